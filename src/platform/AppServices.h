@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+
+// What lower layers need of the main window. The main window implements it;
+// tests install a double. Until a main window exists, a quiet default serves.
+class AppServices {
+public:
+    // Processing-cancelled values polled by long operations.
+    enum ProcessingState { Running = 0, Paused = 1, Cancelled = 2 };
+
+    virtual ~AppServices() = default;
+
+    // Debug log: one line with the calling routine's name.
+    virtual void AddToDebugLog(const QString &text, const QString &routine) = 0;
+
+    // The settings folder (which is the database folder, ending in "/") + FileName.
+    virtual QString SettingsFolder(const QString &fileName = QString()) const = 0;
+
+    // Progress display of long operations.
+    virtual void ShowProgress(const QString &caption, int maximum) { Q_UNUSED(caption) Q_UNUSED(maximum) }
+    virtual void UpdateProgress(int position, const QString &text = QString()) { Q_UNUSED(position) Q_UNUSED(text) }
+    virtual void HideProgress() {}
+    virtual int ProcessingCancelled() const { return Running; }
+    virtual void SetProcessingCancelled(int value) { Q_UNUSED(value) }
+
+    // Splash screen.
+    virtual void HideSplash() {}
+
+    static AppServices &instance();
+    // Installs a service provider (not owned); nullptr restores the default.
+    static void setInstance(AppServices *services);
+};

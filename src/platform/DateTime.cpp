@@ -1,0 +1,171 @@
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
+#include <cmath>
+
+namespace {
+constexpr double MSecsPerDay = 86400000.0;
+const QDate kEpoch(1899, 12, 30);
+}
+
+qint64 RoundHalfEven(double value)
+{
+    const double fl = std::floor(value);
+    const double diff = value - fl;
+    if (diff > 0.5)
+        return static_cast<qint64>(fl) + 1;
+    if (diff < 0.5)
+        return static_cast<qint64>(fl);
+    const qint64 f = static_cast<qint64>(fl);
+    return (f % 2 == 0) ? f : f + 1;
+}
+
+qint64 Trunc(double value) { return static_cast<qint64>(std::trunc(value)); }
+
+double Frac(double value) { return value - std::trunc(value); }
+
+bool IsLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
+
+int DaysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return (month == 2 && IsLeapYear(year)) ? 29 : days[month - 1];
+}
+
+bool IsValidDate(int year, int month, int day)
+{
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+bool IsValidTime(int hour, int minute, int second, int msec)
+{
+    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 && msec >= 0 && msec < 1000;
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime &result)
+{
+    if (!IsValidDate(year, month, day))
+        return false;
+    result = static_cast<double>(kEpoch.daysTo(QDate(year, month, day)));
+    return true;
+}
+
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &result)
+{
+    if (!IsValidTime(hour, minute, second, msec))
+        return false;
+    result = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / MSecsPerDay;
+    return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day)
+{
+    TDateTime r = 0;
+    if (!TryEncodeDate(year, month, day, r))
+        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    return r;
+}
+
+TDateTime EncodeTime(int hour, int minute, int second, int msec)
+{
+    TDateTime r = 0;
+    if (!TryEncodeTime(hour, minute, second, msec, r))
+        throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+    return r;
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
+{
+    const TDateTime d = EncodeDate(year, month, day);
+    const TDateTime t = EncodeTime(hour, minute, second, msec);
+    return d >= 0 ? d + t : d - t;
+}
+
+namespace {
+// Whole milliseconds since the epoch; dates before it keep a positive time part.
+void Split(TDateTime value, qint64 &days, qint64 &msOfDay)
+{
+    days = Trunc(value);
+    double frac = std::fabs(value - static_cast<double>(days));
+    msOfDay = RoundHalfEven(frac * MSecsPerDay);
+    if (msOfDay >= static_cast<qint64>(MSecsPerDay)) {
+        msOfDay -= static_cast<qint64>(MSecsPerDay);
+        days += value >= 0 ? 1 : -1;
+    }
+}
+}
+
+void DecodeDate(TDateTime value, int &year, int &month, int &day)
+{
+    qint64 days, ms;
+    Split(value, days, ms);
+    const QDate d = kEpoch.addDays(days);
+    year = d.year();
+    month = d.month();
+    day = d.day();
+}
+
+void DecodeTime(TDateTime value, int &hour, int &minute, int &second, int &msec)
+{
+    qint64 days, ms;
+    Split(value, days, ms);
+    hour = static_cast<int>(ms / 3600000);
+    minute = static_cast<int>((ms / 60000) % 60);
+    second = static_cast<int>((ms / 1000) % 60);
+    msec = static_cast<int>(ms % 1000);
+}
+
+int DayOfWeek(TDateTime value)
+{
+    int y, m, d;
+    DecodeDate(value, y, m, d);
+    return QDate(y, m, d).dayOfWeek() % 7 + 1;
+}
+
+int DayOfTheWeek(TDateTime value)
+{
+    int y, m, d;
+    DecodeDate(value, y, m, d);
+    return QDate(y, m, d).dayOfWeek();
+}
+
+TDateTime DateOf(TDateTime value) { return static_cast<double>(Trunc(value)); }
+
+TDateTime TimeOf(TDateTime value) { return std::fabs(Frac(value)); }
+
+TDateTime IncMonth(TDateTime value, int months)
+{
+    int y, m, d;
+    DecodeDate(value, y, m, d);
+    int total = y * 12 + (m - 1) + months;
+    int ny = total / 12;
+    int nm = total % 12 + 1;
+    int nd = qMin(d, DaysInMonth(ny, nm));
+    const TDateTime date = EncodeDate(ny, nm, nd);
+    const TDateTime time = TimeOf(value);
+    return date >= 0 ? date + time : date - time;
+}
+
+QDateTime DateTimeToQDateTime(TDateTime value)
+{
+    qint64 days, ms;
+    Split(value, days, ms);
+    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+TDateTime QDateTimeToDateTime(const QDateTime &value)
+{
+    if (!value.isValid())
+        return 0;
+    const double days = static_cast<double>(kEpoch.daysTo(value.date()));
+    const double t = value.time().msecsSinceStartOfDay() / MSecsPerDay;
+    return days >= 0 ? days + t : days - t;
+}
+
+QDate DateTimeToQDate(TDateTime value) { return DateTimeToQDateTime(value).date(); }
+
+TDateTime QDateToDateTime(const QDate &value)
+{
+    return value.isValid() ? static_cast<double>(kEpoch.daysTo(value)) : 0.0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <QDateTime>
+
+// Dates are doubles: days since 1899-12-30, the time as the fraction of a day.
+// 0 means "no date"; 80000 means "no due date".
+using TDateTime = double;
+
+constexpr TDateTime NoDueDate = 80000.0;
+
+// Delphi's Round: halves go to the even neighbour. Never use qRound for stored values.
+qint64 RoundHalfEven(double value);
+// Integer part (towards zero) and fraction.
+qint64 Trunc(double value);
+double Frac(double value);
+
+bool IsValidDate(int year, int month, int day);
+bool IsValidTime(int hour, int minute, int second, int msec);
+// Raise EConvertError on invalid input.
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
+bool TryEncodeDate(int year, int month, int day, TDateTime &result);
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &result);
+void DecodeDate(TDateTime value, int &year, int &month, int &day);
+void DecodeTime(TDateTime value, int &hour, int &minute, int &second, int &msec);
+// 1 = Sunday ... 7 = Saturday.
+int DayOfWeek(TDateTime value);
+// ISO 8601 rules: 1 = Monday ... 7 = Sunday.
+int DayOfTheWeek(TDateTime value);
+int DaysInMonth(int year, int month);
+bool IsLeapYear(int year);
+// Adds months, keeping the day within the target month (31 Jan + 1 = 28/29 Feb). Time kept.
+TDateTime IncMonth(TDateTime value, int months);
+TDateTime DateOf(TDateTime value);
+TDateTime TimeOf(TDateTime value);
+
+// Conversions at the edges of the program.
+QDateTime DateTimeToQDateTime(TDateTime value);
+TDateTime QDateTimeToDateTime(const QDateTime &value);
+QDate DateTimeToQDate(TDateTime value);
+TDateTime QDateToDateTime(const QDate &value);

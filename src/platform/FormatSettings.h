@@ -1,0 +1,64 @@
+#pragma once
+#include "platform/DateTime.h"
+#include <QString>
+#include <QStringList>
+
+// Regional formats in the Delphi format-string syntax. Built from the system
+// locale at start-up; tests pin the US English defaults.
+struct FormatSettings {
+    QString ShortDateFormat;   // "M/d/yyyy"
+    QString LongDateFormat;    // "dddd, MMMM dd, yyyy"
+    QString ShortTimeFormat;   // "h:mm AMPM"
+    QString LongTimeFormat;    // "h:mm:ss AMPM"
+    QString TimeAMString;      // "AM"
+    QString TimePMString;      // "PM"
+    QChar DateSeparator;       // '/'
+    QChar TimeSeparator;       // ':'
+    QChar DecimalSeparator;    // '.'
+    QChar ThousandSeparator;   // ','
+    QChar ListSeparator;       // ','
+    QStringList ShortMonthNames; // 12 entries, "Jan".."Dec"
+    QStringList LongMonthNames;  // "January".."December"
+    QStringList ShortDayNames;   // 7 entries, Sunday first: "Sun".."Sat"
+    QStringList LongDayNames;    // "Sunday".."Saturday"
+
+    // US English Windows defaults.
+    static FormatSettings UsEnglish();
+    // From the system locale (Qt patterns translated into the Delphi syntax).
+    static FormatSettings FromSystemLocale();
+};
+
+// The program-wide settings; set once at start-up (and by tests).
+FormatSettings &GlobalFormatSettings();
+void SetGlobalFormatSettings(const FormatSettings &fs);
+
+// Delphi FormatDateTime. Tokens (case-insensitive): c d dd ddd dddd ddddd dddddd
+// m mm mmm mmmm (minutes right after h/hh) yy yyyy h hh n nn s ss z zzz t tt
+// am/pm a/p ampm, "/" (date separator), ":" (time separator), "quoted" and 'quoted' text.
+QString FormatDateTime(const QString &format, TDateTime value);
+QString FormatDateTime(const QString &format, TDateTime value, const FormatSettings &fs);
+// Short date + " " + long time; the time is left out when it is midnight.
+QString DateTimeToStr(TDateTime value);
+QString DateToStr(TDateTime value);
+QString TimeToStr(TDateTime value);
+
+// Delphi StrToDateTime / StrToDate / StrToTime: read with ShortDateFormat's
+// order of day, month and year and the separators; times with optional seconds
+// and AM/PM. Raise EConvertError "'<s>' is not a valid date and time" (or "date",
+// "time") when the text does not convert.
+TDateTime StrToDateTime(const QString &s);
+TDateTime StrToDateTime(const QString &s, const FormatSettings &fs);
+TDateTime StrToDate(const QString &s);
+TDateTime StrToDate(const QString &s, const FormatSettings &fs);
+TDateTime StrToTime(const QString &s);
+TDateTime StrToTime(const QString &s, const FormatSettings &fs);
+bool TryStrToDateTime(const QString &s, TDateTime &value, const FormatSettings &fs = GlobalFormatSettings());
+bool TryStrToDate(const QString &s, TDateTime &value, const FormatSettings &fs = GlobalFormatSettings());
+bool TryStrToTime(const QString &s, TDateTime &value, const FormatSettings &fs = GlobalFormatSettings());
+
+// Numbers in the regional form.
+// Delphi FormatFloat with "0", "#", ".", "," and literal text.
+QString FormatFloat(const QString &format, double value, const FormatSettings &fs = GlobalFormatSettings());
+QString FloatToStr(double value, const FormatSettings &fs = GlobalFormatSettings());
+bool TryStrToFloat(const QString &s, double &value, const FormatSettings &fs = GlobalFormatSettings());
+double StrToFloatDef(const QString &s, double def, const FormatSettings &fs = GlobalFormatSettings());

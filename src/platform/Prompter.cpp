@@ -1,0 +1,123 @@
+#include "platform/Prompter.h"
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// "Text (*.a)|*.a|All (*.*)|*.*" -> "Text (*.a);;All (*.*)".
+QString ToQtFilter(const QString &filter)
+{
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString caption = parts.at(i);
+        const QString patterns = QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (!caption.contains(QLatin1Char('(')))
+            caption += QStringLiteral(" (") + patterns + QLatin1Char(')');
+        out << caption;
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+class DialogPrompter : public Prompter {
+public:
+    ModalResult Message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
+                        MsgButton defaultButton) override
+    {
+        QMessageBox box(QApplication::activeWindow());
+        box.setText(text);
+        box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
+        switch (kind) {
+        case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
+        case MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+        case MsgKind::Custom: break;
+        }
+        struct Map { MsgButton b; QMessageBox::StandardButton sb; const char *text; };
+        static const Map maps[] = {
+            {mbYes, QMessageBox::Yes, nullptr},      {mbNo, QMessageBox::No, nullptr},
+            {mbOK, QMessageBox::Ok, nullptr},        {mbCancel, QMessageBox::Cancel, nullptr},
+            {mbAbort, QMessageBox::Abort, nullptr},  {mbRetry, QMessageBox::Retry, nullptr},
+            {mbIgnore, QMessageBox::Ignore, nullptr}, {mbAll, QMessageBox::NoButton, "All"},
+            {mbYesToAll, QMessageBox::YesToAll, nullptr}, {mbNoToAll, QMessageBox::NoToAll, nullptr},
+        };
+        QList<QPair<QAbstractButton *, MsgButton>> made;
+        for (const Map &m : maps) {
+            if (!(buttons & m.b))
+                continue;
+            QAbstractButton *btn = m.text ? static_cast<QAbstractButton *>(
+                                                box.addButton(QString::fromLatin1(m.text), QMessageBox::AcceptRole))
+                                          : box.addButton(m.sb);
+            made.append({btn, m.b});
+            if (defaultButton == m.b)
+                box.setDefaultButton(qobject_cast<QPushButton *>(btn));
+        }
+        box.exec();
+        for (const auto &p : made)
+            if (box.clickedButton() == p.first)
+                return static_cast<ModalResult>(p.second);
+        return (buttons & mbCancel) ? mrCancel : mrNone;
+    }
+
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) override
+    {
+        bool ok = false;
+        const QString r = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                                password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
+        if (ok)
+            value = r;
+        return ok;
+    }
+
+    QString OpenFile(const QString &caption, const QString &initialFolder, const QString &filter) override
+    {
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, initialFolder, ToQtFilter(filter));
+    }
+
+    QStringList OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter) override
+    {
+        return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, initialFolder, ToQtFilter(filter));
+    }
+
+    QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
+                     const QString &defaultName) override
+    {
+        QString start = initialFolder;
+        if (!defaultName.isEmpty())
+            start = initialFolder.isEmpty() ? defaultName : initialFolder + QLatin1Char('/') + defaultName;
+        return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, ToQtFilter(filter));
+    }
+
+    QString ChooseFolder(const QString &caption, const QString &initialFolder) override
+    {
+        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, initialFolder);
+    }
+};
+
+DialogPrompter g_dialogPrompter;
+Prompter *g_prompter = &g_dialogPrompter;
+}
+
+Prompter &Prompter::instance() { return *g_prompter; }
+void Prompter::setInstance(Prompter *prompter) { g_prompter = prompter ? prompter : &g_dialogPrompter; }
+
+void ShowMessage(const QString &text) { g_prompter->Message(text, MsgKind::Custom, mbOK); }
+void ShowInfo(const QString &text) { g_prompter->Message(text, MsgKind::Information, mbOK); }
+void ShowWarning(const QString &text) { g_prompter->Message(text, MsgKind::Warning, mbOK); }
+void ShowError(const QString &text) { g_prompter->Message(text, MsgKind::Error, mbOK); }
+
+ModalResult MessageDlg(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption)
+{
+    return g_prompter->Message(text, kind, buttons, caption);
+}
+
+bool AskYesNo(const QString &text, const QString &caption)
+{
+    return g_prompter->Message(text, MsgKind::Confirmation, mbYesNo, caption) == mrYes;
+}

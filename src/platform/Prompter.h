@@ -1,0 +1,72 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Every message box, question, input box and file or folder chooser goes
+// through the Prompter. The real one shows Qt dialogs; tests script the answers.
+enum class MsgKind { Information, Warning, Error, Confirmation, Custom };
+
+// Buttons, combinable.
+enum MsgButton : unsigned {
+    mbOK = 1u << 0,
+    mbCancel = 1u << 1,
+    mbYes = 1u << 2,
+    mbNo = 1u << 3,
+    mbAll = 1u << 4,
+    mbYesToAll = 1u << 5,
+    mbNoToAll = 1u << 6,
+    mbAbort = 1u << 7,
+    mbRetry = 1u << 8,
+    mbIgnore = 1u << 9,
+};
+using MsgButtons = unsigned;
+constexpr MsgButtons mbOKCancel = mbOK | mbCancel;
+constexpr MsgButtons mbYesNo = mbYes | mbNo;
+constexpr MsgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
+
+// The answer: one of the MsgButton values (mrNone when the box was closed otherwise).
+enum ModalResult : unsigned {
+    mrNone = 0,
+    mrOK = mbOK,
+    mrCancel = mbCancel,
+    mrYes = mbYes,
+    mrNo = mbNo,
+    mrAll = mbAll,
+    mrYesToAll = mbYesToAll,
+    mrNoToAll = mbNoToAll,
+    mrAbort = mbAbort,
+    mrRetry = mbRetry,
+    mrIgnore = mbIgnore,
+};
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    // A message box. Caption empty means the program's title. DefaultButton 0
+    // means the first of Buttons.
+    virtual ModalResult Message(const QString &text, MsgKind kind, MsgButtons buttons,
+                                const QString &caption = QString(), MsgButton defaultButton = MsgButton(0)) = 0;
+    // An input box; false when cancelled (value unchanged).
+    virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password = false) = 0;
+    // File choosers; empty (or an empty list) when cancelled. Filter is in the
+    // original form "Text files (*.txt)|*.txt|All files (*.*)|*.*" or Qt's form.
+    virtual QString OpenFile(const QString &caption, const QString &initialFolder, const QString &filter) = 0;
+    virtual QStringList OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter) = 0;
+    virtual QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
+                             const QString &defaultName) = 0;
+    virtual QString ChooseFolder(const QString &caption, const QString &initialFolder) = 0;
+
+    static Prompter &instance();
+    // Installs a prompter (not owned); nullptr restores the dialog prompter.
+    static void setInstance(Prompter *prompter);
+};
+
+// Short forms used everywhere.
+void ShowMessage(const QString &text);
+void ShowInfo(const QString &text);
+void ShowWarning(const QString &text);
+void ShowError(const QString &text);
+ModalResult MessageDlg(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption = QString());
+// True when the user answers Yes.
+bool AskYesNo(const QString &text, const QString &caption = QString());

@@ -1,0 +1,75 @@
+#include "ScriptedPrompter.h"
+
+ScriptedPrompter::ScriptedPrompter() { Prompter::setInstance(this); }
+ScriptedPrompter::~ScriptedPrompter()
+{
+    if (&Prompter::instance() == this)
+        Prompter::setInstance(nullptr);
+}
+
+QStringList ScriptedPrompter::messages() const
+{
+    QStringList out;
+    for (const Call &c : m_calls)
+        if (c.what == QLatin1String("message"))
+            out << c.text;
+    return out;
+}
+
+QVariant ScriptedPrompter::take() { return m_answers.isEmpty() ? QVariant() : m_answers.dequeue(); }
+
+ModalResult ScriptedPrompter::Message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
+                                      MsgButton)
+{
+    m_calls.append({QStringLiteral("message"), text, caption, kind, buttons});
+    if (!m_answers.isEmpty()) {
+        const QVariant v = take();
+        if (v.isValid())
+            return static_cast<ModalResult>(v.toUInt());
+        return mrCancel;
+    }
+    static const MsgButton order[] = {mbOK, mbYes, mbNo, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbYesToAll, mbNoToAll};
+    for (MsgButton b : order)
+        if (buttons & b)
+            return static_cast<ModalResult>(b);
+    return mrNone;
+}
+
+bool ScriptedPrompter::InputQuery(const QString &caption, const QString &prompt, QString &value, bool)
+{
+    m_calls.append({QStringLiteral("input"), prompt, caption, MsgKind::Custom, 0});
+    const QVariant v = take();
+    if (!v.isValid())
+        return false;
+    value = v.toString();
+    return true;
+}
+
+QString ScriptedPrompter::takePath(const QString &what, const QString &caption)
+{
+    m_calls.append({what, QString(), caption, MsgKind::Custom, 0});
+    const QVariant v = take();
+    return v.isValid() ? v.toString() : QString();
+}
+
+QString ScriptedPrompter::OpenFile(const QString &caption, const QString &, const QString &)
+{
+    return takePath(QStringLiteral("open"), caption);
+}
+
+QStringList ScriptedPrompter::OpenFiles(const QString &caption, const QString &, const QString &)
+{
+    m_calls.append({QStringLiteral("openmany"), QString(), caption, MsgKind::Custom, 0});
+    const QVariant v = take();
+    return v.isValid() ? v.toStringList() : QStringList();
+}
+
+QString ScriptedPrompter::SaveFile(const QString &caption, const QString &, const QString &, const QString &)
+{
+    return takePath(QStringLiteral("save"), caption);
+}
+
+QString ScriptedPrompter::ChooseFolder(const QString &caption, const QString &)
+{
+    return takePath(QStringLiteral("folder"), caption);
+}

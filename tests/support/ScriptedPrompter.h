@@ -1,0 +1,48 @@
+#pragma once
+#include "platform/Prompter.h"
+#include <QQueue>
+#include <QVariant>
+
+// A Prompter for tests: records every call and returns scripted answers in order.
+// With no scripted answer left, a message box answers its first button (OK, Yes
+// ... in MsgButton order), an input box is cancelled and a chooser returns empty.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Call {
+        QString what;     // "message", "input", "open", "openmany", "save", "folder"
+        QString text;     // message text or prompt
+        QString caption;
+        MsgKind kind = MsgKind::Custom;
+        MsgButtons buttons = 0;
+    };
+
+    ScriptedPrompter();   // installs itself
+    ~ScriptedPrompter() override;   // restores the dialog prompter
+
+    // Queue answers.
+    void answer(ModalResult r) { m_answers.enqueue(QVariant::fromValue(static_cast<uint>(r))); }
+    void answerText(const QString &s) { m_answers.enqueue(QVariant(s)); }
+    void answerCancel() { m_answers.enqueue(QVariant()); }
+    void answerFiles(const QStringList &files) { m_answers.enqueue(QVariant(files)); }
+
+    const QList<Call> &calls() const { return m_calls; }
+    // Texts of the message boxes shown, in order.
+    QStringList messages() const;
+    int pendingAnswers() const { return m_answers.size(); }
+    void clear() { m_calls.clear(); m_answers.clear(); }
+
+    ModalResult Message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
+                        MsgButton defaultButton) override;
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) override;
+    QString OpenFile(const QString &caption, const QString &initialFolder, const QString &filter) override;
+    QStringList OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter) override;
+    QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
+                     const QString &defaultName) override;
+    QString ChooseFolder(const QString &caption, const QString &initialFolder) override;
+
+private:
+    QVariant take();
+    QString takePath(const QString &what, const QString &caption);
+    QList<Call> m_calls;
+    QQueue<QVariant> m_answers;
+};

@@ -1,0 +1,32 @@
+#pragma once
+#include "platform/AppServices.h"
+#include <QStringList>
+
+// AppServices for tests: keeps the debug log lines ("[routine] text") and uses
+// a settings folder of the test's choosing. Installs itself while it lives.
+class TestAppServices : public AppServices {
+public:
+    explicit TestAppServices(const QString &settingsFolder = QString());
+    ~TestAppServices() override;
+
+    void AddToDebugLog(const QString &text, const QString &routine) override;
+    QString SettingsFolder(const QString &fileName = QString()) const override;
+    int ProcessingCancelled() const override { return m_cancelled; }
+    void SetProcessingCancelled(int value) override { m_cancelled = value; }
+    void ShowProgress(const QString &caption, int maximum) override;
+    void UpdateProgress(int position, const QString &text) override;
+    void HideProgress() override { m_progressVisible = false; }
+
+    QStringList log;
+    QString settingsFolder;
+    bool m_progressVisible = false;
+    int progressMax = 0;
+    int progressPos = 0;
+    // When set, UpdateProgress sets the cancelled flag once the position reaches it.
+    int cancelAtPosition = -1;
+    // True when any log line contains the text.
+    bool logContains(const QString &text) const;
+
+private:
+    int m_cancelled = Running;
+};
