@@ -4,7 +4,12 @@
 
 namespace {
 constexpr double MSecsPerDay = 86400000.0;
-const QDate kEpoch(1899, 12, 30);
+// 1899-12-30 as a Julian day. A number rather than a QDate object, so that
+// dates computed while other files initialise their statics are right too.
+constexpr qint64 kEpochJulianDay = 2415019;
+
+qint64 DaysSinceEpoch(const QDate &d) { return d.toJulianDay() - kEpochJulianDay; }
+QDate EpochPlus(qint64 days) { return QDate::fromJulianDay(kEpochJulianDay + days); }
 }
 
 qint64 RoundHalfEven(double value)
@@ -47,7 +52,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime &result)
 {
     if (!IsValidDate(year, month, day))
         return false;
-    result = static_cast<double>(kEpoch.daysTo(QDate(year, month, day)));
+    result = static_cast<double>(DaysSinceEpoch(QDate(year, month, day)));
     return true;
 }
 
@@ -100,7 +105,7 @@ void DecodeDate(TDateTime value, int &year, int &month, int &day)
 {
     qint64 days, ms;
     Split(value, days, ms);
-    const QDate d = kEpoch.addDays(days);
+    const QDate d = EpochPlus(days);
     year = d.year();
     month = d.month();
     day = d.day();
@@ -151,14 +156,14 @@ QDateTime DateTimeToQDateTime(TDateTime value)
 {
     qint64 days, ms;
     Split(value, days, ms);
-    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return QDateTime(EpochPlus(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
 TDateTime QDateTimeToDateTime(const QDateTime &value)
 {
     if (!value.isValid())
         return 0;
-    const double days = static_cast<double>(kEpoch.daysTo(value.date()));
+    const double days = static_cast<double>(DaysSinceEpoch(value.date()));
     const double t = value.time().msecsSinceStartOfDay() / MSecsPerDay;
     return days >= 0 ? days + t : days - t;
 }
@@ -167,5 +172,5 @@ QDate DateTimeToQDate(TDateTime value) { return DateTimeToQDateTime(value).date(
 
 TDateTime QDateToDateTime(const QDate &value)
 {
-    return value.isValid() ? static_cast<double>(kEpoch.daysTo(value)) : 0.0;
+    return value.isValid() ? static_cast<double>(DaysSinceEpoch(value)) : 0.0;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QLocale;
+
 // Regional formats in the Delphi format-string syntax. Built from the system
 // locale at start-up; tests pin the US English defaults.
 struct FormatSettings {
@@ -26,7 +28,15 @@ struct FormatSettings {
     static FormatSettings UsEnglish();
     // From the system locale (Qt patterns translated into the Delphi syntax).
     static FormatSettings FromSystemLocale();
+    // The same from a given locale; the C locale, which has no regional
+    // settings of its own, gives the US English defaults.
+    static FormatSettings FromLocale(const QLocale &locale);
 };
+
+// Translates a Qt date or time pattern ("M/d/yy", "h:mm:ss AP t") into the
+// Delphi syntax ("m/d/yy", "h:nn:ss AMPM"): minutes become "n", am/pm markers
+// "AMPM", quoted text stays quoted, the time zone is left out.
+QString QtPatternToDelphiFormat(const QString &qtPattern);
 
 // The program-wide settings; set once at start-up (and by tests).
 FormatSettings &GlobalFormatSettings();
@@ -57,8 +67,12 @@ bool TryStrToDate(const QString &s, TDateTime &value, const FormatSettings &fs =
 bool TryStrToTime(const QString &s, TDateTime &value, const FormatSettings &fs = GlobalFormatSettings());
 
 // Numbers in the regional form.
-// Delphi FormatFloat with "0", "#", ".", "," and literal text.
+// Delphi FormatFloat with "0", "#", ".", "," and literal text; up to three
+// sections "positive;negative;zero". Rounds half away from zero on the
+// value's 15 significant digits. An empty format gives FloatToStr.
 QString FormatFloat(const QString &format, double value, const FormatSettings &fs = GlobalFormatSettings());
+// Delphi FloatToStr: up to 15 significant digits, "1E15" / "1.5E-6" outside
+// the fixed range.
 QString FloatToStr(double value, const FormatSettings &fs = GlobalFormatSettings());
 bool TryStrToFloat(const QString &s, double &value, const FormatSettings &fs = GlobalFormatSettings());
 double StrToFloatDef(const QString &s, double def, const FormatSettings &fs = GlobalFormatSettings());

@@ -5,10 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
-
-// "Text (*.a)|*.a|All (*.*)|*.*" -> "Text (*.a);;All (*.*)".
-QString ToQtFilter(const QString &filter)
+QString QtFileFilter(const QString &filter)
 {
     if (!filter.contains(QLatin1Char('|')))
         return filter;
@@ -23,6 +20,8 @@ QString ToQtFilter(const QString &filter)
     }
     return out.join(QStringLiteral(";;"));
 }
+
+namespace {
 
 class DialogPrompter : public Prompter {
 public:
@@ -77,12 +76,12 @@ public:
 
     QString OpenFile(const QString &caption, const QString &initialFolder, const QString &filter) override
     {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, initialFolder, ToQtFilter(filter));
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, initialFolder, QtFileFilter(filter));
     }
 
     QStringList OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter) override
     {
-        return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, initialFolder, ToQtFilter(filter));
+        return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, initialFolder, QtFileFilter(filter));
     }
 
     QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
@@ -91,7 +90,7 @@ public:
         QString start = initialFolder;
         if (!defaultName.isEmpty())
             start = initialFolder.isEmpty() ? defaultName : initialFolder + QLatin1Char('/') + defaultName;
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, ToQtFilter(filter));
+        return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, QtFileFilter(filter));
     }
 
     QString ChooseFolder(const QString &caption, const QString &initialFolder) override

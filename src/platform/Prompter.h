@@ -62,6 +62,11 @@ public:
     static void setInstance(Prompter *prompter);
 };
 
+// A chooser filter in the original form "Text files (*.txt)|*.txt|All files (*.*)|*.*"
+// as Qt's "Text files (*.txt);;All files (*.*)"; a filter without "|" is
+// taken to be in Qt's form already.
+QString QtFileFilter(const QString &filter);
+
 // Short forms used everywhere.
 void ShowMessage(const QString &text);
 void ShowInfo(const QString &text);

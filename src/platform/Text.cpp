@@ -145,8 +145,10 @@ int ToWin1252Byte(ushort u)
 {
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
         return u;
+    // The five unassigned codes read as the control characters of the same
+    // number and are written back as they came.
     if (u >= 0x80 && u <= 0x9F)
-        return -1;
+        return kHigh[u - 0x80] == 0 ? u : -1;
     for (int i = 0; i < 32; ++i)
         if (kHigh[i] == u)
             return 0x80 + i;

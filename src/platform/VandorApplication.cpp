@@ -2,6 +2,14 @@
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 
+namespace {
+VandorApplication::ExceptionHandler &installedHandler()
+{
+    static VandorApplication::ExceptionHandler handler;
+    return handler;
+}
+}
+
 VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool VandorApplication::notify(QObject *receiver, QEvent *event)
@@ -16,15 +24,35 @@ bool VandorApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+QString VandorApplication::ExceptionMessage(const std::exception *e)
+{
+    if (auto v = dynamic_cast<const EVandorError *>(e))
+        return v->message();
+    if (e)
+        return QString::fromUtf8(e->what());
+    return QStringLiteral("Unknown error");
+}
+
 void VandorApplication::HandleException(const std::exception *e)
 {
-    QString text;
-    if (auto v = dynamic_cast<const EVandorError *>(e))
-        text = v->message();
-    else if (e)
-        text = QString::fromUtf8(e->what());
-    else
-        text = QStringLiteral("Unknown error");
-    LogError(QStringLiteral("ApplicationException"), text);
+    const ExceptionHandler handler = installedHandler();
+    if (!handler) {
+        DefaultHandleException(e);
+        return;
+    }
+    // A handler that fails itself must not take the event loop down.
+    try {
+        handler(e);
+    } catch (...) {
+        DefaultHandleException(e);
+    }
+}
+
+void VandorApplication::DefaultHandleException(const std::exception *e)
+{
+    const QString text = ExceptionMessage(e);
+    LogError(QStringLiteral("AppException"), text);
     ShowError(text);
 }
+
+void VandorApplication::SetExceptionHandler(ExceptionHandler handler) { installedHandler() = std::move(handler); }

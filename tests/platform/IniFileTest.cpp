@@ -1,0 +1,227 @@
+#include "TestUtil.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A settings file as people and older versions leave them: comments, blank
+// lines, a duplicate key, quoted values, junk, odd spacing, LF line ends.
+const char kSample[] =
+    "; written by hand\n"
+    "[General]\n"
+    "Name = Alice\n"
+    "name=Bob\n"
+    "Quoted=\"  spaced  \"\n"
+    "Single='x'\n"
+    "Half=\"open\n"
+    "Empty=\n"
+    "Url=http://host/?a=b&c=d\n"
+    "this line means nothing\n"
+    ";Commented=1\n"
+    "\n"
+    "[ Other ]\n"
+    "  Key  =  1  \n"
+    "Hex=$10\n"
+    "Bool=yes\n";
+
+class IniFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString &name = QStringLiteral("Settings.ini")) const { return dir.filePath(name); }
+};
+
+} // namespace
+
+TEST_F(IniFileTest, ReadsWithWindowsRules)
+{
+    IniFile ini;
+    ini.SetText(QString::fromUtf8(kSample));
+    struct Case { const char *section, *key, *expected; };
+    const Case cases[] = {
+        {"General", "Name", "Alice"},          // first duplicate wins
+        {"GENERAL", "NAME", "Alice"},          // sections and keys without case
+        {"general", "Quoted", "  spaced  "},   // surrounding quotes stripped, inside kept
+        {"General", "Single", "x"},
+        {"General", "Half", "\"open"},         // a lone quote stays
+        {"General", "Url", "http://host/?a=b&c=d"},
+        {"Other", "key", "1"},                 // blanks around keys and values ignored
+        {"other", "Hex", "$10"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("?")),
+                  QString::fromUtf8(c.expected))
+            << c.section << "/" << c.key;
+
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("Empty"), QStringLiteral("def")), QString());
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("General"), QStringLiteral("Empty")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("Missing"), QStringLiteral("def")),
+              QStringLiteral("def"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Nowhere"), QStringLiteral("Name"), QStringLiteral("def")),
+              QStringLiteral("def"));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("General"), QStringLiteral(";Commented")));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("General"), QStringLiteral("Commented")));
+
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"General", "Other"}));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("general")),
+              (QStringList{"Name", "Quoted", "Single", "Half", "Empty", "Url"}));
+    EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("Other")), (QStringList{"Key=  1  ", "Hex=$10", "Bool=yes"}));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("OTHER")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("Third")));
+}
+
+TEST_F(IniFileTest, TypedValues)
+{
+    IniFile ini;
+    ini.SetText(QString::fromUtf8(kSample));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Other"), QStringLiteral("Key"), 0), 1);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Other"), QStringLiteral("Hex"), 0), 16);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("General"), QStringLiteral("Name"), 7), 7);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("General"), QStringLiteral("Missing"), -3), -3);
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("Other"), QStringLiteral("Key"), false));
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("Other"), QStringLiteral("Bool"), false)) << "not a number: default";
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("Other"), QStringLiteral("Bool"), true));
+
+    ini.WriteBool(QStringLiteral("T"), QStringLiteral("On"), true);
+    ini.WriteBool(QStringLiteral("T"), QStringLiteral("Off"), false);
+    ini.WriteInteger(QStringLiteral("T"), QStringLiteral("Int"), -42);
+    ini.WriteFloat(QStringLiteral("T"), QStringLiteral("Float"), 2.5);
+    EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("T")), (QStringList{"On=1", "Off=0", "Int=-42", "Float=2.5"}));
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("T"), QStringLiteral("On"), false));
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("T"), QStringLiteral("Off"), true));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("T"), QStringLiteral("Int"), 0), -42);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(QStringLiteral("T"), QStringLiteral("Float"), 0), 2.5);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(QStringLiteral("General"), QStringLiteral("Name"), 9.5), 9.5);
+}
+
+TEST_F(IniFileTest, WritingKeepsOrderAndPlacesNewKeysInTheirSection)
+{
+    IniFile ini;
+    ini.SetText(QStringLiteral("[A]\r\nc=1\r\n\r\n[B]\r\nx=1\r\n"));
+    ini.WriteString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("2"));
+    ini.WriteString(QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("3"));   // existing key, other case
+    ini.WriteString(QStringLiteral("New"), QStringLiteral("k"), QStringLiteral("v"));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("A")), (QStringList{"c", "b"}));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"A", "B", "New"}));
+    // The new key goes after the section's last key, before its blank line.
+    EXPECT_EQ(ini.Text(), QStringLiteral("[A]\r\nc=3\r\nb=2\r\n\r\n[B]\r\nx=1\r\n[New]\r\nk=v\r\n"));
+
+    ini.DeleteKey(QStringLiteral("a"), QStringLiteral("C"));
+    ini.EraseSection(QStringLiteral("b"));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"A", "New"}));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("A")), (QStringList{"b"}));
+    ini.Clear();
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+}
+
+TEST_F(IniFileTest, SaveWritesCrLfAndKeepsWhatItDoesNotUnderstand)
+{
+    WriteBytes(path(), kSample);
+    IniFile ini(path());
+    EXPECT_FALSE(ini.Modified());
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("Added"), QStringLiteral("new"));
+    EXPECT_TRUE(ini.Modified());
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_FALSE(ini.Modified());
+
+    const QByteArray bytes = ReadBytes(path());
+    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n")) << "every line ends in CR LF";
+    const QString text = QString::fromUtf8(bytes);
+    for (const char *kept : {"; written by hand\r\n", "name=Bob\r\n", "this line means nothing\r\n",
+                             ";Commented=1\r\n", "Quoted=\"  spaced  \"\r\n", "Added=new\r\n", "Bool=yes\r\n"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(kept))) << kept;
+
+    IniFile again(path());
+    EXPECT_EQ(again.ReadString(QStringLiteral("General"), QStringLiteral("Name"), QString()), QStringLiteral("Alice"));
+    EXPECT_EQ(again.ReadString(QStringLiteral("General"), QStringLiteral("Added"), QString()), QStringLiteral("new"));
+    EXPECT_EQ(again.ReadString(QStringLiteral("General"), QStringLiteral("Quoted"), QString()),
+              QStringLiteral("  spaced  "));
+    EXPECT_EQ(again.Text(), ini.Text());
+}
+
+TEST_F(IniFileTest, ReadsWindows1252AndWritesUtf8)
+{
+    WriteBytes(path(), "[Contact]\r\nName=Jos\xe9 \x80\r\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Contact"), QStringLiteral("Name"), QString()),
+              QStringLiteral("Jos\u00e9 \u20ac"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadBytes(path()), QByteArray("[Contact]\r\nName=Jos\xc3\xa9 \xe2\x82\xac\r\n"));
+}
+
+TEST_F(IniFileTest, MissingAndUnwritableFiles)
+{
+    IniFile missing(path(QStringLiteral("none.ini")));
+    EXPECT_TRUE(missing.ReadSections().isEmpty());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("none.ini")))) << "reading creates nothing";
+
+    IniFile nowhere(dir.filePath(QStringLiteral("no/such/dir/x.ini")));
+    nowhere.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("V"));
+    EXPECT_FALSE(nowhere.UpdateFile());
+    EXPECT_TRUE(nowhere.Modified()) << "a failed save leaves the changes pending";
+
+    IniFile unnamed;
+    unnamed.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("V"));
+    EXPECT_FALSE(unnamed.UpdateFile());
+}
+
+TEST_F(IniFileTest, AFailedSaveKeepsTheOldFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root ignores folder permissions";
+    const QString sub = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    const QString file = sub + QStringLiteral("/Settings.ini");
+    WriteBytes(file, "[A]\r\nk=old\r\n");
+    IniFile ini(file);
+    ini.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new"));
+    ASSERT_TRUE(QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const bool saved = ini.UpdateFile();
+    QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadBytes(file), QByteArray("[A]\r\nk=old\r\n"));
+}
+
+TEST_F(IniFileTest, MalformedAndBinaryFilesLoadWhatTheyCan)
+{
+    static const char raw[] = "\x00\x01\xff[Broken\n[]\n=no key\n[Good]\nk=v\n\x00junk=\xfe\n[Good2]\nz=1";
+    WriteBytes(path(), QByteArray(raw, sizeof(raw) - 1));
+    IniFile ini(path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Good"), QStringLiteral("k"), QString()), QStringLiteral("v"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Good2"), QStringLiteral("z"), QString()), QStringLiteral("1"));
+    EXPECT_TRUE(ini.UpdateFile());
+
+    // Random bytes: whatever loads also saves and loads again the same.
+    QRandomGenerator rng(20240305);
+    for (int round = 0; round < 20; ++round) {
+        QByteArray junk(4096, '\0');
+        for (char &c : junk) {
+            const quint32 r = rng.bounded(20);
+            c = r == 0 ? '\n' : r == 1 ? '[' : r == 2 ? ']' : r == 3 ? '=' : r == 4 ? '\r' : char(rng.bounded(256));
+        }
+        WriteBytes(path(), junk);
+        IniFile a(path());
+        ASSERT_TRUE(a.UpdateFile());
+        IniFile b(path());
+        EXPECT_EQ(b.ReadSections(), a.ReadSections()) << round;
+        for (const QString &s : a.ReadSections())
+            EXPECT_EQ(b.ReadSectionValues(s), a.ReadSectionValues(s)) << round;
+    }
+}

@@ -1,0 +1,145 @@
+#include "FixedClock.h"
+#include "ScriptedPrompter.h"
+#include "TestUtil.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+#include <QDateTime>
+#include <cmath>
+
+TEST(ScriptedPrompterTest, ShortFormsRecordTextKindAndButtons)
+{
+    ScriptedPrompter p;
+    ShowMessage(QStringLiteral("plain"));
+    ShowInfo(QStringLiteral("info"));
+    ShowWarning(QStringLiteral("careful"));
+    ShowError(QStringLiteral("failed"));
+    EXPECT_EQ(MessageDlg(QStringLiteral("sure?"), MsgKind::Confirmation, mbYesNo, QStringLiteral("Cap")), mrYes);
+
+    ASSERT_EQ(p.calls().size(), 5);
+    EXPECT_EQ(p.messages(), (QStringList{"plain", "info", "careful", "failed", "sure?"}));
+    const MsgKind kinds[] = {MsgKind::Custom, MsgKind::Information, MsgKind::Warning, MsgKind::Error,
+                             MsgKind::Confirmation};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(p.calls().at(i).what, QStringLiteral("message"));
+        EXPECT_EQ(p.calls().at(i).kind, kinds[i]) << i;
+    }
+    EXPECT_EQ(p.calls().at(3).buttons, MsgButtons(mbOK));
+    EXPECT_EQ(p.calls().at(4).buttons, mbYesNo);
+    EXPECT_EQ(p.calls().at(4).caption, QStringLiteral("Cap"));
+}
+
+TEST(ScriptedPrompterTest, ScriptedAnswersAreTakenInOrderThenDefaultsApply)
+{
+    ScriptedPrompter p;
+    p.answer(mrNo);
+    p.answer(mrCancel);
+    p.answerCancel();
+    EXPECT_EQ(MessageDlg(QStringLiteral("1"), MsgKind::Confirmation, mbYesNoCancel), mrNo);
+    EXPECT_EQ(MessageDlg(QStringLiteral("2"), MsgKind::Confirmation, mbYesNoCancel), mrCancel);
+    // A box closed without a button counts as Cancel.
+    EXPECT_EQ(MessageDlg(QStringLiteral("3"), MsgKind::Confirmation, mbYesNoCancel), mrCancel);
+    EXPECT_EQ(p.pendingAnswers(), 0);
+
+    // With no answer left, the first button in OK, Yes, No, Cancel ... order.
+    struct Case { MsgButtons buttons; ModalResult expected; };
+    const Case cases[] = {
+        {mbOK, mrOK}, {mbOKCancel, mrOK}, {mbYesNoCancel, mrYes}, {mbNo | mbCancel, mrNo},
+        {mbAbort | mbRetry | mbIgnore, mrAbort}, {mbAll | mbNoToAll, mrAll}, {0, mrNone},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MessageDlg(QStringLiteral("d"), MsgKind::Warning, c.buttons), c.expected) << c.buttons;
+}
+
+TEST(ScriptedPrompterTest, AskYesNo)
+{
+    ScriptedPrompter p;
+    EXPECT_TRUE(AskYesNo(QStringLiteral("Delete?")));
+    p.answer(mrNo);
+    EXPECT_FALSE(AskYesNo(QStringLiteral("Really?"), QStringLiteral("Confirm")));
+    p.answer(mrCancel);
+    EXPECT_FALSE(AskYesNo(QStringLiteral("Again?")));
+    ASSERT_EQ(p.calls().size(), 3);
+    EXPECT_EQ(p.calls().at(1).kind, MsgKind::Confirmation);
+    EXPECT_EQ(p.calls().at(1).buttons, mbYesNo);
+    EXPECT_EQ(p.calls().at(1).caption, QStringLiteral("Confirm"));
+}
+
+TEST(ScriptedPrompterTest, InputBoxesAndChoosers)
+{
+    ScriptedPrompter p;
+    QString value = QStringLiteral("old");
+    p.answerText(QStringLiteral("new"));
+    EXPECT_TRUE(Prompter::instance().InputQuery(QStringLiteral("Cap"), QStringLiteral("Name:"), value));
+    EXPECT_EQ(value, QStringLiteral("new"));
+    p.answerCancel();
+    EXPECT_FALSE(Prompter::instance().InputQuery(QStringLiteral("Cap"), QStringLiteral("Name:"), value));
+    EXPECT_FALSE(Prompter::instance().InputQuery(QStringLiteral("Cap"), QStringLiteral("Name:"), value));
+    EXPECT_EQ(value, QStringLiteral("new")) << "a cancelled input box leaves the value alone";
+
+    p.answerText(QStringLiteral("/tmp/a.txt"));
+    p.answerFiles({QStringLiteral("/tmp/1"), QStringLiteral("/tmp/2")});
+    p.answerText(QStringLiteral("/tmp/out.csv"));
+    p.answerText(QStringLiteral("/tmp"));
+    Prompter &pr = Prompter::instance();
+    EXPECT_EQ(pr.OpenFile(QStringLiteral("Open"), QString(), QString()), QStringLiteral("/tmp/a.txt"));
+    EXPECT_EQ(pr.OpenFiles(QStringLiteral("Many"), QString(), QString()),
+              (QStringList{"/tmp/1", "/tmp/2"}));
+    EXPECT_EQ(pr.SaveFile(QStringLiteral("Save"), QString(), QString(), QStringLiteral("x.csv")),
+              QStringLiteral("/tmp/out.csv"));
+    EXPECT_EQ(pr.ChooseFolder(QStringLiteral("Folder"), QString()), QStringLiteral("/tmp"));
+    // Unscripted choosers are cancelled.
+    EXPECT_TRUE(pr.OpenFile(QStringLiteral("Open"), QString(), QString()).isEmpty());
+    EXPECT_TRUE(pr.OpenFiles(QStringLiteral("Many"), QString(), QString()).isEmpty());
+
+    QStringList whats;
+    for (const auto &c : p.calls())
+        whats << c.what;
+    EXPECT_EQ(whats, (QStringList{"input", "input", "input", "open", "openmany", "save", "folder", "open",
+                                  "openmany"}));
+    EXPECT_EQ(p.calls().at(0).text, QStringLiteral("Name:"));
+    EXPECT_EQ(p.calls().at(5).caption, QStringLiteral("Save"));
+}
+
+TEST(ScriptedPrompterTest, InstallsItselfAndRestoresTheDialogPrompter)
+{
+    Prompter *before = &Prompter::instance();
+    {
+        ScriptedPrompter p;
+        EXPECT_EQ(&Prompter::instance(), &p);
+    }
+    EXPECT_EQ(&Prompter::instance(), before);
+}
+
+TEST(PrompterTest, FileFiltersInTheOriginalFormBecomeQtFilters)
+{
+    struct Case { const char *in; const char *out; };
+    const Case cases[] = {
+        {"Text files (*.txt)|*.txt|All files (*.*)|*.*", "Text files (*.txt);;All files (*.*)"},
+        {"Documents|*.doc;*.rtf", "Documents (*.doc *.rtf)"},
+        {"CSV (*.csv)|*.csv", "CSV (*.csv)"},
+        {"Images (*.png *.jpg)", "Images (*.png *.jpg)"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QtFileFilter(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(ClockTest, FixedClockDrivesNowDateAndTimeAndRestoresTheSystemClock)
+{
+    {
+        FixedClock clock(2024, 3, 5, 14, 7, 9);
+        EXPECT_DOUBLE_EQ(Now(), EncodeDateTime(2024, 3, 5, 14, 7, 9));
+        EXPECT_DOUBLE_EQ(Date(), 45356.0);
+        EXPECT_NEAR(Time(), EncodeTime(14, 7, 9), 1e-9);
+        clock.advanceSeconds(3600);
+        int h, n, s, ms;
+        DecodeTime(Now(), h, n, s, ms);
+        EXPECT_EQ(h, 15);
+        clock.set(EncodeDate(2000, 1, 1));
+        EXPECT_DOUBLE_EQ(Date(), EncodeDate(2000, 1, 1));
+        EXPECT_DOUBLE_EQ(Time(), 0.0);
+    }
+    // Back on the system clock.
+    const TDateTime system = QDateTimeToDateTime(QDateTime::currentDateTime());
+    EXPECT_LT(std::fabs(Now() - system) * 86400.0, 5.0);
+}
