@@ -10,7 +10,8 @@ PACKAGES=(
   libsqlite3-dev libgmime-3.0-dev libcurl4-openssl-dev libhunspell-dev hunspell-en-us
   libgsf-1-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdg-utils python3
+  xvfb xdg-utils python3 openssl
+  dovecot-pop3d python3-aiosmtpd
 )
 
 missing=()

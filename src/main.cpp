@@ -1,6 +1,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/VandorApplication.h"
-#include <QMainWindow>
+#include "shell/OLQVmain.h"
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -9,10 +10,16 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("frmmain"));
-    window.setWindowTitle(QStringLiteral("Vandor Relay"));
-    window.resize(1000, 700);
-    window.show();
-    return app.exec();
+    StartUpObjects objects = StartUp(app.arguments().mid(1));
+    if (!objects.ok) {
+        // The database could not be opened; the user has been told.
+        ShutDown(objects);
+        return 1;
+    }
+    // The main window is first shown once the event loop runs.
+    Tfrmmain *window = objects.frmmain;
+    QTimer::singleShot(0, window, [window] { window->show(); });
+    const int result = app.exec();
+    ShutDown(objects);
+    return result;
 }

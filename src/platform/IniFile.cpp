@@ -119,8 +119,14 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
     return v;
 }
 
-void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
+void IniFile::WriteString(const QString &section, const QString &key, const QString &rawValue)
 {
+    // A line break would end the line and let the rest become a key or a
+    // section of its own. Writers that must keep line breaks encode them
+    // first; here they can only become blanks.
+    QString value = rawValue;
+    value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+
     Section *s = findSection(section);
     if (!s) {
         m_sections.append(Section{Trim(section), {}});

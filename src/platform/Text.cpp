@@ -1,6 +1,7 @@
 #include "platform/Text.h"
 #include "platform/Errors.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -208,10 +209,14 @@ bool ReadTextFile(const QString &path, QString &text)
 
 bool WriteBinaryFile(const QString &path, const QByteArray &data)
 {
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        return false;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    if (f.write(data) != data.size()) {
+    // Flushed by hand: a write error that shows only when the last buffered
+    // bytes go out must not let the temporary file replace the old one.
+    if (f.write(data) != data.size() || !f.flush()) {
         f.cancelWriting();
         return false;
     }

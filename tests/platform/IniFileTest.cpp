@@ -225,3 +225,15 @@ TEST_F(IniFileTest, MalformedAndBinaryFilesLoadWhatTheyCan)
             EXPECT_EQ(b.ReadSectionValues(s), a.ReadSectionValues(s)) << round;
     }
 }
+
+// A raw line break in a value must never add a key or a section to the file.
+TEST(IniFileLineBreaks, RawLineBreakCannotInjectKeysOrSections)
+{
+    IniFile ini;
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("Note"), QStringLiteral("x\r\n[Other]\r\nEvil=1"));
+    IniFile back;
+    back.SetText(ini.Text());
+    EXPECT_EQ(back.ReadSections(), QStringList{QStringLiteral("Main")});
+    EXPECT_EQ(back.ReadSection(QStringLiteral("Main")), QStringList{QStringLiteral("Note")});
+    EXPECT_FALSE(back.ReadString(QStringLiteral("Main"), QStringLiteral("Note"), QString()).contains(QLatin1Char('\n')));
+}

@@ -1,0 +1,840 @@
+#include "data/QVdata.h"
+#include "data/uCreateTables.h"
+#include "platform/AppServices.h"
+#include "platform/Errors.h"
+#include "platform/Folders.h"
+#include "platform/Hourglass.h"
+#include "platform/IniFile.h"
+#include "platform/Prompter.h"
+#include "platform/RegistryStore.h"
+#include "platform/DateTime.h"
+#include "platform/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+bool BulkOperationRunning = false;
+QString DatabasePath;
+TdmQV *dmQV = nullptr;
+
+namespace {
+
+const QString CRLF2 = QStringLiteral("\r\n\r\n");
+const QString kRegistryKey = QStringLiteral("SOFTWARE\\Orvelt\\Vandor Relay");
+const QString kVisibleColumnsFile = QStringLiteral("vdr_vizc.ddt");
+
+DataModuleHost g_defaultHost;
+DataModuleHost *g_host = &g_defaultHost;
+
+QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+QString ErrorText(const std::exception &e)
+{
+    if (auto *v = dynamic_cast<const EVandorError *>(&e))
+        return v->message();
+    return QString::fromUtf8(e.what());
+}
+
+// "TRUE", "YES", "-1" true; "FALSE", "NO", "0" false; anything else the default.
+bool BooleanTextDef(const QString &text, bool def)
+{
+    const QString s = Trim(text);
+    if (SameText(s, QStringLiteral("TRUE")) || SameText(s, QStringLiteral("YES")) || s == QLatin1String("-1"))
+        return true;
+    if (SameText(s, QStringLiteral("FALSE")) || SameText(s, QStringLiteral("NO")) || s == QLatin1String("0"))
+        return false;
+    return def;
+}
+
+AppServices &App() { return AppServices::instance(); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Host and switches
+
+QString DataModuleHost::DefaultDatabasePath() { return Folders::GetUserAppDataFolder(); }
+
+DataModuleHost &DataModuleHost::instance() { return *g_host; }
+
+void DataModuleHost::setInstance(DataModuleHost *host) { g_host = host ? host : &g_defaultHost; }
+
+void ReadDatabaseSwitches(const IniFile &ini, TDatabaseSwitches &switches)
+{
+    const QString section = QStringLiteral("Database");
+    switches.StrictChangeDetection =
+        BooleanTextDef(ini.ReadString(section, QStringLiteral("StrictChangeDetection"), QString()), false);
+    switches.DBIsExclusive = BooleanTextDef(ini.ReadString(section, QStringLiteral("DBIsExclusive"), QString()), false);
+    switches.CompressDBIndexes =
+        BooleanTextDef(ini.ReadString(section, QStringLiteral("CompressDBIndexes"), QString()), false);
+}
+
+// ---------------------------------------------------------------------------
+// The database folder
+
+QString ResolveDatabasePath(const QString &Path)
+{
+    const QString trimmed = Trim(Path);
+    if (trimmed.isEmpty())
+        return Folders::WithTrailingSlash(Folders::NormalizePath(DataModuleHost::instance().DefaultDatabasePath()));
+    const QString withSlash = Folders::WithTrailingSlash(trimmed);
+    if (withSlash == QLatin1String("%DB%\\") || withSlash == QLatin1String("%DB%/") || withSlash == QLatin1String("\\")
+        || withSlash == QLatin1String("/"))
+        return Folders::WithTrailingSlash(Folders::NormalizePath(DataModuleHost::instance().DefaultDatabasePath()));
+    return Folders::NormalizePath(withSlash);
+}
+
+QString GetDatabaseFolder() { return ResolveDatabasePath(DatabasePath); }
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TdmQV::TdmQV(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("dmQV"));
+    m_db.setObjectName(QStringLiteral("DBVdr"));
+    Table **members[] = {&tblHistory, &tblInbox,    &tblResponses, &tblContacts, &tblStats,       &tblOutbox,
+                       &tblProducts, &tblIssues,  &tblQuickText, &tblProfiles, &tblAttachments, &tblBayes};
+    const QVector<TableDef> &defs = AllTableDefs();
+    for (int i = 0; i < defs.size(); ++i) {
+        auto *t = new Table(&m_db, defs.at(i), this);
+        t->setObjectName(QStringLiteral("tbl") + defs.at(i).name);
+        *members[i] = t;
+        m_tables << t;
+    }
+    applyDefaultOrders();
+
+    for (Table *t : {tblHistory, tblInbox, tblOutbox}) {
+        t->BeforeDelete = [this](Table &table) { MessageTableBeforeDelete(table); };
+        t->AfterDelete = [this](Table &table) { MessageTableAfterDelete(table); };
+    }
+    tblInbox->AfterOpen = [this](Table &) { InboxChanged = true; };
+    tblInbox->AfterPost = [this](Table &) { InboxChanged = true; };
+    tblContacts->BeforeDelete = [this](Table &table) { tblContactsBeforeDelete(table); };
+    tblContacts->AfterDelete = [this](Table &table) { tblContactsAfterDelete(table); };
+
+    if (!dmQV)
+        dmQV = this;
+}
+
+TdmQV::~TdmQV()
+{
+    for (Table *t : m_tables)
+        t->Close();
+    m_db.Close();
+    if (dmQV == this) {
+        dmQV = nullptr;
+        DatabasePath.clear();
+    }
+}
+
+void TdmQV::applyDefaultOrders()
+{
+    tblContacts->SetIndexFieldNames(QStringLiteral("Email"));
+    tblStats->SetIndexFieldNames(QStringLiteral("Date"));
+    tblHistory->SetIndexFieldNames(QStringLiteral("Date"));
+    tblInbox->SetIndexName(QString());
+    tblResponses->SetIndexFieldNames(QStringLiteral("Name"));
+    tblProfiles->SetIndexName(QStringLiteral("ByPriority"));
+}
+
+QVector<Table *> TdmQV::ActionOrder() const
+{
+    return {tblContacts, tblOutbox,  tblHistory,  tblQuickText, tblStats,       tblInbox,
+            tblResponses, tblProfiles, tblProducts, tblIssues,  tblAttachments, tblBayes};
+}
+
+Table *TdmQV::TableByName(const QString &tableName) const
+{
+    for (Table *t : m_tables)
+        if (SameText(t->TableName(), tableName) || SameText(t->objectName(), tableName))
+            return t;
+    return nullptr;
+}
+
+void TdmQV::logMessage(const QString &text, const QString &routine) const { App().AddToDebugLog(text, routine); }
+
+bool TdmQV::cancelled() const { return App().ProcessingCancelled() != AppServices::Running; }
+
+// ---------------------------------------------------------------------------
+// Start and end of the module
+
+bool TdmQV::dmQVCreate()
+{
+    const QString routine = QStringLiteral("dmQVCreate");
+    bool configured = false;
+    try {
+        const QString value = RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, kRegistryKey,
+                                                        QStringLiteral("DatabasePath"));
+        logMessage(QStringLiteral("DatabasePath= ") + value, routine);
+        DatabasePath = value;
+        configured = !value.isEmpty();
+        if (!configured)
+            DatabasePath = DataModuleHost::instance().DefaultDatabasePath();
+        logMessage(QStringLiteral("DBPath2= ") + DatabasePath, routine);
+    } catch (const std::exception &) {
+    }
+    try {
+        const QString iniPath = App().SettingsFolder(QStringLiteral("Settings.ini"));
+        logMessage(QStringLiteral("INI File: ") + iniPath, routine);
+        IniFile ini(iniPath);
+        ReadDatabaseSwitches(ini, Switches);
+    } catch (const std::exception &) {
+    }
+
+    try {
+        OpenDatabase(DatabasePath, configured);
+        if (!m_databaseOpen && !configured) {
+            CloseAllTables();
+            CreateDatabase(DatabasePath);
+            OpenDatabase(DatabasePath, configured);
+        }
+        if (!m_databaseOpen)
+            throw EDatabaseError(QStringLiteral("Unexpected database creation error"));
+        return true;
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        App().HideSplash();
+        MessageDlg(QStringLiteral("An error was encountered opening your database: ") + CRLF2 + text, MsgKind::Warning,
+                   mbOK);
+        logMessage(QStringLiteral("Error: ") + text, routine);
+        return false;
+    }
+}
+
+void TdmQV::DataModuleDestroy()
+{
+    if (hooks.FreeAllBayesDBs)
+        hooks.FreeAllBayesDBs();
+    m_databaseOpen = false;
+}
+
+// ---------------------------------------------------------------------------
+// Open, create, close, save
+
+bool TdmQV::FolderContainsDatabase(const QString &Folder)
+{
+    const QString routine = QStringLiteral("FolderContainsDatabase");
+    logMessage(QStringLiteral("Check: ") + Folder, routine);
+    const bool result = !Folder.isEmpty() && Database::FolderContainsDatabase(
+                                                 Folders::WithTrailingSlash(Folders::NormalizePath(Folder)));
+    logMessage(QStringLiteral("result: ") + BoolText(result), routine);
+    return result;
+}
+
+QString TdmQV::BrowseForDatabaseFolder(const QString &StartFolder)
+{
+    QString result;
+    QString start = StartFolder;
+    while (result.isEmpty()) {
+        const QString folder = Prompter::instance().ChooseFolder(QString(), start);
+        if (folder.isEmpty())
+            break;
+        if (FolderContainsDatabase(folder)) {
+            result = folder;
+        } else {
+            MessageDlg(QStringLiteral("A Vandor Relay database could not be located in the folder:") + CRLF2 + folder,
+                       MsgKind::Error, mbOK);
+            start = folder;
+        }
+    }
+    return result;
+}
+
+bool TdmQV::CreateDatabase(const QString &Folder)
+{
+    const QString routine = QStringLiteral("CreateDatabase");
+    const QString folder = ResolveDatabasePath(Folder);
+    bool result = false;
+    logMessage(QStringLiteral("Start, Create in folder: ") + folder, routine);
+    try {
+        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+            throw EFileError(QStringLiteral("Folder creation error"));
+        // The module's own connection must let go of a folder that is rebuilt.
+        if (m_db.IsOpen() && QDir(m_db.Folder()) == QDir(folder)) {
+            for (Table *t : m_tables)
+                t->Close();
+            m_db.Close();
+            m_databaseOpen = false;
+        }
+        CreateOrRestructureTables(folder, Switches.CompressDBIndexes, false);
+        result = true;
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        ShowMessage(QStringLiteral("Unexpected error encountered while creating your database: ") + text);
+        logMessage(QStringLiteral("Error: ") + text, routine);
+        result = false;
+    }
+    logMessage(QStringLiteral("End, result: ") + BoolText(result), routine);
+    return result;
+}
+
+void TdmQV::OpenDatabase(const QString &Folder, bool AskWhenMissing)
+{
+    openDatabase(Folder, AskWhenMissing, true);
+}
+
+void TdmQV::connectDatabase(const QString &folder)
+{
+    Database::OpenOptions options;
+    options.exclusive = m_exclusive;
+    options.createIfMissing = false;
+    m_db.Open(folder, options);
+}
+
+// A failed open may be repaired once; the open after the repair reports its
+// error without offering another repair.
+void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool mayRepair)
+{
+    const QString routine = QStringLiteral("OpenDatabase");
+    Hourglass hourglass = ShowHourglass();
+    QString folder = ResolveDatabasePath(folderArg);
+    bool repairNow = false;
+    QString errorText;
+    try {
+        DataModuleHost::instance().ClearSettingsFolderCache();
+        logMessage(QStringLiteral("SetCurrentDirectory"), routine);
+
+        if (!FolderContainsDatabase(folder)) {
+            App().HideSplash();
+            logMessage(QStringLiteral("Creating Database"), routine);
+            if (askWhenMissing) {
+                const ModalResult answer = MessageDlg(
+                    QStringLiteral("Your database and settings could not be found in the folder: \r\n") + folder + CRLF2
+                        + QStringLiteral("Do you want to create a new database?") + CRLF2
+                        + QStringLiteral("YES: A database will be created in the default folder\r\n"
+                                         "NO: You will need to browse to the folder containing your database and "
+                                         "settings"),
+                    MsgKind::Error, mbYesNoCancel);
+                if (answer == mrYes) {
+                    folder = ResolveDatabasePath(DataModuleHost::instance().DefaultDatabasePath());
+                } else if (answer == mrNo) {
+                    folder = BrowseForDatabaseFolder(folder);
+                    if (folder.isEmpty()) {
+                        DataModuleHost::instance().EnableDatabaseCommands(m_databaseOpen);
+                        return;
+                    }
+                    folder = ResolveDatabasePath(folder);
+                } else {
+                    DataModuleHost::instance().EnableDatabaseCommands(m_databaseOpen);
+                    return;
+                }
+            }
+            if (!FolderContainsDatabase(folder)) {
+                if (!CreateDatabase(folder)) {
+                    DataModuleHost::instance().EnableDatabaseCommands(m_databaseOpen);
+                    return;
+                }
+                for (Table *t : {tblResponses, tblQuickText, tblOutbox, tblInbox})
+                    t->SetFiltered(false);
+            }
+        }
+
+        m_databaseOpen = false;
+        CloseAllTables();
+        if (hooks.ClearStatisticsCounters)
+            hooks.ClearStatisticsCounters();
+
+        logMessage(QStringLiteral("Set DbVdr properties"), routine);
+        m_db.Close();
+        m_folder = folder;
+        DataModuleHost::instance().ClearProfileList();
+        SetAllTablesExclusive(Switches.DBIsExclusive);
+        logMessage(QStringLiteral("Connect"), routine);
+        try {
+            connectDatabase(folder);
+        } catch (const EDatabaseError &e) {
+            if (e.code() != DbErrorLocked)
+                throw;
+            logMessage(QStringLiteral("ERROR: ") + e.message(), routine);
+            App().HideSplash();
+            MessageDlg(QStringLiteral("Cannot open your database, another user already has the database open "
+                                      "exclusively.  If you want to be able to share your database, check the "
+                                      "Database Sharing setting in Options on all your copies of Vandor Relay."),
+                       MsgKind::Warning, mbOK);
+            DataModuleHost::instance().EnableDatabaseCommands(m_databaseOpen);
+            return;
+        }
+        logMessage(QStringLiteral("ChDir"), routine);
+
+        // A database of an earlier version is brought to the current tables
+        // (nothing is rewritten when they already match).
+        logMessage(QStringLiteral("Restructure"), routine);
+        m_db.CreateOrRestructure(AllTableDefs());
+
+        logMessage(QStringLiteral("OpenAllTables"), routine);
+        try {
+            OpenAllTables();
+        } catch (const EDatabaseError &e) {
+            logMessage(QStringLiteral("ERROR: ") + e.message(), routine);
+            throw EDatabaseError(QStringLiteral("Unknown or unexpected database engine error # ") + IntToStr(e.code()),
+                                 e.code());
+        }
+
+        logMessage(QStringLiteral("Have entries?"), routine);
+        const bool responsesUnfiltered = !tblResponses->Filtered() || tblResponses->Filter().isEmpty();
+        if (responsesUnfiltered && tblResponses->IsEmpty() && tblQuickText->IsEmpty() && tblInbox->IsEmpty()
+            && tblHistory->IsEmpty()) {
+            logMessage(QStringLiteral("Create Example DB Entries"), routine);
+            if (hooks.CreateExampleData)
+                hooks.CreateExampleData();
+        }
+
+        logMessage(QStringLiteral("UpdateDBRecordsCount"), routine);
+        if (hooks.UpdateDBRecordsCount)
+            hooks.UpdateDBRecordsCount(false);
+        if (hooks.LoadCustomFieldLists)
+            hooks.LoadCustomFieldLists(folder);
+
+        logMessage(QStringLiteral("Load viz columns"), routine);
+        loadCustomFieldColumns(folder);
+
+        logMessage(QStringLiteral("set DB Open"), routine);
+        DatabasePath = folderArg;
+        m_databaseOpen = true;
+    } catch (const std::exception &e) {
+        errorText = ErrorText(e);
+        logMessage(QStringLiteral("ERROR: ") + errorText, routine);
+        App().HideSplash();
+        if (FolderContainsDatabase(folder)) {
+            const QString problem = QStringLiteral("An error was encountered while loading the database in the folder, ")
+                + folder + QStringLiteral(":") + CRLF2 + errorText;
+            if (mayRepair) {
+                repairNow = AskYesNo(problem + CRLF2 + QStringLiteral("Do you want Vandor Relay to attempt to repair it?"));
+            } else {
+                MessageDlg(problem, MsgKind::Warning, mbOK);
+            }
+        }
+    }
+
+    if (repairNow) {
+        CloseAllTables();
+        m_db.Close();
+        m_folder = folder;
+        RepairDatabase(false);
+        openDatabase(folderArg, askWhenMissing, false);
+        return;
+    }
+    DataModuleHost::instance().EnableDatabaseCommands(m_databaseOpen);
+}
+
+void TdmQV::loadCustomFieldColumns(const QString &folder)
+{
+    DataModuleHost &host = DataModuleHost::instance();
+    QStringList names;
+    QString text;
+    const QString path = folder + kVisibleColumnsFile;
+    if (QFileInfo::exists(path) && ReadTextFile(path, text)) {
+        for (const QString &line : SplitLines(text))
+            if (!line.isEmpty())
+                names << line;
+    }
+    host.SetCustomFieldColumns(names);
+    host.UpdateCustomFieldColumns();
+}
+
+void TdmQV::saveCustomFieldColumns(const QString &folder)
+{
+    const QString path = folder + kVisibleColumnsFile;
+    if (!WriteTextFile(path, JoinLinesCRLF(DataModuleHost::instance().CustomFieldColumns())))
+        throw EFileError(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void TdmQV::CloseDatabase()
+{
+    if (!m_databaseOpen)
+        return;
+    SaveDatabase();
+    DataModuleHost &host = DataModuleHost::instance();
+    if (host.GetAutoBackUp() == 1)
+        host.BackUpDatabase();
+}
+
+void TdmQV::SaveDatabase()
+{
+    Hourglass hourglass = ShowHourglass();
+    try {
+        if (hooks.FlushStatisticsCounters)
+            hooks.FlushStatisticsCounters();
+        if (hooks.UpdateDBRecordsCount)
+            hooks.UpdateDBRecordsCount(true);
+        const QString folder = GetDatabaseFolder();
+        if (hooks.SaveCustomFieldLists)
+            hooks.SaveCustomFieldLists(folder);
+        saveCustomFieldColumns(folder);
+        FlushAllTables();
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        LogError(QStringLiteral("SaveDatabase"), text);
+        if (tblContacts->Active())
+            MessageDlg(QStringLiteral("An error was encountered while saving your database: ") + text, MsgKind::Warning,
+                       mbOK);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Repair and optimise
+
+void TdmQV::RepairDatabase(bool Ask)
+{
+    App().HideSplash();
+    App().SetProcessingCancelled(AppServices::Running);
+    if (Ask
+        && !AskYesNo(QStringLiteral(
+            "Do you want to repair your database to fix any corruption caused by an incomplete system shutdown?")))
+        return;
+    Hourglass hourglass = ShowHourglass();
+    try {
+        RepairAllTables();
+        MessageDlg(QStringLiteral("Repair of your database has been completed!"), MsgKind::Information, mbOK);
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        LogError(QStringLiteral("RepairDatabase"), text);
+        MessageDlg(QStringLiteral("An error was encountered whilst repairing your database: ") + text, MsgKind::Warning,
+                   mbOK);
+    }
+}
+
+void TdmQV::RepairAndOptimizeTables(bool Repair, bool Optimize)
+{
+    if (!Repair && !Optimize)
+        return;
+    App().SetProcessingCancelled(AppServices::Running);
+    Hourglass hourglass = ShowHourglass();
+    DisableDataSources();
+    try {
+        CloseAllTables();
+        if (Repair)
+            RepairAllTables();
+        if (Optimize && !cancelled())
+            OptimizeAllTables();
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        LogError(QStringLiteral("RepairAndOptimizeTables"), text);
+        MessageDlg(QStringLiteral("An error was encountered while optimizing your database: ") + text, MsgKind::Warning,
+                   mbOK);
+    }
+    try {
+        if (!m_db.IsOpen() && !m_folder.isEmpty())
+            connectDatabase(m_folder);
+        OpenAllTables();
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        LogError(QStringLiteral("RepairAndOptimizeTables"), text);
+        MessageDlg(QStringLiteral("An error was encountered while optimizing your database: ") + text, MsgKind::Warning,
+                   mbOK);
+    }
+    EnableDataSources();
+    hideProgress();
+}
+
+void TdmQV::_PerformActionOnAllTables(int Action, bool Value)
+{
+    logMessage(QStringLiteral("Action: %1/%2").arg(Action).arg(BoolText(Value)),
+               QStringLiteral("_PerformActionOnAllTables"));
+    switch (Action) {
+    case taOpen:
+        App().SetProcessingCancelled(AppServices::Running);
+        for (Table *t : ActionOrder())
+            OpenTableWithRepair(t);
+        break;
+    case taClose:
+        logMessage(QStringLiteral("Start"), QStringLiteral("CloseAllTables"));
+        App().SetProcessingCancelled(AppServices::Running);
+        for (Table *t : ActionOrder())
+            t->Close();
+        logMessage(QStringLiteral("End"), QStringLiteral("CloseAllTables"));
+        break;
+    case taSetExclusive:
+        // Exclusive use is a property of the connection: it takes effect when
+        // the database is next connected.
+        App().SetProcessingCancelled(AppServices::Running);
+        m_exclusive = Value;
+        break;
+    case taRepair:
+        try {
+            repairAll();
+        } catch (...) {
+            hideProgress();
+            throw;
+        }
+        hideProgress();
+        break;
+    case taOptimize:
+        try {
+            optimizeAll();
+        } catch (...) {
+            hideProgress();
+            throw;
+        }
+        hideProgress();
+        break;
+    case taFlush:
+        if (m_db.IsOpen())
+            m_db.Flush();
+        break;
+    case taLock:
+        App().SetProcessingCancelled(AppServices::Running);
+        lockAll();
+        break;
+    case taUnlock:
+        App().SetProcessingCancelled(AppServices::Running);
+        unlockAll();
+        break;
+    default:
+        break;
+    }
+}
+
+// Locking brackets the export runs: a transaction holds the database still
+// for other copies until the run ends.
+void TdmQV::lockAll()
+{
+    if (!m_db.IsOpen())
+        return;
+    m_db.StartTransaction();
+    ++m_lockDepth;
+}
+
+void TdmQV::unlockAll()
+{
+    if (m_lockDepth == 0)
+        return;
+    --m_lockDepth;
+    if (m_db.IsOpen() && m_db.InTransaction())
+        m_db.Commit();
+}
+
+void TdmQV::showProgress(const QString &caption, int position, const QString &text)
+{
+    if (m_progressCaption != caption) {
+        m_progressCaption = caption;
+        App().ShowProgress(caption, 100);
+    }
+    App().UpdateProgress(qBound(0, position, 100), text);
+}
+
+void TdmQV::hideProgress()
+{
+    m_progressCaption.clear();
+    App().HideProgress();
+}
+
+void TdmQV::repairAll()
+{
+    const QString routine = QStringLiteral("RepairAllTables");
+    const QString caption = QStringLiteral("Repairing Database");
+    // The rebuild reports the table it copies and the overall percentage.
+    auto progress = [this, caption](const QString &step, int pct) {
+        const Table *table = TableByName(step);
+        const QString fileName = table ? table->Def().fileName : Database::DatabaseFileName;
+        showProgress(caption, pct, QStringLiteral("Repairing %1: %2").arg(fileName, QStringLiteral("Copying records")));
+        return !cancelled();
+    };
+    if (m_folder.isEmpty())
+        throw EDatabaseError(QStringLiteral("There is no database to repair"), DbErrorNotOpen);
+    try {
+        if (!m_db.IsOpen()) {
+            try {
+                connectDatabase(m_folder);
+            } catch (const EDatabaseError &e) {
+                if (e.code() != DbErrorDamaged)
+                    throw;
+                logMessage(QStringLiteral("Rebuilding: ") + e.message(), routine);
+                const int lost = Database::RepairFolder(m_folder, AllTableDefs(), progress);
+                logMessage(QStringLiteral("Records lost: %1").arg(lost), routine);
+                return;
+            }
+        }
+        QStringList problems = m_db.CheckIntegrity();
+        for (const TableDef &def : AllTableDefs())
+            if (!m_db.TableExists(def.name))
+                problems << QStringLiteral("The table %1 is missing").arg(def.name);
+        for (const QString &p : problems)
+            logMessage(p, routine);
+        if (!problems.isEmpty()) {
+            const int lost = m_db.Repair(AllTableDefs(), progress);
+            logMessage(QStringLiteral("Records lost: %1").arg(lost), routine);
+        } else {
+            showProgress(caption, 100,
+                         QStringLiteral("Repairing %1: %2").arg(Database::DatabaseFileName, QStringLiteral("Checked")));
+        }
+    } catch (const EDatabaseError &e) {
+        if (e.code() != DbErrorAborted)
+            throw;
+        // Cancelled: the database stays as it was.
+        logMessage(e.message(), routine);
+        if (!m_db.IsOpen())
+            connectDatabase(m_folder);
+    }
+}
+
+void TdmQV::optimizeAll()
+{
+    if (!m_db.IsOpen())
+        throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
+    try {
+        for (Table *t : ActionOrder()) {
+            m_db.OptimizeTable(t->TableName(), [this, t](const QString &, int pct) {
+                QVTableOptimizeProgress(t, pct);
+                return !cancelled();
+            });
+            if (cancelled())
+                return;
+        }
+        // Compaction of the file; only with no statement running.
+        if (!m_db.InTransaction())
+            m_db.ExecSql(QStringLiteral("VACUUM"));
+    } catch (const EDatabaseError &e) {
+        if (e.code() != DbErrorAborted)
+            throw;
+        logMessage(e.message(), QStringLiteral("OptimizeAllTables"));
+    }
+}
+
+void TdmQV::OpenTableWithRepair(Table *table)
+{
+    try {
+        table->Open();
+    } catch (const EDatabaseError &e) {
+        if (e.code() != DbErrorDamaged)
+            throw;
+        logMessage(QStringLiteral("ERROR: ") + e.message(), QStringLiteral("OpenTableWithRepair"));
+        showProgress(QStringLiteral("Repairing Table"), 0, QStringLiteral("Repairing table: ") + table->Def().fileName);
+        try {
+            // The repair rebuilds the file: the tables open so far are opened again.
+            QVector<Table *> wereOpen;
+            for (Table *t : m_tables)
+                if (t->Active())
+                    wereOpen << t;
+            m_db.Repair(AllTableDefs());
+            for (Table *t : wereOpen)
+                t->Open();
+            table->Open();
+        } catch (...) {
+            hideProgress();
+            throw;
+        }
+        hideProgress();
+    }
+}
+
+int TdmQV::GetTableProgress(const Table *table, int PercentDone) const
+{
+    const QVector<Table *> order = ActionOrder();
+    int base = 11000;
+    for (int i = 0; i < order.size() && i < 11; ++i)
+        if (order.at(i) == table)
+            base = i * 1000;
+    const qint64 part = base + RoundHalfEven(PercentDone * 1000.0 / 100.0);
+    return int(RoundHalfEven(double(part) * 100.0 / 12000.0));
+}
+
+void TdmQV::QVTableOptimizeProgress(Table *Sender, int PercentDone)
+{
+    showProgress(QStringLiteral("Optimizing Database"), GetTableProgress(Sender, PercentDone),
+                 QStringLiteral("Optimizing %1").arg(Sender ? Sender->Def().fileName : QString()));
+}
+
+void TdmQV::QVTableRepairProgress(Table *Sender, const QString &Step, int PercentDone)
+{
+    showProgress(QStringLiteral("Repairing Database"), GetTableProgress(Sender, PercentDone),
+                 QStringLiteral("Repairing %1: %2").arg(Sender ? Sender->Def().fileName : QString(), Step));
+}
+
+// ---------------------------------------------------------------------------
+// Data sources and transactions
+
+void TdmQV::SetDataSourcesEnabled(bool Value)
+{
+    if (Value == !m_dataSourcesDisabled)
+        return;
+    m_dataSourcesDisabled = !Value;
+    for (Table *t : m_tables) {
+        if (t == tblAttachments || t == tblBayes)
+            continue;
+        if (Value)
+            t->EnableControls();
+        else
+            t->DisableControls();
+    }
+}
+
+void TdmQV::StartTransaction()
+{
+    if (!Switches.UseDBTransactions)
+        return;
+    m_db.StartTransaction();
+}
+
+void TdmQV::CommitAndRestartTransaction()
+{
+    if (!Switches.UseDBTransactions || !m_db.InTransaction())
+        return;
+    m_db.Commit();
+    m_db.StartTransaction();
+}
+
+void TdmQV::CommitTransaction()
+{
+    if (!Switches.UseDBTransactions || !m_db.InTransaction())
+        return;
+    if (hooks.FlushStatisticsCounters)
+        hooks.FlushStatisticsCounters();
+    m_db.Commit();
+}
+
+void TdmQV::RollbackTransaction()
+{
+    if (!Switches.UseDBTransactions || !m_db.InTransaction())
+        return;
+    m_db.Rollback();
+}
+
+// ---------------------------------------------------------------------------
+// Keeping the grids' focused row across deletes
+
+void TdmQV::MessageTableBeforeDelete(Table &table)
+{
+    DataModuleHost &host = DataModuleHost::instance();
+    m_messagePlace = DataModuleHost::GridPlace();
+    try {
+        if (host.GridShowsTable(DataModuleHost::Grid::Messages, &table))
+            m_messagePlace = host.GridRememberPlace(DataModuleHost::Grid::Messages);
+    } catch (const std::exception &) {
+        m_messagePlace = DataModuleHost::GridPlace();
+    }
+}
+
+void TdmQV::MessageTableAfterDelete(Table &table)
+{
+    InboxChanged = true;
+    DataModuleHost &host = DataModuleHost::instance();
+    if (BulkOperationRunning || host.RespondWindowBusy())
+        return;
+    if (m_messagePlace.row >= 0 && host.GridShowsTable(DataModuleHost::Grid::Messages, &table))
+        host.GridRestorePlace(DataModuleHost::Grid::Messages, m_messagePlace);
+}
+
+void TdmQV::tblContactsBeforeDelete(Table &table)
+{
+    if (m_db.InTransaction() || BulkOperationRunning)
+        return;
+    DataModuleHost &host = DataModuleHost::instance();
+    m_contactPlace = DataModuleHost::GridPlace();
+    try {
+        if (host.GridShowsTable(DataModuleHost::Grid::Contacts, &table))
+            m_contactPlace = host.GridRememberPlace(DataModuleHost::Grid::Contacts);
+    } catch (const std::exception &) {
+        m_contactPlace = DataModuleHost::GridPlace();
+    }
+}
+
+void TdmQV::tblContactsAfterDelete(Table &table)
+{
+    DataModuleHost &host = DataModuleHost::instance();
+    if (m_db.InTransaction() || BulkOperationRunning || host.RespondWindowBusy())
+        return;
+    if (m_contactPlace.row >= 0 && host.GridShowsTable(DataModuleHost::Grid::Contacts, &table))
+        host.GridRestorePlace(DataModuleHost::Grid::Contacts, m_contactPlace);
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/TableSchema.h"
+#include <QString>
+#include <QVariant>
+
+// Turns a filter text of the engine's dialect into an SQL condition with
+// bound values. Understood:
+//   comparisons  =  <>  !=  <  >  <=  >=      between fields, literals and UPPER(...)/LOWER(...)
+//   AND, OR, NOT and parentheses
+//   field names bare, in double quotes or in [brackets] (checked against the TableDef)
+//   'strings' with '' for a quote; integers and decimals (with a leading minus);
+//   TRUE, FALSE, NULL; dates and date-times in strings compared with a date
+//   field: 'yyyy-mm-dd', 'yyyy-mm-dd hh:nn[:ss]' and the same with " am"/" pm"
+//   Field IS [NOT] NULL, Field [NOT] LIKE 'pattern' (% and _),
+//   Field [NOT] IN (literal, ...), a Boolean field alone (= TRUE)
+//   TEXTSEARCH("words" IN Field) or TEXTSEARCH('words' IN Field): all words
+//   must occur in the field under the table's full-text word rules (a
+//   trailing * matches as a prefix)
+// NULL compares as the empty value of its field (0, '', FALSE), as the
+// cursors read it: Status=0 matches a NULL Status, Status<>0 does not.
+// Anything else raises EDatabaseError naming the text (DbErrorFilter, or
+// DbErrorField for an unknown field); no part of the text reaches SQL except
+// field names taken from the TableDef.
+class FilterParser {
+public:
+    struct Options {
+        bool caseInsensitive = true;   // text comparisons without case (ASCII)
+        bool useFts5 = true;           // TEXTSEARCH through the table's FTS5 index when it has one
+    };
+
+    struct Result {
+        QString sql;             // the condition; "" for an empty filter text
+        QVariantList params;     // values for its "?" placeholders, in order
+    };
+
+    static Result Parse(const TableDef &def, const QString &filterText, const Options &options);
+    static Result Parse(const TableDef &def, const QString &filterText) { return Parse(def, filterText, Options()); }
+};

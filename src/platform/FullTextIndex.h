@@ -1,0 +1,60 @@
+#pragma once
+#include "platform/TableSchema.h"
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct sqlite3;
+
+// The full-text word rules of a table: a word is a run of include characters;
+// space characters, and characters in neither set, separate words. Characters
+// outside the 8-bit code page count as include characters when they are
+// letters or digits. Words are compared in upper case; stop words are never
+// indexed, so a search for one finds nothing. A hyphenated word is two words.
+struct FullTextRules {
+    QSet<uint> spaceChars;
+    QSet<uint> includeChars;
+    QSet<QString> stopWords;     // upper case
+
+    static FullTextRules FromDef(const TextIndexDef &def);
+    bool isWordChar(uint codePoint) const;
+
+    // A compact text form (for the tokenizer's arguments and the fallback function).
+    QString Encode() const;
+    static FullTextRules Decode(const QString &encoded);
+};
+
+struct SearchWord {
+    QString word;      // upper case
+    bool prefix = false;
+    bool operator==(const SearchWord &o) const { return word == o.word && prefix == o.prefix; }
+};
+
+namespace FullText {
+// The words of a text as the index holds them (upper case, stop words left out).
+QStringList IndexWords(const FullTextRules &rules, const QString &text);
+// The words of a search text: a "*" right after a word makes it a prefix.
+// Stop words are kept (an exact stop word then matches nothing).
+QVector<SearchWord> SearchWords(const FullTextRules &rules, const QString &searchText);
+// Whether all words occur in Text (the slow path without an index).
+bool Matches(const FullTextRules &rules, const QString &text, const QVector<SearchWord> &words);
+// The FTS5 MATCH expression for Words within Columns; "" when Words is empty.
+QString Fts5Query(const QVector<SearchWord> &words, const QStringList &columns);
+
+// Name of a table's FTS5 index table ("<Table>_fts").
+QString FtsTableName(const QString &tableName);
+// The FTS5 tokenizer option for the rules ("vrwords <args>").
+QString TokenizerSpec(const FullTextRules &rules);
+// Statements that create the FTS5 table and the triggers that keep it in step
+// with the table (external content), and that fill it from the table.
+QStringList CreateSql(const TableDef &def);
+QString RebuildSql(const TableDef &def);
+// Statements that drop them.
+QStringList DropSql(const QString &tableName);
+
+// Registers on a connection: the "vrwords" FTS5 tokenizer (when FTS5 is
+// there; returns whether it is) and the SQL function
+// vr_textsearch(text, searchText, encodedRules) used without an index.
+bool RegisterWithSqlite(sqlite3 *db);
+}

@@ -1,0 +1,304 @@
+#pragma once
+#include "platform/DateTime.h"
+#include "platform/TableSchema.h"
+#include <QByteArray>
+#include <QFlags>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+class Database;
+class Table;
+struct sqlite3_stmt;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+enum class LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
+
+// A field of a Table's current record (or of the record being edited). A small
+// handle: it reads and writes through its table, so it stays valid while the
+// cursor moves. Reads of NULL give 0, "", false, 0.0 or empty bytes.
+//
+// Conversions as the original field objects made them: AsString of a number
+// is its decimal text, of a Boolean "True"/"False", of a Date/DateTime the
+// regional short date (and long time); SetAsString of a number field parses
+// the text (EConvertError when it is none; an empty text writes NULL).
+// Writes need the Edit or Insert state (else EDatabaseError, DbErrorState).
+// String(n) values are cut to n characters, Smallint values are clamped to
+// -32768..32767, Integer values to the 32-bit range, Date values lose their time.
+class Field {
+public:
+    Field() = default;
+    Field(Table *table, int index) : m_table(table), m_index(index) {}
+
+    bool IsValid() const { return m_table != nullptr && m_index >= 0; }
+    int Index() const { return m_index; }
+    QString FieldName() const;
+    FieldType DataType() const;
+    int Size() const;
+    QString DisplayLabel() const;   // the def's label, else the field name
+
+    bool IsNull() const;
+    QVariant Value() const;          // the stored value (a null QVariant for NULL)
+    QString AsString() const;
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    bool AsBoolean() const;
+    TDateTime AsDateTime() const;
+    double AsFloat() const;
+    QByteArray AsBytes() const;
+
+    void SetValue(const QVariant &value);   // a null QVariant writes NULL
+    void SetAsString(const QString &value);
+    void SetAsInteger(qint64 value);
+    void SetAsBoolean(bool value);
+    void SetAsDateTime(TDateTime value);
+    void SetAsFloat(double value);
+    void SetAsBytes(const QByteArray &value);
+    void Clear();
+
+private:
+    Table *m_table = nullptr;
+    int m_index = -1;
+};
+
+// The cursor over one table of a Database, in place of the engine's table
+// component that the program is written against.
+//
+// Order: by the primary key "Index" (IndexName empty), by a named index of the
+// TableDef (its case-insensitive and descending options honoured), or by
+// field names (IndexFieldNames). Records with equal keys follow in "Index" order.
+//
+// Filter: a text of the engine's filter dialect (see FilterParser.h), applied
+// while Filtered is on. Comparisons of text are case-insensitive (the
+// program's tables all filter that way) unless SetFilterCaseInsensitive(false).
+// A filter that cannot be understood is refused at SetFilter with
+// EDatabaseError (DbErrorFilter or DbErrorField); the old filter stays.
+// Setting the filter of an open filtered table (even to the same text), or
+// switching Filtered, applies it anew and moves to the first record.
+//
+// The cursor keeps the ordered list of keys under the filter and reads rows
+// on demand through a small cache, so a table of any size opens fast and no
+// more than a few rows are held in memory. Changes by other Tables or by SQL
+// are seen after Refresh (and after this cursor's own Post/Delete).
+//
+// Navigation as the original: First sets Bof; Next at the last record sets
+// Eof and stays there; Prior at the first sets Bof; on an empty set both are
+// set. RecNo is 1-based (0 when there is no record).
+//
+// Where the cursor lands:
+// - After Post it stays on the posted record, wherever the order puts it.
+//   When the posted record does not pass the active filter, it leaves the
+//   set and the cursor goes to the record that follows the place the posted
+//   record had (an edited record: its old place; a new record: the place it
+//   would take), or to the new last record when there is none after it.
+// - After Delete it goes to the record after the deleted one; when the deleted
+//   record was the last, to the new last record with Eof set (so that
+//   "while not Eof: Delete or Next" loops end).
+// - After Cancel of an insert it returns to the record that was current.
+//
+// Notifications: the std::function events below are the table's event
+// handlers (one each, as on the original components; a handler that raises
+// aborts the operation for the Before... events). The Qt signals serve views:
+// DataSetChanged when the set of records or their order changed, CurrentChanged
+// when the cursor moved or the current record's values changed. While controls
+// are disabled (DisableControls, counted) the two signals are held back and
+// one DataSetChanged follows the last EnableControls.
+class Table : public QObject {
+    Q_OBJECT
+public:
+    // The table's definition is taken from the database (Database::TableDefinition).
+    Table(Database *database, const QString &tableName, QObject *parent = nullptr);
+    Table(Database *database, const TableDef &def, QObject *parent = nullptr);
+    ~Table() override;
+
+    Database *GetDatabase() const { return m_database.data(); }
+    const TableDef &Def() const { return m_def; }
+    QString TableName() const { return m_def.name; }
+
+    // ---- open / close ----
+    // Opens the cursor on the first record. Raises when the database is not
+    // open or the table is missing (DbErrorNoTable) or damaged.
+    void Open();
+    // Cancels a pending edit and closes.
+    void Close();
+    bool Active() const { return m_state != DataSetState::Inactive; }
+    void SetActive(bool active) { active ? Open() : Close(); }
+    DataSetState State() const { return m_state; }
+
+    // ---- order ----
+    QString IndexName() const { return m_indexName; }
+    // "" = primary order. Unknown names raise DbErrorField. Keeps the current record.
+    void SetIndexName(const QString &indexName);
+    // Orders by these fields ("A;B"); the options of a named index with the
+    // same fields are used when there is one. "" or "Index" = primary order.
+    QString IndexFieldNames() const { return m_indexFieldNames; }
+    void SetIndexFieldNames(const QString &fieldNames);
+
+    // ---- filter ----
+    QString Filter() const { return m_filter; }
+    void SetFilter(const QString &filterText);
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool filtered);
+    bool FilterCaseInsensitive() const { return m_filterCaseInsensitive; }
+    void SetFilterCaseInsensitive(bool value);
+
+    // ---- navigation ----
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    // Moves by Distance records (negative backwards); returns the distance moved.
+    int MoveBy(int distance);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool IsEmpty() const { return m_keys.isEmpty() && m_state != DataSetState::Insert; }
+    int RecordCount() const;
+    int RecNo() const;
+    // Moves to the record at that 1-based position (clamped).
+    void SetRecNo(int recNo);
+
+    // The "Index" of the current record; -1 when none (or a new record not yet posted).
+    qint64 CurrentKey() const;
+    // Moves to the record with that "Index" when it is in the set; false otherwise (the cursor stays).
+    bool GotoKey(qint64 key);
+    // Locate (KeyFields "A;B", one value or a QVariantList of values):
+    // moves to the first record in the current order and filter whose fields
+    // equal the values; CaseInsensitive compares text without case (ASCII);
+    // PartialKey lets each text value match the start of the field. NULL
+    // counts as the empty value. False (cursor unchanged) when none matches.
+    bool Locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options = LocateOptions());
+
+    // ---- fields ----
+    int FieldCount() const { return m_def.fields.size(); }
+    // Raises EDatabaseError (DbErrorField) naming the field when unknown.
+    Field FieldByName(const QString &fieldName);
+    // An invalid Field when unknown.
+    Field FindField(const QString &fieldName);
+    Field Fields(int index);
+
+    // ---- editing ----
+    // Starts a new record (NULL fields). Append and Insert differ only in
+    // name: the new record takes its place by the order when posted.
+    void Append();
+    void Insert();
+    // Starts editing the current record; on an empty set it starts a new
+    // record instead, as the original did. Nothing in the Edit/Insert state.
+    void Edit();
+    // Writes the record being edited or inserted. On failure (disk full, a
+    // unique index) the state and the values stay, so the caller may Cancel
+    // or retry; nothing else is changed.
+    void Post();
+    void Cancel();
+    // Deletes the current record (a pending edit is cancelled first).
+    void Delete();
+    // Whether a field was written since Edit/Append.
+    bool Modified() const { return m_modified; }
+
+    // Re-reads the key list and rows; keeps the current record by key (or the
+    // one that now stands at its place).
+    void Refresh();
+
+    // ---- views ----
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+    // Reads of any record of the set by 1-based position, without moving the cursor.
+    qint64 KeyAt(int recNo) const;
+    int RecNoOfKey(qint64 key) const;   // 0 when not in the set
+    QVariant ValueAt(int recNo, int fieldIndex);
+
+    // ---- transactions (through the database) ----
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+
+    // ---- event handlers ----
+    std::function<void(Table &)> AfterOpen;
+    std::function<void(Table &)> BeforeClose;
+    std::function<void(Table &)> AfterClose;
+    std::function<void(Table &)> OnNewRecord;    // after Append/Insert set up the new record
+    std::function<void(Table &)> BeforeEdit;
+    std::function<void(Table &)> BeforePost;
+    std::function<void(Table &)> AfterPost;
+    std::function<void(Table &)> AfterCancel;
+    std::function<void(Table &)> BeforeDelete;
+    std::function<void(Table &)> AfterDelete;
+    std::function<void(Table &)> AfterScroll;    // the current record changed by navigation
+
+Q_SIGNALS:
+    void DataSetChanged();
+    void CurrentChanged();
+    void StateChanged(DataSetState state);
+
+private:
+    friend class Field;
+    friend class Database;
+
+    using Row = QVector<QVariant>;
+
+    void requireActive(const char *what) const;
+    void requireEditing(const char *what) const;
+    void reloadKeys(qint64 keepKey, int fallbackPos);
+    const Row *currentRow();
+    const Row *rowForKey(qint64 key);
+    QVariant readField(int index);
+    void writeField(int index, const QVariant &value);
+    QVariant normalizeValue(int index, const QVariant &value) const;
+    QString orderBySql() const;
+    QString whereSql(QVariantList &params) const;
+    int placeOf(qint64 key, bool *passesFilter);
+    void setPosition(int pos, bool scrolled);
+    void setState(DataSetState state);
+    void notifyDataSetChanged();
+    void notifyCurrentChanged();
+    void invalidateCache();
+    void databaseRolledBack();
+    void databaseClosing();
+    // A prepared statement kept while the table is open (reset before use).
+    sqlite3_stmt *cachedStatement(const QString &sql, const QString &context);
+    void finalizeStatements();
+
+    struct OrderPart {
+        QString field;
+        bool caseInsensitive = false;
+        bool descending = false;
+    };
+
+    QPointer<Database> m_database;
+    TableDef m_def;
+    DataSetState m_state = DataSetState::Inactive;
+    QString m_indexName;
+    QString m_indexFieldNames;
+    QVector<OrderPart> m_order;
+    QString m_filter;
+    QString m_filterSql;
+    QVariantList m_filterParams;
+    bool m_filtered = false;
+    bool m_filterCaseInsensitive = true;
+
+    QVector<qint64> m_keys;
+    int m_pos = -1;              // 0-based position in m_keys; -1 when empty
+    bool m_eof = true;
+    bool m_bof = true;
+    int m_disableCount = 0;
+    bool m_pendingDataSetChanged = false;
+
+    QHash<QString, sqlite3_stmt *> m_statements;
+    QString m_rowSql;            // SELECT of one record by key
+    QHash<qint64, Row> m_cache;
+    QVector<qint64> m_cacheOrder;
+    quint64 m_cacheStamp = 0;
+
+    Row m_editRow;               // the record being edited or inserted
+    QVector<bool> m_changed;     // fields written since Edit/Append
+    bool m_modified = false;
+    qint64 m_editKey = -1;       // the edited record's key
+    int m_editPos = -1;          // its place when Edit started / the place of the cursor at Append
+};

@@ -1,0 +1,63 @@
+#pragma once
+// Small helpers of the shared library: shell folders, deleting files, reading
+// a named field out of a web-form message, and three user-interface helpers
+// (character at a point, text drops, right-click selection in trees).
+
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+class QMimeData;
+class QTreeView;
+class QWidget;
+
+// ---- Shell, registry and text helpers ----------------------------------------
+
+// A shell folder by its name ("Personal" for the documents folder, "Desktop",
+// "My Pictures", "My Music", "My Video", "AppData", "Local AppData", any
+// case): the registry stand-in's value under HKEY_CURRENT_USER
+// "\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders" when
+// set, otherwise the matching standard folder; empty for other names.
+QString GetShellFolderPath(const QString &Name);
+
+// Deletes the files of a ";"-separated list (one final "\" or "/" of the whole
+// text dropped first; wildcards in a name are expanded; folders are never
+// deleted): to the trash when AllowUndo, after a question when Confirm, with
+// error messages when ShowErrors. Window is the parent of any message. True
+// when every file went and the user did not cancel.
+bool ShellDeleteFiles(QWidget *Window, const QString &Files, bool AllowUndo, bool Confirm, bool Silent,
+                      bool ShowErrors);
+// ShellDeleteFiles without trash and without question; false also when
+// anything raises.
+bool DeleteFilesQuietly(QWidget *Window, const QString &Files, bool ShowErrors);
+
+// Line without leading tabs, blanks, "*" and "-" (and trailing ones when AlsoEnd).
+QString TrimFieldLine(const QString &Line, bool AlsoEnd);
+
+// The value of a line "FieldName" + Separator + value in a message written by
+// a web form (leading blanks, tabs, "*" and "-" of a line are ignored; the
+// name matches in any case; the value is trimmed). With
+// TreatMultipleSpacesAsDelimiters a line is also split at its first run of
+// three blanks, the part after being read as a further line. Every step goes
+// to the debug log under "ReadMessageFieldFromText". Empty when the field is
+// not found or FieldName is empty; never raises.
+QString ReadMessageFieldFromText(const QString &FieldName, const QString &Separator, const QString &Text,
+                                 bool TreatMultipleSpacesAsDelimiters);
+
+// ---- User-interface helpers --------------------------------------------------------
+
+// The character index at a point of the edit's client area (the viewport of
+// a text edit); -1 for other widgets.
+int CharFromPos(QWidget *Edit, int X, int Y);
+
+// Lets Target take drops of rich text (HTML, RTF) and plain text; the formats
+// are kept in its property "AcceptedTextFormats" for its drop handlers.
+void AcceptRichAndPlainText(QWidget *Target);
+// True when Data offers one of the text formats Target accepts.
+bool IsAcceptedTextDrop(const QWidget *Target, const QMimeData *Data);
+
+// Mouse-press handling for tree views: on a right-button press, when
+// RightClickSelect is set, the item under (X, Y) (viewport coordinates)
+// becomes the selection unless it is selected already; over empty space the
+// selection is cleared.
+void SelectNodeOnRightClick(QTreeView *TreeView, Qt::MouseButton Button, int X, int Y, bool RightClickSelect = true);

@@ -1,0 +1,1128 @@
+#include "shell/OLQVmain.h"
+#include "platform/Errors.h"
+#include "platform/Folders.h"
+#include "platform/FormatSettings.h"
+#include "platform/IniFile.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "platform/VandorApplication.h"
+#include "shared/KFileRoutine.h"
+#include "shared/KLogFile.h"
+#include "shared/KRoutine.h"
+#include "shell/LiveSettings.h"
+#include "shell/ShellInterfaces.h"
+#include "shell/dlgProgress.h"
+#include "shell/dlgSplash.h"
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QShowEvent>
+#include <QSslSocket>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+
+// The program's built-in resources live in the static library; referencing
+// their initialiser keeps them linked in.
+static void InitProgramResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    Q_UNUSED(done)
+}
+
+Tfrmmain *frmmain = nullptr;
+bool TrayTransition = false;
+bool ExitRequested = false;
+
+const QString ProductDescription = QStringLiteral("Fast Answers to Repeated E-mail");
+const QString DebugLogFileName = QStringLiteral("VandorRelayDebugLog.txt");
+
+namespace {
+const QString AppTitle = QStringLiteral("Vandor Relay");
+const QString CRLF2 = QStringLiteral("\r\n\r\n");
+const QString WelcomePage = QStringLiteral("Welcome.html");
+
+QString ExceptionText(const std::exception &e)
+{
+    if (auto v = dynamic_cast<const EVandorError *>(&e))
+        return v->message();
+    return QString::fromUtf8(e.what());
+}
+
+// The lines of TLDList.ddt, read once.
+const IniFile &TldList()
+{
+    static IniFile ini;
+    static bool loaded = false;
+    if (!loaded) {
+        QString text;
+        if (ReadProgramFile(QStringLiteral("TLDList.ddt"), text)) {
+            ini.SetText(text);
+            loaded = true;
+        }
+    }
+    return ini;
+}
+}
+
+// ---------------------------------------------------------------------------
+// Folders and program files
+
+QString GetDebugLogFolder() { return Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)); }
+
+QString GetHelpFolder()
+{
+    const QString onDisk = Folders::ResourcesFolder() + QStringLiteral("help/");
+    if (QFileInfo(onDisk + WelcomePage).isFile())
+        return onDisk;
+    InitProgramResources();
+    // The built-in pages, copied where a browser can open them.
+    const QString copy = Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)) + QStringLiteral("Help/");
+    QDir().mkpath(copy);
+    QDirIterator it(QStringLiteral(":/help"), QDir::Files);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = copy + it.fileName();
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray data = in.readAll();
+        QFile existing(target);
+        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == data)
+            continue;
+        existing.close();
+        WriteBinaryFile(target, data);
+    }
+    return copy;
+}
+
+bool ReadProgramFile(const QString &fileName, QString &text)
+{
+    const QString onDisk = Folders::ResourcesFolder() + fileName;
+    if (QFileInfo::exists(onDisk))
+        return ReadTextFile(onDisk, text);
+    InitProgramResources();
+    return ReadTextFile(QStringLiteral(":/") + fileName, text);
+}
+
+// ---------------------------------------------------------------------------
+// Address checks
+
+bool ValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode)
+{
+    bool result = true;
+    ErrorCode = 0;
+    const QString address = Address.Address;
+    try {
+        const QString invalid = QStringLiteral("Invalid Email: \"") + address + QLatin1Char('"');
+        if (FullCheck) {
+            int position = 0;
+            if (!MailServices::instance().CheckEmailAddressSyntax(address, ErrorCode, position))
+                throw EError(invalid);
+        } else if (Pos(QStringLiteral("@"), address) < 2) {
+            ErrorCode = EmailErrorNoAddress;
+            throw EError(invalid);
+        }
+        if (CheckExceptions) {
+            for (const QString &line : Options().lbxExceptions) {
+                if (!line.isEmpty() && address.contains(line, Qt::CaseSensitive)) {
+                    ErrorCode = EmailErrorExceptionText;
+                    throw EError(QStringLiteral("Email contains exception text"));
+                }
+            }
+        }
+    } catch (...) {
+        result = false;
+    }
+    return result;
+}
+
+bool IsValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions)
+{
+    int code = 0;
+    return ValidEmailAddress(Address, FullCheck, CheckExceptions, code);
+}
+
+bool CheckWildcardEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions)
+{
+    TSmtpAddress judged = Address;
+    if (judged.Address.startsWith(QLatin1Char('*'))) {
+        int stars = 0;
+        while (stars < judged.Address.size() && judged.Address.at(stars) == QLatin1Char('*'))
+            ++stars;
+        judged.Address = QStringLiteral("OK") + judged.Address.mid(stars);
+    }
+    int code = 0;
+    return ValidEmailAddress(judged, FullCheck, CheckExceptions, code);
+}
+
+bool CheckEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode)
+{
+    return ValidEmailAddress(Address, FullCheck, CheckExceptions, ErrorCode);
+}
+
+void GetDefaultSenderAddress(TSmtpAddress &Address) { Address = Options().DefaultEmailAddress; }
+
+// ---------------------------------------------------------------------------
+// Country guess and help
+
+QString GuessCountry(const QString &EmailAddress)
+{
+    QString result;
+    try {
+        const QString domain = ExtractLastDotPart(EmailAddress);
+        if (!domain.isEmpty())
+            result = TldList().ReadString(QStringLiteral("TLD_List"), UpperCase(domain), QString());
+    } catch (const std::exception &e) {
+        AppServices::instance().AddToDebugLog(QStringLiteral("ERROR: ") + ExceptionText(e),
+                                              QStringLiteral("GuessCountry"));
+        result.clear();
+    }
+    return result;
+}
+
+void ShowHelpTopic(QWidget *OwnerWindow, const QString &Topic)
+{
+    Q_UNUSED(OwnerWindow)
+    QString page = Topic.isEmpty() ? WelcomePage : Topic;
+    QString anchor;
+    const int hash = page.indexOf(QLatin1Char('#'));
+    if (hash >= 0) {
+        anchor = page.mid(hash + 1);
+        page = page.left(hash);
+    }
+    const QString file = GetHelpFolder() + page;
+    if (!QFileInfo(file).isFile()) {
+        Prompter::instance().Message(QStringLiteral("The help file, ") + file +
+                                         QStringLiteral(", cannot be found.  Please reinstall ") + AppTitle +
+                                         QLatin1Char('.'),
+                                     MsgKind::Warning, mbOK);
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(file);
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    if (!ShellHooks::OpenUrl || !ShellHooks::OpenUrl(url))
+        AppServices::instance().AddToDebugLog(QStringLiteral("ERROR: cannot open ") + url.toString(),
+                                              QStringLiteral("ShowHelpTopic"));
+}
+
+// ---------------------------------------------------------------------------
+// The main window: creation and destruction
+
+Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(parent), m_params(Params)
+{
+    setObjectName(QStringLiteral("frmmain"));
+    m_caption = AppTitle;
+    m_applicationTitle = AppTitle;
+    setWindowTitle(m_caption);
+    resize(1000, 700);
+    if (!frmmain)
+        frmmain = this;
+    AppServices::setInstance(this);
+    DataModuleHost::setInstance(this);
+
+    // Components.
+    m_debugLog = new TKLogFile(this);
+    m_debugLog->setObjectName(QStringLiteral("DebugLog"));
+    m_debugLog->SetEnabled(false);
+    m_debugLog->SetFlushFrequency(20);
+    m_debugLog->SetMaxLogSize(2048);
+
+    auto makeTimer = [this](const char *name, int interval, void (Tfrmmain::*handler)()) {
+        auto *timer = new QTimer(this);
+        timer->setObjectName(QString::fromLatin1(name));
+        timer->setInterval(interval);
+        connect(timer, &QTimer::timeout, this, [this, handler] { (this->*handler)(); });
+        return timer;
+    };
+    tmrRetrieveMessages = makeTimer("tmrRetrieveMessages", 350, &Tfrmmain::tmrRetrieveMessagesTimer);
+    tmrSendMessages = makeTimer("tmrSendMessages", 350, &Tfrmmain::tmrSendMessagesTimer);
+    tmrUpdateFilter = makeTimer("tmrUpdateFilter", 750, &Tfrmmain::tmrUpdateFilterTimer);
+
+    tbcDatabase = new QTabWidget(this);
+    tbcDatabase->setObjectName(QStringLiteral("tbcDatabase"));
+    const char *pages[] = {"tabInformation", "tabMessages", "tabRespondents", "tabHelp"};
+    for (const char *name : pages) {
+        auto *page = new QWidget(tbcDatabase);
+        page->setObjectName(QString::fromLatin1(name));
+        tbcDatabase->addTab(page, QString::fromLatin1(name));
+    }
+    setCentralWidget(tbcDatabase);
+
+    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->setObjectName(QStringLiteral("mnuFile"));
+    pukExit = fileMenu->addAction(QStringLiteral("Exit"));
+    pukExit->setObjectName(QStringLiteral("pukExit"));
+    connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            AppEvActivate();
+    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { WMQueryEndSession(); });
+
+    FormCreate();
+}
+
+Tfrmmain::~Tfrmmain()
+{
+    if (!m_abandoned && !m_destroyed)
+        FormDestroy();
+    UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
+    VandorApplication::SetExceptionHandler(VandorApplication::ExceptionHandler());
+    if (&AppServices::instance() == this)
+        AppServices::setInstance(nullptr);
+    if (&DataModuleHost::instance() == this)
+        DataModuleHost::setInstance(nullptr);
+    if (frmmain == this)
+        frmmain = nullptr;
+}
+
+void Tfrmmain::FormCreate()
+{
+    try {
+        m_readingPaneStatus = 0;
+        BuildModeTree();
+        tbcDatabase->tabBar()->hide();
+        SetEditResponsesTags();
+        EnsureFolderExists(Folders::GetUserAppDataFolder(true), false);
+        m_debugLog->SetAppendSeconds(true);
+        m_debugLog->SetFilename(GetDebugLogFolder() + DebugLogFileName);
+        ClearGridLayoutState();
+        m_settingsState.SettingsSaveable = false;
+        setAcceptDrops(true);
+        AddToDebugLog(QStringLiteral("Version: ") + GetAppProductVersion(), QStringLiteral("FormCreate"));
+        VandorApplication::SetExceptionHandler([this](const std::exception *e) { AppException(e); });
+        CaptureGridColumnLists();
+        m_customFieldColumns.clear();
+        AlignInfoPanel();
+        m_helpFile = GetHelpFolder() + WelcomePage;
+        InstallIdleHandler();
+        m_settingsFolder.clear();
+        SetGlyphColumnWidths();
+    } catch (const std::exception &e) {
+        AddToDebugLog(QStringLiteral("ERROR: ") + ExceptionText(e), QStringLiteral("FormCreate"));
+    }
+}
+
+QString Tfrmmain::ParamStr(int index) const { return index >= 1 ? m_params.value(index - 1) : QString(); }
+
+// ---------------------------------------------------------------------------
+// Showing and closing
+
+void Tfrmmain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    try {
+        FormShow();
+    } catch (const std::exception &e) {
+        AppException(&e);
+    }
+}
+
+void Tfrmmain::FormShow()
+{
+    if (TrayTransition)
+        return;
+    LoadEntries(true);
+    m_settingsState.StartUpComplete = false;
+    AddToDebugLog(QStringLiteral("LoadIniSettings"), QStringLiteral("FormShow"));
+    UpdateCaption();
+
+    const bool retrieveNow = UpperCase(ParamStr(1)) == QLatin1String("/C");
+    if (retrieveNow)
+        StartRetrievalTimer(333);
+    else if (Options().chkAutoRetrieve)
+        StartRetrievalTimer(30000);
+    else
+        CommenceTimer(true, true);
+
+    try {
+        SelectSavedMode();
+    } catch (const std::exception &e) {
+        HideSplashScreen();
+        Prompter::instance().Message(QStringLiteral("An error was encountered with your Database:") + CRLF2 +
+                                         ExceptionText(e) + CRLF2 +
+                                         QStringLiteral("Please restart and if the problem continues, restore "
+                                                        "your files from backup."),
+                                     MsgKind::Warning, mbOK);
+    }
+    SwitchView();
+    HideSplashScreen();
+    m_settingsState.StartUpComplete = true;
+    SwitchViewIfInformationUnfilled();
+
+    if (retrieveNow)
+        return;
+    AddToDebugLog(QStringLiteral("Calling DelayedProcessParams"), QStringLiteral("FormShow"));
+    DelayedProcessParams(ParamStr(1), ParamStr(2), ParamStr(3));
+}
+
+void Tfrmmain::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    try {
+        canClose = FormCloseQuery();
+    } catch (const std::exception &e) {
+        AppException(&e);
+        canClose = false;
+    }
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+bool Tfrmmain::FormCloseQuery()
+{
+    bool canClose = true;
+    if (Options().CloseToTray && !ExitRequested) {
+        SendToSystemTray(true);
+        return false;
+    }
+    if (_PendingMessagesInOutbox()) {
+        const ModalResult answer = Prompter::instance().Message(
+            QStringLiteral("You have message awaiting delivery in your Outbox.  Do you want to send these now?"),
+            MsgKind::Confirmation, mbYesNoCancel);
+        if (answer == mrCancel) {
+            canClose = false;
+        } else if (answer == mrYes) {
+            Options().PauseMessageSending = false;
+            SendAutomatedMessages(false);
+        }
+    }
+    return canClose;
+}
+
+void Tfrmmain::RunCloseStep(const char *step, const std::function<void()> &work)
+{
+    // Each step is guarded on its own: a failing one must not keep the
+    // settings from being saved or the database from being closed.
+    try {
+        work();
+    } catch (const std::exception &e) {
+        AddToDebugLog(QStringLiteral("ERROR: ") + QString::fromLatin1(step) + QStringLiteral(": ") +
+                          ExceptionText(e),
+                      QStringLiteral("FormClose"));
+    } catch (...) {
+        AddToDebugLog(QStringLiteral("ERROR: ") + QString::fromLatin1(step), QStringLiteral("FormClose"));
+    }
+}
+
+void Tfrmmain::FormClose()
+{
+    const QString routine = QStringLiteral("FormClose");
+    AddToDebugLog(QStringLiteral("Start"), routine);
+    if (TrayTransition)
+        return;
+    // The hourglass stays: the program is ending.
+    RunCloseStep("Hourglass", [this] { m_closingHourglass = ShowHourglass(); });
+    RunCloseStep("SaveGridPositions", [this] { SaveGridPositions(); });
+    RunCloseStep("TBRegSavePositions", [this, &routine] {
+        AddToDebugLog(QStringLiteral("TBRegSavePositions"), routine);
+        SaveToolbarLayout();
+    });
+    AddToDebugLog(QStringLiteral("SaveGridPositions"), routine);
+    RunCloseStep("PerformDailyTasks", [this] { PerformDailyTasks(); });
+    RunCloseStep("StopTimers", [this] {
+        tmrRetrieveMessages->stop();
+        tmrSendMessages->stop();
+        tmrUpdateFilter->stop();
+    });
+    RunCloseStep("SaveEntries", [this] { SaveEntries(); });
+    RunCloseStep("CloseDatabase", [] {
+        if (dmQV)
+            dmQV->CloseDatabase();
+    });
+    AddToDebugLog(QStringLiteral("End"), routine);
+}
+
+void Tfrmmain::FormDestroy()
+{
+    m_destroyed = true;
+    try {
+        AddToDebugLog(QStringLiteral("Start"), QStringLiteral("FormDestroy"));
+        WriteShutdownRegistryValues(::DatabasePath);
+        m_customFieldColumns.clear();
+    } catch (const std::exception &e) {
+        AddToDebugLog(QStringLiteral("Close Error: ") + ExceptionText(e), QStringLiteral("FormDestroy"));
+    }
+}
+
+void Tfrmmain::WMQueryEndSession()
+{
+    ExitRequested = true;
+    close();
+}
+
+void Tfrmmain::pukExitClick()
+{
+    ExitRequested = true;
+    close();
+}
+
+void Tfrmmain::HideSplashScreen()
+{
+    if (!dlgSplash)
+        return;
+    try {
+        TdlgSplash *splash = dlgSplash;
+        delete splash;
+        dlgSplash = nullptr;
+    } catch (...) {
+    }
+}
+
+void Tfrmmain::CreatedmMailSend()
+{
+    const QString routine = QStringLiteral("CreatedmMailSend");
+    AddToDebugLog(QStringLiteral("start"), routine);
+    MailServices &mail = MailServices::instance();
+    if (!mail.MailSendModuleExists()) {
+        mail.CreateMailSendModule();
+        AddToDebugLog(QStringLiteral("Created dmMailSend"), routine);
+        AddToDebugLog(QStringLiteral("end"), routine);
+    }
+}
+
+void Tfrmmain::SetUpWizard(bool FirstRun)
+{
+    HideSplashScreen();
+    MailServices::instance().CheckOutlookClassDefinitions();
+    SetUpWizardResult result;
+    if (RunSetUpWizardDialog)
+        result = RunSetUpWizardDialog(FirstRun);
+    else
+        NotAvailableYet(QStringLiteral("SetUpWizard"));
+    if (result.modalResult == SetUpWizardResult::ImportQuickTextFile)
+        ShowImportWizard(result.edtImportQTFromFile, QString(), false);
+    else if (result.modalResult == SetUpWizardResult::ImportQuickTextFolder)
+        ShowImportWizard(QString(), result.edtImportQTFromFolder, result.chkImportQTSubfolders);
+}
+
+int Tfrmmain::ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders)
+{
+    ImportExportServices::ImportPreset preset;
+    preset.sourceFile = SourceFile;
+    preset.sourceFolder = SourceFolder;
+    preset.includeSubfolders = IncludeSubfolders;
+    preset.startFromSource = !SourceFile.isEmpty() || !SourceFolder.isEmpty();
+    return ImportExportServices::instance().RunImportWizard(preset);
+}
+
+void Tfrmmain::AppException(const std::exception *E)
+{
+    const QString text = VandorApplication::ExceptionMessage(E);
+    AddToDebugLog(QStringLiteral("Error: ") + text, QStringLiteral("AppException"));
+    ShowError(text);
+}
+
+void Tfrmmain::AppEvActivate()
+{
+    if (m_progressOpen && dlgProgress)
+        dlgProgress->raise();
+}
+
+// ---------------------------------------------------------------------------
+// Debug log, folders and settings
+
+void Tfrmmain::AddToDebugLog(const QString &text, const QString &routine)
+{
+    if (!m_debugLog || !m_debugLog->Enabled())
+        return;
+    try {
+        m_debugLog->AddTagged(routine, text);
+    } catch (...) {
+    }
+}
+
+void Tfrmmain::SetDebugLogging(bool enabled, const QString &heading)
+{
+    if (!enabled) {
+        m_debugLog->SetEnabled(false);
+        return;
+    }
+    m_debugLog->SetEnabled(true);
+    if (!heading.isEmpty())
+        m_debugLog->AddHeading(heading);
+    else
+        m_debugLog->OpenLog(false, false);
+    if (m_debugLog->Active())
+        return;
+    // A log that cannot be written would cost a failed open on every line.
+    m_debugLog->SetEnabled(false);
+    if (!m_logWarningShown) {
+        m_logWarningShown = true;
+        HideSplashScreen();
+        Prompter::instance().Message(QStringLiteral("The debug log file, ") + m_debugLog->Filename() +
+                                         QStringLiteral(", cannot be written.  Check that its folder exists and "
+                                                        "that you may write to it.  Debug logging has been "
+                                                        "switched off."),
+                                     MsgKind::Warning, mbOK);
+    }
+}
+
+QString Tfrmmain::SettingsFolder(const QString &fileName) const
+{
+    if (m_settingsFolder.isEmpty()) {
+        QString folder;
+        try {
+            folder = Folders::WithTrailingSlash(ResolveDatabasePath(::DatabasePath));
+            if (!EnsureFolderExists(folder, false))
+                folder.clear();
+        } catch (...) {
+            folder.clear();
+        }
+        // The program folder is read-only here: the per-user folder stands in.
+        m_settingsFolder = folder.isEmpty() ? Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)) : folder;
+    }
+    return m_settingsFolder + fileName;
+}
+
+QString Tfrmmain::DefaultDatabasePath() { return Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)); }
+
+QString Tfrmmain::DefaultDatabasePath() const
+{
+    return Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true));
+}
+
+void Tfrmmain::LoadEntries(bool FirstLoad)
+{
+    ::LoadEntries(SettingsFolder(), Options(), m_settingsState, FirstLoad, *this);
+}
+
+void Tfrmmain::SaveEntries() { ::SaveEntries(SettingsFolder(), Options(), m_settingsState, *this); }
+
+void Tfrmmain::RestoreToolbarPositions()
+{
+    const QByteArray layout = LoadToolbarPositions();
+    if (!layout.isEmpty())
+        restoreState(layout);
+}
+
+void Tfrmmain::SaveToolbarLayout()
+{
+    if (!SaveToolbarPositions(saveState()))
+        throw EError(QStringLiteral("Error encountered saving registry"));
+}
+
+QString Tfrmmain::DatabasePath() const { return ::DatabasePath; }
+
+void Tfrmmain::SetDatabasePath(const QString &path) { ::DatabasePath = path; }
+
+bool Tfrmmain::DatabaseOpen() const { return dmQV && dmQV->DatabaseOpen(); }
+
+bool Tfrmmain::ProfilesTableEmpty() const
+{
+    if (!dmQV || !dmQV->tblProfiles || !dmQV->tblProfiles->Active())
+        return false;
+    return !dmQV->tblProfiles->Filtered() && dmQV->tblProfiles->RecordCount() == 0;
+}
+
+void Tfrmmain::CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature)
+{
+    ProfileServices::instance().CreateDefaultProfile(sender, signature);
+}
+
+void Tfrmmain::UpdateDefaultResponseName(const QString &name)
+{
+    Q_UNUSED(name)
+    NotAvailableYet(QStringLiteral("UpdateDefaultResponseName"));
+}
+
+int Tfrmmain::GetAutoBackUp() const { return Options().GetAutoBackUp(); }
+
+void Tfrmmain::BackUpDatabase() { NotAvailableYet(QStringLiteral("BackUpDatabase")); }
+
+void Tfrmmain::ClearProfileList() { Options().lbxProfiles.clear(); }
+
+void Tfrmmain::UpdateCustomFieldColumns() { NotAvailableYet(QStringLiteral("UpdateCustomFieldColumns")); }
+
+void Tfrmmain::EnableDatabaseCommands(bool databaseOpen)
+{
+    m_databaseCommandsEnabled = databaseOpen;
+    NotAvailableYet(QStringLiteral("EnableDatabaseCommands"));
+}
+
+// ---------------------------------------------------------------------------
+// Address checks and other services
+
+QString Tfrmmain::GetEmailErrorCode(int Code) const
+{
+    switch (Code) {
+    case EmailErrorExceptionText:
+        return QStringLiteral("E-mail address contains Exception text as specified in Options");
+    case EmailErrorNoAddress:
+        return QStringLiteral("A valid e-mail address was not specified");
+    default:
+        return MailServices::instance().GetEmailAddressErrorText(Code);
+    }
+}
+
+bool Tfrmmain::ControlHasValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool ShowMessages,
+                                           bool CheckExceptions)
+{
+    if (Address.Address.isEmpty()) {
+        if (ShowMessages)
+            Prompter::instance().Message(QStringLiteral("You have not specified an e-mail address."),
+                                         MsgKind::Information, mbOK);
+        return false;
+    }
+    int code = 0;
+    if (CheckEmailAddress(Address, FullCheck, CheckExceptions, code))
+        return true;
+    if (!ShowMessages)
+        return false;
+    const ModalResult answer = Prompter::instance().Message(
+        QStringLiteral("The specified e-mail address, ") + Address.Address +
+            QStringLiteral(", does not appear to be valid:") + CRLF2 + GetEmailErrorCode(code) + CRLF2 +
+            QStringLiteral("Are you sure you want to use it?"),
+        MsgKind::Confirmation, mbYesNo);
+    return answer != mrNo;
+}
+
+bool Tfrmmain::CheckOverwriteFile(const QString &FileName)
+{
+    if (!QFileInfo::exists(FileName))
+        return true;
+    return Prompter::instance().Message(QStringLiteral("Are you sure you want to overwrite the file, ") + FileName +
+                                            QLatin1Char('?'),
+                                        MsgKind::Confirmation, mbYesNo) != mrNo;
+}
+
+void Tfrmmain::RegisterVRDLLs(bool OwnLibrary, bool Mshtml, bool Register)
+{
+    // Nothing is registered with the system here: the program's libraries
+    // are linked in and the HTML engine needs no registration. What is left
+    // is the report, which with no failure is the success message.
+    Q_UNUSED(OwnLibrary) Q_UNUSED(Mshtml) Q_UNUSED(Register)
+    const QString routine = QStringLiteral("RegisterVRDLLs");
+    AddToDebugLog(QStringLiteral("Start"), routine);
+    Prompter::instance().Message(QStringLiteral("All of the DLL files that Vandor Relay uses have been registered.  "
+                                                "You may need to restart Vandor Relay."),
+                                 MsgKind::Information, mbOK);
+    AddToDebugLog(QStringLiteral("End"), routine);
+}
+
+void Tfrmmain::BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
+                                QObject *Owner)
+{
+    if (!Submenu)
+        return;
+    Hourglass hourglass = ShowHourglass();
+    Submenu->clear();
+    QStringList lines;
+    QString text;
+    if (ReadProgramFile(QStringLiteral("charsets.ddt"), text))
+        lines = SplitLines(text);
+    else
+        lines = QStringList{QStringLiteral("Default#")};
+    for (const QString &line : lines) {
+        if (line == QLatin1String("-")) {
+            Submenu->addSeparator();
+            continue;
+        }
+        if (line.isEmpty())
+            continue;
+        const QString caption = TextBefore(line, QStringLiteral("#"), false);
+        const QString charset = TextAfter(line, QStringLiteral("#"), false);
+        const bool ticked = !charset.isEmpty()
+                                ? charset == CurrentCharset
+                                : (CurrentCharset.isEmpty() || SameText(CurrentCharset, QStringLiteral("UNICODE")));
+        if (caption.isEmpty())
+            continue;
+        QAction *item = Submenu->addAction(caption);
+        item->setStatusTip(charset);
+        item->setData(charset);
+        item->setCheckable(true);
+        item->setChecked(ticked);
+        item->setEnabled(true);
+        if (OnClick)
+            connect(item, &QAction::triggered, Owner ? Owner : Submenu, [item, OnClick] { OnClick(item); });
+    }
+}
+
+QString Tfrmmain::GetXMailerText() const
+{
+    const QString setting = Options().SMTPXMailerApp;
+    const QString pattern = AppTitle + QStringLiteral(" %VERSION%");
+    if (setting == QLatin1String("-"))
+        return QString();
+    if (SameText(setting, QStringLiteral("< None >")))
+        return QString();
+    if (SameText(setting, QStringLiteral("OE")))
+        return QStringLiteral("Microsoft Outlook Express 6.00.2800.1409");
+    if (!setting.isEmpty() && !SameText(setting, pattern))
+        return ReplaceAll(setting, QStringLiteral("%VERSION%"), GetAppVersionText(), false);
+    return AppTitle + QLatin1Char(' ') + GetAppVersionText();
+}
+
+bool Tfrmmain::CheckSSLSupportFiles()
+{
+    if (QSslSocket::supportsSsl())
+        return true;
+    Prompter::instance().Message(QStringLiteral("You have not installed the SSL Support Files.  Secure connections "
+                                                "need the OpenSSL library (Debian package \"libssl3\").  Install "
+                                                "it and restart Vandor Relay."),
+                                 MsgKind::Error, mbOK);
+    return QSslSocket::supportsSsl();
+}
+
+void Tfrmmain::ShowOutlookConnectionError(const QString &ErrorText)
+{
+    AddToDebugLog(QStringLiteral("Error: ") + ErrorText, QStringLiteral("ShowOutlookConnectionError"));
+    auto has = [&ErrorText](const char *text) { return IsSubText(QString::fromLatin1(text), ErrorText); };
+    const QString temporary =
+        QStringLiteral("A temporary error was encountered connecting to Outlook.  Restart Outlook and try again.");
+    if (has("Server execution failed, ProgID")) {
+        Prompter::instance().Message(temporary, MsgKind::Error, mbOK);
+        return;
+    }
+    if (has("CLASS") && (has("REGISTERED") || has("INVALID"))) {
+        const ModalResult answer = Prompter::instance().Message(
+            QStringLiteral("An error was encountered connecting to Outlook (") + ErrorText + QStringLiteral(").  ") +
+                CRLF2 +
+                QStringLiteral("Either Outlook is not installed on this computer (Outlook Express is different from "
+                               "Outlook) or the classes that Vandor Relay uses for the connection are not registered "
+                               "correctly with Windows.") +
+                CRLF2 + QStringLiteral("Do you want Vandor Relay to correct this error now?"),
+            MsgKind::Error, mbYesNo);
+        if (answer == mrYes) {
+            RegisterVRDLLs(true, true, true);
+            MailServices::instance().CheckOutlookClassDefinitions();
+        }
+        return;
+    }
+    if (has("RPC SERVER") && has("UNAVAILABLE")) {
+        Prompter::instance().Message(temporary, MsgKind::Error, mbOK);
+        return;
+    }
+    Prompter::instance().Message(QStringLiteral("An error was encountered connecting to Outlook: ") + ErrorText,
+                                 MsgKind::Error, mbOK);
+}
+
+void Tfrmmain::SetUISkin(int Index)
+{
+    // Classic, Modern and Office; anything else is Office.
+    Options().UISkin = (Index >= 0 && Index <= 2) ? Index : 2;
+}
+
+int Tfrmmain::GetUISkin() const
+{
+    const int skin = Options().UISkin;
+    return (skin >= 0 && skin <= 2) ? skin : 2;
+}
+
+Tfrmmain::TTBSkin Tfrmmain::UISkin() const
+{
+    switch (GetUISkin()) {
+    case 0: return tbsDisabled;
+    case 1: return tbsWindowsXP;
+    default: return tbsOfficeXP;
+    }
+}
+
+void Tfrmmain::ConfirmExchangeAddressLookup()
+{
+    if (Options().RetrieveExchangeAddresses >= 0)
+        return;
+    const ModalResult answer = Prompter::instance().Message(
+        QStringLiteral("An Exchange format address has been detected.  Vandor Relay can detect the SMTP address for "
+                       "this user, but the check can cause an error if you are NOT on an Exchange network.") +
+            CRLF2 + QStringLiteral("Click YES if your e-mail is delivered by a Microsoft Exchange mail server") +
+            QStringLiteral("\r\n") +
+            QStringLiteral("Click NO if you have a standard mail server or you are unsure (an address will not be "
+                           "retrieved for the recipient)"),
+        MsgKind::Information, mbYesNo);
+    Options().RetrieveExchangeAddresses = answer == mrYes ? 1 : 0;
+}
+
+void Tfrmmain::GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const
+{
+    if (Text.isEmpty())
+        return;
+    try {
+        const TDateTime value = StrToDateTime(Text);
+        if (value == 0) {
+            Text.clear();
+            return;
+        }
+        if (ColumnWidth < GridFont.horizontalAdvance(Text) + 3)
+            Text = DateToStr(value);
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Progress display
+
+void Tfrmmain::UpdateProgress(bool Show, const QString &Caption, const QString &Message, int Position, int Total,
+                              bool Cancellable, int Animation, bool ProcessNow)
+{
+    if (!Show) {
+        if (m_progressOpen) {
+            m_progressOpen = false;
+            try {
+                delete dlgProgress;
+            } catch (...) {
+            }
+            dlgProgress = nullptr;
+        }
+        return;
+    }
+    if (Total == 1)
+        return;
+    if (Total < Position)
+        Position = Total;
+    const int percent = Total != 0 ? int(qint64(Position) * 100 / Total) : 0;
+    if (Total > 0) {
+        m_applicationTitle = AppTitle + QStringLiteral(" (") + Caption + QStringLiteral(" - ") +
+                             QString::number(percent) + QStringLiteral("%)");
+        m_titleShowsProgress = true;
+        ApplyWindowTitle();
+    }
+    try {
+        if (!m_progressOpen || !dlgProgress) {
+            m_progressOpen = true;
+            dlgProgress = new TdlgProgress(this);
+            dlgProgress->btnCancelProgress->setEnabled(Cancellable);
+            dlgProgress->SetAnimation(Animation);
+            dlgProgress->show();
+            m_processingCancelled = Running;
+        }
+        dlgProgress->lblmessage->setText(Message);
+        dlgProgress->setWindowTitle(Caption);
+        if (Total != 0)
+            dlgProgress->pbrProgress->setValue(percent);
+        if (Cancellable && ProcessNow)
+            dlgProgress->ProcessMessagesNow();
+        else
+            dlgProgress->Refresh();
+    } catch (...) {
+    }
+}
+
+void Tfrmmain::ShowProgress(const QString &Caption, const QString &Message, int Position, int Total, int Animation)
+{
+    UpdateProgress(true, Caption, Message, Position, Total, false, Animation, false);
+}
+
+bool Tfrmmain::ShowCancellableProgress(const QString &Caption, const QString &Message, int Position, int Total,
+                                       int Animation, bool ProcessNow)
+{
+    UpdateProgress(true, Caption, Message, Position, Total, true, Animation, ProcessNow);
+    return !IsProcessingCancelled();
+}
+
+void Tfrmmain::HideProgress(bool Beep)
+{
+    UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
+    ResetApplicationTitle();
+    if (Beep)
+        BeepIfConfigured();
+}
+
+void Tfrmmain::BeepIfConfigured()
+{
+    if (Options().BeepOnCompletingSlowOperation && ShellHooks::Beep)
+        ShellHooks::Beep(0);
+}
+
+void Tfrmmain::ResetApplicationTitle()
+{
+    m_applicationTitle = AppTitle + QStringLiteral(", ") + ProductDescription;
+    m_titleShowsProgress = false;
+    ApplyWindowTitle();
+}
+
+void Tfrmmain::ApplyWindowTitle()
+{
+    // The task bar shows the window's title: it carries the percentage while
+    // a progress display runs, and the window's own caption otherwise.
+    setWindowTitle(m_titleShowsProgress ? m_applicationTitle : m_caption);
+}
+
+void Tfrmmain::ShowProgress(const QString &caption, int maximum)
+{
+    m_appProgressCaption = caption;
+    m_appProgressTotal = maximum;
+    UpdateProgress(true, caption, QString(), 0, maximum, true, 0, false);
+}
+
+void Tfrmmain::UpdateProgress(int position, const QString &text)
+{
+    UpdateProgress(true, m_appProgressCaption, text, position, m_appProgressTotal, true, 0, false);
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+void Tfrmmain::StartRetrievalTimer(int Interval) { tmrRetrieveMessages->start(Interval); }
+
+void Tfrmmain::StartSendingTimer(int Interval) { tmrSendMessages->start(Interval); }
+
+void Tfrmmain::DisableTimers()
+{
+    tmrSendMessages->stop();
+    tmrRetrieveMessages->stop();
+}
+
+bool Tfrmmain::_PendingMessagesInOutbox()
+{
+    const QString routine = QStringLiteral("_PendingMessagesInOutbox");
+    AddToDebugLog(QStringLiteral("Start"), routine + QLatin1Char(']'));
+    try {
+        Table *outbox = dmQV ? dmQV->tblOutbox : nullptr;
+        if (!outbox || !outbox->Active())
+            return false;
+        if (outbox->Filtered())
+            outbox->SetFiltered(false);
+        const int count = outbox->RecordCount();
+        AddToDebugLog(QStringLiteral("tblMailSched.recordcount=") + QString::number(count), routine);
+        return count > 0;
+    } catch (const std::exception &e) {
+        AddToDebugLog(QStringLiteral("Error: ") + ExceptionText(e), routine);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Steps whose work is not available yet
+
+void Tfrmmain::NotAvailableYet(const QString &routine)
+{
+    AddToDebugLog(QStringLiteral("not available yet"), routine);
+}
+
+void Tfrmmain::BuildModeTree() { NotAvailableYet(QStringLiteral("BuildModeTree")); }
+void Tfrmmain::SetEditResponsesTags() { NotAvailableYet(QStringLiteral("SetEditResponsesTags")); }
+void Tfrmmain::ClearGridLayoutState() { NotAvailableYet(QStringLiteral("ClearGridLayoutState")); }
+void Tfrmmain::CaptureGridColumnLists() { NotAvailableYet(QStringLiteral("CaptureGridColumnLists")); }
+void Tfrmmain::AlignInfoPanel() { NotAvailableYet(QStringLiteral("AlignInfoPanel")); }
+void Tfrmmain::InstallIdleHandler() { NotAvailableYet(QStringLiteral("InstallIdleHandler")); }
+void Tfrmmain::SetGlyphColumnWidths() { NotAvailableYet(QStringLiteral("SetGlyphColumnWidths")); }
+void Tfrmmain::UpdateCaption() { NotAvailableYet(QStringLiteral("UpdateCaption")); }
+void Tfrmmain::SelectSavedMode() { NotAvailableYet(QStringLiteral("SelectSavedMode")); }
+void Tfrmmain::SwitchView() { NotAvailableYet(QStringLiteral("SwitchView")); }
+void Tfrmmain::SwitchViewIfInformationUnfilled() { NotAvailableYet(QStringLiteral("SwitchViewIfInformationUnfilled")); }
+void Tfrmmain::SaveGridPositions() { NotAvailableYet(QStringLiteral("SaveGridPositions")); }
+void Tfrmmain::PerformDailyTasks() { NotAvailableYet(QStringLiteral("PerformDailyTasks")); }
+
+void Tfrmmain::CommenceTimer(bool Delayed, bool DetachOutbox)
+{
+    Q_UNUSED(Delayed) Q_UNUSED(DetachOutbox)
+    NotAvailableYet(QStringLiteral("CommenceTimer"));
+}
+
+void Tfrmmain::DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3)
+{
+    Q_UNUSED(P1) Q_UNUSED(P2) Q_UNUSED(P3)
+    NotAvailableYet(QStringLiteral("DelayedProcessParams"));
+}
+
+void Tfrmmain::SendToSystemTray(bool ToTray)
+{
+    Q_UNUSED(ToTray)
+    NotAvailableYet(QStringLiteral("SendToSystemTray"));
+}
+
+void Tfrmmain::SendAutomatedMessages(bool Rearm)
+{
+    Q_UNUSED(Rearm)
+    NotAvailableYet(QStringLiteral("SendAutomatedMessages"));
+}
+
+void Tfrmmain::tmrRetrieveMessagesTimer()
+{
+    tmrRetrieveMessages->stop();
+    NotAvailableYet(QStringLiteral("tmrRetrieveMessagesTimer"));
+}
+
+void Tfrmmain::tmrSendMessagesTimer()
+{
+    tmrSendMessages->stop();
+    NotAvailableYet(QStringLiteral("tmrSendMessagesTimer"));
+}
+
+void Tfrmmain::tmrUpdateFilterTimer()
+{
+    tmrUpdateFilter->stop();
+    NotAvailableYet(QStringLiteral("tmrUpdateFilterTimer"));
+}
+
+// ---------------------------------------------------------------------------
+// The program's start
+
+StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow)
+{
+    StartUpObjects objects;
+    TrayTransition = false;
+    ExitRequested = false;
+
+    objects.frmmain = MakeMainWindow ? MakeMainWindow(Params) : new Tfrmmain(Params);
+
+    objects.splash = new TdlgSplash;
+    dlgSplash = objects.splash;
+    const QString first = Params.value(0);
+    if (!first.startsWith(QLatin1Char('/')))
+        objects.splash->ShowAndPaint();
+
+    Options() = LiveSettings();
+    Options().Hooks.IsValidEmailAddress = [](const TSmtpAddress &address) {
+        return IsValidEmailAddress(address, true, false);
+    };
+    objects.dlgOptions = &Options();
+
+    objects.dmQV = new TdmQV;
+    try {
+        objects.ok = objects.dmQV->dmQVCreate();
+    } catch (const std::exception &e) {
+        objects.frmmain->HideSplashScreen();
+        Prompter::instance().Message(QStringLiteral("An error was encountered opening your database: ") + CRLF2 +
+                                         ExceptionText(e),
+                                     MsgKind::Warning, mbOK);
+        objects.ok = false;
+    }
+    if (!objects.ok)
+        objects.frmmain->AbandonShutdownSteps();
+    objects.splash = dlgSplash;
+    return objects;
+}
+
+void ShutDown(StartUpObjects &objects)
+{
+    // The main window first: its destruction handler reads the data module's
+    // database path.
+    delete objects.frmmain;
+    objects.frmmain = nullptr;
+    delete dlgSplash;
+    dlgSplash = nullptr;
+    objects.splash = nullptr;
+    if (objects.dmQV) {
+        objects.dmQV->DataModuleDestroy();
+        delete objects.dmQV;
+        objects.dmQV = nullptr;
+    }
+    objects.dlgOptions = nullptr;
+}

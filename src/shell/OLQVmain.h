@@ -1,0 +1,299 @@
+#pragma once
+#include "data/QVdata.h"
+#include "platform/AppServices.h"
+#include "platform/Hourglass.h"
+#include "shared/KMailRoutine.h"
+#include "shell/SettingsFile.h"
+#include <QMainWindow>
+#include <QStringList>
+#include <exception>
+#include <functional>
+
+class QAction;
+class QFontMetrics;
+class QMenu;
+class QTabWidget;
+class QTimer;
+class TKLogFile;
+class TdlgSplash;
+
+// ---- Program-wide state of the shell ------------------------------------------
+
+// Set while the window is hidden to or restored from the tray; FormShow and
+// FormClose then do nothing.
+extern bool TrayTransition;
+// Set by the Exit commands and a session end: closing then closes for real.
+extern bool ExitRequested;
+
+// The one-line description that follows the program's name in the
+// application title.
+extern const QString ProductDescription;
+// Name of the debug log file in the debug log folder.
+extern const QString DebugLogFileName; // "VandorRelayDebugLog.txt"
+
+// ---- Folders ------------------------------------------------------------------
+
+// The folder of the debug log: the per-user data folder (ends with "/").
+QString GetDebugLogFolder();
+// The folder of the local help pages (ends with "/"): the resources' "help"
+// folder when it is there, else the built-in pages copied into the per-user
+// data folder's "Help" folder.
+QString GetHelpFolder();
+// Reads a read-only list file delivered with the program: from the resources
+// folder when it is there, else the built-in copy. False when neither exists.
+bool ReadProgramFile(const QString &fileName, QString &text);
+
+// ---- Address checks -------------------------------------------------------------
+
+// Address-check error codes of the main window; 0..10 come from the mail
+// services' syntax check.
+enum { EmailErrorExceptionText = 101, EmailErrorNoAddress = 107 };
+
+// FullCheck runs the mail services' syntax check; without it the address only
+// needs an "@" after its first character. CheckExceptions refuses an address
+// that contains one of the Options' exception texts (case-sensitive).
+bool ValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode);
+bool IsValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions);
+// Also accepts a whole-domain entry: leading "*"s are read as "OK".
+bool CheckWildcardEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions);
+bool CheckEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode);
+// The program-wide default sender.
+void GetDefaultSenderAddress(TSmtpAddress &Address);
+
+// The country of an address's top-level domain from TLDList.ddt; empty when
+// unknown.
+QString GuessCountry(const QString &EmailAddress);
+// Opens a help page ("index26.htm"); without a topic the welcome page.
+void ShowHelpTopic(QWidget *OwnerWindow, const QString &Topic);
+
+// ---- The main window --------------------------------------------------------------
+
+// What the set-up wizard hands back.
+struct SetUpWizardResult {
+    enum { ImportQuickTextFile = 10001, ImportQuickTextFolder = 10002 };
+    int modalResult = 0;
+    QString edtImportQTFromFile;
+    QString edtImportQTFromFolder;
+    bool chkImportQTSubfolders = false;
+};
+
+class Tfrmmain : public QMainWindow, public AppServices, public DataModuleHost, public SettingsHost {
+    Q_OBJECT
+public:
+    // Params: the command-line parameters without the program's name.
+    explicit Tfrmmain(const QStringList &Params = QStringList(), QWidget *parent = nullptr);
+    ~Tfrmmain() override;
+
+    // ---- Start-up and shutdown ----
+    void FormCreate();
+    void FormShow();
+    // True when the window may close.
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+    // A session end: closes for real (the Outbox question still comes).
+    void WMQueryEndSession();
+    // "Exit".
+    void pukExitClick();
+    // Frees the splash window; safe to call any number of times.
+    void HideSplashScreen();
+    void CreatedmMailSend();
+    void SetUpWizard(bool FirstRun);
+    // The application's exception handler.
+    void AppException(const std::exception *E);
+    // Brings a running progress display to the front.
+    void AppEvActivate();
+    // A start-up that failed ends without the shutdown steps.
+    void AbandonShutdownSteps() { m_abandoned = true; }
+
+    const QStringList &Params() const { return m_params; }
+    // The first, second and third parameter; empty when absent.
+    QString ParamStr(int index) const;
+    bool StartUpComplete() const { return m_settingsState.StartUpComplete; }
+    bool SettingsSaveable() const { return m_settingsState.SettingsSaveable; }
+    SettingsRunState &SettingsState() { return m_settingsState; }
+    int ReadingPaneStatus() const { return m_readingPaneStatus; }
+
+    // ---- Debug log and folders ----
+    void AddToDebugLog(const QString &text, const QString &routine) override;
+    TKLogFile *DebugLog() const { return m_debugLog; }
+    QString SettingsFolder(const QString &fileName = QString()) const override;
+    QString DefaultDatabasePath() override;
+    QString DefaultDatabasePath() const override;
+    void ClearSettingsFolderCache() override { m_settingsFolder.clear(); }
+    // The help file in use (the welcome page).
+    QString HelpFile() const { return m_helpFile; }
+
+    // ---- Settings ----
+    void LoadEntries(bool FirstLoad);
+    void SaveEntries();
+
+    // ---- Address checks and other services ----
+    QString GetEmailErrorCode(int Code) const;
+    bool ControlHasValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool ShowMessages,
+                                     bool CheckExceptions);
+    bool CheckOverwriteFile(const QString &FileName);
+    // Nothing needs registering on this system: reports success.
+    void RegisterVRDLLs(bool OwnLibrary, bool Mshtml, bool Register);
+    using CharsetClickHandler = std::function<void(QAction *item)>;
+    // Fills Submenu from charsets.ddt; each item's status tip (and data)
+    // holds its character set.
+    void BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
+                          QObject *Owner);
+    QString GetXMailerText() const;
+    // True when secure connections are available (the TLS library loads).
+    bool CheckSSLSupportFiles();
+    void ShowOutlookConnectionError(const QString &ErrorText);
+    enum TTBSkin { tbsDisabled, tbsWindowsXP, tbsOfficeXP };
+    void SetUISkin(int Index);
+    int GetUISkin() const;
+    TTBSkin UISkin() const;
+    void ConfirmExchangeAddressLookup();
+    // The display text of a contact grid date column of the given width.
+    void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const;
+    int ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders);
+
+    // ---- Progress display ----
+    void UpdateProgress(bool Show, const QString &Caption, const QString &Message, int Position, int Total,
+                        bool Cancellable, int Animation, bool ProcessNow);
+    void ShowProgress(const QString &Caption, const QString &Message, int Position, int Total, int Animation);
+    // True to go on (the user did not cancel).
+    bool ShowCancellableProgress(const QString &Caption, const QString &Message, int Position, int Total,
+                                 int Animation, bool ProcessNow);
+    void HideProgress(bool Beep);
+    void BeepIfConfigured();
+    bool IsProcessingCancelled() const { return m_processingCancelled == Cancelled; }
+    void SetProcessingCancelled(bool Value) { m_processingCancelled = Value ? Cancelled : Running; }
+    void ResetApplicationTitle();
+    // The application title (the task bar's text while a progress runs).
+    QString ApplicationTitle() const { return m_applicationTitle; }
+
+    // AppServices' progress forms: a cancellable display whose caption and
+    // total are kept from ShowProgress.
+    void ShowProgress(const QString &caption, int maximum) override;
+    void UpdateProgress(int position, const QString &text = QString()) override;
+    void HideProgress() override { HideProgress(false); }
+    int ProcessingCancelled() const override { return m_processingCancelled; }
+    void SetProcessingCancelled(int value) override { m_processingCancelled = value; }
+    void HideSplash() override { HideSplashScreen(); }
+
+    // ---- Timers ----
+    void StartRetrievalTimer(int Interval);
+    void StartSendingTimer(int Interval);
+    void DisableTimers();
+    // True when the Outbox table holds records.
+    bool _PendingMessagesInOutbox();
+
+    // ---- DataModuleHost ----
+    void EnableDatabaseCommands(bool databaseOpen) override;
+    QStringList CustomFieldColumns() const override { return m_customFieldColumns; }
+    void SetCustomFieldColumns(const QStringList &names) override { m_customFieldColumns = names; }
+    int GetAutoBackUp() const override;
+    void BackUpDatabase() override;
+    void ClearProfileList() override;
+    void UpdateCustomFieldColumns() override;
+
+    // ---- SettingsHost ----
+    QString FirstParameter() const override { return ParamStr(1); }
+    void RestoreToolbarPositions() override;
+    QString DatabasePath() const override;
+    void SetDatabasePath(const QString &path) override;
+    void SetDebugLogging(bool enabled, const QString &heading) override;
+    bool DatabaseOpen() const override;
+    bool ProfilesTableEmpty() const override;
+    void RunSetUpWizard(bool firstRun) override { SetUpWizard(firstRun); }
+    void CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature) override;
+    void UpdateDefaultResponseName(const QString &name) override;
+
+    // The set-up wizard; the default reports that it is not available yet.
+    std::function<SetUpWizardResult(bool firstRun)> RunSetUpWizardDialog;
+
+    // Components.
+    QTimer *tmrRetrieveMessages = nullptr;
+    QTimer *tmrSendMessages = nullptr;
+    QTimer *tmrUpdateFilter = nullptr;
+    QTabWidget *tbcDatabase = nullptr;
+    QAction *pukExit = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    // Steps whose work belongs to the views, grids, commands, tray and
+    // automation of the main window.
+    virtual void BuildModeTree();
+    virtual void SetEditResponsesTags();
+    virtual void ClearGridLayoutState();
+    virtual void CaptureGridColumnLists();
+    virtual void AlignInfoPanel();
+    virtual void InstallIdleHandler();
+    virtual void SetGlyphColumnWidths();
+    virtual void UpdateCaption();
+    virtual void CommenceTimer(bool Delayed, bool DetachOutbox);
+    virtual void SelectSavedMode();
+    virtual void SwitchView();
+    virtual void SwitchViewIfInformationUnfilled();
+    virtual void DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3);
+    virtual void SendToSystemTray(bool ToTray);
+    virtual void SendAutomatedMessages(bool Rearm);
+    virtual void SaveGridPositions();
+    virtual void SaveToolbarLayout();
+    virtual void PerformDailyTasks();
+    virtual void tmrRetrieveMessagesTimer();
+    virtual void tmrSendMessagesTimer();
+    virtual void tmrUpdateFilterTimer();
+
+    // Logs that a step's work is not available yet.
+    void NotAvailableYet(const QString &routine);
+
+private:
+    void ApplyWindowTitle();
+    void RunCloseStep(const char *step, const std::function<void()> &work);
+
+    QStringList m_params;
+    TKLogFile *m_debugLog = nullptr;
+    bool m_logWarningShown = false;
+    mutable QString m_settingsFolder;
+    QString m_helpFile;
+    SettingsRunState m_settingsState;
+    int m_readingPaneStatus = 0;
+    int m_processingCancelled = Running;
+    bool m_progressOpen = false;
+    QString m_applicationTitle;
+    QString m_caption;
+    bool m_titleShowsProgress = false;
+    QString m_appProgressCaption;
+    int m_appProgressTotal = 0;
+    QStringList m_customFieldColumns;
+    bool m_databaseCommandsEnabled = false;
+    bool m_abandoned = false;
+    bool m_destroyed = false;
+    Hourglass m_closingHourglass;
+};
+
+// The main window; nullptr until it is created and after it is freed.
+extern Tfrmmain *frmmain;
+
+// ---- The program's start ----------------------------------------------------------
+
+// The objects of a run, created in this order by StartUp.
+struct StartUpObjects {
+    Tfrmmain *frmmain = nullptr;
+    TdlgSplash *splash = nullptr;   // nullptr once the splash was freed
+    LiveSettings *dlgOptions = nullptr;
+    TdmQV *dmQV = nullptr;
+    // False when the database could not be opened: the program ends.
+    bool ok = false;
+};
+
+// Creates the main window, the splash (shown unless the first parameter
+// begins with "/"), the live settings and the data module, which opens the
+// database. Params are the command-line parameters without the program's
+// name. The main window is not shown yet.
+// MakeMainWindow builds the main window (tests pass a derived one).
+using MainWindowFactory = std::function<Tfrmmain *(const QStringList &Params)>;
+StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow = MainWindowFactory());
+// Frees the objects of a run: the main window (its destruction handler
+// writes the registry values), then the data module. After a failed start-up
+// nothing but freeing happens.
+void ShutDown(StartUpObjects &objects);

@@ -1,0 +1,79 @@
+#pragma once
+#include "shared/KMailRoutine.h"
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+// What the main window needs of the subsystems that build on it. Each is a
+// small interface with a quiet default; the subsystem installs its own
+// implementation when it starts.
+
+// Mail retrieval and sending.
+class MailServices {
+public:
+    virtual ~MailServices() = default;
+
+    // Syntax check of one address: false with an error code 1..10 (2 for an
+    // empty text) and the 1-based position of the fault. The default only
+    // refuses an empty text.
+    virtual bool CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position);
+    // The text of an address-check error code 0..10; "Invalid error code!"
+    // outside that range.
+    virtual QString GetEmailAddressErrorText(int errorCode);
+    // Checks that the mail program's automation classes are registered and
+    // offers to repair them. The default does nothing.
+    virtual void CheckOutlookClassDefinitions() {}
+    // The sending data module (dmMailSend), created once on demand.
+    virtual bool MailSendModuleExists() const { return false; }
+    virtual void CreateMailSendModule() {}
+
+    static MailServices &instance();
+    // Installs an implementation (not owned); nullptr restores the default.
+    static void setInstance(MailServices *services);
+};
+
+// Import and export wizards.
+class ImportExportServices {
+public:
+    virtual ~ImportExportServices() = default;
+
+    // Modal results of the import wizard.
+    enum { ImportedResponses = 1001, ImportedQuickTexts = 1002 };
+
+    // What the main window sets before the import wizard shows.
+    struct ImportPreset {
+        QString sourceFile;         // import from this file
+        QString sourceFolder;       // import from the files of this folder
+        bool includeSubfolders = false;
+        bool startFromSource = false;
+    };
+    // Shows the import wizard modally and returns its modal result; the
+    // default shows nothing and returns 0.
+    virtual int RunImportWizard(const ImportPreset &preset);
+
+    static ImportExportServices &instance();
+    static void setInstance(ImportExportServices *services);
+};
+
+// Contacts and profiles.
+class ProfileServices {
+public:
+    virtual ~ProfileServices() = default;
+    // Builds a profile from Sender with the plain signature (no company, web
+    // site or HTML signature) and stores it as the default profile. The
+    // default does nothing.
+    virtual void CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature);
+
+    static ProfileServices &instance();
+    static void setInstance(ProfileServices *services);
+};
+
+// Desktop services the shell calls; tests replace them.
+namespace ShellHooks {
+// Opens a URL with the desktop's program for it (QDesktopServices::openUrl).
+extern std::function<bool(const QUrl &)> OpenUrl;
+// The system beep; Kind 0 is the default sound, 1 the question sound.
+extern std::function<void(int kind)> Beep;
+// Restores both to the desktop's own behaviour.
+void Reset();
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <QPixmap>
+#include <QWidget>
+
+class QLabel;
+
+// The borderless start-up picture with the program's version, shown while
+// the database opens.
+class TdlgSplash : public QWidget {
+    Q_OBJECT
+public:
+    explicit TdlgSplash(QWidget *parent = nullptr);
+    ~TdlgSplash() override;
+
+    void FormCreate();
+    // Shows the window centred on the screen and paints it at once.
+    void ShowAndPaint();
+
+    // The picture (416 x 173); the about box shows it too.
+    static QPixmap SplashPicture();
+
+    QLabel *Splash = nullptr;
+    QLabel *lblversion = nullptr;
+    QLabel *lblversion2 = nullptr;
+};
+
+// The splash window while it exists; nullptr once freed.
+extern TdlgSplash *dlgSplash;

@@ -1,0 +1,597 @@
+#include "data/QVdata.h"
+#include "data/uCreateTables.h"
+#include "DataModuleTestUtil.h"
+#include "ScriptedPrompter.h"
+#include "TestAppServices.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
+#include "platform/Text.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kRegKey = QStringLiteral("SOFTWARE\\Orvelt\\Vandor Relay");
+const QString CRLF2 = QStringLiteral("\r\n\r\n");
+const QString kLockedText = QStringLiteral(
+    "Cannot open your database, another user already has the database open exclusively.  If you want to be able to "
+    "share your database, check the Database Sharing setting in Options on all your copies of Vandor Relay.");
+
+// The main window as the data module sees it.
+class TestHost : public DataModuleHost {
+public:
+    QString defaultPath;
+    QStringList columns;
+    QStringList columnsLoaded;
+    int updateColumnsCalls = 0;
+    int autoBackUp = 0;
+    int backUps = 0;
+    bool commandsEnabled = false;
+    const Table *gridTable = nullptr;
+    GridPlace place;
+    QVector<GridPlace> restored;
+
+    TestHost() { DataModuleHost::setInstance(this); }
+    ~TestHost() override { DataModuleHost::setInstance(nullptr); }
+
+    QString DefaultDatabasePath() override { return defaultPath; }
+    void EnableDatabaseCommands(bool open) override { commandsEnabled = open; }
+    QStringList CustomFieldColumns() const override { return columns; }
+    void SetCustomFieldColumns(const QStringList &names) override { columnsLoaded = names; }
+    void UpdateCustomFieldColumns() override { ++updateColumnsCalls; }
+    int GetAutoBackUp() const override { return autoBackUp; }
+    void BackUpDatabase() override { ++backUps; }
+    bool GridShowsTable(Grid, const Table *table) const override { return table == gridTable; }
+    GridPlace GridRememberPlace(Grid) override { return place; }
+    void GridRestorePlace(Grid, const GridPlace &p) override { restored << p; }
+};
+
+// Progress display that keeps every text shown.
+class ProgressServices : public TestAppServices {
+public:
+    using TestAppServices::TestAppServices;
+    QStringList captions;
+    QStringList texts;
+    int hides = 0;
+    void ShowProgress(const QString &caption, int maximum) override
+    {
+        captions << caption;
+        TestAppServices::ShowProgress(caption, maximum);
+    }
+    void UpdateProgress(int position, const QString &text) override
+    {
+        texts << text;
+        TestAppServices::UpdateProgress(position, text);
+    }
+    void HideProgress() override
+    {
+        ++hides;
+        TestAppServices::HideProgress();
+    }
+};
+
+class DataModuleTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ProgressServices services{FolderOf(dir, QStringLiteral("settings"))};
+    ScriptedPrompter prompter;
+    TestHost host;
+
+    void SetUp() override
+    {
+        RegistryStore::SetFolder(FolderOf(dir, QStringLiteral("registry")));
+        host.defaultPath = FolderOf(dir, QStringLiteral("default"));
+        BulkOperationRunning = false;
+        DatabasePath.clear();
+    }
+    void TearDown() override { RegistryStore::SetFolder(QString()); }
+
+    QString folder(const QString &sub) const { return FolderOf(dir, sub); }
+
+    static void AddContact(Table *t, const QString &email)
+    {
+        t->Append();
+        t->FieldByName(QStringLiteral("Email")).SetAsString(email);
+        t->Post();
+    }
+};
+
+} // namespace
+
+TEST(DatabasePathTest, ResolvesToAFolderOrTheDefault)
+{
+    TestHost host;
+    host.defaultPath = QStringLiteral("/home/u/.local/share/Orvelt/Vandor Relay/");
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"%DB%", "/home/u/.local/share/Orvelt/Vandor Relay/"},
+        {"%DB%\\", "/home/u/.local/share/Orvelt/Vandor Relay/"},
+        {"%DB%/", "/home/u/.local/share/Orvelt/Vandor Relay/"},
+        {"\\", "/home/u/.local/share/Orvelt/Vandor Relay/"},
+        {"", "/home/u/.local/share/Orvelt/Vandor Relay/"},
+        {"  ", "/home/u/.local/share/Orvelt/Vandor Relay/"},
+        {"/data/vr", "/data/vr/"},
+        {"/data/vr/", "/data/vr/"},
+        {" /data/vr ", "/data/vr/"},
+        {"\\\\server\\share\\vr", "//server/share/vr/"},
+        {"/data/%DB%", "/data/%DB%/"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ResolveDatabasePath(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+
+    DatabasePath = QStringLiteral("%DB%");
+    EXPECT_EQ(GetDatabaseFolder(), host.defaultPath);
+    DatabasePath.clear();
+}
+
+TEST(DatabaseSwitchesTest, BooleanTextsOfTheDatabaseSection)
+{
+    const struct {
+        const char *value;
+        bool expected;
+    } cases[] = {{"TRUE", true}, {"yes", true}, {"-1", true}, {"False", false},
+                 {"no", false},  {"0", false},  {"1", false},  {"", false}};
+    for (const auto &c : cases) {
+        IniFile ini;
+        ini.SetText(QStringLiteral("[database]\r\nDBIsExclusive=%1\r\nStrictChangeDetection=%1\r\n")
+                        .arg(QString::fromLatin1(c.value)));
+        TDatabaseSwitches s;
+        s.UseDBTransactions = true;
+        ReadDatabaseSwitches(ini, s);
+        EXPECT_EQ(s.DBIsExclusive, c.expected) << c.value;
+        EXPECT_EQ(s.StrictChangeDetection, c.expected) << c.value;
+        EXPECT_FALSE(s.CompressDBIndexes);
+        EXPECT_TRUE(s.UseDBTransactions);   // not this reader's key
+    }
+}
+
+TEST_F(DataModuleTest, FirstStartCreatesTheDatabaseInTheDefaultFolderWithoutAsking)
+{
+    TdmQV dm;
+    int examples = 0;
+    dm.hooks.CreateExampleData = [&] { ++examples; };
+    EXPECT_TRUE(dm.dmQVCreate());
+
+    EXPECT_TRUE(dm.DatabaseOpen());
+    EXPECT_TRUE(host.commandsEnabled);
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_EQ(DatabasePath, host.defaultPath);
+    EXPECT_EQ(dm.Folder(), host.defaultPath);
+    EXPECT_TRUE(QFile::exists(host.defaultPath + Database::DatabaseFileName));
+    EXPECT_EQ(examples, 1);
+    for (Table *t : dm.AllTables())
+        EXPECT_TRUE(t->Active()) << t->objectName().toStdString();
+    EXPECT_EQ(dm.tblContacts->objectName(), QStringLiteral("tblContacts"));
+    EXPECT_EQ(dm.tblProfiles->IndexName(), QStringLiteral("ByPriority"));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[dmQVCreate] DBPath2= ") + host.defaultPath));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[CreateDatabase] End, result: True")));
+
+    // A database with records gets no example data on the next open.
+    AddContact(dm.tblContacts, QStringLiteral("ann@example.com"));
+    dm.tblQuickText->Append();
+    dm.tblQuickText->Post();
+    dm.OpenDatabase(DatabasePath, false);
+    EXPECT_EQ(examples, 1);
+}
+
+TEST_F(DataModuleTest, SettingsIniSwitchesAreRead)
+{
+    IniFile ini(services.SettingsFolder(QStringLiteral("Settings.ini")));
+    ini.WriteString(QStringLiteral("Database"), QStringLiteral("DBIsExclusive"), QStringLiteral("True"));
+    ASSERT_TRUE(ini.UpdateFile());
+    TdmQV dm;
+    ASSERT_TRUE(dm.dmQVCreate());
+    EXPECT_TRUE(dm.Switches.DBIsExclusive);
+    EXPECT_TRUE(dm.DBVdr().IsExclusive());
+}
+
+// The configured "%DB%" with no database there asks; each answer's road.
+TEST_F(DataModuleTest, ConfiguredFolderWithoutDatabaseAsks)
+{
+    RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kRegKey, QStringLiteral("DatabasePath"), QStringLiteral("%DB%"));
+    const QString question = QStringLiteral("Your database and settings could not be found in the folder: \r\n")
+        + host.defaultPath + CRLF2 + QStringLiteral("Do you want to create a new database?") + CRLF2
+        + QStringLiteral("YES: A database will be created in the default folder\r\n"
+                         "NO: You will need to browse to the folder containing your database and settings");
+    const QString fatal = QStringLiteral("An error was encountered opening your database: ") + CRLF2
+        + QStringLiteral("Unexpected database creation error");
+
+    {   // Yes: created in the default folder.
+        prompter.clear();
+        prompter.answer(mrYes);
+        TdmQV dm;
+        EXPECT_TRUE(dm.dmQVCreate());
+        ASSERT_EQ(prompter.messages(), QStringList{question});
+        EXPECT_EQ(prompter.calls().first().kind, MsgKind::Error);
+        EXPECT_EQ(prompter.calls().first().buttons, MsgButtons(mbYesNoCancel));
+        EXPECT_TRUE(dm.DatabaseOpen());
+        EXPECT_EQ(DatabasePath, QStringLiteral("%DB%"));
+    }
+    QFile::remove(host.defaultPath + Database::DatabaseFileName);
+    {   // No, then the browser is cancelled: the start fails.
+        prompter.clear();
+        prompter.answer(mrNo);
+        prompter.answerCancel();
+        TdmQV dm;
+        EXPECT_FALSE(dm.dmQVCreate());
+        EXPECT_EQ(prompter.messages(), (QStringList{question, fatal}));
+        EXPECT_EQ(prompter.calls().last().kind, MsgKind::Warning);
+        EXPECT_FALSE(dm.DatabaseOpen());
+        EXPECT_FALSE(host.commandsEnabled);
+        EXPECT_TRUE(services.logContains(QStringLiteral("[dmQVCreate] Error: Unexpected database creation error")));
+    }
+    {   // Cancel: the same.
+        prompter.clear();
+        prompter.answer(mrCancel);
+        TdmQV dm;
+        EXPECT_FALSE(dm.dmQVCreate());
+        EXPECT_EQ(prompter.messages(), (QStringList{question, fatal}));
+    }
+}
+
+TEST_F(DataModuleTest, BrowsingInsistsOnAFolderWithADatabase)
+{
+    const QString good = folder(QStringLiteral("good"));
+    const QString empty = folder(QStringLiteral("empty"));
+    CreateOrRestructureTables(good, false, false);
+    RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kRegKey, QStringLiteral("DatabasePath"),
+                               folder(QStringLiteral("missing")));
+    prompter.answer(mrNo);
+    prompter.answerText(empty);
+    prompter.answer(mrOK);
+    prompter.answerText(good);
+
+    TdmQV dm;
+    EXPECT_TRUE(dm.dmQVCreate());
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages().at(1),
+              QStringLiteral("A Vandor Relay database could not be located in the folder:") + CRLF2 + empty);
+    EXPECT_TRUE(dm.DatabaseOpen());
+    EXPECT_EQ(dm.Folder(), good);
+    EXPECT_FALSE(QFile::exists(empty + Database::DatabaseFileName));
+}
+
+// An older database opens: it is restructured on open, its rows kept.
+TEST_F(DataModuleTest, OlderDatabaseOpensAndKeepsItsRows)
+{
+    const QString old = folder(QStringLiteral("old"));
+    RunRawSql(old + Database::DatabaseFileName,
+              {QStringLiteral("CREATE TABLE Inbox (\"Index\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Date\" REAL, "
+                              "SenderEmail TEXT, Subject TEXT, Status INTEGER)"),
+               QStringLiteral("INSERT INTO Inbox (\"Date\", SenderEmail, Subject, Status) "
+                              "VALUES (45100.25, 'ann@example.com', 'Where is my order?', 1)"),
+               QStringLiteral("CREATE TABLE Contacts (\"Index\" INTEGER PRIMARY KEY AUTOINCREMENT, Email TEXT)"),
+               QStringLiteral("INSERT INTO Contacts (\"Index\", Email) VALUES (10003, 'ann@example.com')")});
+    TdmQV dm;
+    dm.OpenDatabase(old, true);
+    ASSERT_TRUE(dm.DatabaseOpen());
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    ASSERT_EQ(dm.tblInbox->RecordCount(), 1);
+    EXPECT_EQ(dm.tblInbox->FieldByName(QStringLiteral("Subject")).AsString(), QStringLiteral("Where is my order?"));
+    EXPECT_EQ(dm.tblInbox->FieldByName(QStringLiteral("Status")).AsInteger(), 1);
+    EXPECT_EQ(dm.tblInbox->FieldByName(QStringLiteral("CheckSum")).AsInteger(), 0);
+    EXPECT_EQ(dm.tblContacts->FieldByName(QStringLiteral("Index")).AsInteger(), 10003);
+    EXPECT_EQ(dm.DBVdr().StoredColumns(QStringLiteral("Inbox")).size(), 29);
+}
+
+TEST_F(DataModuleTest, CloseSavesAndReopenRestoresDataAndColumns)
+{
+    const QString db = folder(QStringLiteral("db"));
+    {
+        TdmQV dm;
+        dm.OpenDatabase(db, false);
+        ASSERT_TRUE(dm.DatabaseOpen());
+        AddContact(dm.tblContacts, QStringLiteral("ann@example.com"));
+        host.columns = QStringList{QStringLiteral("Shoe size"), QStringLiteral("Licence")};
+        host.autoBackUp = 1;
+        QString savedTo;
+        dm.hooks.SaveCustomFieldLists = [&](const QString &f) { savedTo = f; };
+        dm.CloseDatabase();
+        EXPECT_EQ(savedTo, db);
+        EXPECT_EQ(host.backUps, 1);
+        QString text;
+        ASSERT_TRUE(ReadTextFile(db + QStringLiteral("vdr_vizc.ddt"), text));
+        EXPECT_EQ(text, QStringLiteral("Shoe size\r\nLicence\r\n"));
+    }
+    host.columnsLoaded.clear();
+    TdmQV dm;
+    QString loadedFrom;
+    dm.hooks.LoadCustomFieldLists = [&](const QString &f) { loadedFrom = f; };
+    dm.OpenDatabase(db, true);
+    ASSERT_TRUE(dm.DatabaseOpen());
+    EXPECT_EQ(loadedFrom, db);
+    EXPECT_EQ(host.columnsLoaded, (QStringList{QStringLiteral("Shoe size"), QStringLiteral("Licence")}));
+    EXPECT_GE(host.updateColumnsCalls, 1);
+    ASSERT_EQ(dm.tblContacts->RecordCount(), 1);
+    EXPECT_EQ(dm.tblContacts->FieldByName(QStringLiteral("Index")).AsInteger(), 10001);
+}
+
+TEST_F(DataModuleTest, SaveErrorsAreShownOnlyWhileTheTablesAreOpen)
+{
+    TdmQV dm;
+    dm.OpenDatabase(folder(QStringLiteral("db")), false);
+    ASSERT_TRUE(dm.DatabaseOpen());
+    dm.hooks.SaveCustomFieldLists = [](const QString &) { throw EFileError(QStringLiteral("disk gone")); };
+    dm.SaveDatabase();
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("An error was encountered while saving your database: disk gone")});
+    prompter.clear();
+    dm.CloseAllTables();
+    dm.SaveDatabase();
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
+TEST_F(DataModuleTest, ExclusiveUseRefusesOtherCopies)
+{
+    const QString db = folder(QStringLiteral("shared"));
+    TdmQV first;
+    first.Switches.DBIsExclusive = true;
+    first.OpenDatabase(db, false);
+    ASSERT_TRUE(first.DatabaseOpen());
+
+    TdmQV second;
+    second.OpenDatabase(db, true);
+    EXPECT_FALSE(second.DatabaseOpen());
+    EXPECT_FALSE(host.commandsEnabled);
+    EXPECT_EQ(prompter.messages(), QStringList{kLockedText});
+    EXPECT_EQ(prompter.calls().first().kind, MsgKind::Warning);
+
+    // A copy that wants exclusive use while another shares the database is refused too.
+    first.Switches.DBIsExclusive = false;
+    first.OpenDatabase(db, false);
+    ASSERT_TRUE(first.DatabaseOpen());
+    prompter.clear();
+    second.Switches.DBIsExclusive = true;
+    second.OpenDatabase(db, true);
+    EXPECT_FALSE(second.DatabaseOpen());
+    EXPECT_EQ(prompter.messages(), QStringList{kLockedText});
+
+    // Two sharing copies both open.
+    prompter.clear();
+    second.Switches.DBIsExclusive = false;
+    second.OpenDatabase(db, true);
+    EXPECT_TRUE(second.DatabaseOpen());
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
+TEST_F(DataModuleTest, DamagedFileIsRepairedOnRequestAndReopened)
+{
+    const QString db = folder(QStringLiteral("damaged"));
+    QFile f(db + Database::DatabaseFileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+
+    const QString questionStart =
+        QStringLiteral("An error was encountered while loading the database in the folder, ") + db + QStringLiteral(":");
+    {   // Declined: stays closed.
+        TdmQV dm;
+        prompter.answer(mrNo);
+        dm.OpenDatabase(db, true);
+        EXPECT_FALSE(dm.DatabaseOpen());
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_TRUE(prompter.messages().first().startsWith(questionStart));
+        EXPECT_TRUE(prompter.messages().first().endsWith(CRLF2 + QStringLiteral("Do you want Vandor Relay to attempt to repair it?")));
+        EXPECT_EQ(prompter.calls().first().kind, MsgKind::Confirmation);
+    }
+    prompter.clear();
+    TdmQV dm;
+    prompter.answer(mrYes);
+    dm.OpenDatabase(db, true);
+    EXPECT_TRUE(dm.DatabaseOpen());
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages().at(1), QStringLiteral("Repair of your database has been completed!"));
+    EXPECT_TRUE(QFile::exists(db + QStringLiteral("vdr_data.DBK")));   // the damaged file is kept
+    AddContact(dm.tblContacts, QStringLiteral("new@example.com"));
+    EXPECT_EQ(dm.tblContacts->RecordCount(), 1);
+}
+
+// An open that keeps failing is repaired once; the second failure is reported
+// and the database stays closed (no endless repair loop).
+TEST_F(DataModuleTest, AtMostOneRepairPerOpen)
+{
+    const QString db = folder(QStringLiteral("db"));
+    CreateOrRestructureTables(db, false, false);
+    TdmQV dm;
+    int failures = 0;
+    dm.hooks.UpdateDBRecordsCount = [&](bool) {
+        ++failures;
+        throw EDatabaseError(QStringLiteral("count failed"));
+    };
+    prompter.answer(mrYes);
+    dm.OpenDatabase(db, true);
+
+    EXPECT_FALSE(dm.DatabaseOpen());
+    EXPECT_EQ(failures, 2);
+    const QStringList shown = prompter.messages();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("count failed") + CRLF2
+                                  + QStringLiteral("Do you want Vandor Relay to attempt to repair it?")));
+    EXPECT_EQ(shown[1], QStringLiteral("Repair of your database has been completed!"));
+    EXPECT_EQ(shown[2], QStringLiteral("An error was encountered while loading the database in the folder, ") + db
+                            + QStringLiteral(":") + CRLF2 + QStringLiteral("count failed"));
+    EXPECT_EQ(prompter.calls()[2].kind, MsgKind::Warning);
+    EXPECT_FALSE(host.commandsEnabled);
+}
+
+TEST_F(DataModuleTest, RepairDatabaseAsksFirst)
+{
+    TdmQV dm;
+    dm.OpenDatabase(folder(QStringLiteral("db")), false);
+    dm.CloseAllTables();
+    const QString ask = QStringLiteral(
+        "Do you want to repair your database to fix any corruption caused by an incomplete system shutdown?");
+    prompter.answer(mrNo);
+    dm.RepairDatabase(true);
+    EXPECT_EQ(prompter.messages(), QStringList{ask});
+    EXPECT_TRUE(services.captions.isEmpty());
+
+    prompter.clear();
+    prompter.answer(mrYes);
+    dm.RepairDatabase(true);
+    EXPECT_EQ(prompter.messages(), (QStringList{ask, QStringLiteral("Repair of your database has been completed!")}));
+    EXPECT_EQ(prompter.calls().last().kind, MsgKind::Information);
+    EXPECT_TRUE(services.captions.contains(QStringLiteral("Repairing Database")));
+    EXPECT_FALSE(services.m_progressVisible);
+}
+
+TEST_F(DataModuleTest, RepairAndOptimizeShowProgressAndReopen)
+{
+    TdmQV dm;
+    dm.OpenDatabase(folder(QStringLiteral("db")), false);
+    AddContact(dm.tblContacts, QStringLiteral("ann@example.com"));
+
+    dm.RepairAndOptimizeTables(false, false);
+    EXPECT_TRUE(services.captions.isEmpty());
+
+    dm.RepairAndOptimizeTables(true, true);
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_TRUE(services.captions.contains(QStringLiteral("Optimizing Database")));
+    // Optimizing runs in the fixed order, contacts first and Bayes last.
+    QStringList optimized;
+    for (const QString &t : services.texts)
+        if (t.startsWith(QStringLiteral("Optimizing ")) && !optimized.contains(t))
+            optimized << t;
+    ASSERT_EQ(optimized.size(), 12);
+    EXPECT_EQ(optimized.first(), QStringLiteral("Optimizing vdr_user.dat"));
+    EXPECT_EQ(optimized.at(1), QStringLiteral("Optimizing vdr_outb.dat"));
+    EXPECT_EQ(optimized.last(), QStringLiteral("Optimizing vdr_bayz.dat"));
+    EXPECT_EQ(services.progressPos, 100);
+    EXPECT_FALSE(services.m_progressVisible);
+    for (Table *t : dm.AllTables())
+        EXPECT_TRUE(t->Active()) << t->objectName().toStdString();
+    EXPECT_TRUE(dm.DataSourcesEnabled());
+    EXPECT_EQ(dm.tblContacts->RecordCount(), 1);
+}
+
+TEST_F(DataModuleTest, CancelStopsOptimizingAndTheTablesReopen)
+{
+    TdmQV dm;
+    dm.OpenDatabase(folder(QStringLiteral("db")), false);
+    // Cancel while the fourth table in the order (Quick Text) is optimized.
+    services.cancelAtPosition = dm.GetTableProgress(dm.tblQuickText, 40);
+    dm.RepairAndOptimizeTables(false, true);
+
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_TRUE(services.texts.contains(QStringLiteral("Optimizing vdr_text.dat")));
+    EXPECT_FALSE(services.texts.contains(QStringLiteral("Optimizing vdr_stat.dat")));
+    EXPECT_FALSE(services.texts.contains(QStringLiteral("Optimizing vdr_bayz.dat")));
+    EXPECT_FALSE(services.m_progressVisible);
+    for (Table *t : dm.AllTables())
+        EXPECT_TRUE(t->Active()) << t->objectName().toStdString();
+}
+
+TEST_F(DataModuleTest, OverallProgressOfAllTablesActions)
+{
+    TdmQV dm;
+    const struct {
+        Table *table;
+        int percent, expected;
+    } cases[] = {
+        {dm.tblContacts, 0, 0},       {dm.tblContacts, 100, 8},    {dm.tblOutbox, 0, 8},
+        {dm.tblInbox, 0, 42},         {dm.tblAttachments, 50, 88}, {dm.tblBayes, 100, 100},
+        {nullptr, 0, 92},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dm.GetTableProgress(c.table, c.percent), c.expected)
+            << (c.table ? c.table->objectName().toStdString() : "other") << " " << c.percent;
+}
+
+TEST_F(DataModuleTest, TransactionsOnlyWhenSwitchedOn)
+{
+    TdmQV dm;
+    dm.OpenDatabase(folder(QStringLiteral("db")), false);
+    dm.StartTransaction();
+    EXPECT_FALSE(dm.DBVdr().InTransaction());
+
+    dm.Switches.UseDBTransactions = true;
+    int flushes = 0;
+    dm.hooks.FlushStatisticsCounters = [&] { ++flushes; };
+    dm.StartTransaction();
+    AddContact(dm.tblContacts, QStringLiteral("gone@example.com"));
+    dm.RollbackTransaction();
+    EXPECT_FALSE(dm.DBVdr().InTransaction());
+    dm.tblContacts->Refresh();
+    EXPECT_EQ(dm.tblContacts->RecordCount(), 0);
+
+    dm.StartTransaction();
+    AddContact(dm.tblContacts, QStringLiteral("a@example.com"));
+    dm.CommitAndRestartTransaction();
+    EXPECT_TRUE(dm.DBVdr().InTransaction());
+    AddContact(dm.tblContacts, QStringLiteral("b@example.com"));
+    dm.CommitTransaction();
+    EXPECT_EQ(flushes, 1);
+    EXPECT_FALSE(dm.DBVdr().InTransaction());
+    dm.CommitTransaction();   // nothing running: nothing happens
+    dm.tblContacts->Refresh();
+    EXPECT_EQ(dm.tblContacts->RecordCount(), 2);
+}
+
+TEST_F(DataModuleTest, AfterDeleteRestoresTheGridUnlessABulkCommandRuns)
+{
+    TdmQV dm;
+    dm.OpenDatabase(folder(QStringLiteral("db")), false);
+    for (int i = 0; i < 3; ++i) {
+        dm.tblInbox->Append();
+        dm.tblInbox->FieldByName(QStringLiteral("Subject")).SetAsString(QStringLiteral("m%1").arg(i));
+        dm.tblInbox->Post();
+    }
+    host.gridTable = dm.tblInbox;
+    host.place = {1, 3};
+    dm.InboxChanged = false;
+    dm.tblInbox->First();
+    dm.tblInbox->Delete();
+    EXPECT_TRUE(dm.InboxChanged);
+    ASSERT_EQ(host.restored.size(), 1);
+    EXPECT_EQ(host.restored[0].row, 1);
+    EXPECT_EQ(host.restored[0].key, 3);
+
+    BulkOperationRunning = true;
+    dm.tblInbox->Delete();
+    EXPECT_EQ(host.restored.size(), 1);
+    BulkOperationRunning = false;
+    // The command calls the handler once itself when it ends.
+    dm.MessageTableAfterDelete(*dm.tblInbox);
+    EXPECT_EQ(host.restored.size(), 2);
+
+    // A grid showing another table, or no focused row: nothing to restore.
+    host.gridTable = dm.tblHistory;
+    dm.tblInbox->Delete();
+    host.gridTable = dm.tblContacts;
+    host.place = {-1, -1};
+    AddContact(dm.tblContacts, QStringLiteral("a@example.com"));
+    dm.tblContacts->Delete();
+    EXPECT_EQ(host.restored.size(), 2);
+
+    // Contacts: skipped while a transaction runs.
+    host.place = {0, 10002};
+    AddContact(dm.tblContacts, QStringLiteral("b@example.com"));
+    AddContact(dm.tblContacts, QStringLiteral("c@example.com"));
+    dm.DBVdr().StartTransaction();
+    dm.tblContacts->Delete();
+    dm.DBVdr().Commit();
+    EXPECT_EQ(host.restored.size(), 2);
+    dm.tblContacts->Delete();
+    EXPECT_EQ(host.restored.size(), 3);
+}
+
+TEST_F(DataModuleTest, DataSourcesHoldBackViewUpdatesDuringBulkWork)
+{
+    TdmQV dm;
+    dm.OpenDatabase(folder(QStringLiteral("db")), false);
+    int changes = 0;
+    QObject::connect(dm.tblContacts, &Table::DataSetChanged, [&] { ++changes; });
+    dm.DisableDataSources();
+    dm.DisableDataSources();   // switching off twice needs one switch on
+    AddContact(dm.tblContacts, QStringLiteral("a@example.com"));
+    AddContact(dm.tblContacts, QStringLiteral("b@example.com"));
+    EXPECT_EQ(changes, 0);
+    dm.EnableDataSources();
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(dm.tblContacts->ControlsDisabled());
+    EXPECT_FALSE(dm.tblBayes->ControlsDisabled());
+}

@@ -1,0 +1,382 @@
+#include "DbTestUtil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <unistd.h>
+
+using namespace dbtest;
+
+namespace {
+
+// ---- a second program opening the same folder ----
+
+// Run by the lock test as a separate process: opens the folder named in the
+// environment and prints the outcome. Does nothing in a normal run.
+TEST(DbChildProcess, TryOpen)
+{
+    const QByteArray folder = qgetenv("VR_DB_CHILD_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "only run by the lock test";
+    Database db;
+    Database::OpenOptions o;
+    o.exclusive = qgetenv("VR_DB_CHILD_EXCLUSIVE") == "1";
+    const int code = DbErrorCodeOf([&] { db.Open(QString::fromLocal8Bit(folder), o); });
+    printf("CHILD-RESULT=%d\n", code);
+    fflush(stdout);
+}
+
+int OpenInOtherProcess(const QString &folder, bool exclusive)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VR_DB_CHILD_FOLDER"), folder);
+    env.insert(QStringLiteral("VR_DB_CHILD_EXCLUSIVE"), exclusive ? QStringLiteral("1") : QStringLiteral("0"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DbChildProcess.TryOpen")});
+    if (!p.waitForFinished(60000))
+        return -1;
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const int at = out.indexOf(QStringLiteral("CHILD-RESULT="));
+    if (at < 0)
+        return -2;
+    return out.mid(at + 13).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}
+
+class DatabaseTest : public DbFixture {};
+
+TEST_F(DatabaseTest, ExclusiveUseRefusesOtherOpeners)
+{
+    // db (the fixture's) is open for sharing.
+    Database second;
+    Database::OpenOptions exclusive;
+    exclusive.exclusive = true;
+    EXPECT_EQ(DbErrorCodeOf([&] { second.Open(folder, exclusive); }), DbErrorLocked);
+    EXPECT_EQ(DbErrorLocked, 11013);
+    EXPECT_EQ(OpenInOtherProcess(folder, true), DbErrorLocked);
+    EXPECT_EQ(OpenInOtherProcess(folder, false), 0);
+    second.Open(folder);   // sharing is fine
+    second.Close();
+
+    db.Close();
+    db.Open(folder, exclusive);
+    QString message;
+    EXPECT_EQ(DbErrorCodeOf([&] { second.Open(folder); }, &message), DbErrorLocked);
+    EXPECT_TRUE(message.contains(QStringLiteral("exclusive"))) << message.toStdString();
+    EXPECT_EQ(OpenInOtherProcess(folder, false), DbErrorLocked);
+    EXPECT_FALSE(second.IsOpen());
+
+    db.Close();
+    second.Open(folder, exclusive);
+    EXPECT_TRUE(second.IsExclusive());
+}
+
+// ---- transactions ----
+
+TEST_F(DatabaseTest, NestedTransactionsCommitOnlyAtTheOutermostLevel)
+{
+    Database reader;
+    reader.Open(folder);
+    auto storedRows = [&] { return reader.SelectValue(QStringLiteral("SELECT count(*) FROM \"Msg\"")).toInt(); };
+
+    Table t(&db, QStringLiteral("Msg"));
+    t.Open();
+    db.StartTransaction();
+    t.StartTransaction();
+    AddMsg(t, "inner");
+    t.Commit();
+    EXPECT_TRUE(db.InTransaction());
+    EXPECT_EQ(db.TransactionDepth(), 1);
+    EXPECT_EQ(storedRows(), 0);
+    AddMsg(t, "outer");
+    db.Commit();
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(storedRows(), 2);
+}
+
+TEST_F(DatabaseTest, RollbackUndoesEveryLevelAndRefreshesCursors)
+{
+    Table t(&db, QStringLiteral("Msg"));
+    t.Open();
+    const qint64 kept = AddMsg(t, "kept");
+    int rolledBack = 0;
+    QObject::connect(&db, &Database::RolledBack, [&] { ++rolledBack; });
+
+    db.StartTransaction();
+    db.StartTransaction();
+    AddMsg(t, "lost 1");
+    t.Edit();
+    t.FieldByName("Subject").SetAsString("lost 2");
+    db.Rollback();
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(rolledBack, 1);
+    EXPECT_EQ(t.State(), DataSetState::Browse);
+    EXPECT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.CurrentKey(), kept);
+    EXPECT_EQ(t.FieldByName("Subject").AsString(), QStringLiteral("kept"));
+    // The outer level's commit finds no transaction and says so.
+    EXPECT_EQ(DbErrorCodeOf([&] { db.Commit(); }), DbErrorTransaction);
+    db.Rollback();   // harmless
+
+    db.StartTransaction();
+    EXPECT_EQ(DbErrorCodeOf([&] { db.CreateOrRestructure(MsgDef()); }), DbErrorTransaction);
+    db.Rollback();
+}
+
+// ---- SQL ----
+
+TEST_F(DatabaseTest, StatementsBindTheirValues)
+{
+    const QString hostile = QStringLiteral("x'); DROP TABLE \"Msg\"; --");
+    EXPECT_EQ(db.ExecSql(QStringLiteral("INSERT INTO \"Msg\" (\"Subject\", \"Status\") VALUES (?, ?)"), {hostile, 3}), 1);
+    EXPECT_EQ(db.ExecSql(QStringLiteral("UPDATE \"Msg\" SET \"Flag\" = :flag WHERE \"Subject\" = :subject"), {7, hostile}), 1);
+    const SqlResult r = db.Select(QStringLiteral("SELECT \"Subject\", \"Flag\" FROM \"Msg\" WHERE \"Status\" = ?"), {3});
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.value(0, QStringLiteral("subject")).toString(), hostile);
+    EXPECT_EQ(r.value(0, 1).toInt(), 7);
+    EXPECT_TRUE(db.TableExists("Msg"));
+    EXPECT_EQ(DbErrorCodeOf([&] { db.Select(QStringLiteral("SELEC nothing")); }), DbErrorGeneral);
+    EXPECT_EQ(db.ExecSql(QStringLiteral("DELETE FROM \"Msg\" WHERE \"Status\" = ?"), {3}), 1);
+}
+
+// ---- bad input ----
+
+TEST(DatabaseFiles, AFileThatIsNotADatabaseIsRefusedAndLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/vdr_data.db");
+    QByteArray junk("This is a letter, not a database.\n");
+    junk = junk.repeated(200);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+    }
+    Database db;
+    QString message;
+    EXPECT_EQ(DbErrorCodeOf([&] { db.Open(dir.path()); }, &message), DbErrorDamaged);
+    EXPECT_TRUE(message.contains(QStringLiteral("vdr_data.db"))) << message.toStdString();
+    EXPECT_FALSE(db.IsOpen());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), junk);
+}
+
+TEST(DatabaseFiles, MissingFolderOrDatabase)
+{
+    QTemporaryDir dir;
+    Database db;
+    EXPECT_EQ(DbErrorCodeOf([&] { db.Open(dir.path() + QStringLiteral("/nowhere")); }), DbErrorGeneral);
+    Database::OpenOptions o;
+    o.createIfMissing = false;
+    EXPECT_EQ(DbErrorCodeOf([&] { db.Open(dir.path(), o); }), DbErrorGeneral);
+    EXPECT_FALSE(Database::FolderContainsDatabase(dir.path()));
+    db.Open(dir.path());
+    EXPECT_TRUE(Database::FolderContainsDatabase(dir.path()));
+}
+
+TEST(DatabaseFiles, ReadOnlyFolderIsRefused)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind the super-user";
+    QTemporaryDir dir;
+    {
+        Database db;
+        db.Open(dir.path());
+        db.CreateOrRestructure(PeopleDef());
+    }
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    Database db;
+    EXPECT_EQ(DbErrorCodeOf([&] { db.Open(dir.path()); }), DbErrorReadOnly);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(DatabaseTest, FullDiskFailsThePostAndKeepsWhatWasStored)
+{
+    Table t(&db, QStringLiteral("Msg"));
+    t.Open();
+    const QString body(2000, QLatin1Char('b'));
+    db.StartTransaction();
+    for (int i = 0; i < 20; ++i) {
+        t.Append();
+        t.FieldByName("Subject").SetAsString(QStringLiteral("stored %1").arg(i));
+        t.FieldByName("Body").SetAsString(body);
+        t.Post();
+    }
+    db.Commit();
+    // No room for more than a few pages.
+    const int pages = db.SelectValue(QStringLiteral("PRAGMA page_count")).toInt();
+    db.SelectValue(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 3));
+
+    int code = 0;
+    QString message;
+    for (int i = 0; i < 100 && code == 0; ++i) {
+        t.Append();
+        t.FieldByName("Subject").SetAsString(QStringLiteral("extra %1").arg(i));
+        t.FieldByName("Body").SetAsString(body);
+        code = DbErrorCodeOf([&] { t.Post(); }, &message);
+    }
+    EXPECT_EQ(code, DbErrorDiskFull);
+    EXPECT_TRUE(message.contains(QStringLiteral("full"))) << message.toStdString();
+    EXPECT_EQ(t.State(), DataSetState::Insert);   // the values are still there to retry
+    t.Cancel();
+
+    // The same inside a transaction: rolled back, nothing earlier lost.
+    db.StartTransaction();
+    code = 0;
+    for (int i = 0; i < 100 && code == 0; ++i) {
+        t.Append();
+        t.FieldByName("Body").SetAsString(body);
+        code = DbErrorCodeOf([&] { t.Post(); });
+    }
+    EXPECT_EQ(code, DbErrorDiskFull);
+    t.Cancel();
+    db.Rollback();
+
+    db.Close();
+    db.Open(folder);
+    db.CreateOrRestructure(MsgDef());
+    EXPECT_TRUE(db.CheckIntegrity().isEmpty());
+    const int stored = db.SelectValue(QStringLiteral("SELECT count(*) FROM \"Msg\" WHERE \"Subject\" LIKE 'stored %'")).toInt();
+    EXPECT_EQ(stored, 20);
+}
+
+// ---- repair ----
+
+void Scribble(const QString &path, qint64 from, qint64 length)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(from));
+    QByteArray garbage(int(length), '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) & 0xFF);
+    f.write(garbage);
+}
+
+TEST_F(DatabaseTest, RepairRebuildsWhatCanBeReadAndKeepsTheDamagedFile)
+{
+    const int total = 3000;
+    {
+        Table t(&db, QStringLiteral("Msg"));
+        t.Open();
+        db.StartTransaction();
+        for (int i = 1; i <= total; ++i) {
+            t.Append();
+            t.FieldByName("Subject").SetAsString(QStringLiteral("subject %1").arg(i));
+            t.FieldByName("Body").SetAsString(QStringLiteral("body of %1 ").arg(i).repeated(60));
+            t.FieldByName("Status").SetAsInteger(i % 4);
+            t.Post();
+        }
+        db.Commit();
+    }
+    db.Close();
+    const QString path = folder + QStringLiteral("vdr_data.db");
+    const qint64 size = QFileInfo(path).size();
+    Scribble(path, (size / 4096) * 4096 / 2, 12 * 4096);
+    QByteArray damaged;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        damaged = f.readAll();
+    }
+
+    db.Open(folder);
+    db.RegisterTableDef(MsgDef());
+    db.RegisterTableDef(PeopleDef());
+    EXPECT_FALSE(db.CheckIntegrity().isEmpty());
+    int steps = 0;
+    const int lost = db.Repair({}, [&](const QString &, int) { ++steps; return true; });
+    EXPECT_GT(steps, 0);
+    EXPECT_GT(lost, 0);   // the scribbled pages held records
+
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_TRUE(db.CheckIntegrity().isEmpty());
+    QFile kept(folder + QStringLiteral("vdr_data.DBK"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+
+    Table t(&db, QStringLiteral("Msg"));
+    t.Open();
+    EXPECT_LE(t.RecordCount() + lost, total);
+    EXPECT_GT(t.RecordCount(), total / 2);
+    // Every record that came back is whole.
+    int checked = 0;
+    for (t.First(); !t.Eof(); t.Next()) {
+        const QString subject = t.FieldByName("Subject").AsString();
+        const QString n = subject.mid(8);
+        ASSERT_EQ(t.FieldByName("Body").AsString(), QStringLiteral("body of %1 ").arg(n).repeated(60)) << subject.toStdString();
+        ASSERT_EQ(t.FieldByName("Status").AsInteger(), n.toInt() % 4);
+        ASSERT_EQ(t.CurrentKey(), n.toInt());
+        ++checked;
+    }
+    EXPECT_EQ(checked, t.RecordCount());
+    // Keys are not reused, and the full-text index was rebuilt.
+    EXPECT_GT(AddMsgKey(t), total);
+    t.SetFilter(QStringLiteral("TEXTSEARCH('body' in Body)"));
+    t.SetFiltered(true);
+    EXPECT_EQ(t.RecordCount(), checked);
+}
+
+TEST(DatabaseFiles, RepairOfAnUnreadableFileStartsAfreshAndKeepsIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/vdr_data.db");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'z'));
+    }
+    EXPECT_EQ(Database::RepairFolder(dir.path(), {MsgDef(), PeopleDef()}), -1);
+    EXPECT_EQ(QFileInfo(dir.path() + QStringLiteral("/vdr_data.DBK")).size(), 8192);
+    // A second repair keeps the first copy too.
+    EXPECT_EQ(Database::RepairFolder(dir.path(), {MsgDef(), PeopleDef()}), 0);
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/vdr_data1.DBK")));
+    Database db;
+    db.Open(dir.path());
+    db.CreateOrRestructure(QVector<TableDef>{MsgDef(), PeopleDef()});
+    Table people(&db, QStringLiteral("People"));
+    people.Open();
+    EXPECT_EQ(AddMsgKey(people), 10001);
+}
+
+TEST_F(DatabaseTest, RepairIsRefusedWhileAnotherProgramHasTheDatabase)
+{
+    Database other;
+    other.Open(folder);
+    EXPECT_EQ(DbErrorCodeOf([&] { db.Repair(); }), DbErrorLocked);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("vdr_data.db")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("vdr_data.DBK")));
+}
+
+// ---- optimise ----
+
+TEST_F(DatabaseTest, OptimizeReportsProgressAndCanBeCancelled)
+{
+    Table t(&db, QStringLiteral("Msg"));
+    t.Open();
+    db.StartTransaction();
+    for (int i = 0; i < 200; ++i)
+        AddMsg(t, QStringLiteral("row %1").arg(i));
+    db.Commit();
+    t.Close();
+
+    QStringList steps;
+    db.Optimize([&](const QString &step, int pct) {
+        if (!steps.contains(step))
+            steps << step;
+        EXPECT_GE(pct, 0);
+        EXPECT_LE(pct, 100);
+        return true;
+    });
+    EXPECT_TRUE(steps.contains(QStringLiteral("Msg")));
+    EXPECT_TRUE(db.CheckIntegrity().isEmpty());
+
+    EXPECT_EQ(DbErrorCodeOf([&] { db.Optimize([](const QString &, int) { return false; }); }), DbErrorAborted);
+    EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT count(*) FROM \"Msg\"")).toInt(), 200);
+    EXPECT_TRUE(db.CheckIntegrity().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+#include "DbTestUtil.h"
+#include "platform/FilterParser.h"
+
+#include <algorithm>
+
+using namespace dbtest;
+
+namespace {
+
+// Five records covering text, dates, NULLs, quotes and non-ASCII words.
+class FilterTest : public DbFixture {
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        Table t(&db, QStringLiteral("Msg"));
+        t.Open();
+        add(t, "Big Red Dog", 0, EncodeDateTime(2023, 12, 1, 10, 0, 0), "a@x.com", true, "the quick brown fox", 2.5, 7);
+        add(t, "small red car", 1, EncodeDateTime(2023, 11, 30, 23, 59, 59), "B@x.com", false, "an e-mail about cars", 1.0, -1);
+        add(t, "O'Brien's note", 3, EncodeDateTime(2024, 3, 5, 14, 7, 9), QVariant(), QVariant(), QVariant(), QVariant(), QVariant());
+        t.Append();   // record 4: every field NULL
+        t.Post();
+        add(t, "bigger RED things", 3, EncodeDateTime(2024, 3, 5, 14, 7, 10), "c@y.org", false, QStringLiteral("caf\u00e9 cr\u00e8me"), 0.5, 0);
+    }
+
+    void add(Table &t, const char *subject, int status, TDateTime date, QVariant sender, QVariant urgent, QVariant body,
+             QVariant amount, QVariant flag)
+    {
+        t.Append();
+        t.FieldByName("Subject").SetAsString(QString::fromUtf8(subject));
+        t.FieldByName("Status").SetAsInteger(status);
+        t.FieldByName("Date").SetAsDateTime(date);
+        t.FieldByName("SenderEmail").SetValue(sender);
+        t.FieldByName("Urgent").SetValue(urgent);
+        t.FieldByName("Body").SetValue(body);
+        t.FieldByName("Amount").SetValue(amount);
+        t.FieldByName("Flag").SetValue(flag);
+        t.Post();
+    }
+
+    // The keys a filter selects through a cursor.
+    QVector<qint64> viaTable(const QString &filter)
+    {
+        Table t(&db, QStringLiteral("Msg"));
+        t.SetFilter(filter);
+        t.SetFiltered(true);
+        t.Open();
+        return KeysInOrder(t);
+    }
+
+    // The keys a filter selects as a WHERE condition, with or without the FTS5 index.
+    QVector<qint64> viaSql(const QString &filter, bool useFts5)
+    {
+        FilterParser::Options o;
+        o.useFts5 = useFts5;
+        const FilterParser::Result r = FilterParser::Parse(MsgDef(), filter, o);
+        const SqlResult rows = db.Select(QStringLiteral("SELECT \"Index\" FROM \"Msg\" WHERE ") + r.sql + QStringLiteral(" ORDER BY \"Index\""), r.params);
+        QVector<qint64> keys;
+        for (const QVariantList &row : rows.rows)
+            keys << row.first().toLongLong();
+        return keys;
+    }
+};
+
+struct FilterCase {
+    const char *filter;
+    QVector<qint64> keys;
+};
+
+TEST_F(FilterTest, FilterTextsSelectTheExpectedRecords)
+{
+    const QVector<FilterCase> cases = {
+        // NULL compares as the empty value of its field
+        {"Status=0", {1, 4}},
+        {"Status<>3", {1, 2, 4}},
+        {"Status=3", {3, 5}},
+        {"NOT (Status = 3)", {1, 2, 4}},
+        {"Status > 0", {2, 3, 5}},
+        {"Status IN (1, 3)", {2, 3, 5}},
+        {"Status NOT IN (1,3)", {1, 4}},
+        {"Flag = -1", {2}},
+        {"Amount > 1.5", {1}},
+        {"Amount <= 0", {3, 4}},
+        // the Inbox view filters, as the program builds them
+        {"(Status<>3) OR (Date<='2024-03-05 02:07:09 pm')", {1, 2, 3, 4}},
+        {"(Status=0) or ((Status=3) AND (Date<='2024-03-05 02:07:09 pm'))", {1, 3, 4}},
+        {"(Status=0) or ((Status=3) AND (Date<='2024-03-05 02:07:10 PM'))", {1, 3, 4, 5}},
+        // month filters and dates
+        {"(Date >= '2023-12-01') AND (Date < '2024-01-01')", {1}},
+        {"Date < '2023-12-01'", {2, 4}},
+        {"Date >= '2023-11-30 11:59:59 pm'", {1, 2, 3, 5}},
+        {"Date = '2024-03-05 14:07:09'", {3}},
+        // text comparisons ignore case; quotes are doubled inside strings
+        {"Subject = 'big red dog'", {1}},
+        {"UPPER(Subject) = 'BIG RED DOG'", {1}},
+        {"Subject = 'O''Brien''s note'", {3}},
+        {"Subject = 'x'' OR ''1''=''1'", {}},
+        {"SenderEmail <> ''", {1, 2, 5}},
+        {"SenderEmail = ''", {3, 4}},
+        {"SenderEmail IS NULL", {3, 4}},
+        {"SenderEmail IS NOT NULL", {1, 2, 5}},
+        {"Subject LIKE 'big%'", {1, 5}},
+        {"Subject NOT LIKE 'big%'", {2, 3, 4}},
+        // quoted and bracketed names; Booleans
+        {"\"Status\" = 1", {2}},
+        {"[Status] = 1", {2}},
+        {"Urgent", {1}},
+        {"Urgent = TRUE", {1}},
+        {"Urgent = FALSE", {2, 3, 4, 5}},
+        {"NOT Urgent AND Status = 3", {3, 5}},
+        // full-text search
+        {"TEXTSEARCH(\"big* red*\" in Subject)", {1, 5}},
+        {"TEXTSEARCH('big red' IN Subject)", {1}},
+        {"TEXTSEARCH('RED* BIG*' in Subject) AND Status=3", {5}},
+        {"TEXTSEARCH(\"big* red*\" in Subject) OR TEXTSEARCH(\"brown*\" in Body)", {1, 5}},
+        {"", {1, 2, 3, 4, 5}},
+    };
+    for (const FilterCase &c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(viaTable(QString::fromUtf8(c.filter)), c.keys);
+    }
+}
+
+TEST_F(FilterTest, TextSearchFollowsTheWordRules)
+{
+    const QVector<FilterCase> cases = {
+        {"TEXTSEARCH('the' in Body)", {}},              // a stop word is never indexed
+        {"TEXTSEARCH('quick the' in Body)", {}},        // all words must match
+        {"TEXTSEARCH('quick fox' in Body)", {1}},
+        {"TEXTSEARCH('QUICK' in Body)", {1}},           // case does not matter
+        {"TEXTSEARCH('qui' in Body)", {}},              // without * a word matches whole
+        {"TEXTSEARCH('qui*' in Body)", {1}},
+        {"TEXTSEARCH('the*' in Body)", {}},             // a prefix still never finds the stop word itself
+        {"TEXTSEARCH('mail' in Body)", {2}},            // a hyphenated word is two words
+        {"TEXTSEARCH('e-mail' in Body)", {2}},
+        {"TEXTSEARCH('email' in Body)", {}},
+        {"TEXTSEARCH('CAF\u00c9' in Body)", {5}},       // letters of the upper code page, any case
+        {"TEXTSEARCH('cafe' in Body)", {}},
+        {"TEXTSEARCH('cr\u00e8me' in Body)", {5}},
+        {"TEXTSEARCH('' in Body)", {}},                 // no words: nothing
+        {"TEXTSEARCH('N0_T&*T' in Body)", {}},
+        {"TEXTSEARCH('big' in Body)", {}},              // only the named field is searched
+    };
+    for (const FilterCase &c : cases) {
+        SCOPED_TRACE(c.filter);
+        const QString f = QString::fromUtf8(c.filter);
+        EXPECT_EQ(viaTable(f), c.keys);
+        // The slow path without the index gives the same answers.
+        EXPECT_EQ(viaSql(f, false), c.keys);
+    }
+}
+
+TEST_F(FilterTest, TextSearchIndexFollowsEditsAndDeletes)
+{
+    Table t(&db, QStringLiteral("Msg"));
+    t.Open();
+    ASSERT_TRUE(t.GotoKey(1));
+    t.Edit();
+    t.FieldByName("Body").SetAsString(QStringLiteral("lazy dog"));
+    t.Post();
+    ASSERT_TRUE(t.GotoKey(2));
+    t.Delete();
+    EXPECT_EQ(viaTable("TEXTSEARCH('quick' in Body)"), QVector<qint64>{});
+    EXPECT_EQ(viaTable("TEXTSEARCH('lazy' in Body)"), QVector<qint64>{1});
+    EXPECT_EQ(viaTable("TEXTSEARCH('mail' in Body)"), QVector<qint64>{});
+    EXPECT_TRUE(db.CheckIntegrity().isEmpty());
+}
+
+struct BadFilter {
+    const char *filter;
+    int code;
+};
+
+TEST_F(FilterTest, RefusesWhatItDoesNotUnderstand)
+{
+    const QVector<BadFilter> cases = {
+        {"Status = 1; DROP TABLE Msg", DbErrorFilter},
+        {"Status = 1 -- comment", DbErrorFilter},
+        {"Status = 1 UNION SELECT 1", DbErrorFilter},
+        {"Status = 1 /* x */", DbErrorFilter},
+        {"Nosuch = 1", DbErrorField},
+        {"\"Nosuch\" = 1", DbErrorField},
+        {"[Status; DROP TABLE Msg] = 1", DbErrorField},
+        {"Subject = \"x\"", DbErrorField},
+        {"(Status = 1", DbErrorFilter},
+        {"Status = 1)", DbErrorFilter},
+        {"((Status = 1)", DbErrorFilter},
+        {"Subject = 'abc", DbErrorFilter},
+        {"Status = 'abc'", DbErrorFilter},
+        {"Date >= '2023-13-45'", DbErrorFilter},
+        {"Date >= '2023-12-01 13:00 pm'", DbErrorFilter},
+        {"Date >= 'yesterday'", DbErrorFilter},
+        {"1 = 1", DbErrorFilter},
+        {"Status =", DbErrorFilter},
+        {"Status == 1", DbErrorFilter},
+        {"Status = 1 AND", DbErrorFilter},
+        {"Status", DbErrorFilter},
+        {"Status = 1e999", DbErrorFilter},
+        {"Urgent = 'maybe'", DbErrorFilter},
+        {"Data = 'x'", DbErrorFilter},
+        {"TEXTSEARCH(Subject)", DbErrorFilter},
+        {"TEXTSEARCH('x' in Status)", DbErrorFilter},
+        {"TEXTSEARCH('x' in Nosuch)", DbErrorField},
+        {"Status = NULL + 1", DbErrorFilter},
+        {"Status > NULL", DbErrorFilter},
+        {"Subject LIKE Subject", DbErrorFilter},
+    };
+    for (const BadFilter &c : cases) {
+        SCOPED_TRACE(c.filter);
+        const QString text = QString::fromUtf8(c.filter);
+        QString message;
+        EXPECT_EQ(DbErrorCodeOf([&] { FilterParser::Parse(MsgDef(), text); }, &message), c.code);
+        EXPECT_TRUE(message.contains(text)) << message.toStdString();
+    }
+    // Nothing reached the database.
+    Table t(&db, QStringLiteral("Msg"));
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 5);
+}
+
+TEST_F(FilterTest, RefusedFilterKeepsTheActiveOne)
+{
+    Table t(&db, QStringLiteral("Msg"));
+    t.SetFilter(QStringLiteral("Status=3"));
+    t.SetFiltered(true);
+    t.Open();
+    EXPECT_EQ(DbErrorCodeOf([&] { t.SetFilter(QStringLiteral("Status=3 OR")); }), DbErrorFilter);
+    EXPECT_EQ(t.Filter(), QStringLiteral("Status=3"));
+    EXPECT_EQ(KeysInOrder(t), (QVector<qint64>{3, 5}));
+    t.SetFiltered(false);
+    EXPECT_EQ(t.RecordCount(), 5);
+}
+
+TEST_F(FilterTest, SettingTheSameFilterAgainAppliesItAnew)
+{
+    Table t(&db, QStringLiteral("Msg"));
+    t.SetFilter(QStringLiteral("Status=3"));
+    t.SetFiltered(true);
+    t.Open();
+    t.Last();
+    db.ExecSql(QStringLiteral("UPDATE \"Msg\" SET \"Status\" = 3 WHERE \"Index\" = 1"));
+    t.SetFilter(QStringLiteral("Status=3"));
+    EXPECT_EQ(t.RecNo(), 1);
+    EXPECT_EQ(KeysInOrder(t), (QVector<qint64>{1, 3, 5}));
+}
+
+TEST_F(FilterTest, CaseSensitiveFilteringWhenAsked)
+{
+    Table t(&db, QStringLiteral("Msg"));
+    t.SetFilterCaseInsensitive(false);
+    t.SetFilter(QStringLiteral("Subject = 'big red dog'"));
+    t.SetFiltered(true);
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 0);
+    t.SetFilterCaseInsensitive(true);
+    EXPECT_EQ(KeysInOrder(t), QVector<qint64>{1});
+}
+
+TEST_F(FilterTest, FilterToSqlServesStatements)
+{
+    QVariantList params;
+    const QString where = db.FilterToSql(QStringLiteral("Msg"), QStringLiteral("Status=3"), params);
+    params.prepend(9);
+    EXPECT_EQ(db.ExecSql(QStringLiteral("UPDATE \"Msg\" SET \"Flag\" = ? WHERE ") + where, params), 2);
+    EXPECT_EQ(viaTable("Flag = 9"), (QVector<qint64>{3, 5}));
+    QVariantList none;
+    EXPECT_EQ(DbErrorCodeOf([&] { db.FilterToSql(QStringLiteral("Nosuch"), QStringLiteral("Status=3"), none); }), DbErrorNoTable);
+}
+
+} // namespace

@@ -1,0 +1,403 @@
+#include "ShellFixture.h"
+#include "platform/FormatSettings.h"
+#include "shared/KRoutine.h"
+#include "shell/dlgSplash.h"
+#include <QAction>
+#include <QDir>
+#include <QFontMetrics>
+#include <QMenu>
+
+namespace {
+TSmtpAddress Addr(const QString &address) { return MakeSmtpAddress(address, QString()); }
+
+// Mail services that judge addresses by a fixed rule and count module creations.
+class FakeMailServices : public MailServices {
+public:
+    FakeMailServices() { MailServices::setInstance(this); }
+    ~FakeMailServices() override { MailServices::setInstance(nullptr); }
+    bool CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position) override
+    {
+        position = 0;
+        errorCode = address.contains(QLatin1Char('.')) ? 0 : 5;
+        return errorCode == 0;
+    }
+    QString GetEmailAddressErrorText(int errorCode) override
+    {
+        return QStringLiteral("syntax error %1").arg(errorCode);
+    }
+    void CheckOutlookClassDefinitions() override { ++classChecks; }
+    bool MailSendModuleExists() const override { return created > 0; }
+    void CreateMailSendModule() override { ++created; }
+    int created = 0;
+    int classChecks = 0;
+};
+
+class RecordingImport : public ImportExportServices {
+public:
+    RecordingImport() { ImportExportServices::setInstance(this); }
+    ~RecordingImport() override { ImportExportServices::setInstance(nullptr); }
+    int RunImportWizard(const ImportPreset &preset) override
+    {
+        presets << preset;
+        return ImportedQuickTexts;
+    }
+    QList<ImportPreset> presets;
+};
+}
+
+TEST_F(ShellTest, ShortAddressCheckAndExceptionTexts)
+{
+    Options().lbxExceptions = QStringList{QString(), QStringLiteral("spam"), QStringLiteral("Hotmial")};
+    struct Case {
+        const char *address;
+        bool checkExceptions;
+        bool valid;
+        int code;
+    };
+    const Case cases[] = {
+        {"a@b", false, true, 0},
+        {"ann@example.com", true, true, 0},
+        {"@example.com", false, false, 107},
+        {"ann.example.com", false, false, 107},
+        {"", false, false, 107},
+        {"spam@example.com", true, false, 101},
+        {"spam@example.com", false, true, 0},
+        // The exception texts compare with case.
+        {"ann@hotmial.com", true, true, 0},
+        {"ann@Hotmial.com", true, false, 101},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        int code = -1;
+        EXPECT_EQ(ValidEmailAddress(Addr(QString::fromLatin1(c.address)), false, c.checkExceptions, code), c.valid);
+        EXPECT_EQ(code, c.code);
+    }
+}
+
+TEST_F(ShellTest, FullAddressCheckUsesTheMailServicesSyntaxCheck)
+{
+    FakeMailServices mail;
+    Tfrmmain &main = Window();
+    int code = -1;
+    EXPECT_TRUE(CheckEmailAddress(Addr(QStringLiteral("ann@example.com")), true, false, code));
+    EXPECT_FALSE(CheckEmailAddress(Addr(QStringLiteral("ann@localhost")), true, false, code));
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(main.GetEmailErrorCode(5), QStringLiteral("syntax error 5"));
+    EXPECT_EQ(main.GetEmailErrorCode(101),
+              QStringLiteral("E-mail address contains Exception text as specified in Options"));
+    EXPECT_EQ(main.GetEmailErrorCode(107), QStringLiteral("A valid e-mail address was not specified"));
+}
+
+TEST_F(ShellTest, WildcardEntriesAreJudgedAsAnAddressAtTheDomain)
+{
+    Options().lbxExceptions.clear();
+    EXPECT_TRUE(CheckWildcardEmailAddress(Addr(QStringLiteral("*@example.com")), false, false));
+    EXPECT_TRUE(CheckWildcardEmailAddress(Addr(QStringLiteral("**@example.com")), false, false));
+    // Every leading star gives way to one "OK".
+    Options().lbxExceptions = QStringList{QStringLiteral("OK@")};
+    EXPECT_FALSE(CheckWildcardEmailAddress(Addr(QStringLiteral("**@example.com")), false, true));
+    EXPECT_FALSE(CheckWildcardEmailAddress(Addr(QStringLiteral("*")), false, false));
+}
+
+TEST_F(ShellTest, ControlHasValidEmailAddressAsksBeforeAcceptingADoubtfulAddress)
+{
+    Tfrmmain &main = Window();
+    EXPECT_FALSE(main.ControlHasValidEmailAddress(Addr(QString()), false, true, false));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified an e-mail address.")});
+    EXPECT_EQ(prompter.calls().last().kind, MsgKind::Information);
+
+    const QString question =
+        QStringLiteral("The specified e-mail address, ann.example.com, does not appear to be valid:\r\n\r\n"
+                       "A valid e-mail address was not specified\r\n\r\nAre you sure you want to use it?");
+    struct Case {
+        ModalResult answer;
+        bool accepted;
+    };
+    for (const Case &c : {Case{mrNo, false}, Case{mrYes, true}}) {
+        prompter.clear();
+        prompter.answer(c.answer);
+        EXPECT_EQ(main.ControlHasValidEmailAddress(Addr(QStringLiteral("ann.example.com")), false, true, false),
+                  c.accepted);
+        EXPECT_EQ(prompter.messages(), QStringList{question});
+        EXPECT_EQ(prompter.calls().last().buttons, mbYesNo);
+    }
+
+    prompter.clear();
+    EXPECT_FALSE(main.ControlHasValidEmailAddress(Addr(QStringLiteral("ann.example.com")), false, false, false));
+    EXPECT_TRUE(main.ControlHasValidEmailAddress(Addr(QStringLiteral("ann@example.com")), false, true, false));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(ShellTest, XMailerTextFollowsTheSetting)
+{
+    Tfrmmain &main = Window();
+    const QString version = GetAppVersionText();
+    struct Case {
+        const char *setting;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"-", QString()},
+        {"< none >", QString()},
+        {"oe", QStringLiteral("Microsoft Outlook Express 6.00.2800.1409")},
+        {"Sent by %version% (%VERSION%)", QStringLiteral("Sent by ") + version + QStringLiteral(" (") + version +
+                                              QLatin1Char(')')},
+        {"My Mailer", QStringLiteral("My Mailer")},
+        {"", QStringLiteral("Vandor Relay ") + version},
+        {"vandor relay %version%", QStringLiteral("Vandor Relay ") + version},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        Options().SMTPXMailerApp = QString::fromLatin1(c.setting);
+        EXPECT_EQ(main.GetXMailerText(), c.expected);
+    }
+}
+
+TEST_F(ShellTest, CountryIsGuessedFromTheTopLevelDomain)
+{
+    Window();
+    EXPECT_EQ(GuessCountry(QStringLiteral("ann@shop.co.uk")), QStringLiteral("United Kingdom"));
+    EXPECT_EQ(GuessCountry(QStringLiteral("ann@example.DE")), QStringLiteral("Germany"));
+    EXPECT_EQ(GuessCountry(QStringLiteral("ann@example.com")), QString());
+    EXPECT_EQ(GuessCountry(QStringLiteral("ann@localhost")), QString());
+    EXPECT_EQ(GuessCountry(QString()), QString());
+}
+
+TEST_F(ShellTest, HelpTopicsOpenLocalPagesAndAMissingPageIsReported)
+{
+    Window();
+    const QString folder = GetHelpFolder();
+
+    ShowHelpTopic(nullptr, QString());
+    ShowHelpTopic(nullptr, QStringLiteral("index26.htm"));
+    ShowHelpTopic(nullptr, QStringLiteral("index26.htm#Attachment"));
+    ASSERT_EQ(openedUrls.size(), 3);
+    EXPECT_EQ(openedUrls.at(0), QUrl::fromLocalFile(folder + QStringLiteral("Welcome.html")));
+    EXPECT_EQ(openedUrls.at(1), QUrl::fromLocalFile(folder + QStringLiteral("index26.htm")));
+    EXPECT_EQ(openedUrls.at(2).fragment(), QStringLiteral("Attachment"));
+    EXPECT_TRUE(QFileInfo(openedUrls.at(1).toLocalFile()).isFile());
+    EXPECT_TRUE(prompter.messages().isEmpty());
+
+    ShowHelpTopic(nullptr, QStringLiteral("index99.htm"));
+    EXPECT_EQ(openedUrls.size(), 3);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The help file, ") + folder +
+                                               QStringLiteral("index99.htm, cannot be found.  Please reinstall "
+                                                              "Vandor Relay.")});
+    EXPECT_EQ(prompter.calls().last().kind, MsgKind::Warning);
+}
+
+TEST_F(ShellTest, CharsetMenuListsTheFileAndTicksTheCurrentCharset)
+{
+    Tfrmmain &main = Window();
+    const QString program = TempPath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/resources")));
+    ASSERT_TRUE(WriteTextFile(program + QStringLiteral("/resources/charsets.ddt"),
+                              QStringLiteral("Default#\r\n-\r\n\r\nWestern European#iso-8859-1\r\nNoHash\r\n"
+                                             "#hidden\r\nUnicode#utf-8\r\n")));
+    Folders::SetProgramFolder(program);
+
+    struct Case {
+        const char *current;
+        QString ticked;
+    };
+    const Case cases[] = {
+        {"iso-8859-1", QStringLiteral("Western European")},
+        {"ISO-8859-1", QString()},
+        {"", QStringLiteral("Default")},
+        {"unicode", QStringLiteral("Default")},
+        {"NoHash", QStringLiteral("NoHash")},
+    };
+    QMenu menu;
+    QStringList clicked;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.current);
+        main.BuildCharsetMenu(&menu, QString::fromLatin1(c.current),
+                              [&clicked](QAction *item) { clicked << item->statusTip(); }, &main);
+        QStringList captions;
+        QStringList ticked;
+        for (QAction *a : menu.actions()) {
+            captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            if (a->isChecked())
+                ticked << a->text();
+        }
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("Default"), QStringLiteral("-"),
+                                         QStringLiteral("Western European"), QStringLiteral("NoHash"),
+                                         QStringLiteral("Unicode")}));
+        EXPECT_EQ(ticked, c.ticked.isEmpty() ? QStringList() : QStringList{c.ticked});
+    }
+    menu.actions().at(2)->trigger();
+    EXPECT_EQ(clicked, QStringList{QStringLiteral("iso-8859-1")});
+
+    // A file that cannot be read leaves the one default entry.
+    QFile::remove(program + QStringLiteral("/resources/charsets.ddt"));
+    ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/resources/charsets.ddt")));
+    main.BuildCharsetMenu(&menu, QString(), nullptr, nullptr);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Default"));
+    EXPECT_TRUE(menu.actions().first()->isChecked());
+}
+
+TEST_F(ShellTest, BuiltInCharsetListIsUsedWithoutAResourcesFolder)
+{
+    Tfrmmain &main = Window();
+    Folders::SetProgramFolder(TempPath(QStringLiteral("bare")));
+    QMenu menu;
+    main.BuildCharsetMenu(&menu, QStringLiteral("utf-8"), nullptr, nullptr);
+    EXPECT_GT(menu.actions().size(), 10);
+    QStringList ticked;
+    for (QAction *a : menu.actions())
+        if (a->isChecked())
+            ticked << a->statusTip();
+    EXPECT_EQ(ticked, QStringList{QStringLiteral("utf-8")});
+}
+
+TEST_F(ShellTest, OverwriteIsConfirmedOnlyForAnExistingFile)
+{
+    Tfrmmain &main = Window();
+    const QString file = TempPath(QStringLiteral("export.csv"));
+    EXPECT_TRUE(main.CheckOverwriteFile(file));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+
+    ASSERT_TRUE(WriteTextFile(file, QStringLiteral("a,b")));
+    prompter.answer(mrNo);
+    EXPECT_FALSE(main.CheckOverwriteFile(file));
+    prompter.answer(mrYes);
+    EXPECT_TRUE(main.CheckOverwriteFile(file));
+    EXPECT_EQ(prompter.messages().first(),
+              QStringLiteral("Are you sure you want to overwrite the file, ") + file + QLatin1Char('?'));
+}
+
+TEST_F(ShellTest, ExchangeAddressQuestionComesOnce)
+{
+    Tfrmmain &main = Window();
+    ASSERT_EQ(Options().RetrieveExchangeAddresses, -1);
+    prompter.answer(mrNo);
+    main.ConfirmExchangeAddressLookup();
+    EXPECT_EQ(Options().RetrieveExchangeAddresses, 0);
+    main.ConfirmExchangeAddressLookup();
+    EXPECT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("An Exchange format address has been detected.")));
+
+    Options().RetrieveExchangeAddresses = -1;
+    prompter.answer(mrYes);
+    main.ConfirmExchangeAddressLookup();
+    EXPECT_EQ(Options().RetrieveExchangeAddresses, 1);
+}
+
+TEST_F(ShellTest, OutlookConnectionErrorsAreExplained)
+{
+    FakeMailServices mail;
+    Tfrmmain &main = Window();
+    const QString temporary =
+        QStringLiteral("A temporary error was encountered connecting to Outlook.  Restart Outlook and try again.");
+    struct Case {
+        const char *error;
+        QString shownStart;
+    };
+    const Case cases[] = {
+        {"server execution failed, progid: Outlook.Application", temporary},
+        {"The RPC server is unavailable", temporary},
+        {"Class not registered", QStringLiteral("An error was encountered connecting to Outlook (Class not registered).  ")},
+        {"Invalid class string", QStringLiteral("An error was encountered connecting to Outlook (Invalid class string).  ")},
+        {"Access denied", QStringLiteral("An error was encountered connecting to Outlook: Access denied")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        prompter.clear();
+        prompter.answer(mrNo);
+        main.ShowOutlookConnectionError(QString::fromLatin1(c.error));
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_TRUE(prompter.messages().first().startsWith(c.shownStart));
+        EXPECT_EQ(prompter.calls().first().kind, MsgKind::Error);
+    }
+    EXPECT_EQ(mail.classChecks, 0);
+
+    // Yes to the repair offer reports success and checks the classes again.
+    prompter.clear();
+    prompter.answer(mrYes);
+    main.ShowOutlookConnectionError(QStringLiteral("Class not registered"));
+    EXPECT_EQ(prompter.messages().last(),
+              QStringLiteral("All of the DLL files that Vandor Relay uses have been registered.  You may need to "
+                             "restart Vandor Relay."));
+    EXPECT_EQ(mail.classChecks, 1);
+}
+
+TEST_F(ShellTest, ContactDateColumnsShortenToTheDateOrHideNoDate)
+{
+    Tfrmmain &main = Window();
+    const QFontMetrics metrics(main.font());
+    const QString full = QStringLiteral("1/15/2024 3:04:05 PM");
+    struct Case {
+        QString text;
+        int width;
+        QString expected;
+    };
+    const Case cases[] = {
+        {full, 1000, full},
+        {full, 20, QStringLiteral("1/15/2024")},
+        {QStringLiteral("12/30/1899"), 1000, QString()},
+        {QStringLiteral("not a date"), 5, QStringLiteral("not a date")},
+        {QString(), 5, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QString text = c.text;
+        main.GetDateFieldText(c.width, metrics, text);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+TEST_F(ShellTest, MailSendModuleIsCreatedOnce)
+{
+    FakeMailServices mail;
+    Tfrmmain &main = Window();
+    EnableLog();
+    main.CreatedmMailSend();
+    main.CreatedmMailSend();
+    EXPECT_EQ(mail.created, 1);
+    const QStringList log = LogLines();
+    EXPECT_EQ(log.mid(3), (QStringList{QStringLiteral("[CreatedmMailSend] start"),
+                                       QStringLiteral("[CreatedmMailSend] Created dmMailSend"),
+                                       QStringLiteral("[CreatedmMailSend] end"),
+                                       QStringLiteral("[CreatedmMailSend] start")}));
+}
+
+TEST_F(ShellTest, SetUpWizardResultsOpenTheImportWizard)
+{
+    FakeMailServices mail;
+    RecordingImport import;
+    Tfrmmain &main = Window();
+    dlgSplash = new TdlgSplash;
+
+    struct Case {
+        int result;
+        int imports;
+    };
+    SetUpWizardResult next;
+    next.edtImportQTFromFile = QStringLiteral("/home/ann/snippets.kqt");
+    next.edtImportQTFromFolder = QStringLiteral("/home/ann/texts");
+    next.chkImportQTSubfolders = true;
+    QList<bool> firstRuns;
+    main.RunSetUpWizardDialog = [&next, &firstRuns](bool firstRun) {
+        firstRuns << firstRun;
+        return next;
+    };
+
+    next.modalResult = 1; // OK without an import
+    main.SetUpWizard(true);
+    EXPECT_EQ(dlgSplash, nullptr);
+    EXPECT_TRUE(import.presets.isEmpty());
+
+    next.modalResult = SetUpWizardResult::ImportQuickTextFile;
+    main.SetUpWizard(false);
+    next.modalResult = SetUpWizardResult::ImportQuickTextFolder;
+    main.SetUpWizard(false);
+    EXPECT_EQ(firstRuns, (QList<bool>{true, false, false}));
+    EXPECT_EQ(mail.classChecks, 3);
+    ASSERT_EQ(import.presets.size(), 2);
+    EXPECT_EQ(import.presets.at(0).sourceFile, QStringLiteral("/home/ann/snippets.kqt"));
+    EXPECT_TRUE(import.presets.at(0).sourceFolder.isEmpty());
+    EXPECT_EQ(import.presets.at(1).sourceFolder, QStringLiteral("/home/ann/texts"));
+    EXPECT_TRUE(import.presets.at(1).includeSubfolders);
+    EXPECT_TRUE(import.presets.at(1).sourceFile.isEmpty());
+}

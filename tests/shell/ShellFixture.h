@@ -1,0 +1,95 @@
+#pragma once
+#include "ScriptedPrompter.h"
+#include "TestUtil.h"
+#include "platform/Folders.h"
+#include "platform/RegistryStore.h"
+#include "platform/Text.h"
+#include "shared/KLogFile.h"
+#include "shell/LiveSettings.h"
+#include "shell/OLQVmain.h"
+#include "shell/ShellInterfaces.h"
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A private home for each test: per-user data folder, registry store, scripted
+// message boxes, and recorded browser openings and beeps.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toUtf8());
+        RegistryStore::SetFolder(m_dir.path() + QStringLiteral("/registry"));
+        ShellHooks::OpenUrl = [this](const QUrl &url) {
+            openedUrls << url;
+            return true;
+        };
+        ShellHooks::Beep = [this](int kind) { beeps << kind; };
+        Options() = LiveSettings();
+        TrayTransition = false;
+        ExitRequested = false;
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        ShutDown(objects);
+        ShellHooks::Reset();
+        Folders::SetProgramFolder(QString());
+        RegistryStore::SetFolder(QString());
+        qputenv("XDG_DATA_HOME", m_oldDataHome);
+    }
+
+    QString TempPath(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    static QString UserFolder() { return Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)); }
+
+    void Start(const QStringList &params = QStringList(), const MainWindowFactory &factory = MainWindowFactory())
+    {
+        objects = StartUp(params, factory);
+    }
+
+    // A main window without the rest of a start-up (no database).
+    Tfrmmain &Window()
+    {
+        if (!window)
+            window = std::make_unique<Tfrmmain>();
+        return *window;
+    }
+    Tfrmmain &Main() { return objects.frmmain ? *objects.frmmain : Window(); }
+
+    // Switches the debug log on (with a heading) for the rest of the test.
+    void EnableLog() { Main().SetDebugLogging(true, QStringLiteral("Vandor Relay test")); }
+
+    // The debug log's lines so far, without their seconds prefix.
+    QStringList LogLines()
+    {
+        TKLogFile *log = Main().DebugLog();
+        log->Flush();
+        QString text;
+        ReadTextFile(log->Filename(), text);
+        QStringList lines = SplitLines(text);
+        static const QRegularExpression prefix(QStringLiteral("^\\d+: "));
+        for (QString &line : lines)
+            line.remove(prefix);
+        return lines;
+    }
+
+    static QByteArray FileBytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_oldDataHome;
+    ScriptedPrompter prompter;
+    StartUpObjects objects;
+    std::unique_ptr<Tfrmmain> window;
+    QList<QUrl> openedUrls;
+    QList<int> beeps;
+};

@@ -1,0 +1,296 @@
+#include "ShellFixture.h"
+#include "platform/IniFile.h"
+#include "shell/dlgSplash.h"
+#include <QDir>
+#include <QTimer>
+#include "platform/VandorApplication.h"
+#include "shared/KFileRoutine.h"
+
+namespace {
+const QString OutboxQuestion =
+    QStringLiteral("You have message awaiting delivery in your Outbox.  Do you want to send these now?");
+
+// A main window whose view steps fail, to show what the handlers around
+// them do.
+class FailingMainWindow : public Tfrmmain {
+public:
+    using Tfrmmain::Tfrmmain;
+    bool failCloseSteps = false;
+    bool failSelectMode = false;
+
+protected:
+    void SaveGridPositions() override
+    {
+        if (failCloseSteps)
+            throw EError(QStringLiteral("grid layout lost"));
+    }
+    void PerformDailyTasks() override
+    {
+        if (failCloseSteps)
+            throw EError(QStringLiteral("back-up folder gone"));
+    }
+    void SelectSavedMode() override
+    {
+        if (failSelectMode)
+            throw EDatabaseError(QStringLiteral("Table Inbox is damaged"));
+    }
+};
+
+void AddOutboxMessage()
+{
+    Table *outbox = dmQV->tblOutbox;
+    outbox->Append();
+    outbox->FieldByName(QStringLiteral("ToRecipients")).SetAsString(QStringLiteral("ann@example.com"));
+    outbox->FieldByName(QStringLiteral("Subject")).SetAsString(QStringLiteral("Your order"));
+    outbox->Post();
+}
+}
+
+TEST_F(ShellTest, StartUpCreatesTheObjectsAndShowsTheSplashUnlessTheFirstParameterIsASwitch)
+{
+    // A first run creates the database (and frees the splash to do so).
+    Start();
+    ASSERT_TRUE(objects.ok);
+    ShutDown(objects);
+
+    struct Case {
+        QStringList params;
+        bool splashShown;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{QStringLiteral("orders.csv")}, true},
+        {{QStringLiteral("/C")}, false},
+        {{QStringLiteral("/TRAY"), QStringLiteral("orders.csv")}, false},
+        {{QStringLiteral("/anything")}, false},
+        {{QString(), QStringLiteral("/C")}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.params.join(QLatin1Char(' ')).toStdString());
+        Start(c.params);
+        ASSERT_TRUE(objects.ok);
+        EXPECT_EQ(frmmain, objects.frmmain);
+        EXPECT_EQ(objects.frmmain->windowTitle(), QStringLiteral("Vandor Relay"));
+        EXPECT_EQ(&AppServices::instance(), static_cast<AppServices *>(objects.frmmain));
+        ASSERT_NE(dmQV, nullptr);
+        EXPECT_TRUE(dmQV->DatabaseOpen());
+        // The splash exists until the window is shown; it is visible only
+        // without a switch.
+        ASSERT_NE(dlgSplash, nullptr);
+        EXPECT_EQ(dlgSplash->isVisible(), c.splashShown);
+
+        objects.frmmain->show();
+        EXPECT_EQ(dlgSplash, nullptr);
+        // Freeing it again is harmless.
+        objects.frmmain->HideSplashScreen();
+        EXPECT_TRUE(objects.frmmain->StartUpComplete());
+        EXPECT_TRUE(objects.frmmain->SettingsSaveable());
+        ShutDown(objects);
+        EXPECT_EQ(frmmain, nullptr);
+        EXPECT_EQ(dmQV, nullptr);
+    }
+}
+
+TEST_F(ShellTest, FirstShowArmsTheRetrievalTimerForSwitchAndAutomaticRetrieval)
+{
+    struct Case {
+        QStringList params;
+        bool autoRetrieve;
+        bool armed;
+        int interval;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("/C")}, false, true, 333},
+        {{QStringLiteral("/c")}, true, true, 333},
+        {{}, true, true, 30000},
+        {{}, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.params.join(QLatin1Char(' ')).toStdString() + (c.autoRetrieve ? " auto" : ""));
+        Start(c.params);
+        ASSERT_TRUE(objects.ok);
+        IniFile ini(objects.frmmain->SettingsFolder(QStringLiteral("Settings.ini")));
+        ini.WriteString(QStringLiteral("MessageChecking"), QStringLiteral("AutoRetrieve"),
+                        c.autoRetrieve ? QStringLiteral("True") : QStringLiteral("False"));
+        // Logging on (the confirmation is answered OK).
+        ini.WriteString(QStringLiteral("Toolbox"), QStringLiteral("DebugLogging"), QStringLiteral("True"));
+        ASSERT_TRUE(ini.UpdateFile());
+
+        objects.frmmain->show();
+        EXPECT_EQ(objects.frmmain->tmrRetrieveMessages->isActive(), c.armed);
+        if (c.armed) {
+            EXPECT_EQ(objects.frmmain->tmrRetrieveMessages->interval(), c.interval);
+        }
+        // "/C" is handled by the timer; anything else goes to the parameter handling.
+        EXPECT_EQ(LogLines().contains(QStringLiteral("[FormShow] Calling DelayedProcessParams")),
+                  c.params.value(0).toUpper() != QLatin1String("/C"));
+        ShutDown(objects);
+    }
+}
+
+TEST_F(ShellTest, DatabaseWarningWhileSelectingTheSavedModeLetsStartUpContinue)
+{
+    FailingMainWindow *window = nullptr;
+    Start({}, [&window](const QStringList &params) { return window = new FailingMainWindow(params); });
+    ASSERT_TRUE(objects.ok);
+    window->failSelectMode = true;
+    prompter.clear();
+
+    window->show();
+    EXPECT_TRUE(prompter.messages().contains(
+        QStringLiteral("An error was encountered with your Database:\r\n\r\nTable Inbox is damaged\r\n\r\n"
+                       "Please restart and if the problem continues, restore your files from backup.")));
+    EXPECT_EQ(dlgSplash, nullptr);
+    EXPECT_TRUE(window->StartUpComplete());
+}
+
+TEST_F(ShellTest, CloseAsksAboutTheOutboxAndActsOnTheAnswer)
+{
+    struct Case {
+        ModalResult answer;
+        bool closes;
+    };
+    const Case cases[] = {{mrCancel, false}, {mrNo, true}, {mrYes, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        Start();
+        ASSERT_TRUE(objects.ok);
+        objects.frmmain->show();
+        AddOutboxMessage();
+        Options().PauseMessageSending = true;
+        const QString ini = objects.frmmain->SettingsFolder(QStringLiteral("Settings.ini"));
+        QFile::remove(ini);
+        prompter.clear();
+        prompter.answer(c.answer);
+
+        objects.frmmain->close();
+        ASSERT_EQ(prompter.messages(), QStringList{OutboxQuestion});
+        EXPECT_EQ(prompter.calls().first().buttons, mbYesNoCancel);
+        EXPECT_EQ(objects.frmmain->isVisible(), !c.closes);
+        // Closing saves the settings; staying does not.
+        EXPECT_EQ(QFile::exists(ini), c.closes);
+        // Yes sends now, so sending is no longer paused.
+        EXPECT_EQ(Options().PauseMessageSending, c.answer != mrYes);
+        ShutDown(objects);
+    }
+}
+
+TEST_F(ShellTest, CloseWithAnEmptyOutboxAsksNothing)
+{
+    Start();
+    ASSERT_TRUE(objects.ok);
+    objects.frmmain->show();
+    prompter.clear();
+    objects.frmmain->close();
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_FALSE(objects.frmmain->isVisible());
+}
+
+TEST_F(ShellTest, ExitClosesForRealEvenWhenClosingGoesToTheTray)
+{
+    Start();
+    ASSERT_TRUE(objects.ok);
+    objects.frmmain->show();
+    Options().CloseToTray = true;
+
+    objects.frmmain->close();
+    EXPECT_TRUE(objects.frmmain->isVisible());
+
+    objects.frmmain->pukExit->trigger();
+    EXPECT_FALSE(objects.frmmain->isVisible());
+}
+
+TEST_F(ShellTest, ARunThatNeverLoadedItsSettingsDoesNotOverwriteThem)
+{
+    Start();
+    ASSERT_TRUE(objects.ok);
+    const QString ini = objects.frmmain->SettingsFolder(QStringLiteral("Settings.ini"));
+    const QByteArray mine = "[View]\r\nCloseToTray=True\r\nUISkin=0\r\n";
+    ASSERT_TRUE(WriteBinaryFile(ini, mine));
+
+    // Closed before it was ever shown.
+    objects.frmmain->close();
+    ShutDown(objects);
+    EXPECT_EQ(FileBytes(ini), mine);
+    EXPECT_FALSE(QFile::exists(UserFolder() + QStringLiteral("Except.txt")));
+}
+
+TEST_F(ShellTest, AFailingCloseStepDoesNotKeepTheSettingsFromBeingSavedOrTheDatabaseClosed)
+{
+    FailingMainWindow *window = nullptr;
+    Start({}, [&window](const QStringList &params) { return window = new FailingMainWindow(params); });
+    ASSERT_TRUE(objects.ok);
+    window->show();
+    bool databaseSaved = false;
+    dmQV->hooks.SaveCustomFieldLists = [&databaseSaved](const QString &) { databaseSaved = true; };
+    const QString ini = window->SettingsFolder(QStringLiteral("Settings.ini"));
+    QFile::remove(ini);
+    EnableLog();
+    window->failCloseSteps = true;
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QFile::exists(ini));
+    EXPECT_TRUE(databaseSaved);
+    const QStringList log = LogLines();
+    EXPECT_TRUE(log.contains(QStringLiteral("[FormClose] ERROR: SaveGridPositions: grid layout lost")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[FormClose] ERROR: PerformDailyTasks: back-up folder gone")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[FormClose] End")));
+}
+
+TEST_F(ShellTest, ShutDownWritesTheProgramsRegistryValues)
+{
+    Start();
+    ASSERT_TRUE(objects.ok);
+    objects.frmmain->show();
+    objects.frmmain->close();
+    ShutDown(objects);
+
+    const QString key = QStringLiteral("SOFTWARE\\Orvelt\\Vandor Relay");
+    EXPECT_EQ(RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, key, QStringLiteral("DatabasePath")),
+              QStringLiteral("%DB%"));
+    EXPECT_FALSE(RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, key, QStringLiteral("EXEPath")).isEmpty());
+    EXPECT_FALSE(RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, key, QStringLiteral("Version")).isEmpty());
+    EXPECT_EQ(RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Orvelt\\Common"),
+                                        QStringLiteral("Vandor_Relay_Path")),
+              Folders::ProgramFolder());
+}
+
+TEST_F(ShellTest, ACorruptDatabaseAtStartUpIsReportedAndEndsTheRun)
+{
+    QDir().mkpath(UserFolder());
+    ASSERT_TRUE(WriteBinaryFile(UserFolder() + QStringLiteral("vdr_data.db"),
+                                QByteArray("this is not a database file at all ").repeated(200)));
+    // Repairing is declined, and again after creating a new one over it failed.
+    prompter.answer(mrNo);
+    prompter.answer(mrOK);
+    prompter.answer(mrNo);
+
+    Start();
+    EXPECT_FALSE(objects.ok);
+    const QStringList shown = prompter.messages();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().startsWith(QStringLiteral("An error was encountered opening your database: \r\n\r\n")))
+        << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(dlgSplash, nullptr);
+
+    // The failed run ends without the shutdown steps.
+    ShutDown(objects);
+    EXPECT_TRUE(RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Orvelt\\Vandor Relay"),
+                                          QStringLiteral("EXEPath"))
+                    .isEmpty());
+}
+
+TEST_F(ShellTest, AnExceptionThatEscapesAnEventHandlerIsLoggedAndShown)
+{
+    Start();
+    ASSERT_TRUE(objects.ok);
+    EnableLog();
+    prompter.clear();
+
+    const EError error(QStringLiteral("Index out of range"));
+    VandorApplication::HandleException(&error);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Index out of range")});
+    EXPECT_EQ(prompter.calls().first().kind, MsgKind::Error);
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("[AppException] Error: Index out of range")));
+}
