@@ -139,9 +139,13 @@ struct HistoryDb {
     bool ok = false;
 };
 
+HistoryDb *g_history = nullptr;   // closed before the application object goes
+
 HistoryDb &History()
 {
-    static HistoryDb h;
+    if (!g_history)
+        g_history = new HistoryDb;
+    HistoryDb &h = *g_history;
     if (h.ok)
         return h;
     QString folder = QString::fromLocal8Bit(qgetenv("VR_BENCH_DIR"));
@@ -271,5 +275,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    delete g_history;
     return 0;
 }

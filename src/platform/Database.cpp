@@ -359,7 +359,19 @@ void Database::Close()
     m_exclusive = false;
 }
 
-void Database::RaiseQueryError(const QSqlQuery &query, const QString &context) const
+bool Database::endedByFailure()
+{
+    sqlite3 *h = NativeHandle();
+    if (m_transactionDepth == 0 || !h || !sqlite3_get_autocommit(h))
+        return false;
+    m_transactionDepth = 0;
+    ++m_changeCounter;
+    refreshOpenTables();
+    Q_EMIT RolledBack();
+    return true;
+}
+
+void Database::RaiseQueryError(const QSqlQuery &query, const QString &context)
 {
     const QSqlError e = query.lastError();
     const int code = CodeForSqlite(e.nativeErrorCode().toInt());
@@ -367,10 +379,12 @@ void Database::RaiseQueryError(const QSqlQuery &query, const QString &context) c
     const QString explained = ExplainCode(code);
     if (!explained.isEmpty() && !text.contains(explained, Qt::CaseInsensitive))
         text += QStringLiteral(" (") + explained + QLatin1Char(')');
+    if (endedByFailure())
+        text += QStringLiteral("; the transaction was rolled back");
     throw EDatabaseError(context + QStringLiteral(": ") + text, code);
 }
 
-void Database::RaiseNativeError(int rc, const QString &context) const
+void Database::RaiseNativeError(int rc, const QString &context)
 {
     sqlite3 *h = NativeHandle();
     const int ext = h ? sqlite3_extended_errcode(h) : rc;
@@ -379,6 +393,8 @@ void Database::RaiseNativeError(int rc, const QString &context) const
     const QString explained = ExplainCode(code);
     if (!explained.isEmpty() && !text.contains(explained, Qt::CaseInsensitive))
         text += QStringLiteral(" (") + explained + QLatin1Char(')');
+    if (endedByFailure())
+        text += QStringLiteral("; the transaction was rolled back");
     throw EDatabaseError(context + QStringLiteral(": ") + text, code);
 }
 

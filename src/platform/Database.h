@@ -14,11 +14,11 @@ class Table;
 class QSqlQuery;
 struct sqlite3;
 
-// Error codes carried by EDatabaseError::code(). The two that callers act on
-// keep the numbers the program has always used: a damaged or unreadable
-// database (try a repair) and a database opened exclusively by another program.
+// Error codes carried by EDatabaseError::code(). Callers act on two of them:
+// a damaged or unreadable database (try a repair) and a database opened
+// exclusively by another program.
 enum DatabaseErrorCode {
-    DbErrorGeneral = 1,          // any other engine failure
+    DbErrorGeneral = 1,          // any other database failure
     DbErrorDamaged = 8961,       // damaged file, or a file that is not a database
     DbErrorLocked = 11013,       // opened exclusively by another program (or we want exclusive use and it is in use)
     DbErrorReadOnly = 12001,     // the folder or the file cannot be written
@@ -147,7 +147,7 @@ public:
     SqlResult Select(const QString &sql, const QVariantList &params = QVariantList());
     // The first column of the first row of a SELECT; def when no row.
     QVariant SelectValue(const QString &sql, const QVariantList &params = QVariantList(), const QVariant &def = QVariant());
-    // Turns a filter text of the engine's dialect for Table into an SQL
+    // Turns a filter text (see FilterParser.h) for Table into an SQL
     // condition with placeholders, appending its values to params (raises
     // DbErrorFilter / DbErrorField). For WHERE parts of statements run above.
     QString FilterToSql(const QString &tableName, const QString &filterText, QVariantList &params) const;
@@ -179,14 +179,17 @@ public:
     void Optimize(const DatabaseProgress &progress = DatabaseProgress());
     // REINDEX and ANALYZE of one table (and its full-text index).
     void OptimizeTable(const QString &tableName, const DatabaseProgress &progress = DatabaseProgress());
-    // Writes everything to disk (nothing to do outside a transaction).
+    // Writes everything to disk: every commit already is (synchronous
+    // commits with the rollback journal), so there is nothing left to do.
     void Flush();
 
     // ---- internals shared with Table ----
     // Raises EDatabaseError for a failed query, mapping SQLite's error to our codes.
-    [[noreturn]] void RaiseQueryError(const QSqlQuery &query, const QString &context) const;
+    // When the failure made SQLite roll back a running transaction (a full
+    // disk can), the transaction ends here too and the message says so.
+    [[noreturn]] void RaiseQueryError(const QSqlQuery &query, const QString &context);
     // The same for a failure of the SQLite C API on this connection (rc its result).
-    [[noreturn]] void RaiseNativeError(int rc, const QString &context) const;
+    [[noreturn]] void RaiseNativeError(int rc, const QString &context);
     // The connection's SQLite handle (nullptr when closed).
     sqlite3 *NativeHandle() const;
     // Prepared statement cache (keyed by the SQL text).
@@ -208,6 +211,8 @@ private:
     void registerSqliteExtensions();
     void restructureTable(const TableDef &def);
     void refreshOpenTables();
+    // After a failed statement: true when SQLite rolled back the running transaction.
+    bool endedByFailure();
 
     QSqlDatabase m_db;
     QString m_connectionName;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariant>
 
-// Turns a filter text of the engine's dialect into an SQL condition with
+// Turns a filter text into an SQL condition with
 // bound values. Understood:
 //   comparisons  =  <>  !=  <  >  <=  >=      between fields, literals and UPPER(...)/LOWER(...)
 //   AND, OR, NOT and parentheses

@@ -1104,7 +1104,7 @@ void Table::Post()
         sqlite3_reset(st);
         key = sqlite3_last_insert_rowid(h);
         m_database->NoteChange();
-        // Read back what the engine stored (the key and any defaults).
+        // Note what the database assigned (the key and any defaults).
         m_editRow[0] = key;
     } else if (!cols.isEmpty()) {
         QStringList sets;

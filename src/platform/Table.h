@@ -25,7 +25,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
 // handle: it reads and writes through its table, so it stays valid while the
 // cursor moves. Reads of NULL give 0, "", false, 0.0 or empty bytes.
 //
-// Conversions as the original field objects made them: AsString of a number
+// Conversions: AsString of a number
 // is its decimal text, of a Boolean "True"/"False", of a Date/DateTime the
 // regional short date (and long time); SetAsString of a number field parses
 // the text (EConvertError when it is none; an empty text writes NULL).
@@ -68,14 +68,14 @@ private:
     int m_index = -1;
 };
 
-// The cursor over one table of a Database, in place of the engine's table
-// component that the program is written against.
+// The cursor over one table of a Database: the record-at-a-time interface
+// that the program's data code is written against.
 //
 // Order: by the primary key "Index" (IndexName empty), by a named index of the
 // TableDef (its case-insensitive and descending options honoured), or by
 // field names (IndexFieldNames). Records with equal keys follow in "Index" order.
 //
-// Filter: a text of the engine's filter dialect (see FilterParser.h), applied
+// Filter: a filter text (see FilterParser.h), applied
 // while Filtered is on. Comparisons of text are case-insensitive (the
 // program's tables all filter that way) unless SetFilterCaseInsensitive(false).
 // A filter that cannot be understood is refused at SetFilter with
@@ -88,7 +88,7 @@ private:
 // more than a few rows are held in memory. Changes by other Tables or by SQL
 // are seen after Refresh (and after this cursor's own Post/Delete).
 //
-// Navigation as the original: First sets Bof; Next at the last record sets
+// Navigation: First sets Bof; Next at the last record sets
 // Eof and stays there; Prior at the first sets Bof; on an empty set both are
 // set. RecNo is 1-based (0 when there is no record).
 //
@@ -104,7 +104,7 @@ private:
 // - After Cancel of an insert it returns to the record that was current.
 //
 // Notifications: the std::function events below are the table's event
-// handlers (one each, as on the original components; a handler that raises
+// handlers (one handler each; a handler that raises
 // aborts the operation for the Before... events). The Qt signals serve views:
 // DataSetChanged when the set of records or their order changed, CurrentChanged
 // when the cursor moved or the current record's values changed. While controls
@@ -189,7 +189,7 @@ public:
     void Append();
     void Insert();
     // Starts editing the current record; on an empty set it starts a new
-    // record instead, as the original did. Nothing in the Edit/Insert state.
+    // record instead. Nothing in the Edit/Insert state.
     void Edit();
     // Writes the record being edited or inserted. On failure (disk full, a
     // unique index) the state and the values stay, so the caller may Cancel

@@ -223,17 +223,22 @@ TEST_F(DatabaseTest, FullDiskFailsThePostAndKeepsWhatWasStored)
     EXPECT_EQ(t.State(), DataSetState::Insert);   // the values are still there to retry
     t.Cancel();
 
-    // The same inside a transaction: rolled back, nothing earlier lost.
+    // Inside a transaction SQLite rolls the transaction back: the
+    // database says so, ends it, and the cursor forgets its records.
+    const int before = t.RecordCount();
     db.StartTransaction();
     code = 0;
     for (int i = 0; i < 100 && code == 0; ++i) {
         t.Append();
         t.FieldByName("Body").SetAsString(body);
-        code = DbErrorCodeOf([&] { t.Post(); });
+        code = DbErrorCodeOf([&] { t.Post(); }, &message);
     }
     EXPECT_EQ(code, DbErrorDiskFull);
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_TRUE(message.contains(QStringLiteral("rolled back"))) << message.toStdString();
     t.Cancel();
-    db.Rollback();
+    EXPECT_EQ(t.RecordCount(), before);
+    EXPECT_EQ(DbErrorCodeOf([&] { db.Commit(); }), DbErrorTransaction);
 
     db.Close();
     db.Open(folder);
