@@ -113,6 +113,8 @@ TdmQV::TdmQV(QObject *parent) : QObject(parent)
     tblContacts->BeforeDelete = [this](Table &table) { tblContactsBeforeDelete(table); };
     tblContacts->AfterDelete = [this](Table &table) { tblContactsAfterDelete(table); };
 
+    InstallRecordServices(*this);
+
     if (!dmQV)
         dmQV = this;
 }

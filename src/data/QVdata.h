@@ -1,4 +1,5 @@
 #pragma once
+#include "data/QVdataServices.h"   // Record services
 #include "platform/Database.h"
 #include "platform/Table.h"
 #include <QObject>
@@ -194,6 +195,136 @@ public:
     Table *tblAttachments = nullptr;
     Table *tblBayes = nullptr;
 
+    // ==== Record services (QVdataServices.cpp) ====
+    // One statistics counter: the events of one day and one ID, written to
+    // the Statistics table as one addition.
+    struct TStatisticsCounter {
+        TDateTime Day = -1.0;   // -1: empty
+        int ID = 0;
+        int Replied = 0;
+        int Forwarded = 0;
+        int Archived = 0;
+        int Deleted = 0;
+    };
+    // Counter types: the Type field of the Statistics table.
+    enum TStatisticsType { stOverall = 0, stProfile = 1, stResponse = 2, stProduct = 3 };
+
+    // The rows of the last PerformSQLOpen; the caller reads and closes them.
+    struct TOpenQuery {
+        bool Active = false;
+        SqlResult Rows;
+        int RecordCount() const { return Rows.rowCount(); }
+        void Close() { Active = false; Rows = SqlResult(); }
+    };
+
+    // -- counts and SQL --
+    // Statements are SQLite statements on the tables' names with their values
+    // bound to "?" placeholders (Params); no user text goes into the SQL text.
+    void UpdateDBRecordsCount(bool FlushStatistics);
+    bool PerformSQLOpen(const QString &SQL, bool WithProgress, const QVariantList &Params = QVariantList());
+    int GetSQLRecordCount(const QString &SQL, int Default, const QVariantList &Params = QVariantList());
+    bool ExecuteSQL(Table *Table, const QString &SQL, const QVariantList &Params = QVariantList());
+    // Where is a filter text of the tables' filter dialect ("" deletes all).
+    bool DeleteRecords(Table *Table, const QString &Where, bool ShowError);
+    void LogFilterOptimization(Table *Table);
+    // Progress of a query: Sender is the query's name, Tag its tag.
+    void qrySearchQueryProgress(const QString &Sender, int Tag, int PercentDone, bool &Abort);
+    TOpenQuery qryOtherOpen;
+    bool SearchAbort = false;   // set by the main window's Stop command
+
+    // -- statistics --
+    void RecordStatisticsEvent(int Profile, int Response, int Event, const QStringList *Products = nullptr);
+    void FlushStatisticsCounters();
+    void ClearStatisticsCounters();
+    void ResetStatisticsCounter(TStatisticsCounter &Counter);
+    void FlushStatisticsCounter(TStatisticsCounter &Counter, int Type);
+    void AddToStatisticsCounter(int Type, int ID, TStatisticsCounter &Counter, int Event);
+    TStatisticsCounter &StatisticsCounter(int Type) { return m_statCounters[qBound(0, Type, 3)]; }
+    void ResetStatisticsOrder();
+    QString FormatCountAndLastDate(int Count, TDateTime Date) const;
+
+    // -- locating (true when found) --
+    bool LocateMessageByIndex(Table *Table, qint64 Index, bool RetryUnfiltered, bool ShowError);
+    // Raises "Invalid Node" without a node and "Cannot locate node" when its record is missing.
+    void LocateNodeRecord(Table *Dataset, TGridNode *Node);
+    bool LocateResponseByIndex(qint64 Index);
+    bool LocateQuickTextByIndex(qint64 Index);
+    bool LocateProfileByIndex(qint64 Index);
+    bool LocateProductByIndex(qint64 Index);
+    bool LocateProfileByName(const QString &Name);
+    bool LocateProductByName(const QString &Name);
+    bool LocateResponseByShortcut(int Shortcut);
+    bool LocateQuickTextByShortcut(int Shortcut);
+
+    // -- readers of the current records --
+    void GetHistorySender(TSmtpAddress &Sender);
+    void GetInboxSender(TSmtpAddress &Sender);
+    void GetOutboxSender(TSmtpAddress &Sender);
+    void GetCurrentContactEmailAddress(TSmtpAddress &Address);
+    void GetCurrentContactPostalAddress(TVdrAddress &Address);
+    // A response body record: BodyType, Body, Subject.
+    template <class TResponseBody> void GetResponsePlainBody(TResponseBody &Rec)
+    {
+        Rec.BodyType = tblResponses->FieldByName(QStringLiteral("PlainBodyType")).AsInteger();
+        Rec.Body = tblResponses->FieldByName(QStringLiteral("PlainBody")).AsString();
+        Rec.Subject = tblResponses->FieldByName(QStringLiteral("PlainBodySubject")).AsString();
+    }
+    template <class TResponseBody> void GetResponseHTMLBody(TResponseBody &Rec)
+    {
+        Rec.BodyType = tblResponses->FieldByName(QStringLiteral("HTMLBodyType")).AsInteger();
+        Rec.Body = tblResponses->FieldByName(QStringLiteral("HTMLBody")).AsString();
+        Rec.Subject = tblResponses->FieldByName(QStringLiteral("HTMLBodySubject")).AsString();
+    }
+    // A quick-text body record: BodyType, Body. A file quick text (Type not
+    // 0) keeps the cleared body types: plain 0, HTML 1.
+    template <class TQuickTextBody> void GetQuickTextPlainBody(TQuickTextBody &Rec)
+    {
+        Rec = TQuickTextBody();
+        Rec.BodyType = 0;
+        if (tblQuickText->FieldByName(QStringLiteral("Type")).AsInteger() == 0)
+            Rec.BodyType = tblQuickText->FieldByName(QStringLiteral("PlainBodyType")).AsInteger();
+        Rec.Body = tblQuickText->FieldByName(QStringLiteral("PlainBody")).AsString();
+    }
+    template <class TQuickTextBody> void GetQuickTextHTMLBody(TQuickTextBody &Rec)
+    {
+        Rec = TQuickTextBody();
+        Rec.BodyType = 1;
+        if (tblQuickText->FieldByName(QStringLiteral("Type")).AsInteger() == 0)
+            Rec.BodyType = tblQuickText->FieldByName(QStringLiteral("HTMLBodyType")).AsInteger();
+        Rec.Body = tblQuickText->FieldByName(QStringLiteral("HTMLBody")).AsString();
+    }
+
+    // -- issue references ("VRID" + number) --
+    int GetIssueContactIndex(const QString &Text);
+    void GetIssueContactAddress(const QString &Text, TSmtpAddress &Address);
+
+    // -- the default response --
+    int FindDefaultResponse();
+    int GetDefaultResponseIndex();
+    void UpdateDefaultResponseName();
+    bool DeleteResponse(qint64 Index, bool Interactive);
+    QString DefaultResponseName;
+
+    // -- Inbox state and flags --
+    int GetMessageFlag(Table *Table);
+    void SetMessageFlag(Table *Table, int Flag);
+    bool IsInboxMessagePending();
+    void GetInboxPendingSettings(TPendingMessageRecord &Settings);
+    // On the Inbox record being edited.
+    void SetInboxMessagePendingState(bool Pending);
+    void SetInboxViewFilter(int PendingMode, bool ShowRead);
+    void SetPendingOnlyFilter(bool All);
+
+    // -- handlers of the Responses, Products and Profiles tables --
+    void tblResponsesAfterOpen(Table &table);
+    void tblResponsesAfterPost(Table &table);
+    void tblProductsAfterPost(Table &table);
+    void tblProfilesAfterPost(Table &table);
+
+private:
+    TStatisticsCounter m_statCounters[4];
+    int m_lastProgressStep = -1;
+    // ==== End of record services ====
 
 private:
     void openDatabase(const QString &folderArg, bool askWhenMissing, bool mayRepair);

@@ -1,4 +1,9 @@
 #include "shell/OLQVmain.h"
+#include "fields/FieldEngineInstall.h"
+#include "fields/uBayesGlobals.h"
+#include "fields/uCustomFields.h"
+#include "mail/EmailAddressCheck.h"
+#include "records/RecordServices.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/FormatSettings.h"
@@ -1095,6 +1100,12 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     objects.dlgOptions = &Options();
 
     objects.dmQV = new TdmQV;
+    // The routines of the higher subsystems behind the data module's seams.
+    InstallCustomFieldListHooks(*objects.dmQV);
+    InstallFieldEngine();
+    InstallRecordRoutines();
+    InstallMailServices();
+    InitBayesGlobals(*objects.dmQV);
     try {
         objects.ok = objects.dmQV->dmQVCreate();
     } catch (const std::exception &e) {

@@ -1,0 +1,107 @@
+// One hidden retrieval pass from a POP3 server on 127.0.0.1 into the Inbox
+// of a new database, timed. Driven by pop3_vs_fetchmail.sh.
+//
+//   pop3_retrieve_bench <port> <user> <password> <database folder>
+//
+// Prints "stored=<n> seconds=<s>" on success.
+#include "data/QVdata.h"
+#include "mail/uGetMessages.h"
+#include "platform/AppServices.h"
+#include "platform/FormatSettings.h"
+#include "platform/Prompter.h"
+#include "shell/LiveSettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <cstdio>
+
+namespace {
+
+class QuietServices : public AppServices {
+public:
+    explicit QuietServices(const QString &folder) : m_folder(folder) {}
+    void AddToDebugLog(const QString &, const QString &) override {}
+    QString SettingsFolder(const QString &fileName) const override { return m_folder + fileName; }
+    int ProcessingCancelled() const override { return m_cancelled; }
+    void SetProcessingCancelled(int value) override { m_cancelled = value; }
+
+private:
+    QString m_folder;
+    int m_cancelled = Running;
+};
+
+// Any message box of the pass is a failure of the run: print it.
+class PrintingPrompter : public Prompter {
+public:
+    int shown = 0;
+    ModalResult Message(const QString &text, MsgKind, MsgButtons, const QString &, MsgButton) override
+    {
+        ++shown;
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return mrNo;
+    }
+    bool InputQuery(const QString &, const QString &, QString &, bool) override { return false; }
+    QString OpenFile(const QString &, const QString &, const QString &) override { return QString(); }
+    QStringList OpenFiles(const QString &, const QString &, const QString &) override { return {}; }
+    QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return QString(); }
+    QString ChooseFolder(const QString &, const QString &) override { return QString(); }
+};
+
+class BenchHost : public DataModuleHost {
+public:
+    explicit BenchHost(const QString &folder) : m_folder(folder) {}
+    QString DefaultDatabasePath() override { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s <port> <user> <password> <database folder>\n", argv[0]);
+        return 2;
+    }
+    SetGlobalFormatSettings(FormatSettings::UsEnglish());
+    const QString folder = QDir(QString::fromLocal8Bit(argv[4])).absolutePath() + QLatin1Char('/');
+    QDir().mkpath(folder);
+
+    QuietServices services(folder);
+    AppServices::setInstance(&services);
+    PrintingPrompter prompter;
+    Prompter::setInstance(&prompter);
+    BenchHost host(folder);
+    DataModuleHost::setInstance(&host);
+
+    TdmQV dm;
+    dm.OpenDatabase(folder, false);
+    if (!dm.DatabaseOpen()) {
+        std::fprintf(stderr, "cannot open a database in %s\n", qPrintable(folder));
+        return 1;
+    }
+
+    Options().RetrieveMethod = rmPOP;
+    Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), QString::fromLocal8Bit(argv[2]),
+                                                QString::fromLocal8Bit(argv[3]), false,
+                                                QString::fromLocal8Bit(argv[1]).toInt());
+    RetrievalShellHooks::instance().SetApplicationTitle = [](const QString &) {};
+    RetrievalShellHooks::instance().ResetApplicationTitle = [] {};
+    RetrievalShellHooks::instance().HideProgress = [] {};
+
+    QElapsedTimer timer;
+    timer.start();
+    RunMessageRetrieval(true, true);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+
+    const int stored = dm.DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox"), {}, -1).toInt();
+    std::printf("stored=%d seconds=%.3f\n", stored, seconds);
+    Prompter::setInstance(nullptr);
+    AppServices::setInstance(nullptr);
+    DataModuleHost::setInstance(nullptr);
+    return prompter.shown == 0 ? 0 : 1;
+}

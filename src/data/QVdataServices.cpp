@@ -1,0 +1,828 @@
+#include "data/QVdataServices.h"
+#include "data/KDBUtils.h"
+#include "data/QVdata.h"
+#include "data/uCreateTables.h"
+#include "platform/Clock.h"
+#include "platform/AppServices.h"
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "shared/KDateUtils.h"
+#include "shell/LiveSettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <sqlite3.h>
+
+int ResponseCount = 0;
+int QuickTextCount = 0;
+int OutboxCount = 0;
+int InboxCount = 0;
+int UnreadInboxCount = 0;
+int PendingInboxCount = 0;
+int DuePendingInboxCount = 0;
+
+namespace {
+
+RecordServicesHost g_defaultHost;
+RecordServicesHost *g_host = &g_defaultHost;
+
+RecordServicesHost &Host() { return RecordServicesHost::instance(); }
+
+void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
+
+QString ErrorText(const std::exception &e)
+{
+    if (auto *v = dynamic_cast<const EVandorError *>(&e))
+        return v->message();
+    return QString::fromUtf8(e.what());
+}
+
+const QString F_Status = QStringLiteral("Status");
+const QString F_PendingDueDate = QStringLiteral("PendingDueDate");
+const QString F_Index = QStringLiteral("Index");
+
+// Runs Fn and reports whether it finished without an exception.
+template <class Fn> bool Quietly(Fn fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Free helpers
+
+QString FilterDateTimeText(TDateTime Value)
+{
+    return FormatDateTime(QStringLiteral("yyyy-mm-dd hh\":\"nn\":\"ss am/pm"), Value);
+}
+
+QString BuildTextSearchFilter(const QStringList &Fields, const QString &Words)
+{
+    QString words = Trim(Words);
+    if (words.isEmpty())
+        words = QStringLiteral("N0_T&*T");
+    words.remove(QLatin1Char('"'));
+    if (!words.contains(QLatin1Char('*'))) {
+        while (words.contains(QStringLiteral("  ")))
+            words.replace(QStringLiteral("  "), QStringLiteral(" "));
+        words.replace(QStringLiteral(" "), QStringLiteral("* "));
+        words += QLatin1Char('*');
+    }
+    QString result;
+    for (int i = 0; i < Fields.size(); ++i) {
+        const QString one = QStringLiteral("TEXTSEARCH(\"%1\" in %2)").arg(words, Fields.at(i));
+        result += i == 0 ? one : QStringLiteral(" OR ") + one;
+    }
+    return result;
+}
+
+bool LocateByIndex(Table &Dataset, qint64 Index) { return LocateFieldInteger(Dataset, F_Index, Index); }
+
+int HistoryCodeImageIndex(int Code)
+{
+    switch (Code) {
+    case 1:
+        return 151;
+    case 2:
+        return 152;
+    case 3:
+    case 5:
+        return 168;
+    case 4:
+        return 169;
+    default:
+        return -1;
+    }
+}
+
+void InstallRecordServices(TdmQV &dm)
+{
+    TdmQV *m = &dm;
+    dm.hooks.ClearStatisticsCounters = [m]() { m->ClearStatisticsCounters(); };
+    dm.hooks.FlushStatisticsCounters = [m]() { m->FlushStatisticsCounters(); };
+    dm.hooks.UpdateDBRecordsCount = [m](bool flush) { m->UpdateDBRecordsCount(flush); };
+    dm.tblResponses->AfterOpen = [m](Table &t) { m->tblResponsesAfterOpen(t); };
+    dm.tblResponses->AfterPost = [m](Table &t) { m->tblResponsesAfterPost(t); };
+    for (Table *t : {dm.tblProducts}) {
+        t->AfterOpen = [m](Table &tt) { m->tblProductsAfterPost(tt); };
+        t->AfterPost = [m](Table &tt) { m->tblProductsAfterPost(tt); };
+        t->AfterDelete = [m](Table &tt) { m->tblProductsAfterPost(tt); };
+    }
+    for (Table *t : {dm.tblProfiles}) {
+        t->AfterOpen = [m](Table &tt) { m->tblProfilesAfterPost(tt); };
+        t->AfterPost = [m](Table &tt) { m->tblProfilesAfterPost(tt); };
+        t->AfterDelete = [m](Table &tt) { m->tblProfilesAfterPost(tt); };
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The default host
+
+RecordServicesHost &RecordServicesHost::instance() { return *g_host; }
+
+void RecordServicesHost::setInstance(RecordServicesHost *host) { g_host = host ? host : &g_defaultHost; }
+
+void RecordServicesHost::ProcessMessages() { QCoreApplication::processEvents(); }
+
+bool RecordServicesHost::UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForType, int Replied, bool Add,
+                                                int Deleted, int Archived, int Forwarded, TDateTime Day)
+{
+    try {
+        Table &t = *dm.tblStats;
+        t.SetFiltered(false);
+        const TDateTime day = DateOf(Day);
+        const QVariant key = dm.DBVdr().SelectValue(
+            QStringLiteral("SELECT \"Index\" FROM Stats WHERE \"Date\" = ? AND IFNULL(\"Type\", 0) = ? AND "
+                           "IFNULL(IDForType, 0) = ? ORDER BY \"Index\" LIMIT 1"),
+            {day, Type, IDForType});
+        bool existed = false;
+        if (key.isValid() && !key.isNull()) {
+            existed = t.GotoKey(key.toLongLong());
+            if (!existed) {
+                t.Refresh();
+                existed = t.GotoKey(key.toLongLong());
+            }
+        }
+        if (existed) {
+            t.Edit();
+        } else {
+            t.Append();
+            t.FieldByName(QStringLiteral("Date")).SetAsDateTime(day);
+            t.FieldByName(QStringLiteral("Week")).SetAsInteger(YearWeek(day));
+            t.FieldByName(QStringLiteral("Month")).SetAsInteger(YearMonth(day));
+            t.FieldByName(QStringLiteral("Quarter")).SetAsInteger(YearQuarter(day));
+            t.FieldByName(QStringLiteral("Year")).SetAsInteger(YearOfDate(day));
+            t.FieldByName(QStringLiteral("Type")).SetAsInteger(Type);
+            t.FieldByName(QStringLiteral("IDForType")).SetAsInteger(IDForType);
+        }
+        const bool add = Add && existed;
+        auto store = [&](const char *name, int value) {
+            Field f = t.FieldByName(QLatin1String(name));
+            f.SetAsInteger(add ? f.AsInteger() + value : value);
+        };
+        store("Replied", Replied);
+        store("Forwarded", Forwarded);
+        store("Archived", Archived);
+        store("Deleted", Deleted);
+        t.Post();
+        return true;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("UpdateStatisticsRecord"));
+        Quietly([&] { dm.tblStats->Cancel(); });
+        return false;
+    }
+}
+
+int RecordServicesHost::GetContactIndexForAddress(TdmQV &dm, const TSmtpAddress &Address, bool RetryUnfiltered,
+                                                  bool AlsoByName)
+{
+    Table &t = *dm.tblContacts;
+    const QString address = Trim(Address.Address);
+    auto find = [&]() -> bool {
+        if (!address.isEmpty())
+            for (const char *field : {"Email", "Email2", "Email3", "Email4", "Email5"})
+                if (LocateFieldString(t, QLatin1String(field), address, true))
+                    return true;
+        return AlsoByName && !Trim(Address.Name).isEmpty()
+               && LocateFieldString(t, QStringLiteral("FullName"), Trim(Address.Name), true);
+    };
+    try {
+        if (!t.Active())
+            return -1;
+        bool found = find();
+        if (!found && RetryUnfiltered && t.Filtered()) {
+            t.SetFiltered(false);
+            found = find();
+        }
+        return found ? t.FieldByName(F_Index).AsInteger() : -1;
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+bool RecordServicesHost::LocateContactByIndex(TdmQV &dm, int Index, bool RetryUnfiltered)
+{
+    Table &t = *dm.tblContacts;
+    if (!t.Active())
+        return false;
+    if (LocateByIndex(t, Index))
+        return true;
+    if (RetryUnfiltered && t.Filtered()) {
+        Quietly([&] { t.SetFiltered(false); });
+        return LocateByIndex(t, Index);
+    }
+    return false;
+}
+
+TSmtpAddress RecordServicesHost::GetProfileSenderAddress(TdmQV &dm, int Profile, bool FirstValidWhenNone)
+{
+    TSmtpAddress result;
+    try {
+        Table &t = *dm.tblProfiles;
+        if (!t.Active())
+            return result;
+        if (LocateByIndex(t, Profile))
+            result = MakeSmtpAddress(t.FieldByName(QStringLiteral("Email")).AsString(),
+                                     t.FieldByName(QStringLiteral("FullName")).AsString());
+        if (FirstValidWhenNone && !HasSmtpAddress(result)) {
+            for (t.First(); !t.Eof(); t.Next()) {
+                const TSmtpAddress a = MakeSmtpAddress(t.FieldByName(QStringLiteral("Email")).AsString(),
+                                                       t.FieldByName(QStringLiteral("FullName")).AsString());
+                if (HasSmtpAddress(a))
+                    return a;
+            }
+        }
+    } catch (const std::exception &) {
+    }
+    return result;
+}
+
+int RecordServicesHost::GetResponseIndexByName(TdmQV &dm, const QString &Name)
+{
+    Table &t = *dm.tblResponses;
+    const QString name = Trim(Name);
+    if (!t.Active() || name.isEmpty())
+        return -1;
+    bool found = LocateFieldString(t, QStringLiteral("Name"), name, true);
+    if (!found && t.Filtered()) {
+        Quietly([&] { t.SetFiltered(false); });
+        found = LocateFieldString(t, QStringLiteral("Name"), name, true);
+    }
+    return found ? t.FieldByName(F_Index).AsInteger() : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Counts and SQL
+
+void TdmQV::UpdateDBRecordsCount(bool FlushStatistics)
+{
+    try {
+        struct {
+            Table *table;
+            int *count;
+        } plain[] = {{tblResponses, &ResponseCount}, {tblQuickText, &QuickTextCount}, {tblOutbox, &OutboxCount},
+                     {tblInbox, &InboxCount}};
+        for (const auto &p : plain)
+            if (p.table->Active() && !p.table->Filtered())
+                *p.count = p.table->RecordCount();
+
+        if (m_db.IsOpen() && (InboxCount == 0 || InboxChanged)) {
+            auto count = [this](const QString &filter, int def) {
+                try {
+                    QVariantList params;
+                    const QString where = m_db.FilterToSql(TableNames::Inbox, filter, params);
+                    return m_db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE ") + where, params, def)
+                        .toInt();
+                } catch (const std::exception &e) {
+                    Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("UpdateDBRecordsCount"));
+                    return def;
+                }
+            };
+            InboxCount = count(QStringLiteral("%1<>%2").arg(F_Status).arg(3), InboxCount);
+            UnreadInboxCount =
+                InboxCount > 0 ? count(QStringLiteral("%1=%2").arg(F_Status).arg(0), UnreadInboxCount) : 0;
+            PendingInboxCount = count(QStringLiteral("%1=%2").arg(F_Status).arg(3), PendingInboxCount);
+            DuePendingInboxCount =
+                PendingInboxCount > 0
+                    ? count(QStringLiteral("(%1=%2) and (%3<='%4')")
+                                .arg(F_Status)
+                                .arg(3)
+                                .arg(F_PendingDueDate, FilterDateTimeText(Now())),
+                            DuePendingInboxCount)
+                    : 0;
+            InboxChanged = false;
+        }
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("UpdateDBRecordsCount"));
+    }
+    if (FlushStatistics)
+        FlushStatisticsCounters();
+}
+
+bool TdmQV::PerformSQLOpen(const QString &SQL, bool WithProgress, const QVariantList &Params)
+{
+    SearchAbort = false;
+    qryOtherOpen.Close();
+    sqlite3 *handle = m_db.IsOpen() ? m_db.NativeHandle() : nullptr;
+    // SQLite reports no percentage: while the query runs, the window handles
+    // its events now and then, and the Stop command interrupts the query.
+    struct ProgressState {
+        TdmQV *dm;
+        QElapsedTimer timer;
+    } state{this, QElapsedTimer()};
+    if (WithProgress && handle) {
+        state.timer.start();
+        sqlite3_progress_handler(
+            handle, 20000,
+            [](void *arg) -> int {
+                auto *s = static_cast<ProgressState *>(arg);
+                if (s->timer.elapsed() >= 100) {
+                    s->timer.restart();
+                    Host().ProcessMessages();
+                }
+                return s->dm->SearchAbort ? 1 : 0;
+            },
+            &state);
+    }
+    bool result = false;
+    try {
+        qryOtherOpen.Rows = m_db.Select(SQL, Params);
+        qryOtherOpen.Active = true;
+        result = !SearchAbort;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("PerformSQLOpen"));
+        result = false;
+    }
+    if (WithProgress && handle)
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    if (SearchAbort) {
+        Log(QStringLiteral("AbortQuery"), QStringLiteral("qrySearchQueryProgress"));
+        result = false;
+    }
+    return result;
+}
+
+int TdmQV::GetSQLRecordCount(const QString &SQL, int Default, const QVariantList &Params)
+{
+    int result = Default;
+    try {
+        if (PerformSQLOpen(SQL, false, Params))
+            result = qryOtherOpen.RecordCount();
+    } catch (const std::exception &) {
+        result = Default;
+    }
+    qryOtherOpen.Close();
+    return result;
+}
+
+bool TdmQV::ExecuteSQL(Table *Table, const QString &SQL, const QVariantList &Params)
+{
+    SearchAbort = false;
+    bool result = false;
+    try {
+        m_db.ExecSql(SQL, Params);
+        if (Table && Table->Active())
+            Table->Refresh();
+        result = true;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("ExecuteSQL"));
+        result = false;
+    }
+    Host().HideStatusProgress();
+    return result;
+}
+
+bool TdmQV::DeleteRecords(Table *Table, const QString &Where, bool ShowError)
+{
+    const QString fileName = Table ? Table->Def().fileName : QString();
+    try {
+        if (!Table)
+            throw EDatabaseError(QStringLiteral("No table"));
+        QVariantList params;
+        QString sql = QStringLiteral("DELETE FROM ") + Database::QuoteName(Table->TableName());
+        if (!Where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + m_db.FilterToSql(Table->TableName(), Where, params);
+        if (!ExecuteSQL(Table, sql, params))
+            throw EDatabaseError(QStringLiteral("Execsql Error"));
+        if (Where.isEmpty()
+            && m_db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + Database::QuoteName(Table->TableName()))
+                       .toInt()
+                   != 0)
+            throw EDatabaseError(QStringLiteral("Table not empty!"));
+        return true;
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        Log(QStringLiteral("ERROR: ") + text, QStringLiteral("DeleteRecords"));
+        if (ShowError)
+            MessageDlg(QStringLiteral("Error encountered emptying the table, %1: %2").arg(fileName, text),
+                       MsgKind::Error, mbOK);
+        return false;
+    }
+}
+
+// The engine's own report is replaced by SQLite's query plan: a filter that
+// is searched through an index counts as optimized, a full scan as not.
+void TdmQV::LogFilterOptimization(Table *Table)
+{
+    if (!Table || !Table->Filtered() || Table->Filter().isEmpty() || !m_db.IsOpen())
+        return;
+    try {
+        QVariantList params;
+        const QString where = m_db.FilterToSql(Table->TableName(), Table->Filter(), params);
+        const SqlResult plan = m_db.Select(QStringLiteral("EXPLAIN QUERY PLAN SELECT \"Index\" FROM ")
+                                               + Database::QuoteName(Table->TableName()) + QStringLiteral(" WHERE ")
+                                               + where,
+                                           params);
+        bool scan = false, search = false;
+        for (int i = 0; i < plan.rowCount(); ++i) {
+            const QString detail = plan.value(i, QStringLiteral("detail")).toString();
+            scan = scan || detail.startsWith(QLatin1String("SCAN"));
+            search = search || detail.startsWith(QLatin1String("SEARCH"));
+        }
+        const QString kind = !search ? QStringLiteral("Filter is NOT optimized (")
+                             : scan  ? QStringLiteral("Filter is partially optimized (")
+                                     : QStringLiteral("Filter is fully optimized (");
+        Log(kind + Table->Filter() + (Table->Filtered() ? QStringLiteral(" [on]") : QStringLiteral(" [off]"))
+                + QStringLiteral(")"),
+            QStringLiteral("Testing ") + Table->objectName() + QStringLiteral(" Filter"));
+    } catch (const std::exception &) {
+    }
+}
+
+void TdmQV::qrySearchQueryProgress(const QString &Sender, int Tag, int PercentDone, bool &Abort)
+{
+    Abort = SearchAbort;
+    if (Abort)
+        Log(QStringLiteral("AbortQuery"), QStringLiteral("qrySearchQueryProgress"));
+    RecordServicesHost &host = Host();
+    host.ShowStatusProgress(PercentDone, 100);
+    if (host.FilteringContacts())
+        AppServices::instance().UpdateProgress(PercentDone,
+                                               QStringLiteral("Filtering Contacts - %1%").arg(PercentDone));
+    else if (Sender == QLatin1String("qrySearch") && Tag >= 0)
+        host.SetStatusText(QStringLiteral(" Searching - %1%").arg(PercentDone));
+    if (PercentDone != 0 && PercentDone / 6 != m_lastProgressStep) {
+        m_lastProgressStep = PercentDone / 6;
+        host.ProcessMessages();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Statistics counters
+
+void TdmQV::ResetStatisticsCounter(TStatisticsCounter &Counter) { Counter = TStatisticsCounter(); }
+
+void TdmQV::ClearStatisticsCounters()
+{
+    for (TStatisticsCounter &c : m_statCounters)
+        ResetStatisticsCounter(c);
+}
+
+void TdmQV::FlushStatisticsCounter(TStatisticsCounter &Counter, int Type)
+{
+    try {
+        if (Options().DisableStatistics || Counter.Day < 0)
+            return;
+        if (Host().UpdateStatisticsRecord(*this, Type, Counter.ID, Counter.Replied, true, Counter.Deleted,
+                                          Counter.Archived, Counter.Forwarded, Counter.Day))
+            ResetStatisticsCounter(Counter);
+    } catch (const std::exception &) {
+    }
+}
+
+void TdmQV::FlushStatisticsCounters()
+{
+    for (int type = stOverall; type <= stProduct; ++type)
+        FlushStatisticsCounter(m_statCounters[type], type);
+}
+
+void TdmQV::AddToStatisticsCounter(int Type, int ID, TStatisticsCounter &Counter, int Event)
+{
+    try {
+        if (Type != stOverall && ID < 0)
+            return;
+        const TDateTime today = DateOf(Now());
+        if (Counter.Day >= 0
+            && (today != Counter.Day || ID != Counter.ID
+                || Counter.Replied + Counter.Forwarded + Counter.Archived + Counter.Deleted > 100))
+            FlushStatisticsCounter(Counter, Type);
+        Counter.Day = today;
+        Counter.ID = ID;
+        switch (Event) {
+        case seReplied:
+            ++Counter.Replied;
+            break;
+        case seForwarded:
+            ++Counter.Forwarded;
+            break;
+        case seArchived:
+            ++Counter.Archived;
+            break;
+        case seDeleted:
+            ++Counter.Deleted;
+            break;
+        default:
+            break;
+        }
+        if (Type == stOverall)
+            Host().AddToActivityCounter(Event);
+        if (!m_db.InTransaction())
+            FlushStatisticsCounter(Counter, Type);
+    } catch (const std::exception &) {
+    }
+}
+
+void TdmQV::RecordStatisticsEvent(int Profile, int Response, int Event, const QStringList *Products)
+{
+    AddToStatisticsCounter(stOverall, 0, m_statCounters[stOverall], Event);
+    AddToStatisticsCounter(stProfile, Profile, m_statCounters[stProfile], Event);
+    AddToStatisticsCounter(stResponse, Response, m_statCounters[stResponse], Event);
+    if (Products)
+        for (const QString &p : *Products)
+            AddToStatisticsCounter(stProduct, StrToIntDef(Trim(p), -1), m_statCounters[stProduct], Event);
+    Quietly([] { Host().UpdateWeeklyStatsDisplay(); });
+}
+
+void TdmQV::ResetStatisticsOrder()
+{
+    Quietly([this] {
+        tblStats->SetFiltered(false);
+        tblStats->SetFilter(QString());
+        tblStats->SetIndexFieldNames(QStringLiteral("Date"));
+    });
+}
+
+QString TdmQV::FormatCountAndLastDate(int Count, TDateTime Date) const
+{
+    QString result = IntToStr(Count);
+    if (Date != 0)
+        result += QStringLiteral(", last at ") + DateTimeToStr(Date);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Locating
+
+bool TdmQV::LocateMessageByIndex(Table *Table, qint64 Index, bool RetryUnfiltered, bool ShowError)
+{
+    bool found = Table && LocateByIndex(*Table, Index);
+    if (!found && Table && RetryUnfiltered) {
+        Quietly([Table] { Table->SetFiltered(false); });
+        found = LocateByIndex(*Table, Index);
+    }
+    if (!found && ShowError)
+        MessageDlg(QStringLiteral("The message could not be located"), MsgKind::Error, mbOK);
+    return found;
+}
+
+void TdmQV::LocateNodeRecord(Table *Dataset, TGridNode *Node)
+{
+    if (!Node)
+        throw EError(QStringLiteral("Invalid Node"));
+    Node->MakeFocused();
+    if (!Dataset || !LocateByIndex(*Dataset, Node->KeyValue()))
+        throw EError(QStringLiteral("Cannot locate node"));
+}
+
+bool TdmQV::LocateResponseByIndex(qint64 Index) { return LocateByIndex(*tblResponses, Index); }
+
+bool TdmQV::LocateQuickTextByIndex(qint64 Index)
+{
+    Quietly([this] { tblQuickText->SetFiltered(false); });
+    return LocateByIndex(*tblQuickText, Index);
+}
+
+bool TdmQV::LocateProfileByIndex(qint64 Index) { return LocateByIndex(*tblProfiles, Index); }
+
+bool TdmQV::LocateProductByIndex(qint64 Index) { return LocateByIndex(*tblProducts, Index); }
+
+namespace {
+bool LocateByName(Table &t, const QString &Name)
+{
+    if (LocateFieldString(t, QStringLiteral("Name"), Name, false))
+        return true;
+    if (!t.Filtered())
+        return false;
+    if (!Quietly([&t] { t.SetFiltered(false); }))
+        return false;
+    return LocateFieldString(t, QStringLiteral("Name"), Name, false);
+}
+} // namespace
+
+bool TdmQV::LocateProfileByName(const QString &Name) { return LocateByName(*tblProfiles, Name); }
+
+bool TdmQV::LocateProductByName(const QString &Name) { return LocateByName(*tblProducts, Name); }
+
+bool TdmQV::LocateResponseByShortcut(int Shortcut)
+{
+    return LocateFieldInteger(*tblResponses, QStringLiteral("Shortcut"), Shortcut);
+}
+
+bool TdmQV::LocateQuickTextByShortcut(int Shortcut)
+{
+    return LocateFieldInteger(*tblQuickText, QStringLiteral("Shortcut"), Shortcut);
+}
+
+// ---------------------------------------------------------------------------
+// Readers
+
+namespace {
+TSmtpAddress SenderOf(Table &t)
+{
+    return MakeSmtpAddress(t.FieldByName(QStringLiteral("SenderEmail")).AsString(),
+                           t.FieldByName(QStringLiteral("SenderFullName")).AsString());
+}
+} // namespace
+
+void TdmQV::GetHistorySender(TSmtpAddress &Sender) { Sender = SenderOf(*tblHistory); }
+
+void TdmQV::GetInboxSender(TSmtpAddress &Sender) { Sender = SenderOf(*tblInbox); }
+
+void TdmQV::GetOutboxSender(TSmtpAddress &Sender) { Sender = SenderOf(*tblOutbox); }
+
+void TdmQV::GetCurrentContactEmailAddress(TSmtpAddress &Address)
+{
+    Address = MakeSmtpAddress(tblContacts->FieldByName(QStringLiteral("Email")).AsString(),
+                              tblContacts->FieldByName(QStringLiteral("FullName")).AsString());
+}
+
+void TdmQV::GetCurrentContactPostalAddress(TVdrAddress &Address)
+{
+    Table &t = *tblContacts;
+    auto v = [&t](const char *name) { return t.FieldByName(QLatin1String(name)).AsString(); };
+    Address = MakeVdrAddress(v("FirstName"), v("LastName"), v("Company"), v("Address"), v("Country"), v("Phone"),
+                             v("Mobile"), v("Fax"));
+}
+
+// ---------------------------------------------------------------------------
+// Issue references
+
+int TdmQV::GetIssueContactIndex(const QString &Text)
+{
+    const QString text = Trim(Text);
+    if (!UpperCase(text).startsWith(QLatin1String("VRID")))
+        return -1;
+    const int number = StrToIntDef(text.mid(4), -1);
+    if (number < 0 || !tblIssues->Active() || !LocateByIndex(*tblIssues, number))
+        return -1;
+    return tblIssues->FieldByName(QStringLiteral("UserID")).AsInteger();
+}
+
+void TdmQV::GetIssueContactAddress(const QString &Text, TSmtpAddress &Address)
+{
+    Address = TSmtpAddress();
+    const int contact = GetIssueContactIndex(Text);
+    if (contact >= 0 && Host().LocateContactByIndex(*this, contact, true))
+        Address = MakeSmtpAddress(tblContacts->FieldByName(QStringLiteral("Email")).AsString(),
+                                  tblContacts->FieldByName(QStringLiteral("FullName")).AsString());
+}
+
+// ---------------------------------------------------------------------------
+// The default response
+
+int TdmQV::FindDefaultResponse()
+{
+    if (!tblResponses->Active())
+        return -1;
+    RecordServicesHost &host = Host();
+    const QString standard = QStringLiteral("Default Response");
+    int index = -1;
+    if (!DefaultResponseName.isEmpty()) {
+        index = host.GetResponseIndexByName(*this, DefaultResponseName);
+        if (index < 0)
+            DefaultResponseName.clear();
+    }
+    bool examplesMade = false;
+    while (index < 0) {
+        index = host.GetResponseIndexByName(*this, standard);
+        if (index >= 0) {
+            DefaultResponseName = standard;
+            break;
+        }
+        if (examplesMade || !tblResponses->IsEmpty())
+            break;
+        examplesMade = true;
+        host.CreateExampleResponses(*this);
+    }
+    if (index < 0 && Quietly([this] { tblResponses->First(); }) && !tblResponses->Eof())
+        index = tblResponses->FieldByName(F_Index).AsInteger();
+    return index;
+}
+
+int TdmQV::GetDefaultResponseIndex()
+{
+    if (DefaultResponseName.isEmpty())
+        return -1;
+    return Host().GetResponseIndexByName(*this, DefaultResponseName);
+}
+
+void TdmQV::UpdateDefaultResponseName()
+{
+    const int index = FindDefaultResponse();
+    if (index >= 0 && LocateResponseByIndex(index))
+        DefaultResponseName = tblResponses->FieldByName(QStringLiteral("Name")).AsString();
+}
+
+bool TdmQV::DeleteResponse(qint64 Index, bool Interactive)
+{
+    if (DefaultResponseName.isEmpty())
+        UpdateDefaultResponseName();
+    const int total = m_db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Responses"), {}, 0).toInt();
+    if (Index == GetDefaultResponseIndex() || total <= 1) {
+        if (Interactive)
+            MessageDlg(QStringLiteral("This is the default response.  The default response cannot be deleted!")
+                           + QStringLiteral("\r\n\r\n")
+                           + QStringLiteral("Set another response as the default if you wish to delete this one."),
+                       MsgKind::Error, mbOK);
+        return false;
+    }
+    if (!LocateResponseByIndex(Index))
+        throw EDatabaseError(QStringLiteral("Response was not found"));
+    if (Interactive) {
+        const QString name = tblResponses->FieldByName(QStringLiteral("Name")).AsString();
+        if (MessageDlg(QStringLiteral("Are you sure you want to delete the Response, %1?").arg(name),
+                       MsgKind::Confirmation, mbYesNo)
+            != mrYes)
+            return false;
+    }
+    tblResponses->Delete();
+    UpdateDefaultResponseName();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Inbox state and flags
+
+int TdmQV::GetMessageFlag(Table *Table) { return Table->FieldByName(QStringLiteral("Flag")).AsInteger(); }
+
+void TdmQV::SetMessageFlag(Table *Table, int Flag)
+{
+    try {
+        Table->Edit();
+        Table->FieldByName(QStringLiteral("Flag")).SetAsInteger(Flag);
+        Table->Post();
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("SetMessageFlag"));
+        Quietly([Table] { Table->Cancel(); });
+        MessageDlg(QStringLiteral("Error Encountered setting flag"), MsgKind::Error, mbOK);
+    }
+}
+
+bool TdmQV::IsInboxMessagePending() { return tblInbox->FieldByName(F_Status).AsInteger() == 3; }
+
+void TdmQV::GetInboxPendingSettings(TPendingMessageRecord &Settings)
+{
+    Settings.DueDate = tblInbox->FieldByName(F_PendingDueDate).AsDateTime();
+    Settings.Comments = tblInbox->FieldByName(QStringLiteral("PendingComments")).AsString();
+    const int status = tblInbox->FieldByName(F_Status).AsInteger();
+    Settings.Flag = status >= 4 ? status - 4 : -1;
+}
+
+void TdmQV::SetInboxMessagePendingState(bool Pending)
+{
+    if (Pending) {
+        tblInbox->FieldByName(F_Status).SetAsInteger(3);
+        if (tblInbox->FieldByName(F_PendingDueDate).AsDateTime() == 0)
+            tblInbox->FieldByName(F_PendingDueDate).SetAsDateTime(NoDueDate);
+    } else {
+        tblInbox->FieldByName(F_PendingDueDate).SetAsDateTime(0);
+        tblInbox->FieldByName(F_Status).SetAsInteger(1);
+    }
+}
+
+void TdmQV::SetInboxViewFilter(int PendingMode, bool ShowRead)
+{
+    const QString time = FilterDateTimeText(Now());
+    QString filter;
+    switch (PendingMode) {
+    case 0:
+        filter = ShowRead ? QStringLiteral("%1<>%2").arg(F_Status).arg(3) : QStringLiteral("%1=%2").arg(F_Status).arg(0);
+        break;
+    case 1:
+        filter = ShowRead ? QStringLiteral("(%1<>%2) OR (%3<='%4')").arg(F_Status).arg(3).arg(F_PendingDueDate, time)
+                          : QStringLiteral("(%1=%2) or ((%1=%3) AND (%4<='%5'))")
+                                .arg(F_Status)
+                                .arg(0)
+                                .arg(3)
+                                .arg(F_PendingDueDate, time);
+        break;
+    case 2:
+        filter = ShowRead ? QString() : QStringLiteral("%1<>%2").arg(F_Status).arg(1);
+        break;
+    default:
+        return;
+    }
+    tblInbox->SetFilter(filter);
+    tblInbox->SetFiltered(!filter.isEmpty());
+}
+
+void TdmQV::SetPendingOnlyFilter(bool All)
+{
+    const QString filter = All ? QString() : QStringLiteral("%1=%2").arg(F_Status).arg(3);
+    tblInbox->SetFilter(filter);
+    tblInbox->SetFiltered(!filter.isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Handlers of the Responses, Products and Profiles tables
+
+void TdmQV::tblResponsesAfterOpen(Table &) { Host().RefreshResponseLists(); }
+
+void TdmQV::tblResponsesAfterPost(Table &table)
+{
+    if (!table.Filtered())
+        ResponseCount = table.RecordCount();
+    Host().RefreshResponseLists();
+}
+
+void TdmQV::tblProductsAfterPost(Table &) { Host().ResetProductCache(); }
+
+void TdmQV::tblProfilesAfterPost(Table &) { Host().ResetProfileCache(); }

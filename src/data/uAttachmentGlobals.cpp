@@ -1,0 +1,314 @@
+#include "data/uAttachmentGlobals.h"
+#include "data/KDBUtils.h"
+#include "data/QVdata.h"
+#include "platform/AppServices.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "platform/Text.h"
+#include "shared/KFileRoutine.h"
+#include "shared/KMailRoutine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+const QString F_AttachmentSetIndex = QStringLiteral("AttachmentSetIndex");
+const QString F_SavedFilename = QStringLiteral("SavedFilename");
+
+TdmQV &Module()
+{
+    if (!dmQV)
+        throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
+    return *dmQV;
+}
+
+QString FileNamePart(const QString &Path)
+{
+    const QString p = Folders::NormalizePath(Path);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool EnsureAttachmentFolder(const QString &Folder)
+{
+    return QFileInfo(Folder).isDir() || (QDir().mkpath(Folder) && QFileInfo(Folder).isDir());
+}
+
+// The next number to try for a name in the attachment folder. Mail brings
+// the same names again and again ("image001.png"); starting where the last
+// search ended keeps storing fast in a folder with thousands of them.
+QHash<QString, int> g_nextNumber;
+
+// A name in Folder that is not used yet: the file's own name, else
+// "base [n].ext" (attachments) or "basen.ext" (embedded images), n from 2.
+QString UniqueAttachmentName(const QString &Folder, const QString &FileName, bool Embedded)
+{
+    const QString file = Folder + FileName;
+    if (!QFileInfo::exists(file))
+        return file;
+    const int dot = FileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = Folder + (dot >= 0 ? FileName.left(dot) : FileName);
+    const QString ext = dot >= 0 ? FileName.mid(dot) : QString();
+    const QString key = (Embedded ? QStringLiteral("e:") : QStringLiteral("a:")) + file;
+    int n = qMax(2, g_nextNumber.value(key, 2));
+    QString candidate;
+    for (;; ++n) {
+        candidate = Embedded ? base + QString::number(n) + ext
+                             : base + QStringLiteral(" [") + QString::number(n) + QStringLiteral("]") + ext;
+        if (!QFileInfo::exists(candidate))
+            break;
+    }
+    g_nextNumber.insert(key, n + 1);
+    return candidate;
+}
+
+// A plain copy: the database's own commit makes the new set durable, so the
+// copy is not synced to disk one file at a time (which costs more than the
+// rest of storing a message together).
+bool CopyAttachmentFile(const QString &Source, const QString &Target)
+{
+    const QString src = Folders::NormalizePath(Trim(Source));
+    if (src.isEmpty())
+        return false;
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly) || QFileInfo(src).isDir())
+        return false;
+    QFile out(Target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray buffer;
+    while (!in.atEnd()) {
+        buffer = in.read(1 << 18);
+        if (in.error() != QFileDevice::NoError || out.write(buffer) != buffer.size()) {
+            out.close();
+            out.remove();
+            return false;
+        }
+    }
+    if (!out.flush()) {
+        out.close();
+        out.remove();
+        return false;
+    }
+    return true;
+}
+
+void RemoveFiles(const QStringList &Files)
+{
+    for (const QString &f : Files)
+        QFile::remove(f);
+}
+
+} // namespace
+
+QString GetAttachmentFolder() { return AddTrailingBackslash(GetDatabaseFolder() + QStringLiteral("Attach")); }
+
+bool IsInAttachmentFolder(const QString &Path)
+{
+    const QString path = Folders::NormalizePath(Trim(Path));
+    if (path.isEmpty())
+        return false;
+    const QFileInfo folderInfo(GetAttachmentFolder());
+    QString folder = folderInfo.exists() ? folderInfo.canonicalFilePath() : QDir::cleanPath(folderInfo.absoluteFilePath());
+    const QFileInfo fileInfo(path);
+    const QString file = fileInfo.exists() ? fileInfo.canonicalFilePath() : QDir::cleanPath(fileInfo.absoluteFilePath());
+    if (folder.isEmpty() || file.isEmpty())
+        return false;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return file.startsWith(folder) && file.size() > folder.size();
+}
+
+void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSize, int &Count, bool Copy)
+{
+    SetIndex = 0;
+    TotalSize = 0;
+    Count = 0;
+    if (Files.isEmpty())
+        return;
+    TdmQV &dm = Module();
+    Table &t = *dm.tblAttachments;
+    const QString folder = GetAttachmentFolder();
+    if (Copy && !EnsureAttachmentFolder(folder))
+        throw EKFileError(QStringLiteral("Unable to create attachment folder: ") + folder);
+
+    QStringList copies;
+    TLocalTransaction transaction(dm.DBVdr());
+    int setIndex = 0;
+    try {
+        for (const QString &entry : Files) {
+            QString path, contentId;
+            bool embedded = false;
+            ParseCidReference(entry, path, embedded, contentId);
+            QString target;
+            if (Copy) {
+                target = UniqueAttachmentName(folder, FileNamePart(path), embedded);
+                if (!CopyAttachmentFile(path, target))
+                    throw EKFileError(QStringLiteral("Error copying attachment:\r\n\r\n") + path);
+                copies << target;
+            } else {
+                target = path;
+            }
+            if (!embedded)
+                ++Count;
+            const qint64 size = FileSizeByName(target);
+            TotalSize += size;
+
+            t.Append();
+            if (setIndex != 0)
+                t.FieldByName(F_AttachmentSetIndex).SetAsInteger(setIndex);
+            t.FieldByName(QStringLiteral("Date")).SetAsDateTime(Now());
+            t.FieldByName(QStringLiteral("OriginalFilename")).SetAsString(FileNamePart(path));
+            t.FieldByName(F_SavedFilename).SetAsString(target);
+            t.FieldByName(QStringLiteral("CIDName")).SetAsString(embedded ? contentId : QString());
+            t.FieldByName(QStringLiteral("Embedded")).SetAsBoolean(embedded);
+            t.FieldByName(QStringLiteral("Size")).SetAsInteger(size);
+            t.Post();
+            if (setIndex == 0) {
+                // The set takes the number its first row really received.
+                setIndex = int(t.CurrentKey());
+                t.Edit();
+                t.FieldByName(F_AttachmentSetIndex).SetAsInteger(setIndex);
+                t.Post();
+            }
+        }
+        transaction.Commit();
+    } catch (...) {
+        try {
+            if (t.State() != DataSetState::Browse && t.Active())
+                t.Cancel();
+            if (!transaction.Own() && setIndex > 0) {
+                dm.DBVdr().ExecSql(QStringLiteral("DELETE FROM Attachments WHERE AttachmentSetIndex = ? OR \"Index\" = ?"),
+                                   {setIndex, setIndex});
+                t.Refresh();
+            }
+        } catch (...) {
+        }
+        RemoveFiles(copies);
+        SetIndex = 0;
+        TotalSize = 0;
+        Count = 0;
+        throw;
+    }
+    SetIndex = setIndex;
+}
+
+void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, int &Count, bool Copy)
+{
+    TotalSize = 0;
+    Count = 0;
+    const QString folder = GetAttachmentFolder();
+    if (Copy && !EnsureAttachmentFolder(folder))
+        throw EKFileError(QStringLiteral("Unable to create attachment folder: ") + folder);
+
+    QStringList oldList;
+    ReadAttachmentSet(SetIndex, oldList, nullptr);
+    auto inOldList = [&oldList](const QString &path) {
+        for (const QString &old : oldList)
+            if (SameText(old, path))
+                return true;
+        return false;
+    };
+
+    // The new set is complete before the old one goes, so that an error
+    // leaves the record with the attachments it had.
+    QStringList entries = Files;
+    QStringList copies;
+    int newIndex = 0;
+    try {
+        if (Copy) {
+            for (QString &entry : entries) {
+                QString path, contentId;
+                bool embedded = false;
+                ParseCidReference(entry, path, embedded, contentId);
+                if (inOldList(path))
+                    continue;
+                const QString target = UniqueAttachmentName(folder, FileNamePart(path), false);
+                if (!CopyAttachmentFile(path, target))
+                    throw EKFileError(QStringLiteral("Copy attachment error"));
+                copies << target;
+                entry = MakeCidReference(target, embedded, contentId);
+            }
+        }
+        StoreAttachmentSet(entries, newIndex, TotalSize, Count, false);
+    } catch (...) {
+        RemoveFiles(copies);
+        TotalSize = 0;
+        Count = 0;
+        throw;
+    }
+    DeleteAttachmentSet(SetIndex, &entries);
+    Files = entries;
+    SetIndex = newIndex;
+}
+
+void ReadAttachmentSetEx(int SetIndex, QStringList &Files, QStringList *EmbeddedImages, bool Encode,
+                         bool IncludeEmbedded)
+{
+    Files.clear();
+    if (EmbeddedImages)
+        EmbeddedImages->clear();
+    if (SetIndex <= 0 || !dmQV || !dmQV->DBVdr().IsOpen())
+        return;
+    SqlResult rows;
+    try {
+        rows = dmQV->DBVdr().Select(QStringLiteral("SELECT SavedFilename, Embedded, CIDName FROM Attachments WHERE "
+                                                   "AttachmentSetIndex = ? ORDER BY \"Index\""),
+                                    {SetIndex});
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("ReadAttachmentSetEx"), e);
+        return;
+    }
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const QString saved = rows.value(i, 0).toString();
+        const bool embedded = rows.value(i, 1).toBool();
+        const QString contentId = rows.value(i, 2).toString();
+        if (EmbeddedImages) {
+            (embedded ? *EmbeddedImages : Files) << saved;
+            continue;
+        }
+        if (embedded && !IncludeEmbedded)
+            continue;
+        Files << (Encode ? MakeCidReference(saved, embedded, contentId) : saved);
+    }
+}
+
+void ReadAttachmentSet(int SetIndex, QStringList &Files, QStringList *EmbeddedImages)
+{
+    ReadAttachmentSetEx(SetIndex, Files, EmbeddedImages, false, false);
+}
+
+void GetAttachmentSetEntries(int SetIndex, QStringList &Entries)
+{
+    ReadAttachmentSetEx(SetIndex, Entries, nullptr, true, true);
+}
+
+void DeleteAttachmentSet(int SetIndex, const QStringList *KeepFiles)
+{
+    if (SetIndex <= 0 || !dmQV)
+        return;
+    Table &t = *dmQV->tblAttachments;
+    QStringList keep;
+    if (KeepFiles)
+        for (const QString &entry : *KeepFiles)
+            keep << CidReferenceFileName(entry);
+    try {
+        if (!t.Active())
+            return;
+        if (t.Filtered())
+            t.SetFiltered(false);
+        while (LocateFieldInteger(t, F_AttachmentSetIndex, SetIndex)) {
+            const QString saved = t.FieldByName(F_SavedFilename).AsString();
+            bool kept = false;
+            for (const QString &k : keep)
+                kept = kept || SameText(k, saved);
+            if (!kept && IsInAttachmentFolder(saved))
+                QFile::remove(Folders::NormalizePath(saved));
+            t.Delete();
+        }
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("DeleteAttachmentSet"), e);
+    }
+}

@@ -1,0 +1,872 @@
+#include "data/uMessageGlobals.h"
+#include "data/KDBUtils.h"
+#include "data/QVdata.h"
+#include "data/uAttachmentGlobals.h"
+#include "platform/AppServices.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+#include "platform/Hourglass.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "shared/KFileRoutine.h"
+#include "shared/KHtmlRoutine.h"
+#include "shared/KRoutine.h"
+#include "shell/LiveSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+const QString WelcomeMessageSubject = QStringLiteral("Welcome to Vandor Relay");
+
+namespace {
+
+IFieldFiller g_defaultFiller;
+IFieldFiller *g_filler = &g_defaultFiller;
+IMailClientActions g_defaultActions;
+IMailClientActions *g_actions = &g_defaultActions;
+
+const QString CRLF2 = QStringLiteral("\r\n\r\n");
+
+void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
+
+QString ErrorText(const std::exception &e)
+{
+    if (auto *v = dynamic_cast<const EVandorError *>(&e))
+        return v->message();
+    return QString::fromUtf8(e.what());
+}
+
+TdmQV &Module()
+{
+    if (!dmQV)
+        throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
+    return *dmQV;
+}
+
+Field F(Table &t, const char *name) { return t.FieldByName(QLatin1String(name)); }
+
+void CancelQuietly(Table &t)
+{
+    try {
+        if (t.Active() && t.State() != DataSetState::Browse)
+            t.Cancel();
+    } catch (...) {
+    }
+}
+
+bool IsTable(const Table *t, const Table *which) { return t && t == which; }
+
+bool IsWelcomeMessage(Table &inbox) { return F(inbox, "Subject").AsString() == WelcomeMessageSubject; }
+
+int ClampToInt(qint64 v) { return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX))); }
+
+// The word wrap of plain-text quoting: breaks after a blank, hyphen or tab
+// once a line passes MaxCol; text between double or single quotes is not
+// broken; existing line breaks (BreakStr) stay.
+QString WrapText(const QString &Line, const QString &BreakStr, const QString &BreakChars, int MaxCol)
+{
+    const QString quoteChars = QStringLiteral("'\"");
+    const QChar none = QLatin1Char(' ');
+    int col = 1, pos = 1, linePos = 1, breakPos = 0;
+    QChar quoteChar = none;
+    bool existingBreak = false;
+    const int lineLen = Line.size();
+    const int breakLen = BreakStr.size();
+    QString result;
+    auto at = [&Line](int i) { return Line.at(i - 1); };
+    while (pos <= lineLen) {
+        const QChar curChar = at(pos);
+        if (curChar == BreakStr.at(0)) {
+            if (quoteChar == none) {
+                existingBreak = Line.mid(pos - 1, breakLen) == BreakStr;
+                if (existingBreak) {
+                    pos += breakLen - 1;
+                    breakPos = pos;
+                }
+            }
+        } else if (BreakChars.contains(curChar)) {
+            if (quoteChar == none)
+                breakPos = pos;
+        } else if (quoteChars.contains(curChar)) {
+            if (curChar == quoteChar)
+                quoteChar = none;
+            else if (quoteChar == none)
+                quoteChar = curChar;
+        }
+        ++pos;
+        ++col;
+        if (quoteChar == none && (existingBreak || (col > MaxCol && breakPos > linePos))) {
+            col = pos - breakPos;
+            result += Line.mid(linePos - 1, breakPos - linePos + 1);
+            if (!quoteChars.contains(curChar)) {
+                while (pos <= lineLen) {
+                    if (BreakChars.contains(at(pos)))
+                        ++pos;
+                    else if (Line.mid(pos - 1, 2) == QLatin1String("\r\n"))
+                        pos += 2;
+                    else
+                        break;
+                }
+            }
+            if (!existingBreak && pos < lineLen)
+                result += BreakStr;
+            ++breakPos;
+            linePos = breakPos;
+            existingBreak = false;
+        }
+    }
+    result += Line.mid(linePos - 1);
+    return result;
+}
+
+QString ToCRLF(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return t;
+}
+
+// Stores a received or imported message's attachments. A file that cannot be
+// stored must not cost the message: the error is logged and the files that
+// can be stored are kept; failing that, the message goes without a set.
+void StoreMessageAttachments(const QString &Routine, const QStringList &Attachments, bool Copy, int &SetIndex,
+                             qint64 &TotalSize, int &Count)
+{
+    SetIndex = 0;
+    TotalSize = 0;
+    Count = 0;
+    try {
+        StoreAttachmentSet(Attachments, SetIndex, TotalSize, Count, Copy);
+        return;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), Routine);
+    }
+    QStringList present;
+    for (const QString &entry : Attachments) {
+        if (QFileInfo(CidReferenceFileName(entry)).isFile())
+            present << entry;
+        else
+            Log(QStringLiteral("ERROR: Attachment not found: ") + CidReferenceFileName(entry), Routine);
+    }
+    if (!present.isEmpty() && present.size() < Attachments.size()) {
+        try {
+            StoreAttachmentSet(present, SetIndex, TotalSize, Count, Copy);
+            return;
+        } catch (const std::exception &e) {
+            Log(QStringLiteral("ERROR: ") + ErrorText(e), Routine);
+        }
+    }
+    SetIndex = 0;
+    TotalSize = 0;
+    Count = 0;
+}
+
+// Index values of a list such as "12,15,16"; false when an item is no number.
+bool ParseIndexList(const QString &IndexList, QVariantList &Values)
+{
+    for (const QString &item : IndexList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 v = Trim(item).toLongLong(&ok);
+        if (!ok)
+            return false;
+        Values << v;
+    }
+    return !Values.isEmpty();
+}
+
+// UPDATE of one field of the records named by IndexList, in batches that
+// stay within SQLite's limit of bound values.
+void UpdateIndexList(Table *Table, const QString &FieldName, int Value, const QString &IndexList,
+                     const QString &Routine)
+{
+    if (!Table || Trim(IndexList).isEmpty())
+        return;
+    QVariantList values;
+    if (!ParseIndexList(IndexList, values)) {
+        Log(QStringLiteral("ERROR: Invalid index list: ") + IndexList, Routine);
+        return;
+    }
+    TdmQV &dm = Module();
+    const int batch = 500;
+    for (int start = 0; start < values.size(); start += batch) {
+        const QVariantList part = values.mid(start, batch);
+        QStringList marks;
+        for (int i = 0; i < part.size(); ++i)
+            marks << QStringLiteral("?");
+        QVariantList params;
+        params << Value << part;
+        const bool last = start + batch >= values.size();
+        dm.ExecuteSQL(last ? Table : nullptr,
+                      QStringLiteral("UPDATE %1 SET %2=? WHERE \"Index\" in (%3)")
+                          .arg(Database::QuoteName(Table->TableName()), Database::QuoteName(FieldName),
+                               marks.join(QLatin1Char(','))),
+                      params);
+    }
+}
+
+// "cid:" + ContentId (without case) where the id is not just the start of a longer id.
+QString ReplaceContentId(const QString &Html, const QString &ContentId, const QString &Target)
+{
+    const QRegularExpression re(QStringLiteral("cid:") + QRegularExpression::escape(ContentId)
+                                    + QStringLiteral("(?![A-Za-z0-9@._$%+\\-])"),
+                                QRegularExpression::CaseInsensitiveOption);
+    QString result = Html;
+    result.replace(re, Target);
+    return result;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Seams
+
+QString IFieldFiller::PersonalizeTextForProfile(const QString &Text, bool, const QString &, const QStringList &,
+                                                const QStringList &, const TSmtpAddress &, const TKMessage &,
+                                                const QStringList &, int, int)
+{
+    return Text;
+}
+
+IFieldFiller &IFieldFiller::instance() { return *g_filler; }
+
+void IFieldFiller::setInstance(IFieldFiller *filler) { g_filler = filler ? filler : &g_defaultFiller; }
+
+bool IMailClientActions::DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &Folder)
+{
+    const QString id = Inbox.FieldByName(QStringLiteral("MessageID")).AsString();
+    Log(id.isEmpty() ? QStringLiteral("NO ID") : QStringLiteral("ID: ") + id, QStringLiteral("DisposeOfOriginalMessage"));
+    Log(QStringLiteral("No mail software connected: the original is left as it is (%1%2)")
+            .arg(Deleted ? QStringLiteral("deleted") : QStringLiteral("answered"),
+                 Folder.isEmpty() ? QString() : QStringLiteral(", ") + Folder),
+        QStringLiteral("DisposeOfOriginalMessage"));
+    return false;
+}
+
+bool IMailClientActions::MoveOutlookMessage(QString &EntryID, const QString &Folder)
+{
+    if (Folder.isEmpty())
+        throw EError(QStringLiteral("Destination folder unspecified"));
+    Log(QStringLiteral("No mail software connected: ") + EntryID + QStringLiteral(" not moved"),
+        QStringLiteral("MoveOutlookMessage"));
+    return false;
+}
+
+IMailClientActions &IMailClientActions::instance() { return *g_actions; }
+
+void IMailClientActions::setInstance(IMailClientActions *actions) { g_actions = actions ? actions : &g_defaultActions; }
+
+// ---------------------------------------------------------------------------
+// Quoting and display
+
+QString QuotePlainMessage(const QString &Body, const QString &Header)
+{
+    const QString wrapped = WrapText(ToCRLF(Body), QStringLiteral("\r\n"), QStringLiteral(" -\t"), 70);
+    QStringList lines = SplitLines(wrapped);
+    const QStringList headerLines = SplitLines(Header);
+    for (int i = headerLines.size() - 1; i >= 0; --i)
+        lines.prepend(headerLines.at(i));
+    for (QString &line : lines)
+        line.prepend(QStringLiteral("> "));
+    lines.prepend(QString());
+    lines.prepend(QString());
+    return JoinLinesCRLF(lines);
+}
+
+QString QuoteHTMLMessage(const QString &Body, const QString &Header)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("<DIV>&nbsp;</DIV>") + crlf + QStringLiteral("<BR>") + crlf
+           + QStringLiteral("<BLOCKQUOTE Style=\"PADDING-LEFT: 5px; MARGIN-LEFT: 5px; BORDER-LEFT: #0000ff 2px solid; "
+                            "MARGIN-RIGHT: 0px\">")
+           + crlf + QStringLiteral("<DIV class=\"MessageHeader\" Align=left>") + crlf + QStringLiteral("<HR TabIndex=-1>")
+           + crlf + Header + crlf + QStringLiteral("<P>") + crlf + Body + QStringLiteral("</DIV>") + crlf
+           + QStringLiteral("</BLOCKQUOTE>");
+}
+
+int EstimateMessageSize(const QString &First, const QString &Second, bool IsHTML)
+{
+    return IsHTML ? First.size() + Second.size() + 400 : First.size() + 300;
+}
+
+void ResetTempAttachmentFolder(TTempAttachmentFolder &TempFolder)
+{
+    TempFolder.Folder.clear();
+    TempFolder.Owned = true;
+}
+
+void PrepareTempAttachmentFolder(TTempAttachmentFolder &TempFolder)
+{
+    if (!TempFolder.Folder.isEmpty())
+        return;
+    TempFolder.Owned = true;
+    TempFolder.Folder = CreateDatedTempFolder(QStringLiteral("~vdr"), false);
+    if (TempFolder.Folder.isEmpty()) {
+        TempFolder.Folder = GetTempFolder();
+        TempFolder.Owned = false;
+    }
+}
+
+void RemoveTempAttachmentFolder(TTempAttachmentFolder &TempFolder)
+{
+    if (!TempFolder.Folder.isEmpty() && TempFolder.Owned) {
+        // Never the temporary folder itself, whatever the record says.
+        const QString folder = QDir::cleanPath(TempFolder.Folder);
+        if (folder != QDir::cleanPath(GetTempFolder()) && folder != QDir::rootPath())
+            QDir(folder).removeRecursively();
+    }
+    ResetTempAttachmentFolder(TempFolder);
+}
+
+QString ResolveCIDImagesToFiles(const QString &HTML, int AttachmentSetIndex, TTempAttachmentFolder &TempFolder)
+{
+    QString result = HTML;
+    if (AttachmentSetIndex <= 0)
+        return result;
+    QStringList entries;
+    GetAttachmentSetEntries(AttachmentSetIndex, entries);
+    for (const QString &entry : entries) {
+        QString path, contentId;
+        bool isCid = false;
+        ParseCidReference(entry, path, isCid, contentId);
+        if (!isCid || contentId.isEmpty())
+            continue;
+        PrepareTempAttachmentFolder(TempFolder);
+        const QString name = QFileInfo(path).fileName();
+        const QString target = MakeUniqueFileName(TempFolder.Folder + name, QStringLiteral("["), 0);
+        if (!CopyFileChecked(path, target, false))
+            continue;
+        result = ReplaceContentId(result, contentId, QUrl::fromLocalFile(target).toString());
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Writing records
+
+void WriteMessageFields(Table &Table, bool Append, bool Post, TDateTime Date, const QStringList *To,
+                        const QStringList *Cc, const QStringList *Bcc, const TSmtpAddress &Sender,
+                        const TKMessage &Message, const QString &Header, int AttachmentSetIndex, int AttachmentCount,
+                        qint64 MessageSize, int Profile, int Flag, int InternalMessageID)
+{
+    if (Append)
+        Table.Append();
+    else
+        Table.Edit();
+    F(Table, "Date").SetAsDateTime(Date);
+    AssignMemoFromStrings(F(Table, "ToRecipients"), To);
+    AssignMemoFromStrings(F(Table, "CCRecipients"), Cc);
+    AssignMemoFromStrings(F(Table, "BCCRecipients"), Bcc);
+    F(Table, "SenderEmail").SetAsString(TrimText(Sender.Address));
+    F(Table, "SenderFullName").SetAsString(TrimText(Sender.Name));
+    F(Table, "Subject").SetAsString(Message.Subject);
+    F(Table, "Body").SetAsString(Message.Body);
+    F(Table, "PlainTextBody").SetAsString(Message.HTMLFormat ? Message.PlainTextBody : Message.Body);
+    F(Table, "HTMLFormat").SetAsBoolean(Message.HTMLFormat);
+    F(Table, "HTMLBasePath").SetAsString(QString());
+    F(Table, "CharSet").SetAsString(Message.CharSet);
+    F(Table, "AttachmentSetIndex").SetAsInteger(AttachmentSetIndex);
+    F(Table, "AttachmentCount").SetAsInteger(AttachmentCount);
+    F(Table, "MessageSize").SetAsInteger(ClampToInt(MessageSize));
+    F(Table, "Urgent").SetAsBoolean(Message.Urgent);
+    F(Table, "Profile").SetAsInteger(Profile);
+    F(Table, "Flag").SetAsInteger(Flag);
+    F(Table, "Header").SetAsString(Header);
+    F(Table, "OriginalMessage").Clear();
+    F(Table, "InternalMessageID").SetAsInteger(InternalMessageID);
+    if (Post)
+        Table.Post();
+}
+
+bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QStringList &Cc, const QString &Header,
+                       int Profile, bool Read, bool Pending, const QString &MessageID, bool CopyAttachments,
+                       const QStringList &Attachments, const TKMessage &Message, const TSmtpAddress &Sender)
+{
+    const QString routine = QStringLiteral("AddMessageToInbox");
+    int setIndex = 0;
+    qint64 key = -1;
+    try {
+        TdmQV &dm = Module();
+        Table &t = *dm.tblInbox;
+        TLocalTransaction transaction(dm.DBVdr());
+        try {
+            qint64 totalSize = 0;
+            int count = 0;
+            StoreMessageAttachments(routine, Attachments, CopyAttachments, setIndex, totalSize, count);
+            const qint64 size =
+                EstimateMessageSize(Message.PlainTextBody, Message.Body, Message.HTMLFormat) + totalSize;
+            const TDateTime date = StrToDateTimeDef(DateText, Now());
+            WriteMessageFields(t, true, false, date, &To, &Cc, nullptr, Sender, Message, Header, setIndex, count, size,
+                               Profile, 0, 0);
+            F(t, "Found").SetAsBoolean(true);
+            F(t, "MessageID").SetAsString(MessageID);
+            F(t, "Status").SetAsInteger(Read ? 1 : 0);
+            F(t, "PendingDueDate").SetAsDateTime(0);
+            if (Pending)
+                dm.SetInboxMessagePendingState(true);
+            t.Post();
+            // The internal id is the key the record really received.
+            key = t.CurrentKey();
+            t.Edit();
+            F(t, "InternalMessageID").SetAsInteger(key);
+            t.Post();
+            transaction.Commit();
+            return true;
+        } catch (...) {
+            CancelQuietly(t);
+            if (!transaction.Own() && key > 0) {
+                try {
+                    dm.DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox WHERE \"Index\" = ?"), {key});
+                    t.Refresh();
+                } catch (...) {
+                }
+            }
+            DeleteAttachmentSet(setIndex);
+            throw;
+        }
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), routine);
+        return false;
+    }
+}
+
+bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, bool NewRecord,
+                        int InternalMessageID, int Flag, int ResponseID, int Profile, bool CopyAttachments,
+                        const QStringList &Attachments, const TKMessage &Message, const TSmtpAddress &Sender)
+{
+    const QString routine = QStringLiteral("AddMessageToOutbox");
+    int setIndex = 0;
+    qint64 totalSize = 0;
+    int count = 0;
+    try {
+        TdmQV &dm = Module();
+        Table &t = *dm.tblOutbox;
+        TLocalTransaction transaction(dm.DBVdr());
+        try {
+            if (NewRecord) {
+                StoreAttachmentSet(Attachments, setIndex, totalSize, count, CopyAttachments);
+            } else {
+                setIndex = F(t, "AttachmentSetIndex").AsInteger();
+                QStringList files = Attachments;
+                UpdateAttachmentSet(files, setIndex, totalSize, count, CopyAttachments);
+            }
+        } catch (const std::exception &e) {
+            Log(QStringLiteral("ERROR: ") + ErrorText(e), routine);
+            MessageDlg(QStringLiteral("An error was encountered saving your attachments"), MsgKind::Error, mbOK);
+            return false;
+        }
+        try {
+            const qint64 size =
+                EstimateMessageSize(Message.PlainTextBody, Message.Body, Message.HTMLFormat) + totalSize;
+            WriteMessageFields(t, NewRecord, false, Now(), &To, &Cc, &Bcc, Sender, Message, QString(), setIndex, count,
+                               size, Profile, Flag, InternalMessageID);
+            F(t, "ResponseID").SetAsInteger(ResponseID);
+            F(t, "Status").SetAsInteger(0);
+            F(t, "SendAttempts").SetAsInteger(0);
+            F(t, "LastError").Clear();
+            t.Post();
+            transaction.Commit();
+            return true;
+        } catch (...) {
+            CancelQuietly(t);
+            if (NewRecord)
+                DeleteAttachmentSet(setIndex);
+            throw;
+        }
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), routine);
+        return false;
+    }
+}
+
+bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, int InternalMessageID,
+                         int Flag, const QString &Header, int Profile, int ResponseID, int UserID, int HistoryCode,
+                         qint64 MessageSize, int AttachmentCount, int AttachmentSetIndex, const TKMessage &Message,
+                         const TSmtpAddress &Sender, TDateTime Date)
+{
+    Table *t = nullptr;
+    try {
+        t = Module().tblHistory;
+        WriteMessageFields(*t, true, false, Date, &To, &Cc, &Bcc, Sender, Message, Header, AttachmentSetIndex,
+                           AttachmentCount, MessageSize, Profile, Flag, InternalMessageID);
+        F(*t, "UserID").SetAsInteger(UserID);
+        F(*t, "ResponseID").SetAsInteger(ResponseID);
+        F(*t, "IssueID").SetAsInteger(0);
+        F(*t, "HistoryCode").SetAsInteger(HistoryCode);
+        F(*t, "HistoryDate").SetAsDateTime(Now());
+        t->Post();
+        return true;
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        Log(QStringLiteral("ERROR: ") + text, QStringLiteral("AddMessageToHistory"));
+        if (t)
+            CancelQuietly(*t);
+        ShowMessage(QStringLiteral("An error was encountered saving your message to your History folder: ") + text);
+        return false;
+    }
+}
+
+bool AddMessageToHistoryWithAttachments(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+                                        int InternalMessageID, int Flag, const QString &Header, int Profile,
+                                        int ResponseID, int UserID, int HistoryCode, const QStringList &Attachments,
+                                        const TKMessage &Message, const TSmtpAddress &Sender, TDateTime Date)
+{
+    if (!Sender.Address.contains(QLatin1Char('@')) && Message.Body.isEmpty() && Message.Subject.isEmpty())
+        return false;
+    int setIndex = 0;
+    qint64 totalSize = 0;
+    int count = 0;
+    StoreMessageAttachments(QStringLiteral("AddMessageToHistoryWithAttachments"), Attachments, true, setIndex,
+                            totalSize, count);
+    const bool result = AddMessageToHistory(To, Cc, Bcc, InternalMessageID, Flag, Header, Profile, ResponseID, UserID,
+                                            HistoryCode, totalSize, count, setIndex, Message, Sender, Date);
+    if (!result)
+        DeleteAttachmentSet(setIndex);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Moving and marking
+
+bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID)
+{
+    const QString routine = QStringLiteral("MoveMessageToHistory");
+    TdmQV *dm = dmQV;
+    const bool fromInbox = dm && &Table == dm->tblInbox;
+    const bool fromOutbox = dm && &Table == dm->tblOutbox;
+    bool result = true;
+    try {
+        if (!fromInbox && !fromOutbox)
+            throw EError(QStringLiteral("Table Error"));
+        const QStringList to = GetMemoLines(F(Table, "ToRecipients"));
+        const QStringList cc = GetMemoLines(F(Table, "CCRecipients"));
+        const QStringList bcc = GetMemoLines(F(Table, "BCCRecipients"));
+        const TDateTime date = F(Table, "Date").AsDateTime();
+        TSmtpAddress sender;
+        ReadMessageSender(Table, sender);
+        TKMessage content;
+        ReadMessageContent(Table, content);
+        const int setIndex = F(Table, "AttachmentSetIndex").AsInteger();
+        const int count = F(Table, "AttachmentCount").AsInteger();
+        const int size = F(Table, "MessageSize").AsInteger();
+        const int profile = F(Table, "Profile").AsInteger();
+        const QString header = F(Table, "Header").AsString();
+        const int flag = F(Table, "Flag").AsInteger();
+        const int internalId = F(Table, "InternalMessageID").AsInteger();
+        if (ContactIndex < 0)
+            ContactIndex = RecordServicesHost::instance().GetContactIndexForAddress(*dm, sender, true, false);
+        // The History record takes over the attachment set.
+        result = AddMessageToHistory(to, cc, bcc, internalId, flag, header, profile, ResponseID, ContactIndex,
+                                     HistoryCode, size, count, setIndex, content, sender, date);
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        Log(QStringLiteral("ERROR: ") + text, routine);
+        ShowMessage(QStringLiteral("An error was encountered saving your message to your History folder: ") + text);
+        result = false;
+    }
+    // A message that could not be filed stays in the Inbox; a sent message
+    // leaves the Outbox all the same, so that it is not sent again.
+    if (fromInbox && !result)
+        return false;
+    if (!fromInbox && !fromOutbox)
+        return false;
+    try {
+        Table.Delete();
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        Log(QStringLiteral("ERROR: ") + text, routine);
+        MessageDlg((fromInbox ? QStringLiteral("An error was encountered removing a message from your Inbox: ")
+                              : QStringLiteral("An error was encountered removing a message from your Outbox: "))
+                       + text,
+                   MsgKind::Error, mbOK);
+        result = false;
+    }
+    return result;
+}
+
+bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QString &Folder,
+                          const QStringList *Products)
+{
+    if (!Table)
+        return true;
+    try {
+        TdmQV &dm = Module();
+        if (IsTable(Table, dm.tblHistory)) {
+            Table->Edit();
+            F(*Table, "HistoryCode").SetAsInteger(hcReplied);
+            F(*Table, "HistoryDate").SetAsDateTime(Now());
+            Table->Post();
+            return true;
+        }
+        if (IsTable(Table, dm.tblInbox)) {
+            IMailClientActions::instance().DisposeOfOriginalMessage(*Table, false, Folder);
+            const bool moved = MoveMessageToHistory(*Table, hcReplied, -1, ResponseID);
+            dm.RecordStatisticsEvent(Profile, ResponseID, seReplied, Products);
+            return moved;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("MarkMessageAsReplied"));
+        CancelQuietly(*Table);
+        return false;
+    }
+}
+
+bool MarkMessageAsForwarded(Table *Table, const QString &Folder)
+{
+    if (!Table)
+        return true;
+    try {
+        TdmQV &dm = Module();
+        if (IsTable(Table, dm.tblHistory)) {
+            if (F(*Table, "HistoryCode").AsInteger() != hcReplied) {
+                Table->Edit();
+                F(*Table, "HistoryCode").SetAsInteger(hcForwarded);
+                F(*Table, "HistoryDate").SetAsDateTime(Now());
+                Table->Post();
+            }
+            return true;
+        }
+        if (IsTable(Table, dm.tblInbox)) {
+            const int profile = F(*Table, "Profile").AsInteger();
+            IMailClientActions::instance().DisposeOfOriginalMessage(*Table, false, Folder);
+            const bool moved = MoveMessageToHistory(*Table, hcForwarded, -1, 0);
+            dm.RecordStatisticsEvent(profile, -1, seForwarded, nullptr);
+            return moved;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("MarkMessageAsForwarded"));
+        CancelQuietly(*Table);
+        return false;
+    }
+}
+
+bool MarkMessageAsArchived(Table *Table, const QString &Folder)
+{
+    try {
+        TdmQV &dm = Module();
+        if (!IsTable(Table, dm.tblInbox))
+            return true;
+        const int profile = F(*Table, "Profile").AsInteger();
+        IMailClientActions::instance().DisposeOfOriginalMessage(*Table, false, Folder);
+        const bool moved = MoveMessageToHistory(*Table, hcArchived, -1, 0);
+        dm.RecordStatisticsEvent(profile, -1, seArchived, nullptr);
+        return moved;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("MarkMessageAsArchived"));
+        return false;
+    }
+}
+
+bool MarkOutboxMessageAsSent(Table *Table)
+{
+    try {
+        TdmQV &dm = Module();
+        if (!IsTable(Table, dm.tblOutbox))
+            return true;
+        // The message has gone out: whether it could be filed is not the
+        // sender's concern.
+        MoveMessageToHistory(*Table, hcSent, -1, F(*Table, "ResponseID").AsInteger());
+        return true;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("MarkOutboxMessageAsSent"));
+        return false;
+    }
+}
+
+bool DeleteMessage(Table *Table)
+{
+    try {
+        TdmQV &dm = Module();
+        if (!Table)
+            return false;
+        if (IsTable(Table, dm.tblInbox)) {
+            if (IsWelcomeMessage(*Table))
+                return MoveMessageToHistory(*Table, hcArchived, -1, 0);
+            const int profile = F(*Table, "Profile").AsInteger();
+            IMailClientActions::instance().DisposeOfOriginalMessage(*Table, true, QString());
+            dm.RecordStatisticsEvent(profile, -1, seDeleted, nullptr);
+        }
+        return DeleteMessageRecord(Table);
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("DeleteMessage"));
+        return false;
+    }
+}
+
+bool DeleteMessageRecord(Table *Table)
+{
+    try {
+        if (!Table)
+            throw EError(QStringLiteral("Table Error"));
+        const int setIndex = F(*Table, "AttachmentSetIndex").AsInteger();
+        // The record goes first: a record whose delete fails keeps its files.
+        Table->Delete();
+        DeleteAttachmentSet(setIndex);
+        return true;
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        Log(QStringLiteral("ERROR: ") + text, QStringLiteral("DeleteMessageRecord"));
+        MessageDlg(QStringLiteral("An error was encountered deleting your message:") + text, MsgKind::Error, mbOK);
+        return false;
+    }
+}
+
+bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending)
+{
+    Table *t = nullptr;
+    try {
+        TdmQV &dm = Module();
+        t = dm.tblInbox;
+        LiveSettings &options = Options();
+        const bool move = !options.PendingMessageFolder.isEmpty() && Pending != dm.IsInboxMessagePending()
+                          && options.RetrieveMethod == rmOutlook && !IsWelcomeMessage(*t);
+        t->Edit();
+        QString entryId = F(*t, "MessageID").AsString();
+        if (Pending) {
+            dm.SetInboxMessagePendingState(true);
+            F(*t, "PendingDueDate").SetAsDateTime(Settings.DueDate);
+            F(*t, "PendingComments").SetAsString(Settings.Comments);
+            if (Settings.Flag >= 0)
+                F(*t, "Flag").SetAsInteger(Settings.Flag);
+            if (move && IMailClientActions::instance().MoveOutlookMessage(entryId, options.PendingMessageFolder))
+                F(*t, "MessageID").SetAsString(entryId);
+        } else {
+            dm.SetInboxMessagePendingState(false);
+            if (move && IMailClientActions::instance().MoveOutlookMessage(entryId, options.MessageRetrievalFolder))
+                F(*t, "MessageID").SetAsString(entryId);
+        }
+        t->Post();
+        return true;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("SetMessagePending"));
+        if (t)
+            CancelQuietly(*t);
+        return false;
+    }
+}
+
+void SetInboxMessagesRead(const QString &IndexList, bool Read)
+{
+    if (!dmQV)
+        return;
+    UpdateIndexList(dmQV->tblInbox, QStringLiteral("Status"), Read ? 1 : 0, IndexList,
+                    QStringLiteral("SetInboxMessagesRead"));
+}
+
+void SetFlagForMessages(Table *Table, const QString &IndexList, int Flag)
+{
+    UpdateIndexList(Table, QStringLiteral("Flag"), Flag, IndexList, QStringLiteral("SetFlagForMessages"));
+}
+
+void SetOutboxSendError(const QString &ErrorText, bool CountAttempt)
+{
+    Table *t = nullptr;
+    try {
+        t = Module().tblOutbox;
+        const QString text = ErrorText.isEmpty() ? QStringLiteral("Unknown error encountered") : ErrorText;
+        t->Edit();
+        F(*t, "Status").SetAsInteger(9);
+        F(*t, "LastError").SetAsString(text);
+        if (CountAttempt)
+            F(*t, "SendAttempts").SetAsInteger(F(*t, "SendAttempts").AsInteger() + 1);
+        t->Post();
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ::ErrorText(e), QStringLiteral("SetOutboxSendError"));
+        if (t)
+            CancelQuietly(*t);
+    }
+}
+
+void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
+{
+    Hourglass hourglass = ShowHourglass();
+    Table &t = *Module().tblInbox;
+    try {
+        t.SetFilter(Filter);
+        t.SetFiltered(true);
+        t.First();
+        while (!t.Eof()) {
+            if ((KeepFound && F(t, "Found").AsBoolean()) || IsWelcomeMessage(t)) {
+                t.Next();
+                continue;
+            }
+            // Deleting moves the cursor to the record after the deleted one.
+            if (!DeleteMessageRecord(&t))
+                throw EError(QStringLiteral("Error encountered removing old messages"));
+        }
+    } catch (...) {
+        try {
+            t.SetFiltered(false);
+        } catch (...) {
+        }
+        throw;
+    }
+    t.SetFiltered(false);
+}
+
+// ---------------------------------------------------------------------------
+// Reading and forwarding
+
+void ReadMessageContent(Table &Table, TKMessage &Message)
+{
+    Message = MakeKMessage(F(Table, "Subject").AsString(), F(Table, "Body").AsString(),
+                           F(Table, "PlainTextBody").AsString(), F(Table, "HTMLFormat").AsBoolean(),
+                           F(Table, "CharSet").AsString(), F(Table, "Urgent").AsBoolean());
+    if (Message.PlainTextBody.isEmpty())
+        Message.PlainTextBody = Message.Body;
+}
+
+void ReadMessageSender(Table &Table, TSmtpAddress &Sender)
+{
+    Sender = MakeSmtpAddress(F(Table, "SenderEmail").AsString(), F(Table, "SenderFullName").AsString());
+}
+
+bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addresses)
+{
+    const QString routine = QStringLiteral("ForwardCurrentMessageInMessageTable");
+    Log(QStringLiteral("SendMessageNoFile_ALT, Dest: ") + Addresses.join(QStringLiteral(", ")), routine);
+    Hourglass hourglass = ShowHourglass();
+    bool result = false;
+    try {
+        TdmQV &dm = Module();
+        RecordServicesHost &host = RecordServicesHost::instance();
+        const int profile = F(Table, "Profile").AsInteger();
+        QStringList entries;
+        GetAttachmentSetEntries(F(Table, "AttachmentSetIndex").AsInteger(), entries);
+        const QStringList to = GetMemoLines(F(Table, "ToRecipients"));
+        const QStringList cc = GetMemoLines(F(Table, "CCRecipients"));
+        TSmtpAddress sender;
+        ReadMessageSender(Table, sender);
+        const QString dateText = DateTimeToStr(F(Table, "Date").AsDateTime());
+        TKMessage content;
+        ReadMessageContent(Table, content);
+        const int flag = F(Table, "Flag").AsInteger();
+        const int internalId = F(Table, "InternalMessageID").AsInteger();
+
+        const TSmtpAddress replyAddress = Options().GetForwardReplyAddressIsSender()
+                                              ? sender
+                                              : host.GetProfileSenderAddress(dm, profile, true);
+        const int contact = host.GetContactIndexForAddress(dm, sender, true, false);
+
+        content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
+        const QString header = IFieldFiller::instance().PersonalizeTextForProfile(
+            Options().GetReplyHeader(content.HTMLFormat), content.HTMLFormat, dateText, to, cc, sender, content,
+            entries, profile, contact);
+        content.Body = content.HTMLFormat ? InsertAtHtmlBodyStart(content.Body, header) : header + CRLF2 + content.Body;
+
+        result = AddMessageToOutbox(Addresses, QStringList(), QStringList(), true, internalId, flag, 0, profile, true,
+                                    entries, content, replyAddress);
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), routine);
+        result = false;
+    }
+    if (!result)
+        Log(QStringLiteral("Delivery Failure"), routine);
+    return result;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The message tables' routines: quoting a message for a reply, showing its
+// embedded images, writing the common message record into the Inbox, Outbox
+// or History, moving a message to the History with a history code, marking
+// messages, recording send failures and forwarding a message through the
+// Outbox. They work on the current record of the data module's tables.
+
+#include "data/QVdataServices.h"
+#include "platform/DateTime.h"
+#include "shared/KMailRoutine.h"
+#include <QString>
+#include <QStringList>
+
+class Table;
+
+// The subject of the welcome message that a new database starts with.
+extern const QString WelcomeMessageSubject;   // "Welcome to Vandor Relay"
+
+// History codes.
+enum THistoryCode { hcReplied = 1, hcForwarded = 2, hcArchived = 3, hcSent = 4, hcImported = 5 };
+
+// A temporary folder for a message's attachment files.
+struct TTempAttachmentFolder {
+    QString Folder;      // the folder, ending in "/"; empty when none yet
+    bool Owned = true;   // created for this message: emptied and removed with it
+};
+
+// Fills the field tokens of a text for a message (the field engine). Until
+// the engine installs itself, the text comes back unchanged.
+class IFieldFiller {
+public:
+    virtual ~IFieldFiller() = default;
+    virtual QString PersonalizeTextForProfile(const QString &Text, bool HTML, const QString &MessageDateText,
+                                              const QStringList &To, const QStringList &Cc,
+                                              const TSmtpAddress &Sender, const TKMessage &Message,
+                                              const QStringList &Attachments, int Profile, int ContactIndex);
+    static IFieldFiller &instance();
+    // Installs a filler (not owned); nullptr restores the default.
+    static void setInstance(IFieldFiller *filler);
+};
+
+// What the message routines do to a message's original in the mail software.
+// Until retrieval and sending install their own, the default only notes in
+// the debug log that nothing was done.
+class IMailClientActions {
+public:
+    virtual ~IMailClientActions() = default;
+    // After the current Inbox record was answered (Deleted false) or deleted:
+    // acts on its original as the Options say. May write a new MessageID into
+    // the record. True when the action succeeded.
+    virtual bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &Folder);
+    // Moves an item of the mail software to Folder; EntryID becomes its new id.
+    virtual bool MoveOutlookMessage(QString &EntryID, const QString &Folder);
+    static IMailClientActions &instance();
+    static void setInstance(IMailClientActions *actions);
+};
+
+// ---- Quoting and display ----------------------------------------------------
+
+// The original below a plain reply: Body wrapped at column 70, Header's lines
+// above it, every line prefixed "> ", two empty lines on top; each line ends
+// with CR LF.
+QString QuotePlainMessage(const QString &Body, const QString &Header);
+// The original below an HTML reply, in a blue-ruled block quote.
+QString QuoteHTMLMessage(const QString &Body, const QString &Header);
+// HTML: length of both texts + 400; plain: length of First + 300.
+int EstimateMessageSize(const QString &First, const QString &Second, bool IsHTML);
+// Copies the set's embedded images into TempFolder and points their "cid:"
+// references in HTML at the copies (as file:// URLs).
+QString ResolveCIDImagesToFiles(const QString &HTML, int AttachmentSetIndex, TTempAttachmentFolder &TempFolder);
+void PrepareTempAttachmentFolder(TTempAttachmentFolder &TempFolder);
+void RemoveTempAttachmentFolder(TTempAttachmentFolder &TempFolder);
+void ResetTempAttachmentFolder(TTempAttachmentFolder &TempFolder);
+
+// ---- Writing records ---------------------------------------------------------
+
+// Writes the common message record into a new (Append) or the current record
+// of Table; posts only when Post. An absent recipient list clears its field.
+void WriteMessageFields(Table &Table, bool Append, bool Post, TDateTime Date, const QStringList *To,
+                        const QStringList *Cc, const QStringList *Bcc, const TSmtpAddress &Sender,
+                        const TKMessage &Message, const QString &Header, int AttachmentSetIndex,
+                        int AttachmentCount, qint64 MessageSize, int Profile, int Flag, int InternalMessageID);
+
+// A new Inbox message. Attachments that cannot be stored (a missing file, an
+// attachment folder that cannot be written) are logged and left out; the
+// message itself is stored all the same. False (nothing stored) on a
+// database error.
+bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QStringList &Cc, const QString &Header,
+                       int Profile, bool Read, bool Pending, const QString &MessageID, bool CopyAttachments,
+                       const QStringList &Attachments, const TKMessage &Message, const TSmtpAddress &Sender);
+// A reply or forward queued in the Outbox, new or replacing the current
+// Outbox record. Attachments that cannot be stored show "An error was
+// encountered saving your attachments" and give false with nothing changed.
+bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, bool NewRecord,
+                        int InternalMessageID, int Flag, int ResponseID, int Profile, bool CopyAttachments,
+                        const QStringList &Attachments, const TKMessage &Message, const TSmtpAddress &Sender);
+bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, int InternalMessageID,
+                         int Flag, const QString &Header, int Profile, int ResponseID, int UserID, int HistoryCode,
+                         qint64 MessageSize, int AttachmentCount, int AttachmentSetIndex, const TKMessage &Message,
+                         const TSmtpAddress &Sender, TDateTime Date);
+bool AddMessageToHistoryWithAttachments(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+                                        int InternalMessageID, int Flag, const QString &Header, int Profile,
+                                        int ResponseID, int UserID, int HistoryCode, const QStringList &Attachments,
+                                        const TKMessage &Message, const TSmtpAddress &Sender, TDateTime Date);
+
+// ---- Moving and marking ---------------------------------------------------------
+
+// Table is the Inbox or the Outbox; the current record moves to the History.
+bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID);
+bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QString &Folder,
+                          const QStringList *Products);
+bool MarkMessageAsForwarded(Table *Table, const QString &Folder);
+bool MarkMessageAsArchived(Table *Table, const QString &Folder);
+bool MarkOutboxMessageAsSent(Table *Table);
+bool DeleteMessage(Table *Table);
+bool DeleteMessageRecord(Table *Table);
+bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending);
+// IndexList: Index values separated by commas ("12,15,16").
+void SetInboxMessagesRead(const QString &IndexList, bool Read);
+void SetFlagForMessages(Table *Table, const QString &IndexList, int Flag);
+void SetOutboxSendError(const QString &ErrorText, bool CountAttempt);
+// Raises "Error encountered removing old messages" when a record cannot be deleted.
+void RemoveOldInboxMessages(const QString &Filter, bool KeepFound);
+
+// ---- Reading and forwarding ---------------------------------------------------------
+
+void ReadMessageContent(Table &Table, TKMessage &Message);
+void ReadMessageSender(Table &Table, TSmtpAddress &Sender);
+bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addresses);

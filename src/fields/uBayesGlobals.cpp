@@ -1,0 +1,268 @@
+#include "fields/uBayesGlobals.h"
+
+#include "data/QVdata.h"
+#include "fields/uResponseGlobals.h"
+#include "platform/AppServices.h"
+#include "platform/Database.h"
+#include "platform/Hourglass.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "shared/KRoutine.h"
+#include "shell/LiveSettings.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+const QString ResponseListSeparator = QStringLiteral("-----");
+
+namespace {
+
+const QString AnyProduct = QStringLiteral("Any_Product");
+
+std::vector<std::unique_ptr<TBayesDB>> g_cache;
+
+Table *ResponsesTable() { return dmQV ? dmQV->tblResponses : nullptr; }
+
+void Log(const QString &Text) { AppServices::instance().AddToDebugLog(Text, QStringLiteral("UpdateResponseList")); }
+
+// An empty list is relevant to everything; otherwise "/" + Index + "/" must occur in it.
+bool IndexInList(int Index, const QString &ListText)
+{
+    return ListText.isEmpty() || ListText.contains(QLatin1Char('/') + QString::number(Index) + QLatin1Char('/'));
+}
+
+// What the suggestion reads of one response.
+struct TResponseRow {
+    int Index = 0;
+    QString Name;
+    QString Description;
+    int Type = 0;
+    QString RelevantProfiles;
+    QString RelevantProducts;
+    QString WebFormSubject;
+    QString Rules;
+    int RulesUsage = 0;
+};
+
+// Every response in the order of the Responses table by Name, read at once.
+// The table is left unfiltered, ordered by Name, on its last record, as a
+// walk over it would leave it.
+QVector<TResponseRow> ReadResponsesByName()
+{
+    QVector<TResponseRow> rows;
+    Table *t = ResponsesTable();
+    if (!t || !t->Active() || !t->GetDatabase())
+        return rows;
+    t->SetFiltered(false);
+    t->SetIndexFieldNames(QStringLiteral("Name"));
+    const SqlResult result = t->GetDatabase()->Select(
+        QStringLiteral("SELECT \"Index\", \"Name\", \"Description\", \"Type\", \"RelevantProfiles\", "
+                       "\"RelevantProducts\", \"WebFormSubject\", \"Rules\", \"RulesUsage\" FROM %1 "
+                       "ORDER BY \"Name\" COLLATE NOCASE, \"Index\"")
+            .arg(Database::QuoteName(t->TableName())));
+    rows.reserve(result.rowCount());
+    for (const QVariantList &r : result.rows) {
+        TResponseRow row;
+        row.Index = r.at(0).toInt();
+        row.Name = r.at(1).toString();
+        row.Description = r.at(2).toString();
+        row.Type = r.at(3).toInt();
+        row.RelevantProfiles = r.at(4).toString();
+        row.RelevantProducts = r.at(5).toString();
+        row.WebFormSubject = r.at(6).toString();
+        row.Rules = r.at(7).toString();
+        row.RulesUsage = r.at(8).toInt();
+        rows << row;
+    }
+    t->Last();
+    return rows;
+}
+
+void AddItem(QStringList &List, const TResponseRow &Row, bool InsertAtTop)
+{
+    AddResponseItemToEncodedList(List, Row.Index, Row.Name, Row.Description, Row.Type, InsertAtTop, -1);
+}
+
+} // namespace
+
+TBayesDB *GetResponseBayesDB(int ResponseIndex)
+{
+    for (const std::unique_ptr<TBayesDB> &db : g_cache)
+        if (db->ResponseIndex == ResponseIndex)
+            return db.get();
+    g_cache.push_back(std::make_unique<TBayesDB>(ResponseIndex));
+    return g_cache.back().get();
+}
+
+void TrainResponseBayesDB(const TBayesDocument &Doc, int ResponseIndex)
+{
+    if (!Doc.HasTokens())
+        return;
+    Hourglass hourglass = ShowHourglass();
+    GetResponseBayesDB(ResponseIndex)->Train(Doc);
+}
+
+void FreeAllBayesDBs()
+{
+    Hourglass hourglass = ShowHourglass();
+    g_cache.clear();
+}
+
+int BayesDBCacheCount() { return int(g_cache.size()); }
+
+void OptimizeAllBayesDBs(const TBayesOptimizeProgress &Progress)
+{
+    Hourglass hourglass = ShowHourglass();
+    Table *t = ResponsesTable();
+    if (!t || !t->Active())
+        return;
+    t->SetFiltered(false);
+    t->SetIndexFieldNames(QStringLiteral("Name"));
+    int done = 0;
+    for (t->First(); !t->Eof(); t->Next()) {
+        const int index = t->FieldByName(QStringLiteral("Index")).AsInteger();
+        TBayesDB *db = GetResponseBayesDB(index);
+        if (Progress) {
+            bool cancel = false;
+            Progress(*db, index, cancel, t->RecordCount(), done);
+            if (cancel)
+                break;
+        }
+        db->Prune();
+        ++done;
+    }
+}
+
+void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMsgFieldsForRuleEval &Message,
+                        const TBayesDocument &Doc, QStringList &List, int &BestIndex,
+                        const TBayesScoreProgress &Progress)
+{
+    List.clear();
+    LiveSettings &settings = Options();
+    const bool useClassifier = settings.chkBayesianDetection && !Message.Subject.isEmpty() && !Message.Body.isEmpty();
+    int best = -1;
+    const int defaultIndex = dmQV ? dmQV->GetDefaultResponseIndex() : -1;
+    QVector<TBayesDB *> candidates;
+    const QStringList products = Products ? *Products : QStringList();
+
+    const QVector<TResponseRow> rows = ReadResponsesByName();
+    for (const TResponseRow &row : rows) {
+        Log(QStringLiteral("Processing: ") + row.Name);
+
+        if (row.Index == defaultIndex) {
+            Log(QStringLiteral("Adding: Default"));
+            AddItem(List, row, false);
+            if (useClassifier)
+                candidates << GetResponseBayesDB(row.Index);
+            continue;
+        }
+
+        if (ProfileIndex >= 0 && !IndexInList(ProfileIndex, row.RelevantProfiles)) {
+            Log(QStringLiteral("Skipping: Does not match Profile: %1 not in %2").arg(ProfileIndex).arg(row.RelevantProfiles));
+            continue;
+        }
+
+        const QString relevantProducts = Trim(row.RelevantProducts);
+        if (relevantProducts == AnyProduct) {
+            if (products.isEmpty()) {
+                Log(QStringLiteral("Skipping: Not a PRODUCT"));
+                continue;
+            }
+        } else if (!relevantProducts.isEmpty()) {
+            bool match = false;
+            for (const QString &product : products)
+                match = match || IndexInList(StrToIntDef(product, -999), relevantProducts);
+            if (!match) {
+                Log(QStringLiteral("Skipping: Does not match Product: ") + JoinLinesCRLF(products)
+                    + QStringLiteral(" not in ") + relevantProducts);
+                continue;
+            }
+        }
+
+        if (row.Type == 1 && !row.WebFormSubject.isEmpty()) {
+            if (!IsSubText(row.WebFormSubject, Message.Subject)) {
+                Log(QStringLiteral("Skipping: Does not match subject: ") + row.WebFormSubject + QStringLiteral(" not in ")
+                    + Message.Subject);
+                continue;
+            }
+            if (row.RulesUsage == 2) {
+                Log(QStringLiteral("BEST: Matches subject: ") + row.WebFormSubject + QStringLiteral(" in ")
+                    + Message.Subject);
+                if (best == -1)
+                    best = row.Index;
+            }
+        }
+
+        if (!row.Rules.isEmpty()) {
+            if (!MessageMatchesRules(row.Rules, Message)) {
+                Log(QStringLiteral("Skipping: Does not match Rules: ") + row.Rules);
+                continue;
+            }
+            if (row.RulesUsage == 1) {
+                Log(QStringLiteral("BEST: Always use rule: ") + row.Rules);
+                if (best == -1)
+                    best = row.Index;
+            }
+        }
+
+        if (useClassifier)
+            candidates << GetResponseBayesDB(row.Index);
+        AddItem(List, row, false);
+        Log(QStringLiteral("Adding: Pass Thru"));
+    }
+
+    auto insertAtTop = [&](int index) {
+        for (const TResponseRow &row : rows)
+            if (row.Index == index) {
+                AddItem(List, row, true);
+                return;
+            }
+    };
+
+    if (best >= 0) {
+        Log(QStringLiteral("Have Best: %1").arg(best));
+        List.insert(0, ResponseListSeparator);
+        insertAtTop(best);
+    } else if (useClassifier && !candidates.isEmpty() && Doc.HasTokens()) {
+        const int n = int(candidates.size());
+        Log(QStringLiteral("Process Bayesian, count: %1").arg(n));
+        if (n > 1) {
+            ScoreResponses(Doc, candidates, Progress);
+            Log(QStringLiteral("Sort"));
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const TBayesDB *a, const TBayesDB *b) { return a->Relevance > b->Relevance; });
+        }
+        const int minimum = settings.spnMinimumBayesianUsagePercent.Value();
+        bool inserted = false;
+        for (int k = qMin(3, n) - 1; k >= 0; --k) {
+            TBayesDB *db = candidates.at(k);
+            if (minimum > db->Relevance * 100)
+                continue;
+            Log(QStringLiteral("Process Bayesian, processing item #%1").arg(k));
+            if (!inserted) {
+                List.insert(0, ResponseListSeparator);
+                inserted = true;
+            }
+            best = db->ResponseIndex;
+            insertAtTop(best);
+        }
+        if (!inserted) {
+            best = defaultIndex;
+            Log(QStringLiteral("Set Best as Default: %1").arg(best));
+        }
+    } else {
+        best = defaultIndex;
+        Log(QStringLiteral("Set Best as Default: %1").arg(best));
+    }
+
+    BestIndex = best;
+    Log(QStringLiteral("Count: %1, Best: %2").arg(List.size()).arg(best));
+    Log(JoinLinesCRLF(List));
+}
+
+void InitBayesGlobals(TdmQV &dm)
+{
+    LoadDefaultStopWords();
+    dm.hooks.FreeAllBayesDBs = [] { FreeAllBayesDBs(); };
+}

@@ -1,0 +1,970 @@
+#include "fields/uQuickTextGlobals.h"
+
+#include "data/KDBUtils.h"
+#include "data/QVdata.h"
+#include "platform/AppServices.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/Folders.h"
+#include "platform/Hourglass.h"
+#include "platform/Prompter.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "shared/APIClipboard.h"
+#include "shared/KHtmlRoutine.h"
+#include "shared/KRoutine.h"
+#include "shell/LiveSettings.h"
+
+#include <QCollator>
+#include <QDrag>
+#include <QHash>
+#include <QLocale>
+#include <QMimeData>
+#include <QSet>
+#include <QUrl>
+#include <algorithm>
+
+const QString QuickTextRootCaption = QStringLiteral("Quick Text and Files");
+const QString QuickTextShortcutsFolder = QStringLiteral("Shortcuts\\");
+const QString QuickTextFileListFormat = QStringLiteral("text/uri-list");
+const QString QuickTextShellListFormat = QStringLiteral("x-special/gnome-copied-files");
+
+namespace {
+
+const QString F_Index = QStringLiteral("Index");
+const QString F_Name = QStringLiteral("Name");
+const QString F_Path = QStringLiteral("Path");
+const QString InvalidNameChars = QStringLiteral("\\/:*?\"<>|");
+const QString ItemNotFound = QStringLiteral("Unable to locate the selected Quick Text item");
+const QString AnyProduct = QStringLiteral("Any_Product");
+const QChar Backslash = QLatin1Char('\\');
+// Indexes per statement of the bulk operations.
+constexpr int IndexChunk = 500;
+
+TQuickTextWizardFactory g_wizardFactory;
+TQuickTextFolderPrompt g_folderPrompt;
+
+Table *QuickTextTable() { return dmQV ? dmQV->tblQuickText : nullptr; }
+
+Table &OpenQuickTextTable()
+{
+    Table *t = QuickTextTable();
+    if (!t || !t->Active())
+        throw EDatabaseError(QStringLiteral("The Quick Text table is not open"), DbErrorNotOpen);
+    return *t;
+}
+
+bool LocateItem(int Index) { return dmQV && dmQV->tblQuickText->Active() && dmQV->LocateQuickTextByIndex(Index); }
+
+QString ErrorMessage(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+void CancelEdit(Table *t)
+{
+    if (t && t->Active() && t->State() != DataSetState::Browse)
+        t->Cancel();
+}
+
+// The file name without its folder ("\" or "/" separated).
+QString FileNameOf(const QString &Path)
+{
+    const int cut = qMax(Path.lastIndexOf(QLatin1Char('/')), Path.lastIndexOf(Backslash));
+    return Path.mid(cut + 1);
+}
+
+// A keyboard shortcut (key code in the low byte; Shift 0x2000, Ctrl 0x4000,
+// Alt 0x8000) as text, e.g. "Ctrl+Q"; empty when the key has no name.
+QString ShortcutText(int Shortcut)
+{
+    const int key = Shortcut & 0xFF;
+    QString name;
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        name = QChar(key);
+    else if (key >= 0x70 && key <= 0x87)
+        name = QStringLiteral("F%1").arg(key - 0x6F);
+    else if (key >= 0x60 && key <= 0x69)
+        name = QStringLiteral("Num %1").arg(key - 0x60);
+    else {
+        switch (key) {
+        case 0x08: name = QStringLiteral("BkSp"); break;
+        case 0x09: name = QStringLiteral("Tab"); break;
+        case 0x0D: name = QStringLiteral("Enter"); break;
+        case 0x1B: name = QStringLiteral("Esc"); break;
+        case 0x20: name = QStringLiteral("Space"); break;
+        case 0x21: name = QStringLiteral("PgUp"); break;
+        case 0x22: name = QStringLiteral("PgDn"); break;
+        case 0x23: name = QStringLiteral("End"); break;
+        case 0x24: name = QStringLiteral("Home"); break;
+        case 0x25: name = QStringLiteral("Left"); break;
+        case 0x26: name = QStringLiteral("Up"); break;
+        case 0x27: name = QStringLiteral("Right"); break;
+        case 0x28: name = QStringLiteral("Down"); break;
+        case 0x2D: name = QStringLiteral("Ins"); break;
+        case 0x2E: name = QStringLiteral("Del"); break;
+        default: return QString();
+        }
+    }
+    QString text;
+    if (Shortcut & 0x2000)
+        text += QStringLiteral("Shift+");
+    if (Shortcut & 0x4000)
+        text += QStringLiteral("Ctrl+");
+    if (Shortcut & 0x8000)
+        text += QStringLiteral("Alt+");
+    return text + name;
+}
+
+// The Indexes of a comma-separated list; every entry must be an integer.
+QVector<qint64> ParseIndexList(const QString &IndexList)
+{
+    QVector<qint64> indexes;
+    for (const QString &part : IndexList.split(QLatin1Char(','))) {
+        const QString entry = Trim(part);
+        if (entry.isEmpty())
+            continue;
+        bool ok = false;
+        const qint64 value = entry.toLongLong(&ok);
+        if (!ok)
+            throw EError(QStringLiteral("Invalid index in the list: ") + entry);
+        indexes << value;
+    }
+    if (indexes.isEmpty())
+        throw EError(QStringLiteral("No indexes specified"));
+    return indexes;
+}
+
+QString Placeholders(int Count)
+{
+    QStringList marks;
+    marks.reserve(Count);
+    for (int i = 0; i < Count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+QByteArray UriList(const QStringList &Files, const QByteArray &Separator)
+{
+    QList<QByteArray> lines;
+    for (const QString &f : Files)
+        if (!f.isEmpty())
+            lines << QUrl::fromLocalFile(Folders::NormalizePath(f)).toEncoded();
+    return lines.join(Separator);
+}
+
+QByteArray FileListBlock(const QStringList &Files) { return UriList(Files, "\r\n") + "\r\n"; }
+
+QByteArray ShellListBlock(const QStringList &Files, const char *Operation)
+{
+    return QByteArray(Operation) + '\n' + UriList(Files, "\n");
+}
+
+bool HasFiles(const QStringList &Files)
+{
+    return std::any_of(Files.cbegin(), Files.cend(), [](const QString &f) { return !f.isEmpty(); });
+}
+
+// Expands every folder above the node.
+void MakeVisible(TQuickTextTree &Tree, TQuickTextNode *Node)
+{
+    for (TQuickTextNode *p = Node ? Node->Parent() : nullptr; p; p = p->Parent())
+        p->Expanded = true;
+    Tree.ScrolledTo = Node;
+}
+
+void SetExpandedBelow(TQuickTextNode *Node, bool Expanded)
+{
+    Node->Expanded = Expanded;
+    for (int i = 0; i < Node->ChildCount(); ++i)
+        SetExpandedBelow(Node->Child(i), Expanded);
+}
+
+// Folder nodes of one tree fill, found by their key (the path in upper case).
+class TFolderIndex {
+public:
+    TFolderIndex(TQuickTextTree &Tree, QVector<TQuickTextNode *> &Added) : m_tree(Tree), m_added(Added) {}
+
+    TQuickTextNode *Root()
+    {
+        if (!m_tree.Root()) {
+            m_added << m_tree.SetRoot(QuickTextRootCaption, QuickTextFolderImage);
+            m_keys.insert(QString(), m_tree.Root());
+        }
+        return m_tree.Root();
+    }
+
+    // The folder of a stored path, made with its missing levels.
+    TQuickTextNode *Folder(const QString &StoredPath)
+    {
+        const QString path = TrimChars(NormalizeQuickTextPath(StoredPath), QStringLiteral(" \\"));
+        TQuickTextNode *root = Root();
+        if (path.isEmpty())
+            return root;
+        const QString wholeKey = UpperCase(path);
+        if (TQuickTextNode *known = m_keys.value(wholeKey))
+            return known;
+        TQuickTextNode *node = root;
+        QStringList levels;
+        for (const QString &part : path.split(Backslash)) {
+            const QString name = Trim(part);
+            levels << name;
+            const QString key = UpperCase(levels.join(Backslash));
+            TQuickTextNode *next = m_keys.value(key);
+            if (!next) {
+                next = node->AddChild(name, QuickTextFolderImage, -1);
+                m_added << next;
+                m_keys.insert(key, next);
+            }
+            node = next;
+        }
+        m_keys.insert(wholeKey, node);
+        return node;
+    }
+
+private:
+    TQuickTextTree &m_tree;
+    QVector<TQuickTextNode *> &m_added;
+    QHash<QString, TQuickTextNode *> m_keys;
+};
+
+bool WordListHas(const QSet<QString> &Words, const QString &Word) { return Words.contains(LowerCase(Word)); }
+
+bool KeywordsMatch(const QString &Keywords, const QSet<QString> &Words)
+{
+    for (const QString &keyword : SplitLines(Keywords)) {
+        if (keyword.isEmpty())
+            continue;
+        if (WordListHas(Words, keyword))
+            return true;
+        if (UpperCase(keyword.right(1)) != QLatin1String("S") && WordListHas(Words, keyword + QLatin1Char('s')))
+            return true;
+    }
+    return false;
+}
+
+QSet<QString> LowerCaseSet(const QStringList &Words)
+{
+    QSet<QString> set;
+    set.reserve(Words.size());
+    for (const QString &w : Words)
+        set.insert(LowerCase(w));
+    return set;
+}
+
+// Asks (again while rejected) for a valid name; false when cancelled.
+bool AskValidName(const QString &Caption, const QString &Prompt, QString &Answer)
+{
+    for (;;) {
+        if (!Prompter::instance().InputQuery(Caption, Prompt, Answer))
+            return false;
+        Answer = Trim(Answer);
+        if (ValidateQuickTextName(Answer, true))
+            return true;
+    }
+}
+
+} // namespace
+
+// ---- The folder tree ------------------------------------------------------------------
+
+TQuickTextNode *TQuickTextNode::AddChild(const QString &Text, int ImageIndex, qint64 Data)
+{
+    m_children.push_back(std::make_unique<TQuickTextNode>(Text, ImageIndex, Data, this));
+    return m_children.back().get();
+}
+
+TQuickTextNode *TQuickTextTree::SetRoot(const QString &Text, int ImageIndex)
+{
+    Selected = nullptr;
+    ScrolledTo = nullptr;
+    m_root = std::make_unique<TQuickTextNode>(Text, ImageIndex, -1, nullptr);
+    return m_root.get();
+}
+
+void TQuickTextTree::Clear()
+{
+    Selected = nullptr;
+    ScrolledTo = nullptr;
+    m_root.reset();
+}
+
+QVector<TQuickTextNode *> TQuickTextTree::AllNodes() const
+{
+    QVector<TQuickTextNode *> nodes;
+    std::function<void(TQuickTextNode *)> walk = [&](TQuickTextNode *n) {
+        nodes << n;
+        for (int i = 0; i < n->ChildCount(); ++i)
+            walk(n->Child(i));
+    };
+    if (m_root)
+        walk(m_root.get());
+    return nodes;
+}
+
+void TQuickTextTree::Sort()
+{
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::function<void(TQuickTextNode *)> sortLevel = [&](TQuickTextNode *n) {
+        std::stable_sort(n->m_children.begin(), n->m_children.end(),
+                         [&](const std::unique_ptr<TQuickTextNode> &a, const std::unique_ptr<TQuickTextNode> &b) {
+                             const bool aFolder = IsQuickTextFolderNode(a.get());
+                             const bool bFolder = IsQuickTextFolderNode(b.get());
+                             if (aFolder != bFolder)
+                                 return !aFolder;
+                             return collator.compare(a->Text, b->Text) < 0;
+                         });
+        for (const std::unique_ptr<TQuickTextNode> &c : n->m_children)
+            sortLevel(c.get());
+    };
+    if (m_root)
+        sortLevel(m_root.get());
+}
+
+void TQuickTextTree::EndUpdate()
+{
+    if (m_updates > 0 && --m_updates == 0 && OnChanged)
+        OnChanged();
+}
+
+bool IsQuickTextFolderNode(const TQuickTextNode *Node) { return Node && Node->ImageIndex == QuickTextFolderImage; }
+
+QString GetQuickTextNodeFolderPath(const TQuickTextNode *Node)
+{
+    if (!Node)
+        return QString();
+    QString path;
+    for (const TQuickTextNode *n = Node; n && n->Text != QuickTextRootCaption; n = n->Parent())
+        if (IsQuickTextFolderNode(n))
+            path = n->Text + Backslash + path;
+    return NormalizeQuickTextPath(path);
+}
+
+QString GetSelectedQuickTextFolderPath(const TQuickTextTree &Tree) { return GetQuickTextNodeFolderPath(Tree.Selected); }
+
+void ExpandQuickTextTree(TQuickTextTree &Tree, bool ExpandAll)
+{
+    TQuickTextNode *root = Tree.Root();
+    if (!root)
+        return;
+    Tree.BeginUpdate();
+    SetExpandedBelow(root, ExpandAll);
+    root->Expanded = true;
+    MakeVisible(Tree, Tree.Selected ? Tree.Selected : root);
+    Tree.EndUpdate();
+}
+
+TQuickTextNode *CreateQuickTextFolderNode(TQuickTextTree &Tree)
+{
+    TQuickTextNode *selected = Tree.Selected;
+    if (!selected)
+        return nullptr;
+    QString answer;
+    if (!AskValidName(QStringLiteral("Create Quick Text Folder"),
+                      QStringLiteral("Specify the name of your new Quick Text folder"), answer))
+        return nullptr;
+    TQuickTextNode *parent = IsQuickTextFolderNode(selected) ? selected : selected->Parent();
+    if (!parent)
+        return nullptr;
+    Tree.BeginUpdate();
+    TQuickTextNode *node = parent->AddChild(answer, QuickTextFolderImage, -1);
+    Tree.Selected = node;
+    MakeVisible(Tree, node);
+    Tree.EndUpdate();
+    return node;
+}
+
+QString BuildQuickTextSelectSQL(int ProfileIndex, bool IgnoreProducts, const QStringList *Products,
+                                const QString &SearchText, QVariantList &Params)
+{
+    const QString profiles = Database::QuoteName(QStringLiteral("RelevantProfiles"));
+    const QString products = Database::QuoteName(QStringLiteral("RelevantProducts"));
+    QStringList conditions;
+    if (ProfileIndex >= 0) {
+        conditions << QStringLiteral("((COALESCE(%1, '') = '') OR (instr(%1, ?) > 0))").arg(profiles);
+        Params << QStringLiteral("/%1/").arg(ProfileIndex);
+    }
+    if (!IgnoreProducts) {
+        const bool chosen = Products && std::any_of(Products->cbegin(), Products->cend(),
+                                                    [](const QString &p) { return !p.isEmpty(); });
+        if (!chosen) {
+            conditions << QStringLiteral("(COALESCE(%1, '') = '')").arg(products);
+        } else {
+            QString c = QStringLiteral("((COALESCE(%1, '') = '') OR (%1 = ?)").arg(products);
+            Params << AnyProduct;
+            for (const QString &entry : *Products) {
+                c += QStringLiteral(" OR (instr(%1, ?) > 0)").arg(products);
+                Params << QLatin1Char('/') + entry + QLatin1Char('/');
+            }
+            conditions << c + QLatin1Char(')');
+        }
+    }
+    if (!SearchText.isEmpty()) {
+        if (!dmQV)
+            throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
+        const QString filter =
+            BuildTextSearchFilter({QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("PlainBody")},
+                                  SearchText);
+        // In brackets: the search's alternatives must not undo the other conditions.
+        conditions << QLatin1Char('(') + dmQV->DBVdr().FilterToSql(QStringLiteral("QuickText"), filter, Params)
+                + QLatin1Char(')');
+    }
+    const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6%7 ORDER BY %1")
+        .arg(Database::QuoteName(F_Index), Database::QuoteName(F_Name), Database::QuoteName(F_Path),
+             Database::QuoteName(QStringLiteral("Type")), Database::QuoteName(QStringLiteral("Keywords")),
+             Database::QuoteName(QStringLiteral("QuickText")), where);
+}
+
+bool QuickTextKeywordsMatch(const QString &Keywords, const QStringList *MessageWords)
+{
+    if (!MessageWords)
+        return false;
+    return KeywordsMatch(Keywords, LowerCaseSet(*MessageWords));
+}
+
+void FillQuickTextTree(TQuickTextTree &Tree, bool KeepSelection, bool IgnoreProducts, const QStringList *ExtraFolders,
+                       bool FoldersOnly, int ProfileIndex, const QStringList *Products, const QString &SearchText,
+                       const QStringList *MessageWords, bool HighlightKeywords)
+{
+    const bool keep = KeepSelection && Tree.Selected;
+    const QString remembered = keep ? Tree.Selected->Text : QString();
+
+    Tree.BeginUpdate();
+    Tree.Clear();
+    QVector<TQuickTextNode *> added;
+    TFolderIndex folders(Tree, added);
+    const QSet<QString> words = MessageWords ? LowerCaseSet(*MessageWords) : QSet<QString>();
+    try {
+        Table *t = QuickTextTable();
+        if (t && t->Active() && dmQV) {
+            t->SetFiltered(false);
+            QVariantList params;
+            const QString sql = BuildQuickTextSelectSQL(ProfileIndex, IgnoreProducts, Products, SearchText, params);
+            if (dmQV->PerformSQLOpen(sql, false, params)) {
+                const SqlResult &rows = dmQV->qryOtherOpen.Rows;
+                for (int r = 0; r < rows.rowCount(); ++r) {
+                    TQuickTextNode *folder = folders.Folder(rows.value(r, 2).toString());
+                    const QString name = rows.value(r, 1).toString();
+                    if (FoldersOnly || name.isEmpty())
+                        continue;
+                    const int type = rows.value(r, 3).toInt();
+                    TQuickTextNode *item = folder->AddChild(name, type == 1 ? QuickTextFileImage : QuickTextTextImage,
+                                                            rows.value(r, 0).toLongLong());
+                    added << item;
+                    const QString keywords = rows.value(r, 4).toString();
+                    if (HighlightKeywords && !keywords.isEmpty())
+                        item->Bold = MessageWords && KeywordsMatch(keywords, words);
+                }
+            }
+            dmQV->qryOtherOpen.Close();
+        }
+        if (ExtraFolders)
+            for (const QString &path : *ExtraFolders)
+                folders.Folder(path);
+
+        Tree.Sort();
+        TQuickTextNode *selected = nullptr;
+        if (keep)
+            for (TQuickTextNode *n : added)
+                if (n->Text == remembered)
+                    selected = n;
+        Tree.Selected = selected ? selected : Tree.Root();
+        if (TQuickTextNode *root = Tree.Root()) {
+            if (Options().ExpandAllQTFolders)
+                SetExpandedBelow(root, true);
+            root->Expanded = true;
+            MakeVisible(Tree, Tree.Selected);
+        }
+    } catch (...) {
+        Tree.EndUpdate();
+        throw;
+    }
+    Tree.EndUpdate();
+}
+
+// ---- Paths and folders -------------------------------------------------------------
+
+QString NormalizeQuickTextPath(const QString &Path)
+{
+    QString path = Path;
+    path.replace(QLatin1Char('/'), Backslash);
+    return TrimChars(path, QStringLiteral(" \\")) + Backslash;
+}
+
+bool ValidateQuickTextName(const QString &Name, bool ShowMessage)
+{
+    const QString name = Trim(Name);
+    if (!name.isEmpty() && !ContainsAnyChar(name, InvalidNameChars))
+        return true;
+    if (ShowMessage) {
+        QStringList chars;
+        for (const QChar c : InvalidNameChars)
+            chars << QString(c);
+        MessageDlg(QStringLiteral("A Quick Text name cannot contain any of the following characters:") + CRLF
+                       + chars.join(QLatin1Char(' ')),
+                   MsgKind::Information, mbOK);
+    }
+    return false;
+}
+
+void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath)
+{
+    const QString oldPath = NormalizeQuickTextPath(OldPath);
+    const QString newPath = NormalizeQuickTextPath(NewPath);
+    const QString oldKey = UpperCase(oldPath);
+    Hourglass hourglass = ShowHourglass();
+    Table *t = QuickTextTable();
+    bool wasFiltered = false;
+    bool controlsOff = false;
+    try {
+        Table &table = OpenQuickTextTable();
+        wasFiltered = table.Filtered();
+        table.DisableControls();
+        controlsOff = true;
+        table.SetFiltered(false);
+        for (table.First(); !table.Eof(); table.Next()) {
+            const QString path = NormalizeQuickTextPath(table.FieldByName(F_Path).AsString());
+            if (!UpperCase(path).startsWith(oldKey))
+                continue;
+            const QString moved = NormalizeQuickTextPath(newPath + path.mid(oldPath.size()));
+            if (moved == table.FieldByName(F_Path).AsString())
+                continue;
+            table.Edit();
+            table.FieldByName(F_Path).SetAsString(moved);
+            table.Post();
+        }
+    } catch (const std::exception &e) {
+        CancelEdit(t);
+        LogError(QStringLiteral("UpdateQuickTextFolderPaths"), e);
+        MessageDlg(QStringLiteral("An error was encountered updating your Quick Text folder: ") + ErrorMessage(e),
+                   MsgKind::Error, mbOK);
+    }
+    if (controlsOff) {
+        try {
+            if (t->Filtered() != wasFiltered)
+                t->SetFiltered(wasFiltered);
+        } catch (const std::exception &e) {
+            LogError(QStringLiteral("UpdateQuickTextFolderPaths"), e);
+        }
+        t->EnableControls();
+    }
+}
+
+bool MoveQuickTextFolder(const QString &FolderPath, const QString &FolderName, const QString &DestinationPath)
+{
+    const QString folder = NormalizeQuickTextPath(FolderPath);
+    const QString destination = NormalizeQuickTextPath(DestinationPath);
+    // Paths compare without case: "sales\europe\" lies inside "Sales\".
+    if (UpperCase(destination).startsWith(UpperCase(folder))) {
+        MessageDlg(QStringLiteral("You cannot move a folder into its own sub-folder"), MsgKind::Error, mbOK);
+        return false;
+    }
+    UpdateQuickTextFolderPaths(folder, NormalizeQuickTextPath(destination + FolderName));
+    return true;
+}
+
+bool RenameQuickTextFolder(const QString &FolderPath, const QString &FolderName)
+{
+    if (FolderPath.size() < 2 || Trim(FolderName).isEmpty()) {
+        MessageDlg(QStringLiteral("You have not selected a valid folder to rename"), MsgKind::Error, mbOK);
+        return false;
+    }
+    QString path = FolderPath;
+    if (path.endsWith(Backslash))
+        path.chop(1);
+    if (!path.endsWith(FolderName))
+        throw EError(QStringLiteral("Unexpected QT Folder Process Error"));
+    QString answer = FolderName;
+    if (!AskValidName(QStringLiteral("Rename Quick Text Folder"),
+                      QStringLiteral("Specify a new name for the folder, ") + FolderName, answer))
+        return false;
+    if (SameText(answer, FolderName))
+        return false;
+    const QString parent = NormalizeQuickTextPath(path.left(path.size() - FolderName.size()));
+    UpdateQuickTextFolderPaths(FolderPath, NormalizeQuickTextPath(parent + answer));
+    return true;
+}
+
+QString SelectQuickTextFolder(const QString &StartPath)
+{
+    QString path = StartPath;
+    if (g_folderPrompt && g_folderPrompt(path))
+        return path;
+    return StartPath;
+}
+
+// ---- Records ----------------------------------------------------------------------------
+
+bool QuickTextMessageIsEmpty(const TQuickTextMessage &Message) { return Message.Body.isEmpty(); }
+
+void ClearQuickTextMessage(TQuickTextMessage &Message, int BodyType)
+{
+    Message.Body.clear();
+    Message.BodyType = BodyType;
+}
+
+void SetQuickTextMessage(TQuickTextMessage &Message, const QString &Body, int BodyType)
+{
+    Message.Body = Body;
+    Message.BodyType = BodyType;
+}
+
+TKField MakeQuickTextField(const QString &Name) { return TKField{FormatFieldToken(QuickTextFieldPrefix, Name, false)}; }
+
+int GetQuickTextIndexByName(const QString &Name, bool ShowError)
+{
+    const QString name = Trim(Name);
+    Table *t = QuickTextTable();
+    if (name.isEmpty() || !t || !t->Active())
+        return -1;
+    bool found = LocateFieldString(*t, F_Name, name, true);
+    if (!found && t->Filtered()) {
+        t->SetFiltered(false);
+        found = LocateFieldString(*t, F_Name, name, true);
+    }
+    if (!found) {
+        if (ShowError)
+            MessageDlg(QStringLiteral("The QuickText \"%1\" could not be found").arg(name), MsgKind::Error, mbOK);
+        return -1;
+    }
+    return t->FieldByName(F_Index).AsInteger();
+}
+
+QString MakeUniqueQuickTextName(const QString &BaseName)
+{
+    if (BaseName.isEmpty())
+        throw EError(QStringLiteral("No Base QuickText Name"));
+    QString name = BaseName;
+    for (int n = 2; GetQuickTextIndexByName(name, false) >= 0; ++n)
+        name = QStringLiteral("%1 [%2]").arg(BaseName).arg(n);
+    return name;
+}
+
+int GetQuickTextIndexByField(const TKField &Field)
+{
+    const QString parameter = GetFieldParameter(Field);
+    Table *t = QuickTextTable();
+    if (parameter.isEmpty() || !t || !t->Active())
+        return -1;
+    const QString fieldName = QStringLiteral("FieldName");
+    bool found = LocateFieldString(*t, fieldName, parameter, true);
+    if (!found && t->Filtered()) {
+        t->SetFiltered(false);
+        found = LocateFieldString(*t, fieldName, parameter, true);
+    }
+    return found ? t->FieldByName(F_Index).AsInteger() : -1;
+}
+
+void LoadQuickTextMessages(int Index, TQuickTextMessage &Plain, TQuickTextMessage &HTML, QStringList *Files,
+                           bool MarkUsed)
+{
+    ClearQuickTextMessage(Plain, 0);
+    ClearQuickTextMessage(HTML, 1);
+    if (Files)
+        Files->clear();
+    if (!LocateItem(Index))
+        throw EError(ItemNotFound);
+    Table &t = *dmQV->tblQuickText;
+    dmQV->GetQuickTextPlainBody(Plain);
+    dmQV->GetQuickTextHTMLBody(HTML);
+    if (Files)
+        *Files = GetMemoLines(t.FieldByName(QStringLiteral("Attachments")));
+    if (MarkUsed) {
+        t.Edit();
+        t.FieldByName(QStringLiteral("LastUsedDate")).SetAsDateTime(Now());
+        t.FieldByName(QStringLiteral("UsageCount")).SetAsInteger(t.FieldByName(QStringLiteral("UsageCount")).AsInteger() + 1);
+        t.Post();
+    }
+}
+
+void LoadQuickTextMessagesByField(const TKField &Field, TQuickTextMessage &Plain, TQuickTextMessage &HTML,
+                                  QStringList *Files, bool MarkUsed)
+{
+    const int index = GetQuickTextIndexByField(Field);
+    if (index < 0) {
+        ClearQuickTextMessage(Plain, 0);
+        ClearQuickTextMessage(HTML, 1);
+        if (Files)
+            Files->clear();
+        throw EError(ItemNotFound);
+    }
+    LoadQuickTextMessages(index, Plain, HTML, Files, MarkUsed);
+}
+
+QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing)
+{
+    if (Index <= 0)
+        return QString();
+    if (!LocateItem(Index)) {
+        if (RaiseIfMissing)
+            throw EError(ItemNotFound);
+        return QString();
+    }
+    Table &t = *dmQV->tblQuickText;
+    QString text;
+    const int type = t.FieldByName(QStringLiteral("Type")).AsInteger();
+    if (type == 0) {
+        text = t.FieldByName(QStringLiteral("PlainBody")).AsString();
+        if (text.isEmpty() && t.FieldByName(QStringLiteral("HTMLBodyType")).AsInteger() == 2)
+            text = HtmlBodyToText(t.FieldByName(QStringLiteral("HTMLBody")).AsString());
+        text = TrimText(text, true);
+        if (MaxLength > 0)
+            text = text.left(MaxLength);
+        if (Hint && !text.isEmpty())
+            text = QLatin1Char('"') + text + QLatin1Char('"');
+    } else if (type == 1) {
+        const QStringList files = GetMemoLines(t.FieldByName(QStringLiteral("Attachments")));
+        if (files.size() == 1) {
+            text = QStringLiteral("Attach File: ") + FileNameOf(files.first());
+        } else {
+            text = QStringLiteral("Attach Files: ");
+            for (const QString &f : files)
+                text += FileNameOf(f) + QStringLiteral(", ");
+            text.chop(2);
+        }
+    }
+    if (Hint) {
+        QString heading = UpperCase(t.FieldByName(F_Name).AsString());
+        const int shortcut = t.FieldByName(QStringLiteral("Shortcut")).AsInteger();
+        const QString keys = shortcut > 0 ? ShortcutText(shortcut) : QString();
+        const QString autoText = t.FieldByName(QStringLiteral("AutoText")).AsString();
+        if (!keys.isEmpty() || !autoText.isEmpty())
+            heading += QStringLiteral(" (") + JoinWithSeparator(keys, QStringLiteral("/"), autoText) + QLatin1Char(')');
+        const QString description = t.FieldByName(QStringLiteral("Description")).AsString();
+        text = heading + CRLF + (description.isEmpty() ? QString() : description + CRLF) + CRLF + text;
+    }
+    return text;
+}
+
+int SaveQuickText(bool IsNew, int Index, const QString &Name, const QString &Description, const QString &FolderPath,
+                  const TKField &Field, int Type, const TQuickTextMessage &Plain, const TQuickTextMessage &HTML,
+                  const QStringList *Attachments, const QString &RelevantProfiles, const QString &RelevantProducts,
+                  const QString &KeywordsText, quint16 Shortcut, const QString &AutoText, bool ShowErrors)
+{
+    Table *t = QuickTextTable();
+    try {
+        Table &table = OpenQuickTextTable();
+        if (IsNew) {
+            table.Append();
+        } else {
+            if (table.CurrentKey() != Index && !dmQV->LocateQuickTextByIndex(Index))
+                throw EError(QStringLiteral("Unable to locate the selected Quick Text item (%1)").arg(Index));
+            table.Edit();
+        }
+        table.FieldByName(F_Name).SetAsString(Name);
+        table.FieldByName(QStringLiteral("Description")).SetAsString(Description);
+        table.FieldByName(F_Path).SetAsString(NormalizeQuickTextPath(FolderPath));
+        table.FieldByName(QStringLiteral("FieldName")).SetAsString(GetFieldParameter(Field));
+        table.FieldByName(QStringLiteral("Type")).SetAsInteger(Type);
+        table.FieldByName(QStringLiteral("PlainBody")).SetAsString(Plain.Body);
+        table.FieldByName(QStringLiteral("PlainBodyType")).SetAsInteger(Plain.BodyType);
+        table.FieldByName(QStringLiteral("HTMLBody")).SetAsString(HTML.Body);
+        table.FieldByName(QStringLiteral("HTMLBodyType")).SetAsInteger(HTML.BodyType);
+        AssignMemoFromStrings(table.FieldByName(QStringLiteral("Attachments")), Attachments);
+        table.FieldByName(QStringLiteral("RelevantProfiles")).SetAsString(RelevantProfiles);
+        table.FieldByName(QStringLiteral("RelevantProducts")).SetAsString(RelevantProducts);
+
+        QString keywords = Trim(KeywordsText);
+        keywords.replace(QStringLiteral(", "), QStringLiteral(","));
+        keywords.replace(QStringLiteral(" ,"), QStringLiteral(","));
+        AssignMemoFromStrings(table.FieldByName(QStringLiteral("Keywords")), keywords.split(QLatin1Char(',')));
+
+        table.FieldByName(QStringLiteral("Shortcut")).SetAsInteger(Shortcut);
+        table.FieldByName(QStringLiteral("AutoText")).SetAsString(AutoText);
+        if (IsNew) {
+            table.FieldByName(QStringLiteral("LastUsedDate")).SetAsDateTime(0);
+            table.FieldByName(QStringLiteral("UsageCount")).SetAsInteger(0);
+        }
+        table.Post();
+        if (AutoText.size() >= 3)
+            Options().AutoCorrectQuickText = true;
+        return int(table.CurrentKey());
+    } catch (const std::exception &e) {
+        CancelEdit(t);
+        LogError(QStringLiteral("SaveQuickText"), e);
+        if (ShowErrors)
+            MessageDlg(QStringLiteral("An error was encountered %1 your Quick Text:")
+                               .arg(IsNew ? QStringLiteral("creating") : QStringLiteral("editing"))
+                           + CRLF + CRLF + ErrorMessage(e),
+                       MsgKind::Error, mbOK);
+        return -1;
+    }
+}
+
+bool RenameQuickText(int Index)
+{
+    if (!LocateItem(Index))
+        throw EError(ItemNotFound);
+    Table &t = *dmQV->tblQuickText;
+    try {
+        const QString oldName = t.FieldByName(F_Name).AsString();
+        QString answer = oldName;
+        if (!AskValidName(QStringLiteral("Rename Quick Text"), QStringLiteral("Specify a new name for the item, ") + oldName,
+                          answer))
+            return false;
+        if (SameText(answer, oldName))
+            return false;
+        t.Edit();
+        t.FieldByName(F_Name).SetAsString(answer);
+        t.Post();
+        return true;
+    } catch (const std::exception &e) {
+        CancelEdit(&t);
+        LogError(QStringLiteral("RenameQuickText"), e);
+        MessageDlg(QStringLiteral("An error was encountered renaming your item: ") + ErrorMessage(e), MsgKind::Error, mbOK);
+        return false;
+    }
+}
+
+bool MoveQuickTextsToFolder(const QString &IndexList, const QString &FolderPath)
+{
+    Hourglass hourglass = ShowHourglass();
+    try {
+        const QVector<qint64> indexes = ParseIndexList(IndexList);
+        Table &t = OpenQuickTextTable();
+        const QString path = NormalizeQuickTextPath(FolderPath);
+        TLocalTransaction transaction(dmQV->DBVdr());
+        for (int start = 0; start < indexes.size(); start += IndexChunk) {
+            const int count = qMin(IndexChunk, int(indexes.size()) - start);
+            QVariantList params{path};
+            for (int i = 0; i < count; ++i)
+                params << indexes.at(start + i);
+            const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 IN (%4)")
+                                    .arg(Database::QuoteName(t.TableName()), Database::QuoteName(F_Path),
+                                         Database::QuoteName(F_Index), Placeholders(count));
+            if (!dmQV->ExecuteSQL(&t, sql, params))
+                throw EError(QStringLiteral("SQL Error"));
+        }
+        transaction.Commit();
+        return true;
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("MoveQuickTextsToFolder"), e);
+        MessageDlg(QStringLiteral("An error was encountered moving your items: ") + ErrorMessage(e), MsgKind::Error, mbOK);
+        return false;
+    }
+}
+
+bool DeleteQuickTexts(const QString &IndexList)
+{
+    const QVector<qint64> indexes = ParseIndexList(IndexList);
+    Table &t = OpenQuickTextTable();
+    Hourglass hourglass = ShowHourglass();
+    TLocalTransaction transaction(dmQV->DBVdr());
+    for (int start = 0; start < indexes.size(); start += IndexChunk) {
+        QStringList numbers;
+        for (int i = start; i < qMin(int(indexes.size()), start + IndexChunk); ++i)
+            numbers << QString::number(indexes.at(i));
+        // The condition holds only numbers checked above; the filter parser binds them.
+        if (!dmQV->DeleteRecords(&t, QStringLiteral("Index in (%1)").arg(numbers.join(QLatin1Char(','))), true))
+            return false;
+    }
+    transaction.Commit();
+    return true;
+}
+
+bool DeleteQuickText(int Index, bool Confirm)
+{
+    if (!LocateItem(Index))
+        throw EError(QStringLiteral("Quick Text item was not found"));
+    Table &t = *dmQV->tblQuickText;
+    if (Confirm
+        && MessageDlg(QStringLiteral("Are you sure you want to delete the Quick Text item, %1?").arg(t.FieldByName(F_Name).AsString()),
+                      MsgKind::Confirmation, mbYesNo)
+               != mrYes)
+        return false;
+    t.Delete();
+    return true;
+}
+
+// ---- Handing over -------------------------------------------------------------------------
+
+QMimeData *BuildQuickTextDragData(int Index, const QString &Text, const QStringList &Files, const QString &HTML,
+                                  Qt::DropActions &AllowedActions, Qt::DropAction &DefaultAction)
+{
+    auto *data = new QMimeData;
+    AllowedActions = Qt::CopyAction;
+    DefaultAction = Qt::CopyAction;
+    if (!Text.isEmpty())
+        data->setData(CF_TEXT, Text.toUtf8());
+    if (!HTML.isEmpty())
+        data->setData(CF_HTMLFORMAT, HTML.toUtf8());
+    if (Text.isEmpty() && HTML.isEmpty() && HasFiles(Files)) {
+        // Files are offered as links, as a drop of the originals.
+        AllowedActions = Qt::CopyAction | Qt::LinkAction;
+        DefaultAction = Qt::LinkAction;
+        data->setData(QuickTextShellListFormat, ShellListBlock(Files, "copy"));
+        data->setData(QuickTextFileListFormat, FileListBlock(Files));
+    }
+    if (Index > 0)
+        data->setData(RegisterClipboardFormat(QStringLiteral("Quick Text Format")), QByteArray::number(Index));
+    return data;
+}
+
+void SetQuickTextDragData(QObject *Source, int Index, const QString &Text, const QStringList &Files, const QString &HTML)
+{
+    if (!Source)
+        return;
+    Qt::DropActions allowed;
+    Qt::DropAction preferred = Qt::CopyAction;
+    QMimeData *data = BuildQuickTextDragData(Index, Text, Files, HTML, allowed, preferred);
+    auto *drag = new QDrag(Source);
+    drag->setMimeData(data);
+    drag->exec(allowed, preferred);
+}
+
+void CopyQuickTextToClipboard(int Index, const QString &Text, const QString &HTML, const QStringList &Files)
+{
+    TClipboardOpener clipboard;
+    EmptyClipboard();
+    if (!Text.isEmpty())
+        PutClipboardBlock(CF_TEXT, Text.toUtf8());
+    if (!HTML.isEmpty())
+        PutClipboardBlock(CF_HTMLFORMAT, HTML.toUtf8());
+    if (HasFiles(Files)) {
+        PutClipboardBlock(QuickTextFileListFormat, FileListBlock(Files));
+        PutClipboardBlock(QuickTextShellListFormat, ShellListBlock(Files, "copy"));
+    }
+    if (Index > 0)
+        PutClipboardBlock(RegisterClipboardFormat(QStringLiteral("Quick Text Format")), QByteArray::number(Index));
+}
+
+// ---- Wizard driver -------------------------------------------------------------------------
+
+void SetQuickTextWizardFactory(const TQuickTextWizardFactory &Factory) { g_wizardFactory = Factory; }
+
+void SetQuickTextFolderPrompt(const TQuickTextFolderPrompt &Prompt) { g_folderPrompt = Prompt; }
+
+bool RunQuickTextWizard(int Index, bool Prefill, const QString &Folder, bool AsAutoText, const QString &Text)
+{
+    if (Index > 0 && !LocateItem(Index))
+        throw EError(ItemNotFound);
+    if (!g_wizardFactory)
+        throw EError(QStringLiteral("The quick-text wizard is not available"));
+    std::unique_ptr<TQuickTextWizardHandle> wizard = g_wizardFactory();
+    if (!wizard)
+        throw EError(QStringLiteral("The quick-text wizard is not available"));
+    wizard->SetPrefill(Prefill);
+    if (Index >= 1 && !wizard->LoadCurrentQuickText())
+        throw EError(QStringLiteral("Unable to load the selected Quick Text item"));
+    if (!Prefill) {
+        wizard->StartAndAdvance();
+    } else if (AsAutoText) {
+        if (!Text.isEmpty()) {
+            wizard->SetAutoText(Text);
+            wizard->SetFolder(QuickTextShortcutsFolder);
+        }
+    } else {
+        if (!Text.isEmpty())
+            wizard->SetPlainText(Text);
+        // A new item goes into the folder it was created from, with or without a text.
+        if (Index < 1 && !Folder.isEmpty())
+            wizard->SetFolder(Folder);
+    }
+    return wizard->Execute();
+}
+
+bool CreateQuickText(int Index, const QString &Folder, const QString &Text, bool AsAutoText)
+{
+    return RunQuickTextWizard(Index, true, Folder, AsAutoText, Text);
+}
+
+bool EditQuickText(int Index) { return RunQuickTextWizard(Index, false, QString(), false, QString()); }

@@ -1,0 +1,212 @@
+#pragma once
+// Quick texts: stored snippets (plain or HTML text, or files to attach) of the
+// Quick Text table, kept in folders that exist only as the Path of each item.
+// The record of one format, folder paths and the folder tree, the items
+// relevant to a profile, products and a search text, and the routines that
+// find, load, save, rename, move, delete, preview and hand over quick texts.
+//
+// Folder paths are names separated by "\" with one "\" at the end; "\" alone
+// is the root. Paths compare without regard to case.
+//
+// Every routine works on the data module's Quick Text table and moves its
+// current record.
+
+#include "fields/uFields.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <Qt>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMimeData;
+class QObject;
+
+// One format (plain or HTML) of a quick text.
+struct TQuickTextMessage {
+    // 0 not supported, 1 uses the other format's text, 2 own text.
+    int BodyType = 0;
+    QString Body;
+};
+
+// Tree images of the shared image list.
+constexpr int QuickTextFolderImage = 108;
+constexpr int QuickTextTextImage = 153;
+constexpr int QuickTextFileImage = 67;
+
+extern const QString QuickTextRootCaption;   // "Quick Text and Files"
+extern const QString QuickTextShortcutsFolder; // "Shortcuts\"
+
+// Clipboard and drag formats besides text, HTML and the item's Index: the
+// file list as a URI list, and as the file managers' copied-files list.
+extern const QString QuickTextFileListFormat;   // "text/uri-list"
+extern const QString QuickTextShellListFormat;  // "x-special/gnome-copied-files"
+
+// ---- The folder tree ---------------------------------------------------------------
+
+// One node: a folder (image 108, the root among them) or an item (its Index
+// in Data).
+class TQuickTextNode {
+public:
+    TQuickTextNode(const QString &Text, int ImageIndex, qint64 Data, TQuickTextNode *Parent)
+        : Text(Text), ImageIndex(ImageIndex), Data(Data), m_parent(Parent)
+    {
+    }
+
+    QString Text;
+    int ImageIndex = QuickTextFolderImage;
+    qint64 Data = -1;        // the item's Index; -1 for folders
+    bool Bold = false;
+    bool Expanded = false;
+
+    TQuickTextNode *Parent() const { return m_parent; }
+    int ChildCount() const { return int(m_children.size()); }
+    TQuickTextNode *Child(int Index) const { return m_children.at(size_t(Index)).get(); }
+    // Appends a child as the last one.
+    TQuickTextNode *AddChild(const QString &Text, int ImageIndex, qint64 Data);
+
+private:
+    friend class TQuickTextTree;
+    TQuickTextNode *m_parent;
+    std::vector<std::unique_ptr<TQuickTextNode>> m_children;
+};
+
+// The quick-text tree as the routines build it; a window shows it.
+class TQuickTextTree {
+public:
+    // nullptr when the tree is empty.
+    TQuickTextNode *Root() const { return m_root.get(); }
+    TQuickTextNode *SetRoot(const QString &Text, int ImageIndex);
+    void Clear();
+
+    TQuickTextNode *Selected = nullptr;
+    // The node last brought into view.
+    TQuickTextNode *ScrolledTo = nullptr;
+
+    // All nodes, each parent before its children, children in order.
+    QVector<TQuickTextNode *> AllNodes() const;
+    // Orders every level: items first, then folders, each by text in the
+    // user's locale without regard to case.
+    void Sort();
+
+    // Bulk changes: OnChanged is called once when the outermost update ends.
+    void BeginUpdate() { ++m_updates; }
+    void EndUpdate();
+    std::function<void()> OnChanged;
+
+private:
+    std::unique_ptr<TQuickTextNode> m_root;
+    int m_updates = 0;
+};
+
+bool IsQuickTextFolderNode(const TQuickTextNode *Node);
+// The normalised path of the folder the node is or lies in; empty for none.
+QString GetQuickTextNodeFolderPath(const TQuickTextNode *Node);
+QString GetSelectedQuickTextFolderPath(const TQuickTextTree &Tree);
+// Expand-all: every node expanded; otherwise all collapsed and the root
+// expanded one level. The selected node (or the root) is brought into view.
+void ExpandQuickTextTree(TQuickTextTree &Tree, bool ExpandAll);
+// Asks for a folder name and adds the folder under the selected folder (or
+// the selected item's folder) and selects it; nullptr when nothing is
+// selected or the user cancels. No record changes.
+TQuickTextNode *CreateQuickTextFolderNode(TQuickTextTree &Tree);
+
+// Fills the tree with the items relevant to the profile (< 0: any), the
+// products (ignored with IgnoreProducts; none: only items not related to
+// products) and the search text, plus the extra folders. With
+// HighlightKeywords an item whose keywords occur in MessageWords is bold.
+void FillQuickTextTree(TQuickTextTree &Tree, bool KeepSelection, bool IgnoreProducts, const QStringList *ExtraFolders,
+                       bool FoldersOnly, int ProfileIndex, const QStringList *Products, const QString &SearchText,
+                       const QStringList *MessageWords, bool HighlightKeywords);
+// The SELECT of the items FillQuickTextTree shows; its values go to Params.
+QString BuildQuickTextSelectSQL(int ProfileIndex, bool IgnoreProducts, const QStringList *Products,
+                                const QString &SearchText, QVariantList &Params);
+// A keyword line occurs in the word list (without case), also with an "s"
+// added when it does not end in "s".
+bool QuickTextKeywordsMatch(const QString &Keywords, const QStringList *MessageWords);
+
+// ---- Paths and folders -------------------------------------------------------------
+
+// "/" as "\", blanks and "\" off both ends, one "\" appended ("\" when empty).
+QString NormalizeQuickTextPath(const QString &Path);
+// The trimmed name is not empty and holds none of \ / : * ? " < > |.
+bool ValidateQuickTextName(const QString &Name, bool ShowMessage);
+// Moves the items of OldPath and its sub-folders to NewPath.
+void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath);
+// Moves the folder (with its items) under DestinationPath; refuses a move
+// into the folder itself or below it.
+bool MoveQuickTextFolder(const QString &FolderPath, const QString &FolderName, const QString &DestinationPath);
+bool RenameQuickTextFolder(const QString &FolderPath, const QString &FolderName);
+// The folder prompt; the start path when cancelled.
+QString SelectQuickTextFolder(const QString &StartPath);
+
+// ---- Records ----------------------------------------------------------------------------
+
+bool QuickTextMessageIsEmpty(const TQuickTextMessage &Message);
+void ClearQuickTextMessage(TQuickTextMessage &Message, int BodyType);
+void SetQuickTextMessage(TQuickTextMessage &Message, const QString &Body, int BodyType);
+// "QUICK_TEXT:" + the name with blanks as "_" and "%" as "^", trimmed.
+TKField MakeQuickTextField(const QString &Name);
+QString MakeUniqueQuickTextName(const QString &BaseName);
+int GetQuickTextIndexByName(const QString &Name, bool ShowError);
+// The item whose FieldName equals the field's parameter (without case); -1 when none.
+int GetQuickTextIndexByField(const TKField &Field);
+
+void LoadQuickTextMessages(int Index, TQuickTextMessage &Plain, TQuickTextMessage &HTML, QStringList *Files,
+                           bool MarkUsed);
+void LoadQuickTextMessagesByField(const TKField &Field, TQuickTextMessage &Plain, TQuickTextMessage &HTML,
+                                  QStringList *Files, bool MarkUsed);
+QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing);
+
+int SaveQuickText(bool IsNew, int Index, const QString &Name, const QString &Description, const QString &FolderPath,
+                  const TKField &Field, int Type, const TQuickTextMessage &Plain, const TQuickTextMessage &HTML,
+                  const QStringList *Attachments, const QString &RelevantProfiles, const QString &RelevantProducts,
+                  const QString &KeywordsText, quint16 Shortcut, const QString &AutoText, bool ShowErrors);
+bool RenameQuickText(int Index);
+// Index lists are comma-separated item Indexes.
+bool MoveQuickTextsToFolder(const QString &IndexList, const QString &FolderPath);
+bool DeleteQuickTexts(const QString &IndexList);
+bool DeleteQuickText(int Index, bool Confirm);
+
+// ---- Handing over -------------------------------------------------------------------------
+
+// The data of a drag: text, HTML, the files (only when there is neither text
+// nor HTML) and the Index. AllowedActions and DefaultAction are set for the drag.
+QMimeData *BuildQuickTextDragData(int Index, const QString &Text, const QStringList &Files, const QString &HTML,
+                                  Qt::DropActions &AllowedActions, Qt::DropAction &DefaultAction);
+// Builds the data and runs the drag from Source.
+void SetQuickTextDragData(QObject *Source, int Index, const QString &Text, const QStringList &Files,
+                          const QString &HTML);
+void CopyQuickTextToClipboard(int Index, const QString &Text, const QString &HTML, const QStringList &Files);
+
+// ---- Wizard driver -------------------------------------------------------------------------
+
+// The quick-text wizard as its driver uses it; the wizard's window implements it.
+class TQuickTextWizardHandle {
+public:
+    virtual ~TQuickTextWizardHandle() = default;
+    // A prefilled wizard always appends a new item on Finish.
+    virtual void SetPrefill(bool Prefill) = 0;
+    // Loads the Quick Text table's current record; false when it cannot.
+    virtual bool LoadCurrentQuickText() = 0;
+    // The first page, then one press of Next.
+    virtual void StartAndAdvance() = 0;
+    // The text as a new AutoText item.
+    virtual void SetAutoText(const QString &Text) = 0;
+    // The text as the item's plain text.
+    virtual void SetPlainText(const QString &Text) = 0;
+    virtual void SetFolder(const QString &Folder) = 0;
+    // Shows the wizard modally; true on OK.
+    virtual bool Execute() = 0;
+};
+using TQuickTextWizardFactory = std::function<std::unique_ptr<TQuickTextWizardHandle>()>;
+// The folder prompt: shows Path and returns true with the chosen one.
+using TQuickTextFolderPrompt = std::function<bool(QString &Path)>;
+void SetQuickTextWizardFactory(const TQuickTextWizardFactory &Factory);
+void SetQuickTextFolderPrompt(const TQuickTextFolderPrompt &Prompt);
+
+bool RunQuickTextWizard(int Index, bool Prefill, const QString &Folder, bool AsAutoText, const QString &Text);
+bool CreateQuickText(int Index, const QString &Folder, const QString &Text, bool AsAutoText);
+bool EditQuickText(int Index);

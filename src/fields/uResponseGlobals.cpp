@@ -1,0 +1,498 @@
+#include "fields/uResponseGlobals.h"
+
+#include "data/KDBUtils.h"
+#include "data/QVdata.h"
+#include "platform/AppServices.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/Prompter.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "shared/KHtmlRoutine.h"
+#include "shared/KRoutine.h"
+#include "shell/LiveSettings.h"
+
+#include <QPointer>
+
+int ResponseListEditorPage = -1;
+
+namespace {
+
+const QString F_Index = QStringLiteral("Index");
+const QString F_Name = QStringLiteral("Name");
+const QString InvalidNameChars = QStringLiteral("\\/:*?\"<>|");
+const QString StandardReplySubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+
+// The remembered look-up. It holds only while nothing was written to the
+// database since it was made, so an edit or a new response can never be
+// answered from it.
+struct TResponseNameCache {
+    TIntegerStringRecord Record;
+    QPointer<Table> Owner;
+    quint64 Stamp = 0;
+};
+TResponseNameCache g_nameCache;
+
+TResponseWizardFactory g_wizardFactory;
+TResponseListEditorFactory g_listEditorFactory;
+
+Table *ResponsesTable() { return dmQV ? dmQV->tblResponses : nullptr; }
+
+bool TableOpen(Table *t) { return t && t->Active(); }
+
+quint64 StampOf(Table *t) { return t && t->GetDatabase() ? t->GetDatabase()->ChangeCounter() : 0; }
+
+bool CacheHolds(Table *t)
+{
+    return g_nameCache.Owner && g_nameCache.Owner.data() == t && g_nameCache.Stamp == StampOf(t);
+}
+
+void Remember(Table *t, int Index, const QString &Name)
+{
+    g_nameCache.Record.ID = Index;
+    g_nameCache.Record.Name = Name;
+    g_nameCache.Owner = t;
+    g_nameCache.Stamp = StampOf(t);
+}
+
+void Log(const QString &Text, const QString &Routine) { AppServices::instance().AddToDebugLog(Text, Routine); }
+
+bool LocateIndex(Table &t, int Index) { return LocateFieldInteger(t, F_Index, Index); }
+
+// Both holders of the default response's name: the data module's and the
+// setting that is stored with the other settings.
+void SetDefaultResponseName(const QString &Name)
+{
+    if (dmQV)
+        dmQV->DefaultResponseName = Name;
+    Options().DefaultResponse = Name;
+}
+
+QString DefaultResponseName() { return dmQV ? dmQV->DefaultResponseName : Options().DefaultResponse; }
+
+bool CurrentRecordExists(Table &t) { return t.Active() && !t.IsEmpty() && t.CurrentKey() >= 0; }
+
+} // namespace
+
+// ---- Records -------------------------------------------------------------------
+
+void ResetResponseMessage(TResponseMessage &Message)
+{
+    Message.Subject.clear();
+    Message.Body.clear();
+    Message.BodyType = 1;
+}
+
+void ClearResponseMessage(TResponseMessage &Message, int BodyType)
+{
+    Message.Subject.clear();
+    Message.Body.clear();
+    Message.BodyType = BodyType;
+}
+
+void SetResponseMessage(TResponseMessage &Message, const QString &Body, const QString &Subject, int BodyType)
+{
+    Message.Body = Body;
+    Message.Subject = Subject;
+    Message.BodyType = BodyType;
+}
+
+bool ResponseMessageIsEmpty(const TResponseMessage &Message)
+{
+    return Message.Subject.isEmpty() && Message.Body.isEmpty();
+}
+
+TKField MakeResponseField(const QString &Name)
+{
+    return TKField{FormatFieldToken(ResponseFieldPrefix, Name, false)};
+}
+
+// ---- Looking up ------------------------------------------------------------------
+
+int GetResponseIndexByName(const QString &Name, bool ShowError)
+{
+    const QString name = Trim(Name);
+    Table *t = ResponsesTable();
+    if (name.isEmpty() || !TableOpen(t))
+        return -1;
+    if (CacheHolds(t) && name == g_nameCache.Record.Name)
+        return g_nameCache.Record.ID;
+
+    bool found = LocateFieldString(*t, F_Name, name, true);
+    if (!found && t->Filtered()) {
+        t->SetFiltered(false);
+        found = LocateFieldString(*t, F_Name, name, true);
+    }
+    if (!found) {
+        if (ShowError)
+            MessageDlg(QStringLiteral("The response \"%1\" could not be found").arg(name), MsgKind::Error, mbOK);
+        return -1;
+    }
+    const int index = t->FieldByName(F_Index).AsInteger();
+    Remember(t, index, t->FieldByName(F_Name).AsString());
+    return index;
+}
+
+QString GetResponseNameByIndex(int Index)
+{
+    Table *t = ResponsesTable();
+    if (!TableOpen(t))
+        return QString();
+    if (CacheHolds(t) && Index == g_nameCache.Record.ID && !g_nameCache.Record.Name.isEmpty())
+        return g_nameCache.Record.Name;
+    if (!LocateResponseRecord(Index))
+        return QString();
+    const QString name = t->FieldByName(F_Name).AsString();
+    Remember(t, Index, name);
+    return name;
+}
+
+bool LocateResponseRecord(int Index)
+{
+    Table *t = ResponsesTable();
+    if (!TableOpen(t))
+        return false;
+    if (LocateIndex(*t, Index))
+        return true;
+    if (!t->Filtered())
+        return false;
+    t->SetFiltered(false);
+    return LocateIndex(*t, Index);
+}
+
+void ResetResponseNameCache()
+{
+    g_nameCache.Record.ID = -1;
+    g_nameCache.Record.Name.clear();
+    g_nameCache.Owner = nullptr;
+    g_nameCache.Stamp = 0;
+}
+
+QString MakeUniqueResponseName(const QString &BaseName)
+{
+    if (BaseName.isEmpty())
+        throw EError(QStringLiteral("No Base Response Name"));
+    QString name = BaseName;
+    for (int n = 2; GetResponseIndexByName(name, false) >= 0; ++n)
+        name = QStringLiteral("%1 [%2]").arg(BaseName).arg(n);
+    return name;
+}
+
+void FillResponseNameList(QStringList &Items, bool RemoveFilter)
+{
+    Items.clear();
+    Table *t = ResponsesTable();
+    if (!TableOpen(t))
+        return;
+    if (RemoveFilter)
+        t->SetFiltered(false);
+    for (t->First(); !t->Eof(); t->Next())
+        Items << t->FieldByName(F_Name).AsString();
+}
+
+// ---- Saving and changing ---------------------------------------------------------
+
+int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QString &Description,
+                 const TKField &Field, const TResponseMessage &Plain, const TResponseMessage &HTML,
+                 bool AppendOriginalMessage, const QStringList *Attachments, const QStringList *WebFormFields,
+                 const QString &WebFormDelimiter, const QString &WebFormEmail, const QString &WebFormFullName,
+                 const QString &WebFormSubject, const QString &RelevantProfiles, const QString &RelevantProducts,
+                 const QStringList *Rules, int RulesUsage, quint16 Shortcut, bool ShowErrors)
+{
+    Table *t = ResponsesTable();
+    try {
+        if (!TableOpen(t))
+            throw EDatabaseError(QStringLiteral("The Responses table is not open"), DbErrorNotOpen);
+        if (IsNew) {
+            t->Append();
+        } else {
+            if (t->CurrentKey() != Index && !(dmQV && dmQV->LocateResponseByIndex(Index)))
+                throw EError(QStringLiteral("Unable to locate the selected Response"));
+            t->Edit();
+        }
+        const QString oldName = IsNew ? QString() : t->FieldByName(F_Name).AsString();
+        const QString defaultName = DefaultResponseName();
+        const bool becomesDefault = oldName == defaultName || defaultName.isEmpty();
+
+        t->FieldByName(F_Name).SetAsString(Name);
+        t->FieldByName(QStringLiteral("Description")).SetAsString(Description);
+        t->FieldByName(QStringLiteral("FieldName")).SetAsString(GetFieldParameter(Field));
+        t->FieldByName(QStringLiteral("Type")).SetAsInteger(Type);
+        t->FieldByName(QStringLiteral("PlainBodySubject")).SetAsString(Plain.Subject);
+        t->FieldByName(QStringLiteral("PlainBody")).SetAsString(Plain.Body);
+        t->FieldByName(QStringLiteral("PlainBodyType")).SetAsInteger(Plain.BodyType);
+        t->FieldByName(QStringLiteral("HTMLBodySubject")).SetAsString(HTML.Subject);
+        t->FieldByName(QStringLiteral("HTMLBody")).SetAsString(HTML.Body);
+        t->FieldByName(QStringLiteral("HTMLBodyType")).SetAsInteger(HTML.BodyType);
+        t->FieldByName(QStringLiteral("AppendOriginalMessage")).SetAsBoolean(AppendOriginalMessage);
+        AssignMemoFromStrings(t->FieldByName(QStringLiteral("Attachments")), Attachments);
+        AssignMemoFromStrings(t->FieldByName(QStringLiteral("WebFormFields")), WebFormFields);
+        t->FieldByName(QStringLiteral("WebFormDelimiter")).SetAsString(WebFormDelimiter);
+        t->FieldByName(QStringLiteral("WebFormEmail")).SetAsString(WebFormEmail);
+        t->FieldByName(QStringLiteral("WebFormFullName")).SetAsString(WebFormFullName);
+        t->FieldByName(QStringLiteral("WebFormSubject")).SetAsString(WebFormSubject);
+        t->FieldByName(QStringLiteral("RelevantProducts")).SetAsString(RelevantProducts);
+        t->FieldByName(QStringLiteral("RelevantProfiles")).SetAsString(RelevantProfiles);
+        AssignMemoFromStrings(t->FieldByName(QStringLiteral("Rules")), Rules);
+        t->FieldByName(QStringLiteral("RulesUsage")).SetAsInteger(RulesUsage);
+        t->FieldByName(QStringLiteral("Shortcut")).SetAsInteger(Shortcut);
+        if (IsNew) {
+            t->FieldByName(QStringLiteral("BayesTokenCount")).SetAsInteger(0);
+            t->FieldByName(QStringLiteral("CreationDate")).SetAsDateTime(Now());
+            t->FieldByName(QStringLiteral("LastUsedDate")).SetAsDateTime(0);
+            t->FieldByName(QStringLiteral("UsageCount")).SetAsInteger(0);
+        }
+        t->Post();
+        // Only a stored change moves the default along with it.
+        if (becomesDefault)
+            SetDefaultResponseName(Name);
+        return int(t->CurrentKey());
+    } catch (const std::exception &e) {
+        if (t && t->Active() && t->State() != DataSetState::Browse)
+            t->Cancel();
+        const QString message = e.what() ? QString::fromUtf8(e.what()) : QString();
+        LogError(QStringLiteral("SaveResponse"), message);
+        if (ShowErrors)
+            MessageDlg(QStringLiteral("An error was encountered %1 your response:").arg(IsNew ? QStringLiteral("creating")
+                                                                                                : QStringLiteral("editing"))
+                           + CRLF + CRLF + message,
+                       MsgKind::Error, mbOK);
+        return -1;
+    }
+}
+
+void IncrementResponseUsage(int Index)
+{
+    Table *t = ResponsesTable();
+    if (!LocateResponseRecord(Index))
+        return;
+    t->Edit();
+    t->FieldByName(QStringLiteral("LastUsedDate")).SetAsDateTime(Now());
+    t->FieldByName(QStringLiteral("UsageCount")).SetAsInteger(t->FieldByName(QStringLiteral("UsageCount")).AsInteger() + 1);
+    t->Post();
+}
+
+bool ValidateResponseName(const QString &Name, bool ShowMessage)
+{
+    const QString name = Trim(Name);
+    if (!name.isEmpty() && !ContainsAnyChar(name, InvalidNameChars))
+        return true;
+    if (ShowMessage) {
+        QStringList chars;
+        for (const QChar c : InvalidNameChars)
+            chars << QString(c);
+        MessageDlg(QStringLiteral("A Response name cannot contain any of the following characters:") + CRLF
+                       + chars.join(QLatin1Char(' ')),
+                   MsgKind::Information, mbOK);
+    }
+    return false;
+}
+
+bool RenameResponse(int Index)
+{
+    Table *t = ResponsesTable();
+    const QString notFound = QStringLiteral("Unable to locate the selected Response item");
+    if (!TableOpen(t))
+        throw EError(notFound);
+    if (Index > 0) {
+        if (!(dmQV && dmQV->LocateResponseByIndex(Index)))
+            throw EError(notFound);
+    } else if (!CurrentRecordExists(*t)) {
+        throw EError(notFound);
+    }
+    try {
+        const QString oldName = t->FieldByName(F_Name).AsString();
+        const QString prompt = QStringLiteral("Specify a new name for the item, ") + oldName;
+        QString answer = oldName;
+        for (;;) {
+            if (!Prompter::instance().InputQuery(QStringLiteral("Rename Response"), prompt, answer))
+                return false;
+            answer = Trim(answer);
+            if (ValidateResponseName(answer, true))
+                break;
+        }
+        if (SameText(answer, oldName))
+            return false;
+        const bool wasDefault = !oldName.isEmpty() && SameText(oldName, DefaultResponseName());
+        t->Edit();
+        t->FieldByName(F_Name).SetAsString(answer);
+        t->Post();
+        if (wasDefault)
+            SetDefaultResponseName(answer);
+        return true;
+    } catch (const std::exception &e) {
+        if (t->Active() && t->State() != DataSetState::Browse)
+            t->Cancel();
+        const QString message = QString::fromUtf8(e.what());
+        LogError(QStringLiteral("RenameResponse"), message);
+        MessageDlg(QStringLiteral("An error was encountered renaming your response: ") + message, MsgKind::Error, mbOK);
+        return false;
+    }
+}
+
+// ---- Reply subject and standard fields ------------------------------------------------
+
+QString GetDefaultReplySubject()
+{
+    LiveSettings &settings = Options();
+    if (settings.DefaultResponseSubject.isEmpty())
+        settings.DefaultResponseSubject = StandardReplySubject;
+    return settings.DefaultResponseSubject;
+}
+
+QString AddStandardFieldsToBody(const QString &Body, bool HTML)
+{
+    QString prefix;
+    if (PosText(QStringLiteral("SALUTATION"), Body) == 0)
+        prefix = QStringLiteral("%SALUTATION%") + (HTML ? QStringLiteral("<P>") : CRLF + CRLF);
+    if (PosText(QStringLiteral("START"), Body) == 0)
+        prefix += QStringLiteral("%START%");
+    const bool addSignature = PosText(QStringLiteral("PROFILE_SIGNATURE"), Body) == 0;
+
+    QString result = Body;
+    if (!prefix.isEmpty())
+        result = HTML ? InsertAtHtmlBodyStart(result, prefix) : prefix + result;
+    if (addSignature) {
+        if (HTML)
+            result = InsertAtHtmlBodyEnd(result, QStringLiteral("<P>%PROFILE_SIGNATURE%"));
+        else
+            result += CRLF + CRLF + QStringLiteral("%PROFILE_SIGNATURE%");
+    }
+    return result;
+}
+
+QString AddStandardFieldsIfEnabled(const QString &Body, bool HTML)
+{
+    return Options().AddSalutationAndSignatureIfNotDefined ? AddStandardFieldsToBody(Body, HTML) : Body;
+}
+
+// ---- Chooser list items -----------------------------------------------------------------
+
+QString EncodeRecentResponseItem(int Index, const QString &Name, const QString &Description, int ImageIndex)
+{
+    return QString::number(Index) + QLatin1Char('~') + Name + QLatin1Char('~') + Description + QLatin1Char('~')
+        + QString::number(ImageIndex);
+}
+
+void DecodeRecentResponseItem(const QString &Item, int &Index, QString &Name, QString &Description, int &ImageIndex)
+{
+    QString rest = Item;
+    auto take = [&rest]() {
+        const int tilde = rest.indexOf(QLatin1Char('~'));
+        QString part;
+        if (tilde < 0) {
+            part = rest;
+            rest.clear();
+        } else {
+            part = rest.left(tilde);
+            rest = rest.mid(tilde + 1);
+        }
+        return part;
+    };
+    Index = StrToIntDef(take(), -1);
+    Name = take();
+    Description = take();
+    ImageIndex = StrToIntDef(rest, ResponseImageEmail);
+}
+
+void AddResponseItemToEncodedList(QStringList &List, int Index, const QString &Name, const QString &Description,
+                                  int Type, bool InsertAtTop, int Slot)
+{
+    const QString routine = QStringLiteral("AddCurrentResponseToEncodedList");
+    const QString item =
+        EncodeRecentResponseItem(Index, Name, Description, Type == 1 ? ResponseImageWebForm : ResponseImageEmail);
+    if (Slot >= 0) {
+        if (Slot >= List.size())
+            throw EError(QStringLiteral("List index out of bounds (%1)").arg(Slot));
+        List[Slot] = item;
+        Log(QStringLiteral("Overwriting %1 with: %2").arg(Slot).arg(item), routine);
+    } else if (InsertAtTop) {
+        List.insert(0, item);
+        Log(QStringLiteral("Inserting at top: %1").arg(item), routine);
+    } else {
+        List.append(item);
+        Log(QStringLiteral("Adding at top: %1").arg(item), routine);
+    }
+    Log(QStringLiteral("Dest count: %1").arg(List.size()), routine);
+}
+
+void AddCurrentResponseToEncodedList(QStringList &List, const QString &Label, bool InsertAtTop, int Slot)
+{
+    Q_UNUSED(Label)
+    Table *t = ResponsesTable();
+    if (!t || !CurrentRecordExists(*t))
+        throw EError(QStringLiteral("No response is selected"));
+    AddResponseItemToEncodedList(List, t->FieldByName(F_Index).AsInteger(), t->FieldByName(F_Name).AsString(),
+                                 t->FieldByName(QStringLiteral("Description")).AsString(),
+                                 t->FieldByName(QStringLiteral("Type")).AsInteger(), InsertAtTop, Slot);
+}
+
+// ---- Drivers ------------------------------------------------------------------------------
+
+void SetResponseWizardFactory(const TResponseWizardFactory &Factory) { g_wizardFactory = Factory; }
+
+void SetResponseListEditorFactory(const TResponseListEditorFactory &Factory) { g_listEditorFactory = Factory; }
+
+int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QString &Body)
+{
+    Table *t = ResponsesTable();
+    bool located = false;
+    if (Index > 0) {
+        located = TableOpen(t) && dmQV->LocateResponseByIndex(Index);
+        if (!located && TableOpen(t) && !t->IsEmpty())
+            throw EError(QStringLiteral("Unable to locate the selected Response item"));
+    }
+    if (!g_wizardFactory)
+        throw EError(QStringLiteral("The response wizard is not available"));
+    std::unique_ptr<TResponseWizardHandle> wizard = g_wizardFactory();
+    if (!wizard)
+        throw EError(QStringLiteral("The response wizard is not available"));
+    wizard->SetAsNew(AsNew);
+    if (located && !wizard->LoadCurrentResponse())
+        throw EError(QStringLiteral("Unable to load the selected Response item"));
+    if (AsNew && !Body.isEmpty())
+        wizard->PrefillText(Subject, Body);
+    if (!AsNew)
+        wizard->StartAndAdvance();
+
+    auto result = [&](bool ok) { return ok && TableOpen(t) ? int(t->CurrentKey()) : -1; };
+    try {
+        return result(wizard->Execute());
+    } catch (const EVandorError &e) {
+        // The HTML editor may fail on first use; the wizard gets one more go.
+        if (PosText(QStringLiteral("MSHTML"), e.message()) == 0)
+            throw;
+        return result(wizard->Execute());
+    }
+}
+
+bool EditResponse(int Index) { return RunResponseWizard(Index, false, QString(), QString()) >= 0; }
+
+bool CreateResponseFromText(int Index, const QString &Subject, const QString &Body)
+{
+    QString subject = Subject;
+    QString body = Body;
+    if (!body.isEmpty()) {
+        body = AddStandardFieldsToBody(body, false);
+        if (subject.isEmpty())
+            subject = GetDefaultReplySubject();
+    }
+    return RunResponseWizard(Index, true, subject, body) >= 0;
+}
+
+bool ShowResponseListEditor(int Page)
+{
+    if (!g_listEditorFactory)
+        throw EError(QStringLiteral("The response list editor is not available"));
+    std::unique_ptr<TResponseListEditorHandle> editor = g_listEditorFactory();
+    if (!editor)
+        throw EError(QStringLiteral("The response list editor is not available"));
+    if (Page == 0 || ResponseListEditorPage < 0)
+        ResponseListEditorPage = 0;
+    if (Page == 1)
+        ResponseListEditorPage = 1;
+    editor->SetActivePage(ResponseListEditorPage);
+    const bool ok = editor->Execute();
+    ResponseListEditorPage = editor->ActivePage();
+    return ok;
+}

@@ -1,0 +1,877 @@
+#include "mail/uGetMessages.h"
+
+#include "data/KDBUtils.h"
+#include "data/QVdata.h"
+#include "data/uAttachmentGlobals.h"
+#include "data/uMessageGlobals.h"
+#include "mail/uRules.h"
+#include "platform/AppServices.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+#include "platform/Hourglass.h"
+#include "platform/MimeMessage.h"
+#include "platform/Pop3Client.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "shared/KAviResource.h"
+#include "shared/KFileRoutine.h"
+#include "shared/KRoutine.h"
+#include "shell/LiveSettings.h"
+#include "shell/OLQVmain.h"
+#include "shell/ShellInterfaces.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMovie>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAppTitle = QStringLiteral("Vandor Relay");
+const QString kDisconnectedText = QStringLiteral("You were disconnected from the POP server");
+const QString kTempFolderPrefix = QStringLiteral("~vdr");
+const int kMaxAttachmentNameLength = 60;
+const int kMaxAttachmentExtensionLength = 16;
+const int kRetrievalAnimation = 1003;
+
+IRetrievalSources g_defaultSources;
+IRetrievalSources *g_sources = &g_defaultSources;
+
+void DefaultSetApplicationTitle(const QString &title)
+{
+    if (frmmain)
+        frmmain->setWindowTitle(title);
+}
+
+void DefaultResetApplicationTitle()
+{
+    if (frmmain)
+        frmmain->ResetApplicationTitle();
+}
+
+void DefaultHideProgress()
+{
+    if (frmmain)
+        frmmain->HideProgress(false);
+    else
+        AppServices::instance().HideProgress();
+}
+
+void NotAvailable(const QString &routine, const QString &text)
+{
+    AppServices::instance().AddToDebugLog(text, routine);
+    Prompter::instance().Message(text, MsgKind::Error, mbOK);
+}
+
+QString LinesText(const QStringList &lines) { return lines.join(QLatin1Char(',')); }
+
+} // namespace
+
+// ---- seams ---------------------------------------------------------------------------
+
+bool IRetrievalSources::RetrieveSMAPI(TdlgGetMessages &Window)
+{
+    Q_UNUSED(Window)
+    NotAvailable(QStringLiteral("RetrieveSMAPI"),
+                 QStringLiteral("Retrieving messages through your e-mail software is not available on this system."));
+    return false;
+}
+
+bool IRetrievalSources::ProcessOLE(TdlgGetMessages &Window, const QString &Folder, bool PendingFolder)
+{
+    Q_UNUSED(Window) Q_UNUSED(Folder) Q_UNUSED(PendingFolder)
+    NotAvailable(QStringLiteral("ProcessOLE"),
+                 QStringLiteral("Retrieving messages from Outlook is not available on this system."));
+    return false;
+}
+
+IRetrievalSources &IRetrievalSources::instance() { return *g_sources; }
+
+void IRetrievalSources::setInstance(IRetrievalSources *sources)
+{
+    g_sources = sources ? sources : &g_defaultSources;
+}
+
+RetrievalShellHooks &RetrievalShellHooks::instance()
+{
+    static RetrievalShellHooks hooks = [] {
+        RetrievalShellHooks h;
+        h.SetApplicationTitle = DefaultSetApplicationTitle;
+        h.ResetApplicationTitle = DefaultResetApplicationTitle;
+        h.HideProgress = DefaultHideProgress;
+        return h;
+    }();
+    return hooks;
+}
+
+void RetrievalShellHooks::Reset()
+{
+    RetrievalShellHooks &h = instance();
+    h.SetApplicationTitle = DefaultSetApplicationTitle;
+    h.ResetApplicationTitle = DefaultResetApplicationTitle;
+    h.HideProgress = DefaultHideProgress;
+}
+
+// ---- temporary attachment copies ---------------------------------------------------------
+
+QString MakeTempAttachmentFileName(const QString &Name, const QString &Folder)
+{
+    // Only the last path component of what the sender wrote.
+    QString name = Name;
+    const int slash = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (slash >= 0)
+        name = name.mid(slash + 1);
+    name = RemoveInvalidFileNameChars(name, false);
+    QString clean;
+    clean.reserve(name.size());
+    for (QChar c : std::as_const(name)) {
+        if (c.unicode() < 32 || c.unicode() == 127 || c.category() == QChar::Other_Control)
+            continue;
+        if (c == QLatin1Char('.') && clean.endsWith(QLatin1Char('.')))
+            continue;
+        clean += c;
+    }
+    name = clean.trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name = name.mid(1).trimmed();
+
+    if (name.size() > kMaxAttachmentNameLength) {
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        QString ext = dot > 0 ? name.mid(dot) : QString();
+        QString base = dot > 0 ? name.left(dot) : name;
+        ext = TruncateText(ext, kMaxAttachmentExtensionLength, false);
+        base = TruncateText(base, kMaxAttachmentNameLength, false).trimmed();
+        name = base + ext;
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("att") + FormatDateTime(QStringLiteral("yymmdd"), Now());
+
+    QString folder = Folder;
+    if (folder.isEmpty())
+        folder = CreateDatedTempFolder(kTempFolderPrefix, false);
+    if (folder.isEmpty())
+        folder = GetTempFolder();
+    return MakeUniqueFileName(AddTrailingBackslash(folder) + name, QStringLiteral("["), 0);
+}
+
+QString CopyAttachmentToTempFile(const QString &SourceFile, const QString &Name)
+{
+    try {
+        const QString path = MakeTempAttachmentFileName(Name, QString());
+        return CopyFileChecked(SourceFile, path, false) ? path : SourceFile;
+    } catch (...) {
+        return QString();
+    }
+}
+
+QString SaveAttachmentToTempFile(const QByteArray &Data, const QString &Name)
+{
+    const QString path = MakeTempAttachmentFileName(Name, QString());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(Data) != Data.size() || !file.flush()) {
+        file.close();
+        QFile::remove(path);
+        throw EFileError(QStringLiteral("Unable to save the attachment ") + Name + QStringLiteral(" to ") + path);
+    }
+    file.close();
+    return path;
+}
+
+// ---- the window -------------------------------------------------------------------------------
+
+TdlgGetMessages::TdlgGetMessages(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgGetMessages"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QStringLiteral("Preparing..."));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+    resize(387, 138);
+
+    Animate1 = new QLabel(this);
+    Animate1->setObjectName(QStringLiteral("Animate1"));
+    Animate1->setAlignment(Qt::AlignCenter);
+    lblProgress = new QLabel(QStringLiteral("Preparing..."), this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setTextFormat(Qt::PlainText);
+    QFont bold = font;
+    bold.setPointSize(10);
+    bold.setBold(true);
+    lblProgress->setFont(bold);
+    pbrProgress = new QProgressBar(this);
+    pbrProgress->setObjectName(QStringLiteral("pbrProgress"));
+    pbrProgress->setRange(0, 100);
+    pbrProgress->setValue(0);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setDefault(true);
+    connect(btnCancel, &QPushButton::clicked, this, &TdlgGetMessages::btnCancelClick);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Animate1);
+    layout->addWidget(lblProgress);
+    layout->addWidget(pbrProgress);
+    layout->addWidget(btnCancel, 0, Qt::AlignHCenter);
+
+    tmrStart = new QTimer(this);
+    tmrStart->setObjectName(QStringLiteral("tmrStart"));
+    tmrStart->setSingleShot(true);
+    tmrStart->setInterval(333);
+    connect(tmrStart, &QTimer::timeout, this, &TdlgGetMessages::StartFromTimer);
+    tmrCancel = new QTimer(this);
+    tmrCancel->setObjectName(QStringLiteral("tmrCancel"));
+    tmrCancel->setSingleShot(true);
+    tmrCancel->setInterval(20000);
+    connect(tmrCancel, &QTimer::timeout, this, &TdlgGetMessages::tmrCancelTimer);
+
+    POP = new Pop3Client(this);
+    POP->setObjectName(QStringLiteral("POP"));
+    POP->CancelRequested = [this]() { return Cancelled() || m_abandoned; };
+
+    FormCreate();
+}
+
+TdlgGetMessages::~TdlgGetMessages() { FormDestroy(); }
+
+void TdlgGetMessages::Log(const QString &Routine, const QString &Text) const
+{
+    AppServices::instance().AddToDebugLog(Text, Routine);
+}
+
+bool TdlgGetMessages::Cancelled() const
+{
+    return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled;
+}
+
+void TdlgGetMessages::FormCreate()
+{
+    const int method = Options().RetrieveMethod;
+    try {
+        if (Options().DebugLogging && method == rmPOP) {
+            connect(POP, &Pop3Client::LogConnected, this, &TdlgGetMessages::LogEventConnect);
+            connect(POP, &Pop3Client::LogDisconnected, this, &TdlgGetMessages::LogEventDisconnect);
+            connect(POP, &Pop3Client::LogSent, this, [this](const QString &text) {
+                LogEventSend();
+                LogEventSent(text, text);
+            });
+            connect(POP, &Pop3Client::LogStatus, this, &TdlgGetMessages::LogEventStatus);
+        }
+    } catch (...) {
+    }
+    if (method == rmOutlook)
+        lblProgress->setText(QStringLiteral("Connecting to Outlook..."));
+    else if (method == rmMAPI)
+        lblProgress->setText(QStringLiteral("Connecting to E-mail Software..."));
+    else if (method == rmPOP)
+        lblProgress->setText(QStringLiteral("Connecting to Mail Server..."));
+    if (method == rmMAPI)
+        pbrProgress->setVisible(false);
+    ClearCurrentMessage();
+}
+
+void TdlgGetMessages::FormShow()
+{
+    RetrievalShellHooks::instance().SetApplicationTitle(kAppTitle + QStringLiteral(" (Preparing...)"));
+    if (LoadAviResource(Animate1, kRetrievalAnimation) && Animate1->movie())
+        Animate1->movie()->start();
+    setWindowTitle(QStringLiteral("Retrieving Inbox Messages..."));
+    if (StartOnShow)
+        tmrStart->start();
+}
+
+void TdlgGetMessages::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TdlgGetMessages::FormCloseQuery() { return true; }
+
+void TdlgGetMessages::closeEvent(QCloseEvent *event)
+{
+    // Closing while a pass runs is a request to cancel it; the pass closes
+    // the window when it has stopped safely.
+    if (m_busy && !m_abandoned) {
+        event->ignore();
+        btnCancelClick();
+        return;
+    }
+    event->accept();
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TdlgGetMessages::reject()
+{
+    if (m_busy && !m_abandoned) {
+        btnCancelClick();
+        return;
+    }
+    done(QDialog::Rejected);
+}
+
+void TdlgGetMessages::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TdlgGetMessages::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    tmrStart->stop();
+    tmrCancel->stop();
+    try {
+        if (dmQV && dmQV->DatabaseOpen())
+            dmQV->SaveDatabase();
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("FormClose"), e);
+    }
+    DeleteTempFiles();
+    RetrievalShellHooks::instance().ResetApplicationTitle();
+}
+
+void TdlgGetMessages::FormDestroy()
+{
+    if (Animate1 && Animate1->movie())
+        Animate1->movie()->stop();
+    TempFiles.clear();
+}
+
+void TdlgGetMessages::ClearCurrentMessage()
+{
+    Subject.clear();
+    Sender = EmptySmtpAddress();
+    FirstTo = EmptySmtpAddress();
+    DateText.clear();
+    CharSet.clear();
+    Urgent = false;
+    HTMLFormat = false;
+    Body.clear();
+    HTMLBody.clear();
+    Header.clear();
+}
+
+void TdlgGetMessages::btnCancelClick()
+{
+    AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
+    if (ShellHooks::Beep)
+        ShellHooks::Beep(0);
+    setWindowTitle(QStringLiteral("Closing..."));
+    tmrCancel->start();
+}
+
+void TdlgGetMessages::tmrCancelTimer()
+{
+    tmrCancel->stop();
+    const ModalResult answer = Prompter::instance().Message(
+        QStringLiteral("This window is taking a long time to close safely.  Do you want to continue waiting?"),
+        MsgKind::Confirmation, mbYesNo);
+    if (answer != mrYes) {
+        // Give up: the connection is dropped, so the server deletes nothing.
+        m_abandoned = true;
+        AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
+        POP->Abandon();
+        EndPass();
+        return;
+    }
+    tmrCancel->setInterval(tmrCancel->interval() + 60000);
+    tmrCancel->start();
+}
+
+void TdlgGetMessages::EndPass()
+{
+    if (isVisible())
+        done(QDialog::Accepted);
+}
+
+// ---- the protocol log ----------------------------------------------------------------------------
+
+void TdlgGetMessages::LogEventConnect() { Log(QStringLiteral("LogEventConnect"), QStringLiteral("Connected")); }
+
+void TdlgGetMessages::LogEventDisconnect()
+{
+    Log(QStringLiteral("LogEventDisconnect"), QStringLiteral("Disconnected"));
+}
+
+void TdlgGetMessages::LogEventSend() { Log(QStringLiteral("LogEventSend"), QStringLiteral("Send")); }
+
+void TdlgGetMessages::LogEventSent(const QString &Text, const QString &Data)
+{
+    Log(QStringLiteral("LogEventSent"), QStringLiteral("Text:") + Text);
+    Log(QStringLiteral("LogEventSent"), QStringLiteral("Data:") + Data);
+}
+
+void TdlgGetMessages::LogEventStatus(const QString &Text) { Log(QStringLiteral("LogEventStatus"), Text); }
+
+void TdlgGetMessages::UpdateProgressDisplay(int Position, int Total)
+{
+    if (Position < 0)
+        return;
+    pbrProgress->setValue(Percentage(Position, Total));
+    RetrievalShellHooks::instance().SetApplicationTitle(kAppTitle + QStringLiteral(" (Retrieving Messages - ") +
+                                                        QString::number(pbrProgress->value()) +
+                                                        QStringLiteral("%)"));
+}
+
+void TdlgGetMessages::SetProgressText(const QString &Text)
+{
+    lblProgress->setText(Text);
+    lblProgress->repaint();
+}
+
+void TdlgGetMessages::ScheduleTempFileDeletion(const QString &Entry)
+{
+    const QString file = CidReferenceFileName(Entry);
+    if (!file.isEmpty() && !TempFiles.contains(file))
+        TempFiles << file;
+}
+
+void TdlgGetMessages::DeleteTempFiles()
+{
+    const QString tempRoot = QDir(GetTempFolder()).canonicalPath();
+    for (const QString &file : std::as_const(TempFiles)) {
+        const QFileInfo info(file);
+        QFile::remove(file);
+        // The dated folder made for the copy goes once it is empty.
+        const QDir folder = info.absoluteDir();
+        if (folder.dirName().startsWith(kTempFolderPrefix)) {
+            QDir parent = folder;
+            if (parent.cdUp() && parent.canonicalPath() == tempRoot)
+                parent.rmdir(folder.dirName());
+        }
+    }
+    TempFiles.clear();
+}
+
+// ---- one pass -----------------------------------------------------------------------------------
+
+void TdlgGetMessages::StartFromTimer()
+{
+    try {
+        Start();
+    } catch (const std::exception &e) {
+        const QString text = e.what() ? QString::fromUtf8(e.what()) : QString();
+        LogError(QStringLiteral("StartRetrieval"), text);
+        Prompter::instance().Message(text, MsgKind::Error, mbOK);
+    }
+    EndPass();
+}
+
+void TdlgGetMessages::Start()
+{
+    Log(QStringLiteral("StartRetrieval"), QStringLiteral("begin"));
+    tmrStart->stop();
+    AppServices::instance().SetProcessingCancelled(AppServices::Running);
+    IRetrievalSources::instance().ResetSenderAddressFailures();
+    m_busy = true;
+    m_abandoned = false;
+    struct BusyGuard {
+        bool &flag;
+        ~BusyGuard() { flag = false; }
+    } busyGuard{m_busy};
+    Hourglass hourglass = ShowHourglass();
+    const int method = Options().RetrieveMethod;
+    Log(QStringLiteral("StartRetrieval"), QStringLiteral("RetrievalMethod=%1").arg(method));
+
+    if (method != rmPOP)
+        ClearInboxFoundFlags();
+
+    IRetrievalSources &sources = IRetrievalSources::instance();
+    if (method == rmMAPI) {
+        if (sources.RetrieveSMAPI(*this))
+            RemoveUnfoundInboxMessages();
+    } else if (method == rmPOP) {
+        POPRetrieve();
+    } else {
+        if (!sources.ProcessOLE(*this, Options().MessageRetrievalFolder, false))
+            return;
+        if (!Options().PendingMessageFolder.isEmpty() &&
+            !sources.ProcessOLE(*this, Options().PendingMessageFolder, true))
+            return;
+        RemoveUnfoundInboxMessages();
+    }
+    Log(QStringLiteral("StartRetrieval"), QStringLiteral("end"));
+}
+
+void TdlgGetMessages::MessageFound(const QString &ID, const QString &Subject, bool &Delete, const QString &SavedFile,
+                                   bool IsRead, const QStringList &Attachments, const QStringList &Cc,
+                                   const QStringList &To, const QString &SenderAddress, const QString &SenderName,
+                                   TDateTime Date)
+{
+    const QString routine = QStringLiteral("MessageFound");
+    Log(routine, QStringLiteral("Start.  Sender=") + SenderAddress + QStringLiteral(" , Subject=") + Subject);
+    try {
+        // A message without a date is stored with the time it arrived.
+        DateText = Date != 0 ? DateTimeToStr(Date) : QString();
+        this->Subject = Subject;
+        Sender = MakeSmtpAddress(SenderAddress, SenderName);
+        FirstTo = EmptySmtpAddress();
+        if (!To.isEmpty())
+            FirstTo = MakeSmtpAddress(To.first(), QString());
+        m_attachmentsMissing = false;
+        // A message stored without some of its attachments keeps its original.
+        if (RetrieveInbox && ProcessEntry(ID, false, IsRead, true, Attachments, Cc, To) &&
+            Options().RetrieveMethod == rmPOP && !m_attachmentsMissing)
+            Delete = true;
+    } catch (const std::exception &e) {
+        Log(routine, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        const ModalResult answer = Prompter::instance().Message(
+            QStringLiteral("Error processing the entry, ") + SenderAddress +
+                QStringLiteral(".  Do you want to continue processing?"),
+            MsgKind::Confirmation, mbYesNo);
+        if (answer != mrYes)
+            AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
+    }
+    Log(routine, QStringLiteral("End"));
+    // The temporary copies are not needed once the message is stored (the
+    // store keeps its own copies) nor when it was not.
+    for (const QString &entry : Attachments)
+        ScheduleTempFileDeletion(entry);
+    if (!SavedFile.isEmpty())
+        ScheduleTempFileDeletion(SavedFile);
+}
+
+bool TdlgGetMessages::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bool CopyAttachments,
+                                   const QStringList &Attachments, const QStringList &Cc, const QStringList &To)
+{
+    const QString routine = QStringLiteral("ProcessEntry");
+    Log(routine, QStringLiteral("Start, Message of subject: ") + Subject);
+    try {
+        if (!dmQV || !dmQV->DatabaseOpen())
+            throw EDatabaseError(QStringLiteral("The database is not open"));
+        bool found = false;
+        if (Options().RetrieveMethod != rmPOP) {
+            if (ID.isEmpty())
+                throw EError(QStringLiteral("Invalid Message ID"));
+            found = LocateInboxMessageByID(ID);
+        }
+        if (found) {
+            MarkInboxMessageFound(IsRead, false);
+        } else {
+            const int profile = ProfileForCurrentMessage(To, Cc);
+            const TKMessage message =
+                MakeKMessage(Subject, HTMLFormat ? HTMLBody : Body, Body, HTMLFormat, CharSet, Urgent);
+            if (!AddMessageToInbox(DateText, To, Cc, Header, profile, IsRead, Pending, ID, CopyAttachments,
+                                   Attachments, message, Sender))
+                throw EError(QStringLiteral("Add to Inbox error"));
+            if (!Attachments.isEmpty()) {
+                QStringList stored;
+                GetAttachmentSetEntries(dmQV->tblInbox->FieldByName(QStringLiteral("AttachmentSetIndex")).AsInteger(),
+                                        stored);
+                if (stored.size() < Attachments.size()) {
+                    m_attachmentsMissing = true;
+                    Log(routine, QStringLiteral("Not every attachment could be stored"));
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        Log(routine, QStringLiteral("Error") + QString::fromUtf8(e.what()));
+        throw;
+    }
+    Log(routine, QStringLiteral("End"));
+    return true;
+}
+
+int TdlgGetMessages::ProfileForCurrentMessage(const QStringList &To, const QStringList &Cc)
+{
+    Table *profiles = dmQV->tblProfiles;
+    profiles->SetFiltered(false);
+    profiles->First();
+    while (!profiles->Eof()) {
+        if (profiles->FieldByName(QStringLiteral("Active")).AsBoolean()) {
+            TMsgFieldsForRuleEval fields;
+            SetMsgFieldsForRuleEval(Subject, Body, Header, Sender, FirstTo, &To, &Cc, fields);
+            const QString rules = profiles->FieldByName(QStringLiteral("Rules")).AsString();
+            if (MessageMatchesRules(rules, fields)) {
+                const int index = profiles->FieldByName(QStringLiteral("Index")).AsInteger();
+                Log(QStringLiteral("ProfileForCurrentMessage"),
+                    QStringLiteral("Rule (") + rules + QStringLiteral("): ") + QString::number(index));
+                return index;
+            }
+        }
+        profiles->Next();
+    }
+    return -1;
+}
+
+// ---- the Found-flag sweep ------------------------------------------------------------------------
+
+void TdlgGetMessages::ClearInboxFoundFlags()
+{
+    Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
+    const QString sql = inbox ? QStringLiteral("UPDATE \"%1\" SET \"%2\"=0").arg(inbox->TableName(), QStringLiteral("Found"))
+                              : QString();
+    if (!inbox || !dmQV->ExecuteSQL(inbox, sql))
+        throw EDatabaseError(QStringLiteral("Unable to update database"));
+}
+
+void TdlgGetMessages::RemoveUnfoundInboxMessages()
+{
+    RemoveOldInboxMessages(QStringLiteral("(%1=FALSE)").arg(QStringLiteral("Found")), true);
+}
+
+bool TdlgGetMessages::LocateInboxMessageByID(const QString &ID)
+{
+    Table *inbox = dmQV->tblInbox;
+    if (LocateFieldString(*inbox, QStringLiteral("MessageID"), ID, true))
+        return true;
+    if (!inbox->Filtered())
+        return false;
+    inbox->SetFiltered(false);
+    return LocateFieldString(*inbox, QStringLiteral("MessageID"), ID, true);
+}
+
+void TdlgGetMessages::MarkInboxMessageFound(bool IsRead, bool Pending)
+{
+    Table *inbox = dmQV->tblInbox;
+    inbox->Edit();
+    try {
+        inbox->FieldByName(QStringLiteral("Found")).SetAsBoolean(true);
+        if (!Options().PendingMessageFolder.isEmpty() && dmQV->IsInboxMessagePending() != Pending)
+            dmQV->SetInboxMessagePendingState(Pending);
+        if (!dmQV->IsInboxMessagePending() && IsRead)
+            inbox->FieldByName(QStringLiteral("Status")).SetAsInteger(1);
+        inbox->Post();
+    } catch (...) {
+        inbox->Cancel();
+        throw;
+    }
+}
+
+// ---- POP3 ------------------------------------------------------------------------------------------
+
+void TdlgGetMessages::POPRetrieve()
+{
+    const QString routine = QStringLiteral("POPRetrieve");
+    Log(routine, QStringLiteral("Start"));
+    Hourglass hourglass = ShowHourglass();
+    const TPopServerSettings account = Options().PopServer;
+    bool aborted = false;
+    try {
+        Log(routine, QStringLiteral("Disconnect"));
+        POP->Abort();
+        POP->Settings.Host = account.Server.trimmed();
+        POP->Settings.Port = static_cast<quint16>(account.Port);
+        POP->Settings.UserName = account.UserName;
+        POP->Settings.Password = account.Password;
+        POP->Settings.UseTls = account.UseSSL;
+        Log(routine, QStringLiteral("Connecting to Pop Server: ") + account.Server + QStringLiteral(" (") +
+                         account.UserName + QStringLiteral(")"));
+        POP->Connect();
+
+        SetProgressText(QStringLiteral("Connected to Mail Server..."));
+        int count = 0;
+        qint64 mailboxSize = 0;
+        POP->Stat(count, mailboxSize);
+        const int choke = Options().ChokeDownload;
+        if (choke > 1 && choke < count)
+            count = choke;
+        Log(routine, QStringLiteral("Message Count: ") + QString::number(count));
+        Log(routine, QStringLiteral("Mailbox Size: ") + QString::number(mailboxSize / 1024) + QStringLiteral("KB"));
+
+        const int maxKB = Options().POPMaxMessageSize;
+        for (int n = 1; n <= count; ++n) {
+            Log(routine, QStringLiteral("Process message #") + QString::number(n));
+            UpdateProgressDisplay(n, count);
+            Log(routine, QStringLiteral("Application.ProcessMessages"));
+            QCoreApplication::processEvents();
+            Log(routine, QStringLiteral("Check Canceled status"));
+            if (Cancelled() || m_abandoned) {
+                Log(routine, QStringLiteral("ABORTED"));
+                aborted = true;
+                break;
+            }
+            Log(routine, QStringLiteral("check message size"));
+            if (maxKB > 0 && POP->MessageSize(n) > qint64(maxKB) * 1024) {
+                Log(routine, QStringLiteral("Skipping message that is larger than: ") + QString::number(maxKB) +
+                                 QStringLiteral("KB"));
+                continue;
+            }
+            SetProgressText(QStringLiteral("Retrieving message %1 of %2").arg(n).arg(count));
+            Log(routine, QStringLiteral("Retrieve Message"));
+            if (RetrieveAPopMessage(n, true)) {
+                POP->Delete(n);
+                Log(routine, QStringLiteral("Delete Message #") + QString::number(n));
+            }
+        }
+        if (!aborted)
+            Log(routine, QStringLiteral("All messages processed"));
+    } catch (const std::exception &e) {
+        const QString message = QString::fromUtf8(e.what());
+        Log(routine, QStringLiteral("ERROR: ") + message);
+        if (!m_abandoned && Options().POPShowConnectionErrors) {
+            if (UpperCase(message).contains(QLatin1String("GRACEFULLY")))
+                Prompter::instance().Message(QStringLiteral("An error was encountered connecting to your POP Server: ") +
+                                                 account.Server,
+                                             MsgKind::Error, mbOK);
+            else if (message != kDisconnectedText)
+                Prompter::instance().Message(QStringLiteral("An error was encountered accessing your POP Server: ") +
+                                                 message,
+                                             MsgKind::Error, mbOK);
+        }
+    }
+
+    // Ending with QUIT has the server delete what was marked; a session that
+    // was lost is only closed, and then nothing is deleted.
+    try {
+        POP->Quit();
+    } catch (const std::exception &e) {
+        Log(routine, QStringLiteral("Disconnect: ") + QString::fromUtf8(e.what()));
+    }
+    RetrievalShellHooks::instance().HideProgress();
+    hourglass.reset();
+    EndPass();
+    if (!aborted)
+        Log(routine, QStringLiteral("End"));
+}
+
+bool TdlgGetMessages::RetrieveAPopMessage(int Number, bool WithAttachments)
+{
+    const QString routine = QStringLiteral("RetrieveAPopMessage");
+    const QString number = QString::number(Number);
+    Log(routine, QStringLiteral("Start, Message #") + number);
+    QStringList to;
+    QStringList cc;
+    QStringList attachments;
+    bool result = false;
+    try {
+        Log(routine, QStringLiteral("Initialise"));
+        ClearCurrentMessage();
+        Log(routine, QStringLiteral("Retrieving message #") + number);
+        QByteArray raw;
+        try {
+            raw = POP->Retrieve(Number);
+        } catch (const EPop3Error &e) {
+            if (e.kind() != EPop3Error::ServerRefused)
+                throw;
+            Log(routine, e.message());
+            throw EError(QStringLiteral("Retrieve Error"));
+        }
+        TMimeMessage message;
+        DecodeMimeMessage(raw, message);
+        raw = QByteArray();
+
+        to = message.To;
+        cc = message.Cc;
+        Log(routine, QStringLiteral("Get Recipients"));
+        Log(routine, QStringLiteral("To Recipients: ") + LinesText(to));
+        Log(routine, QStringLiteral("To Recipients Count: ") + QString::number(to.size()));
+        Log(routine, QStringLiteral("Cc Recipients: ") + LinesText(cc));
+        Log(routine, QStringLiteral("Cc Recipients Count: ") + QString::number(cc.size()));
+
+        Log(routine, QStringLiteral("Get Body"));
+        AddBody(message.Body, message.ContentType, true);
+        Header = message.Header;
+
+        Log(routine, QStringLiteral("Get message parts: ") + QString::number(message.Parts.size()));
+        for (int i = 0; i < message.Parts.size(); ++i) {
+            TMimePart &part = message.Parts[i];
+            const QString item = QStringLiteral("Item#") + QString::number(i);
+            Log(routine, item + QStringLiteral(" Content Type: ") + part.ContentType + QStringLiteral(" (") +
+                             part.FileName + QStringLiteral(")"));
+            if (part.IsAttachment) {
+                Log(routine, item + QStringLiteral(" is an attachment"));
+                if (!WithAttachments)
+                    continue;
+                QString name = part.FileName;
+                if (name.isEmpty() && SameText(part.ContentType, QStringLiteral("message/rfc822")))
+                    name = QStringLiteral("message.eml");
+                Log(routine, QStringLiteral("Processing Attachment: ") + name);
+                const QString path = SaveAttachmentToTempFile(part.Data, name);
+                part.Data = QByteArray();
+                Log(routine, QStringLiteral("Content-ID for ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
+                                 part.ContentId);
+                attachments << MakeCidReference(path, !part.ContentId.isEmpty(), part.ContentId);
+            } else if (part.ContentType.contains(QLatin1String("/delivery-status"), Qt::CaseInsensitive) ||
+                       part.ContentType.contains(QLatin1String("/rfc822-headers"), Qt::CaseInsensitive)) {
+                Log(routine, item + QStringLiteral(" is ") + part.ContentType);
+            } else {
+                Log(routine, item + QStringLiteral(" is text"));
+                AddBody(part.Text, part.ContentType, false);
+            }
+        }
+
+        Log(routine, QStringLiteral("Call MessageFound"));
+        CharSet = message.CharSet;
+        Urgent = message.Urgent;
+        bool remove = false;
+        MessageFound(QString(), message.Subject, remove, QString(), false, attachments, cc, to, message.FromAddress,
+                     message.FromName, message.Date);
+        Log(routine, QStringLiteral("MessageFound done"));
+        result = remove;
+    } catch (const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        Log(routine, QStringLiteral("Error: ") + text);
+        for (const QString &entry : std::as_const(attachments))
+            ScheduleTempFileDeletion(entry);
+        DeleteTempFiles();
+        if (LowerCase(text).contains(QLatin1String("gracefully")))
+            throw EError(kDisconnectedText);
+        // Without a connection the rest of the pass cannot go on.
+        const auto *pop = dynamic_cast<const EPop3Error *>(&e);
+        if (pop && pop->SessionLost())
+            throw;
+        result = false;
+    }
+    DeleteTempFiles();
+    Log(routine, QStringLiteral("End, result: ") + BooleanToStr(result));
+    return result;
+}
+
+void TdlgGetMessages::AddBody(const QString &Text, const QString &ContentType, bool IsMain)
+{
+    const QString routine = QStringLiteral("AddBody");
+    Log(routine, QStringLiteral("Content type: ") + ContentType);
+    Log(routine, QStringLiteral("Body: ") + Text);
+    if (Text.isEmpty())
+        return;
+    if (!UpperCase(ContentType).contains(QLatin1String("HTM"))) {
+        Body = Text;
+    } else {
+        if (Text.size() < 5)
+            return;
+        HTMLFormat = true;
+        HTMLBody = Text;
+    }
+    if (IsMain && Body.contains(QLatin1String("=0D=0A"))) {
+        // Quoted-printable text that was never decoded.
+        Body.remove(QStringLiteral("=\r\n"));
+        Body.replace(QStringLiteral("=0D=0A"), QStringLiteral("\r\n"));
+    }
+}
+
+// ---- the opener ----------------------------------------------------------------------------------------
+
+void RunMessageRetrieval(bool RetrieveInbox, bool Hidden, QWidget *Owner)
+{
+    TdlgGetMessages dlg(Owner);
+    dlg.RetrieveInbox = RetrieveInbox;
+    dlg.tmrStart->setInterval(dlg.tmrStart->interval() + 20);
+    dlg.StartOnShow = true;
+    if (!Hidden) {
+        dlg.exec();
+        return;
+    }
+    try {
+        dlg.Start();
+    } catch (const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        LogError(QStringLiteral("StartRetrieval"), text);
+        Prompter::instance().Message(text, MsgKind::Error, mbOK);
+    }
+    // A hidden window is never closed, so its closing steps run here.
+    dlg.FormClose();
+}

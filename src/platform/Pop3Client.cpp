@@ -1,0 +1,493 @@
+#include "platform/Pop3Client.h"
+
+#include <QEventLoop>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+
+namespace {
+
+QList<QSslCertificate> g_additionalCa;
+int g_connectTimeoutMs = 30000;
+int g_replyTimeoutMs = 60000;
+
+// Texts sent on the wire never carry a line break of their own.
+QString OneLine(const QString &s)
+{
+    QString t = s;
+    t.remove(QLatin1Char('\r'));
+    t.remove(QLatin1Char('\n'));
+    return t;
+}
+
+const int kCancelPollMs = 50;
+const int kCompactAt = 1 << 20;
+
+} // namespace
+
+Pop3Client::Pop3Client(QObject *parent) : QObject(parent)
+{
+    Settings.AdditionalCaCertificates = g_additionalCa;
+    Settings.ConnectTimeoutMs = g_connectTimeoutMs;
+    Settings.ReplyTimeoutMs = g_replyTimeoutMs;
+}
+
+Pop3Client::~Pop3Client()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+void Pop3Client::SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates)
+{
+    g_additionalCa = certificates;
+}
+
+QList<QSslCertificate> Pop3Client::DefaultAdditionalCaCertificates() { return g_additionalCa; }
+
+void Pop3Client::SetDefaultTimeouts(int connectMs, int replyMs)
+{
+    g_connectTimeoutMs = connectMs;
+    g_replyTimeoutMs = replyMs;
+}
+
+QString Pop3Client::describeServer() const
+{
+    return Settings.Host + QLatin1Char(':') + QString::number(Settings.Port);
+}
+
+bool Pop3Client::Connected() const
+{
+    return m_socket && !m_sessionLost && m_loggedIn && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void Pop3Client::Connect()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    m_buffer.clear();
+    m_bufferPos = 0;
+    m_data.clear();
+    m_discardReply = false;
+    m_sessionLost = false;
+    m_loggedIn = false;
+    m_sslErrors.clear();
+    m_errorText.clear();
+
+    if (Settings.UseTls && !QSslSocket::supportsSsl())
+        throw EPop3Error(EPop3Error::ConnectFailed,
+                         QStringLiteral("Secure connections are not available on this system; cannot connect to ") +
+                             describeServer());
+
+    m_socket = new QSslSocket(this);
+    connect(m_socket, &QSslSocket::readyRead, this, &Pop3Client::onReadyRead);
+    connect(m_socket, &QSslSocket::connected, this, &Pop3Client::onConnected);
+    connect(m_socket, &QSslSocket::encrypted, this, &Pop3Client::onEncrypted);
+    connect(m_socket, &QSslSocket::disconnected, this, &Pop3Client::onDisconnected);
+    connect(m_socket, &QSslSocket::errorOccurred, this, &Pop3Client::onSocketError);
+    connect(m_socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this, &Pop3Client::onSslErrors);
+
+    m_statusRead = false;
+    m_statusOk = false;
+    m_statusLine.clear();
+    m_expect = Expect::Greeting;
+    m_outcome = Outcome::Pending;
+
+    Q_EMIT LogStatus(QStringLiteral("Connecting to ") + describeServer());
+    if (Settings.UseTls) {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setProtocol(QSsl::TlsV1_2OrLater);
+        config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        config.setCaCertificates(QSslConfiguration::systemCaCertificates() + Settings.AdditionalCaCertificates);
+        m_socket->setSslConfiguration(config);
+        m_socket->setPeerVerifyName(Settings.Host);
+        m_socket->connectToHostEncrypted(Settings.Host, Settings.Port);
+    } else {
+        m_socket->connectToHost(Settings.Host, Settings.Port);
+    }
+
+    waitForReply(Settings.ConnectTimeoutMs, true);
+    if (m_outcome == Outcome::Failed) {
+        Abort();
+        throw EPop3Error(m_errorKind, m_errorText);
+    }
+    if (!m_statusOk) {
+        const QString text = QStringLiteral("The POP server ") + describeServer() +
+                             QStringLiteral(" refused the connection: ") + m_statusLine;
+        Abort();
+        throw EPop3Error(EPop3Error::ConnectFailed, text);
+    }
+
+    try {
+        command(QStringLiteral("USER ") + OneLine(Settings.UserName), Expect::SingleLine, true);
+        command(QStringLiteral("PASS ") + OneLine(Settings.Password), Expect::SingleLine, true);
+    } catch (const EPop3Error &e) {
+        Abort();
+        if (e.kind() != EPop3Error::ServerRefused)
+            throw;
+        throw EPop3Error(EPop3Error::ConnectFailed,
+                         QStringLiteral("The POP server ") + describeServer() +
+                             QStringLiteral(" refused the log-on: ") + e.message());
+    }
+    m_loggedIn = true;
+}
+
+void Pop3Client::Stat(int &Count, qint64 &Size)
+{
+    const QString reply = command(QStringLiteral("STAT"), Expect::SingleLine, false);
+    const QStringList parts = reply.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool okCount = false;
+    bool okSize = false;
+    Count = parts.size() > 0 ? parts.at(0).toInt(&okCount) : 0;
+    Size = parts.size() > 1 ? parts.at(1).toLongLong(&okSize) : 0;
+    if (!okCount || !okSize || Count < 0)
+        throw EPop3Error(EPop3Error::ServerRefused,
+                         QStringLiteral("The POP server sent an unreadable STAT reply: ") + reply);
+}
+
+qint64 Pop3Client::MessageSize(int Number)
+{
+    const QString reply = command(QStringLiteral("LIST ") + QString::number(Number), Expect::SingleLine, false);
+    const QStringList parts = reply.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool ok = false;
+    const qint64 size = parts.size() > 1 ? parts.at(1).toLongLong(&ok) : 0;
+    if (!ok)
+        throw EPop3Error(EPop3Error::ServerRefused,
+                         QStringLiteral("The POP server sent an unreadable LIST reply: ") + reply);
+    return size;
+}
+
+QByteArray Pop3Client::Retrieve(int Number)
+{
+    command(QStringLiteral("RETR ") + QString::number(Number), Expect::MultiLine, true);
+    QByteArray data;
+    data.swap(m_data);
+    return data;
+}
+
+void Pop3Client::Delete(int Number)
+{
+    command(QStringLiteral("DELE ") + QString::number(Number), Expect::SingleLine, false);
+}
+
+void Pop3Client::Quit()
+{
+    if (!m_socket)
+        return;
+    if (m_sessionLost || m_socket->state() != QAbstractSocket::ConnectedState) {
+        Abort();
+        return;
+    }
+    try {
+        command(QStringLiteral("QUIT"), Expect::SingleLine, false);
+    } catch (...) {
+        Abort();
+        throw;
+    }
+    m_loggedIn = false;
+    m_sessionLost = true;   // nothing more goes over this connection
+    m_errorText.clear();
+    m_socket->disconnectFromHost();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+}
+
+void Pop3Client::Abort()
+{
+    if (!m_socket)
+        return;
+    m_sessionLost = true;
+    m_loggedIn = false;
+    m_discardReply = false;
+    m_socket->abort();
+}
+
+void Pop3Client::Abandon()
+{
+    loseSession(EPop3Error::Disconnected,
+                QStringLiteral("The connection to the POP server ") + describeServer() +
+                    QStringLiteral(" was closed before the operation ended"));
+}
+
+// ---- socket events -------------------------------------------------------------
+
+void Pop3Client::onConnected()
+{
+    Q_EMIT LogConnected();
+    Q_EMIT LogStatus(QStringLiteral("Connected to ") + describeServer());
+}
+
+void Pop3Client::onEncrypted()
+{
+    Q_EMIT LogStatus(QStringLiteral("Secure connection established (") +
+                     m_socket->sessionCipher().protocolString() + QLatin1Char(')'));
+}
+
+void Pop3Client::onDisconnected()
+{
+    // Whatever arrived before the close is still a reply.
+    onReadyRead();
+    Q_EMIT LogDisconnected();
+    if (m_sessionLost)
+        return;
+    const QString text = QStringLiteral("Connection closed gracefully by the POP server ") + describeServer();
+    if (m_expect != Expect::Nothing || m_discardReply || m_outcome == Outcome::Pending) {
+        loseSession(EPop3Error::Disconnected, text);
+    } else {
+        // Closed between two commands: the next one reports it.
+        m_sessionLost = true;
+        m_loggedIn = false;
+        m_errorKind = EPop3Error::Disconnected;
+        m_errorText = text;
+    }
+}
+
+void Pop3Client::onSslErrors(const QList<QSslError> &errors) { m_sslErrors += errors; }
+
+void Pop3Client::onSocketError()
+{
+    if (m_sessionLost || !m_socket)
+        return;
+    const QAbstractSocket::SocketError error = m_socket->error();
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;   // the disconnected signal reports it
+    if (!m_sslErrors.isEmpty()) {
+        QStringList texts;
+        for (const QSslError &e : std::as_const(m_sslErrors))
+            texts << e.errorString();
+        texts.removeDuplicates();
+        loseSession(EPop3Error::CertificateFailed, QStringLiteral("The certificate of the POP server ") +
+                                                       describeServer() +
+                                                       QStringLiteral(" could not be verified: ") +
+                                                       texts.join(QStringLiteral("; ")));
+        return;
+    }
+    if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError ||
+        error == QAbstractSocket::SslInvalidUserDataError) {
+        loseSession(EPop3Error::CertificateFailed, QStringLiteral("The secure connection to the POP server ") +
+                                                       describeServer() + QStringLiteral(" failed: ") +
+                                                       m_socket->errorString());
+        return;
+    }
+    loseSession(m_loggedIn || m_statusRead ? EPop3Error::Disconnected : EPop3Error::ConnectFailed,
+                QStringLiteral("Unable to reach the POP server ") + describeServer() + QStringLiteral(": ") +
+                    m_socket->errorString());
+}
+
+void Pop3Client::onReadyRead()
+{
+    if (!m_socket)
+        return;
+    const QByteArray chunk = m_socket->readAll();
+    if (chunk.isEmpty())
+        return;
+    if (m_silence)
+        m_silence->start();
+    m_buffer.append(chunk);
+    processBuffer();
+}
+
+void Pop3Client::processBuffer()
+{
+    while (m_expect != Expect::Nothing || m_discardReply) {
+        const int eol = m_buffer.indexOf('\n', m_bufferPos);
+        if (eol < 0)
+            break;
+        const char *line = m_buffer.constData() + m_bufferPos;
+        int len = eol - m_bufferPos;
+        if (len > 0 && line[len - 1] == '\r')
+            --len;
+        m_bufferPos = eol + 1;
+
+        if (!m_statusRead) {
+            m_statusRead = true;
+            const QByteArray status(line, len);
+            m_statusOk = status.startsWith("+OK");
+            QByteArray rest = status;
+            if (m_statusOk)
+                rest = status.mid(3);
+            else if (status.startsWith("-ERR"))
+                rest = status.mid(4);
+            m_statusLine = QString::fromUtf8(rest).trimmed();
+            if (!m_statusOk)
+                m_statusLine = QStringLiteral("-ERR ") + m_statusLine;
+            if (m_discardReply && !m_statusOk) {
+                m_discardReply = false;
+                m_expect = Expect::Nothing;
+                if (m_loop)
+                    m_loop->quit();
+                break;
+            }
+            if (!m_statusOk || m_expect != Expect::MultiLine) {
+                finish(Outcome::Done);
+                break;
+            }
+            continue;
+        }
+
+        // A line of a multi-line reply.
+        if (len == 1 && line[0] == '.') {
+            if (m_discardReply) {
+                m_discardReply = false;
+                m_expect = Expect::Nothing;
+                if (m_loop)
+                    m_loop->quit();
+            } else {
+                finish(Outcome::Done);
+            }
+            break;
+        }
+        if (m_discardReply)
+            continue;
+        if (len > 0 && line[0] == '.') {
+            ++line;
+            --len;
+        }
+        m_data.append(line, len);
+        m_data.append("\r\n", 2);
+    }
+    if (m_bufferPos >= m_buffer.size()) {
+        m_buffer.clear();
+        m_bufferPos = 0;
+    } else if (m_bufferPos > kCompactAt) {
+        m_buffer.remove(0, m_bufferPos);
+        m_bufferPos = 0;
+    }
+}
+
+// ---- waiting -----------------------------------------------------------------------
+
+void Pop3Client::finish(Outcome outcome)
+{
+    m_outcome = outcome;
+    if (outcome == Outcome::Done)
+        m_expect = Expect::Nothing;
+    if (m_loop)
+        m_loop->quit();
+}
+
+void Pop3Client::fail(EPop3Error::Kind kind, const QString &message)
+{
+    m_errorKind = kind;
+    m_errorText = message;
+    finish(Outcome::Failed);
+}
+
+void Pop3Client::loseSession(EPop3Error::Kind kind, const QString &message)
+{
+    if (m_sessionLost)
+        return;
+    m_sessionLost = true;
+    m_loggedIn = false;
+    m_discardReply = false;
+    m_expect = Expect::Nothing;
+    Q_EMIT LogStatus(message);
+    fail(kind, message);
+    if (m_socket)
+        m_socket->abort();
+}
+
+void Pop3Client::waitForReply(int timeoutMs, bool cancellable)
+{
+    if (m_outcome != Outcome::Pending)
+        return;
+    QEventLoop loop;
+    QTimer silence;
+    silence.setSingleShot(true);
+    silence.setInterval(qMax(1, timeoutMs));
+    connect(&silence, &QTimer::timeout, this, [this]() {
+        loseSession(EPop3Error::TimedOut,
+                    QStringLiteral("Timed out waiting for a reply from the POP server ") + describeServer());
+    });
+    QTimer poll;
+    poll.setInterval(kCancelPollMs);
+    if (cancellable && CancelRequested) {
+        connect(&poll, &QTimer::timeout, this, [this]() {
+            if (m_outcome != Outcome::Pending || !CancelRequested || !CancelRequested())
+                return;
+            // A multi-line reply under way is read to its end and dropped
+            // before the next command.
+            if (m_expect == Expect::MultiLine && m_socket &&
+                m_socket->state() == QAbstractSocket::ConnectedState) {
+                m_discardReply = true;
+                m_data.clear();
+            }
+            fail(EPop3Error::Cancelled, QStringLiteral("Cancelled"));
+        });
+        poll.start();
+    }
+    QEventLoop *outer = m_loop;
+    QTimer *outerSilence = m_silence;
+    m_loop = &loop;
+    m_silence = &silence;
+    silence.start();
+    if (m_outcome == Outcome::Pending)
+        loop.exec();
+    m_loop = outer;
+    m_silence = outerSilence;
+}
+
+void Pop3Client::drainDiscardedReply()
+{
+    QEventLoop loop;
+    QTimer silence;
+    silence.setSingleShot(true);
+    silence.setInterval(qMax(1, Settings.ReplyTimeoutMs));
+    connect(&silence, &QTimer::timeout, this, [this]() {
+        loseSession(EPop3Error::TimedOut,
+                    QStringLiteral("Timed out waiting for a reply from the POP server ") + describeServer());
+    });
+    QEventLoop *outer = m_loop;
+    QTimer *outerSilence = m_silence;
+    m_loop = &loop;
+    m_silence = &silence;
+    silence.start();
+    while (m_discardReply && !m_sessionLost)
+        loop.exec();
+    m_loop = outer;
+    m_silence = outerSilence;
+}
+
+void Pop3Client::throwIfFailed()
+{
+    if (m_outcome == Outcome::Failed)
+        throw EPop3Error(m_errorKind, m_errorText);
+}
+
+QString Pop3Client::command(const QString &Command, Expect expect, bool cancellable)
+{
+    if (m_sessionLost && !m_errorText.isEmpty())
+        throw EPop3Error(m_errorKind, m_errorText);
+    if (!m_socket || m_sessionLost || m_socket->state() != QAbstractSocket::ConnectedState)
+        throw EPop3Error(EPop3Error::NotConnected,
+                         QStringLiteral("Not connected to the POP server ") + describeServer());
+    if (m_discardReply) {
+        drainDiscardedReply();
+        if (m_sessionLost)
+            throw EPop3Error(m_errorKind, m_errorText);
+    }
+    m_statusRead = false;
+    m_statusOk = false;
+    m_statusLine.clear();
+    m_data.clear();
+    m_expect = expect;
+    m_outcome = Outcome::Pending;
+
+    const bool password = Command.startsWith(QLatin1String("PASS "));
+    Q_EMIT LogSent(password ? QStringLiteral("PASS ****") : Command);
+    m_socket->write(Command.toUtf8() + "\r\n");
+    // A reply that was already buffered is read now.
+    processBuffer();
+    waitForReply(Settings.ReplyTimeoutMs, cancellable);
+    throwIfFailed();
+    if (!m_statusOk)
+        throw EPop3Error(EPop3Error::ServerRefused, m_statusLine);
+    return m_statusLine;
+}

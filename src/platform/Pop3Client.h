@@ -1,0 +1,154 @@
+#pragma once
+// A POP3 client over QSslSocket.
+//
+// The socket is driven by its signals; each operation below sends one
+// command and then runs a local event loop until the reply is complete, the
+// connection fails, the reply times out or the operation is cancelled, so
+// the user interface keeps painting and its Cancel button keeps working.
+// Every wait is bounded: connecting by ConnectTimeoutMs, each reply by
+// ReplyTimeoutMs of silence.
+//
+// Deletions (DELE) are carried out by the server only when the session ends
+// with QUIT. A session that ends any other way (a dropped connection, a
+// time-out, Abort) deletes nothing.
+//
+// With UseTls the connection is TLS from the start (TLS 1.2 or later) and
+// the server's certificate must verify against the system's store (plus any
+// additional certificates given) and match the host name; otherwise nothing
+// is sent and the operation fails with an error that names the server.
+
+#include "platform/Errors.h"
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QString>
+#include <functional>
+
+class QEventLoop;
+class QSslSocket;
+class QTimer;
+
+// A failed POP3 operation. Kind tells whether the session may go on.
+class EPop3Error : public EVandorError {
+public:
+    enum Kind {
+        ServerRefused,   // the server answered -ERR; the session goes on
+        ConnectFailed,   // no connection could be made
+        CertificateFailed,
+        Disconnected,    // the server closed the connection
+        TimedOut,
+        Cancelled,       // the operation was cancelled; see Pop3Client::Retrieve
+        NotConnected,
+    };
+    EPop3Error(Kind kind, const QString &message) : EVandorError(message), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+    // The session can no longer be used.
+    bool SessionLost() const { return m_kind != ServerRefused && m_kind != Cancelled; }
+
+private:
+    Kind m_kind;
+};
+
+struct TPop3ConnectionSettings {
+    QString Host;
+    quint16 Port = 110;
+    QString UserName;
+    QString Password;
+    bool UseTls = false;
+    // Trusted besides the system's certificate store.
+    QList<QSslCertificate> AdditionalCaCertificates;
+    int ConnectTimeoutMs = 30000;
+    int ReplyTimeoutMs = 60000;
+};
+
+class Pop3Client : public QObject {
+    Q_OBJECT
+public:
+    explicit Pop3Client(QObject *parent = nullptr);
+    ~Pop3Client() override;
+
+    // Certificates that every new client trusts besides the system's store
+    // (a private server's self-signed certificate).
+    static void SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates);
+    static QList<QSslCertificate> DefaultAdditionalCaCertificates();
+    // The default time-outs of new clients, in milliseconds.
+    static void SetDefaultTimeouts(int connectMs, int replyMs);
+
+    TPop3ConnectionSettings Settings;
+
+    // Polled while an operation waits; when it turns true the operation ends
+    // with EPop3Error::Cancelled. A cancelled RETR leaves the session usable:
+    // the rest of that reply is read and dropped before the next command.
+    std::function<bool()> CancelRequested;
+
+    // Connects, reads the greeting and logs on with USER and PASS.
+    void Connect();
+    bool Connected() const;
+    // STAT: the number of messages and the mailbox size in bytes.
+    void Stat(int &Count, qint64 &Size);
+    // LIST n: the size of message n in bytes.
+    qint64 MessageSize(int Number);
+    // RETR n: the message as sent, with the dot-stuffing removed.
+    QByteArray Retrieve(int Number);
+    // DELE n.
+    void Delete(int Number);
+    // QUIT, which has the server carry out the deletions, then closes. When
+    // the session is already lost it only closes.
+    void Quit();
+    // Closes at once without QUIT; nothing marked for deletion is deleted.
+    void Abort();
+    // Abort while an operation waits: the waiting operation ends at once with
+    // EPop3Error::Disconnected.
+    void Abandon();
+
+Q_SIGNALS:
+    // For a protocol log. Sent carries the command as sent, with the
+    // password replaced by asterisks.
+    void LogConnected();
+    void LogDisconnected();
+    void LogSent(const QString &Text);
+    void LogStatus(const QString &Text);
+
+private:
+    enum class Expect { Nothing, Greeting, SingleLine, MultiLine };
+    enum class Outcome { Pending, Done, Failed };
+
+    void onReadyRead();
+    void onEncrypted();
+    void onConnected();
+    void onDisconnected();
+    void onSslErrors(const QList<QSslError> &errors);
+    void onSocketError();
+    void processBuffer();
+    void finish(Outcome outcome);
+    void fail(EPop3Error::Kind kind, const QString &message);
+    void loseSession(EPop3Error::Kind kind, const QString &message);
+
+    // Sends Command (empty: nothing) and waits for a reply of that kind.
+    // Returns the status line without "+OK"; raises on -ERR and failures.
+    QString command(const QString &Command, Expect expect, bool cancellable);
+    void waitForReply(int timeoutMs, bool cancellable);
+    void drainDiscardedReply();
+    QString describeServer() const;
+    void throwIfFailed();
+
+    QSslSocket *m_socket = nullptr;
+    QEventLoop *m_loop = nullptr;
+    QTimer *m_silence = nullptr;
+    QByteArray m_buffer;
+    int m_bufferPos = 0;
+    Expect m_expect = Expect::Nothing;
+    Outcome m_outcome = Outcome::Pending;
+    bool m_statusRead = false;
+    bool m_statusOk = false;
+    QString m_statusLine;
+    QByteArray m_data;
+    bool m_discardReply = false;   // a cancelled multi-line reply still arriving
+    bool m_sessionLost = false;
+    bool m_loggedIn = false;
+    EPop3Error::Kind m_errorKind = EPop3Error::ConnectFailed;
+    QString m_errorText;
+    QList<QSslError> m_sslErrors;
+};

@@ -1,0 +1,535 @@
+#include "records/uContactGlobals.h"
+
+#include "data/KDBUtils.h"
+#include "fields/uCustomFields.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/Hourglass.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "records/RecordDialogs.h"
+#include "records/RecordsCommon.h"
+#include "shared/KFileRoutine.h"
+#include "shared/KRoutine.h"
+#include "shell/LiveSettings.h"
+#include "shell/OLQVmain.h"   // CheckEmailAddress, GuessCountry, the address-check texts
+#include "shell/ShellInterfaces.h"
+
+using namespace records;
+
+namespace {
+
+const QString F_Index = QStringLiteral("Index");
+const QString F_Email = QStringLiteral("Email");
+const QString F_FullName = QStringLiteral("FullName");
+const QString F_FirstName = QStringLiteral("FirstName");
+const QString F_LastName = QStringLiteral("LastName");
+const QString AddressFields[5] = {QStringLiteral("Email"), QStringLiteral("Email2"), QStringLiteral("Email3"),
+                                  QStringLiteral("Email4"), QStringLiteral("Email5")};
+
+Table &Contacts() { return *DM().tblContacts; }
+
+// The text of an address-check error code.
+QString EmailErrorText(int Code)
+{
+    if (frmmain)
+        return frmmain->GetEmailErrorCode(Code);
+    return MailServices::instance().GetEmailAddressErrorText(Code);
+}
+
+bool FindByAddress(Table &t, const QString &Address)
+{
+    for (const QString &field : AddressFields)
+        if (LocateFieldString(t, field, Address, true))
+            return true;
+    return false;
+}
+
+// Runs Find; when nothing was found, Retry is set and the table is filtered,
+// the filter is switched off and Find runs once more.
+template <class Fn> bool FindWithRetry(Table &t, bool Retry, Fn Find)
+{
+    if (!t.Active())
+        return false;
+    if (Find())
+        return true;
+    if (!Retry || !t.Filtered())
+        return false;
+    try {
+        t.SetFiltered(false);
+    } catch (const std::exception &) {
+        return false;
+    }
+    return Find();
+}
+
+// The current contact; raises when there is none (Edit would start a new one).
+Table &CurrentContact()
+{
+    Table &t = Contacts();
+    if (!t.Active() || t.IsEmpty())
+        throw EDatabaseError(QStringLiteral("There is no current contact"));
+    return t;
+}
+
+// One more message of the direction for the current contact.
+void CountMessage(Table &t, const char *DateField, const char *CountField, TDateTime When)
+{
+    t.Edit();
+    t.FieldByName(QLatin1String(DateField)).SetAsDateTime(When);
+    Field count = t.FieldByName(QLatin1String(CountField));
+    count.SetAsInteger(count.AsInteger() + 1);
+    t.Post();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Further addresses
+
+void GetContactAlternateEmails(QStringList &List)
+{
+    List.clear();
+    try {
+        Table &t = Contacts();
+        if (!t.Active() || t.IsEmpty())
+            return;
+        for (int i = 1; i < 5; ++i) {
+            const QString address = t.FieldByName(AddressFields[i]).AsString();
+            if (!address.isEmpty())
+                List << address;
+        }
+    } catch (const std::exception &) {
+    }
+}
+
+QString GetContactAlternateEmailText(const QString &Separator)
+{
+    QStringList list;
+    GetContactAlternateEmails(list);
+    return list.join(Separator);
+}
+
+// ---------------------------------------------------------------------------
+// Finding
+
+bool LocateContactByAddress(const TSmtpAddress &Address, bool RetryUnfiltered)
+{
+    const QString address = Trim(Address.Address);
+    if (!address.contains(QLatin1Char('@')))
+        return false;
+    try {
+        Table &t = Contacts();
+        return FindWithRetry(t, RetryUnfiltered, [&] { return FindByAddress(t, address); });
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool LocateContactByName(const QString &FullName, bool RetryUnfiltered)
+{
+    if (!LooksLikePersonName(FullName))
+        return false;
+    const QString name = Trim(FullName);
+    try {
+        Table &t = Contacts();
+        return FindWithRetry(t, RetryUnfiltered, [&] { return LocateFieldString(t, F_FullName, name, true); });
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool LocateContactByIndex(int Index, bool RetryUnfiltered)
+{
+    try {
+        Table &t = Contacts();
+        return FindWithRetry(t, RetryUnfiltered, [&] { return LocateFieldInteger(t, F_Index, Index); });
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+int GetContactIndexForAddress(const TSmtpAddress &Address, bool RetryUnfiltered, bool AlsoByName)
+{
+    const bool found =
+        LocateContactByAddress(Address, RetryUnfiltered) || (AlsoByName && LocateContactByName(Address.Name, true));
+    return found ? Contacts().FieldByName(F_Index).AsInteger() : -1;
+}
+
+int GetContactIndexByName(const QString &FullName, bool RetryUnfiltered)
+{
+    return LocateContactByName(FullName, RetryUnfiltered) ? Contacts().FieldByName(F_Index).AsInteger() : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Adding and changing
+
+bool AddContact(const TSmtpAddress &Address, const QString &RecordDateText, bool Interactive)
+{
+    // An address without "@" could never be found again: it would be added
+    // anew for every message.
+    if (!HasSmtpAddress(Address))
+        return false;
+    return ProcessSubscribe(Address, TSmtpAddress(), TSmtpAddress(), TVdrAddress(), RecordDateText, nullptr, true,
+                            Interactive, true);
+}
+
+bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, const TSmtpAddress &Third,
+                      const TVdrAddress &Details, const QString &RecordDateText, const QStringList *CustomFields,
+                      bool UpdateDetails, bool Interactive, bool KeepExisting)
+{
+    const QString routine = QStringLiteral("ProcessSubscribe");
+    Log(QStringLiteral("Begin: Add ") + Primary.Address, routine);
+
+    const TDateTime recordDate = StrToDateTimeDef(RecordDateText, Now());
+    QString fullName = Primary.Name;
+    TVdrAddress details = Details;
+    const LiveSettings &options = Options();
+    if (options.GuessFirstLastName && details.FirstName.isEmpty() && details.LastName.isEmpty())
+        SplitPersonName(fullName, details.FirstName, details.LastName);
+    if (fullName.isEmpty() && (!details.FirstName.isEmpty() || !details.LastName.isEmpty()))
+        fullName = JoinPersonName(details.FirstName, details.LastName);
+    if (options.GuessCountry && details.Country.isEmpty())
+        details.Country = GuessCountry(Primary.Address);
+
+    if (!HasSmtpAddress(Primary))
+        throw EError(QStringLiteral("No Email specified"));
+
+    TSmtpAddress primary = Primary;
+    primary.Name = fullName;
+    Table &t = Contacts();
+    bool result = false;
+    if (LocateContactByAddress(primary, true)) {
+        if (KeepExisting && t.FieldByName(F_Email).AsString() == Primary.Address) {
+            if (t.FieldByName(F_FullName).AsString().isEmpty() && t.FieldByName(F_FirstName).AsString().isEmpty()
+                && t.FieldByName(F_LastName).AsString().isEmpty())
+                UpdateContactDetails(fullName, details, nullptr, false);
+            return false;
+        }
+        // Oldest first, so that the slots read primary, second, third, then the older ones.
+        for (const TSmtpAddress *a : {&Third, &Second, &Primary})
+            if (HasSmtpAddress(*a))
+                ChangeCurrentContactEmail(*a, Interactive);
+        if (UpdateDetails)
+            UpdateContactDetails(fullName, details, CustomFields, false);
+        result = true;
+    } else {
+        try {
+            // A further address that repeats an earlier one is left out: no address twice.
+            const QString second = SameText(Trim(Second.Address), Trim(Primary.Address)) ? QString() : Second.Address;
+            const QString third = SameText(Trim(Third.Address), Trim(Primary.Address))
+                                          || SameText(Trim(Third.Address), Trim(second))
+                                      ? QString()
+                                      : Third.Address;
+            t.Append();
+            t.FieldByName(F_Email).SetAsString(Primary.Address);
+            t.FieldByName(QStringLiteral("Email2")).SetAsString(second);
+            t.FieldByName(QStringLiteral("Email3")).SetAsString(third);
+            t.FieldByName(QStringLiteral("Email4")).SetAsString(QString());
+            t.FieldByName(QStringLiteral("Email5")).SetAsString(QString());
+            t.FieldByName(QStringLiteral("RecordDate")).SetAsDateTime(recordDate);
+            t.FieldByName(QStringLiteral("Comments")).SetAsString(QString());
+            t.FieldByName(QStringLiteral("BounceCount")).SetAsInteger(0);
+            t.FieldByName(QStringLiteral("LastBounce")).SetAsDateTime(0);
+            t.FieldByName(QStringLiteral("AdminSentDate")).SetAsDateTime(0);
+            t.FieldByName(QStringLiteral("UserSentDate")).SetAsDateTime(0);
+            for (const char *f : {"AdminSentCount", "UserSentCount", "Status", "SearchHit"})
+                t.FieldByName(QLatin1String(f)).SetAsInteger(0);
+            t.Post();
+            UpdateContactDetails(fullName, details, CustomFields, true);
+            result = true;
+        } catch (const std::exception &e) {
+            CancelQuietly(&t);
+            const QString text = ErrorText(e);
+            Log(QStringLiteral("Error: ") + text, routine);
+            if (Interactive)
+                MessageDlg(QStringLiteral("An error was encountered adding your contact:") + text, MsgKind::Error,
+                           mbOK);
+            result = false;
+        }
+    }
+    Log(QStringLiteral("End: ") + BooleanToStr(result), routine);
+    return result;
+}
+
+void UpdateContactDetails(const QString &FullName, const TVdrAddress &Details, const QStringList *CustomFields,
+                          bool ReplaceCustomFields)
+{
+    Table &t = CurrentContact();
+    try {
+        t.Edit();
+        if (!FullName.isEmpty())
+            t.FieldByName(F_FullName).SetAsString(FullName);
+        const struct {
+            const char *field;
+            const QString &value;
+        } parts[] = {{"FirstName", Details.FirstName}, {"LastName", Details.LastName}, {"Company", Details.Company},
+                     {"Address", Details.Address},     {"Country", Details.Country},   {"Phone", Details.Phone},
+                     {"Mobile", Details.Mobile},       {"Fax", Details.Fax}};
+        for (const auto &p : parts)
+            if (!p.value.isEmpty())
+                t.FieldByName(QLatin1String(p.field)).SetAsString(p.value);
+        t.Post();
+    } catch (...) {
+        CancelQuietly(&t);
+        throw;
+    }
+    if (CustomFields)
+        WriteCustomFields(cftContact, *CustomFields, nullptr, true, ReplaceCustomFields);
+}
+
+bool RemoveCurrentUserAndSubbedGroups(const QString &Reason, bool Interactive)
+{
+    const QString routine = QStringLiteral("RemoveCurrentUserAndSubbedGroups");
+    try {
+        Table &t = CurrentContact();
+        const QString address = t.FieldByName(F_Email).AsString();
+        t.Delete();
+        Log(QStringLiteral("Deleting contact: %1 (%2)").arg(address, Reason), routine);
+        return true;
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        Log(QStringLiteral("Error: ") + text, routine);
+        if (Interactive)
+            MessageDlg(QStringLiteral("An error was encountered deleting a contact: ") + CRLF2 + text, MsgKind::Error,
+                       mbOK);
+        return false;
+    }
+}
+
+bool ChangeEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New, bool Interactive, bool LocateFirst)
+{
+    const QString routine = QStringLiteral("ChangeEmailAddress");
+    const QString oldAddress = Trim(Old.Address);
+    const QString newAddress = Trim(New.Address);
+    if (Interactive) {
+        int code = 0;
+        if (!CheckEmailAddress(New, Options().GetCheckAddressesValid(), true, code)) {
+            const QString error = EmailErrorText(code);
+            if (MessageDlg(QStringLiteral("The specified e-mail address, ") + New.Address
+                               + QStringLiteral(", does not appear to be valid:") + CRLF2 + error + CRLF2
+                               + QStringLiteral("Are you sure you want to use it?"),
+                           MsgKind::Confirmation, mbYesNo)
+                == mrNo) {
+                Log(QStringLiteral("Address, ") + New.Address + QStringLiteral(", does not appear to be valid: ") + error,
+                    routine);
+                return false;
+            }
+        }
+    }
+    Table *t = nullptr;
+    try {
+        if (LocateFirst && !LocateContactByAddress(New, true) && !LocateContactByAddress(Old, true)) {
+            if (Interactive)
+                MessageDlg(QStringLiteral("The address, ") + Old.Address + QStringLiteral(", could not be found!"),
+                           MsgKind::Information, mbOK);
+            Log(QStringLiteral("The address could not be found: ") + Old.Address, routine);
+            return false;
+        }
+        t = &CurrentContact();
+        QStringList addresses;
+        auto add = [&addresses](const QString &a) {
+            if (a.isEmpty())
+                return;
+            for (const QString &known : std::as_const(addresses))
+                if (SameText(known, a))
+                    return;
+            addresses << a;
+        };
+        add(newAddress);
+        for (const QString &field : AddressFields)
+            add(Trim(t->FieldByName(field).AsString()));
+        add(oldAddress);
+        while (addresses.size() < 5)
+            addresses << QString();
+        t->Edit();
+        for (int i = 0; i < 5; ++i)
+            t->FieldByName(AddressFields[i]).SetAsString(addresses.at(i));
+        t->Post();
+        Log(QStringLiteral("Changed ") + Old.Address + QStringLiteral(" to ") + New.Address, routine);
+        return true;
+    } catch (const std::exception &e) {
+        CancelQuietly(t);
+        const QString text = ErrorText(e);
+        if (Interactive)
+            MessageDlg(QStringLiteral("An error was encountered:") + CRLF2 + text, MsgKind::Information, mbOK);
+        Log(QStringLiteral("Error: ") + text, routine);
+        return false;
+    }
+}
+
+bool ChangeContactEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New, bool Interactive)
+{
+    return ChangeEmailAddress(Old, New, Interactive, true);
+}
+
+bool ChangeCurrentContactEmail(const TSmtpAddress &Address, bool Interactive)
+{
+    try {
+        if (UpperCase(CurrentContact().FieldByName(F_Email).AsString()) == UpperCase(Trim(Address.Address)))
+            return true;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("ChangeCurrentContactEmail"));
+        return false;
+    }
+    return ChangeEmailAddress(TSmtpAddress(), Address, Interactive, false);
+}
+
+// ---------------------------------------------------------------------------
+// Counting
+
+void RecordMessageSentToContacts(const QStringList *To, const QStringList *Cc, const QStringList *Bcc,
+                                 bool AddMissing)
+{
+    Hourglass hourglass = ShowHourglass();
+    for (const QStringList *list : {To, Cc, Bcc}) {
+        if (!list)
+            continue;
+        for (const QString &line : *list) {
+            if (Trim(line).isEmpty())
+                continue;
+            Table *t = nullptr;
+            try {
+                TSmtpAddress address;
+                SetSmtpAddressFromText(address, line);
+                if (AddMissing)
+                    AddContact(address, DateTimeToStr(Now()), false);
+                if (HasSmtpAddress(address) && LocateContactByAddress(address, true)) {
+                    t = &Contacts();
+                    CountMessage(*t, "AdminSentDate", "AdminSentCount", Now());
+                }
+            } catch (const std::exception &e) {
+                CancelQuietly(t);
+                Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("RecordMessageSentToContacts"));
+            }
+        }
+    }
+}
+
+void RecordMessageFromContact(const TSmtpAddress &Sender, bool AddMissing, TDateTime MessageDate)
+{
+    Table *t = nullptr;
+    try {
+        if (AddMissing)
+            AddContact(Sender, DateTimeToStr(MessageDate), false);
+        if (LocateContactByAddress(Sender, true)) {
+            t = &Contacts();
+            CountMessage(*t, "UserSentDate", "UserSentCount", MessageDate);
+        }
+    } catch (const std::exception &e) {
+        CancelQuietly(t);
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("RecordMessageFromContact"));
+    }
+}
+
+void RecordCurrentMessageFromContact(bool AddMissing)
+{
+    TSmtpAddress sender;
+    TDateTime date = 0;
+    try {
+        TdmQV &dm = DM();
+        dm.GetInboxSender(sender);
+        date = dm.tblInbox->FieldByName(QStringLiteral("Date")).AsDateTime();
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("RecordCurrentMessageFromContact"));
+        return;
+    }
+    RecordMessageFromContact(sender, AddMissing, date);
+}
+
+// ---------------------------------------------------------------------------
+// Filter and recent searches
+
+QString ContactPeriodFilterText(int Kind, const QString &SearchText, int Count, int PeriodUnit)
+{
+    switch (Kind) {
+    case cfkRecent: {
+        static const int days[] = {1, 7, 30, 365};
+        if (PeriodUnit < crpDays || PeriodUnit > crpYears)
+            throw EError(QStringLiteral("Unknown Period"));
+        const QString cutoff = FilterDateTimeText(Now() - double(Count) * days[PeriodUnit]);
+        return QStringLiteral("(%1 >= '%4') OR (%2 >= '%4')  OR (%3 >= '%4')")
+            .arg(QStringLiteral("AdminSentDate"), QStringLiteral("UserSentDate"), QStringLiteral("RecordDate"),
+                 cutoff);
+    }
+    case cfkEmail:
+        return BuildTextSearchFilter({QStringLiteral("Email"), QStringLiteral("Email2"), QStringLiteral("Email3"),
+                                      QStringLiteral("Email4"), QStringLiteral("Email5")},
+                                     SearchText);
+    case cfkName:
+        return BuildTextSearchFilter({F_FullName, F_FirstName, F_LastName}, SearchText);
+    case cfkCompany:
+        return BuildTextSearchFilter({QStringLiteral("Company")}, SearchText);
+    case cfkAllFields:
+        return BuildTextSearchFilter({QStringLiteral("Email"), QStringLiteral("Email2"), QStringLiteral("Email3"),
+                                      QStringLiteral("Email4"), QStringLiteral("Email5"), F_FullName, F_FirstName,
+                                      F_LastName, QStringLiteral("Company"), QStringLiteral("Address"),
+                                      QStringLiteral("Country"), QStringLiteral("CustomFields")},
+                                     SearchText);
+    default:
+        return QString();
+    }
+}
+
+void BuildContactPeriodFilter(int Kind, const QString &SearchText, int Count, int PeriodUnit)
+{
+    if (Kind < cfkRecent || Kind > cfkAll)
+        return;
+    const QString filter = ContactPeriodFilterText(Kind, SearchText, Count, PeriodUnit);
+    Table &t = Contacts();
+    t.SetFilter(filter);
+    t.SetFiltered(!filter.isEmpty());
+}
+
+QStringList &ContactSearchHistory(int Kind)
+{
+    return Kind == cfkEmail ? Options().HistoryEmails : Options().ContactSearches;
+}
+
+void AddToSearchHistory(int Kind, const QString &SearchText)
+{
+    if (SearchText.isEmpty())
+        return;
+    AddToRecentList(ContactSearchHistory(Kind), SearchText, MaxRecentContactSearches, true);
+}
+
+// ---------------------------------------------------------------------------
+// The record dialog
+
+void ShowContactRecord(bool New, int Index, const TSmtpAddress &Address)
+{
+    if (!New) {
+        const bool located = Index == -1 ? (Contacts().Active() && !Contacts().IsEmpty())
+                                         : LocateContactByIndex(Index, true);
+        if (!located) {
+            MessageDlg(QStringLiteral("Unable to locate the record for the current contact"), MsgKind::Error, mbOK);
+            return;
+        }
+    }
+    const auto &dialog = RecordDialogs().RunContactRecordDialog;
+    if (dialog)
+        dialog(New, Address);
+}
+
+void CreateContactRecord(const TSmtpAddress &Address) { ShowContactRecord(true, -1, Address); }
+
+void EditContactRecord(int Index) { ShowContactRecord(false, Index, TSmtpAddress()); }
+
+void OpenContactRecord(const TSmtpAddress &Address, int Index)
+{
+    if (Index == -1) {
+        Index = GetContactIndexForAddress(Address, true, false);
+        if (Index < 0)
+            Index = GetContactIndexByName(Address.Name, true);
+    }
+    if (Index >= 0) {
+        EditContactRecord(Index);
+        return;
+    }
+    if (HasSmtpAddress(Address)
+        && MessageDlg(QStringLiteral("No record could be found for this name or email address.  Would you like to "
+                                     "create a new contact record?"),
+                      MsgKind::Confirmation, mbYesNo)
+               == mrYes)
+        CreateContactRecord(Address);
+}

@@ -1,0 +1,400 @@
+#include "records/uProductGlobals.h"
+
+#include "data/KDBUtils.h"
+#include "fields/uCustomFields.h"
+#include "fields/uPersonalize.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "records/RecordDialogs.h"
+#include "records/RecordsCommon.h"
+#include "shared/KHtmlRoutine.h"
+#include "shared/KRoutine.h"
+#include "shell/SettingsFile.h"   // MakerWebSite, the example product's web page
+
+using namespace records;
+
+const QString AnyProductText = QStringLiteral("Any_Product");
+
+namespace {
+
+const QString F_Index = QStringLiteral("Index");
+const QString F_Name = QStringLiteral("Name");
+const QString F_Active = QStringLiteral("Active");
+const QString F_SearchAs = QStringLiteral("SearchAs");
+const QString F_WebPage = QStringLiteral("WebPage");
+const QString F_Description = QStringLiteral("Description");
+const QString F_ImageFilename = QStringLiteral("ImageFilename");
+const QString ExampleProductName = QStringLiteral("Widget");
+
+TIntegerStringRecord g_cache{-1, QString()};
+
+// The Products table in Index order.
+Table &Products()
+{
+    Table &t = *DM().tblProducts;
+    if (!t.IndexName().isEmpty() || !t.IndexFieldNames().isEmpty())
+        t.SetIndexName(QString());
+    return t;
+}
+
+QStringList SeparatedParts(const QString &Text, const QString &Separator)
+{
+    QStringList parts;
+    if (Separator.isEmpty()) {
+        parts << Text;
+        return parts;
+    }
+    QString text = Text + Separator;
+    int at;
+    while ((at = text.indexOf(Separator)) >= 0) {
+        parts << text.left(at);
+        text.remove(0, at + Separator.size());
+    }
+    return parts;
+}
+
+// "A", "A and B", "A, B and C".
+QString JoinAsSentence(const QStringList &Values)
+{
+    QString result;
+    for (int i = 0; i < Values.size(); ++i) {
+        if (i > 0)
+            result += i == Values.size() - 1 ? QStringLiteral(" and ") : QStringLiteral(", ");
+        result += Values.at(i);
+    }
+    return result;
+}
+
+// Calls Read with each chosen product made current and collects the
+// non-empty values.
+template <class Fn> QStringList CollectProductValues(const QStringList &Products, Fn Read)
+{
+    QStringList values;
+    try {
+        TdmQV &dm = DM();
+        for (const QString &item : Products) {
+            const int index = StrToIntDef(Trim(item), -1);
+            if (index <= 0 || !dm.LocateProductByIndex(index))
+                continue;
+            const QString value = Read(*dm.tblProducts);
+            if (!value.isEmpty())
+                values << value;
+        }
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("CollectProductValues"));
+    }
+    return values;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Saving and deleting
+
+int SaveProduct(bool New, int Index, const QString &Name, bool Interactive, const QStringList *CustomFields,
+                const QStringList *SearchAs, const QString &ImageFilename, const QString &WebPage,
+                const QString &Description)
+{
+    Table *t = nullptr;
+    try {
+        TdmQV &dm = DM();
+        t = dm.tblProducts;
+        if (New) {
+            t->Append();
+        } else {
+            if (t->CurrentKey() != Index && !dm.LocateProductByIndex(Index))
+                throw EError(QStringLiteral("Unable to locate the selected Product"));
+            t->Edit();
+        }
+        t->FieldByName(F_Name).SetAsString(Name);
+        t->FieldByName(F_Description).SetAsString(Description);
+        t->FieldByName(F_WebPage).SetAsString(WebPage);
+        t->FieldByName(F_ImageFilename).SetAsString(ImageFilename);
+        if (SearchAs)
+            AssignMemoFromStrings(t->FieldByName(F_SearchAs), *SearchAs);
+        if (CustomFields)
+            AssignMemoFromStrings(t->FieldByName(QStringLiteral("CustomFields")), *CustomFields);
+        t->FieldByName(F_Active).SetAsBoolean(true);
+        t->Post();
+        ResetProductCache();
+        return int(t->CurrentKey());
+    } catch (const std::exception &e) {
+        CancelQuietly(t);
+        const QString text = ErrorText(e);
+        Log(QStringLiteral("Error: ") + text, QStringLiteral("SaveProduct"));
+        if (Interactive)
+            MessageDlg(QStringLiteral("An error was encountered %1 your product:")
+                               .arg(New ? QStringLiteral("creating") : QStringLiteral("editing"))
+                           + CRLF2 + text,
+                       MsgKind::Error, mbOK);
+        return -1;
+    }
+}
+
+bool DeleteProduct(int Index, bool Interactive)
+{
+    try {
+        TdmQV &dm = DM();
+        if (!dm.LocateProductByIndex(Index))
+            throw EError(QStringLiteral("Unable to locate product"));
+        dm.tblProducts->Delete();
+        ResetProductCache();
+        return true;
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        Log(QStringLiteral("Error: ") + text, QStringLiteral("DeleteProduct"));
+        if (Interactive)
+            MessageDlg(QStringLiteral("An error was encountered:") + text, MsgKind::Error, mbOK);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The wizard
+
+bool EditProductRecord(int Index, bool New, const QString &PresetName)
+{
+    if (Index > 0 && !DM().LocateProductByIndex(Index))
+        throw EError(QStringLiteral("Unable to locate the selected Product item"));
+    const auto &wizard = RecordDialogs().RunProductWizard;
+    return wizard && wizard(Index, New, PresetName);
+}
+
+int CreateProduct(const QString &PresetName)
+{
+    if (!EditProductRecord(-1, true, PresetName))
+        return -1;
+    return int(DM().tblProducts->CurrentKey());
+}
+
+bool EditProduct(int Index) { return EditProductRecord(Index, false, QString()); }
+
+// ---------------------------------------------------------------------------
+// Look-ups
+
+void ResetProductCache() { g_cache = TIntegerStringRecord{-1, QString()}; }
+
+QString GetProductName(int Index)
+{
+    if (Index <= 0)
+        return QString();
+    if (Index == g_cache.ID && !g_cache.Name.isEmpty())
+        return g_cache.Name;
+    QString name;
+    try {
+        TdmQV &dm = DM();
+        if (dm.tblProducts->Active() && dm.LocateProductByIndex(Index))
+            name = dm.tblProducts->FieldByName(F_Name).AsString();
+    } catch (const std::exception &) {
+        name.clear();
+    }
+    g_cache = TIntegerStringRecord{Index, name};
+    return name;
+}
+
+void GetProductName(int Index, QString &Name) { Name = GetProductName(Index); }
+
+int GetProductIndex(const QString &Name)
+{
+    if (Name.isEmpty())
+        return -1;
+    if (Name == g_cache.Name && g_cache.ID >= 0)
+        return g_cache.ID;
+    int index = -1;
+    try {
+        TdmQV &dm = DM();
+        if (dm.tblProducts->Active() && dm.LocateProductByName(Name))
+            index = dm.tblProducts->FieldByName(F_Index).AsInteger();
+    } catch (const std::exception &) {
+        index = -1;
+    }
+    g_cache = TIntegerStringRecord{index, Name};
+    return index;
+}
+
+void GetProductList(QStringList &List, bool Names)
+{
+    List.clear();
+    try {
+        Table &t = Products();
+        for (t.First(); !t.Eof(); t.Next()) {
+            if (!t.FieldByName(F_Active).AsBoolean())
+                continue;
+            List << (Names ? t.FieldByName(F_Name).AsString() : IntToStr(t.FieldByName(F_Index).AsInteger()));
+        }
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("GetProductList"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Detection
+
+QString DetectProducts(const QString &Text)
+{
+    const QString text = UpperCase(Text);
+    QStringList found;
+    try {
+        Table &t = Products();
+        for (t.First(); !t.Eof(); t.Next()) {
+            if (!t.FieldByName(F_Active).AsBoolean())
+                continue;
+            const QString name = t.FieldByName(F_Name).AsString();
+            QStringList keywords = GetMemoLines(t.FieldByName(F_SearchAs));
+            bool listed = false;
+            for (const QString &k : std::as_const(keywords))
+                listed = listed || SameText(k, name);
+            if (!listed)
+                keywords << name;
+            for (const QString &k : std::as_const(keywords)) {
+                if (!k.isEmpty() && text.contains(UpperCase(k))) {
+                    found << name;
+                    break;
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("DetectProducts"));
+    }
+    return found.join(QLatin1Char(','));
+}
+
+// ---------------------------------------------------------------------------
+// Name and index lists
+
+void ProductNamesToIndexes(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
+                           QString &Out, QStringList *List)
+{
+    Out.clear();
+    if (List)
+        List->clear();
+    if (Text == AnyProductText) {
+        Out = Text;
+        return;
+    }
+    int added = 0;
+    for (const QString &part : SeparatedParts(Text, SourceSeparator)) {
+        const int index = GetProductIndex(part);
+        if (index < 0)
+            continue;
+        if (List)
+            List->append(IntToStr(index));
+        Out += (added++ > 0 ? TargetSeparator : QString()) + IntToStr(index);
+    }
+}
+
+void ProductIndexesToNames(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
+                           QString &Out, QStringList *List)
+{
+    Out.clear();
+    if (List)
+        List->clear();
+    if (Text == AnyProductText) {
+        Out = Text;
+        return;
+    }
+    int added = 0;
+    for (const QString &part : SeparatedParts(Text, SourceSeparator)) {
+        const QString name = GetProductName(StrToIntDef(Trim(part), -1));
+        if (name.isEmpty())
+            continue;
+        if (List)
+            List->append(name);
+        Out += (added++ > 0 ? TargetSeparator : QString()) + name;
+    }
+}
+
+bool IsProductInList(int Index, const QString &List)
+{
+    return List.isEmpty() || List.contains(QLatin1Char('/') + IntToStr(Index) + QLatin1Char('/'));
+}
+
+// ---------------------------------------------------------------------------
+// Field texts
+
+QString GetProductNamesText(const QStringList &Products)
+{
+    QStringList names;
+    for (const QString &item : Products) {
+        const QString name = GetProductName(StrToIntDef(Trim(item), -1));
+        if (!name.isEmpty())
+            names << name;
+    }
+    return JoinAsSentence(names);
+}
+
+QString GetProductDescriptionsText(const QStringList &Products, bool HTML)
+{
+    const QStringList values =
+        CollectProductValues(Products, [](Table &t) { return t.FieldByName(F_Description).AsString(); });
+    return values.join(HTML ? QStringLiteral("\r\n<BR>") : QStringLiteral("\r\n"));
+}
+
+QString GetProductWebPagesText(const QStringList &Products, bool HTML, bool AsStored)
+{
+    const QStringList values = CollectProductValues(Products, [HTML, AsStored](Table &t) {
+        return FormatWebSiteValue(HTML, t.FieldByName(F_WebPage).AsString(), AsStored);
+    });
+    return values.join(HTML ? QStringLiteral("\r\n<BR>") : QStringLiteral("\r\n"));
+}
+
+QString GetProductImagesText(const QStringList &Products, int Mode, QStringList *Target)
+{
+    const QStringList files =
+        CollectProductValues(Products, [](Table &t) { return t.FieldByName(F_ImageFilename).AsString(); });
+    switch (Mode) {
+    case 1:
+        if (Target)
+            *Target << files;
+        return QString();
+    case 2: {
+        QStringList tags;
+        for (const QString &file : files)
+            tags << MakeHtmlImageTag(file, QString());
+        return tags.join(QStringLiteral("\r\n<P>"));
+    }
+    default:
+        return files.join(QStringLiteral("\r\n"));
+    }
+}
+
+QString GetProductCustomFieldText(const QStringList &Products, const QString &FieldName)
+{
+    const QStringList values = CollectProductValues(
+        Products, [&FieldName](Table &) { return GetCustomFieldValue(cftProduct, FieldName); });
+    return JoinAsSentence(values);
+}
+
+// ---------------------------------------------------------------------------
+// The set-up wizard's product names
+
+void ImportProductNames(const QStringList &Names)
+{
+    if (Names.isEmpty())
+        return;
+    try {
+        TdmQV &dm = DM();
+        Table &t = Products();
+        if (dm.DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + TableNames::Products, {}, 0).toInt() == 1) {
+            if (t.Filtered())
+                t.SetFiltered(false);
+            t.First();
+            if (!t.Eof() && t.FieldByName(F_Name).AsString() == ExampleProductName
+                && SameText(Trim(t.FieldByName(F_WebPage).AsString()), MakerWebSite)) {
+                t.Delete();
+                ResetProductCache();
+            }
+        }
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("ImportProductNames"));
+    }
+    for (const QString &name : Names) {
+        if (Trim(name).isEmpty())
+            continue;   // a blank line of the list is no product
+        if (GetProductIndex(name) >= 0)
+            break;
+        const QStringList keywords{name};
+        if (SaveProduct(true, -1, name, true, nullptr, &keywords, QString(), QString(), QString()) < 0)
+            break;
+    }
+}

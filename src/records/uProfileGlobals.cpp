@@ -1,0 +1,414 @@
+#include "records/uProfileGlobals.h"
+
+#include "data/KDBUtils.h"
+#include "platform/Hourglass.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "records/RecordDialogs.h"
+#include "records/RecordsCommon.h"
+#include "shared/KHtmlRoutine.h"
+#include "shared/KRoutine.h"
+#include "shell/LiveSettings.h"
+
+using namespace records;
+
+namespace {
+
+const QString F_Index = QStringLiteral("Index");
+const QString F_Name = QStringLiteral("Name");
+const QString F_Active = QStringLiteral("Active");
+const QString F_Priority = QStringLiteral("Priority");
+const QString F_Email = QStringLiteral("Email");
+const QString F_FullName = QStringLiteral("FullName");
+const QString F_CustomFields = QStringLiteral("CustomFields");
+const QString ByPriority = QStringLiteral("ByPriority");
+
+// The last look-up: Index and name.
+TIntegerStringRecord g_cache{-1, QString()};
+
+// The Profiles table in priority order.
+Table &Profiles()
+{
+    Table &t = *DM().tblProfiles;
+    if (t.IndexName() != ByPriority)
+        t.SetIndexName(ByPriority);
+    return t;
+}
+
+TSmtpAddress SenderOfCurrent(Table &t)
+{
+    TSmtpAddress a;
+    a.Name = t.FieldByName(F_FullName).AsString();
+    a.Address = t.FieldByName(F_Email).AsString();
+    return a;
+}
+
+// Splits Text at Separator into its parts (Text is read as ending with one).
+QStringList SeparatedParts(const QString &Text, const QString &Separator)
+{
+    QStringList parts;
+    if (Separator.isEmpty()) {
+        parts << Text;
+        return parts;
+    }
+    QString text = Text + Separator;
+    int at;
+    while ((at = text.indexOf(Separator)) >= 0) {
+        parts << text.left(at);
+        text.remove(0, at + Separator.size());
+    }
+    return parts;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Saving and deleting
+
+int SaveProfile(bool New, int Index, const QString &Name, bool Interactive, bool Default, const QStringList *Rules,
+                const QStringList *CustomFields, const TKProfile &Profile, const QString &Description)
+{
+    Table *t = nullptr;
+    try {
+        TdmQV &dm = DM();
+        t = &Profiles();
+        int count = 0;
+        if (New) {
+            count = dm.DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + TableNames::Profiles, {}, 0).toInt();
+            t->Append();
+        } else {
+            if (t->CurrentKey() != Index && !dm.LocateProfileByIndex(Index))
+                throw EError(QStringLiteral("Unable to locate the selected Profile (%1)").arg(Index));
+            t->Edit();
+        }
+        const QString name = Trim(Name);
+        t->FieldByName(F_Name).SetAsString(name);
+        t->FieldByName(QStringLiteral("Description")).SetAsString(Description);
+        t->FieldByName(F_Email).SetAsString(Profile.Sender.Address);
+        t->FieldByName(F_FullName).SetAsString(Profile.Sender.Name);
+        t->FieldByName(QStringLiteral("Company")).SetAsString(Profile.Company);
+        if (!SameText(Profile.Website, QStringLiteral("http://")))
+            t->FieldByName(QStringLiteral("Website")).SetAsString(AddHttpPrefix(Profile.Website));
+        t->FieldByName(QStringLiteral("Signature")).SetAsString(Profile.Signature);
+        t->FieldByName(QStringLiteral("HTMLSignature")).SetAsString(Profile.HTMLSignature);
+        t->FieldByName(QStringLiteral("CustomHTMLSignature")).SetAsBoolean(Profile.CustomHTMLSignature);
+        if (CustomFields)
+            AssignMemoFromStrings(t->FieldByName(F_CustomFields), *CustomFields);
+        if (Rules)
+            AssignMemoFromStrings(t->FieldByName(QStringLiteral("Rules")), *Rules);
+        t->FieldByName(F_Active).SetAsBoolean(true);
+        if (New)
+            t->FieldByName(F_Priority).SetAsInteger(Default ? -1 : count + 10000);
+        t->FieldByName(QStringLiteral("AcknowledgeReceipt")).SetAsBoolean(false);
+        t->Post();
+        ResetProfileCache();
+        if (Default)
+            Options().DefaultProfile = name;
+        return int(t->CurrentKey());
+    } catch (const std::exception &e) {
+        CancelQuietly(t);
+        const QString text = ErrorText(e);
+        Log(QStringLiteral("Error: ") + text, QStringLiteral("SaveProfile"));
+        if (Interactive)
+            MessageDlg(QStringLiteral("An error was encountered %1 your Profile:")
+                               .arg(New ? QStringLiteral("creating") : QStringLiteral("editing"))
+                           + CRLF2 + text,
+                       MsgKind::Error, mbOK);
+        return -1;
+    }
+}
+
+bool DeleteProfile(int Index, bool Interactive)
+{
+    try {
+        TdmQV &dm = DM();
+        if (!dm.LocateProfileByIndex(Index))
+            throw EError(QStringLiteral("Unable to locate profile"));
+        dm.tblProfiles->Delete();
+        ResetProfileCache();
+        const QString sql = QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?")
+                                .arg(Database::QuoteName(TableNames::Inbox), QStringLiteral("Profile"));
+        if (!dm.ExecuteSQL(dm.tblInbox, sql, {-1, Index}))
+            throw EDatabaseError(QStringLiteral("The Inbox messages of the profile could not be updated"));
+        return true;
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        Log(QStringLiteral("Error: ") + text, QStringLiteral("DeleteProfile"));
+        if (Interactive)
+            MessageDlg(QStringLiteral("An error was encountered:") + text, MsgKind::Error, mbOK);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The wizard
+
+bool ShowProfileDialog(int Index, bool New)
+{
+    if (Index > 0 && !DM().LocateProfileByIndex(Index))
+        throw EError(QStringLiteral("Unable to locate the selected Profile item"));
+    const auto &wizard = RecordDialogs().RunProfileWizard;
+    return wizard && wizard(Index, New);
+}
+
+int CreateProfile()
+{
+    const int template_ = GetProfileIndex(Options().DefaultProfile);
+    if (!ShowProfileDialog(template_, true))
+        return -1;
+    return int(DM().tblProfiles->CurrentKey());
+}
+
+bool EditProfile(int Index) { return ShowProfileDialog(Index, false); }
+
+// ---------------------------------------------------------------------------
+// Look-ups
+
+void ResetProfileCache() { g_cache = TIntegerStringRecord{-1, QString()}; }
+
+QString GetProfileName(int Index)
+{
+    if (Index <= 0)
+        return QString();
+    if (Index == g_cache.ID && !g_cache.Name.isEmpty())
+        return g_cache.Name;
+    QString name;
+    try {
+        TdmQV &dm = DM();
+        if (dm.tblProfiles->Active() && dm.LocateProfileByIndex(Index))
+            name = dm.tblProfiles->FieldByName(F_Name).AsString();
+    } catch (const std::exception &) {
+        name.clear();
+    }
+    g_cache = TIntegerStringRecord{Index, name};
+    return name;
+}
+
+void GetProfileName(int Index, QString &Name) { Name = GetProfileName(Index); }
+
+int GetProfileIndex(const QString &Name)
+{
+    if (Name.isEmpty())
+        return -1;
+    if (Name == g_cache.Name && g_cache.ID >= 0)
+        return g_cache.ID;
+    int index = -1;
+    try {
+        TdmQV &dm = DM();
+        if (dm.tblProfiles->Active() && dm.LocateProfileByName(Name))
+            index = dm.tblProfiles->FieldByName(F_Index).AsInteger();
+    } catch (const std::exception &) {
+        index = -1;
+    }
+    g_cache = TIntegerStringRecord{index, Name};
+    return index;
+}
+
+void GetProfileIndexList(QStringList &List)
+{
+    List.clear();
+    QString firstActiveName;
+    bool defaultFound = false;
+    try {
+        Table &t = Profiles();
+        const QString defaultName = Options().DefaultProfile;
+        for (t.First(); !t.Eof(); t.Next()) {
+            if (!t.FieldByName(F_Active).AsBoolean())
+                continue;
+            const QString name = t.FieldByName(F_Name).AsString();
+            if (List.isEmpty())
+                firstActiveName = name;
+            List << IntToStr(t.FieldByName(F_Index).AsInteger());
+            defaultFound = defaultFound || name == defaultName;
+        }
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("GetProfileIndexList"));
+    }
+    if (!defaultFound && !List.isEmpty())
+        Options().DefaultProfile = firstActiveName;
+}
+
+void SetProfilePriority(int Index, int Priority)
+{
+    Table *t = nullptr;
+    try {
+        TdmQV &dm = DM();
+        t = dm.tblProfiles;
+        if (!dm.LocateProfileByIndex(Index))
+            return;
+        t->Edit();
+        t->FieldByName(F_Priority).SetAsInteger(Priority);
+        t->Post();
+    } catch (const std::exception &e) {
+        CancelQuietly(t);
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("SetProfilePriority"));
+    }
+}
+
+bool IsProfileInList(int Index, const QString &List)
+{
+    return List.isEmpty() || List.contains(QLatin1Char('/') + IntToStr(Index) + QLatin1Char('/'));
+}
+
+TSmtpAddress GetProfileSenderAddress(int Profile, bool FirstValidWhenNone)
+{
+    TSmtpAddress result;
+    try {
+        TdmQV &dm = DM();
+        Table &t = Profiles();
+        if (dm.LocateProfileByIndex(Profile))
+            result = SenderOfCurrent(t);
+        if (FirstValidWhenNone && NoSmtpAddress(result)) {
+            for (t.First(); !t.Eof(); t.Next()) {
+                result = SenderOfCurrent(t);
+                if (!NoSmtpAddress(result))
+                    break;
+            }
+        }
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("GetProfileSenderAddress"));
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The profile record
+
+void ClearProfile(TKProfile &Profile) { Profile = TKProfile(); }
+
+void SetProfileRecord(const TSmtpAddress &Sender, const QString &Company, const QString &WebSite,
+                      const QString &Signature, const QString &HTMLSignature, bool CustomHTMLSignature,
+                      TKProfile &Profile)
+{
+    Profile.Sender = Sender;
+    Profile.Company = Company;
+    Profile.Website = WebSite;
+    Profile.Signature = Signature;
+    Profile.HTMLSignature = HTMLSignature;
+    Profile.CustomHTMLSignature = CustomHTMLSignature;
+}
+
+bool LoadProfile(int Index, QString &Name, QString &Description, QStringList *CustomFields, TKProfile &Profile)
+{
+    Name.clear();
+    Description.clear();
+    if (CustomFields)
+        CustomFields->clear();
+    ClearProfile(Profile);
+    try {
+        TdmQV &dm = DM();
+        if (!dm.LocateProfileByIndex(Index))
+            return false;
+        Table &t = *dm.tblProfiles;
+        Name = t.FieldByName(F_Name).AsString();
+        Description = t.FieldByName(QStringLiteral("Description")).AsString();
+        SetProfileRecord(SenderOfCurrent(t), t.FieldByName(QStringLiteral("Company")).AsString(),
+                         t.FieldByName(QStringLiteral("Website")).AsString(),
+                         t.FieldByName(QStringLiteral("Signature")).AsString(),
+                         t.FieldByName(QStringLiteral("HTMLSignature")).AsString(),
+                         t.FieldByName(QStringLiteral("CustomHTMLSignature")).AsBoolean(), Profile);
+        if (CustomFields)
+            *CustomFields = GetMemoLines(t.FieldByName(F_CustomFields));
+        return true;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("LoadProfile"));
+        return false;
+    }
+}
+
+QString GetProfileSignature(const TKProfile &Profile, bool HTML)
+{
+    if (!HTML)
+        return Profile.Signature;
+    if (Profile.CustomHTMLSignature)
+        return Profile.HTMLSignature;
+    return TextToHtml(Profile.Signature, false, QString(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Name and index lists
+
+void ProfileNamesToIndexes(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
+                           QString &Out, QStringList *List)
+{
+    Out.clear();
+    if (List)
+        List->clear();
+    int added = 0;
+    for (const QString &part : SeparatedParts(Text, SourceSeparator)) {
+        const int index = GetProfileIndex(part);
+        if (index < 0)
+            continue;
+        if (List)
+            List->append(IntToStr(index));
+        Out += (added++ > 0 ? TargetSeparator : QString()) + IntToStr(index);
+    }
+}
+
+void ProfileIndexesToNames(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
+                           QString &Out, QStringList *List)
+{
+    Out.clear();
+    if (List)
+        List->clear();
+    int added = 0;
+    for (const QString &part : SeparatedParts(Text, SourceSeparator)) {
+        const QString name = GetProfileName(StrToIntDef(Trim(part), -1));
+        if (name.isEmpty())
+            continue;
+        if (List)
+            List->append(name);
+        Out += (added++ > 0 ? TargetSeparator : QString()) + name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The default profile
+
+int GetDefaultProfileIndex()
+{
+    try {
+        Table &t = Profiles();
+        if (t.Filtered())
+            t.SetFiltered(false);
+        if (t.IsEmpty())
+            return -1;
+        const int index = GetProfileIndex(Options().DefaultProfile);
+        if (index > 0)
+            return index;
+        t.First();
+        return t.FieldByName(F_Index).AsInteger();
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("GetDefaultProfileIndex"));
+        return -1;
+    }
+}
+
+void LoadDefaultProfile(TKProfile &Profile)
+{
+    ClearProfile(Profile);
+    Profile.Sender = Options().DefaultEmailAddress;
+    const int index = GetDefaultProfileIndex();
+    if (index >= 0) {
+        QString name, description;
+        LoadProfile(index, name, description, nullptr, Profile);
+    }
+}
+
+void SaveDefaultProfile(const TKProfile &Profile)
+{
+    Hourglass hourglass = ShowHourglass();
+    Options().DefaultEmailAddress = Profile.Sender;
+    const int index = GetDefaultProfileIndex();
+    if (index < 0) {
+        const QStringList customFields{QStringLiteral("Department=General")};
+        SaveProfile(true, -1, QStringLiteral("General Profile"), true, true, nullptr, &customFields, Profile,
+                    QStringLiteral("The default profile of Vandor Relay"));
+        return;
+    }
+    QString name, description;
+    QStringList customFields;
+    TKProfile stored;
+    LoadProfile(index, name, description, &customFields, stored);
+    SaveProfile(false, index, name, true, true, nullptr, &customFields, Profile, description);
+}

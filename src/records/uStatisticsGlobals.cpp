@@ -1,0 +1,354 @@
+#include "records/uStatisticsGlobals.h"
+
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/Hourglass.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "records/RecordsCommon.h"
+#include "shared/KDateUtils.h"
+#include "shared/KRoutine.h"
+#include "shared/kStringListUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace records;
+
+namespace {
+
+const QString F_Date = QStringLiteral("Date");
+const QString F_Type = QStringLiteral("Type");
+const QString F_IDForType = QStringLiteral("IDForType");
+const QString F_Replied = QStringLiteral("Replied");
+const QString F_Forwarded = QStringLiteral("Forwarded");
+const QString F_Archived = QStringLiteral("Archived");
+const QString F_Deleted = QStringLiteral("Deleted");
+
+QString GroupingField(int Grouping)
+{
+    switch (Grouping) {
+    case sgWeekly:
+        return QStringLiteral("Week");
+    case sgMonthly:
+        return QStringLiteral("Month");
+    case sgQuarterly:
+        return QStringLiteral("Quarter");
+    case sgYearly:
+        return QStringLiteral("Year");
+    default:
+        return F_Date;
+    }
+}
+
+QString PointLabel(int Grouping, TDateTime Day, qint64 GroupNumber)
+{
+    switch (Grouping) {
+    case sgMonthly:
+        return YearMonthToText(int(GroupNumber));
+    case sgQuarterly:
+        return YearQuarterToText(int(GroupNumber));
+    case sgYearly:
+        return IntToStr(GroupNumber);
+    default:
+        return DateToStr(Day);
+    }
+}
+
+// An error of one import line.
+class EImportLineError : public EVandorError {
+public:
+    using EVandorError::EVandorError;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Records
+
+bool UpdateStatisticsRecord(int Type, int IDForType, int Replied, int Forwarded, int Archived, int Deleted,
+                            TDateTime Date, bool Add)
+{
+    Table *t = nullptr;
+    try {
+        t = DM().tblStats;
+        if (t->Filtered())
+            t->SetFiltered(false);
+        const TDateTime day = DateOf(Date);
+        const bool found = t->Locate(F_Date + QLatin1Char(';') + F_Type + QLatin1Char(';') + F_IDForType,
+                                     QVariantList{day, Type, IDForType});
+        if (!found) {
+            t->Append();
+            t->FieldByName(F_Date).SetAsDateTime(day);
+            t->FieldByName(QStringLiteral("Week")).SetAsInteger(YearWeek(day));
+            t->FieldByName(QStringLiteral("Month")).SetAsInteger(YearMonth(day));
+            t->FieldByName(QStringLiteral("Quarter")).SetAsInteger(YearQuarter(day));
+            t->FieldByName(QStringLiteral("Year")).SetAsInteger(YearOfDate(day));
+            t->FieldByName(F_Type).SetAsInteger(Type);
+            t->FieldByName(F_IDForType).SetAsInteger(IDForType);
+            for (const QString &f : {F_Replied, F_Forwarded, F_Archived, F_Deleted})
+                t->FieldByName(f).SetAsInteger(0);
+        } else {
+            t->Edit();
+        }
+        const bool add = Add && found;
+        auto store = [&](const QString &name, int value) {
+            Field f = t->FieldByName(name);
+            f.SetAsInteger(add ? f.AsInteger() + value : value);
+        };
+        store(F_Replied, Replied);
+        store(F_Forwarded, Forwarded);
+        store(F_Archived, Archived);
+        store(F_Deleted, Deleted);
+        t->Post();
+        return true;
+    } catch (const std::exception &) {
+        CancelQuietly(t);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Charts
+
+TStatisticsQuery BuildStatisticsChartQuery(int Type, int Key, int Grouping, TDateTime FirstDate, TDateTime LastDate)
+{
+    // The day limits are bound as dates: Date holds whole days.
+    const QString group = Database::QuoteName(GroupingField(Grouping));
+    const QString date = Database::QuoteName(F_Date);
+    TStatisticsQuery q;
+    q.SQL = QStringLiteral("SELECT MIN(%1), %2, SUM(%3), SUM(%4), SUM(%5), SUM(%6) FROM %7 ")
+                .arg(date, group, F_Replied, F_Forwarded, F_Archived, F_Deleted, TableNames::Stats);
+    q.SQL += QStringLiteral("WHERE (%1>=?) and (%1<=?) and (IFNULL(%2, 0)=?)").arg(date, Database::QuoteName(F_Type));
+    q.Params << DateOf(FirstDate) << DateOf(LastDate) << Type;
+    if (Key >= 0 && Type != sttAllMessages) {
+        q.SQL += QStringLiteral(" and (IFNULL(%1, 0)=?)").arg(F_IDForType);
+        q.Params << Key;
+    }
+    q.SQL += QStringLiteral(" GROUP BY %1 ORDER BY MIN(%2)").arg(group, date);
+    return q;
+}
+
+void SetChartStyle(TStatisticsChart &Chart, int ChartStyle)
+{
+    Chart.View3D = ChartStyle == csStandard3D || ChartStyle == csEnhanced3D;
+    Chart.View3DOrthogonal = ChartStyle != csEnhanced3D;
+    Chart.Chart3DPercent = ChartStyle == csEnhanced3D ? 38 : 17;
+}
+
+void FillStatisticsChart(int Type, int Key, TStatisticsChart &Chart, double LeftAxisMinimum, int Grouping,
+                         int ChartStyle, TDateTime FirstDate, TDateTime LastDate, TChartSeries *Replied,
+                         TChartSeries *Forwarded, TChartSeries *Archived, TChartSeries *Deleted)
+{
+    TChartSeries *series[4] = {Replied, Forwarded, Archived, Deleted};
+    for (TChartSeries *s : series)
+        if (s)
+            s->Clear();
+    Chart.LeftAxisAutomaticMaximum = true;
+    if (Chart.LeftAxisMinimum != LeftAxisMinimum) {
+        Chart.LeftAxisAutomaticMinimum = false;
+        Chart.LeftAxisMinimum = LeftAxisMinimum;
+    }
+    SetChartStyle(Chart, ChartStyle);
+
+    int rows = 0;
+    try {
+        TdmQV &dm = DM();
+        const TStatisticsQuery q = BuildStatisticsChartQuery(Type, Key, Grouping, FirstDate, LastDate);
+        if (dm.PerformSQLOpen(q.SQL, false, q.Params)) {
+            const SqlResult &r = dm.qryOtherOpen.Rows;
+            bool previousAllZero = true;   // a leading empty row is left out too
+            for (int row = 0; row < r.rowCount(); ++row) {
+                ++rows;
+                const TDateTime day = r.value(row, 0).toDouble();
+                const qint64 number = r.value(row, 1).toLongLong();
+                int sums[4];
+                bool allZero = true;
+                for (int i = 0; i < 4; ++i) {
+                    sums[i] = r.value(row, 2 + i).toInt();
+                    allZero = allZero && sums[i] == 0;
+                }
+                const bool skip = allZero && previousAllZero;
+                previousAllZero = allZero;
+                if (skip)
+                    continue;
+                const QString label = PointLabel(Grouping, day, number);
+                for (int i = 0; i < 4; ++i)
+                    if (series[i])
+                        series[i]->Points.append(TChartPoint{label, double(sums[i])});
+            }
+        }
+        dm.qryOtherOpen.Close();
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("FillStatisticsChart"));
+    }
+    if (rows == 0) {
+        Chart.LeftAxisAutomaticMinimum = false;
+        Chart.LeftAxisMinimum = 0;
+        Chart.LeftAxisAutomaticMaximum = false;
+        Chart.LeftAxisMaximum = 100;
+        if (Replied)
+            Replied->Points.append(TChartPoint{DateToStr(LastDate), 0});
+    }
+}
+
+void FillActivityChart(TStatisticsChart &Chart, TChartSeries *Replied, TChartSeries *Forwarded,
+                       TChartSeries *Archived, TChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
+                       int ChartStyle, TDateTime FirstDate, TDateTime LastDate)
+{
+    FillStatisticsChart(sttAllMessages, -1, Chart, LeftAxisMinimum, Grouping, ChartStyle, FirstDate, LastDate,
+                        Replied, Forwarded, Archived, Deleted);
+}
+
+void FillProfileStatisticsChart(int Key, TStatisticsChart &Chart, TChartSeries *Replied, TChartSeries *Forwarded,
+                                TChartSeries *Archived, TChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
+                                int ChartStyle, TDateTime FirstDate, TDateTime LastDate)
+{
+    FillStatisticsChart(sttProfile, Key, Chart, LeftAxisMinimum, Grouping, ChartStyle, FirstDate, LastDate, Replied,
+                        Forwarded, Archived, Deleted);
+}
+
+void FillResponseStatisticsChart(int Key, TStatisticsChart &Chart, TChartSeries *Replied, TChartSeries *Forwarded,
+                                 TChartSeries *Archived, TChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
+                                 int ChartStyle, TDateTime FirstDate, TDateTime LastDate)
+{
+    FillStatisticsChart(sttResponse, Key, Chart, LeftAxisMinimum, Grouping, ChartStyle, FirstDate, LastDate, Replied,
+                        Forwarded, Archived, Deleted);
+}
+
+// ---------------------------------------------------------------------------
+// Totals and pruning
+
+void GetRecentStatisticsTotals(int Days, int &Replied, int &Forwarded, int &Archived, int &Deleted)
+{
+    Replied = Forwarded = Archived = Deleted = 0;
+    Table *t = nullptr;
+    try {
+        t = DM().tblStats;
+        t->SetFilter(QStringLiteral("%1 = %2").arg(F_Type).arg(int(sttAllMessages)));
+        t->SetFiltered(true);
+        t->SetIndexFieldNames(F_Date);
+        const TDateTime first = DateOf(Now()) - (Days - 1);
+        t->Last();
+        while (!t->IsEmpty()) {
+            if (DateOf(t->FieldByName(F_Date).AsDateTime()) < first)
+                break;
+            Replied += t->FieldByName(F_Replied).AsInteger();
+            Forwarded += t->FieldByName(F_Forwarded).AsInteger();
+            Archived += t->FieldByName(F_Archived).AsInteger();
+            Deleted += t->FieldByName(F_Deleted).AsInteger();
+            t->Prior();
+            if (t->Bof())
+                break;
+        }
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("GetRecentStatisticsTotals"));
+    }
+    try {
+        if (t) {
+            t->SetFiltered(false);
+            t->SetFilter(QString());
+        }
+    } catch (const std::exception &) {
+    }
+}
+
+bool DeleteOldStatistics(int Months)
+{
+    AppServices &app = AppServices::instance();
+    app.SetProcessingCancelled(AppServices::Running);
+    const TDateTime cutoff = Now() - Months * 30.0;
+    bool result = true;
+    bool progressShown = false;
+    try {
+        TdmQV &dm = DM();
+        dm.ResetStatisticsOrder();
+        Table *t = dm.tblStats;
+        if (t->IndexFieldNames() != F_Date)
+            t->SetIndexFieldNames(F_Date);
+        t->First();
+        const int total = t->RecordCount();
+        app.ShowProgress(QStringLiteral("Deleting Statistics Records"), total);
+        progressShown = true;
+        int count = 0;
+        while (!t->Eof() && !t->IsEmpty()) {
+            ++count;
+            app.UpdateProgress(count, QStringLiteral("Deleting old statistics record %1").arg(count));
+            if (app.ProcessingCancelled() == AppServices::Cancelled) {
+                result = false;
+                break;
+            }
+            if (t->FieldByName(F_Date).AsDateTime() >= cutoff)
+                break;
+            t->Delete();
+        }
+    } catch (const std::exception &e) {
+        result = false;
+        if (progressShown) {
+            app.HideProgress();
+            progressShown = false;
+        }
+        MessageDlg(QStringLiteral("An error was encountered deleting your old statistics records: ") + ErrorText(e),
+                   MsgKind::Error, mbOK);
+    }
+    if (progressShown)
+        app.HideProgress();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Import
+
+void ImportStatistics(const QString &FileName, int Type, int Key)
+{
+    Hourglass hourglass = ShowHourglass();
+    QStringList lines;
+    try {
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFileError(file.errorString());
+        lines = SplitLines(DecodeText(file.readAll()));
+    } catch (const std::exception &e) {
+        hourglass.reset();
+        MessageDlg(QStringLiteral("An error was encountered importing from %1: %2")
+                       .arg(QFileInfo(FileName).fileName(), ErrorText(e)),
+                   MsgKind::Error, mbOK);
+        return;
+    }
+
+    int imported = 0;
+    bool reportErrors = true;
+    for (const QString &line : std::as_const(lines)) {
+        if (Trim(line).isEmpty())
+            continue;
+        try {
+            QStringList fields;
+            SplitDelimitedText(fields, line, QLatin1Char(','), true, true, true);
+            if (fields.size() < 2)
+                throw EImportLineError(QStringLiteral("Invalid Line"));
+            const TDateTime day = StringToDateDef(fields.at(0), 0);
+            if (day < 1)
+                throw EImportLineError(QStringLiteral("Invalid date structure: ") + fields.at(0));
+            int counts[4];
+            for (int i = 0; i < 4; ++i)
+                counts[i] = StrToIntDef(SafeGetString(fields, i + 1), 0);
+            if (!UpdateStatisticsRecord(Type, Key, counts[0], counts[1], counts[2], counts[3], day, false))
+                throw EImportLineError(QStringLiteral("DB write error"));
+            ++imported;
+        } catch (const std::exception &e) {
+            Log(QStringLiteral("Error: ") + ErrorText(e) + QStringLiteral(" (") + line + QLatin1Char(')'),
+                QStringLiteral("ImportStatistics"));
+            if (!reportErrors)
+                continue;
+            const ModalResult answer =
+                MessageDlg(QStringLiteral("Error encountered importing line: %1").arg(ErrorText(e)), MsgKind::Error,
+                           mbOK | mbCancel | mbAll);
+            if (answer == mrCancel)
+                return;
+            if (answer == mrAll)
+                reportErrors = false;
+        }
+    }
+    hourglass.reset();
+    MessageDlg(QStringLiteral("Imported %1 statistics records").arg(imported), MsgKind::Information, mbOK);
+}

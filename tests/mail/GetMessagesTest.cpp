@@ -1,0 +1,549 @@
+#include "RetrievalTestUtil.h"
+#include "FixedClock.h"
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// Waits (processing events) until Condition holds or the time is up.
+template <class F> bool WaitFor(F condition, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+bool StartDovecot(DovecotServer &dovecot)
+{
+    QString error;
+    const bool ok = dovecot.Start(error);
+    EXPECT_TRUE(ok) << error.toStdString();
+    return ok;
+}
+
+} // namespace
+
+// ---- the POP3 pass against a real server --------------------------------------------------------------
+
+TEST_F(RetrievalTest, PassStoresEachMessageWithItsProfileAndEmptiesTheMailbox)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    ASSERT_TRUE(StartDovecot(dovecot));
+    dovecot.Deliver(Fixture("alternative.eml"));
+    dovecot.Deliver(Fixture("related.eml"));
+    dovecot.Deliver(Fixture("forward.eml"));
+    UsePort(dovecot.Pop3Port());
+
+    // Lowest priority first; inactive profiles take no part.
+    const int catchAll = addProfile(QStringLiteral("Inactive"), 0, false, QStringLiteral("MESSAGE_ANY_FIELD~<>*~zzz"));
+    const int invoices = addProfile(QStringLiteral("Invoices"), 5, true, QStringLiteral("MESSAGE_SUBJECT~=*~RECHNUNG"));
+    const int france = addProfile(QStringLiteral("France"), 2, true,
+                                  QStringLiteral("MESSAGE_SENDER_EMAIL~=*~.fr\r\nMESSAGE_TO_EMAIL~=~ann@example.com"));
+    const int shop = addProfile(QStringLiteral("Shop"), 9, true, QStringLiteral("MESSAGE_HEADER~=*~Your order"));
+    Q_UNUSED(catchAll) Q_UNUSED(invoices)
+
+    RunMessageRetrieval(true, true);
+
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(inboxCount(), 3);
+    EXPECT_EQ(dovecot.MessageCount(), 0);
+
+    ASSERT_TRUE(locate(QString::fromUtf8("Über die Rechnung €")));
+    EXPECT_EQ(intField("Profile"), france);
+    EXPECT_EQ(field("SenderEmail"), QStringLiteral("rene@example.fr"));
+    EXPECT_EQ(field("SenderFullName"), QString::fromUtf8("René Dupré"));
+    EXPECT_TRUE(dm->tblInbox->FieldByName(QStringLiteral("HTMLFormat")).AsBoolean());
+    EXPECT_TRUE(field("Body").contains(QString::fromUtf8("Café crème €")));
+    EXPECT_EQ(field("PlainTextBody"), QString::fromUtf8("Café crème, the invoice is attached."));
+    EXPECT_EQ(field("CharSet"), QStringLiteral("ISO-8859-1"));
+    EXPECT_TRUE(dm->tblInbox->FieldByName(QStringLiteral("Urgent")).AsBoolean());
+    EXPECT_TRUE(field("Header").contains(QStringLiteral("Message-ID: <alt-1@example.fr>")));
+    EXPECT_TRUE(field("ToRecipients").contains(QStringLiteral("\"Lee, Ann\" <ann@example.com>")));
+    EXPECT_EQ(dm->tblInbox->FieldByName(QStringLiteral("Date")).AsDateTime(), EncodeDateTime(2024, 3, 5, 13, 7, 9));
+    EXPECT_TRUE(field("MessageID").isEmpty());
+
+    ASSERT_TRUE(locate(QStringLiteral("Your order")));
+    EXPECT_EQ(intField("Profile"), shop);
+    QStringList stored = storedAttachments();
+    stored.sort();
+    ASSERT_EQ(stored.size(), 3) << stored.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(stored[0].startsWith(QStringLiteral("CID att"))) << stored[0].toStdString();
+    EXPECT_EQ(stored[1], QString::fromUtf8("résumé.pdf"));
+    EXPECT_EQ(stored[2], QString::fromUtf8("Übersicht.txt"));
+    QFile pdf(attachFolder() + QString::fromUtf8("résumé.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf.readAll(), QByteArray("%PDF-1.4 fake"));
+
+    ASSERT_TRUE(locate(QStringLiteral("Fw: problem")));
+    EXPECT_EQ(intField("Profile"), -1);
+    EXPECT_EQ(storedAttachments(), QStringList{QStringLiteral("message.eml")});
+
+    // Temporary copies are gone once stored; the closing steps ran although
+    // the window was never shown.
+    EXPECT_TRUE(tempFilesLeft().isEmpty()) << tempFilesLeft().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(titleResets, 1);
+    EXPECT_EQ(progressHides, 1);
+    EXPECT_EQ(titles.last(), QStringLiteral("Vandor Relay (Retrieving Messages - 100%)"));
+    for (const char *line : {"[StartRetrieval] RetrievalMethod=2", "[POPRetrieve] Message Count: 3",
+                             "[POPRetrieve] Delete Message #3", "[POPRetrieve] All messages processed",
+                             "[POPRetrieve] End", "[RetrieveAPopMessage] Item#1 is an attachment",
+                             "[ProfileForCurrentMessage] Rule (", "[LogEventSent] Text:PASS ****",
+                             "[LogEventConnect] Connected", "[StartRetrieval] end"})
+        EXPECT_TRUE(services.logContains(QLatin1String(line))) << line;
+    EXPECT_FALSE(services.logContains(QStringLiteral("secret")));
+}
+
+TEST_F(RetrievalTest, SecureAccountNeedsATrustedCertificate)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    ASSERT_TRUE(StartDovecot(dovecot));
+    dovecot.Deliver(SimpleMessage(QStringLiteral("Secure one")));
+    UsePort(dovecot.Pop3sPort(), true);
+
+    RunMessageRetrieval(true, true);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    const QString shown = prompter.messages().first();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("An error was encountered accessing your POP Server: "
+                                                "The certificate of the POP server 127.0.0.1:")))
+        << shown.toStdString();
+    EXPECT_EQ(inboxCount(), 0);
+    EXPECT_EQ(dovecot.MessageCount(), 1);
+
+    prompter.clear();
+    Pop3Client::SetDefaultAdditionalCaCertificates(dovecot.Certificate());
+    RunMessageRetrieval(true, true);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Secure one")});
+    EXPECT_EQ(dovecot.MessageCount(), 0);
+}
+
+TEST_F(RetrievalTest, PerPassAndSizeLimits)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    ASSERT_TRUE(StartDovecot(dovecot));
+    UsePort(dovecot.Pop3Port());
+
+    // An empty mailbox.
+    RunMessageRetrieval(true, true);
+    EXPECT_TRUE(services.logContains(QStringLiteral("[POPRetrieve] Message Count: 0")));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[POPRetrieve] All messages processed")));
+    EXPECT_EQ(inboxCount(), 0);
+
+    // ChokeDownload 1 means no limit, 2 reads two.
+    const struct {
+        int choke;
+        int read;
+    } limits[] = {{1, 3}, {2, 2}, {0, 3}};
+    for (const auto &c : limits) {
+        for (int i = 1; i <= 3; ++i)
+            dovecot.Deliver(SimpleMessage(QStringLiteral("Choke %1-%2").arg(c.choke).arg(i)));
+        Options().ChokeDownload = c.choke;
+        services.log.clear();
+        const int before = inboxCount();
+        RunMessageRetrieval(true, true);
+        EXPECT_EQ(inboxCount() - before, c.read) << c.choke;
+        EXPECT_EQ(dovecot.MessageCount(), 3 - c.read) << c.choke;
+        EXPECT_TRUE(services.logContains(QStringLiteral("[POPRetrieve] Message Count: %1").arg(c.read))) << c.choke;
+        RunMessageRetrieval(true, true);   // fetches what was left
+        EXPECT_EQ(dovecot.MessageCount(), 0);
+    }
+
+    // Above the size limit: skipped, kept on the server, tried again next time.
+    Options().ChokeDownload = 0;
+    Options().POPMaxMessageSize = 2;
+    dovecot.Deliver(SimpleMessage(QStringLiteral("Small")));
+    dovecot.Deliver(SimpleMessage(QStringLiteral("Large"), QStringLiteral("ann@example.com"),
+                                  QString(3000, QLatin1Char('x'))));
+    for (int pass = 0; pass < 2; ++pass) {
+        services.log.clear();
+        RunMessageRetrieval(true, true);
+        EXPECT_TRUE(services.logContains(QStringLiteral("[POPRetrieve] Skipping message that is larger than: 2KB")));
+        EXPECT_EQ(dovecot.Subjects(), QStringList{QStringLiteral("Large")});
+    }
+    EXPECT_TRUE(locate(QStringLiteral("Small")));
+    EXPECT_FALSE(locate(QStringLiteral("Large")));
+}
+
+TEST_F(RetrievalTest, BadInputIsStoredAsWellAsItDecodesAndNeverBlocksTheRest)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    ASSERT_TRUE(StartDovecot(dovecot));
+    UsePort(dovecot.Pop3Port());
+    FixedClock clock(2024, 6, 1, 12, 0, 0);
+
+    QByteArray big = "From: big@example.com\r\nSubject: Thirty megabytes\r\nMIME-Version: 1.0\r\n"
+                     "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Type: text/plain\r\n\r\n"
+                     "Big file.\r\n--B\r\nContent-Type: application/octet-stream\r\n"
+                     "Content-Disposition: attachment; filename=\"big.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    const QByteArray encoded = QByteArray(30 * 1024 * 1024, 'v').toBase64();
+    for (int i = 0; i < encoded.size(); i += 76)
+        big += encoded.mid(i, 76) + "\r\n";
+    big += "--B--\r\n";
+
+    for (const char *name : {"malformed.eml", "headers-only.eml", "koi8.eml", "undecoded-qp.eml", "short-html.eml",
+                             "evil-names.eml", "bounce.eml"})
+        dovecot.Deliver(Fixture(name));
+    dovecot.Deliver(big);
+    dovecot.Deliver(SimpleMessage(QStringLiteral("After all that")));
+
+    RunMessageRetrieval(true, true);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(inboxCount(), 9);
+    EXPECT_EQ(dovecot.MessageCount(), 0);
+
+    ASSERT_TRUE(locate(QStringLiteral("Broken parts")));
+    EXPECT_EQ(field("PlainTextBody"), QStringLiteral("Plain words survive."));
+    EXPECT_EQ(storedAttachments(), QStringList{QStringLiteral("bad.bin")});
+    // No readable date: the time it arrived.
+    EXPECT_EQ(dm->tblInbox->FieldByName(QStringLiteral("Date")).AsDateTime(), EncodeDateTime(2024, 6, 1, 12, 0, 0));
+
+    ASSERT_TRUE(locate(QStringLiteral("Only headers")));
+    EXPECT_TRUE(field("Body").isEmpty());
+
+    ASSERT_TRUE(locate(QString::fromUtf8("Café menu")));
+    EXPECT_EQ(field("Body"), QString::fromUtf8("Привет, мир\r\n"));
+
+    // Quoted-printable that was never decoded gets real line breaks.
+    ASSERT_TRUE(locate(QStringLiteral("Undecoded")));
+    EXPECT_EQ(field("Body"), QStringLiteral("Line one\r\nLine two is long\r\n"));
+
+    // An HTML part under 5 characters does not make the message HTML.
+    ASSERT_TRUE(locate(QStringLiteral("Short html")));
+    EXPECT_FALSE(dm->tblInbox->FieldByName(QStringLiteral("HTMLFormat")).AsBoolean());
+    EXPECT_EQ(field("Body"), QStringLiteral("Just text."));
+
+    // Names from the wire never leave the store's folder.
+    ASSERT_TRUE(locate(QStringLiteral("Names")));
+    QStringList names = storedAttachments();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("bashrc"), QStringLiteral("win.ini")}));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/.bashrc")));
+
+    // A delivery report adds nothing of its status parts.
+    ASSERT_TRUE(locate(QStringLiteral("Undelivered Mail Returned to Sender")));
+    EXPECT_EQ(field("Body"), QStringLiteral("The message could not be delivered."));
+    EXPECT_EQ(intField("AttachmentSetIndex"), 0);
+
+    ASSERT_TRUE(locate(QStringLiteral("Thirty megabytes")));
+    ASSERT_EQ(storedAttachments(), QStringList{QStringLiteral("big.bin")});
+    EXPECT_EQ(QFileInfo(attachFolder() + QStringLiteral("big.bin")).size(), 30 * 1024 * 1024);
+    EXPECT_TRUE(locate(QStringLiteral("After all that")));
+    EXPECT_TRUE(tempFilesLeft().isEmpty()) << tempFilesLeft().join(QLatin1Char('|')).toStdString();
+}
+
+// ---- faults, from a scripted server ------------------------------------------------------------------
+
+TEST_F(RetrievalTest, ServerFaultsLoseNothing)
+{
+    const struct {
+        const char *name;
+        std::function<void(ScriptedPop3Server &)> fault;
+        QStringList stored;
+        QSet<int> deleted;
+        const char *shown;     // start of the one message shown, or nullptr for none
+        const char *logLine;   // a line the debug log must hold
+    } cases[] = {
+        {"message refused", [](ScriptedPop3Server &s) { s.ErrOnRetr = 2; }, {"M1", "M3"}, {1, 3}, nullptr,
+         "[RetrieveAPopMessage] Error: Retrieve Error"},
+        {"connection dropped", [](ScriptedPop3Server &s) { s.DropDuringRetr = 2; }, {"M1"}, {}, nullptr,
+         "[POPRetrieve] ERROR: You were disconnected from the POP server"},
+        {"server stalls", [](ScriptedPop3Server &s) { s.StallDuringRetr = 2; }, {"M1"}, {},
+         "An error was encountered accessing your POP Server: Timed out waiting for a reply from the POP server "
+         "127.0.0.1:",
+         "[POPRetrieve] ERROR: Timed out"},
+        {"wrong password", [](ScriptedPop3Server &s) { s.Password = QStringLiteral("other"); }, {}, {},
+         "An error was encountered accessing your POP Server: The POP server 127.0.0.1:", "refused the log-on"},
+    };
+    for (const auto &c : cases) {
+        ScriptedPop3Server server;
+        ASSERT_TRUE(server.Start());
+        server.Messages = {SimpleMessage(QStringLiteral("M1")), SimpleMessage(QStringLiteral("M2")),
+                           SimpleMessage(QStringLiteral("M3"))};
+        c.fault(server);
+        UsePort(server.Port());
+        Pop3Client::SetDefaultTimeouts(2000, 300);
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        prompter.clear();
+        services.log.clear();
+
+        RunMessageRetrieval(true, true);
+        WaitFor([] { return false; }, 100);
+
+        EXPECT_EQ(inboxSubjects(), c.stored) << c.name;
+        EXPECT_EQ(server.Deleted, c.deleted) << c.name;
+        if (c.shown) {
+            ASSERT_EQ(prompter.messages().size(), 1) << c.name;
+            EXPECT_TRUE(prompter.messages().first().startsWith(QString::fromUtf8(c.shown)))
+                << c.name << ": " << prompter.messages().first().toStdString();
+        } else {
+            EXPECT_TRUE(prompter.messages().isEmpty()) << c.name;
+        }
+        EXPECT_TRUE(services.logContains(QString::fromUtf8(c.logLine))) << c.name;
+        EXPECT_TRUE(tempFilesLeft().isEmpty()) << c.name;
+    }
+}
+
+TEST_F(RetrievalTest, MessageWhoseAttachmentsCouldNotBeStoredStaysOnTheServer)
+{
+    // The attachment store cannot be made: a file stands where its folder goes.
+    QFile blocker(attachFolder().chopped(1));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScriptedPop3Server server;
+    ASSERT_TRUE(server.Start());
+    server.Messages = {Fixture("related.eml"), SimpleMessage(QStringLiteral("Plain"))};
+    UsePort(server.Port());
+
+    RunMessageRetrieval(true, true);
+    WaitFor([&] { return !server.Deleted.isEmpty(); }, 2000);
+    EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Plain"), QStringLiteral("Your order")}));
+    EXPECT_EQ(server.Deleted, QSet<int>{2});
+    EXPECT_TRUE(services.logContains(QStringLiteral("[ProcessEntry] Not every attachment could be stored")));
+    EXPECT_TRUE(tempFilesLeft().isEmpty());
+}
+
+TEST_F(RetrievalTest, WithoutRetrieveInboxNothingIsAddedOrDeleted)
+{
+    ScriptedPop3Server server;
+    ASSERT_TRUE(server.Start());
+    server.Messages = {SimpleMessage(QStringLiteral("Kept"))};
+    UsePort(server.Port());
+    RunMessageRetrieval(false, true);
+    WaitFor([] { return false; }, 100);
+    EXPECT_EQ(inboxCount(), 0);
+    EXPECT_TRUE(server.Deleted.isEmpty());
+    EXPECT_TRUE(server.Commands.contains(QStringLiteral("RETR 1")));
+    EXPECT_FALSE(server.Commands.contains(QStringLiteral("DELE 1")));
+}
+
+TEST_F(RetrievalTest, CancelDuringAMessageStopsAfterItAndKeepsWhatWasStored)
+{
+    ScriptedPop3Server server;
+    ASSERT_TRUE(server.Start());
+    QString long_body;
+    for (int i = 0; i < 5000; ++i)
+        long_body += QStringLiteral("A rather long line of text number %1.\r\n").arg(i);
+    server.Messages = {SimpleMessage(QStringLiteral("First")),
+                       SimpleMessage(QStringLiteral("Slow"), QStringLiteral("ann@example.com"), long_body),
+                       SimpleMessage(QStringLiteral("Third"))};
+    server.SlowRetr = 2;
+    server.SlowRetrChunk = 2048;
+    UsePort(server.Port());
+
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (server.Commands.contains(QStringLiteral("RETR 2")))
+            services.SetProcessingCancelled(AppServices::Cancelled);
+    });
+    watch.start(10);
+    RunMessageRetrieval(true, true);
+    watch.stop();
+    WaitFor([&] { return !server.Deleted.isEmpty(); }, 2000);
+
+    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("First")});
+    EXPECT_EQ(server.Deleted, QSet<int>{1});
+    EXPECT_EQ(server.Commands.last(), QStringLiteral("QUIT"));
+    EXPECT_FALSE(server.Commands.contains(QStringLiteral("RETR 3")));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[POPRetrieve] ABORTED")));
+    EXPECT_FALSE(services.logContains(QStringLiteral("[POPRetrieve] End")));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(RetrievalTest, ModalWindowCancelsAndGivesUpWaitingOnRequest)
+{
+    ScriptedPop3Server server;
+    ASSERT_TRUE(server.Start());
+    server.Messages = {SimpleMessage(QStringLiteral("First")), SimpleMessage(QStringLiteral("Stuck"))};
+    server.StallDuringRetr = 2;
+    UsePort(server.Port());
+    Pop3Client::SetDefaultTimeouts(5000, 60000);
+    prompter.answer(mrNo);   // "...  Do you want to continue waiting?"
+
+    bool sawWindow = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<TdlgGetMessages *>(QApplication::activeModalWidget());
+        if (!dlg || !server.Commands.contains(QStringLiteral("RETR 2")) || sawWindow)
+            return;
+        sawWindow = true;
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Retrieving Inbox Messages..."));
+        dlg->tmrCancel->setInterval(50);
+        dlg->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Closing..."));
+    });
+    driver.start(20);
+    QElapsedTimer timer;
+    timer.start();
+    RunMessageRetrieval(true, false);
+    driver.stop();
+    WaitFor([] { return false; }, 100);
+
+    EXPECT_TRUE(sawWindow);
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral(
+                  "This window is taking a long time to close safely.  Do you want to continue waiting?")});
+    // Given up: the connection was dropped without QUIT, so nothing was deleted.
+    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("First")});
+    EXPECT_FALSE(server.Commands.contains(QStringLiteral("QUIT")));
+    EXPECT_TRUE(server.Deleted.isEmpty());
+    EXPECT_EQ(titleResets, 1);
+    EXPECT_EQ(titles.first(), QStringLiteral("Vandor Relay (Preparing...)"));
+}
+
+TEST_F(RetrievalTest, ModalWindowClosesItselfAfterACleanPass)
+{
+    ScriptedPop3Server server;
+    ASSERT_TRUE(server.Start());
+    server.Messages = {SimpleMessage(QStringLiteral("Only"))};
+    UsePort(server.Port());
+    int shownInterval = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto *dlg = qobject_cast<TdlgGetMessages *>(QApplication::activeModalWidget()))
+            shownInterval = dlg->tmrStart->interval();
+    });
+    RunMessageRetrieval(true, false);
+    WaitFor([&] { return !server.Deleted.isEmpty(); }, 2000);
+    EXPECT_EQ(shownInterval, 353);
+    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Only")});
+    EXPECT_EQ(server.Deleted, QSet<int>{1});
+    EXPECT_EQ(titleResets, 1);
+}
+
+// ---- attachment names -----------------------------------------------------------------------------------
+
+TEST_F(RetrievalTest, AttachmentNamesFromTheWireAreMadeSafe)
+{
+    const QString folder = dir.path() + QStringLiteral("/names/");
+    QDir().mkpath(folder);
+    const QString today = FormatDateTime(QStringLiteral("yymmdd"), Now());
+    const QString name80 = QString(80, QLatin1Char('n'));
+    const struct {
+        QString wire;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("report.pdf"), QStringLiteral("report.pdf")},
+        {QStringLiteral("../../.bashrc"), QStringLiteral("bashrc")},
+        {QStringLiteral("..\\..\\Windows\\win.ini"), QStringLiteral("win.ini")},
+        {QStringLiteral(".."), QStringLiteral("att") + today},
+        {QStringLiteral("a\x01" "b\tc\x7f.txt"), QStringLiteral("abc.txt")},
+        {QStringLiteral("what?*<>|\":.doc"), QStringLiteral("what.doc")},
+        {QStringLiteral("x...y....z"), QStringLiteral("x.y.z")},
+        {QString(), QStringLiteral("att") + today},
+        {name80 + QStringLiteral(".pdf"), QString(60, QLatin1Char('n')) + QStringLiteral(".pdf")},
+        {QStringLiteral("a.") + name80, QStringLiteral("a.") + QString(15, QLatin1Char('n'))},
+    };
+    for (const auto &c : cases) {
+        const QString path = MakeTempAttachmentFileName(c.wire, folder);
+        EXPECT_EQ(path, folder + c.expected) << c.wire.toStdString();
+    }
+    // An existing name is numbered.
+    QFile taken(folder + QStringLiteral("report.pdf"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    EXPECT_EQ(MakeTempAttachmentFileName(QStringLiteral("report.pdf"), folder),
+              folder + QStringLiteral("report [2].pdf"));
+    // Without a folder the copy goes into a new dated temporary folder.
+    const QString temp = MakeTempAttachmentFileName(QStringLiteral("x.txt"), QString());
+    EXPECT_TRUE(temp.startsWith(tempFolder() + QStringLiteral("/~vdr"))) << temp.toStdString();
+}
+
+// ---- the Found-flag sweep, with a source of message IDs -----------------------------------------------------
+
+namespace {
+
+class FakeSource : public IRetrievalSources {
+public:
+    struct Item {
+        QString id;
+        QString subject;
+        bool read = false;
+    };
+    QList<Item> items;
+    int failAfter = -1;   // report this many messages, then fail
+    bool RetrieveSMAPI(TdlgGetMessages &window) override
+    {
+        int reported = 0;
+        for (const Item &item : std::as_const(items)) {
+            if (failAfter >= 0 && reported == failAfter)
+                return false;
+            bool remove = false;
+            window.MessageFound(item.id, item.subject, remove, QString(), item.read, {}, {},
+                                {QStringLiteral("help@shop.example")}, QStringLiteral("ann@example.com"),
+                                QStringLiteral("Ann"), EncodeDateTime(2024, 3, 1, 8, 0, 0));
+            EXPECT_FALSE(remove);
+            ++reported;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(RetrievalTest, SweepRemovesOnlyAfterACompletePass)
+{
+    Options().RetrieveMethod = rmMAPI;
+    FakeSource source;
+    IRetrievalSources::setInstance(&source);
+    source.items = {{"id-a", "A"}, {"id-b", "B"}, {"id-c", "C"}};
+    RunMessageRetrieval(true, true);
+    EXPECT_EQ(inboxSubjects(), (QStringList{"A", "B", "C"}));
+
+    // Unchanged: nothing added, nothing removed; a message read since gets Status 1.
+    source.items = {{"ID-A", "A", true}, {"id-b", "B"}, {"id-c", "C"}};
+    dm->tblInbox->SetFilter(QStringLiteral("Status=1"));
+    dm->tblInbox->SetFiltered(true);   // a grid filter hides all three
+    RunMessageRetrieval(true, true);
+    EXPECT_EQ(inboxSubjects(), (QStringList{"A", "B", "C"}));
+    ASSERT_TRUE(locate(QStringLiteral("A")));
+    EXPECT_EQ(intField("Status"), 1);
+
+    // B has gone from the source.
+    source.items = {{"id-a", "A"}, {"id-c", "C"}};
+    RunMessageRetrieval(true, true);
+    EXPECT_EQ(inboxSubjects(), (QStringList{"A", "C"}));
+
+    // A pass that fails part-way removes nothing, though C was not seen.
+    source.items = {{"id-a", "A"}, {"id-d", "D"}, {"id-c", "C"}};
+    source.failAfter = 2;
+    RunMessageRetrieval(true, true);
+    EXPECT_EQ(inboxSubjects(), (QStringList{"A", "C", "D"}));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(RetrievalTest, SourcesThisSystemLacksSayWhatIsMissing)
+{
+    ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), -1, false, false, QStringLiteral("id-1"), false, {},
+                                  MakePlainKMessage(QStringLiteral("Kept"), QString(), false),
+                                  MakeSmtpAddress(QStringLiteral("a@b.com"), QString())));
+    const struct {
+        int method;
+        const char *text;
+    } cases[] = {
+        {rmMAPI, "Retrieving messages through your e-mail software is not available on this system."},
+        {rmOutlook, "Retrieving messages from Outlook is not available on this system."},
+    };
+    for (const auto &c : cases) {
+        Options().RetrieveMethod = c.method;
+        prompter.clear();
+        RunMessageRetrieval(true, true);
+        EXPECT_EQ(prompter.messages(), QStringList{QString::fromUtf8(c.text)});
+        EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Kept")}) << "no sweep after a failed pass";
+    }
+}

@@ -1,0 +1,363 @@
+#include "MailTestServers.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *kDovecot = "/usr/sbin/dovecot";
+
+bool PortAccepts(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QStringLiteral("127.0.0.1"), port);
+    const bool ok = probe.waitForConnected(200);
+    probe.abort();
+    return ok;
+}
+
+void ChownTree(const QString &path, uint uid, uint gid)
+{
+    if (::chown(QFile::encodeName(path).constData(), uid, gid) != 0)
+        return;
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return;
+    const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &e : entries)
+        ChownTree(path + QLatin1Char('/') + e, uid, gid);
+}
+
+bool WriteFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(data) == data.size();
+}
+
+QString ExistingUser(const char *preferred, const char *fallback)
+{
+    return getpwnam(preferred) ? QString::fromLatin1(preferred) : QString::fromLatin1(fallback);
+}
+
+} // namespace
+
+quint16 FreeLocalPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return server.serverPort();
+}
+
+// ---- dovecot ------------------------------------------------------------------------------
+
+bool DovecotServer::Available() { return QFileInfo::exists(QString::fromLatin1(kDovecot)); }
+
+// The server's folder lies in /tmp itself: the unprivileged mail processes
+// cannot enter a test's private temporary folder.
+DovecotServer::DovecotServer() : m_dir(QStringLiteral("/tmp/vr-dovecot-XXXXXX")) {}
+
+DovecotServer::~DovecotServer() { Stop(); }
+
+QString DovecotServer::maildir() const { return m_dir.path() + QStringLiteral("/mail/alice/Maildir"); }
+
+bool DovecotServer::Start(QString &Error)
+{
+    if (!m_dir.isValid()) {
+        Error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    const QString root = m_dir.path();
+    // The mail processes run as the dovecot user and must reach the mailbox.
+    ::chmod(QFile::encodeName(root).constData(), 0755);
+
+    const QString internalUser = ExistingUser("dovecot", "nobody");
+    const QString loginUser = ExistingUser("dovenull", "nobody");
+    const passwd *pw = getpwnam(internalUser.toLatin1().constData());
+    if (!pw) {
+        Error = QStringLiteral("no unprivileged user for the mail processes");
+        return false;
+    }
+    m_uid = pw->pw_uid;
+    m_gid = pw->pw_gid;
+
+    // A self-signed certificate for 127.0.0.1, made now.
+    QProcess openssl;
+    openssl.setWorkingDirectory(root);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), QStringLiteral("key.pem"), QStringLiteral("-out"),
+                   QStringLiteral("cert.pem"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+        Error = QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(openssl.readAllStandardError());
+        return false;
+    }
+
+    QDir().mkpath(maildir() + QStringLiteral("/cur"));
+    QDir().mkpath(maildir() + QStringLiteral("/new"));
+    QDir().mkpath(maildir() + QStringLiteral("/tmp"));
+    QDir().mkpath(root + QStringLiteral("/run"));
+    QDir().mkpath(root + QStringLiteral("/state"));
+    ChownTree(root + QStringLiteral("/mail"), m_uid, m_gid);
+
+    const QString passwdLine = QStringLiteral("alice:{PLAIN}secret:%1:%2::%3/mail/alice\n")
+                                   .arg(m_uid)
+                                   .arg(m_gid)
+                                   .arg(root);
+    if (!WriteFile(root + QStringLiteral("/passwd"), passwdLine.toUtf8())) {
+        Error = QStringLiteral("cannot write the passwd file");
+        return false;
+    }
+
+    m_pop3Port = FreeLocalPort();
+    do {
+        m_pop3sPort = FreeLocalPort();
+    } while (m_pop3sPort == m_pop3Port);
+
+    QString conf;
+    conf += QStringLiteral("base_dir = %1/run\n").arg(root);
+    conf += QStringLiteral("state_dir = %1/state\n").arg(root);
+    conf += QStringLiteral("log_path = %1/dovecot.log\n").arg(root);
+    conf += QStringLiteral("protocols = pop3\n");
+    conf += QStringLiteral("listen = 127.0.0.1\n");
+    conf += QStringLiteral("default_internal_user = %1\n").arg(internalUser);
+    conf += QStringLiteral("default_internal_group = %1\n")
+                .arg(QString::fromLatin1(getgrgid(m_gid) ? getgrgid(m_gid)->gr_name : "nogroup"));
+    conf += QStringLiteral("default_login_user = %1\n").arg(loginUser);
+    conf += QStringLiteral("first_valid_uid = 1\n");
+    conf += QStringLiteral("mail_location = maildir:%1/mail/%u/Maildir\n").arg(root);
+    conf += QStringLiteral("ssl = yes\nssl_cert = <%1/cert.pem\nssl_key = <%1/key.pem\n").arg(root);
+    conf += QStringLiteral("ssl_min_protocol = TLSv1.2\n");
+    conf += QStringLiteral("disable_plaintext_auth = no\nauth_mechanisms = plain\n");
+    conf += QStringLiteral("passdb {\n  driver = passwd-file\n  args = %1/passwd\n}\n").arg(root);
+    conf += QStringLiteral("userdb {\n  driver = passwd-file\n  args = %1/passwd\n}\n").arg(root);
+    conf += QStringLiteral("service pop3-login {\n  inet_listener pop3 {\n    port = %1\n  }\n"
+                           "  inet_listener pop3s {\n    port = %2\n    ssl = yes\n  }\n}\n")
+                .arg(m_pop3Port)
+                .arg(m_pop3sPort);
+    conf += QStringLiteral("service anvil {\n  chroot =\n}\n");
+    if (!WriteFile(root + QStringLiteral("/dovecot.conf"), conf.toUtf8())) {
+        Error = QStringLiteral("cannot write the configuration");
+        return false;
+    }
+
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QString::fromLatin1(kDovecot),
+                    {QStringLiteral("-F"), QStringLiteral("-c"), root + QStringLiteral("/dovecot.conf")});
+    if (!m_process.waitForStarted(10000)) {
+        Error = QStringLiteral("dovecot did not start");
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 15000) {
+        if (m_process.state() != QProcess::Running) {
+            QFile log(root + QStringLiteral("/dovecot.log"));
+            log.open(QIODevice::ReadOnly);
+            Error = QStringLiteral("dovecot ended: ") + QString::fromLocal8Bit(m_process.readAll()) +
+                    QString::fromLocal8Bit(log.readAll());
+            return false;
+        }
+        if (PortAccepts(m_pop3Port) && PortAccepts(m_pop3sPort))
+            return true;
+        QThread::msleep(50);
+    }
+    Error = QStringLiteral("dovecot did not listen in time");
+    return false;
+}
+
+void DovecotServer::Stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+QList<QSslCertificate> DovecotServer::Certificate() const
+{
+    return QSslCertificate::fromPath(m_dir.path() + QStringLiteral("/cert.pem"));
+}
+
+void DovecotServer::Deliver(const QByteArray &message)
+{
+    ++m_sequence;
+    const QString name = QStringLiteral("%1.M%2P1.vrtest").arg(1700000000 + m_sequence).arg(m_sequence, 6, 10,
+                                                                                             QLatin1Char('0'));
+    const QString tmp = maildir() + QStringLiteral("/tmp/") + name;
+    WriteFile(tmp, message);
+    ::chown(QFile::encodeName(tmp).constData(), m_uid, m_gid);
+    QFile::rename(tmp, maildir() + QStringLiteral("/new/") + name);
+}
+
+int DovecotServer::MessageCount() const
+{
+    return QDir(maildir() + QStringLiteral("/new")).entryList(QDir::Files).size() +
+           QDir(maildir() + QStringLiteral("/cur")).entryList(QDir::Files).size();
+}
+
+QStringList DovecotServer::Subjects() const
+{
+    QStringList files;
+    for (const char *sub : {"/new", "/cur"}) {
+        const QString folder = maildir() + QLatin1String(sub);
+        for (const QString &f : QDir(folder).entryList(QDir::Files))
+            files << folder + QLatin1Char('/') + f;
+    }
+    std::sort(files.begin(), files.end(),
+              [](const QString &a, const QString &b) { return QFileInfo(a).fileName() < QFileInfo(b).fileName(); });
+    QStringList subjects;
+    for (const QString &path : files) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.startsWith("Subject: ")) {
+                subjects << QString::fromUtf8(line.mid(9)).trimmed();
+                break;
+            }
+        }
+    }
+    return subjects;
+}
+
+// ---- the scripted server -----------------------------------------------------------------------
+
+struct ScriptedPop3Server::Session {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    QSet<int> marked;
+};
+
+ScriptedPop3Server::ScriptedPop3Server(QObject *parent) : QTcpServer(parent) {}
+
+bool ScriptedPop3Server::Start() { return listen(QHostAddress::LocalHost, 0); }
+
+QByteArray ScriptedPop3Server::Stuffed(const QByteArray &message)
+{
+    QByteArray text = message;
+    text.replace("\r\n", "\n");
+    QByteArray out;
+    const QList<QByteArray> lines = text.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i == lines.size() - 1 && lines.at(i).isEmpty())
+            break;
+        if (lines.at(i).startsWith('.'))
+            out += '.';
+        out += lines.at(i) + "\r\n";
+    }
+    return out;
+}
+
+void ScriptedPop3Server::incomingConnection(qintptr handle)
+{
+    auto *socket = new QTcpSocket(this);
+    socket->setSocketDescriptor(handle);
+    auto session = std::make_shared<Session>();
+    session->socket = socket;
+    ++Sessions;
+    connect(socket, &QTcpSocket::readyRead, this, [this, session]() {
+        if (!session->socket)
+            return;
+        session->buffer += session->socket->readAll();
+        int eol;
+        while ((eol = session->buffer.indexOf("\r\n")) >= 0) {
+            const QByteArray line = session->buffer.left(eol);
+            session->buffer.remove(0, eol + 2);
+            onLine(session.get(), line);
+            if (!session->socket)
+                return;
+        }
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    if (!StallGreeting)
+        socket->write("+OK scripted POP3 ready\r\n");
+}
+
+void ScriptedPop3Server::onLine(Session *s, const QByteArray &line)
+{
+    Commands << QString::fromUtf8(line);
+    const QByteArray verb = line.split(' ').value(0).toUpper();
+    const int n = line.split(' ').value(1).toInt();
+    QTcpSocket *socket = s->socket;
+    if (verb == "USER") {
+        socket->write("+OK\r\n");
+    } else if (verb == "PASS") {
+        socket->write(line.mid(5) == Password.toUtf8() ? "+OK logged in\r\n" : "-ERR [AUTH] failed\r\n");
+    } else if (verb == "STAT") {
+        qint64 size = 0;
+        for (const QByteArray &m : std::as_const(Messages))
+            size += m.size();
+        socket->write("+OK " + QByteArray::number(Messages.size()) + ' ' + QByteArray::number(size) + "\r\n");
+    } else if (verb == "LIST" && n >= 1 && n <= Messages.size()) {
+        socket->write("+OK " + QByteArray::number(n) + ' ' + QByteArray::number(SizeOf(n)) + "\r\n");
+    } else if (verb == "RETR" && n >= 1 && n <= Messages.size()) {
+        sendRetr(s, n);
+    } else if (verb == "DELE" && n >= 1 && n <= Messages.size()) {
+        if (ErrOnDele) {
+            socket->write("-ERR cannot delete\r\n");
+        } else {
+            s->marked.insert(n);
+            socket->write("+OK marked\r\n");
+        }
+    } else if (verb == "QUIT") {
+        Deleted.unite(s->marked);
+        socket->write("+OK bye\r\n");
+        socket->disconnectFromHost();
+    } else {
+        socket->write("-ERR no such command or message\r\n");
+    }
+}
+
+void ScriptedPop3Server::sendRetr(Session *s, int n)
+{
+    QTcpSocket *socket = s->socket;
+    if (n == ErrOnRetr) {
+        socket->write("-ERR message is locked\r\n");
+        return;
+    }
+    const QByteArray body = Stuffed(Messages.at(n - 1));
+    const QByteArray head = "+OK " + QByteArray::number(SizeOf(n)) + " octets\r\n";
+    if (n == DropDuringRetr) {
+        socket->write(head + body.left(body.size() / 2));
+        socket->disconnectFromHost();
+        return;
+    }
+    if (n == StallDuringRetr) {
+        socket->write(head + body.left(body.size() / 2));
+        return;
+    }
+    if (n == SlowRetr) {
+        socket->write(head);
+        auto *timer = new QTimer(socket);
+        auto offset = std::make_shared<int>(0);
+        const QByteArray all = body + ".\r\n";
+        connect(timer, &QTimer::timeout, socket, [socket, timer, offset, all, this]() {
+            socket->write(all.mid(*offset, SlowRetrChunk));
+            *offset += SlowRetrChunk;
+            if (*offset >= all.size())
+                timer->stop();
+        });
+        timer->start(SlowRetrIntervalMs);
+        return;
+    }
+    socket->write(head + body + ".\r\n");
+}

@@ -1,0 +1,99 @@
+#pragma once
+// POP3 peers for the tests, all on 127.0.0.1:
+// - DovecotServer: a private dovecot started by the test with its own
+//   configuration, a passwd-file user and a self-signed certificate for POP3S;
+// - ScriptedPop3Server: an in-process mailbox with injectable faults.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QSet>
+#include <QSslCertificate>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class QTcpSocket;
+
+// A free TCP port on 127.0.0.1 (bound and released).
+quint16 FreeLocalPort();
+
+class DovecotServer {
+public:
+    static bool Available();   // /usr/sbin/dovecot is installed
+    static const char *SkipReason() { return "/usr/sbin/dovecot is not installed"; }
+
+    DovecotServer();
+    ~DovecotServer();
+
+    // Starts the server with the user "alice" / "secret"; false with the
+    // reason in Error.
+    bool Start(QString &Error);
+    void Stop();
+
+    quint16 Pop3Port() const { return m_pop3Port; }
+    quint16 Pop3sPort() const { return m_pop3sPort; }
+    QString UserName() const { return QStringLiteral("alice"); }
+    QString Password() const { return QStringLiteral("secret"); }
+    QList<QSslCertificate> Certificate() const;
+
+    // Puts a message into the mailbox (arrival order is delivery order).
+    void Deliver(const QByteArray &message);
+    // Messages in the mailbox.
+    int MessageCount() const;
+    // Subject lines of the messages left, in arrival order.
+    QStringList Subjects() const;
+    QString Folder() const { return m_dir.path(); }
+
+private:
+    QString maildir() const;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_pop3Port = 0;
+    quint16 m_pop3sPort = 0;
+    int m_sequence = 0;
+    uint m_uid = 0;
+    uint m_gid = 0;
+};
+
+// An in-process POP3 server over one mailbox. Deletions take effect only
+// when a session ends with QUIT. Commands received are kept in Commands
+// (PASS with its argument).
+class ScriptedPop3Server : public QTcpServer {
+    Q_OBJECT
+public:
+    explicit ScriptedPop3Server(QObject *parent = nullptr);
+    bool Start();
+    quint16 Port() const { return serverPort(); }
+
+    QList<QByteArray> Messages;   // message n is Messages[n - 1]
+    QString Password = QStringLiteral("secret");
+    // Faults, by message number (0: none).
+    int ErrOnRetr = 0;            // RETR n answers -ERR
+    int DropDuringRetr = 0;       // the connection drops halfway through RETR n
+    int StallDuringRetr = 0;      // RETR n sends half and then nothing more
+    int SlowRetr = 0;             // RETR n is sent in small pieces over time
+    int SlowRetrChunk = 4096;
+    int SlowRetrIntervalMs = 20;
+    bool StallGreeting = false;   // no greeting at all
+    bool ErrOnDele = false;
+
+    QStringList Commands;
+    // Messages deleted by a QUIT, by number.
+    QSet<int> Deleted;
+    int Sessions = 0;
+    // Sizes of messages as LIST and STAT report them.
+    qint64 SizeOf(int n) const { return Messages.value(n - 1).size(); }
+
+protected:
+    void incomingConnection(qintptr handle) override;
+
+private:
+    struct Session;
+    void onLine(Session *s, const QByteArray &line);
+    void sendRetr(Session *s, int n);
+    static QByteArray Stuffed(const QByteArray &message);
+};

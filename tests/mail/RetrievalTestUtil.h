@@ -1,0 +1,180 @@
+#pragma once
+#include "MailTestServers.h"
+#include "ScriptedPrompter.h"
+#include "TestAppServices.h"
+#include "TestUtil.h"
+#include "data/KDBUtils.h"
+#include "data/QVdata.h"
+#include "data/uAttachmentGlobals.h"
+#include "data/uMessageGlobals.h"
+#include "mail/uGetMessages.h"
+#include "platform/Pop3Client.h"
+#include "platform/RegistryStore.h"
+#include "shell/LiveSettings.h"
+#include "shell/ShellInterfaces.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A database in a temporary folder, the retrieval settings for a POP3
+// account on 127.0.0.1, a captured debug log, a scripted prompter and the
+// application titles the retrieval window sets. Temporary files go to a
+// folder of the test's own.
+class RetrievalTest : public ::testing::Test {
+protected:
+    class Host : public DataModuleHost {
+    public:
+        QString defaultPath;
+        QString DefaultDatabasePath() override { return defaultPath; }
+    };
+
+    QTemporaryDir dir;
+    TestAppServices services{dir.path() + QStringLiteral("/settings")};
+    ScriptedPrompter prompter;
+    Host host;
+    LiveSettings savedOptions = Options();
+    std::unique_ptr<TdmQV> dm;
+    QStringList titles;
+    int titleResets = 0;
+    int progressHides = 0;
+    QByteArray savedTmpDir;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        savedTmpDir = qgetenv("TMPDIR");
+        QDir().mkpath(tempFolder());
+        qputenv("TMPDIR", QFile::encodeName(tempFolder()));
+        RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry/"));
+        DataModuleHost::setInstance(&host);
+        host.defaultPath = dbFolder();
+        QDir().mkpath(dbFolder());
+        DatabasePath.clear();
+        dm = std::make_unique<TdmQV>();
+        dm->OpenDatabase(dbFolder(), false);
+        ASSERT_TRUE(dm->DatabaseOpen());
+
+        Options().RetrieveMethod = rmPOP;
+        Options().DebugLogging = true;
+        Options().ChokeDownload = 0;
+        Options().POPMaxMessageSize = 0;
+        Options().POPShowConnectionErrors = true;
+        Options().PendingMessageFolder.clear();
+        Options().MessageRetrievalFolder.clear();
+        Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), QStringLiteral("alice"),
+                                                    QStringLiteral("secret"), false, 110);
+        ShellHooks::Beep = [](int) {};
+
+        RetrievalShellHooks &hooks = RetrievalShellHooks::instance();
+        hooks.SetApplicationTitle = [this](const QString &t) { titles << t; };
+        hooks.ResetApplicationTitle = [this] { ++titleResets; };
+        hooks.HideProgress = [this] { ++progressHides; };
+        Pop3Client::SetDefaultTimeouts(5000, 5000);
+        prompter.clear();
+    }
+
+    void TearDown() override
+    {
+        dm.reset();
+        DataModuleHost::setInstance(nullptr);
+        RegistryStore::SetFolder(QString());
+        DatabasePath.clear();
+        Options() = savedOptions;
+        RetrievalShellHooks::Reset();
+        ShellHooks::Reset();
+        IRetrievalSources::setInstance(nullptr);
+        Pop3Client::SetDefaultTimeouts(30000, 60000);
+        Pop3Client::SetDefaultAdditionalCaCertificates({});
+        if (savedTmpDir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmpDir);
+    }
+
+    QString dbFolder() const { return dir.path() + QStringLiteral("/db/"); }
+    QString attachFolder() const { return dbFolder() + QStringLiteral("Attach/"); }
+    QString tempFolder() const { return dir.path() + QStringLiteral("/tmp"); }
+
+    void UsePort(quint16 port, bool tls = false)
+    {
+        Options().PopServer.Port = port;
+        Options().PopServer.UseSSL = tls;
+    }
+
+    static QByteArray Fixture(const char *name)
+    {
+        QFile f(TestDataPath(QStringLiteral("mail/") + QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return f.readAll();
+    }
+
+    static QByteArray SimpleMessage(const QString &subject, const QString &from = QStringLiteral("ann@example.com"),
+                                    const QString &body = QStringLiteral("Hello"))
+    {
+        return (QStringLiteral("From: ") + from + QStringLiteral("\r\nTo: help@shop.example\r\nSubject: ") + subject +
+                QStringLiteral("\r\nDate: Mon, 04 Mar 2024 10:00:00 +0000\r\n\r\n") + body + QStringLiteral("\r\n"))
+            .toUtf8();
+    }
+
+    int inboxCount() { return dm->DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox"), {}, -1).toInt(); }
+
+    QStringList inboxSubjects()
+    {
+        QStringList list;
+        Table *t = dm->tblInbox;
+        t->Refresh();
+        for (t->First(); !t->Eof(); t->Next())
+            list << t->FieldByName(QStringLiteral("Subject")).AsString();
+        list.sort();
+        return list;
+    }
+
+    // Makes the Inbox record with that subject current.
+    bool locate(const QString &subject)
+    {
+        dm->tblInbox->Refresh();
+        return LocateFieldString(*dm->tblInbox, QStringLiteral("Subject"), subject, false);
+    }
+    QString field(const char *name) { return dm->tblInbox->FieldByName(QLatin1String(name)).AsString(); }
+    int intField(const char *name) { return dm->tblInbox->FieldByName(QLatin1String(name)).AsInteger(); }
+
+    // The stored files of the current record's attachment set, as "name" or
+    // "CID:id name".
+    QStringList storedAttachments()
+    {
+        QStringList files;
+        QStringList images;
+        ReadAttachmentSet(intField("AttachmentSetIndex"), files, &images);
+        QStringList out;
+        for (const QString &f : files)
+            out << QFileInfo(f).fileName();
+        for (const QString &i : images)
+            out << QStringLiteral("CID ") + QFileInfo(i).fileName();
+        return out;
+    }
+
+    int addProfile(const QString &name, int priority, bool active, const QString &rules)
+    {
+        Table *t = dm->tblProfiles;
+        t->Append();
+        t->FieldByName(QStringLiteral("Name")).SetAsString(name);
+        t->FieldByName(QStringLiteral("Priority")).SetAsInteger(priority);
+        t->FieldByName(QStringLiteral("Active")).SetAsBoolean(active);
+        t->FieldByName(QStringLiteral("Rules")).SetAsString(rules);
+        t->Post();
+        return int(t->CurrentKey());
+    }
+
+    QStringList tempFilesLeft() const
+    {
+        QStringList left;
+        QDir root(tempFolder());
+        for (const QString &entry : root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            left << entry;
+        return left;
+    }
+};

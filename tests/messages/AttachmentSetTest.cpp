@@ -1,0 +1,255 @@
+#include "MessagesTestUtil.h"
+#include "shared/KFileRoutine.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+class AttachmentSetTest : public MessageDbTest {
+protected:
+    struct Row {
+        int setIndex;
+        QString original, saved, cid;
+        bool embedded;
+        int size;
+    };
+    QVector<Row> rowsOf(int setIndex)
+    {
+        QVector<Row> rows;
+        const SqlResult r = dm->DBVdr().Select(
+            QStringLiteral("SELECT AttachmentSetIndex, OriginalFilename, SavedFilename, CIDName, Embedded, Size "
+                           "FROM Attachments WHERE AttachmentSetIndex=? ORDER BY \"Index\""),
+            {setIndex});
+        for (int i = 0; i < r.rowCount(); ++i)
+            rows.push_back({r.value(i, 0).toInt(), r.value(i, 1).toString(), r.value(i, 2).toString(),
+                            r.value(i, 3).toString(), r.value(i, 4).toBool(), r.value(i, 5).toInt()});
+        return rows;
+    }
+};
+
+} // namespace
+
+TEST_F(AttachmentSetTest, AnEmptyListStoresNothing)
+{
+    int set = -5, n = -5;
+    qint64 size = -5;
+    StoreAttachmentSet({}, set, size, n, true);
+    EXPECT_EQ(set, 0);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(count(QStringLiteral("Attachments")), 0);
+    EXPECT_FALSE(QFileInfo::exists(attachFolder()));
+}
+
+TEST_F(AttachmentSetTest, DuplicateNamesEmbeddedImagesAndSizes)
+{
+    const QString doc = userFile(QStringLiteral("report.pdf"), QByteArray(100, 'r'));
+    const QString sheet = userFile(QStringLiteral("data"), QByteArray(30, 's'));
+    const QString image = userFile(QStringLiteral("logo.png"), QByteArray(7, 'i'));
+    const QStringList files{doc, sheet, MakeCidReference(image, true, QStringLiteral("<logo@1>"))};
+
+    int first = 0, n = 0;
+    qint64 total = 0;
+    StoreAttachmentSet(files, first, total, n, true);
+    EXPECT_EQ(n, 2) << "embedded images are not counted";
+    EXPECT_EQ(total, 137);
+    int second = 0;
+    StoreAttachmentSet(files, second, total, n, true);
+    EXPECT_NE(first, second);
+
+    // The set's number is the Index its first row received.
+    const QVector<Row> a = rowsOf(first), b = rowsOf(second);
+    ASSERT_EQ(a.size(), 3);
+    ASSERT_EQ(b.size(), 3);
+    EXPECT_EQ(dm->DBVdr().SelectValue(QStringLiteral("SELECT MIN(\"Index\") FROM Attachments WHERE AttachmentSetIndex=?"),
+                                      {second}).toInt(),
+              second);
+    EXPECT_EQ(a[0].saved, attachFolder() + QStringLiteral("report.pdf"));
+    EXPECT_EQ(b[0].saved, attachFolder() + QStringLiteral("report [2].pdf"));
+    EXPECT_EQ(b[1].saved, attachFolder() + QStringLiteral("data [2]"));
+    EXPECT_EQ(b[2].saved, attachFolder() + QStringLiteral("logo2.png"));
+    EXPECT_EQ(b[0].original, QStringLiteral("report.pdf"));
+    EXPECT_EQ(b[2].original, QStringLiteral("logo.png"));
+    EXPECT_TRUE(b[2].embedded);
+    EXPECT_EQ(b[2].cid, QStringLiteral("logo@1"));
+    EXPECT_EQ(b[0].cid, QString());
+    EXPECT_EQ(b[1].size, 30);
+    EXPECT_EQ(filesIn(attachFolder()).size(), 6);
+
+    // The listings.
+    QStringList plain, embedded, entries;
+    ReadAttachmentSet(second, plain, &embedded);
+    EXPECT_EQ(plain, QStringList({b[0].saved, b[1].saved}));
+    EXPECT_EQ(embedded, QStringList({b[2].saved}));
+    GetAttachmentSetEntries(second, entries);
+    EXPECT_EQ(entries, QStringList({b[0].saved, b[1].saved, MakeCidReference(b[2].saved, true, QStringLiteral("logo@1"))}));
+    ReadAttachmentSetEx(second, entries, nullptr, false, false);
+    EXPECT_EQ(entries, plain);
+    ReadAttachmentSet(0, entries, &embedded);
+    EXPECT_TRUE(entries.isEmpty());
+    EXPECT_TRUE(embedded.isEmpty());
+}
+
+TEST_F(AttachmentSetTest, FilesRecordedWhereTheyLieAndMissingFiles)
+{
+    const QString doc = userFile(QStringLiteral("mine.txt"), "12345");
+    const QString missing = dir.path() + QStringLiteral("/user/nothere.txt");
+    int set = 0, n = 0;
+    qint64 total = 0;
+    StoreAttachmentSet({doc, missing}, set, total, n, false);
+    const QVector<Row> rows = rowsOf(set);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].saved, doc);
+    EXPECT_EQ(rows[1].size, -1);
+    EXPECT_EQ(total, 5 - 1);
+    EXPECT_EQ(n, 2);
+
+    // Deleting such a set never deletes the user's own file.
+    DeleteAttachmentSet(set);
+    EXPECT_TRUE(rowsOf(set).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(doc));
+
+    // Copying a missing file fails with the path, and leaves nothing behind.
+    try {
+        StoreAttachmentSet({doc, missing}, set, total, n, true);
+        FAIL() << "no error";
+    } catch (const EKFileError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Error copying attachment:\r\n\r\n") + missing);
+    }
+    EXPECT_EQ(set, 0);
+    EXPECT_EQ(count(QStringLiteral("Attachments")), 0);
+    EXPECT_TRUE(filesIn(attachFolder()).isEmpty());
+}
+
+TEST_F(AttachmentSetTest, UpdatingASet)
+{
+    const QString a = userFile(QStringLiteral("a.txt"), "aaaa");
+    const QString b = userFile(QStringLiteral("b.txt"), "bb");
+    int set = 0, n = 0;
+    qint64 total = 0;
+    StoreAttachmentSet({a, b}, set, total, n, true);
+    QStringList saved;
+    ReadAttachmentSet(set, saved, nullptr);
+
+    // The same list: nothing copied, a new number, the same files.
+    QStringList files = saved;
+    int updated = set;
+    UpdateAttachmentSet(files, updated, total, n, true);
+    EXPECT_NE(updated, set);
+    EXPECT_TRUE(rowsOf(set).isEmpty());
+    QStringList again;
+    ReadAttachmentSet(updated, again, nullptr);
+    EXPECT_EQ(again, saved);
+    EXPECT_EQ(total, 6);
+    EXPECT_EQ(filesIn(attachFolder()).size(), 2);
+
+    // One file dropped, one new: the dropped copy goes, the new file is copied.
+    const QString c = userFile(QStringLiteral("c.txt"), "c");
+    files = QStringList{saved[0], c};
+    int third = updated;
+    UpdateAttachmentSet(files, third, total, n, true);
+    EXPECT_EQ(files, QStringList({saved[0], attachFolder() + QStringLiteral("c.txt")}));
+    EXPECT_EQ(filesIn(attachFolder()), QStringList({QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+    EXPECT_TRUE(QFileInfo::exists(c));
+    EXPECT_EQ(n, 2);
+}
+
+TEST_F(AttachmentSetTest, DeletingKeepsNamedFilesAndNothingOutsideTheFolder)
+{
+    const QString a = userFile(QStringLiteral("a.txt"), "a");
+    const QString b = userFile(QStringLiteral("b.txt"), "b");
+    int set = 0, n = 0;
+    qint64 total = 0;
+    StoreAttachmentSet({a, b}, set, total, n, true);
+    QStringList saved;
+    ReadAttachmentSet(set, saved, nullptr);
+
+    // A keep list names a file in another case and as a reference.
+    QString other = saved[1];
+    other.replace(QStringLiteral("b.txt"), QStringLiteral("B.TXT"));
+    const QStringList keep{MakeCidReference(other, true, QStringLiteral("x"))};
+    DeleteAttachmentSet(set, &keep);
+    EXPECT_TRUE(rowsOf(set).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(saved[0]));
+    EXPECT_TRUE(QFileInfo::exists(saved[1]));
+
+    // A row that points outside the folder through ".." leaves that file alone.
+    dm->tblAttachments->Append();
+    dm->tblAttachments->FieldByName(QStringLiteral("AttachmentSetIndex")).SetAsInteger(99);
+    dm->tblAttachments->FieldByName(QStringLiteral("SavedFilename")).SetAsString(attachFolder() + QStringLiteral("../../user/a.txt"));
+    dm->tblAttachments->Post();
+    DeleteAttachmentSet(99);
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_EQ(count(QStringLiteral("Attachments")), 0);
+}
+
+TEST_F(AttachmentSetTest, EmbeddedImagesResolveToFileUrls)
+{
+    const QString img1 = userFile(QStringLiteral("pic.png"), "one");
+    const QString img10 = userFile(QStringLiteral("pic 10.png"), "ten");
+    const QString doc = userFile(QStringLiteral("doc.txt"), "doc");
+    int set = 0, n = 0;
+    qint64 total = 0;
+    StoreAttachmentSet({doc, MakeCidReference(img1, true, QStringLiteral("img1")),
+                        MakeCidReference(img10, true, QStringLiteral("img10"))},
+                       set, total, n, true);
+    const QString html = QStringLiteral("<IMG src=\"CID:img1\"><IMG src=\"cid:img10\"><IMG src=\"cid:other\">");
+
+    TTempAttachmentFolder temp;
+    const QString out = ResolveCIDImagesToFiles(html, set, temp);
+    ASSERT_FALSE(temp.Folder.isEmpty());
+    EXPECT_TRUE(temp.Owned);
+    const QString url1 = QUrl::fromLocalFile(temp.Folder + QStringLiteral("pic.png")).toString();
+    const QString url10 = QUrl::fromLocalFile(temp.Folder + QStringLiteral("pic 10.png")).toString();
+    EXPECT_TRUE(url1.startsWith(QStringLiteral("file:///")));
+    EXPECT_EQ(out, QStringLiteral("<IMG src=\"%1\"><IMG src=\"%2\"><IMG src=\"cid:other\">").arg(url1, url10));
+    EXPECT_TRUE(QFileInfo::exists(temp.Folder + QStringLiteral("pic 10.png")));
+    EXPECT_FALSE(QFileInfo::exists(temp.Folder + QStringLiteral("doc.txt")));
+
+    // No set: the text as it was, and no folder.
+    TTempAttachmentFolder none;
+    EXPECT_EQ(ResolveCIDImagesToFiles(html, 0, none), html);
+    EXPECT_TRUE(none.Folder.isEmpty());
+
+    const QString folder = temp.Folder;
+    RemoveTempAttachmentFolder(temp);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(temp.Folder.isEmpty());
+    EXPECT_TRUE(temp.Owned);
+
+    // A borrowed folder is never emptied.
+    TTempAttachmentFolder borrowed{dir.path() + QStringLiteral("/user/"), false};
+    RemoveTempAttachmentFolder(borrowed);
+    EXPECT_TRUE(QFileInfo::exists(img1));
+}
+
+TEST_F(AttachmentSetTest, TheSetNumberIsTheKeyItsFirstRowReallyReceived)
+{
+    // Another copy of the program stores a row at the moment this one does:
+    // a number predicted from the last key would be that row's.
+    bool inserted = false;
+    dm->tblAttachments->BeforePost = [&](Table &) {
+        if (inserted)
+            return;
+        inserted = true;
+        dm->DBVdr().ExecSql(QStringLiteral(
+            "INSERT INTO Attachments (AttachmentSetIndex, SavedFilename) VALUES (0, '/elsewhere/x.txt')"));
+    };
+    const QString a = userFile(QStringLiteral("a.txt"), "a");
+    const QString b = userFile(QStringLiteral("b.txt"), "b");
+    int set = 0, n = 0;
+    qint64 total = 0;
+    StoreAttachmentSet({a, b}, set, total, n, false);
+    dm->tblAttachments->BeforePost = nullptr;
+
+    QStringList files;
+    ReadAttachmentSet(set, files, nullptr);
+    EXPECT_EQ(files, QStringList({a, b}));
+    EXPECT_EQ(dm->DBVdr().SelectValue(QStringLiteral("SELECT MIN(\"Index\") FROM Attachments WHERE AttachmentSetIndex=?"),
+                                      {set}).toInt(),
+              set);
+    EXPECT_EQ(count(QStringLiteral("Attachments"), QStringLiteral("\"Index\"=? AND SavedFilename='/elsewhere/x.txt'"),
+                    {set}),
+              0);
+}

@@ -1,0 +1,505 @@
+#include "MessagesTestUtil.h"
+#include "platform/Text.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Records what the message routines ask of the mail software.
+class RecordingActions : public IMailClientActions {
+public:
+    struct Call {
+        QString messageId;
+        bool deleted;
+        QString folder;
+    };
+    QVector<Call> disposed;
+    QStringList moves;   // "id -> folder"
+    RecordingActions() { IMailClientActions::setInstance(this); }
+    ~RecordingActions() override { IMailClientActions::setInstance(nullptr); }
+    bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &Folder) override
+    {
+        disposed.push_back({Inbox.FieldByName(QStringLiteral("MessageID")).AsString(), Deleted, Folder});
+        return true;
+    }
+    bool MoveOutlookMessage(QString &EntryID, const QString &Folder) override
+    {
+        moves << EntryID + QStringLiteral(" -> ") + Folder;
+        EntryID = QStringLiteral("moved:") + EntryID;
+        return true;
+    }
+};
+
+// Fills "%DATE%" and "%FROM%" of a header; everything else stays.
+class TestFiller : public IFieldFiller {
+public:
+    TestFiller() { IFieldFiller::setInstance(this); }
+    ~TestFiller() override { IFieldFiller::setInstance(nullptr); }
+    QString PersonalizeTextForProfile(const QString &Text, bool, const QString &DateText, const QStringList &,
+                                      const QStringList &, const TSmtpAddress &Sender, const TKMessage &,
+                                      const QStringList &, int, int) override
+    {
+        QString t = Text;
+        t.replace(QStringLiteral("%DATE%"), DateText);
+        t.replace(QStringLiteral("%FROM%"), Sender.Address);
+        return t;
+    }
+};
+
+class MessageRoadTest : public MessageDbTest {
+protected:
+    FixedClock clock{2024, 3, 5, 14, 7, 9};
+    RecordingActions actions;
+
+    int addContact(const QString &email)
+    {
+        Table *t = dm->tblContacts;
+        t->Append();
+        t->FieldByName(QStringLiteral("Email")).SetAsString(email);
+        t->Post();
+        return int(t->CurrentKey());
+    }
+
+    int stat(int type, int id, const char *column)
+    {
+        return dm->DBVdr()
+            .SelectValue(QStringLiteral("SELECT SUM(%1) FROM Stats WHERE Type=? AND IDForType=?").arg(QLatin1String(column)),
+                         {type, id}, 0)
+            .toInt();
+    }
+};
+
+} // namespace
+
+TEST_F(MessageRoadTest, InboxRecordKeepsThePlainBodyAndTheKeyItReallyReceived)
+{
+    // Another copy of the program stores a message at the moment this one is
+    // written: a key predicted from the last value would be that message's.
+    bool inserted = false;
+    dm->tblInbox->BeforePost = [&](Table &) {
+        if (inserted)
+            return;
+        inserted = true;
+        dm->DBVdr().ExecSql(QStringLiteral("INSERT INTO Inbox (Subject) VALUES ('from elsewhere')"));
+    };
+    const TKMessage msg = MakeKMessage(QStringLiteral("Plain"), QStringLiteral("The body"),
+                                       QStringLiteral("another plain text"), false, QStringLiteral("utf-8"), true);
+    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/1/2024 9:15:00 AM"), {QStringLiteral("a@x.com"), QStringLiteral("b@x.com")},
+                                  {QStringLiteral("c@x.com")}, QStringLiteral("Hdr"), 4, false, false,
+                                  QStringLiteral("msg-1"), true, {}, msg, sender(QStringLiteral("  ann@example.com "))));
+    dm->tblInbox->BeforePost = nullptr;
+
+    Table *t = dm->tblInbox;
+    ASSERT_TRUE(LocateFieldString(*t, QStringLiteral("Subject"), QStringLiteral("Plain"), false));
+    EXPECT_EQ(num(t, "InternalMessageID"), t->CurrentKey());
+    EXPECT_EQ(str(t, "PlainTextBody"), QStringLiteral("The body"));
+    EXPECT_EQ(str(t, "ToRecipients"), QStringLiteral("a@x.com\r\nb@x.com"));
+    EXPECT_EQ(str(t, "CCRecipients"), QStringLiteral("c@x.com"));
+    EXPECT_EQ(str(t, "BCCRecipients"), QString());
+    EXPECT_EQ(str(t, "SenderEmail"), QStringLiteral("ann@example.com"));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Date")).AsDateTime(), EncodeDateTime(2024, 3, 1, 9, 15, 0));
+    EXPECT_EQ(num(t, "Status"), 0);
+    EXPECT_TRUE(t->FieldByName(QStringLiteral("Found")).AsBoolean());
+    EXPECT_TRUE(t->FieldByName(QStringLiteral("Urgent")).AsBoolean());
+    // The estimate counts the caller's plain text, as the sender passed it.
+    EXPECT_EQ(num(t, "MessageSize"), 18 + 300);
+    EXPECT_EQ(num(t, "AttachmentSetIndex"), 0);
+
+    // A date text that does not read gives the time of storing; pending gives
+    // the "no due date" day.
+    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("not a date"), {}, {}, QString(), 0, true, true, QString(), true, {},
+                                  plainMessage(QStringLiteral("Later"), QString()), sender()));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Date")).AsDateTime(), Now());
+    EXPECT_EQ(num(t, "Status"), 3);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("PendingDueDate")).AsDateTime(), 80000.0);
+    EXPECT_EQ(num(t, "InternalMessageID"), t->CurrentKey());
+}
+
+TEST_F(MessageRoadTest, EachWayFromTheInboxToTheHistory)
+{
+    const int contact = addContact(QStringLiteral("ANN@example.com"));
+    const QString file = userFile(QStringLiteral("order.pdf"), QByteArray(1000, 'x'));
+    const QStringList products{QStringLiteral("11"), QStringLiteral("not a number")};
+
+    struct Case {
+        const char *name;
+        std::function<bool(Table *)> act;
+        int code;
+        int responseId;
+        const char *statColumn;   // nullptr: no statistics event
+        bool disposed;
+    };
+    const Case cases[] = {
+        {"replied", [&](Table *t) { return MarkMessageAsReplied(t, 7, 3, QStringLiteral("Done"), &products); }, 1, 3,
+         "Replied", true},
+        {"forwarded", [](Table *t) { return MarkMessageAsForwarded(t, QString()); }, 2, 0, "Forwarded", true},
+        {"archived", [](Table *t) { return MarkMessageAsArchived(t, QString()); }, 3, 0, "Archived", true},
+        {"welcome deleted", [](Table *t) { return DeleteMessage(t); }, 3, 0, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString subject = c.statColumn ? QStringLiteral("Order") : WelcomeMessageSubject;
+        ASSERT_TRUE(addInbox(subject, {file}));
+        Table *inbox = dm->tblInbox;
+        const int internalId = num(inbox, "InternalMessageID");
+        const int setIndex = num(inbox, "AttachmentSetIndex");
+        ASSERT_GT(setIndex, 0);
+        QStringList saved;
+        ReadAttachmentSet(setIndex, saved, nullptr);
+        ASSERT_EQ(saved.size(), 1);
+        actions.disposed.clear();
+        dm->tblStats->Refresh();
+        const int before = c.statColumn ? stat(0, 0, c.statColumn) : 0;
+
+        ASSERT_TRUE(c.act(inbox));
+
+        EXPECT_EQ(count(QStringLiteral("Inbox")), 0);
+        Table *h = dm->tblHistory;
+        ASSERT_TRUE(LocateFieldInteger(*h, QStringLiteral("InternalMessageID"), internalId));
+        EXPECT_EQ(num(h, "HistoryCode"), c.code);
+        EXPECT_EQ(num(h, "ResponseID"), c.responseId);
+        EXPECT_EQ(num(h, "UserID"), contact);
+        EXPECT_EQ(num(h, "Profile"), 7);
+        EXPECT_EQ(h->FieldByName(QStringLiteral("HistoryDate")).AsDateTime(), Now());
+        EXPECT_EQ(str(h, "Header"), QStringLiteral("X-Header: 1"));
+        // The History record takes the set over, files and all.
+        EXPECT_EQ(num(h, "AttachmentSetIndex"), setIndex);
+        EXPECT_TRUE(QFileInfo::exists(saved.first()));
+        EXPECT_EQ(actions.disposed.size(), c.disposed ? 1 : 0);
+        if (c.disposed) {
+            EXPECT_EQ(actions.disposed.first().messageId, QStringLiteral("id-Order"));
+            EXPECT_FALSE(actions.disposed.first().deleted);
+        }
+        if (c.statColumn) {
+            EXPECT_EQ(stat(0, 0, c.statColumn), before + 1);
+        }
+    }
+    // The reply counted for its profile, its response and the one product
+    // that is a number; forwards and archives for the profile alone.
+    EXPECT_EQ(stat(1, 7, "Replied"), 1);
+    EXPECT_EQ(stat(2, 3, "Replied"), 1);
+    EXPECT_EQ(stat(3, 11, "Replied"), 1);
+    EXPECT_EQ(stat(1, 7, "Forwarded"), 1);
+    EXPECT_EQ(stat(1, 7, "Archived"), 1);
+    EXPECT_EQ(count(QStringLiteral("Stats"), QStringLiteral("Type=2 AND IDForType<>3")), 0);
+    EXPECT_EQ(count(QStringLiteral("Stats"), QStringLiteral("Type=3 AND IDForType<>11")), 0);
+}
+
+TEST_F(MessageRoadTest, DeletingAMessageRemovesItsSetAndCountsTheDeletion)
+{
+    const QString file = userFile(QStringLiteral("photo.jpg"), QByteArray(10, 'p'));
+    ASSERT_TRUE(addInbox(QStringLiteral("Spam"), {file}));
+    const int setIndex = num(dm->tblInbox, "AttachmentSetIndex");
+    ASSERT_EQ(filesIn(attachFolder()).size(), 1);
+
+    ASSERT_TRUE(DeleteMessage(dm->tblInbox));
+
+    EXPECT_EQ(count(QStringLiteral("Inbox")), 0);
+    EXPECT_EQ(count(QStringLiteral("History")), 0);
+    EXPECT_EQ(count(QStringLiteral("Attachments"), QStringLiteral("AttachmentSetIndex=?"), {setIndex}), 0);
+    EXPECT_TRUE(filesIn(attachFolder()).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(file)) << "the user's own file is not touched";
+    ASSERT_EQ(actions.disposed.size(), 1);
+    EXPECT_TRUE(actions.disposed.first().deleted);
+    EXPECT_EQ(stat(1, 7, "Deleted"), 1);
+}
+
+TEST_F(MessageRoadTest, HistoryRecordsAreOnlyRecoded)
+{
+    ASSERT_TRUE(addInbox(QStringLiteral("A")));
+    ASSERT_TRUE(MarkMessageAsReplied(dm->tblInbox, 1, 1, QString(), nullptr));
+    Table *h = dm->tblHistory;
+    ASSERT_EQ(num(h, "HistoryCode"), 1);
+
+    // A replied record stays replied.
+    clock.advanceSeconds(60);
+    ASSERT_TRUE(MarkMessageAsForwarded(h, QString()));
+    EXPECT_EQ(num(h, "HistoryCode"), 1);
+
+    ASSERT_TRUE(addInbox(QStringLiteral("B")));
+    ASSERT_TRUE(MarkMessageAsArchived(dm->tblInbox, QString()));
+    ASSERT_TRUE(LocateFieldString(*h, QStringLiteral("Subject"), QStringLiteral("B"), false));
+    ASSERT_TRUE(MarkMessageAsForwarded(h, QString()));
+    EXPECT_EQ(num(h, "HistoryCode"), 2);
+    EXPECT_EQ(h->FieldByName(QStringLiteral("HistoryDate")).AsDateTime(), Now());
+    ASSERT_TRUE(MarkMessageAsReplied(h, 1, 1, QString(), nullptr));
+    EXPECT_EQ(num(h, "HistoryCode"), 1);
+    // Archiving and sending concern only their own tables.
+    EXPECT_TRUE(MarkMessageAsArchived(h, QString()));
+    EXPECT_TRUE(MarkOutboxMessageAsSent(h));
+    EXPECT_EQ(count(QStringLiteral("History")), 2);
+    EXPECT_EQ(actions.disposed.size(), 2);
+}
+
+TEST_F(MessageRoadTest, OutboxSendErrorsThenSent)
+{
+    const QString file = userFile(QStringLiteral("reply.txt"), "reply");
+    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {QStringLiteral("bcc@x.com")}, true, 41, 2, 9, 7,
+                                   true, {file}, plainMessage(QStringLiteral("RE: Order"), QStringLiteral("Thanks")),
+                                   sender(QStringLiteral("me@example.com"))));
+    Table *o = dm->tblOutbox;
+    EXPECT_EQ(num(o, "Status"), 0);
+    EXPECT_EQ(num(o, "SendAttempts"), 0);
+    EXPECT_EQ(num(o, "InternalMessageID"), 41);
+    EXPECT_EQ(str(o, "BCCRecipients"), QStringLiteral("bcc@x.com"));
+    EXPECT_EQ(o->FieldByName(QStringLiteral("Date")).AsDateTime(), Now());
+    EXPECT_EQ(num(o, "MessageSize"), 6 + 300 + 5);
+
+    const struct {
+        const char *text;
+        bool countAttempt;
+        const char *stored;
+        int attempts;
+    } failures[] = {
+        {"", true, "Unknown error encountered", 1},
+        {"550 Relay denied", true, "550 Relay denied", 2},
+        {"Connection refused", false, "Connection refused", 2},
+    };
+    for (const auto &f : failures) {
+        SetOutboxSendError(QString::fromLatin1(f.text), f.countAttempt);
+        EXPECT_EQ(num(o, "Status"), 9);
+        EXPECT_EQ(str(o, "LastError"), QString::fromLatin1(f.stored));
+        EXPECT_EQ(num(o, "SendAttempts"), f.attempts);
+    }
+
+    // Requeued after editing: the counters start again.
+    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {}, false, 41, 2, 9, 7, true, {file},
+                                   plainMessage(QStringLiteral("RE: Order"), QStringLiteral("Thanks again")),
+                                   sender(QStringLiteral("me@example.com"))));
+    EXPECT_EQ(count(QStringLiteral("Outbox")), 1);
+    EXPECT_EQ(num(o, "Status"), 0);
+    EXPECT_EQ(num(o, "SendAttempts"), 0);
+    EXPECT_EQ(str(o, "LastError"), QString());
+
+    ASSERT_TRUE(MarkOutboxMessageAsSent(o));
+    EXPECT_EQ(count(QStringLiteral("Outbox")), 0);
+    Table *h = dm->tblHistory;
+    EXPECT_EQ(num(h, "HistoryCode"), 4);
+    EXPECT_EQ(num(h, "ResponseID"), 9);
+    EXPECT_EQ(num(h, "UserID"), -1);
+    EXPECT_EQ(str(h, "Body"), QStringLiteral("Thanks again"));
+    QStringList files;
+    ReadAttachmentSet(num(h, "AttachmentSetIndex"), files, nullptr);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(files.first()));
+}
+
+TEST_F(MessageRoadTest, AFailedMoveKeepsAnInboxMessageButNotASentOne)
+{
+    ASSERT_TRUE(addInbox(QStringLiteral("Keep me")));
+    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {}, true, 0, 0, 0, 0, true, {},
+                                   plainMessage(QStringLiteral("Sent"), QStringLiteral("b")), sender()));
+    dm->tblHistory->Close();   // the History cannot be written
+
+    EXPECT_FALSE(MoveMessageToHistory(*dm->tblInbox, 1, -1, 0));
+    EXPECT_EQ(count(QStringLiteral("Inbox")), 1);
+    ASSERT_FALSE(prompter.messages().isEmpty());
+    EXPECT_TRUE(prompter.messages().last().startsWith(
+        QStringLiteral("An error was encountered saving your message to your History folder: ")));
+
+    // Marking reports the failure instead of claiming the move.
+    prompter.clear();
+    EXPECT_FALSE(MarkMessageAsArchived(dm->tblInbox, QString()));
+    EXPECT_FALSE(MarkMessageAsReplied(dm->tblInbox, 1, 1, QString(), nullptr));
+    EXPECT_EQ(count(QStringLiteral("Inbox")), 1);
+
+    EXPECT_TRUE(MarkOutboxMessageAsSent(dm->tblOutbox));
+    EXPECT_EQ(count(QStringLiteral("Outbox")), 0) << "a sent message must not be sent again";
+
+    // The History itself is no source.
+    prompter.clear();
+    dm->tblHistory->Open();
+    EXPECT_FALSE(MoveMessageToHistory(*dm->tblHistory, 1, -1, 0));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().endsWith(QStringLiteral("Table Error")));
+}
+
+TEST_F(MessageRoadTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInTheOutbox)
+{
+    TestFiller filler;
+    Options().ReplyHeaderText = {QStringLiteral("----- Forwarded from %FROM% on %DATE% -----")};
+    Options().SetForwardReplyAddressIsSender(true);
+    const QString file = userFile(QStringLiteral("spec.doc"), QByteArray(20, 'd'));
+    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/4/2024 8:00:00 AM"), {QStringLiteral("me@example.com")}, {}, QString(),
+                                  5, false, false, QStringLiteral("m1"), true, {file},
+                                  plainMessage(QStringLiteral("RE: fw: Question"), QStringLiteral("What is it?")),
+                                  sender()));
+    Table *inbox = dm->tblInbox;
+    const int internalId = num(inbox, "InternalMessageID");
+    dm->SetMessageFlag(inbox, 4);
+
+    ASSERT_TRUE(ForwardCurrentMessageInMessageTable(*inbox, {QStringLiteral("boss@x.com"), QStringLiteral("team@x.com")}));
+
+    Table *o = dm->tblOutbox;
+    EXPECT_EQ(str(o, "Subject"), QStringLiteral("FW: Question"));
+    EXPECT_EQ(str(o, "Body"), QStringLiteral("----- Forwarded from ann@example.com on 3/4/2024 8:00:00 AM -----\r\n")
+                                  + QStringLiteral("\r\n\r\nWhat is it?"));
+    EXPECT_EQ(str(o, "ToRecipients"), QStringLiteral("boss@x.com\r\nteam@x.com"));
+    EXPECT_EQ(str(o, "SenderEmail"), QStringLiteral("ann@example.com"));
+    EXPECT_EQ(num(o, "InternalMessageID"), internalId);
+    EXPECT_EQ(num(o, "Flag"), 4);
+    EXPECT_EQ(num(o, "Profile"), 5);
+    EXPECT_EQ(num(o, "ResponseID"), 0);
+    QStringList original, queued;
+    ReadAttachmentSet(num(inbox, "AttachmentSetIndex"), original, nullptr);
+    ReadAttachmentSet(num(o, "AttachmentSetIndex"), queued, nullptr);
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_NE(queued.first(), original.first()) << "the forward has its own copy";
+    EXPECT_EQ(count(QStringLiteral("Inbox")), 1) << "forwarding leaves the original in place";
+
+    // HTML: the header goes right after the opening BODY tag.
+    const TKMessage html = MakeKMessage(QStringLiteral("Offer"), QStringLiteral("<HTML><BODY><P>Hi</P></BODY></HTML>"),
+                                        QStringLiteral("Hi"), true, QStringLiteral("utf-8"), false);
+    Options().ReplyHeaderHTML = {QStringLiteral("<P>From %FROM%</P>")};
+    ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), 5, false, false, QString(), true, {}, html, sender()));
+    ASSERT_TRUE(ForwardCurrentMessageInMessageTable(*dm->tblInbox, {QStringLiteral("boss@x.com")}));
+    const QString body = str(o, "Body");
+    EXPECT_TRUE(body.startsWith(QStringLiteral("<HTML><BODY>"))) << body.toStdString();
+    EXPECT_LT(body.indexOf(QStringLiteral("From ann@example.com")), body.indexOf(QStringLiteral("<P>Hi</P>")));
+    EXPECT_EQ(str(o, "PlainTextBody"), QStringLiteral("Hi"));
+}
+
+TEST_F(MessageRoadTest, PendingStateAndTheMoveOfTheOriginal)
+{
+    Options().RetrieveMethod = rmOutlook;
+    Options().PendingMessageFolder = QStringLiteral("Pending");
+    Options().MessageRetrievalFolder = QStringLiteral("Inbox");
+    ASSERT_TRUE(addInbox(QStringLiteral("Wait")));
+    Table *t = dm->tblInbox;
+
+    TPendingMessageRecord settings;
+    settings.DueDate = EncodeDateTime(2024, 3, 8, 9, 0, 0);
+    settings.Flag = 2;
+    settings.Comments = QStringLiteral("call back");
+    ASSERT_TRUE(SetMessagePending(settings, true));
+    EXPECT_EQ(num(t, "Status"), 3);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("PendingDueDate")).AsDateTime(), settings.DueDate);
+    EXPECT_EQ(str(t, "PendingComments"), QStringLiteral("call back"));
+    EXPECT_EQ(num(t, "Flag"), 2);
+    EXPECT_EQ(str(t, "MessageID"), QStringLiteral("moved:id-Wait"));
+    TPendingMessageRecord read;
+    dm->GetInboxPendingSettings(read);
+    EXPECT_EQ(read.DueDate, settings.DueDate);
+    EXPECT_EQ(read.Flag, -1);
+
+    // Already pending: no second move. Leaving pending makes it read.
+    ASSERT_TRUE(SetMessagePending(settings, true));
+    ASSERT_TRUE(SetMessagePending(settings, false));
+    EXPECT_EQ(num(t, "Status"), 1);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("PendingDueDate")).AsDateTime(), 0.0);
+    EXPECT_EQ(actions.moves, QStringList({QStringLiteral("id-Wait -> Pending"), QStringLiteral("moved:id-Wait -> Inbox")}));
+
+    // The welcome message, and any message not retrieved from Outlook, stays where it is.
+    ASSERT_TRUE(addInbox(WelcomeMessageSubject));
+    ASSERT_TRUE(SetMessagePending(settings, true));
+    Options().RetrieveMethod = rmPOP;
+    ASSERT_TRUE(addInbox(QStringLiteral("From POP")));
+    ASSERT_TRUE(SetMessagePending(settings, true));
+    EXPECT_EQ(actions.moves.size(), 2);
+}
+
+TEST_F(MessageRoadTest, ReadStateAndFlagsOfSelectedMessages)
+{
+    for (const char *s : {"one", "two", "three"})
+        ASSERT_TRUE(addInbox(QLatin1String(s), {}, false, QLatin1String(s) == QLatin1String("three")));
+    const QStringList keys = {QString::number(1), QString::number(3)};
+
+    SetInboxMessagesRead(keys.join(QLatin1Char(',')), true);
+    EXPECT_EQ(count(QStringLiteral("Inbox"), QStringLiteral("Status=1")), 2) << "a pending message in the list is read too";
+    EXPECT_EQ(count(QStringLiteral("Inbox"), QStringLiteral("\"Index\"=2 AND Status=0")), 1);
+    SetInboxMessagesRead(QStringLiteral("3"), false);
+    EXPECT_EQ(count(QStringLiteral("Inbox"), QStringLiteral("\"Index\"=3 AND Status=0")), 1);
+    // The cursor sees the change.
+    ASSERT_TRUE(LocateByIndex(*dm->tblInbox, 3));
+    EXPECT_EQ(num(dm->tblInbox, "Status"), 0);
+
+    SetFlagForMessages(dm->tblInbox, QStringLiteral("2,3"), 6);
+    EXPECT_EQ(count(QStringLiteral("Inbox"), QStringLiteral("Flag=6")), 2);
+
+    // Lists that are not lists of keys change nothing.
+    for (const char *bad : {"", "2,x", "1) OR (1=1", "1;DELETE FROM Inbox"})
+        SetInboxMessagesRead(QLatin1String(bad), true);
+    EXPECT_EQ(count(QStringLiteral("Inbox")), 3);
+    EXPECT_EQ(count(QStringLiteral("Inbox"), QStringLiteral("Status=1")), 1);
+}
+
+TEST_F(MessageRoadTest, RemovingOldMessagesSparesFoundOnesAndTheWelcomeMessage)
+{
+    for (const char *s : {"old 1", "old 2", "kept", "Welcome to Vandor Relay", "new"})
+        ASSERT_TRUE(addInbox(QLatin1String(s), {userFile(QStringLiteral("a.txt"), "a")}, true));
+    dm->DBVdr().ExecSql(QStringLiteral("UPDATE Inbox SET Found=0 WHERE Subject<>'kept'"));
+    dm->DBVdr().ExecSql(QStringLiteral("UPDATE Inbox SET Status=0 WHERE Subject='new'"));
+    dm->tblInbox->Refresh();
+
+    RemoveOldInboxMessages(QStringLiteral("Status=1"), true);
+
+    QStringList left;
+    const SqlResult r = dm->DBVdr().Select(QStringLiteral("SELECT Subject FROM Inbox ORDER BY \"Index\""));
+    for (int i = 0; i < r.rowCount(); ++i)
+        left << r.value(i, 0).toString();
+    EXPECT_EQ(left, QStringList({QStringLiteral("kept"), WelcomeMessageSubject, QStringLiteral("new")}));
+    EXPECT_EQ(filesIn(attachFolder()).size(), 3);
+    EXPECT_FALSE(dm->tblInbox->Filtered());
+}
+
+TEST_F(MessageRoadTest, BadInputLosesNoMessage)
+{
+    const QString present = userFile(QStringLiteral("present.txt"), "here");
+    const QString missing = dir.path() + QStringLiteral("/user/missing.txt");
+
+    // A missing attachment file: the message is kept with the files that exist.
+    ASSERT_TRUE(addInbox(QStringLiteral("Half"), {present, missing}));
+    QStringList files;
+    ReadAttachmentSet(num(dm->tblInbox, "AttachmentSetIndex"), files, nullptr);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().endsWith(QStringLiteral("/Attach/present.txt")));
+    EXPECT_EQ(num(dm->tblInbox, "AttachmentCount"), 1);
+    EXPECT_TRUE(services.logContains(QStringLiteral("Error copying attachment:\r\n\r\n") + missing));
+    EXPECT_EQ(count(QStringLiteral("Attachments")), 1) << "no row of the failed attempt is left";
+
+    // An attachment folder that cannot be written.
+    ASSERT_TRUE(QDir(attachFolder()).removeRecursively());
+    QFile blocker(dbFolder() + QStringLiteral("Attach"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(addInbox(QStringLiteral("No folder"), {present}));
+    EXPECT_EQ(num(dm->tblInbox, "AttachmentSetIndex"), 0);
+    EXPECT_EQ(str(dm->tblInbox, "Body"), QStringLiteral("Hello there"));
+    EXPECT_TRUE(services.logContains(QStringLiteral("Unable to create attachment folder: ")));
+
+    // A reply whose attachments cannot be saved is not queued, and the user is told.
+    EXPECT_FALSE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {}, true, 0, 0, 0, 0, true, {present},
+                                    plainMessage(QStringLiteral("Reply"), QStringLiteral("b")), sender()));
+    EXPECT_EQ(prompter.messages(), QStringList({QStringLiteral("An error was encountered saving your attachments")}));
+    EXPECT_EQ(count(QStringLiteral("Outbox")), 0);
+    ASSERT_TRUE(blocker.remove());
+
+    // A 50 MB body is stored whole.
+    const QString big(50 * 1024 * 1024, QLatin1Char('b'));
+    ASSERT_TRUE(addInbox(QStringLiteral("Big"), {}, false, false, big));
+    const QVariant stored = dm->DBVdr().SelectValue(QStringLiteral("SELECT length(Body) FROM Inbox WHERE Subject='Big'"));
+    EXPECT_EQ(stored.toLongLong(), big.size());
+    EXPECT_EQ(num(dm->tblInbox, "MessageSize"), big.size() + 300);
+}
+
+TEST_F(MessageRoadTest, EditingAQueuedReplyWithAMissingFileKeepsItsAttachments)
+{
+    const QString a = userFile(QStringLiteral("a.txt"), "aaa");
+    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {}, true, 0, 0, 0, 0, true, {a},
+                                   plainMessage(QStringLiteral("Reply"), QStringLiteral("b")), sender()));
+    Table *o = dm->tblOutbox;
+    const int setIndex = num(o, "AttachmentSetIndex");
+    QStringList before;
+    ReadAttachmentSet(setIndex, before, nullptr);
+
+    EXPECT_FALSE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {}, false, 0, 0, 0, 0, true,
+                                    {before.first(), dir.path() + QStringLiteral("/user/gone.txt")},
+                                    plainMessage(QStringLiteral("Reply 2"), QStringLiteral("b")), sender()));
+    EXPECT_EQ(prompter.messages(), QStringList({QStringLiteral("An error was encountered saving your attachments")}));
+    EXPECT_EQ(str(o, "Subject"), QStringLiteral("Reply"));
+    EXPECT_EQ(num(o, "AttachmentSetIndex"), setIndex);
+    QStringList after;
+    ReadAttachmentSet(setIndex, after, nullptr);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(QFileInfo::exists(before.first()));
+}

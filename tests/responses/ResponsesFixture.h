@@ -1,0 +1,117 @@
+#pragma once
+// A data module on a fresh database in a temporary folder, with the debug
+// log, the prompter and the clock of the tests, and helpers that store
+// responses, quick texts and word counts directly.
+
+#include "FixedClock.h"
+#include "ScriptedPrompter.h"
+#include "TestAppServices.h"
+#include "TestUtil.h"
+#include "data/QVdata.h"
+#include "fields/Bayes.h"
+#include "fields/uBayesGlobals.h"
+#include "fields/uResponseGlobals.h"
+#include "platform/Errors.h"
+#include "platform/RegistryStore.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "shell/LiveSettings.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <gtest/gtest.h>
+#include <memory>
+
+class ResponsesDb : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TestAppServices services{dir.path() + QStringLiteral("/settings/")};
+    ScriptedPrompter prompter;
+    FixedClock clock{2024, 3, 5, 14, 7, 9};
+    std::unique_ptr<TdmQV> dm;
+
+    void SetUp() override
+    {
+        RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry/"));
+        DatabasePath.clear();
+        const QString folder = dir.path() + QStringLiteral("/db/");
+        QDir().mkpath(folder);
+        dm = std::make_unique<TdmQV>();
+        dm->OpenDatabase(folder, false);
+        ASSERT_TRUE(dm->DatabaseOpen());
+        ASSERT_EQ(dmQV, dm.get());
+        ResetResponseNameCache();
+        FreeAllBayesDBs();
+        SetBayesStopWords({});
+        SetBayesTables(nullptr, nullptr);
+        LiveSettings &o = Options();
+        o.chkBayesianDetection = true;
+        o.spnMinimumBayesianUsagePercent.SetValue(20);
+        o.DefaultResponse.clear();
+        o.DefaultResponseSubject.clear();
+        o.AddSalutationAndSignatureIfNotDefined = true;
+        o.AutoCorrectQuickText = false;
+        o.ExpandAllQTFolders = false;
+        ResponseListEditorPage = -1;
+        prompter.clear();
+    }
+
+    void TearDown() override
+    {
+        FreeAllBayesDBs();
+        dm.reset();
+        DatabasePath.clear();
+        RegistryStore::SetFolder(QString());
+    }
+
+    Table &responses() { return *dm->tblResponses; }
+    Table &quickTexts() { return *dm->tblQuickText; }
+    Database &db() { return dm->DBVdr(); }
+
+    // Appends a record with the given column values; returns its Index.
+    static int Add(Table &t, const QVariantMap &values)
+    {
+        t.Append();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            t.FieldByName(it.key()).SetValue(it.value());
+        t.Post();
+        return int(t.CurrentKey());
+    }
+
+    int AddResponse(const QString &name, const QVariantMap &more = QVariantMap())
+    {
+        QVariantMap values = more;
+        values.insert(QStringLiteral("Name"), name);
+        return Add(responses(), values);
+    }
+
+    // Stores word counts of a response and its total, as training leaves them.
+    void Seed(int response, const QList<QPair<QString, int>> &words)
+    {
+        int total = 0;
+        for (const auto &w : words) {
+            db().ExecSql(QStringLiteral("INSERT INTO Bayes (ResponseIndex, Word, Count) VALUES (?, ?, ?)"),
+                         {response, w.first, w.second});
+            total += w.second;
+        }
+        db().ExecSql(QStringLiteral("UPDATE Responses SET BayesTokenCount = ? WHERE \"Index\" = ?"), {total, response});
+    }
+
+    int StoredCount(int response, const QString &word)
+    {
+        return db()
+            .SelectValue(QStringLiteral("SELECT Count FROM Bayes WHERE ResponseIndex = ? AND Word = ?"), {response, word}, -1)
+            .toInt();
+    }
+
+    int RowCount(const QString &table)
+    {
+        return db().SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
+
+    QVariant ResponseColumn(int index, const QString &column)
+    {
+        return db().SelectValue(QStringLiteral("SELECT \"%1\" FROM Responses WHERE \"Index\" = ?").arg(column), {index});
+    }
+};
