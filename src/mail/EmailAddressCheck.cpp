@@ -1,4 +1,5 @@
 #include "mail/EmailAddressCheck.h"
+#include "mail/uMailSend.h"
 
 #include <exception>
 
@@ -192,6 +193,10 @@ bool TMailServices::CheckEmailAddressSyntax(const QString &address, int &errorCo
 }
 
 QString TMailServices::GetEmailAddressErrorText(int errorCode) { return ::GetEmailAddressErrorText(errorCode); }
+
+bool TMailServices::MailSendModuleExists() const { return ::MailSendModuleExists(); }
+
+void TMailServices::CreateMailSendModule() { ::CreateMailSendModule(); }
 
 void InstallMailServices()
 {

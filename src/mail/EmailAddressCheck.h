@@ -39,6 +39,8 @@ class TMailServices : public MailServices {
 public:
     bool CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position) override;
     QString GetEmailAddressErrorText(int errorCode) override;
+    bool MailSendModuleExists() const override;
+    void CreateMailSendModule() override;
 };
 
 // Installs the mail subsystem's services for the main window (once; later

@@ -3,6 +3,8 @@
 #include "fields/uBayesGlobals.h"
 #include "fields/uCustomFields.h"
 #include "mail/EmailAddressCheck.h"
+#include "mail/uMailSend.h"
+#include "shell/uAutomation.h"
 #include "records/RecordServices.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
@@ -259,6 +261,8 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     tmrRetrieveMessages = makeTimer("tmrRetrieveMessages", 350, &Tfrmmain::tmrRetrieveMessagesTimer);
     tmrSendMessages = makeTimer("tmrSendMessages", 350, &Tfrmmain::tmrSendMessagesTimer);
     tmrUpdateFilter = makeTimer("tmrUpdateFilter", 750, &Tfrmmain::tmrUpdateFilterTimer);
+    m_automationHost = std::make_unique<TfrmmainAutomationHost>(*this);
+    m_automation = new TAutomation(*m_automationHost, this);
 
     tbcDatabase = new QTabWidget(this);
     tbcDatabase->setObjectName(QStringLiteral("tbcDatabase"));
@@ -1032,12 +1036,11 @@ void Tfrmmain::SelectSavedMode() { NotAvailableYet(QStringLiteral("SelectSavedMo
 void Tfrmmain::SwitchView() { NotAvailableYet(QStringLiteral("SwitchView")); }
 void Tfrmmain::SwitchViewIfInformationUnfilled() { NotAvailableYet(QStringLiteral("SwitchViewIfInformationUnfilled")); }
 void Tfrmmain::SaveGridPositions() { NotAvailableYet(QStringLiteral("SaveGridPositions")); }
-void Tfrmmain::PerformDailyTasks() { NotAvailableYet(QStringLiteral("PerformDailyTasks")); }
+void Tfrmmain::PerformDailyTasks() { m_automation->PerformDailyTasks(); }
 
 void Tfrmmain::CommenceTimer(bool Delayed, bool DetachOutbox)
 {
-    Q_UNUSED(Delayed) Q_UNUSED(DetachOutbox)
-    NotAvailableYet(QStringLiteral("CommenceTimer"));
+    m_automation->CommenceTimer(Delayed, DetachOutbox);
 }
 
 void Tfrmmain::DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3)
@@ -1054,26 +1057,22 @@ void Tfrmmain::SendToSystemTray(bool ToTray)
 
 void Tfrmmain::SendAutomatedMessages(bool Rearm)
 {
-    Q_UNUSED(Rearm)
-    NotAvailableYet(QStringLiteral("SendAutomatedMessages"));
+    m_automation->SendAutomatedMessages(Rearm);
 }
 
 void Tfrmmain::tmrRetrieveMessagesTimer()
 {
-    tmrRetrieveMessages->stop();
-    NotAvailableYet(QStringLiteral("tmrRetrieveMessagesTimer"));
+    m_automation->tmrRetrieveMessagesTimer();
 }
 
 void Tfrmmain::tmrSendMessagesTimer()
 {
-    tmrSendMessages->stop();
-    NotAvailableYet(QStringLiteral("tmrSendMessagesTimer"));
+    m_automation->tmrSendMessagesTimer();
 }
 
 void Tfrmmain::tmrUpdateFilterTimer()
 {
-    tmrUpdateFilter->stop();
-    NotAvailableYet(QStringLiteral("tmrUpdateFilterTimer"));
+    m_automation->tmrUpdateFilterTimer();
 }
 
 // ---------------------------------------------------------------------------
@@ -1130,6 +1129,7 @@ void ShutDown(StartUpObjects &objects)
     delete dlgSplash;
     dlgSplash = nullptr;
     objects.splash = nullptr;
+    FreeMailSendModule();
     if (objects.dmQV) {
         objects.dmQV->DataModuleDestroy();
         delete objects.dmQV;

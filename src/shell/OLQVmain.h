@@ -4,6 +4,7 @@
 #include "platform/Hourglass.h"
 #include "shared/KMailRoutine.h"
 #include "shell/SettingsFile.h"
+#include <memory>
 #include <QMainWindow>
 #include <QStringList>
 #include <exception>
@@ -76,6 +77,9 @@ struct SetUpWizardResult {
     QString edtImportQTFromFolder;
     bool chkImportQTSubfolders = false;
 };
+
+class TAutomation;
+class TfrmmainAutomationHost;
 
 class Tfrmmain : public QMainWindow, public AppServices, public DataModuleHost, public SettingsHost {
     Q_OBJECT
@@ -246,6 +250,10 @@ protected:
     // Logs that a step's work is not available yet.
     void NotAvailableYet(const QString &routine);
 
+public:
+    // The retrieval and sending timers' logic.
+    TAutomation &Automation() { return *m_automation; }
+
 private:
     void ApplyWindowTitle();
     void RunCloseStep(const char *step, const std::function<void()> &work);
@@ -269,6 +277,8 @@ private:
     bool m_abandoned = false;
     bool m_destroyed = false;
     Hourglass m_closingHourglass;
+    std::unique_ptr<TfrmmainAutomationHost> m_automationHost;
+    TAutomation *m_automation = nullptr;
 };
 
 // The main window; nullptr until it is created and after it is freed.

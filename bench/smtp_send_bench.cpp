@@ -1,0 +1,148 @@
+// One automated sending run of the Outbox through an SMTP server on
+// 127.0.0.1, timed. Driven by smtp_vs_msmtp.sh.
+//
+//   smtp_send_bench <port> <count> <database folder> <message folder>
+//
+// Queues <count> replies of about 10 KB in the Outbox of a new database,
+// writes each one's wire form as <message folder>/NNNN.eml (for the
+// comparison), then times the sending run. Prints "sent=<n> seconds=<s>".
+#include "data/QVdata.h"
+#include "data/uMessageGlobals.h"
+#include "mail/uMailSend.h"
+#include "platform/AppServices.h"
+#include "platform/FormatSettings.h"
+#include "platform/MimeComposer.h"
+#include "platform/Prompter.h"
+#include "shell/LiveSettings.h"
+#include "shell/uAutomation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+
+namespace {
+
+class QuietServices : public AppServices {
+public:
+    explicit QuietServices(const QString &folder) : m_folder(folder) {}
+    void AddToDebugLog(const QString &, const QString &) override {}
+    QString SettingsFolder(const QString &fileName) const override { return m_folder + fileName; }
+    int ProcessingCancelled() const override { return m_cancelled; }
+    void SetProcessingCancelled(int value) override { m_cancelled = value; }
+
+private:
+    QString m_folder;
+    int m_cancelled = Running;
+};
+
+class PrintingPrompter : public Prompter {
+public:
+    ModalResult Message(const QString &text, MsgKind, MsgButtons, const QString &, MsgButton) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return mrNo;
+    }
+    bool InputQuery(const QString &, const QString &, QString &, bool) override { return false; }
+    QString OpenFile(const QString &, const QString &, const QString &) override { return QString(); }
+    QStringList OpenFiles(const QString &, const QString &, const QString &) override { return {}; }
+    QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return QString(); }
+    QString ChooseFolder(const QString &, const QString &) override { return QString(); }
+};
+
+class BenchHost : public AutomationHost {
+public:
+    void StartRetrievalTimer(int) override {}
+    void StartSendingTimer(int) override {}
+    void StopRetrievalTimer() override {}
+    void DisableTimers() override {}
+    bool PendingMessagesInOutbox() override { return dmQV->tblOutbox->RecordCount() > 0; }
+    bool IsInternetConnected() override { return true; }
+};
+
+// About 10 KB of reply text.
+QString ReplyBody(int n)
+{
+    QString body = QStringLiteral("Dear customer,\r\n\r\nthank you for your message number %1.\r\n\r\n").arg(n);
+    const QString line = QStringLiteral("Our support team has looked at your question and here is the answer. ");
+    while (body.size() < 10000)
+        body += line + QString::number(body.size()) + QStringLiteral("\r\n");
+    return body + QStringLiteral("\r\nKind regards,\r\nAnn Lee\r\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetGlobalFormatSettings(FormatSettings::UsEnglish());
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: smtp_send_bench <port> <count> <database folder> <message folder>\n");
+        return 2;
+    }
+    const int port = QString::fromLocal8Bit(argv[1]).toInt();
+    const int count = QString::fromLocal8Bit(argv[2]).toInt();
+    const QString dbFolder = QDir(QString::fromLocal8Bit(argv[3])).absolutePath() + QLatin1Char('/');
+    const QString messageFolder = QDir(QString::fromLocal8Bit(argv[4])).absolutePath() + QLatin1Char('/');
+    QDir().mkpath(dbFolder);
+    QDir().mkpath(messageFolder);
+
+    QuietServices services(dbFolder);
+    AppServices::setInstance(&services);
+    PrintingPrompter prompter;
+    Prompter::setInstance(&prompter);
+
+    Options() = LiveSettings();
+    Options().SendMethod = smSMTP;
+    Options().CheckForInternetConnection = false;
+    Options().AlwaysShowSendingErrors = false;
+    Options().SmtpServer =
+        MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false, port);
+
+    DatabasePath = dbFolder;
+    TdmQV dm;
+    dm.OpenDatabase(dbFolder, false);
+    if (!dm.DatabaseOpen()) {
+        std::fprintf(stderr, "the database could not be opened\n");
+        return 1;
+    }
+    const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
+    for (int n = 1; n <= count; ++n) {
+        const QString to = QStringLiteral("customer%1@example.org").arg(n);
+        const TKMessage msg = MakePlainKMessage(QStringLiteral("RE: Question %1").arg(n), ReplyBody(n), false);
+        if (!AddMessageToOutbox({to}, {}, {}, true, 0, 0, 0, -1, false, {}, msg, sender)) {
+            std::fprintf(stderr, "queueing failed\n");
+            return 1;
+        }
+        // The same reply as a file for the other sender.
+        MimeMessageSpec spec;
+        spec.From = MimeMailbox{sender.Name, sender.Address};
+        spec.To << MimeMailbox{QString(), to};
+        spec.Subject = msg.Subject;
+        spec.Body = msg.Body;
+        QByteArray data;
+        QString error;
+        ComposeMimeMessage(spec, data, error);
+        QFile file(messageFolder + QStringLiteral("%1.eml").arg(n, 4, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
+            std::fprintf(stderr, "writing the message file failed\n");
+            return 1;
+        }
+    }
+
+    BenchHost host;
+    TAutomation automation(host);
+    QElapsedTimer timer;
+    timer.start();
+    automation.SendAutomatedMessages(false);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const int left = dm.tblOutbox->RecordCount();
+    std::printf("sent=%d seconds=%.3f\n", count - left, seconds);
+    FreeMailSendModule();
+    dm.CloseDatabase();
+    AppServices::setInstance(nullptr);
+    Prompter::setInstance(nullptr);
+    return left == 0 ? 0 : 1;
+}

@@ -1,0 +1,72 @@
+#include "mail/KEmailServerRoutines.h"
+#include "platform/Text.h"
+
+QString SendMethodToName(int Code, const QString &Default)
+{
+    switch (Code) {
+    case 1: return QStringLiteral("MAPI");
+    case 3: return QStringLiteral("Outlook");
+    case 4: return QStringLiteral("SMTP");
+    case 5: return QStringLiteral("SMTP Server");
+    default: return Default;
+    }
+}
+
+QString GetCharsetParameter(const QString &CharSet)
+{
+    if (CharSet.isEmpty() || CharSet == QLatin1String("-"))
+        return QString();
+    return QStringLiteral("; charset=\"") + CharSet + QLatin1Char('"');
+}
+
+QString RemoveAllOccurrences(const QString &S, const QString &Sub)
+{
+    if (Sub.isEmpty())
+        return S;
+    QString result = S;
+    result.remove(Sub, Qt::CaseSensitive);
+    return result;
+}
+
+QString DeleteLeftChars(const QString &S, int N)
+{
+    if (N <= 0)
+        return S;
+    return S.mid(N);
+}
+
+QString KeepLeftChars(const QString &S, int N)
+{
+    if (N <= 0)
+        return QString();
+    return S.left(N);
+}
+
+QString CleanNamePart(const QString &S)
+{
+    QString result = Trim(S);
+    if (result.contains(QLatin1Char('@')))
+        return QString();
+    if (result.startsWith(QLatin1Char('"')))
+        result.remove(0, 1);
+    if (result.endsWith(QLatin1Char('"')))
+        result.chop(1);
+    return result;
+}
+
+QString ExtractAddressPart(const QString &S)
+{
+    const int open = S.indexOf(QLatin1Char('<'));
+    if (open < 0)
+        return S;
+    QString result = S;
+    result.remove(QLatin1Char('>'));
+    result.remove(0, result.indexOf(QLatin1Char('<')) + 1);
+    return Trim(result);
+}
+
+QString ExtractDisplayNamePart(const QString &S)
+{
+    const int open = S.indexOf(QLatin1Char('<'));
+    return CleanNamePart(open < 0 ? S : S.left(open));
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Small text routines of the sending road: names of the sending methods,
+// the charset parameter of a content type, and the parts of an address text.
+
+#include <QString>
+
+// 1 "MAPI", 3 "Outlook", 4 "SMTP", 5 "SMTP Server"; any other code Default.
+QString SendMethodToName(int Code, const QString &Default);
+// "; charset=" + the set in double quotes; empty for an empty set or "-".
+QString GetCharsetParameter(const QString &CharSet);
+// S with every occurrence of Sub deleted (case-sensitive).
+QString RemoveAllOccurrences(const QString &S, const QString &Sub);
+// S without its first N characters (unchanged for N <= 0).
+QString DeleteLeftChars(const QString &S, int N);
+// The first N characters of S.
+QString KeepLeftChars(const QString &S, int N);
+// Trimmed; empty when it holds "@"; one leading and one trailing double quote
+// removed.
+QString CleanNamePart(const QString &S);
+// S unchanged without "<"; else every ">" removed, everything up to and
+// including the first "<" removed, trimmed.
+QString ExtractAddressPart(const QString &S);
+// CleanNamePart of the text before the first "<" (of the whole text when
+// there is none).
+QString ExtractDisplayNamePart(const QString &S);

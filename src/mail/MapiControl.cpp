@@ -1,0 +1,215 @@
+#include "mail/MapiControl.h"
+#include "mail/KEmailServerRoutines.h"
+#include "platform/MimeComposer.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+struct ProgramRun {
+    bool started = false;
+    bool timedOut = false;
+    int exitCode = -1;
+    bool crashed = false;
+    QString errorOutput;
+};
+
+// Runs a program with Input on its standard input and waits for its end
+// without blocking the event loop (user input is held back meanwhile).
+ProgramRun RunProgram(const QString &program, const QStringList &arguments, const QByteArray &input,
+                      int timeoutSeconds)
+{
+    ProgramRun run;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool finished = false;
+    QObject::connect(&process, &QProcess::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            finished = true;
+            loop.quit();
+        }
+    });
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        run.timedOut = true;
+        loop.quit();
+    });
+    process.start();
+    timer.start(qMax(1, timeoutSeconds) * 1000);
+    // Written data is kept until the program runs; nothing happens to it
+    // when the program cannot start.
+    process.write(input);
+    process.closeWriteChannel();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (run.timedOut) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    run.started = process.error() != QProcess::FailedToStart;
+    run.crashed = process.exitStatus() == QProcess::CrashExit;
+    run.exitCode = process.exitCode();
+    run.errorOutput = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    if (run.errorOutput.isEmpty())
+        run.errorOutput = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return run;
+}
+
+QString FindSendmail()
+{
+    QString path = QStandardPaths::findExecutable(QStringLiteral("sendmail"));
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(QStringLiteral("sendmail"),
+                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/lib")});
+    return path;
+}
+
+QList<MimeMailbox> Mailboxes(const QStringList &entries)
+{
+    QList<MimeMailbox> boxes;
+    for (const QString &entry : entries) {
+        const QString address = ExtractAddressPart(entry).trimmed();
+        if (address.isEmpty())
+            continue;
+        boxes << MimeMailbox{ExtractDisplayNamePart(entry), address};
+    }
+    return boxes;
+}
+
+QString Outcome(const ProgramRun &run)
+{
+    QString text = run.crashed ? QStringLiteral("it stopped abnormally")
+                               : QStringLiteral("it ended with exit code ") + QString::number(run.exitCode);
+    if (!run.errorOutput.isEmpty())
+        text += QStringLiteral(": ") + run.errorOutput.simplified();
+    return text;
+}
+
+} // namespace
+
+TMapiControl::TMapiControl(QObject *owner) : QObject(owner) {}
+
+void TMapiControl::Reset()
+{
+    Subject.clear();
+    Body.clear();
+    FromName.clear();
+    FromAdress.clear();
+    Recipients.clear();
+    CopyTo.clear();
+    BlindCopyTo.clear();
+    AttachedFiles.clear();
+    m_displayFileName.clear();
+}
+
+int TMapiControl::fail(int code, const QString &text)
+{
+    m_lastResult = code;
+    m_lastErrorText = text;
+    return code;
+}
+
+int TMapiControl::SendMail()
+{
+    m_lastResult = SUCCESS_SUCCESS;
+    m_lastErrorText.clear();
+    for (const QString &file : AttachedFiles)
+        m_displayFileName << QFileInfo(file).fileName();
+    for (const QString &file : AttachedFiles) {
+        const QFileInfo info(file);
+        if (!info.exists() || !info.isFile())
+            return fail(MAPI_E_ATTACHMENT_NOT_FOUND, QStringLiteral("The attachment could not be found: ") + file);
+        if (!info.isReadable())
+            return fail(MAPI_E_ATTACHMENT_OPEN_FAILURE, QStringLiteral("The attachment could not be read: ") + file);
+    }
+    return ShowDialog ? openComposeWindow() : sendThroughSendmail();
+}
+
+int TMapiControl::sendThroughSendmail()
+{
+    const QString program = FindSendmail();
+    if (program.isEmpty())
+        return fail(MAPI_E_FAILURE, QStringLiteral("No sendmail program was found on this computer.  Install a mail "
+                                                   "transfer agent (for example the package \"msmtp-mta\")."));
+    MimeMessageSpec spec;
+    spec.From = MimeMailbox{FromName, FromAdress};
+    spec.To = Mailboxes(Recipients);
+    spec.Cc = Mailboxes(CopyTo);
+    spec.Bcc = Mailboxes(BlindCopyTo);
+    spec.IncludeBccHeader = true;   // sendmail -t reads it and removes it
+    spec.Subject = Subject;
+    spec.Body = Body;
+    spec.UnixLineEnds = true;
+    for (const QString &file : AttachedFiles)
+        spec.Attachments << MimeAttachment{file, false, QString()};
+    QByteArray message;
+    QString error;
+    if (!ComposeMimeMessage(spec, message, error))
+        return fail(MAPI_E_ATTACHMENT_OPEN_FAILURE, error);
+    const ProgramRun run = RunProgram(program, {QStringLiteral("-i"), QStringLiteral("-t")}, message, TimeoutSeconds);
+    if (!run.started)
+        return fail(MAPI_E_FAILURE, QStringLiteral("The sendmail program could not be started: ") + program);
+    if (run.timedOut)
+        return fail(MAPI_E_FAILURE, QStringLiteral("The sendmail program did not finish within ") +
+                                        QString::number(TimeoutSeconds) + QStringLiteral(" seconds"));
+    if (run.crashed || run.exitCode != 0)
+        return fail(MAPI_E_FAILURE, QStringLiteral("The sendmail program did not accept the message (") +
+                                        Outcome(run) + QLatin1Char(')'));
+    return SUCCESS_SUCCESS;
+}
+
+int TMapiControl::openComposeWindow()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (program.isEmpty())
+        return fail(MAPI_E_FAILURE, QStringLiteral("The program \"xdg-email\" that opens your e-mail software was "
+                                                   "not found (package \"xdg-utils\")."));
+    QStringList arguments;
+    for (const MimeMailbox &box : Mailboxes(CopyTo))
+        arguments << QStringLiteral("--cc") << box.Address;
+    for (const MimeMailbox &box : Mailboxes(BlindCopyTo))
+        arguments << QStringLiteral("--bcc") << box.Address;
+    arguments << QStringLiteral("--subject") << SanitizeHeaderText(Subject);
+    arguments << QStringLiteral("--body") << Body;
+    for (const QString &file : AttachedFiles)
+        arguments << QStringLiteral("--attach") << file;
+    for (const MimeMailbox &box : Mailboxes(Recipients))
+        arguments << box.Address;
+    const ProgramRun run = RunProgram(program, arguments, QByteArray(), TimeoutSeconds);
+    if (!run.started)
+        return fail(MAPI_E_FAILURE, QStringLiteral("Your e-mail software could not be opened (xdg-email)"));
+    if (run.timedOut)
+        return fail(MAPI_E_FAILURE, QStringLiteral("Your e-mail software did not answer within ") +
+                                        QString::number(TimeoutSeconds) + QStringLiteral(" seconds"));
+    if (run.crashed || run.exitCode != 0)
+        return fail(run.exitCode == 2 ? MAPI_E_ATTACHMENT_NOT_FOUND : MAPI_E_FAILURE,
+                    QStringLiteral("Your e-mail software did not take the message (") + Outcome(run) +
+                        QLatin1Char(')'));
+    return SUCCESS_SUCCESS;
+}
+
+void TMapiControl::Send()
+{
+    const int code = SendMail();
+    if (code == SUCCESS_SUCCESS) {
+        if (OnSuccess)
+            OnSuccess(this);
+    } else if (code == MAPI_USER_ABORT) {
+        if (OnUserAbort)
+            OnUserAbort(this);
+    } else if (OnMapiError) {
+        OnMapiError(this, code);
+    }
+}

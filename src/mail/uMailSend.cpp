@@ -1,0 +1,573 @@
+#include "mail/uMailSend.h"
+#include "mail/KEmailServerRoutines.h"
+#include "mail/MapiControl.h"
+#include "mail/uSendError.h"
+#include "platform/AppServices.h"
+#include "platform/Errors.h"
+#include "platform/MimeComposer.h"
+#include "platform/Pop3Client.h"
+#include "platform/Prompter.h"
+#include "platform/SmtpClient.h"
+#include "platform/Text.h"
+#include "shared/KRoutine.h"
+#include "shell/LiveSettings.h"
+#include "shell/OLQVmain.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSslCertificate>
+
+TdmMailSend *dmMailSend = nullptr;
+
+namespace {
+
+const QString kSendLog = QStringLiteral("SEND LOG");
+const QString kChangeMethod = QStringLiteral("You can change your sending method under View>Options, Sending.");
+const QString CRLF2 = QStringLiteral("\r\n\r\n");
+
+void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
+
+QString ExceptionText(const std::exception &e)
+{
+    if (const auto *v = dynamic_cast<const EVandorError *>(&e))
+        return v->message();
+    return QString::fromUtf8(e.what());
+}
+
+// The content transfer encoding of the Options: "-" none, empty the default
+// of the body kind, any other text as it is.
+QString TransferEncodingSetting(bool html)
+{
+    const QString setting = Options().OverrideContentTransferEncoding;
+    if (setting.isEmpty())
+        return html ? QStringLiteral("quoted-printable") : QStringLiteral("7bit");
+    if (setting == QLatin1String("-"))
+        return QString();
+    return setting;
+}
+
+QString FirstServer(const QString &list) { return Trim(list.section(QLatin1Char(','), 0, 0)); }
+
+QString BareAddressKey(const QString &entry) { return LowerCase(Trim(ExtractAddressPart(entry))); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The module
+
+TdmMailSend::TdmMailSend(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("dmMailSend"));
+    SMTP = new SmtpClient(this);
+    SMTP->setObjectName(QStringLiteral("SMTP"));
+    if (frmmain)
+        MailAgent = frmmain->GetXMailerText();
+}
+
+TdmMailSend::~TdmMailSend()
+{
+    if (SMTP)
+        SMTP->Disconnect();
+}
+
+void CreateMailSendModule()
+{
+    if (!dmMailSend)
+        dmMailSend = new TdmMailSend;
+}
+
+bool MailSendModuleExists() { return dmMailSend != nullptr; }
+
+void FreeMailSendModule()
+{
+    delete dmMailSend;
+    dmMailSend = nullptr;
+}
+
+void TdmMailSend::SetLastError(const QString &Text) { LastError = Text; }
+
+void TdmMailSend::AddToSendLog(const QString &Text) { Log(Text, kSendLog); }
+
+void TdmMailSend::DelaySendingOfNextMessage()
+{
+    AppServices::instance().SetProcessingCancelled(AppServices::Running);
+    Log(QStringLiteral("SET SkipAllStaggering to FALSE"), QStringLiteral("DelaySendingOfNextMessage"));
+}
+
+int TdmMailSend::GetRandomNumber() { return int(QRandomGenerator::global()->bounded(2147483637)) + 3; }
+
+void TdmMailSend::ShowSendError(const QString &Text)
+{
+    if (!Options().AlwaysShowSendingErrors)
+        return;
+    if (dlgSendError) {
+        dlgSendError->AppendError(Text);
+        return;
+    }
+    TdlgSendError dialog;
+    dlgSendError = &dialog;
+    dialog.lblError->setPlainText(Text);
+    const int result = dialog.exec();
+    dlgSendError = nullptr;
+    if (result == TdlgSendError::ResultAbort)
+        AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
+    Options().AlwaysShowSendingErrors = dialog.chkShowErrors->isChecked();
+}
+
+// ---------------------------------------------------------------------------
+// The dispatcher
+
+bool TdmMailSend::SendMessage(const QStringList &ToRecipients, const QStringList &CcRecipients,
+                              const QStringList &BccRecipients, const TKMessage &Msg, const QStringList &Attachments,
+                              const TSmtpAddress &Sender, bool ShowErrors, int SendMethod, bool ConnectEach)
+{
+    return SendMail(ToRecipients, CcRecipients, BccRecipients, Msg, Attachments, Sender, ShowErrors, SendMethod,
+                    Options().AlwaysUseMultiThreadSMTPEngine, ConnectEach, 0, 1, false, nullptr, 0, -1, false);
+}
+
+bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const TKMessage &Msg,
+                           const QStringList &Attachments, const TSmtpAddress &Sender, bool ShowErrors,
+                           int SendMethod, bool UseEngine, bool ConnectEach, int HeaderMode,
+                           int RecipientsPerMessage, bool BuiltFromDB, QStringList *BulkList, int RecipientCount,
+                           int RecipientLimit, bool Display)
+{
+    const QString routine = QStringLiteral("dmMailSend.SendMail");
+    SMTP->OnProtocolLine = nullptr;
+    if (Options().DebugLogging) {
+        SMTP->OnProtocolLine = [](const QString &direction, const QString &text) {
+            if (direction == QLatin1String("Sent"))
+                Log(QStringLiteral("Text:") + text, QStringLiteral("LogEventSent"));
+            else if (direction == QLatin1String("Received"))
+                Log(QStringLiteral("Text:") + text, QStringLiteral("LogEventReceived"));
+            else
+                Log(text, QStringLiteral("LogEventStatus"));
+        };
+    }
+
+    if (NoSmtpAddress(Sender) && (SendMethod == smcSMTP || SendMethod == smcSMTPServer)) {
+        Log(QStringLiteral("NO SENDER"), routine);
+        // Automated sending asks for no windows; the record keeps the text.
+        if (ShowErrors)
+            Prompter::instance().Message(QStringLiteral("You have not specified your sender (reply) address.  You "
+                                                        "can do this under View>Options, Sending."),
+                                         MsgKind::Error, mbOK);
+        SetLastError(QStringLiteral("No Sender Address"));
+        return false;
+    }
+
+    Log(QStringLiteral("Start, Send Method=") + SendMethodToName(SendMethod, QStringLiteral("Unknown")), routine);
+    Log(QStringLiteral("BCCRecipients=") + QString::number(Bcc.size()), routine);
+    Log(QStringLiteral("SendCancelled=") + QString::number(AppServices::instance().ProcessingCancelled()), routine);
+    if (To.size() == 1 && Cc.isEmpty() && Bcc.isEmpty()) {
+        AddToSendLog(QStringLiteral("Recipient: ") + To.first());
+    } else {
+        AddToSendLog(QStringLiteral("To Recipient Count: ") + QString::number(To.size()));
+        AddToSendLog(QStringLiteral("CC Recipient Count: ") + QString::number(Cc.size()));
+        AddToSendLog(QStringLiteral("BCC Recipient Count: ") + QString::number(Bcc.size()));
+        AddToSendLog(QStringLiteral("Recipients per Message: ") + QString::number(RecipientsPerMessage));
+    }
+    Log(QStringLiteral("Sending Method: ") + SendMethodToName(SendMethod, QStringLiteral("Unknown")),
+        QStringLiteral("SendMessage"));
+
+    AppServices::instance().SetProcessingCancelled(AppServices::Running);
+    CreateMailSendModule();
+
+    TSendRequest request;
+    request.To = To;
+    request.Cc = Cc;
+    request.Bcc = Bcc;
+    request.Msg = Msg;
+    request.Attachments = Attachments;
+    request.Sender = Sender;
+    request.ShowErrors = ShowErrors;
+    request.SendMethod = SendMethod;
+    request.UseEngine = UseEngine;
+    request.ConnectEach = ConnectEach;
+    request.HeaderMode = HeaderMode;
+    request.RecipientsPerMessage = RecipientsPerMessage;
+    request.BuiltFromDB = BuiltFromDB;
+    request.BulkList = BulkList;
+    request.RecipientCount = RecipientCount;
+    request.RecipientLimit = RecipientLimit;
+    request.Display = Display;
+
+    bool result = false;
+    try {
+        switch (SendMethod) {
+        case smcOutlook:
+            result = sendRequestThroughHandler(OLESendHandler, request, QStringLiteral("Outlook"));
+            break;
+        case smcSMTP:
+            if (UseEngine) {
+                // Relay through the user's server, each message on a
+                // connection of its own. Every recipient is one envelope
+                // recipient of the one message: a Cc or Bcc recipient gets
+                // exactly one copy.
+                AddToSendLog(QStringLiteral("BuiltBulkRecipients: ") +
+                             BooleanToStr(BulkList == nullptr && !BuiltFromDB));
+                if (ConnectEach && !POPBeforeSMTP())
+                    return false;
+                const bool wasOpen = SMTP->Connected();
+                result = SMTPSend(To, Cc, Bcc, Msg, Attachments, Sender, ShowErrors, false);
+                if (!wasOpen)
+                    SMTPDisconnect();
+            } else {
+                result = SMTPSend(To, Cc, Bcc, Msg, Attachments, Sender, ShowErrors, ConnectEach);
+            }
+            break;
+        case smcSMTPServer:
+            result = sendRequestThroughHandler(EmailServerSendHandler, request, QStringLiteral("SMTP Server"));
+            break;
+        default:
+            result = MAPISend(Display, To, Cc, Bcc, Msg, Attachments, ShowErrors);
+            break;
+        }
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Error: ") + ExceptionText(e), routine);
+        if (LastError.isEmpty())
+            SetLastError(ExceptionText(e));
+        result = false;
+    } catch (...) {
+        Log(QStringLiteral("Error: unknown"), routine);
+        if (LastError.isEmpty())
+            SetLastError(QStringLiteral("Unknown error encountered"));
+        result = false;
+    }
+    Log(QStringLiteral("End, Result=") + BooleanToStr(result), routine);
+    return result;
+}
+
+bool TdmMailSend::sendRequestThroughHandler(const std::function<bool(TdmMailSend &, const TSendRequest &)> &handler,
+                                            const TSendRequest &request, const QString &methodName)
+{
+    if (handler)
+        return handler(*this, request);
+    const QString text = QStringLiteral("Sending through ") + methodName +
+                         QStringLiteral(" is not available on this computer.  ") + kChangeMethod;
+    SetLastError(text);
+    AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
+    if (request.ShowErrors)
+        ShowSendError(text);
+    return false;
+}
+
+bool TdmMailSend::SendMAPIText(bool ShowDialog, const QString &Recipient, const QString &Subject,
+                               const QString &Body, const QStringList &Attachments, bool ShowErrors)
+{
+    CreateMailSendModule();
+    return MAPISend(ShowDialog, QStringList{Recipient}, QStringList(), QStringList(),
+                    MakePlainKMessage(Subject, Body, false), Attachments, ShowErrors);
+}
+
+// ---------------------------------------------------------------------------
+// The mail software
+
+bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+                           const TKMessage &Msg, const QStringList &Attachments, bool ShowErrors)
+{
+    const QString routine = QStringLiteral("MAPISend");
+    TMapiControl mapi(this);
+    try {
+        AddToSendLog(QString());
+        AddToSendLog(QStringLiteral("Sending message with MAPI"));
+        mapi.Reset();
+        mapi.Subject = Msg.Subject;
+        mapi.Body = KMessagePlainText(Msg);
+        for (const QString &item : To) {
+            const QString address = ExtractAddressPart(item);
+            AddToSendLog(QStringLiteral("Adding Recipient: ") + address);
+            mapi.Recipients << address;
+        }
+        for (const QString &item : Cc) {
+            const QString address = ExtractAddressPart(item);
+            AddToSendLog(QStringLiteral("Adding CC Recipient: ") + address);
+            mapi.CopyTo << address;
+        }
+        for (const QString &item : Bcc) {
+            const QString address = ExtractAddressPart(item);
+            AddToSendLog(QStringLiteral("Adding BCC Recipient: ") + address);
+            mapi.BlindCopyTo << address;
+        }
+        mapi.ShowDialog = ShowDialog;
+        // Entries of embedded images carry their file behind a reference.
+        QStringList files;
+        for (const QString &entry : Attachments)
+            files << CidReferenceFileName(entry);
+        mapi.AttachedFiles = files;
+
+        const int code = mapi.SendMail();
+        if (code != SUCCESS_SUCCESS) {
+            const QString text = mapi.LastErrorText().isEmpty()
+                                     ? QStringLiteral("The e-mail software reported the error ") + QString::number(code)
+                                     : mapi.LastErrorText();
+            Log(QStringLiteral("Send Error:") + text, routine);
+            SetLastError(text);
+            AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
+            if (ShowErrors)
+                ShowSendError(QStringLiteral("Sending of message with MAPI failed with the error: ") + CRLF2 + text);
+            return false;
+        }
+        AddToSendLog(QStringLiteral("SEND OK"));
+        return true;
+    } catch (const std::exception &e) {
+        const QString text = ExceptionText(e);
+        SetLastError(text);
+        Log(QStringLiteral("MAPI Error: ") + text, routine);
+        if (ShowErrors)
+            Prompter::instance().Message(QStringLiteral("Error encountered sending via your default e-mail software: ") +
+                                             CRLF2 + text + CRLF2 + kChangeMethod,
+                                         MsgKind::Error, mbOK);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// SMTP through the user's server
+
+void TdmMailSend::configureSmtp()
+{
+    const TSmtpServerSettings &account = Options().SmtpServer;
+    SmtpClient::Account a;
+    a.Host = FirstServer(account.Server);
+    a.Port = account.Port > 0 ? account.Port : 25;
+    a.Tls = !account.UseSSL ? SmtpClient::Security::None
+                            : (a.Port == 465 ? SmtpClient::Security::ImplicitTls : SmtpClient::Security::StartTls);
+    a.UseAuth = account.UseAuth;
+    a.UserName = account.UserName;
+    a.Password = account.Password;
+    a.Mechanism = SmtpClient::AuthMechanism::Any;
+    a.CaCertificatesFile = CaCertificatesFile;
+    a.TimeoutSeconds = Options().SMTPTimeOut > 0 ? Options().SMTPTimeOut : 60;
+    a.HeloName = Options().SMTPServerHELOName;
+    SMTP->SetAccount(a);
+}
+
+void TdmMailSend::SMTPConnect()
+{
+    const QString routine = QStringLiteral("SMTPConnect");
+    configureSmtp();
+    AddToSendLog(QStringLiteral("MailAgent: ") + MailAgent);
+    const SmtpClient::Account &a = SMTP->GetAccount();
+    if (a.Tls != SmtpClient::Security::None)
+        AddToSendLog(QStringLiteral("Enabling SSL"));
+    AddToSendLog(QStringLiteral("Connecting to SMTP Server: ") + a.Host);
+    if (!SMTP->Connect()) {
+        const QString text = SMTP->LastError();
+        Log(QStringLiteral("SMTP Connection Error: ") + text, routine);
+        throw EVandorError(text);
+    }
+}
+
+void TdmMailSend::SMTPDisconnect()
+{
+    try {
+        AddToSendLog(QStringLiteral("Disconnecting from SMTP Server"));
+        SMTP->Disconnect();
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("SMTP Disconnect Error: ") + ExceptionText(e), QStringLiteral("SMTPDisconnect"));
+    }
+}
+
+bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const TKMessage &Msg,
+                           const QStringList &Attachments, const TSmtpAddress &Sender, bool ShowErrors,
+                           bool ConnectEach)
+{
+    const QString routine = QStringLiteral("SMTPSend");
+    QByteArray data;
+    QStringList envelope;
+    // Building the message.
+    try {
+        const QString encoding = TransferEncodingSetting(Msg.HTMLFormat);
+        Log(QStringLiteral("ContentTransferEncoding: ") + encoding, routine);
+        AddToSendLog(QString());
+        AddToSendLog(QStringLiteral("Sending Message with SMTP"));
+
+        MimeMessageSpec spec;
+        spec.TransferEncoding = Options().OverrideContentTransferEncoding;
+        spec.Html = Msg.HTMLFormat;
+        spec.Body = Msg.Body;
+        spec.PlainTextBody = Msg.PlainTextBody;
+        spec.Charset = Msg.CharSet;
+        spec.AlwaysMultipartHtml = Options().AlwaysSendMultipartHTML;
+        spec.From = MimeMailbox{Sender.Name, Sender.Address};
+
+        QSet<QString> seen;
+        auto addRecipients = [&](const QStringList &list, QList<MimeMailbox> &boxes, const QString &logText) {
+            for (const QString &item : list) {
+                const QString address = Trim(ExtractAddressPart(item));
+                if (address.isEmpty())
+                    continue;
+                AddToSendLog(logText + address);
+                boxes << MimeMailbox{ExtractDisplayNamePart(item), address};
+                const QString key = BareAddressKey(item);
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    envelope << address;
+                }
+            }
+        };
+        addRecipients(To, spec.To, QStringLiteral("Adding Recipient: "));
+        addRecipients(Cc, spec.Cc, QStringLiteral("Adding CC Recipient: "));
+        addRecipients(Bcc, spec.Bcc, QStringLiteral("Adding BCC Recipient: "));
+
+        if (UpperCase(MailAgent).contains(QLatin1String("OUTLOOK"))) {
+            spec.ExtraHeaders << qMakePair(QStringLiteral("X-MSMail-Priority"),
+                                           Msg.Urgent ? QStringLiteral("High") : QStringLiteral("Normal"));
+            if (!Msg.Urgent)
+                spec.ExtraHeaders << qMakePair(QStringLiteral("X-Priority"), QStringLiteral("3"));
+            spec.ExtraHeaders << qMakePair(QStringLiteral("X-MimeOLE"),
+                                           QStringLiteral("Produced By Microsoft MimeOLE V6.00.2800.1409"));
+        }
+        spec.Mailer = MailAgent;
+        spec.Subject = Msg.Subject;
+        spec.Urgent = Msg.Urgent;
+        if (Options().ReadReceipt)
+            spec.ReadReceiptTo = FormatSmtpAddress(Sender);
+
+        for (const QString &entry : Attachments) {
+            QString file;
+            bool embedded = false;
+            QString contentId;
+            ParseCidReference(entry, file, embedded, contentId);
+            if (file.isEmpty())
+                continue;
+            spec.Attachments << MimeAttachment{file, embedded, contentId};
+        }
+        QString error;
+        if (!ComposeMimeMessage(spec, data, error))
+            throw EVandorError(error);
+    } catch (const std::exception &e) {
+        const QString text = ExceptionText(e);
+        SetLastError(text);
+        AddToSendLog(QStringLiteral("SMTP Sending Error: ") + text);
+        if (ShowErrors)
+            Prompter::instance().Message(QStringLiteral("SMTP Sending Error: ") + text + CRLF2 + kChangeMethod,
+                                         MsgKind::Error, mbOK);
+        return false;
+    }
+
+    // Sending it.
+    bool ok = false;
+    QString failure;
+    try {
+        if (ConnectEach) {
+            if (!POPBeforeSMTP()) {
+                SMTPDisconnect();
+                return false;
+            }
+            SMTPConnect();
+        }
+        configureSmtp();
+        if (Options().AlwaysCheckForDisconnect && SMTP->Connected()) {
+            Log(QStringLiteral("CheckForDisconnect "), routine);
+            if (!SMTP->Connect()) {
+                Log(QStringLiteral("Not connected, connect now"), routine);
+                SMTPConnect();
+            }
+        }
+        Log(QStringLiteral("Connected=") + BooleanToStr(SMTP->Connected()), routine);
+        Log(QStringLiteral("Send"), routine);
+        ok = SMTP->Send(Sender.Address, envelope, data);
+        if (!ok)
+            failure = SMTP->LastError();
+    } catch (const std::exception &e) {
+        ok = false;
+        failure = ExceptionText(e);
+    }
+    if (ok) {
+        AddToSendLog(QStringLiteral("SEND OK"));
+    } else {
+        AppServices::instance().HideProgress();
+        SetLastError(failure);
+        AddToSendLog(QStringLiteral("SEND FAILURE: ") + failure);
+        const QString shown = failure.contains(QLatin1String("Socket Error"), Qt::CaseInsensitive)
+                                  ? QStringLiteral("Error connecting to the Internet (or Server)")
+                                  : failure;
+        if (ShowErrors)
+            ShowSendError(QStringLiteral("Sending of message with SMTP failed with the error: ") + CRLF2 + shown);
+    }
+    if (ConnectEach)
+        SMTPDisconnect();
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// POP before SMTP
+
+bool TdmMailSend::popLogin(const TPopServerSettings &account, QString &error)
+{
+    Pop3Client pop;
+    pop.Settings.Host = FirstServer(account.Server);
+    pop.Settings.Port = quint16(account.Port > 0 ? account.Port : 110);
+    pop.Settings.UserName = account.UserName;
+    pop.Settings.Password = account.Password;
+    pop.Settings.UseTls = account.UseSSL;
+    if (!CaCertificatesFile.isEmpty())
+        pop.Settings.AdditionalCaCertificates = QSslCertificate::fromPath(CaCertificatesFile);
+    const int timeoutMs = (Options().SMTPTimeOut > 0 ? Options().SMTPTimeOut : 60) * 1000;
+    pop.Settings.ConnectTimeoutMs = timeoutMs;
+    pop.Settings.ReplyTimeoutMs = timeoutMs;
+    try {
+        pop.Connect();
+        pop.Quit();
+        return true;
+    } catch (const std::exception &e) {
+        pop.Abort();
+        error = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TdmMailSend::POPBeforeSMTP()
+{
+    const TPopServerSettings &account = Options().AuthenticatePopServer;
+    if (!Options().AuthenticateSMTPViaPOP || Trim(account.Server).isEmpty())
+        return true;
+    QString error;
+    if (popLogin(account, error)) {
+        AddToSendLog(QStringLiteral("Authenticated SMTP sending via POP account: ") + account.Server);
+        return true;
+    }
+    AddToSendLog(QStringLiteral("Error encountered authenticating sending via POP: ") + error);
+    QString shown = error;
+    if (shown.contains(QLatin1String("GRACEFULLY"), Qt::CaseInsensitive))
+        shown = QStringLiteral("Unknown connection error");
+    if (!Options().POPShowConnectionErrors)
+        return true;
+    const ModalResult answer = Prompter::instance().Message(
+        QStringLiteral("An error was encountered connecting to your POP Server to authenticate sending via SMTP: ") +
+            CRLF2 + shown + CRLF2 + QStringLiteral("Do you still want to commence delivery of your messages?"),
+        MsgKind::Error, mbYesNo);
+    return answer == mrYes;
+}
+
+// ---------------------------------------------------------------------------
+// Duration texts
+
+QString FormatSecondsShort(double X) { return FormatFloatDecimals(X, 3, true) + QStringLiteral(" sec."); }
+
+QString FormatDuration(int Seconds, bool Short)
+{
+    try {
+        const int h = Seconds / 3600;
+        const int m = (Seconds / 60) % 60;
+        const int s = Seconds % 60;
+        const QString minutes = Short ? QStringLiteral("%1 min.").arg(m)
+                                      : (m == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(m));
+        const QString seconds = Short ? QStringLiteral("%1 sec.").arg(s)
+                                      : (s == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(s));
+        if (h >= 2)
+            return QString::number(h) + QStringLiteral(" hours, ") + minutes;
+        if (h == 1)
+            return QString::number(h) + QStringLiteral(" hour, ") + minutes;
+        if (m >= 10)
+            return minutes;
+        if (m == 0)
+            return seconds;
+        return minutes + QStringLiteral(", ") + seconds;
+    } catch (...) {
+        return QString();
+    }
+}

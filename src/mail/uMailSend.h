@@ -1,0 +1,120 @@
+#pragma once
+// The sending data module: sends one message by the user's sending method,
+// through the user's SMTP server or through the mail software, and keeps the
+// send log, the last error and the "Sending Error" window of a run.
+//
+// Sending never lets an exception escape: a failure gives false and leaves
+// its text in LastError; windows show only when the caller asks for them.
+
+#include "shared/KMailRoutine.h"
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class SmtpClient;
+
+// Sending-method codes (Options' SendMethod).
+enum { smcMAPI = 1, smcOutlook = 3, smcSMTP = 4, smcSMTPServer = 5 };
+
+// Everything a sending road is given (the arguments of SendMail).
+struct TSendRequest {
+    QStringList To;
+    QStringList Cc;
+    QStringList Bcc;
+    TKMessage Msg;
+    QStringList Attachments;   // plain paths and "CID//" references
+    TSmtpAddress Sender;
+    bool ShowErrors = false;
+    int SendMethod = 0;
+    bool UseEngine = false;
+    bool ConnectEach = false;
+    int HeaderMode = 0;        // 0 To, 1 Cc, 2 Bcc
+    int RecipientsPerMessage = 1;
+    bool BuiltFromDB = false;
+    QStringList *BulkList = nullptr;
+    int RecipientCount = 0;
+    int RecipientLimit = -1;
+    bool Display = false;
+};
+
+class TdmMailSend : public QObject {
+    Q_OBJECT
+public:
+    explicit TdmMailSend(QObject *parent = nullptr);
+    ~TdmMailSend() override;
+
+    // The text of the last failure.
+    QString LastError;
+    // Cleared by the main window for the length of an automated run.
+    bool PauseAllowed = true;
+    // The X-Mailer text; taken from the main window at creation.
+    QString MailAgent;
+    // Certificates to trust instead of the system's store (a PEM file);
+    // empty for the system's store.
+    QString CaCertificatesFile;
+    // The kept SMTP connection of a run.
+    SmtpClient *SMTP = nullptr;
+
+    // Roads that other parts of the program provide: Outlook (method 3) and
+    // direct delivery by the built-in mail server (method 5). Without one,
+    // the send fails with a text that names the method.
+    std::function<bool(TdmMailSend &, const TSendRequest &)> OLESendHandler;
+    std::function<bool(TdmMailSend &, const TSendRequest &)> EmailServerSendHandler;
+
+    // The call of automated sending: SendMail with the engine setting, header
+    // mode 0, one recipient per message and no bulk list.
+    bool SendMessage(const QStringList &ToRecipients, const QStringList &CcRecipients,
+                     const QStringList &BccRecipients, const TKMessage &Msg, const QStringList &Attachments,
+                     const TSmtpAddress &Sender, bool ShowErrors, int SendMethod, bool ConnectEach);
+    // The dispatcher. True when the message was handed over.
+    bool SendMail(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const TKMessage &Msg,
+                  const QStringList &Attachments, const TSmtpAddress &Sender, bool ShowErrors, int SendMethod,
+                  bool UseEngine, bool ConnectEach, int HeaderMode, int RecipientsPerMessage, bool BuiltFromDB,
+                  QStringList *BulkList, int RecipientCount, int RecipientLimit, bool Display);
+    // One plain message through the mail software (the problem report).
+    bool SendMAPIText(bool ShowDialog, const QString &Recipient, const QString &Subject, const QString &Body,
+                      const QStringList &Attachments, bool ShowErrors);
+
+    bool MAPISend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+                  const TKMessage &Msg, const QStringList &Attachments, bool ShowErrors);
+    bool SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const TKMessage &Msg,
+                  const QStringList &Attachments, const TSmtpAddress &Sender, bool ShowErrors, bool ConnectEach);
+
+    // Opens the kept SMTP connection (greeting, TLS, login); raises
+    // EVandorError with a text that names the server on failure.
+    void SMTPConnect();
+    void SMTPDisconnect();
+    // POP-before-SMTP when the Options ask for it; false stops the message.
+    bool POPBeforeSMTP();
+
+    void SetLastError(const QString &Text);
+    // One line of the send log (the debug log under "SEND LOG").
+    void AddToSendLog(const QString &Text);
+    // The "Sending Error" window, when sending errors are to be shown.
+    void ShowSendError(const QString &Text);
+    // Clears the processing-cancelled state before a batch.
+    void DelaySendingOfNextMessage();
+    // 3 .. 2147483639.
+    int GetRandomNumber();
+
+private:
+    void configureSmtp();
+    bool sendRequestThroughHandler(const std::function<bool(TdmMailSend &, const TSendRequest &)> &handler,
+                                   const TSendRequest &request, const QString &methodName);
+    bool popLogin(const TPopServerSettings &account, QString &error);
+};
+
+// The module; nullptr until CreateMailSendModule.
+extern TdmMailSend *dmMailSend;
+// Creates dmMailSend once (it lives to the end of the run).
+void CreateMailSendModule();
+bool MailSendModuleExists();
+// Frees dmMailSend (the end of the run, and tests).
+void FreeMailSendModule();
+
+// Duration texts: X with at most three decimals + " sec."; and hours,
+// minutes and seconds in words ("2 minutes, 5 seconds"; short: "2 min., 5 sec.").
+QString FormatSecondsShort(double X);
+QString FormatDuration(int Seconds, bool Short);
+

@@ -1,0 +1,64 @@
+#pragma once
+// Builds the wire form of one outgoing message (RFC 5322 / MIME): a plain or
+// HTML body (HTML with its plain alternative), attached files and images
+// embedded in the HTML by content id. Texts are written in the message's
+// character set; header values never carry CR or LF from the caller's data.
+
+#include "platform/DateTime.h"
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// One attached file.
+struct MimeAttachment {
+    QString FilePath;
+    // An image the HTML body shows through "cid:" + ContentId.
+    bool Embedded = false;
+    QString ContentId;   // without angle brackets; empty: the file name
+};
+
+// One mailbox of an address header.
+struct MimeMailbox {
+    QString Name;
+    QString Address;
+};
+
+struct MimeMessageSpec {
+    MimeMailbox From;
+    QList<MimeMailbox> To;
+    QList<MimeMailbox> Cc;
+    // Written as a header only when IncludeBccHeader (the sendmail interface
+    // reads and removes it); SMTP carries these recipients in the envelope.
+    QList<MimeMailbox> Bcc;
+    bool IncludeBccHeader = false;
+
+    QString Subject;
+    bool Html = false;
+    QString Body;           // HTML when Html, else the plain text
+    QString PlainTextBody;  // the plain alternative of an HTML body
+    QString Charset;        // empty or "-": us-ascii when possible, else utf-8
+    // "-" none; empty: quoted-printable for HTML, 7bit for plain text; any
+    // other text names the encoding ("base64", "8bit", "quoted-printable").
+    QString TransferEncoding;
+    // HTML goes as multipart/alternative even without attachments.
+    bool AlwaysMultipartHtml = false;
+    bool Urgent = false;
+    QString ReadReceiptTo;   // empty: no receipt requested
+    QString Mailer;          // X-Mailer; empty: none
+    QList<QPair<QString, QString>> ExtraHeaders;
+    QList<MimeAttachment> Attachments;
+
+    TDateTime Date = 0;      // 0: the clock's current time
+    QString MessageIdDomain; // empty: the sender's domain
+    bool UnixLineEnds = false; // LF instead of CR LF (the sendmail interface)
+};
+
+// The message as bytes; false with Error set when it cannot be built (an
+// attachment that cannot be read). Never raises.
+bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString &Error);
+
+// A header value with every CR, LF and other control character replaced by a
+// blank.
+QString SanitizeHeaderText(const QString &Text);

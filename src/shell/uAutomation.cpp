@@ -1,0 +1,611 @@
+#include "shell/uAutomation.h"
+#include "data/QVdata.h"
+#include "data/uAttachmentGlobals.h"
+#include "data/uMessageGlobals.h"
+#include "mail/uGetMessages.h"
+#include "mail/uMailSend.h"
+#include "platform/AppServices.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/Hourglass.h"
+#include "platform/Prompter.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "shared/KRoutine.h"
+#include "shared/NetDetect.h"
+#include "shell/LiveSettings.h"
+#include "shell/OLQVmain.h"
+
+#include <QApplication>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+#include <cmath>
+
+namespace {
+
+
+
+void Log(const QString &routine, const QString &text) { AppServices::instance().AddToDebugLog(text, routine); }
+
+QString ErrorText(const std::exception &e)
+{
+    if (const auto *v = dynamic_cast<const EVandorError *>(&e))
+        return v->message();
+    return QString::fromUtf8(e.what());
+}
+
+// The lines of a recipients memo, empty lines left out.
+QStringList RecipientLines(const QString &memo)
+{
+    QStringList result;
+    for (const QString &line : SplitLines(memo)) {
+        const QString item = Trim(line);
+        if (!item.isEmpty())
+            result << item;
+    }
+    return result;
+}
+
+// The retrieval window of the mail subsystem.
+class GetMessagesWindow : public IRetrievalWindow {
+public:
+    GetMessagesWindow() : m_dialog(new TdlgGetMessages) {}
+    void SetRetrieveInbox(bool Value) override { m_dialog->RetrieveInbox = Value; }
+    void LengthenStartTimer(int Milliseconds) override
+    {
+        m_dialog->tmrStart->setInterval(m_dialog->tmrStart->interval() + Milliseconds);
+    }
+    void SetStartOnShow(bool Value) override { m_dialog->StartOnShow = Value; }
+    void Start() override { m_dialog->Start(); }
+    void ShowModal() override { m_dialog->exec(); }
+
+private:
+    std::unique_ptr<TdlgGetMessages> m_dialog;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Host defaults
+
+bool AutomationHost::ShowCancellableProgress(const QString &, const QString &, int, int, int, bool)
+{
+    return AppServices::instance().ProcessingCancelled() != AppServices::Cancelled;
+}
+
+void AutomationHost::UpdateDBRecordsCount()
+{
+    if (dmQV && dmQV->DatabaseOpen())
+        dmQV->UpdateDBRecordsCount(false);
+}
+
+Table *AutomationHost::ContactTable() { return dmQV ? dmQV->tblContacts : nullptr; }
+
+void AutomationHost::CreatedmMailSend() { CreateMailSendModule(); }
+
+bool AutomationHost::IsInternetConnected() { return ::IsInternetConnected(); }
+
+// ---------------------------------------------------------------------------
+// The main window's host
+
+void TfrmmainAutomationHost::StartRetrievalTimer(int Interval) { m_main.StartRetrievalTimer(Interval); }
+void TfrmmainAutomationHost::StartSendingTimer(int Interval) { m_main.StartSendingTimer(Interval); }
+void TfrmmainAutomationHost::StopRetrievalTimer() { m_main.tmrRetrieveMessages->stop(); }
+void TfrmmainAutomationHost::StopUpdateFilterTimer() { m_main.tmrUpdateFilter->stop(); }
+void TfrmmainAutomationHost::DisableTimers() { m_main.DisableTimers(); }
+bool TfrmmainAutomationHost::PendingMessagesInOutbox() { return m_main._PendingMessagesInOutbox(); }
+
+bool TfrmmainAutomationHost::MainFormActive()
+{
+    try {
+        if (QApplication::activeModalWidget())
+            return false;
+        QWidget *active = QApplication::activeWindow();
+        return active == nullptr || active == &m_main;
+    } catch (...) {
+        return true;
+    }
+}
+
+bool TfrmmainAutomationHost::ShowCancellableProgress(const QString &Caption, const QString &Text, int Position,
+                                                     int Total, int Animation, bool ProcessNow)
+{
+    return m_main.ShowCancellableProgress(Caption, Text, Position, Total, Animation, ProcessNow);
+}
+
+void TfrmmainAutomationHost::HideProgress(bool Beep) { m_main.HideProgress(Beep); }
+void TfrmmainAutomationHost::CreatedmMailSend() { m_main.CreatedmMailSend(); }
+
+void TfrmmainAutomationHost::BackUpDatabase(bool ShowDone, bool ShowErrors)
+{
+    (void)ShowDone, (void)ShowErrors;
+    m_main.BackUpDatabase();
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+TAutomation::TAutomation(AutomationHost &Host, QObject *parent) : QObject(parent), m_host(Host)
+{
+    MakeRetrievalWindow = [] { return std::unique_ptr<IRetrievalWindow>(new GetMessagesWindow); };
+}
+
+void TAutomation::CommenceTimer(bool Delayed, bool DetachOutbox)
+{
+    const QString routine = QStringLiteral("CommenceTimer");
+    Log(routine, QStringLiteral("Commence"));
+    if (DetachOutbox)
+        m_host.DetachOutboxSource(false);
+    try {
+        m_host.DisableTimers();
+        const LiveSettings &o = Options();
+        const int offset = Delayed ? 5000 : 0;
+        int retrieveInterval = 0;
+        if (o.chkAutoRetrieve) {
+            retrieveInterval = offset + o.GetRetrieveInterval();
+            m_host.StartRetrievalTimer(retrieveInterval);
+        }
+        Log(routine, QStringLiteral("tmrRetrieveMessages.Enabled=") + BooleanToStr(o.chkAutoRetrieve));
+        Log(routine, QStringLiteral("tmrRetrieveMessages.interval=") + QString::number(retrieveInterval));
+        Log(routine, QStringLiteral("Get Scheduled Send Delta"));
+        bool sending = false;
+        int sendInterval = 0;
+        if (m_host.PendingMessagesInOutbox()) {
+            sending = true;
+            sendInterval = o.chkSendMailImmediately ? 100 : offset + o.GetSendInterval();
+            m_host.StartSendingTimer(sendInterval);
+        }
+        Log(routine, QStringLiteral("tmrSendMessages.Enabled=") + BooleanToStr(sending));
+        Log(routine, QStringLiteral("tmrSendMessages.interval=") + QString::number(sendInterval));
+    } catch (...) {
+        if (DetachOutbox)
+            m_host.AttachOutboxSource();
+        throw;
+    }
+    if (DetachOutbox)
+        m_host.AttachOutboxSource();
+    Log(routine, QStringLiteral("End"));
+}
+
+void TAutomation::tmrRetrieveMessagesTimer()
+{
+    const QString routine = QStringLiteral("tmrCheckForMessagesTimer");
+    Log(routine, QStringLiteral("Start"));
+    if (Options().InRetrieveIgnorePeriod()) {
+        Log(routine, QStringLiteral("In Ignore Processing Period"));
+        m_host.StartRetrievalTimer(Options().GetRetrieveInterval());
+        Log(routine, QStringLiteral("End"));
+        return;
+    }
+    if (!m_host.MainFormActive()) {
+        Log(routine, QStringLiteral("frmmain not active"));
+        m_host.StartRetrievalTimer(Options().GetRetrieveInterval());
+        Log(routine, QStringLiteral("End"));
+        return;
+    }
+    m_host.DisableTimers();
+    if (ConfirmAutomatedAction(
+            QStringLiteral("Vandor Relay is attempting to access your e-mail software to check for messages."))) {
+        CheckForNewEntries(true);
+        Log(routine, QStringLiteral("End"));
+    }
+}
+
+void TAutomation::tmrSendMessagesTimer()
+{
+    const QString routine = QStringLiteral("tmrSendMessagesTimer");
+    Log(routine, QStringLiteral("Start"));
+    QString reason;
+    if (Options().PauseMessageSending)
+        reason = QStringLiteral("Sending Paused");
+    else if (Options().InSendIgnorePeriod())
+        reason = QStringLiteral("In Ignore Processing Period");
+    else if (!m_host.MainFormActive())
+        reason = QStringLiteral("frmmain not active");
+    if (reason.isEmpty()) {
+        SendAutomatedMessages(true);
+        return;
+    }
+    Log(routine, reason);
+    m_host.StartSendingTimer(Options().GetSendInterval());
+}
+
+void TAutomation::tmrUpdateFilterTimer()
+{
+    m_host.StopUpdateFilterTimer();
+    FilterRefreshRequested = true;
+}
+
+bool TAutomation::ConfirmAutomatedAction(const QString &Text)
+{
+    if (!Options().ConfirmAllAutomatedActions)
+        return true;
+    const ModalResult answer = Prompter::instance().Message(
+        Text + CRLF + CRLF + QStringLiteral("Do you want to allow this?"), MsgKind::Confirmation, mbYes | mbNo | mbAll);
+    if (answer == mrAll) {
+        Options().ConfirmAllAutomatedActions = false;
+        return true;
+    }
+    return answer == mrYes;
+}
+
+// ---------------------------------------------------------------------------
+// Retrieval drive
+
+void TAutomation::CheckForNewEntries(bool Bracket)
+{
+    const QString routine = QStringLiteral("CheckForNewEntries");
+    const int method = Options().RetrieveMethod;
+    if (method == rmNotSpecified) {
+        Prompter::instance().Message(QStringLiteral("You have not specified a retrieval method.  You can enable "
+                                                    "this under View>Options, Other, Advanced."),
+                                     MsgKind::Information, mbOK);
+        return;
+    }
+    bool reachedEnd = false;
+    try {
+        Log(routine, QStringLiteral("Commence"));
+        AppServices::instance().SetProcessingCancelled(AppServices::Running);
+        if (Bracket)
+            newformpreparation();
+        m_host.StopRetrievalTimer();
+        if (method == rmPOP && Trim(Options().PopServer.Server).isEmpty()) {
+            Prompter::instance().Message(
+                QStringLiteral("You have specified that messages should be retrieved directly from a mail server, "
+                               "but you have not specified the POP server settings.  You can do this under "
+                               "View>Options, Incoming."),
+                MsgKind::Information, mbOK);
+        } else {
+            Log(routine, QStringLiteral("RetrievalMethod: ") + QString::number(method));
+            ProcessFolder(true);
+            const bool cancelled = AppServices::instance().ProcessingCancelled() == AppServices::Cancelled;
+            Log(routine, QStringLiteral("ProcessingCancelled: ") + BooleanToStr(cancelled));
+            if (!cancelled)
+                PerformDailyTasks();
+            reachedEnd = true;
+        }
+    } catch (...) {
+        if (Bracket)
+            AfterDialogDisplay(true, false);
+        throw;
+    }
+    Log(routine, QStringLiteral("AfterDialogDisplay"));
+    if (Bracket)
+        AfterDialogDisplay(true, false);
+    if (reachedEnd)
+        Log(routine, QStringLiteral("End"));
+}
+
+void TAutomation::ProcessFolder(bool RetrieveInbox)
+{
+    const QString routine = QStringLiteral("ProcessFolder");
+    Log(routine, QStringLiteral("bRetrieveInbox: ") + BooleanToStr(RetrieveInbox));
+    std::unique_ptr<IRetrievalWindow> window;
+    try {
+        if (!MakeRetrievalWindow)
+            throw EVandorError(QStringLiteral("Message retrieval is not available."));
+        window = MakeRetrievalWindow();
+        if (!window)
+            throw EVandorError(QStringLiteral("The retrieval window could not be created."));
+        m_retrievalInTray = m_host.TrayIconVisible();
+        window->SetRetrieveInbox(RetrieveInbox);
+        window->LengthenStartTimer(20);
+    } catch (const std::exception &e) {
+        Log(routine, QStringLiteral("Error: ") + ErrorText(e));
+        Prompter::instance().Message(QStringLiteral("An error was encountered preparing to retrieve your messages: ") +
+                                         CRLF + CRLF + ErrorText(e),
+                                     MsgKind::Error, mbOK);
+        window.reset();
+        m_retrievalInTray = false;
+        return;
+    }
+    try {
+        window->SetStartOnShow(true);
+        if (m_retrievalInTray)
+            window->Start();
+        else
+            window->ShowModal();
+    } catch (...) {
+        m_retrievalInTray = false;
+        throw;
+    }
+    m_retrievalInTray = false;
+    window.reset();
+    Log(routine, QStringLiteral("End"));
+}
+
+void TAutomation::PerformDailyTasks()
+{
+    const QString routine = QStringLiteral("PerformDailyTasks");
+    Log(routine, QStringLiteral("Start"));
+    const int today = int(std::floor(Now()));
+    if (today == Options().LastDailyTaskProcessing)
+        return;
+    Options().LastDailyTaskProcessing = today;
+    if (Options().GetAutoBackUp() == abuDailyOrOnClosure)
+        m_host.BackUpDatabase(false, true);
+    Log(routine, QStringLiteral("End"));
+}
+
+// ---------------------------------------------------------------------------
+// The modal-dialog bracket
+
+TAutomation::FilterState TAutomation::SaveState(Table *table)
+{
+    FilterState state;
+    state.table = table;
+    if (table) {
+        state.valid = true;
+        state.filtered = table->Filtered();
+        state.filter = table->Filter();
+    }
+    return state;
+}
+
+bool TAutomation::SameState(const FilterState &saved, Table *table)
+{
+    if (saved.table != table)
+        return false;
+    if (!table)
+        return true;
+    if (table->Filtered() != saved.filtered)
+        return false;
+    return !table->Filtered() || table->Filter() == saved.filter;
+}
+
+void TAutomation::newformpreparation()
+{
+    const QString routine = QStringLiteral("newformpreparation");
+    Log(routine, QStringLiteral("Commence"));
+    m_host.UpdateDBRecordsCount();
+    m_host.SuspendGridUpdates();
+    if (!m_bracketOpen) {
+        Table *contacts = m_host.ContactTable();
+        m_contactState = SaveState(contacts);
+        if (contacts)
+            contacts->DisableControls();
+        try {
+            Table *messages = m_host.MessageGridDataSet();
+            m_messageState = SaveState(messages);
+            if (messages)
+                messages->DisableControls();
+        } catch (...) {
+        }
+        m_bracketOpen = true;
+    }
+    m_host.DisableTimers();
+    Log(routine, QStringLiteral("End"));
+}
+
+void TAutomation::AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh)
+{
+    const QString routine = QStringLiteral("AfterDialogDisplay");
+    Log(routine, QStringLiteral("Commence"));
+    m_host.UpdateDBRecordsCount();
+    Log(routine, QStringLiteral("Enabling Controls"));
+    if (m_bracketOpen) {
+        try {
+            if (m_contactState.table)
+                m_contactState.table->EnableControls();
+        } catch (...) {
+        }
+        try {
+            if (m_messageState.table)
+                m_messageState.table->EnableControls();
+        } catch (...) {
+        }
+    }
+    try {
+        const bool unchanged = m_bracketOpen && SameState(m_contactState, m_host.ContactTable()) &&
+                               SameState(m_messageState, m_host.MessageGridDataSet());
+        if (!ForceRefresh && unchanged) {
+            m_host.RefreshCountsAndStatus();
+        } else {
+            Log(routine, QStringLiteral("UpdateDisplay"));
+            m_host.UpdateDisplay();
+        }
+    } catch (...) {
+    }
+    m_bracketOpen = false;
+    m_host.ResumeGridUpdates();
+    if (UpdateInfo)
+        m_host.RefreshInformation();
+    else
+        m_host.RefreshToolbarButtons();
+    m_host.RefreshReadingPane();
+    Log(routine, QStringLiteral("Commencing Timer"));
+    CommenceTimer(false, true);
+    Log(routine, QStringLiteral("End"));
+}
+
+// ---------------------------------------------------------------------------
+// Automated sending
+
+void TAutomation::tbiPauseSendingClick()
+{
+    Options().PauseMessageSending = !Options().PauseMessageSending;
+    m_host.RepaintMessageGrid();
+    if (!Options().PauseMessageSending && m_host.PendingMessagesInOutbox())
+        SendAutomatedMessages(true);
+}
+
+void TAutomation::SendAutomatedMessages(bool Rearm)
+{
+    const QString routine = QStringLiteral("SendAutomatedMessages");
+    Log(routine, QStringLiteral("Start"));
+    m_host.DisableTimers();
+
+    Table *outbox = dmQV ? dmQV->tblOutbox : nullptr;
+    bool runStarted = false;
+    bool connected = false;
+    int method = 0;
+    QString failure;
+    Hourglass hourglass;
+    try {
+        if (!outbox || !outbox->Active())
+            throw EVandorError(QStringLiteral("The Outbox is not open"));
+        if (outbox->Filtered())
+            outbox->SetFiltered(false);
+        if (Options().PauseMessageSending) {
+            const ModalResult answer = Prompter::instance().Message(
+                QStringLiteral("Message sending is paused.  Do you want to recommence delivery?"),
+                MsgKind::Confirmation, mbYesNo);
+            if (answer != mrYes)
+                return;
+        }
+        Options().PauseMessageSending = false;
+        if (outbox->RecordCount() == 0)
+            return;
+
+        runStarted = true;
+        m_host.CreatedmMailSend();
+        if (!dmMailSend)
+            throw EVandorError(QStringLiteral("The sending module could not be created"));
+        method = Options().SendMethod;
+        bool connectionOK = true;
+        if ((method == smSMTP || method == smDirect) && Options().CheckForInternetConnection)
+            connectionOK = m_host.IsInternetConnected();
+        const int total = outbox->RecordCount();
+        dmMailSend->PauseAllowed = false;
+        int position = -1;
+        // Records sent in this run: a record that could not leave the Outbox
+        // after its send is never sent again by the same run.
+        QSet<qint64> sent;
+        QStringList to, cc, bcc, attachments;
+        outbox->First();
+        while (!outbox->Eof()) {
+            // A Cancel in the progress display or an Abort in the "Sending
+            // Error" window during the last send ends the run here.
+            if (position >= 0 && AppServices::instance().ProcessingCancelled() == AppServices::Cancelled) {
+                Log(routine, QStringLiteral("Cancelled"));
+                break;
+            }
+            hourglass = ShowHourglass();
+            AppServices::instance().SetProcessingCancelled(AppServices::Running);
+            ++position;
+            to.clear();
+            cc.clear();
+            bcc.clear();
+            attachments.clear();
+            const qint64 key = outbox->CurrentKey();
+            if (sent.contains(key)) {
+                outbox->Next();
+                continue;
+            }
+            if (!m_host.ShowCancellableProgress(QStringLiteral("Sending Messages"),
+                                                QStringLiteral("Sending to ") +
+                                                    outbox->FieldByName(QStringLiteral("ToRecipients")).AsString(),
+                                                position, total, 1004, true)) {
+                Log(routine, QStringLiteral("Cancelled"));
+                break;
+            }
+            if (!connectionOK) {
+                SetOutboxSendError(QStringLiteral("Not connected to the Internet"), true);
+                outbox->Next();
+                continue;
+            }
+            GetAttachmentSetEntries(outbox->FieldByName(QStringLiteral("AttachmentSetIndex")).AsInteger(),
+                                    attachments);
+            to = RecipientLines(outbox->FieldByName(QStringLiteral("ToRecipients")).AsString());
+            cc = RecipientLines(outbox->FieldByName(QStringLiteral("CCRecipients")).AsString());
+            bcc = RecipientLines(outbox->FieldByName(QStringLiteral("BCCRecipients")).AsString());
+            const TSmtpAddress &always = Options().CCMessagesAddress;
+            if (HasSmtpAddress(always)) {
+                const QString formatted = FormatSmtpAddress(always);
+                switch (Options().CCMessagesField) {
+                case 0: to << formatted; break;
+                case 1: cc << formatted; break;
+                case 2: bcc << formatted; break;
+                default: break;
+                }
+            }
+            TKMessage message;
+            ReadMessageContent(*outbox, message);
+            // Marked as failed in advance: a crash during the send leaves
+            // the record marked.
+            SetOutboxSendError(QString(), false);
+            dmMailSend->SetLastError(QString());
+            if (!connected && method == smSMTP && !Options().AlwaysUseMultiThreadSMTPEngine) {
+                // The connection of the run logs in to the POP server first
+                // when the account asks for it, as a connection per message does.
+                if (!dmMailSend->POPBeforeSMTP()) {
+                    SetOutboxSendError(QStringLiteral("Delivery was stopped: the login to the POP server failed"),
+                                       false);
+                    Log(routine, QStringLiteral("POPBeforeSMTP declined"));
+                    break;
+                }
+                try {
+                    dmMailSend->SMTPConnect();
+                    connected = true;
+                } catch (const std::exception &e) {
+                    Log(QStringLiteral("_SMTPConnect"), QStringLiteral("Error: ") + ErrorText(e));
+                }
+            }
+            const TSmtpAddress sender =
+                MakeSmtpAddress(outbox->FieldByName(QStringLiteral("SenderEmail")).AsString(),
+                                outbox->FieldByName(QStringLiteral("SenderFullName")).AsString());
+            const bool result =
+                dmMailSend->SendMessage(to, cc, bcc, message, attachments, sender, false, method, false);
+            if (result) {
+                sent.insert(key);
+                const bool moved = MarkOutboxMessageAsSent(outbox);
+                if (!outbox->Eof() && outbox->CurrentKey() == key) {
+                    // Sent, but still in the Outbox: say so on the record and
+                    // go on with the next one.
+                    Log(routine, QStringLiteral("Sent message could not be moved to the History: ") +
+                                     QString::number(key));
+                    try {
+                        SetOutboxSendError(QStringLiteral("The message was sent, but it could not be moved to "
+                                                          "the History"),
+                                           false);
+                    } catch (const std::exception &e) {
+                        Log(routine, QStringLiteral("Error: ") + ErrorText(e));
+                    }
+                    if (!outbox->Eof() && outbox->CurrentKey() == key)
+                        outbox->Next();
+                } else if (!moved) {
+                    Log(routine, QStringLiteral("MarkOutboxMessageAsSent failed: ") + QString::number(key));
+                }
+            } else {
+                connected = false;
+                SetOutboxSendError(dmMailSend->LastError, true);
+                if (!outbox->Eof() && outbox->CurrentKey() == key)
+                    outbox->Next();
+            }
+        }
+    } catch (const std::exception &e) {
+        // The closing steps run after an error as well.
+        failure = ErrorText(e);
+        runStarted = true;
+    }
+
+    if (runStarted) {
+        if (connected && dmMailSend) {
+            try {
+                dmMailSend->SMTPDisconnect();
+            } catch (const std::exception &e) {
+                Log(QStringLiteral("_SMTPDisconnect"), QStringLiteral("Error: ") + ErrorText(e));
+            }
+            connected = false;
+        }
+        if (method == smOutlook && Options().TriggerSendReceiveAfterOLE)
+            m_host.ExecuteOutlookSendReceive();
+        m_host.HideProgress(false);
+        hourglass.reset();
+        Log(routine, QStringLiteral("Freeing resources"));
+        if (dmMailSend)
+            dmMailSend->PauseAllowed = true;
+        m_host.RefreshCountsAndStatus();
+        m_host.RefreshToolbarButtons();
+        if (Rearm)
+            CommenceTimer(false, false);
+    }
+    if (!failure.isEmpty()) {
+        Log(routine, QStringLiteral("Error: ") + failure);
+        Prompter::instance().Message(QStringLiteral("An error was encountered delivering your automated messages: ") +
+                                         CRLF + failure,
+                                     MsgKind::Warning, mbOK);
+    }
+    Log(routine, QStringLiteral("End"));
+}

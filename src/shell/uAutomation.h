@@ -1,0 +1,147 @@
+#pragma once
+// The main window's automation: the retrieval and sending timers, the tests a
+// timer makes before it acts, the retrieval drive, the once-a-day tasks, the
+// bracket around the main window's modal dialogs, and the automated sending
+// of the Outbox. The main window owns one TAutomation and reaches its
+// windows, grids and progress display through an AutomationHost.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class Table;
+class Tfrmmain;
+
+// What the automation needs of the main window. The defaults are quiet.
+class AutomationHost {
+public:
+    virtual ~AutomationHost() = default;
+
+    // ---- timers ----
+    virtual void StartRetrievalTimer(int Interval) = 0;
+    virtual void StartSendingTimer(int Interval) = 0;
+    virtual void StopRetrievalTimer() = 0;
+    virtual void StopUpdateFilterTimer() {}
+    // Stops the sending timer, then the retrieval timer.
+    virtual void DisableTimers() = 0;
+    // True when the Outbox holds records (keeps the program-wide count).
+    virtual bool PendingMessagesInOutbox() = 0;
+
+    // ---- windows ----
+    // The program's active window is the main window, or none of its windows is active.
+    virtual bool MainFormActive() { return true; }
+    // The main window is hidden in the tray.
+    virtual bool TrayIconVisible() { return false; }
+
+    // ---- progress and display ----
+    // False once the user cancelled.
+    virtual bool ShowCancellableProgress(const QString &Caption, const QString &Text, int Position, int Total,
+                                         int Animation, bool ProcessNow);
+    virtual void HideProgress(bool Beep) { (void)Beep; }
+    virtual void DetachOutboxSource(bool Unfilter) { (void)Unfilter; }
+    virtual void AttachOutboxSource() {}
+    virtual void UpdateDBRecordsCount();
+    virtual void SuspendGridUpdates() {}
+    virtual void ResumeGridUpdates() {}
+    // The data set behind the message grid; nullptr when none.
+    virtual Table *MessageGridDataSet() { return nullptr; }
+    virtual Table *ContactTable();
+    virtual void RefreshCountsAndStatus() {}
+    virtual void UpdateDisplay() {}
+    virtual void RefreshInformation() {}
+    virtual void RefreshToolbarButtons() {}
+    virtual void RefreshReadingPane() {}
+    virtual void RepaintMessageGrid() {}
+
+    // ---- services ----
+    virtual void CreatedmMailSend();
+    virtual void BackUpDatabase(bool ShowDone, bool ShowErrors) { (void)ShowDone, (void)ShowErrors; }
+    virtual void ExecuteOutlookSendReceive() {}
+    virtual bool IsInternetConnected();
+};
+
+// The retrieval window as the retrieval drive uses it.
+class IRetrievalWindow {
+public:
+    virtual ~IRetrievalWindow() = default;
+    virtual void SetRetrieveInbox(bool Value) = 0;
+    // Lengthens the window's start timer by Milliseconds.
+    virtual void LengthenStartTimer(int Milliseconds) = 0;
+    virtual void SetStartOnShow(bool Value) = 0;
+    // Runs the retrieval at once without showing the window.
+    virtual void Start() = 0;
+    // Shows the window modally; it starts itself and closes when done.
+    virtual void ShowModal() = 0;
+};
+
+class TAutomation : public QObject {
+    Q_OBJECT
+public:
+    explicit TAutomation(AutomationHost &Host, QObject *parent = nullptr);
+
+    // Builds the retrieval window (by default the mail subsystem's).
+    std::function<std::unique_ptr<IRetrievalWindow>()> MakeRetrievalWindow;
+
+    // Stops both timers and arms them afresh from the Options.
+    void CommenceTimer(bool Delayed, bool DetachOutbox);
+    void tmrRetrieveMessagesTimer();
+    void tmrSendMessagesTimer();
+    // Raises the display-refresh flag that the idle handler consumes.
+    void tmrUpdateFilterTimer();
+    bool ConfirmAutomatedAction(const QString &Text);
+    // One retrieval run with the configured method.
+    void CheckForNewEntries(bool Bracket);
+    void ProcessFolder(bool RetrieveInbox);
+    void PerformDailyTasks();
+    // The bracket around a modal dialog of the main window.
+    void newformpreparation();
+    void AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh);
+    // One sending run over the Outbox.
+    void SendAutomatedMessages(bool Rearm);
+    // "Pause Message Delivery".
+    void tbiPauseSendingClick();
+
+    // Set while a retrieval runs without its window (main window in the tray).
+    bool RetrievalInTray() const { return m_retrievalInTray; }
+    // The display-refresh flag; the idle handler clears it.
+    bool FilterRefreshRequested = false;
+
+private:
+    struct FilterState {
+        bool valid = false;
+        Table *table = nullptr;
+        bool filtered = false;
+        QString filter;
+    };
+    static FilterState SaveState(Table *table);
+    static bool SameState(const FilterState &saved, Table *table);
+
+    AutomationHost &m_host;
+    bool m_retrievalInTray = false;
+    bool m_bracketOpen = false;
+    FilterState m_contactState;
+    FilterState m_messageState;
+};
+
+// The host over the main window's own operations; windows and grids it
+// does not have yet answer quietly.
+class TfrmmainAutomationHost : public AutomationHost {
+public:
+    explicit TfrmmainAutomationHost(Tfrmmain &Main) : m_main(Main) {}
+    void StartRetrievalTimer(int Interval) override;
+    void StartSendingTimer(int Interval) override;
+    void StopRetrievalTimer() override;
+    void StopUpdateFilterTimer() override;
+    void DisableTimers() override;
+    bool PendingMessagesInOutbox() override;
+    bool MainFormActive() override;
+    bool ShowCancellableProgress(const QString &Caption, const QString &Text, int Position, int Total, int Animation,
+                                 bool ProcessNow) override;
+    void HideProgress(bool Beep) override;
+    void CreatedmMailSend() override;
+    void BackUpDatabase(bool ShowDone, bool ShowErrors) override;
+
+private:
+    Tfrmmain &m_main;
+};

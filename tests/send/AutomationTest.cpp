@@ -1,0 +1,677 @@
+#include "SendTestSupport.h"
+#include "FixedClock.h"
+#include "ScriptedPrompter.h"
+#include "TestAppServices.h"
+#include "TestUtil.h"
+#include "data/QVdata.h"
+#include "data/uAttachmentGlobals.h"
+#include "data/uMessageGlobals.h"
+#include "mail/uMailSend.h"
+#include "platform/Errors.h"
+#include "platform/SmtpClient.h"
+#include "platform/Table.h"
+#include "shell/LiveSettings.h"
+#include "shell/uAutomation.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main window as the automation sees it: records what it is asked.
+class TestHost : public AutomationHost {
+public:
+    QStringList events;   // "retrieve 1200000", "send 100", "disable", "stop retrieve", ...
+    bool active = true;
+    bool tray = false;
+    bool internet = true;
+    int cancelAtPosition = -1;
+    QList<QPair<int, int>> progress;   // position, total
+    QStringList progressTexts;
+    int backUps = 0;
+    int updateDisplays = 0;
+    int countRefreshes = 0;
+    int hides = 0;
+    Table *messageDataSet = nullptr;
+
+    void StartRetrievalTimer(int Interval) override { events << QStringLiteral("retrieve %1").arg(Interval); }
+    void StartSendingTimer(int Interval) override { events << QStringLiteral("send %1").arg(Interval); }
+    void StopRetrievalTimer() override { events << QStringLiteral("stop retrieve"); }
+    void DisableTimers() override { events << QStringLiteral("disable"); }
+    bool PendingMessagesInOutbox() override { return dmQV && dmQV->tblOutbox->RecordCount() > 0; }
+    bool MainFormActive() override { return active; }
+    bool TrayIconVisible() override { return tray; }
+    bool ShowCancellableProgress(const QString &Caption, const QString &Text, int Position, int Total, int,
+                                 bool) override
+    {
+        EXPECT_EQ(Caption, QStringLiteral("Sending Messages"));
+        progress << qMakePair(Position, Total);
+        progressTexts << Text;
+        return Position != cancelAtPosition;
+    }
+    void HideProgress(bool) override { ++hides; }
+    Table *MessageGridDataSet() override { return messageDataSet; }
+    void RefreshCountsAndStatus() override { ++countRefreshes; }
+    void UpdateDisplay() override { ++updateDisplays; }
+    void BackUpDatabase(bool ShowDone, bool ShowErrors) override
+    {
+        EXPECT_FALSE(ShowDone);
+        EXPECT_TRUE(ShowErrors);
+        ++backUps;
+    }
+    bool IsInternetConnected() override { return internet; }
+
+    // The timer starts after the last "disable".
+    QStringList ArmedSinceLastDisable() const
+    {
+        QStringList armed;
+        for (const QString &e : events) {
+            if (e == QLatin1String("disable"))
+                armed.clear();
+            else if (e.startsWith(QLatin1String("retrieve ")) || e.startsWith(QLatin1String("send ")))
+                armed << e;
+        }
+        return armed;
+    }
+};
+
+// A retrieval window that records how it was driven.
+struct RecordedWindow : IRetrievalWindow {
+    QStringList *calls;
+    explicit RecordedWindow(QStringList *c) : calls(c) {}
+    void SetRetrieveInbox(bool v) override { *calls << QStringLiteral("inbox %1").arg(v); }
+    void LengthenStartTimer(int ms) override { *calls << QStringLiteral("lengthen %1").arg(ms); }
+    void SetStartOnShow(bool v) override { *calls << QStringLiteral("startOnShow %1").arg(v); }
+    void Start() override { *calls << QStringLiteral("start"); }
+    void ShowModal() override { *calls << QStringLiteral("modal"); }
+};
+
+class AutomationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Options() = LiveSettings();
+        Options().SendMethod = smSMTP;
+        Options().SMTPTimeOut = 10;
+        Options().AlwaysShowSendingErrors = false;
+        Options().CheckForInternetConnection = false;
+        DatabasePath = dir.path() + QStringLiteral("/db/");
+        dm = new TdmQV;
+        dm->OpenDatabase(DatabasePath, false);
+        ASSERT_TRUE(dm->DatabaseOpen());
+        automation = std::make_unique<TAutomation>(host);
+        automation->MakeRetrievalWindow = [this] {
+            return std::unique_ptr<IRetrievalWindow>(new RecordedWindow(&windowCalls));
+        };
+    }
+    void TearDown() override
+    {
+        automation.reset();
+        FreeMailSendModule();
+        dm->CloseDatabase();
+        delete dm;
+        Options() = LiveSettings();
+    }
+
+    void UseServer(int port)
+    {
+        Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                      port);
+    }
+
+    // Queues a message in the Outbox; its Index.
+    qint64 Queue(const QStringList &to, const QString &subject, const QStringList &cc = QStringList(),
+                 const QStringList &bcc = QStringList(), const QStringList &attachments = QStringList())
+    {
+        const TKMessage msg = MakePlainKMessage(subject, QStringLiteral("Body of ") + subject, false);
+        const TSmtpAddress from = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
+        EXPECT_TRUE(AddMessageToOutbox(to, cc, bcc, true, 0, 0, 7, -1, true, attachments, msg, from));
+        return dm->tblOutbox->CurrentKey();
+    }
+
+    struct OutboxRow {
+        int status;
+        QString lastError;
+        int attempts;
+    };
+    OutboxRow Row(qint64 key)
+    {
+        Table *t = dm->tblOutbox;
+        EXPECT_TRUE(t->GotoKey(key));
+        return {t->FieldByName(QStringLiteral("Status")).AsInteger(),
+                t->FieldByName(QStringLiteral("LastError")).AsString(),
+                t->FieldByName(QStringLiteral("SendAttempts")).AsInteger()};
+    }
+    QStringList HistorySubjects(int code)
+    {
+        QStringList subjects;
+        Table *t = dm->tblHistory;
+        t->Refresh();
+        for (t->First(); !t->Eof(); t->Next())
+            if (t->FieldByName(QStringLiteral("HistoryCode")).AsInteger() == code)
+                subjects << t->FieldByName(QStringLiteral("Subject")).AsString();
+        return subjects;
+    }
+    QStringList ReceivedSubjects(const SmtpSink &sink)
+    {
+        QStringList subjects;
+        for (const auto &r : sink.Messages())
+            subjects << ParseMessage(r.data).subject;
+        return subjects;
+    }
+
+    QTemporaryDir dir;
+    TestAppServices services;
+    ScriptedPrompter prompter;
+    TestHost host;
+    TdmQV *dm = nullptr;
+    std::unique_ptr<TAutomation> automation;
+    QStringList windowCalls;
+};
+
+#define START_SINK(sink, config)                                                                                      \
+    SmtpSink sink;                                                                                                     \
+    if (!sink.Start(config))                                                                                           \
+        GTEST_SKIP() << sink.Error().toStdString();
+
+// ---- the sending run ------------------------------------------------------------
+
+TEST_F(AutomationTest, SentRecordsMoveToHistoryAndAFailedOneKeepsItsError)
+{
+    SmtpSink::Config config;
+    config.refuse << QStringLiteral("nobody@example.org");
+    START_SINK(sink, config);
+    UseServer(sink.Port());
+    Queue({QStringLiteral("bob@example.org")}, QStringLiteral("First"));
+    const qint64 second = Queue({QStringLiteral("carol@example.org"), QStringLiteral("nobody@example.org")},
+                                QStringLiteral("Second"));
+    Queue({QStringLiteral("dave@example.org")}, QStringLiteral("Third"));
+
+    automation->SendAutomatedMessages(true);
+
+    EXPECT_EQ(ReceivedSubjects(sink), (QStringList{QStringLiteral("First"), QStringLiteral("Third")}));
+    EXPECT_EQ(HistorySubjects(4), (QStringList{QStringLiteral("First"), QStringLiteral("Third")}));
+    ASSERT_EQ(dm->tblOutbox->RecordCount(), 1);
+    const OutboxRow row = Row(second);
+    EXPECT_EQ(row.status, 9);
+    EXPECT_EQ(row.attempts, 1);
+    // The refused recipient is named although the other one was accepted.
+    EXPECT_TRUE(row.lastError.contains(QLatin1String("nobody@example.org (550"))) << row.lastError.toStdString();
+    EXPECT_EQ(host.progress, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
+    EXPECT_EQ(host.progressTexts.value(0), QStringLiteral("Sending to bob@example.org"));
+    EXPECT_EQ(host.hides, 1);
+    EXPECT_TRUE(dmMailSend->PauseAllowed);
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND OK")));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND FAILURE: The SMTP server 127.0.0.1:")));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SendAutomatedMessages] End")));
+    // Re-armed: the failed record is still waiting, and sending is immediate.
+    EXPECT_EQ(host.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 100")});
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
+TEST_F(AutomationTest, OneConnectionCarriesTheRun)
+{
+    START_SINK(sink, SmtpSink::Config());
+    UseServer(sink.Port());
+    for (int i = 0; i < 4; ++i)
+        Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Message %1").arg(i));
+    automation->SendAutomatedMessages(false);
+    const auto received = sink.Messages();
+    ASSERT_EQ(received.size(), 4);
+    for (const auto &r : received)
+        EXPECT_EQ(r.peerPort, received[0].peerPort);
+    EXPECT_FALSE(dmMailSend->SMTP->Connected());   // closed at the end of the run
+    EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
+}
+
+TEST_F(AutomationTest, CopyRecipientsGetOneCopyEachAndTheAlwaysCopyAddressIsAdded)
+{
+    START_SINK(sink, SmtpSink::Config());
+    UseServer(sink.Port());
+    Options().CCMessagesAddress = MakeSmtpAddress(QStringLiteral("archive@example.com"), QStringLiteral("Archive"));
+    Options().CCMessagesField = 2;
+    Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Copies"), {QStringLiteral("carol@example.org")},
+          {QStringLiteral("dave@example.org")});
+    automation->SendAutomatedMessages(false);
+
+    const auto received = sink.Messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].rcptTos,
+              (QStringList{QStringLiteral("bob@example.org"), QStringLiteral("carol@example.org"),
+                           QStringLiteral("dave@example.org"), QStringLiteral("archive@example.com")}));
+    const ParsedMessage m = ParseMessage(received[0].data);
+    EXPECT_EQ(m.cc, QStringLiteral("carol@example.org"));
+    EXPECT_FALSE(m.headerNames.contains(QStringLiteral("Bcc")));
+}
+
+TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsNeverSentTwice)
+{
+    START_SINK(sink, SmtpSink::Config());
+    UseServer(sink.Port());
+    const qint64 stuck = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Stuck"));
+    Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Next"));
+    // Deleting the first record from the Outbox fails.
+    Table *outbox = dm->tblOutbox;
+    const auto previous = outbox->BeforeDelete;
+    outbox->BeforeDelete = [stuck, previous](Table &t) {
+        if (t.CurrentKey() == stuck)
+            throw EDatabaseError(QStringLiteral("The record is locked"));
+        if (previous)
+            previous(t);
+    };
+
+    automation->SendAutomatedMessages(false);
+    outbox->BeforeDelete = previous;
+
+    EXPECT_EQ(ReceivedSubjects(sink), (QStringList{QStringLiteral("Stuck"), QStringLiteral("Next")}));
+    ASSERT_EQ(outbox->RecordCount(), 1);
+    const OutboxRow row = Row(stuck);
+    EXPECT_EQ(row.lastError, QStringLiteral("The message was sent, but it could not be moved to the History"));
+    EXPECT_EQ(row.attempts, 0);
+    EXPECT_TRUE(HistorySubjects(4).contains(QStringLiteral("Next")));
+}
+
+TEST_F(AutomationTest, BadInputLeavesEachRecordInTheOutboxWithAClearError)
+{
+    // Unreachable server.
+    {
+        int port = 0;
+        {
+            ScriptedSmtpServer probe;
+            port = probe.Port();
+        }
+        UseServer(port);
+        const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Unreachable"));
+        automation->SendAutomatedMessages(false);
+        const OutboxRow row = Row(key);
+        EXPECT_EQ(row.status, 9);
+        EXPECT_EQ(row.attempts, 1);
+        EXPECT_TRUE(row.lastError.startsWith(QStringLiteral("Could not connect to the SMTP server 127.0.0.1:") +
+                                             QString::number(port)))
+            << row.lastError.toStdString();
+        EXPECT_TRUE(services.logContains(QStringLiteral("[_SMTPConnect] Error: Could not connect")));
+        dm->tblOutbox->Delete();
+    }
+    // A server that drops the connection in the middle of the message.
+    {
+        ScriptedSmtpServer::Script script;
+        script.dropInData = true;
+        ScriptedSmtpServer server(script);
+        UseServer(server.Port());
+        const QString big = dir.path() + QStringLiteral("/big.bin");
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(200000, 'z'));
+        f.close();
+        const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Dropped"), {}, {}, {big});
+        automation->SendAutomatedMessages(false);
+        const OutboxRow row = Row(key);
+        EXPECT_EQ(row.status, 9);
+        EXPECT_TRUE(row.lastError.contains(QLatin1String("was lost"))) << row.lastError.toStdString();
+        EXPECT_EQ(server.Delivered(), 0);
+        dm->tblOutbox->Delete();
+    }
+    // A wrong password, and a record whose attachment has gone.
+    {
+        SmtpSink::Config config;
+        config.user = QStringLiteral("ann");
+        config.password = QStringLiteral("right");
+        START_SINK(sink, config);
+        Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), true, QStringLiteral("ann"),
+                                                      QStringLiteral("wrong"), false, sink.Port());
+        const qint64 refused = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Refused"));
+        automation->SendAutomatedMessages(false);
+        EXPECT_TRUE(Row(refused).lastError.contains(QLatin1String("refused the login of ann")));
+
+        Options().SmtpServer.Password = QStringLiteral("right");
+        const QString doc = dir.path() + QStringLiteral("/doc.txt");
+        QFile d(doc);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write("text");
+        d.close();
+        const qint64 missing = Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Missing"), {}, {}, {doc});
+        QStringList stored;
+        ASSERT_TRUE(dm->tblOutbox->GotoKey(missing));
+        GetAttachmentSetEntries(dm->tblOutbox->FieldByName(QStringLiteral("AttachmentSetIndex")).AsInteger(), stored);
+        ASSERT_EQ(stored.size(), 1);
+        ASSERT_TRUE(QFile::remove(stored.first()));
+        automation->SendAutomatedMessages(false);
+
+        // The first record now goes; the one without its file stays.
+        EXPECT_EQ(ReceivedSubjects(sink), QStringList{QStringLiteral("Refused")});
+        ASSERT_EQ(dm->tblOutbox->RecordCount(), 1);
+        const OutboxRow row = Row(missing);
+        EXPECT_EQ(row.lastError, QStringLiteral("The attachment could not be found: ") + stored.first());
+        EXPECT_EQ(row.attempts, 1);
+    }
+}
+
+TEST_F(AutomationTest, WithoutAnInternetConnectionEveryRecordIsMarkedAndNothingSent)
+{
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    Options().CheckForInternetConnection = true;
+    host.internet = false;
+    const qint64 a = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
+    const qint64 b = Queue({QStringLiteral("carol@example.org")}, QStringLiteral("B"));
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(server.Connections(), 0);
+    for (qint64 key : {a, b}) {
+        const OutboxRow row = Row(key);
+        EXPECT_EQ(row.lastError, QStringLiteral("Not connected to the Internet"));
+        EXPECT_EQ(row.attempts, 1);
+        EXPECT_EQ(row.status, 9);
+    }
+}
+
+TEST_F(AutomationTest, PausedSendingAsksAndAnEmptyOutboxEndsAtOnce)
+{
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Waiting"));
+    Options().PauseMessageSending = true;
+    prompter.answer(mrNo);
+    automation->SendAutomatedMessages(true);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("Message sending is paused.  Do you want to recommence delivery?")});
+    EXPECT_EQ(server.Connections(), 0);
+    EXPECT_TRUE(Options().PauseMessageSending);
+    EXPECT_EQ(host.events, QStringList{QStringLiteral("disable")});   // not re-armed
+    EXPECT_FALSE(services.logContains(QStringLiteral("[SendAutomatedMessages] End")));
+
+    prompter.answer(mrYes);
+    automation->SendAutomatedMessages(true);
+    EXPECT_FALSE(Options().PauseMessageSending);
+    EXPECT_EQ(server.Delivered(), 1);
+
+    host.events.clear();
+    automation->SendAutomatedMessages(true);   // now empty
+    EXPECT_EQ(host.events, QStringList{QStringLiteral("disable")});
+    EXPECT_EQ(server.Connections(), 1);
+}
+
+TEST_F(AutomationTest, CancellingTheProgressStopsBeforeTheNextRecord)
+{
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    Queue({QStringLiteral("bob@example.org")}, QStringLiteral("One"));
+    Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Two"));
+    Queue({QStringLiteral("dave@example.org")}, QStringLiteral("Three"));
+    host.cancelAtPosition = 1;
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(server.Delivered(), 1);
+    EXPECT_EQ(dm->tblOutbox->RecordCount(), 2);
+    EXPECT_EQ(HistorySubjects(4), QStringList{QStringLiteral("One")});
+}
+
+TEST_F(AutomationTest, ThePauseCommandTogglesAndSendsWhenResumed)
+{
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    Queue({QStringLiteral("bob@example.org")}, QStringLiteral("One"));
+    automation->tbiPauseSendingClick();
+    EXPECT_TRUE(Options().PauseMessageSending);
+    EXPECT_EQ(server.Delivered(), 0);
+    automation->tbiPauseSendingClick();
+    EXPECT_FALSE(Options().PauseMessageSending);
+    EXPECT_EQ(server.Delivered(), 1);
+}
+
+TEST_F(AutomationTest, TheRunLogsInToThePopServerOnceBeforeItsConnection)
+{
+    ScriptedSmtpServer smtp;
+    ScriptedPop3Server pop;
+    UseServer(smtp.Port());
+    Options().AuthenticateSMTPViaPOP = true;
+    Options().AuthenticatePopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), QStringLiteral("ann"),
+                                                            QStringLiteral("secret"), false, pop.Port());
+    Queue({QStringLiteral("bob@example.org")}, QStringLiteral("One"));
+    Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Two"));
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(pop.commands, (QStringList{QStringLiteral("USER ann"), QStringLiteral("PASS secret"),
+                                         QStringLiteral("QUIT")}));
+    EXPECT_EQ(smtp.Delivered(), 2);
+    EXPECT_EQ(smtp.Connections(), 1);
+
+    // A failed login that the user does not want to go past stops the run.
+    pop.password = "other";
+    Options().POPShowConnectionErrors = true;
+    const qint64 first = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Three"));
+    const qint64 second = Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Four"));
+    prompter.answer(mrNo);
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(smtp.Delivered(), 2);
+    EXPECT_EQ(Row(first).lastError, QStringLiteral("Delivery was stopped: the login to the POP server failed"));
+    EXPECT_EQ(Row(first).attempts, 0);
+    EXPECT_EQ(Row(second).status, 0);
+}
+
+// Cancels the run while a message is on its way, as the progress window's
+// Cancel button does.
+class CancellingServices : public TestAppServices {
+public:
+    void AddToDebugLog(const QString &text, const QString &routine) override
+    {
+        TestAppServices::AddToDebugLog(text, routine);
+        if (text == QLatin1String("Sending Message with SMTP") && ++sends == 2)
+            SetProcessingCancelled(Cancelled);
+    }
+    int sends = 0;
+};
+
+TEST_F(AutomationTest, ACancelDuringASendEndsTheRunAfterThatMessage)
+{
+    CancellingServices cancelling;
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    for (const char *subject : {"One", "Two", "Three"})
+        Queue({QStringLiteral("bob@example.org")}, QString::fromLatin1(subject));
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(server.Delivered(), 2);
+    EXPECT_EQ(HistorySubjects(4), (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
+    EXPECT_EQ(dm->tblOutbox->RecordCount(), 1);
+    EXPECT_TRUE(cancelling.logContains(QStringLiteral("[SendAutomatedMessages] Cancelled")));
+}
+
+// ---- timers -----------------------------------------------------------------------
+
+TEST_F(AutomationTest, CommenceTimerArmsFromTheOptions)
+{
+    struct Case {
+        bool autoRetrieve;
+        bool delayed;
+        bool outboxFilled;
+        bool immediately;
+        QStringList armed;
+    } cases[] = {
+        {true, false, false, true, {QStringLiteral("retrieve 1200000")}},
+        {true, true, false, true, {QStringLiteral("retrieve 1205000")}},
+        {false, false, true, true, {QStringLiteral("send 100")}},
+        {false, true, true, true, {QStringLiteral("send 100")}},
+        {false, false, true, false, {QStringLiteral("send 600000")}},
+        {true, true, true, false, {QStringLiteral("retrieve 1205000"), QStringLiteral("send 605000")}},
+        {false, false, false, false, {}},
+    };
+    for (const Case &c : cases) {
+        Options().chkAutoRetrieve = c.autoRetrieve;
+        Options().chkSendMailImmediately = c.immediately;
+        if (c.outboxFilled && dm->tblOutbox->RecordCount() == 0)
+            Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Waiting"));
+        if (!c.outboxFilled)
+            while (dm->tblOutbox->RecordCount() > 0) {
+                dm->tblOutbox->First();
+                dm->tblOutbox->Delete();
+            }
+        host.events.clear();
+        automation->CommenceTimer(c.delayed, false);
+        EXPECT_EQ(host.ArmedSinceLastDisable(), c.armed)
+            << c.autoRetrieve << c.delayed << c.outboxFilled << c.immediately;
+        EXPECT_EQ(host.events.value(0), QStringLiteral("disable"));
+    }
+}
+
+TEST_F(AutomationTest, TheRetrievalTimerWaitsForIgnorePeriodsAndOtherWindows)
+{
+    Options().RetrieveMethod = rmPOP;
+    Options().PopServer.Server = QStringLiteral("127.0.0.1");
+    Options().chkRetrieveIgnoreTime = true;
+    Options().dtpRetrieveIgnoreFrom = 22.0 / 24.0;
+    Options().dtpRetrieveIgnoreTo = 6.0 / 24.0;
+    FixedClock clock(2024, 3, 5, 23, 30, 0);
+
+    automation->tmrRetrieveMessagesTimer();
+    EXPECT_EQ(host.events, QStringList{QStringLiteral("retrieve 1200000")});
+    EXPECT_TRUE(services.logContains(QStringLiteral("[tmrCheckForMessagesTimer] In Ignore Processing Period")));
+    EXPECT_TRUE(windowCalls.isEmpty());
+
+    clock.set(EncodeDateTime(2024, 3, 6, 7, 0, 0));
+    host.events.clear();
+    host.active = false;
+    automation->tmrRetrieveMessagesTimer();
+    EXPECT_EQ(host.events, QStringList{QStringLiteral("retrieve 1200000")});
+    EXPECT_TRUE(services.logContains(QStringLiteral("[tmrCheckForMessagesTimer] frmmain not active")));
+    EXPECT_TRUE(windowCalls.isEmpty());
+
+    host.active = true;
+    host.events.clear();
+    automation->tmrRetrieveMessagesTimer();
+    EXPECT_EQ(windowCalls, (QStringList{QStringLiteral("inbox 1"), QStringLiteral("lengthen 20"),
+                                        QStringLiteral("startOnShow 1"), QStringLiteral("modal")}));
+    EXPECT_EQ(host.events.value(0), QStringLiteral("disable"));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[CheckForNewEntries] End")));
+}
+
+TEST_F(AutomationTest, SafeModeAsksBeforeRetrieving)
+{
+    Options().RetrieveMethod = rmPOP;
+    Options().PopServer.Server = QStringLiteral("127.0.0.1");
+    Options().ConfirmAllAutomatedActions = true;
+    Options().chkAutoRetrieve = true;
+
+    prompter.answer(mrNo);
+    automation->tmrRetrieveMessagesTimer();
+    EXPECT_TRUE(windowCalls.isEmpty());
+    EXPECT_EQ(host.events, QStringList{QStringLiteral("disable")});   // both stay stopped
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls()[0].text, QStringLiteral("Vandor Relay is attempting to access your e-mail software to "
+                                                       "check for messages.\r\n\r\nDo you want to allow this?"));
+    EXPECT_EQ(prompter.calls()[0].buttons, MsgButtons(mbYes | mbNo | mbAll));
+
+    prompter.answer(mrAll);
+    automation->tmrRetrieveMessagesTimer();
+    EXPECT_TRUE(windowCalls.contains(QStringLiteral("modal")));
+    EXPECT_FALSE(Options().ConfirmAllAutomatedActions);
+    automation->tmrRetrieveMessagesTimer();
+    EXPECT_EQ(prompter.calls().size(), 2);   // no longer asks
+}
+
+TEST_F(AutomationTest, RetrievalRunsWithoutItsWindowFromTheTrayAndNeedsAMethod)
+{
+    Options().RetrieveMethod = rmNotSpecified;
+    automation->CheckForNewEntries(true);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified a retrieval method.  You can "
+                                                              "enable this under View>Options, Other, Advanced.")});
+    EXPECT_TRUE(host.events.isEmpty());
+
+    Options().RetrieveMethod = rmPOP;
+    prompter.clear();
+    automation->CheckForNewEntries(true);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages()[0].startsWith(QLatin1String("You have specified that messages should be retrieved "
+                                                                "directly from a mail server")));
+    EXPECT_TRUE(windowCalls.isEmpty());
+    EXPECT_TRUE(host.events.contains(QStringLiteral("stop retrieve")));
+    EXPECT_FALSE(services.logContains(QStringLiteral("[CheckForNewEntries] End")));
+
+    Options().PopServer.Server = QStringLiteral("127.0.0.1");
+    host.tray = true;
+    automation->CheckForNewEntries(false);
+    EXPECT_EQ(windowCalls.value(3), QStringLiteral("start"));
+    EXPECT_FALSE(automation->RetrievalInTray());   // cleared once the run ended
+}
+
+TEST_F(AutomationTest, TheSendingTimerWaitsWhilePausedIgnoredOrCovered)
+{
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Waiting"));
+    FixedClock clock(2024, 3, 5, 12, 0, 0);
+    struct Case {
+        bool paused;
+        bool ignore;
+        bool active;
+        const char *reason;
+    } cases[] = {
+        {true, true, false, "Sending Paused"},
+        {false, true, false, "In Ignore Processing Period"},
+        {false, false, false, "frmmain not active"},
+    };
+    Options().dtpSendIgnoreFrom = 11.0 / 24.0;
+    Options().dtpSendIgnoreTo = 13.0 / 24.0;
+    for (const Case &c : cases) {
+        Options().PauseMessageSending = c.paused;
+        Options().chkSendIgnoreTime = c.ignore;
+        host.active = c.active;
+        host.events.clear();
+        automation->tmrSendMessagesTimer();
+        EXPECT_EQ(host.events, QStringList{QStringLiteral("send 600000")}) << c.reason;
+        EXPECT_TRUE(services.logContains(QStringLiteral("[tmrSendMessagesTimer] ") + QString::fromLatin1(c.reason)));
+        EXPECT_EQ(server.Delivered(), 0);
+    }
+    Options().PauseMessageSending = false;
+    Options().chkSendIgnoreTime = false;
+    host.active = true;
+    automation->tmrSendMessagesTimer();
+    EXPECT_EQ(server.Delivered(), 1);
+}
+
+TEST_F(AutomationTest, DailyTasksRunOncePerDay)
+{
+    Options().SetAutoBackUp(abuDailyOrOnClosure);
+    FixedClock clock(2024, 3, 5, 8, 0, 0);
+    automation->PerformDailyTasks();
+    clock.set(EncodeDateTime(2024, 3, 5, 23, 59, 0));
+    automation->PerformDailyTasks();
+    EXPECT_EQ(host.backUps, 1);
+    EXPECT_EQ(Options().LastDailyTaskProcessing, int(EncodeDate(2024, 3, 5)));
+    clock.set(EncodeDateTime(2024, 3, 6, 0, 1, 0));
+    automation->PerformDailyTasks();
+    EXPECT_EQ(host.backUps, 2);
+
+    Options().SetAutoBackUp(abuOnClosure);
+    clock.set(EncodeDateTime(2024, 3, 7, 9, 0, 0));
+    automation->PerformDailyTasks();
+    EXPECT_EQ(host.backUps, 2);
+    EXPECT_EQ(Options().LastDailyTaskProcessing, int(EncodeDate(2024, 3, 7)));
+}
+
+TEST_F(AutomationTest, TheDialogBracketRefreshesOnlyWhatAFilterChanged)
+{
+    host.messageDataSet = dm->tblInbox;
+    Options().chkAutoRetrieve = true;
+
+    automation->newformpreparation();
+    EXPECT_TRUE(dm->tblContacts->ControlsDisabled());
+    EXPECT_TRUE(dm->tblInbox->ControlsDisabled());
+    EXPECT_EQ(host.events.last(), QStringLiteral("disable"));
+    automation->AfterDialogDisplay(false, false);
+    EXPECT_FALSE(dm->tblContacts->ControlsDisabled());
+    EXPECT_FALSE(dm->tblInbox->ControlsDisabled());
+    EXPECT_EQ(host.updateDisplays, 0);
+    EXPECT_EQ(host.countRefreshes, 1);
+    EXPECT_EQ(host.ArmedSinceLastDisable(), QStringList{QStringLiteral("retrieve 1200000")});
+
+    automation->newformpreparation();
+    dm->tblInbox->SetFilter(QStringLiteral("Status=0"));
+    dm->tblInbox->SetFiltered(true);
+    automation->AfterDialogDisplay(true, false);
+    EXPECT_EQ(host.updateDisplays, 1);
+
+    automation->newformpreparation();
+    automation->AfterDialogDisplay(false, true);
+    EXPECT_EQ(host.updateDisplays, 2);
+}
+
+} // namespace

@@ -1,0 +1,396 @@
+#include "SendTestSupport.h"
+#include "ScriptedPrompter.h"
+#include "TestAppServices.h"
+#include "TestUtil.h"
+#include "mail/KEmailServerRoutines.h"
+#include "mail/uMailSend.h"
+#include "mail/uSendError.h"
+#include "platform/Errors.h"
+#include "platform/SmtpClient.h"
+#include "shell/LiveSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MailSendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Options() = LiveSettings();
+        Options().SendMethod = smSMTP;
+        Options().SMTPTimeOut = 10;
+        Options().AlwaysShowSendingErrors = false;
+        CreateMailSendModule();
+        sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
+    }
+    void TearDown() override
+    {
+        FreeMailSendModule();
+        Options() = LiveSettings();
+    }
+
+    void UseServer(int port)
+    {
+        Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                      port);
+    }
+
+    QString Write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    bool Send(const QStringList &to, const QStringList &cc, const QStringList &bcc, const TKMessage &msg,
+              const QStringList &attachments = QStringList(), bool connectEach = false)
+    {
+        return dmMailSend->SendMessage(to, cc, bcc, msg, attachments, sender, false, Options().SendMethod,
+                                       connectEach);
+    }
+
+    TestAppServices services;
+    ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    TSmtpAddress sender;
+};
+
+TEST_F(MailSendTest, AnHtmlReplyWithAttachmentsReachesTheServerWhole)
+{
+    SmtpSink sink;
+    if (!sink.Start())
+        GTEST_SKIP() << sink.Error().toStdString();
+    UseServer(sink.Port());
+    dmMailSend->MailAgent = QStringLiteral("Vandor Relay 1.0");
+    const QString pdf = Write(QStringLiteral("terms.pdf"), QByteArray("%PDF-1.4 terms"));
+    const QString gif = Write(QStringLiteral("logo.gif"), QByteArray("GIF89a....."));
+    const TKMessage msg = MakeKMessage(QStringLiteral("RE: Your order"),
+                                       QStringLiteral("<html><body><p>Thanks!</p><img src=\"cid:logo7\"></body></html>"),
+                                       QStringLiteral("Thanks!"), true, QStringLiteral("iso-8859-1"), true);
+    ASSERT_TRUE(Send({QStringLiteral("Bob Smith <bob@example.org>")}, {QStringLiteral("carol@example.org")},
+                     {QStringLiteral("dave@example.org")}, msg,
+                     {pdf, MakeCidReference(gif, true, QStringLiteral("logo7"))}))
+        << dmMailSend->LastError.toStdString();
+
+    const auto received = sink.Messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].mailFrom, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(received[0].rcptTos, (QStringList{QStringLiteral("bob@example.org"), QStringLiteral("carol@example.org"),
+                                                QStringLiteral("dave@example.org")}));
+    const ParsedMessage m = ParseMessage(received[0].data);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.subject, QStringLiteral("RE: Your order"));
+    EXPECT_EQ(m.from, QStringLiteral("Ann Lee <ann@example.com>"));
+    EXPECT_EQ(m.to, QStringLiteral("Bob Smith <bob@example.org>"));
+    EXPECT_EQ(m.cc, QStringLiteral("carol@example.org"));
+    EXPECT_FALSE(m.headerNames.contains(QStringLiteral("Bcc")));
+    EXPECT_EQ(m.headers.value(QStringLiteral("x-mailer")), QStringLiteral("Vandor Relay 1.0"));
+    EXPECT_EQ(m.headers.value(QStringLiteral("x-priority")), QStringLiteral("1"));
+    EXPECT_EQ(m.body.Shape(), QStringLiteral("multipart/mixed(multipart/alternative(text/plain,multipart/related("
+                                             "text/html,image/gif)),application/pdf)"));
+    const ParsedPart *html = m.body.Find(QStringLiteral("text/html"));
+    ASSERT_NE(html, nullptr);
+    EXPECT_EQ(html->charset, QStringLiteral("iso-8859-1"));
+    EXPECT_EQ(html->encoding, QStringLiteral("quoted-printable"));
+    EXPECT_EQ(m.body.Find(QStringLiteral("image/gif"))->contentId, QStringLiteral("logo7"));
+    EXPECT_EQ(m.body.Find(QStringLiteral("application/pdf"))->content, QByteArray("%PDF-1.4 terms"));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND OK")));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] Adding BCC Recipient: dave@example.org")));
+}
+
+TEST_F(MailSendTest, RelayModeGivesEveryRecipientExactlyOneCopy)
+{
+    SmtpSink sink;
+    if (!sink.Start())
+        GTEST_SKIP() << sink.Error().toStdString();
+    UseServer(sink.Port());
+    Options().AlwaysUseMultiThreadSMTPEngine = true;
+    const TKMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
+    ASSERT_TRUE(Send({QStringLiteral("bob@example.org")},
+                     {QStringLiteral("Carol <carol@example.org>"), QStringLiteral("erin@example.org")},
+                     {QStringLiteral("dave@example.org"), QStringLiteral("CAROL@example.org")}, msg))
+        << dmMailSend->LastError.toStdString();
+    ASSERT_TRUE(Send({QStringLiteral("frank@example.org")}, {}, {QStringLiteral("dave@example.org")}, msg));
+
+    const auto received = sink.Messages();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0].rcptTos, (QStringList{QStringLiteral("bob@example.org"), QStringLiteral("carol@example.org"),
+                                                QStringLiteral("erin@example.org"), QStringLiteral("dave@example.org")}));
+    EXPECT_EQ(received[1].rcptTos, (QStringList{QStringLiteral("frank@example.org"), QStringLiteral("dave@example.org")}));
+    const ParsedMessage first = ParseMessage(received[0].data);
+    EXPECT_EQ(first.cc, QStringLiteral("Carol <carol@example.org>, erin@example.org"));
+    EXPECT_FALSE(first.headerNames.contains(QStringLiteral("Bcc")));
+    // Relay mode opens no connection that outlives the message.
+    EXPECT_FALSE(dmMailSend->SMTP->Connected());
+}
+
+TEST_F(MailSendTest, SmtpNeedsASenderAddressTheMailSoftwareDoesNot)
+{
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    const TKMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
+    for (int method : {smSMTP, smDirect}) {
+        dmMailSend->LastError.clear();
+        EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, TSmtpAddress(),
+                                             false, method, false));
+        EXPECT_EQ(dmMailSend->LastError, QStringLiteral("No Sender Address"));
+    }
+    EXPECT_EQ(server.Connections(), 0);
+    EXPECT_TRUE(prompter.calls().isEmpty());   // automated sending shows nothing
+
+    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, TSmtpAddress(), true,
+                                         smSMTP, false));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified your sender (reply) address.  "
+                                                              "You can do this under View>Options, Sending.")});
+}
+
+TEST_F(MailSendTest, OnlyTheFirstServerOfTheListIsUsed)
+{
+    ScriptedSmtpServer server;
+    Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral(" 127.0.0.1 , mail.invalid"), false, QString(),
+                                                  QString(), false, server.Port());
+    dmMailSend->SMTPConnect();
+    ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {},
+                     MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false)))
+        << dmMailSend->LastError.toStdString();
+    dmMailSend->SMTPDisconnect();
+    EXPECT_EQ(server.Delivered(), 1);
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] Connecting to SMTP Server: 127.0.0.1")));
+}
+
+TEST_F(MailSendTest, ConnectFailuresRaiseWithTheServerNamed)
+{
+    SmtpSink::Config config;
+    config.user = QStringLiteral("ann");
+    config.password = QStringLiteral("right");
+    SmtpSink sink;
+    if (!sink.Start(config))
+        GTEST_SKIP() << sink.Error().toStdString();
+    Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), true, QStringLiteral("ann"),
+                                                  QStringLiteral("wrong"), false, sink.Port());
+    try {
+        dmMailSend->SMTPConnect();
+        FAIL() << "no error";
+    } catch (const EVandorError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1:") + QString::number(sink.Port())));
+        EXPECT_TRUE(e.message().contains(QLatin1String("refused the login")));
+    }
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SMTPConnect] SMTP Connection Error: ")));
+}
+
+TEST_F(MailSendTest, PopBeforeSmtpLogsInFirstAndAsksWhenItFails)
+{
+    ScriptedSmtpServer smtp;
+    ScriptedPop3Server pop;
+    UseServer(smtp.Port());
+    Options().AuthenticateSMTPViaPOP = true;
+    Options().AuthenticatePopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), QStringLiteral("ann"),
+                                                            QStringLiteral("secret"), false, pop.Port());
+    const TKMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
+
+    ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, true)) << dmMailSend->LastError.toStdString();
+    EXPECT_EQ(pop.commands, (QStringList{QStringLiteral("USER ann"), QStringLiteral("PASS secret"),
+                                         QStringLiteral("QUIT")}));
+    EXPECT_EQ(smtp.Delivered(), 1);
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] Authenticated SMTP sending via POP account: 127.0.0.1")));
+
+    // A failed POP login: without the question delivery goes on; with it the
+    // answer decides.
+    pop.password = "other";
+    Options().POPShowConnectionErrors = false;
+    EXPECT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, true));
+    EXPECT_EQ(smtp.Delivered(), 2);
+    EXPECT_TRUE(prompter.calls().isEmpty());
+
+    Options().POPShowConnectionErrors = true;
+    prompter.answer(mrNo);
+    EXPECT_FALSE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, true));
+    EXPECT_EQ(smtp.Delivered(), 2);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages()[0].startsWith(
+        QLatin1String("An error was encountered connecting to your POP Server to authenticate sending via SMTP: ")));
+    EXPECT_TRUE(prompter.messages()[0].endsWith(
+        QLatin1String("Do you still want to commence delivery of your messages?")));
+    prompter.answer(mrYes);
+    EXPECT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, true));
+    EXPECT_EQ(smtp.Delivered(), 3);
+    // Each message on its own connection.
+    EXPECT_EQ(smtp.Connections(), 3);
+}
+
+TEST_F(MailSendTest, OptionsShapeTheMessage)
+{
+    SmtpSink sink;
+    if (!sink.Start())
+        GTEST_SKIP() << sink.Error().toStdString();
+    UseServer(sink.Port());
+    Options().ReadReceipt = true;
+    Options().OverrideContentTransferEncoding = QStringLiteral("base64");
+    Options().AlwaysSendMultipartHTML = false;
+    dmMailSend->MailAgent = QStringLiteral("Microsoft Outlook Express 6.00.2800.1409");
+    const TKMessage msg = MakeKMessage(QStringLiteral("S"), QStringLiteral("<p>x</p>"), QStringLiteral("x"), true,
+                                       QString(), false);
+    ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg)) << dmMailSend->LastError.toStdString();
+    const ParsedMessage m = ParseMessage(sink.Messages().value(0).data);
+    EXPECT_EQ(m.body.Shape(), QStringLiteral("text/html"));
+    EXPECT_EQ(m.body.encoding, QStringLiteral("base64"));
+    EXPECT_EQ(m.headers.value(QStringLiteral("disposition-notification-to")), QStringLiteral("Ann Lee <ann@example.com>"));
+    EXPECT_EQ(m.headers.value(QStringLiteral("x-msmail-priority")), QStringLiteral("Normal"));
+    EXPECT_EQ(m.headers.value(QStringLiteral("x-priority")), QStringLiteral("3"));
+    EXPECT_EQ(m.headers.value(QStringLiteral("x-mimeole")),
+              QStringLiteral("Produced By Microsoft MimeOLE V6.00.2800.1409"));
+}
+
+TEST_F(MailSendTest, AMissingAttachmentFailsBeforeAnythingIsSent)
+{
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    const QString missing = dir.path() + QStringLiteral("/missing.pdf");
+    EXPECT_FALSE(Send({QStringLiteral("bob@example.org")}, {}, {},
+                      MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false), {missing}));
+    EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The attachment could not be found: ") + missing);
+    EXPECT_EQ(server.Connections(), 0);
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SMTP Sending Error: The attachment could not be found")));
+}
+
+TEST_F(MailSendTest, RoadsNotOnThisComputerFailWithTheirName)
+{
+    const TKMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
+                                         smOutlook, false));
+    EXPECT_TRUE(dmMailSend->LastError.startsWith(QLatin1String("Sending through Outlook is not available")));
+    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
+                                         smDirect, false));
+    EXPECT_TRUE(dmMailSend->LastError.startsWith(QLatin1String("Sending through SMTP Server is not available")));
+
+    int handled = 0;
+    dmMailSend->OLESendHandler = [&handled](TdmMailSend &, const TSendRequest &request) {
+        ++handled;
+        return request.To == QStringList{QStringLiteral("bob@example.org")};
+    };
+    EXPECT_TRUE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
+                                        smOutlook, false));
+    EXPECT_EQ(handled, 1);
+}
+
+// Closes the next "Sending Error" window that opens, optionally ticking its box
+// or pressing Abort; counts the windows seen.
+struct SendErrorCloser {
+    int seen = 0;
+    QStringList texts;
+    bool tick = false;
+    bool abort = false;
+    void arm()
+    {
+        QTimer::singleShot(0, [this] {
+            if (!dlgSendError) {
+                arm();
+                return;
+            }
+            ++seen;
+            texts << dlgSendError->lblError->toPlainText();
+            dlgSendError->chkShowErrors->setChecked(tick);
+            if (abort)
+                dlgSendError->btnAbort->click();
+            else
+                dlgSendError->btnOK->click();
+        });
+    }
+};
+
+TEST_F(MailSendTest, TheSendingErrorWindowShowsOnceUnlessTicked)
+{
+    ScriptedSmtpServer::Script script;
+    script.mail = "550 5.7.1 Sender denied";
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    Options().AlwaysShowSendingErrors = true;
+    const TKMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+
+    SendErrorCloser closer;
+    closer.arm();
+    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, true, smSMTP,
+                                         false));
+    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, true, smSMTP,
+                                         false));
+    EXPECT_EQ(closer.seen, 1);
+    ASSERT_EQ(closer.texts.size(), 1);
+    EXPECT_TRUE(closer.texts[0].startsWith(QLatin1String("Sending of message with SMTP failed with the error: ")));
+    EXPECT_TRUE(closer.texts[0].contains(QLatin1String("550 5.7.1 Sender denied")));
+    EXPECT_FALSE(Options().AlwaysShowSendingErrors);
+
+    // Ticked, it keeps showing; Abort cancels the run after a confirmation.
+    Options().AlwaysShowSendingErrors = true;
+    SendErrorCloser aborter;
+    aborter.tick = true;
+    aborter.abort = true;
+    prompter.answer(mrYes);
+    aborter.arm();
+    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, true, smSMTP,
+                                         false));
+    EXPECT_EQ(aborter.seen, 1);
+    EXPECT_EQ(services.ProcessingCancelled(), int(AppServices::Cancelled));
+    EXPECT_TRUE(Options().AlwaysShowSendingErrors);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("Are you sure you want to abort sending of your messages?")});
+}
+
+TEST(KEmailServerRoutines, TextRoutines)
+{
+    EXPECT_EQ(SendMethodToName(1, QStringLiteral("Unknown")), QStringLiteral("MAPI"));
+    EXPECT_EQ(SendMethodToName(2, QStringLiteral("Unknown")), QStringLiteral("Unknown"));
+    EXPECT_EQ(SendMethodToName(5, QString()), QStringLiteral("SMTP Server"));
+    EXPECT_EQ(GetCharsetParameter(QStringLiteral("utf-8")), QStringLiteral("; charset=\"utf-8\""));
+    EXPECT_EQ(GetCharsetParameter(QStringLiteral("-")), QString());
+    EXPECT_EQ(RemoveAllOccurrences(QStringLiteral("a--b--c"), QStringLiteral("--")), QStringLiteral("abc"));
+    EXPECT_EQ(DeleteLeftChars(QStringLiteral("abcdef"), 2), QStringLiteral("cdef"));
+    EXPECT_EQ(DeleteLeftChars(QStringLiteral("abc"), -1), QStringLiteral("abc"));
+    EXPECT_EQ(KeepLeftChars(QStringLiteral("abcdef"), 2), QStringLiteral("ab"));
+
+    const struct {
+        const char *text, *address, *name;
+    } cases[] = {
+        {"\"Lee, Ann\" <ann@example.com>", "ann@example.com", "Lee, Ann"},
+        {"Bob <bob@example.org> ", "bob@example.org", "Bob"},
+        {"carol@example.org", "carol@example.org", ""},
+        {"<dave@example.org>", "dave@example.org", ""},
+        {"Erin erin@example.org", "Erin erin@example.org", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ExtractAddressPart(QString::fromLatin1(c.text)), QString::fromLatin1(c.address));
+        EXPECT_EQ(ExtractDisplayNamePart(QString::fromLatin1(c.text)), QString::fromLatin1(c.name));
+    }
+}
+
+TEST(KEmailServerRoutines, DurationTexts)
+{
+    const struct {
+        int seconds;
+        bool shortForm;
+        const char *text;
+    } cases[] = {
+        {0, false, "0 seconds"},           {1, false, "1 second"},
+        {65, false, "1 minute, 5 seconds"}, {65, true, "1 min., 5 sec."},
+        {600, false, "10 minutes"},        {3600 + 120, false, "1 hour, 2 minutes"},
+        {7200 + 60, true, "2 hours, 1 min."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatDuration(c.seconds, c.shortForm), QString::fromLatin1(c.text)) << c.seconds;
+    EXPECT_EQ(FormatSecondsShort(1.25), QStringLiteral("1.25 sec."));
+    EXPECT_EQ(FormatSecondsShort(2.0), QStringLiteral("2 sec."));
+    EXPECT_EQ(FormatSecondsShort(0.12349), QStringLiteral("0.123 sec."));
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+#include "SendTestSupport.h"
+#include "FixedClock.h"
+#include "TestUtil.h"
+#include "platform/MimeComposer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MimeComposerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        pdf = Write(QStringLiteral("report.pdf"), QByteArray("%PDF-1.4\n") + QByteArray(3000, '\x9c'));
+        png = Write(QStringLiteral("logo.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(500, '\x01'));
+        bin = Write(QStringLiteral("data.bin"), QByteArray("\x00\x01\x02\xff", 4));
+    }
+
+    QString Write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    static MimeMessageSpec Basic()
+    {
+        MimeMessageSpec spec;
+        spec.From = MimeMailbox{QStringLiteral("Ann Lee"), QStringLiteral("ann@example.com")};
+        spec.To << MimeMailbox{QStringLiteral("Bob"), QStringLiteral("bob@example.org")};
+        spec.Subject = QStringLiteral("Your order");
+        spec.Body = QStringLiteral("Hello Bob,\r\nthanks.");
+        return spec;
+    }
+
+    static ParsedMessage Compose(const MimeMessageSpec &spec)
+    {
+        QByteArray data;
+        QString error;
+        EXPECT_TRUE(ComposeMimeMessage(spec, data, error)) << error.toStdString();
+        EXPECT_TRUE(WireLinesValid(data) || spec.UnixLineEnds);
+        const ParsedMessage parsed = ParseMessage(data);
+        EXPECT_TRUE(parsed.ok);
+        return parsed;
+    }
+
+    QTemporaryDir dir;
+    QString pdf, png, bin;
+    FixedClock clock{2024, 3, 5, 14, 7, 9};
+};
+
+TEST_F(MimeComposerTest, BodyStructureFollowsFormatAndAttachments)
+{
+    struct Case {
+        const char *name;
+        bool html;
+        bool alwaysMultipart;
+        bool attach;
+        bool embed;
+        const char *shape;
+    } cases[] = {
+        {"plain", false, false, false, false, "text/plain"},
+        {"html alone", true, false, false, false, "text/html"},
+        {"html always multipart", true, true, false, false, "multipart/alternative(text/plain,text/html)"},
+        {"html with attachment", true, false, true, false,
+         "multipart/mixed(multipart/alternative(text/plain,text/html),application/pdf)"},
+        {"html with embedded image", true, false, false, true,
+         "multipart/alternative(text/plain,multipart/related(text/html,image/png))"},
+        {"html with both", true, false, true, true,
+         "multipart/mixed(multipart/alternative(text/plain,multipart/related(text/html,image/png)),application/pdf)"},
+        {"plain with attachment", false, false, true, false, "multipart/mixed(text/plain,application/pdf)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MimeMessageSpec spec = Basic();
+        spec.Html = c.html;
+        if (c.html) {
+            spec.Body = QStringLiteral("<html><body><p>Hello</p><img src=\"cid:logo1\"></body></html>");
+            spec.PlainTextBody = QStringLiteral("Hello");
+        }
+        spec.AlwaysMultipartHtml = c.alwaysMultipart;
+        if (c.attach)
+            spec.Attachments << MimeAttachment{pdf, false, QString()};
+        if (c.embed)
+            spec.Attachments << MimeAttachment{png, true, QStringLiteral("logo1")};
+        const ParsedMessage m = Compose(spec);
+        EXPECT_EQ(m.body.Shape(), QString::fromLatin1(c.shape));
+    }
+}
+
+TEST_F(MimeComposerTest, AttachmentsAndEmbeddedImagesCarryTheirBytesNamesAndIds)
+{
+    MimeMessageSpec spec = Basic();
+    spec.Html = true;
+    spec.Body = QStringLiteral("<p>Logo: <img src=\"cid:logo1\"> <img src=\"cid:logo.png\"></p>");
+    spec.PlainTextBody.clear();   // an empty alternative still gets a part
+    spec.Attachments << MimeAttachment{pdf, false, QString()} << MimeAttachment{png, true, QStringLiteral("<logo1>")}
+                     << MimeAttachment{png, true, QString()} << MimeAttachment{bin, false, QString()};
+    const ParsedMessage m = Compose(spec);
+
+    const ParsedPart &mixed = m.body;
+    ASSERT_EQ(mixed.children.size(), 3);
+    const ParsedPart &pdfPart = mixed.children[1];
+    EXPECT_EQ(pdfPart.fileName, QStringLiteral("report.pdf"));
+    EXPECT_EQ(pdfPart.disposition, QStringLiteral("attachment"));
+    EXPECT_EQ(pdfPart.encoding, QStringLiteral("base64"));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdfPart.content, f.readAll());
+    EXPECT_EQ(mixed.children[2].mimeType, QStringLiteral("application/octet-stream"));
+    EXPECT_EQ(mixed.children[2].content, QByteArray("\x00\x01\x02\xff", 4));
+
+    const ParsedPart *related = m.body.Find(QStringLiteral("multipart/related"));
+    ASSERT_NE(related, nullptr);
+    ASSERT_EQ(related->children.size(), 3);
+    EXPECT_EQ(related->children[1].contentId, QStringLiteral("logo1"));
+    EXPECT_EQ(related->children[1].disposition, QStringLiteral("inline"));
+    EXPECT_EQ(related->children[1].mimeType, QStringLiteral("image/png"));
+    // Without an id of its own an image is referred to by its file name.
+    EXPECT_EQ(related->children[2].contentId, QStringLiteral("logo.png"));
+
+    const ParsedPart *plain = m.body.Find(QStringLiteral("text/plain"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->text, QStringLiteral("   "));
+}
+
+TEST_F(MimeComposerTest, TransferEncodingFollowsTheSettingWithoutDamagingText)
+{
+    const QString longLine = QString(2000, QLatin1Char('x'));
+    struct Case {
+        const char *setting;
+        bool html;
+        QString body;
+        const char *expected;   // the header; "" = none
+    } cases[] = {
+        {"", false, QStringLiteral("plain ascii text"), "7bit"},
+        // 8-bit text is never declared 7bit: it would be damaged on the way.
+        {"", false, QStringLiteral("caf\u00e9 cr\u00e8me"), "quoted-printable"},
+        {"", true, QStringLiteral("<p>caf\u00e9</p>"), "quoted-printable"},
+        {"-", false, QStringLiteral("plain ascii text"), ""},
+        {"base64", false, QStringLiteral("caf\u00e9"), "base64"},
+        {"8bit", false, QStringLiteral("caf\u00e9"), "8bit"},
+        // Lines longer than SMTP carries are encoded whatever the setting.
+        {"7bit", false, longLine, "quoted-printable"},
+        {"-", false, longLine, "quoted-printable"},
+        {"x-unknown", false, QStringLiteral("text"), "quoted-printable"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + " / " + c.body.left(20).toStdString());
+        MimeMessageSpec spec = Basic();
+        spec.TransferEncoding = QString::fromLatin1(c.setting);
+        spec.Html = c.html;
+        spec.Body = c.body;
+        const ParsedMessage m = Compose(spec);
+        EXPECT_EQ(m.body.encoding, QString::fromLatin1(c.expected));
+        EXPECT_EQ(m.body.text, c.body);
+    }
+}
+
+TEST_F(MimeComposerTest, TextIsWrittenInTheMessageCharacterSet)
+{
+    struct Case {
+        const char *charset;
+        QString body;
+        const char *declared;   // "" = no charset parameter
+        QByteArray rawFragment; // in the wire form (quoted-printable)
+    } cases[] = {
+        {"iso-8859-1", QStringLiteral("caf\u00e9"), "iso-8859-1", "caf=E9"},
+        {"windows-1252", QStringLiteral("5 \u20ac"), "windows-1252", "5 =80"},
+        // A set that cannot hold the text falls back to UTF-8: nothing is lost.
+        {"iso-8859-1", QStringLiteral("5 \u20ac"), "utf-8", "5 =E2=82=AC"},
+        {"", QStringLiteral("plain"), "", ""},
+        {"-", QStringLiteral("\u00fcber"), "utf-8", "=C3=BCber"},
+        {"utf-16", QStringLiteral("\u00fcber"), "utf-8", "=C3=BCber"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.charset);
+        MimeMessageSpec spec = Basic();
+        spec.Charset = QString::fromLatin1(c.charset);
+        spec.Body = c.body;
+        QByteArray data;
+        QString error;
+        ASSERT_TRUE(ComposeMimeMessage(spec, data, error));
+        const ParsedMessage m = ParseMessage(data);
+        EXPECT_EQ(m.body.charset.toLower(), QString::fromLatin1(c.declared));
+        EXPECT_EQ(m.body.text, c.body);
+        if (!c.rawFragment.isEmpty()) {
+            EXPECT_TRUE(data.contains(c.rawFragment)) << data.toStdString();
+        }
+    }
+}
+
+TEST_F(MimeComposerTest, HeadersCarryAddressesSubjectAndOptions)
+{
+    MimeMessageSpec spec = Basic();
+    spec.Subject = QStringLiteral("Re: Caf\u00e9 order \u20ac5");
+    spec.Charset = QStringLiteral("utf-8");
+    spec.Cc << MimeMailbox{QStringLiteral("Lee, Carol"), QStringLiteral("carol@example.org")};
+    spec.Bcc << MimeMailbox{QString(), QStringLiteral("hidden@example.org")};
+    spec.Urgent = true;
+    spec.ReadReceiptTo = QStringLiteral("Ann Lee <ann@example.com>");
+    spec.Mailer = QStringLiteral("Vandor Relay 1.0");
+    spec.ExtraHeaders << qMakePair(QStringLiteral("X-MimeOLE"), QStringLiteral("Produced By Test"));
+
+    const ParsedMessage m = Compose(spec);
+    EXPECT_EQ(m.subject, spec.Subject);
+    EXPECT_TRUE(m.headers.value(QStringLiteral("subject")).contains(QLatin1String("=?")));   // encoded on the wire
+    EXPECT_EQ(m.from, QStringLiteral("Ann Lee <ann@example.com>"));
+    EXPECT_EQ(m.to, QStringLiteral("Bob <bob@example.org>"));
+    EXPECT_EQ(m.cc, QStringLiteral("\"Lee, Carol\" <carol@example.org>"));
+    EXPECT_FALSE(m.headerNames.contains(QStringLiteral("Bcc")));
+    EXPECT_EQ(m.headers.value(QStringLiteral("x-priority")), QStringLiteral("1"));
+    EXPECT_EQ(m.headers.value(QStringLiteral("disposition-notification-to")), QStringLiteral("Ann Lee <ann@example.com>"));
+    EXPECT_EQ(m.headers.value(QStringLiteral("x-mailer")), QStringLiteral("Vandor Relay 1.0"));
+    EXPECT_EQ(m.headers.value(QStringLiteral("x-mimeole")), QStringLiteral("Produced By Test"));
+    EXPECT_TRUE(m.headers.value(QStringLiteral("date")).contains(QLatin1String("5 Mar 2024 14:07:09")));
+    EXPECT_TRUE(m.headers.value(QStringLiteral("message-id")).endsWith(QLatin1String("@example.com>")));
+
+    // The sendmail interface reads the Bcc header itself.
+    spec.IncludeBccHeader = true;
+    EXPECT_EQ(Compose(spec).bcc, QStringLiteral("hidden@example.org"));
+}
+
+TEST_F(MimeComposerTest, LineBreaksInUserDataNeverStartANewHeader)
+{
+    MimeMessageSpec spec = Basic();
+    spec.Subject = QStringLiteral("Hello\r\nBcc: victim@example.net");
+    spec.From.Name = QStringLiteral("Ann\nX-Injected: 1");
+    spec.To.first().Name = QStringLiteral("Bob\r\n\r\nbody text");
+    spec.Mailer = QStringLiteral("Mailer\rX-Other: 2");
+    spec.ExtraHeaders << qMakePair(QStringLiteral("X-Note"), QStringLiteral("a\r\nX-Third: 3"));
+    spec.ReadReceiptTo = QStringLiteral("ann@example.com\r\nX-Fourth: 4");
+
+    QByteArray data;
+    QString error;
+    ASSERT_TRUE(ComposeMimeMessage(spec, data, error));
+    const ParsedMessage m = ParseMessage(data);
+    for (const char *injected : {"Bcc", "X-Injected", "X-Other", "X-Third", "X-Fourth"})
+        EXPECT_FALSE(m.headerNames.contains(QString::fromLatin1(injected), Qt::CaseInsensitive)) << injected;
+    EXPECT_EQ(m.subject, QStringLiteral("Hello  Bcc: victim@example.net"));
+    EXPECT_EQ(m.body.text, QStringLiteral("Hello Bob,\nthanks."));
+}
+
+TEST_F(MimeComposerTest, LineEndsMatchTheRoad)
+{
+    MimeMessageSpec spec = Basic();
+    spec.Html = true;
+    spec.Body = QStringLiteral("<p>") + QString(5000, QLatin1Char('y')) + QStringLiteral("</p>\n<p>two</p>");
+    spec.Attachments << MimeAttachment{pdf, false, QString()};
+    QByteArray data;
+    QString error;
+    ASSERT_TRUE(ComposeMimeMessage(spec, data, error));
+    EXPECT_TRUE(WireLinesValid(data));
+
+    spec.UnixLineEnds = true;
+    ASSERT_TRUE(ComposeMimeMessage(spec, data, error));
+    EXPECT_FALSE(data.contains('\r'));
+    EXPECT_TRUE(ParseMessage(data).body.Find(QStringLiteral("text/html"))->text.contains(QLatin1String("two")));
+}
+
+TEST_F(MimeComposerTest, AMissingAttachmentIsAnErrorNamingTheFile)
+{
+    MimeMessageSpec spec = Basic();
+    const QString missing = dir.path() + QStringLiteral("/gone.doc");
+    spec.Attachments << MimeAttachment{missing, false, QString()};
+    QByteArray data;
+    QString error;
+    EXPECT_FALSE(ComposeMimeMessage(spec, data, error));
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_EQ(error, QStringLiteral("The attachment could not be found: ") + missing);
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#include "ScriptedPrompter.h"
+#include "TestAppServices.h"
+#include "TestUtil.h"
+#include "mail/uSendError.h"
+#include "mail/uSenderMethod.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+void PressEscape(QWidget *widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+// Runs Action on the dialog once its event loop runs.
+template <class Dialog, class Action> int ExecWith(Dialog &dialog, Action action)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, action] { action(dialog); });
+    return dialog.exec();
+}
+
+TEST(SendErrorDialog, EscapeGoesOnAndAbortAsksFirst)
+{
+    ScriptedPrompter prompter;
+    TdlgSendError dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Sending Error"));
+    EXPECT_FALSE(dialog.chkShowErrors->isChecked());
+    EXPECT_TRUE(dialog.btnOK->isDefault());
+
+    EXPECT_EQ(ExecWith(dialog, [](TdlgSendError &d) { PressEscape(&d); }),
+              int(TdlgSendError::ResultOK));
+
+    // No keeps the dialog open; Yes aborts.
+    prompter.answer(mrNo);
+    prompter.answer(mrYes);
+    int clicks = 0;
+    const int result = ExecWith(dialog, [&clicks](TdlgSendError &d) {
+        d.btnAbort->click();
+        ++clicks;
+        if (d.isVisible()) {
+            d.btnAbort->click();
+            ++clicks;
+        }
+    });
+    EXPECT_EQ(result, int(TdlgSendError::ResultAbort));
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(prompter.messages(), (QStringList{QStringLiteral("Are you sure you want to abort sending of your messages?"),
+                                                QStringLiteral("Are you sure you want to abort sending of your messages?")}));
+}
+
+TEST(SendErrorDialog, FurtherErrorsAreAddedBelowAnEmptyLine)
+{
+    TdlgSendError dialog;
+    dialog.lblError->setPlainText(QStringLiteral("first"));
+    dialog.AppendError(QStringLiteral("second"));
+    EXPECT_EQ(dialog.lblError->toPlainText(), QStringLiteral("first\n\nsecond"));
+    EXPECT_EQ(dialog.lblError->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST(SenderMethodDialog, AnswersAndCancelStopsTheRun)
+{
+    TestAppServices services;
+    struct Case {
+        const char *button;   // nullptr: Escape
+        ModalResult answer;
+        bool cancels;
+    } cases[] = {
+        {"btnChangeMethod", mrYes, false},
+        {"btnDoNotChange", mrNo, false},
+        {nullptr, mrNo, false},
+        {"btnCancelProcessing", mrCancel, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button ? c.button : "Escape");
+        services.SetProcessingCancelled(AppServices::Running);
+        QTimer::singleShot(0, [c] {
+            auto *dialog = qobject_cast<TdlgSenderMethod *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->lblQuestion->text(), QStringLiteral("Use another method?"));
+            if (c.button)
+                dialog->findChild<QPushButton *>(QString::fromLatin1(c.button))->click();
+            else
+                PressEscape(dialog);
+        });
+        EXPECT_EQ(AskSenderMethodChange(QStringLiteral("Use another method?")), c.answer);
+        EXPECT_EQ(services.ProcessingCancelled() == AppServices::Cancelled, c.cancels);
+    }
+}
+
+} // namespace

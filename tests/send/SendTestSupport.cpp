@@ -1,0 +1,477 @@
+#include "SendTestSupport.h"
+#include "TestUtil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gmime/gmime.h>
+
+// ---------------------------------------------------------------------------
+// The recording SMTP server
+
+QString PythonWithAiosmtpd()
+{
+    static QString found;
+    static bool searched = false;
+    if (searched)
+        return found;
+    searched = true;
+    QStringList candidates{QStringLiteral("/usr/bin/python3")};
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (!onPath.isEmpty())
+        candidates << onPath;
+    for (const QString &python : candidates) {
+        if (!QFileInfo::exists(python))
+            continue;
+        QProcess probe;
+        probe.start(python, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
+        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+            found = python;
+            break;
+        }
+    }
+    return found;
+}
+
+SmtpSink::~SmtpSink()
+{
+    if (m_process) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+bool SmtpSink::Start() { return Start(Config()); }
+
+bool SmtpSink::Start(const Config &config)
+{
+    const QString python = PythonWithAiosmtpd();
+    if (python.isEmpty()) {
+        m_error = QStringLiteral("no python3 with aiosmtpd");
+        return false;
+    }
+    QStringList args{QStringLiteral(VR_TEST_DATA_DIR "/../send/smtp_sink.py"), QStringLiteral("--out"), m_dir.path(),
+                     QStringLiteral("--mechanisms"), config.mechanisms, QStringLiteral("--watch-stdin")};
+    if (!config.user.isEmpty())
+        args << QStringLiteral("--user") << config.user << QStringLiteral("--password") << config.password;
+    if (config.starttls || config.implicitTls) {
+        const TestCertificate &cert = GetTestCertificate();
+        if (!cert.ok) {
+            m_error = QStringLiteral("no test certificate");
+            return false;
+        }
+        args << (config.starttls ? QStringLiteral("--starttls") : QStringLiteral("--implicit-tls"))
+             << QStringLiteral("--cert") << cert.certFile << QStringLiteral("--key") << cert.keyFile;
+    }
+    for (const QString &r : config.refuse)
+        args << QStringLiteral("--refuse") << r;
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->start(python, args);
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray out;
+    while (timer.elapsed() < 20000) {
+        m_process->waitForReadyRead(200);
+        out += m_process->readAllStandardOutput();
+        const int at = out.indexOf("READY ");
+        if (at >= 0 && out.indexOf('\n', at) > at) {
+            m_port = out.mid(at + 6, out.indexOf('\n', at) - at - 6).trimmed().toInt();
+            return m_port > 0;
+        }
+        if (m_process->state() == QProcess::NotRunning)
+            break;
+    }
+    m_error = QStringLiteral("the SMTP server did not start: ") +
+              QString::fromLocal8Bit(m_process->readAllStandardError());
+    return false;
+}
+
+QList<SmtpSink::Received> SmtpSink::Messages() const
+{
+    QList<Received> result;
+    for (int n = 1;; ++n) {
+        const QString stem = m_dir.path() + QStringLiteral("/%1").arg(n, 4, 10, QLatin1Char('0'));
+        QFile json(stem + QStringLiteral(".json"));
+        if (!json.open(QIODevice::ReadOnly))
+            break;
+        const QJsonObject o = QJsonDocument::fromJson(json.readAll()).object();
+        Received r;
+        r.mailFrom = o.value(QStringLiteral("mail_from")).toString();
+        for (const QJsonValue &v : o.value(QStringLiteral("rcpt_tos")).toArray())
+            r.rcptTos << v.toString();
+        r.login = o.value(QStringLiteral("login")).toString();
+        r.mechanism = o.value(QStringLiteral("mechanism")).toString();
+        r.tls = o.value(QStringLiteral("tls")).toBool();
+        r.peerPort = o.value(QStringLiteral("peer_port")).toInt();
+        QFile eml(stem + QStringLiteral(".eml"));
+        if (eml.open(QIODevice::ReadOnly))
+            r.data = eml.readAll();
+        result << r;
+    }
+    return result;
+}
+
+const TestCertificate &GetTestCertificate()
+{
+    static TestCertificate cert;
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (made)
+        return cert;
+    made = true;
+    const QString key = dir.path() + QStringLiteral("/key.pem");
+    const QString crt = dir.path() + QStringLiteral("/cert.pem");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), crt,
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
+    cert.ok = openssl.waitForFinished(60000) && openssl.exitCode() == 0 && QFileInfo::exists(crt);
+    cert.certFile = crt;
+    cert.keyFile = key;
+    return cert;
+}
+
+// ---------------------------------------------------------------------------
+// The scripted SMTP server
+
+struct ScriptedSmtpServer::Shared {
+    mutable QMutex mutex;
+    QStringList commands;
+    int delivered = 0;
+    int connections = 0;
+};
+
+namespace {
+
+// Lives on the server's thread.
+class ScriptedSmtpWorker : public QObject {
+public:
+    ScriptedSmtpWorker(const ScriptedSmtpServer::Script &script, std::shared_ptr<ScriptedSmtpServer::Shared> shared)
+        : m_script(script), m_shared(std::move(shared))
+    {
+    }
+
+    quint16 Listen()
+    {
+        m_server = new QTcpServer(this);
+        m_server->listen(QHostAddress::LocalHost, 0);
+        connect(m_server, &QTcpServer::newConnection, this, [this] { onConnection(); });
+        return m_server->serverPort();
+    }
+
+private:
+    void onConnection()
+    {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            {
+                QMutexLocker lock(&m_shared->mutex);
+                ++m_shared->connections;
+            }
+            m_state[socket] = 0;
+            m_dataLines[socket] = 0;
+            auto buffer = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+                *buffer += socket->readAll();
+                int end;
+                while ((end = buffer->indexOf('\n')) >= 0) {
+                    QByteArray line = buffer->left(end);
+                    buffer->remove(0, end + 1);
+                    if (line.endsWith('\r'))
+                        line.chop(1);
+                    onLine(socket, line);
+                    if (socket->state() != QAbstractSocket::ConnectedState)
+                        return;
+                }
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            if (!m_script.silent)
+                socket->write(m_script.greeting + "\r\n");
+        }
+    }
+
+    void onLine(QTcpSocket *socket, const QByteArray &line)
+    {
+        auto reply = [socket](const QByteArray &text) { socket->write(text + "\r\n"); };
+        int &state = m_state[socket];
+        if (m_script.silent)
+            return;
+        if (state == 2) {
+            if (line == ".") {
+                state = 0;
+                if (m_script.silentAfterData)
+                    return;
+                reply(m_script.endOfData);
+                if (m_script.endOfData.startsWith('2')) {
+                    QMutexLocker lock(&m_shared->mutex);
+                    ++m_shared->delivered;
+                }
+                return;
+            }
+            if (m_script.dropInData && ++m_dataLines[socket] >= 3)
+                socket->abort();
+            return;
+        }
+        {
+            QMutexLocker lock(&m_shared->mutex);
+            m_shared->commands << QString::fromUtf8(line);
+        }
+        if (state == 1) {
+            state = 0;
+            reply(m_script.auth);
+            return;
+        }
+        const QByteArray verb = line.split(' ').value(0).toUpper();
+        if (verb == "EHLO") {
+            reply(m_script.ehlo);
+        } else if (verb == "HELO") {
+            reply(m_script.helo);
+        } else if (verb == "AUTH") {
+            if (line.split(' ').size() > 2) {
+                reply(m_script.auth);
+            } else {
+                state = 1;
+                reply("334 ");
+            }
+        } else if (verb == "MAIL") {
+            reply(m_script.mail);
+        } else if (verb == "RCPT") {
+            reply(m_script.rcpt);
+        } else if (verb == "DATA") {
+            reply(m_script.data);
+            if (m_script.data.startsWith("354"))
+                state = 2;
+        } else if (verb == "NOOP" || verb == "RSET") {
+            reply("250 2.0.0 OK");
+        } else if (verb == "QUIT") {
+            reply("221 2.0.0 Bye");
+            socket->disconnectFromHost();
+        } else {
+            reply("500 5.5.2 Unknown command");
+        }
+    }
+
+    ScriptedSmtpServer::Script m_script;
+    std::shared_ptr<ScriptedSmtpServer::Shared> m_shared;
+    QTcpServer *m_server = nullptr;
+    QMap<QTcpSocket *, int> m_state;   // 0 commands, 1 auth continuation, 2 data
+    QMap<QTcpSocket *, int> m_dataLines;
+};
+
+} // namespace
+
+ScriptedSmtpServer::ScriptedSmtpServer() : ScriptedSmtpServer(Script()) {}
+
+ScriptedSmtpServer::ScriptedSmtpServer(const Script &script) : m_shared(std::make_shared<Shared>())
+{
+    m_thread = new QThread;
+    auto *worker = new ScriptedSmtpWorker(script, m_shared);
+    worker->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    m_thread->start();
+    quint16 port = 0;
+    QMetaObject::invokeMethod(worker, [worker, &port] { port = worker->Listen(); }, Qt::BlockingQueuedConnection);
+    m_port = port;
+}
+
+ScriptedSmtpServer::~ScriptedSmtpServer()
+{
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+QStringList ScriptedSmtpServer::Commands() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->commands;
+}
+
+int ScriptedSmtpServer::Delivered() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->delivered;
+}
+
+int ScriptedSmtpServer::Connections() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->connections;
+}
+
+// ---------------------------------------------------------------------------
+// The scripted POP3 server
+
+ScriptedPop3Server::ScriptedPop3Server(QObject *parent) : QObject(parent)
+{
+    m_server = new QTcpServer(this);
+    m_server->listen(QHostAddress::LocalHost, 0);
+    connect(m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->write("+OK scripted POP3 ready\r\n");
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                while (socket->isOpen() && socket->canReadLine()) {
+                    const QByteArray line = socket->readLine().trimmed();
+                    commands << QString::fromUtf8(line);
+                    const QByteArray verb = line.split(' ').value(0).toUpper();
+                    if (verb == "PASS")
+                        socket->write(line.mid(5) == password ? "+OK logged in\r\n" : "-ERR invalid password\r\n");
+                    else if (verb == "QUIT") {
+                        socket->write("+OK bye\r\n");
+                        socket->disconnectFromHost();
+                        return;
+                    } else
+                        socket->write("+OK\r\n");
+                }
+            });
+        }
+    });
+}
+
+quint16 ScriptedPop3Server::Port() const { return m_server->serverPort(); }
+
+// ---------------------------------------------------------------------------
+// Parsing
+
+namespace {
+
+QString Str(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
+
+ParsedPart ReadPart(GMimeObject *object)
+{
+    ParsedPart part;
+    GMimeContentType *type = g_mime_object_get_content_type(object);
+    if (type) {
+        char *mime = g_mime_content_type_get_mime_type(type);
+        part.mimeType = Str(mime).toLower();
+        g_free(mime);
+    }
+    part.charset = Str(g_mime_object_get_content_type_parameter(object, "charset"));
+    part.encoding = Str(g_mime_object_get_header(object, "Content-Transfer-Encoding")).trimmed().toLower();
+    if (GMimeContentDisposition *d = g_mime_object_get_content_disposition(object))
+        part.disposition = Str(g_mime_content_disposition_get_disposition(d)).toLower();
+    if (GMIME_IS_MULTIPART(object)) {
+        GMimeMultipart *multipart = GMIME_MULTIPART(object);
+        for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i)
+            part.children << ReadPart(g_mime_multipart_get_part(multipart, i));
+    } else if (GMIME_IS_PART(object)) {
+        GMimePart *leaf = GMIME_PART(object);
+        part.fileName = Str(g_mime_part_get_filename(leaf));
+        part.contentId = Str(g_mime_part_get_content_id(leaf));
+        if (GMimeDataWrapper *wrapper = g_mime_part_get_content(leaf)) {
+            GMimeStream *stream = g_mime_stream_mem_new();
+            g_mime_data_wrapper_write_to_stream(wrapper, stream);
+            GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+            part.content = QByteArray(reinterpret_cast<const char *>(bytes->data), int(bytes->len));
+            g_object_unref(stream);
+        }
+        if (GMIME_IS_TEXT_PART(object)) {
+            char *text = g_mime_text_part_get_text(GMIME_TEXT_PART(object));
+            part.text = Str(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            g_free(text);
+            // The line break that ends the part on the wire is not the text's.
+            if (part.text.endsWith(QLatin1Char('\n')))
+                part.text.chop(1);
+        }
+    }
+    return part;
+}
+
+QString AddressList(GMimeMessage *message, GMimeAddressType type)
+{
+    InternetAddressList *list = g_mime_message_get_addresses(message, type);
+    if (!list || internet_address_list_length(list) == 0)
+        return QString();
+    char *text = internet_address_list_to_string(list, nullptr, FALSE);
+    const QString result = Str(text);
+    g_free(text);
+    return result;
+}
+
+} // namespace
+
+const ParsedPart *ParsedPart::Find(const QString &type) const
+{
+    if (mimeType == type)
+        return this;
+    for (const ParsedPart &child : children)
+        if (const ParsedPart *found = child.Find(type))
+            return found;
+    return nullptr;
+}
+
+QString ParsedPart::Shape() const
+{
+    if (children.isEmpty())
+        return mimeType;
+    QStringList inner;
+    for (const ParsedPart &child : children)
+        inner << child.Shape();
+    return mimeType + QLatin1Char('(') + inner.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+ParsedMessage ParseMessage(const QByteArray &data)
+{
+    static bool initialised = false;
+    if (!initialised) {
+        g_mime_init();
+        initialised = true;
+    }
+    ParsedMessage result;
+    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(data.constData(), size_t(data.size()));
+    GMimeParser *parser = g_mime_parser_new_with_stream(stream);
+    GMimeMessage *message = g_mime_parser_construct_message(parser, nullptr);
+    if (message) {
+        result.ok = true;
+        result.subject = Str(g_mime_message_get_subject(message));
+        result.from = AddressList(message, GMIME_ADDRESS_TYPE_FROM);
+        result.to = AddressList(message, GMIME_ADDRESS_TYPE_TO);
+        result.cc = AddressList(message, GMIME_ADDRESS_TYPE_CC);
+        result.bcc = AddressList(message, GMIME_ADDRESS_TYPE_BCC);
+        GMimeHeaderList *headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
+        for (int i = 0; i < g_mime_header_list_get_count(headers); ++i) {
+            GMimeHeader *h = g_mime_header_list_get_header_at(headers, i);
+            const QString name = Str(g_mime_header_get_name(h));
+            result.headerNames << name;
+            result.headers[name.toLower()] = Str(g_mime_header_get_raw_value(h)).trimmed();
+        }
+        if (GMimeObject *body = g_mime_message_get_mime_part(message))
+            result.body = ReadPart(body);
+        g_object_unref(message);
+    }
+    g_object_unref(parser);
+    g_object_unref(stream);
+    return result;
+}
+
+bool WireLinesValid(const QByteArray &data)
+{
+    int lineLength = 0;
+    for (int i = 0; i < data.size(); ++i) {
+        const char c = data[i];
+        if (c == '\n') {
+            if (i == 0 || data[i - 1] != '\r')
+                return false;
+            if (lineLength - 1 > 998)
+                return false;
+            lineLength = 0;
+        } else {
+            ++lineLength;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,159 @@
+#pragma once
+// Loopback peers and readers for the sending tests: the recording SMTP server
+// (python3-aiosmtpd, started per test on a free port of 127.0.0.1), a
+// scripted in-process SMTP server for faults, a scripted POP3 server, a
+// self-signed certificate, and a reader that parses received messages back
+// with GMime.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+// ---- the recording SMTP server ------------------------------------------------
+
+class SmtpSink {
+public:
+    struct Config {
+        QString user;
+        QString password;
+        QString mechanisms = QStringLiteral("PLAIN,LOGIN,CRAM-MD5");
+        bool starttls = false;
+        bool implicitTls = false;
+        QStringList refuse;   // recipients answered with 550
+    };
+    struct Received {
+        QString mailFrom;
+        QStringList rcptTos;
+        QString login;
+        QString mechanism;
+        bool tls = false;
+        int peerPort = 0;     // the client's port: one value per connection
+        QByteArray data;
+    };
+
+    SmtpSink() = default;
+    ~SmtpSink();
+    // Starts the server; false with Error set when it cannot.
+    bool Start(const Config &config);
+    bool Start();
+    int Port() const { return m_port; }
+    QString Error() const { return m_error; }
+    // The messages accepted so far, in order.
+    QList<Received> Messages() const;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    QString m_error;
+};
+
+// The Python interpreter that has aiosmtpd; empty when none.
+QString PythonWithAiosmtpd();
+
+// A self-signed certificate for 127.0.0.1 and localhost, made once per run.
+struct TestCertificate {
+    QString certFile;
+    QString keyFile;
+    bool ok = false;
+};
+const TestCertificate &GetTestCertificate();
+
+// ---- the scripted SMTP server ------------------------------------------------------
+
+// Answers by a script, on a thread of its own: libcurl waits for the answer to
+// the end of a message without running the caller's event loop, so a server
+// on the test's thread could never give it.
+class ScriptedSmtpServer {
+public:
+    struct Script {
+        QByteArray greeting = "220 scripted.test ESMTP";
+        QByteArray ehlo = "250-scripted.test\r\n250-AUTH PLAIN\r\n250 8BITMIME";
+        QByteArray helo = "250 scripted.test";
+        QByteArray auth = "235 2.7.0 Authentication successful";
+        QByteArray mail = "250 2.1.0 OK";
+        QByteArray rcpt = "250 2.1.5 OK";
+        QByteArray data = "354 End data with <CR><LF>.<CR><LF>";
+        QByteArray endOfData = "250 2.0.0 OK queued";
+        bool dropInData = false;   // close the connection in the middle of the message
+        bool silent = false;       // accept the connection, never answer
+        bool silentAfterData = false; // never answer the end of a message
+    };
+
+    ScriptedSmtpServer();
+    explicit ScriptedSmtpServer(const Script &script);
+    ~ScriptedSmtpServer();
+    quint16 Port() const { return m_port; }
+
+    QStringList Commands() const;   // every command line received
+    int Delivered() const;          // messages ended with a 2xx answer
+    int Connections() const;
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_shared;
+    QThread *m_thread = nullptr;
+    quint16 m_port = 0;
+};
+
+// ---- the scripted POP3 server -------------------------------------------------
+
+class ScriptedPop3Server : public QObject {
+    Q_OBJECT
+public:
+    explicit ScriptedPop3Server(QObject *parent = nullptr);
+    quint16 Port() const;
+    QByteArray password = "secret";
+    QStringList commands;
+
+private:
+    QTcpServer *m_server = nullptr;
+};
+
+// ---- parsing received messages ------------------------------------------------------
+
+struct ParsedPart {
+    QString mimeType;        // "text/plain", "multipart/alternative", ...
+    QString charset;
+    QString encoding;        // the Content-Transfer-Encoding header, lower case; empty when none
+    QString disposition;     // "attachment", "inline" or empty
+    QString fileName;
+    QString contentId;
+    QByteArray content;      // decoded bytes (leaf parts)
+    QString text;            // decoded text (text parts), without the part's final line break
+    QList<ParsedPart> children;
+
+    // The first part (depth first) of that type; nullptr when none.
+    const ParsedPart *Find(const QString &type) const;
+    // The structure as "multipart/mixed(multipart/alternative(text/plain,text/html),image/png)".
+    QString Shape() const;
+};
+
+struct ParsedMessage {
+    bool ok = false;
+    QString subject;         // decoded
+    QString from;
+    QString to;
+    QString cc;
+    QString bcc;
+    QMap<QString, QString> headers;   // raw values by lower-case name (the last one)
+    QStringList headerNames;          // in order
+    ParsedPart body;
+};
+
+ParsedMessage ParseMessage(const QByteArray &data);
+
+// True when every line of the bytes ends with CR LF and none is longer than
+// 998 octets.
+bool WireLinesValid(const QByteArray &data);

@@ -1,0 +1,197 @@
+#include "SendTestSupport.h"
+#include "ScriptedPrompter.h"
+#include "TestAppServices.h"
+#include "TestUtil.h"
+#include "mail/MapiControl.h"
+#include "mail/uMailSend.h"
+#include "shell/LiveSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Puts capturing "sendmail" and "xdg-email" scripts first on PATH. Each call
+// leaves its arguments (one a line) and its standard input in the capture
+// folder; the exit code comes from the file "exit" there (0 when missing).
+class SendmailTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        bin = dir.path() + QStringLiteral("/bin");
+        capture = dir.path() + QStringLiteral("/capture");
+        QDir().mkpath(bin);
+        QDir().mkpath(capture);
+        for (const char *name : {"sendmail", "xdg-email"}) {
+            const QString path = bin + QLatin1Char('/') + QString::fromLatin1(name);
+            QFile script(path);
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\n"
+                                        "dir='%1'\n"
+                                        "n=$(ls \"$dir\" | grep -c '^%2-args') ; n=$((n+1))\n"
+                                        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$dir/%2-args-$n\"\n"
+                                        "cat > \"$dir/%2-input-$n\"\n"
+                                        "if [ -f \"$dir/exit\" ]; then cat \"$dir/stderr\" >&2 2>/dev/null; "
+                                        "exit $(cat \"$dir/exit\"); fi\n"
+                                        "exit 0\n")
+                             .arg(capture, QString::fromLatin1(name))
+                             .toUtf8());
+            script.close();
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ':' + oldPath);
+        Options() = LiveSettings();
+        Options().AlwaysShowSendingErrors = false;
+        CreateMailSendModule();
+    }
+    void TearDown() override
+    {
+        FreeMailSendModule();
+        qputenv("PATH", oldPath);
+        Options() = LiveSettings();
+    }
+
+    void FailWith(int code, const QByteArray &stderrText)
+    {
+        QFile e(capture + QStringLiteral("/exit"));
+        ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+        e.write(QByteArray::number(code));
+        QFile s(capture + QStringLiteral("/stderr"));
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write(stderrText);
+    }
+
+    QStringList Args(const QString &program, int n = 1) const
+    {
+        QFile f(capture + QStringLiteral("/%1-args-%2").arg(program).arg(n));
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<not called>")};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QByteArray Input(const QString &program, int n = 1) const
+    {
+        QFile f(capture + QStringLiteral("/%1-input-%2").arg(program).arg(n));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString File(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QString bin, capture;
+    QByteArray oldPath;
+    TestAppServices services;
+    ScriptedPrompter prompter;
+};
+
+TEST_F(SendmailTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeaders)
+{
+    const QString doc = File(QStringLiteral("notes.txt"), "some notes\n");
+    const QString img = File(QStringLiteral("pic.jpg"), "\xff\xd8\xff jpeg");
+    const TKMessage msg = MakeKMessage(QStringLiteral("Status report"), QStringLiteral("<p>html</p>"),
+                                       QStringLiteral("Plain text body"), true, QStringLiteral("utf-8"), false);
+    ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("Bob <bob@example.org>")}, {QStringLiteral("carol@example.org")},
+                                        {QStringLiteral("dave@example.org")}, msg,
+                                        {doc, MakeCidReference(img, true, QStringLiteral("pic1"))}, TSmtpAddress(),
+                                        false, smMAPI, false))
+        << dmMailSend->LastError.toStdString();
+
+    EXPECT_EQ(Args(QStringLiteral("sendmail")), (QStringList{QStringLiteral("-i"), QStringLiteral("-t")}));
+    const QByteArray input = Input(QStringLiteral("sendmail"));
+    EXPECT_FALSE(input.contains('\r'));
+    const ParsedMessage m = ParseMessage(input);
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.subject, QStringLiteral("Status report"));
+    // The mail software is given the bare addresses.
+    EXPECT_EQ(m.to, QStringLiteral("bob@example.org"));
+    EXPECT_EQ(m.cc, QStringLiteral("carol@example.org"));
+    EXPECT_EQ(m.bcc, QStringLiteral("dave@example.org"));
+    // Plain text only; an embedded image's reference is resolved to its file.
+    const ParsedPart *text = m.body.Find(QStringLiteral("text/plain"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, QStringLiteral("Plain text body"));
+    ASSERT_EQ(m.body.children.size(), 3);
+    EXPECT_EQ(m.body.children[1].fileName, QStringLiteral("notes.txt"));
+    EXPECT_EQ(m.body.children[2].fileName, QStringLiteral("pic.jpg"));
+    EXPECT_EQ(m.body.children[2].content, QByteArray("\xff\xd8\xff jpeg"));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] Adding BCC Recipient: dave@example.org")));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND OK")));
+}
+
+TEST_F(SendmailTest, ANonZeroExitIsAFailureWithItsText)
+{
+    FailWith(75, "sendmail: cannot connect to relay");
+    EXPECT_FALSE(dmMailSend->SendMAPIText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
+                                          QStringLiteral("B"), {}, false));
+    EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The sendmail program did not accept the message (it ended with "
+                                                    "exit code 75: sendmail: cannot connect to relay)"));
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_TRUE(services.logContains(QStringLiteral("[MAPISend] Send Error:The sendmail program did not accept")));
+}
+
+TEST_F(SendmailTest, TheMailProgramsWindowOpensThroughXdgEmail)
+{
+    const QString doc = File(QStringLiteral("a b.txt"), "x");
+    TMapiControl mapi;
+    mapi.Subject = QStringLiteral("Problem report");
+    mapi.Body = QStringLiteral("Line 1\nLine 2");
+    mapi.Recipients << QStringLiteral("support@example.com");
+    mapi.CopyTo << QStringLiteral("Ann <ann@example.com>");
+    mapi.BlindCopyTo << QStringLiteral("log@example.com");
+    mapi.AttachedFiles << doc;
+    mapi.ShowDialog = true;
+    int successes = 0;
+    mapi.OnSuccess = [&successes](TMapiControl *) { ++successes; };
+    mapi.Send();
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(Args(QStringLiteral("xdg-email")),
+              (QStringList{QStringLiteral("--cc"), QStringLiteral("ann@example.com"), QStringLiteral("--bcc"),
+                           QStringLiteral("log@example.com"), QStringLiteral("--subject"),
+                           QStringLiteral("Problem report"), QStringLiteral("--body"), QStringLiteral("Line 1"),
+                           QStringLiteral("Line 2"), QStringLiteral("--attach"), doc,
+                           QStringLiteral("support@example.com")}));
+    EXPECT_EQ(Args(QStringLiteral("sendmail")), QStringList{QStringLiteral("<not called>")});
+
+    FailWith(4, "");
+    int errorCode = 0;
+    mapi.OnMapiError = [&errorCode](TMapiControl *, int code) { errorCode = code; };
+    mapi.Send();
+    EXPECT_EQ(errorCode, int(MAPI_E_FAILURE));
+    EXPECT_TRUE(mapi.LastErrorText().contains(QLatin1String("exit code 4")));
+}
+
+TEST_F(SendmailTest, AMissingAttachmentStopsTheSendAndNamesTheFile)
+{
+    const QString missing = dir.path() + QStringLiteral("/gone.pdf");
+    EXPECT_FALSE(dmMailSend->SendMAPIText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
+                                          QStringLiteral("B"), {missing}, false));
+    EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The attachment could not be found: ") + missing);
+    EXPECT_EQ(Args(QStringLiteral("sendmail")), QStringList{QStringLiteral("<not called>")});
+}
+
+TEST_F(SendmailTest, DisplayFileNamesGrowUntilReset)
+{
+    const QString doc = File(QStringLiteral("one.txt"), "1");
+    TMapiControl mapi;
+    mapi.ShowDialog = false;
+    mapi.Recipients << QStringLiteral("bob@example.org");
+    mapi.AttachedFiles << doc;
+    EXPECT_EQ(mapi.SendMail(), int(SUCCESS_SUCCESS));
+    EXPECT_EQ(mapi.SendMail(), int(SUCCESS_SUCCESS));
+    EXPECT_EQ(mapi.DisplayFileName(), (QStringList{QStringLiteral("one.txt"), QStringLiteral("one.txt")}));
+    mapi.Reset();
+    EXPECT_TRUE(mapi.DisplayFileName().isEmpty());
+    EXPECT_TRUE(mapi.Recipients.isEmpty());
+    EXPECT_TRUE(mapi.AttachedFiles.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+#include "SendTestSupport.h"
+#include "TestUtil.h"
+#include "platform/SmtpClient.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kMessage = "From: ann@example.com\r\nTo: bob@example.org\r\nSubject: test\r\n\r\nHello\r\n.dot line\r\n";
+
+SmtpClient::Account LocalAccount(int port)
+{
+    SmtpClient::Account a;
+    a.Host = QStringLiteral("127.0.0.1");
+    a.Port = port;
+    a.TimeoutSeconds = 10;
+    a.HeloName = QStringLiteral("client.test");
+    return a;
+}
+
+QString Server(int port) { return QStringLiteral("127.0.0.1:") + QString::number(port); }
+
+#define START_SINK(sink, config)                                                                                      \
+    SmtpSink sink;                                                                                                     \
+    if (!sink.Start(config))                                                                                           \
+        GTEST_SKIP() << sink.Error().toStdString();
+
+TEST(SmtpClientTest, EachAuthMechanismLogsIn)
+{
+    struct Case {
+        const char *offered;
+        SmtpClient::AuthMechanism asked;
+    } cases[] = {
+        {"PLAIN", SmtpClient::AuthMechanism::Any},   {"LOGIN", SmtpClient::AuthMechanism::Any},
+        {"CRAM-MD5", SmtpClient::AuthMechanism::Any}, {"PLAIN,LOGIN,CRAM-MD5", SmtpClient::AuthMechanism::Login},
+        {"PLAIN,LOGIN", SmtpClient::AuthMechanism::Plain},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.offered);
+        SmtpSink::Config config;
+        config.user = QStringLiteral("ann");
+        config.password = QStringLiteral("s3cret pass");
+        config.mechanisms = QString::fromLatin1(c.offered);
+        START_SINK(sink, config);
+        SmtpClient client;
+        SmtpClient::Account a = LocalAccount(sink.Port());
+        a.UseAuth = true;
+        a.UserName = QStringLiteral("ann");
+        a.Password = QStringLiteral("s3cret pass");
+        a.Mechanism = c.asked;
+        client.SetAccount(a);
+        ASSERT_TRUE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage))
+            << client.LastError().toStdString();
+        const auto messages = sink.Messages();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].login, QStringLiteral("ann"));
+        if (c.asked == SmtpClient::AuthMechanism::Any)
+            EXPECT_EQ(messages[0].mechanism, QString::fromLatin1(c.offered));
+        else
+            EXPECT_EQ(messages[0].mechanism,
+                      c.asked == SmtpClient::AuthMechanism::Login ? QStringLiteral("LOGIN") : QStringLiteral("PLAIN"));
+        EXPECT_EQ(messages[0].mailFrom, QStringLiteral("ann@example.com"));
+        // Dot stuffing is undone by the server: the line arrives as written.
+        EXPECT_TRUE(messages[0].data.contains("\r\n.dot line\r\n"));
+    }
+}
+
+TEST(SmtpClientTest, AWrongPasswordIsRefusedWithTheServerNamed)
+{
+    SmtpSink::Config config;
+    config.user = QStringLiteral("ann");
+    config.password = QStringLiteral("right");
+    START_SINK(sink, config);
+    SmtpClient client;
+    SmtpClient::Account a = LocalAccount(sink.Port());
+    a.UseAuth = true;
+    a.UserName = QStringLiteral("ann");
+    a.Password = QStringLiteral("wrong");
+    client.SetAccount(a);
+    EXPECT_FALSE(client.Connect());
+    EXPECT_TRUE(client.LastError().startsWith(QStringLiteral("The SMTP server ") + Server(sink.Port()) +
+                                              QStringLiteral(" refused the login of ann")))
+        << client.LastError().toStdString();
+    EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage));
+    EXPECT_TRUE(sink.Messages().isEmpty());
+}
+
+TEST(SmtpClientTest, TlsIsVerifiedAgainstTheTrustedCertificates)
+{
+    const TestCertificate &cert = GetTestCertificate();
+    if (!cert.ok)
+        GTEST_SKIP() << "openssl could not make a certificate";
+    for (bool implicitTls : {false, true}) {
+        SCOPED_TRACE(implicitTls ? "implicit" : "STARTTLS");
+        SmtpSink::Config config;
+        config.starttls = !implicitTls;
+        config.implicitTls = implicitTls;
+        START_SINK(sink, config);
+        SmtpClient client;
+        SmtpClient::Account a = LocalAccount(sink.Port());
+        a.Tls = implicitTls ? SmtpClient::Security::ImplicitTls : SmtpClient::Security::StartTls;
+
+        // The system's store does not know the server's certificate.
+        client.SetAccount(a);
+        EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage));
+        EXPECT_TRUE(client.LastError().contains(Server(sink.Port()))) << client.LastError().toStdString();
+        EXPECT_TRUE(client.LastError().startsWith(QStringLiteral("The certificate of the SMTP server ") +
+                                                  Server(sink.Port()) + QStringLiteral(" could not be verified")))
+            << client.LastError().toStdString();
+        EXPECT_TRUE(sink.Messages().isEmpty());
+
+        a.CaCertificatesFile = cert.certFile;
+        client.SetAccount(a);
+        ASSERT_TRUE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage))
+            << client.LastError().toStdString();
+        ASSERT_EQ(sink.Messages().size(), 1);
+        EXPECT_TRUE(sink.Messages()[0].tls);
+    }
+}
+
+TEST(SmtpClientTest, StartTlsIsRequiredWhenAsked)
+{
+    START_SINK(sink, SmtpSink::Config());
+    SmtpClient client;
+    SmtpClient::Account a = LocalAccount(sink.Port());
+    a.Tls = SmtpClient::Security::StartTls;
+    client.SetAccount(a);
+    EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage));
+    EXPECT_EQ(client.LastError(), QStringLiteral("The SMTP server ") + Server(sink.Port()) +
+                                      QStringLiteral(" does not offer a secure connection (STARTTLS)"));
+    EXPECT_TRUE(sink.Messages().isEmpty());
+}
+
+TEST(SmtpClientTest, ARunKeepsOneConnectionUntilDisconnect)
+{
+    ScriptedSmtpServer server;
+    SmtpClient client;
+    client.SetAccount(LocalAccount(server.Port()));
+    ASSERT_TRUE(client.Connect()) << client.LastError().toStdString();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage))
+            << client.LastError().toStdString();
+    EXPECT_TRUE(client.Connected());
+    client.Disconnect();
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(server.Delivered(), 3);
+    EXPECT_EQ(server.Commands().filter(QStringLiteral("MAIL FROM")).size(), 3);
+    EXPECT_EQ(server.Commands().last(), QStringLiteral("QUIT"));
+}
+
+TEST(SmtpClientTest, RefusalsAtEachStageFailWithTheServersAnswer)
+{
+    struct Case {
+        const char *name;
+        QByteArray ScriptedSmtpServer::Script::*field;
+        QByteArray reply;
+        const char *expected;
+    } cases[] = {
+        {"greeting 421", &ScriptedSmtpServer::Script::greeting, "421 4.3.2 Service not available", "421 4.3.2"},
+        {"greeting 554", &ScriptedSmtpServer::Script::greeting, "554 5.3.2 No service", "554 5.3.2"},
+        {"auth 535", &ScriptedSmtpServer::Script::auth, "535 5.7.8 Bad credentials", "refused the login"},
+        {"auth 454", &ScriptedSmtpServer::Script::auth, "454 4.7.0 Try later", "454 4.7.0"},
+        {"mail 451", &ScriptedSmtpServer::Script::mail, "451 4.3.0 Try again later", "refused the sender: 451"},
+        {"mail 550", &ScriptedSmtpServer::Script::mail, "550 5.7.1 Sender denied", "refused the sender: 550"},
+        {"rcpt 450", &ScriptedSmtpServer::Script::rcpt, "450 4.2.0 Mailbox busy", "bob@example.org (450 4.2.0"},
+        {"rcpt 550", &ScriptedSmtpServer::Script::rcpt, "550 5.1.1 No such user", "bob@example.org (550 5.1.1"},
+        {"data 451", &ScriptedSmtpServer::Script::data, "451 4.3.0 Not now", "refused the message: 451"},
+        {"data 554", &ScriptedSmtpServer::Script::data, "554 5.3.4 No thanks", "refused the message: 554"},
+        {"end 452", &ScriptedSmtpServer::Script::endOfData, "452 4.3.1 Storage full", "refused the message: 452"},
+        {"end 554", &ScriptedSmtpServer::Script::endOfData, "554 5.7.1 Spam", "refused the message: 554"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSmtpServer::Script script;
+        script.*(c.field) = c.reply;
+        ScriptedSmtpServer server(script);
+        SmtpClient client;
+        SmtpClient::Account a = LocalAccount(server.Port());
+        a.UseAuth = true;
+        a.UserName = QStringLiteral("ann");
+        a.Password = QStringLiteral("pw");
+        client.SetAccount(a);
+        EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage));
+        EXPECT_TRUE(client.LastError().contains(Server(server.Port()))) << client.LastError().toStdString();
+        EXPECT_TRUE(client.LastError().contains(QString::fromLatin1(c.expected))) << client.LastError().toStdString();
+        EXPECT_EQ(server.Delivered(), 0);
+    }
+}
+
+TEST(SmtpClientTest, ARefusedRecipientStopsTheMessageForEveryone)
+{
+    SmtpSink::Config config;
+    config.refuse << QStringLiteral("nobody@example.org") << QStringLiteral("gone@example.org");
+    START_SINK(sink, config);
+    SmtpClient client;
+    client.SetAccount(LocalAccount(sink.Port()));
+    EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"),
+                             {QStringLiteral("bob@example.org"), QStringLiteral("nobody@example.org"),
+                              QStringLiteral("carol@example.org"), QStringLiteral("gone@example.org")},
+                             kMessage));
+    ASSERT_EQ(client.RefusedRecipients().size(), 2);
+    EXPECT_TRUE(client.LastError().contains(QLatin1String("nobody@example.org (550")));
+    EXPECT_TRUE(client.LastError().contains(QLatin1String("gone@example.org (550")));
+    EXPECT_TRUE(client.LastError().endsWith(QLatin1String("the message was not sent")));
+    EXPECT_TRUE(sink.Messages().isEmpty());
+
+    // The next message goes out normally.
+    ASSERT_TRUE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage))
+        << client.LastError().toStdString();
+    EXPECT_EQ(sink.Messages().size(), 1);
+}
+
+TEST(SmtpClientTest, ADroppedConnectionOrASilentServerFailsInBoundedTime)
+{
+    {
+        ScriptedSmtpServer::Script script;
+        script.dropInData = true;
+        ScriptedSmtpServer server(script);
+        SmtpClient client;
+        client.SetAccount(LocalAccount(server.Port()));
+        EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")},
+                                 kMessage + QByteArray("line\r\n").repeated(2000)));
+        EXPECT_TRUE(client.LastError().startsWith(QStringLiteral("The connection to the SMTP server ") +
+                                                  Server(server.Port()) + QStringLiteral(" was lost")))
+            << client.LastError().toStdString();
+        EXPECT_EQ(server.Delivered(), 0);
+    }
+    {
+        ScriptedSmtpServer::Script script;
+        script.silent = true;
+        ScriptedSmtpServer server(script);
+        SmtpClient client;
+        SmtpClient::Account a = LocalAccount(server.Port());
+        a.TimeoutSeconds = 1;
+        client.SetAccount(a);
+        // The event loop keeps running while the client waits.
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage));
+        EXPECT_LT(elapsed.elapsed(), 8000);
+        EXPECT_GE(ticks, 5);
+        EXPECT_EQ(client.LastError(), QStringLiteral("The SMTP server ") + Server(server.Port()) +
+                                          QStringLiteral(" did not answer within 1 second"));
+    }
+}
+
+TEST(SmtpClientTest, AServerThatNeverConfirmsTheMessageFailsWithinTheTimeOut)
+{
+    ScriptedSmtpServer::Script script;
+    script.silentAfterData = true;
+    ScriptedSmtpServer server(script);
+    SmtpClient client;
+    SmtpClient::Account a = LocalAccount(server.Port());
+    a.TimeoutSeconds = 1;
+    client.SetAccount(a);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage));
+    EXPECT_LT(elapsed.elapsed(), 8000);
+    EXPECT_TRUE(client.LastError().contains(Server(server.Port()))) << client.LastError().toStdString();
+    EXPECT_EQ(server.Delivered(), 0);
+}
+
+TEST(SmtpClientTest, AnUnreachableServerIsNamed)
+{
+    int port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    SmtpClient client;
+    client.SetAccount(LocalAccount(port));
+    EXPECT_FALSE(client.Connect());
+    EXPECT_TRUE(client.LastError().startsWith(QStringLiteral("Could not connect to the SMTP server ") + Server(port)))
+        << client.LastError().toStdString();
+}
+
+TEST(SmtpClientTest, AddressesThatCouldInjectCommandsAreRefusedBeforeConnecting)
+{
+    ScriptedSmtpServer server;
+    SmtpClient client;
+    client.SetAccount(LocalAccount(server.Port()));
+    EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"),
+                             {QStringLiteral("bob@example.org>\r\nRCPT TO:<evil@example.net")}, kMessage));
+    EXPECT_TRUE(client.LastError().startsWith(QLatin1String("The recipient address is not valid")));
+    EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com\r\nRSET"), {QStringLiteral("bob@example.org")}, kMessage));
+    EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST(SmtpClientTest, TheDialogueIsReportedWithTheCredentialsMasked)
+{
+    ScriptedSmtpServer server;
+    SmtpClient client;
+    SmtpClient::Account a = LocalAccount(server.Port());
+    a.UseAuth = true;
+    a.UserName = QStringLiteral("ann");
+    a.Password = QStringLiteral("topsecret");
+    client.SetAccount(a);
+    QStringList lines;
+    client.OnProtocolLine = [&lines](const QString &direction, const QString &text) {
+        lines << direction + QStringLiteral(": ") + text;
+    };
+    ASSERT_TRUE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage))
+        << client.LastError().toStdString();
+    const QString all = lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QLatin1String("Sent: MAIL FROM:<ann@example.com>"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QLatin1String("Received: 250 2.0.0 OK queued")));
+    EXPECT_FALSE(all.contains(QLatin1String(QByteArray("\0ann\0topsecret", 14).toBase64())));
+    EXPECT_FALSE(all.contains(QLatin1String("topsecret")));
+}
+
+} // namespace
