@@ -362,7 +362,19 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
         // A database of an earlier version is brought to the current tables
         // (nothing is rewritten when they already match).
         logMessage(QStringLiteral("Restructure"), routine);
-        m_db.CreateOrRestructure(AllTableDefs());
+        bool differs = false;
+        for (const TableDef &def : AllTableDefs()) {
+            QStringList names;
+            for (const FieldDef &f : def.fields)
+                names << f.name;
+            differs = differs || m_db.StoredColumns(def.name) != names;
+        }
+        m_db.CreateOrRestructure(AllTableDefs(), differs ? DatabaseProgress([this](const QString &step, int pct) {
+            if (Table *t = TableByName(step))
+                QVTableRestructureProgress(t, pct);
+            return true;
+        })
+                                                         : DatabaseProgress());
 
         logMessage(QStringLiteral("OpenAllTables"), routine);
         try {
@@ -742,6 +754,12 @@ void TdmQV::QVTableRepairProgress(Table *Sender, const QString &Step, int Percen
 {
     showProgress(QStringLiteral("Repairing Database"), GetTableProgress(Sender, PercentDone),
                  QStringLiteral("Repairing %1: %2").arg(Sender ? Sender->Def().fileName : QString(), Step));
+}
+
+void TdmQV::QVTableRestructureProgress(Table *Sender, int PercentDone)
+{
+    DataModuleHost::instance().SetMainWindowCaption(
+        QStringLiteral("%1% of %2 Restructured ").arg(PercentDone).arg(Sender ? Sender->Def().fileName : QString()));
 }
 
 // ---------------------------------------------------------------------------

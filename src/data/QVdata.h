@@ -45,6 +45,8 @@ public:
     virtual QStringList CustomFieldColumns() const { return QStringList(); }
     virtual void SetCustomFieldColumns(const QStringList &names) { Q_UNUSED(names) }
     virtual void UpdateCustomFieldColumns() {}
+    // The main window's caption (restructure progress while a database is opened).
+    virtual void SetMainWindowCaption(const QString &caption) { Q_UNUSED(caption) }
     // The back-up setting of the Options dialog (1 = back up on closure) and the back-up itself.
     virtual int GetAutoBackUp() const { return 0; }
     virtual void BackUpDatabase() {}
@@ -128,6 +130,8 @@ public:
     int GetTableProgress(const Table *table, int PercentDone) const;
     void QVTableOptimizeProgress(Table *Sender, int PercentDone);
     void QVTableRepairProgress(Table *Sender, const QString &Step, int PercentDone);
+    // While an older database is brought to the current tables on open.
+    void QVTableRestructureProgress(Table *Sender, int PercentDone);
 
     bool FolderContainsDatabase(const QString &Folder);
     // Lets the user pick a folder that holds a database; empty when cancelled.

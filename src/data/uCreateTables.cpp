@@ -232,7 +232,12 @@ TableDef BayesDef()
 {
     TableDef t = T(TableNames::Bayes, "vdr_bayz.dat", "Bayes");
     t.fields << F("ResponseIndex", FT::Integer) << F("Word", FT::String, 40) << F("Count", FT::Integer);
-    t.indexes << I("ByResponseIndex", "ResponseIndex") << I("ByWord", "Word", true);
+    // ByWord carries ResponseIndex and Count after Word so that looking up the
+    // counts of a word is answered from the index alone; Word leads, so the
+    // order by ByWord is the order of the words.
+    IndexDef byWord = I("ByWord", "Word", true);
+    byWord.fields << QStringLiteral("ResponseIndex") << QStringLiteral("Count");
+    t.indexes << I("ByResponseIndex", "ResponseIndex") << byWord;
     return t;
 }
 

@@ -539,18 +539,22 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
     const bool fromInbox = dm && &Table == dm->tblInbox;
     const bool fromOutbox = dm && &Table == dm->tblOutbox;
     bool result = true;
+    QString subject;
+    QStringList to, cc, bcc;
+    int setIndex = 0;
     try {
         if (!fromInbox && !fromOutbox)
             throw EError(QStringLiteral("Table Error"));
-        const QStringList to = GetMemoLines(F(Table, "ToRecipients"));
-        const QStringList cc = GetMemoLines(F(Table, "CCRecipients"));
-        const QStringList bcc = GetMemoLines(F(Table, "BCCRecipients"));
+        subject = F(Table, "Subject").AsString();
+        to = GetMemoLines(F(Table, "ToRecipients"));
+        cc = GetMemoLines(F(Table, "CCRecipients"));
+        bcc = GetMemoLines(F(Table, "BCCRecipients"));
         const TDateTime date = F(Table, "Date").AsDateTime();
         TSmtpAddress sender;
         ReadMessageSender(Table, sender);
         TKMessage content;
         ReadMessageContent(Table, content);
-        const int setIndex = F(Table, "AttachmentSetIndex").AsInteger();
+        setIndex = F(Table, "AttachmentSetIndex").AsInteger();
         const int count = F(Table, "AttachmentCount").AsInteger();
         const int size = F(Table, "MessageSize").AsInteger();
         const int profile = F(Table, "Profile").AsInteger();
@@ -574,6 +578,15 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
         return false;
     if (!fromInbox && !fromOutbox)
         return false;
+    if (!result) {
+        // The sent message leaves the Outbox without a History record: the
+        // log keeps what it was, and its attachment files stay in place.
+        LogError(routine, QStringLiteral("A sent message could not be filed in the History and was removed from the "
+                                         "Outbox: Subject: \"%1\"; To: %2; Cc: %3; Bcc: %4; attachment set: %5")
+                              .arg(subject, to.join(QStringLiteral(", ")), cc.join(QStringLiteral(", ")),
+                                   bcc.join(QStringLiteral(", ")))
+                              .arg(setIndex));
+    }
     try {
         Table.Delete();
     } catch (const std::exception &e) {

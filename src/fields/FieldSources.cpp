@@ -1,6 +1,7 @@
 #include "fields/FieldSources.h"
 
 #include "data/QVdata.h"
+#include "fields/StoredItemNames.h"
 #include "fields/uCustomFields.h"
 #include "fields/uFields.h"
 #include "fields/uPersonalize.h"
@@ -12,9 +13,7 @@
 #include "shared/KHtmlRoutine.h"
 #include "shared/KRoutine.h"
 #include "shell/LiveSettings.h"
-
-// The main window's country guess from the top-level-domain list.
-QString GuessCountry(const QString &EmailAddress);
+#include "shell/MainServices.h"
 
 namespace {
 
@@ -29,13 +28,7 @@ Table *OpenTable(Table *TdmQV::*member)
 // Locate with the filter removed when the first try fails on a filtered table.
 bool LocateWithRetry(Table &table, const std::function<bool()> &locate, bool retry)
 {
-    if (locate())
-        return true;
-    if (retry && table.Filtered()) {
-        table.SetFiltered(false);
-        return locate();
-    }
-    return false;
+    return retry ? LocateWithFilterRetry(table, locate) : locate();
 }
 
 // "A", "A and B", "A, B and C".

@@ -23,7 +23,10 @@ struct TKProfile {
 };
 
 // The sender's contact record. The Locate calls make a contact current; the
-// readers read the current one.
+// readers read the current one. GetContactFieldText and
+// CompareConditionValues stand in for the data module's contact-field
+// services until those exist; the default source below is their only copy,
+// and other sources pass these two calls on to it.
 class FieldContactSource {
 public:
     virtual ~FieldContactSource() = default;

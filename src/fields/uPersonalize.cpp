@@ -17,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -139,19 +140,7 @@ bool CollectFields(const QString &text, bool showErrors, QStringList &fieldList,
     QVector<TokenHit> localHits;
     ScanTokens(text, tokens, hits ? *hits : localHits);
     fieldList = SortedUniqueFields(tokens);
-
-    // The conditions used in the text.
-    TConditionList conditions;
-    conditions.Parse(text);
-    for (const TCondition &c : std::as_const(conditions.Conditions))
-        fieldList.append(ConditionItemPrefix + c.Expression);
-    const bool ok = conditions.Errors.isEmpty();
-    if (!ok && showErrors)
-        Prompter::instance().Message(
-            QStringLiteral("The following errors exist in your conditional fields specification:") + CRLF + CRLF +
-                conditions.Errors.join(CRLF),
-            MsgKind::Information, mbOK);
-
+    const bool ok = GetConditionsUsedInText(fieldList, text, showErrors);
     Log(QStringLiteral("Fields: ") + fieldList.join(CRLF), QStringLiteral("GetPersonalizationFieldsUsedInMessage"));
     return ok;
 }
@@ -647,6 +636,10 @@ public:
 
     // Runs the passes; false when conditional-text errors stopped it.
     bool Run(QString &text);
+    // One replacing step over the text with the values of one pass, the
+    // message values put in at once; false (Out untouched) when the text
+    // would grow too large.
+    bool ReplaceOnce(const QString &text, const QStringList &fieldList, const TFieldValueList &values, QString &out);
     QStringList collected;
 
 private:
@@ -773,6 +766,29 @@ bool Fill::Replace(const QString &text, const QVector<TokenHit> &hits, const QSt
     }
 }
 
+bool Fill::ReplaceOnce(const QString &text, const QStringList &fieldList, const TFieldValueList &values,
+                       QString &out)
+{
+    QStringList tokens;
+    QVector<TokenHit> hits;
+    const QString source = Sanitize(text);
+    ScanTokens(source, tokens, hits);
+    // Only the tokens of the field list are replaced.
+    QSet<QString> listed;
+    for (const QString &item : fieldList)
+        if (!IsConditionToken(item))
+            listed.insert(UpperCase(StripFieldToken(item)));
+    QVector<TokenHit> wanted;
+    for (const TokenHit &hit : std::as_const(hits))
+        if (listed.contains(UpperCase(StripFieldToken(source.mid(hit.pos, hit.len)))))
+            wanted.append(hit);
+    QString next;
+    if (!Replace(source, wanted, fieldList, values, next))
+        return false;
+    out = Resolve(next);
+    return true;
+}
+
 bool Fill::Run(QString &text)
 {
     const bool ok = RunPasses(text);
@@ -844,6 +860,31 @@ const TFieldValue *TFieldValueList::Find(const QString &Name) const
 }
 
 // ---- Interfaces ---------------------------------------------------------------------------
+
+bool GetConditionsUsedInText(QStringList &FieldList, const QString &Text, bool ShowErrors)
+{
+    TConditionList conditions;
+    conditions.Parse(Text);
+    for (const TCondition &c : std::as_const(conditions.Conditions))
+        FieldList.append(ConditionItemPrefix + c.Expression);
+    const bool ok = conditions.Errors.isEmpty();
+    if (!ok && ShowErrors)
+        Prompter::instance().Message(
+            QStringLiteral("The following errors exist in your conditional fields specification:") + CRLF + CRLF +
+                conditions.Errors.join(CRLF),
+            MsgKind::Information, mbOK);
+    return ok;
+}
+
+void ReplacePersonalizationFields(const QString &Text, bool HTML, const QStringList &FieldList,
+                                  const TFieldValueList &Values, QString &OutText)
+{
+    TPersonalizeInputs inputs;
+    inputs.HTML = HTML;
+    Fill fill(inputs);
+    QString out;
+    OutText = fill.ReplaceOnce(Text, FieldList, Values, out) ? out : Text;
+}
 
 bool GetPersonalizationFieldsUsedInMessage(QStringList &FieldList, const QString &Text, bool ShowErrors)
 {

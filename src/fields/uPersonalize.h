@@ -94,6 +94,15 @@ void PersonalizeTextForMessage(const QString &Text, bool HTML, const QString &Me
 // followed by "CONDITION:" + expression for each conditional block; false
 // when the conditional text has errors (shown when ShowErrors).
 bool GetPersonalizationFieldsUsedInMessage(QStringList &FieldList, const QString &Text, bool ShowErrors);
+// Appends "CONDITION:" + expression for each conditional block of the text;
+// false when the blocks have errors (shown when ShowErrors).
+bool GetConditionsUsedInText(QStringList &FieldList, const QString &Text, bool ShowErrors);
+// One replacing step: every token of the field list found in the text by its
+// value in the list (line breaks decoded where the value was stored with
+// them), else by its default value, else removed; then the conditional
+// blocks resolved by the condition values of the list.
+void ReplacePersonalizationFields(const QString &Text, bool HTML, const QStringList &FieldList,
+                                  const TFieldValueList &Values, QString &OutText);
 // The values of the listed fields; false when a condition expression was
 // invalid and ShowErrors is set.
 bool GetPersonalizationFieldsForCurrentUser(TFieldValueList &Values, const QStringList &FieldList,

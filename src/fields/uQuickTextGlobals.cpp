@@ -2,6 +2,7 @@
 
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
+#include "fields/StoredItemNames.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -34,7 +35,6 @@ namespace {
 const QString F_Index = QStringLiteral("Index");
 const QString F_Name = QStringLiteral("Name");
 const QString F_Path = QStringLiteral("Path");
-const QString InvalidNameChars = QStringLiteral("\\/:*?\"<>|");
 const QString ItemNotFound = QStringLiteral("Unable to locate the selected Quick Text item");
 const QString AnyProduct = QStringLiteral("Any_Product");
 const QChar Backslash = QLatin1Char('\\');
@@ -252,13 +252,8 @@ QSet<QString> LowerCaseSet(const QStringList &Words)
 // Asks (again while rejected) for a valid name; false when cancelled.
 bool AskValidName(const QString &Caption, const QString &Prompt, QString &Answer)
 {
-    for (;;) {
-        if (!Prompter::instance().InputQuery(Caption, Prompt, Answer))
-            return false;
-        Answer = Trim(Answer);
-        if (ValidateQuickTextName(Answer, true))
-            return true;
-    }
+    return AskValidItemName(Caption, Prompt, Answer,
+                            [](const QString &name) { return ValidateQuickTextName(name, true); });
 }
 
 } // namespace
@@ -492,18 +487,7 @@ QString NormalizeQuickTextPath(const QString &Path)
 
 bool ValidateQuickTextName(const QString &Name, bool ShowMessage)
 {
-    const QString name = Trim(Name);
-    if (!name.isEmpty() && !ContainsAnyChar(name, InvalidNameChars))
-        return true;
-    if (ShowMessage) {
-        QStringList chars;
-        for (const QChar c : InvalidNameChars)
-            chars << QString(c);
-        MessageDlg(QStringLiteral("A Quick Text name cannot contain any of the following characters:") + CRLF
-                       + chars.join(QLatin1Char(' ')),
-                   MsgKind::Information, mbOK);
-    }
-    return false;
+    return ValidateItemName(Name, ShowMessage, QStringLiteral("Quick Text"));
 }
 
 void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath)
@@ -616,12 +600,7 @@ int GetQuickTextIndexByName(const QString &Name, bool ShowError)
     Table *t = QuickTextTable();
     if (name.isEmpty() || !t || !t->Active())
         return -1;
-    bool found = LocateFieldString(*t, F_Name, name, true);
-    if (!found && t->Filtered()) {
-        t->SetFiltered(false);
-        found = LocateFieldString(*t, F_Name, name, true);
-    }
-    if (!found) {
+    if (!LocateWithFilterRetry(*t, [&] { return LocateFieldString(*t, F_Name, name, true); })) {
         if (ShowError)
             MessageDlg(QStringLiteral("The QuickText \"%1\" could not be found").arg(name), MsgKind::Error, mbOK);
         return -1;
@@ -631,12 +610,8 @@ int GetQuickTextIndexByName(const QString &Name, bool ShowError)
 
 QString MakeUniqueQuickTextName(const QString &BaseName)
 {
-    if (BaseName.isEmpty())
-        throw EError(QStringLiteral("No Base QuickText Name"));
-    QString name = BaseName;
-    for (int n = 2; GetQuickTextIndexByName(name, false) >= 0; ++n)
-        name = QStringLiteral("%1 [%2]").arg(BaseName).arg(n);
-    return name;
+    return MakeUniqueItemName(BaseName, QStringLiteral("No Base QuickText Name"),
+                              [](const QString &name) { return GetQuickTextIndexByName(name, false); });
 }
 
 int GetQuickTextIndexByField(const TKField &Field)
@@ -646,11 +621,7 @@ int GetQuickTextIndexByField(const TKField &Field)
     if (parameter.isEmpty() || !t || !t->Active())
         return -1;
     const QString fieldName = QStringLiteral("FieldName");
-    bool found = LocateFieldString(*t, fieldName, parameter, true);
-    if (!found && t->Filtered()) {
-        t->SetFiltered(false);
-        found = LocateFieldString(*t, fieldName, parameter, true);
-    }
+    const bool found = LocateWithFilterRetry(*t, [&] { return LocateFieldString(*t, fieldName, parameter, true); });
     return found ? t->FieldByName(F_Index).AsInteger() : -1;
 }
 
@@ -782,10 +753,7 @@ int SaveQuickText(bool IsNew, int Index, const QString &Name, const QString &Des
         CancelEdit(t);
         LogError(QStringLiteral("SaveQuickText"), e);
         if (ShowErrors)
-            MessageDlg(QStringLiteral("An error was encountered %1 your Quick Text:")
-                               .arg(IsNew ? QStringLiteral("creating") : QStringLiteral("editing"))
-                           + CRLF + CRLF + ErrorMessage(e),
-                       MsgKind::Error, mbOK);
+            MessageDlg(ItemSaveErrorText(IsNew, QStringLiteral("Quick Text"), ErrorMessage(e)), MsgKind::Error, mbOK);
         return -1;
     }
 }

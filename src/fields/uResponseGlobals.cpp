@@ -2,6 +2,7 @@
 
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
+#include "fields/StoredItemNames.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -20,7 +21,6 @@ namespace {
 
 const QString F_Index = QStringLiteral("Index");
 const QString F_Name = QStringLiteral("Name");
-const QString InvalidNameChars = QStringLiteral("\\/:*?\"<>|");
 const QString StandardReplySubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
 
 // The remembered look-up. It holds only while nothing was written to the
@@ -118,12 +118,7 @@ int GetResponseIndexByName(const QString &Name, bool ShowError)
     if (CacheHolds(t) && name == g_nameCache.Record.Name)
         return g_nameCache.Record.ID;
 
-    bool found = LocateFieldString(*t, F_Name, name, true);
-    if (!found && t->Filtered()) {
-        t->SetFiltered(false);
-        found = LocateFieldString(*t, F_Name, name, true);
-    }
-    if (!found) {
+    if (!LocateWithFilterRetry(*t, [&] { return LocateFieldString(*t, F_Name, name, true); })) {
         if (ShowError)
             MessageDlg(QStringLiteral("The response \"%1\" could not be found").arg(name), MsgKind::Error, mbOK);
         return -1;
@@ -152,12 +147,7 @@ bool LocateResponseRecord(int Index)
     Table *t = ResponsesTable();
     if (!TableOpen(t))
         return false;
-    if (LocateIndex(*t, Index))
-        return true;
-    if (!t->Filtered())
-        return false;
-    t->SetFiltered(false);
-    return LocateIndex(*t, Index);
+    return LocateWithFilterRetry(*t, [&] { return LocateIndex(*t, Index); });
 }
 
 void ResetResponseNameCache()
@@ -170,12 +160,8 @@ void ResetResponseNameCache()
 
 QString MakeUniqueResponseName(const QString &BaseName)
 {
-    if (BaseName.isEmpty())
-        throw EError(QStringLiteral("No Base Response Name"));
-    QString name = BaseName;
-    for (int n = 2; GetResponseIndexByName(name, false) >= 0; ++n)
-        name = QStringLiteral("%1 [%2]").arg(BaseName).arg(n);
-    return name;
+    return MakeUniqueItemName(BaseName, QStringLiteral("No Base Response Name"),
+                              [](const QString &name) { return GetResponseIndexByName(name, false); });
 }
 
 void FillResponseNameList(QStringList &Items, bool RemoveFilter)
@@ -253,10 +239,7 @@ int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QSt
         const QString message = e.what() ? QString::fromUtf8(e.what()) : QString();
         LogError(QStringLiteral("SaveResponse"), message);
         if (ShowErrors)
-            MessageDlg(QStringLiteral("An error was encountered %1 your response:").arg(IsNew ? QStringLiteral("creating")
-                                                                                                : QStringLiteral("editing"))
-                           + CRLF + CRLF + message,
-                       MsgKind::Error, mbOK);
+            MessageDlg(ItemSaveErrorText(IsNew, QStringLiteral("response"), message), MsgKind::Error, mbOK);
         return -1;
     }
 }
@@ -274,18 +257,7 @@ void IncrementResponseUsage(int Index)
 
 bool ValidateResponseName(const QString &Name, bool ShowMessage)
 {
-    const QString name = Trim(Name);
-    if (!name.isEmpty() && !ContainsAnyChar(name, InvalidNameChars))
-        return true;
-    if (ShowMessage) {
-        QStringList chars;
-        for (const QChar c : InvalidNameChars)
-            chars << QString(c);
-        MessageDlg(QStringLiteral("A Response name cannot contain any of the following characters:") + CRLF
-                       + chars.join(QLatin1Char(' ')),
-                   MsgKind::Information, mbOK);
-    }
-    return false;
+    return ValidateItemName(Name, ShowMessage, QStringLiteral("Response"));
 }
 
 bool RenameResponse(int Index)
@@ -304,13 +276,9 @@ bool RenameResponse(int Index)
         const QString oldName = t->FieldByName(F_Name).AsString();
         const QString prompt = QStringLiteral("Specify a new name for the item, ") + oldName;
         QString answer = oldName;
-        for (;;) {
-            if (!Prompter::instance().InputQuery(QStringLiteral("Rename Response"), prompt, answer))
-                return false;
-            answer = Trim(answer);
-            if (ValidateResponseName(answer, true))
-                break;
-        }
+        if (!AskValidItemName(QStringLiteral("Rename Response"), prompt, answer,
+                              [](const QString &name) { return ValidateResponseName(name, true); }))
+            return false;
         if (SameText(answer, oldName))
             return false;
         const bool wasDefault = !oldName.isEmpty() && SameText(oldName, DefaultResponseName());

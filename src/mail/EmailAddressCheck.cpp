@@ -1,5 +1,6 @@
 #include "mail/EmailAddressCheck.h"
 #include "mail/uMailSend.h"
+#include "shell/OLQVmain.h"   // EmailErrorExceptionText, EmailErrorNoAddress
 
 #include <exception>
 
@@ -136,6 +137,18 @@ QString GetEmailAddressErrorText(int Code)
     if (Code < 0 || Code > 10)
         return QStringLiteral("Invalid error code!");
     return QString::fromLatin1(texts[Code]);
+}
+
+QString GetEmailErrorCode(int Code)
+{
+    switch (Code) {
+    case EmailErrorExceptionText:
+        return QStringLiteral("E-mail address contains Exception text as specified in Options");
+    case EmailErrorNoAddress:
+        return QStringLiteral("A valid e-mail address was not specified");
+    default:
+        return GetEmailAddressErrorText(Code);
+    }
 }
 
 QStringList GenerateAddressCorrections(const QString &Address)

@@ -29,6 +29,10 @@ constexpr int MaxEmailDomainLength = 72;
 // unexpected failure gives code -1.
 bool CheckEmailAddressSyntax(const QString &Address, int &Code, int &Position);
 QString GetEmailAddressErrorText(int Code);
+// The text of an error code of the program's address checks: the syntax
+// codes above, 101 (the address holds an exception text of the Options) and
+// 107 (no address). Needs no window.
+QString GetEmailErrorCode(int Code);
 // The candidate corrections of an address, in the order they were found.
 QStringList GenerateAddressCorrections(const QString &Address);
 // True when the address is valid or was replaced by its first valid correction.

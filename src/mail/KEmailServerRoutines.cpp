@@ -1,5 +1,6 @@
 #include "mail/KEmailServerRoutines.h"
 #include "platform/Text.h"
+#include "shared/KMailRoutine.h"
 
 QString SendMethodToName(int Code, const QString &Default)
 {
@@ -19,39 +20,9 @@ QString GetCharsetParameter(const QString &CharSet)
     return QStringLiteral("; charset=\"") + CharSet + QLatin1Char('"');
 }
 
-QString RemoveAllOccurrences(const QString &S, const QString &Sub)
-{
-    if (Sub.isEmpty())
-        return S;
-    QString result = S;
-    result.remove(Sub, Qt::CaseSensitive);
-    return result;
-}
-
-QString DeleteLeftChars(const QString &S, int N)
-{
-    if (N <= 0)
-        return S;
-    return S.mid(N);
-}
-
-QString KeepLeftChars(const QString &S, int N)
-{
-    if (N <= 0)
-        return QString();
-    return S.left(N);
-}
-
 QString CleanNamePart(const QString &S)
 {
-    QString result = Trim(S);
-    if (result.contains(QLatin1Char('@')))
-        return QString();
-    if (result.startsWith(QLatin1Char('"')))
-        result.remove(0, 1);
-    if (result.endsWith(QLatin1Char('"')))
-        result.chop(1);
-    return result;
+    return CleanDisplayName(S);
 }
 
 QString ExtractAddressPart(const QString &S)

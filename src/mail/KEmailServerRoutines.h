@@ -1,6 +1,8 @@
 #pragma once
 // Small text routines of the sending road: names of the sending methods,
 // the charset parameter of a content type, and the parts of an address text.
+// General text routines (deleting a text, dropping or keeping the first
+// characters) are the shared ones of shared/KRoutine.h.
 
 #include <QString>
 
@@ -8,14 +10,8 @@
 QString SendMethodToName(int Code, const QString &Default);
 // "; charset=" + the set in double quotes; empty for an empty set or "-".
 QString GetCharsetParameter(const QString &CharSet);
-// S with every occurrence of Sub deleted (case-sensitive).
-QString RemoveAllOccurrences(const QString &S, const QString &Sub);
-// S without its first N characters (unchanged for N <= 0).
-QString DeleteLeftChars(const QString &S, int N);
-// The first N characters of S.
-QString KeepLeftChars(const QString &S, int N);
 // Trimmed; empty when it holds "@"; one leading and one trailing double quote
-// removed.
+// removed (a name quoted by FormatNameAddress also loses its escapes).
 QString CleanNamePart(const QString &S);
 // S unchanged without "<"; else every ">" removed, everything up to and
 // including the first "<" removed, trimmed.

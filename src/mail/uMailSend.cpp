@@ -9,6 +9,7 @@
 #include "platform/Prompter.h"
 #include "platform/SmtpClient.h"
 #include "platform/Text.h"
+#include "platform/VandorApplication.h"
 #include "shared/KRoutine.h"
 #include "shell/LiveSettings.h"
 #include "shell/OLQVmain.h"
@@ -29,12 +30,7 @@ const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
 void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
 
-QString ExceptionText(const std::exception &e)
-{
-    if (const auto *v = dynamic_cast<const EVandorError *>(&e))
-        return v->message();
-    return QString::fromUtf8(e.what());
-}
+QString ExceptionText(const std::exception &e) { return VandorApplication::ExceptionMessage(&e); }
 
 // The content transfer encoding of the Options: "-" none, empty the default
 // of the body kind, any other text as it is.

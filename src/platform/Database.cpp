@@ -371,11 +371,8 @@ bool Database::endedByFailure()
     return true;
 }
 
-void Database::RaiseQueryError(const QSqlQuery &query, const QString &context)
+void Database::raiseError(int code, QString text, const QString &context)
 {
-    const QSqlError e = query.lastError();
-    const int code = CodeForSqlite(e.nativeErrorCode().toInt());
-    QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     const QString explained = ExplainCode(code);
     if (!explained.isEmpty() && !text.contains(explained, Qt::CaseInsensitive))
         text += QStringLiteral(" (") + explained + QLatin1Char(')');
@@ -384,18 +381,19 @@ void Database::RaiseQueryError(const QSqlQuery &query, const QString &context)
     throw EDatabaseError(context + QStringLiteral(": ") + text, code);
 }
 
+void Database::RaiseQueryError(const QSqlQuery &query, const QString &context)
+{
+    const QSqlError e = query.lastError();
+    raiseError(CodeForSqlite(e.nativeErrorCode().toInt()), e.databaseText().isEmpty() ? e.text() : e.databaseText(),
+               context);
+}
+
 void Database::RaiseNativeError(int rc, const QString &context)
 {
     sqlite3 *h = NativeHandle();
     const int ext = h ? sqlite3_extended_errcode(h) : rc;
-    const int code = CodeForSqlite((ext & 0xFF) == (rc & 0xFF) ? ext : rc);
-    QString text = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc));
-    const QString explained = ExplainCode(code);
-    if (!explained.isEmpty() && !text.contains(explained, Qt::CaseInsensitive))
-        text += QStringLiteral(" (") + explained + QLatin1Char(')');
-    if (endedByFailure())
-        text += QStringLiteral("; the transaction was rolled back");
-    throw EDatabaseError(context + QStringLiteral(": ") + text, code);
+    raiseError(CodeForSqlite((ext & 0xFF) == (rc & 0xFF) ? ext : rc),
+               h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc)), context);
 }
 
 sqlite3 *Database::NativeHandle() const

@@ -213,6 +213,8 @@ private:
     void refreshOpenTables();
     // After a failed statement: true when SQLite rolled back the running transaction.
     bool endedByFailure();
+    // Raises EDatabaseError with Code and Text (explained, and noting a rolled-back transaction).
+    [[noreturn]] void raiseError(int code, QString text, const QString &context);
 
     QSqlDatabase m_db;
     QString m_connectionName;

@@ -57,6 +57,30 @@ private:
     }
 
     // ---- tokens ----
+    // Reads the text quoted from position i (the opening character) up to
+    // Close; a doubled Close stands for itself when Doubled. i ends after the
+    // closing character. False when the text ends first.
+    bool readQuoted(int &i, QChar close, bool doubled, QString &value) const
+    {
+        const QString &s = m_text;
+        const int n = s.size();
+        value.clear();
+        ++i;
+        while (i < n) {
+            if (s.at(i) == close) {
+                if (doubled && i + 1 < n && s.at(i + 1) == close) {
+                    value += close;
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                return true;
+            }
+            value += s.at(i++);
+        }
+        return false;
+    }
+
     void tokenize()
     {
         const QString &s = m_text;
@@ -71,48 +95,14 @@ private:
             Token t;
             t.pos = i;
             if (c == QLatin1Char('\'')) {
-                QString v;
-                ++i;
-                bool closed = false;
-                while (i < n) {
-                    if (s.at(i) == QLatin1Char('\'')) {
-                        if (i + 1 < n && s.at(i + 1) == QLatin1Char('\'')) {
-                            v += QLatin1Char('\'');
-                            i += 2;
-                            continue;
-                        }
-                        closed = true;
-                        ++i;
-                        break;
-                    }
-                    v += s.at(i++);
-                }
-                if (!closed)
+                if (!readQuoted(i, QLatin1Char('\''), true, t.text))
                     fail(QStringLiteral("unterminated string"), t.pos);
                 t.kind = Tok::String;
-                t.text = v;
             } else if (c == QLatin1Char('"') || c == QLatin1Char('[')) {
-                const QChar close = c == QLatin1Char('"') ? QLatin1Char('"') : QLatin1Char(']');
-                QString v;
-                ++i;
-                bool closed = false;
-                while (i < n) {
-                    if (s.at(i) == close) {
-                        if (close == QLatin1Char('"') && i + 1 < n && s.at(i + 1) == QLatin1Char('"')) {
-                            v += QLatin1Char('"');
-                            i += 2;
-                            continue;
-                        }
-                        closed = true;
-                        ++i;
-                        break;
-                    }
-                    v += s.at(i++);
-                }
-                if (!closed)
-                    fail(close == QLatin1Char('"') ? QStringLiteral("unterminated quoted name") : QStringLiteral("unterminated bracketed name"), t.pos);
+                const bool quote = c == QLatin1Char('"');
+                if (!readQuoted(i, quote ? QLatin1Char('"') : QLatin1Char(']'), quote, t.text))
+                    fail(quote ? QStringLiteral("unterminated quoted name") : QStringLiteral("unterminated bracketed name"), t.pos);
                 t.kind = Tok::QuotedIdent;
-                t.text = v;
             } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())) {
                 int j = i;
                 while (j < n && s.at(j).isDigit())

@@ -39,12 +39,6 @@ inline bool IsAsciiLetter(QChar c)
 
 inline bool IsAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
-inline QChar AsciiUpper(QChar c)
-{
-    const ushort u = c.unicode();
-    return (u >= 'a' && u <= 'z') ? QChar(u - 32) : c;
-}
-
 // Locales use no-break spaces inside their patterns and am/pm texts; the
 // formats keep plain blanks so that what is written reads back.
 QString PlainSpaces(const QString &s)
@@ -292,7 +286,7 @@ public:
         while (i < n) {
             const QChar starter = format.at(i);
             ++i;
-            QChar token = AsciiUpper(starter);
+            QChar token = UpCase(starter);
             if (IsAsciiLetter(token)) {
                 // "m" right after an hour token (literals in between do not
                 // count) means minutes.
@@ -493,7 +487,7 @@ DateOrder GetDateOrder(const QString &format)
             quote = c;
             continue;
         }
-        switch (AsciiUpper(c).unicode()) {
+        switch (UpCase(c).unicode()) {
         case 'Y': return DateOrder::YMD;
         case 'M': return DateOrder::MDY;
         case 'D': return DateOrder::DMY;

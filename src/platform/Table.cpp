@@ -501,8 +501,7 @@ void Table::SetIndexName(const QString &indexName)
     m_order = order;
     if (Active() && changed) {
         // Post or drop a pending edit first, as any move would.
-        if (m_state != DataSetState::Browse)
-            m_modified ? Post() : Cancel();
+        settleEdit();
         reloadKeys(CurrentKey(), 0);
     }
 }
@@ -531,6 +530,18 @@ void Table::SetIndexFieldNames(const QString &fieldNames)
             break;
         }
     }
+    // Else an index that leads with these fields lends them its options.
+    for (int n = 0; !match && n < m_def.indexes.size(); ++n) {
+        const IndexDef &ix = m_def.indexes.at(n);
+        if (ix.fields.size() <= fields.size())
+            continue;
+        bool leads = true;
+        for (int i = 0; i < fields.size(); ++i)
+            if (!SameText(ix.fields.at(i), fields.at(i)))
+                leads = false;
+        if (leads)
+            match = &ix;
+    }
     for (const QString &f : fields) {
         const FieldDef *fd = m_def.field(f);
         if (!fd)
@@ -541,8 +552,7 @@ void Table::SetIndexFieldNames(const QString &fieldNames)
     m_indexFieldNames = fields.join(QLatin1Char(';'));
     m_order = order;
     if (Active()) {
-        if (m_state != DataSetState::Browse)
-            m_modified ? Post() : Cancel();
+        settleEdit();
         reloadKeys(CurrentKey(), 0);
     }
 }
@@ -571,8 +581,7 @@ void Table::SetFilter(const QString &filterText)
     // Setting the filter of a filtered table applies it again (also the same
     // text, whose dates or words may select other records now) and goes First.
     if (Active() && m_filtered) {
-        if (m_state != DataSetState::Browse)
-            m_modified ? Post() : Cancel();
+        settleEdit();
         reloadKeys(-1, 0);
         First();
     }
@@ -582,8 +591,8 @@ void Table::SetFiltered(bool filtered)
 {
     if (filtered == m_filtered)
         return;
-    if (Active() && m_state != DataSetState::Browse)
-        m_modified ? Post() : Cancel();
+    if (Active())
+        settleEdit();
     m_filtered = filtered;
     if (Active()) {
         reloadKeys(-1, 0);
@@ -815,6 +824,12 @@ qint64 Table::CurrentKey() const
     return m_pos >= 0 && m_pos < m_keys.size() ? m_keys.at(m_pos) : -1;
 }
 
+void Table::settleEdit()
+{
+    if (m_state != DataSetState::Browse)
+        m_modified ? Post() : Cancel();
+}
+
 void Table::setPosition(int pos, bool scrolled)
 {
     const int old = m_pos;
@@ -829,8 +844,7 @@ void Table::setPosition(int pos, bool scrolled)
 void Table::First()
 {
     requireActive("move");
-    if (m_state != DataSetState::Browse)
-        m_modified ? Post() : Cancel();
+    settleEdit();
     m_bof = true;
     m_eof = m_keys.isEmpty();
     setPosition(m_keys.isEmpty() ? -1 : 0, true);
@@ -839,8 +853,7 @@ void Table::First()
 void Table::Last()
 {
     requireActive("move");
-    if (m_state != DataSetState::Browse)
-        m_modified ? Post() : Cancel();
+    settleEdit();
     m_eof = true;
     m_bof = m_keys.isEmpty();
     setPosition(int(m_keys.size()) - 1, true);
@@ -849,8 +862,7 @@ void Table::Last()
 void Table::Next()
 {
     requireActive("move");
-    if (m_state != DataSetState::Browse)
-        m_modified ? Post() : Cancel();
+    settleEdit();
     if (m_keys.isEmpty()) {
         m_eof = m_bof = true;
         return;
@@ -867,8 +879,7 @@ void Table::Next()
 void Table::Prior()
 {
     requireActive("move");
-    if (m_state != DataSetState::Browse)
-        m_modified ? Post() : Cancel();
+    settleEdit();
     if (m_keys.isEmpty()) {
         m_eof = m_bof = true;
         return;
@@ -897,8 +908,7 @@ int Table::MoveBy(int distance)
 void Table::SetRecNo(int recNo)
 {
     requireActive("move");
-    if (m_state != DataSetState::Browse)
-        m_modified ? Post() : Cancel();
+    settleEdit();
     if (m_keys.isEmpty())
         return;
     m_eof = m_bof = false;
@@ -908,8 +918,7 @@ void Table::SetRecNo(int recNo)
 bool Table::GotoKey(qint64 key)
 {
     requireActive("move");
-    if (m_state != DataSetState::Browse)
-        m_modified ? Post() : Cancel();
+    settleEdit();
     const int pos = int(m_keys.indexOf(key));
     if (pos < 0)
         return false;
@@ -921,8 +930,7 @@ bool Table::GotoKey(qint64 key)
 bool Table::Locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
 {
     requireActive("locate");
-    if (m_state != DataSetState::Browse)
-        m_modified ? Post() : Cancel();
+    settleEdit();
     QStringList fields;
     for (const QString &f : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         if (!f.trimmed().isEmpty())
@@ -1020,8 +1028,7 @@ void Table::setState(DataSetState state)
 void Table::Append()
 {
     requireActive("append");
-    if (m_state != DataSetState::Browse)
-        m_modified ? Post() : Cancel();
+    settleEdit();
     m_editRow = Row(m_def.fields.size());
     m_changed = QVector<bool>(m_def.fields.size(), false);
     m_modified = false;
@@ -1266,8 +1273,7 @@ void Table::Delete()
 void Table::Refresh()
 {
     requireActive("refresh");
-    if (m_state != DataSetState::Browse)
-        m_modified ? Post() : Cancel();
+    settleEdit();
     const bool eof = m_eof, bof = m_bof;
     reloadKeys(CurrentKey(), m_pos);
     if (!m_keys.isEmpty()) {

@@ -137,7 +137,8 @@ public:
     // "" = primary order. Unknown names raise DbErrorField. Keeps the current record.
     void SetIndexName(const QString &indexName);
     // Orders by these fields ("A;B"); the options of a named index with the
-    // same fields are used when there is one. "" or "Index" = primary order.
+    // same fields are used when there is one, else those of an index that
+    // leads with them. "" or "Index" = primary order.
     QString IndexFieldNames() const { return m_indexFieldNames; }
     void SetIndexFieldNames(const QString &fieldNames);
 
@@ -254,6 +255,8 @@ private:
     QString orderBySql() const;
     QString whereSql(QVariantList &params) const;
     int placeOf(qint64 key, bool *passesFilter);
+    // A pending edit is posted (when a field was written) or dropped, as before any move.
+    void settleEdit();
     void setPosition(int pos, bool scrolled);
     void setState(DataSetState state);
     void notifyDataSetChanged();

@@ -10,11 +10,8 @@ const QString CRLF = QStringLiteral("\r\n");
 QString UpperCase(const QString &s)
 {
     QString r = s;
-    for (QChar &c : r) {
-        const ushort u = c.unicode();
-        if (u >= 'a' && u <= 'z')
-            c = QChar(u - 32);
-    }
+    for (QChar &c : r)
+        c = UpCase(c);
     return r;
 }
 
@@ -29,15 +26,11 @@ QString LowerCase(const QString &s)
     return r;
 }
 
-namespace {
-inline ushort up(ushort u) { return (u >= 'a' && u <= 'z') ? u - 32 : u; }
-}
-
 int CompareText(const QString &a, const QString &b)
 {
     const int n = qMin(a.size(), b.size());
     for (int i = 0; i < n; ++i) {
-        const ushort x = up(a.at(i).unicode()), y = up(b.at(i).unicode());
+        const ushort x = UpCase(a.at(i)).unicode(), y = UpCase(b.at(i)).unicode();
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -80,7 +73,7 @@ int PosText(const QString &sub, const QString &s, int from)
     const int n = sub.size();
     for (int i = from - 1; i + n <= s.size(); ++i) {
         int k = 0;
-        while (k < n && up(s.at(i + k).unicode()) == up(sub.at(k).unicode()))
+        while (k < n && UpCase(s.at(i + k)) == UpCase(sub.at(k)))
             ++k;
         if (k == n)
             return i + 1;

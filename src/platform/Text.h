@@ -7,6 +7,11 @@
 // Windows-1252 for 8-bit text, files read as UTF-8 or Windows-1252.
 
 // ASCII case: only a-z / A-Z change.
+inline QChar UpCase(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') ? QChar(char16_t(u - 32)) : c;
+}
 QString UpperCase(const QString &s);
 QString LowerCase(const QString &s);
 bool SameText(const QString &a, const QString &b);

@@ -35,16 +35,18 @@ QString VandorApplication::ExceptionMessage(const std::exception *e)
 
 void VandorApplication::HandleException(const std::exception *e)
 {
-    const ExceptionHandler handler = installedHandler();
-    if (!handler) {
-        DefaultHandleException(e);
-        return;
-    }
     // A handler that fails itself must not take the event loop down.
+    const ExceptionHandler handler = installedHandler();
+    if (handler) {
+        try {
+            handler(e);
+            return;
+        } catch (...) {
+        }
+    }
     try {
-        handler(e);
-    } catch (...) {
         DefaultHandleException(e);
+    } catch (...) {
     }
 }
 

@@ -8,7 +8,9 @@
 #include "platform/Errors.h"
 
 #include <QString>
+#include <QStringList>
 #include <exception>
+#include <functional>
 
 namespace records {
 
@@ -44,5 +46,43 @@ inline void CancelQuietly(Table *table)
 }
 
 inline const QString CRLF2 = QStringLiteral("\r\n\r\n");
+
+// The last look-up of a named record table (profiles, products): one Index
+// and its name, so that a list of names or indexes reads each record once.
+// Reset it whenever a record of the table is saved or deleted.
+class TNameIndexCache {
+public:
+    TNameIndexCache(Table *TdmQV::*TableOf, bool (TdmQV::*LocateByIndex)(qint64),
+                    bool (TdmQV::*LocateByName)(const QString &));
+    void Reset();
+    // The record's name; empty for Index <= 0, an unknown Index, a closed
+    // table or any failure. Moves the table's cursor when it reads.
+    QString Name(int Index);
+    // The record's Index; -1 for an empty or unknown name, a closed table or
+    // any failure. Moves the table's cursor when it reads.
+    int Index(const QString &Name);
+
+private:
+    Table *TdmQV::*m_table;
+    bool (TdmQV::*m_byIndex)(qint64);
+    bool (TdmQV::*m_byName)(const QString &);
+    int m_index = -1;
+    QString m_name;
+};
+
+// The parts of Text at Separator, Text read as ending with one ("a,,b" gives
+// "a", "", "b"); an empty separator gives Text as its only part.
+QStringList SeparatedParts(const QString &Text, const QString &Separator);
+// Each part of Text looked up with IndexOf; unknown ones (below 0) skipped.
+// Out gets the indexes joined by TargetSeparator, List (when given) one per
+// entry.
+void NamesToIndexes(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
+                    QString &Out, QStringList *List, const std::function<int(const QString &)> &IndexOf);
+// Each part of Text read as a number (-1 when none) and looked up with
+// NameOf; empty names skipped. Out gets the names joined by TargetSeparator.
+void IndexesToNames(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
+                    QString &Out, QStringList *List, const std::function<QString(int)> &NameOf);
+// True for an empty stored list or one that holds "/" + Index + "/".
+bool IsIndexInStoredList(int Index, const QString &List);
 
 } // namespace records

@@ -2,6 +2,7 @@
 
 #include "data/KDBUtils.h"
 #include "fields/uCustomFields.h"
+#include "mail/EmailAddressCheck.h"   // GetEmailErrorCode
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/Hourglass.h"
@@ -12,7 +13,7 @@
 #include "shared/KFileRoutine.h"
 #include "shared/KRoutine.h"
 #include "shell/LiveSettings.h"
-#include "shell/OLQVmain.h"   // CheckEmailAddress, GuessCountry, the address-check texts
+#include "shell/MainServices.h"   // CheckEmailAddress, GuessCountry
 #include "shell/ShellInterfaces.h"
 
 using namespace records;
@@ -28,14 +29,6 @@ const QString AddressFields[5] = {QStringLiteral("Email"), QStringLiteral("Email
                                   QStringLiteral("Email4"), QStringLiteral("Email5")};
 
 Table &Contacts() { return *DM().tblContacts; }
-
-// The text of an address-check error code.
-QString EmailErrorText(int Code)
-{
-    if (frmmain)
-        return frmmain->GetEmailErrorCode(Code);
-    return MailServices::instance().GetEmailAddressErrorText(Code);
-}
 
 bool FindByAddress(Table &t, const QString &Address)
 {
@@ -305,7 +298,7 @@ bool ChangeEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New, bool I
     if (Interactive) {
         int code = 0;
         if (!CheckEmailAddress(New, Options().GetCheckAddressesValid(), true, code)) {
-            const QString error = EmailErrorText(code);
+            const QString error = GetEmailErrorCode(code);
             if (MessageDlg(QStringLiteral("The specified e-mail address, ") + New.Address
                                + QStringLiteral(", does not appear to be valid:") + CRLF2 + error + CRLF2
                                + QStringLiteral("Are you sure you want to use it?"),

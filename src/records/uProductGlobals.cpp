@@ -26,7 +26,7 @@ const QString F_Description = QStringLiteral("Description");
 const QString F_ImageFilename = QStringLiteral("ImageFilename");
 const QString ExampleProductName = QStringLiteral("Widget");
 
-TIntegerStringRecord g_cache{-1, QString()};
+TNameIndexCache g_cache(&TdmQV::tblProducts, &TdmQV::LocateProductByIndex, &TdmQV::LocateProductByName);
 
 // The Products table in Index order.
 Table &Products()
@@ -35,22 +35,6 @@ Table &Products()
     if (!t.IndexName().isEmpty() || !t.IndexFieldNames().isEmpty())
         t.SetIndexName(QString());
     return t;
-}
-
-QStringList SeparatedParts(const QString &Text, const QString &Separator)
-{
-    QStringList parts;
-    if (Separator.isEmpty()) {
-        parts << Text;
-        return parts;
-    }
-    QString text = Text + Separator;
-    int at;
-    while ((at = text.indexOf(Separator)) >= 0) {
-        parts << text.left(at);
-        text.remove(0, at + Separator.size());
-    }
-    return parts;
 }
 
 // "A", "A and B", "A, B and C".
@@ -172,45 +156,13 @@ bool EditProduct(int Index) { return EditProductRecord(Index, false, QString());
 // ---------------------------------------------------------------------------
 // Look-ups
 
-void ResetProductCache() { g_cache = TIntegerStringRecord{-1, QString()}; }
+void ResetProductCache() { g_cache.Reset(); }
 
-QString GetProductName(int Index)
-{
-    if (Index <= 0)
-        return QString();
-    if (Index == g_cache.ID && !g_cache.Name.isEmpty())
-        return g_cache.Name;
-    QString name;
-    try {
-        TdmQV &dm = DM();
-        if (dm.tblProducts->Active() && dm.LocateProductByIndex(Index))
-            name = dm.tblProducts->FieldByName(F_Name).AsString();
-    } catch (const std::exception &) {
-        name.clear();
-    }
-    g_cache = TIntegerStringRecord{Index, name};
-    return name;
-}
+QString GetProductName(int Index) { return g_cache.Name(Index); }
 
 void GetProductName(int Index, QString &Name) { Name = GetProductName(Index); }
 
-int GetProductIndex(const QString &Name)
-{
-    if (Name.isEmpty())
-        return -1;
-    if (Name == g_cache.Name && g_cache.ID >= 0)
-        return g_cache.ID;
-    int index = -1;
-    try {
-        TdmQV &dm = DM();
-        if (dm.tblProducts->Active() && dm.LocateProductByName(Name))
-            index = dm.tblProducts->FieldByName(F_Index).AsInteger();
-    } catch (const std::exception &) {
-        index = -1;
-    }
-    g_cache = TIntegerStringRecord{index, Name};
-    return index;
-}
+int GetProductIndex(const QString &Name) { return g_cache.Index(Name); }
 
 void GetProductList(QStringList &List, bool Names)
 {
@@ -265,49 +217,30 @@ QString DetectProducts(const QString &Text)
 void ProductNamesToIndexes(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
                            QString &Out, QStringList *List)
 {
-    Out.clear();
-    if (List)
-        List->clear();
     if (Text == AnyProductText) {
         Out = Text;
+        if (List)
+            List->clear();
         return;
     }
-    int added = 0;
-    for (const QString &part : SeparatedParts(Text, SourceSeparator)) {
-        const int index = GetProductIndex(part);
-        if (index < 0)
-            continue;
-        if (List)
-            List->append(IntToStr(index));
-        Out += (added++ > 0 ? TargetSeparator : QString()) + IntToStr(index);
-    }
+    NamesToIndexes(Text, SourceSeparator, TargetSeparator, Out, List,
+                   [](const QString &Name) { return GetProductIndex(Name); });
 }
 
 void ProductIndexesToNames(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
                            QString &Out, QStringList *List)
 {
-    Out.clear();
-    if (List)
-        List->clear();
     if (Text == AnyProductText) {
         Out = Text;
+        if (List)
+            List->clear();
         return;
     }
-    int added = 0;
-    for (const QString &part : SeparatedParts(Text, SourceSeparator)) {
-        const QString name = GetProductName(StrToIntDef(Trim(part), -1));
-        if (name.isEmpty())
-            continue;
-        if (List)
-            List->append(name);
-        Out += (added++ > 0 ? TargetSeparator : QString()) + name;
-    }
+    IndexesToNames(Text, SourceSeparator, TargetSeparator, Out, List,
+                   [](int Index) { return GetProductName(Index); });
 }
 
-bool IsProductInList(int Index, const QString &List)
-{
-    return List.isEmpty() || List.contains(QLatin1Char('/') + IntToStr(Index) + QLatin1Char('/'));
-}
+bool IsProductInList(int Index, const QString &List) { return IsIndexInStoredList(Index, List); }
 
 // ---------------------------------------------------------------------------
 // Field texts

@@ -24,7 +24,7 @@ const QString F_CustomFields = QStringLiteral("CustomFields");
 const QString ByPriority = QStringLiteral("ByPriority");
 
 // The last look-up: Index and name.
-TIntegerStringRecord g_cache{-1, QString()};
+TNameIndexCache g_cache(&TdmQV::tblProfiles, &TdmQV::LocateProfileByIndex, &TdmQV::LocateProfileByName);
 
 // The Profiles table in priority order.
 Table &Profiles()
@@ -41,23 +41,6 @@ TSmtpAddress SenderOfCurrent(Table &t)
     a.Name = t.FieldByName(F_FullName).AsString();
     a.Address = t.FieldByName(F_Email).AsString();
     return a;
-}
-
-// Splits Text at Separator into its parts (Text is read as ending with one).
-QStringList SeparatedParts(const QString &Text, const QString &Separator)
-{
-    QStringList parts;
-    if (Separator.isEmpty()) {
-        parts << Text;
-        return parts;
-    }
-    QString text = Text + Separator;
-    int at;
-    while ((at = text.indexOf(Separator)) >= 0) {
-        parts << text.left(at);
-        text.remove(0, at + Separator.size());
-    }
-    return parts;
 }
 
 } // namespace
@@ -164,45 +147,13 @@ bool EditProfile(int Index) { return ShowProfileDialog(Index, false); }
 // ---------------------------------------------------------------------------
 // Look-ups
 
-void ResetProfileCache() { g_cache = TIntegerStringRecord{-1, QString()}; }
+void ResetProfileCache() { g_cache.Reset(); }
 
-QString GetProfileName(int Index)
-{
-    if (Index <= 0)
-        return QString();
-    if (Index == g_cache.ID && !g_cache.Name.isEmpty())
-        return g_cache.Name;
-    QString name;
-    try {
-        TdmQV &dm = DM();
-        if (dm.tblProfiles->Active() && dm.LocateProfileByIndex(Index))
-            name = dm.tblProfiles->FieldByName(F_Name).AsString();
-    } catch (const std::exception &) {
-        name.clear();
-    }
-    g_cache = TIntegerStringRecord{Index, name};
-    return name;
-}
+QString GetProfileName(int Index) { return g_cache.Name(Index); }
 
 void GetProfileName(int Index, QString &Name) { Name = GetProfileName(Index); }
 
-int GetProfileIndex(const QString &Name)
-{
-    if (Name.isEmpty())
-        return -1;
-    if (Name == g_cache.Name && g_cache.ID >= 0)
-        return g_cache.ID;
-    int index = -1;
-    try {
-        TdmQV &dm = DM();
-        if (dm.tblProfiles->Active() && dm.LocateProfileByName(Name))
-            index = dm.tblProfiles->FieldByName(F_Index).AsInteger();
-    } catch (const std::exception &) {
-        index = -1;
-    }
-    g_cache = TIntegerStringRecord{index, Name};
-    return index;
-}
+int GetProfileIndex(const QString &Name) { return g_cache.Index(Name); }
 
 void GetProfileIndexList(QStringList &List)
 {
@@ -245,10 +196,7 @@ void SetProfilePriority(int Index, int Priority)
     }
 }
 
-bool IsProfileInList(int Index, const QString &List)
-{
-    return List.isEmpty() || List.contains(QLatin1Char('/') + IntToStr(Index) + QLatin1Char('/'));
-}
+bool IsProfileInList(int Index, const QString &List) { return IsIndexInStoredList(Index, List); }
 
 TSmtpAddress GetProfileSenderAddress(int Profile, bool FirstValidWhenNone)
 {
@@ -331,35 +279,15 @@ QString GetProfileSignature(const TKProfile &Profile, bool HTML)
 void ProfileNamesToIndexes(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
                            QString &Out, QStringList *List)
 {
-    Out.clear();
-    if (List)
-        List->clear();
-    int added = 0;
-    for (const QString &part : SeparatedParts(Text, SourceSeparator)) {
-        const int index = GetProfileIndex(part);
-        if (index < 0)
-            continue;
-        if (List)
-            List->append(IntToStr(index));
-        Out += (added++ > 0 ? TargetSeparator : QString()) + IntToStr(index);
-    }
+    NamesToIndexes(Text, SourceSeparator, TargetSeparator, Out, List,
+                   [](const QString &Name) { return GetProfileIndex(Name); });
 }
 
 void ProfileIndexesToNames(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
                            QString &Out, QStringList *List)
 {
-    Out.clear();
-    if (List)
-        List->clear();
-    int added = 0;
-    for (const QString &part : SeparatedParts(Text, SourceSeparator)) {
-        const QString name = GetProfileName(StrToIntDef(Trim(part), -1));
-        if (name.isEmpty())
-            continue;
-        if (List)
-            List->append(name);
-        Out += (added++ > 0 ? TargetSeparator : QString()) + name;
-    }
+    IndexesToNames(Text, SourceSeparator, TargetSeparator, Out, List,
+                   [](int Index) { return GetProfileName(Index); });
 }
 
 // ---------------------------------------------------------------------------

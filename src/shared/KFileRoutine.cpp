@@ -52,11 +52,13 @@ int ExtensionDot(const QString &path)
     return dot > slash ? dot : -1;
 }
 
-QString ExtractFileExt(const QString &path)
+// The path split before its extension: Base (folder and name) and Ext (with
+// its dot, or empty).
+void SplitExtension(const QString &path, QString &base, QString &ext)
 {
-    const QString p = Folders::NormalizePath(path);
-    const int dot = ExtensionDot(p);
-    return dot >= 0 ? p.mid(dot) : QString();
+    const int dot = ExtensionDot(path);
+    base = dot >= 0 ? path.left(dot) : path;
+    ext = dot >= 0 ? path.mid(dot) : QString();
 }
 
 // A glob for QDir from a mask in the stored form; "*.*" means every name.
@@ -201,12 +203,24 @@ bool SameFolder(const QString &A, const QString &B)
 
 QString ExtractFileNameOnly(const QString &FileName)
 {
-    const QString p = Folders::NormalizePath(FileName);
-    QString name = p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+    QString name = ExtractFileName(FileName);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         name.truncate(dot);
     return name;
+}
+
+QString ExtractFileName(const QString &FileName)
+{
+    const QString p = Folders::NormalizePath(FileName);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString ExtractFileExt(const QString &FileName)
+{
+    const QString p = Folders::NormalizePath(FileName);
+    const int dot = ExtensionDot(p);
+    return dot >= 0 ? p.mid(dot) : QString();
 }
 
 QString GetFullPath(const QString &FileName)
@@ -278,9 +292,8 @@ QString RemoveInvalidFileNameChars(const QString &Name, bool AlsoApostrophe)
 QString MakeUniqueFileName(const QString &FileName, const QString &Separator, int PadWidth)
 {
     const QString file = Folders::NormalizePath(FileName);
-    const int dot = ExtensionDot(file);
-    const QString base = dot >= 0 ? file.left(dot) : file;
-    const QString ext = dot >= 0 ? file.mid(dot) : QString();
+    QString base, ext;
+    SplitExtension(file, base, ext);
 
     const int maxTries = 20000000;
     QString candidate = file;
@@ -302,10 +315,8 @@ QString MakeUniqueFileName(const QString &FileName, const QString &Separator, in
 
 QString MakeDatedFileName(const QString &FileName, const QString &Separator, TDateTime DateTime)
 {
-    const QString file = Folders::NormalizePath(FileName);
-    const int dot = ExtensionDot(file);
-    const QString base = dot >= 0 ? file.left(dot) : file;
-    const QString ext = dot >= 0 ? file.mid(dot) : QString();
+    QString base, ext;
+    SplitExtension(Folders::NormalizePath(FileName), base, ext);
     const QString dated = base + Separator + FormatDateTime(QStringLiteral("yyyy-mm-dd"), DateTime) + Separator +
                           FormatDateTime(QStringLiteral("hh\"-\"nn\"-\"ss"), DateTime) + ext;
     return MakeUniqueFileName(dated, Separator, 0);
@@ -313,9 +324,7 @@ QString MakeDatedFileName(const QString &FileName, const QString &Separator, TDa
 
 QString GetTempFileNameFor(const QString &FileName)
 {
-    const QString file = Folders::NormalizePath(FileName);
-    return MakeUniqueFileName(GetTempFolder() + file.mid(file.lastIndexOf(QLatin1Char('/')) + 1),
-                              QStringLiteral("_"), 0);
+    return MakeUniqueFileName(GetTempFolder() + ExtractFileName(FileName), QStringLiteral("_"), 0);
 }
 
 QString CreateDatedTempFolder(const QString &Prefix, bool ShowErrors)
@@ -550,9 +559,8 @@ bool AppendToLogFile(const QString &FileName, const QString &Line, bool Overwrit
     if (maxMB > 0 && GetFileSize64(path) > qint64(maxMB) * 1048576) {
         QString archive = CleanPath(ArchiveName);
         if (archive.isEmpty()) {
-            const int dot = ExtensionDot(path);
-            const QString base = dot >= 0 ? path.left(dot) : path;
-            const QString ext = dot >= 0 ? path.mid(dot) : QString();
+            QString base, ext;
+            SplitExtension(path, base, ext);
             archive = base + QLatin1Char('-') + FormatDateTime(QStringLiteral("yyyy-mm-dd"), Date()) + ext;
         }
         QFile::rename(path, MakeUniqueFileName(archive, QStringLiteral("_"), 0));

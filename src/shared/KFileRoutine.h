@@ -53,6 +53,11 @@ QString GetLastFolderName(const QString &Folder);
 bool SameFolder(const QString &A, const QString &B);
 // The file name without folder and extension (the last "." and what follows).
 QString ExtractFileNameOnly(const QString &FileName);
+// The file name without its folder ("/" or "\" ends the folder).
+QString ExtractFileName(const QString &FileName);
+// The extension of the file name with its dot; empty when it has none (a dot
+// in a folder name does not count).
+QString ExtractFileExt(const QString &FileName);
 // The absolute, cleaned path; the input unchanged when it is empty.
 QString GetFullPath(const QString &FileName);
 // The temporary folder, ending in "/".

@@ -157,13 +157,10 @@ void TKLogFile::RollOver()
 {
     CloseLog(true);
     const QString path = Folders::NormalizePath(FFilename);
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash >= 0 ? path.left(slash + 1) : QString();
-    const QString fileName = path.mid(slash + 1);
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot >= 0 ? fileName.mid(dot) : QString();
-    const QString archive = MakeUniqueFileName(
-        AddTrailingBackslash(folder) + ExtractFileNameOnly(path) + FormatDateTime(QStringLiteral("-yyyy-mm-dd"), Now()) + ext,
-        QStringLiteral("_"), 0);
+    const QString folder = path.left(path.size() - ExtractFileName(path).size());
+    const QString archive = MakeUniqueFileName(AddTrailingBackslash(folder) + ExtractFileNameOnly(path) +
+                                                   FormatDateTime(QStringLiteral("-yyyy-mm-dd"), Now()) +
+                                                   ExtractFileExt(path),
+                                               QStringLiteral("_"), 0);
     QFile::rename(path, archive);
 }

@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 #include "platform/FormatSettings.h"
 #include "platform/Text.h"
+#include "shared/kStringListUtils.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -177,7 +178,7 @@ QString CapitalizeWords(const QString &S)
     QString r = LowerCase(S);
     for (int i = 0; i < r.size(); ++i) {
         if (i == 0 || S.at(i - 1) == QLatin1Char(' ') || S.at(i - 1) == QLatin1Char('-'))
-            r[i] = UpperCase(QString(r.at(i))).at(0);
+            r[i] = UpCase(r.at(i));
     }
     return r;
 }
@@ -312,82 +313,15 @@ void SplitByString(QStringList &List, const QString &Text, const QString &Separa
     }
 }
 
-namespace {
-inline bool IsBlankChar(QChar c) { return c.unicode() <= 32; }
-
-// Reads a comma text: items separated by commas or blanks outside quotes; a
-// quoted item loses its quotes and its doubled inner quotes become one; a comma
-// at the very end adds an empty item.
-QStringList CommaTextToList(const QString &Text)
+// The comma-text form is the delimited-text form with "," and double quotes.
+QString CommaTextToLines(const QString &Text)
 {
     QStringList list;
-    const int n = Text.size();
-    int i = 0;
-    while (i < n && IsBlankChar(Text.at(i)))
-        ++i;
-    while (i < n) {
-        QString item;
-        if (Text.at(i) == kQuote) {
-            ++i;
-            while (i < n) {
-                if (Text.at(i) == kQuote) {
-                    if (i + 1 < n && Text.at(i + 1) == kQuote) {
-                        item += kQuote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += Text.at(i++);
-            }
-        } else {
-            const int start = i;
-            while (i < n && !IsBlankChar(Text.at(i)) && Text.at(i) != QLatin1Char(','))
-                ++i;
-            item = Text.mid(start, i - start);
-        }
-        list.append(item);
-        while (i < n && IsBlankChar(Text.at(i)))
-            ++i;
-        if (i < n && Text.at(i) == QLatin1Char(',')) {
-            if (i + 1 == n)
-                list.append(QString());
-            do
-                ++i;
-            while (i < n && IsBlankChar(Text.at(i)));
-        }
-    }
-    return list;
+    SetDelimitedTextWith(list, QLatin1Char(','), Text);
+    return JoinLinesCRLF(list);
 }
 
-QString ListToCommaText(const QStringList &List)
-{
-    if (List.size() == 1 && List.first().isEmpty())
-        return QStringLiteral("\"\"");
-    QStringList parts;
-    for (const QString &s : List) {
-        bool quote = false;
-        for (const QChar c : s)
-            if (IsBlankChar(c) || c == kQuote || c == QLatin1Char(',')) {
-                quote = true;
-                break;
-            }
-        if (quote) {
-            QString q = s;
-            q.replace(kQuote, QStringLiteral("\"\""));
-            parts.append(kQuote + q + kQuote);
-        } else {
-            parts.append(s);
-        }
-    }
-    return parts.join(QLatin1Char(','));
-}
-}
-
-QString CommaTextToLines(const QString &Text) { return JoinLinesCRLF(CommaTextToList(Text)); }
-
-QString LinesToCommaText(const QString &Text) { return ListToCommaText(SplitLines(Text)); }
+QString LinesToCommaText(const QString &Text) { return GetDelimitedTextWith(SplitLines(Text), QLatin1Char(',')); }
 
 // ---- Conversions ------------------------------------------------------------
 
@@ -866,27 +800,35 @@ const QMetaObject *SafeClassType(const QObject *Obj)
     }
 }
 
-QString ShortenTextToWidth(const QFontMetrics &Canvas, const QString &Text, int MaxWidth)
+namespace {
+// The longest start of Text that fits in MaxWidth with "..." after it; Text
+// itself when it fits whole (Fits set).
+QString FitBeforeEllipsis(const QFontMetrics &fm, const QString &Text, int MaxWidth, bool &Fits)
 {
-    if (Canvas.horizontalAdvance(Text) <= MaxWidth)
+    Fits = fm.horizontalAdvance(Text) <= MaxWidth;
+    if (Fits)
         return Text;
     QString t = Text;
-    while (!t.isEmpty() && Canvas.horizontalAdvance(t + kEllipsis) > MaxWidth)
+    while (!t.isEmpty() && fm.horizontalAdvance(t + kEllipsis) > MaxWidth)
         t.chop(1);
-    return TrimCharsRight(t, BlankCommaDotChars) + kEllipsis;
+    return t;
+}
+}
+
+QString ShortenTextToWidth(const QFontMetrics &Canvas, const QString &Text, int MaxWidth)
+{
+    bool fits = false;
+    const QString t = FitBeforeEllipsis(Canvas, Text, MaxWidth, fits);
+    return fits ? t : TrimCharsRight(t, BlankCommaDotChars) + kEllipsis;
 }
 
 QString ShortenTextToWindow(QWidget *Window, const QString &Text, int MaxWidth)
 {
     if (Text.isEmpty() || !Window)
         return Text;
-    const QFontMetrics fm = Window->fontMetrics();
-    if (fm.horizontalAdvance(Text) <= MaxWidth)
-        return Text;
-    QString t = Text;
-    while (!t.isEmpty() && fm.horizontalAdvance(t + kEllipsis) > MaxWidth)
-        t.chop(1);
-    return t + kEllipsis;
+    bool fits = false;
+    const QString t = FitBeforeEllipsis(Window->fontMetrics(), Text, MaxWidth, fits);
+    return fits ? t : t + kEllipsis;
 }
 
 int TextWidthInDC(const QFontMetrics &DC, const QString &Text) { return DC.horizontalAdvance(Text); }

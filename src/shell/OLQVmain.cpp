@@ -2,6 +2,7 @@
 #include "fields/FieldEngineInstall.h"
 #include "fields/uBayesGlobals.h"
 #include "fields/uCustomFields.h"
+#include "data/QVdataServices.h"
 #include "mail/EmailAddressCheck.h"
 #include "mail/uMailSend.h"
 #include "shell/uAutomation.h"
@@ -41,17 +42,6 @@
 #include <QTimer>
 #include <QUrl>
 
-// The program's built-in resources live in the static library; referencing
-// their initialiser keeps them linked in.
-static void InitProgramResources()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(resources);
-        return true;
-    }();
-    Q_UNUSED(done)
-}
-
 Tfrmmain *frmmain = nullptr;
 bool TrayTransition = false;
 bool ExitRequested = false;
@@ -64,144 +54,12 @@ const QString AppTitle = QStringLiteral("Vandor Relay");
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 const QString WelcomePage = QStringLiteral("Welcome.html");
 
-QString ExceptionText(const std::exception &e)
-{
-    if (auto v = dynamic_cast<const EVandorError *>(&e))
-        return v->message();
-    return QString::fromUtf8(e.what());
-}
+QString ExceptionText(const std::exception &e) { return VandorApplication::ExceptionMessage(&e); }
 
-// The lines of TLDList.ddt, read once.
-const IniFile &TldList()
-{
-    static IniFile ini;
-    static bool loaded = false;
-    if (!loaded) {
-        QString text;
-        if (ReadProgramFile(QStringLiteral("TLDList.ddt"), text)) {
-            ini.SetText(text);
-            loaded = true;
-        }
-    }
-    return ini;
-}
 }
 
 // ---------------------------------------------------------------------------
-// Folders and program files
-
-QString GetDebugLogFolder() { return Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)); }
-
-QString GetHelpFolder()
-{
-    const QString onDisk = Folders::ResourcesFolder() + QStringLiteral("help/");
-    if (QFileInfo(onDisk + WelcomePage).isFile())
-        return onDisk;
-    InitProgramResources();
-    // The built-in pages, copied where a browser can open them.
-    const QString copy = Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)) + QStringLiteral("Help/");
-    QDir().mkpath(copy);
-    QDirIterator it(QStringLiteral(":/help"), QDir::Files);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = copy + it.fileName();
-        QFile in(source);
-        if (!in.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray data = in.readAll();
-        QFile existing(target);
-        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == data)
-            continue;
-        existing.close();
-        WriteBinaryFile(target, data);
-    }
-    return copy;
-}
-
-bool ReadProgramFile(const QString &fileName, QString &text)
-{
-    const QString onDisk = Folders::ResourcesFolder() + fileName;
-    if (QFileInfo::exists(onDisk))
-        return ReadTextFile(onDisk, text);
-    InitProgramResources();
-    return ReadTextFile(QStringLiteral(":/") + fileName, text);
-}
-
-// ---------------------------------------------------------------------------
-// Address checks
-
-bool ValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode)
-{
-    bool result = true;
-    ErrorCode = 0;
-    const QString address = Address.Address;
-    try {
-        const QString invalid = QStringLiteral("Invalid Email: \"") + address + QLatin1Char('"');
-        if (FullCheck) {
-            int position = 0;
-            if (!MailServices::instance().CheckEmailAddressSyntax(address, ErrorCode, position))
-                throw EError(invalid);
-        } else if (Pos(QStringLiteral("@"), address) < 2) {
-            ErrorCode = EmailErrorNoAddress;
-            throw EError(invalid);
-        }
-        if (CheckExceptions) {
-            for (const QString &line : Options().lbxExceptions) {
-                if (!line.isEmpty() && address.contains(line, Qt::CaseSensitive)) {
-                    ErrorCode = EmailErrorExceptionText;
-                    throw EError(QStringLiteral("Email contains exception text"));
-                }
-            }
-        }
-    } catch (...) {
-        result = false;
-    }
-    return result;
-}
-
-bool IsValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions)
-{
-    int code = 0;
-    return ValidEmailAddress(Address, FullCheck, CheckExceptions, code);
-}
-
-bool CheckWildcardEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions)
-{
-    TSmtpAddress judged = Address;
-    if (judged.Address.startsWith(QLatin1Char('*'))) {
-        int stars = 0;
-        while (stars < judged.Address.size() && judged.Address.at(stars) == QLatin1Char('*'))
-            ++stars;
-        judged.Address = QStringLiteral("OK") + judged.Address.mid(stars);
-    }
-    int code = 0;
-    return ValidEmailAddress(judged, FullCheck, CheckExceptions, code);
-}
-
-bool CheckEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode)
-{
-    return ValidEmailAddress(Address, FullCheck, CheckExceptions, ErrorCode);
-}
-
-void GetDefaultSenderAddress(TSmtpAddress &Address) { Address = Options().DefaultEmailAddress; }
-
-// ---------------------------------------------------------------------------
-// Country guess and help
-
-QString GuessCountry(const QString &EmailAddress)
-{
-    QString result;
-    try {
-        const QString domain = ExtractLastDotPart(EmailAddress);
-        if (!domain.isEmpty())
-            result = TldList().ReadString(QStringLiteral("TLD_List"), UpperCase(domain), QString());
-    } catch (const std::exception &e) {
-        AppServices::instance().AddToDebugLog(QStringLiteral("ERROR: ") + ExceptionText(e),
-                                              QStringLiteral("GuessCountry"));
-        result.clear();
-    }
-    return result;
-}
+// Help
 
 void ShowHelpTopic(QWidget *OwnerWindow, const QString &Topic)
 {
@@ -507,9 +365,8 @@ void Tfrmmain::CreatedmMailSend()
 {
     const QString routine = QStringLiteral("CreatedmMailSend");
     AddToDebugLog(QStringLiteral("start"), routine);
-    MailServices &mail = MailServices::instance();
-    if (!mail.MailSendModuleExists()) {
-        mail.CreateMailSendModule();
+    if (!MailSendModuleExists()) {
+        CreateMailSendModule();
         AddToDebugLog(QStringLiteral("Created dmMailSend"), routine);
         AddToDebugLog(QStringLiteral("end"), routine);
     }
@@ -621,7 +478,13 @@ void Tfrmmain::LoadEntries(bool FirstLoad)
     ::LoadEntries(SettingsFolder(), Options(), m_settingsState, FirstLoad, *this);
 }
 
-void Tfrmmain::SaveEntries() { ::SaveEntries(SettingsFolder(), Options(), m_settingsState, *this); }
+void Tfrmmain::SaveEntries()
+{
+    // The default response may have changed in the data module since loading.
+    if (dmQV && m_settingsState.SettingsSaveable)
+        Options().DefaultResponse = dmQV->DefaultResponseName;
+    ::SaveEntries(SettingsFolder(), Options(), m_settingsState, *this);
+}
 
 void Tfrmmain::RestoreToolbarPositions()
 {
@@ -656,8 +519,12 @@ void Tfrmmain::CreateDefaultProfile(const TSmtpAddress &sender, const QString &s
 
 void Tfrmmain::UpdateDefaultResponseName(const QString &name)
 {
-    Q_UNUSED(name)
-    NotAvailableYet(QStringLiteral("UpdateDefaultResponseName"));
+    // The data module holds the name and checks it against its responses.
+    if (!dmQV)
+        return;
+    dmQV->DefaultResponseName = name;
+    dmQV->UpdateDefaultResponseName();
+    Options().DefaultResponse = dmQV->DefaultResponseName;
 }
 
 int Tfrmmain::GetAutoBackUp() const { return Options().GetAutoBackUp(); }
@@ -1009,6 +876,7 @@ bool Tfrmmain::_PendingMessagesInOutbox()
             outbox->SetFiltered(false);
         const int count = outbox->RecordCount();
         AddToDebugLog(QStringLiteral("tblMailSched.recordcount=") + QString::number(count), routine);
+        OutboxCount = count;
         return count > 0;
     } catch (const std::exception &e) {
         AddToDebugLog(QStringLiteral("Error: ") + ExceptionText(e), routine);

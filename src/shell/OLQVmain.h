@@ -3,6 +3,7 @@
 #include "platform/AppServices.h"
 #include "platform/Hourglass.h"
 #include "shared/KMailRoutine.h"
+#include "shell/MainServices.h"
 #include "shell/SettingsFile.h"
 #include <memory>
 #include <QMainWindow>
@@ -32,38 +33,6 @@ extern const QString ProductDescription;
 // Name of the debug log file in the debug log folder.
 extern const QString DebugLogFileName; // "VandorRelayDebugLog.txt"
 
-// ---- Folders ------------------------------------------------------------------
-
-// The folder of the debug log: the per-user data folder (ends with "/").
-QString GetDebugLogFolder();
-// The folder of the local help pages (ends with "/"): the resources' "help"
-// folder when it is there, else the built-in pages copied into the per-user
-// data folder's "Help" folder.
-QString GetHelpFolder();
-// Reads a read-only list file delivered with the program: from the resources
-// folder when it is there, else the built-in copy. False when neither exists.
-bool ReadProgramFile(const QString &fileName, QString &text);
-
-// ---- Address checks -------------------------------------------------------------
-
-// Address-check error codes of the main window; 0..10 come from the mail
-// services' syntax check.
-enum { EmailErrorExceptionText = 101, EmailErrorNoAddress = 107 };
-
-// FullCheck runs the mail services' syntax check; without it the address only
-// needs an "@" after its first character. CheckExceptions refuses an address
-// that contains one of the Options' exception texts (case-sensitive).
-bool ValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode);
-bool IsValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions);
-// Also accepts a whole-domain entry: leading "*"s are read as "OK".
-bool CheckWildcardEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions);
-bool CheckEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode);
-// The program-wide default sender.
-void GetDefaultSenderAddress(TSmtpAddress &Address);
-
-// The country of an address's top-level domain from TLDList.ddt; empty when
-// unknown.
-QString GuessCountry(const QString &EmailAddress);
 // Opens a help page ("index26.htm"); without a topic the welcome page.
 void ShowHelpTopic(QWidget *OwnerWindow, const QString &Topic);
 

@@ -9,6 +9,7 @@
 #include "platform/Prompter.h"
 #include "platform/RegistryStore.h"
 #include "platform/Text.h"
+#include "platform/VandorApplication.h"
 #include "shared/KFileRoutine.h"
 #include "shared/KMailRoutine.h"
 #include "shared/KRoutine.h"
@@ -37,12 +38,7 @@ const QString SaveRoutine = QStringLiteral("SaveEntries");
 
 void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
 
-QString ErrorText(const std::exception &e)
-{
-    if (const auto *v = dynamic_cast<const EVandorError *>(&e))
-        return v->message();
-    return QString::fromUtf8(e.what());
-}
+QString ErrorText(const std::exception &e) { return VandorApplication::ExceptionMessage(&e); }
 
 void LogUnreadable(const QString &section, const QString &key, const QString &value, const QString &outcome)
 {

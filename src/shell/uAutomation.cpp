@@ -11,6 +11,7 @@
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
+#include "platform/VandorApplication.h"
 #include "shared/KRoutine.h"
 #include "shared/NetDetect.h"
 #include "shell/LiveSettings.h"
@@ -28,12 +29,7 @@ namespace {
 
 void Log(const QString &routine, const QString &text) { AppServices::instance().AddToDebugLog(text, routine); }
 
-QString ErrorText(const std::exception &e)
-{
-    if (const auto *v = dynamic_cast<const EVandorError *>(&e))
-        return v->message();
-    return QString::fromUtf8(e.what());
-}
+QString ErrorText(const std::exception &e) { return VandorApplication::ExceptionMessage(&e); }
 
 // The lines of a recipients memo, empty lines left out.
 QStringList RecipientLines(const QString &memo)

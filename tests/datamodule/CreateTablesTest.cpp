@@ -124,7 +124,7 @@ TEST(TableDefs, IndexesWithTheirOptions)
         return nullptr;
     };
     const struct {
-        const char *table, *index, *field;
+        const char *table, *index, *fields;   // fields "A;B"
         bool ci, desc;
     } cases[] = {
         {"History", "BySenderEmail", "SenderEmail", true, false},
@@ -136,14 +136,14 @@ TEST(TableDefs, IndexesWithTheirOptions)
         {"Profiles", "ByName", "Name", true, false},
         {"Profiles", "ByPriority", "Priority", false, false},
         {"Attachments", "ByAttachmentSetIndex", "AttachmentSetIndex", true, false},
-        {"Bayes", "ByWord", "Word", true, false},
+        {"Bayes", "ByWord", "Word;ResponseIndex;Count", true, false},
         {"Bayes", "ByResponseIndex", "ResponseIndex", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.table) + "." + c.index);
         const IndexDef *i = index(c.table, c.index);
         ASSERT_NE(i, nullptr);
-        EXPECT_EQ(i->fields, QStringList{QString::fromLatin1(c.field)});
+        EXPECT_EQ(i->fields, QString::fromLatin1(c.fields).split(QLatin1Char(';')));
         EXPECT_EQ(i->caseInsensitive, c.ci);
         EXPECT_EQ(i->descending, c.desc);
     }

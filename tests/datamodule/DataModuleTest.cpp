@@ -47,6 +47,8 @@ public:
     bool GridShowsTable(Grid, const Table *table) const override { return table == gridTable; }
     GridPlace GridRememberPlace(Grid) override { return place; }
     void GridRestorePlace(Grid, const GridPlace &p) override { restored << p; }
+    QStringList captions;
+    void SetMainWindowCaption(const QString &caption) override { captions << caption; }
 };
 
 // Progress display that keeps every text shown.
@@ -276,6 +278,60 @@ TEST_F(DataModuleTest, OlderDatabaseOpensAndKeepsItsRows)
     EXPECT_EQ(dm.tblInbox->FieldByName(QStringLiteral("CheckSum")).AsInteger(), 0);
     EXPECT_EQ(dm.tblContacts->FieldByName(QStringLiteral("Index")).AsInteger(), 10003);
     EXPECT_EQ(dm.DBVdr().StoredColumns(QStringLiteral("Inbox")).size(), 29);
+    // The restructure showed its progress in the caption, table by table.
+    ASSERT_EQ(host.captions.size(), 12);
+    EXPECT_EQ(host.captions.first(), QStringLiteral("0% of vdr_hist.dat Restructured "));
+    EXPECT_EQ(host.captions.at(1), QStringLiteral("8% of vdr_inbx.dat Restructured "));
+
+    // A database that is up to date opens without any.
+    dm.OpenDatabase(old, true);
+    ASSERT_TRUE(dm.DatabaseOpen());
+    EXPECT_EQ(host.captions.size(), 12);
+}
+
+// The word index of the Bayes table carries the response and the count, so
+// that the counts of a word come from the index alone. A database with the
+// earlier one-field index gets the wider one when it is opened; the order by
+// ByWord stays the order of the words, without case.
+TEST_F(DataModuleTest, BayesWordIndexIsWidenedOnOpenAndStillOrdersByWord)
+{
+    const QString db = folder(QStringLiteral("bayes"));
+    CreateOrRestructureTables(db, false, false);
+    RunRawSql(db + Database::DatabaseFileName,
+              {QStringLiteral("DROP INDEX Bayes_ByWord"),
+               QStringLiteral("CREATE INDEX \"Bayes_ByWord\" ON \"Bayes\" (\"Word\" COLLATE NOCASE)"),
+               QStringLiteral("INSERT INTO Bayes (ResponseIndex, Word, \"Count\") VALUES (2, 'delta', 5), "
+                              "(1, 'Alpha', 3), (1, 'charlie', 1), (2, 'alpha', 9), (1, 'Bravo', 2)"),
+               // not a new database: no example data
+               QStringLiteral("INSERT INTO Inbox (Subject) VALUES ('waiting')")});
+    TdmQV dm;
+    dm.OpenDatabase(db, true);
+    ASSERT_TRUE(dm.DatabaseOpen());
+
+    const QString lookup = QStringLiteral("SELECT \"ResponseIndex\", \"Count\" FROM Bayes WHERE \"Word\" = ? COLLATE NOCASE");
+    const SqlResult plan = dm.DBVdr().Select(QStringLiteral("EXPLAIN QUERY PLAN ") + lookup, {QStringLiteral("x")});
+    ASSERT_EQ(plan.rowCount(), 1);
+    EXPECT_TRUE(plan.value(0, QStringLiteral("detail")).toString().contains(QStringLiteral("COVERING INDEX Bayes_ByWord")))
+        << plan.value(0, QStringLiteral("detail")).toString().toStdString();
+    const SqlResult alpha = dm.DBVdr().Select(lookup + QStringLiteral(" ORDER BY 1"), {QStringLiteral("ALPHA")});
+    ASSERT_EQ(alpha.rowCount(), 2);
+    EXPECT_EQ(alpha.value(0, 1).toInt(), 3);
+    EXPECT_EQ(alpha.value(1, 1).toInt(), 9);
+
+    for (const QString &order : {QStringLiteral("index ByWord"), QStringLiteral("fields Word")}) {
+        SCOPED_TRACE(order.toStdString());
+        Table *t = dm.tblBayes;
+        if (order.startsWith(QLatin1String("index")))
+            t->SetIndexName(QStringLiteral("ByWord"));
+        else
+            t->SetIndexFieldNames(QStringLiteral("Word"));
+        QStringList words;
+        for (t->First(); !t->Eof(); t->Next())
+            words << t->FieldByName(QStringLiteral("Word")).AsString();
+        EXPECT_EQ(words.join(QLatin1Char(' ')), QStringLiteral("Alpha alpha Bravo charlie delta"));
+        EXPECT_TRUE(t->Locate(QStringLiteral("Word"), QStringLiteral("CHARLIE"), LocateOption::CaseInsensitive));
+        EXPECT_EQ(t->RecNo(), 4);
+    }
 }
 
 TEST_F(DataModuleTest, CloseSavesAndReopenRestoresDataAndColumns)

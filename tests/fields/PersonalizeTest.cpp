@@ -1,4 +1,5 @@
 #include "FieldFixtures.h"
+#include "fields/PolParseConditions.h"
 #include "platform/DateTime.h"
 
 #include <QDir>
@@ -433,6 +434,53 @@ TEST_F(PersonalizeTest, FieldListOfATemplate)
                            QStringLiteral("CONDITION:A=1"), QStringLiteral("CONDITION:A=1")}),
               list);
     EXPECT_FALSE(GetPersonalizationFieldsUsedInMessage(list, QStringLiteral("%CONDITION:END%"), false));
+}
+
+TEST_F(PersonalizeTest, OneReplacingStepFromAValueList)
+{
+    settings.defaults = QStringList{QStringLiteral("MESSAGE_SENDER_FIRST_NAME=Sir|Madam")};
+    TFieldValueList values;
+    TFieldValue subject;
+    subject.Text = subject.Output = QStringLiteral("Re: %NOW_YEAR% <b>");
+    subject.FromMessage = true;
+    values.Add(QStringLiteral("MESSAGE_SUBJECT"), subject);
+    TFieldValue flag;
+    flag.Text = flag.Output = QStringLiteral("True");
+    values.AddCondition(ConditionToValueName(QStringLiteral("MESSAGE_SENDER_FIRST_NAME=NOTHING")), flag);
+
+    const QString text = QStringLiteral("[%message_subject%] %MESSAGE_SENDER_FIRST_NAME% %MESSAGE_BODY% "
+                                        "%CONDITION:MESSAGE_SENDER_FIRST_NAME=NOTHING%yes%CONDITION:ELSE%no"
+                                        "%CONDITION:END%");
+    const QStringList fields{QStringLiteral("%message_subject%"), QStringLiteral("%MESSAGE_SENDER_FIRST_NAME%"),
+                             QStringLiteral("CONDITION:MESSAGE_SENDER_FIRST_NAME=NOTHING")};
+    // Listed tokens get their value or their default (line breaks decoded);
+    // a token that is not listed stays; the value itself is not read again.
+    const struct {
+        bool html;
+        const char *filled;
+    } cases[] = {
+        {false, "[Re: %NOW_YEAR% <b>] Sir\r\nMadam %MESSAGE_BODY% yes"},
+        {true, "[Re: %NOW_YEAR% <b>] Sir<BR>Madam %MESSAGE_BODY% yes"},
+    };
+    for (const auto &c : cases) {
+        QString out;
+        ReplacePersonalizationFields(text, c.html, fields, values, out);
+        EXPECT_EQ(QString::fromUtf8(c.filled), out) << c.html;
+    }
+
+    // Conditional-text errors leave the blocks as they stand.
+    QString out;
+    ReplacePersonalizationFields(QStringLiteral("%CONDITION:ELSE% %MESSAGE_SUBJECT%"), false,
+                                 {QStringLiteral("%MESSAGE_SUBJECT%")}, values, out);
+    EXPECT_EQ(QStringLiteral("%CONDITION:ELSE% Re: %NOW_YEAR% <b>"), out);
+
+    QStringList list{QStringLiteral("%X%")};
+    EXPECT_TRUE(GetConditionsUsedInText(list, QStringLiteral("%CONDITION:A=1%x%CONDITION:END%"), true));
+    EXPECT_EQ((QStringList{QStringLiteral("%X%"), QStringLiteral("CONDITION:A=1")}), list);
+    EXPECT_FALSE(GetConditionsUsedInText(list, QStringLiteral("%CONDITION:END%"), true));
+    EXPECT_EQ(QStringList{QStringLiteral("The following errors exist in your conditional fields specification:\r\n"
+                                         "\r\npos 1: \"%CONDITION:END%\" outside of any condition")},
+              prompter.messages());
 }
 
 } // namespace

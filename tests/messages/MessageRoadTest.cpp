@@ -287,7 +287,9 @@ TEST_F(MessageRoadTest, OutboxSendErrorsThenSent)
 TEST_F(MessageRoadTest, AFailedMoveKeepsAnInboxMessageButNotASentOne)
 {
     ASSERT_TRUE(addInbox(QStringLiteral("Keep me")));
-    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {}, true, 0, 0, 0, 0, true, {},
+    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com"), QStringLiteral("two@x.com")},
+                                   {QStringLiteral("cc@x.com")}, {}, true, 0, 0, 0, 0, true,
+                                   {userFile(QStringLiteral("report.txt"), "report")},
                                    plainMessage(QStringLiteral("Sent"), QStringLiteral("b")), sender()));
     dm->tblHistory->Close();   // the History cannot be written
 
@@ -303,8 +305,19 @@ TEST_F(MessageRoadTest, AFailedMoveKeepsAnInboxMessageButNotASentOne)
     EXPECT_FALSE(MarkMessageAsReplied(dm->tblInbox, 1, 1, QString(), nullptr));
     EXPECT_EQ(count(QStringLiteral("Inbox")), 1);
 
+    const int setIndex = num(dm->tblOutbox, "AttachmentSetIndex");
+    ASSERT_GT(setIndex, 0);
+    const QStringList stored = filesIn(attachFolder());
     EXPECT_TRUE(MarkOutboxMessageAsSent(dm->tblOutbox));
     EXPECT_EQ(count(QStringLiteral("Outbox")), 0) << "a sent message must not be sent again";
+    // ...but it does not vanish without a trace: the log names it, and its files stay.
+    const QStringList lost = services.log.filter(QStringLiteral("removed from the Outbox"));
+    ASSERT_EQ(lost.size(), 1) << services.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lost.first().startsWith(QStringLiteral("[MoveMessageToHistory] ERROR: "))) << lost.first().toStdString();
+    EXPECT_TRUE(lost.first().contains(QStringLiteral("Subject: \"Sent\""))) << lost.first().toStdString();
+    EXPECT_TRUE(lost.first().contains(QStringLiteral("To: to@x.com, two@x.com; Cc: cc@x.com"))) << lost.first().toStdString();
+    EXPECT_EQ(filesIn(attachFolder()), stored);
+    EXPECT_EQ(count(QStringLiteral("Attachments"), QStringLiteral("AttachmentSetIndex=?"), {setIndex}), 1);
 
     // The History itself is no source.
     prompter.clear();

@@ -134,3 +134,26 @@ TEST(VandorApplicationTest, AnInstalledHandlerTakesOver)
     EXPECT_EQ(prompter.messages(), (QStringList{"handled", "handled"}));
     EXPECT_EQ(services.log.size(), 2);
 }
+
+namespace {
+// A prompter whose message box fails, as a dialog can while the program shuts down.
+class FailingPrompter : public ScriptedPrompter {
+public:
+    ModalResult Message(const QString &, MsgKind, MsgButtons, const QString &, MsgButton) override
+    {
+        throw std::runtime_error("no display");
+    }
+};
+} // namespace
+
+TEST(VandorApplicationTest, NothingEscapesEvenWhenReportingFails)
+{
+    TestAppServices services;
+    FailingPrompter prompter;
+    const EError error(QStringLiteral("boom"));
+    EXPECT_NO_THROW(VandorApplication::HandleException(&error));
+    VandorApplication::SetExceptionHandler([](const std::exception *) { throw std::runtime_error("again"); });
+    EXPECT_NO_THROW(VandorApplication::HandleException(&error));
+    VandorApplication::SetExceptionHandler({});
+    EXPECT_EQ(services.log, (QStringList{"[AppException] ERROR: boom", "[AppException] ERROR: boom"}));
+}

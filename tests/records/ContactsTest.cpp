@@ -325,10 +325,11 @@ TEST_F(ContactsTest, DoubtfulNewAddressIsUsedOnlyWhenTheUserAgrees)
     prompter.answer(mrNo);
     EXPECT_FALSE(ChangeContactEmailAddress(Addr(QStringLiteral("a@hotmail.com")), Addr(QStringLiteral("a@hotmial.com")),
                                            true));
-    ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_TRUE(prompter.messages().at(0).startsWith(
-        QStringLiteral("The specified e-mail address, a@hotmial.com, does not appear to be valid:") + CRLF2));
-    EXPECT_TRUE(prompter.messages().at(0).endsWith(CRLF2 + QStringLiteral("Are you sure you want to use it?")));
+    // The reason is named without any window open.
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("The specified e-mail address, a@hotmial.com, does not appear to be valid:") +
+                          CRLF2 + QStringLiteral("E-mail address contains Exception text as specified in Options") +
+                          CRLF2 + QStringLiteral("Are you sure you want to use it?")});
     EXPECT_EQ(ContactText(c, "Email"), QStringLiteral("a@hotmail.com"));
 
     prompter.answer(mrYes);

@@ -192,3 +192,24 @@ TEST_F(ProductsTest, WizardCreatesWithThePresetName)
     RecordDialogs().RunProductWizard = nullptr;
     EXPECT_EQ(CreateProduct(QStringLiteral("x")), -1);
 }
+
+TEST_F(ProductsTest, ProductAndProfileLookUpsKeepTheirOwnLastAnswer)
+{
+    // The same name in both tables: a look-up in one must never answer from
+    // the other's last look-up.
+    const int product = AddProductRow(QStringLiteral("Alpha"));
+    const int profile = AddProfileRow(QStringLiteral("Alpha"), 1);
+    ASSERT_NE(product, profile);
+    EXPECT_EQ(GetProductIndex(QStringLiteral("Alpha")), product);
+    EXPECT_EQ(GetProfileIndex(QStringLiteral("Alpha")), profile);
+    EXPECT_EQ(GetProductIndex(QStringLiteral("Alpha")), product);
+    EXPECT_EQ(GetProfileName(product), QString());
+    EXPECT_EQ(GetProductName(product), QStringLiteral("Alpha"));
+    EXPECT_EQ(GetProfileIndex(QStringLiteral("Alpha")), profile);
+
+    // An unknown name is not remembered as known; a product saved later is
+    // found.
+    EXPECT_EQ(GetProductIndex(QStringLiteral("Gamma")), -1);
+    const int gamma = AddProductRow(QStringLiteral("Gamma"));
+    EXPECT_EQ(GetProductIndex(QStringLiteral("Gamma")), gamma);
+}

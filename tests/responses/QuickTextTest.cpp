@@ -361,7 +361,14 @@ TEST_F(QuickTextTest, SavingKeywordsAutoTextAndPaths)
     EXPECT_EQ(quickTexts().State(), DataSetState::Browse);
 
     EXPECT_EQ(MakeUniqueQuickTextName(QStringLiteral("prices")), QStringLiteral("prices [2]"));
-    EXPECT_THROW(MakeUniqueQuickTextName(QString()), EVandorError);
+    AddItem(QStringLiteral("Prices [2]"), QStringLiteral("\\"));
+    EXPECT_EQ(MakeUniqueQuickTextName(QStringLiteral("prices")), QStringLiteral("prices [3]"));
+    try {
+        MakeUniqueQuickTextName(QString());
+        FAIL() << "an empty base name must raise";
+    } catch (const EVandorError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("No Base QuickText Name"));
+    }
     EXPECT_EQ(GetQuickTextIndexByName(QStringLiteral(" PRICES "), false), index);
     EXPECT_EQ(GetQuickTextIndexByField(MakeQuickTextField(QStringLiteral("prices"))), index);
     EXPECT_EQ(GetQuickTextIndexByField(TKField{QStringLiteral("QUICK_TEXT:")}), -1);

@@ -353,10 +353,6 @@ TEST(KEmailServerRoutines, TextRoutines)
     EXPECT_EQ(SendMethodToName(5, QString()), QStringLiteral("SMTP Server"));
     EXPECT_EQ(GetCharsetParameter(QStringLiteral("utf-8")), QStringLiteral("; charset=\"utf-8\""));
     EXPECT_EQ(GetCharsetParameter(QStringLiteral("-")), QString());
-    EXPECT_EQ(RemoveAllOccurrences(QStringLiteral("a--b--c"), QStringLiteral("--")), QStringLiteral("abc"));
-    EXPECT_EQ(DeleteLeftChars(QStringLiteral("abcdef"), 2), QStringLiteral("cdef"));
-    EXPECT_EQ(DeleteLeftChars(QStringLiteral("abc"), -1), QStringLiteral("abc"));
-    EXPECT_EQ(KeepLeftChars(QStringLiteral("abcdef"), 2), QStringLiteral("ab"));
 
     const struct {
         const char *text, *address, *name;
@@ -366,6 +362,9 @@ TEST(KEmailServerRoutines, TextRoutines)
         {"carol@example.org", "carol@example.org", ""},
         {"<dave@example.org>", "dave@example.org", ""},
         {"Erin erin@example.org", "Erin erin@example.org", ""},
+        // A name written in quotes with escapes comes back as typed.
+        {"\"Lee, \\\"Ann\\\"\" <ann@example.com>", "ann@example.com", "Lee, \"Ann\""},
+        {"\"Half <half@example.com>", "half@example.com", "Half"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

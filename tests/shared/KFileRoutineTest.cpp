@@ -124,16 +124,22 @@ TEST(KFileRoutinePaths, FoldersNamesAndFullPaths)
     EXPECT_FALSE(SameFolder(Q("/data/mail"), Q("/data/mail2")));
 
     struct Case {
-        const char *file, *nameOnly;
+        const char *file, *nameOnly, *name, *ext;
     } names[] = {
-        {"/a/report.final.txt", "report.final"},
-        {"C:\\x\\a.txt", "a"},
-        {"/a.d/file", "file"},
-        {"noext", "noext"},
-        {"", ""},
+        {"/a/report.final.txt", "report.final", "report.final.txt", ".txt"},
+        {"C:\\x\\a.txt", "a", "a.txt", ".txt"},
+        {"/a.d/file", "file", "file", ""},
+        {"/a/dotted.", "dotted", "dotted.", "."},
+        {"noext", "noext", "noext", ""},
+        {"/a/", "", "", ""},
+        {"", "", "", ""},
     };
-    for (const Case &c : names)
-        EXPECT_EQ(ExtractFileNameOnly(Q(c.file)), Q(c.nameOnly)) << c.file;
+    for (const Case &c : names) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(ExtractFileNameOnly(Q(c.file)), Q(c.nameOnly));
+        EXPECT_EQ(ExtractFileName(Q(c.file)), Q(c.name));
+        EXPECT_EQ(ExtractFileExt(Q(c.file)), Q(c.ext));
+    }
 
     EXPECT_EQ(GetFullPath(Q("x/../y.txt")), QDir::currentPath() + Q("/y.txt"));
     EXPECT_EQ(GetFullPath(Q("/a//b/./c")), Q("/a/b/c"));

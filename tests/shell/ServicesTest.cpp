@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 #include "platform/FormatSettings.h"
+#include "mail/uMailSend.h"
 #include "shared/KRoutine.h"
 #include "shell/dlgSplash.h"
 #include <QAction>
@@ -10,7 +11,7 @@
 namespace {
 TSmtpAddress Addr(const QString &address) { return MakeSmtpAddress(address, QString()); }
 
-// Mail services that judge addresses by a fixed rule and count module creations.
+// Mail services that judge addresses by a fixed rule and count class checks.
 class FakeMailServices : public MailServices {
 public:
     FakeMailServices() { MailServices::setInstance(this); }
@@ -26,9 +27,6 @@ public:
         return QStringLiteral("syntax error %1").arg(errorCode);
     }
     void CheckOutlookClassDefinitions() override { ++classChecks; }
-    bool MailSendModuleExists() const override { return created > 0; }
-    void CreateMailSendModule() override { ++created; }
-    int created = 0;
     int classChecks = 0;
 };
 
@@ -349,12 +347,14 @@ TEST_F(ShellTest, ContactDateColumnsShortenToTheDateOrHideNoDate)
 
 TEST_F(ShellTest, MailSendModuleIsCreatedOnce)
 {
-    FakeMailServices mail;
+    FreeMailSendModule();
     Tfrmmain &main = Window();
     EnableLog();
     main.CreatedmMailSend();
+    TdmMailSend *first = dmMailSend;
+    ASSERT_NE(first, nullptr);
     main.CreatedmMailSend();
-    EXPECT_EQ(mail.created, 1);
+    EXPECT_EQ(dmMailSend, first);
     const QStringList log = LogLines();
     EXPECT_EQ(log.mid(3), (QStringList{QStringLiteral("[CreatedmMailSend] start"),
                                        QStringLiteral("[CreatedmMailSend] Created dmMailSend"),

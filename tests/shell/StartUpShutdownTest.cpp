@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "data/QVdataServices.h"
 #include "platform/IniFile.h"
 #include "shell/dlgSplash.h"
 #include <QDir>
@@ -43,6 +44,16 @@ void AddOutboxMessage()
     outbox->FieldByName(QStringLiteral("ToRecipients")).SetAsString(QStringLiteral("ann@example.com"));
     outbox->FieldByName(QStringLiteral("Subject")).SetAsString(QStringLiteral("Your order"));
     outbox->Post();
+}
+
+// The runs of one test share a database: each starts with an empty Outbox.
+void EmptyOutbox()
+{
+    Table *outbox = dmQV->tblOutbox;
+    outbox->SetFiltered(false);
+    outbox->First();
+    while (!outbox->Eof())
+        outbox->Delete();
 }
 }
 
@@ -261,6 +272,7 @@ TEST_F(ShellTest, ACorruptDatabaseAtStartUpIsReportedAndEndsTheRun)
     QDir().mkpath(UserFolder());
     ASSERT_TRUE(WriteBinaryFile(UserFolder() + QStringLiteral("vdr_data.db"),
                                 QByteArray("this is not a database file at all ").repeated(200)));
+    const QByteArray damaged = FileBytes(UserFolder() + QStringLiteral("vdr_data.db"));
     // Repairing is declined, and again after creating a new one over it failed.
     prompter.answer(mrNo);
     prompter.answer(mrOK);
@@ -268,11 +280,22 @@ TEST_F(ShellTest, ACorruptDatabaseAtStartUpIsReportedAndEndsTheRun)
 
     Start();
     EXPECT_FALSE(objects.ok);
+    // Without a registry value the start tries to open, then to create and
+    // open once more; each failed open offers the repair, and the run ends
+    // with one fatal message.
     const QStringList shown = prompter.messages();
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(shown.last().startsWith(QStringLiteral("An error was encountered opening your database: \r\n\r\n")))
-        << shown.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(shown.size(), 4) << shown.join(QStringLiteral(" | ")).toStdString();
+    const QString repairQuestion = QStringLiteral("An error was encountered while loading the database in the folder, ");
+    EXPECT_TRUE(shown[0].startsWith(repairQuestion));
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\r\n\r\nDo you want Vandor Relay to attempt to repair it?")));
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Unexpected error encountered while creating your database: ")));
+    EXPECT_TRUE(shown[2].startsWith(repairQuestion));
+    EXPECT_EQ(shown[3], QStringLiteral("An error was encountered opening your database: \r\n\r\n"
+                                       "Unexpected database creation error"));
+    EXPECT_EQ(prompter.calls().last().kind, MsgKind::Warning);
     EXPECT_EQ(dlgSplash, nullptr);
+    // Nothing was repaired or replaced without the user's consent.
+    EXPECT_EQ(FileBytes(UserFolder() + QStringLiteral("vdr_data.db")), damaged);
 
     // The failed run ends without the shutdown steps.
     ShutDown(objects);
@@ -293,4 +316,149 @@ TEST_F(ShellTest, AnExceptionThatEscapesAnEventHandlerIsLoggedAndShown)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Index out of range")});
     EXPECT_EQ(prompter.calls().first().kind, MsgKind::Error);
     EXPECT_TRUE(LogLines().contains(QStringLiteral("[AppException] Error: Index out of range")));
+}
+
+TEST_F(ShellTest, TheStoredDefaultResponseGoesToTheDataModuleAndBackToTheFile)
+{
+    Start();
+    ASSERT_TRUE(objects.ok);
+    Table *responses = dmQV->tblResponses;
+    responses->SetFiltered(false);
+    const QString chosen = QStringLiteral("Order status");
+    responses->Append();
+    responses->FieldByName(QStringLiteral("Name")).SetAsString(chosen);
+    responses->Post();
+    const QString ini = objects.frmmain->SettingsFolder(QStringLiteral("Settings.ini"));
+
+    struct Case {
+        QString stored;
+        bool kept;
+    };
+    const Case cases[] = {{chosen, true}, {QStringLiteral("No response has this name"), false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        {
+            IniFile file(ini);
+            file.WriteString(QStringLiteral("Defaults"), QStringLiteral("DefaultResponse"), c.stored);
+            file.WriteString(QStringLiteral("Servers"), QStringLiteral("EmailSoftware"), QStringLiteral("0"));
+            ASSERT_TRUE(file.UpdateFile());
+        }
+        objects.frmmain->LoadEntries(false);
+        if (c.kept) {
+            EXPECT_EQ(dmQV->DefaultResponseName, c.stored);
+        } else {
+            // An unknown name is forgotten; the data module finds another.
+            EXPECT_NE(dmQV->DefaultResponseName, c.stored);
+            EXPECT_FALSE(dmQV->DefaultResponseName.isEmpty());
+        }
+        EXPECT_EQ(Options().DefaultResponse, dmQV->DefaultResponseName);
+
+        objects.frmmain->SaveEntries();
+        IniFile saved(ini);
+        EXPECT_EQ(saved.ReadString(QStringLiteral("Defaults"), QStringLiteral("DefaultResponse"), QString()),
+                  dmQV->DefaultResponseName);
+    }
+}
+
+TEST_F(ShellTest, CountingTheOutboxUnfiltersItAndKeepsTheSharedCount)
+{
+    Start();
+    ASSERT_TRUE(objects.ok);
+    EXPECT_FALSE(objects.frmmain->_PendingMessagesInOutbox());
+    EXPECT_EQ(OutboxCount, 0);
+
+    AddOutboxMessage();
+    AddOutboxMessage();
+    dmQV->tblOutbox->SetFilter(QStringLiteral("Status=9"));
+    dmQV->tblOutbox->SetFiltered(true);
+    EXPECT_TRUE(objects.frmmain->_PendingMessagesInOutbox());
+    EXPECT_FALSE(dmQV->tblOutbox->Filtered());
+    EXPECT_EQ(OutboxCount, 2);
+}
+
+TEST_F(ShellTest, WithoutAutomaticRetrievalStartUpArmsSendingForAWaitingOutbox)
+{
+    struct Case {
+        bool autoRetrieve;
+        bool outboxWaiting;
+        bool sendingArmed;
+    };
+    const Case cases[] = {{false, true, true}, {false, false, false}, {true, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.autoRetrieve ? "auto" : "manual") + (c.outboxWaiting ? " waiting" : " empty"));
+        Start();
+        ASSERT_TRUE(objects.ok);
+        IniFile ini(objects.frmmain->SettingsFolder(QStringLiteral("Settings.ini")));
+        ini.WriteString(QStringLiteral("MessageChecking"), QStringLiteral("AutoRetrieve"),
+                        c.autoRetrieve ? QStringLiteral("True") : QStringLiteral("False"));
+        ini.WriteString(QStringLiteral("Servers"), QStringLiteral("EmailSoftware"), QStringLiteral("0"));
+        ASSERT_TRUE(ini.UpdateFile());
+        EmptyOutbox();
+        if (c.outboxWaiting)
+            AddOutboxMessage();
+
+        objects.frmmain->show();
+        EXPECT_EQ(objects.frmmain->tmrSendMessages->isActive(), c.sendingArmed);
+        if (c.sendingArmed) {
+            // Sending immediately is on by default.
+            EXPECT_EQ(objects.frmmain->tmrSendMessages->interval(), 100);
+        }
+        EXPECT_EQ(objects.frmmain->tmrRetrieveMessages->isActive(), c.autoRetrieve);
+        ShutDown(objects);
+    }
+}
+
+TEST_F(ShellTest, HidingToAndRestoringFromTheTrayNeitherReloadsNorSaves)
+{
+    Start();
+    ASSERT_TRUE(objects.ok);
+    Tfrmmain &main = *objects.frmmain;
+    main.show();
+    ASSERT_FALSE(Options().chkAutoRetrieve);
+    const QString ini = main.SettingsFolder(QStringLiteral("Settings.ini"));
+    {
+        IniFile file(ini);
+        file.WriteString(QStringLiteral("MessageChecking"), QStringLiteral("AutoRetrieve"), QStringLiteral("True"));
+        ASSERT_TRUE(file.UpdateFile());
+    }
+    const QByteArray before = FileBytes(ini);
+
+    TrayTransition = true;
+    main.hide();
+    main.FormClose();
+    main.show();
+    TrayTransition = false;
+    EXPECT_FALSE(Options().chkAutoRetrieve);
+    EXPECT_FALSE(main.tmrRetrieveMessages->isActive());
+    EXPECT_EQ(FileBytes(ini), before);
+}
+
+TEST_F(ShellTest, ExitAndSessionEndStillAskAboutTheOutbox)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Tfrmmain &)> request;
+    };
+    const Case cases[] = {
+        {"Exit", [](Tfrmmain &main) { main.pukExitClick(); }},
+        {"session end", [](Tfrmmain &main) { main.WMQueryEndSession(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        ASSERT_TRUE(objects.ok);
+        objects.frmmain->show();
+        Options().CloseToTray = true;
+        EmptyOutbox();
+        AddOutboxMessage();
+        prompter.clear();
+        prompter.answer(mrNo);
+
+        c.request(*objects.frmmain);
+        EXPECT_EQ(prompter.messages(), QStringList{OutboxQuestion});
+        EXPECT_FALSE(objects.frmmain->isVisible());
+        // Answering No keeps the message in the Outbox.
+        EXPECT_EQ(dmQV->tblOutbox->RecordCount(), 1);
+        ShutDown(objects);
+    }
 }

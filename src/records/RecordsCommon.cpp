@@ -1,0 +1,115 @@
+#include "records/RecordsCommon.h"
+
+#include "platform/Text.h"
+#include "shared/KRoutine.h"
+
+namespace records {
+
+TNameIndexCache::TNameIndexCache(Table *TdmQV::*TableOf, bool (TdmQV::*LocateByIndex)(qint64),
+                                 bool (TdmQV::*LocateByName)(const QString &))
+    : m_table(TableOf), m_byIndex(LocateByIndex), m_byName(LocateByName)
+{
+}
+
+void TNameIndexCache::Reset()
+{
+    m_index = -1;
+    m_name.clear();
+}
+
+QString TNameIndexCache::Name(int Index)
+{
+    if (Index <= 0)
+        return QString();
+    if (Index == m_index && !m_name.isEmpty())
+        return m_name;
+    QString name;
+    try {
+        TdmQV &dm = DM();
+        Table *t = dm.*m_table;
+        if (t && t->Active() && (dm.*m_byIndex)(Index))
+            name = t->FieldByName(QStringLiteral("Name")).AsString();
+    } catch (const std::exception &) {
+        name.clear();
+    }
+    m_index = Index;
+    m_name = name;
+    return name;
+}
+
+int TNameIndexCache::Index(const QString &Name)
+{
+    if (Name.isEmpty())
+        return -1;
+    if (Name == m_name && m_index >= 0)
+        return m_index;
+    int index = -1;
+    try {
+        TdmQV &dm = DM();
+        Table *t = dm.*m_table;
+        if (t && t->Active() && (dm.*m_byName)(Name))
+            index = t->FieldByName(QStringLiteral("Index")).AsInteger();
+    } catch (const std::exception &) {
+        index = -1;
+    }
+    m_index = index;
+    m_name = Name;
+    return index;
+}
+
+QStringList SeparatedParts(const QString &Text, const QString &Separator)
+{
+    QStringList parts;
+    if (Separator.isEmpty()) {
+        parts << Text;
+        return parts;
+    }
+    QString text = Text + Separator;
+    int at;
+    while ((at = text.indexOf(Separator)) >= 0) {
+        parts << text.left(at);
+        text.remove(0, at + Separator.size());
+    }
+    return parts;
+}
+
+void NamesToIndexes(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
+                    QString &Out, QStringList *List, const std::function<int(const QString &)> &IndexOf)
+{
+    Out.clear();
+    if (List)
+        List->clear();
+    int added = 0;
+    for (const QString &part : SeparatedParts(Text, SourceSeparator)) {
+        const int index = IndexOf(part);
+        if (index < 0)
+            continue;
+        if (List)
+            List->append(IntToStr(index));
+        Out += (added++ > 0 ? TargetSeparator : QString()) + IntToStr(index);
+    }
+}
+
+void IndexesToNames(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
+                    QString &Out, QStringList *List, const std::function<QString(int)> &NameOf)
+{
+    Out.clear();
+    if (List)
+        List->clear();
+    int added = 0;
+    for (const QString &part : SeparatedParts(Text, SourceSeparator)) {
+        const QString name = NameOf(StrToIntDef(Trim(part), -1));
+        if (name.isEmpty())
+            continue;
+        if (List)
+            List->append(name);
+        Out += (added++ > 0 ? TargetSeparator : QString()) + name;
+    }
+}
+
+bool IsIndexInStoredList(int Index, const QString &List)
+{
+    return List.isEmpty() || List.contains(QLatin1Char('/') + IntToStr(Index) + QLatin1Char('/'));
+}
+
+} // namespace records

@@ -1,0 +1,38 @@
+#pragma once
+// Services of the main window that need no window: folders and program
+// files, address checks and the country guess.
+#include "shared/KMailRoutine.h"
+#include <QString>
+
+// ---- Folders ------------------------------------------------------------------
+
+// The folder of the debug log: the per-user data folder (ends with "/").
+QString GetDebugLogFolder();
+// The folder of the local help pages (ends with "/"): the resources' "help"
+// folder when it is there, else the built-in pages copied into the per-user
+// data folder's "Help" folder.
+QString GetHelpFolder();
+// Reads a read-only list file delivered with the program: from the resources
+// folder when it is there, else the built-in copy. False when neither exists.
+bool ReadProgramFile(const QString &fileName, QString &text);
+
+// ---- Address checks -------------------------------------------------------------
+
+// Address-check error codes of the main window; 0..10 come from the mail
+// services' syntax check.
+enum { EmailErrorExceptionText = 101, EmailErrorNoAddress = 107 };
+
+// FullCheck runs the mail services' syntax check; without it the address only
+// needs an "@" after its first character. CheckExceptions refuses an address
+// that contains one of the Options' exception texts (case-sensitive).
+bool ValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode);
+bool IsValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions);
+// Also accepts a whole-domain entry: leading "*"s are read as "OK".
+bool CheckWildcardEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions);
+bool CheckEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode);
+// The program-wide default sender.
+void GetDefaultSenderAddress(TSmtpAddress &Address);
+
+// The country of an address's top-level domain from TLDList.ddt; empty when
+// unknown.
+QString GuessCountry(const QString &EmailAddress);
