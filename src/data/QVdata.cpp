@@ -619,11 +619,11 @@ void TdmQV::unlockAll()
         m_db.Commit();
 }
 
-void TdmQV::showProgress(const QString &caption, int position, const QString &text)
+void TdmQV::showProgress(const QString &caption, int position, const QString &text, bool cancellable)
 {
     if (m_progressCaption != caption) {
         m_progressCaption = caption;
-        App().ShowProgress(caption, 100);
+        App().ShowProgress(caption, 100, cancellable);
     }
     App().UpdateProgress(qBound(0, position, 100), text);
 }
@@ -714,7 +714,8 @@ void TdmQV::OpenTableWithRepair(Table *table)
         if (e.code() != DbErrorDamaged)
             throw;
         logMessage(QStringLiteral("ERROR: ") + e.message(), QStringLiteral("OpenTableWithRepair"));
-        showProgress(QStringLiteral("Repairing Table"), 0, QStringLiteral("Repairing table: ") + table->Def().fileName);
+        showProgress(QStringLiteral("Repairing Table"), 0, QStringLiteral("Repairing table: ") + table->Def().fileName,
+                     false);
         try {
             // The repair rebuilds the file: the tables open so far are opened again.
             QVector<Table *> wereOpen;

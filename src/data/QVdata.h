@@ -340,7 +340,7 @@ private:
     void unlockAll();
     void loadCustomFieldColumns(const QString &folder);
     void saveCustomFieldColumns(const QString &folder);
-    void showProgress(const QString &caption, int position, const QString &text);
+    void showProgress(const QString &caption, int position, const QString &text, bool cancellable = true);
     void hideProgress();
     bool cancelled() const;
     void logMessage(const QString &text, const QString &routine) const;

@@ -17,7 +17,11 @@ public:
     virtual QString SettingsFolder(const QString &fileName = QString()) const = 0;
 
     // Progress display of long operations.
-    virtual void ShowProgress(const QString &caption, int maximum) { Q_UNUSED(caption) Q_UNUSED(maximum) }
+    // Cancellable false shows the display without its Cancel button.
+    virtual void ShowProgress(const QString &caption, int maximum, bool cancellable = true)
+    {
+        Q_UNUSED(caption) Q_UNUSED(maximum) Q_UNUSED(cancellable)
+    }
     virtual void UpdateProgress(int position, const QString &text = QString()) { Q_UNUSED(position) Q_UNUSED(text) }
     virtual void HideProgress() {}
     virtual int ProcessingCancelled() const { return Running; }

@@ -544,6 +544,12 @@ void Tfrmmain::EnableDatabaseCommands(bool databaseOpen)
 // ---------------------------------------------------------------------------
 // Address checks and other services
 
+void Tfrmmain::SetMainWindowCaption(const QString &caption)
+{
+    m_caption = caption;
+    ApplyWindowTitle();
+}
+
 QString Tfrmmain::GetEmailErrorCode(int Code) const
 {
     switch (Code) {
@@ -839,11 +845,11 @@ void Tfrmmain::ApplyWindowTitle()
     setWindowTitle(m_titleShowsProgress ? m_applicationTitle : m_caption);
 }
 
-void Tfrmmain::ShowProgress(const QString &caption, int maximum)
+void Tfrmmain::ShowProgress(const QString &caption, int maximum, bool cancellable)
 {
     m_appProgressCaption = caption;
     m_appProgressTotal = maximum;
-    UpdateProgress(true, caption, QString(), 0, maximum, true, 0, false);
+    UpdateProgress(true, caption, QString(), 0, maximum, cancellable, 0, false);
 }
 
 void Tfrmmain::UpdateProgress(int position, const QString &text)

@@ -143,7 +143,7 @@ public:
 
     // AppServices' progress forms: a cancellable display whose caption and
     // total are kept from ShowProgress.
-    void ShowProgress(const QString &caption, int maximum) override;
+    void ShowProgress(const QString &caption, int maximum, bool cancellable = true) override;
     void UpdateProgress(int position, const QString &text = QString()) override;
     void HideProgress() override { HideProgress(false); }
     int ProcessingCancelled() const override { return m_processingCancelled; }
@@ -165,6 +165,7 @@ public:
     void BackUpDatabase() override;
     void ClearProfileList() override;
     void UpdateCustomFieldColumns() override;
+    void SetMainWindowCaption(const QString &caption) override;
 
     // ---- SettingsHost ----
     QString FirstParameter() const override { return ParamStr(1); }

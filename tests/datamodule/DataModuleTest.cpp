@@ -58,10 +58,10 @@ public:
     QStringList captions;
     QStringList texts;
     int hides = 0;
-    void ShowProgress(const QString &caption, int maximum) override
+    void ShowProgress(const QString &caption, int maximum, bool cancellable = true) override
     {
         captions << caption;
-        TestAppServices::ShowProgress(caption, maximum);
+        TestAppServices::ShowProgress(caption, maximum, cancellable);
     }
     void UpdateProgress(int position, const QString &text) override
     {

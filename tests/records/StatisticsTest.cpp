@@ -60,10 +60,10 @@ public:
     using TestAppServices::TestAppServices;
     QStringList captions, texts;
     int hides = 0;
-    void ShowProgress(const QString &caption, int maximum) override
+    void ShowProgress(const QString &caption, int maximum, bool cancellable = true) override
     {
         captions << caption;
-        TestAppServices::ShowProgress(caption, maximum);
+        TestAppServices::ShowProgress(caption, maximum, cancellable);
     }
     void UpdateProgress(int position, const QString &text) override
     {

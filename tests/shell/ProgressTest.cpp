@@ -145,6 +145,12 @@ TEST_F(ShellTest, LowerLayersReachTheProgressDisplayThroughAppServices)
     EXPECT_EQ(app.ProcessingCancelled(), int(AppServices::Paused));
     app.HideProgress();
     EXPECT_EQ(dlgProgress, nullptr);
+
+    // A display that must not be interrupted has no Cancel.
+    app.ShowProgress(QStringLiteral("Repairing Table"), 100, false);
+    ASSERT_NE(dlgProgress, nullptr);
+    EXPECT_FALSE(dlgProgress->btnCancelProgress->isEnabled() && dlgProgress->btnCancelProgress->isVisible());
+    app.HideProgress();
 }
 
 TEST_F(ShellTest, ProgressAnimationPlaysAboveTheMessageWhenItExists)

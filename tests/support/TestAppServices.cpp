@@ -22,8 +22,9 @@ QString TestAppServices::SettingsFolder(const QString &fileName) const
     return (settingsFolder.isEmpty() ? Folders::GetUserAppDataFolder() : settingsFolder) + fileName;
 }
 
-void TestAppServices::ShowProgress(const QString &, int maximum)
+void TestAppServices::ShowProgress(const QString &, int maximum, bool cancellable)
 {
+    progressCancellable = cancellable;
     m_progressVisible = true;
     progressMax = maximum;
     progressPos = 0;

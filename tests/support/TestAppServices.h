@@ -13,7 +13,8 @@ public:
     QString SettingsFolder(const QString &fileName = QString()) const override;
     int ProcessingCancelled() const override { return m_cancelled; }
     void SetProcessingCancelled(int value) override { m_cancelled = value; }
-    void ShowProgress(const QString &caption, int maximum) override;
+    void ShowProgress(const QString &caption, int maximum, bool cancellable = true) override;
+    bool progressCancellable = true;
     void UpdateProgress(int position, const QString &text) override;
     void HideProgress() override { m_progressVisible = false; }
 
