@@ -295,6 +295,10 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
     QString errorText;
     try {
         DataModuleHost::instance().ClearSettingsFolderCache();
+        // Word totals cached from the database that was open before must not
+        // be served for this one (the name caches reset as their tables open).
+        if (hooks.FreeAllBayesDBs)
+            hooks.FreeAllBayesDBs();
         logMessage(QStringLiteral("SetCurrentDirectory"), routine);
 
         if (!FolderContainsDatabase(folder)) {

@@ -213,3 +213,17 @@ TEST_F(ProductsTest, ProductAndProfileLookUpsKeepTheirOwnLastAnswer)
     const int gamma = AddProductRow(QStringLiteral("Gamma"));
     EXPECT_EQ(GetProductIndex(QStringLiteral("Gamma")), gamma);
 }
+
+// Names cached from one database are not served after (re)opening a database.
+TEST_F(RecordsTest, OpeningADatabaseForgetsTheCachedNames)
+{
+    const int product = AddProductRow(QStringLiteral("Alpha"));
+    ASSERT_EQ(GetProductName(product), QStringLiteral("Alpha"));
+    // Changed behind the data module's back, as another database would hold it.
+    dm->DBVdr().ExecSql(QStringLiteral("UPDATE Products SET Name = ? WHERE \"Index\" = ?"),
+                        QVariantList{QStringLiteral("Beta"), product});
+    EXPECT_EQ(GetProductName(product), QStringLiteral("Alpha"));
+    dm->CloseDatabase();
+    dm->OpenDatabase(host.folder, false);
+    EXPECT_EQ(GetProductName(product), QStringLiteral("Beta"));
+}
