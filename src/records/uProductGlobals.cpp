@@ -70,6 +70,17 @@ template <class Fn> QStringList CollectProductValues(const QStringList &Products
     return values;
 }
 
+// "Any_Product" converts to itself (with an empty list); true when Text was it.
+bool KeepAnyProduct(const QString &Text, QString &Out, QStringList *List)
+{
+    if (Text != AnyProductText)
+        return false;
+    Out = Text;
+    if (List)
+        List->clear();
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -217,12 +228,8 @@ QString DetectProducts(const QString &Text)
 void ProductNamesToIndexes(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
                            QString &Out, QStringList *List)
 {
-    if (Text == AnyProductText) {
-        Out = Text;
-        if (List)
-            List->clear();
+    if (KeepAnyProduct(Text, Out, List))
         return;
-    }
     NamesToIndexes(Text, SourceSeparator, TargetSeparator, Out, List,
                    [](const QString &Name) { return GetProductIndex(Name); });
 }
@@ -230,12 +237,8 @@ void ProductNamesToIndexes(const QString &Text, const QString &SourceSeparator, 
 void ProductIndexesToNames(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
                            QString &Out, QStringList *List)
 {
-    if (Text == AnyProductText) {
-        Out = Text;
-        if (List)
-            List->clear();
+    if (KeepAnyProduct(Text, Out, List))
         return;
-    }
     IndexesToNames(Text, SourceSeparator, TargetSeparator, Out, List,
                    [](int Index) { return GetProductName(Index); });
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -269,6 +270,17 @@ TEST_F(RetrievalTest, ServerFaultsLoseNothing)
          "[POPRetrieve] ERROR: Timed out"},
         {"wrong password", [](ScriptedPop3Server &s) { s.Password = QStringLiteral("other"); }, {}, {},
          "An error was encountered accessing your POP Server: The POP server 127.0.0.1:", "refused the log-on"},
+        // A connection the server closes while logging on names the host only.
+        {"closed while logging on", [](ScriptedPop3Server &s) { s.DropAtUser = true; }, {}, {},
+         "An error was encountered connecting to your POP Server: 127.0.0.1",
+         "[POPRetrieve] ERROR: Connection closed gracefully by the POP server 127.0.0.1:"},
+        // With connection errors hidden they are only logged (last: it changes the settings).
+        {"errors hidden",
+         [](ScriptedPop3Server &s) {
+             s.DropAtUser = true;
+             Options().POPShowConnectionErrors = false;
+         },
+         {}, {}, nullptr, "[POPRetrieve] ERROR: Connection closed gracefully"},
     };
     for (const auto &c : cases) {
         ScriptedPop3Server server;
@@ -483,12 +495,32 @@ public:
         for (const Item &item : std::as_const(items)) {
             if (failAfter >= 0 && reported == failAfter)
                 return false;
+            // The cancel flag is polled before each message; a cancelled pass failed.
+            if (AppServices::instance().ProcessingCancelled() == AppServices::Cancelled)
+                return false;
             bool remove = false;
             window.MessageFound(item.id, item.subject, remove, QString(), item.read, {}, {},
                                 {QStringLiteral("help@shop.example")}, QStringLiteral("ann@example.com"),
                                 QStringLiteral("Ann"), EncodeDateTime(2024, 3, 1, 8, 0, 0));
             EXPECT_FALSE(remove);
             ++reported;
+        }
+        return true;
+    }
+
+    // The Outlook passes: the items of each folder. One already in the Inbox
+    // is marked found with the pending flag of the folder it was found in.
+    QMap<QString, QList<Item>> folders;
+    bool ProcessOLE(TdlgGetMessages &window, const QString &folder, bool pendingFolder) override
+    {
+        for (const Item &item : folders.value(folder)) {
+            window.Subject = item.subject;
+            window.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
+            window.Body = QStringLiteral("Hello");
+            if (window.LocateInboxMessageByID(item.id))
+                window.MarkInboxMessageFound(item.read, pendingFolder);
+            else
+                window.ProcessEntry(item.id, pendingFolder, item.read, false, {}, {}, {});
         }
         return true;
     }
@@ -546,4 +578,71 @@ TEST_F(RetrievalTest, SourcesThisSystemLacksSayWhatIsMissing)
         EXPECT_EQ(prompter.messages(), QStringList{QString::fromUtf8(c.text)});
         EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Kept")}) << "no sweep after a failed pass";
     }
+}
+
+TEST_F(RetrievalTest, FailingMessageAsksWhetherToGoOn)
+{
+    Options().RetrieveMethod = rmMAPI;
+    FakeSource source;
+    IRetrievalSources::setInstance(&source);
+    const QString question =
+        QStringLiteral("Error processing the entry, ann@example.com.  Do you want to continue processing?");
+
+    // Yes: only the failing message is lost, and the pass completes.
+    source.items = {{"id-a", "A"}, {"", "Without ID"}, {"id-c", "C"}};
+    prompter.answer(mrYes);
+    RunMessageRetrieval(true, true);
+    EXPECT_EQ(prompter.messages(), QStringList{question});
+    EXPECT_EQ(inboxSubjects(), (QStringList{"A", "C"}));
+    for (const char *line : {"[ProcessEntry] Start, Message of subject: Without ID",
+                             "[ProcessEntry] ErrorInvalid Message ID", "[MessageFound] Error: Invalid Message ID"})
+        EXPECT_TRUE(services.logContains(QLatin1String(line))) << line;
+
+    // No: the pass stops before the next message, and as it did not finish,
+    // C (not seen this time) stays and D is never read.
+    source.items = {{"id-a", "A"}, {"", "Without ID"}, {"id-d", "D"}};
+    prompter.clear();
+    prompter.answer(mrNo);
+    RunMessageRetrieval(true, true);
+    EXPECT_EQ(prompter.messages(), QStringList{question});
+    EXPECT_EQ(inboxSubjects(), (QStringList{"A", "C"}));
+}
+
+TEST_F(RetrievalTest, OutlookPassesKeepThePendingStateInStepWithTheFolders)
+{
+    Options().RetrieveMethod = rmOutlook;
+    Options().MessageRetrievalFolder = QStringLiteral("Inbox");
+    FakeSource source;
+    IRetrievalSources::setInstance(&source);
+    auto status = [this](const char *subject) {
+        EXPECT_TRUE(locate(QLatin1String(subject))) << subject;
+        return intField("Status");
+    };
+
+    source.folders[QStringLiteral("Inbox")] = {{"id-a", "A"}, {"id-b", "B"}};
+    RunMessageRetrieval(true, true);
+    EXPECT_EQ(inboxSubjects(), (QStringList{"A", "B"}));
+
+    // Without a pending folder the sweep follows the one pass; a message read
+    // since gets Status 1.
+    source.folders[QStringLiteral("Inbox")] = {{"id-a", "A", true}};
+    RunMessageRetrieval(true, true);
+    EXPECT_EQ(inboxSubjects(), QStringList{"A"});
+    EXPECT_EQ(status("A"), 1);
+
+    // New in the pending folder: stored pending.
+    Options().PendingMessageFolder = QStringLiteral("Pending");
+    source.folders[QStringLiteral("Pending")] = {{"id-c", "C"}};
+    RunMessageRetrieval(true, true);
+    EXPECT_EQ(inboxSubjects(), (QStringList{"A", "C"}));
+    EXPECT_EQ(status("C"), 3);
+
+    // Moved between the folders: A becomes pending, C stops being pending.
+    source.folders[QStringLiteral("Inbox")] = {{"id-c", "C"}};
+    source.folders[QStringLiteral("Pending")] = {{"id-a", "A"}};
+    RunMessageRetrieval(true, true);
+    EXPECT_EQ(inboxSubjects(), (QStringList{"A", "C"}));
+    EXPECT_EQ(status("A"), 3);
+    EXPECT_EQ(status("C"), 1);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
 }

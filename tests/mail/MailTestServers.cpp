@@ -298,7 +298,9 @@ void ScriptedPop3Server::onLine(Session *s, const QByteArray &line)
     const QByteArray verb = line.split(' ').value(0).toUpper();
     const int n = line.split(' ').value(1).toInt();
     QTcpSocket *socket = s->socket;
-    if (verb == "USER") {
+    if (verb == "USER" && DropAtUser) {
+        socket->disconnectFromHost();
+    } else if (verb == "USER") {
         socket->write("+OK\r\n");
     } else if (verb == "PASS") {
         socket->write(line.mid(5) == Password.toUtf8() ? "+OK logged in\r\n" : "-ERR [AUTH] failed\r\n");

@@ -79,6 +79,7 @@ public:
     int SlowRetrChunk = 4096;
     int SlowRetrIntervalMs = 20;
     bool StallGreeting = false;   // no greeting at all
+    bool DropAtUser = false;      // the connection is closed on USER, without a reply
     bool ErrOnDele = false;
 
     QStringList Commands;

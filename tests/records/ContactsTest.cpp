@@ -525,3 +525,25 @@ TEST_F(ContactsTest, OpeningARecordFindsTheContactOrOffersANewOne)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Unable to locate the record for the current contact")});
     EXPECT_EQ(shown.size(), 3);
 }
+
+TEST_F(ContactsTest, FailureWhileAddingIsShownOnlyWhenInteractive)
+{
+    dm->tblContacts->Close();   // nothing can be appended now
+    for (const bool interactive : {true, false}) {
+        prompter.clear();
+        services.log.clear();
+        EXPECT_FALSE(ProcessSubscribe(Addr(QStringLiteral("new@example.com"), QStringLiteral("New Person")), {}, {},
+                                      TVdrAddress(), QString(), nullptr, true, interactive, false));
+        if (interactive) {
+            ASSERT_EQ(prompter.calls().size(), 1);
+            EXPECT_TRUE(prompter.messages().at(0).startsWith(QStringLiteral("An error was encountered adding your contact:")));
+            EXPECT_GT(prompter.messages().at(0).size(), QStringLiteral("An error was encountered adding your contact:").size());
+            EXPECT_EQ(prompter.calls().at(0).kind, MsgKind::Error);
+            EXPECT_EQ(prompter.calls().at(0).buttons, mbOK);
+        } else {
+            EXPECT_TRUE(prompter.calls().isEmpty());
+        }
+        EXPECT_TRUE(services.logContains(QStringLiteral("[ProcessSubscribe] End: False")));
+    }
+    EXPECT_EQ(Count(QStringLiteral("Contacts")), 0);
+}

@@ -1,5 +1,6 @@
 #include "RecordsFixture.h"
 #include "fields/FieldSources.h"
+#include "platform/Errors.h"
 #include "shell/SettingsFile.h"
 
 namespace {
@@ -226,4 +227,18 @@ TEST_F(RecordsTest, OpeningADatabaseForgetsTheCachedNames)
     dm->CloseDatabase();
     dm->OpenDatabase(host.folder, false);
     EXPECT_EQ(GetProductName(product), QStringLiteral("Beta"));
+}
+
+TEST_F(ProductsTest, EditingAnUnknownProductRaisesBeforeTheWizard)
+{
+    bool wizardRan = false;
+    RecordDialogs().RunProductWizard = [&](int, bool, const QString &) { return wizardRan = true; };
+    try {
+        EditProduct(4711);
+        ADD_FAILURE() << "no error for an unknown product";
+    } catch (const EVandorError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Unable to locate the selected Product item"));
+    }
+    EXPECT_FALSE(wizardRan);
+    RecordDialogs().RunProductWizard = nullptr;
 }

@@ -326,3 +326,24 @@ TEST_F(StatisticsTest, BadImportLinesAreReportedAndSkipped)
     EXPECT_TRUE(prompter.messages().at(0).startsWith(QStringLiteral("An error was encountered importing from missing.csv: ")))
         << prompter.messages().at(0).toStdString();
 }
+
+TEST_F(StatisticsTest, UnwritableTableGivesTheWriteAndDeleteMessages)
+{
+    ProgressServices progress(dir.path() + QStringLiteral("/settings"));
+    const QString file = WriteFile(QStringLiteral("one.csv"), QStringLiteral("3/5/2024,3\r\n"));
+    dm->tblStats->Close();
+
+    ImportStatistics(file, 0, 0);
+    EXPECT_EQ(prompter.messages(), (QStringList{QStringLiteral("Error encountered importing line: DB write error"),
+                                                QStringLiteral("Imported 0 statistics records")}));
+
+    prompter.clear();
+    EXPECT_FALSE(DeleteOldStatistics(12));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().at(0).startsWith(
+        QStringLiteral("An error was encountered deleting your old statistics records: ")))
+        << prompter.messages().at(0).toStdString();
+    EXPECT_EQ(prompter.calls().at(0).kind, MsgKind::Error);
+    EXPECT_EQ(progress.hides, progress.captions.size());   // no progress left open
+    AppServices::setInstance(&services);
+}
