@@ -51,34 +51,11 @@ public:
     void SetMainWindowCaption(const QString &caption) override { captions << caption; }
 };
 
-// Progress display that keeps every text shown.
-class ProgressServices : public TestAppServices {
-public:
-    using TestAppServices::TestAppServices;
-    QStringList captions;
-    QStringList texts;
-    int hides = 0;
-    void ShowProgress(const QString &caption, int maximum, bool cancellable = true) override
-    {
-        captions << caption;
-        TestAppServices::ShowProgress(caption, maximum, cancellable);
-    }
-    void UpdateProgress(int position, const QString &text) override
-    {
-        texts << text;
-        TestAppServices::UpdateProgress(position, text);
-    }
-    void HideProgress() override
-    {
-        ++hides;
-        TestAppServices::HideProgress();
-    }
-};
 
 class DataModuleTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    ProgressServices services{FolderOf(dir, QStringLiteral("settings"))};
+    TestAppServices services{FolderOf(dir, QStringLiteral("settings"))};
     ScriptedPrompter prompter;
     TestHost host;
 
@@ -484,14 +461,14 @@ TEST_F(DataModuleTest, RepairDatabaseAsksFirst)
     prompter.answer(mrNo);
     dm.RepairDatabase(true);
     EXPECT_EQ(prompter.messages(), QStringList{ask});
-    EXPECT_TRUE(services.captions.isEmpty());
+    EXPECT_TRUE(services.progressCaptions.isEmpty());
 
     prompter.clear();
     prompter.answer(mrYes);
     dm.RepairDatabase(true);
     EXPECT_EQ(prompter.messages(), (QStringList{ask, QStringLiteral("Repair of your database has been completed!")}));
     EXPECT_EQ(prompter.calls().last().kind, MsgKind::Information);
-    EXPECT_TRUE(services.captions.contains(QStringLiteral("Repairing Database")));
+    EXPECT_TRUE(services.progressCaptions.contains(QStringLiteral("Repairing Database")));
     EXPECT_FALSE(services.m_progressVisible);
 }
 
@@ -502,14 +479,14 @@ TEST_F(DataModuleTest, RepairAndOptimizeShowProgressAndReopen)
     AddContact(dm.tblContacts, QStringLiteral("ann@example.com"));
 
     dm.RepairAndOptimizeTables(false, false);
-    EXPECT_TRUE(services.captions.isEmpty());
+    EXPECT_TRUE(services.progressCaptions.isEmpty());
 
     dm.RepairAndOptimizeTables(true, true);
     EXPECT_TRUE(prompter.calls().isEmpty());
-    EXPECT_TRUE(services.captions.contains(QStringLiteral("Optimizing Database")));
+    EXPECT_TRUE(services.progressCaptions.contains(QStringLiteral("Optimizing Database")));
     // Optimizing runs in the fixed order, contacts first and Bayes last.
     QStringList optimized;
-    for (const QString &t : services.texts)
+    for (const QString &t : services.progressTexts)
         if (t.startsWith(QStringLiteral("Optimizing ")) && !optimized.contains(t))
             optimized << t;
     ASSERT_EQ(optimized.size(), 12);
@@ -533,9 +510,9 @@ TEST_F(DataModuleTest, CancelStopsOptimizingAndTheTablesReopen)
     dm.RepairAndOptimizeTables(false, true);
 
     EXPECT_TRUE(prompter.calls().isEmpty());
-    EXPECT_TRUE(services.texts.contains(QStringLiteral("Optimizing vdr_text.dat")));
-    EXPECT_FALSE(services.texts.contains(QStringLiteral("Optimizing vdr_stat.dat")));
-    EXPECT_FALSE(services.texts.contains(QStringLiteral("Optimizing vdr_bayz.dat")));
+    EXPECT_TRUE(services.progressTexts.contains(QStringLiteral("Optimizing vdr_text.dat")));
+    EXPECT_FALSE(services.progressTexts.contains(QStringLiteral("Optimizing vdr_stat.dat")));
+    EXPECT_FALSE(services.progressTexts.contains(QStringLiteral("Optimizing vdr_bayz.dat")));
     EXPECT_FALSE(services.m_progressVisible);
     for (Table *t : dm.AllTables())
         EXPECT_TRUE(t->Active()) << t->objectName().toStdString();

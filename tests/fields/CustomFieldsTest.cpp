@@ -4,6 +4,7 @@
 #include "FixedClock.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
+#include "TestDataModuleHost.h"
 #include "TestUtil.h"
 #include "data/QVdata.h"
 #include "fields/uCustomFields.h"
@@ -23,14 +24,10 @@ namespace {
 
 class CustomFieldsTest : public ::testing::Test {
 protected:
-    class Host : public DataModuleHost {
+    class Host : public TestDataModuleHost {
     public:
-        QString folder;
         QStringList columns;
         int updates = 0;
-        Host() { DataModuleHost::setInstance(this); }
-        ~Host() override { DataModuleHost::setInstance(nullptr); }
-        QString DefaultDatabasePath() override { return folder; }
         QStringList CustomFieldColumns() const override { return columns; }
         void SetCustomFieldColumns(const QStringList &names) override { columns = names; }
         void UpdateCustomFieldColumns() override { ++updates; }
@@ -49,7 +46,7 @@ protected:
     void SetUp() override
     {
         RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry/"));
-        host.folder = db();
+        host.defaultPath = db();
         DatabasePath.clear();
         savedOptions = Options();
         ContactCustomFieldNames = ProductCustomFieldNames = ProfileCustomFieldNames = QStringList{"stale"};

@@ -2,6 +2,7 @@
 #include "MailTestServers.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
+#include "TestDataModuleHost.h"
 #include "TestUtil.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
@@ -26,16 +27,10 @@
 // folder of the test's own.
 class RetrievalTest : public ::testing::Test {
 protected:
-    class Host : public DataModuleHost {
-    public:
-        QString defaultPath;
-        QString DefaultDatabasePath() override { return defaultPath; }
-    };
-
     QTemporaryDir dir;
     TestAppServices services{dir.path() + QStringLiteral("/settings")};
     ScriptedPrompter prompter;
-    Host host;
+    TestDataModuleHost host;
     LiveSettings savedOptions = Options();
     std::unique_ptr<TdmQV> dm;
     QStringList titles;

@@ -2,6 +2,7 @@
 #include "FixedClock.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
+#include "TestDataModuleHost.h"
 #include "TestUtil.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
@@ -20,16 +21,10 @@
 // record services bound, a scripted prompter and a captured debug log.
 class MessageDbTest : public ::testing::Test {
 protected:
-    class Host : public DataModuleHost {
-    public:
-        QString defaultPath;
-        QString DefaultDatabasePath() override { return defaultPath; }
-    };
-
     QTemporaryDir dir;
     TestAppServices services{dir.path() + QStringLiteral("/settings")};
     ScriptedPrompter prompter;
-    Host host;
+    TestDataModuleHost host;
     LiveSettings savedOptions = Options();
     std::unique_ptr<TdmQV> dm;
 

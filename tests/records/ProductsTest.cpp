@@ -225,7 +225,7 @@ TEST_F(RecordsTest, OpeningADatabaseForgetsTheCachedNames)
                         QVariantList{QStringLiteral("Beta"), product});
     EXPECT_EQ(GetProductName(product), QStringLiteral("Alpha"));
     dm->CloseDatabase();
-    dm->OpenDatabase(host.folder, false);
+    dm->OpenDatabase(host.defaultPath, false);
     EXPECT_EQ(GetProductName(product), QStringLiteral("Beta"));
 }
 

@@ -5,6 +5,7 @@
 #include "FixedClock.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
+#include "TestDataModuleHost.h"
 #include "TestUtil.h"
 #include "data/QVdata.h"
 #include "fields/uCustomFields.h"
@@ -21,28 +22,19 @@
 
 class RecordsTest : public ::testing::Test {
 protected:
-    // The main window as the data module sees it: the default folder only.
-    class Host : public DataModuleHost {
-    public:
-        QString folder;
-        Host() { DataModuleHost::setInstance(this); }
-        ~Host() override { DataModuleHost::setInstance(nullptr); }
-        QString DefaultDatabasePath() override { return folder; }
-    };
-
     QTemporaryDir dir;
     TestAppServices services{dir.path() + QStringLiteral("/settings")};
     ScriptedPrompter prompter;
     // Tuesday 12 March 2024, 2:07:09 pm.
     FixedClock clock{2024, 3, 12, 14, 7, 9};
-    Host host;
+    TestDataModuleHost host;
     LiveSettings savedOptions;
     std::unique_ptr<TdmQV> dm;
 
     void SetUp() override
     {
         RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry/"));
-        host.folder = dir.path() + QStringLiteral("/db/");
+        host.defaultPath = dir.path() + QStringLiteral("/db/");
         DatabasePath.clear();
         savedOptions = Options();
         Options().GuessCountry = false;

@@ -54,28 +54,6 @@ protected:
     }
 };
 
-// Progress display that keeps its caption and texts.
-class ProgressServices : public TestAppServices {
-public:
-    using TestAppServices::TestAppServices;
-    QStringList captions, texts;
-    int hides = 0;
-    void ShowProgress(const QString &caption, int maximum, bool cancellable = true) override
-    {
-        captions << caption;
-        TestAppServices::ShowProgress(caption, maximum, cancellable);
-    }
-    void UpdateProgress(int position, const QString &text) override
-    {
-        texts << text;
-        TestAppServices::UpdateProgress(position, text);
-    }
-    void HideProgress() override
-    {
-        ++hides;
-        TestAppServices::HideProgress();
-    }
-};
 
 } // namespace
 
@@ -255,7 +233,7 @@ TEST_F(StatisticsTest, RecentTotalsCoverTodayAndTheDaysBefore)
 
 TEST_F(StatisticsTest, OldRecordsGoAfterThreeHundredSixtyDaysUnlessCancelled)
 {
-    ProgressServices progress(dir.path() + QStringLiteral("/settings"));
+    TestAppServices progress(dir.path() + QStringLiteral("/settings"));
     Put(2022, 6, 1, 1);
     Put(2023, 3, 17, 1);
     Put(2023, 3, 19, 1);
@@ -264,17 +242,17 @@ TEST_F(StatisticsTest, OldRecordsGoAfterThreeHundredSixtyDaysUnlessCancelled)
     const SqlResult left = dm->DBVdr().Select(QStringLiteral("SELECT \"Date\" FROM Stats ORDER BY \"Date\""));
     ASSERT_EQ(left.rowCount(), 2);
     EXPECT_EQ(left.value(0, 0).toDouble(), EncodeDate(2023, 3, 19));
-    EXPECT_EQ(progress.captions, QStringList{QStringLiteral("Deleting Statistics Records")});
-    EXPECT_EQ(progress.texts.first(), QStringLiteral("Deleting old statistics record 1"));
+    EXPECT_EQ(progress.progressCaptions, QStringList{QStringLiteral("Deleting Statistics Records")});
+    EXPECT_EQ(progress.progressTexts.first(), QStringLiteral("Deleting old statistics record 1"));
     EXPECT_EQ(progress.progressMax, 4);
-    EXPECT_EQ(progress.hides, 1);
+    EXPECT_EQ(progress.progressHides, 1);
 
     Put(2020, 1, 1, 1);
     Put(2020, 1, 2, 1);
     progress.cancelAtPosition = 2;
     EXPECT_FALSE(DeleteOldStatistics(1));
     EXPECT_EQ(Count(QStringLiteral("Stats")), 3);   // the first went, then the user cancelled
-    EXPECT_EQ(progress.hides, 2);
+    EXPECT_EQ(progress.progressHides, 2);
     AppServices::setInstance(&services);
 }
 
@@ -329,7 +307,7 @@ TEST_F(StatisticsTest, BadImportLinesAreReportedAndSkipped)
 
 TEST_F(StatisticsTest, UnwritableTableGivesTheWriteAndDeleteMessages)
 {
-    ProgressServices progress(dir.path() + QStringLiteral("/settings"));
+    TestAppServices progress(dir.path() + QStringLiteral("/settings"));
     const QString file = WriteFile(QStringLiteral("one.csv"), QStringLiteral("3/5/2024,3\r\n"));
     dm->tblStats->Close();
 
@@ -344,6 +322,6 @@ TEST_F(StatisticsTest, UnwritableTableGivesTheWriteAndDeleteMessages)
         QStringLiteral("An error was encountered deleting your old statistics records: ")))
         << prompter.messages().at(0).toStdString();
     EXPECT_EQ(prompter.calls().at(0).kind, MsgKind::Error);
-    EXPECT_EQ(progress.hides, progress.captions.size());   // no progress left open
+    EXPECT_EQ(progress.progressHides, progress.progressCaptions.size());   // no progress left open
     AppServices::setInstance(&services);
 }

@@ -22,16 +22,18 @@ QString TestAppServices::SettingsFolder(const QString &fileName) const
     return (settingsFolder.isEmpty() ? Folders::GetUserAppDataFolder() : settingsFolder) + fileName;
 }
 
-void TestAppServices::ShowProgress(const QString &, int maximum, bool cancellable)
+void TestAppServices::ShowProgress(const QString &caption, int maximum, bool cancellable)
 {
     progressCancellable = cancellable;
+    progressCaptions << caption;
     m_progressVisible = true;
     progressMax = maximum;
     progressPos = 0;
 }
 
-void TestAppServices::UpdateProgress(int position, const QString &)
+void TestAppServices::UpdateProgress(int position, const QString &text)
 {
+    progressTexts << text;
     progressPos = position;
     if (cancelAtPosition >= 0 && position >= cancelAtPosition)
         m_cancelled = Cancelled;

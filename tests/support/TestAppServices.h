@@ -15,8 +15,16 @@ public:
     void SetProcessingCancelled(int value) override { m_cancelled = value; }
     void ShowProgress(const QString &caption, int maximum, bool cancellable = true) override;
     bool progressCancellable = true;
+    // Every progress caption and text shown, and how often the display was hidden.
+    QStringList progressCaptions;
+    QStringList progressTexts;
+    int progressHides = 0;
     void UpdateProgress(int position, const QString &text) override;
-    void HideProgress() override { m_progressVisible = false; }
+    void HideProgress() override
+    {
+        m_progressVisible = false;
+        ++progressHides;
+    }
 
     QStringList log;
     QString settingsFolder;
