@@ -4,6 +4,7 @@
 //   pop3_retrieve_bench <port> <user> <password> <database folder>
 //
 // Prints "stored=<n> seconds=<s>" on success.
+#include "BenchSupport.h"
 #include "data/QVdata.h"
 #include "mail/uGetMessages.h"
 #include "platform/AppServices.h"
@@ -18,36 +19,7 @@
 
 namespace {
 
-class QuietServices : public AppServices {
-public:
-    explicit QuietServices(const QString &folder) : m_folder(folder) {}
-    void AddToDebugLog(const QString &, const QString &) override {}
-    QString SettingsFolder(const QString &fileName) const override { return m_folder + fileName; }
-    int ProcessingCancelled() const override { return m_cancelled; }
-    void SetProcessingCancelled(int value) override { m_cancelled = value; }
-
-private:
-    QString m_folder;
-    int m_cancelled = Running;
-};
-
 // Any message box of the pass is a failure of the run: print it.
-class PrintingPrompter : public Prompter {
-public:
-    int shown = 0;
-    ModalResult Message(const QString &text, MsgKind, MsgButtons, const QString &, MsgButton) override
-    {
-        ++shown;
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return mrNo;
-    }
-    bool InputQuery(const QString &, const QString &, QString &, bool) override { return false; }
-    QString OpenFile(const QString &, const QString &, const QString &) override { return QString(); }
-    QStringList OpenFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return QString(); }
-    QString ChooseFolder(const QString &, const QString &) override { return QString(); }
-};
-
 class BenchHost : public DataModuleHost {
 public:
     explicit BenchHost(const QString &folder) : m_folder(folder) {}

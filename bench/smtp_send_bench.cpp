@@ -6,6 +6,7 @@
 // Queues <count> replies of about 10 KB in the Outbox of a new database,
 // writes each one's wire form as <message folder>/NNNN.eml (for the
 // comparison), then times the sending run. Prints "sent=<n> seconds=<s>".
+#include "BenchSupport.h"
 #include "data/QVdata.h"
 #include "data/uMessageGlobals.h"
 #include "mail/uMailSend.h"
@@ -23,33 +24,6 @@
 #include <cstdio>
 
 namespace {
-
-class QuietServices : public AppServices {
-public:
-    explicit QuietServices(const QString &folder) : m_folder(folder) {}
-    void AddToDebugLog(const QString &, const QString &) override {}
-    QString SettingsFolder(const QString &fileName) const override { return m_folder + fileName; }
-    int ProcessingCancelled() const override { return m_cancelled; }
-    void SetProcessingCancelled(int value) override { m_cancelled = value; }
-
-private:
-    QString m_folder;
-    int m_cancelled = Running;
-};
-
-class PrintingPrompter : public Prompter {
-public:
-    ModalResult Message(const QString &text, MsgKind, MsgButtons, const QString &, MsgButton) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return mrNo;
-    }
-    bool InputQuery(const QString &, const QString &, QString &, bool) override { return false; }
-    QString OpenFile(const QString &, const QString &, const QString &) override { return QString(); }
-    QStringList OpenFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return QString(); }
-    QString ChooseFolder(const QString &, const QString &) override { return QString(); }
-};
 
 class BenchHost : public AutomationHost {
 public:
