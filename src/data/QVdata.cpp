@@ -28,13 +28,6 @@ DataModuleHost *g_host = &g_defaultHost;
 
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
-QString ErrorText(const std::exception &e)
-{
-    if (auto *v = dynamic_cast<const EVandorError *>(&e))
-        return v->message();
-    return QString::fromUtf8(e.what());
-}
-
 // "TRUE", "YES", "-1" true; "FALSE", "NO", "0" false; anything else the default.
 bool BooleanTextDef(const QString &text, bool def)
 {

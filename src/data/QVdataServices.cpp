@@ -32,13 +32,6 @@ RecordServicesHost &Host() { return RecordServicesHost::instance(); }
 
 void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
 
-QString ErrorText(const std::exception &e)
-{
-    if (auto *v = dynamic_cast<const EVandorError *>(&e))
-        return v->message();
-    return QString::fromUtf8(e.what());
-}
-
 const QString F_Status = QStringLiteral("Status");
 const QString F_PendingDueDate = QStringLiteral("PendingDueDate");
 const QString F_Index = QStringLiteral("Index");

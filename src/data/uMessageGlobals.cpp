@@ -32,13 +32,6 @@ const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
 void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
 
-QString ErrorText(const std::exception &e)
-{
-    if (auto *v = dynamic_cast<const EVandorError *>(&e))
-        return v->message();
-    return QString::fromUtf8(e.what());
-}
-
 TdmQV &Module()
 {
     if (!dmQV)

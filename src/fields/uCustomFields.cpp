@@ -21,7 +21,6 @@ namespace {
 
 const QString CustomFieldsColumn = QStringLiteral("CustomFields");
 
-void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
 
 QString ExceptionMessage(const std::exception &e)
 {
@@ -163,7 +162,7 @@ QStringList *GetCustomFieldList(int Type)
 void LoadCustomFieldLists(const QString &Folder)
 {
     const QString routine = QStringLiteral("LoadCustomFieldLists");
-    Log(QStringLiteral("Open from: ") + Folder, routine);
+    Log(Routine(routine), QStringLiteral("Open from: ") + Folder);
     for (const ListFile &f : ListFiles()) {
         QStringList &list = *GetCustomFieldList(f.type);
         list.clear();
@@ -184,7 +183,7 @@ void LoadCustomFieldLists(const QString &Folder)
             }
         } catch (const std::exception &e) {
             const QString message = ExceptionMessage(e);
-            Log(QStringLiteral("Error loading the file, ") + path + QLatin1Char(':') + message, routine);
+            Log(Routine(routine), QStringLiteral("Error loading the file, ") + path + QLatin1Char(':') + message);
             Prompter::instance().Message(QStringLiteral("Error encountered loading the custom field list file, ") +
                                              path + QLatin1Char(':') + CRLF + CRLF + message,
                                          MsgKind::Error, mbOK);
@@ -302,16 +301,16 @@ bool ReadCustomFieldFromText(const QString &Memo, const QString &Name, QString &
         return false;
     const QStringList lines = SplitLines(Memo);
     if (Log) {
-        ::Log(QStringLiteral("Field: ") + Name, routine);
-        ::Log(QStringLiteral("FieldRec: ") + lines.join(CRLF), routine);
+        ::Log(Routine(routine), QStringLiteral("Field: ") + Name);
+        ::Log(Routine(routine), QStringLiteral("FieldRec: ") + lines.join(CRLF));
     }
     if (lines.isEmpty())
         return false;
     int index = -1;
     const bool found = FindCustomFieldLine(lines, Name, Value, &index);
     if (Log)
-        ::Log(QStringLiteral("Index: ") + QString::number(index), routine);
-    ::Log(QStringLiteral("Value: ") + Value, routine);
+        ::Log(Routine(routine), QStringLiteral("Index: ") + QString::number(index));
+    ::Log(Routine(routine), QStringLiteral("Value: ") + Value);
     return found;
 }
 
@@ -327,7 +326,7 @@ bool GetACustomFieldOfCurrentUser(int Type, const QString &Name, QString &Value,
         if (Log)
             Prompter::instance().Message(QStringLiteral("An error was encountered retrieving your custom field"),
                                          MsgKind::Warning, mbOK);
-        ::Log(QStringLiteral("Value: "), QStringLiteral("GetACustomFieldOfCurrentUser"));
+        ::Log(Routine("GetACustomFieldOfCurrentUser"), QStringLiteral("Value: "));
         return false;
     }
     return ReadCustomFieldFromText(memo, Name, Value, Log);

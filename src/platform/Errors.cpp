@@ -1,15 +1,34 @@
 #include "platform/Errors.h"
 #include "platform/AppServices.h"
 
+QString ErrorText(const std::exception &e)
+{
+    if (auto v = dynamic_cast<const EVandorError *>(&e))
+        return v->message();
+    return QString::fromUtf8(e.what());
+}
+
+void Log(const Routine &routine, const QString &text)
+{
+    AppServices::instance().AddToDebugLog(text, routine.name());
+}
+
+void LogError(const Routine &routine, const QString &message)
+{
+    Log(routine, QStringLiteral("ERROR: ") + message);
+}
+
+void LogError(const Routine &routine, const std::exception &e)
+{
+    LogError(routine, ErrorText(e));
+}
+
 void LogError(const QString &routine, const QString &message)
 {
-    AppServices::instance().AddToDebugLog(QStringLiteral("ERROR: ") + message, routine);
+    LogError(Routine(routine), message);
 }
 
 void LogError(const QString &routine, const std::exception &e)
 {
-    if (auto v = dynamic_cast<const EVandorError *>(&e))
-        LogError(routine, v->message());
-    else
-        LogError(routine, QString::fromUtf8(e.what()));
+    LogError(Routine(routine), e);
 }

@@ -50,6 +50,28 @@ public:
     using EVandorError::EVandorError;
 };
 
-// Logs "ERROR: " + message under the routine's name through AppServices.
+// The name of the routine a debug-log line comes from. It is a type of its
+// own, so that a call cannot swap the routine's name and the text unnoticed:
+//   Log(Routine("ProcessEntry"), "Start");
+class Routine {
+public:
+    explicit Routine(const char *name) : m_name(QString::fromLatin1(name)) {}
+    explicit Routine(const QString &name) : m_name(name) {}
+    const QString &name() const { return m_name; }
+
+private:
+    QString m_name;
+};
+
+// The text of an exception: the message of our own errors, what() of others.
+QString ErrorText(const std::exception &e);
+
+// One debug-log line under the routine's name, through AppServices.
+void Log(const Routine &routine, const QString &text);
+// "ERROR: " + message under the routine's name.
+void LogError(const Routine &routine, const QString &message);
+void LogError(const Routine &routine, const std::exception &e);
+
+// Older spellings kept until every caller uses the typed routine name.
 void LogError(const QString &routine, const QString &message);
 void LogError(const QString &routine, const std::exception &e);

@@ -22,14 +22,6 @@ inline TdmQV &DM()
     return *dmQV;
 }
 
-// The message of any exception.
-inline QString ErrorText(const std::exception &e)
-{
-    if (auto *v = dynamic_cast<const EVandorError *>(&e))
-        return v->message();
-    return QString::fromUtf8(e.what());
-}
-
 inline void Log(const QString &text, const QString &routine)
 {
     AppServices::instance().AddToDebugLog(text, routine);

@@ -38,8 +38,6 @@ const QString SaveRoutine = QStringLiteral("SaveEntries");
 
 void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
 
-QString ErrorText(const std::exception &e) { return VandorApplication::ExceptionMessage(&e); }
-
 void LogUnreadable(const QString &section, const QString &key, const QString &value, const QString &outcome)
 {
     Log(QStringLiteral("Settings.ini [%1] %2: the value \"%3\" could not be read; %4")

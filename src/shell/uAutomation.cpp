@@ -29,8 +29,6 @@ namespace {
 
 void Log(const QString &routine, const QString &text) { AppServices::instance().AddToDebugLog(text, routine); }
 
-QString ErrorText(const std::exception &e) { return VandorApplication::ExceptionMessage(&e); }
-
 // The lines of a recipients memo, empty lines left out.
 QStringList RecipientLines(const QString &memo)
 {
