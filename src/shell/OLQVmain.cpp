@@ -143,14 +143,13 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
             AppEvActivate();
     });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { WMQueryEndSession(); });
-
-    FormCreate();
+    // FormCreate runs after construction (StartUp calls it), so that the
+    // steps it calls reach the overrides of a derived window.
 }
 
 Tfrmmain::~Tfrmmain()
 {
-    if (!m_abandoned && !m_destroyed)
-        FormDestroy();
+    // FormDestroy ran before (ShutDown calls it while the window is whole).
     UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
     VandorApplication::SetExceptionHandler(VandorApplication::ExceptionHandler());
     if (&AppServices::instance() == this)
@@ -595,16 +594,11 @@ bool Tfrmmain::CheckOverwriteFile(const QString &FileName)
 
 void Tfrmmain::RegisterVRDLLs(bool OwnLibrary, bool Mshtml, bool Register)
 {
-    // Nothing is registered with the system here: the program's libraries
-    // are linked in and the HTML engine needs no registration. What is left
-    // is the report, which with no failure is the success message.
+    // Nothing is registered with the system on Linux: the program's libraries
+    // are linked in and the HTML engine needs no registration. So nothing is
+    // claimed either; the debug log says why.
     Q_UNUSED(OwnLibrary) Q_UNUSED(Mshtml) Q_UNUSED(Register)
-    const QString routine = QStringLiteral("RegisterVRDLLs");
-    AddToDebugLog(QStringLiteral("Start"), routine);
-    Prompter::instance().Message(QStringLiteral("All of the DLL files that Vandor Relay uses have been registered.  "
-                                                "You may need to restart Vandor Relay."),
-                                 MsgKind::Information, mbOK);
-    AddToDebugLog(QStringLiteral("End"), routine);
+    Log(Routine("RegisterVRDLLs"), QStringLiteral("Nothing to register: the libraries are linked into the program"));
 }
 
 void Tfrmmain::BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
@@ -959,6 +953,7 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     ExitRequested = false;
 
     objects.frmmain = MakeMainWindow ? MakeMainWindow(Params) : new Tfrmmain(Params);
+    objects.frmmain->FormCreate();
 
     objects.splash = new TdlgSplash;
     dlgSplash = objects.splash;
@@ -997,7 +992,10 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
 void ShutDown(StartUpObjects &objects)
 {
     // The main window first: its destruction handler reads the data module's
-    // database path.
+    // database path. It runs before the destructor, so that it still reaches
+    // a derived window's overrides.
+    if (objects.frmmain && !objects.frmmain->Abandoned() && !objects.frmmain->Destroyed())
+        objects.frmmain->FormDestroy();
     delete objects.frmmain;
     objects.frmmain = nullptr;
     delete dlgSplash;

@@ -64,6 +64,8 @@ public:
     bool FormCloseQuery();
     void FormClose();
     void FormDestroy();
+    bool Abandoned() const { return m_abandoned; }
+    bool Destroyed() const { return m_destroyed; }
     // A session end: closes for real (the Outbox question still comes).
     void WMQueryEndSession();
     // "Exit".

@@ -310,13 +310,12 @@ TEST_F(ShellTest, OutlookConnectionErrorsAreExplained)
     }
     EXPECT_EQ(mail.classChecks, 0);
 
-    // Yes to the repair offer reports success and checks the classes again.
+    // Yes to the repair offer checks the classes again; nothing is claimed to
+    // have been registered, since nothing needs registering here.
     prompter.clear();
     prompter.answer(mrYes);
     main.ShowOutlookConnectionError(QStringLiteral("Class not registered"));
-    EXPECT_EQ(prompter.messages().last(),
-              QStringLiteral("All of the DLL files that Vandor Relay uses have been registered.  You may need to "
-                             "restart Vandor Relay."));
+    EXPECT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(mail.classChecks, 1);
 }
 

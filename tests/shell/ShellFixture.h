@@ -56,8 +56,10 @@ protected:
     // A main window without the rest of a start-up (no database).
     Tfrmmain &Window()
     {
-        if (!window)
+        if (!window) {
             window = std::make_unique<Tfrmmain>();
+            window->FormCreate();
+        }
         return *window;
     }
     Tfrmmain &Main() { return objects.frmmain ? *objects.frmmain : Window(); }

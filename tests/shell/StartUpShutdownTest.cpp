@@ -6,6 +6,7 @@
 #include <QTimer>
 #include "platform/VandorApplication.h"
 #include "shared/KFileRoutine.h"
+#include "shared/KRoutine.h"
 
 namespace {
 const QString OutboxQuestion =
@@ -461,4 +462,36 @@ TEST_F(ShellTest, ExitAndSessionEndStillAskAboutTheOutbox)
         EXPECT_EQ(dmQV->tblOutbox->RecordCount(), 1);
         ShutDown(objects);
     }
+}
+
+// A derived window's start-up steps and its debug log are its own: the
+// creation steps run after construction and the destruction steps before
+// the destructor, so the overrides are reached at both ends.
+TEST_F(ShellTest, StartUpAndShutDownReachTheOverridesOfADerivedWindow)
+{
+    struct RecordingWindow : Tfrmmain {
+        using Tfrmmain::Tfrmmain;
+        QStringList *steps = nullptr;
+        void AddToDebugLog(const QString &text, const QString &routine) override
+        {
+            steps->append(routine + QLatin1Char(':') + text);
+            Tfrmmain::AddToDebugLog(text, routine);
+        }
+
+    protected:
+        void BuildModeTree() override { steps->append(QStringLiteral("BuildModeTree")); }
+        void InstallIdleHandler() override { steps->append(QStringLiteral("InstallIdleHandler")); }
+    };
+    QStringList steps;
+    Start({QStringLiteral("/C")}, [&steps](const QStringList &params) {
+        auto *window = new RecordingWindow(params);
+        window->steps = &steps;
+        return window;
+    });
+    ASSERT_TRUE(objects.ok);
+    EXPECT_TRUE(steps.contains(QStringLiteral("BuildModeTree")));
+    EXPECT_TRUE(steps.contains(QStringLiteral("InstallIdleHandler")));
+    EXPECT_TRUE(steps.contains(QStringLiteral("FormCreate:Version: ") + GetAppProductVersion()));
+    ShutDown(objects);
+    EXPECT_TRUE(steps.contains(QStringLiteral("FormDestroy:Start")));
 }
