@@ -26,10 +26,8 @@ bool VandorApplication::notify(QObject *receiver, QEvent *event)
 
 QString VandorApplication::ExceptionMessage(const std::exception *e)
 {
-    if (auto v = dynamic_cast<const EVandorError *>(e))
-        return v->message();
     if (e)
-        return QString::fromUtf8(e->what());
+        return ErrorText(*e);
     return QStringLiteral("Unknown error");
 }
 

@@ -6,6 +6,8 @@
 #include "platform/Folders.h"
 #include "platform/Hourglass.h"
 #include "platform/VandorApplication.h"
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
@@ -108,6 +110,28 @@ TEST(VandorApplicationTest, AnEscapedExceptionIsLoggedAndShown)
         EXPECT_EQ(call.kind, MsgKind::Error);
         EXPECT_EQ(call.buttons, MsgButtons(mbOK));
     }
+}
+
+// An exception thrown by a slot that the event loop called is caught by the
+// application object: logged and shown, and the loop goes on.
+TEST(VandorApplicationTest, AnExceptionThrownInASlotIsLoggedAndShownNotFatal)
+{
+    ASSERT_NE(qobject_cast<VandorApplication *>(QCoreApplication::instance()), nullptr);
+    TestAppServices services;
+    ScriptedPrompter prompter;
+    QTimer thrower;
+    thrower.setSingleShot(true);
+    QObject::connect(&thrower, &QTimer::timeout, [] { throw EError(QStringLiteral("The folder has gone")); });
+    bool loopWentOn = false;
+    thrower.start(0);
+    QTimer::singleShot(20, [&loopWentOn] { loopWentOn = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!loopWentOn && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(loopWentOn);
+    EXPECT_EQ(services.log, QStringList{"[AppException] ERROR: The folder has gone"});
+    EXPECT_EQ(prompter.messages(), QStringList{"The folder has gone"});
 }
 
 TEST(VandorApplicationTest, AnInstalledHandlerTakesOver)

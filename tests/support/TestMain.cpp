@@ -1,6 +1,6 @@
 #include "platform/FormatSettings.h"
 #include "platform/RegistryStore.h"
-#include <QApplication>
+#include "platform/VandorApplication.h"
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,7 +17,9 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
     qputenv("TZ", "UTC");
 
-    QApplication app(argc, argv);
+    // The program's own application object, so that its exception handler
+    // is what the tests run under.
+    VandorApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SetGlobalFormatSettings(FormatSettings::UsEnglish());
