@@ -8,7 +8,7 @@
 #include "data/QVdata.h"
 #include "fields/Bayes.h"
 #include "fields/uBayesGlobals.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "platform/AppServices.h"
 #include "platform/FormatSettings.h"
 #include "platform/Prompter.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <QApplication>
 #include <QDir>

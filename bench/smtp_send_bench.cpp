@@ -14,7 +14,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/MimeComposer.h"
 #include "platform/Prompter.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 #include "shell/uAutomation.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "platform/FormatSettings.h"
 #include "platform/VandorApplication.h"
-#include "shell/OLQVmain.h"
+#include "shell/ui/OLQVmain.h"
 #include <QTimer>
 
 int main(int argc, char **argv)

@@ -9,7 +9,7 @@
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "shared/KDateUtils.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -12,7 +12,7 @@
 #include "shared/KFileRoutine.h"
 #include "shared/KHtmlRoutine.h"
 #include "shared/KRoutine.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

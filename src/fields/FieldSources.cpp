@@ -12,8 +12,8 @@
 #include "platform/Text.h"
 #include "shared/KHtmlRoutine.h"
 #include "shared/KRoutine.h"
-#include "shell/LiveSettings.h"
-#include "shell/MainServices.h"
+#include "settings/LiveSettings.h"
+#include "settings/MainServices.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "shared/KRoutine.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <algorithm>
 #include <memory>

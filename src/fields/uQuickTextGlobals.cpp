@@ -14,7 +14,7 @@
 #include "shared/APIClipboard.h"
 #include "shared/KHtmlRoutine.h"
 #include "shared/KRoutine.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <QCollator>
 #include <QDrag>

@@ -11,7 +11,7 @@
 #include "platform/Text.h"
 #include "shared/KHtmlRoutine.h"
 #include "shared/KRoutine.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "mail/EmailAddressCheck.h"
 #include "mail/uMailSend.h"
-#include "shell/OLQVmain.h"   // EmailErrorExceptionText, EmailErrorNoAddress
+#include "settings/MainServices.h"   // EmailErrorExceptionText, EmailErrorNoAddress
 
 #include <exception>
 

@@ -17,9 +17,8 @@
 #include "shared/KAviResource.h"
 #include "shared/KFileRoutine.h"
 #include "shared/KRoutine.h"
-#include "shell/LiveSettings.h"
-#include "shell/OLQVmain.h"
-#include "shell/ShellInterfaces.h"
+#include "settings/LiveSettings.h"
+#include "settings/ShellInterfaces.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,25 +44,11 @@ const int kRetrievalAnimation = 1003;
 IRetrievalSources g_defaultSources;
 IRetrievalSources *g_sources = &g_defaultSources;
 
-void DefaultSetApplicationTitle(const QString &title)
-{
-    if (frmmain)
-        frmmain->setWindowTitle(title);
-}
+void DefaultSetApplicationTitle(const QString &title) { AppServices::instance().SetApplicationTitle(title); }
 
-void DefaultResetApplicationTitle()
-{
-    if (frmmain)
-        frmmain->ResetApplicationTitle();
-}
+void DefaultResetApplicationTitle() { AppServices::instance().ResetApplicationTitle(); }
 
-void DefaultHideProgress()
-{
-    if (frmmain)
-        frmmain->HideProgress(false);
-    else
-        AppServices::instance().HideProgress();
-}
+void DefaultHideProgress() { AppServices::instance().HideProgress(); }
 
 void NotAvailable(const QString &routine, const QString &text)
 {

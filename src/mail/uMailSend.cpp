@@ -11,8 +11,7 @@
 #include "platform/Text.h"
 #include "platform/VandorApplication.h"
 #include "shared/KRoutine.h"
-#include "shell/LiveSettings.h"
-#include "shell/OLQVmain.h"
+#include "settings/LiveSettings.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -58,8 +57,7 @@ TdmMailSend::TdmMailSend(QObject *parent) : QObject(parent)
     setObjectName(QStringLiteral("dmMailSend"));
     SMTP = new SmtpClient(this);
     SMTP->setObjectName(QStringLiteral("SMTP"));
-    if (frmmain)
-        MailAgent = frmmain->GetXMailerText();
+    MailAgent = AppServices::instance().XMailerText();
 }
 
 TdmMailSend::~TdmMailSend()

@@ -30,6 +30,14 @@ public:
     // Splash screen.
     virtual void HideSplash() {}
 
+    // The application's title (the main window's caption and the task bar
+    // entry): a run in progress shows its state there, and puts it back.
+    virtual void SetApplicationTitle(const QString &title) { Q_UNUSED(title) }
+    virtual void ResetApplicationTitle() {}
+
+    // The X-Mailer text of outgoing mail; empty without a main window.
+    virtual QString XMailerText() const { return QString(); }
+
     static AppServices &instance();
     // Installs a service provider (not owned); nullptr restores the default.
     static void setInstance(AppServices *services);

@@ -7,8 +7,8 @@
 #include "records/uProductGlobals.h"
 #include "records/uProfileGlobals.h"
 #include "records/uStatisticsGlobals.h"
-#include "shell/LiveSettings.h"
-#include "shell/ShellInterfaces.h"
+#include "settings/LiveSettings.h"
+#include "settings/ShellInterfaces.h"
 
 RecordDialogHooks &RecordDialogs()
 {

@@ -12,9 +12,9 @@
 #include "records/RecordsCommon.h"
 #include "shared/KFileRoutine.h"
 #include "shared/KRoutine.h"
-#include "shell/LiveSettings.h"
-#include "shell/MainServices.h"   // CheckEmailAddress, GuessCountry
-#include "shell/ShellInterfaces.h"
+#include "settings/LiveSettings.h"
+#include "settings/MainServices.h"   // CheckEmailAddress, GuessCountry
+#include "settings/ShellInterfaces.h"
 
 using namespace records;
 

@@ -9,7 +9,7 @@
 #include "records/RecordsCommon.h"
 #include "shared/KHtmlRoutine.h"
 #include "shared/KRoutine.h"
-#include "shell/SettingsFile.h"   // MakerWebSite, the example product's web page
+#include "settings/SettingsFile.h"   // MakerWebSite, the example product's web page
 
 using namespace records;
 

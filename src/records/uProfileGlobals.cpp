@@ -8,7 +8,7 @@
 #include "records/RecordsCommon.h"
 #include "shared/KHtmlRoutine.h"
 #include "shared/KRoutine.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 using namespace records;
 

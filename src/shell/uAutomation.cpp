@@ -2,7 +2,6 @@
 #include "data/QVdata.h"
 #include "data/uAttachmentGlobals.h"
 #include "data/uMessageGlobals.h"
-#include "mail/uGetMessages.h"
 #include "mail/uMailSend.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -14,20 +13,16 @@
 #include "platform/VandorApplication.h"
 #include "shared/KRoutine.h"
 #include "shared/NetDetect.h"
-#include "shell/LiveSettings.h"
-#include "shell/OLQVmain.h"
+#include "settings/LiveSettings.h"
 
-#include <QApplication>
 #include <QSet>
 #include <QTimer>
-#include <QWidget>
 #include <cmath>
 
 namespace {
 
 
 
-void Log(const QString &routine, const QString &text) { AppServices::instance().AddToDebugLog(text, routine); }
 
 // The lines of a recipients memo, empty lines left out.
 QStringList RecipientLines(const QString &memo)
@@ -40,23 +35,6 @@ QStringList RecipientLines(const QString &memo)
     }
     return result;
 }
-
-// The retrieval window of the mail subsystem.
-class GetMessagesWindow : public IRetrievalWindow {
-public:
-    GetMessagesWindow() : m_dialog(new TdlgGetMessages) {}
-    void SetRetrieveInbox(bool Value) override { m_dialog->RetrieveInbox = Value; }
-    void LengthenStartTimer(int Milliseconds) override
-    {
-        m_dialog->tmrStart->setInterval(m_dialog->tmrStart->interval() + Milliseconds);
-    }
-    void SetStartOnShow(bool Value) override { m_dialog->StartOnShow = Value; }
-    void Start() override { m_dialog->Start(); }
-    void ShowModal() override { m_dialog->exec(); }
-
-private:
-    std::unique_ptr<TdlgGetMessages> m_dialog;
-};
 
 } // namespace
 
@@ -81,54 +59,17 @@ void AutomationHost::CreatedmMailSend() { CreateMailSendModule(); }
 bool AutomationHost::IsInternetConnected() { return ::IsInternetConnected(); }
 
 // ---------------------------------------------------------------------------
-// The main window's host
-
-void TfrmmainAutomationHost::StartRetrievalTimer(int Interval) { m_main.StartRetrievalTimer(Interval); }
-void TfrmmainAutomationHost::StartSendingTimer(int Interval) { m_main.StartSendingTimer(Interval); }
-void TfrmmainAutomationHost::StopRetrievalTimer() { m_main.tmrRetrieveMessages->stop(); }
-void TfrmmainAutomationHost::StopUpdateFilterTimer() { m_main.tmrUpdateFilter->stop(); }
-void TfrmmainAutomationHost::DisableTimers() { m_main.DisableTimers(); }
-bool TfrmmainAutomationHost::PendingMessagesInOutbox() { return m_main._PendingMessagesInOutbox(); }
-
-bool TfrmmainAutomationHost::MainFormActive()
-{
-    try {
-        if (QApplication::activeModalWidget())
-            return false;
-        QWidget *active = QApplication::activeWindow();
-        return active == nullptr || active == &m_main;
-    } catch (...) {
-        return true;
-    }
-}
-
-bool TfrmmainAutomationHost::ShowCancellableProgress(const QString &Caption, const QString &Text, int Position,
-                                                     int Total, int Animation, bool ProcessNow)
-{
-    return m_main.ShowCancellableProgress(Caption, Text, Position, Total, Animation, ProcessNow);
-}
-
-void TfrmmainAutomationHost::HideProgress(bool Beep) { m_main.HideProgress(Beep); }
-void TfrmmainAutomationHost::CreatedmMailSend() { m_main.CreatedmMailSend(); }
-
-void TfrmmainAutomationHost::BackUpDatabase(bool ShowDone, bool ShowErrors)
-{
-    (void)ShowDone, (void)ShowErrors;
-    m_main.BackUpDatabase();
-}
-
-// ---------------------------------------------------------------------------
 // Timers
 
 TAutomation::TAutomation(AutomationHost &Host, QObject *parent) : QObject(parent), m_host(Host)
 {
-    MakeRetrievalWindow = [] { return std::unique_ptr<IRetrievalWindow>(new GetMessagesWindow); };
+    // The windows layer sets MakeRetrievalWindow.
 }
 
 void TAutomation::CommenceTimer(bool Delayed, bool DetachOutbox)
 {
     const QString routine = QStringLiteral("CommenceTimer");
-    Log(routine, QStringLiteral("Commence"));
+    Log(Routine(routine), QStringLiteral("Commence"));
     if (DetachOutbox)
         m_host.DetachOutboxSource(false);
     try {
@@ -140,9 +81,9 @@ void TAutomation::CommenceTimer(bool Delayed, bool DetachOutbox)
             retrieveInterval = offset + o.GetRetrieveInterval();
             m_host.StartRetrievalTimer(retrieveInterval);
         }
-        Log(routine, QStringLiteral("tmrRetrieveMessages.Enabled=") + BooleanToStr(o.chkAutoRetrieve));
-        Log(routine, QStringLiteral("tmrRetrieveMessages.interval=") + QString::number(retrieveInterval));
-        Log(routine, QStringLiteral("Get Scheduled Send Delta"));
+        Log(Routine(routine), QStringLiteral("tmrRetrieveMessages.Enabled=") + BooleanToStr(o.chkAutoRetrieve));
+        Log(Routine(routine), QStringLiteral("tmrRetrieveMessages.interval=") + QString::number(retrieveInterval));
+        Log(Routine(routine), QStringLiteral("Get Scheduled Send Delta"));
         bool sending = false;
         int sendInterval = 0;
         if (m_host.PendingMessagesInOutbox()) {
@@ -150,8 +91,8 @@ void TAutomation::CommenceTimer(bool Delayed, bool DetachOutbox)
             sendInterval = o.chkSendMailImmediately ? 100 : offset + o.GetSendInterval();
             m_host.StartSendingTimer(sendInterval);
         }
-        Log(routine, QStringLiteral("tmrSendMessages.Enabled=") + BooleanToStr(sending));
-        Log(routine, QStringLiteral("tmrSendMessages.interval=") + QString::number(sendInterval));
+        Log(Routine(routine), QStringLiteral("tmrSendMessages.Enabled=") + BooleanToStr(sending));
+        Log(Routine(routine), QStringLiteral("tmrSendMessages.interval=") + QString::number(sendInterval));
     } catch (...) {
         if (DetachOutbox)
             m_host.AttachOutboxSource();
@@ -159,37 +100,37 @@ void TAutomation::CommenceTimer(bool Delayed, bool DetachOutbox)
     }
     if (DetachOutbox)
         m_host.AttachOutboxSource();
-    Log(routine, QStringLiteral("End"));
+    Log(Routine(routine), QStringLiteral("End"));
 }
 
 void TAutomation::tmrRetrieveMessagesTimer()
 {
     const QString routine = QStringLiteral("tmrCheckForMessagesTimer");
-    Log(routine, QStringLiteral("Start"));
+    Log(Routine(routine), QStringLiteral("Start"));
     if (Options().InRetrieveIgnorePeriod()) {
-        Log(routine, QStringLiteral("In Ignore Processing Period"));
+        Log(Routine(routine), QStringLiteral("In Ignore Processing Period"));
         m_host.StartRetrievalTimer(Options().GetRetrieveInterval());
-        Log(routine, QStringLiteral("End"));
+        Log(Routine(routine), QStringLiteral("End"));
         return;
     }
     if (!m_host.MainFormActive()) {
-        Log(routine, QStringLiteral("frmmain not active"));
+        Log(Routine(routine), QStringLiteral("frmmain not active"));
         m_host.StartRetrievalTimer(Options().GetRetrieveInterval());
-        Log(routine, QStringLiteral("End"));
+        Log(Routine(routine), QStringLiteral("End"));
         return;
     }
     m_host.DisableTimers();
     if (ConfirmAutomatedAction(
             QStringLiteral("Vandor Relay is attempting to access your e-mail software to check for messages."))) {
         CheckForNewEntries(true);
-        Log(routine, QStringLiteral("End"));
+        Log(Routine(routine), QStringLiteral("End"));
     }
 }
 
 void TAutomation::tmrSendMessagesTimer()
 {
     const QString routine = QStringLiteral("tmrSendMessagesTimer");
-    Log(routine, QStringLiteral("Start"));
+    Log(Routine(routine), QStringLiteral("Start"));
     QString reason;
     if (Options().PauseMessageSending)
         reason = QStringLiteral("Sending Paused");
@@ -201,7 +142,7 @@ void TAutomation::tmrSendMessagesTimer()
         SendAutomatedMessages(true);
         return;
     }
-    Log(routine, reason);
+    Log(Routine(routine), reason);
     m_host.StartSendingTimer(Options().GetSendInterval());
 }
 
@@ -239,7 +180,7 @@ void TAutomation::CheckForNewEntries(bool Bracket)
     }
     bool reachedEnd = false;
     try {
-        Log(routine, QStringLiteral("Commence"));
+        Log(Routine(routine), QStringLiteral("Commence"));
         AppServices::instance().SetProcessingCancelled(AppServices::Running);
         if (Bracket)
             newformpreparation();
@@ -251,10 +192,10 @@ void TAutomation::CheckForNewEntries(bool Bracket)
                                "View>Options, Incoming."),
                 MsgKind::Information, mbOK);
         } else {
-            Log(routine, QStringLiteral("RetrievalMethod: ") + QString::number(method));
+            Log(Routine(routine), QStringLiteral("RetrievalMethod: ") + QString::number(method));
             ProcessFolder(true);
             const bool cancelled = AppServices::instance().ProcessingCancelled() == AppServices::Cancelled;
-            Log(routine, QStringLiteral("ProcessingCancelled: ") + BooleanToStr(cancelled));
+            Log(Routine(routine), QStringLiteral("ProcessingCancelled: ") + BooleanToStr(cancelled));
             if (!cancelled)
                 PerformDailyTasks();
             reachedEnd = true;
@@ -264,17 +205,17 @@ void TAutomation::CheckForNewEntries(bool Bracket)
             AfterDialogDisplay(true, false);
         throw;
     }
-    Log(routine, QStringLiteral("AfterDialogDisplay"));
+    Log(Routine(routine), QStringLiteral("AfterDialogDisplay"));
     if (Bracket)
         AfterDialogDisplay(true, false);
     if (reachedEnd)
-        Log(routine, QStringLiteral("End"));
+        Log(Routine(routine), QStringLiteral("End"));
 }
 
 void TAutomation::ProcessFolder(bool RetrieveInbox)
 {
     const QString routine = QStringLiteral("ProcessFolder");
-    Log(routine, QStringLiteral("bRetrieveInbox: ") + BooleanToStr(RetrieveInbox));
+    Log(Routine(routine), QStringLiteral("bRetrieveInbox: ") + BooleanToStr(RetrieveInbox));
     std::unique_ptr<IRetrievalWindow> window;
     try {
         if (!MakeRetrievalWindow)
@@ -286,7 +227,7 @@ void TAutomation::ProcessFolder(bool RetrieveInbox)
         window->SetRetrieveInbox(RetrieveInbox);
         window->LengthenStartTimer(20);
     } catch (const std::exception &e) {
-        Log(routine, QStringLiteral("Error: ") + ErrorText(e));
+        Log(Routine(routine), QStringLiteral("Error: ") + ErrorText(e));
         Prompter::instance().Message(QStringLiteral("An error was encountered preparing to retrieve your messages: ") +
                                          CRLF + CRLF + ErrorText(e),
                                      MsgKind::Error, mbOK);
@@ -306,20 +247,20 @@ void TAutomation::ProcessFolder(bool RetrieveInbox)
     }
     m_retrievalInTray = false;
     window.reset();
-    Log(routine, QStringLiteral("End"));
+    Log(Routine(routine), QStringLiteral("End"));
 }
 
 void TAutomation::PerformDailyTasks()
 {
     const QString routine = QStringLiteral("PerformDailyTasks");
-    Log(routine, QStringLiteral("Start"));
+    Log(Routine(routine), QStringLiteral("Start"));
     const int today = int(std::floor(Now()));
     if (today == Options().LastDailyTaskProcessing)
         return;
     Options().LastDailyTaskProcessing = today;
     if (Options().GetAutoBackUp() == abuDailyOrOnClosure)
         m_host.BackUpDatabase(false, true);
-    Log(routine, QStringLiteral("End"));
+    Log(Routine(routine), QStringLiteral("End"));
 }
 
 // ---------------------------------------------------------------------------
@@ -351,7 +292,7 @@ bool TAutomation::SameState(const FilterState &saved, Table *table)
 void TAutomation::newformpreparation()
 {
     const QString routine = QStringLiteral("newformpreparation");
-    Log(routine, QStringLiteral("Commence"));
+    Log(Routine(routine), QStringLiteral("Commence"));
     m_host.UpdateDBRecordsCount();
     m_host.SuspendGridUpdates();
     if (!m_bracketOpen) {
@@ -369,15 +310,15 @@ void TAutomation::newformpreparation()
         m_bracketOpen = true;
     }
     m_host.DisableTimers();
-    Log(routine, QStringLiteral("End"));
+    Log(Routine(routine), QStringLiteral("End"));
 }
 
 void TAutomation::AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh)
 {
     const QString routine = QStringLiteral("AfterDialogDisplay");
-    Log(routine, QStringLiteral("Commence"));
+    Log(Routine(routine), QStringLiteral("Commence"));
     m_host.UpdateDBRecordsCount();
-    Log(routine, QStringLiteral("Enabling Controls"));
+    Log(Routine(routine), QStringLiteral("Enabling Controls"));
     if (m_bracketOpen) {
         try {
             if (m_contactState.table)
@@ -396,7 +337,7 @@ void TAutomation::AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh)
         if (!ForceRefresh && unchanged) {
             m_host.RefreshCountsAndStatus();
         } else {
-            Log(routine, QStringLiteral("UpdateDisplay"));
+            Log(Routine(routine), QStringLiteral("UpdateDisplay"));
             m_host.UpdateDisplay();
         }
     } catch (...) {
@@ -408,9 +349,9 @@ void TAutomation::AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh)
     else
         m_host.RefreshToolbarButtons();
     m_host.RefreshReadingPane();
-    Log(routine, QStringLiteral("Commencing Timer"));
+    Log(Routine(routine), QStringLiteral("Commencing Timer"));
     CommenceTimer(false, true);
-    Log(routine, QStringLiteral("End"));
+    Log(Routine(routine), QStringLiteral("End"));
 }
 
 // ---------------------------------------------------------------------------
@@ -427,7 +368,7 @@ void TAutomation::tbiPauseSendingClick()
 void TAutomation::SendAutomatedMessages(bool Rearm)
 {
     const QString routine = QStringLiteral("SendAutomatedMessages");
-    Log(routine, QStringLiteral("Start"));
+    Log(Routine(routine), QStringLiteral("Start"));
     m_host.DisableTimers();
 
     Table *outbox = dmQV ? dmQV->tblOutbox : nullptr;
@@ -472,7 +413,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
             // A Cancel in the progress display or an Abort in the "Sending
             // Error" window during the last send ends the run here.
             if (position >= 0 && AppServices::instance().ProcessingCancelled() == AppServices::Cancelled) {
-                Log(routine, QStringLiteral("Cancelled"));
+                Log(Routine(routine), QStringLiteral("Cancelled"));
                 break;
             }
             hourglass = ShowHourglass();
@@ -491,7 +432,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
                                                 QStringLiteral("Sending to ") +
                                                     outbox->FieldByName(QStringLiteral("ToRecipients")).AsString(),
                                                 position, total, 1004, true)) {
-                Log(routine, QStringLiteral("Cancelled"));
+                Log(Routine(routine), QStringLiteral("Cancelled"));
                 break;
             }
             if (!connectionOK) {
@@ -526,14 +467,14 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
                 if (!dmMailSend->POPBeforeSMTP()) {
                     SetOutboxSendError(QStringLiteral("Delivery was stopped: the login to the POP server failed"),
                                        false);
-                    Log(routine, QStringLiteral("POPBeforeSMTP declined"));
+                    Log(Routine(routine), QStringLiteral("POPBeforeSMTP declined"));
                     break;
                 }
                 try {
                     dmMailSend->SMTPConnect();
                     connected = true;
                 } catch (const std::exception &e) {
-                    Log(QStringLiteral("_SMTPConnect"), QStringLiteral("Error: ") + ErrorText(e));
+                    Log(Routine("_SMTPConnect"), QStringLiteral("Error: ") + ErrorText(e));
                 }
             }
             const TSmtpAddress sender =
@@ -547,19 +488,19 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
                 if (!outbox->Eof() && outbox->CurrentKey() == key) {
                     // Sent, but still in the Outbox: say so on the record and
                     // go on with the next one.
-                    Log(routine, QStringLiteral("Sent message could not be moved to the History: ") +
+                    Log(Routine(routine), QStringLiteral("Sent message could not be moved to the History: ") +
                                      QString::number(key));
                     try {
                         SetOutboxSendError(QStringLiteral("The message was sent, but it could not be moved to "
                                                           "the History"),
                                            false);
                     } catch (const std::exception &e) {
-                        Log(routine, QStringLiteral("Error: ") + ErrorText(e));
+                        Log(Routine(routine), QStringLiteral("Error: ") + ErrorText(e));
                     }
                     if (!outbox->Eof() && outbox->CurrentKey() == key)
                         outbox->Next();
                 } else if (!moved) {
-                    Log(routine, QStringLiteral("MarkOutboxMessageAsSent failed: ") + QString::number(key));
+                    Log(Routine(routine), QStringLiteral("MarkOutboxMessageAsSent failed: ") + QString::number(key));
                 }
             } else {
                 connected = false;
@@ -579,7 +520,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
             try {
                 dmMailSend->SMTPDisconnect();
             } catch (const std::exception &e) {
-                Log(QStringLiteral("_SMTPDisconnect"), QStringLiteral("Error: ") + ErrorText(e));
+                Log(Routine("_SMTPDisconnect"), QStringLiteral("Error: ") + ErrorText(e));
             }
             connected = false;
         }
@@ -587,7 +528,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
             m_host.ExecuteOutlookSendReceive();
         m_host.HideProgress(false);
         hourglass.reset();
-        Log(routine, QStringLiteral("Freeing resources"));
+        Log(Routine(routine), QStringLiteral("Freeing resources"));
         if (dmMailSend)
             dmMailSend->PauseAllowed = true;
         m_host.RefreshCountsAndStatus();
@@ -596,10 +537,10 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
             CommenceTimer(false, false);
     }
     if (!failure.isEmpty()) {
-        Log(routine, QStringLiteral("Error: ") + failure);
+        Log(Routine(routine), QStringLiteral("Error: ") + failure);
         Prompter::instance().Message(QStringLiteral("An error was encountered delivering your automated messages: ") +
                                          CRLF + failure,
                                      MsgKind::Warning, mbOK);
     }
-    Log(routine, QStringLiteral("End"));
+    Log(Routine(routine), QStringLiteral("End"));
 }

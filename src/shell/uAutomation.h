@@ -11,7 +11,6 @@
 #include <memory>
 
 class Table;
-class Tfrmmain;
 
 // What the automation needs of the main window. The defaults are quiet.
 class AutomationHost {
@@ -124,24 +123,3 @@ private:
     FilterState m_messageState;
 };
 
-// The host over the main window's own operations; windows and grids it
-// does not have yet answer quietly.
-class TfrmmainAutomationHost : public AutomationHost {
-public:
-    explicit TfrmmainAutomationHost(Tfrmmain &Main) : m_main(Main) {}
-    void StartRetrievalTimer(int Interval) override;
-    void StartSendingTimer(int Interval) override;
-    void StopRetrievalTimer() override;
-    void StopUpdateFilterTimer() override;
-    void DisableTimers() override;
-    bool PendingMessagesInOutbox() override;
-    bool MainFormActive() override;
-    bool ShowCancellableProgress(const QString &Caption, const QString &Text, int Position, int Total, int Animation,
-                                 bool ProcessNow) override;
-    void HideProgress(bool Beep) override;
-    void CreatedmMailSend() override;
-    void BackUpDatabase(bool ShowDone, bool ShowErrors) override;
-
-private:
-    Tfrmmain &m_main;
-};

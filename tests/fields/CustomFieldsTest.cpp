@@ -12,7 +12,7 @@
 #include "platform/Errors.h"
 #include "platform/RegistryStore.h"
 #include "platform/Text.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "TestUtil.h"
 #include "mail/EmailAddressCheck.h"
-#include "shell/OLQVmain.h"
+#include "shell/ui/OLQVmain.h"
 
 #include <gtest/gtest.h>
 

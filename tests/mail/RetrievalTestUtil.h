@@ -11,8 +11,8 @@
 #include "mail/uGetMessages.h"
 #include "platform/Pop3Client.h"
 #include "platform/RegistryStore.h"
-#include "shell/LiveSettings.h"
-#include "shell/ShellInterfaces.h"
+#include "settings/LiveSettings.h"
+#include "settings/ShellInterfaces.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
 #include "fields/uFields.h"
-#include "mail/uRuleCreate.h"
+#include "mail/ui/uRuleCreate.h"
 #include "mail/uRules.h"
 
 #include <QComboBox>

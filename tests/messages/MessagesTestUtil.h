@@ -10,7 +10,7 @@
 #include "data/uAttachmentGlobals.h"
 #include "data/uMessageGlobals.h"
 #include "platform/RegistryStore.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <QDir>
 #include <QFile>

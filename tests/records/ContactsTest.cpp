@@ -2,7 +2,7 @@
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/Text.h"
-#include "records/uContactCombos.h"
+#include "records/ui/uContactCombos.h"
 #include "records/uContactGlobals.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "RecordsFixture.h"
 #include "fields/FieldSources.h"
 #include "platform/Errors.h"
-#include "shell/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "records/RecordServices.h"
 #include "records/uProductGlobals.h"
 #include "records/uProfileGlobals.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

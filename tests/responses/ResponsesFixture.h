@@ -15,7 +15,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <QDir>
 #include <QTemporaryDir>

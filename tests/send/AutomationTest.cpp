@@ -10,7 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/SmtpClient.h"
 #include "platform/Table.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 #include "shell/uAutomation.h"
 
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "mail/uSendError.h"
 #include "platform/Errors.h"
 #include "platform/SmtpClient.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "TestUtil.h"
 #include "mail/MapiControl.h"
 #include "mail/uMailSend.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 
 #include <QDir>
 #include <QFile>

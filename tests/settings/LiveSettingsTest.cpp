@@ -4,7 +4,7 @@
 #include "TestUtil.h"
 #include "platform/FormatSettings.h"
 #include "shared/KRoutine.h"
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "platform/Text.h"
 #include "shared/KRoutine.h"
 #include "shared/kSecurity.h"
-#include "shell/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 #include "shared/KAviResource.h"
-#include "shell/dlgProgress.h"
+#include "shell/ui/dlgProgress.h"
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 #include "platform/FormatSettings.h"
 #include "mail/uMailSend.h"
 #include "shared/KRoutine.h"
-#include "shell/dlgSplash.h"
+#include "shell/ui/dlgSplash.h"
 #include <QAction>
 #include <QDir>
 #include <QFontMetrics>

@@ -5,9 +5,9 @@
 #include "platform/RegistryStore.h"
 #include "platform/Text.h"
 #include "shared/KLogFile.h"
-#include "shell/LiveSettings.h"
-#include "shell/OLQVmain.h"
-#include "shell/ShellInterfaces.h"
+#include "settings/LiveSettings.h"
+#include "shell/ui/OLQVmain.h"
+#include "settings/ShellInterfaces.h"
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 #include "data/QVdataServices.h"
 #include "platform/IniFile.h"
-#include "shell/dlgSplash.h"
+#include "shell/ui/dlgSplash.h"
 #include <QDir>
 #include <QTimer>
 #include "platform/VandorApplication.h"

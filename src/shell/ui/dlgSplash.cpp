@@ -1,4 +1,4 @@
-#include "shell/dlgSplash.h"
+#include "shell/ui/dlgSplash.h"
 #include "shared/KRoutine.h"
 #include <QApplication>
 #include <QGuiApplication>

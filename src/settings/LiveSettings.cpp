@@ -1,4 +1,4 @@
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"

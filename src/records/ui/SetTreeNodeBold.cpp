@@ -1,4 +1,4 @@
-#include "records/SetTreeNodeBold.h"
+#include "records/ui/SetTreeNodeBold.h"
 
 #include <QFont>
 #include <QStandardItem>

@@ -1,4 +1,4 @@
-#include "shell/OLQVmain.h"
+#include "shell/ui/OLQVmain.h"
 #include "fields/FieldEngineInstall.h"
 #include "fields/uBayesGlobals.h"
 #include "fields/uCustomFields.h"
@@ -6,6 +6,7 @@
 #include "mail/EmailAddressCheck.h"
 #include "mail/uMailSend.h"
 #include "shell/uAutomation.h"
+#include "shell/ui/FrmmainAutomationHost.h"
 #include "records/RecordServices.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
@@ -17,10 +18,10 @@
 #include "shared/KFileRoutine.h"
 #include "shared/KLogFile.h"
 #include "shared/KRoutine.h"
-#include "shell/LiveSettings.h"
-#include "shell/ShellInterfaces.h"
-#include "shell/dlgProgress.h"
-#include "shell/dlgSplash.h"
+#include "settings/LiveSettings.h"
+#include "settings/ShellInterfaces.h"
+#include "shell/ui/dlgProgress.h"
+#include "shell/ui/dlgSplash.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -50,41 +51,10 @@ const QString ProductDescription = QStringLiteral("Fast Answers to Repeated E-ma
 const QString DebugLogFileName = QStringLiteral("VandorRelayDebugLog.txt");
 
 namespace {
-const QString AppTitle = QStringLiteral("Vandor Relay");
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
-const QString WelcomePage = QStringLiteral("Welcome.html");
 
 QString ExceptionText(const std::exception &e) { return VandorApplication::ExceptionMessage(&e); }
 
-}
-
-// ---------------------------------------------------------------------------
-// Help
-
-void ShowHelpTopic(QWidget *OwnerWindow, const QString &Topic)
-{
-    Q_UNUSED(OwnerWindow)
-    QString page = Topic.isEmpty() ? WelcomePage : Topic;
-    QString anchor;
-    const int hash = page.indexOf(QLatin1Char('#'));
-    if (hash >= 0) {
-        anchor = page.mid(hash + 1);
-        page = page.left(hash);
-    }
-    const QString file = GetHelpFolder() + page;
-    if (!QFileInfo(file).isFile()) {
-        Prompter::instance().Message(QStringLiteral("The help file, ") + file +
-                                         QStringLiteral(", cannot be found.  Please reinstall ") + AppTitle +
-                                         QLatin1Char('.'),
-                                     MsgKind::Warning, mbOK);
-        return;
-    }
-    QUrl url = QUrl::fromLocalFile(file);
-    if (!anchor.isEmpty())
-        url.setFragment(anchor);
-    if (!ShellHooks::OpenUrl || !ShellHooks::OpenUrl(url))
-        AppServices::instance().AddToDebugLog(QStringLiteral("ERROR: cannot open ") + url.toString(),
-                                              QStringLiteral("ShowHelpTopic"));
 }
 
 // ---------------------------------------------------------------------------
@@ -121,6 +91,8 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     tmrUpdateFilter = makeTimer("tmrUpdateFilter", 750, &Tfrmmain::tmrUpdateFilterTimer);
     m_automationHost = std::make_unique<TfrmmainAutomationHost>(*this);
     m_automation = new TAutomation(*m_automationHost, this);
+    m_automation->MakeRetrievalWindow = MakeGetMessagesWindow;
+    ShellHooks::SystemBeep = [] { QApplication::beep(); };
 
     tbcDatabase = new QTabWidget(this);
     tbcDatabase->setObjectName(QStringLiteral("tbcDatabase"));

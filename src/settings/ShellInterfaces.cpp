@@ -1,5 +1,4 @@
-#include "shell/ShellInterfaces.h"
-#include <QApplication>
+#include "settings/ShellInterfaces.h"
 #include <QDesktopServices>
 
 namespace {
@@ -60,11 +59,16 @@ void ProfileServices::setInstance(ProfileServices *services)
 namespace ShellHooks {
 namespace {
 bool DesktopOpenUrl(const QUrl &url) { return QDesktopServices::openUrl(url); }
-void DesktopBeep(int) { QApplication::beep(); }
+void DesktopBeep(int)
+{
+    if (SystemBeep)
+        SystemBeep();
+}
 }
 
 std::function<bool(const QUrl &)> OpenUrl = DesktopOpenUrl;
 std::function<void(int)> Beep = DesktopBeep;
+std::function<void()> SystemBeep;
 
 void Reset()
 {

@@ -4,6 +4,16 @@
 #include "shared/KMailRoutine.h"
 #include <QString>
 
+class QWidget;
+
+// The program's name as its windows and messages show it.
+extern const QString AppTitle; // "Vandor Relay"
+// The help page shown without a topic.
+extern const QString WelcomePage;
+
+// Opens a help page ("index26.htm"); without a topic the welcome page.
+void ShowHelpTopic(QWidget *OwnerWindow, const QString &Topic);
+
 // ---- Folders ------------------------------------------------------------------
 
 // The folder of the debug log: the per-user data folder (ends with "/").

@@ -1,12 +1,13 @@
-#include "shell/MainServices.h"
+#include "settings/MainServices.h"
 #include "platform/AppServices.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
-#include "platform/VandorApplication.h"
+#include "platform/Errors.h"
+#include "platform/Prompter.h"
+#include "settings/ShellInterfaces.h"
 #include "shared/KRoutine.h"
-#include "shell/LiveSettings.h"
-#include "shell/ShellInterfaces.h"
+#include "settings/LiveSettings.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,10 +24,11 @@ static void InitProgramResources()
     Q_UNUSED(done)
 }
 
-namespace {
+const QString AppTitle = QStringLiteral("Vandor Relay");
 const QString WelcomePage = QStringLiteral("Welcome.html");
 
-QString ExceptionText(const std::exception &e) { return VandorApplication::ExceptionMessage(&e); }
+namespace {
+QString ExceptionText(const std::exception &e) { return ErrorText(e); }
 
 // The lines of TLDList.ddt, read once.
 const IniFile &TldList()
@@ -157,3 +159,31 @@ QString GuessCountry(const QString &EmailAddress)
     return result;
 }
 
+
+// ---------------------------------------------------------------------------
+// Help
+
+void ShowHelpTopic(QWidget *OwnerWindow, const QString &Topic)
+{
+    Q_UNUSED(OwnerWindow)
+    QString page = Topic.isEmpty() ? WelcomePage : Topic;
+    QString anchor;
+    const int hash = page.indexOf(QLatin1Char('#'));
+    if (hash >= 0) {
+        anchor = page.mid(hash + 1);
+        page = page.left(hash);
+    }
+    const QString file = GetHelpFolder() + page;
+    if (!QFileInfo(file).isFile()) {
+        Prompter::instance().Message(QStringLiteral("The help file, ") + file +
+                                         QStringLiteral(", cannot be found.  Please reinstall ") + AppTitle +
+                                         QLatin1Char('.'),
+                                     MsgKind::Warning, mbOK);
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(file);
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    if (!ShellHooks::OpenUrl || !ShellHooks::OpenUrl(url))
+        LogError(Routine("ShowHelpTopic"), QStringLiteral("cannot open ") + url.toString());
+}

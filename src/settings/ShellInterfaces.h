@@ -74,6 +74,9 @@ namespace ShellHooks {
 extern std::function<bool(const QUrl &)> OpenUrl;
 // The system beep; Kind 0 is the default sound, 1 the question sound.
 extern std::function<void(int kind)> Beep;
+// The desktop's beep, installed by the windows layer at start-up (nothing
+// until then); the default Beep plays it.
+extern std::function<void()> SystemBeep;
 // Restores both to the desktop's own behaviour.
 void Reset();
 }

@@ -1,4 +1,4 @@
-#include "records/uContactCombos.h"
+#include "records/ui/uContactCombos.h"
 
 #include "platform/Text.h"
 #include "records/uContactGlobals.h"

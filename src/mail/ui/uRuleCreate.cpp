@@ -1,9 +1,9 @@
-#include "mail/uRuleCreate.h"
+#include "mail/ui/uRuleCreate.h"
 
 #include "mail/uRules.h"
 #include "platform/ImageRegistry.h"
 #include "platform/Prompter.h"
-#include "shell/OLQVmain.h"
+#include "settings/MainServices.h"
 
 #include <QComboBox>
 #include <QGridLayout>

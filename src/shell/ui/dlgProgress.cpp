@@ -1,8 +1,8 @@
-#include "shell/dlgProgress.h"
+#include "shell/ui/dlgProgress.h"
 #include "platform/AppServices.h"
 #include "platform/Prompter.h"
 #include "shared/KAviResource.h"
-#include "shell/ShellInterfaces.h"
+#include "settings/ShellInterfaces.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -12,7 +12,7 @@
 // the key's default and a debug-log line, and the next save writes back what
 // was read for every other key.
 
-#include "shell/LiveSettings.h"
+#include "settings/LiveSettings.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

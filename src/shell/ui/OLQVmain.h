@@ -3,8 +3,8 @@
 #include "platform/AppServices.h"
 #include "platform/Hourglass.h"
 #include "shared/KMailRoutine.h"
-#include "shell/MainServices.h"
-#include "shell/SettingsFile.h"
+#include "settings/MainServices.h"
+#include "settings/SettingsFile.h"
 #include <memory>
 #include <QMainWindow>
 #include <QStringList>
@@ -33,8 +33,6 @@ extern const QString ProductDescription;
 // Name of the debug log file in the debug log folder.
 extern const QString DebugLogFileName; // "VandorRelayDebugLog.txt"
 
-// Opens a help page ("index26.htm"); without a topic the welcome page.
-void ShowHelpTopic(QWidget *OwnerWindow, const QString &Topic);
 
 // ---- The main window --------------------------------------------------------------
 
@@ -139,7 +137,6 @@ public:
     void BeepIfConfigured();
     bool IsProcessingCancelled() const { return m_processingCancelled == Cancelled; }
     void SetProcessingCancelled(bool Value) { m_processingCancelled = Value ? Cancelled : Running; }
-    void ResetApplicationTitle();
     // The application title (the task bar's text while a progress runs).
     QString ApplicationTitle() const { return m_applicationTitle; }
 
@@ -148,6 +145,9 @@ public:
     void ShowProgress(const QString &caption, int maximum, bool cancellable = true) override;
     void UpdateProgress(int position, const QString &text = QString()) override;
     void HideProgress() override { HideProgress(false); }
+    void SetApplicationTitle(const QString &title) override { setWindowTitle(title); }
+    void ResetApplicationTitle() override;
+    QString XMailerText() const override { return GetXMailerText(); }
     int ProcessingCancelled() const override { return m_processingCancelled; }
     void SetProcessingCancelled(int value) override { m_processingCancelled = value; }
     void HideSplash() override { HideSplashScreen(); }

@@ -1,0 +1,67 @@
+#include "shell/ui/FrmmainAutomationHost.h"
+#include "mail/uGetMessages.h"
+#include "shell/ui/OLQVmain.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+// The retrieval window of the mail subsystem.
+class GetMessagesWindow : public IRetrievalWindow {
+public:
+    GetMessagesWindow() : m_dialog(new TdlgGetMessages) {}
+    void SetRetrieveInbox(bool Value) override { m_dialog->RetrieveInbox = Value; }
+    void LengthenStartTimer(int Milliseconds) override
+    {
+        m_dialog->tmrStart->setInterval(m_dialog->tmrStart->interval() + Milliseconds);
+    }
+    void SetStartOnShow(bool Value) override { m_dialog->StartOnShow = Value; }
+    void Start() override { m_dialog->Start(); }
+    void ShowModal() override { m_dialog->exec(); }
+
+private:
+    std::unique_ptr<TdlgGetMessages> m_dialog;
+};
+
+} // namespace
+
+std::unique_ptr<IRetrievalWindow> MakeGetMessagesWindow() { return std::make_unique<GetMessagesWindow>(); }
+
+// ---------------------------------------------------------------------------
+// The main window's host
+
+void TfrmmainAutomationHost::StartRetrievalTimer(int Interval) { m_main.StartRetrievalTimer(Interval); }
+void TfrmmainAutomationHost::StartSendingTimer(int Interval) { m_main.StartSendingTimer(Interval); }
+void TfrmmainAutomationHost::StopRetrievalTimer() { m_main.tmrRetrieveMessages->stop(); }
+void TfrmmainAutomationHost::StopUpdateFilterTimer() { m_main.tmrUpdateFilter->stop(); }
+void TfrmmainAutomationHost::DisableTimers() { m_main.DisableTimers(); }
+bool TfrmmainAutomationHost::PendingMessagesInOutbox() { return m_main._PendingMessagesInOutbox(); }
+
+bool TfrmmainAutomationHost::MainFormActive()
+{
+    try {
+        if (QApplication::activeModalWidget())
+            return false;
+        QWidget *active = QApplication::activeWindow();
+        return active == nullptr || active == &m_main;
+    } catch (...) {
+        return true;
+    }
+}
+
+bool TfrmmainAutomationHost::ShowCancellableProgress(const QString &Caption, const QString &Text, int Position,
+                                                     int Total, int Animation, bool ProcessNow)
+{
+    return m_main.ShowCancellableProgress(Caption, Text, Position, Total, Animation, ProcessNow);
+}
+
+void TfrmmainAutomationHost::HideProgress(bool Beep) { m_main.HideProgress(Beep); }
+void TfrmmainAutomationHost::CreatedmMailSend() { m_main.CreatedmMailSend(); }
+
+void TfrmmainAutomationHost::BackUpDatabase(bool ShowDone, bool ShowErrors)
+{
+    (void)ShowDone, (void)ShowErrors;
+    m_main.BackUpDatabase();
+}
+
