@@ -5,6 +5,7 @@
 #include "TestUtil.h"
 #include "platform/SmtpClient.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSslKey>
 #include <QSslSocket>
@@ -284,7 +285,8 @@ TEST(SmtpWireTest, ACallMadeWhileAnotherWaitsFailsAtOnceWithoutNesting)
         other.Port = 1;
         client.SetAccount(other);   // ignored while the call waits
         nested << QString::number(client.GetAccount().Port);
-        client.Cancel();
+        // Disconnect from inside the wait ends the waiting call instead.
+        client.Disconnect();
     });
     ticker.start(10);
     EXPECT_FALSE(SendOne(client));
@@ -298,6 +300,34 @@ TEST(SmtpWireTest, ACallMadeWhileAnotherWaitsFailsAtOnceWithoutNesting)
     EXPECT_EQ(client.LastError(),
               QStringLiteral("Sending through the SMTP server ") + ServerName(server) + QStringLiteral(" was cancelled"));
     EXPECT_EQ(server.delivered, 0);
+}
+
+TEST(SmtpWireTest, TheProtocolCoreEndsEachRequestOnceAndOnlyFromTheEventLoop)
+{
+    SmtpProtocol protocol;
+    QList<SmtpProtocol::Request> ended;
+    QObject::connect(&protocol, &SmtpProtocol::Finished,
+                     [&ended](SmtpProtocol::Request request, SmtpProtocol::Outcome) { ended << request; });
+    // Without a connection the request fails at once, yet the owner hears of
+    // it only after the call has returned.
+    ASSERT_TRUE(protocol.Noop());
+    EXPECT_TRUE(ended.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended, QList<SmtpProtocol::Request>({SmtpProtocol::Request::Noop}));
+    EXPECT_EQ(protocol.LastOutcome(), SmtpProtocol::Outcome::ConnectionLost);
+
+    LoopbackSmtpServer::Options options;
+    options.stallAt = "greeting";
+    LoopbackSmtpServer server(options);
+    ASSERT_TRUE(protocol.ConnectToHost(QStringLiteral("127.0.0.1"), server.serverPort(), false));
+    // One request at a time: a second one is refused and changes nothing.
+    EXPECT_FALSE(protocol.Ehlo(QStringLiteral("client.test")));
+    EXPECT_EQ(protocol.Running(), SmtpProtocol::Request::Connect);
+    protocol.Cancel();
+    protocol.Cancel();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended, QList<SmtpProtocol::Request>({SmtpProtocol::Request::Noop, SmtpProtocol::Request::Connect}));
+    EXPECT_EQ(protocol.LastOutcome(), SmtpProtocol::Outcome::Cancelled);
 }
 
 TEST(SmtpWireTest, TheMessageIsDotStuffedWithCrLfLinesOnTheWire)
