@@ -1,4 +1,5 @@
 #include "platform/Pop3Client.h"
+#include "platform/TlsTrust.h"
 
 #include <QEventLoop>
 #include <QSslCipher>
@@ -105,7 +106,7 @@ void Pop3Client::Connect()
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         config.setProtocol(QSsl::TlsV1_2OrLater);
         config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        config.setCaCertificates(QSslConfiguration::systemCaCertificates() + Settings.AdditionalCaCertificates);
+        config.setCaCertificates(TlsTrust::SystemCaCertificates() + Settings.AdditionalCaCertificates);
         m_socket->setSslConfiguration(config);
         m_socket->setPeerVerifyName(Settings.Host);
         m_socket->connectToHostEncrypted(Settings.Host, Settings.Port);

@@ -1,21 +1,22 @@
 #pragma once
-// An SMTP client over libcurl: plain, STARTTLS or implicit TLS (certificates
-// verified against the system's store or a given bundle), AUTH PLAIN, LOGIN
-// or CRAM-MD5. Each call looks synchronous to its caller but never blocks the
-// event loop: the transfer runs in libcurl's multi interface, driven by
-// socket notifiers and a timer, while a local event loop (user input held
-// back) waits for it with a bounded time. Between calls the connection stays
-// open, so a run of messages uses one connection until Disconnect.
+// An SMTP client for the user's own server: plain, STARTTLS or implicit TLS
+// (certificates verified against the system's store or a given bundle), AUTH
+// PLAIN, LOGIN or CRAM-MD5. It drives the protocol core (SmtpProtocol) and
+// makes each call look synchronous to its caller without blocking the event
+// loop: the call waits in a local event loop that holds back user input,
+// bounded by the account's time-out and ended at once by Cancel. A call made
+// while another one waits (from a timer, say) fails at once as busy; calls
+// never nest. Between calls the connection stays open, so a run of messages
+// uses one connection (with RSET between messages) until Disconnect.
 
-#include <QObject>
+#include "platform/SmtpProtocol.h"
+
 #include <QByteArray>
-#include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-class QSocketNotifier;
-class QTimer;
 class QEventLoop;
 
 class SmtpClient : public QObject {
@@ -34,7 +35,8 @@ public:
         AuthMechanism Mechanism = AuthMechanism::Any;
         // Certificates to trust instead of the system's store (a PEM file).
         QString CaCertificatesFile;
-        // Seconds for the connection, each server answer and one message.
+        // The longest wait, in seconds without progress, for the connection,
+        // each server answer and the sending of a message.
         int TimeoutSeconds = 60;
         // The name announced in EHLO; empty: this computer's name.
         QString HeloName;
@@ -43,21 +45,35 @@ public:
     explicit SmtpClient(QObject *parent = nullptr);
     ~SmtpClient() override;
 
-    // A changed account closes the kept connection.
+    // A changed account closes the kept connection. Ignored while a call waits.
     void SetAccount(const Account &account);
     const Account &GetAccount() const { return m_account; }
 
-    // Opens the connection (greeting, TLS, login) and checks it with NOOP;
-    // an open connection is only checked (and opened again when it is gone).
+    // Opens the connection (greeting with EHLO, or HELO where EHLO is
+    // refused; TLS; login); an open connection is only checked with NOOP
+    // (and opened again when it is gone).
     bool Connect();
-    // Sends one message to the envelope recipients. A recipient that the
-    // server refuses stops the message for everyone (nothing is delivered),
-    // and every refused recipient is named in LastError.
+    // Sends one message to the envelope recipients, opening the connection
+    // when none is open. A recipient that the server refuses stops the
+    // message for everyone (nothing is delivered), and every refused
+    // recipient is named in LastError. Line breaks of the message go out as
+    // CR LF and lines beginning with a dot are doubled; a message with a line
+    // longer than 998 characters is refused before anything is sent.
     bool Send(const QString &from, const QStringList &recipients, const QByteArray &message);
-    // Says QUIT and closes the connection; nothing when none is open.
+    // Says QUIT and closes the connection; nothing when none is open. While a
+    // call waits, it cancels that call instead.
     void Disconnect();
-    // A connection was left open by the last successful call.
-    bool Connected() const { return m_connected; }
+    // A connection is open and ready for the next message.
+    bool Connected() const;
+
+    // Ends the waiting call at once: it fails as cancelled and the connection
+    // is closed (a message under way is not delivered unless the server had
+    // already confirmed it). Nothing when no call waits.
+    void Cancel();
+    // Polled while a call waits; when it turns true the call is cancelled.
+    std::function<bool()> CancelRequested;
+    // A call is waiting.
+    bool Busy() const { return m_busy; }
 
     // The failure of the last call, naming the server; empty after success.
     QString LastError() const { return m_lastError; }
@@ -76,52 +92,28 @@ public:
     QString ServerName() const;
 
 private:
-    struct Watch {
-        QSocketNotifier *read = nullptr;
-        QSocketNotifier *write = nullptr;
-    };
-
-    void ensureHandles();
-    void closeHandles();
-    bool perform(const QString &stage);
-    void setCommonOptions();
-    void socketActivity(int fd, int flags);
-    void timerExpired();
-    void checkFinished();
-    void removeWatch(int fd);
-    QString describeFailure(int code, const QString &curlText) const;
-
-    friend struct SmtpClientCallbacks;
-    void socketChange(int fd, int what);
-    void timerChange(long timeoutMs);
-    size_t readUpload(char *buffer, size_t length);
-    void debugLine(int type, const QByteArray &data);
-    void receivedLine(const QString &line);
+    // Starts one request of the protocol core and waits for its end.
+    bool run(const std::function<bool()> &start);
+    bool openSession(QString &error);
+    bool greet(QString &error);
+    bool readyForMessage(QString &error);
+    void closeSession();
+    void onFinished(SmtpProtocol::Outcome outcome);
+    QString failureText(const QString &stage) const;
+    QString busyText() const;
 
     Account m_account;
-    void *m_multi = nullptr;
-    void *m_easy = nullptr;
-    QHash<int, Watch> m_watches;
-    QTimer *m_timer = nullptr;
-    QTimer *m_lastActivity = nullptr;   // the running call's progress guard
+    SmtpProtocol *m_protocol = nullptr;
     QEventLoop *m_loop = nullptr;
-    bool m_done = false;
-    int m_result = 0;
-    char m_errorBuffer[256] = {};
+    bool m_busy = false;
+    bool m_finished = false;
+    bool m_cancelled = false;
+    SmtpProtocol::Outcome m_outcome = SmtpProtocol::Outcome::Success;
+    bool m_sessionReady = false;      // greeted, secured and logged in
+    bool m_transactionUsed = false;   // a MAIL was sent since the last RSET
 
-    QByteArray m_upload;
-    qint64 m_uploadPos = 0;
-    bool m_abortUpload = false;
-
-    bool m_connected = false;
     QString m_lastError;
     int m_lastCode = 0;
     QString m_lastReply;
-    QString m_lastCommand;
-    int m_failCode = 0;   // the first refusal of the running call
-    QString m_failReply;
-    QString m_failCommand;
-    QString m_pendingRecipient;
     QStringList m_refused;
-    bool m_inAuth = false;
 };

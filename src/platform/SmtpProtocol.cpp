@@ -1,0 +1,638 @@
+#include "platform/SmtpProtocol.h"
+#include "platform/TlsTrust.h"
+
+#include <QMessageAuthenticationCode>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+
+namespace {
+
+// A reply line longer than this is not SMTP.
+const int kMaxReplyLine = 64 * 1024;
+
+// Text for a command line: no line break or other control character of its
+// own can reach the server.
+QByteArray CommandText(const QString &text)
+{
+    QString t;
+    t.reserve(text.size());
+    for (QChar c : text)
+        if (c.unicode() >= 32 && c.unicode() != 127)
+            t += c;
+    return t.toUtf8();
+}
+
+// The name announced with EHLO or HELO: one word.
+QString GreetingName(const QString &name)
+{
+    QString n = QString::fromUtf8(CommandText(name)).trimmed();
+    n.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return n.isEmpty() ? QStringLiteral("localhost") : n;
+}
+
+bool Positive(int code) { return code >= 200 && code < 300; }
+
+} // namespace
+
+SmtpProtocol::SmtpProtocol(QObject *parent) : QObject(parent)
+{
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(m_timeoutMs);
+    connect(m_timer, &QTimer::timeout, this, &SmtpProtocol::onTimeout);
+}
+
+SmtpProtocol::~SmtpProtocol()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+void SmtpProtocol::SetTimeoutMs(int ms)
+{
+    m_timeoutMs = qMax(1, ms);
+    m_timer->setInterval(m_timeoutMs);
+}
+
+void SmtpProtocol::SetCaCertificates(const QList<QSslCertificate> &certificates) { m_caCertificates = certificates; }
+
+bool SmtpProtocol::IsConnected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool SmtpProtocol::IsEncrypted() const { return m_socket && m_socket->isEncrypted(); }
+
+bool SmtpProtocol::HasExtension(const QString &keyword) const { return m_extensions.contains(keyword.toUpper()); }
+
+bool SmtpProtocol::ChooseMechanism(const QStringList &offered, Mechanism &chosen)
+{
+    for (Mechanism m : {Mechanism::CramMd5, Mechanism::Login, Mechanism::Plain}) {
+        if (offered.contains(MechanismName(m), Qt::CaseInsensitive)) {
+            chosen = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString SmtpProtocol::MechanismName(Mechanism mechanism)
+{
+    switch (mechanism) {
+    case Mechanism::Plain: return QStringLiteral("PLAIN");
+    case Mechanism::Login: return QStringLiteral("LOGIN");
+    case Mechanism::CramMd5: return QStringLiteral("CRAM-MD5");
+    }
+    return QString();
+}
+
+bool SmtpProtocol::ToWireData(const QByteArray &message, QByteArray &wire, int &longLine)
+{
+    wire.clear();
+    wire.reserve(message.size() + message.size() / 50 + 8);
+    longLine = 0;
+    int line = 1;
+    int start = 0;
+    const int n = message.size();
+    while (start < n) {
+        // A line ends at CR LF, a lone LF or a lone CR.
+        int end = start;
+        while (end < n && message.at(end) != '\r' && message.at(end) != '\n')
+            ++end;
+        if (end - start > kMaxLineLength) {
+            wire.clear();
+            longLine = line;
+            return false;
+        }
+        if (end > start && message.at(start) == '.')
+            wire += '.';
+        wire.append(message.constData() + start, end - start);
+        wire += "\r\n";
+        if (end < n && message.at(end) == '\r' && end + 1 < n && message.at(end + 1) == '\n')
+            ++end;
+        start = end + 1;
+        ++line;
+    }
+    wire += ".\r\n";
+    return true;
+}
+
+// ---- requests ------------------------------------------------------------------
+
+bool SmtpProtocol::begin(Request request)
+{
+    if (m_request != Request::None)
+        return false;
+    m_request = request;
+    m_step = 0;
+    m_outcome = Outcome::Success;
+    m_replyCode = 0;
+    m_reply.clear();
+    m_detail.clear();
+    m_replyLines.clear();
+    m_timer->start();
+    return true;
+}
+
+void SmtpProtocol::sendLine(const QByteArray &line, const QString &shown)
+{
+    Q_EMIT ProtocolLine(QStringLiteral("Sent"), shown);
+    m_socket->write(line + "\r\n");
+}
+
+bool SmtpProtocol::ConnectToHost(const QString &host, quint16 port, bool implicitTls)
+{
+    if (m_request != Request::None)
+        return false;
+    closeSocket();
+    m_host = host;
+    m_port = port;
+    m_buffer.clear();
+    m_sslErrors.clear();
+    begin(Request::Connect);
+    if (implicitTls && !QSslSocket::supportsSsl()) {
+        finish(Outcome::TlsFailed, QStringLiteral("secure connections are not available on this system"));
+        return true;
+    }
+
+    m_socket = new QSslSocket(this);
+    connect(m_socket, &QSslSocket::readyRead, this, &SmtpProtocol::onReadyRead);
+    connect(m_socket, &QSslSocket::connected, this, &SmtpProtocol::onConnected);
+    connect(m_socket, &QSslSocket::encrypted, this, &SmtpProtocol::onEncrypted);
+    connect(m_socket, &QSslSocket::disconnected, this, &SmtpProtocol::onDisconnected);
+    connect(m_socket, &QSslSocket::errorOccurred, this, &SmtpProtocol::onSocketError);
+    connect(m_socket, &QSslSocket::bytesWritten, this, &SmtpProtocol::progress);
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &SmtpProtocol::progress);
+    connect(m_socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this,
+            [this](const QList<QSslError> &errors) { m_sslErrors += errors; });
+
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    config.setCaCertificates(m_caCertificates.isEmpty() ? TlsTrust::SystemCaCertificates() : m_caCertificates);
+    m_socket->setSslConfiguration(config);
+    m_socket->setPeerVerifyName(host);
+
+    Q_EMIT ProtocolLine(QStringLiteral("Status"),
+                        QStringLiteral("Connecting to ") + host + QLatin1Char(':') + QString::number(port));
+    if (implicitTls)
+        m_socket->connectToHostEncrypted(host, port);
+    else
+        m_socket->connectToHost(host, port);
+    return true;
+}
+
+bool SmtpProtocol::Ehlo(const QString &name)
+{
+    if (!begin(Request::Ehlo))
+        return false;
+    if (!IsConnected())
+        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+    else {
+        const QByteArray line = "EHLO " + GreetingName(name).toUtf8();
+        sendLine(line, QString::fromUtf8(line));
+    }
+    return true;
+}
+
+bool SmtpProtocol::Helo(const QString &name)
+{
+    if (!begin(Request::Helo))
+        return false;
+    if (!IsConnected())
+        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+    else {
+        const QByteArray line = "HELO " + GreetingName(name).toUtf8();
+        sendLine(line, QString::fromUtf8(line));
+    }
+    return true;
+}
+
+bool SmtpProtocol::StartTls()
+{
+    if (!begin(Request::StartTls))
+        return false;
+    if (!IsConnected())
+        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+    else if (!QSslSocket::supportsSsl())
+        finish(Outcome::TlsFailed, QStringLiteral("secure connections are not available on this system"));
+    else
+        sendLine("STARTTLS", QStringLiteral("STARTTLS"));
+    return true;
+}
+
+bool SmtpProtocol::Authenticate(Mechanism mechanism, const QString &userName, const QString &password)
+{
+    if (!begin(Request::Auth))
+        return false;
+    m_mechanism = mechanism;
+    m_userName = userName;
+    m_password = password;
+    if (!IsConnected()) {
+        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+        return true;
+    }
+    switch (mechanism) {
+    case Mechanism::Plain: {
+        const QByteArray credentials = '\0' + userName.toUtf8() + '\0' + password.toUtf8();
+        sendLine("AUTH PLAIN " + credentials.toBase64(), QStringLiteral("AUTH PLAIN ****"));
+        break;
+    }
+    case Mechanism::Login:
+        sendLine("AUTH LOGIN", QStringLiteral("AUTH LOGIN"));
+        break;
+    case Mechanism::CramMd5:
+        sendLine("AUTH CRAM-MD5", QStringLiteral("AUTH CRAM-MD5"));
+        break;
+    }
+    return true;
+}
+
+bool SmtpProtocol::MailFrom(const QString &address)
+{
+    if (!begin(Request::MailFrom))
+        return false;
+    if (!IsConnected())
+        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+    else {
+        const QByteArray line = "MAIL FROM:<" + CommandText(address) + '>';
+        sendLine(line, QString::fromUtf8(line));
+    }
+    return true;
+}
+
+bool SmtpProtocol::RcptTo(const QString &address)
+{
+    if (!begin(Request::RcptTo))
+        return false;
+    if (!IsConnected())
+        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+    else {
+        const QByteArray line = "RCPT TO:<" + CommandText(address) + '>';
+        sendLine(line, QString::fromUtf8(line));
+    }
+    return true;
+}
+
+bool SmtpProtocol::Data(const QByteArray &message)
+{
+    if (!begin(Request::Data))
+        return false;
+    int longLine = 0;
+    if (!ToWireData(message, m_wire, longLine))
+        finish(Outcome::InvalidMessage, QStringLiteral("line %1 of the message is longer than %2 characters")
+                                            .arg(longLine)
+                                            .arg(kMaxLineLength));
+    else if (!IsConnected())
+        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+    else
+        sendLine("DATA", QStringLiteral("DATA"));
+    return true;
+}
+
+bool SmtpProtocol::Rset()
+{
+    if (!begin(Request::Rset))
+        return false;
+    if (!IsConnected())
+        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+    else
+        sendLine("RSET", QStringLiteral("RSET"));
+    return true;
+}
+
+bool SmtpProtocol::Noop()
+{
+    if (!begin(Request::Noop))
+        return false;
+    if (!IsConnected())
+        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+    else
+        sendLine("NOOP", QStringLiteral("NOOP"));
+    return true;
+}
+
+bool SmtpProtocol::Quit()
+{
+    if (!begin(Request::Quit))
+        return false;
+    if (!IsConnected()) {
+        closeSocket();
+        finish(Outcome::Success);
+    } else {
+        sendLine("QUIT", QStringLiteral("QUIT"));
+    }
+    return true;
+}
+
+void SmtpProtocol::Cancel()
+{
+    if (m_request != Request::None) {
+        Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Cancelled"));
+        finish(Outcome::Cancelled);
+    }
+    closeSocket();
+}
+
+// ---- ending a request ------------------------------------------------------------
+
+void SmtpProtocol::finish(Outcome outcome, const QString &detail)
+{
+    if (m_request == Request::None)
+        return;
+    const Request request = m_request;
+    m_request = Request::None;
+    m_outcome = outcome;
+    if (!detail.isEmpty())
+        m_detail = detail;
+    m_timer->stop();
+    m_wire.clear();
+    m_password.clear();
+    // Always after the current call or signal handler has returned.
+    QMetaObject::invokeMethod(
+        this, [this, request, outcome] { Q_EMIT Finished(request, outcome); }, Qt::QueuedConnection);
+}
+
+void SmtpProtocol::closeSocket()
+{
+    m_esmtp = false;
+    m_extensions.clear();
+    m_authMechanisms.clear();
+    if (!m_socket)
+        return;
+    QSslSocket *socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void SmtpProtocol::progress()
+{
+    if (m_request != Request::None)
+        m_timer->start();
+}
+
+void SmtpProtocol::onTimeout()
+{
+    if (m_request == Request::None)
+        return;
+    Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Timed out"));
+    finish(Outcome::TimedOut);
+    closeSocket();
+}
+
+// ---- socket events -----------------------------------------------------------------
+
+void SmtpProtocol::onConnected()
+{
+    progress();
+    if (m_request == Request::Connect)
+        m_step = 1;
+    Q_EMIT ProtocolLine(QStringLiteral("Status"),
+                        QStringLiteral("Connected to ") + m_host + QLatin1Char(':') + QString::number(m_port));
+}
+
+void SmtpProtocol::onEncrypted()
+{
+    progress();
+    Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Secure connection established (") +
+                                                      m_socket->sessionCipher().protocolString() +
+                                                      QLatin1Char(')'));
+    if (m_request == Request::StartTls && m_step == 1)
+        finish(Outcome::Success);
+}
+
+void SmtpProtocol::onDisconnected()
+{
+    // Whatever arrived before the close is still a reply.
+    onReadyRead();
+    if (!m_socket)
+        return;
+    Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Disconnected"));
+    if (m_request == Request::Quit)
+        finish(Outcome::Success);
+    else if (m_request != Request::None)
+        finish(Outcome::ConnectionLost, QStringLiteral("closed by the server"));
+    closeSocket();
+}
+
+void SmtpProtocol::onSocketError()
+{
+    if (!m_socket)
+        return;
+    const QAbstractSocket::SocketError error = m_socket->error();
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;   // the disconnected signal reports it
+    const QString text = m_socket->errorString();
+    if (m_request == Request::Quit) {
+        finish(Outcome::Success);
+    } else if (!m_sslErrors.isEmpty()) {
+        QStringList texts;
+        for (const QSslError &e : std::as_const(m_sslErrors))
+            texts << e.errorString();
+        texts.removeDuplicates();
+        finish(Outcome::CertificateFailed, texts.join(QStringLiteral("; ")));
+    } else if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError ||
+               error == QAbstractSocket::SslInvalidUserDataError) {
+        finish(Outcome::TlsFailed, text);
+    } else if (error == QAbstractSocket::HostNotFoundError) {
+        finish(Outcome::HostNotFound, text);
+    } else if (m_request == Request::Connect && m_step == 0) {
+        finish(Outcome::ConnectFailed, text);
+    } else {
+        finish(Outcome::ConnectionLost, text);
+    }
+    Q_EMIT ProtocolLine(QStringLiteral("Status"), text);
+    closeSocket();
+}
+
+void SmtpProtocol::onReadyRead()
+{
+    if (!m_socket)
+        return;
+    const QByteArray chunk = m_socket->readAll();
+    if (chunk.isEmpty())
+        return;
+    progress();
+    m_buffer += chunk;
+    processBuffer();
+}
+
+void SmtpProtocol::processBuffer()
+{
+    int eol;
+    while (m_socket && (eol = m_buffer.indexOf('\n')) >= 0) {
+        QByteArray raw = m_buffer.left(eol);
+        m_buffer.remove(0, eol + 1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = QString::fromUtf8(raw);
+        Q_EMIT ProtocolLine(QStringLiteral("Received"), line);
+        if (m_request == Request::None)
+            continue;   // nothing asked: a notice before the server closes
+        bool ok = raw.size() >= 3;
+        for (int i = 0; ok && i < 3; ++i)
+            ok = raw.at(i) >= '0' && raw.at(i) <= '9';
+        if (ok && raw.size() > 3)
+            ok = raw.at(3) == ' ' || raw.at(3) == '-';
+        if (!ok) {
+            finish(Outcome::BadReply, line);
+            closeSocket();
+            return;
+        }
+        m_replyLines << line;
+        if (raw.size() > 3 && raw.at(3) == '-')
+            continue;
+        m_replyCode = raw.left(3).toInt();
+        m_reply = line;
+        onReply();
+        m_replyLines.clear();
+    }
+    if (m_socket && m_buffer.size() > kMaxReplyLine) {
+        finish(Outcome::BadReply, QStringLiteral("a reply line of more than %1 bytes").arg(kMaxReplyLine));
+        closeSocket();
+    }
+}
+
+void SmtpProtocol::readExtensions()
+{
+    m_extensions.clear();
+    m_authMechanisms.clear();
+    for (int i = 1; i < m_replyLines.size(); ++i) {
+        QString text = m_replyLines.at(i).mid(4).trimmed().toUpper();
+        // The early form "AUTH=LOGIN PLAIN" counts as AUTH too.
+        if (text.startsWith(QLatin1String("AUTH=")))
+            text[4] = QLatin1Char(' ');
+        const QString keyword = text.section(QLatin1Char(' '), 0, 0);
+        const QString params = text.section(QLatin1Char(' '), 1).trimmed();
+        if (keyword.isEmpty())
+            continue;
+        m_extensions.insert(keyword, params);
+        if (keyword == QLatin1String("AUTH")) {
+            for (const QString &m : params.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                if (!m_authMechanisms.contains(m))
+                    m_authMechanisms << m;
+        }
+    }
+}
+
+void SmtpProtocol::onReply()
+{
+    const int code = m_replyCode;
+    switch (m_request) {
+    case Request::None:
+        return;
+    case Request::Connect:
+        if (code == 220) {
+            finish(Outcome::Success);
+        } else {
+            finish(Outcome::Refused);
+            closeSocket();
+        }
+        return;
+    case Request::Ehlo:
+        if (Positive(code)) {
+            readExtensions();
+            m_esmtp = true;
+            finish(Outcome::Success);
+        } else {
+            finish(Outcome::Refused);
+        }
+        return;
+    case Request::Helo:
+        if (Positive(code)) {
+            m_esmtp = false;
+            m_extensions.clear();
+            m_authMechanisms.clear();
+            finish(Outcome::Success);
+        } else {
+            finish(Outcome::Refused);
+        }
+        return;
+    case Request::StartTls:
+        if (m_step != 0)
+            return;
+        if (code != 220) {
+            finish(Outcome::Refused);
+            return;
+        }
+        if (!m_buffer.isEmpty()) {
+            // Anything sent before the handshake could pass for a reply
+            // that came over the secure connection.
+            finish(Outcome::TlsFailed, QStringLiteral("the server sent data before the secure connection began"));
+            closeSocket();
+            return;
+        }
+        m_step = 1;
+        m_esmtp = false;
+        m_extensions.clear();
+        m_authMechanisms.clear();
+        m_sslErrors.clear();
+        m_socket->startClientEncryption();
+        return;
+    case Request::Auth:
+        if (Positive(code)) {
+            finish(Outcome::Success);
+            return;
+        }
+        if (code != 334 || m_step == 9) {
+            finish(Outcome::Refused);
+            return;
+        }
+        if (m_mechanism == Mechanism::Plain && m_step == 0) {
+            const QByteArray credentials = '\0' + m_userName.toUtf8() + '\0' + m_password.toUtf8();
+            sendLine(credentials.toBase64(), QStringLiteral("****"));
+            m_step = 1;
+        } else if (m_mechanism == Mechanism::Login && m_step == 0) {
+            sendLine(m_userName.toUtf8().toBase64(), QStringLiteral("****"));
+            m_step = 1;
+        } else if (m_mechanism == Mechanism::Login && m_step == 1) {
+            sendLine(m_password.toUtf8().toBase64(), QStringLiteral("****"));
+            m_step = 2;
+        } else if (m_mechanism == Mechanism::CramMd5 && m_step == 0) {
+            const QByteArray challenge = QByteArray::fromBase64(m_reply.mid(4).trimmed().toLatin1());
+            const QByteArray digest =
+                QMessageAuthenticationCode::hash(challenge, m_password.toUtf8(), QCryptographicHash::Md5).toHex();
+            sendLine((m_userName.toUtf8() + ' ' + digest).toBase64(), QStringLiteral("****"));
+            m_step = 1;
+        } else {
+            // A challenge too many: end the exchange; the server's answer
+            // to that ends the request.
+            sendLine("*", QStringLiteral("*"));
+            m_step = 9;
+        }
+        return;
+    case Request::Data:
+        if (m_step == 0) {
+            if (code != 354) {
+                finish(Outcome::Refused);
+                return;
+            }
+            m_step = 1;
+            Q_EMIT ProtocolLine(QStringLiteral("Status"),
+                                QStringLiteral("Sending the message (%1 bytes)").arg(m_wire.size()));
+            m_socket->write(m_wire);
+            Q_EMIT ProtocolLine(QStringLiteral("Sent"), QStringLiteral("."));
+            m_wire.clear();
+            return;
+        }
+        finish(Positive(code) ? Outcome::Success : Outcome::Refused);
+        return;
+    case Request::MailFrom:
+    case Request::RcptTo:
+    case Request::Rset:
+    case Request::Noop:
+        finish(Positive(code) ? Outcome::Success : Outcome::Refused);
+        return;
+    case Request::Quit:
+        finish(Outcome::Success);
+        if (m_socket)
+            m_socket->disconnectFromHost();
+        return;
+    }
+}

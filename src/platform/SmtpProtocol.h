@@ -1,0 +1,159 @@
+#pragma once
+// The SMTP dialogue over one connection, as an asynchronous state machine.
+//
+// Each request (connect and greeting, EHLO, HELO, STARTTLS, AUTH, MAIL,
+// RCPT, DATA, RSET, NOOP, QUIT) is started by a call that returns at once;
+// its end is the signal Finished, emitted exactly once per request and always
+// from the event loop, never from inside the call that started it. Nothing
+// here waits: whoever drives it runs the event loop (a client that must look
+// synchronous waits in a local loop; a delivery engine drives many at once).
+//
+// Every request is bounded: when the connection shows no progress (nothing
+// read, nothing written, no handshake step) for TimeoutMs, the request ends
+// with TimedOut and the connection is closed. Cancel ends the running request
+// at once with Cancelled and closes the connection.
+//
+// TLS (implicit or after STARTTLS) is TLS 1.2 or later, and the server's
+// certificate must verify against the trusted certificates (the system's
+// store unless others are given) and match the host name; otherwise the
+// request ends with CertificateFailed and nothing more is sent.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QString>
+#include <QStringList>
+
+class QSslSocket;
+class QTimer;
+
+class SmtpProtocol : public QObject {
+    Q_OBJECT
+public:
+    enum class Request { None, Connect, Ehlo, Helo, StartTls, Auth, MailFrom, RcptTo, Data, Rset, Noop, Quit };
+    enum class Outcome {
+        Success,
+        Refused,            // the server answered with a failing code; the session goes on
+        HostNotFound,
+        ConnectFailed,      // no connection could be made
+        CertificateFailed,  // the server's certificate did not verify
+        TlsFailed,          // the TLS handshake failed otherwise
+        ConnectionLost,     // the connection closed or failed under way
+        TimedOut,
+        Cancelled,
+        BadReply,           // the server sent something that is not an SMTP reply
+        InvalidMessage,     // DATA: a line of the message is too long; nothing was sent
+    };
+    enum class Mechanism { Plain, Login, CramMd5 };
+
+    // The longest line a message may have, without its line break.
+    static constexpr int kMaxLineLength = 998;
+
+    explicit SmtpProtocol(QObject *parent = nullptr);
+    ~SmtpProtocol() override;
+
+    // The bound of every wait, in milliseconds of no progress.
+    void SetTimeoutMs(int ms);
+    int TimeoutMs() const { return m_timeoutMs; }
+    // The certificates trusted for TLS; an empty list means the system's store.
+    void SetCaCertificates(const QList<QSslCertificate> &certificates);
+
+    // Each starts a request and returns true; false (and nothing happens) while
+    // another request runs.
+    bool ConnectToHost(const QString &host, quint16 port, bool implicitTls);
+    bool Ehlo(const QString &name);
+    bool Helo(const QString &name);
+    bool StartTls();
+    bool Authenticate(Mechanism mechanism, const QString &userName, const QString &password);
+    bool MailFrom(const QString &address);
+    bool RcptTo(const QString &address);
+    // DATA, then the message (line breaks made CR LF, dot-stuffed, ended
+    // with a line break), then the final dot. A line longer than
+    // kMaxLineLength ends the request with InvalidMessage before DATA is sent.
+    bool Data(const QByteArray &message);
+    bool Rset();
+    bool Noop();
+    // QUIT; the request succeeds when the server answers or closes.
+    bool Quit();
+
+    // Closes the connection at once; a running request ends with Cancelled.
+    void Cancel();
+
+    Request Running() const { return m_request; }
+    bool IsConnected() const;
+    bool IsEncrypted() const;
+    // EHLO was accepted on this connection (since the last STARTTLS).
+    bool Esmtp() const { return m_esmtp; }
+    // A keyword of the EHLO reply ("STARTTLS", "8BITMIME", ...), any case.
+    bool HasExtension(const QString &keyword) const;
+    // The mechanisms the server announced with AUTH, upper case.
+    QStringList AuthMechanisms() const { return m_authMechanisms; }
+    // The strongest of the offered mechanisms this client knows; false when none.
+    static bool ChooseMechanism(const QStringList &offered, Mechanism &chosen);
+    static QString MechanismName(Mechanism mechanism);
+
+    // The message as it goes on the wire after DATA, final dot included.
+    // False when a line is longer than kMaxLineLength; longLine is then its
+    // number (from 1).
+    static bool ToWireData(const QByteArray &message, QByteArray &wire, int &longLine);
+
+    // The last request's outcome, reply code (0 when no reply came), the
+    // reply's last line, and for failures without a reply the socket's or the
+    // TLS layer's own text.
+    Outcome LastOutcome() const { return m_outcome; }
+    int ReplyCode() const { return m_replyCode; }
+    QString Reply() const { return m_reply; }
+    QString Detail() const { return m_detail; }
+
+Q_SIGNALS:
+    void Finished(SmtpProtocol::Request request, SmtpProtocol::Outcome outcome);
+    // The dialogue line by line: direction "Sent" (credentials masked),
+    // "Received" or "Status".
+    void ProtocolLine(const QString &direction, const QString &text);
+
+private:
+    bool begin(Request request);
+    void sendLine(const QByteArray &line, const QString &shown);
+    void finish(Outcome outcome, const QString &detail = QString());
+    void closeSocket();
+    void onReadyRead();
+    void processBuffer();
+    void onReply();
+    void onConnected();
+    void onEncrypted();
+    void onDisconnected();
+    void onSocketError();
+    void onTimeout();
+    void readExtensions();
+    void progress();
+
+    QSslSocket *m_socket = nullptr;
+    QTimer *m_timer = nullptr;
+    int m_timeoutMs = 60000;
+    QList<QSslCertificate> m_caCertificates;
+    QString m_host;
+    quint16 m_port = 25;
+
+    Request m_request = Request::None;
+    int m_step = 0;
+    Outcome m_outcome = Outcome::Success;
+    int m_replyCode = 0;
+    QString m_reply;
+    QString m_detail;
+    QStringList m_replyLines;
+    QByteArray m_buffer;
+    QList<QSslError> m_sslErrors;
+
+    bool m_esmtp = false;
+    QMap<QString, QString> m_extensions;
+    QStringList m_authMechanisms;
+
+    // The running request's pending parts.
+    Mechanism m_mechanism = Mechanism::Plain;
+    QString m_userName;
+    QString m_password;
+    QByteArray m_wire;
+};

@@ -1,0 +1,13 @@
+#include "platform/TlsTrust.h"
+
+#include <QSslConfiguration>
+
+namespace TlsTrust {
+
+const QList<QSslCertificate> &SystemCaCertificates()
+{
+    static const QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
+    return certificates;
+}
+
+} // namespace TlsTrust
