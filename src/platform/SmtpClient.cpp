@@ -137,7 +137,9 @@ bool SmtpClient::run(const std::function<bool()> &start)
             poll.start();
         }
         m_loop = &loop;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // User input is let through, so that a progress window's Cancel is
+        // taken during the wait; the busy guard refuses any second call.
+        loop.exec();
         m_loop = nullptr;
     }
     if (m_protocol->ReplyCode() != 0) {

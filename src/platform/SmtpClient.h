@@ -3,8 +3,8 @@
 // (certificates verified against the system's store or a given bundle), AUTH
 // PLAIN, LOGIN or CRAM-MD5. It drives the protocol core (SmtpProtocol) and
 // makes each call look synchronous to its caller without blocking the event
-// loop: the call waits in a local event loop that holds back user input,
-// bounded by the account's time-out and ended at once by Cancel. A call made
+// loop: the call waits in a local event loop (user input goes on, so a Cancel
+// button works), bounded by the account's time-out and ended at once by Cancel. A call made
 // while another one waits (from a timer, say) fails at once as busy; calls
 // never nest. Between calls the connection stays open, so a run of messages
 // uses one connection (with RSET between messages) until Disconnect.

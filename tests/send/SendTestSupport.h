@@ -71,9 +71,8 @@ const TestCertificate &GetTestCertificate();
 
 // ---- the scripted SMTP server ------------------------------------------------------
 
-// Answers by a script, on a thread of its own: libcurl waits for the answer to
-// the end of a message without running the caller's event loop, so a server
-// on the test's thread could never give it.
+// Answers by a script, on a thread of its own, so that it answers even while
+// the test's own thread is busy.
 class ScriptedSmtpServer {
 public:
     struct Script {
