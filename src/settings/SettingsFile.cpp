@@ -9,7 +9,6 @@
 #include "platform/Prompter.h"
 #include "platform/RegistryStore.h"
 #include "platform/Text.h"
-#include "platform/VandorApplication.h"
 #include "shared/KFileRoutine.h"
 #include "shared/KMailRoutine.h"
 #include "shared/KRoutine.h"

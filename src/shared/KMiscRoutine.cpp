@@ -11,13 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTextCursor>
-#include <QTextEdit>
-#include <QTreeView>
 
 namespace {
 
@@ -50,12 +46,6 @@ QStringList ExpandEntry(const QString &entry)
     return result;
 }
 
-const QStringList &RichAndPlainTextFormats()
-{
-    static const QStringList formats = {QStringLiteral("text/html"), QStringLiteral("text/rtf"),
-                                        QStringLiteral("text/richtext"), QStringLiteral("text/plain")};
-    return formats;
-}
 
 } // namespace
 
@@ -185,53 +175,3 @@ QString ReadMessageFieldFromText(const QString &FieldName, const QString &Separa
     return result;
 }
 
-int CharFromPos(QWidget *Edit, int X, int Y)
-{
-    const QPoint point(X, Y);
-    if (auto *rich = qobject_cast<QTextEdit *>(Edit))
-        return rich->cursorForPosition(point).position();
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(Edit))
-        return plain->cursorForPosition(point).position();
-    if (auto *line = qobject_cast<QLineEdit *>(Edit))
-        return line->cursorPositionAt(point);
-    return -1;
-}
-
-void AcceptRichAndPlainText(QWidget *Target)
-{
-    if (!Target)
-        return;
-    Target->setAcceptDrops(true);
-    if (auto *rich = qobject_cast<QTextEdit *>(Target))
-        rich->setAcceptRichText(true);
-    Target->setProperty("AcceptedTextFormats", RichAndPlainTextFormats());
-}
-
-bool IsAcceptedTextDrop(const QWidget *Target, const QMimeData *Data)
-{
-    if (!Target || !Data)
-        return false;
-    const QStringList formats = Target->property("AcceptedTextFormats").toStringList();
-    for (const QString &f : formats) {
-        if (Data->hasFormat(f))
-            return true;
-    }
-    return false;
-}
-
-void SelectNodeOnRightClick(QTreeView *TreeView, Qt::MouseButton Button, int X, int Y, bool RightClickSelect)
-{
-    if (!TreeView || Button != Qt::RightButton || !RightClickSelect)
-        return;
-    QItemSelectionModel *selection = TreeView->selectionModel();
-    const QModelIndex index = TreeView->indexAt(QPoint(X, Y));
-    if (!index.isValid()) {
-        TreeView->clearSelection();
-        return;
-    }
-    if (selection && selection->isSelected(index))
-        return;
-    TreeView->setCurrentIndex(index);
-    if (selection)
-        selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}

@@ -8,7 +8,6 @@
 #include <Qt>
 
 class QMimeData;
-class QTreeView;
 class QWidget;
 
 // ---- Shell, registry and text helpers ----------------------------------------
@@ -46,18 +45,3 @@ QString ReadMessageFieldFromText(const QString &FieldName, const QString &Separa
 
 // ---- User-interface helpers --------------------------------------------------------
 
-// The character index at a point of the edit's client area (the viewport of
-// a text edit); -1 for other widgets.
-int CharFromPos(QWidget *Edit, int X, int Y);
-
-// Lets Target take drops of rich text (HTML, RTF) and plain text; the formats
-// are kept in its property "AcceptedTextFormats" for its drop handlers.
-void AcceptRichAndPlainText(QWidget *Target);
-// True when Data offers one of the text formats Target accepts.
-bool IsAcceptedTextDrop(const QWidget *Target, const QMimeData *Data);
-
-// Mouse-press handling for tree views: on a right-button press, when
-// RightClickSelect is set, the item under (X, Y) (viewport coordinates)
-// becomes the selection unless it is selected already; over empty space the
-// selection is cleared.
-void SelectNodeOnRightClick(QTreeView *TreeView, Qt::MouseButton Button, int X, int Y, bool RightClickSelect = true);

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
-#include <QWidget>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -782,14 +781,6 @@ QString TimeAgoText(double Span)
 
 // ---- User-interface helpers -------------------------------------------------
 
-void SafeSetFocus(QWidget *Control)
-{
-    try {
-        if (Control && Control->isEnabled() && Control->isVisible())
-            Control->setFocus();
-    } catch (...) {
-    }
-}
 
 const QMetaObject *SafeClassType(const QObject *Obj)
 {
@@ -822,12 +813,13 @@ QString ShortenTextToWidth(const QFontMetrics &Canvas, const QString &Text, int 
     return fits ? t : TrimCharsRight(t, BlankCommaDotChars) + kEllipsis;
 }
 
-QString ShortenTextToWindow(QWidget *Window, const QString &Text, int MaxWidth)
+
+QString ShortenTextToMetrics(const QFontMetrics &Metrics, const QString &Text, int MaxWidth)
 {
-    if (Text.isEmpty() || !Window)
+    if (Text.isEmpty())
         return Text;
     bool fits = false;
-    const QString t = FitBeforeEllipsis(Window->fontMetrics(), Text, MaxWidth, fits);
+    const QString t = FitBeforeEllipsis(Metrics, Text, MaxWidth, fits);
     return fits ? t : t + kEllipsis;
 }
 

@@ -247,16 +247,13 @@ QString TimeAgoText(double Span);
 
 // ---- User-interface helpers -------------------------------------------------
 
-// Focuses the widget when it is assigned, enabled and showing.
-void SafeSetFocus(QWidget *Control);
 // The object's class; nullptr for nullptr.
 const QMetaObject *SafeClassType(const QObject *Obj);
 // Shortens Text to MaxWidth pixels with "..." (trailing blanks, commas and dots
 // removed before it).
 QString ShortenTextToWidth(const QFontMetrics &Canvas, const QString &Text, int MaxWidth);
-// The same with the widget's font, without the trimming; the text unchanged
-// for an empty text or a null widget.
-QString ShortenTextToWindow(QWidget *Window, const QString &Text, int MaxWidth);
+// The same without the trimming; the text unchanged when empty.
+QString ShortenTextToMetrics(const QFontMetrics &Metrics, const QString &Text, int MaxWidth);
 int TextWidthInDC(const QFontMetrics &DC, const QString &Text);
 // Puts Item at the top of List, keeping at most MaxCount items. An item already
 // in the list (compared without case) moves to the top when MoveToTop, else the

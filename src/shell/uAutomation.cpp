@@ -10,7 +10,6 @@
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "platform/VandorApplication.h"
 #include "shared/KRoutine.h"
 #include "shared/NetDetect.h"
 #include "settings/LiveSettings.h"

@@ -1,3 +1,4 @@
+#include "shared/ui/KControlRoutine.h"
 #include "shared/APIClipboard.h"
 #include "shared/KAviResource.h"
 #include "shared/KDateUtils.h"

@@ -3,6 +3,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/RegistryStore.h"
 #include "platform/Text.h"
+#include "shared/ui/KControlRoutine.h"
 #include "shared/KRoutine.h"
 #include <QCoreApplication>
 #include <QCursor>
