@@ -105,7 +105,7 @@ bool IsDiskFull(const std::exception &e)
 // before it counts as endless.
 qint64 MessageLimit(qint64 Announced)
 {
-    return qMax<qint64>(Announced, 0) + Announced / 16 + 64 * 1024;
+    return Announced < 0 ? -1 : Announced + Announced / 16 + 64 * 1024;
 }
 
 // The messages of a POP3 account that were stored in the Inbox in a session
@@ -858,7 +858,16 @@ void TdlgGetMessages::POPRetrieve()
             if (journal.Contains(uid) || leftAlone.contains(uid))
                 continue;
             Log(routine, QStringLiteral("check message size"));
-            const qint64 size = sizes.contains(n) ? sizes.value(n) : POP->MessageSize(n);
+            qint64 size = sizes.value(n, -1);
+            if (size < 0) {
+                try {
+                    size = POP->MessageSize(n);
+                } catch (const EPop3Error &e) {
+                    if (e.kind() != EPop3Error::ServerRefused)
+                        throw;
+                    Log(routine, QStringLiteral("Size unknown: ") + e.message());
+                }
+            }
             if (maxKB > 0 && size > qint64(maxKB) * 1024) {
                 Log(routine, QStringLiteral("Skipping message that is larger than: ") + QString::number(maxKB) +
                                  QStringLiteral("KB"));
