@@ -108,12 +108,14 @@ qint64 MessageLimit(qint64 Announced)
     return Announced < 0 ? -1 : Announced + Announced / 16 + 64 * 1024;
 }
 
-// The messages of a POP3 account that were stored in the Inbox in a session
-// whose QUIT the server never confirmed: their deletion may not have
-// happened, so a later pass must not store them again. One line per message,
-// the account and the message's unique id separated by a tab, in a small
-// file beside the database; every change is written through before the pass
-// goes on.
+// The messages of a POP3 account that are stored in the Inbox but whose
+// deletion the server has not confirmed (by answering QUIT): after a crash or
+// a dropped connection they are still on the server, and a later pass must
+// delete them instead of storing them again. A message is added as soon as
+// it is committed, before its DELE, and leaves once a confirmed QUIT has
+// deleted it. One line per message, the account and the message's unique id
+// separated by a tab, in a small file beside the database; every change is
+// on disk before the pass goes on.
 class StoredMessageJournal {
 public:
     explicit StoredMessageJournal(const QString &Account) : m_account(Account)
