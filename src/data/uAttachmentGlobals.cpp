@@ -95,6 +95,26 @@ bool CopyAttachmentFile(const QString &Source, const QString &Target)
     return true;
 }
 
+// A name as the file system keeps it: text that does not convert to a file
+// name exactly (a lone half of a surrogate pair) comes back as the file
+// system wrote it, so that the row names the file really written.
+QString AsWritten(const QString &Path) { return QFile::decodeName(QFile::encodeName(Path)); }
+
+const QString kSlash = QStringLiteral("/");
+const QString kSeparator = QStringLiteral("///");
+
+bool NeedsReferenceEncoding(const QString &Id) { return Id.contains(kSeparator) || Id.endsWith(kSlash); }
+
+QString StripAngleBrackets(const QString &Id)
+{
+    QString id = Id;
+    if (id.startsWith(QLatin1Char('<')))
+        id.remove(0, 1);
+    if (id.endsWith(QLatin1Char('>')))
+        id.chop(1);
+    return id;
+}
+
 void RemoveFiles(const QStringList &Files)
 {
     for (const QString &f : Files)
@@ -104,6 +124,52 @@ void RemoveFiles(const QStringList &Files)
 } // namespace
 
 QString GetAttachmentFolder() { return AddTrailingBackslash(GetDatabaseFolder() + QStringLiteral("Attach")); }
+
+QString EncodeReferenceContentId(const QString &ContentId)
+{
+    QString id = StripAngleBrackets(ContentId);
+    if (!NeedsReferenceEncoding(id))
+        return id;
+    id.replace(QLatin1Char('%'), QStringLiteral("%25"));
+    id.replace(QLatin1Char('/'), QStringLiteral("%2F"));
+    return id;
+}
+
+QString DecodeReferenceContentId(const QString &Encoded)
+{
+    if (!Encoded.contains(QLatin1String("%2F"), Qt::CaseInsensitive))
+        return Encoded;
+    QString id;
+    id.reserve(Encoded.size());
+    for (int i = 0; i < Encoded.size(); ++i) {
+        const QStringView rest = QStringView(Encoded).mid(i, 3);
+        if (rest.compare(QLatin1String("%2F"), Qt::CaseInsensitive) == 0) {
+            id += QLatin1Char('/');
+            i += 2;
+        } else if (rest == QLatin1String("%25")) {
+            id += QLatin1Char('%');
+            i += 2;
+        } else {
+            id += Encoded.at(i);
+        }
+    }
+    // Only what the encoder writes is decoded: an id that merely looks
+    // encoded stays as it came.
+    return NeedsReferenceEncoding(id) && EncodeReferenceContentId(id).compare(Encoded, Qt::CaseInsensitive) == 0
+               ? id
+               : Encoded;
+}
+
+QString MakeAttachmentReference(const QString &FileName, bool IsCid, const QString &ContentId)
+{
+    return MakeCidReference(FileName, IsCid, EncodeReferenceContentId(ContentId));
+}
+
+void ParseAttachmentReference(const QString &Ref, QString &FileName, bool &IsCid, QString &ContentId)
+{
+    ParseCidReference(Ref, FileName, IsCid, ContentId);
+    ContentId = DecodeReferenceContentId(ContentId);
+}
 
 bool IsInAttachmentFolder(const QString &Path)
 {
@@ -141,15 +207,15 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
         for (const QString &entry : Files) {
             QString path, contentId;
             bool embedded = false;
-            ParseCidReference(entry, path, embedded, contentId);
+            ParseAttachmentReference(entry, path, embedded, contentId);
             QString target;
             if (Copy) {
-                target = UniqueAttachmentName(folder, FileNamePart(path), embedded);
+                target = UniqueAttachmentName(folder, AsWritten(FileNamePart(path)), embedded);
                 if (!CopyAttachmentFile(path, target))
                     throw EKFileError(QStringLiteral("Error copying attachment:\r\n\r\n") + path);
                 copies << target;
             } else {
-                target = path;
+                target = AsWritten(path);
             }
             if (!embedded)
                 ++Count;
@@ -160,7 +226,7 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
             if (setIndex != 0)
                 t.FieldByName(F_AttachmentSetIndex).SetAsInteger(setIndex);
             t.FieldByName(QStringLiteral("Date")).SetAsDateTime(Now());
-            t.FieldByName(QStringLiteral("OriginalFilename")).SetAsString(FileNamePart(path));
+            t.FieldByName(QStringLiteral("OriginalFilename")).SetAsString(AsWritten(FileNamePart(path)));
             t.FieldByName(F_SavedFilename).SetAsString(target);
             t.FieldByName(QStringLiteral("CIDName")).SetAsString(embedded ? contentId : QString());
             t.FieldByName(QStringLiteral("Embedded")).SetAsBoolean(embedded);
@@ -222,14 +288,14 @@ void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, i
             for (QString &entry : entries) {
                 QString path, contentId;
                 bool embedded = false;
-                ParseCidReference(entry, path, embedded, contentId);
+                ParseAttachmentReference(entry, path, embedded, contentId);
                 if (inOldList(path))
                     continue;
-                const QString target = UniqueAttachmentName(folder, FileNamePart(path), false);
+                const QString target = UniqueAttachmentName(folder, AsWritten(FileNamePart(path)), false);
                 if (!CopyAttachmentFile(path, target))
                     throw EKFileError(QStringLiteral("Copy attachment error"));
                 copies << target;
-                entry = MakeCidReference(target, embedded, contentId);
+                entry = MakeAttachmentReference(target, embedded, contentId);
             }
         }
         StoreAttachmentSet(entries, newIndex, TotalSize, Count, false);
@@ -271,7 +337,7 @@ void ReadAttachmentSetEx(int SetIndex, QStringList &Files, QStringList *Embedded
         }
         if (embedded && !IncludeEmbedded)
             continue;
-        Files << (Encode ? MakeCidReference(saved, embedded, contentId) : saved);
+        Files << (Encode ? MakeAttachmentReference(saved, embedded, contentId) : saved);
     }
 }
 

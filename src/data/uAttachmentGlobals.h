@@ -14,6 +14,19 @@
 // The attachment folder: the database folder + "Attach/".
 QString GetAttachmentFolder();
 
+// A content id as it travels inside a reference. An id that the reference
+// could not carry as it is (one holding "///" or ending in "/", which would
+// run into the separator before the path) has its "%" and "/" written as
+// "%25" and "%2F"; every other id travels unchanged. Surrounding angle
+// brackets are dropped.
+QString EncodeReferenceContentId(const QString &ContentId);
+// The id EncodeReferenceContentId was given.
+QString DecodeReferenceContentId(const QString &Encoded);
+// MakeCidReference and ParseCidReference with the content id encoded for
+// the reference.
+QString MakeAttachmentReference(const QString &FileName, bool IsCid, const QString &ContentId);
+void ParseAttachmentReference(const QString &Ref, QString &FileName, bool &IsCid, QString &ContentId);
+
 // Stores Files as a new set. With Copy each file is copied into the
 // attachment folder under a name not yet used there ("name [2].ext" for
 // attachments, "name2.ext" for embedded images); without it each file is
@@ -21,9 +34,10 @@ QString GetAttachmentFolder();
 // that its first row received; 0 for an empty list), TotalSize the sum of the
 // stored files' sizes (-1 for a file that cannot be found), Count the number
 // of entries that are not embedded images.
-// Raises EKFileError "Unable to create attachment folder: " + folder and
-// "Error copying attachment:" CR LF CR LF + path; the rows and copies made
-// before the error are removed again.
+// The rows record each file under the name it was written with, as the file
+// system holds it. Raises EKFileError "Unable to create attachment folder: "
+// + folder and "Error copying attachment:" CR LF CR LF + path; the rows and
+// copies made before the error are removed again.
 void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSize, int &Count, bool Copy);
 
 // Replaces set SetIndex by the files of Files under a new number (returned

@@ -325,7 +325,7 @@ QString ResolveCIDImagesToFiles(const QString &HTML, int AttachmentSetIndex, TTe
     for (const QString &entry : entries) {
         QString path, contentId;
         bool isCid = false;
-        ParseCidReference(entry, path, isCid, contentId);
+        ParseAttachmentReference(entry, path, isCid, contentId);
         if (!isCid || contentId.isEmpty())
             continue;
         PrepareTempAttachmentFolder(TempFolder);
@@ -375,21 +375,25 @@ void WriteMessageFields(Table &Table, bool Append, bool Post, TDateTime Date, co
         Table.Post();
 }
 
-bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QStringList &Cc, const QString &Header,
-                       int Profile, bool Read, bool Pending, const QString &MessageID, bool CopyAttachments,
-                       const QStringList &Attachments, const TKMessage &Message, const TSmtpAddress &Sender)
+void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, const QStringList &Cc,
+                              const QString &Header, int Profile, bool Read, bool Pending, const QString &MessageID,
+                              bool CopyAttachments, const QStringList &Attachments, const TKMessage &Message,
+                              const TSmtpAddress &Sender, bool AllAttachments)
 {
     const QString routine = QStringLiteral("AddMessageToInbox");
     int setIndex = 0;
     qint64 key = -1;
-    try {
+    {
         TdmQV &dm = Module();
         Table &t = *dm.tblInbox;
         TLocalTransaction transaction(dm.DBVdr());
         try {
             qint64 totalSize = 0;
             int count = 0;
-            StoreMessageAttachments(routine, Attachments, CopyAttachments, setIndex, totalSize, count);
+            if (AllAttachments)
+                StoreAttachmentSet(Attachments, setIndex, totalSize, count, CopyAttachments);
+            else
+                StoreMessageAttachments(routine, Attachments, CopyAttachments, setIndex, totalSize, count);
             const qint64 size =
                 EstimateMessageSize(Message.PlainTextBody, Message.Body, Message.HTMLFormat) + totalSize;
             const TDateTime date = StrToDateTimeDef(DateText, Now());
@@ -408,7 +412,6 @@ bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QSt
             F(t, "InternalMessageID").SetAsInteger(key);
             t.Post();
             transaction.Commit();
-            return true;
         } catch (...) {
             CancelQuietly(t);
             if (!transaction.Own() && key > 0) {
@@ -421,8 +424,19 @@ bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QSt
             DeleteAttachmentSet(setIndex);
             throw;
         }
+    }
+}
+
+bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QStringList &Cc, const QString &Header,
+                       int Profile, bool Read, bool Pending, const QString &MessageID, bool CopyAttachments,
+                       const QStringList &Attachments, const TKMessage &Message, const TSmtpAddress &Sender)
+{
+    try {
+        AddMessageToInboxOrRaise(DateText, To, Cc, Header, Profile, Read, Pending, MessageID, CopyAttachments,
+                                 Attachments, Message, Sender, false);
+        return true;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), routine);
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("AddMessageToInbox"));
         return false;
     }
 }

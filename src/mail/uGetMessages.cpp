@@ -29,6 +29,9 @@
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
+#include <QStorageInfo>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,6 +60,106 @@ void NotAvailable(const QString &routine, const QString &text)
 }
 
 QString LinesText(const QStringList &lines) { return lines.join(QLatin1Char(',')); }
+
+// The longest start of S of at most Max UTF-16 units that ends between two
+// characters as a reader sees them: never inside a surrogate pair, an emoji
+// sequence or a letter with its combining marks.
+QString CutAtCharacter(const QString &S, int Max)
+{
+    if (S.size() <= Max)
+        return S;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, S);
+    finder.setPosition(Max);
+    if (!finder.isAtBoundary())
+        finder.toPreviousBoundary();
+    return S.left(qMax(0, int(finder.position())));
+}
+
+// Whether an error came from a full disk: the database says so, or the
+// database's disk has no room left.
+bool IsDiskFull(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
+        if (db->code() == DbErrorDiskFull)
+            return true;
+    const QStorageInfo storage(GetDatabaseFolder());
+    return storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < 1024 * 1024;
+}
+
+// How much a message may take beyond the size the server announced for it
+// before it counts as endless.
+qint64 MessageLimit(qint64 Announced)
+{
+    return Announced < 0 ? -1 : Announced + Announced / 16 + 64 * 1024;
+}
+
+// The messages of a POP3 account that are stored in the Inbox but whose
+// deletion the server has not confirmed (by answering QUIT): after a crash or
+// a dropped connection they are still on the server, and a later pass must
+// delete them instead of storing them again. A message is added as soon as
+// it is committed, before its DELE, and leaves once a confirmed QUIT has
+// deleted it. One line per message, the account and the message's unique id
+// separated by a tab, in a small file beside the database; every change is
+// on disk before the pass goes on.
+class StoredMessageJournal {
+public:
+    explicit StoredMessageJournal(const QString &Account) : m_account(Account)
+    {
+        m_path = GetDatabaseFolder() + QStringLiteral("vdr_pop3.txt");
+        QString text;
+        if (!ReadTextFile(m_path, text))
+            return;
+        for (const QString &line : SplitLines(text)) {
+            const int tab = line.indexOf(QLatin1Char('\t'));
+            if (tab > 0 && line.left(tab) == m_account)
+                m_uids.insert(line.mid(tab + 1));
+            else if (!line.isEmpty())
+                m_others << line;
+        }
+    }
+
+    bool Contains(const QString &Uid) const { return !Uid.isEmpty() && m_uids.contains(Uid); }
+
+    bool Add(const QString &Uid)
+    {
+        if (Uid.isEmpty() || m_uids.contains(Uid))
+            return true;
+        m_uids.insert(Uid);
+        return save();
+    }
+
+    // After a confirmed QUIT: the messages deleted in that session, and those
+    // the server no longer holds, need no guard.
+    bool Forget(const QSet<QString> &Deleted, const QSet<QString> &OnServer)
+    {
+        const QSet<QString> before = m_uids;
+        for (auto it = m_uids.begin(); it != m_uids.end();) {
+            if (Deleted.contains(*it) || !OnServer.contains(*it))
+                it = m_uids.erase(it);
+            else
+                ++it;
+        }
+        return m_uids == before || save();
+    }
+
+private:
+    bool save() const
+    {
+        QStringList lines = m_others;
+        QStringList uids(m_uids.cbegin(), m_uids.cend());
+        uids.sort();
+        for (const QString &uid : std::as_const(uids))
+            lines << m_account + QLatin1Char('\t') + uid;
+        if (lines.isEmpty())
+            return !QFileInfo::exists(m_path) || QFile::remove(m_path);
+        return WriteTextFile(m_path, JoinLinesCRLF(lines));
+    }
+
+    QString m_account;
+    QString m_path;
+    QSet<QString> m_uids;
+    QStringList m_others;
+};
 
 } // namespace
 
@@ -117,8 +220,15 @@ QString MakeTempAttachmentFileName(const QString &Name, const QString &Folder)
     name = RemoveInvalidFileNameChars(name, false);
     QString clean;
     clean.reserve(name.size());
-    for (QChar c : std::as_const(name)) {
-        if (c.unicode() < 32 || c.unicode() == 127 || c.category() == QChar::Other_Control)
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            clean += c;
+            clean += name.at(++i);
+            continue;
+        }
+        // Half a character cannot become part of a file name.
+        if (c.isSurrogate() || c.unicode() < 32 || c.unicode() == 127 || c.category() == QChar::Other_Control)
             continue;
         if (c == QLatin1Char('.') && clean.endsWith(QLatin1Char('.')))
             continue;
@@ -132,8 +242,8 @@ QString MakeTempAttachmentFileName(const QString &Name, const QString &Folder)
         const int dot = name.lastIndexOf(QLatin1Char('.'));
         QString ext = dot > 0 ? name.mid(dot) : QString();
         QString base = dot > 0 ? name.left(dot) : name;
-        ext = TruncateText(ext, kMaxAttachmentExtensionLength, false);
-        base = TruncateText(base, kMaxAttachmentNameLength, false).trimmed();
+        ext = CutAtCharacter(ext, kMaxAttachmentExtensionLength);
+        base = CutAtCharacter(base, kMaxAttachmentNameLength).trimmed();
         name = base + ext;
     }
     if (name.isEmpty())
@@ -506,18 +616,21 @@ void TdlgGetMessages::MessageFound(const QString &ID, const QString &Subject, bo
         FirstTo = EmptySmtpAddress();
         if (!To.isEmpty())
             FirstTo = MakeSmtpAddress(To.first(), QString());
-        m_attachmentsMissing = false;
-        // A message stored without some of its attachments keeps its original.
         if (RetrieveInbox && ProcessEntry(ID, false, IsRead, true, Attachments, Cc, To) &&
-            Options().RetrieveMethod == rmPOP && !m_attachmentsMissing)
+            Options().RetrieveMethod == rmPOP)
             Delete = true;
     } catch (const std::exception &e) {
-        Log(routine, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        const QString reason = ErrorText(e);
+        Log(routine, QStringLiteral("Error: ") + reason);
+        const bool diskFull = IsDiskFull(e);
         const ModalResult answer = Prompter::instance().Message(
             QStringLiteral("Error processing the entry, ") + SenderAddress +
-                QStringLiteral(".  Do you want to continue processing?"),
+                QStringLiteral(".  Do you want to continue processing?\r\n\r\n") + reason,
             MsgKind::Confirmation, mbYesNo);
-        if (answer != mrYes)
+        // Nothing more can be stored on a full disk, whatever the answer.
+        if (diskFull)
+            Log(routine, QStringLiteral("The disk is full: the pass ends"));
+        if (answer != mrYes || diskFull)
             AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
     }
     Log(routine, QStringLiteral("End"));
@@ -549,17 +662,16 @@ bool TdlgGetMessages::ProcessEntry(const QString &ID, bool Pending, bool IsRead,
             const int profile = ProfileForCurrentMessage(To, Cc);
             const TKMessage message =
                 MakeKMessage(Subject, HTMLFormat ? HTMLBody : Body, Body, HTMLFormat, CharSet, Urgent);
-            if (!AddMessageToInbox(DateText, To, Cc, Header, profile, IsRead, Pending, ID, CopyAttachments,
-                                   Attachments, message, Sender))
-                throw EError(QStringLiteral("Add to Inbox error"));
-            if (!Attachments.isEmpty()) {
-                QStringList stored;
-                GetAttachmentSetEntries(dmQV->tblInbox->FieldByName(QStringLiteral("AttachmentSetIndex")).AsInteger(),
-                                        stored);
-                if (stored.size() < Attachments.size()) {
-                    m_attachmentsMissing = true;
-                    Log(routine, QStringLiteral("Not every attachment could be stored"));
-                }
+            // A POP3 message is deleted from the server once stored, so it is
+            // stored whole or not at all.
+            const QString failed = QStringLiteral("Add to Inbox error: ");
+            try {
+                AddMessageToInboxOrRaise(DateText, To, Cc, Header, profile, IsRead, Pending, ID, CopyAttachments,
+                                         Attachments, message, Sender, Options().RetrieveMethod == rmPOP);
+            } catch (const EDatabaseError &e) {
+                throw EDatabaseError(failed + e.message(), e.code());
+            } catch (const std::exception &e) {
+                throw EError(failed + ErrorText(e));
             }
         }
     } catch (const std::exception &e) {
@@ -644,8 +756,23 @@ void TdlgGetMessages::POPRetrieve()
     Log(routine, QStringLiteral("Start"));
     Hourglass hourglass = ShowHourglass();
     const TPopServerSettings account = Options().PopServer;
+    StoredMessageJournal journal(account.UserName + QLatin1Char('@') + LowerCase(account.Server.trimmed()) +
+                                 QLatin1Char(':') + QString::number(account.Port));
     bool aborted = false;
-    try {
+    int count = 0;
+    QMap<int, QString> uids;      // the session's unique ids, by number; empty without UIDL
+    QMap<int, qint64> sizes;      // the announced sizes, by number
+    QSet<QString> deleted;        // marked for deletion in this session
+    QSet<QString> leftAlone;      // not to be read again in this pass
+    bool listed = false;          // the session's mailbox was listed
+    auto recordStored = [&](const QString &uid) {
+        if (!journal.Add(uid))
+            Log(routine, QStringLiteral("ERROR: Unable to record the stored message ") + uid);
+    };
+
+    // Connects, logs on and lists the mailbox; messages stored by a session
+    // whose end was never confirmed are deleted instead of read again.
+    auto openSession = [&]() {
         Log(routine, QStringLiteral("Disconnect"));
         POP->Abort();
         POP->Settings.Host = account.Server.trimmed();
@@ -658,7 +785,6 @@ void TdlgGetMessages::POPRetrieve()
         POP->Connect();
 
         SetProgressText(QStringLiteral("Connected to Mail Server..."));
-        int count = 0;
         qint64 mailboxSize = 0;
         POP->Stat(count, mailboxSize);
         const int choke = Options().ChokeDownload;
@@ -666,7 +792,43 @@ void TdlgGetMessages::POPRetrieve()
             count = choke;
         Log(routine, QStringLiteral("Message Count: ") + QString::number(count));
         Log(routine, QStringLiteral("Mailbox Size: ") + QString::number(mailboxSize / 1024) + QStringLiteral("KB"));
+        deleted.clear();
+        uids.clear();
+        sizes.clear();
+        listed = false;
+        if (count == 0) {
+            listed = true;
+            return;
+        }
+        try {
+            uids = POP->UniqueIds();
+        } catch (const EPop3Error &e) {
+            if (e.kind() != EPop3Error::ServerRefused)
+                throw;
+            Log(routine, QStringLiteral("No unique ids: ") + e.message());
+        }
+        try {
+            sizes = POP->MessageSizes();
+        } catch (const EPop3Error &e) {
+            if (e.kind() != EPop3Error::ServerRefused)
+                throw;
+        }
+        for (auto it = uids.cbegin(); it != uids.cend(); ++it) {
+            if (it.key() > count || !journal.Contains(it.value()))
+                continue;
+            Log(routine, QStringLiteral("Message #") + QString::number(it.key()) +
+                             QStringLiteral(" was stored by an earlier pass"));
+            if (RetrieveInbox) {
+                POP->Delete(it.key());
+                deleted.insert(it.value());
+                Log(routine, QStringLiteral("Delete Message #") + QString::number(it.key()));
+            }
+        }
+        listed = true;
+    };
 
+    try {
+        openSession();
         const int maxKB = Options().POPMaxMessageSize;
         for (int n = 1; n <= count; ++n) {
             Log(routine, QStringLiteral("Process message #") + QString::number(n));
@@ -679,17 +841,52 @@ void TdlgGetMessages::POPRetrieve()
                 aborted = true;
                 break;
             }
+            const QString uid = uids.value(n);
+            if (journal.Contains(uid) || leftAlone.contains(uid))
+                continue;
             Log(routine, QStringLiteral("check message size"));
-            if (maxKB > 0 && POP->MessageSize(n) > qint64(maxKB) * 1024) {
+            qint64 size = sizes.value(n, -1);
+            if (size < 0) {
+                try {
+                    size = POP->MessageSize(n);
+                } catch (const EPop3Error &e) {
+                    if (e.kind() != EPop3Error::ServerRefused)
+                        throw;
+                    Log(routine, QStringLiteral("Size unknown: ") + e.message());
+                }
+            }
+            if (maxKB > 0 && size > qint64(maxKB) * 1024) {
                 Log(routine, QStringLiteral("Skipping message that is larger than: ") + QString::number(maxKB) +
                                  QStringLiteral("KB"));
                 continue;
             }
             SetProgressText(QStringLiteral("Retrieving message %1 of %2").arg(n).arg(count));
             Log(routine, QStringLiteral("Retrieve Message"));
-            if (RetrieveAPopMessage(n, true)) {
-                POP->Delete(n);
-                Log(routine, QStringLiteral("Delete Message #") + QString::number(n));
+            m_messageLimit = MessageLimit(size);
+            try {
+                if (RetrieveAPopMessage(n, true)) {
+                    recordStored(uid);
+                    POP->Delete(n);
+                    deleted.insert(uid);
+                    Log(routine, QStringLiteral("Delete Message #") + QString::number(n));
+                }
+            } catch (const EPop3Error &e) {
+                // A message that goes on past its announced size stays on the
+                // server; the session it cost is opened again (the messages
+                // stored so far are guarded by their unique ids). Without
+                // unique ids the pass cannot go on safely.
+                if (e.kind() != EPop3Error::TooLarge || uid.isEmpty())
+                    throw;
+                Log(routine, QStringLiteral("ERROR: ") + e.message());
+                if (Options().POPShowConnectionErrors)
+                    Prompter::instance().Message(
+                        QStringLiteral("Message %1 on your POP Server is larger than the %2 bytes the server announced "
+                                       "for it.  It was left on the server.")
+                            .arg(n)
+                            .arg(size),
+                        MsgKind::Error, mbOK);
+                leftAlone.insert(uid);
+                openSession();
             }
         }
         if (!aborted)
@@ -708,13 +905,21 @@ void TdlgGetMessages::POPRetrieve()
                                              MsgKind::Error, mbOK);
         }
     }
+    m_messageLimit = -1;
 
     // Ending with QUIT has the server delete what was marked; a session that
-    // was lost is only closed, and then nothing is deleted.
+    // was lost is only closed, and then nothing is deleted, so the messages
+    // stored in it stay guarded.
+    bool confirmed = false;
     try {
-        POP->Quit();
+        confirmed = POP->Quit();
     } catch (const std::exception &e) {
         Log(routine, QStringLiteral("Disconnect: ") + QString::fromUtf8(e.what()));
+    }
+    if (confirmed && listed) {
+        const QList<QString> present = uids.values();
+        if (!journal.Forget(deleted, QSet<QString>(present.cbegin(), present.cend())))
+            Log(routine, QStringLiteral("ERROR: Unable to update the record of stored messages"));
     }
     RetrievalShellHooks::instance().HideProgress();
     hourglass.reset();
@@ -738,7 +943,7 @@ bool TdlgGetMessages::RetrieveAPopMessage(int Number, bool WithAttachments)
         Log(routine, QStringLiteral("Retrieving message #") + number);
         QByteArray raw;
         try {
-            raw = POP->Retrieve(Number);
+            raw = POP->Retrieve(Number, m_messageLimit);
         } catch (const EPop3Error &e) {
             if (e.kind() != EPop3Error::ServerRefused)
                 throw;
@@ -779,7 +984,7 @@ bool TdlgGetMessages::RetrieveAPopMessage(int Number, bool WithAttachments)
                 part.Data = QByteArray();
                 Log(routine, QStringLiteral("Content-ID for ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
                                  part.ContentId);
-                attachments << MakeCidReference(path, !part.ContentId.isEmpty(), part.ContentId);
+                attachments << MakeAttachmentReference(path, !part.ContentId.isEmpty(), part.ContentId);
             } else if (part.ContentType.contains(QLatin1String("/delivery-status"), Qt::CaseInsensitive) ||
                        part.ContentType.contains(QLatin1String("/rfc822-headers"), Qt::CaseInsensitive)) {
                 Log(routine, item + QStringLiteral(" is ") + part.ContentType);

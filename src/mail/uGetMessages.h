@@ -5,7 +5,11 @@
 // originals have gone (only after a pass that read everything it meant to).
 //
 // POP3 messages are deleted from the server once they are stored; they carry
-// no message ID, so there is no sweep for them.
+// no message ID, so there is no sweep for them. Deletions take effect only
+// when the server confirms the session's end, so the unique ids of messages
+// stored in a session that ended otherwise (a crash, a dropped connection)
+// are kept beside the database, and the next pass deletes those messages
+// instead of storing them again.
 
 #include "platform/DateTime.h"
 #include "shared/KMailRoutine.h"
@@ -144,7 +148,7 @@ private:
     bool m_busy = false;
     bool m_closed = false;
     bool m_abandoned = false;
-    bool m_attachmentsMissing = false;   // the last message stored lacks some of its attachments
+    qint64 m_messageLimit = -1;   // most the message being read may take; -1: no limit
 };
 
 // Opens the retrieval window for one pass, as the main window does: hidden

@@ -24,6 +24,27 @@ QString OneLine(const QString &s)
 
 const int kCancelPollMs = 50;
 const int kCompactAt = 1 << 20;
+// A status line is short; a server that sends more before its line end is
+// not speaking POP3.
+const int kMaxStatusLine = 64 * 1024;
+// The listings (LIST, UIDL) take a few dozen bytes per message.
+const qint64 kMaxListing = 64 * 1024 * 1024;
+
+// "n value" lines of a listing.
+template <class T, class F> QMap<int, T> ParseListing(const QByteArray &data, F convert)
+{
+    QMap<int, T> result;
+    for (const QByteArray &line : data.split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() < 2)
+            continue;
+        bool ok = false;
+        const int n = parts.at(0).toInt(&ok);
+        if (ok && n > 0)
+            result.insert(n, convert(parts.at(1)));
+    }
+    return result;
+}
 
 } // namespace
 
@@ -75,6 +96,9 @@ void Pop3Client::Connect()
     }
     m_buffer.clear();
     m_bufferPos = 0;
+    m_scanPos = 0;
+    m_charged = 0;
+    m_limit = -1;
     m_data.clear();
     m_discardReply = false;
     m_sessionLost = false;
@@ -165,9 +189,31 @@ qint64 Pop3Client::MessageSize(int Number)
     return size;
 }
 
-QByteArray Pop3Client::Retrieve(int Number)
+QMap<int, qint64> Pop3Client::MessageSizes()
 {
-    command(QStringLiteral("RETR ") + QString::number(Number), Expect::MultiLine, true);
+    command(QStringLiteral("LIST"), Expect::MultiLine, false, kMaxListing,
+            QStringLiteral("The POP server ") + describeServer() + QStringLiteral(" sent an endless LIST reply"));
+    QByteArray data;
+    data.swap(m_data);
+    return ParseListing<qint64>(data, [](const QByteArray &v) { return v.toLongLong(); });
+}
+
+QMap<int, QString> Pop3Client::UniqueIds()
+{
+    command(QStringLiteral("UIDL"), Expect::MultiLine, false, kMaxListing,
+            QStringLiteral("The POP server ") + describeServer() + QStringLiteral(" sent an endless UIDL reply"));
+    QByteArray data;
+    data.swap(m_data);
+    return ParseListing<QString>(data, [](const QByteArray &v) { return QString::fromLatin1(v); });
+}
+
+QByteArray Pop3Client::Retrieve(int Number, qint64 MaxBytes)
+{
+    command(QStringLiteral("RETR ") + QString::number(Number), Expect::MultiLine, true, MaxBytes,
+            QStringLiteral("Message %1 on the POP server %2 is larger than the %3 bytes it may take")
+                .arg(Number)
+                .arg(describeServer())
+                .arg(MaxBytes));
     QByteArray data;
     data.swap(m_data);
     return data;
@@ -178,13 +224,13 @@ void Pop3Client::Delete(int Number)
     command(QStringLiteral("DELE ") + QString::number(Number), Expect::SingleLine, false);
 }
 
-void Pop3Client::Quit()
+bool Pop3Client::Quit()
 {
     if (!m_socket)
-        return;
+        return false;
     if (m_sessionLost || m_socket->state() != QAbstractSocket::ConnectedState) {
         Abort();
-        return;
+        return false;
     }
     try {
         command(QStringLiteral("QUIT"), Expect::SingleLine, false);
@@ -198,6 +244,7 @@ void Pop3Client::Quit()
     m_socket->disconnectFromHost();
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
+    return true;
 }
 
 void Pop3Client::Abort()
@@ -239,7 +286,12 @@ void Pop3Client::onDisconnected()
     if (m_sessionLost)
         return;
     const QString text = QStringLiteral("Connection closed gracefully by the POP server ") + describeServer();
-    if (m_expect != Expect::Nothing || m_discardReply || m_outcome == Outcome::Pending) {
+    if ((m_expect == Expect::MultiLine && m_statusRead && m_statusOk) || m_discardReply) {
+        // Closed in the middle of a message (or a listing): part of it was
+        // read, the rest will never come.
+        loseSession(EPop3Error::Disconnected, QStringLiteral("The POP server ") + describeServer() +
+                                                  QStringLiteral(" closed the connection in the middle of its reply"));
+    } else if (m_expect != Expect::Nothing || m_outcome == Outcome::Pending) {
         loseSession(EPop3Error::Disconnected, text);
     } else {
         // Closed between two commands: the next one reports it.
@@ -284,7 +336,7 @@ void Pop3Client::onSocketError()
 
 void Pop3Client::onReadyRead()
 {
-    if (!m_socket)
+    if (!m_socket || !m_socket->isOpen())
         return;
     const QByteArray chunk = m_socket->readAll();
     if (chunk.isEmpty())
@@ -298,14 +350,29 @@ void Pop3Client::onReadyRead()
 void Pop3Client::processBuffer()
 {
     while (m_expect != Expect::Nothing || m_discardReply) {
-        const int eol = m_buffer.indexOf('\n', m_bufferPos);
-        if (eol < 0)
+        // Only the bytes that arrived since the last search are searched.
+        const int eol = m_buffer.indexOf('\n', qMax(m_bufferPos, m_scanPos));
+        if (eol < 0) {
+            m_scanPos = m_buffer.size();
+            const qint64 pending = m_buffer.size() - m_bufferPos;
+            if (!m_statusRead && pending > kMaxStatusLine) {
+                loseSession(EPop3Error::Disconnected, QStringLiteral("The POP server ") + describeServer() +
+                                                          QStringLiteral(" sent a reply that is not POP3"));
+                return;
+            }
+            // A line without end counts against the limit as it grows.
+            if (m_statusRead && m_limit >= 0 && m_charged + pending > m_limit) {
+                overflow();
+                return;
+            }
             break;
+        }
         const char *line = m_buffer.constData() + m_bufferPos;
         int len = eol - m_bufferPos;
         if (len > 0 && line[len - 1] == '\r')
             --len;
         m_bufferPos = eol + 1;
+        m_scanPos = m_bufferPos;
 
         if (!m_statusRead) {
             m_statusRead = true;
@@ -345,6 +412,11 @@ void Pop3Client::processBuffer()
             }
             break;
         }
+        m_charged += len + 1;
+        if (m_limit >= 0 && m_charged > m_limit) {
+            overflow();
+            return;
+        }
         if (m_discardReply)
             continue;
         if (len > 0 && line[0] == '.') {
@@ -357,10 +429,23 @@ void Pop3Client::processBuffer()
     if (m_bufferPos >= m_buffer.size()) {
         m_buffer.clear();
         m_bufferPos = 0;
+        m_scanPos = 0;
     } else if (m_bufferPos > kCompactAt) {
         m_buffer.remove(0, m_bufferPos);
+        m_scanPos -= m_bufferPos;
         m_bufferPos = 0;
     }
+}
+
+void Pop3Client::overflow()
+{
+    // The rest of the reply could only be read to its end, which may never
+    // come: the connection goes, and with it what was read.
+    m_data = QByteArray();
+    m_buffer = QByteArray();
+    m_bufferPos = 0;
+    m_scanPos = 0;
+    loseSession(EPop3Error::TooLarge, m_limitText);
 }
 
 // ---- waiting -----------------------------------------------------------------------
@@ -462,7 +547,8 @@ void Pop3Client::throwIfFailed()
         throw EPop3Error(m_errorKind, m_errorText);
 }
 
-QString Pop3Client::command(const QString &Command, Expect expect, bool cancellable)
+QString Pop3Client::command(const QString &Command, Expect expect, bool cancellable, qint64 maxBytes,
+                            const QString &tooLargeText)
 {
     if (m_sessionLost && !m_errorText.isEmpty())
         throw EPop3Error(m_errorKind, m_errorText);
@@ -480,6 +566,9 @@ QString Pop3Client::command(const QString &Command, Expect expect, bool cancella
     m_data.clear();
     m_expect = expect;
     m_outcome = Outcome::Pending;
+    m_charged = 0;
+    m_limit = maxBytes;
+    m_limitText = tooLargeText;
 
     const bool password = Command.startsWith(QLatin1String("PASS "));
     Q_EMIT LogSent(password ? QStringLiteral("PASS ****") : Command);

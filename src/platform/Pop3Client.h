@@ -12,6 +12,11 @@
 // with QUIT. A session that ends any other way (a dropped connection, a
 // time-out, Abort) deletes nothing.
 //
+// A reply takes memory in proportion to what it may hold: a message is read
+// up to the size its caller allows and no further (the connection is dropped
+// then, as the rest of such a reply can only be read to its end), and a
+// single line is never searched twice for its end.
+//
 // With UseTls the connection is TLS from the start (TLS 1.2 or later) and
 // the server's certificate must verify against the system's store (plus any
 // additional certificates given) and match the host name; otherwise nothing
@@ -20,6 +25,7 @@
 #include "platform/Errors.h"
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslError>
@@ -41,6 +47,7 @@ public:
         TimedOut,
         Cancelled,       // the operation was cancelled; see Pop3Client::Retrieve
         NotConnected,
+        TooLarge,        // a message went on past the size allowed; the connection was dropped
     };
     EPop3Error(Kind kind, const QString &message) : EVandorError(message), m_kind(kind) {}
     Kind kind() const { return m_kind; }
@@ -90,13 +97,22 @@ public:
     void Stat(int &Count, qint64 &Size);
     // LIST n: the size of message n in bytes.
     qint64 MessageSize(int Number);
-    // RETR n: the message as sent, with the dot-stuffing removed.
-    QByteArray Retrieve(int Number);
+    // LIST: the size of every message, by number.
+    QMap<int, qint64> MessageSizes();
+    // UIDL: the unique id of every message, by number. A server without
+    // UIDL refuses it (EPop3Error::ServerRefused) and the session goes on.
+    QMap<int, QString> UniqueIds();
+    // RETR n: the message as sent, with the dot-stuffing removed. With
+    // MaxBytes >= 0 a message that goes on past MaxBytes (counting each line
+    // end as one byte) ends the session with EPop3Error::TooLarge.
+    QByteArray Retrieve(int Number, qint64 MaxBytes = -1);
     // DELE n.
     void Delete(int Number);
-    // QUIT, which has the server carry out the deletions, then closes. When
-    // the session is already lost it only closes.
-    void Quit();
+    // QUIT, which has the server carry out the deletions, then closes. True
+    // when the server confirmed the QUIT (and so the deletions); when the
+    // session is already lost it only closes and returns false; a QUIT that
+    // fails raises.
+    bool Quit();
     // Closes at once without QUIT; nothing marked for deletion is deleted.
     void Abort();
     // Abort while an operation waits: the waiting operation ends at once with
@@ -128,7 +144,10 @@ private:
 
     // Sends Command (empty: nothing) and waits for a reply of that kind.
     // Returns the status line without "+OK"; raises on -ERR and failures.
-    QString command(const QString &Command, Expect expect, bool cancellable);
+    QString command(const QString &Command, Expect expect, bool cancellable, qint64 maxBytes = -1,
+                    const QString &tooLargeText = QString());
+    // The limit of the reply under way was passed.
+    void overflow();
     void waitForReply(int timeoutMs, bool cancellable);
     void drainDiscardedReply();
     QString describeServer() const;
@@ -139,6 +158,10 @@ private:
     QTimer *m_silence = nullptr;
     QByteArray m_buffer;
     int m_bufferPos = 0;
+    int m_scanPos = 0;        // where the search for the next line end goes on
+    qint64 m_charged = 0;     // bytes of the multi-line reply under way
+    qint64 m_limit = -1;      // most that reply may take; -1: no limit
+    QString m_limitText;      // the error when it takes more
     Expect m_expect = Expect::Nothing;
     Outcome m_outcome = Outcome::Pending;
     bool m_statusRead = false;

@@ -262,8 +262,10 @@ TEST_F(RetrievalTest, ServerFaultsLoseNothing)
     } cases[] = {
         {"message refused", [](ScriptedPop3Server &s) { s.ErrOnRetr = 2; }, {"M1", "M3"}, {1, 3}, nullptr,
          "[RetrieveAPopMessage] Error: Retrieve Error"},
-        {"connection dropped", [](ScriptedPop3Server &s) { s.DropDuringRetr = 2; }, {"M1"}, {}, nullptr,
-         "[POPRetrieve] ERROR: You were disconnected from the POP server"},
+        // Closed in the middle of a message: told as a time-out is.
+        {"connection dropped", [](ScriptedPop3Server &s) { s.DropDuringRetr = 2; }, {"M1"}, {},
+         "An error was encountered accessing your POP Server: The POP server 127.0.0.1:",
+         "closed the connection in the middle of its reply"},
         {"server stalls", [](ScriptedPop3Server &s) { s.StallDuringRetr = 2; }, {"M1"}, {},
          "An error was encountered accessing your POP Server: Timed out waiting for a reply from the POP server "
          "127.0.0.1:",
@@ -322,12 +324,191 @@ TEST_F(RetrievalTest, MessageWhoseAttachmentsCouldNotBeStoredStaysOnTheServer)
     server.Messages = {Fixture("related.eml"), SimpleMessage(QStringLiteral("Plain"))};
     UsePort(server.Port());
 
+    prompter.answer(mrYes);
+
     RunMessageRetrieval(true, true);
     WaitFor([&] { return !server.Deleted.isEmpty(); }, 2000);
-    EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Plain"), QStringLiteral("Your order")}));
+    // Not stored at all, so that the next pass does not store it twice; the
+    // question says why.
+    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Plain")});
     EXPECT_EQ(server.Deleted, QSet<int>{2});
-    EXPECT_TRUE(services.logContains(QStringLiteral("[ProcessEntry] Not every attachment could be stored")));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("Error processing the entry, shop@example.com.  Do you want to continue processing?\r\n\r\n"
+                       "Add to Inbox error: Unable to create attachment folder: ")))
+        << prompter.messages().first().toStdString();
+    EXPECT_EQ(dm->DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM Attachments")).toInt(), 0);
     EXPECT_TRUE(tempFilesLeft().isEmpty());
+
+    // Once the store can be written the message comes in whole, once.
+    blocker.remove();
+    server.Expunge();
+    prompter.clear();
+    RunMessageRetrieval(true, true);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Plain"), QStringLiteral("Your order")}));
+    ASSERT_TRUE(locate(QStringLiteral("Your order")));
+    EXPECT_EQ(storedAttachments().size(), 3);
+}
+
+// ---- sessions that never reached their end, and hostile servers ----------------------------------------
+
+TEST_F(RetrievalTest, MessagesOfAnUnfinishedSessionAreNeverStoredTwice)
+{
+    const QString journal = dbFolder() + QStringLiteral("vdr_pop3.txt");
+    const struct {
+        const char *name;
+        std::function<void(ScriptedPop3Server &)> fault;
+        QStringList firstPass;
+    } cases[] = {
+        {"connection dropped in the middle of message 3", [](ScriptedPop3Server &s) { s.DropDuringRetr = 3; },
+         {"M1", "M2"}},
+        // As after a crash: stored and marked, but the server never deleted them.
+        {"QUIT never confirmed", [](ScriptedPop3Server &s) { s.DropAtQuit = true; }, {"M1", "M2", "M3"}},
+    };
+    for (const auto &c : cases) {
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        ScriptedPop3Server server;
+        ASSERT_TRUE(server.Start());
+        server.Messages = {SimpleMessage(QStringLiteral("M1")), SimpleMessage(QStringLiteral("M2")),
+                           SimpleMessage(QStringLiteral("M3"))};
+        c.fault(server);
+        UsePort(server.Port());
+        Pop3Client::SetDefaultTimeouts(2000, 300);
+        prompter.clear();
+
+        RunMessageRetrieval(true, true);
+        WaitFor([] { return false; }, 100);
+        EXPECT_EQ(inboxSubjects(), c.firstPass) << c.name;
+        EXPECT_TRUE(server.Deleted.isEmpty()) << c.name;
+        EXPECT_TRUE(QFileInfo::exists(journal)) << c.name;
+
+        // The next pass, with the server well again: what was stored is
+        // deleted without being read or stored again; the rest comes in.
+        server.DropDuringRetr = 0;
+        server.DropAtQuit = false;
+        server.Commands.clear();
+        prompter.clear();
+        RunMessageRetrieval(true, true);
+        WaitFor([&] { return server.Deleted.size() == 3; }, 2000);
+        EXPECT_EQ(inboxSubjects(), (QStringList{"M1", "M2", "M3"})) << c.name;
+        EXPECT_EQ(server.Deleted, (QSet<int>{1, 2, 3})) << c.name;
+        for (int n = 1; n <= c.firstPass.size(); ++n)
+            EXPECT_FALSE(server.Commands.contains(QStringLiteral("RETR %1").arg(n))) << c.name << n;
+        EXPECT_TRUE(prompter.messages().isEmpty()) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(journal)) << c.name << ": nothing is left to guard";
+    }
+}
+
+TEST_F(RetrievalTest, EndlessMessageStaysOnTheServerAndThePassGoesOn)
+{
+    for (const bool oneLine : {false, true}) {
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        ScriptedPop3Server server;
+        ASSERT_TRUE(server.Start());
+        server.Messages = {SimpleMessage(QStringLiteral("M1")), SimpleMessage(QStringLiteral("Endless")),
+                           SimpleMessage(QStringLiteral("M3"))};
+        server.EndlessRetr = 2;
+        server.EndlessOneLine = oneLine;
+        UsePort(server.Port());
+        Pop3Client::SetDefaultTimeouts(2000, 2000);
+        prompter.clear();
+
+        RunMessageRetrieval(true, true);
+        WaitFor([&] { return server.Deleted.size() == 2; }, 2000);
+        EXPECT_EQ(inboxSubjects(), (QStringList{"M1", "M3"})) << oneLine;
+        EXPECT_EQ(server.Deleted, (QSet<int>{1, 3})) << oneLine;
+        EXPECT_LT(server.EndlessBytes, 16 * 1024 * 1024) << oneLine;
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral("Message 2 on your POP Server is larger than the %1 bytes the server "
+                                             "announced for it.  It was left on the server.")
+                                  .arg(server.SizeOf(2))})
+            << oneLine;
+        EXPECT_TRUE(tempFilesLeft().isEmpty()) << oneLine;
+    }
+}
+
+TEST_F(RetrievalTest, FullDiskEndsThePassAfterOneQuestionThatSaysWhy)
+{
+    ScriptedPop3Server server;
+    ASSERT_TRUE(server.Start());
+    const QString body(100 * 1024, QLatin1Char('b'));
+    server.Messages = {SimpleMessage(QStringLiteral("M1"), QStringLiteral("ann@example.com"), body),
+                       SimpleMessage(QStringLiteral("M2"), QStringLiteral("bob@example.com"), body),
+                       SimpleMessage(QStringLiteral("M3"), QStringLiteral("cy@example.com"), body)};
+    // The database's disk fills up once the first message is stored.
+    server.OnCommand = [this](const QString &line) {
+        if (line != QStringLiteral("RETR 2"))
+            return;
+        const int pages = dm->DBVdr().SelectValue(QStringLiteral("PRAGMA page_count")).toInt();
+        dm->DBVdr().SelectValue(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    };
+    UsePort(server.Port());
+    prompter.answer(mrYes);
+
+    RunMessageRetrieval(true, true);
+    WaitFor([&] { return !server.Deleted.isEmpty(); }, 2000);
+    dm->DBVdr().SelectValue(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+
+    ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    const QString question = prompter.messages().first();
+    EXPECT_TRUE(question.startsWith(QStringLiteral(
+        "Error processing the entry, bob@example.com.  Do you want to continue processing?\r\n\r\nAdd to Inbox error: ")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("full"))) << question.toStdString();
+    // The answer was Yes, but nothing more could have been stored.
+    EXPECT_FALSE(server.Commands.contains(QStringLiteral("RETR 3")));
+    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("M1")});
+    EXPECT_EQ(server.Deleted, QSet<int>{1});
+    EXPECT_TRUE(tempFilesLeft().isEmpty());
+}
+
+TEST_F(RetrievalTest, InlineImagesWhoseContentIdsLookLikeTheReferenceSeparator)
+{
+    const QStringList ids = {QStringLiteral("part///1@example.com"), QStringLiteral("image/"),
+                             QStringLiteral("50%///x")};
+    ScriptedPop3Server server;
+    ASSERT_TRUE(server.Start());
+    for (int i = 0; i < ids.size(); ++i)
+        server.Messages << (QStringLiteral("From: shop@example.com\r\nTo: ann@example.com\r\nSubject: Image %1\r\n"
+                                           "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"rel\"\r\n\r\n"
+                                           "--rel\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                                           "<html><body><img src=\"cid:%2\"><p>Look</p></body></html>\r\n"
+                                           "--rel\r\nContent-Type: image/png; name=\"picture.png\"\r\n"
+                                           "Content-ID: <%2>\r\nContent-Disposition: inline\r\n"
+                                           "Content-Transfer-Encoding: base64\r\n\r\niVBORw0KGgo=\r\n--rel--\r\n")
+                                .arg(i + 1)
+                                .arg(ids[i])
+                                .toUtf8());
+    UsePort(server.Port());
+
+    RunMessageRetrieval(true, true);
+    WaitFor([&] { return server.Deleted.size() == ids.size(); }, 2000);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(server.Deleted, (QSet<int>{1, 2, 3}));
+    EXPECT_TRUE(tempFilesLeft().isEmpty()) << tempFilesLeft().join(QLatin1Char('|')).toStdString();
+    for (int i = 0; i < ids.size(); ++i) {
+        ASSERT_TRUE(locate(QStringLiteral("Image %1").arg(i + 1))) << i;
+        QStringList entries;
+        GetAttachmentSetEntries(intField("AttachmentSetIndex"), entries);
+        ASSERT_EQ(entries.size(), 1) << i;
+        QString path, id;
+        bool embedded = false;
+        ParseAttachmentReference(entries.first(), path, embedded, id);
+        EXPECT_TRUE(embedded) << i;
+        EXPECT_EQ(id, ids[i]);
+        EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+        // The viewer finds the image by its id.
+        TTempAttachmentFolder temp;
+        const QString shown = ResolveCIDImagesToFiles(field("Body"), intField("AttachmentSetIndex"), temp);
+        EXPECT_FALSE(shown.contains(QStringLiteral("cid:"))) << shown.toStdString();
+        RemoveTempAttachmentFolder(temp);
+    }
+
+    // Deleted from the server, so the next pass has nothing to store again.
+    server.Expunge();
+    RunMessageRetrieval(true, true);
+    EXPECT_EQ(inboxCount(), ids.size());
 }
 
 TEST_F(RetrievalTest, WithoutRetrieveInboxNothingIsAddedOrDeleted)
@@ -460,6 +641,16 @@ TEST_F(RetrievalTest, AttachmentNamesFromTheWireAreMadeSafe)
         {QString(), QStringLiteral("att") + today},
         {name80 + QStringLiteral(".pdf"), QString(60, QLatin1Char('n')) + QStringLiteral(".pdf")},
         {QStringLiteral("a.") + name80, QStringLiteral("a.") + QString(15, QLatin1Char('n'))},
+        // Cut between characters, never inside one: an emoji whose second
+        // half would be the 61st unit, a joined emoji sequence, a letter with
+        // its accent, and an extension with an emoji at its end.
+        {QString(59, QLatin1Char('n')) + QString::fromUtf8("😀tail.pdf"), QString(59, QLatin1Char('n')) + QStringLiteral(".pdf")},
+        {QString(57, QLatin1Char('n')) + QString::fromUtf8("👩‍👧tail.pdf"), QString(57, QLatin1Char('n')) + QStringLiteral(".pdf")},
+        {QString(59, QLatin1Char('n')) + QString::fromUtf8("e\u0301tail.pdf"), QString(59, QLatin1Char('n')) + QStringLiteral(".pdf")},
+        {name80 + QStringLiteral(".abcdefghijklmn") + QString::fromUtf8("😀"),
+         QString(60, QLatin1Char('n')) + QStringLiteral(".abcdefghijklmn")},
+        // Half a character from the wire is no part of a name.
+        {QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b.txt"), QStringLiteral("ab.txt")},
     };
     for (const auto &c : cases) {
         const QString path = MakeTempAttachmentFileName(c.wire, folder);
@@ -585,8 +776,8 @@ TEST_F(RetrievalTest, FailingMessageAsksWhetherToGoOn)
     Options().RetrieveMethod = rmMAPI;
     FakeSource source;
     IRetrievalSources::setInstance(&source);
-    const QString question =
-        QStringLiteral("Error processing the entry, ann@example.com.  Do you want to continue processing?");
+    const QString question = QStringLiteral(
+        "Error processing the entry, ann@example.com.  Do you want to continue processing?\r\n\r\nInvalid Message ID");
 
     // Yes: only the failing message is lost, and the pass completes.
     source.items = {{"id-a", "A"}, {"", "Without ID"}, {"id-c", "C"}};

@@ -1,5 +1,6 @@
 #include "MailTestServers.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -251,6 +252,21 @@ ScriptedPop3Server::ScriptedPop3Server(QObject *parent) : QTcpServer(parent) {}
 
 bool ScriptedPop3Server::Start() { return listen(QHostAddress::LocalHost, 0); }
 
+QByteArray ScriptedPop3Server::UidOf(int n) const
+{
+    return QCryptographicHash::hash(Messages.value(n - 1), QCryptographicHash::Md5).toHex();
+}
+
+void ScriptedPop3Server::Expunge()
+{
+    QList<QByteArray> kept;
+    for (int n = 1; n <= Messages.size(); ++n)
+        if (!Deleted.contains(n))
+            kept << Messages.at(n - 1);
+    Messages = kept;
+    Deleted.clear();
+}
+
 QByteArray ScriptedPop3Server::Stuffed(const QByteArray &message)
 {
     QByteArray text = message;
@@ -295,6 +311,8 @@ void ScriptedPop3Server::incomingConnection(qintptr handle)
 void ScriptedPop3Server::onLine(Session *s, const QByteArray &line)
 {
     Commands << QString::fromUtf8(line);
+    if (OnCommand)
+        OnCommand(QString::fromUtf8(line));
     const QByteArray verb = line.split(' ').value(0).toUpper();
     const int n = line.split(' ').value(1).toInt();
     QTcpSocket *socket = s->socket;
@@ -309,6 +327,18 @@ void ScriptedPop3Server::onLine(Session *s, const QByteArray &line)
         for (const QByteArray &m : std::as_const(Messages))
             size += m.size();
         socket->write("+OK " + QByteArray::number(Messages.size()) + ' ' + QByteArray::number(size) + "\r\n");
+    } else if (verb == "LIST" && line.trimmed() == "LIST") {
+        QByteArray reply = "+OK\r\n";
+        for (int i = 1; i <= Messages.size(); ++i)
+            reply += QByteArray::number(i) + ' ' + QByteArray::number(SizeOf(i)) + "\r\n";
+        socket->write(reply + ".\r\n");
+    } else if (verb == "UIDL" && NoUidl) {
+        socket->write("-ERR not supported\r\n");
+    } else if (verb == "UIDL" && line.trimmed() == "UIDL") {
+        QByteArray reply = "+OK\r\n";
+        for (int i = 1; i <= Messages.size(); ++i)
+            reply += QByteArray::number(i) + ' ' + UidOf(i) + "\r\n";
+        socket->write(reply + ".\r\n");
     } else if (verb == "LIST" && n >= 1 && n <= Messages.size()) {
         socket->write("+OK " + QByteArray::number(n) + ' ' + QByteArray::number(SizeOf(n)) + "\r\n");
     } else if (verb == "RETR" && n >= 1 && n <= Messages.size()) {
@@ -320,6 +350,9 @@ void ScriptedPop3Server::onLine(Session *s, const QByteArray &line)
             s->marked.insert(n);
             socket->write("+OK marked\r\n");
         }
+    } else if (verb == "QUIT" && DropAtQuit) {
+        socket->abort();
+        s->socket = nullptr;
     } else if (verb == "QUIT") {
         Deleted.unite(s->marked);
         socket->write("+OK bye\r\n");
@@ -341,6 +374,23 @@ void ScriptedPop3Server::sendRetr(Session *s, int n)
     if (n == DropDuringRetr) {
         socket->write(head + body.left(body.size() / 2));
         socket->disconnectFromHost();
+        return;
+    }
+    if (n == EndlessRetr) {
+        socket->write(head);
+        auto *timer = new QTimer(socket);
+        const QByteArray chunk = EndlessOneLine ? QByteArray(64 * 1024, 'x')
+                                                : QByteArray("An endless line of text, again and again.\r\n").repeated(1500);
+        connect(timer, &QTimer::timeout, socket, [socket, chunk, this]() {
+            // Past 32 MB it falls silent: a client that never stops reading
+            // then runs into its time-out instead of taking all memory.
+            if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 4 * chunk.size() ||
+                EndlessBytes >= 32 * 1024 * 1024)
+                return;
+            socket->write(chunk);
+            EndlessBytes += chunk.size();
+        });
+        timer->start(0);
         return;
     }
     if (n == StallDuringRetr) {

@@ -81,6 +81,16 @@ public:
     bool StallGreeting = false;   // no greeting at all
     bool DropAtUser = false;      // the connection is closed on USER, without a reply
     bool ErrOnDele = false;
+    bool NoUidl = false;          // UIDL answers -ERR
+    bool DropAtQuit = false;      // QUIT closes the connection without reply and deletes nothing
+    // RETR n starts a message that never ends (in practice: 32 MB, then
+    // silence): lines of text, or one line without end. EndlessBytes counts
+    // what was sent of it.
+    int EndlessRetr = 0;
+    bool EndlessOneLine = false;
+    qint64 EndlessBytes = 0;
+    // Called with every command line before it is answered.
+    std::function<void(const QString &)> OnCommand;
 
     QStringList Commands;
     // Messages deleted by a QUIT, by number.
@@ -88,6 +98,11 @@ public:
     int Sessions = 0;
     // Sizes of messages as LIST and STAT report them.
     qint64 SizeOf(int n) const { return Messages.value(n - 1).size(); }
+    // The unique id of message n (from its content).
+    QByteArray UidOf(int n) const;
+    // What the mailbox holds after the deletions: the deleted messages go
+    // and the others are numbered anew.
+    void Expunge();
 
 protected:
     void incomingConnection(qintptr handle) override;

@@ -113,7 +113,9 @@ TEST_F(Pop3ClientTest, DroppedOrStalledConnectionDeletesNothing)
         EPop3Error::Kind kind;
         const char *text;
     } cases[] = {
-        {"dropped", [](ScriptedPop3Server &s) { s.DropDuringRetr = 2; }, EPop3Error::Disconnected, "gracefully"},
+        // Closed in the middle of a message: said as such, not as an orderly close.
+        {"dropped", [](ScriptedPop3Server &s) { s.DropDuringRetr = 2; }, EPop3Error::Disconnected,
+         "closed the connection in the middle of its reply"},
         {"stalled", [](ScriptedPop3Server &s) { s.StallDuringRetr = 2; }, EPop3Error::TimedOut, "Timed out"},
     };
     for (const auto &c : cases) {
@@ -132,10 +134,59 @@ TEST_F(Pop3ClientTest, DroppedOrStalledConnectionDeletesNothing)
         EXPECT_TRUE(text.contains(QLatin1String(c.text))) << c.name << ": " << text.toStdString();
         EXPECT_FALSE(client.Connected()) << c.name;
         Failure([this] { client.Delete(2); }, c.kind);
-        client.Quit();   // only closes
+        EXPECT_FALSE(client.Quit()) << c.name;   // only closes
         Settle();
         EXPECT_FALSE(server.Commands.contains(QStringLiteral("QUIT"))) << c.name;
         EXPECT_TRUE(server.Deleted.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(Pop3ClientTest, ListingsAndTheConfirmationOfQuit)
+{
+    client.Connect();
+    EXPECT_EQ(client.MessageSizes(),
+              (QMap<int, qint64>{{1, kPlain.size()}, {2, kDotted.size()}, {3, kPlain.size()}}));
+    const QMap<int, QString> uids = client.UniqueIds();
+    ASSERT_EQ(uids.size(), 3);
+    EXPECT_EQ(uids.value(2), QString::fromLatin1(server.UidOf(2)));
+    EXPECT_EQ(uids.value(1), uids.value(3)) << "the same content, the same id on this server";
+    client.Delete(1);
+    EXPECT_TRUE(client.Quit());
+    Settle();
+    EXPECT_EQ(server.Deleted, QSet<int>{1});
+
+    // A server without UIDL refuses it and the session goes on; a QUIT that
+    // is never answered is no confirmation, and nothing was deleted.
+    server.Deleted.clear();
+    server.NoUidl = true;
+    server.DropAtQuit = true;
+    client.Connect();
+    Failure([this] { client.UniqueIds(); }, EPop3Error::ServerRefused);
+    client.Delete(2);
+    Failure([this] { client.Quit(); }, EPop3Error::Disconnected);
+    Settle();
+    EXPECT_TRUE(server.Deleted.isEmpty());
+}
+
+TEST_F(Pop3ClientTest, MessageGoingOnPastItsLimitEndsTheSessionAtOnce)
+{
+    for (const bool oneLine : {false, true}) {
+        server.EndlessRetr = 2;
+        server.EndlessOneLine = oneLine;
+        server.EndlessBytes = 0;
+        client.Connect();
+        // An honest message needs no more than its size.
+        EXPECT_EQ(client.Retrieve(1, kPlain.size()), kPlain);
+        const QString text = Failure([this] { client.Retrieve(2, 200 * 1024); }, EPop3Error::TooLarge);
+        EXPECT_TRUE(text.contains(QStringLiteral("larger than the 204800 bytes"))) << text.toStdString();
+        EXPECT_FALSE(client.Connected());
+        // The connection is gone, so the server sends no more of it.
+        Settle(200);
+        const qint64 sent = server.EndlessBytes;
+        Settle(200);
+        EXPECT_EQ(server.EndlessBytes, sent) << oneLine;
+        EXPECT_LT(sent, 16 * 1024 * 1024) << oneLine;
+        EXPECT_FALSE(client.Quit());
     }
 }
 

@@ -91,6 +91,68 @@ TEST_F(AttachmentSetTest, DuplicateNamesEmbeddedImagesAndSizes)
     EXPECT_TRUE(embedded.isEmpty());
 }
 
+TEST_F(AttachmentSetTest, ContentIdsSurviveTheReference)
+{
+    const QString image = userFile(QStringLiteral("logo.png"), QByteArray(7, 'i'));
+    const struct {
+        QString given;
+        QString stored;
+        bool plain;   // the reference is the usual one
+    } cases[] = {
+        {QStringLiteral("logo@1"), QStringLiteral("logo@1"), true},
+        {QStringLiteral("<logo@2>"), QStringLiteral("logo@2"), true},
+        {QStringLiteral("a/b@3"), QStringLiteral("a/b@3"), true},
+        {QStringLiteral("a%2Fb@4"), QStringLiteral("a%2Fb@4"), true},
+        // Ids that would run into the separator before the path.
+        {QStringLiteral("a///b@5"), QStringLiteral("a///b@5"), false},
+        {QStringLiteral("<end/>"), QStringLiteral("end/"), false},
+        {QStringLiteral("50%///x"), QStringLiteral("50%///x"), false},
+    };
+    for (const auto &c : cases) {
+        const QString reference = MakeAttachmentReference(image, true, c.given);
+        if (c.plain) {
+            EXPECT_EQ(reference, MakeCidReference(image, true, c.given)) << c.given.toStdString();
+        }
+        int set = 0, n = 0;
+        qint64 total = 0;
+        StoreAttachmentSet({reference}, set, total, n, true);
+        const QVector<Row> rows = rowsOf(set);
+        ASSERT_EQ(rows.size(), 1) << c.given.toStdString();
+        EXPECT_EQ(rows[0].cid, c.stored);
+        EXPECT_EQ(total, 7) << c.given.toStdString();
+
+        QStringList entries;
+        GetAttachmentSetEntries(set, entries);
+        ASSERT_EQ(entries.size(), 1);
+        QString path, id;
+        bool embedded = false;
+        ParseAttachmentReference(entries.first(), path, embedded, id);
+        EXPECT_EQ(path, rows[0].saved) << c.given.toStdString();
+        EXPECT_EQ(id, c.stored);
+        EXPECT_TRUE(embedded);
+    }
+}
+
+TEST_F(AttachmentSetTest, RowsNameTheFilesAsWritten)
+{
+    // Half of a surrogate pair cannot be part of a file name: the file
+    // system holds something else in its place, and the row must say what.
+    const QString odd = userFile(QStringLiteral("half") + QChar(0xD83D) + QStringLiteral(".txt"), "xyz");
+    for (const bool copy : {true, false}) {
+        int set = 0, n = 0;
+        qint64 total = 0;
+        StoreAttachmentSet({odd}, set, total, n, copy);
+        const QVector<Row> rows = rowsOf(set);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_TRUE(QFileInfo(rows[0].saved).isFile()) << copy;
+        EXPECT_EQ(rows[0].size, 3) << copy;
+        EXPECT_EQ(rows[0].original, QFileInfo(rows[0].saved).fileName()) << copy;
+        if (copy) {
+            EXPECT_EQ(filesIn(attachFolder()), QStringList{rows[0].original});
+        }
+    }
+}
+
 TEST_F(AttachmentSetTest, FilesRecordedWhereTheyLieAndMissingFiles)
 {
     const QString doc = userFile(QStringLiteral("mine.txt"), "12345");
