@@ -2,12 +2,18 @@
 #include "mail/KEmailServerRoutines.h"
 #include "mail/MapiControl.h"
 #include "mail/uSendError.h"
+#include "data/KDBUtils.h"
+#include "data/uCreateTables.h"
+#include "data/uMessageGlobals.h"
 #include "platform/AppServices.h"
+#include "platform/Database.h"
 #include "platform/Errors.h"
 #include "platform/MimeComposer.h"
 #include "platform/Pop3Client.h"
 #include "platform/Prompter.h"
 #include "platform/SmtpClient.h"
+#include "platform/Table.h"
+#include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "platform/VandorApplication.h"
 #include "shared/KRoutine.h"
@@ -15,6 +21,7 @@
 #include "shell/OLQVmain.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QSet>
@@ -130,6 +137,8 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
                            int RecipientLimit, bool Display)
 {
     const QString routine = QStringLiteral("dmMailSend.SendMail");
+    m_messageIdLocalPart = MessageIdLocalPart;
+    MessageIdLocalPart.clear();
     SMTP->OnProtocolLine = nullptr;
     if (Options().DebugLogging) {
         SMTP->OnProtocolLine = [](const QString &direction, const QString &text) {
@@ -152,6 +161,16 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
         SetLastError(QStringLiteral("No Sender Address"));
         return false;
     }
+    if ((SendMethod == smcSMTP || SendMethod == smcSMTPServer) && !IsMailboxAddress(Trim(Sender.Address))) {
+        const QString text = QStringLiteral("The sender address \"") + SanitizeHeaderText(Trim(Sender.Address)) +
+                             QStringLiteral("\" is not one valid e-mail address");
+        Log(QStringLiteral("INVALID SENDER"), routine);
+        SetLastError(text);
+        AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
+        if (ShowErrors)
+            ShowSendError(text);
+        return false;
+    }
 
     Log(QStringLiteral("Start, Send Method=") + SendMethodToName(SendMethod, QStringLiteral("Unknown")), routine);
     Log(QStringLiteral("BCCRecipients=") + QString::number(Bcc.size()), routine);
@@ -166,6 +185,12 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
     }
     Log(QStringLiteral("Sending Method: ") + SendMethodToName(SendMethod, QStringLiteral("Unknown")),
         QStringLiteral("SendMessage"));
+    // Each entry is one mailbox: the header and the envelope must agree on
+    // who receives the message.
+    if (!checkRecipients({&To, &Cc, &Bcc, BulkList}, ShowErrors)) {
+        Log(QStringLiteral("End, Result=") + BooleanToStr(false), routine);
+        return false;
+    }
 
     AppServices::instance().SetProcessingCancelled(AppServices::Running);
     CreateMailSendModule();
@@ -188,6 +213,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
     request.RecipientCount = RecipientCount;
     request.RecipientLimit = RecipientLimit;
     request.Display = Display;
+    request.MessageIdLocalPart = m_messageIdLocalPart;
 
     bool result = false;
     try {
@@ -233,6 +259,27 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
     }
     Log(QStringLiteral("End, Result=") + BooleanToStr(result), routine);
     return result;
+}
+
+bool TdmMailSend::checkRecipients(const QList<const QStringList *> &lists, bool ShowErrors)
+{
+    for (const QStringList *list : lists) {
+        if (!list)
+            continue;
+        for (const QString &item : *list) {
+            const QString address = Trim(ExtractAddressPart(item));
+            if (address.isEmpty() || IsMailboxAddress(address))
+                continue;
+            const QString text = QStringLiteral("The recipient \"") + SanitizeHeaderText(Trim(item)) +
+                                 QStringLiteral("\" is not one valid e-mail address; nothing was sent");
+            SetLastError(text);
+            AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
+            if (ShowErrors)
+                ShowSendError(text);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TdmMailSend::sendRequestThroughHandler(const std::function<bool(TdmMailSend &, const TSendRequest &)> &handler,
@@ -420,7 +467,8 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
         spec.Subject = Msg.Subject;
         spec.Urgent = Msg.Urgent;
         if (Options().ReadReceipt)
-            spec.ReadReceiptTo = FormatSmtpAddress(Sender);
+            spec.ReadReceiptTo = MimeMailbox{Sender.Name, Sender.Address};
+        spec.MessageIdLocalPart = m_messageIdLocalPart;
 
         for (const QString &entry : Attachments) {
             QString file;
@@ -537,6 +585,161 @@ bool TdmMailSend::POPBeforeSMTP()
             CRLF2 + shown + CRLF2 + QStringLiteral("Do you still want to commence delivery of your messages?"),
         MsgKind::Error, mbYesNo);
     return answer == mrYes;
+}
+
+// ---------------------------------------------------------------------------
+// What the sending run keeps beside the database
+
+const QString TOutboxSendState::FileName = QStringLiteral("vdr_send.ini");
+
+namespace {
+
+const QString kDatabaseSection = QStringLiteral("Database");
+const QString kHeldBackSection = QStringLiteral("Held back");
+
+// A queue date as text that reads back to the same value.
+QString DateText(TDateTime date) { return QString::number(date, 'g', 17); }
+
+bool IsDatabaseId(const QString &id)
+{
+    if (id.size() != 32)
+        return false;
+    for (QChar c : id)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    return true;
+}
+
+QString HashHex(const QString &text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+// The queue date of the Outbox record with that key; false when there is none.
+bool StoredQueueDate(Database &db, const QString &table, qint64 key, TDateTime &date)
+{
+    const SqlResult rows = db.Select(QStringLiteral("SELECT \"Date\" FROM ") + Database::QuoteName(table) +
+                                         QStringLiteral(" WHERE \"Index\" = ?"),
+                                     {key});
+    if (rows.rows.isEmpty())
+        return false;
+    date = rows.value(0, 0).toDouble();
+    return true;
+}
+
+} // namespace
+
+TOutboxSendState::TOutboxSendState(Table &Outbox)
+{
+    const Routine routine("TOutboxSendState");
+    Database *db = Outbox.GetDatabase();
+    if (!db || !db->IsOpen())
+        return;
+    m_fileName = db->Folder() + FileName;
+    try {
+        IniFile ini(m_fileName);
+        bool changed = false;
+        for (const QString &keyText : ini.ReadSection(kHeldBackSection)) {
+            const QString dateText = ini.ReadString(kHeldBackSection, keyText, QString());
+            bool ok = false;
+            const qint64 key = keyText.toLongLong(&ok);
+            TDateTime date = 0;
+            if (ok && StoredQueueDate(*db, Outbox.TableName(), key, date) && DateText(date) == dateText) {
+                m_heldBack.insert(key, dateText);
+            } else {
+                ini.DeleteKey(kHeldBackSection, keyText);
+                changed = true;
+            }
+        }
+        if (changed && !ini.UpdateFile())
+            LogError(routine, QStringLiteral("Cannot write ") + m_fileName);
+    } catch (const std::exception &e) {
+        LogError(routine, e);
+    }
+}
+
+QString TOutboxSendState::databaseId()
+{
+    if (!m_databaseId.isEmpty())
+        return m_databaseId;
+    IniFile ini(m_fileName);
+    QString id = ini.ReadString(kDatabaseSection, QStringLiteral("ID"), QString());
+    if (!IsDatabaseId(id)) {
+        const quint64 high = QRandomGenerator::system()->generate64();
+        const quint64 low = QRandomGenerator::system()->generate64();
+        id = QStringLiteral("%1%2").arg(high, 16, 16, QLatin1Char('0')).arg(low, 16, 16, QLatin1Char('0'));
+        ini.WriteString(kDatabaseSection, QStringLiteral("ID"), id);
+        if (!ini.UpdateFile()) {
+            // Stable as long as the database stays where it is.
+            LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
+            id = HashHex(m_fileName);
+        }
+    }
+    m_databaseId = id;
+    return id;
+}
+
+QString TOutboxSendState::MessageIdLocalPart(Table &Outbox)
+{
+    const qint64 key = Outbox.CurrentKey();
+    const TDateTime date = Outbox.FieldByName(QStringLiteral("Date")).AsDateTime();
+    return HashHex(databaseId() + QLatin1Char('/') + QString::number(key) + QLatin1Char('/') + DateText(date));
+}
+
+bool TOutboxSendState::HeldBack(Table &Outbox) const
+{
+    const auto it = m_heldBack.constFind(Outbox.CurrentKey());
+    return it != m_heldBack.constEnd() && *it == DateText(Outbox.FieldByName(QStringLiteral("Date")).AsDateTime());
+}
+
+void TOutboxSendState::holdBack(qint64 Key, TDateTime QueueDate)
+{
+    m_heldBack.insert(Key, DateText(QueueDate));
+    IniFile ini(m_fileName);
+    ini.WriteString(kHeldBackSection, QString::number(Key), DateText(QueueDate));
+    if (!ini.UpdateFile())
+        LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
+}
+
+bool TOutboxSendState::MoveToHistory(Table &Outbox)
+{
+    const Routine routine("MoveSentOutboxRecord");
+    Database *db = Outbox.GetDatabase();
+    const qint64 key = Outbox.CurrentKey();
+    const TDateTime date = Outbox.FieldByName(QStringLiteral("Date")).AsDateTime();
+    bool moved = false;
+    try {
+        TLocalTransaction transaction(*db);
+        const qint64 lastHistory = db->LastAutoIncValue(TableNames::History);
+        MarkOutboxMessageAsSent(&Outbox);
+        TDateTime stored = 0;
+        const bool left = !StoredQueueDate(*db, Outbox.TableName(), key, stored);
+        const bool filed =
+            db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + Database::QuoteName(TableNames::History) +
+                                QStringLiteral(" WHERE \"Index\" > ?"),
+                            {lastHistory}, 0)
+                .toLongLong() > 0;
+        if (left && filed) {
+            transaction.Commit();
+            moved = true;
+        } else if (!transaction.Own()) {
+            // Inside the caller's transaction nothing can be undone here.
+            moved = left;
+        }
+    } catch (const std::exception &e) {
+        LogError(routine, e);
+    }
+    if (moved)
+        return true;
+    TDateTime stored = 0;
+    if (db->IsOpen() && !StoredQueueDate(*db, Outbox.TableName(), key, stored))
+        return true;
+    Outbox.Refresh();
+    Outbox.GotoKey(key);
+    Log(routine, QStringLiteral("Held back from sending: ") + QString::number(key));
+    holdBack(key, date);
+    return false;
 }
 
 // ---------------------------------------------------------------------------

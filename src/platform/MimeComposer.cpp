@@ -319,28 +319,21 @@ bool AddMailboxes(GMimeMessage *message, GMimeAddressType type, const QList<Mime
     return true;
 }
 
-// The header value of a read-receipt request for Text ("Name <address>" or
-// "address"); false when Text is not exactly one mailbox.
-bool ReceiptHeaderValue(const QString &text, QByteArray &value)
+// The header value of a read-receipt request to Box; false when its address
+// is not one mailbox.
+bool ReceiptHeaderValue(const MimeMailbox &box, QByteArray &value)
 {
-    if (SanitizeHeaderText(text) != text)
+    const QString address = box.Address.trimmed();
+    if (!IsMailboxAddress(address))
         return false;
-    InternetAddressList *list = internet_address_list_parse(nullptr, Utf8(text).constData());
-    if (!list)
-        return false;
-    bool ok = false;
-    if (internet_address_list_length(list) == 1) {
-        InternetAddress *address = internet_address_list_get_address(list, 0);
-        if (INTERNET_ADDRESS_IS_MAILBOX(address) &&
-            IsMailboxAddress(QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))))) {
-            char *formatted = internet_address_to_string(address, nullptr, TRUE);
-            value = QByteArray(formatted);
-            g_free(formatted);
-            ok = !value.isEmpty();
-        }
-    }
-    g_object_unref(list);
-    return ok;
+    const QString name = SanitizeHeaderText(box.Name).trimmed();
+    InternetAddress *mailbox =
+        internet_address_mailbox_new(name.isEmpty() ? nullptr : Utf8(name).constData(), Utf8(address).constData());
+    char *formatted = internet_address_to_string(mailbox, nullptr, TRUE);
+    value = QByteArray(formatted);
+    g_free(formatted);
+    g_object_unref(mailbox);
+    return !value.isEmpty();
 }
 
 // The domain of the Message-ID: the one asked for, else the sender's, else
@@ -395,9 +388,8 @@ bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString
         return false;
     }
     QByteArray receipt;
-    const QString receiptText = Spec.ReadReceiptTo.trimmed();
-    if (!receiptText.isEmpty() && !ReceiptHeaderValue(receiptText, receipt)) {
-        Error = QStringLiteral("The read-receipt address \"") + SanitizeHeaderText(receiptText) +
+    if (!Spec.ReadReceiptTo.Address.trimmed().isEmpty() && !ReceiptHeaderValue(Spec.ReadReceiptTo, receipt)) {
+        Error = QStringLiteral("The read-receipt address \"") + SanitizeHeaderText(Spec.ReadReceiptTo.Address.trimmed()) +
                 QStringLiteral("\" is not one valid e-mail address");
         return false;
     }

@@ -45,9 +45,9 @@ struct MimeMessageSpec {
     // HTML goes as multipart/alternative even without attachments.
     bool AlwaysMultipartHtml = false;
     bool Urgent = false;
-    // "Name <address>" or "address"; empty: no receipt requested. Anything
-    // else than one mailbox is refused.
-    QString ReadReceiptTo;
+    // Where a read receipt goes; an empty address: no receipt requested. An
+    // address that is not one mailbox is refused.
+    MimeMailbox ReadReceiptTo;
     QString Mailer;          // X-Mailer; empty: none
     QList<QPair<QString, QString>> ExtraHeaders;
     QList<MimeAttachment> Attachments;

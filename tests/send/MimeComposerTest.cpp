@@ -203,7 +203,7 @@ TEST_F(MimeComposerTest, HeadersCarryAddressesSubjectAndOptions)
     spec.Cc << MimeMailbox{QStringLiteral("Lee, Carol"), QStringLiteral("carol@example.org")};
     spec.Bcc << MimeMailbox{QString(), QStringLiteral("hidden@example.org")};
     spec.Urgent = true;
-    spec.ReadReceiptTo = QStringLiteral("Ann Lee <ann@example.com>");
+    spec.ReadReceiptTo = MimeMailbox{QStringLiteral("Ann Lee"), QStringLiteral("ann@example.com")};
     spec.Mailer = QStringLiteral("Vandor Relay 1.0");
     spec.ExtraHeaders << qMakePair(QStringLiteral("X-MimeOLE"), QStringLiteral("Produced By Test"));
 
@@ -316,8 +316,8 @@ TEST_F(MimeComposerTest, EveryAddressIsOneMailboxOrTheMessageIsRefused)
 TEST_F(MimeComposerTest, AReadReceiptGoesToOneMailboxOnItsOwnLine)
 {
     const QString refused[] = {
-        QStringLiteral("Ann <not an address"),
         QStringLiteral("not an address"),
+        QStringLiteral("Ann <ann@example.com>"),
         QStringLiteral("ann@example.com, bob@example.org"),
         QStringLiteral("ann@example.com\r\nX-Fourth: 4"),
         QStringLiteral("Team: ann@example.com;"),
@@ -325,7 +325,7 @@ TEST_F(MimeComposerTest, AReadReceiptGoesToOneMailboxOnItsOwnLine)
     for (const QString &receipt : refused) {
         SCOPED_TRACE(receipt.toStdString());
         MimeMessageSpec spec = Basic();
-        spec.ReadReceiptTo = receipt;
+        spec.ReadReceiptTo = MimeMailbox{QStringLiteral("Ann"), receipt};
         QByteArray data;
         QString error;
         EXPECT_FALSE(ComposeMimeMessage(spec, data, error));
@@ -333,15 +333,32 @@ TEST_F(MimeComposerTest, AReadReceiptGoesToOneMailboxOnItsOwnLine)
         EXPECT_TRUE(error.startsWith(QStringLiteral("The read-receipt address \""))) << error.toStdString();
     }
 
-    MimeMessageSpec spec = Basic();
-    spec.ReadReceiptTo = QStringLiteral("Lee, Ann <ann@example.com>");
-    spec.Mailer = QStringLiteral("Vandor Relay 1.0");
-    QByteArray data;
-    QString error;
-    ASSERT_TRUE(ComposeMimeMessage(spec, data, error)) << error.toStdString();
-    EXPECT_TRUE(data.contains("\r\nDisposition-Notification-To: \"Lee, Ann\" <ann@example.com>\r\n")) << data.toStdString();
-    const ParsedMessage m = ParseMessage(data);
-    EXPECT_EQ(m.headers.value(QStringLiteral("x-mailer")), QStringLiteral("Vandor Relay 1.0"));
+    // Names with specials are quoted, and the header ends where it should.
+    const struct {
+        const char *name;
+        const char *header;
+    } names[] = {
+        {"Lee, Ann", "\"Lee, Ann\" <ann@example.com>"},
+        {"Support <evil@attacker.example", "\"Support <evil@attacker.example\" <ann@example.com>"},
+        {"Ann\r\nX-Injected: 1", "\"Ann  X-Injected: 1\" <ann@example.com>"},
+        {"", "ann@example.com"},
+    };
+    for (const auto &c : names) {
+        SCOPED_TRACE(c.name);
+        MimeMessageSpec spec = Basic();
+        spec.ReadReceiptTo = MimeMailbox{QString::fromLatin1(c.name), QStringLiteral("ann@example.com")};
+        spec.Mailer = QStringLiteral("Vandor Relay 1.0");
+        QByteArray data;
+        QString error;
+        ASSERT_TRUE(ComposeMimeMessage(spec, data, error)) << error.toStdString();
+        QByteArray unfolded = data;
+        unfolded.replace("\r\n ", " ").replace("\r\n\t", " ");
+        EXPECT_TRUE(unfolded.contains("\r\nDisposition-Notification-To: " + QByteArray(c.header) + "\r\n"))
+            << data.toStdString();
+        const ParsedMessage m = ParseMessage(data);
+        EXPECT_EQ(m.headers.value(QStringLiteral("x-mailer")), QStringLiteral("Vandor Relay 1.0"));
+        EXPECT_FALSE(m.headerNames.contains(QStringLiteral("X-Injected"), Qt::CaseInsensitive));
+    }
 }
 
 TEST_F(MimeComposerTest, TheMessageIdIsBuiltFromTheGivenPartAndASafeDomain)
