@@ -15,7 +15,6 @@
 #include "platform/Table.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
-#include "platform/VandorApplication.h"
 #include "shared/KRoutine.h"
 #include "shell/LiveSettings.h"
 #include "shell/OLQVmain.h"
@@ -34,10 +33,6 @@ namespace {
 const QString kSendLog = QStringLiteral("SEND LOG");
 const QString kChangeMethod = QStringLiteral("You can change your sending method under View>Options, Sending.");
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
-
-void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
-
-QString ExceptionText(const std::exception &e) { return VandorApplication::ExceptionMessage(&e); }
 
 // The content transfer encoding of the Options: "-" none, empty the default
 // of the body kind, any other text as it is.
@@ -91,12 +86,12 @@ void FreeMailSendModule()
 
 void TdmMailSend::SetLastError(const QString &Text) { LastError = Text; }
 
-void TdmMailSend::AddToSendLog(const QString &Text) { Log(Text, kSendLog); }
+void TdmMailSend::AddToSendLog(const QString &Text) { Log(Routine(kSendLog), Text); }
 
 void TdmMailSend::DelaySendingOfNextMessage()
 {
     AppServices::instance().SetProcessingCancelled(AppServices::Running);
-    Log(QStringLiteral("SET SkipAllStaggering to FALSE"), QStringLiteral("DelaySendingOfNextMessage"));
+    Log(Routine("DelaySendingOfNextMessage"), QStringLiteral("SET SkipAllStaggering to FALSE"));
 }
 
 int TdmMailSend::GetRandomNumber() { return int(QRandomGenerator::global()->bounded(2147483637)) + 3; }
@@ -136,23 +131,23 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
                            int RecipientsPerMessage, bool BuiltFromDB, QStringList *BulkList, int RecipientCount,
                            int RecipientLimit, bool Display)
 {
-    const QString routine = QStringLiteral("dmMailSend.SendMail");
+    const Routine routine("dmMailSend.SendMail");
     m_messageIdLocalPart = MessageIdLocalPart;
     MessageIdLocalPart.clear();
     SMTP->OnProtocolLine = nullptr;
     if (Options().DebugLogging) {
         SMTP->OnProtocolLine = [](const QString &direction, const QString &text) {
             if (direction == QLatin1String("Sent"))
-                Log(QStringLiteral("Text:") + text, QStringLiteral("LogEventSent"));
+                Log(Routine("LogEventSent"), QStringLiteral("Text:") + text);
             else if (direction == QLatin1String("Received"))
-                Log(QStringLiteral("Text:") + text, QStringLiteral("LogEventReceived"));
+                Log(Routine("LogEventReceived"), QStringLiteral("Text:") + text);
             else
-                Log(text, QStringLiteral("LogEventStatus"));
+                Log(Routine("LogEventStatus"), text);
         };
     }
 
     if (NoSmtpAddress(Sender) && (SendMethod == smcSMTP || SendMethod == smcSMTPServer)) {
-        Log(QStringLiteral("NO SENDER"), routine);
+        Log(routine, QStringLiteral("NO SENDER"));
         // Automated sending asks for no windows; the record keeps the text.
         if (ShowErrors)
             Prompter::instance().Message(QStringLiteral("You have not specified your sender (reply) address.  You "
@@ -164,7 +159,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
     if ((SendMethod == smcSMTP || SendMethod == smcSMTPServer) && !IsMailboxAddress(Trim(Sender.Address))) {
         const QString text = QStringLiteral("The sender address \"") + SanitizeHeaderText(Trim(Sender.Address)) +
                              QStringLiteral("\" is not one valid e-mail address");
-        Log(QStringLiteral("INVALID SENDER"), routine);
+        Log(routine, QStringLiteral("INVALID SENDER"));
         SetLastError(text);
         AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
         if (ShowErrors)
@@ -172,9 +167,9 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
         return false;
     }
 
-    Log(QStringLiteral("Start, Send Method=") + SendMethodToName(SendMethod, QStringLiteral("Unknown")), routine);
-    Log(QStringLiteral("BCCRecipients=") + QString::number(Bcc.size()), routine);
-    Log(QStringLiteral("SendCancelled=") + QString::number(AppServices::instance().ProcessingCancelled()), routine);
+    Log(routine, QStringLiteral("Start, Send Method=") + SendMethodToName(SendMethod, QStringLiteral("Unknown")));
+    Log(routine, QStringLiteral("BCCRecipients=") + QString::number(Bcc.size()));
+    Log(routine, QStringLiteral("SendCancelled=") + QString::number(AppServices::instance().ProcessingCancelled()));
     if (To.size() == 1 && Cc.isEmpty() && Bcc.isEmpty()) {
         AddToSendLog(QStringLiteral("Recipient: ") + To.first());
     } else {
@@ -183,12 +178,12 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
         AddToSendLog(QStringLiteral("BCC Recipient Count: ") + QString::number(Bcc.size()));
         AddToSendLog(QStringLiteral("Recipients per Message: ") + QString::number(RecipientsPerMessage));
     }
-    Log(QStringLiteral("Sending Method: ") + SendMethodToName(SendMethod, QStringLiteral("Unknown")),
-        QStringLiteral("SendMessage"));
+    Log(Routine("SendMessage"),
+        QStringLiteral("Sending Method: ") + SendMethodToName(SendMethod, QStringLiteral("Unknown")));
     // Each entry is one mailbox: the header and the envelope must agree on
     // who receives the message.
     if (!checkRecipients({&To, &Cc, &Bcc, BulkList}, ShowErrors)) {
-        Log(QStringLiteral("End, Result=") + BooleanToStr(false), routine);
+        Log(routine, QStringLiteral("End, Result=") + BooleanToStr(false));
         return false;
     }
 
@@ -247,17 +242,17 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
             break;
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ExceptionText(e), routine);
+        Log(routine, QStringLiteral("Error: ") + ErrorText(e));
         if (LastError.isEmpty())
-            SetLastError(ExceptionText(e));
+            SetLastError(ErrorText(e));
         result = false;
     } catch (...) {
-        Log(QStringLiteral("Error: unknown"), routine);
+        Log(routine, QStringLiteral("Error: unknown"));
         if (LastError.isEmpty())
             SetLastError(QStringLiteral("Unknown error encountered"));
         result = false;
     }
-    Log(QStringLiteral("End, Result=") + BooleanToStr(result), routine);
+    Log(routine, QStringLiteral("End, Result=") + BooleanToStr(result));
     return result;
 }
 
@@ -310,7 +305,7 @@ bool TdmMailSend::SendMAPIText(bool ShowDialog, const QString &Recipient, const 
 bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                            const TKMessage &Msg, const QStringList &Attachments, bool ShowErrors)
 {
-    const QString routine = QStringLiteral("MAPISend");
+    const Routine routine("MAPISend");
     TMapiControl mapi(this);
     try {
         AddToSendLog(QString());
@@ -345,7 +340,7 @@ bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QString
             const QString text = mapi.LastErrorText().isEmpty()
                                      ? QStringLiteral("The e-mail software reported the error ") + QString::number(code)
                                      : mapi.LastErrorText();
-            Log(QStringLiteral("Send Error:") + text, routine);
+            Log(routine, QStringLiteral("Send Error:") + text);
             SetLastError(text);
             AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
             if (ShowErrors)
@@ -355,9 +350,9 @@ bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QString
         AddToSendLog(QStringLiteral("SEND OK"));
         return true;
     } catch (const std::exception &e) {
-        const QString text = ExceptionText(e);
+        const QString text = ErrorText(e);
         SetLastError(text);
-        Log(QStringLiteral("MAPI Error: ") + text, routine);
+        Log(routine, QStringLiteral("MAPI Error: ") + text);
         if (ShowErrors)
             Prompter::instance().Message(QStringLiteral("Error encountered sending via your default e-mail software: ") +
                                              CRLF2 + text + CRLF2 + kChangeMethod,
@@ -389,7 +384,7 @@ void TdmMailSend::configureSmtp()
 
 void TdmMailSend::SMTPConnect()
 {
-    const QString routine = QStringLiteral("SMTPConnect");
+    const Routine routine("SMTPConnect");
     configureSmtp();
     AddToSendLog(QStringLiteral("MailAgent: ") + MailAgent);
     const SmtpClient::Account &a = SMTP->GetAccount();
@@ -398,7 +393,7 @@ void TdmMailSend::SMTPConnect()
     AddToSendLog(QStringLiteral("Connecting to SMTP Server: ") + a.Host);
     if (!SMTP->Connect()) {
         const QString text = SMTP->LastError();
-        Log(QStringLiteral("SMTP Connection Error: ") + text, routine);
+        Log(routine, QStringLiteral("SMTP Connection Error: ") + text);
         throw EVandorError(text);
     }
 }
@@ -409,7 +404,7 @@ void TdmMailSend::SMTPDisconnect()
         AddToSendLog(QStringLiteral("Disconnecting from SMTP Server"));
         SMTP->Disconnect();
     } catch (const std::exception &e) {
-        Log(QStringLiteral("SMTP Disconnect Error: ") + ExceptionText(e), QStringLiteral("SMTPDisconnect"));
+        Log(Routine("SMTPDisconnect"), QStringLiteral("SMTP Disconnect Error: ") + ErrorText(e));
     }
 }
 
@@ -417,13 +412,13 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
                            const QStringList &Attachments, const TSmtpAddress &Sender, bool ShowErrors,
                            bool ConnectEach)
 {
-    const QString routine = QStringLiteral("SMTPSend");
+    const Routine routine("SMTPSend");
     QByteArray data;
     QStringList envelope;
     // Building the message.
     try {
         const QString encoding = TransferEncodingSetting(Msg.HTMLFormat);
-        Log(QStringLiteral("ContentTransferEncoding: ") + encoding, routine);
+        Log(routine, QStringLiteral("ContentTransferEncoding: ") + encoding);
         AddToSendLog(QString());
         AddToSendLog(QStringLiteral("Sending Message with SMTP"));
 
@@ -483,7 +478,7 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
         if (!ComposeMimeMessage(spec, data, error))
             throw EVandorError(error);
     } catch (const std::exception &e) {
-        const QString text = ExceptionText(e);
+        const QString text = ErrorText(e);
         SetLastError(text);
         AddToSendLog(QStringLiteral("SMTP Sending Error: ") + text);
         if (ShowErrors)
@@ -505,20 +500,20 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
         }
         configureSmtp();
         if (Options().AlwaysCheckForDisconnect && SMTP->Connected()) {
-            Log(QStringLiteral("CheckForDisconnect "), routine);
+            Log(routine, QStringLiteral("CheckForDisconnect "));
             if (!SMTP->Connect()) {
-                Log(QStringLiteral("Not connected, connect now"), routine);
+                Log(routine, QStringLiteral("Not connected, connect now"));
                 SMTPConnect();
             }
         }
-        Log(QStringLiteral("Connected=") + BooleanToStr(SMTP->Connected()), routine);
-        Log(QStringLiteral("Send"), routine);
+        Log(routine, QStringLiteral("Connected=") + BooleanToStr(SMTP->Connected()));
+        Log(routine, QStringLiteral("Send"));
         ok = SMTP->Send(Sender.Address, envelope, data);
         if (!ok)
             failure = SMTP->LastError();
     } catch (const std::exception &e) {
         ok = false;
-        failure = ExceptionText(e);
+        failure = ErrorText(e);
     }
     if (ok) {
         AddToSendLog(QStringLiteral("SEND OK"));
@@ -559,7 +554,7 @@ bool TdmMailSend::popLogin(const TPopServerSettings &account, QString &error)
         return true;
     } catch (const std::exception &e) {
         pop.Abort();
-        error = ExceptionText(e);
+        error = ErrorText(e);
         return false;
     }
 }

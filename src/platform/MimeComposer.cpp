@@ -389,7 +389,8 @@ bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString
     }
     QByteArray receipt;
     if (!Spec.ReadReceiptTo.Address.trimmed().isEmpty() && !ReceiptHeaderValue(Spec.ReadReceiptTo, receipt)) {
-        Error = QStringLiteral("The read-receipt address \"") + SanitizeHeaderText(Spec.ReadReceiptTo.Address.trimmed()) +
+        Error = QStringLiteral("The read-receipt address \"") +
+                SanitizeHeaderText(Spec.ReadReceiptTo.Address.trimmed()) +
                 QStringLiteral("\" is not one valid e-mail address");
         return false;
     }

@@ -380,7 +380,8 @@ TEST_F(AutomationTest, ACrashBeforeTheSentRecordIsFiledResendsItOnceUnderTheSame
                                                    QStringLiteral("Crash")}));
     EXPECT_EQ(MessageId(received[1]), MessageId(received[2]));
     EXPECT_NE(MessageId(received[0]), MessageId(received[1]));
-    EXPECT_TRUE(MessageId(received[1]).endsWith(QLatin1String("@example.com>"))) << MessageId(received[1]).toStdString();
+    EXPECT_TRUE(MessageId(received[1]).endsWith(QLatin1String("@example.com>")))
+        << MessageId(received[1]).toStdString();
     EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
     EXPECT_EQ(HistorySubjects(4), (QStringList{QStringLiteral("Earlier"), QStringLiteral("Crash")}));
 
