@@ -328,6 +328,30 @@ TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsHeldBackUntilTheUserEdit
     EXPECT_EQ(HistorySubjects(4), QStringList{QStringLiteral("Stuck, edited")});
 }
 
+TEST_F(AutomationTest, ASentRecordTheHistoryCannotTakeStaysInTheOutboxHeldBack)
+{
+    START_SINK(sink, SmtpSink::Config());
+    UseServer(sink.Port());
+    const qint64 unfiled = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Unfiled"));
+    Table *history = dm->tblHistory;
+    const auto previous = history->BeforePost;
+    history->BeforePost = [previous](Table &t) {
+        if (t.FieldByName(QStringLiteral("Subject")).AsString() == QLatin1String("Unfiled"))
+            throw EDatabaseError(QStringLiteral("The disk is full"));
+        if (previous)
+            previous(t);
+    };
+    automation->SendAutomatedMessages(false);
+    automation->SendAutomatedMessages(false);
+    history->BeforePost = previous;
+
+    // Sent once, and the record is kept, not lost between the two tables.
+    EXPECT_EQ(ReceivedSubjects(sink), QStringList{QStringLiteral("Unfiled")});
+    EXPECT_TRUE(HistorySubjects(4).isEmpty());
+    ASSERT_EQ(dm->tblOutbox->RecordCount(), 1);
+    EXPECT_TRUE(Row(unfiled).lastError.contains(QLatin1String("It will not be sent again")));
+}
+
 TEST_F(AutomationTest, ACrashBeforeTheSentRecordIsFiledResendsItOnceUnderTheSameMessageId)
 {
     START_SINK(sink, SmtpSink::Config());
