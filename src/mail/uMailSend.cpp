@@ -2,18 +2,24 @@
 #include "mail/KEmailServerRoutines.h"
 #include "mail/MapiControl.h"
 #include "mail/uSendError.h"
+#include "data/KDBUtils.h"
+#include "data/uCreateTables.h"
+#include "data/uMessageGlobals.h"
 #include "platform/AppServices.h"
+#include "platform/Database.h"
 #include "platform/Errors.h"
 #include "platform/MimeComposer.h"
 #include "platform/Pop3Client.h"
 #include "platform/Prompter.h"
 #include "platform/SmtpClient.h"
+#include "platform/Table.h"
+#include "platform/IniFile.h"
 #include "platform/Text.h"
-#include "platform/VandorApplication.h"
 #include "shared/KRoutine.h"
 #include "settings/LiveSettings.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QSet>
@@ -26,10 +32,6 @@ namespace {
 const QString kSendLog = QStringLiteral("SEND LOG");
 const QString kChangeMethod = QStringLiteral("You can change your sending method under View>Options, Sending.");
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
-
-void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
-
-QString ExceptionText(const std::exception &e) { return VandorApplication::ExceptionMessage(&e); }
 
 // The content transfer encoding of the Options: "-" none, empty the default
 // of the body kind, any other text as it is.
@@ -82,12 +84,12 @@ void FreeMailSendModule()
 
 void TdmMailSend::SetLastError(const QString &Text) { LastError = Text; }
 
-void TdmMailSend::AddToSendLog(const QString &Text) { Log(Text, kSendLog); }
+void TdmMailSend::AddToSendLog(const QString &Text) { Log(Routine(kSendLog), Text); }
 
 void TdmMailSend::DelaySendingOfNextMessage()
 {
     AppServices::instance().SetProcessingCancelled(AppServices::Running);
-    Log(QStringLiteral("SET SkipAllStaggering to FALSE"), QStringLiteral("DelaySendingOfNextMessage"));
+    Log(Routine("DelaySendingOfNextMessage"), QStringLiteral("SET SkipAllStaggering to FALSE"));
 }
 
 int TdmMailSend::GetRandomNumber() { return int(QRandomGenerator::global()->bounded(2147483637)) + 3; }
@@ -127,21 +129,23 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
                            int RecipientsPerMessage, bool BuiltFromDB, QStringList *BulkList, int RecipientCount,
                            int RecipientLimit, bool Display)
 {
-    const QString routine = QStringLiteral("dmMailSend.SendMail");
+    const Routine routine("dmMailSend.SendMail");
+    m_messageIdLocalPart = MessageIdLocalPart;
+    MessageIdLocalPart.clear();
     SMTP->OnProtocolLine = nullptr;
     if (Options().DebugLogging) {
         SMTP->OnProtocolLine = [](const QString &direction, const QString &text) {
             if (direction == QLatin1String("Sent"))
-                Log(QStringLiteral("Text:") + text, QStringLiteral("LogEventSent"));
+                Log(Routine("LogEventSent"), QStringLiteral("Text:") + text);
             else if (direction == QLatin1String("Received"))
-                Log(QStringLiteral("Text:") + text, QStringLiteral("LogEventReceived"));
+                Log(Routine("LogEventReceived"), QStringLiteral("Text:") + text);
             else
-                Log(text, QStringLiteral("LogEventStatus"));
+                Log(Routine("LogEventStatus"), text);
         };
     }
 
     if (NoSmtpAddress(Sender) && (SendMethod == smcSMTP || SendMethod == smcSMTPServer)) {
-        Log(QStringLiteral("NO SENDER"), routine);
+        Log(routine, QStringLiteral("NO SENDER"));
         // Automated sending asks for no windows; the record keeps the text.
         if (ShowErrors)
             Prompter::instance().Message(QStringLiteral("You have not specified your sender (reply) address.  You "
@@ -150,10 +154,20 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
         SetLastError(QStringLiteral("No Sender Address"));
         return false;
     }
+    if ((SendMethod == smcSMTP || SendMethod == smcSMTPServer) && !IsMailboxAddress(Trim(Sender.Address))) {
+        const QString text = QStringLiteral("The sender address \"") + SanitizeHeaderText(Trim(Sender.Address)) +
+                             QStringLiteral("\" is not one valid e-mail address");
+        Log(routine, QStringLiteral("INVALID SENDER"));
+        SetLastError(text);
+        AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
+        if (ShowErrors)
+            ShowSendError(text);
+        return false;
+    }
 
-    Log(QStringLiteral("Start, Send Method=") + SendMethodToName(SendMethod, QStringLiteral("Unknown")), routine);
-    Log(QStringLiteral("BCCRecipients=") + QString::number(Bcc.size()), routine);
-    Log(QStringLiteral("SendCancelled=") + QString::number(AppServices::instance().ProcessingCancelled()), routine);
+    Log(routine, QStringLiteral("Start, Send Method=") + SendMethodToName(SendMethod, QStringLiteral("Unknown")));
+    Log(routine, QStringLiteral("BCCRecipients=") + QString::number(Bcc.size()));
+    Log(routine, QStringLiteral("SendCancelled=") + QString::number(AppServices::instance().ProcessingCancelled()));
     if (To.size() == 1 && Cc.isEmpty() && Bcc.isEmpty()) {
         AddToSendLog(QStringLiteral("Recipient: ") + To.first());
     } else {
@@ -162,8 +176,14 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
         AddToSendLog(QStringLiteral("BCC Recipient Count: ") + QString::number(Bcc.size()));
         AddToSendLog(QStringLiteral("Recipients per Message: ") + QString::number(RecipientsPerMessage));
     }
-    Log(QStringLiteral("Sending Method: ") + SendMethodToName(SendMethod, QStringLiteral("Unknown")),
-        QStringLiteral("SendMessage"));
+    Log(Routine("SendMessage"),
+        QStringLiteral("Sending Method: ") + SendMethodToName(SendMethod, QStringLiteral("Unknown")));
+    // Each entry is one mailbox: the header and the envelope must agree on
+    // who receives the message.
+    if (!checkRecipients({&To, &Cc, &Bcc, BulkList}, ShowErrors)) {
+        Log(routine, QStringLiteral("End, Result=") + BooleanToStr(false));
+        return false;
+    }
 
     AppServices::instance().SetProcessingCancelled(AppServices::Running);
     CreateMailSendModule();
@@ -186,6 +206,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
     request.RecipientCount = RecipientCount;
     request.RecipientLimit = RecipientLimit;
     request.Display = Display;
+    request.MessageIdLocalPart = m_messageIdLocalPart;
 
     bool result = false;
     try {
@@ -219,18 +240,39 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
             break;
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ExceptionText(e), routine);
+        Log(routine, QStringLiteral("Error: ") + ErrorText(e));
         if (LastError.isEmpty())
-            SetLastError(ExceptionText(e));
+            SetLastError(ErrorText(e));
         result = false;
     } catch (...) {
-        Log(QStringLiteral("Error: unknown"), routine);
+        Log(routine, QStringLiteral("Error: unknown"));
         if (LastError.isEmpty())
             SetLastError(QStringLiteral("Unknown error encountered"));
         result = false;
     }
-    Log(QStringLiteral("End, Result=") + BooleanToStr(result), routine);
+    Log(routine, QStringLiteral("End, Result=") + BooleanToStr(result));
     return result;
+}
+
+bool TdmMailSend::checkRecipients(const QList<const QStringList *> &lists, bool ShowErrors)
+{
+    for (const QStringList *list : lists) {
+        if (!list)
+            continue;
+        for (const QString &item : *list) {
+            const QString address = Trim(ExtractAddressPart(item));
+            if (address.isEmpty() || IsMailboxAddress(address))
+                continue;
+            const QString text = QStringLiteral("The recipient \"") + SanitizeHeaderText(Trim(item)) +
+                                 QStringLiteral("\" is not one valid e-mail address; nothing was sent");
+            SetLastError(text);
+            AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
+            if (ShowErrors)
+                ShowSendError(text);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TdmMailSend::sendRequestThroughHandler(const std::function<bool(TdmMailSend &, const TSendRequest &)> &handler,
@@ -261,7 +303,7 @@ bool TdmMailSend::SendMAPIText(bool ShowDialog, const QString &Recipient, const 
 bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                            const TKMessage &Msg, const QStringList &Attachments, bool ShowErrors)
 {
-    const QString routine = QStringLiteral("MAPISend");
+    const Routine routine("MAPISend");
     TMapiControl mapi(this);
     try {
         AddToSendLog(QString());
@@ -296,7 +338,7 @@ bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QString
             const QString text = mapi.LastErrorText().isEmpty()
                                      ? QStringLiteral("The e-mail software reported the error ") + QString::number(code)
                                      : mapi.LastErrorText();
-            Log(QStringLiteral("Send Error:") + text, routine);
+            Log(routine, QStringLiteral("Send Error:") + text);
             SetLastError(text);
             AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
             if (ShowErrors)
@@ -306,9 +348,9 @@ bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QString
         AddToSendLog(QStringLiteral("SEND OK"));
         return true;
     } catch (const std::exception &e) {
-        const QString text = ExceptionText(e);
+        const QString text = ErrorText(e);
         SetLastError(text);
-        Log(QStringLiteral("MAPI Error: ") + text, routine);
+        Log(routine, QStringLiteral("MAPI Error: ") + text);
         if (ShowErrors)
             Prompter::instance().Message(QStringLiteral("Error encountered sending via your default e-mail software: ") +
                                              CRLF2 + text + CRLF2 + kChangeMethod,
@@ -340,7 +382,7 @@ void TdmMailSend::configureSmtp()
 
 void TdmMailSend::SMTPConnect()
 {
-    const QString routine = QStringLiteral("SMTPConnect");
+    const Routine routine("SMTPConnect");
     configureSmtp();
     AddToSendLog(QStringLiteral("MailAgent: ") + MailAgent);
     const SmtpClient::Account &a = SMTP->GetAccount();
@@ -349,7 +391,7 @@ void TdmMailSend::SMTPConnect()
     AddToSendLog(QStringLiteral("Connecting to SMTP Server: ") + a.Host);
     if (!SMTP->Connect()) {
         const QString text = SMTP->LastError();
-        Log(QStringLiteral("SMTP Connection Error: ") + text, routine);
+        Log(routine, QStringLiteral("SMTP Connection Error: ") + text);
         throw EVandorError(text);
     }
 }
@@ -360,7 +402,7 @@ void TdmMailSend::SMTPDisconnect()
         AddToSendLog(QStringLiteral("Disconnecting from SMTP Server"));
         SMTP->Disconnect();
     } catch (const std::exception &e) {
-        Log(QStringLiteral("SMTP Disconnect Error: ") + ExceptionText(e), QStringLiteral("SMTPDisconnect"));
+        Log(Routine("SMTPDisconnect"), QStringLiteral("SMTP Disconnect Error: ") + ErrorText(e));
     }
 }
 
@@ -368,13 +410,13 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
                            const QStringList &Attachments, const TSmtpAddress &Sender, bool ShowErrors,
                            bool ConnectEach)
 {
-    const QString routine = QStringLiteral("SMTPSend");
+    const Routine routine("SMTPSend");
     QByteArray data;
     QStringList envelope;
     // Building the message.
     try {
         const QString encoding = TransferEncodingSetting(Msg.HTMLFormat);
-        Log(QStringLiteral("ContentTransferEncoding: ") + encoding, routine);
+        Log(routine, QStringLiteral("ContentTransferEncoding: ") + encoding);
         AddToSendLog(QString());
         AddToSendLog(QStringLiteral("Sending Message with SMTP"));
 
@@ -418,7 +460,8 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
         spec.Subject = Msg.Subject;
         spec.Urgent = Msg.Urgent;
         if (Options().ReadReceipt)
-            spec.ReadReceiptTo = FormatSmtpAddress(Sender);
+            spec.ReadReceiptTo = MimeMailbox{Sender.Name, Sender.Address};
+        spec.MessageIdLocalPart = m_messageIdLocalPart;
 
         for (const QString &entry : Attachments) {
             QString file;
@@ -433,7 +476,7 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
         if (!ComposeMimeMessage(spec, data, error))
             throw EVandorError(error);
     } catch (const std::exception &e) {
-        const QString text = ExceptionText(e);
+        const QString text = ErrorText(e);
         SetLastError(text);
         AddToSendLog(QStringLiteral("SMTP Sending Error: ") + text);
         if (ShowErrors)
@@ -455,20 +498,20 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
         }
         configureSmtp();
         if (Options().AlwaysCheckForDisconnect && SMTP->Connected()) {
-            Log(QStringLiteral("CheckForDisconnect "), routine);
+            Log(routine, QStringLiteral("CheckForDisconnect "));
             if (!SMTP->Connect()) {
-                Log(QStringLiteral("Not connected, connect now"), routine);
+                Log(routine, QStringLiteral("Not connected, connect now"));
                 SMTPConnect();
             }
         }
-        Log(QStringLiteral("Connected=") + BooleanToStr(SMTP->Connected()), routine);
-        Log(QStringLiteral("Send"), routine);
+        Log(routine, QStringLiteral("Connected=") + BooleanToStr(SMTP->Connected()));
+        Log(routine, QStringLiteral("Send"));
         ok = SMTP->Send(Sender.Address, envelope, data);
         if (!ok)
             failure = SMTP->LastError();
     } catch (const std::exception &e) {
         ok = false;
-        failure = ExceptionText(e);
+        failure = ErrorText(e);
     }
     if (ok) {
         AddToSendLog(QStringLiteral("SEND OK"));
@@ -509,7 +552,7 @@ bool TdmMailSend::popLogin(const TPopServerSettings &account, QString &error)
         return true;
     } catch (const std::exception &e) {
         pop.Abort();
-        error = ExceptionText(e);
+        error = ErrorText(e);
         return false;
     }
 }
@@ -535,6 +578,161 @@ bool TdmMailSend::POPBeforeSMTP()
             CRLF2 + shown + CRLF2 + QStringLiteral("Do you still want to commence delivery of your messages?"),
         MsgKind::Error, mbYesNo);
     return answer == mrYes;
+}
+
+// ---------------------------------------------------------------------------
+// What the sending run keeps beside the database
+
+const QString TOutboxSendState::FileName = QStringLiteral("vdr_send.ini");
+
+namespace {
+
+const QString kDatabaseSection = QStringLiteral("Database");
+const QString kHeldBackSection = QStringLiteral("Held back");
+
+// A queue date as text that reads back to the same value.
+QString DateText(TDateTime date) { return QString::number(date, 'g', 17); }
+
+bool IsDatabaseId(const QString &id)
+{
+    if (id.size() != 32)
+        return false;
+    for (QChar c : id)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    return true;
+}
+
+QString HashHex(const QString &text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+// The queue date of the Outbox record with that key; false when there is none.
+bool StoredQueueDate(Database &db, const QString &table, qint64 key, TDateTime &date)
+{
+    const SqlResult rows = db.Select(QStringLiteral("SELECT \"Date\" FROM ") + Database::QuoteName(table) +
+                                         QStringLiteral(" WHERE \"Index\" = ?"),
+                                     {key});
+    if (rows.rows.isEmpty())
+        return false;
+    date = rows.value(0, 0).toDouble();
+    return true;
+}
+
+} // namespace
+
+TOutboxSendState::TOutboxSendState(Table &Outbox)
+{
+    const Routine routine("TOutboxSendState");
+    Database *db = Outbox.GetDatabase();
+    if (!db || !db->IsOpen())
+        return;
+    m_fileName = db->Folder() + FileName;
+    try {
+        IniFile ini(m_fileName);
+        bool changed = false;
+        for (const QString &keyText : ini.ReadSection(kHeldBackSection)) {
+            const QString dateText = ini.ReadString(kHeldBackSection, keyText, QString());
+            bool ok = false;
+            const qint64 key = keyText.toLongLong(&ok);
+            TDateTime date = 0;
+            if (ok && StoredQueueDate(*db, Outbox.TableName(), key, date) && DateText(date) == dateText) {
+                m_heldBack.insert(key, dateText);
+            } else {
+                ini.DeleteKey(kHeldBackSection, keyText);
+                changed = true;
+            }
+        }
+        if (changed && !ini.UpdateFile())
+            LogError(routine, QStringLiteral("Cannot write ") + m_fileName);
+    } catch (const std::exception &e) {
+        LogError(routine, e);
+    }
+}
+
+QString TOutboxSendState::databaseId()
+{
+    if (!m_databaseId.isEmpty())
+        return m_databaseId;
+    IniFile ini(m_fileName);
+    QString id = ini.ReadString(kDatabaseSection, QStringLiteral("ID"), QString());
+    if (!IsDatabaseId(id)) {
+        const quint64 high = QRandomGenerator::system()->generate64();
+        const quint64 low = QRandomGenerator::system()->generate64();
+        id = QStringLiteral("%1%2").arg(high, 16, 16, QLatin1Char('0')).arg(low, 16, 16, QLatin1Char('0'));
+        ini.WriteString(kDatabaseSection, QStringLiteral("ID"), id);
+        if (!ini.UpdateFile()) {
+            // Stable as long as the database stays where it is.
+            LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
+            id = HashHex(m_fileName);
+        }
+    }
+    m_databaseId = id;
+    return id;
+}
+
+QString TOutboxSendState::MessageIdLocalPart(Table &Outbox)
+{
+    const qint64 key = Outbox.CurrentKey();
+    const TDateTime date = Outbox.FieldByName(QStringLiteral("Date")).AsDateTime();
+    return HashHex(databaseId() + QLatin1Char('/') + QString::number(key) + QLatin1Char('/') + DateText(date));
+}
+
+bool TOutboxSendState::HeldBack(Table &Outbox) const
+{
+    const auto it = m_heldBack.constFind(Outbox.CurrentKey());
+    return it != m_heldBack.constEnd() && *it == DateText(Outbox.FieldByName(QStringLiteral("Date")).AsDateTime());
+}
+
+void TOutboxSendState::holdBack(qint64 Key, TDateTime QueueDate)
+{
+    m_heldBack.insert(Key, DateText(QueueDate));
+    IniFile ini(m_fileName);
+    ini.WriteString(kHeldBackSection, QString::number(Key), DateText(QueueDate));
+    if (!ini.UpdateFile())
+        LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
+}
+
+bool TOutboxSendState::MoveToHistory(Table &Outbox)
+{
+    const Routine routine("MoveSentOutboxRecord");
+    Database *db = Outbox.GetDatabase();
+    const qint64 key = Outbox.CurrentKey();
+    const TDateTime date = Outbox.FieldByName(QStringLiteral("Date")).AsDateTime();
+    bool moved = false;
+    try {
+        TLocalTransaction transaction(*db);
+        const qint64 lastHistory = db->LastAutoIncValue(TableNames::History);
+        MarkOutboxMessageAsSent(&Outbox);
+        TDateTime stored = 0;
+        const bool left = !StoredQueueDate(*db, Outbox.TableName(), key, stored);
+        const bool filed =
+            db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + Database::QuoteName(TableNames::History) +
+                                QStringLiteral(" WHERE \"Index\" > ?"),
+                            {lastHistory}, 0)
+                .toLongLong() > 0;
+        if (left && filed) {
+            transaction.Commit();
+            moved = true;
+        } else if (!transaction.Own()) {
+            // Inside the caller's transaction nothing can be undone here.
+            moved = left;
+        }
+    } catch (const std::exception &e) {
+        LogError(routine, e);
+    }
+    if (moved)
+        return true;
+    TDateTime stored = 0;
+    if (db->IsOpen() && !StoredQueueDate(*db, Outbox.TableName(), key, stored))
+        return true;
+    Outbox.Refresh();
+    Outbox.GotoKey(key);
+    Log(routine, QStringLiteral("Held back from sending: ") + QString::number(key));
+    holdBack(key, date);
+    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,13 +6,16 @@
 // Sending never lets an exception escape: a failure gives false and leaves
 // its text in LastError; windows show only when the caller asks for them.
 
+#include "platform/DateTime.h"
 #include "shared/KMailRoutine.h"
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class SmtpClient;
+class Table;
 
 // Sending-method codes (Options' SendMethod).
 enum { smcMAPI = 1, smcOutlook = 3, smcSMTP = 4, smcSMTPServer = 5 };
@@ -36,6 +39,8 @@ struct TSendRequest {
     int RecipientCount = 0;
     int RecipientLimit = -1;
     bool Display = false;
+    // The part of the Message-ID before the "@"; empty: a new one.
+    QString MessageIdLocalPart;
 };
 
 class TdmMailSend : public QObject {
@@ -55,6 +60,11 @@ public:
     QString CaCertificatesFile;
     // The kept SMTP connection of a run.
     SmtpClient *SMTP = nullptr;
+    // The part before the "@" of the Message-ID of the message the next
+    // SendMail hands over; empty: a new one. SendMail takes it and clears it.
+    // Automated sending sets it from the Outbox record, so that a record sent
+    // again after a crash carries the Message-ID of its first copy.
+    QString MessageIdLocalPart;
 
     // Roads that other parts of the program provide: Outlook (method 3) and
     // direct delivery by the built-in mail server (method 5). Without one,
@@ -99,10 +109,14 @@ public:
     int GetRandomNumber();
 
 private:
+    // False, with LastError set, when an entry of the lists is not one mailbox.
+    bool checkRecipients(const QList<const QStringList *> &lists, bool ShowErrors);
     void configureSmtp();
     bool sendRequestThroughHandler(const std::function<bool(TdmMailSend &, const TSendRequest &)> &handler,
                                    const TSendRequest &request, const QString &methodName);
     bool popLogin(const TPopServerSettings &account, QString &error);
+
+    QString m_messageIdLocalPart;   // of the message being sent
 };
 
 // The module; nullptr until CreateMailSendModule.
@@ -112,6 +126,42 @@ void CreateMailSendModule();
 bool MailSendModuleExists();
 // Frees dmMailSend (the end of the run, and tests).
 void FreeMailSendModule();
+
+// What the sending run keeps of the Outbox beside the database, in the file
+// "vdr_send.ini": an identifier of the database, drawn once, that makes the
+// Message-IDs of its Outbox records its own; and the records that were sent
+// but could not leave the Outbox, which no later run sends again. A record is
+// known by its key and queue date, so once the user deletes it or edits it
+// (which queues it anew) it is no longer held back.
+class TOutboxSendState {
+public:
+    // Reads the file beside the Outbox's database and forgets held-back
+    // records that are gone or were queued anew. Never raises.
+    explicit TOutboxSendState(Table &Outbox);
+
+    static const QString FileName;   // "vdr_send.ini"
+
+    // The part before the "@" of the current record's Message-ID: the same
+    // for every send of the record, different for every other record and
+    // every other database.
+    QString MessageIdLocalPart(Table &Outbox);
+    // The current record was sent but could not leave the Outbox.
+    bool HeldBack(Table &Outbox) const;
+    // Files the current record, just sent, in the History and removes it from
+    // the Outbox in one transaction, so that it ends in exactly one of them.
+    // True when it left the Outbox (the cursor stands on the record after it).
+    // Otherwise nothing of the move stays, the record is held back from every
+    // later run and the cursor stands on it.
+    bool MoveToHistory(Table &Outbox);
+
+private:
+    QString databaseId();
+    void holdBack(qint64 Key, TDateTime QueueDate);
+
+    QString m_fileName;
+    QString m_databaseId;
+    QHash<qint64, QString> m_heldBack;   // key -> queue date
+};
 
 // Duration texts: X with at most three decimals + " sec."; and hours,
 // minutes and seconds in words ("2 minutes, 5 seconds"; short: "2 min., 5 sec.").

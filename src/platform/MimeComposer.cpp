@@ -251,19 +251,119 @@ GMimePart *MakeFilePart(const MimeAttachment &attachment, QString &error)
     return part;
 }
 
-void AddMailboxes(GMimeMessage *message, GMimeAddressType type, const QList<MimeMailbox> &boxes)
+// Letters beyond ASCII count as atom characters (internationalised mail),
+// except blanks and control characters.
+bool IsAtomChar(QChar c, bool asciiOnly)
+{
+    const ushort u = c.unicode();
+    if (u < 128)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+               QLatin1String("!#$%&'*+-/=?^_`{|}~").contains(c);
+    if (asciiOnly || c.isSpace())
+        return false;
+    const QChar::Category category = c.category();
+    return category != QChar::Other_Control && category != QChar::Separator_Line &&
+           category != QChar::Separator_Paragraph;
+}
+
+bool IsDotAtom(QStringView text, bool asciiOnly)
+{
+    if (text.isEmpty() || text.startsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('.')))
+        return false;
+    QChar previous;
+    for (QChar c : text) {
+        if (c == QLatin1Char('.')) {
+            if (previous == QLatin1Char('.'))
+                return false;
+        } else if (!IsAtomChar(c, asciiOnly)) {
+            return false;
+        }
+        previous = c;
+    }
+    return true;
+}
+
+// "[" printable ASCII without "[", "]" and "\" "]".
+bool IsAddressLiteral(QStringView text)
+{
+    if (text.size() < 3 || !text.startsWith(QLatin1Char('[')) || !text.endsWith(QLatin1Char(']')))
+        return false;
+    for (QChar c : text.mid(1, text.size() - 2)) {
+        const ushort u = c.unicode();
+        if (u < 33 || u > 126 || u == '[' || u == ']' || u == '\\')
+            return false;
+    }
+    return true;
+}
+
+QString NotOneMailbox(const QString &address)
+{
+    return QStringLiteral("The address \"") + SanitizeHeaderText(address) +
+           QStringLiteral("\" is not one valid e-mail address");
+}
+
+bool AddMailboxes(GMimeMessage *message, GMimeAddressType type, const QList<MimeMailbox> &boxes, QString &error)
 {
     for (const MimeMailbox &box : boxes) {
-        const QString address = SanitizeHeaderText(box.Address).trimmed();
+        const QString address = box.Address.trimmed();
         if (address.isEmpty())
             continue;
+        if (!IsMailboxAddress(address)) {
+            error = NotOneMailbox(address);
+            return false;
+        }
         const QString name = SanitizeHeaderText(box.Name).trimmed();
         g_mime_message_add_mailbox(message, type, name.isEmpty() ? nullptr : Utf8(name).constData(),
                                    Utf8(address).constData());
     }
+    return true;
+}
+
+// The header value of a read-receipt request to Box; false when its address
+// is not one mailbox.
+bool ReceiptHeaderValue(const MimeMailbox &box, QByteArray &value)
+{
+    const QString address = box.Address.trimmed();
+    if (!IsMailboxAddress(address))
+        return false;
+    const QString name = SanitizeHeaderText(box.Name).trimmed();
+    InternetAddress *mailbox =
+        internet_address_mailbox_new(name.isEmpty() ? nullptr : Utf8(name).constData(), Utf8(address).constData());
+    char *formatted = internet_address_to_string(mailbox, nullptr, TRUE);
+    value = QByteArray(formatted);
+    g_free(formatted);
+    g_object_unref(mailbox);
+    return !value.isEmpty();
+}
+
+// The domain of the Message-ID: the one asked for, else the sender's, else
+// this computer's name, whichever is first a plain ASCII domain.
+QString MessageIdDomainOf(const MimeMessageSpec &spec)
+{
+    QStringList candidates{spec.MessageIdDomain.trimmed()};
+    const QString from = spec.From.Address.trimmed();
+    if (IsMailboxAddress(from))
+        candidates << from.section(QLatin1Char('@'), -1);
+    candidates << QHostInfo::localHostName();
+    for (const QString &candidate : candidates)
+        if (IsDotAtom(candidate, true))
+            return candidate;
+    return QStringLiteral("localhost");
 }
 
 } // namespace
+
+bool IsMailboxAddress(const QString &Address)
+{
+    if (Address.size() < 3 || Address.size() > 254)
+        return false;
+    const int at = Address.lastIndexOf(QLatin1Char('@'));
+    if (at <= 0)
+        return false;
+    const QStringView local = QStringView(Address).left(at);
+    const QStringView domain = QStringView(Address).mid(at + 1);
+    return IsDotAtom(local, false) && (IsDotAtom(domain, false) || IsAddressLiteral(domain));
+}
 
 QString SanitizeHeaderText(const QString &Text)
 {
@@ -279,6 +379,34 @@ bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString
     Result.clear();
     Error.clear();
     EnsureGMime();
+
+    // What the headers are built from is checked before anything is read.
+    const QString localPart = Spec.MessageIdLocalPart.trimmed();
+    if (!localPart.isEmpty() && !IsDotAtom(localPart, true)) {
+        Error = QStringLiteral("The Message-ID cannot be built from \"") + SanitizeHeaderText(localPart) +
+                QLatin1Char('"');
+        return false;
+    }
+    QByteArray receipt;
+    if (!Spec.ReadReceiptTo.Address.trimmed().isEmpty() && !ReceiptHeaderValue(Spec.ReadReceiptTo, receipt)) {
+        Error = QStringLiteral("The read-receipt address \"") +
+                SanitizeHeaderText(Spec.ReadReceiptTo.Address.trimmed()) +
+                QStringLiteral("\" is not one valid e-mail address");
+        return false;
+    }
+    GRef<GMimeMessage> message(g_mime_message_new(TRUE));
+    if (!AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_FROM, QList<MimeMailbox>{Spec.From}, Error) ||
+        !AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_TO, Spec.To, Error) ||
+        !AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_CC, Spec.Cc, Error) ||
+        (Spec.IncludeBccHeader && !AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_BCC, Spec.Bcc, Error)))
+        return false;
+    // The envelope takes the Bcc recipients even when no header shows them.
+    if (!Spec.IncludeBccHeader)
+        for (const MimeMailbox &box : Spec.Bcc)
+            if (!box.Address.trimmed().isEmpty() && !IsMailboxAddress(box.Address.trimmed())) {
+                Error = NotOneMailbox(box.Address.trimmed());
+                return false;
+            }
 
     // The body.
     GRef<GMimeObject> body;
@@ -334,13 +462,6 @@ bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString
     }
 
     // The headers.
-    GRef<GMimeMessage> message(g_mime_message_new(TRUE));
-    AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_FROM, QList<MimeMailbox>{Spec.From});
-    AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_TO, Spec.To);
-    AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_CC, Spec.Cc);
-    if (Spec.IncludeBccHeader)
-        AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_BCC, Spec.Bcc);
-
     const QString subject = SanitizeHeaderText(Spec.Subject);
     QString subjectCharset;
     EncodeText(subject, Spec.Charset, subjectCharset);
@@ -355,27 +476,22 @@ bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString
     g_date_time_unref(date);
     g_date_time_unref(utc);
 
-    QString domain = SanitizeHeaderText(Spec.MessageIdDomain).trimmed();
-    if (domain.isEmpty())
-        domain = Spec.From.Address.section(QLatin1Char('@'), 1).trimmed();
-    domain.remove(QLatin1Char('>'));
-    domain.remove(QLatin1Char(' '));
-    if (domain.isEmpty())
-        domain = QHostInfo::localHostName();
-    if (domain.isEmpty())
-        domain = QStringLiteral("localhost");
-    char *messageId = g_mime_utils_generate_message_id(Utf8(domain).constData());
-    g_mime_message_set_message_id(message.get(), messageId);
-    g_free(messageId);
+    const QString domain = MessageIdDomainOf(Spec);
+    if (!localPart.isEmpty()) {
+        g_mime_message_set_message_id(message.get(), Utf8(localPart + QLatin1Char('@') + domain).constData());
+    } else {
+        char *messageId = g_mime_utils_generate_message_id(Utf8(domain).constData());
+        g_mime_message_set_message_id(message.get(), messageId);
+        g_free(messageId);
+    }
 
     GMimeObject *top = GMIME_OBJECT(message.get());
     if (Spec.Urgent) {
         g_mime_object_append_header(top, "X-Priority", "1", nullptr);
         g_mime_object_append_header(top, "Importance", "high", nullptr);
     }
-    const QString receipt = SanitizeHeaderText(Spec.ReadReceiptTo).trimmed();
     if (!receipt.isEmpty())
-        g_mime_object_append_header(top, "Disposition-Notification-To", Utf8(receipt).constData(), nullptr);
+        g_mime_object_append_header(top, "Disposition-Notification-To", receipt.constData(), nullptr);
     const QString mailer = SanitizeHeaderText(Spec.Mailer).trimmed();
     if (!mailer.isEmpty())
         g_mime_object_append_header(top, "X-Mailer", Utf8(mailer).constData(), nullptr);

@@ -45,19 +45,33 @@ struct MimeMessageSpec {
     // HTML goes as multipart/alternative even without attachments.
     bool AlwaysMultipartHtml = false;
     bool Urgent = false;
-    QString ReadReceiptTo;   // empty: no receipt requested
+    // Where a read receipt goes; an empty address: no receipt requested. An
+    // address that is not one mailbox is refused.
+    MimeMailbox ReadReceiptTo;
     QString Mailer;          // X-Mailer; empty: none
     QList<QPair<QString, QString>> ExtraHeaders;
     QList<MimeAttachment> Attachments;
 
     TDateTime Date = 0;      // 0: the clock's current time
     QString MessageIdDomain; // empty: the sender's domain
+    // The part of the Message-ID before the "@": letters, digits and
+    // "!#$%&'*+-/=?^_`{|}~." (a dot-atom); empty: a new random one. The same
+    // value with the same sender gives the same Message-ID.
+    QString MessageIdLocalPart;
     bool UnixLineEnds = false; // LF instead of CR LF (the sendmail interface)
 };
 
 // The message as bytes; false with Error set when it cannot be built (an
-// attachment that cannot be read). Never raises.
+// attachment that cannot be read, an address that is not one mailbox, a
+// Message-ID part that is not a dot-atom). Never raises.
 bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString &Error);
+
+// True when Address is the address of one mailbox as the wire carries it:
+// local part "@" domain, the local part a dot-atom, the domain a dot-atom or
+// an address literal in brackets, at most 254 characters. Letters beyond
+// ASCII are allowed (internationalised mail); blanks, control characters,
+// quotes and the characters that separate or enclose addresses are not.
+bool IsMailboxAddress(const QString &Address);
 
 // A header value with every CR, LF and other control character replaced by a
 // blank.

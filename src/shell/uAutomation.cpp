@@ -404,8 +404,10 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
         dmMailSend->PauseAllowed = false;
         int position = -1;
         // Records sent in this run: a record that could not leave the Outbox
-        // after its send is never sent again by the same run.
+        // after its send is never sent again by the same run, nor by a later
+        // one (the send state holds it back).
         QSet<qint64> sent;
+        TOutboxSendState sendState(*outbox);
         QStringList to, cc, bcc, attachments;
         outbox->First();
         while (!outbox->Eof()) {
@@ -423,7 +425,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
             bcc.clear();
             attachments.clear();
             const qint64 key = outbox->CurrentKey();
-            if (sent.contains(key)) {
+            if (sent.contains(key) || sendState.HeldBack(*outbox)) {
                 outbox->Next();
                 continue;
             }
@@ -479,27 +481,28 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
             const TSmtpAddress sender =
                 MakeSmtpAddress(outbox->FieldByName(QStringLiteral("SenderEmail")).AsString(),
                                 outbox->FieldByName(QStringLiteral("SenderFullName")).AsString());
+            // The same Message-ID for every send of the record: a copy sent
+            // again after a crash is known as the same message.
+            dmMailSend->MessageIdLocalPart = sendState.MessageIdLocalPart(*outbox);
             const bool result =
                 dmMailSend->SendMessage(to, cc, bcc, message, attachments, sender, false, method, false);
             if (result) {
                 sent.insert(key);
-                const bool moved = MarkOutboxMessageAsSent(outbox);
-                if (!outbox->Eof() && outbox->CurrentKey() == key) {
-                    // Sent, but still in the Outbox: say so on the record and
-                    // go on with the next one.
+                if (!sendState.MoveToHistory(*outbox)) {
+                    // Sent, but still in the Outbox and held back from every
+                    // later run: say so on the record and go on with the next.
                     Log(Routine(routine), QStringLiteral("Sent message could not be moved to the History: ") +
                                      QString::number(key));
                     try {
                         SetOutboxSendError(QStringLiteral("The message was sent, but it could not be moved to "
-                                                          "the History"),
+                                                          "the History.  It will not be sent again: delete it, or "
+                                                          "edit it to send it once more."),
                                            false);
                     } catch (const std::exception &e) {
                         Log(Routine(routine), QStringLiteral("Error: ") + ErrorText(e));
                     }
                     if (!outbox->Eof() && outbox->CurrentKey() == key)
                         outbox->Next();
-                } else if (!moved) {
-                    Log(Routine(routine), QStringLiteral("MarkOutboxMessageAsSent failed: ") + QString::number(key));
                 }
             } else {
                 connected = false;

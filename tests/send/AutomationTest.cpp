@@ -8,11 +8,13 @@
 #include "data/uMessageGlobals.h"
 #include "mail/uMailSend.h"
 #include "platform/Errors.h"
+#include "platform/IniFile.h"
 #include "platform/SmtpClient.h"
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
 #include "shell/uAutomation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -154,6 +156,10 @@ protected:
                 subjects << t->FieldByName(QStringLiteral("Subject")).AsString();
         return subjects;
     }
+    static QString MessageId(const SmtpSink::Received &received)
+    {
+        return ParseMessage(received.data).headers.value(QStringLiteral("message-id"));
+    }
     QStringList ReceivedSubjects(const SmtpSink &sink)
     {
         QStringList subjects;
@@ -268,9 +274,162 @@ TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsNeverSentTwice)
     EXPECT_EQ(ReceivedSubjects(sink), (QStringList{QStringLiteral("Stuck"), QStringLiteral("Next")}));
     ASSERT_EQ(outbox->RecordCount(), 1);
     const OutboxRow row = Row(stuck);
-    EXPECT_EQ(row.lastError, QStringLiteral("The message was sent, but it could not be moved to the History"));
+    EXPECT_EQ(row.lastError, QStringLiteral("The message was sent, but it could not be moved to the History.  It "
+                                            "will not be sent again: delete it, or edit it to send it once more."));
     EXPECT_EQ(row.attempts, 0);
     EXPECT_TRUE(HistorySubjects(4).contains(QStringLiteral("Next")));
+}
+
+TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsHeldBackUntilTheUserEditsIt)
+{
+    START_SINK(sink, SmtpSink::Config());
+    UseServer(sink.Port());
+    FixedClock clock(2024, 3, 5, 14, 7, 9);
+    const qint64 stuck = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Stuck"));
+    Table *outbox = dm->tblOutbox;
+    const auto previous = outbox->BeforeDelete;
+    outbox->BeforeDelete = [stuck, previous](Table &t) {
+        if (t.CurrentKey() == stuck)
+            throw EDatabaseError(QStringLiteral("The record is locked"));
+        if (previous)
+            previous(t);
+    };
+    automation->SendAutomatedMessages(false);
+    outbox->BeforeDelete = previous;
+
+    // The message went out; the record is in the Outbox only, never in both.
+    EXPECT_EQ(ReceivedSubjects(sink), QStringList{QStringLiteral("Stuck")});
+    EXPECT_EQ(outbox->RecordCount(), 1);
+    EXPECT_TRUE(HistorySubjects(4).isEmpty());
+    const int boxes = prompter.calls().size();
+    EXPECT_EQ(boxes, 1);
+
+    // Later runs, after a restart too, leave it alone and say nothing more.
+    automation->SendAutomatedMessages(false);
+    FreeMailSendModule();
+    dm->CloseDatabase();
+    dm->OpenDatabase(DatabasePath, false);
+    ASSERT_TRUE(dm->DatabaseOpen());
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(sink.Messages().size(), 1);
+    EXPECT_EQ(prompter.calls().size(), boxes);
+    EXPECT_TRUE(Row(stuck).lastError.contains(QLatin1String("It will not be sent again")));
+
+    // Once the user edits it, it is queued anew and goes out as a new message.
+    clock.advanceSeconds(60);
+    ASSERT_TRUE(dm->tblOutbox->GotoKey(stuck));
+    const TKMessage edited = MakePlainKMessage(QStringLiteral("Stuck, edited"), QStringLiteral("New body"), false);
+    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, false, 0, 0, 7, -1, true, {}, edited,
+                                   MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))));
+    automation->SendAutomatedMessages(false);
+    ASSERT_EQ(ReceivedSubjects(sink), (QStringList{QStringLiteral("Stuck"), QStringLiteral("Stuck, edited")}));
+    EXPECT_NE(MessageId(sink.Messages()[0]), MessageId(sink.Messages()[1]));
+    EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
+    EXPECT_EQ(HistorySubjects(4), QStringList{QStringLiteral("Stuck, edited")});
+}
+
+TEST_F(AutomationTest, ASentRecordTheHistoryCannotTakeStaysInTheOutboxHeldBack)
+{
+    START_SINK(sink, SmtpSink::Config());
+    UseServer(sink.Port());
+    const qint64 unfiled = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Unfiled"));
+    Table *history = dm->tblHistory;
+    const auto previous = history->BeforePost;
+    history->BeforePost = [previous](Table &t) {
+        if (t.FieldByName(QStringLiteral("Subject")).AsString() == QLatin1String("Unfiled"))
+            throw EDatabaseError(QStringLiteral("The disk is full"));
+        if (previous)
+            previous(t);
+    };
+    automation->SendAutomatedMessages(false);
+    automation->SendAutomatedMessages(false);
+    history->BeforePost = previous;
+
+    // Sent once, and the record is kept, not lost between the two tables.
+    EXPECT_EQ(ReceivedSubjects(sink), QStringList{QStringLiteral("Unfiled")});
+    EXPECT_TRUE(HistorySubjects(4).isEmpty());
+    ASSERT_EQ(dm->tblOutbox->RecordCount(), 1);
+    EXPECT_TRUE(Row(unfiled).lastError.contains(QLatin1String("It will not be sent again")));
+}
+
+TEST_F(AutomationTest, ACrashBeforeTheSentRecordIsFiledResendsItOnceUnderTheSameMessageId)
+{
+    START_SINK(sink, SmtpSink::Config());
+    UseServer(sink.Port());
+    Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Earlier"));
+    const qint64 crash = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Crash"));
+
+    // The state of the files at the moment the server has accepted the
+    // message and the record is on its way to the History: what a crash
+    // there leaves behind.
+    const QString image = dir.path() + QStringLiteral("/image/");
+    ASSERT_TRUE(QDir().mkpath(image));
+    Table *outbox = dm->tblOutbox;
+    const auto previous = outbox->BeforeDelete;
+    bool taken = false;
+    outbox->BeforeDelete = [&, previous](Table &t) {
+        if (t.CurrentKey() == crash) {
+            for (const QString &name : QDir(DatabasePath).entryList(QDir::Files))
+                if (name.startsWith(QLatin1String("vdr_data.db")) || name == TOutboxSendState::FileName)
+                    taken = QFile::copy(DatabasePath + name, image + name);
+        }
+        if (previous)
+            previous(t);
+    };
+    automation->SendAutomatedMessages(false);
+    outbox->BeforeDelete = previous;
+    ASSERT_TRUE(taken);
+
+    // Restart from the crash image.
+    FreeMailSendModule();
+    dm->CloseDatabase();
+    for (const QString &name : QDir(DatabasePath).entryList(QDir::Files)) {
+        if (name.startsWith(QLatin1String("vdr_data.db"))) {
+            ASSERT_TRUE(QFile::remove(DatabasePath + name));
+        }
+    }
+    for (const QString &name : QDir(image).entryList(QDir::Files)) {
+        QFile::remove(DatabasePath + name);
+        ASSERT_TRUE(QFile::copy(image + name, DatabasePath + name));
+    }
+    dm->OpenDatabase(DatabasePath, false);
+    ASSERT_TRUE(dm->DatabaseOpen());
+    dm->tblOutbox->Refresh();
+    EXPECT_EQ(dm->tblOutbox->RecordCount(), 1);
+    EXPECT_EQ(HistorySubjects(4), QStringList{QStringLiteral("Earlier")});
+
+    automation->SendAutomatedMessages(false);
+    const auto received = sink.Messages();
+    ASSERT_EQ(ReceivedSubjects(sink), (QStringList{QStringLiteral("Earlier"), QStringLiteral("Crash"),
+                                                   QStringLiteral("Crash")}));
+    EXPECT_EQ(MessageId(received[1]), MessageId(received[2]));
+    EXPECT_NE(MessageId(received[0]), MessageId(received[1]));
+    EXPECT_TRUE(MessageId(received[1]).endsWith(QLatin1String("@example.com>")))
+        << MessageId(received[1]).toStdString();
+    EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
+    EXPECT_EQ(HistorySubjects(4), (QStringList{QStringLiteral("Earlier"), QStringLiteral("Crash")}));
+
+}
+
+TEST_F(AutomationTest, TheMessageIdBelongsToTheRecordAndTheDatabase)
+{
+    FixedClock clock(2024, 3, 5, 14, 7, 9);
+    Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
+    Table &outbox = *dm->tblOutbox;
+    const QString first = TOutboxSendState(outbox).MessageIdLocalPart(outbox);
+    EXPECT_EQ(first.size(), 32);
+    EXPECT_EQ(TOutboxSendState(outbox).MessageIdLocalPart(outbox), first);
+
+    // Another record queued at the same moment.
+    Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
+    EXPECT_NE(TOutboxSendState(outbox).MessageIdLocalPart(outbox), first);
+
+    // The identifier of the database is drawn once and kept beside it.
+    outbox.First();
+    IniFile ini(DatabasePath + TOutboxSendState::FileName);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Database"), QStringLiteral("ID"), QString()).size(), 32);
+    ASSERT_TRUE(QFile::remove(DatabasePath + TOutboxSendState::FileName));
+    EXPECT_NE(TOutboxSendState(outbox).MessageIdLocalPart(outbox), first);
 }
 
 TEST_F(AutomationTest, BadInputLeavesEachRecordInTheOutboxWithAClearError)

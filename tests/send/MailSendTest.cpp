@@ -264,6 +264,63 @@ TEST_F(MailSendTest, AMissingAttachmentFailsBeforeAnythingIsSent)
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SMTP Sending Error: The attachment could not be found")));
 }
 
+TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
+{
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    int handed = 0;
+    const auto handler = [&handed](TdmMailSend &, const TSendRequest &) { return ++handed > 0; };
+    dmMailSend->OLESendHandler = handler;
+    dmMailSend->EmailServerSendHandler = handler;
+    const TKMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+
+    const QString entries[] = {
+        QStringLiteral("bob,carol@d.e"),
+        QStringLiteral("Bob <bob,carol@d.e>"),
+        QStringLiteral("bob@d.e carol@d.e"),
+        QStringLiteral("bob@d.e;carol@d.e"),
+        QStringLiteral("bob@d.e\r\nBcc: evil@x.y"),
+        QStringLiteral("Bob Smith"),
+    };
+    const struct {
+        const char *name;
+        int method;
+        bool engine;
+    } roads[] = {{"smtp", smSMTP, false}, {"relay", smSMTP, true}, {"outlook", smOutlook, false},
+                 {"direct", smDirect, false}};
+    for (const auto &road : roads) {
+        Options().AlwaysUseMultiThreadSMTPEngine = road.engine;
+        for (const QString &entry : entries) {
+            for (int field = 0; field < 3; ++field) {
+                SCOPED_TRACE(std::string(road.name) + " / " + entry.toStdString() + " / " + std::to_string(field));
+                QStringList lists[3] = {{QStringLiteral("ok@example.org")}, {}, {}};
+                lists[field] << entry;
+                EXPECT_FALSE(dmMailSend->SendMessage(lists[0], lists[1], lists[2], msg, {}, sender, false,
+                                                     road.method, false));
+                EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The recipient \"") +
+                                                     QString(entry).replace(QLatin1Char('\r'), QLatin1Char(' '))
+                                                         .replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+                                                     QStringLiteral("\" is not one valid e-mail address; nothing "
+                                                                    "was sent"));
+            }
+        }
+    }
+    EXPECT_EQ(server.Connections(), 0);
+    EXPECT_EQ(handed, 0);
+
+    // A sender that is not one mailbox never reaches a header or the envelope.
+    Options().AlwaysUseMultiThreadSMTPEngine = false;
+    for (const QString &address : {QStringLiteral("ann,bob@example.com"),
+                                   QStringLiteral("ann@example.com\r\nBcc: evil@x.y")}) {
+        SCOPED_TRACE(address.toStdString());
+        sender.Address = address;
+        EXPECT_FALSE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg));
+        EXPECT_TRUE(dmMailSend->LastError.startsWith(QStringLiteral("The sender address \"")))
+            << dmMailSend->LastError.toStdString();
+    }
+    EXPECT_EQ(server.Connections(), 0);
+}
+
 TEST_F(MailSendTest, RoadsNotOnThisComputerFailWithTheirName)
 {
     const TKMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);

@@ -203,7 +203,7 @@ TEST_F(MimeComposerTest, HeadersCarryAddressesSubjectAndOptions)
     spec.Cc << MimeMailbox{QStringLiteral("Lee, Carol"), QStringLiteral("carol@example.org")};
     spec.Bcc << MimeMailbox{QString(), QStringLiteral("hidden@example.org")};
     spec.Urgent = true;
-    spec.ReadReceiptTo = QStringLiteral("Ann Lee <ann@example.com>");
+    spec.ReadReceiptTo = MimeMailbox{QStringLiteral("Ann Lee"), QStringLiteral("ann@example.com")};
     spec.Mailer = QStringLiteral("Vandor Relay 1.0");
     spec.ExtraHeaders << qMakePair(QStringLiteral("X-MimeOLE"), QStringLiteral("Produced By Test"));
 
@@ -234,7 +234,7 @@ TEST_F(MimeComposerTest, LineBreaksInUserDataNeverStartANewHeader)
     spec.To.first().Name = QStringLiteral("Bob\r\n\r\nbody text");
     spec.Mailer = QStringLiteral("Mailer\rX-Other: 2");
     spec.ExtraHeaders << qMakePair(QStringLiteral("X-Note"), QStringLiteral("a\r\nX-Third: 3"));
-    spec.ReadReceiptTo = QStringLiteral("ann@example.com\r\nX-Fourth: 4");
+    spec.MessageIdDomain = QStringLiteral("example.com\r\nX-Fourth: 4");
 
     QByteArray data;
     QString error;
@@ -244,6 +244,161 @@ TEST_F(MimeComposerTest, LineBreaksInUserDataNeverStartANewHeader)
         EXPECT_FALSE(m.headerNames.contains(QString::fromLatin1(injected), Qt::CaseInsensitive)) << injected;
     EXPECT_EQ(m.subject, QStringLiteral("Hello  Bcc: victim@example.net"));
     EXPECT_EQ(m.body.text, QStringLiteral("Hello Bob,\nthanks."));
+}
+
+TEST_F(MimeComposerTest, EveryAddressIsOneMailboxOrTheMessageIsRefused)
+{
+    const QString refused[] = {
+        QStringLiteral("bob,carol@d.e"),
+        QStringLiteral("bob@d.e, carol@d.e"),
+        QStringLiteral("bob@d.e;carol@d.e"),
+        QStringLiteral("bob carol@d.e"),
+        QStringLiteral("bob@d.e\r\nBcc: evil@x.y"),
+        QStringLiteral("ann@example.com\r\nX-Injected: 1"),
+        QStringLiteral("<bob@d.e>"),
+        QStringLiteral("Bob <bob@d.e>"),
+        QStringLiteral("\"bob\"@d.e"),
+        QStringLiteral("bob@"),
+        QStringLiteral("@d.e"),
+        QStringLiteral("bob@@d.e"),
+        QStringLiteral("bob..x@d.e"),
+        QStringLiteral(".bob@d.e"),
+        QStringLiteral("bob@d.e."),
+        QStringLiteral("bob@[1.2.3.4"),
+        QStringLiteral("bob\u00a0x@d.e"),
+        QString(251, QLatin1Char('a')) + QStringLiteral("@d.e"),
+    };
+    enum Field { From, To, Cc, BccHeader, BccEnvelope };
+    for (const QString &address : refused) {
+        for (Field field : {From, To, Cc, BccHeader, BccEnvelope}) {
+            SCOPED_TRACE(address.left(40).toStdString() + " / field " + std::to_string(field));
+            MimeMessageSpec spec = Basic();
+            const MimeMailbox box{QStringLiteral("Name"), address};
+            switch (field) {
+            case From: spec.From = box; break;
+            case To: spec.To << box; break;
+            case Cc: spec.Cc << box; break;
+            case BccHeader: spec.Bcc << box; spec.IncludeBccHeader = true; break;
+            case BccEnvelope: spec.Bcc << box; break;
+            }
+            QByteArray data;
+            QString error;
+            EXPECT_FALSE(ComposeMimeMessage(spec, data, error));
+            EXPECT_TRUE(data.isEmpty());
+            EXPECT_TRUE(error.startsWith(QStringLiteral("The address \""))) << error.toStdString();
+            EXPECT_FALSE(error.contains(QLatin1Char('\n')));
+        }
+    }
+
+    // Mailboxes that are one address each, however unusual, go out as one.
+    const QString accepted[] = {
+        QStringLiteral("o'brien+tag@d.e"),
+        QStringLiteral("a!#$%&*/=?^_`{|}~-x@d.e"),
+        QStringLiteral("bob@[127.0.0.1]"),
+        QStringLiteral("ann@localhost"),
+        QString(250, QLatin1Char('a')) + QStringLiteral("@d.e"),
+    };
+    for (const QString &address : accepted) {
+        SCOPED_TRACE(address.toStdString());
+        MimeMessageSpec spec = Basic();
+        spec.To = {MimeMailbox{QString(), address}};
+        spec.Cc = {MimeMailbox{QStringLiteral("Lee, Carol"), address}};
+        const ParsedMessage m = Compose(spec);
+        EXPECT_EQ(m.to, address);
+        EXPECT_EQ(m.cc, QStringLiteral("\"Lee, Carol\" <") + address + QLatin1Char('>'));
+    }
+    // An internationalised domain goes out in its ASCII form.
+    MimeMessageSpec spec = Basic();
+    spec.To = {MimeMailbox{QString(), QStringLiteral("j\u00f6rg@b\u00fccher.de")}};
+    EXPECT_EQ(Compose(spec).to, QStringLiteral("j\u00f6rg@xn--bcher-kva.de"));
+}
+
+TEST_F(MimeComposerTest, AReadReceiptGoesToOneMailboxOnItsOwnLine)
+{
+    const QString refused[] = {
+        QStringLiteral("not an address"),
+        QStringLiteral("Ann <ann@example.com>"),
+        QStringLiteral("ann@example.com, bob@example.org"),
+        QStringLiteral("ann@example.com\r\nX-Fourth: 4"),
+        QStringLiteral("Team: ann@example.com;"),
+    };
+    for (const QString &receipt : refused) {
+        SCOPED_TRACE(receipt.toStdString());
+        MimeMessageSpec spec = Basic();
+        spec.ReadReceiptTo = MimeMailbox{QStringLiteral("Ann"), receipt};
+        QByteArray data;
+        QString error;
+        EXPECT_FALSE(ComposeMimeMessage(spec, data, error));
+        EXPECT_TRUE(data.isEmpty());
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The read-receipt address \""))) << error.toStdString();
+    }
+
+    // Names with specials are quoted, and the header ends where it should.
+    const struct {
+        const char *name;
+        const char *header;
+    } names[] = {
+        {"Lee, Ann", "\"Lee, Ann\" <ann@example.com>"},
+        {"Support <evil@attacker.example", "\"Support <evil@attacker.example\" <ann@example.com>"},
+        {"Ann\r\nX-Injected: 1", "\"Ann  X-Injected: 1\" <ann@example.com>"},
+        {"", "ann@example.com"},
+    };
+    for (const auto &c : names) {
+        SCOPED_TRACE(c.name);
+        MimeMessageSpec spec = Basic();
+        spec.ReadReceiptTo = MimeMailbox{QString::fromLatin1(c.name), QStringLiteral("ann@example.com")};
+        spec.Mailer = QStringLiteral("Vandor Relay 1.0");
+        QByteArray data;
+        QString error;
+        ASSERT_TRUE(ComposeMimeMessage(spec, data, error)) << error.toStdString();
+        QByteArray unfolded = data;
+        unfolded.replace("\r\n ", " ").replace("\r\n\t", " ");
+        EXPECT_TRUE(unfolded.contains("\r\nDisposition-Notification-To: " + QByteArray(c.header) + "\r\n"))
+            << data.toStdString();
+        const ParsedMessage m = ParseMessage(data);
+        EXPECT_EQ(m.headers.value(QStringLiteral("x-mailer")), QStringLiteral("Vandor Relay 1.0"));
+        EXPECT_FALSE(m.headerNames.contains(QStringLiteral("X-Injected"), Qt::CaseInsensitive));
+    }
+}
+
+TEST_F(MimeComposerTest, TheMessageIdIsBuiltFromTheGivenPartAndASafeDomain)
+{
+    auto messageId = [this](const QString &localPart, const QString &from, const QString &domain = QString()) {
+        MimeMessageSpec spec = Basic();
+        spec.MessageIdLocalPart = localPart;
+        spec.From.Address = from;
+        spec.MessageIdDomain = domain;
+        return Compose(spec).headers.value(QStringLiteral("message-id"));
+    };
+    const QString ann = QStringLiteral("ann@example.com");
+    EXPECT_EQ(messageId(QStringLiteral("3f9a.17"), ann), QStringLiteral("<3f9a.17@example.com>"));
+    EXPECT_EQ(messageId(QStringLiteral("3f9a.17"), ann), messageId(QStringLiteral("3f9a.17"), ann));
+    EXPECT_NE(messageId(QString(), ann), messageId(QString(), ann));
+    EXPECT_EQ(messageId(QStringLiteral("x"), ann, QStringLiteral("relay.example.net")),
+              QStringLiteral("<x@relay.example.net>"));
+
+    // A domain that is no plain domain never reaches the header.
+    for (const QString &domain : {QStringLiteral("example.com\r\nBcc: evil@x.y"), QStringLiteral("exa mple.com"),
+                                  QStringLiteral("example.com>"), QStringLiteral("b\u00fccher.de")}) {
+        SCOPED_TRACE(domain.toStdString());
+        const QString id = messageId(QStringLiteral("x"), QStringLiteral("ann@[10.0.0.1]"), domain);
+        EXPECT_TRUE(id.startsWith(QStringLiteral("<x@"))) << id.toStdString();
+        const QString right = id.mid(3, id.size() - 4);
+        EXPECT_FALSE(right.isEmpty());
+        for (QChar c : right)
+            EXPECT_TRUE(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-')) << id.toStdString();
+    }
+
+    for (const QString &localPart : {QStringLiteral("a b"), QStringLiteral("a\r\nX-Evil: 1"), QStringLiteral("<a>"),
+                                     QStringLiteral("a@b"), QStringLiteral("a..b"), QStringLiteral("\u00e9t\u00e9")}) {
+        SCOPED_TRACE(localPart.toStdString());
+        MimeMessageSpec spec = Basic();
+        spec.MessageIdLocalPart = localPart;
+        QByteArray data;
+        QString error;
+        EXPECT_FALSE(ComposeMimeMessage(spec, data, error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The Message-ID cannot be built from"))) << error.toStdString();
+    }
 }
 
 TEST_F(MimeComposerTest, LineEndsMatchTheRoad)
