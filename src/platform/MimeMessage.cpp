@@ -536,8 +536,10 @@ QByteArray SafeForParser(const QByteArray &raw)
         }
         finishField(pos);
         blockStart = false;
-        const qsizetype colon = raw.indexOf(':', pos);
-        if (colon < 0 || colon >= pos + len) {
+        qsizetype colon = QByteArrayView(raw).sliced(pos, len).indexOf(':');
+        if (colon >= 0)
+            colon += pos;
+        if (colon < 0) {
             // No header line: the header block has ended.
             inHeaders = false;
             topBlock = false;

@@ -173,6 +173,9 @@ TEST(MimeMessageTest, RealWorldHeadersAndBodies)
          "From: " + koi8Name + " <ivan@example.ru>\r\nSubject: s\r\n"
          "Content-Type: text/plain; charset=koi8-r\r\n\r\nb\r\n",
          "s", "Иван Петров", "ivan@example.ru", "b\r\n"},
+        {"raw 8-bit address",
+         "From: J\xfcrgen <j\xfcrgen@example.de>\r\nSubject: s\r\n\r\nb\r\n",
+         "s", "Jürgen", "jürgen@example.de", "b\r\n"},
         {"raw sender without a character set is Windows-1252",
          "From: J\xfcrgen \x80 M\xfcller <j@example.de>\r\nSubject: s\r\n\r\nb\r\n",
          "s", "Jürgen € Müller", "j@example.de", "b\r\n"},
@@ -210,9 +213,15 @@ TEST(MimeMessageTest, RealWorldHeadersAndBodies)
     }
 
     // The header text keeps what was received, read in the declared set.
-    const TMimeMessage folded = DecodeMimeMessage(cases[5].raw);
+    auto rawOf = [&](const char *what) {
+        for (const auto &c : cases)
+            if (qstrcmp(c.what, what) == 0)
+                return c.raw;
+        return QByteArray();
+    };
+    const TMimeMessage folded = DecodeMimeMessage(rawOf("header block that starts with a folded line"));
     EXPECT_TRUE(folded.Header.startsWith(QStringLiteral(" continued from nowhere\r\n\tand more\r\nFrom: ")));
-    const TMimeMessage gb = DecodeMimeMessage(cases[3].raw);
+    const TMimeMessage gb = DecodeMimeMessage(rawOf("raw GB2312 subject in a message declaring it"));
     EXPECT_TRUE(gb.Header.contains(QString::fromUtf8("Subject: 你好 =?UTF-8?B?5LiW55WM?=")));
     // A text without headers at all stays the body.
     const TMimeMessage words = DecodeMimeMessage(" just words\r\n and more words\r\n");
