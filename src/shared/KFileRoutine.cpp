@@ -369,6 +369,7 @@ QString MakeDatedFileName(const QString &FileName, const QString &Separator, TDa
 
 QString GetTempFileNameFor(const QString &FileName)
 {
+    MakeTempFolderPrivate();
     return MakeUniqueFileName(GetTempFolder() + ExtractFileName(FileName), QStringLiteral("_"), 0);
 }
 

@@ -93,7 +93,8 @@ QString RemoveInvalidFileNameChars(const QString &Name, bool AlsoApostrophe);
 QString MakeUniqueFileName(const QString &FileName, const QString &Separator, int PadWidth);
 // Base + Separator + "yyyy-mm-dd" + Separator + "hh-mm-ss" + Ext, made unique.
 QString MakeDatedFileName(const QString &FileName, const QString &Separator, TDateTime DateTime);
-// A free name for the file's bare name in the temporary folder.
+// A free name for the file's bare name in the temporary folder (made, and
+// made private, when missing).
 QString GetTempFileNameFor(const QString &FileName);
 // Creates temporary folder + Prefix + the current date and time + "-" and six
 // random characters, atomically and readable by the user alone (mode 0700);

@@ -241,6 +241,8 @@ TEST_F(KFileRoutineFiles, DatedAndTemporaryNames)
     EXPECT_EQ(QFileInfo(temp).path() + QLatin1Char('/'), GetTempFolder());
     EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(Q("letter")));
     EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_TRUE(QFileInfo(GetTempFolder()).isDir());
+    EXPECT_NE(GetTempFolder(), AddTrailingBackslash(QDir::tempPath()));
 }
 
 namespace {
