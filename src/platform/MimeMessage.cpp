@@ -55,24 +55,50 @@ bool IsAscii(const QByteArray &bytes)
     return true;
 }
 
+// A character set name as received: a short token of letters, digits and
+// "-_.:+". Anything else (blanks, line breaks, quotes from a crafted
+// parameter) is no character set at all and gives an empty text.
+QString CharsetToken(const QString &name)
+{
+    const QString cs = name.trimmed();
+    if (cs.isEmpty() || cs.size() > 40)
+        return QString();
+    for (QChar c : cs) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                        u == u'-' || u == u'_' || u == u'.' || u == u':' || u == u'+';
+        if (!ok)
+            return QString();
+    }
+    return cs;
+}
+
+bool IsValidUtf8(const QByteArray &bytes)
+{
+    return g_utf8_validate(bytes.constData(), bytes.size(), nullptr);
+}
+
 // Bytes in a declared character set as text. Unknown sets and mislabelled
 // UTF-8 fall back to UTF-8 when the bytes are valid UTF-8, else Windows-1252;
-// bytes the set cannot convert become U+FFFD.
-QString DecodeCharset(const QByteArray &bytes, const QString &charset)
+// bytes the set cannot convert become U+FFFD. With Exact, a set that is
+// unknown or cannot convert every byte gives a null text instead.
+QString DecodeCharset(const QByteArray &bytes, const QString &charset, bool Exact = false)
 {
     if (bytes.isEmpty())
         return QString();
-    const QString cs = LowerAscii(charset.trimmed());
+    const QString cs = LowerAscii(CharsetToken(charset));
     if (cs.isEmpty() || cs == QLatin1String("us-ascii") || cs == QLatin1String("ascii") ||
         cs == QLatin1String("utf-8") || cs == QLatin1String("utf8")) {
         if (IsAscii(bytes))
             return QString::fromLatin1(bytes);
+        if (Exact)
+            return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : QString();
         return DecodeText(bytes);
     }
     const QByteArray name = cs.toLatin1();
     iconv_t cd = g_mime_iconv_open("UTF-8", name.constData());
     if (cd == reinterpret_cast<iconv_t>(-1))
-        return DecodeText(bytes);
+        return Exact ? QString() : DecodeText(bytes);
 
     QByteArray out;
     out.reserve(bytes.size() * 2 + 16);
@@ -87,6 +113,10 @@ QString DecodeCharset(const QByteArray &bytes, const QString &charset)
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG)
                 continue;
+            if (Exact) {
+                g_mime_iconv_close(cd);
+                return QString();
+            }
             // An invalid or incomplete sequence: mark it and go on.
             out.append("\xEF\xBF\xBD");
             ++in;
@@ -110,12 +140,24 @@ QByteArray StreamBytes(GMimeStream *stream)
     return QByteArray(reinterpret_cast<const char *>(array->data), static_cast<int>(array->len));
 }
 
-// The content of a part without its transfer encoding.
+// The content of a part without its transfer encoding. Base64 is decoded
+// here rather than by GMime, which drops a last group that lacks its "="
+// padding; characters outside the alphabet (line breaks) are skipped.
 QByteArray DecodedContent(GMimePart *part)
 {
     GMimeDataWrapper *content = g_mime_part_get_content(part);
     if (!content)
         return QByteArray();
+    if (g_mime_data_wrapper_get_encoding(content) == GMIME_CONTENT_ENCODING_BASE64) {
+        if (GMimeStream *encoded = g_mime_data_wrapper_get_stream(content)) {
+            GRef<GMimeStream> raw(g_mime_stream_mem_new());
+            g_mime_stream_reset(encoded);
+            const gint64 written = g_mime_stream_write_to_stream(encoded, raw.get());
+            g_mime_stream_reset(encoded);
+            if (written >= 0)
+                return QByteArray::fromBase64(StreamBytes(raw.get()));
+        }
+    }
     GRef<GMimeStream> stream(g_mime_stream_mem_new());
     g_mime_data_wrapper_write_to_stream(content, stream.get());
     return StreamBytes(stream.get());
@@ -129,6 +171,28 @@ QByteArray ObjectBytes(GMimeObject *object)
     GRef<GMimeStream> stream(g_mime_stream_mem_new());
     g_mime_object_write_to_stream(object, nullptr, stream.get());
     return StreamBytes(stream.get());
+}
+
+// "Content-Type: text" without a subtype, which GMime reads as an unknown
+// type, is plain text (its parameters kept).
+void RepairBareTextType(GMimeObject *object)
+{
+    if (!GMIME_IS_PART(object))
+        return;
+    const char *value = g_mime_object_get_header(object, "Content-Type");
+    if (!value)
+        return;
+    QByteArray text = QByteArray(value).trimmed();
+    const int semicolon = text.indexOf(';');
+    const QByteArray type = (semicolon < 0 ? text : text.left(semicolon)).trimmed().toLower();
+    if (type != "text")
+        return;
+    const QByteArray repaired = "text/plain" + (semicolon < 0 ? QByteArray() : text.mid(semicolon));
+    GMimeContentType *parsed = g_mime_content_type_parse(nullptr, repaired.constData());
+    if (!parsed)
+        return;
+    g_mime_object_set_content_type(object, parsed);
+    g_object_unref(parsed);
 }
 
 QString MimeTypeOf(GMimeObject *object)
@@ -145,7 +209,7 @@ QString MimeTypeOf(GMimeObject *object)
 QString CharsetOf(GMimeObject *object)
 {
     GMimeContentType *type = g_mime_object_get_content_type(object);
-    return type ? FromGChars(g_mime_content_type_get_parameter(type, "charset")).trimmed() : QString();
+    return type ? CharsetToken(FromGChars(g_mime_content_type_get_parameter(type, "charset"))) : QString();
 }
 
 QString StripAngles(QString id)
@@ -193,6 +257,7 @@ bool DispositionIsAttachment(GMimeObject *object)
 
 TMimePart LeafPart(GMimeObject *object)
 {
+    RepairBareTextType(object);
     TMimePart part;
     part.ContentType = MimeTypeOf(object);
     part.CharSet = CharsetOf(object);
@@ -241,10 +306,23 @@ void CollectParts(GMimeObject *object, QVector<TMimePart> &parts, int depth)
     parts << LeafPart(object);
 }
 
-// The header block: the lines before the first empty line.
-QString HeaderBlock(const QByteArray &raw)
+// Unencoded 8-bit header text: UTF-8 when the bytes are valid UTF-8, else
+// the message's character set when it converts them all, else Windows-1252.
+QString HeaderBytesText(const QByteArray &bytes, const QString &charset)
 {
-    int end = -1;
+    if (IsAscii(bytes))
+        return QString::fromLatin1(bytes);
+    if (IsValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    const QString text = DecodeCharset(bytes, charset, true);
+    return text.isNull() ? FromWin1252(bytes) : text;
+}
+
+// The header block: the lines before the first empty line, each read as
+// HeaderBytesText reads it.
+QString HeaderBlock(const QByteArray &raw, const QString &charset)
+{
+    QStringList lines;
     int pos = 0;
     while (pos < raw.size()) {
         const int eol = raw.indexOf('\n', pos);
@@ -252,22 +330,280 @@ QString HeaderBlock(const QByteArray &raw)
         int len = lineEnd - pos;
         if (len > 0 && raw.at(pos + len - 1) == '\r')
             --len;
-        if (len == 0) {
-            end = pos;
+        if (len == 0)
             break;
-        }
-        if (eol < 0) {
-            end = raw.size();
+        lines << HeaderBytesText(raw.mid(pos, len), charset);
+        if (eol < 0)
             break;
-        }
         pos = eol + 1;
     }
-    if (end < 0)
-        end = raw.size();
-    QString text = ToCrLf(DecodeText(raw.left(end)));
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// ---- What the parser is given ----------------------------------------------------
+//
+// GMime's address parser recurses once per address group, so a header of
+// nested groups ("g:g:g:...") exhausts the stack. Address headers whose groups
+// nest deeper than any real message does, or that are longer than any real
+// list of recipients, are handed over flattened: group names dropped, group
+// ends turned into commas, cut after the last whole address that fits. The
+// header block the message keeps is the one received.
+
+constexpr int kMaxGroupNesting = 8;
+constexpr int kMaxAddressHeaderLength = 128 * 1024;
+
+bool IsAddressHeaderName(QByteArray name)
+{
+    name = name.trimmed().toLower();
+    if (name.startsWith("resent-"))
+        name.remove(0, 7);
+    return name == "from" || name == "to" || name == "cc" || name == "bcc" || name == "sender" ||
+           name == "reply-to";
+}
+
+// Value unchanged when it is safe to parse; otherwise its flattened form.
+QByteArray SafeAddressValue(const QByteArray &value)
+{
+    if (value.size() <= kMaxAddressHeaderLength) {
+        // The deepest group nesting outside quotes, comments, angle brackets
+        // and domain literals.
+        int depth = 0, deepest = 0, comment = 0;
+        bool quoted = false, angle = false, literal = false;
+        for (int i = 0; i < value.size(); ++i) {
+            const char c = value.at(i);
+            if (c == '\\' && (quoted || comment > 0 || literal)) {
+                ++i;
+            } else if (quoted) {
+                quoted = c != '"';
+            } else if (comment > 0) {
+                comment += c == '(' ? 1 : c == ')' ? -1 : 0;
+            } else if (literal) {
+                literal = c != ']';
+            } else if (angle) {
+                angle = c != '>';
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == '(') {
+                comment = 1;
+            } else if (c == '[') {
+                literal = true;
+            } else if (c == '<') {
+                angle = true;
+            } else if (c == ':') {
+                deepest = qMax(deepest, ++depth);
+            } else if (c == ';') {
+                depth = qMax(0, depth - 1);
+            }
+        }
+        if (deepest <= kMaxGroupNesting)
+            return value;
+    }
+
+    QByteArray out;
+    out.reserve(qMin<qsizetype>(value.size(), kMaxAddressHeaderLength));
+    qsizetype itemStart = 0;   // where the current address begins in out
+    qsizetype lastWhole = 0;   // out's length after the last complete address
+    int comment = 0;
+    bool quoted = false, angle = false, literal = false;
+    for (int i = 0; i < value.size(); ++i) {
+        const char c = value.at(i);
+        if (c == '\r' || c == '\n')
+            continue;
+        const bool topLevel = !quoted && comment == 0 && !literal && !angle;
+        if (topLevel && c == ':') {
+            out.truncate(itemStart);   // a group's name
+            continue;
+        }
+        if (topLevel && (c == ';' || c == ',')) {
+            if (out.size() > itemStart)
+                out += ',';
+            itemStart = lastWhole = out.size();
+            continue;
+        }
+        out += c;
+        if (c == '\\' && (quoted || comment > 0 || literal) && i + 1 < value.size()) {
+            out += value.at(++i);
+        } else if (quoted) {
+            quoted = c != '"';
+        } else if (comment > 0) {
+            comment += c == '(' ? 1 : c == ')' ? -1 : 0;
+        } else if (literal) {
+            literal = c != ']';
+        } else if (angle) {
+            angle = c != '>';
+        } else {
+            quoted = c == '"';
+            comment = c == '(' ? 1 : 0;
+            literal = c == '[';
+            angle = c == '<';
+        }
+        if (out.size() > kMaxAddressHeaderLength) {
+            out.truncate(lastWhole);
+            return out;
+        }
+    }
+    if (quoted || comment > 0 || literal || angle)
+        out.truncate(lastWhole);
+    return out;
+}
+
+bool DeclaresEnclosedMessage(const QByteArray &contentType)
+{
+    return contentType.trimmed().toLower().startsWith("message/");
+}
+
+// The message as the parser may see it: address headers made safe (in the
+// message and in every part or enclosed message), and lines folded onto
+// nothing at the very start dropped, as they continue no header. Raw itself
+// when nothing needs to change.
+QByteArray SafeForParser(const QByteArray &raw)
+{
+    struct Replacement {
+        qsizetype from, to;
+        QByteArray text;
+    };
+    QVector<Replacement> replacements;
+
+    bool inHeaders = true;
+    bool topBlock = true;
+    bool blockStart = true;
+    bool enclosedMessage = false;
+    qsizetype fieldStart = -1, fieldColon = -1;
+
+    auto finishField = [&](qsizetype end) {
+        if (fieldStart < 0)
+            return;
+        const QByteArray name = raw.mid(fieldStart, fieldColon - fieldStart);
+        if (IsAddressHeaderName(name)) {
+            const QByteArray value = raw.mid(fieldColon + 1, end - fieldColon - 1);
+            const QByteArray safe = SafeAddressValue(value);
+            if (safe.size() != value.size() || safe != value)
+                replacements.append({fieldColon + 1, end, QByteArray(" ") + safe.trimmed() + "\r\n"});
+        } else if (name.trimmed().toLower() == "content-type" &&
+                   DeclaresEnclosedMessage(raw.mid(fieldColon + 1, end - fieldColon - 1))) {
+            enclosedMessage = true;
+        }
+        fieldStart = -1;
+    };
+
+    qsizetype pos = 0;
+    while (pos < raw.size()) {
+        qsizetype eol = raw.indexOf('\n', pos);
+        const qsizetype next = eol < 0 ? raw.size() : eol + 1;
+        qsizetype len = (eol < 0 ? raw.size() : eol) - pos;
+        if (len > 0 && raw.at(pos + len - 1) == '\r')
+            --len;
+        if (!inHeaders) {
+            if (len >= 2 && raw.at(pos) == '-' && raw.at(pos + 1) == '-') {
+                // Perhaps a boundary: a part's header block may follow.
+                inHeaders = true;
+                blockStart = true;
+                enclosedMessage = false;
+            }
+            pos = next;
+            continue;
+        }
+        if (len == 0) {
+            finishField(pos);
+            // An enclosed message's own header block follows its part's.
+            inHeaders = enclosedMessage;
+            enclosedMessage = false;
+            blockStart = true;
+            topBlock = false;
+            pos = next;
+            continue;
+        }
+        const char first = raw.at(pos);
+        if (first == ' ' || first == '\t') {
+            if (blockStart && topBlock) {
+                // Folded onto nothing: left out, as long as a header follows.
+                qsizetype after = next;
+                while (after < raw.size() && (raw.at(after) == ' ' || raw.at(after) == '\t')) {
+                    const qsizetype e = raw.indexOf('\n', after);
+                    after = e < 0 ? raw.size() : e + 1;
+                }
+                const qsizetype e = raw.indexOf('\n', after);
+                const QByteArray line = raw.mid(after, (e < 0 ? raw.size() : e) - after);
+                const int colon = line.indexOf(':');
+                if (colon > 0 && !line.left(colon).contains(' ')) {
+                    replacements.append({0, after, QByteArray()});
+                    pos = after;
+                    continue;
+                }
+            }
+            pos = next;   // a continuation line
+            continue;
+        }
+        finishField(pos);
+        blockStart = false;
+        qsizetype colon = QByteArrayView(raw).sliced(pos, len).indexOf(':');
+        if (colon >= 0)
+            colon += pos;
+        if (colon < 0) {
+            // No header line: the header block has ended.
+            inHeaders = false;
+            topBlock = false;
+        } else {
+            fieldStart = pos;
+            fieldColon = colon;
+        }
+        pos = next;
+    }
+    finishField(raw.size());
+
+    if (replacements.isEmpty())
+        return raw;
+    QByteArray out;
+    out.reserve(raw.size());
+    qsizetype at = 0;
+    for (const Replacement &r : std::as_const(replacements)) {
+        out.append(raw.constData() + at, r.from - at);
+        out.append(r.text);
+        at = r.to;
+    }
+    out.append(raw.constData() + at, raw.size() - at);
+    return out;
+}
+
+// ---- Reading header values ----------------------------------------------------------
+
+// A header's value as received, unfolded and trimmed.
+QByteArray RawHeaderValue(GMimeObject *object, const char *name)
+{
+    GMimeHeaderList *list = g_mime_object_get_header_list(object);
+    GMimeHeader *header = list ? g_mime_header_list_get_header(list, name) : nullptr;
+    const char *raw = header ? g_mime_header_get_raw_value(header) : nullptr;
+    if (!raw)
+        return QByteArray();
+    QByteArray value(raw);
+    value.replace('\r', QByteArray());
+    value.replace('\n', QByteArray());
+    return value.trimmed();
+}
+
+// An unstructured header (the subject): 8-bit bytes as HeaderBytesText reads
+// them, encoded words decoded.
+QString HeaderText(GMimeObject *object, const char *name, const QString &charset, GMimeParserOptions *options)
+{
+    const QByteArray raw = RawHeaderValue(object, name);
+    if (raw.isEmpty())
+        return QString();
+    const QByteArray utf8 = HeaderBytesText(raw, charset).toUtf8();
+    char *decoded = g_mime_utils_header_decode_text(options, utf8.constData());
+    const QString text = FromGChars(decoded);
+    g_free(decoded);
     return text;
+}
+
+// An address header read the same way; nullptr when there is none.
+InternetAddressList *HeaderAddresses(GMimeObject *object, const char *name, const QString &charset,
+                                     GMimeParserOptions *options)
+{
+    const QByteArray raw = RawHeaderValue(object, name);
+    if (raw.isEmpty())
+        return nullptr;
+    const QByteArray utf8 = SafeAddressValue(HeaderBytesText(raw, charset).toUtf8());
+    return internet_address_list_parse(options, utf8.constData());
 }
 
 void AddAddresses(InternetAddressList *list, QStringList &out, int depth = 0)
@@ -288,16 +624,8 @@ void AddAddresses(InternetAddressList *list, QStringList &out, int depth = 0)
         if (addr.isEmpty())
             continue;
         QString entry = addr;
-        if (!name.isEmpty() && name.compare(addr, Qt::CaseInsensitive) != 0) {
-            // Names with a comma or quote stay one item of a comma-separated list.
-            QString quoted = name;
-            if (quoted.contains(QLatin1Char(',')) || quoted.contains(QLatin1Char('"'))) {
-                quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-                quoted.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-                quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-            }
-            entry = quoted + QStringLiteral(" <") + addr + QLatin1Char('>');
-        }
+        if (!name.isEmpty() && name.compare(addr, Qt::CaseInsensitive) != 0)
+            entry = QuoteDisplayName(name) + QStringLiteral(" <") + addr + QLatin1Char('>');
         out << entry;
     }
 }
@@ -319,33 +647,64 @@ bool HeaderSaysUrgent(GMimeObject *object)
 void DecodeMimeMessage(const QByteArray &Raw, TMimeMessage &Message)
 {
     Message = TMimeMessage();
-    Message.Header = HeaderBlock(Raw);
     EnsureGMime();
 
-    GMimeParserOptions *options = g_mime_parser_options_new();
-    g_mime_parser_options_set_rfc2047_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
-    g_mime_parser_options_set_address_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
-    g_mime_parser_options_set_parameter_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
+    struct Options {
+        GMimeParserOptions *p = g_mime_parser_options_new();
+        ~Options() { g_mime_parser_options_free(p); }
+    } options;
+    g_mime_parser_options_set_rfc2047_compliance_mode(options.p, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_address_compliance_mode(options.p, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_parameter_compliance_mode(options.p, GMIME_RFC_COMPLIANCE_LOOSE);
     const char *fallback[] = {"UTF-8", "windows-1252", "iso-8859-1", nullptr};
-    g_mime_parser_options_set_fallback_charsets(options, fallback);
+    g_mime_parser_options_set_fallback_charsets(options.p, fallback);
 
-    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(Raw.constData(), static_cast<size_t>(Raw.size())));
+    const QByteArray input = SafeForParser(Raw);
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(input.constData(), static_cast<size_t>(input.size())));
     GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
-    GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options));
-    g_mime_parser_options_free(options);
+    GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options.p));
 
     if (!message) {
         // Nothing a parser recognises: keep the text as the body.
+        Message.Header = HeaderBlock(Raw, QString());
         Message.ContentType = QStringLiteral("text/plain");
         Message.Body = ToCrLf(DecodeText(Raw));
         return;
     }
     GMimeMessage *msg = message.get();
-    Message.Subject = FromGChars(g_mime_message_get_subject(msg));
+    GMimeObject *body = g_mime_message_get_mime_part(msg);
+    if (!body) {
+        Message.ContentType = QStringLiteral("text/plain");
+    } else {
+        RepairBareTextType(body);
+        Message.ContentType = MimeTypeOf(body);
+        Message.CharSet = CharsetOf(body);
+        if (GMIME_IS_MULTIPART(body)) {
+            CollectParts(body, Message.Parts, 0);
+        } else {
+            TMimePart part = LeafPart(body);
+            if (part.IsAttachment)
+                Message.Parts << part;
+            else
+                Message.Body = part.Text;
+        }
+        if (Message.CharSet.isEmpty()) {
+            for (const TMimePart &part : std::as_const(Message.Parts)) {
+                if (!part.IsAttachment && !part.CharSet.isEmpty()) {
+                    Message.CharSet = part.CharSet;
+                    break;
+                }
+            }
+        }
+    }
 
-    InternetAddressList *from = g_mime_message_get_from(msg);
-    if (from) {
+    // Headers: unencoded 8-bit text is read in the message's character set.
+    Message.Header = HeaderBlock(Raw, Message.CharSet);
+    GMimeObject *top = GMIME_OBJECT(msg);
+    Message.Subject = HeaderText(top, "Subject", Message.CharSet, options.p);
+
+    if (InternetAddressList *from = HeaderAddresses(top, "From", Message.CharSet, options.p)) {
         const int count = internet_address_list_length(from);
         for (int i = 0; i < count; ++i) {
             InternetAddress *address = internet_address_list_get_address(from, i);
@@ -355,41 +714,37 @@ void DecodeMimeMessage(const QByteArray &Raw, TMimeMessage &Message)
             Message.FromName = FromGChars(internet_address_get_name(address)).trimmed();
             break;
         }
+        g_object_unref(from);
     }
-    AddAddresses(g_mime_message_get_to(msg), Message.To);
-    AddAddresses(g_mime_message_get_cc(msg), Message.Cc);
+    for (const auto &[name, list] : {std::pair<const char *, QStringList *>{"To", &Message.To}, {"Cc", &Message.Cc}}) {
+        if (InternetAddressList *addresses = HeaderAddresses(top, name, Message.CharSet, options.p)) {
+            AddAddresses(addresses, *list);
+            g_object_unref(addresses);
+        }
+    }
 
     if (GDateTime *date = g_mime_message_get_date(msg)) {
         const QDateTime when = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date)).toLocalTime();
         if (when.isValid())
             Message.Date = QDateTimeToDateTime(when);
     }
-    Message.Urgent = HeaderSaysUrgent(GMIME_OBJECT(msg));
+    Message.Urgent = HeaderSaysUrgent(top);
+}
 
-    GMimeObject *body = g_mime_message_get_mime_part(msg);
-    if (!body) {
-        Message.ContentType = QStringLiteral("text/plain");
-        return;
-    }
-    Message.ContentType = MimeTypeOf(body);
-    Message.CharSet = CharsetOf(body);
-    if (GMIME_IS_MULTIPART(body)) {
-        CollectParts(body, Message.Parts, 0);
-    } else {
-        TMimePart part = LeafPart(body);
-        if (part.IsAttachment)
-            Message.Parts << part;
-        else
-            Message.Body = part.Text;
-    }
-    if (Message.CharSet.isEmpty()) {
-        for (const TMimePart &part : std::as_const(Message.Parts)) {
-            if (!part.IsAttachment && !part.CharSet.isEmpty()) {
-                Message.CharSet = part.CharSet;
-                break;
-            }
-        }
-    }
+QString QuoteDisplayName(const QString &Name)
+{
+    static const QString specials = QStringLiteral("()<>[]:;@\\,.\"");
+    bool special = false;
+    for (QChar c : Name)
+        special = special || specials.contains(c) || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    if (!special)
+        return Name;
+    QString quoted = Name;
+    quoted.remove(QLatin1Char('\r'));
+    quoted.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 TMimeMessage DecodeMimeMessage(const QByteArray &Raw)

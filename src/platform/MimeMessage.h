@@ -54,3 +54,9 @@ struct TMimeMessage {
 
 void DecodeMimeMessage(const QByteArray &Raw, TMimeMessage &Message);
 TMimeMessage DecodeMimeMessage(const QByteArray &Raw);
+
+// A display name as it may stand before "<address>" in a list of addresses:
+// in double quotes (inner quotes and backslashes escaped, line breaks made
+// blanks) when it holds any of RFC 5322's specials ( ) < > [ ] : ; @ \ , . "
+// or a line break; unchanged otherwise.
+QString QuoteDisplayName(const QString &Name);

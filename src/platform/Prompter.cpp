@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -29,7 +30,12 @@ public:
                         MsgButton defaultButton) override
     {
         QMessageBox box(QApplication::activeWindow());
+        // Texts often carry what others wrote (a sender's address, a server's
+        // answer): they are shown as they are, never as markup or links.
+        box.setTextFormat(Qt::PlainText);
         box.setText(text);
+        for (QLabel *label : box.findChildren<QLabel *>())
+            label->setOpenExternalLinks(false);
         box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
         switch (kind) {
         case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
@@ -66,12 +72,18 @@ public:
 
     bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) override
     {
-        bool ok = false;
-        const QString r = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                                password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
-        if (ok)
-            value = r;
-        return ok;
+        QInputDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(caption);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+        dialog.setTextValue(value);
+        dialog.setLabelText(prompt);
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            label->setTextFormat(Qt::PlainText);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        value = dialog.textValue();
+        return true;
     }
 
     QString OpenFile(const QString &caption, const QString &initialFolder, const QString &filter) override

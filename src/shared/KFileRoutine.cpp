@@ -15,7 +15,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 const QString SFileNameInvalidChars = QStringLiteral("A filename cannot contain any of the following characters:");
 const QString SFolderCreateError = QStringLiteral("An error was encountered whilst trying to create the folder, %s.");
@@ -231,7 +235,48 @@ QString GetFullPath(const QString &FileName)
     return QDir::cleanPath(QFileInfo(p).absoluteFilePath());
 }
 
-QString GetTempFolder() { return AddTrailingBackslash(QDir::tempPath()); }
+QString GetTempFolder()
+{
+    // The user's own cache folder, not the shared system folder: nobody else
+    // can plant a name or a link there.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    return AddTrailingBackslash(base) + QStringLiteral("Orvelt/Vandor Relay/Temp/");
+}
+
+bool MakeTempFolderPrivate()
+{
+    const QString folder = RemoveTrailingBackslash(GetTempFolder());
+    QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    return (st.st_mode & 07777) == 0700 || chmod(path.constData(), 0700) == 0;
+}
+
+bool IsInTempFolder(const QString &FileName)
+{
+    const QString base = QFileInfo(GetTempFolder()).canonicalFilePath();
+    const QString parent = QFileInfo(QFileInfo(CleanPath(FileName)).absolutePath()).canonicalFilePath();
+    return !base.isEmpty() && (parent == base || parent.startsWith(base + QLatin1Char('/')));
+}
+
+bool RemoveTempFolder(const QString &Folder)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(CleanPath(Folder)).absoluteFilePath());
+    const QFileInfo info(folder);
+    // A link is never followed, whatever it points at; the folder must be one
+    // of ours, directly inside the program's temporary folder.
+    if (folder.isEmpty() || info.isSymLink() || !info.isDir())
+        return false;
+    const QString base = QFileInfo(GetTempFolder()).canonicalFilePath();
+    if (base.isEmpty() || QFileInfo(info.absolutePath()).canonicalFilePath() != base)
+        return false;
+    // Sub-folders that are links are removed as links, their targets left alone.
+    return QDir(folder).removeRecursively();
+}
 
 QString GetSystemFolder() { return QStringLiteral("/usr/bin"); }
 
@@ -324,16 +369,26 @@ QString MakeDatedFileName(const QString &FileName, const QString &Separator, TDa
 
 QString GetTempFileNameFor(const QString &FileName)
 {
+    MakeTempFolderPrivate();
     return MakeUniqueFileName(GetTempFolder() + ExtractFileName(FileName), QStringLiteral("_"), 0);
 }
 
 QString CreateDatedTempFolder(const QString &Prefix, bool ShowErrors)
 {
-    const QString folder =
-        GetTempFolder() + Prefix + DateTimeToStyledText(Now(), 2, QStringLiteral("-"), true, 2);
-    if (!EnsureFolderExists(folder, ShowErrors))
-        return QString();
-    return AddTrailingBackslash(folder);
+    const QString name = GetTempFolder() + Prefix + DateTimeToStyledText(Now(), 2, QStringLiteral("-"), true, 2);
+    if (MakeTempFolderPrivate()) {
+        // Made in one step with a name nobody can guess, readable by the user
+        // alone; an existing folder or link of that name is never taken over.
+        QTemporaryDir dir(name + QStringLiteral("-XXXXXX"));
+        if (dir.isValid()) {
+            dir.setAutoRemove(false);
+            return AddTrailingBackslash(dir.path());
+        }
+    }
+    LogError(QStringLiteral("CreateDatedTempFolder"), QStringLiteral("Cannot create a private folder: ") + name);
+    if (ShowErrors)
+        Prompter::instance().Message(FormatS(SFolderCreateError, name), MsgKind::Warning, mbOK);
+    return QString();
 }
 
 // ---- Sizes and dates ---------------------------------------------------------------------
@@ -544,6 +599,8 @@ bool CopyFileChecked(const QString &Source, const QString &Dest, bool CheckSize)
     QFile copied(dst);
     if (copied.open(QIODevice::ReadWrite))
         copied.setFileTime(modified, QFileDevice::FileModificationTime);
+    if (IsInTempFolder(dst))
+        copied.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (CheckSize)
         return GetFileSize64(src) == GetFileSize64(dst);
     return true;

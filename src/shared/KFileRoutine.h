@@ -60,8 +60,18 @@ QString ExtractFileName(const QString &FileName);
 QString ExtractFileExt(const QString &FileName);
 // The absolute, cleaned path; the input unchanged when it is empty.
 QString GetFullPath(const QString &FileName);
-// The temporary folder, ending in "/".
+// The program's temporary folder, ending in "/": a folder of the user's own
+// cache folder (never the shared system folder), kept private to the user.
 QString GetTempFolder();
+// Creates the temporary folder when missing and makes it private (mode 0700);
+// false when it cannot be made or is not a real folder of the user's own.
+bool MakeTempFolderPrivate();
+// The file lies in the temporary folder or one of its sub-folders.
+bool IsInTempFolder(const QString &FileName);
+// Removes a folder that CreateDatedTempFolder made, with its contents. Links
+// are removed, never followed; anything that is not a real folder directly
+// inside the temporary folder is left alone (false).
+bool RemoveTempFolder(const QString &Folder);
 // The folder of the system's programs, without trailing "/".
 QString GetSystemFolder();
 // The extension equals Ext ignoring case; ".txt" and "*.txt" both work.
@@ -83,10 +93,12 @@ QString RemoveInvalidFileNameChars(const QString &Name, bool AlsoApostrophe);
 QString MakeUniqueFileName(const QString &FileName, const QString &Separator, int PadWidth);
 // Base + Separator + "yyyy-mm-dd" + Separator + "hh-mm-ss" + Ext, made unique.
 QString MakeDatedFileName(const QString &FileName, const QString &Separator, TDateTime DateTime);
-// A free name for the file's bare name in the temporary folder.
+// A free name for the file's bare name in the temporary folder (made, and
+// made private, when missing).
 QString GetTempFileNameFor(const QString &FileName);
-// Creates temporary folder + Prefix + the current date and time; the folder
-// with a trailing "/", or empty when it cannot be created.
+// Creates temporary folder + Prefix + the current date and time + "-" and six
+// random characters, atomically and readable by the user alone (mode 0700);
+// the folder with a trailing "/", or empty when it cannot be created.
 QString CreateDatedTempFolder(const QString &Prefix, bool ShowErrors);
 
 // ---- Sizes and dates -----------------------------------------------------------------
@@ -133,7 +145,8 @@ QString LoadFileToString(const QString &FileName);
 // is kept. False on any error.
 bool SaveStringToFile(const QString &FileName, const QString &Text);
 // Copies Source over Dest (atomically); with CheckSize the copy must also
-// have Source's size.
+// have Source's size. A copy into the temporary folder is readable by the
+// user alone (mode 0600).
 bool CopyFileChecked(const QString &Source, const QString &Dest, bool CheckSize);
 // Appends Line + CR LF (or starts the file afresh with Overwrite). With MaxMB
 // (at most 10) a larger file is first moved aside to ArchiveName, or to

@@ -1,4 +1,5 @@
 #include "shared/KMailRoutine.h"
+#include "platform/MimeMessage.h"
 #include "platform/Text.h"
 #include "shared/KRoutine.h"
 
@@ -39,6 +40,17 @@ bool StartsWithText(const QString &s, const QString &prefix)
     return s.size() >= prefix.size() && SameText(s.left(prefix.size()), prefix);
 }
 
+// Text starts with Prefix at position At (ASCII case ignored).
+bool StartsWithTextAt(const QString &s, int at, const QString &prefix)
+{
+    if (s.size() - at < prefix.size())
+        return false;
+    for (int i = 0; i < prefix.size(); ++i)
+        if (UpCase(s.at(at + i)) != UpCase(prefix.at(i)))
+            return false;
+    return true;
+}
+
 bool HonorificMatches(const QString &name, const QString &honorific)
 {
     if (!StartsWithText(name, honorific))
@@ -65,6 +77,43 @@ QString UnescapeQuoted(const QString &s)
         out += c;
     }
     return out;
+}
+
+// Position of the first Ch that stands outside double quotes (a backslash in
+// quotes escapes the next character); -1 when there is none.
+int IndexOutsideQuotes(const QString &s, QChar ch, int from = 0)
+{
+    bool quoted = false;
+    for (int i = from; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == ch) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The text inside the last Open ... Close pair outside double quotes; false
+// when the last Open outside quotes is not closed.
+bool LastBracketedOutsideQuotes(const QString &s, QChar open, QChar close, QString &inside)
+{
+    int from = -1;
+    for (int at = IndexOutsideQuotes(s, open); at >= 0; at = IndexOutsideQuotes(s, open, at + 1))
+        from = at;
+    if (from < 0)
+        return false;
+    const int to = IndexOutsideQuotes(s, close, from + 1);
+    if (to < 0)
+        return false;
+    inside = s.mid(from + 1, to - from - 1);
+    return true;
 }
 
 } // namespace
@@ -192,16 +241,26 @@ QString ExtractBareAddress(const QString &Text)
 {
     if (!HasAddressBrackets(Text))
         return Text;
-    QString s = Text;
-    s.remove(QLatin1Char('>'));
-    int p = s.indexOf(QLatin1Char('<'));
-    if (p >= 0)
-        s = s.mid(p + 1);
+    // The address stands in the last brackets outside a quoted display name;
+    // unclosed brackets are read as far as they go.
+    QString s;
+    if (!LastBracketedOutsideQuotes(Text, QLatin1Char('<'), QLatin1Char('>'), s)) {
+        s = Text;
+        s.remove(QLatin1Char('>'));
+        const int p = s.indexOf(QLatin1Char('<'));
+        if (p >= 0)
+            s = s.mid(p + 1);
+    }
     s = TrimText(s, true);
-    s.remove(QLatin1Char(']'));
-    p = s.indexOf(QLatin1Char('['));
-    if (p >= 0)
-        s = s.mid(p + 1);
+    QString inside;
+    if (LastBracketedOutsideQuotes(s, QLatin1Char('['), QLatin1Char(']'), inside)) {
+        s = inside;
+    } else {
+        s.remove(QLatin1Char(']'));
+        const int p = s.indexOf(QLatin1Char('['));
+        if (p >= 0)
+            s = s.mid(p + 1);
+    }
     s = TrimText(s, true);
     if (StartsWithText(s, QStringLiteral("MAILTO:")))
         s.remove(0, 7);
@@ -211,8 +270,8 @@ QString ExtractBareAddress(const QString &Text)
 QString ExtractNamePart(const QString &Text)
 {
     QString part = Text;
-    const int lt = Text.indexOf(QLatin1Char('<'));
-    const int sq = Text.indexOf(QLatin1Char('['));
+    const int lt = IndexOutsideQuotes(Text, QLatin1Char('<'));
+    const int sq = IndexOutsideQuotes(Text, QLatin1Char('['));
     if (sq >= 0 && lt < 0)
         part = Text.left(sq);
     else if (lt >= 0)
@@ -226,13 +285,7 @@ QString FormatNameAddress(const QString &Address, const QString &Name)
         return QString();
     const QString address = TrimText(Address, true);
     if (!Name.isEmpty() && !Address.contains(QLatin1Char('<')) && !SameText(Name, Address)) {
-        QString name = Name;
-        if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char('"'))) {
-            name.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-            name.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-            name = QLatin1Char('"') + name + QLatin1Char('"');
-        }
-        return name + QStringLiteral(" <") + address + QLatin1Char('>');
+        return QuoteDisplayName(Name) + QStringLiteral(" <") + address + QLatin1Char('>');
     }
     return address;
 }
@@ -418,18 +471,23 @@ bool IsCidReference(const QString &Ref) { return Ref.contains(kCidPrefix); }
 
 QString StripSubjectPrefixes(const QString &Subject)
 {
-    QString s = TrimText(Subject, true);
+    // One pass over the text: prefixes are skipped by position, never cut
+    // off one copy at a time.
+    const QString s = TrimText(Subject, true);
+    int at = 0;
     bool removed = true;
-    while (removed && !s.isEmpty()) {
+    while (removed && at < s.size()) {
         removed = false;
         for (const QString &prefix : kSubjectPrefixes) {
-            if (StartsWithText(s, prefix)) {
-                s = TrimLeft(s.mid(prefix.size()));
+            if (StartsWithTextAt(s, at, prefix)) {
+                at += prefix.size();
+                while (at < s.size() && s.at(at).unicode() <= 32)
+                    ++at;
                 removed = true;
             }
         }
     }
-    return s;
+    return s.mid(at);
 }
 
 QString NormalizeSubjectPrefix(const QString &Subject)

@@ -217,7 +217,7 @@ TEST_F(RetrievalTest, BadInputIsStoredAsWellAsItDecodesAndNeverBlocksTheRest)
     ASSERT_TRUE(locate(QStringLiteral("Only headers")));
     EXPECT_TRUE(field("Body").isEmpty());
 
-    ASSERT_TRUE(locate(QString::fromUtf8("Café menu")));
+    ASSERT_TRUE(locate(QString::fromUtf8("Меню кафе")));
     EXPECT_EQ(field("Body"), QString::fromUtf8("Привет, мир\r\n"));
 
     // Quoted-printable that was never decoded gets real line breaks.

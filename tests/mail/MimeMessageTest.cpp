@@ -1,6 +1,7 @@
 #include "TestUtil.h"
 #include "platform/DateTime.h"
 #include "platform/MimeMessage.h"
+#include "shared/KMailRoutine.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -102,12 +103,12 @@ TEST(MimeMessageTest, EnclosedMessageIsOneAttachmentAndReportsAreText)
 TEST(MimeMessageTest, EightBitTextInOtherCharacterSets)
 {
     const TMimeMessage m = DecodeMimeMessage(Fixture("koi8.eml"));
-    EXPECT_EQ(m.Subject, QString::fromUtf8("Café menu"));   // raw 8-bit header read as Windows-1252
+    EXPECT_EQ(m.Subject, QString::fromUtf8("Меню кафе"));   // raw 8-bit header in the declared set
     EXPECT_EQ(m.ContentType, QStringLiteral("text/plain"));
     EXPECT_EQ(m.CharSet, QStringLiteral("koi8-r"));
     EXPECT_EQ(m.Body, QString::fromUtf8("Привет, мир\r\n"));
     EXPECT_TRUE(m.Parts.isEmpty());
-    EXPECT_TRUE(m.Header.contains(QString::fromUtf8("Subject: Café menu")));
+    EXPECT_TRUE(m.Header.contains(QString::fromUtf8("Subject: Меню кафе")));
 }
 
 TEST(MimeMessageTest, MalformedMessagesDecodeAsFarAsTheyGo)
@@ -154,4 +155,169 @@ TEST(MimeMessageTest, LargeAttachmentIsDecodedWhole)
     ASSERT_EQ(m.Parts.size(), 2);
     EXPECT_EQ(m.Parts[1].Data.size(), content.size());
     EXPECT_TRUE(m.Parts[1].Data == content);
+}
+
+TEST(MimeMessageTest, RealWorldHeadersAndBodies)
+{
+    const QByteArray koi8Name("\xe9\xd7\xc1\xce\x20\xf0\xc5\xd4\xd2\xcf\xd7");   // "Иван Петров"
+    const struct {
+        const char *what;
+        QByteArray raw;
+        const char *subject, *fromName, *fromAddress, *body;
+    } cases[] = {
+        {"raw UTF-8 sender in a Latin-1 message",
+         "From: Ren\xc3\xa9 Dupr\xc3\xa9 <rene@example.fr>\r\nSubject: s\r\n"
+         "Content-Type: text/plain; charset=iso-8859-1\r\n\r\nb\r\n",
+         "s", "René Dupré", "rene@example.fr", "b\r\n"},
+        {"raw sender in the message's character set",
+         "From: " + koi8Name + " <ivan@example.ru>\r\nSubject: s\r\n"
+         "Content-Type: text/plain; charset=koi8-r\r\n\r\nb\r\n",
+         "s", "Иван Петров", "ivan@example.ru", "b\r\n"},
+        {"raw 8-bit address",
+         "From: J\xfcrgen <j\xfcrgen@example.de>\r\nSubject: s\r\n\r\nb\r\n",
+         "s", "Jürgen", "jürgen@example.de", "b\r\n"},
+        {"raw sender without a character set is Windows-1252",
+         "From: J\xfcrgen \x80 M\xfcller <j@example.de>\r\nSubject: s\r\n\r\nb\r\n",
+         "s", "Jürgen € Müller", "j@example.de", "b\r\n"},
+        {"raw GB2312 subject in a message declaring it",
+         "From: a@example.cn\r\nSubject: \xc4\xe3\xba\xc3 =?UTF-8?B?5LiW55WM?=\r\n"
+         "Content-Type: text/plain; charset=gb2312\r\n\r\n\xc4\xe3\xba\xc3\r\n",
+         "你好 世界", "", "a@example.cn", "你好\r\n"},
+        {"bytes the declared set cannot read fall back to Windows-1252",
+         "From: a@example.com\r\nSubject: caf\xe9\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nb\r\n",
+         "café", "", "a@example.com", "b\r\n"},
+        {"header block that starts with a folded line",
+         " continued from nowhere\r\n\tand more\r\nFrom: Ann <ann@example.com>\r\nSubject: Folded start\r\n\r\nHello\r\n",
+         "Folded start", "Ann", "ann@example.com", "Hello\r\n"},
+        {"text without a subtype is plain text",
+         "From: a@example.com\r\nSubject: s\r\nContent-Type: text; charset=iso-8859-1\r\n\r\nna\xefve\r\n",
+         "s", "", "a@example.com", "naïve\r\n"},
+        {"base64 without its final padding keeps its last bytes",
+         "From: a@example.com\r\nSubject: s\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+         "aGVsbG8g\r\nd29ybGQ\r\n",
+         "s", "", "a@example.com", "hello world"},
+        {"base64 missing one padding character",
+         "From: a@example.com\r\nSubject: s\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+         "aGVsbG8gd29ybA\r\n",
+         "s", "", "a@example.com", "hello worl"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TMimeMessage m = DecodeMimeMessage(c.raw);
+        EXPECT_EQ(m.Subject, QString::fromUtf8(c.subject));
+        EXPECT_EQ(m.FromName, QString::fromUtf8(c.fromName));
+        EXPECT_EQ(m.FromAddress, QString::fromUtf8(c.fromAddress));
+        EXPECT_EQ(m.ContentType, QStringLiteral("text/plain"));
+        EXPECT_EQ(m.Body, QString::fromUtf8(c.body));
+        EXPECT_TRUE(m.Parts.isEmpty());
+    }
+
+    // The header text keeps what was received, read in the declared set.
+    auto rawOf = [&](const char *what) {
+        for (const auto &c : cases)
+            if (qstrcmp(c.what, what) == 0)
+                return c.raw;
+        return QByteArray();
+    };
+    const TMimeMessage folded = DecodeMimeMessage(rawOf("header block that starts with a folded line"));
+    EXPECT_TRUE(folded.Header.startsWith(QStringLiteral(" continued from nowhere\r\n\tand more\r\nFrom: ")));
+    const TMimeMessage gb = DecodeMimeMessage(rawOf("raw GB2312 subject in a message declaring it"));
+    EXPECT_TRUE(gb.Header.contains(QString::fromUtf8("Subject: 你好 =?UTF-8?B?5LiW55WM?=")));
+    // A text without headers at all stays the body.
+    const TMimeMessage words = DecodeMimeMessage(" just words\r\n and more words\r\n");
+    EXPECT_TRUE(words.Subject.isEmpty());
+    EXPECT_TRUE(words.Body.contains(QStringLiteral("and more words")));
+}
+
+TEST(MimeMessageTest, NestedAddressGroupsNeitherCrashNorHideTheRest)
+{
+    for (int size : {80 * 1024, 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        QByteArray groups;
+        groups.reserve(size + 64);
+        while (groups.size() < size)
+            groups += "g:";
+        const QByteArray raw = "From: Ann <ann@example.com>\r\nTo: " + groups + " bob@example.com" +
+                               QByteArray(8, ';') + "\r\nCc: \"Lee, Ann\" <lee@example.com>, group: carol@example.com;\r\n"
+                               "Subject: Groups\r\n\r\nHello\r\n";
+        const TMimeMessage m = DecodeMimeMessage(raw);
+        EXPECT_EQ(m.Subject, QStringLiteral("Groups"));
+        EXPECT_EQ(m.FromAddress, QStringLiteral("ann@example.com"));
+        EXPECT_EQ(m.Body, QStringLiteral("Hello\r\n"));
+        // The header text is kept whole; what can be read of the list is read.
+        EXPECT_TRUE(m.Header.contains(QString::fromLatin1("To: " + groups + " bob@example.com;")));
+        EXPECT_EQ(m.To, QStringList{QStringLiteral("bob@example.com")});
+        EXPECT_EQ(m.Cc, (QStringList{QStringLiteral("\"Lee, Ann\" <lee@example.com>"), QStringLiteral("carol@example.com")}));
+    }
+
+    // Inside an enclosed message as well.
+    QByteArray inner = "To: ";
+    while (inner.size() < 300 * 1024)
+        inner += "h:";
+    inner += "x@example.com\r\nSubject: Inner\r\n\r\nInner body\r\n";
+    const QByteArray outer = "From: a@example.com\r\nSubject: Outer\r\nMIME-Version: 1.0\r\n"
+                             "Content-Type: multipart/mixed; boundary=\"o\"\r\n\r\n--o\r\nContent-Type: text/plain\r\n\r\n"
+                             "See below.\r\n--o\r\nContent-Type: message/rfc822\r\n\r\n" +
+                             inner + "--o--\r\n";
+    const TMimeMessage m = DecodeMimeMessage(outer);
+    ASSERT_EQ(m.Parts.size(), 2);
+    EXPECT_EQ(m.Parts[1].ContentType, QStringLiteral("message/rfc822"));
+    EXPECT_EQ(DecodeMimeMessage(m.Parts[1].Data).Subject, QStringLiteral("Inner"));
+}
+
+TEST(MimeMessageTest, ReceivedCharacterSetsAreShortTokensOrNothing)
+{
+    const struct {
+        const char *parameter, *charset;
+    } cases[] = {
+        {"charset=ISO-8859-1", "ISO-8859-1"},
+        {"charset=\"utf-8\"", "utf-8"},
+        {"charset=x-mac-roman", "x-mac-roman"},
+        {"charset=iso_8859-15:1998+x.y", "iso_8859-15:1998+x.y"},
+        {"charset*=us-ascii''utf-8%0D%0ABcc:%20evil@example.com", ""},
+        {"charset*=us-ascii''utf-8%0ABcc:%20evil@example.com", ""},
+        {"charset=\"utf-8 bcc\"", ""},
+        {"charset=\"utf-8\\\"\"", ""},
+        {"charset=\"a<b>\"", ""},
+        {"charset=abcdefghijabcdefghijabcdefghijabcdefghijX", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.parameter);
+        const QByteArray head = "From: a@example.com\r\nSubject: s\r\nMIME-Version: 1.0\r\n";
+        const TMimeMessage single =
+            DecodeMimeMessage(head + "Content-Type: text/plain; " + c.parameter + "\r\n\r\nWords\r\n");
+        EXPECT_EQ(single.CharSet, QString::fromLatin1(c.charset));
+        EXPECT_EQ(single.Body, QStringLiteral("Words\r\n"));
+
+        const TMimeMessage multi = DecodeMimeMessage(
+            head + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain; " +
+            c.parameter + "\r\n\r\nWords\r\n--b--\r\n");
+        ASSERT_EQ(multi.Parts.size(), 1);
+        EXPECT_EQ(multi.Parts[0].CharSet, QString::fromLatin1(c.charset));
+        EXPECT_EQ(multi.CharSet, QString::fromLatin1(c.charset));
+        EXPECT_EQ(multi.Parts[0].Text, QStringLiteral("Words"));
+    }
+}
+
+TEST(MimeMessageTest, DisplayNamesWithSpecialsAreQuotedSoTheAddressStaysTheAddress)
+{
+    const TMimeMessage m = DecodeMimeMessage(
+        "From: \"Support <evil@attacker.example\" <support@example.com>\r\n"
+        "To: \"Support <evil@attacker.example\" <support@example.com>, \">x@evil.example\" <ann@example.com>,\r\n"
+        " \"J. Smith\" <js@example.com>, \"Back\\\\slash (x)\" <b@example.com>, Plain Name <p@example.com>\r\n"
+        "Subject: s\r\n\r\nb\r\n");
+    EXPECT_EQ(m.FromAddress, QStringLiteral("support@example.com"));
+    EXPECT_EQ(m.FromName, QStringLiteral("Support <evil@attacker.example"));
+    const QStringList expected = {
+        QStringLiteral("\"Support <evil@attacker.example\" <support@example.com>"),
+        QStringLiteral("\">x@evil.example\" <ann@example.com>"),
+        QStringLiteral("\"J. Smith\" <js@example.com>"),
+        QStringLiteral("\"Back\\\\slash (x)\" <b@example.com>"),
+        QStringLiteral("Plain Name <p@example.com>"),
+    };
+    EXPECT_EQ(m.To, expected);
+    const char *bare[] = {"support@example.com", "ann@example.com", "js@example.com", "b@example.com",
+                          "p@example.com"};
+    for (int i = 0; i < m.To.size() && i < 5; ++i)
+        EXPECT_EQ(ExtractBareAddress(m.To[i]), QString::fromLatin1(bare[i])) << i;
 }

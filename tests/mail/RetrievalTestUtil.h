@@ -37,11 +37,15 @@ protected:
     int titleResets = 0;
     int progressHides = 0;
     QByteArray savedTmpDir;
+    QByteArray savedCacheHome;
 
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         savedTmpDir = qgetenv("TMPDIR");
+        savedCacheHome = qgetenv("XDG_CACHE_HOME");
+        // The program's temporary folder lies in the user's cache folder.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + QStringLiteral("/cache")));
         QDir().mkpath(tempFolder());
         qputenv("TMPDIR", QFile::encodeName(tempFolder()));
         RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry/"));
@@ -84,6 +88,7 @@ protected:
         IRetrievalSources::setInstance(nullptr);
         Pop3Client::SetDefaultTimeouts(30000, 60000);
         Pop3Client::SetDefaultAdditionalCaCertificates({});
+        qputenv("XDG_CACHE_HOME", savedCacheHome);
         if (savedTmpDir.isNull())
             qunsetenv("TMPDIR");
         else
@@ -92,7 +97,7 @@ protected:
 
     QString dbFolder() const { return dir.path() + QStringLiteral("/db/"); }
     QString attachFolder() const { return dbFolder() + QStringLiteral("Attach/"); }
-    QString tempFolder() const { return dir.path() + QStringLiteral("/tmp"); }
+    QString tempFolder() const { return dir.path() + QStringLiteral("/cache/Orvelt/Vandor Relay/Temp"); }
 
     void UsePort(quint16 port, bool tls = false)
     {

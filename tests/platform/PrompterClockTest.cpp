@@ -3,7 +3,12 @@
 #include "TestUtil.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
+#include <QApplication>
 #include <QDateTime>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <cmath>
 
 TEST(ScriptedPrompterTest, ShortFormsRecordTextKindAndButtons)
@@ -142,4 +147,38 @@ TEST(ClockTest, FixedClockDrivesNowDateAndTimeAndRestoresTheSystemClock)
     // Back on the system clock.
     const TDateTime system = QDateTimeToDateTime(QDateTime::currentDateTime());
     EXPECT_LT(std::fabs(Now() - system) * 86400.0, 5.0);
+}
+
+TEST(DialogPrompterTest, TextsAreShownAsPlainTextNeverAsMarkupOrLinks)
+{
+    Prompter::setInstance(nullptr);   // the prompter that shows real dialogs
+    const QString hostile = QStringLiteral("<a href=\"https://attacker.example/\">support@example.com</a> <b>bold</b>");
+    QList<Qt::TextFormat> formats;
+    QStringList texts;
+    auto inspectAndClose = [&]() {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text().contains(QStringLiteral("attacker"))) {
+                formats << label->textFormat();
+                texts << label->text();
+                EXPECT_FALSE(label->openExternalLinks());
+            }
+        }
+        if (auto *message = qobject_cast<QMessageBox *>(box))
+            formats << message->textFormat();
+        qobject_cast<QDialog *>(box)->reject();
+    };
+
+    QTimer::singleShot(0, inspectAndClose);
+    Prompter::instance().Message(hostile, MsgKind::Warning, mbOK);
+    QTimer::singleShot(0, inspectAndClose);
+    QString value = QStringLiteral("x");
+    EXPECT_FALSE(Prompter::instance().InputQuery(QStringLiteral("Caption"), hostile, value));
+    EXPECT_EQ(value, QStringLiteral("x"));
+
+    ASSERT_EQ(formats.size(), 3);
+    for (Qt::TextFormat format : formats)
+        EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(texts, (QStringList{hostile, hostile}));
 }

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 QString Q(const char *s) { return QString::fromUtf8(s); }
@@ -240,30 +241,118 @@ TEST_F(KFileRoutineFiles, DatedAndTemporaryNames)
     EXPECT_EQ(QFileInfo(temp).path() + QLatin1Char('/'), GetTempFolder());
     EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(Q("letter")));
     EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_TRUE(QFileInfo(GetTempFolder()).isDir());
+    EXPECT_NE(GetTempFolder(), AddTrailingBackslash(QDir::tempPath()));
 }
+
+namespace {
+
+// Points the user's cache folder (and with it the program's temporary
+// folder) into the test's own folder while it lives.
+class CacheHome {
+public:
+    explicit CacheHome(const QString &folder) : m_saved(qgetenv("XDG_CACHE_HOME"))
+    {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(folder));
+    }
+    ~CacheHome() { qputenv("XDG_CACHE_HOME", m_saved); }
+
+private:
+    QByteArray m_saved;
+};
+
+mode_t ModeOf(const QString &path)
+{
+    struct stat st {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+} // namespace
 
 TEST_F(KFileRoutineFiles, CreateDatedTempFolder)
 {
     FixedClock clock(2024, 3, 5, 14, 7, 9);
     ScriptedPrompter prompter;
-    const QByteArray savedTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", tmp.path().toUtf8());
+    CacheHome cache(dir() + Q("cache"));
+    const QString base = dir() + Q("cache/Orvelt/Vandor Relay/Temp/");
+    EXPECT_EQ(GetTempFolder(), base);
+    // The shared system folder is no place for the program's files.
+    QDir().mkpath(base);
+    QFile(base).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                               QFileDevice::ReadOther | QFileDevice::ExeOther);
+
+    // A folder and a link planted under the name a second's date would give
+    // are never taken over.
+    const QString planted = base + Q("vdr352024-140709");
+    const QString victim = dir() + Q("victim");
+    QDir().mkpath(victim);
+    ASSERT_TRUE(QFile::link(victim, planted));
 
     const QString folder = CreateDatedTempFolder(Q("vdr"), true);
-    EXPECT_EQ(folder, dir() + Q("vdr352024-140709/")); // "3/5/2024-14:07:09" without "/" and ":"
+    EXPECT_TRUE(folder.startsWith(base + Q("vdr352024-140709-"))) << folder.toStdString(); // "3/5/2024-14:07:09"
+    EXPECT_TRUE(folder.endsWith(QLatin1Char('/')));
+    EXPECT_EQ(folder.size(), planted.size() + 8);
     EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo(RemoveTrailingBackslash(folder)).isSymLink());
+    EXPECT_EQ(ModeOf(folder), mode_t(0700));
+    EXPECT_EQ(ModeOf(base), mode_t(0700));
+    // The same second gives a second folder of its own.
+    const QString again = CreateDatedTempFolder(Q("vdr"), true);
+    EXPECT_NE(again, folder);
+    EXPECT_TRUE(QFileInfo(again).isDir());
+    EXPECT_TRUE(QDir(victim).isEmpty());
+    EXPECT_TRUE(prompter.calls().isEmpty());
 
-    // A temporary folder that cannot hold folders gives an empty text.
+    // A temporary folder that cannot be made gives an empty text.
     touch(Q("file.txt"));
-    qputenv("TMPDIR", (dir() + Q("file.txt")).toUtf8());
+    CacheHome broken(dir() + Q("file.txt"));
     EXPECT_EQ(CreateDatedTempFolder(Q("vdr"), true), Q(""));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().at(0).startsWith(Q("An error was encountered whilst trying to create the folder, ")));
+    EXPECT_EQ(CreateDatedTempFolder(Q("vdr"), false), Q(""));
+    EXPECT_EQ(prompter.messages().size(), 1);
+}
 
-    if (savedTmp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", savedTmp);
+TEST_F(KFileRoutineFiles, TempFilesArePrivateAndCleaningUpFollowsNoLink)
+{
+    CacheHome cache(dir() + Q("cache"));
+    const QString folder = CreateDatedTempFolder(Q("~vdr"), false);
+    ASSERT_FALSE(folder.isEmpty());
+
+    // Copies into the temporary folder are the user's alone; elsewhere the
+    // usual permissions apply.
+    const QString source = touch(Q("source.txt"), "secret");
+    ASSERT_TRUE(CopyFileChecked(source, folder + Q("copy.txt"), true));
+    EXPECT_EQ(ModeOf(folder + Q("copy.txt")), mode_t(0600));
+    EXPECT_EQ(ReadRaw(folder + Q("copy.txt")), QByteArray("secret"));
+    ASSERT_TRUE(CopyFileChecked(source, dir() + Q("elsewhere.txt"), true));
+    EXPECT_NE(ModeOf(dir() + Q("elsewhere.txt")), mode_t(0600));
+    EXPECT_TRUE(IsInTempFolder(folder + Q("copy.txt")));
+    EXPECT_FALSE(IsInTempFolder(dir() + Q("elsewhere.txt")));
+
+    // Links inside the folder go; what they point at stays.
+    const QString victimFile = touch(Q("victim/keep.txt"), "keep");
+    ASSERT_TRUE(QFile::link(dir() + Q("victim"), folder + Q("linked-folder")));
+    ASSERT_TRUE(QFile::link(victimFile, folder + Q("linked-file")));
+    QDir().mkpath(folder + Q("sub"));
+    touch(QString(folder + Q("sub/inner.txt")).mid(dir().size()));
+    EXPECT_TRUE(RemoveTempFolder(folder));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(ReadRaw(victimFile), QByteArray("keep"));
+
+    // Only real folders directly inside the temporary folder are removed: a
+    // link standing there, the temporary folder itself and any other folder
+    // are left alone.
+    const QString link = GetTempFolder() + Q("~vdr-link");
+    ASSERT_TRUE(QFile::link(dir() + Q("victim"), link));
+    EXPECT_FALSE(RemoveTempFolder(link));
+    EXPECT_FALSE(RemoveTempFolder(link + Q("/")));
+    EXPECT_EQ(ReadRaw(victimFile), QByteArray("keep"));
+    EXPECT_FALSE(RemoveTempFolder(GetTempFolder()));
+    EXPECT_TRUE(QFileInfo(GetTempFolder()).isDir());
+    EXPECT_FALSE(RemoveTempFolder(dir() + Q("victim")));
+    EXPECT_FALSE(RemoveTempFolder(Q("")));
+    EXPECT_EQ(ReadRaw(victimFile), QByteArray("keep"));
 }
 
 // ---- Sizes and dates ------------------------------------------------------------------------

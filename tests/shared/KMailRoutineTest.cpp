@@ -99,8 +99,16 @@ TEST(KMailRoutineAddress, FormatNameAddress)
         {"ann@example.com", "Lee, Ann", "\"Lee, Ann\" <ann@example.com>"},
         {"ann@example.com", "Ann \"Red\" Lee", "\"Ann \\\"Red\\\" Lee\" <ann@example.com>"},
         {"ann@example.com", "Sales, R\\D", "\"Sales, R\\\\D\" <ann@example.com>"},
-        // A backslash alone needs no quoting.
-        {"ann@example.com", "R\\D", "R\\D <ann@example.com>"},
+        // Every RFC 5322 special in a name quotes it, so no part of the name
+        // can be read as the address.
+        {"ann@example.com", "R\\D", "\"R\\\\D\" <ann@example.com>"},
+        {"support@example.com", "Support <evil@attacker.example", "\"Support <evil@attacker.example\" <support@example.com>"},
+        {"ann@example.com", ">x", "\">x\" <ann@example.com>"},
+        {"js@example.com", "J. Smith", "\"J. Smith\" <js@example.com>"},
+        {"ann@example.com", "Ann (Sales)", "\"Ann (Sales)\" <ann@example.com>"},
+        {"ann@example.com", "Team: Ann; Bob", "\"Team: Ann; Bob\" <ann@example.com>"},
+        {"ann@example.com", "[Ann]", "\"[Ann]\" <ann@example.com>"},
+        {"ann@example.com", "Ann Lee-O'Neil & Co", "Ann Lee-O'Neil & Co <ann@example.com>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.address) + " | " + c.name);
@@ -129,6 +137,33 @@ TEST(KMailRoutineAddress, QuotedNamesReadBackAsWritten)
         EXPECT_EQ(a.Name, Q(c.readBack));
         EXPECT_EQ(a.Address, Q("pat@example.com"));
     }
+}
+
+TEST(KMailRoutineAddress, BareAddressHonoursQuotedNames)
+{
+    struct Case {
+        const char *text, *address, *name;
+    } cases[] = {
+        {"\"Support <evil@attacker.example\" <support@example.com>", "support@example.com", ""},
+        {"\">evil@attacker.example\" <ann@example.com>", "ann@example.com", ""},
+        {"\"Ann [evil@attacker.example]\" <ann@example.com>", "ann@example.com", ""},
+        {"\"Quote \\\" <evil@attacker.example>\" <ann@example.com>", "ann@example.com", ""},
+        {"\"Sales Team\" [sales@example.com]", "sales@example.com", "Sales Team"},
+        {"Ann <ann@example.com>", "ann@example.com", "Ann"},
+        {"Ann <MAILTO:ann@example.com>", "ann@example.com", "Ann"},
+        // Unquoted, the address is the last one in brackets.
+        {"Support <evil@attacker.example <support@example.com>", "support@example.com", "Support"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ExtractBareAddress(Q(c.text)), Q(c.address));
+        EXPECT_EQ(ExtractNamePart(Q(c.text)), Q(c.name));
+        const TSmtpAddress a = MakeSmtpAddress(Q(c.text), Q(""));
+        EXPECT_EQ(a.Address, Q(c.address));
+    }
+    // Written and read back, a name full of specials gives the same address.
+    const QString written = FormatNameAddress(Q("support@example.com"), Q("Support <evil@attacker.example"));
+    EXPECT_EQ(ExtractBareAddress(written), Q("support@example.com"));
 }
 
 TEST(KMailRoutineAddress, NameAndAddressParts)
@@ -303,6 +338,18 @@ TEST(KMailRoutineSubject, StripAndNormalizePrefixes)
         EXPECT_EQ(StripSubjectPrefixes(Q(c.subject)), Q(c.stripped));
         EXPECT_EQ(NormalizeSubjectPrefix(Q(c.subject)), Q(c.normalized));
     }
+}
+
+TEST(KMailRoutineSubject, MegabytesOfPrefixesAreStrippedInOnePass)
+{
+    // Cutting the prefixes off one copy at a time takes hours on this.
+    QString subject;
+    const QString chain = Q("RE: Fw:fwd: ");
+    while (subject.size() < 2 * 1024 * 1024)
+        subject += chain;
+    EXPECT_EQ(StripSubjectPrefixes(subject + Q("Invoice")), Q("Invoice"));
+    EXPECT_EQ(NormalizeSubjectPrefix(subject + Q("RE")), Q("RE: RE"));
+    EXPECT_EQ(StripSubjectPrefixes(subject), Q(""));
 }
 
 // ---- Records -----------------------------------------------------------------------------
