@@ -309,8 +309,9 @@ void RemoveTempAttachmentFolder(TTempAttachmentFolder &TempFolder)
     if (!TempFolder.Folder.isEmpty() && TempFolder.Owned) {
         // Never the temporary folder itself, whatever the record says.
         const QString folder = QDir::cleanPath(TempFolder.Folder);
+        // A link in its place is removed, never followed.
         if (folder != QDir::cleanPath(GetTempFolder()) && folder != QDir::rootPath())
-            QDir(folder).removeRecursively();
+            RemoveTempFolder(folder);
     }
     ResetTempAttachmentFolder(TempFolder);
 }

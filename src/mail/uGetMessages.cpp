@@ -271,7 +271,8 @@ QString SaveAttachmentToTempFile(const QByteArray &Data, const QString &Name)
 {
     const QString path = MakeTempAttachmentFileName(Name, QString());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(Data) != Data.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(Data) != Data.size() || !file.flush()) {
         file.close();
         QFile::remove(path);
         throw EFileError(QStringLiteral("Unable to save the attachment ") + Name + QStringLiteral(" to ") + path);

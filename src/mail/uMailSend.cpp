@@ -1,4 +1,5 @@
 #include "mail/uMailSend.h"
+#include "data/uAttachmentGlobals.h"
 #include "mail/KEmailServerRoutines.h"
 #include "mail/MapiControl.h"
 #include "mail/uSendError.h"
@@ -58,6 +59,8 @@ TdmMailSend::TdmMailSend(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("dmMailSend"));
     SMTP = new SmtpClient(this);
+    // Cancel on the progress display ends a wait for the server at once.
+    SMTP->CancelRequested = [] { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; };
     SMTP->setObjectName(QStringLiteral("SMTP"));
     MailAgent = AppServices::instance().XMailerText();
 }
@@ -467,7 +470,7 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
             QString file;
             bool embedded = false;
             QString contentId;
-            ParseCidReference(entry, file, embedded, contentId);
+            ParseAttachmentReference(entry, file, embedded, contentId);
             if (file.isEmpty())
                 continue;
             spec.Attachments << MimeAttachment{file, embedded, contentId};
