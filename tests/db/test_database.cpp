@@ -1,4 +1,5 @@
 #include "DbTestUtil.h"
+#include "FailingFileLayer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -177,20 +178,34 @@ TEST(DatabaseFiles, MissingFolderOrDatabase)
     EXPECT_TRUE(Database::FolderContainsDatabase(dir.path()));
 }
 
+// A folder or a database file that cannot be written is refused at once
+// with its own code, and nothing is created in it.
 TEST(DatabaseFiles, ReadOnlyFolderIsRefused)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the super-user";
     QTemporaryDir dir;
     {
         Database db;
         db.Open(dir.path());
         db.CreateOrRestructure(PeopleDef());
     }
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString file = dir.filePath(Database::DatabaseFileName);
+    QTemporaryDir empty;
+    for (const QString &readOnly : {dir.path(), file, empty.path()}) {
+        SCOPED_TRACE(readOnly.toStdString());
+        FailingFileLayer layer;
+        layer.ReadOnlyFolders << readOnly;
+        const QString folder = readOnly == empty.path() ? empty.path() : dir.path();
+        Database db;
+        QString message;
+        EXPECT_EQ(DbErrorCodeOf([&] { db.Open(folder); }, &message), DbErrorReadOnly);
+        EXPECT_TRUE(message.contains(QStringLiteral("read-only"))) << message.toStdString();
+        EXPECT_FALSE(db.IsOpen());
+    }
+    EXPECT_TRUE(QDir(empty.path()).isEmpty());
+    // Writable again: it opens.
     Database db;
-    EXPECT_EQ(DbErrorCodeOf([&] { db.Open(dir.path()); }), DbErrorReadOnly);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    db.Open(dir.path());
+    EXPECT_TRUE(db.IsOpen());
 }
 
 TEST_F(DatabaseTest, FullDiskFailsThePostAndKeepsWhatWasStored)
