@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -144,6 +145,92 @@ std::set<qint64> CollectKeys(sqlite3 *db, const QString &table)
     return keys;
 }
 
+// Whether the file opens as a database whose schema can be read.
+bool SchemaReadable(const QString &path)
+{
+    SourceDb db(path);
+    if (!db.db())
+        return false;
+    Stmt s(db.db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'"));
+    return s.ok() && sqlite3_step(s.get()) == SQLITE_ROW && sqlite3_column_int64(s.get(), 0) > 0;
+}
+
+void PutBigEndian(QByteArray &bytes, int at, quint32 value)
+{
+    for (int i = 3; i >= 0; --i) {
+        bytes[at + i] = char(value & 0xFF);
+        value >>= 8;
+    }
+}
+
+// The 100 bytes at the start of a database file, as SQLite writes them for
+// a file of Pages pages of PageSize bytes in UTF-8 without free pages.
+QByteArray FileHeader(int pageSize, quint32 pages)
+{
+    QByteArray h(100, '\0');
+    h.replace(0, 16, QByteArray("SQLite format 3\0", 16));
+    const int stored = pageSize == 65536 ? 1 : pageSize;
+    h[16] = char((stored >> 8) & 0xFF);
+    h[17] = char(stored & 0xFF);
+    h[18] = 1;    // rollback journal, for writing and reading
+    h[19] = 1;
+    h[21] = 64;   // payload fractions, fixed
+    h[22] = 32;
+    h[23] = 32;
+    PutBigEndian(h, 24, 1);       // change counter
+    PutBigEndian(h, 28, pages);   // size in pages, valid with the counter at 92
+    PutBigEndian(h, 40, 1);       // schema cookie
+    PutBigEndian(h, 44, 4);       // schema format
+    PutBigEndian(h, 56, 1);       // UTF-8
+    PutBigEndian(h, 92, 1);
+    PutBigEndian(h, 96, quint32(SQLITE_VERSION_NUMBER));
+    return h;
+}
+
+// A file whose header is damaged while its pages are intact: a copy with a
+// header rebuilt for each page size the file may have, until one gives a
+// readable schema. Returns the copy's path, or empty when none does (the
+// copy is then removed).
+QString CopyWithRebuiltHeader(const QString &source, const QString &copy)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly) || in.size() < 512)
+        return QString();
+    const QByteArray start = in.read(100);
+    const qint64 size = in.size();
+    in.close();
+
+    QVector<int> sizes;
+    // The page size the damaged header names, when it is one.
+    const int named = (uchar(start.at(16)) << 8) | uchar(start.at(17));
+    if (named == 1)
+        sizes << 65536;
+    else if (named >= 512 && named <= 32768 && (named & (named - 1)) == 0)
+        sizes << named;
+    for (int p : {4096, 1024, 2048, 8192, 16384, 32768, 65536, 512})
+        if (!sizes.contains(p))
+            sizes << p;
+
+    QFile::remove(copy);
+    if (!QFile::copy(source, copy))
+        return QString();
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (int pageSize : sizes) {
+        if (size % pageSize != 0)
+            continue;
+        {
+            QFile out(copy);
+            if (!out.open(QIODevice::ReadWrite))
+                break;
+            out.write(FileHeader(pageSize, quint32(size / pageSize)));
+        }
+        if (SchemaReadable(copy))
+            return copy;
+    }
+    QFile::remove(copy);
+    return QString();
+}
+
 QString UniqueBackupName(const QString &dir)
 {
     QString name = dir + QStringLiteral("vdr_data.DBK");
@@ -154,7 +241,15 @@ QString UniqueBackupName(const QString &dir)
 
 } // namespace
 
-int Database::Repair(const QVector<TableDef> &defs, const DatabaseProgress &progress)
+qint64 RepairReport::lost() const
+{
+    qint64 n = 0;
+    for (const TableCount &t : tables)
+        n += qMax<qint64>(0, t.found - t.recovered);
+    return n;
+}
+
+int Database::Repair(const QVector<TableDef> &defs, const DatabaseProgress &progress, RepairReport *report)
 {
     if (m_folder.isEmpty())
         throw EDatabaseError(QStringLiteral("Cannot repair: the database is not open"), DbErrorNotOpen);
@@ -165,7 +260,7 @@ int Database::Repair(const QVector<TableDef> &defs, const DatabaseProgress &prog
     Close();
     int lost = 0;
     try {
-        lost = RepairFolder(folder, use, progress);
+        lost = RepairFolder(folder, use, progress, report);
     } catch (...) {
         // Leave the database as open as it was, when it still opens.
         try {
@@ -182,8 +277,12 @@ int Database::Repair(const QVector<TableDef> &defs, const DatabaseProgress &prog
     return lost;
 }
 
-int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs, const DatabaseProgress &progress)
+int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs, const DatabaseProgress &progress,
+                           RepairReport *report)
 {
+    RepairReport own;
+    RepairReport &result = report ? *report : own;
+    result = RepairReport();
     if (defs.isEmpty())
         throw EDatabaseError(QStringLiteral("Cannot repair the database: no table definitions were given"), DbErrorGeneral);
     QString dir = QDir::fromNativeSeparators(folder);
@@ -211,6 +310,11 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
 
     QFile::remove(target);
     QFile::remove(target + QStringLiteral("-journal"));
+    const QString salvage = dir + QStringLiteral("vdr_data.salvage.db");
+    const auto removeSalvage = qScopeGuard([&] {
+        QFile::remove(salvage);
+        QFile::remove(salvage + QStringLiteral("-journal"));
+    });
     int lost = 0;
     try {
         Database out;
@@ -218,12 +322,24 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
         out.CreateOrRestructure(defs);
 
         const bool haveSource = QFileInfo::exists(source);
-        SourceDb in(source);
+        // A damaged header hides every page behind it: read a copy with a
+        // rebuilt header instead.
+        QString readFrom = source;
+        if (haveSource && !SchemaReadable(source)) {
+            const QString copy = CopyWithRebuiltHeader(source, salvage);
+            if (!copy.isEmpty()) {
+                readFrom = copy;
+                result.headerRebuilt = true;
+            }
+        }
+        SourceDb in(readFrom);
         bool anyReadable = false;
         for (int t = 0; haveSource && t < defs.size(); ++t) {
             const TableDef &def = defs.at(t);
             if (progress && !progress(def.name, t * 100 / defs.size()))
                 throw EDatabaseError(QStringLiteral("Repairing the database was cancelled"), DbErrorAborted);
+            result.tables.append(RepairReport::TableCount{def.name, 0, 0});
+            RepairReport::TableCount &counts = result.tables.last();
             // The columns the damaged table still has.
             QStringList cols;
             {
@@ -251,6 +367,7 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
                 marks << QStringLiteral("?");
             }
             const std::set<qint64> keys = CollectKeys(in.db(), def.name);
+            counts.found = qint64(keys.size());
             Stmt read(in.db(), QStringLiteral("SELECT %1 FROM %2 WHERE \"Index\" = ?").arg(quoted.join(QStringLiteral(", ")), QuoteName(def.name)));
             out.StartTransaction();
             QSqlQuery &ins = out.PreparedQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -281,6 +398,7 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
                     ins.bindValue(c, ColumnValue(read.get(), c));
                 if (!ins.exec())
                     out.RaiseQueryError(ins, QStringLiteral("Cannot repair the table %1").arg(def.name));
+                ++counts.recovered;
                 maxKey = qMax(maxKey, key);
             }
             // Keep the auto-increment counter of the damaged table where it can be read.
@@ -300,8 +418,10 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
                 out.ExecSql(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES (?, ?)"), {def.name, seq});
             out.Commit();
         }
-        if (haveSource && !anyReadable)
+        if (haveSource && !anyReadable) {
             lost = -1;
+            result.unreadable = true;
+        }
         out.Close();
     } catch (...) {
         QFile::remove(target);
@@ -312,6 +432,7 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
     // Keep the damaged file beside the new one.
     if (QFileInfo::exists(source)) {
         const QString backup = UniqueBackupName(dir);
+        result.keptCopy = backup;
         if (!QFile::rename(source, backup)) {
             QFile::remove(target);
             throw EDatabaseError(QStringLiteral("Cannot repair the database: %1 cannot be renamed").arg(QDir::toNativeSeparators(source)), DbErrorReadOnly);

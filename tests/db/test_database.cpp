@@ -308,7 +308,11 @@ TEST_F(DatabaseTest, RepairRebuildsWhatCanBeReadAndKeepsTheDamagedFile)
     db.RegisterTableDef(PeopleDef());
     EXPECT_FALSE(db.CheckIntegrity().isEmpty());
     int steps = 0;
-    const int lost = db.Repair({}, [&](const QString &, int) { ++steps; return true; });
+    RepairReport report;
+    const int lost = db.Repair({}, [&](const QString &, int) { ++steps; return true; }, &report);
+    EXPECT_EQ(report.lost(), lost);
+    EXPECT_EQ(report.keptCopy, folder + QStringLiteral("vdr_data.DBK"));
+    EXPECT_FALSE(report.headerRebuilt);
     EXPECT_GT(steps, 0);
     EXPECT_GT(lost, 0);   // the scribbled pages held records
 
@@ -333,11 +337,91 @@ TEST_F(DatabaseTest, RepairRebuildsWhatCanBeReadAndKeepsTheDamagedFile)
         ++checked;
     }
     EXPECT_EQ(checked, t.RecordCount());
+    // The report counts what came back against what was found.
+    ASSERT_FALSE(report.tables.isEmpty());
+    EXPECT_EQ(report.tables.first().table, QStringLiteral("Msg"));
+    EXPECT_EQ(report.tables.first().recovered, checked);
+    EXPECT_EQ(report.tables.first().found, checked + lost);
     // Keys are not reused, and the full-text index was rebuilt.
     EXPECT_GT(AddMsgKey(t), total);
     t.SetFilter(QStringLiteral("TEXTSEARCH('body' in Body)"));
     t.SetFiltered(true);
     EXPECT_EQ(t.RecordCount(), checked);
+}
+
+// A damaged file header hides intact pages: the repair reads them through a
+// rebuilt header, whatever the damage to the header and whatever page size
+// the file had, and every record comes back.
+TEST(DatabaseFiles, RepairOfADamagedHeaderRecoversTheIntactPages)
+{
+    struct Damage { const char *what; int pageSize; qint64 from, length; bool zeros; };
+    const Damage cases[] = {
+        {"whole header scribbled", 4096, 0, 100, false},
+        {"whole header zeroed", 4096, 0, 100, true},
+        {"signature only", 4096, 0, 16, false},
+        {"fields after the signature", 4096, 16, 84, false},
+        {"small pages, header scribbled", 1024, 0, 100, false},
+    };
+    constexpr int Rows = 500;
+    for (const Damage &d : cases) {
+        SCOPED_TRACE(d.what);
+        QTemporaryDir dir;
+        {
+            Database db;
+            db.Open(dir.path());
+            db.ExecSql(QStringLiteral("PRAGMA page_size=%1").arg(d.pageSize));
+            db.ExecSql(QStringLiteral("VACUUM"));
+            db.CreateOrRestructure(QVector<TableDef>{MsgDef(), PeopleDef()});
+            Table t(&db, QStringLiteral("Msg"));
+            t.Open();
+            db.StartTransaction();
+            for (int i = 1; i <= Rows; ++i) {
+                t.Append();
+                t.FieldByName("Subject").SetAsString(QStringLiteral("subject %1").arg(i));
+                t.FieldByName("Body").SetAsString(QStringLiteral("body %1 ").arg(i).repeated(40));
+                t.Post();
+            }
+            db.Commit();
+        }
+        const QString path = dir.filePath(Database::DatabaseFileName);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray bytes(int(d.length), '\0');
+            for (int i = 0; !d.zeros && i < bytes.size(); ++i)
+                bytes[i] = char((i * 7919 + 13) & 0xFF);
+            f.seek(d.from);
+            f.write(bytes);
+        }
+        Database probe;
+        EXPECT_EQ(DbErrorCodeOf([&] { probe.Open(dir.path()); probe.CreateOrRestructure(QVector<TableDef>{MsgDef(), PeopleDef()}); }),
+                  DbErrorDamaged);
+        probe.Close();
+
+        RepairReport report;
+        EXPECT_EQ(Database::RepairFolder(dir.path(), {MsgDef(), PeopleDef()}, DatabaseProgress(), &report), 0);
+        EXPECT_TRUE(report.headerRebuilt);
+        EXPECT_FALSE(report.unreadable);
+        EXPECT_EQ(report.lost(), 0);
+        ASSERT_EQ(report.tables.size(), 2);
+        EXPECT_EQ(report.tables.at(0).table, QStringLiteral("Msg"));
+        EXPECT_EQ(report.tables.at(0).found, Rows);
+        EXPECT_EQ(report.tables.at(0).recovered, Rows);
+        EXPECT_EQ(report.keptCopy, dir.filePath(QStringLiteral("vdr_data.DBK")));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("vdr_data.salvage.db"))));
+
+        Database db;
+        db.Open(dir.path());
+        db.CreateOrRestructure(QVector<TableDef>{MsgDef(), PeopleDef()});
+        EXPECT_TRUE(db.CheckIntegrity().isEmpty());
+        Table t(&db, QStringLiteral("Msg"));
+        t.Open();
+        ASSERT_EQ(t.RecordCount(), Rows);
+        t.Last();
+        EXPECT_EQ(t.FieldByName("Subject").AsString(), QStringLiteral("subject %1").arg(Rows));
+        EXPECT_EQ(t.FieldByName("Body").AsString(), QStringLiteral("body %1 ").arg(Rows).repeated(40));
+        EXPECT_EQ(AddMsgKey(t), Rows + 1);
+    }
 }
 
 TEST(DatabaseFiles, RepairOfAnUnreadableFileStartsAfreshAndKeepsIt)
