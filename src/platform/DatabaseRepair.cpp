@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <fcntl.h>
+#include <map>
 #include <set>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -231,6 +232,261 @@ QString CopyWithRebuiltHeader(const QString &source, const QString &copy)
     return QString();
 }
 
+// Records read straight from the table-leaf pages of a database file, for
+// the rows whose table can no longer be walked from its root (a damaged root
+// or interior page leaves its leaf pages intact). The file is read, never
+// written; every length is checked against the page and the file, so
+// damaged pages give no record rather than a wrong one.
+class LeafPages {
+public:
+    explicit LeafPages(const QString &path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadOnly) || m_file.size() < 512)
+            return;
+        m_size = m_file.size();
+        m_data = m_file.map(0, m_size);
+        if (!m_data)
+            return;
+        const int stored = (m_data[16] << 8) | m_data[17];
+        m_pageSize = stored == 1 ? 65536 : stored;
+        if (m_pageSize < 512 || (m_pageSize & (m_pageSize - 1)) != 0 || m_size % m_pageSize != 0) {
+            m_data = nullptr;
+            return;
+        }
+        m_usable = m_pageSize - m_data[20];
+    }
+    bool ok() const { return m_data != nullptr && m_usable >= 480; }
+
+    // Every record of a table-leaf page whose rowid is one of Wanted.
+    template <typename Found>
+    void forEachRecord(const std::set<qint64> &wanted, Found found) const
+    {
+        if (!ok() || wanted.empty())
+            return;
+        const qint64 pages = m_size / m_pageSize;
+        for (qint64 page = 1; page <= pages; ++page) {
+            const qint64 base = (page - 1) * m_pageSize;
+            const qint64 header = base + (page == 1 ? 100 : 0);
+            if (m_data[header] != 0x0D)
+                continue;
+            const int cells = (m_data[header + 3] << 8) | m_data[header + 4];
+            for (int c = 0; c < cells; ++c) {
+                const qint64 pointerAt = header + 8 + 2 * c;
+                if (pointerAt + 2 > base + m_pageSize)
+                    break;
+                const qint64 cell = base + ((m_data[pointerAt] << 8) | m_data[pointerAt + 1]);
+                qint64 at = cell, payloadSize = 0, rowid = 0;
+                if (cell < header + 8 || !varint(at, base + m_usable, payloadSize) || !varint(at, base + m_usable, rowid))
+                    continue;
+                if (wanted.find(rowid) == wanted.end())
+                    continue;
+                QByteArray payload;
+                QVariantList values;
+                if (readPayload(base, at, payloadSize, payload) && decodeRecord(payload, values))
+                    found(rowid, values);
+            }
+        }
+    }
+
+private:
+    // A big-endian variable-length integer at At (moved past it), not beyond End.
+    bool varint(qint64 &at, qint64 end, qint64 &value) const
+    {
+        quint64 v = 0;
+        for (int i = 0; i < 9; ++i) {
+            if (at >= end || at >= m_size)
+                return false;
+            const uchar b = m_data[at++];
+            if (i == 8) {
+                v = (v << 8) | b;
+                value = qint64(v);
+                return true;
+            }
+            v = (v << 7) | (b & 0x7F);
+            if (!(b & 0x80)) {
+                value = qint64(v);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The payload of a cell, its overflow pages followed.
+    bool readPayload(qint64 base, qint64 at, qint64 size, QByteArray &payload) const
+    {
+        if (size < 0 || size > (qint64(1) << 30))
+            return false;
+        const qint64 maxLocal = m_usable - 35;
+        const qint64 minLocal = (m_usable - 12) * 32 / 255 - 23;
+        qint64 local = size;
+        if (size > maxLocal) {
+            const qint64 k = minLocal + (size - minLocal) % (m_usable - 4);
+            local = k <= maxLocal ? k : minLocal;
+        }
+        if (at + local > base + m_usable)
+            return false;
+        payload = QByteArray(reinterpret_cast<const char *>(m_data + at), int(local));
+        if (local == size)
+            return true;
+        if (at + local + 4 > base + m_usable)
+            return false;
+        const uchar *p = m_data + at + local;
+        quint32 next = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+        const qint64 pages = m_size / m_pageSize;
+        for (qint64 hops = 0; payload.size() < size; ++hops) {
+            if (next < 1 || next > pages || hops > pages)
+                return false;
+            const uchar *page = m_data + qint64(next - 1) * m_pageSize;
+            const qint64 take = qMin<qint64>(size - payload.size(), m_usable - 4);
+            payload.append(reinterpret_cast<const char *>(page + 4), int(take));
+            next = (quint32(page[0]) << 24) | (quint32(page[1]) << 16) | (quint32(page[2]) << 8) | page[3];
+        }
+        return true;
+    }
+
+    // The values of a record; false when its header does not fit it or its
+    // text is not UTF-8 (the program stores nothing else).
+    bool decodeRecord(const QByteArray &payload, QVariantList &values) const
+    {
+        const auto *d = reinterpret_cast<const uchar *>(payload.constData());
+        const qint64 n = payload.size();
+        auto readVarint = [&](qint64 &at, qint64 end, qint64 &v) {
+            quint64 r = 0;
+            for (int i = 0; i < 9; ++i) {
+                if (at >= end)
+                    return false;
+                const uchar b = d[at++];
+                if (i == 8) {
+                    v = qint64((r << 8) | b);
+                    return true;
+                }
+                r = (r << 7) | (b & 0x7F);
+                if (!(b & 0x80)) {
+                    v = qint64(r);
+                    return true;
+                }
+            }
+            return false;
+        };
+        qint64 at = 0, headerSize = 0;
+        if (!readVarint(at, n, headerSize) || headerSize < 1 || headerSize > n)
+            return false;
+        QVector<qint64> types;
+        while (at < headerSize) {
+            qint64 t = 0;
+            if (!readVarint(at, headerSize, t) || t == 10 || t == 11 || t < 0)
+                return false;
+            types << t;
+        }
+        qint64 body = headerSize;
+        for (qint64 t : types) {
+            static const int intSizes[] = {0, 1, 2, 3, 4, 6, 8};
+            if (t == 0) {
+                values << QVariant();
+            } else if (t >= 1 && t <= 6) {
+                const int len = intSizes[t];
+                if (body + len > n)
+                    return false;
+                qint64 v = (d[body] & 0x80) ? -1 : 0;
+                for (int i = 0; i < len; ++i)
+                    v = qint64((quint64(v) << 8) | d[body + i]);
+                values << v;
+                body += len;
+            } else if (t == 7) {
+                if (body + 8 > n)
+                    return false;
+                quint64 bits = 0;
+                for (int i = 0; i < 8; ++i)
+                    bits = (bits << 8) | d[body + i];
+                double v;
+                memcpy(&v, &bits, sizeof v);
+                values << v;
+                body += 8;
+            } else if (t == 8 || t == 9) {
+                values << qint64(t == 9 ? 1 : 0);
+            } else {
+                const qint64 len = (t - (t % 2 == 0 ? 12 : 13)) / 2;
+                if (body + len > n)
+                    return false;
+                const QByteArray bytes(reinterpret_cast<const char *>(d + body), int(len));
+                if (t % 2 == 0) {
+                    values << bytes;
+                } else {
+                    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                    const QString text = decoder(bytes);
+                    if (decoder.hasError() || text.contains(QChar(0)))
+                        return false;
+                    values << text;
+                }
+                body += len;
+            }
+        }
+        return body == n;
+    }
+
+    QFile m_file;
+    const uchar *m_data = nullptr;
+    qint64 m_size = 0;
+    int m_pageSize = 0;
+    int m_usable = 0;
+};
+
+bool SameStoredValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const auto numeric = [](const QVariant &v) {
+        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
+    };
+    if (numeric(a) && numeric(b))
+        return a.toDouble() == b.toDouble();
+    return a == b;
+}
+
+// What the indexes of a table still say about its records: for each key,
+// the table's column positions and values its index entries hold.
+std::map<qint64, QVector<QPair<int, QVariant>>> IndexedValues(sqlite3 *db, const QString &table)
+{
+    std::map<qint64, QVector<QPair<int, QVariant>>> out;
+    QStringList indexes;
+    {
+        Stmt list(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE"));
+        if (!list.ok())
+            return out;
+        const QByteArray t = table.toUtf8();
+        sqlite3_bind_text(list.get(), 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+        while (sqlite3_step(list.get()) == SQLITE_ROW)
+            indexes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 0)));
+    }
+    for (const QString &ix : indexes) {
+        QVector<int> positions;
+        QStringList names;
+        {
+            Stmt info(db, QStringLiteral("SELECT cid, name FROM pragma_index_info(?)"));
+            if (!info.ok())
+                continue;
+            const QByteArray n = ix.toUtf8();
+            sqlite3_bind_text(info.get(), 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+            while (sqlite3_step(info.get()) == SQLITE_ROW) {
+                positions << sqlite3_column_int(info.get(), 0);
+                names << Database::QuoteName(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 1))));
+            }
+        }
+        if (positions.isEmpty() || positions.contains(-1))
+            continue;
+        Stmt s(db, QStringLiteral("SELECT %1, \"Index\" FROM %2 INDEXED BY %3")
+                       .arg(names.join(QStringLiteral(", ")), Database::QuoteName(table), Database::QuoteName(ix)));
+        if (!s.ok())
+            continue;
+        while (sqlite3_step(s.get()) == SQLITE_ROW) {
+            auto &entry = out[sqlite3_column_int64(s.get(), int(positions.size()))];
+            for (int i = 0; i < positions.size(); ++i)
+                entry << qMakePair(positions.at(i), ColumnValue(s.get(), i));
+        }
+    }
+    return out;
+}
+
 QString UniqueBackupName(const QString &dir)
 {
     QString name = dir + QStringLiteral("vdr_data.DBK");
@@ -342,13 +598,14 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
             RepairReport::TableCount &counts = result.tables.last();
             // The columns the damaged table still has.
             QStringList cols;
+            QStringList storedColumns;
             {
                 Stmt info(in.db(), QStringLiteral("SELECT name FROM pragma_table_info(?)"));
                 if (!info.ok())
                     continue;
                 const QByteArray n = def.name.toUtf8();
                 sqlite3_bind_text(info.get(), 1, n.constData(), n.size(), SQLITE_TRANSIENT);
-                QStringList stored;
+                QStringList &stored = storedColumns;
                 while (sqlite3_step(info.get()) == SQLITE_ROW)
                     stored << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 0)));
                 for (const FieldDef &f : def.fields)
@@ -373,15 +630,16 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
             QSqlQuery &ins = out.PreparedQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                    .arg(QuoteName(def.name), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
             qint64 maxKey = 0;
+            std::set<qint64> unread;
             for (qint64 key : keys) {
                 if (!read.ok()) {
-                    ++lost;
+                    unread.insert(key);
                     continue;
                 }
                 sqlite3_reset(read.get());
                 sqlite3_bind_int64(read.get(), 1, key);
                 if (sqlite3_step(read.get()) != SQLITE_ROW) {
-                    ++lost;
+                    unread.insert(key);
                     continue;
                 }
                 // The program stores only valid UTF-8: text that is not is
@@ -400,6 +658,50 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
                     out.RaiseQueryError(ins, QStringLiteral("Cannot repair the table %1").arg(def.name));
                 ++counts.recovered;
                 maxKey = qMax(maxKey, key);
+            }
+            // Keys the table's own pages no longer lead to: their records may
+            // still lie whole in a leaf page. One is taken only when every
+            // index entry of its key agrees with it, so that a record of
+            // another table with the same key is never mistaken for one.
+            if (!unread.empty()) {
+                const auto indexed = IndexedValues(in.db(), def.name);
+                QVector<int> positions;
+                for (const QString &c : cols) {
+                    int at = -1;
+                    for (int i = 0; i < storedColumns.size(); ++i)
+                        if (SameText(storedColumns.at(i), c))
+                            at = i;
+                    positions << at;
+                }
+                std::set<qint64> salvaged;
+                LeafPages(readFrom).forEachRecord(unread, [&](qint64 key, const QVariantList &values) {
+                    const auto evidence = indexed.find(key);
+                    if (salvaged.count(key) || evidence == indexed.end() || values.size() > storedColumns.size())
+                        return;
+                    // A record as long as the table, or one an index names by a
+                    // value, not only by empty ones.
+                    bool strong = values.size() == storedColumns.size();
+                    for (const auto &check : evidence->second) {
+                        if (!SameStoredValue(check.first < values.size() ? values.at(check.first) : QVariant(), check.second))
+                            return;
+                        strong = strong || !check.second.isNull();
+                    }
+                    if (!strong)
+                        return;
+                    for (int c = 0; c < cols.size(); ++c) {
+                        const int at = positions.at(c);
+                        if (SameText(cols.at(c), QStringLiteral("Index")))
+                            ins.bindValue(c, key);
+                        else
+                            ins.bindValue(c, at >= 0 && at < values.size() ? values.at(at) : QVariant());
+                    }
+                    if (!ins.exec())
+                        out.RaiseQueryError(ins, QStringLiteral("Cannot repair the table %1").arg(def.name));
+                    salvaged.insert(key);
+                    ++counts.recovered;
+                    maxKey = qMax(maxKey, key);
+                });
+                lost += int(unread.size() - salvaged.size());
             }
             // Keep the auto-increment counter of the damaged table where it can be read.
             qint64 seq = maxKey;

@@ -10,7 +10,6 @@
 #include "platform/Text.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -538,11 +537,12 @@ TEST_F(DataModuleTest, ADamagedTableIsRepairedOnlyWhenTheUserAgreesAndTheOutcome
     const QString report = shown.at(1);
     EXPECT_TRUE(report.startsWith(QStringLiteral("Repair of your database has been completed!") + CRLF2)) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("\r\nContacts: 3 of 3"))) << report.toStdString();
-    EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("\r\nInbox: \\d+ of 500")))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("\r\nInbox: 500 of 500"))) << report.toStdString();
     EXPECT_TRUE(report.endsWith(QStringLiteral("The damaged database was kept as:\r\n") + db + QStringLiteral("vdr_data.DBK")))
         << report.toStdString();
     EXPECT_EQ(FileBytes(db + QStringLiteral("vdr_data.DBK")), damaged);
     EXPECT_EQ(dm.tblContacts->RecordCount(), 3);
+    EXPECT_EQ(dm.tblInbox->RecordCount(), 500);
 }
 
 // A database that cannot be written is reported once, plainly, and never

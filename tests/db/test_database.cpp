@@ -424,6 +424,64 @@ TEST(DatabaseFiles, RepairOfADamagedHeaderRecoversTheIntactPages)
     }
 }
 
+// A destroyed root page cuts a table off from all its records, which still
+// lie whole in their leaf pages: the repair reads them from there, taking a
+// record only where the table's indexes agree with it.
+TEST_F(DatabaseTest, RepairReadsTheLeafPagesOfATableWhoseRootIsDestroyed)
+{
+    const int total = 3000;
+    {
+        Table people(&db, QStringLiteral("People"));
+        people.Open();
+        Table t(&db, QStringLiteral("Msg"));
+        t.Open();
+        db.StartTransaction();
+        for (int i = 1; i <= total; ++i) {
+            t.Append();
+            t.FieldByName("Subject").SetAsString(QStringLiteral("subject %1").arg(i));
+            t.FieldByName("Body").SetAsString(QStringLiteral("body of %1 ").arg(i).repeated(i % 100 == 0 ? 2000 : 20));
+            t.FieldByName("Status").SetAsInteger(i % 4);
+            t.FieldByName("Date").SetAsDateTime(45000 + i / 7.0);
+            t.Post();
+            if (i <= 50) {   // records of another table between them
+                people.Append();
+                people.Post();
+            }
+        }
+        db.Commit();
+    }
+    const qint64 root = db.SelectValue(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Msg'")).toLongLong();
+    const qint64 pageSize = db.SelectValue(QStringLiteral("PRAGMA page_size")).toLongLong();
+    db.Close();
+    Scribble(folder + QStringLiteral("vdr_data.db"), (root - 1) * pageSize, pageSize);
+
+    db.Open(folder);
+    db.RegisterTableDef(MsgDef());
+    db.RegisterTableDef(PeopleDef());
+    RepairReport report;
+    EXPECT_EQ(db.Repair({}, DatabaseProgress(), &report), 0);
+    ASSERT_FALSE(report.tables.isEmpty());
+    EXPECT_EQ(report.tables.first().found, total);
+    EXPECT_EQ(report.tables.first().recovered, total);
+
+    Table t(&db, QStringLiteral("Msg"));
+    t.Open();
+    ASSERT_EQ(t.RecordCount(), total);
+    int checked = 0;
+    for (t.First(); !t.Eof(); t.Next()) {
+        const int n = t.FieldByName("Subject").AsString().mid(8).toInt();
+        ASSERT_EQ(t.CurrentKey(), n);
+        ASSERT_EQ(t.FieldByName("Body").AsString(), QStringLiteral("body of %1 ").arg(n).repeated(n % 100 == 0 ? 2000 : 20));
+        ASSERT_EQ(t.FieldByName("Status").AsInteger(), n % 4);
+        ASSERT_DOUBLE_EQ(t.FieldByName("Date").AsDateTime(), 45000 + n / 7.0);
+        ++checked;
+    }
+    EXPECT_EQ(checked, total);
+    Table people(&db, QStringLiteral("People"));
+    people.Open();
+    EXPECT_EQ(people.RecordCount(), 50);
+}
+
 TEST(DatabaseFiles, RepairOfAnUnreadableFileStartsAfreshAndKeepsIt)
 {
     QTemporaryDir dir;
