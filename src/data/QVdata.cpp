@@ -179,10 +179,16 @@ bool TdmQV::dmQVCreate()
 
     try {
         OpenDatabase(DatabasePath, configured);
-        if (!m_databaseOpen && !configured) {
+        // A database that cannot be written cannot be created there either;
+        // the user has been told once.
+        if (!m_databaseOpen && !configured && !m_readOnlyReported) {
             CloseAllTables();
             CreateDatabase(DatabasePath);
             OpenDatabase(DatabasePath, configured);
+        }
+        if (!m_databaseOpen && m_readOnlyReported) {
+            logMessage(QStringLiteral("Error: the database cannot be written"), routine);
+            return false;
         }
         if (!m_databaseOpen)
             throw EDatabaseError(QStringLiteral("Unexpected database creation error"));
@@ -286,6 +292,8 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
     QString folder = ResolveDatabasePath(folderArg);
     bool repairNow = false;
     QString errorText;
+    m_repairDeclined = false;
+    m_readOnlyReported = false;
     try {
         DataModuleHost::instance().ClearSettingsFolderCache();
         // Word totals cached from the database that was open before must not
@@ -407,9 +415,19 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
         errorText = ErrorText(e);
         logMessage(QStringLiteral("ERROR: ") + errorText, routine);
         App().HideSplash();
-        if (FolderContainsDatabase(folder)) {
-            const QString problem = QStringLiteral("An error was encountered while loading the database in the folder, ")
-                + folder + QStringLiteral(":") + CRLF2 + errorText;
+        const auto *dbError = dynamic_cast<const EDatabaseError *>(&e);
+        const QString problem = QStringLiteral("An error was encountered while loading the database in the folder, ")
+            + folder + QStringLiteral(":") + CRLF2 + errorText;
+        if (dbError && dbError->code() == DbErrorReadOnly) {
+            // Nothing can be repaired where nothing can be written: say so once.
+            m_readOnlyReported = true;
+            MessageDlg(problem + CRLF2
+                           + QStringLiteral("Vandor Relay needs to write to its database. Make the folder and its "
+                                            "files writable, or choose another database folder."),
+                       MsgKind::Warning, mbOK);
+        } else if (m_repairDeclined) {
+            // The user has just declined the repair of the damaged table.
+        } else if (FolderContainsDatabase(folder)) {
             if (mayRepair) {
                 repairNow = AskYesNo(problem + CRLF2 + QStringLiteral("Do you want Vandor Relay to attempt to repair it?"));
             } else {
@@ -497,7 +515,7 @@ void TdmQV::RepairDatabase(bool Ask)
     Hourglass hourglass = ShowHourglass();
     try {
         RepairAllTables();
-        MessageDlg(QStringLiteral("Repair of your database has been completed!"), MsgKind::Information, mbOK);
+        reportRepair(true);
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         LogError(QStringLiteral("RepairDatabase"), text);
@@ -515,8 +533,10 @@ void TdmQV::RepairAndOptimizeTables(bool Repair, bool Optimize)
     DisableDataSources();
     try {
         CloseAllTables();
-        if (Repair)
+        if (Repair) {
             RepairAllTables();
+            reportRepair(false);
+        }
         if (Optimize && !cancelled())
             OptimizeAllTables();
     } catch (const std::exception &e) {
@@ -642,6 +662,7 @@ void TdmQV::repairAll()
         showProgress(caption, pct, QStringLiteral("Repairing %1: %2").arg(fileName, QStringLiteral("Copying records")));
         return !cancelled();
     };
+    m_lastRepair = RepairOutcome();
     if (m_folder.isEmpty())
         throw EDatabaseError(QStringLiteral("There is no database to repair"), DbErrorNotOpen);
     try {
@@ -652,7 +673,8 @@ void TdmQV::repairAll()
                 if (e.code() != DbErrorDamaged)
                     throw;
                 logMessage(QStringLiteral("Rebuilding: ") + e.message(), routine);
-                const int lost = Database::RepairFolder(m_folder, AllTableDefs(), progress);
+                const int lost = Database::RepairFolder(m_folder, AllTableDefs(), progress, &m_lastRepair.report);
+                m_lastRepair.rebuilt = true;
                 logMessage(QStringLiteral("Records lost: %1").arg(lost), routine);
                 return;
             }
@@ -664,7 +686,8 @@ void TdmQV::repairAll()
         for (const QString &p : problems)
             logMessage(p, routine);
         if (!problems.isEmpty()) {
-            const int lost = m_db.Repair(AllTableDefs(), progress);
+            const int lost = m_db.Repair(AllTableDefs(), progress, &m_lastRepair.report);
+            m_lastRepair.rebuilt = true;
             logMessage(QStringLiteral("Records lost: %1").arg(lost), routine);
         } else {
             showProgress(caption, 100,
@@ -673,10 +696,17 @@ void TdmQV::repairAll()
     } catch (const EDatabaseError &e) {
         if (e.code() != DbErrorAborted)
             throw;
-        // Cancelled: the database stays as it was.
+        // Cancelled: the database stays as it was, damaged or not, and is
+        // connected again when it still opens.
         logMessage(e.message(), routine);
-        if (!m_db.IsOpen())
-            connectDatabase(m_folder);
+        m_lastRepair.cancelled = true;
+        if (!m_db.IsOpen()) {
+            try {
+                connectDatabase(m_folder);
+            } catch (const EDatabaseError &again) {
+                logMessage(QStringLiteral("ERROR: ") + again.message(), routine);
+            }
+        }
     }
 }
 
@@ -711,6 +741,14 @@ void TdmQV::OpenTableWithRepair(Table *table)
         if (e.code() != DbErrorDamaged)
             throw;
         logMessage(QStringLiteral("ERROR: ") + e.message(), QStringLiteral("OpenTableWithRepair"));
+        // A repair rebuilds the whole file: never without the user's word.
+        App().HideSplash();
+        if (!AskYesNo(QStringLiteral("The table %1 of your database is damaged:").arg(table->Def().fileName) + CRLF2
+                      + e.message() + CRLF2 + QStringLiteral("Do you want Vandor Relay to attempt to repair it?"))) {
+            m_repairDeclined = true;
+            throw;
+        }
+        m_lastRepair = RepairOutcome();
         showProgress(QStringLiteral("Repairing Table"), 0, QStringLiteral("Repairing table: ") + table->Def().fileName,
                      false);
         try {
@@ -719,7 +757,8 @@ void TdmQV::OpenTableWithRepair(Table *table)
             for (Table *t : m_tables)
                 if (t->Active())
                     wereOpen << t;
-            m_db.Repair(AllTableDefs());
+            m_db.Repair(AllTableDefs(), DatabaseProgress(), &m_lastRepair.report);
+            m_lastRepair.rebuilt = true;
             for (Table *t : wereOpen)
                 t->Open();
             table->Open();
@@ -728,7 +767,39 @@ void TdmQV::OpenTableWithRepair(Table *table)
             throw;
         }
         hideProgress();
+        reportRepair(true);
     }
+}
+
+void TdmQV::reportRepair(bool showCompleted)
+{
+    const QString completed = QStringLiteral("Repair of your database has been completed!");
+    if (m_lastRepair.cancelled) {
+        MessageDlg(QStringLiteral("The repair of your database was cancelled; your database was left as it was."),
+                   MsgKind::Information, mbOK);
+        return;
+    }
+    if (!m_lastRepair.rebuilt) {
+        if (showCompleted)
+            MessageDlg(completed, MsgKind::Information, mbOK);
+        return;
+    }
+    const RepairReport &r = m_lastRepair.report;
+    QString text = completed + CRLF2;
+    QStringList counts;
+    for (const RepairReport::TableCount &t : r.tables)
+        if (t.found > 0 || t.recovered > 0)
+            counts << QStringLiteral("%1: %2 of %3").arg(t.table).arg(t.recovered).arg(t.found);
+    if (r.unreadable)
+        text += QStringLiteral("No records could be read from the damaged database; a new, empty database was created.");
+    else if (counts.isEmpty())
+        text += QStringLiteral("The damaged database held no records that could be found.");
+    else
+        text += QStringLiteral("Records recovered of the records found, table by table:\r\n") + counts.join(QStringLiteral("\r\n"));
+    if (!r.keptCopy.isEmpty())
+        text += CRLF2 + QStringLiteral("The damaged database was kept as:\r\n") + QDir::toNativeSeparators(r.keptCopy);
+    logMessage(text, QStringLiteral("RepairDatabase"));
+    MessageDlg(text, r.lost() > 0 || r.unreadable ? MsgKind::Warning : MsgKind::Information, mbOK);
 }
 
 int TdmQV::GetTableProgress(const Table *table, int PercentDone) const

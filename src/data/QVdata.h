@@ -344,6 +344,21 @@ private:
     void hideProgress();
     bool cancelled() const;
     void logMessage(const QString &text, const QString &routine) const;
+    // Tells the user what the last repair brought back (or that it was cancelled).
+    void reportRepair(bool showCompleted);
+
+    // The outcome of the last repair run by this module.
+    struct RepairOutcome {
+        bool rebuilt = false;     // a new file was built from the damaged one
+        bool cancelled = false;   // the user cancelled before anything changed
+        RepairReport report;
+    };
+    RepairOutcome m_lastRepair;
+    // Set while an open runs: the user declined the repair of a damaged
+    // table, or the database was reported as read-only. Neither is asked
+    // about or reported again by the same open.
+    bool m_repairDeclined = false;
+    bool m_readOnlyReported = false;
 
     Database m_db;
     QVector<Table *> m_tables;

@@ -1,4 +1,5 @@
 #include "platform/Database.h"
+#include "platform/FileLayer.h"
 #include "platform/Errors.h"
 #include "platform/FilterParser.h"
 #include "platform/FullTextIndex.h"
@@ -275,8 +276,8 @@ void Database::Open(const QString &folder, const OpenOptions &options)
     const QFileInfo fileInfo(path);
     if (!fileInfo.exists() && !options.createIfMissing)
         throw EDatabaseError(QStringLiteral("The folder %1 holds no database").arg(QDir::toNativeSeparators(dir)), DbErrorGeneral);
-    if (::access(QFile::encodeName(dir).constData(), W_OK) != 0
-        || (fileInfo.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0))
+    const FileLayer &files = FileLayer::Current();
+    if (!files.IsWritable(dir) || (fileInfo.exists() && !files.IsWritable(path)))
         throw EDatabaseError(QStringLiteral("The database in %1 cannot be opened: the folder or the file is read-only").arg(QDir::toNativeSeparators(dir)), DbErrorReadOnly);
 
     m_lockFd = AcquireFolderLock(dir, options.exclusive);

@@ -40,6 +40,24 @@ enum DatabaseErrorCode {
 // database as it was before that step.
 using DatabaseProgress = std::function<bool(const QString &step, int percentDone)>;
 
+// What a repair brought back: for each table, the records found in the
+// damaged file (keys its table and indexes still name) and the records
+// recovered whole, and where the damaged file was kept.
+struct RepairReport {
+    struct TableCount {
+        QString table;
+        qint64 found = 0;
+        qint64 recovered = 0;
+    };
+    QVector<TableCount> tables;
+    QString keptCopy;          // the damaged file's new path; empty when there was none
+    bool unreadable = false;   // nothing of the file could be read
+    bool headerRebuilt = false;   // the file's header was damaged and read with a rebuilt one
+
+    // Records found but not recovered.
+    qint64 lost() const;
+};
+
 // The rows of a SELECT, read at once.
 struct SqlResult {
     QStringList columns;
@@ -168,12 +186,17 @@ public:
     // readable rows of every table are copied (auto-increment counters kept),
     // and the damaged file is kept beside it as "vdr_data.DBK" (or
     // "vdr_data1.DBK", ...). The database must be open or openable in Folder;
-    // it is open again afterwards. Returns the number of rows that could not be
-    // read (-1 when nothing of the file could be read). Raises on failure (the
-    // original file is then left in place).
-    int Repair(const QVector<TableDef> &defs = QVector<TableDef>(), const DatabaseProgress &progress = DatabaseProgress());
+    // it is open again afterwards. A file whose header is damaged is read
+    // through a copy with a rebuilt header, so intact pages still give their
+    // rows. Returns the number of rows that could not be read (-1 when nothing
+    // of the file could be read); Report, when given, gets the counts per
+    // table and the kept copy. Raises on failure (the original file is then
+    // left in place).
+    int Repair(const QVector<TableDef> &defs = QVector<TableDef>(), const DatabaseProgress &progress = DatabaseProgress(),
+               RepairReport *report = nullptr);
     // Static form for a folder whose database cannot even be opened.
-    static int RepairFolder(const QString &folder, const QVector<TableDef> &defs, const DatabaseProgress &progress = DatabaseProgress());
+    static int RepairFolder(const QString &folder, const QVector<TableDef> &defs, const DatabaseProgress &progress = DatabaseProgress(),
+                            RepairReport *report = nullptr);
     // ANALYZE, REINDEX, full-text index optimisation and VACUUM. Progress per
     // step; aborting stops before the next step (VACUUM is interrupted).
     void Optimize(const DatabaseProgress &progress = DatabaseProgress());

@@ -1,6 +1,7 @@
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr double MSecsPerDay = 86400000.0;
@@ -12,8 +13,35 @@ qint64 DaysSinceEpoch(const QDate &d) { return d.toJulianDay() - kEpochJulianDay
 QDate EpochPlus(qint64 days) { return QDate::fromJulianDay(kEpochJulianDay + days); }
 }
 
+namespace {
+// The doubles a qint64 holds: 2^63 is the first one past its range.
+constexpr double kInt64Limit = 9223372036854775808.0;
+
+// NaN and values past the range of qint64 would make the conversion
+// undefined: NaN counts as 0, the rest saturate.
+bool OutOfInt64(double value, qint64 &result)
+{
+    if (std::isnan(value)) {
+        result = 0;
+        return true;
+    }
+    if (value >= kInt64Limit) {
+        result = std::numeric_limits<qint64>::max();
+        return true;
+    }
+    if (value < -kInt64Limit) {
+        result = std::numeric_limits<qint64>::min();
+        return true;
+    }
+    return false;
+}
+}
+
 qint64 RoundHalfEven(double value)
 {
+    qint64 saturated = 0;
+    if (OutOfInt64(value, saturated) || OutOfInt64(std::floor(value) + 1.0, saturated))
+        return saturated;
     const double fl = std::floor(value);
     const double diff = value - fl;
     if (diff > 0.5)
@@ -24,11 +52,24 @@ qint64 RoundHalfEven(double value)
     return (f % 2 == 0) ? f : f + 1;
 }
 
-qint64 Trunc(double value) { return static_cast<qint64>(std::trunc(value)); }
+qint64 Trunc(double value)
+{
+    qint64 saturated = 0;
+    if (OutOfInt64(value, saturated))
+        return saturated;
+    return static_cast<qint64>(std::trunc(value));
+}
 
 double Frac(double value) { return value - std::trunc(value); }
 
 bool IsLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
+
+TDateTime ClampDateTime(TDateTime value)
+{
+    if (std::isnan(value))
+        return 0;
+    return qBound(MinDateTime, value, MaxDateTime);
+}
 
 int DaysInMonth(int year, int month)
 {
@@ -89,8 +130,11 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 
 namespace {
 // Whole milliseconds since the epoch; dates before it keep a positive time part.
+// A stored value outside 0001-01-01 .. 9999-12-31 (a damaged or crafted
+// record) reads as the nearest end of that range, and NaN as no date.
 void Split(TDateTime value, qint64 &days, qint64 &msOfDay)
 {
+    value = ClampDateTime(value);
     days = Trunc(value);
     double frac = std::fabs(value - static_cast<double>(days));
     msOfDay = RoundHalfEven(frac * MSecsPerDay);

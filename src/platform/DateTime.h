@@ -6,9 +6,16 @@
 using TDateTime = double;
 
 constexpr TDateTime NoDueDate = 80000.0;
+// 0001-01-01 00:00 and 9999-12-31 23:59:59.999, the dates a TDateTime can name.
+constexpr TDateTime MinDateTime = -693593.0;
+constexpr TDateTime MaxDateTime = 2958465.99999999;
+// Value within MinDateTime..MaxDateTime (NaN gives 0). Everything that turns
+// a TDateTime into calendar fields clamps it this way first.
+TDateTime ClampDateTime(TDateTime value);
 
 // Delphi's Round: halves go to the even neighbour. Never use qRound for stored values.
 qint64 RoundHalfEven(double value);
+// Both saturate at the ends of qint64 (NaN gives 0).
 // Integer part (towards zero) and fraction.
 qint64 Trunc(double value);
 double Frac(double value);

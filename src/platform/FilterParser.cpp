@@ -207,30 +207,69 @@ private:
     }
 
     // ---- grammar ----
+    // Every rule that calls itself again (NOT, parentheses, UPPER/LOWER)
+    // holds a share of one budget while it does, so that a hostile text ends
+    // in our error instead of exhausting the stack. The budget also keeps the
+    // SQL within what SQLite's own parser takes (its stack holds about a
+    // hundred entries): a parenthesis costs one of them, a NOT two and an
+    // UPPER or LOWER three.
+    static constexpr int kNestingBudget = 60;
+    class Nesting {
+    public:
+        Nesting(Parser &parser, int pos, int cost) : m_parser(parser), m_cost(cost)
+        {
+            m_parser.m_depth += m_cost;
+            if (m_parser.m_depth > kNestingBudget) {
+                m_parser.m_depth -= m_cost;
+                m_parser.fail(QStringLiteral("too deeply nested"), pos);
+            }
+        }
+        ~Nesting() { m_parser.m_depth -= m_cost; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Parser &m_parser;
+        const int m_cost;
+    };
+
+    // A run of ORs (or ANDs) becomes a balanced tree of pairs: nesting each
+    // term one level deeper than the one before would overflow SQLite's
+    // parser after about ninety terms and its expression depth after a
+    // thousand; balanced, a million terms are twenty levels deep.
+    static QString Balanced(const QStringList &terms, int from, int count, const QString &op)
+    {
+        if (count == 1)
+            return terms.at(from);
+        const int half = count / 2;
+        return QLatin1Char('(') + Balanced(terms, from, half, op) + op + Balanced(terms, from + half, count - half, op)
+            + QLatin1Char(')');
+    }
+
     QString parseOr()
     {
-        QString left = parseAnd();
+        QStringList terms{parseAnd()};
         while (isKeyword(peek(), "OR")) {
             take();
-            left = QStringLiteral("(%1 OR %2)").arg(left, parseAnd());
+            terms << parseAnd();
         }
-        return left;
+        return Balanced(terms, 0, terms.size(), QStringLiteral(" OR "));
     }
 
     QString parseAnd()
     {
-        QString left = parseNot();
+        QStringList terms{parseNot()};
         while (isKeyword(peek(), "AND")) {
             take();
-            left = QStringLiteral("(%1 AND %2)").arg(left, parseNot());
+            terms << parseNot();
         }
-        return left;
+        return Balanced(terms, 0, terms.size(), QStringLiteral(" AND "));
     }
 
     QString parseNot()
     {
         if (isKeyword(peek(), "NOT")) {
-            take();
+            const Nesting level(*this, take().pos, 2);
             return QStringLiteral("(NOT %1)").arg(parseNot());
         }
         return parsePrimary();
@@ -245,12 +284,9 @@ private:
         if (isKeyword(t, "TEXTSEARCH"))
             return parseTextSearch();
         if (t.kind == Tok::LParen) {
-            if (++m_depth > 200)
-                fail(QStringLiteral("too deeply nested"), t.pos);
-            take();
+            const Nesting level(*this, take().pos, 1);
             QString inner = parseOr();
             expect(Tok::RParen, "\")\"");
-            --m_depth;
             return QStringLiteral("(%1)").arg(inner);
         }
         return parseCondition();
@@ -339,7 +375,7 @@ private:
             if ((SameText(t.text, QLatin1String("UPPER")) || SameText(t.text, QLatin1String("LOWER")))
                 && peek().kind == Tok::LParen) {
                 const bool upper = SameText(t.text, QLatin1String("UPPER"));
-                take();
+                const Nesting level(*this, take().pos, 3);
                 Operand inner = parseOperand();
                 expect(Tok::RParen, "\")\"");
                 if (inner.kind == Operand::FieldRef) {

@@ -18,6 +18,9 @@
 //   trailing * matches as a prefix)
 // NULL compares as the empty value of its field (0, '', FALSE), as the
 // cursors read it: Status=0 matches a NULL Status, Status<>0 does not.
+// NOT, parentheses and UPPER/LOWER nest only so deep (about twenty levels
+// of NOT with parentheses); deeper is refused like any other text it does
+// not understand. Runs of AND and OR may be as long as wanted.
 // Anything else raises EDatabaseError naming the text (DbErrorFilter, or
 // DbErrorField for an unknown field); no part of the text reaches SQL except
 // field names taken from the TableDef.

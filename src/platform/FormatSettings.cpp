@@ -497,6 +497,42 @@ DateOrder GetDateOrder(const QString &format)
     return DateOrder::MDY;
 }
 
+} // namespace
+
+QString DateTimeToStoredStr(TDateTime value, bool withTime, const FormatSettings &fs)
+{
+    // The short date with every year written in full (quoted text left alone).
+    FormatSettings full = fs;
+    QString format;
+    QChar quote;
+    const QString &shortDate = fs.ShortDateFormat;
+    for (int i = 0; i < shortDate.size(); ++i) {
+        const QChar c = shortDate.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            format += c;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            format += c;
+            continue;
+        }
+        if (UpCase(c) == QLatin1Char('Y')) {
+            while (i + 1 < shortDate.size() && UpCase(shortDate.at(i + 1)) == QLatin1Char('Y'))
+                ++i;
+            format += QStringLiteral("yyyy");
+            continue;
+        }
+        format += c;
+    }
+    full.ShortDateFormat = format;
+    return FormatDateTime(withTime ? QStringLiteral("c") : QStringLiteral("ddddd"), ClampDateTime(value), full);
+}
+
+namespace {
+
 class Scanner {
 public:
     explicit Scanner(const QString &s) : m_s(s) {}

@@ -52,6 +52,12 @@ QString DateTimeToStr(TDateTime value);
 QString DateToStr(TDateTime value);
 QString TimeToStr(TDateTime value);
 
+// DateToStr (or with WithTime DateTimeToStr) for a value the program writes
+// for itself and reads back with StrToDateTime under the same settings: the
+// regional short date with its year always in four digits, so that a short
+// date with a two-digit year ("dd.MM.yy") cannot bring it back a century off.
+QString DateTimeToStoredStr(TDateTime value, bool withTime, const FormatSettings &fs = GlobalFormatSettings());
+
 // Delphi StrToDateTime / StrToDate / StrToTime: read with ShortDateFormat's
 // order of day, month and year and the separators; times with optional seconds
 // and AM/PM. Raise EConvertError "'<s>' is not a valid date and time" (or "date",

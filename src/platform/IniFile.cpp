@@ -9,6 +9,7 @@ IniFile::IniFile(const QString &fileName) : m_fileName(fileName) { Load(); }
 bool IniFile::Load()
 {
     m_sections.clear();
+    m_sectionIndex.clear();
     m_modified = false;
     if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
         return true;
@@ -20,9 +21,36 @@ bool IniFile::Load()
     return true;
 }
 
+QString IniFile::UpperKey(const QString &name) { return UpperCase(Trim(name)); }
+
+void IniFile::Section::indexKeys()
+{
+    keyIndex.clear();
+    // Backwards, so that the first of duplicate keys is the one kept.
+    for (int i = entries.size() - 1; i >= 0; --i)
+        if (!entries.at(i).key.isEmpty())
+            addKey(entries.at(i).key, i);
+}
+
+void IniFile::indexSections()
+{
+    m_sectionIndex.clear();
+    for (int i = m_sections.size() - 1; i >= 0; --i)
+        if (!m_sections.at(i).name.isNull())
+            m_sectionIndex.insert(UpperKey(m_sections.at(i).name), i);
+}
+
+IniFile::Section &IniFile::appendSection(const QString &name)
+{
+    m_sections.append(Section{name, {}, {}});
+    m_sectionIndex.insert(UpperKey(name), m_sections.size() - 1);
+    return m_sections.last();
+}
+
 void IniFile::SetText(const QString &text)
 {
     m_sections.clear();
+    m_sectionIndex.clear();
     Section *current = nullptr;
     const QStringList lines = SplitLines(text);
     for (const QString &line : lines) {
@@ -30,10 +58,8 @@ void IniFile::SetText(const QString &text)
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
             const QString name = Trim(t.mid(1, t.size() - 2));
             current = findSection(name);
-            if (!current) {
-                m_sections.append(Section{name, {}});
-                current = &m_sections.last();
-            }
+            if (!current)
+                current = &appendSection(name);
             continue;
         }
         Entry e;
@@ -46,12 +72,15 @@ void IniFile::SetText(const QString &text)
         if (!current) {
             // Lines before the first section are kept so that a save loses nothing.
             if (m_sections.isEmpty() || !m_sections.first().name.isNull())
-                m_sections.prepend(Section{QString(), {}});
+                m_sections.prepend(Section{QString(), {}, {}});
             m_sections.first().entries.append(e);
             continue;
         }
         current->entries.append(e);
+        if (!e.key.isEmpty() && current->keyAt(e.key) < 0)
+            current->addKey(e.key, current->entries.size() - 1);
     }
+    // Only lines before any section can be there yet, and they are not indexed.
     m_modified = true;
 }
 
@@ -84,10 +113,8 @@ bool IniFile::UpdateFile()
 
 IniFile::Section *IniFile::findSection(const QString &name)
 {
-    for (Section &s : m_sections)
-        if (!s.name.isNull() && SameText(s.name, name))
-            return &s;
-    return nullptr;
+    const int at = m_sectionIndex.value(UpperKey(name), -1);
+    return at >= 0 ? &m_sections[at] : nullptr;
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
@@ -100,11 +127,8 @@ const IniFile::Entry *IniFile::findEntry(const QString &section, const QString &
     const Section *s = findSection(section);
     if (!s)
         return nullptr;
-    const QString k = Trim(key);
-    for (const Entry &e : s->entries)
-        if (!e.key.isEmpty() && SameText(e.key, k))
-            return &e;
-    return nullptr;
+    const int at = s->keyAt(key);
+    return at >= 0 ? &s->entries.at(at) : nullptr;
 }
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
@@ -129,26 +153,28 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
 
     Section *s = findSection(section);
     if (!s) {
-        m_sections.append(Section{Trim(section), {}});
-        s = &m_sections.last();
-        if (s->name.isNull())
-            s->name = QLatin1String("");
+        QString name = Trim(section);
+        if (name.isNull())
+            name = QLatin1String("");
+        s = &appendSection(name);
     }
     const QString k = Trim(key);
-    for (Entry &e : s->entries) {
-        if (!e.key.isEmpty() && SameText(e.key, k)) {
-            if (e.value != value) {
-                e.value = value;
-                m_modified = true;
-            }
-            return;
+    const int found = s->keyAt(k);
+    if (found >= 0) {
+        Entry &e = s->entries[found];
+        if (e.value != value) {
+            e.value = value;
+            m_modified = true;
         }
+        return;
     }
-    // New keys go after the section's last key, before trailing blank lines.
+    // New keys go after the section's last key, before trailing blank lines;
+    // only keyless lines move, so the index stays right.
     int at = s->entries.size();
     while (at > 0 && s->entries.at(at - 1).key.isEmpty() && Trim(s->entries.at(at - 1).raw).isEmpty())
         --at;
     s->entries.insert(at, Entry{k, value, QString()});
+    s->addKey(k, at);
     m_modified = true;
 }
 
@@ -193,16 +219,10 @@ QStringList IniFile::ReadSection(const QString &section) const
 {
     QStringList keys;
     if (const Section *s = findSection(section)) {
-        for (const Entry &e : s->entries) {
-            if (e.key.isEmpty())
-                continue;
-            bool seen = false;
-            for (const QString &k : keys)
-                if (SameText(k, e.key)) {
-                    seen = true;
-                    break;
-                }
-            if (!seen)
+        for (int i = 0; i < s->entries.size(); ++i) {
+            // A key is listed where it first occurs.
+            const Entry &e = s->entries.at(i);
+            if (!e.key.isEmpty() && s->keyAt(e.key) == i)
                 keys << e.key;
         }
     }
@@ -230,13 +250,12 @@ QStringList IniFile::ReadSectionValues(const QString &section) const
 
 void IniFile::EraseSection(const QString &section)
 {
-    for (int i = 0; i < m_sections.size(); ++i) {
-        if (!m_sections.at(i).name.isNull() && SameText(m_sections.at(i).name, section)) {
-            m_sections.removeAt(i);
-            m_modified = true;
-            return;
-        }
-    }
+    const int at = m_sectionIndex.value(UpperKey(section), -1);
+    if (at < 0)
+        return;
+    m_sections.removeAt(at);
+    indexSections();
+    m_modified = true;
 }
 
 void IniFile::DeleteKey(const QString &section, const QString &key)
@@ -244,18 +263,18 @@ void IniFile::DeleteKey(const QString &section, const QString &key)
     Section *s = findSection(section);
     if (!s)
         return;
-    const QString k = Trim(key);
-    for (int i = 0; i < s->entries.size(); ++i) {
-        if (!s->entries.at(i).key.isEmpty() && SameText(s->entries.at(i).key, k)) {
-            s->entries.removeAt(i);
-            m_modified = true;
-            return;
-        }
-    }
+    const int at = s->keyAt(key);
+    if (at < 0)
+        return;
+    // A later duplicate of the key, if any, becomes the one read.
+    s->entries.removeAt(at);
+    s->indexKeys();
+    m_modified = true;
 }
 
 void IniFile::Clear()
 {
     m_sections.clear();
+    m_sectionIndex.clear();
     m_modified = true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 
@@ -7,7 +8,9 @@
 // order is kept, the first of duplicate keys wins on read, values are raw (no
 // escaping), surrounding double quotes are stripped on read, lines are written
 // with CR LF, and saving is atomic. Reading a missing or unreadable file gives
-// an empty file; malformed lines are skipped.
+// an empty file; malformed lines are skipped. Sections and keys are found
+// through hash indexes (by their ASCII upper-case names), so reading every key
+// of a large section takes time in proportion to its size.
 class IniFile {
 public:
     IniFile() = default;
@@ -57,12 +60,22 @@ private:
     struct Section {
         QString name;
         QVector<Entry> entries;
+        // Upper-case key -> position in entries of its first occurrence.
+        QHash<QString, int> keyIndex;
+        void addKey(const QString &key, int at) { keyIndex.insert(UpperKey(key), at); }
+        void indexKeys();
+        int keyAt(const QString &key) const { return keyIndex.value(UpperKey(key), -1); }
     };
+    static QString UpperKey(const QString &name);
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
     const Entry *findEntry(const QString &section, const QString &key) const;
+    void indexSections();
+    Section &appendSection(const QString &name);
 
     QString m_fileName;
     QVector<Section> m_sections;
+    // Upper-case section name -> position in m_sections (named sections only).
+    QHash<QString, int> m_sectionIndex;
     bool m_modified = false;
 };

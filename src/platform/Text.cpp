@@ -1,4 +1,5 @@
 #include "platform/Text.h"
+#include "platform/FileLayer.h"
 #include "platform/Errors.h"
 #include <QFile>
 #include <QFileInfo>
@@ -209,7 +210,7 @@ bool WriteBinaryFile(const QString &path, const QByteArray &data)
         return false;
     // Flushed by hand: a write error that shows only when the last buffered
     // bytes go out must not let the temporary file replace the old one.
-    if (f.write(data) != data.size() || !f.flush()) {
+    if (!FileLayer::Current().Write(f, data) || !f.flush()) {
         f.cancelWriting();
         return false;
     }

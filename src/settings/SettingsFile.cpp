@@ -947,8 +947,10 @@ void SaveKey(SaveContext &c, const KeyDef &k)
         break;
     }
     case Kind::Color: text = ColorToString(k.GetInt(c.Settings)); break;
-    case Kind::Date: text = DateToStr(k.GetFloat(c.Settings)); break;
-    case Kind::DateTime: text = DateTimeToStr(k.GetFloat(c.Settings)); break;
+    // Dates read back under the regional short date, but with a four-digit
+    // year: a two-digit one would come back a century off.
+    case Kind::Date: text = DateTimeToStoredStr(k.GetFloat(c.Settings), false); break;
+    case Kind::DateTime: text = DateTimeToStoredStr(k.GetFloat(c.Settings), true); break;
     case Kind::Special: return;
     }
     c.Ini.WriteString(k.Section, k.Key, text);

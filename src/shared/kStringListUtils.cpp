@@ -121,8 +121,11 @@ void SetDelimitedTextWith(QStringList &List, QChar Delimiter, const QString &Tex
     // A NUL character ends the text, as it ends a C string.
     const int nul = Text.indexOf(QChar(0));
     const int n = nul >= 0 ? nul : int(Text.size());
+    // Blanks and control characters around items are skipped, but never the
+    // delimiter itself when it is one of them (a TAB): two TABs in a row are
+    // an empty item, as two commas are.
     auto skipBlanks = [&](int &i) {
-        while (i < n && Text.at(i).unicode() >= 1 && Text.at(i).unicode() <= 32)
+        while (i < n && Text.at(i).unicode() >= 1 && Text.at(i).unicode() <= 32 && Text.at(i) != Delimiter)
             ++i;
     };
     int i = 0;

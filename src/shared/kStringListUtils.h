@@ -44,7 +44,9 @@ QString GetDelimitedTextWith(const QStringList &List, QChar Delimiter, QChar Quo
 // Fills List from a delimited text: blanks outside quotes separate items like
 // the delimiter does, two delimiters in a row give an empty item, a trailing
 // delimiter a trailing empty item; quoted items keep delimiters and blanks and
-// a doubled QuoteChar inside them gives one.
+// a doubled QuoteChar inside them gives one. A delimiter that is itself a
+// blank or control character (a TAB) is never skipped as a blank, so two in a
+// row still give an empty item.
 void SetDelimitedTextWith(QStringList &List, QChar Delimiter, const QString &Text,
                           QChar QuoteChar = QLatin1Char('"'));
 // The non-empty items of Text between Separator characters, untrimmed, with no

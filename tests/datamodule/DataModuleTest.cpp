@@ -1,6 +1,7 @@
 #include "data/QVdata.h"
 #include "data/uCreateTables.h"
 #include "DataModuleTestUtil.h"
+#include "FailingFileLayer.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "platform/Errors.h"
@@ -417,7 +418,12 @@ TEST_F(DataModuleTest, DamagedFileIsRepairedOnRequestAndReopened)
     dm.OpenDatabase(db, true);
     EXPECT_TRUE(dm.DatabaseOpen());
     ASSERT_EQ(prompter.messages().size(), 2);
-    EXPECT_EQ(prompter.messages().at(1), QStringLiteral("Repair of your database has been completed!"));
+    // Nothing could be read: the user is told so, and where the damaged file is.
+    EXPECT_EQ(prompter.messages().at(1),
+              QStringLiteral("Repair of your database has been completed!") + CRLF2
+                  + QStringLiteral("No records could be read from the damaged database; a new, empty database was created.")
+                  + CRLF2 + QStringLiteral("The damaged database was kept as:\r\n") + db + QStringLiteral("vdr_data.DBK"));
+    EXPECT_EQ(prompter.calls().at(1).kind, MsgKind::Warning);
     EXPECT_TRUE(QFile::exists(db + QStringLiteral("vdr_data.DBK")));   // the damaged file is kept
     AddContact(dm.tblContacts, QStringLiteral("new@example.com"));
     EXPECT_EQ(dm.tblContacts->RecordCount(), 1);
@@ -449,6 +455,151 @@ TEST_F(DataModuleTest, AtMostOneRepairPerOpen)
                             + QStringLiteral(":") + CRLF2 + QStringLiteral("count failed"));
     EXPECT_EQ(prompter.calls()[2].kind, MsgKind::Warning);
     EXPECT_FALSE(host.commandsEnabled);
+}
+
+namespace {
+
+// A database of 500 Inbox records and three contacts whose Inbox table has
+// its first page destroyed; returns the file's bytes after the damage.
+QByteArray DatabaseWithADamagedInbox(const QString &db)
+{
+    {
+        TdmQV dm;
+        dm.OpenDatabase(db, false);
+        EXPECT_TRUE(dm.DatabaseOpen());
+        for (const char *email : {"a@example.com", "b@example.com", "c@example.com"}) {
+            dm.tblContacts->Append();
+            dm.tblContacts->FieldByName(QStringLiteral("Email")).SetAsString(QString::fromUtf8(email));
+            dm.tblContacts->Post();
+        }
+        dm.StartTransaction();
+        for (int i = 0; i < 500; ++i) {
+            dm.tblInbox->Append();
+            dm.tblInbox->FieldByName(QStringLiteral("Subject")).SetAsString(QStringLiteral("message %1").arg(i));
+            dm.tblInbox->FieldByName(QStringLiteral("Body")).SetAsString(QStringLiteral("text ").repeated(100));
+            dm.tblInbox->Post();
+        }
+        dm.CommitTransaction();
+    }
+    qint64 root = 0, pageSize = 0;
+    {
+        Database probe;
+        probe.Open(db);
+        root = probe.SelectValue(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Inbox'")).toLongLong();
+        pageSize = probe.SelectValue(QStringLiteral("PRAGMA page_size")).toLongLong();
+    }
+    QFile f(db + Database::DatabaseFileName);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek((root - 1) * pageSize);
+    QByteArray junk(int(pageSize), '\0');
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 7919 + 13) & 0xFF);
+    f.write(junk);
+    f.seek(0);
+    return f.readAll();
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A damaged table is never repaired without the user's word: declined,
+// the file stays exactly as it was; accepted, the user learns how many
+// records of each table came back and where the damaged file was kept.
+TEST_F(DataModuleTest, ADamagedTableIsRepairedOnlyWhenTheUserAgreesAndTheOutcomeIsReported)
+{
+    const QString db = folder(QStringLiteral("db"));
+    const QByteArray damaged = DatabaseWithADamagedInbox(db);
+    const QString ask = QStringLiteral("Do you want Vandor Relay to attempt to repair it?");
+    {
+        TdmQV dm;
+        prompter.answer(mrNo);
+        dm.OpenDatabase(db, true);
+        EXPECT_FALSE(dm.DatabaseOpen());
+        ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(prompter.messages().first().endsWith(ask));
+        EXPECT_EQ(prompter.calls().first().kind, MsgKind::Confirmation);
+        EXPECT_EQ(FileBytes(db + Database::DatabaseFileName), damaged);
+        EXPECT_FALSE(QFile::exists(db + QStringLiteral("vdr_data.DBK")));
+    }
+    prompter.clear();
+    TdmQV dm;
+    prompter.answer(mrYes);
+    dm.OpenDatabase(db, true);
+    EXPECT_TRUE(dm.DatabaseOpen());
+    const QStringList shown = prompter.messages();
+    ASSERT_EQ(shown.size(), 2) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(shown.at(0).endsWith(ask));
+    const QString report = shown.at(1);
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Repair of your database has been completed!") + CRLF2)) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("\r\nContacts: 3 of 3"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("\r\nInbox: 500 of 500"))) << report.toStdString();
+    EXPECT_TRUE(report.endsWith(QStringLiteral("The damaged database was kept as:\r\n") + db + QStringLiteral("vdr_data.DBK")))
+        << report.toStdString();
+    EXPECT_EQ(FileBytes(db + QStringLiteral("vdr_data.DBK")), damaged);
+    EXPECT_EQ(dm.tblContacts->RecordCount(), 3);
+    EXPECT_EQ(dm.tblInbox->RecordCount(), 500);
+}
+
+// A database that cannot be written is reported once, plainly, and never
+// offered for repair, whatever the answers would be; at start-up the
+// program does not try to create a database there either.
+TEST_F(DataModuleTest, AReadOnlyDatabaseIsReportedOnceAndNeverOfferedForRepair)
+{
+    const QString db = folder(QStringLiteral("db"));
+    CreateOrRestructureTables(db, false, false);
+    const QByteArray before = FileBytes(db + Database::DatabaseFileName);
+    FailingFileLayer files;
+    files.ReadOnlyFolders << db;
+    for (const ModalResult answer : {mrYes, mrNo}) {
+        prompter.clear();
+        for (int i = 0; i < 5; ++i)
+            prompter.answer(answer);
+        TdmQV dm;
+        dm.OpenDatabase(db, true);
+        EXPECT_FALSE(dm.DatabaseOpen());
+        ASSERT_EQ(prompter.calls().size(), 1) << prompter.messages().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(prompter.calls().first().kind, MsgKind::Warning);
+        EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("read-only")));
+        EXPECT_FALSE(prompter.messages().first().contains(QStringLiteral("repair")));
+    }
+    EXPECT_EQ(FileBytes(db + Database::DatabaseFileName), before);
+    EXPECT_FALSE(QFile::exists(db + QStringLiteral("vdr_data.DBK")));
+
+    // Start-up with the default folder read-only: one report, and the program ends.
+    prompter.clear();
+    host.defaultPath = db;
+    TdmQV dm;
+    EXPECT_FALSE(dm.dmQVCreate());
+    ASSERT_EQ(prompter.calls().size(), 1) << prompter.messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("read-only")));
+}
+
+// Cancelling a repair says that it was cancelled, and leaves the damaged
+// file where it was.
+TEST_F(DataModuleTest, CancellingARepairSaysSo)
+{
+    const QString db = folder(QStringLiteral("damaged"));
+    QFile f(db + Database::DatabaseFileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+    TdmQV dm;
+    prompter.answer(mrYes);
+    services.cancelAtPosition = 0;
+    dm.OpenDatabase(db, true);
+    EXPECT_FALSE(dm.DatabaseOpen());
+    const QStringList shown = prompter.messages();
+    ASSERT_GE(shown.size(), 2) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(shown.at(1), QStringLiteral("The repair of your database was cancelled; your database was left as it was."));
+    for (const QString &text : shown)
+        EXPECT_FALSE(text.contains(QStringLiteral("An error was encountered whilst repairing"))) << text.toStdString();
+    EXPECT_EQ(FileBytes(db + Database::DatabaseFileName), QByteArray(8192, 'x'));
+    EXPECT_FALSE(QFile::exists(db + QStringLiteral("vdr_data.DBK")));
 }
 
 TEST_F(DataModuleTest, RepairDatabaseAsksFirst)

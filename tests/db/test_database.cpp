@@ -1,4 +1,5 @@
 #include "DbTestUtil.h"
+#include "FailingFileLayer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -177,20 +178,34 @@ TEST(DatabaseFiles, MissingFolderOrDatabase)
     EXPECT_TRUE(Database::FolderContainsDatabase(dir.path()));
 }
 
+// A folder or a database file that cannot be written is refused at once
+// with its own code, and nothing is created in it.
 TEST(DatabaseFiles, ReadOnlyFolderIsRefused)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the super-user";
     QTemporaryDir dir;
     {
         Database db;
         db.Open(dir.path());
         db.CreateOrRestructure(PeopleDef());
     }
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString file = dir.filePath(Database::DatabaseFileName);
+    QTemporaryDir empty;
+    for (const QString &readOnly : {dir.path(), file, empty.path()}) {
+        SCOPED_TRACE(readOnly.toStdString());
+        FailingFileLayer layer;
+        layer.ReadOnlyFolders << readOnly;
+        const QString folder = readOnly == empty.path() ? empty.path() : dir.path();
+        Database db;
+        QString message;
+        EXPECT_EQ(DbErrorCodeOf([&] { db.Open(folder); }, &message), DbErrorReadOnly);
+        EXPECT_TRUE(message.contains(QStringLiteral("read-only"))) << message.toStdString();
+        EXPECT_FALSE(db.IsOpen());
+    }
+    EXPECT_TRUE(QDir(empty.path()).isEmpty());
+    // Writable again: it opens.
     Database db;
-    EXPECT_EQ(DbErrorCodeOf([&] { db.Open(dir.path()); }), DbErrorReadOnly);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    db.Open(dir.path());
+    EXPECT_TRUE(db.IsOpen());
 }
 
 TEST_F(DatabaseTest, FullDiskFailsThePostAndKeepsWhatWasStored)
@@ -293,7 +308,11 @@ TEST_F(DatabaseTest, RepairRebuildsWhatCanBeReadAndKeepsTheDamagedFile)
     db.RegisterTableDef(PeopleDef());
     EXPECT_FALSE(db.CheckIntegrity().isEmpty());
     int steps = 0;
-    const int lost = db.Repair({}, [&](const QString &, int) { ++steps; return true; });
+    RepairReport report;
+    const int lost = db.Repair({}, [&](const QString &, int) { ++steps; return true; }, &report);
+    EXPECT_EQ(report.lost(), lost);
+    EXPECT_EQ(report.keptCopy, folder + QStringLiteral("vdr_data.DBK"));
+    EXPECT_FALSE(report.headerRebuilt);
     EXPECT_GT(steps, 0);
     EXPECT_GT(lost, 0);   // the scribbled pages held records
 
@@ -318,11 +337,149 @@ TEST_F(DatabaseTest, RepairRebuildsWhatCanBeReadAndKeepsTheDamagedFile)
         ++checked;
     }
     EXPECT_EQ(checked, t.RecordCount());
+    // The report counts what came back against what was found.
+    ASSERT_FALSE(report.tables.isEmpty());
+    EXPECT_EQ(report.tables.first().table, QStringLiteral("Msg"));
+    EXPECT_EQ(report.tables.first().recovered, checked);
+    EXPECT_EQ(report.tables.first().found, checked + lost);
     // Keys are not reused, and the full-text index was rebuilt.
     EXPECT_GT(AddMsgKey(t), total);
     t.SetFilter(QStringLiteral("TEXTSEARCH('body' in Body)"));
     t.SetFiltered(true);
     EXPECT_EQ(t.RecordCount(), checked);
+}
+
+// A damaged file header hides intact pages: the repair reads them through a
+// rebuilt header, whatever the damage to the header and whatever page size
+// the file had, and every record comes back.
+TEST(DatabaseFiles, RepairOfADamagedHeaderRecoversTheIntactPages)
+{
+    struct Damage { const char *what; int pageSize; qint64 from, length; bool zeros; };
+    const Damage cases[] = {
+        {"whole header scribbled", 4096, 0, 100, false},
+        {"whole header zeroed", 4096, 0, 100, true},
+        {"signature only", 4096, 0, 16, false},
+        {"fields after the signature", 4096, 16, 84, false},
+        {"small pages, header scribbled", 1024, 0, 100, false},
+    };
+    constexpr int Rows = 500;
+    for (const Damage &d : cases) {
+        SCOPED_TRACE(d.what);
+        QTemporaryDir dir;
+        {
+            Database db;
+            db.Open(dir.path());
+            db.ExecSql(QStringLiteral("PRAGMA page_size=%1").arg(d.pageSize));
+            db.ExecSql(QStringLiteral("VACUUM"));
+            db.CreateOrRestructure(QVector<TableDef>{MsgDef(), PeopleDef()});
+            Table t(&db, QStringLiteral("Msg"));
+            t.Open();
+            db.StartTransaction();
+            for (int i = 1; i <= Rows; ++i) {
+                t.Append();
+                t.FieldByName("Subject").SetAsString(QStringLiteral("subject %1").arg(i));
+                t.FieldByName("Body").SetAsString(QStringLiteral("body %1 ").arg(i).repeated(40));
+                t.Post();
+            }
+            db.Commit();
+        }
+        const QString path = dir.filePath(Database::DatabaseFileName);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray bytes(int(d.length), '\0');
+            for (int i = 0; !d.zeros && i < bytes.size(); ++i)
+                bytes[i] = char((i * 7919 + 13) & 0xFF);
+            f.seek(d.from);
+            f.write(bytes);
+        }
+        Database probe;
+        EXPECT_EQ(DbErrorCodeOf([&] { probe.Open(dir.path()); probe.CreateOrRestructure(QVector<TableDef>{MsgDef(), PeopleDef()}); }),
+                  DbErrorDamaged);
+        probe.Close();
+
+        RepairReport report;
+        EXPECT_EQ(Database::RepairFolder(dir.path(), {MsgDef(), PeopleDef()}, DatabaseProgress(), &report), 0);
+        EXPECT_TRUE(report.headerRebuilt);
+        EXPECT_FALSE(report.unreadable);
+        EXPECT_EQ(report.lost(), 0);
+        ASSERT_EQ(report.tables.size(), 2);
+        EXPECT_EQ(report.tables.at(0).table, QStringLiteral("Msg"));
+        EXPECT_EQ(report.tables.at(0).found, Rows);
+        EXPECT_EQ(report.tables.at(0).recovered, Rows);
+        EXPECT_EQ(report.keptCopy, dir.filePath(QStringLiteral("vdr_data.DBK")));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("vdr_data.salvage.db"))));
+
+        Database db;
+        db.Open(dir.path());
+        db.CreateOrRestructure(QVector<TableDef>{MsgDef(), PeopleDef()});
+        EXPECT_TRUE(db.CheckIntegrity().isEmpty());
+        Table t(&db, QStringLiteral("Msg"));
+        t.Open();
+        ASSERT_EQ(t.RecordCount(), Rows);
+        t.Last();
+        EXPECT_EQ(t.FieldByName("Subject").AsString(), QStringLiteral("subject %1").arg(Rows));
+        EXPECT_EQ(t.FieldByName("Body").AsString(), QStringLiteral("body %1 ").arg(Rows).repeated(40));
+        EXPECT_EQ(AddMsgKey(t), Rows + 1);
+    }
+}
+
+// A destroyed root page cuts a table off from all its records, which still
+// lie whole in their leaf pages: the repair reads them from there, taking a
+// record only where the table's indexes agree with it.
+TEST_F(DatabaseTest, RepairReadsTheLeafPagesOfATableWhoseRootIsDestroyed)
+{
+    const int total = 3000;
+    {
+        Table people(&db, QStringLiteral("People"));
+        people.Open();
+        Table t(&db, QStringLiteral("Msg"));
+        t.Open();
+        db.StartTransaction();
+        for (int i = 1; i <= total; ++i) {
+            t.Append();
+            t.FieldByName("Subject").SetAsString(QStringLiteral("subject %1").arg(i));
+            t.FieldByName("Body").SetAsString(QStringLiteral("body of %1 ").arg(i).repeated(i % 100 == 0 ? 2000 : 20));
+            t.FieldByName("Status").SetAsInteger(i % 4);
+            t.FieldByName("Date").SetAsDateTime(45000 + i / 7.0);
+            t.Post();
+            if (i <= 50) {   // records of another table between them
+                people.Append();
+                people.Post();
+            }
+        }
+        db.Commit();
+    }
+    const qint64 root = db.SelectValue(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Msg'")).toLongLong();
+    const qint64 pageSize = db.SelectValue(QStringLiteral("PRAGMA page_size")).toLongLong();
+    db.Close();
+    Scribble(folder + QStringLiteral("vdr_data.db"), (root - 1) * pageSize, pageSize);
+
+    db.Open(folder);
+    db.RegisterTableDef(MsgDef());
+    db.RegisterTableDef(PeopleDef());
+    RepairReport report;
+    EXPECT_EQ(db.Repair({}, DatabaseProgress(), &report), 0);
+    ASSERT_FALSE(report.tables.isEmpty());
+    EXPECT_EQ(report.tables.first().found, total);
+    EXPECT_EQ(report.tables.first().recovered, total);
+
+    Table t(&db, QStringLiteral("Msg"));
+    t.Open();
+    ASSERT_EQ(t.RecordCount(), total);
+    int checked = 0;
+    for (t.First(); !t.Eof(); t.Next()) {
+        const int n = t.FieldByName("Subject").AsString().mid(8).toInt();
+        ASSERT_EQ(t.CurrentKey(), n);
+        ASSERT_EQ(t.FieldByName("Body").AsString(), QStringLiteral("body of %1 ").arg(n).repeated(n % 100 == 0 ? 2000 : 20));
+        ASSERT_EQ(t.FieldByName("Status").AsInteger(), n % 4);
+        ASSERT_DOUBLE_EQ(t.FieldByName("Date").AsDateTime(), 45000 + n / 7.0);
+        ++checked;
+    }
+    EXPECT_EQ(checked, total);
+    Table people(&db, QStringLiteral("People"));
+    people.Open();
+    EXPECT_EQ(people.RecordCount(), 50);
 }
 
 TEST(DatabaseFiles, RepairOfAnUnreadableFileStartsAfreshAndKeepsIt)

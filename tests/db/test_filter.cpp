@@ -218,6 +218,55 @@ TEST_F(FilterTest, RefusesWhatItDoesNotUnderstand)
     EXPECT_EQ(t.RecordCount(), 5);
 }
 
+// Nesting of every kind is bounded by the parser itself: a hostile text gets
+// the parser's error, never a stack overflow or an SQL failure, while the
+// nesting people write still works.
+TEST_F(FilterTest, DeepNestingIsRefusedByTheParser)
+{
+    const auto repeat = [](const char *piece, int n) {
+        QString out;
+        for (int i = 0; i < n; ++i)
+            out += QString::fromUtf8(piece);
+        return out;
+    };
+    const QStringList hostile = {
+        repeat("NOT ", 10000) + QStringLiteral("Status = 1"),
+        repeat("NOT ", 200000) + QStringLiteral("Status = 1"),
+        repeat("(", 10000) + QStringLiteral("Status = 1") + repeat(")", 10000),
+        repeat("NOT (", 5000) + QStringLiteral("Status = 1") + repeat(")", 5000),
+        repeat("UPPER(", 10000) + QStringLiteral("Subject") + repeat(")", 10000) + QStringLiteral(" = 'X'"),
+        QStringLiteral("Subject = ") + repeat("LOWER(", 10000) + QStringLiteral("'x'") + repeat(")", 10000),
+    };
+    for (const QString &text : hostile) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        QString message;
+        EXPECT_EQ(DbErrorCodeOf([&] { FilterParser::Parse(MsgDef(), text); }, &message), DbErrorFilter);
+        EXPECT_TRUE(message.contains(QStringLiteral("too deeply nested"))) << message.left(200).toStdString();
+    }
+    // What people and the program write stays well inside the bound, and
+    // SQLite takes the SQL it becomes.
+    EXPECT_EQ(viaTable(repeat("NOT ", 20) + QStringLiteral("Status = 1")), QVector<qint64>({2}));
+    EXPECT_EQ(viaTable(repeat("NOT (", 15) + QStringLiteral("Status = 1") + repeat(")", 15)), QVector<qint64>({1, 3, 4, 5}));
+    EXPECT_EQ(viaTable(repeat("(", 50) + QStringLiteral("Status = 1") + repeat(")", 50)), QVector<qint64>({2}));
+    EXPECT_EQ(viaSql(repeat("UPPER(", 15) + QStringLiteral("Subject") + repeat(")", 15) + QStringLiteral(" = 'BIG RED DOG'"), false),
+              QVector<qint64>({1}));
+}
+
+// Long runs of OR and AND are not nesting: a filter of a thousand terms
+// reaches SQLite as flat lists it can parse.
+TEST_F(FilterTest, LongRunsOfOrAndAndAreFlat)
+{
+    QStringList orTerms, andTerms;
+    for (int i = 0; i < 1000; ++i) {
+        orTerms << QStringLiteral("(Status = %1)").arg(i == 500 ? 1 : 100 + i);
+        andTerms << QStringLiteral("Status <> %1").arg(100 + i);
+    }
+    EXPECT_EQ(viaTable(orTerms.join(QStringLiteral(" OR "))), QVector<qint64>({2}));
+    EXPECT_EQ(viaTable(andTerms.join(QStringLiteral(" and ")) + QStringLiteral(" AND Status = 3")), QVector<qint64>({3, 5}));
+    EXPECT_EQ(viaTable(QStringLiteral("Status = 0 OR ") + andTerms.join(QStringLiteral(" AND ")) + QStringLiteral(" AND Status = 1")),
+              QVector<qint64>({1, 2, 4}));
+}
+
 TEST_F(FilterTest, RefusedFilterKeepsTheActiveOne)
 {
     Table t(&db, QStringLiteral("Msg"));

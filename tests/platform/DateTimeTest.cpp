@@ -1,6 +1,9 @@
 #include "TestUtil.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+
+#include <limits>
 
 TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour)
 {
@@ -143,4 +146,40 @@ TEST(DateTimeTest, QtConversionsAtTheEdges)
     const QDateTime early(QDate(1899, 12, 29), QTime(6, 0));
     EXPECT_DOUBLE_EQ(QDateTimeToDateTime(early), -1.25);
     EXPECT_EQ(DateTimeToQDateTime(-1.25), early);
+}
+
+// A date read from a damaged or crafted record can be any double: every
+// routine that turns it into calendar fields stays inside the dates a
+// TDateTime can name, and the integer helpers saturate instead of
+// converting a double that no qint64 holds.
+TEST(DateTimeTest, ValuesOutOfRangeAreClamped)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { double in; int ymd; };
+    const Case cases[] = {
+        {1e300, 99991231}, {inf, 99991231}, {9.3e18, 99991231}, {2958466.5, 99991231}, {3e9, 99991231},
+        {-1e300, 10101}, {-inf, 10101}, {-9.3e18, 10101}, {-693594.5, 10101}, {nan, 18991230},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, ms = 0;
+        DecodeDate(c.in, y, m, d);
+        EXPECT_EQ(y * 10000 + m * 100 + d, c.ymd);
+        DecodeTime(c.in, h, n, s, ms);
+        EXPECT_TRUE(IsValidTime(h, n, s, ms));
+        EXPECT_TRUE(DateTimeToQDateTime(c.in).isValid());
+        EXPECT_GE(DayOfWeek(c.in), 1);
+        EXPECT_LE(DayOfWeek(c.in), 7);
+        EXPECT_FALSE(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), c.in).isEmpty());
+    }
+    EXPECT_DOUBLE_EQ(ClampDateTime(80000.25), 80000.25);
+    EXPECT_DOUBLE_EQ(ClampDateTime(nan), 0.0);
+    EXPECT_EQ(Trunc(1e300), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(Trunc(-inf), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(Trunc(nan), 0);
+    EXPECT_EQ(RoundHalfEven(inf), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(RoundHalfEven(-1e300), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(RoundHalfEven(nan), 0);
+    EXPECT_EQ(RoundHalfEven(-9223372036854775808.0), std::numeric_limits<qint64>::min());
 }

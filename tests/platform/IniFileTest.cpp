@@ -1,3 +1,4 @@
+#include "FailingFileLayer.h"
 #include "TestUtil.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -5,7 +6,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 namespace {
 
@@ -131,6 +131,57 @@ TEST_F(IniFileTest, WritingKeepsOrderAndPlacesNewKeysInTheirSection)
     EXPECT_TRUE(ini.ReadSections().isEmpty());
 }
 
+// Sections and keys are found through indexes: the rules of a small file
+// (order, first duplicate wins, no case, a deleted key uncovering its later
+// duplicate, sections merged) hold the same in a section of 20,000 keys.
+TEST_F(IniFileTest, ALargeSectionKeepsTheRulesOfASmallOne)
+{
+    constexpr int Keys = 20000;
+    QString text = QStringLiteral("[Big]\r\n");
+    for (int i = 0; i < Keys; ++i)
+        text += QStringLiteral("Key%1=v%1\r\n").arg(i);
+    // Later duplicates in other case, and a second [big] that merges into the first.
+    text += QStringLiteral("[Other]\r\nx=1\r\n[big]\r\n");
+    for (int i = 0; i < Keys; i += 1000)
+        text += QStringLiteral("KEY%1=late%1\r\n").arg(i);
+    IniFile ini;
+    ini.SetText(text);
+
+    const QStringList keys = ini.ReadSection(QStringLiteral("BIG"));
+    ASSERT_EQ(keys.size(), Keys);
+    for (int i = 0; i < Keys; ++i) {
+        ASSERT_EQ(keys.at(i), QStringLiteral("Key%1").arg(i));
+        ASSERT_EQ(ini.ReadString(QStringLiteral("big"), QStringLiteral("key%1").arg(i), QString()), QStringLiteral("v%1").arg(i));
+    }
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"Big", "Other"}));
+
+    // Deleting the first of a duplicate uncovers the later one, then nothing.
+    ini.DeleteKey(QStringLiteral("Big"), QStringLiteral("key5000"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Big"), QStringLiteral("Key5000"), QString()), QStringLiteral("late5000"));
+    ini.DeleteKey(QStringLiteral("Big"), QStringLiteral("key5000"));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Big"), QStringLiteral("Key5000")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Big"), QStringLiteral("Key5001"), QString()), QStringLiteral("v5001"));
+
+    // Writing 20,000 new keys into a new section keeps them in order and findable.
+    for (int i = 0; i < Keys; ++i)
+        ini.WriteString(QStringLiteral("Fresh"), QStringLiteral("K%1").arg(i), QString::number(i));
+    ini.WriteString(QStringLiteral("FRESH"), QStringLiteral("k7"), QStringLiteral("seven"));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("Fresh")).size(), Keys);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("fresh"), QStringLiteral("K7"), QString()), QStringLiteral("seven"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("fresh"), QStringLiteral("K19999"), QString()), QStringLiteral("19999"));
+
+    // Erasing a section leaves the others findable.
+    ini.EraseSection(QStringLiteral("big"));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"Other", "Fresh"}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("OTHER"), QStringLiteral("X"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Fresh"), QStringLiteral("K3"), QString()), QStringLiteral("3"));
+
+    // What is saved reads back the same.
+    IniFile again;
+    again.SetText(ini.Text());
+    EXPECT_EQ(again.ReadSection(QStringLiteral("Fresh")), ini.ReadSection(QStringLiteral("Fresh")));
+}
+
 TEST_F(IniFileTest, SaveWritesCrLfAndKeepsWhatItDoesNotUnderstand)
 {
     WriteBytes(path(), kSample);
@@ -182,21 +233,29 @@ TEST_F(IniFileTest, MissingAndUnwritableFiles)
     EXPECT_FALSE(unnamed.UpdateFile());
 }
 
+// The save is atomic: a write that fails part way (a full disk, a lost
+// share) leaves the old file whole, with no temporary file left beside it,
+// and the next save that can write replaces it.
 TEST_F(IniFileTest, AFailedSaveKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
-    const QString sub = dir.filePath(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkpath(sub));
-    const QString file = sub + QStringLiteral("/Settings.ini");
+    const QString file = path();
     WriteBytes(file, "[A]\r\nk=old\r\n");
     IniFile ini(file);
     ini.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new"));
-    ASSERT_TRUE(QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool saved = ini.UpdateFile();
-    QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadBytes(file), QByteArray("[A]\r\nk=old\r\n"));
+    ini.WriteString(QStringLiteral("B"), QStringLiteral("long"), QString(500, QLatin1Char('x')));
+    for (const qint64 failAfter : {qint64(0), qint64(1), qint64(12), qint64(200)}) {
+        SCOPED_TRACE(failAfter);
+        FailingFileLayer layer;
+        layer.FailAfterBytes = failAfter;
+        EXPECT_FALSE(ini.UpdateFile());
+        EXPECT_EQ(layer.FailedWrites, 1);
+        EXPECT_TRUE(ini.Modified());
+        EXPECT_EQ(ReadBytes(file), QByteArray("[A]\r\nk=old\r\n"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Settings.ini")});
+    }
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_FALSE(ini.Modified());
+    EXPECT_EQ(IniFile(file).ReadString(QStringLiteral("a"), QStringLiteral("K"), QString()), QStringLiteral("new"));
 }
 
 TEST_F(IniFileTest, MalformedAndBinaryFilesLoadWhatTheyCan)

@@ -50,6 +50,57 @@ TEST_F(RegistryStoreTest, ValuesWriteReadAndDelete)
               QStringLiteral("1.0"));
 }
 
+// A value comes back exactly as written, whatever it holds; the INI rules
+// (trimming, one pair of quotes stripped, line breaks) do not touch it.
+TEST_F(RegistryStoreTest, ValuesComeBackExactly)
+{
+    const QStringList values = {
+        QStringLiteral("/home/u/db "), QStringLiteral("  both  "), QStringLiteral("\"quoted\""), QStringLiteral("'single'"),
+        QStringLiteral("\""), QStringLiteral("a\r\nb\nc\r"), QStringLiteral("C:\\Data\\"), QStringLiteral("\\n is not a line break"),
+        QStringLiteral("\\x41\\"), QStringLiteral("tab\there\t"), QString(), QStringLiteral("=x"), QStringLiteral("[Section]"),
+        QStringLiteral(";comment"), QStringLiteral("ctl\x01\x1f\x7f"), QStringLiteral("caf\u00e9 \U0001F600"),
+    };
+    for (int i = 0; i < values.size(); ++i)
+        ASSERT_TRUE(RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kKey, QStringLiteral("V%1").arg(i), values.at(i)));
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_EQ(RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, kKey, QStringLiteral("V%1").arg(i)), values.at(i))
+            << i;
+    // The store's own bookkeeping is no key.
+    EXPECT_EQ(RegistryStore::SubKeys(RegRoot::HKEY_CURRENT_USER, QString()), (QStringList{"SOFTWARE"}));
+    EXPECT_EQ(RegistryStore::ValueNames(RegRoot::HKEY_CURRENT_USER, kKey).size(), values.size());
+    EXPECT_FALSE(RegistryStore::KeyExists(RegRoot::HKEY_CURRENT_USER, QStringLiteral("Store")));
+}
+
+// A root file written before values were escaped reads as it always did,
+// and a later write keeps those values as they read.
+TEST_F(RegistryStoreTest, OlderPlainValuesReadAsBefore)
+{
+    QFile f(dir.filePath(QStringLiteral("HKEY_CURRENT_USER.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[SOFTWARE\\Orvelt\\Vandor Relay]\r\n"
+            "DatabasePath=C:\\Users\\u\\new folder\\\r\n"
+            "Quoted=\"  kept  \"\r\n"
+            "Spaced=   trimmed   \r\n"
+            "Escapes=a\\nb\\\\c\r\n");
+    f.close();
+    const QString path = QStringLiteral("C:\\Users\\u\\new folder\\");
+    struct Case { const char *name; QString value; };
+    const Case cases[] = {
+        {"DatabasePath", path}, {"Quoted", QStringLiteral("  kept  ")}, {"Spaced", QStringLiteral("trimmed")},
+        {"Escapes", QStringLiteral("a\\nb\\\\c")},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case &c : cases)
+            EXPECT_EQ(RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, kKey, QString::fromUtf8(c.name)), c.value)
+                << c.name << " pass " << pass;
+        // The first write turns the file into the escaped form.
+        if (pass == 0) {
+            ASSERT_TRUE(RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kKey, QStringLiteral("Version"), QStringLiteral(" 2 ")));
+        }
+    }
+    EXPECT_EQ(RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, kKey, QStringLiteral("Version")), QStringLiteral(" 2 "));
+}
+
 TEST_F(RegistryStoreTest, KeysAndSubKeys)
 {
     RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kKey, QStringLiteral("A"), QStringLiteral("1"));

@@ -254,6 +254,44 @@ TEST_F(SettingsFileTest, FullFileRoundTripsByteForByte)
         EXPECT_EQ(ReadBytes(path(file)), ReadBytes(source.filePath(file))) << file.toStdString();
 }
 
+// The dates the settings keep come back as they were saved under any
+// regional short date, two-digit years included: day 0 stays 1899-12-30 and
+// 1950 stays 1950 (a century window would turn them into 1999 and 2050).
+TEST_F(SettingsFileTest, SavedDatesComeBackUnderEveryShortDateFormat)
+{
+    struct RestoreFormats {
+        FormatSettings saved = GlobalFormatSettings();
+        ~RestoreFormats() { SetGlobalFormatSettings(saved); }
+    } restore;
+    const QLocale locales[] = {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale(QLocale::Dutch, QLocale::Netherlands),
+                               QLocale(QLocale::Japanese, QLocale::Japan)};
+    const TDateTime dates[] = {0, EncodeDate(1950, 6, 1), EncodeDate(2024, 3, 1), EncodeDate(2080, 12, 31)};
+    const TDateTime times[] = {EncodeTime(7, 0, 0), EncodeDateTime(1950, 6, 1, 23, 59, 58), 0};
+    for (const QLocale &l : locales) {
+        SetGlobalFormatSettings(FormatSettings::FromLocale(l));
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(QStringLiteral("%1, case %2").arg(l.name()).arg(i).toStdString());
+            s.LastCheckDate = dates[i];
+            s.DatedPendingMessageStartTime = times[i % 3];
+            state = SettingsRunState();
+            load();
+            s.LastCheckDate = dates[i];
+            s.DatedPendingMessageStartTime = times[i % 3];
+            save();
+            const LiveSettings back = reload();
+            EXPECT_DOUBLE_EQ(back.LastCheckDate, dates[i]) << iniValue("Sending", "LastCheckDate").toStdString();
+            EXPECT_DOUBLE_EQ(back.DatedPendingMessageStartTime, times[i % 3])
+                << iniValue("Inbox", "DatedPendingMessageStartTime").toStdString();
+        }
+    }
+    // German short dates are "dd.MM.yy"; what is written has the year in full.
+    SetGlobalFormatSettings(FormatSettings::FromLocale(QLocale(QLocale::German, QLocale::Germany)));
+    s.LastCheckDate = 0;
+    save();
+    EXPECT_EQ(iniValue("Sending", "LastCheckDate"), QStringLiteral("30.12.1899"));
+}
+
 TEST_F(SettingsFileTest, BooleanSpellings)
 {
     const struct {

@@ -270,6 +270,11 @@ TEST(KStringListUtils, SetDelimitedText)
         {" a , b ", ',', {Q("a"), Q("b")}},
         {"\"\"", ',', {Q("")}},
         {"a\tb\r\nc", ',', {Q("a"), Q("b"), Q("c")}},
+        // a delimiter that is itself a control character is never skipped as a blank
+        {"a\t\tb\t", '\t', {Q("a"), Q(""), Q("b"), Q("")}},
+        {"\t\ta", '\t', {Q(""), Q(""), Q("a")}},
+        {"a \t b", '\t', {Q("a"), Q("b")}},
+        {"\"x\ty\"\t\tz", '\t', {Q("x\ty"), Q(""), Q("z")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -285,6 +290,10 @@ TEST(KStringListUtils, SetDelimitedText)
     // Another quote character.
     SetDelimitedTextWith(list, QLatin1Char(','), Q("'a,b','it''s'"), QLatin1Char('\''));
     EXPECT_EQ(list, QStringList({Q("a,b"), Q("it's")}));
+    // Empty items survive a round trip through a TAB-delimited text.
+    const QStringList withEmpties = {Q(""), Q("a"), Q(""), Q("b c"), Q("")};
+    SetDelimitedTextWith(list, QLatin1Char('\t'), GetDelimitedTextWith(withEmpties, QLatin1Char('\t')));
+    EXPECT_EQ(list, withEmpties);
 }
 
 TEST(KStringListUtils, GetDelimitedTextRoundTrips)
