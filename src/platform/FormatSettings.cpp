@@ -528,7 +528,23 @@ QString DateTimeToStoredStr(TDateTime value, bool withTime, const FormatSettings
         format += c;
     }
     full.ShortDateFormat = format;
-    return FormatDateTime(withTime ? QStringLiteral("c") : QStringLiteral("ddddd"), ClampDateTime(value), full);
+    const TDateTime clamped = ClampDateTime(value);
+    const QString text = FormatDateTime(withTime ? QStringLiteral("c") : QStringLiteral("ddddd"), clamped, full);
+    if (!withTime)
+        return text;
+    // A long time format the reader cannot take back (words between the
+    // numbers, as some Asian formats have) gives way to the plain 24-hour
+    // time with the locale's separator.
+    try {
+        if (qAbs(StrToDateTime(text, fs) - clamped) * 86400.0 < 1.0)
+            return text;
+    } catch (const std::exception &) {
+    }
+    const QString date = FormatDateTime(QStringLiteral("ddddd"), clamped, full);
+    const QString time = FormatDateTime(QStringLiteral("hh:nn:ss"), clamped, full);
+    // Delphi leaves out a midnight time: so does this.
+    return (clamped - std::floor(clamped) == 0.0 && clamped != 0.0) ? date
+           : (std::floor(clamped) == 0.0 ? time : date + QLatin1Char(' ') + time);
 }
 
 namespace {
