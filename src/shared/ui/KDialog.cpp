@@ -2,6 +2,7 @@
 #include "shared/ui/KPlacement.h"
 #include "shared/ui/scBitBtn.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -9,6 +10,8 @@ TKDialog::TKDialog(QWidget *parent) : QDialog(parent) {}
 
 TKDialog::~TKDialog()
 {
+    if (m_escArmed)
+        qApp->removeEventFilter(this);
     if (m_placement)
         m_placement->FormDestroy();
 }
@@ -69,18 +72,41 @@ void TKDialog::closeEvent(QCloseEvent *event)
 
 void TKDialog::keyPressEvent(QKeyEvent *event)
 {
-    // Esc acts when it is released (below); its press must not close.
+    // Esc acts when it is released; its press, when no control took it for
+    // itself, only arms the release.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        if (!m_escArmed) {
+            m_escArmed = true;
+            // Some controls (line edits) take every Esc release for themselves,
+            // so the release is watched before it reaches them.
+            qApp->installEventFilter(this);
+        }
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
+bool TKDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_escArmed && event->type() == QEvent::KeyRelease && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
+            keyReleaseEvent(key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TKDialog::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat() &&
+        m_escArmed) {
         event->accept();
+        m_escArmed = false;
+        qApp->removeEventFilter(this);
         // A cancel button closes with its own result (No, Cancel ...).
         for (TsitBitBtn *button : findChildren<TsitBitBtn *>()) {
             if (button->Cancel() && button->isVisible() && button->isEnabled() && button->window() == this) {

@@ -67,9 +67,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TKFormPlacement *m_placement = nullptr;
     int m_modalResult = mrNone;
     bool m_closing = false;
+    bool m_escArmed = false;   // an Esc press reached the dialog
 };
