@@ -7,6 +7,7 @@
 #include "shared/ui/ColorComboBox.h"
 #include "shared/ui/FontComboBox.h"
 
+#include <QAbstractItemView>
 #include <QFontDatabase>
 #include <QVBoxLayout>
 
@@ -167,6 +168,13 @@ TEST_F(ComboBoxesTest, RendersTheCombos)
     const QRect r = color->geometry();
     const qreal dpr = image.devicePixelRatio();
     EXPECT_EQ(image.pixelColor(QPoint(r.left() + 12, r.center().y()) * dpr), QColor(255, 0, 0));
+
+    font->showPopup();
+    Render(font->view()->window(), QStringLiteral("fontlist"));
+    font->hidePopup();
+    color->showPopup();
+    Render(color->view()->window(), QStringLiteral("colorlist"));
+    color->hidePopup();
 }
 
 TEST_F(ComboBoxesTest, OpenDialogGoesThroughThePrompter)

@@ -134,8 +134,7 @@ void TKHeaderPanel2::PlaceChildren()
     const QPixmap pm = m_button->pixmap();
     const int buttonWidth = pm.isNull() ? 8 : int(pm.deviceIndependentSize().width()) + 8;
     m_button->setGeometry(width() - buttonWidth, 0, buttonWidth, height());
-    const int labelWidth = width() - (m_button->isVisible() || !isVisible() ? buttonWidth : 0);
-    m_label->setGeometry(0, 0, labelWidth, m_textHeight == 0 ? height() : m_textHeight);
+    m_label->setGeometry(0, 0, width() - buttonWidth, m_textHeight == 0 ? height() : m_textHeight);
 }
 
 void TKHeaderPanel2::ShowTabs(bool show)

@@ -246,14 +246,13 @@ void TKFormPlacement::SavePlacement()
             showCmd = swShowMaximized;
         // The normal rectangle: the frame's top-left corner and the window's
         // size, kept while the window is maximised or minimised.
+        const QPoint frameOffset = m_form->geometry().topLeft() - m_form->frameGeometry().topLeft();
         QRect normal = m_form->geometry();
         QPoint frameTopLeft = m_form->pos();
         if (showCmd != swShowNormal && m_form->normalGeometry().isValid()) {
-            const QPoint frameOffset = m_form->geometry().topLeft() - m_form->frameGeometry().topLeft();
             normal = m_form->normalGeometry();
             frameTopLeft = normal.topLeft() - frameOffset;
         }
-        const QPoint frameOffset = m_form->geometry().topLeft() - m_form->frameGeometry().topLeft();
         StoreWrite(section, kFlags, QStringLiteral("0"));
         StoreWrite(section, kShowCmd, IntToStr(showCmd));
         StoreWrite(section, kPixelsPerInch, IntToStr(ScreenPixelsPerInch(m_form)));
