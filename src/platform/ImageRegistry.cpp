@@ -1,21 +1,72 @@
 #include "platform/ImageRegistry.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QMap>
 
+// The resources live in a static library; referencing their initialiser
+// keeps them linked in.
+static void InitImageResources() { Q_INIT_RESOURCE(resources); }
+
 namespace {
+const char *FolderOf(ImageList list)
+{
+    switch (list) {
+    case ImageList::Buttons: return "buttons";
+    case ImageList::Grid: return "grid";
+    case ImageList::Tree: return "tree";
+    case ImageList::Toolbar: return "toolbar";
+    case ImageList::Reminder: return "reminder";
+    }
+    return "";
+}
+
 QHash<int, QMap<int, QIcon>> &lists()
 {
     static QHash<int, QMap<int, QIcon>> l;
     return l;
 }
+
+// The list, with the resource images loaded on first use.
+QMap<int, QIcon> &list(ImageList which)
+{
+    static QHash<int, bool> loaded;
+    QMap<int, QIcon> &m = lists()[int(which)];
+    if (!loaded.value(int(which))) {
+        loaded[int(which)] = true;
+        InitImageResources();
+        const QDir dir(QStringLiteral(":/icons/") + QLatin1String(FolderOf(which)));
+        const QFileInfoList files = dir.entryInfoList(QStringList() << QStringLiteral("*.svg"), QDir::Files);
+        for (const QFileInfo &fi : files) {
+            bool ok = false;
+            const int index = fi.completeBaseName().toInt(&ok);
+            if (ok && !m.contains(index))
+                m.insert(index, QIcon(fi.filePath()));
+        }
+    }
+    return m;
+}
 }
 
-QIcon ImageRegistry::Icon(ImageList list, int index) { return lists().value(int(list)).value(index); }
+QIcon ImageRegistry::Icon(ImageList which, int index) { return list(which).value(index); }
 
-int ImageRegistry::Count(ImageList list)
+int ImageRegistry::Count(ImageList which)
 {
-    const auto &m = lists()[int(list)];
+    const auto &m = list(which);
     return m.isEmpty() ? 0 : m.lastKey() + 1;
 }
 
-void ImageRegistry::Register(ImageList list, int index, const QIcon &icon) { lists()[int(list)][index] = icon; }
+void ImageRegistry::Register(ImageList which, int index, const QIcon &icon) { list(which)[index] = icon; }
+
+QSize ImageRegistry::IconSize(ImageList which)
+{
+    Q_UNUSED(which)
+    return QSize(16, 16);
+}
+
+bool ImageRegistry::HasImage(ImageList which, int index)
+{
+    const auto &m = list(which);
+    const auto it = m.constFind(index);
+    return it != m.constEnd() && !it->isNull();
+}

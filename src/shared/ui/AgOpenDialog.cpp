@@ -1,0 +1,25 @@
+#include "shared/ui/AgOpenDialog.h"
+
+#include "platform/Prompter.h"
+
+#include <QFileInfo>
+
+bool TAgOpenDialog::Execute()
+{
+    QString folder = InitialDir;
+    if (folder.isEmpty() && !FileName.isEmpty())
+        folder = QFileInfo(FileName).absolutePath();
+    if (AllowMultiSelect) {
+        const QStringList chosen = Prompter::instance().OpenFiles(Title, folder, Filter);
+        if (chosen.isEmpty())
+            return false;
+        Files = chosen;
+    } else {
+        const QString chosen = Prompter::instance().OpenFile(Title, folder, Filter);
+        if (chosen.isEmpty())
+            return false;
+        Files = QStringList() << chosen;
+    }
+    FileName = Files.first();
+    return true;
+}

@@ -1,0 +1,149 @@
+#include "shared/ui/FontComboBox.h"
+
+#include "platform/Text.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+
+namespace {
+
+// The "TT" mark: a grey T and a black T below and right of it.
+void DrawTTMark(QPainter *p, const QPoint &at, const QColor &background)
+{
+    p->fillRect(QRect(at, QSize(12, 12)), background);
+    auto drawT = [&](int x, int y, const QColor &c) {
+        p->fillRect(QRect(at.x() + x, at.y() + y, 7, 1), c);            // bar
+        p->fillRect(QRect(at.x() + x, at.y() + y + 1, 1, 2), c);        // left end
+        p->fillRect(QRect(at.x() + x + 6, at.y() + y + 1, 1, 2), c);    // right end
+        p->fillRect(QRect(at.x() + x + 2, at.y() + y, 2, 8), c);        // stem
+        p->fillRect(QRect(at.x() + x + 1, at.y() + y + 8, 4, 1), c);    // foot
+    };
+    drawT(0, 0, QColor(128, 128, 128));
+    drawT(4, 3, Qt::black);
+}
+
+void DrawFontItem(QPainter *p, const QRect &r, const TExFontComboBox *box, const QString &family, bool selected,
+                  bool inList, const QPalette &pal)
+{
+    p->fillRect(r, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
+    QFont f = box->font();
+    if (box->UseItemFont()) {
+        f.setFamily(family);
+        f.setBold(box->font().bold());
+    }
+    p->setFont(f);
+    if (!box->isEnabled())
+        p->setPen(pal.color(QPalette::Disabled, QPalette::Text));
+    else
+        p->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    int left = 2;
+    if (inList) {
+        if (TExFontComboBox::IsTrueType(family))
+            DrawTTMark(p, QPoint(r.left() + 2, r.top() + (r.height() - 12) / 2),
+                       selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
+        left = 22;
+    }
+    p->drawText(r.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, family);
+}
+
+class FontItemDelegate : public QStyledItemDelegate {
+public:
+    explicit FontItemDelegate(TExFontComboBox *box) : QStyledItemDelegate(box), m_box(box) {}
+    void paint(QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &index) const override
+    {
+        p->save();
+        DrawFontItem(p, o.rect, m_box, index.data().toString(), o.state & QStyle::State_Selected, true, o.palette);
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        // Twice the control font's size in points.
+        const int points = m_box->font().pointSize() > 0 ? m_box->font().pointSize() : 9;
+        return QSize(m_box->width(), 2 * points);
+    }
+
+private:
+    TExFontComboBox *m_box;
+};
+
+} // namespace
+
+TExFontComboBox::TExFontComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setMaxVisibleItems(16);
+    setItemDelegate(new FontItemDelegate(this));
+    Reload();
+}
+
+bool TExFontComboBox::IsTrueType(const QString &family)
+{
+    return QFontDatabase::isSmoothlyScalable(family) && !QFontDatabase::isBitmapScalable(family);
+}
+
+void TExFontComboBox::Reload()
+{
+    const QString keep = m_fontName;
+    QStringList families;
+    for (const QString &family : QFontDatabase::families()) {
+        if (SameText(family, QStringLiteral("Default")))
+            continue;
+        if (m_ttOnly && !IsTrueType(family))
+            continue;
+        families << family;
+    }
+    families.sort(Qt::CaseInsensitive);
+    families.removeDuplicates();
+    blockSignals(true);
+    clear();
+    addItems(families);
+    setCurrentIndex(families.isEmpty() ? -1 : 0);
+    if (!keep.isEmpty())
+        setCurrentIndex(findText(keep, Qt::MatchFixedString));
+    blockSignals(false);
+}
+
+void TExFontComboBox::SetTTonly(bool value)
+{
+    m_ttOnly = value;
+    Reload();
+}
+
+void TExFontComboBox::SetUseItemFont(bool value)
+{
+    if (m_useItemFont == value)
+        return;
+    m_useItemFont = value;
+    Reload();
+}
+
+QString TExFontComboBox::FontName() const { return currentIndex() >= 0 ? currentText() : QString(); }
+
+void TExFontComboBox::SetFontName(const QString &name)
+{
+    if (name == FontName())
+        return;
+    m_fontName = name;
+    setCurrentIndex(findText(name, Qt::MatchFixedString));
+}
+
+void TExFontComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.currentText.clear();
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    if (currentIndex() >= 0)
+        DrawFontItem(&p, field, this, currentText(), false, false, palette());
+}
+
+void TExFontComboBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        update();
+    QComboBox::changeEvent(event);
+}

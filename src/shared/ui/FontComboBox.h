@@ -1,0 +1,37 @@
+#pragma once
+#include <QComboBox>
+
+// A combo box of the installed font families, each drawn in its own typeface,
+// with a "TT" mark for scalable (outline) fonts.
+class TExFontComboBox : public QComboBox {
+    Q_OBJECT
+    Q_PROPERTY(bool TTonly READ TTonly WRITE SetTTonly)
+    Q_PROPERTY(bool UseItemFont READ UseItemFont WRITE SetUseItemFont)
+    Q_PROPERTY(QString FontName READ FontName WRITE SetFontName)
+public:
+    explicit TExFontComboBox(QWidget *parent = nullptr);
+
+    // Only scalable outline fonts are listed.
+    bool TTonly() const { return m_ttOnly; }
+    void SetTTonly(bool value);
+    bool UseItemFont() const { return m_useItemFont; }
+    void SetUseItemFont(bool value);
+    // The selected family; empty when none. Writing selects the item of that
+    // name, or none.
+    QString FontName() const;
+    void SetFontName(const QString &name);
+
+    // Whether a family is an outline (TrueType-like) font.
+    static bool IsTrueType(const QString &family);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void Reload();
+
+    bool m_ttOnly = false;
+    bool m_useItemFont = true;
+    QString m_fontName;
+};

@@ -1,0 +1,198 @@
+#include "UiTestUtil.h"
+
+#include "ScriptedPrompter.h"
+#include "platform/Text.h"
+#include "shared/KRoutine.h"
+#include "shared/ui/AgOpenDialog.h"
+#include "shared/ui/ColorComboBox.h"
+#include "shared/ui/FontComboBox.h"
+
+#include <QAbstractItemView>
+#include <QFontDatabase>
+#include <QVBoxLayout>
+
+namespace {
+
+class ComboBoxesTest : public UiTest {};
+
+TEST_F(ComboBoxesTest, ColourComboListsTheNamedColoursAndCustom)
+{
+    TColorComboBox box;
+    ASSERT_EQ(box.count(), 17);
+    EXPECT_EQ(box.currentIndex(), 0);
+    EXPECT_EQ(box.HTMLcolor(), QStringLiteral("#000000"));
+    EXPECT_EQ(TColorComboBox::ColorName(7), QStringLiteral("Red"));
+    EXPECT_EQ(box.ItemColor(7), clRed);
+    EXPECT_EQ(box.ItemColor(15), clTeal);
+    // Item texts turn back into their colours.
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(StringToColorDef(box.itemText(i), -1), box.ItemColor(i)) << i;
+}
+
+struct HtmlCase {
+    const char *written;
+    const char *readBack;
+    int selected;
+    int color;
+};
+
+TEST_F(ComboBoxesTest, HtmlColourSelectsTheItem)
+{
+    const HtmlCase cases[] = {
+        {"#ff0000", "#FF0000", 7, clRed},
+        {"#008080", "#008080", 15, clTeal},
+        {"", "#000000", 0, clBlack},
+        {"#FF8000", "#FF8000", TColorComboBox::CustomIndex, 0x0080FF},
+        // Unreadable texts stand for white and read back in the readable form.
+        {"xyz", "#FFFFFF", 3, clWhite},
+        {"#GG0000", "#FFFFFF", 3, clWhite},
+        {"#FF", "#FFFFFF", 3, clWhite},
+    };
+    for (const HtmlCase &c : cases) {
+        SCOPED_TRACE(c.written);
+        TColorComboBox box;
+        box.SetColorValue(clNavy);
+        box.SetHTMLcolor(QString::fromLatin1(c.written));
+        EXPECT_EQ(box.HTMLcolor(), QString::fromLatin1(c.readBack));
+        EXPECT_EQ(box.currentIndex(), c.selected);
+        EXPECT_EQ(box.ColorValue(), c.color);
+    }
+}
+
+TEST_F(ComboBoxesTest, ColourWithoutNameBecomesTheCustomItem)
+{
+    TColorComboBox box;
+    box.SetColorValue(0x0080FF);   // red 255, green 128, blue 0
+    EXPECT_EQ(box.currentIndex(), int(TColorComboBox::CustomIndex));
+    EXPECT_EQ(box.HTMLcolor(), QStringLiteral("#FF8000"));
+    EXPECT_EQ(box.ItemColor(TColorComboBox::CustomIndex), 0x0080FF);
+    box.SetColorValue(clPurple);
+    EXPECT_EQ(box.currentIndex(), 6);
+}
+
+TEST_F(ComboBoxesTest, ChoosingWithTheKeyboardSetsTheColour)
+{
+    TColorComboBox box;
+    int changes = 0;
+    QObject::connect(&box, &TColorComboBox::OnChange, &box, [&] { ++changes; });
+    box.show();
+    Input::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(box.ColorValue(), clGray);
+    EXPECT_EQ(box.HTMLcolor(), QStringLiteral("#808080"));
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ComboBoxesTest, CustomItemOpensTheColourDialogAndKeepsCustomColours)
+{
+    const QString file = TempPath(QStringLiteral("Colors.txt"));
+    QList<QColor> offered;
+    QColor startedOn;
+    UiHooks::ChooseColor = [&](QWidget *, QColor &color, QList<QColor> &custom) {
+        startedOn = color;
+        offered = custom;
+        custom[0] = QColor(1, 2, 3);
+        color = QColor(255, 128, 0);
+        return true;
+    };
+    TColorComboBox box;
+    box.SetColorFile(file);
+    box.SetColorValue(clBlue);
+    box.show();
+    Input::keyClick(&box, Qt::Key_End);
+    EXPECT_EQ(startedOn, QColor(255, 255, 255));
+    ASSERT_EQ(offered.size(), 16);
+    EXPECT_EQ(offered[1], QColor(128, 128, 128));   // "ColorB=808080"
+    EXPECT_EQ(offered[4], QColor(0, 0, 128));       // "ColorE=800000" is blue, green, red
+    EXPECT_EQ(box.HTMLcolor(), QStringLiteral("#FF8000"));
+    EXPECT_EQ(box.currentIndex(), int(TColorComboBox::CustomIndex));
+
+    QString saved;
+    ASSERT_TRUE(ReadTextFile(file, saved));
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("ColorA=030201\r\nColorB=808080\r\n"))) << saved.toStdString();
+    // The next opening offers what the file keeps.
+    EXPECT_EQ(TColorComboBox::LoadCustomColors(file)[0], QColor(1, 2, 3));
+}
+
+TEST_F(ComboBoxesTest, CancellingTheColourDialogKeepsThePreviousColour)
+{
+    UiHooks::ChooseColor = [](QWidget *, QColor &color, QList<QColor> &) {
+        color = Qt::green;
+        return false;
+    };
+    TColorComboBox box;
+    box.SetColorValue(clMaroon);
+    box.show();
+    Input::keyClick(&box, Qt::Key_End);
+    EXPECT_EQ(box.ColorValue(), clMaroon);
+    EXPECT_EQ(box.currentIndex(), 8);
+    EXPECT_EQ(box.HTMLcolor(), QStringLiteral("#800000"));
+}
+
+TEST_F(ComboBoxesTest, FontComboListsFamiliesAndSelectsByName)
+{
+    TExFontComboBox box;
+    ASSERT_GT(box.count(), 0);
+    EXPECT_EQ(box.maxVisibleItems(), 16);
+    for (int i = 0; i < box.count(); ++i)
+        EXPECT_FALSE(SameText(box.itemText(i), QStringLiteral("Default")));
+    const QString family = box.itemText(box.count() - 1);
+    box.SetFontName(family);
+    EXPECT_EQ(box.FontName(), family);
+    box.SetFontName(QStringLiteral("No Such Font Family"));
+    EXPECT_EQ(box.currentIndex(), -1);
+    EXPECT_TRUE(box.FontName().isEmpty());
+
+    box.SetTTonly(true);
+    for (int i = 0; i < box.count(); ++i)
+        EXPECT_TRUE(TExFontComboBox::IsTrueType(box.itemText(i))) << box.itemText(i).toStdString();
+}
+
+TEST_F(ComboBoxesTest, RendersTheCombos)
+{
+    QWidget form;
+    auto *l = new QVBoxLayout(&form);
+    auto *font = new TExFontComboBox(&form);
+    font->SetFontName(font->itemText(0));
+    auto *color = new TColorComboBox(&form);
+    color->SetColorValue(clRed);
+    auto *plain = new TColorComboBox(&form);
+    plain->SetShowText(false);
+    plain->SetColorValue(0x0080FF);
+    l->addWidget(font);
+    l->addWidget(color);
+    l->addWidget(plain);
+    form.resize(220, 110);
+    form.show();
+    const QImage image = Render(&form, QStringLiteral("combos"));
+    // The red swatch is there.
+    const QRect r = color->geometry();
+    const qreal dpr = image.devicePixelRatio();
+    EXPECT_EQ(image.pixelColor(QPoint(r.left() + 12, r.center().y()) * dpr), QColor(255, 0, 0));
+
+    font->showPopup();
+    Render(font->view()->window(), QStringLiteral("fontlist"));
+    font->hidePopup();
+    color->showPopup();
+    Render(color->view()->window(), QStringLiteral("colorlist"));
+    color->hidePopup();
+}
+
+TEST_F(ComboBoxesTest, OpenDialogGoesThroughThePrompter)
+{
+    ScriptedPrompter prompter;
+    prompter.answerText(QStringLiteral("/tmp/picture.jpg"));
+    TAgOpenDialog dlg;
+    dlg.SetDefaultView(TAgOpenDialog::ovThumbnails);
+    dlg.Title = QStringLiteral("Insert Image");
+    dlg.FileName = QStringLiteral("/home/user/Pictures/old.png");
+    dlg.Filter = QStringLiteral("Images (*.jpg)|*.jpg");
+    ASSERT_TRUE(dlg.Execute());
+    EXPECT_EQ(dlg.FileName, QStringLiteral("/tmp/picture.jpg"));
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls()[0].caption, QStringLiteral("Insert Image"));
+
+    EXPECT_FALSE(dlg.Execute());   // cancelled
+    EXPECT_EQ(dlg.FileName, QStringLiteral("/tmp/picture.jpg"));
+}
+
+} // namespace
