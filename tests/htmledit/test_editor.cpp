@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 #include "htmledit/ProfDHTMLEdit.h"
 #include "shared/KRoutine.h"
+#include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QWebEngineSettings>
@@ -283,4 +284,20 @@ TEST_F(EditorEvents, KeysReachTheHandlerFirstAndCanBeKept)
     }
     EXPECT_EQ(downs, (QList<int>{Qt::Key_X, Qt::Key_Y, Qt::Key_Z}));
     EXPECT_TRUE(WaitFor([&] { return Body().contains(QStringLiteral("abxz")); })) << Body().toStdString();
+}
+
+TEST_F(EditorCommands, TheDocumentIsDrawnInTheControl)
+{
+    Write(QStringLiteral("<body bgcolor=\"#336699\"><h2>Dear customer,</h2><p id=p>Thank you for your "
+                         "<b>message</b>. <font color=\"#FF0000\">Red text</font></p>"
+                         "<ul><li>first</li><li>second</li></ul></body>"));
+    Select(QStringLiteral("p"), 0, 5);
+    // Wait until the engine has drawn a frame, then look at it.
+    QImage shot;
+    ASSERT_TRUE(WaitFor([&] {
+        shot = editor->grab().toImage();
+        return !shot.isNull() && shot.pixelColor(shot.width() - 20, shot.height() - 20) == QColor(0x33, 0x66, 0x99);
+    }));
+    shot.save(QStringLiteral("/tmp/htmledit_editor.png"));
+    EXPECT_EQ(shot.pixelColor(5, shot.height() / 2), QColor(0x33, 0x66, 0x99));
 }

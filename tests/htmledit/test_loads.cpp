@@ -113,12 +113,14 @@ using EditorLoads = EditorTest;
 
 TEST_F(EditorLoads, LargeDocumentsAreWrittenWhole)
 {
-    // Well beyond the size inline content is limited to.
-    QString html = QStringLiteral("<html><body>");
-    const QString paragraph = QStringLiteral("<p>Paragraph with some text, ümlauts and € signs.</p>");
-    while (html.size() < 3 * 1024 * 1024)
+    // Beyond the size inline content is limited to (2 MB); hidden, so that the
+    // test pays for the transfer and not for laying out pages of text.
+    QString html = QStringLiteral("<html><body><div style=\"display:none\">");
+    const QString paragraph =
+        QStringLiteral("<p>%1</p>").arg(QStringLiteral("Paragraph with some text, ümlauts and € signs. ").repeated(80));
+    while (html.size() < 2560 * 1024)
         html += paragraph;
-    html += QStringLiteral("<p id=last>The end</p></body></html>");
+    html += QStringLiteral("</div><p id=last>The end</p></body></html>");
     int written = 0;
     QObject::connect(editor, &TProfDHTMLEdit2::OnSetSource, [&] { ++written; });
     Write(html);
@@ -126,7 +128,7 @@ TEST_F(EditorLoads, LargeDocumentsAreWrittenWhole)
     EXPECT_EQ(RunProbe(editor, QStringLiteral("document.getElementById('last').textContent")).toString(),
               QStringLiteral("The end"));
     const QString source = editor->ReadRawSource();
-    EXPECT_GT(source.size(), 3 * 1024 * 1024);
+    EXPECT_GT(source.size(), 2560 * 1024);
     EXPECT_TRUE(source.contains(QStringLiteral("ümlauts and € signs")));
 }
 
