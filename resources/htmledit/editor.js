@@ -170,14 +170,33 @@
     return true;
   }
 
+  // Tables without a border get dotted cell lines while editing; the sheet is
+  // adopted by the document, so it never shows in its source.
+  var borderSheet = null;
+  function showBorders(on) {
+    var others = (document.adoptedStyleSheets || []).filter(function (s) { return s !== borderSheet; });
+    if (on) {
+      if (!borderSheet) {
+        borderSheet = new CSSStyleSheet();
+        borderSheet.replaceSync('table:not([border]) td, table:not([border]) th, table[border="0"] td, ' +
+                                'table[border="0"] th { outline: 1px dotted #BFBFBF; }');
+      }
+      others.push(borderSheet);
+    }
+    document.adoptedStyleSheets = others;
+    return true;
+  }
+
   var ops = {
     arm: function (args) {
       document.designMode = args.design ? 'on' : 'off';
+      showBorders(!!args.borders);
       observe();
       dirty = false;
       return { userAgent: navigator.userAgent, readyState: document.readyState };
     },
     snapshot: snapshot,
+    showBorders: function (args) { return showBorders(!!args.on); },
     exec: function (args) {
       if (args.name === 'foreColor' && !args.value) return removeForeColor();
       return document.execCommand(args.name, false, args.value === undefined ? null : args.value);

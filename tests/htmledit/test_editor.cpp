@@ -1,7 +1,10 @@
 #include "EditorFixture.h"
 #include "htmledit/ProfDHTMLEdit.h"
 #include "shared/KRoutine.h"
+#include <QFile>
 #include <QImage>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QWebEngineSettings>
@@ -300,4 +303,36 @@ TEST_F(EditorCommands, TheDocumentIsDrawnInTheControl)
     }));
     shot.save(QStringLiteral("/tmp/htmledit_editor.png"));
     EXPECT_EQ(shot.pixelColor(5, shot.height() / 2), QColor(0x33, 0x66, 0x99));
+}
+
+TEST_F(EditorCommands, PrintsToAFile)
+{
+    Write(QStringLiteral("<p>Printed reply</p>"));
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("reply.pdf")));
+    EXPECT_TRUE(editor->Print(QStringLiteral(" "), QStringLiteral(" "), QByteArray(" "), false, &printer));
+    QFile pdf(printer.outputFileName());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_GT(pdf.size(), 500);
+}
+
+TEST_F(EditorCommands, ZeroBorderTablesShowTheirCellsWithoutChangingTheSource)
+{
+    Write(QStringLiteral("<table><tr><td id=c>cell</td></tr></table><table border=1><tr><td id=d>x</td></tr></table>"));
+    const QString before = editor->ReadRawSource();
+    const QString outline = QStringLiteral("getComputedStyle(document.getElementById('%1')).outlineStyle");
+    EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('c'))).toString(), QStringLiteral("none"));
+    editor->SetShowBorders(true);
+    EXPECT_TRUE(editor->ShowBorders());
+    EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('c'))).toString(), QStringLiteral("dotted"));
+    EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('d'))).toString(), QStringLiteral("none"));
+    EXPECT_EQ(editor->ReadRawSource(), before);
+    // Kept across loads until switched off.
+    Write(QStringLiteral("<table><tr><td id=c>again</td></tr></table>"));
+    EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('c'))).toString(), QStringLiteral("dotted"));
+    editor->SetShowBorders(false);
+    EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('c'))).toString(), QStringLiteral("none"));
 }

@@ -3,6 +3,7 @@
 #include "shared/KRoutine.h"
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -200,8 +201,13 @@ TEST_F(EditorLoads, FilesLoadAndRelativeImagesResolveFromTheirFolder)
     QTemporaryDir dir;
     QFile page(dir.filePath(QStringLiteral("page.html")));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><head><title>From file</title></head><body><p id=p>On disk</p></body></html>");
+    page.write("<html><head><title>From file</title></head><body><p id=p>On disk</p>"
+               "<img src=\"pics/dot.png\"></body></html>");
     page.close();
+    QImage dot(3, 2, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pics")));
+    ASSERT_TRUE(dot.save(dir.filePath(QStringLiteral("pics/dot.png"))));
     int loaded = 0, domReady = 0;
     QObject::connect(editor, &TProfDHTMLEdit2::OnLoadFromFile, [&] { ++loaded; });
     QObject::connect(editor, &TProfDHTMLEdit2::OnCanGetDOM, [&] { ++domReady; });
@@ -211,6 +217,7 @@ TEST_F(EditorLoads, FilesLoadAndRelativeImagesResolveFromTheirFolder)
     EXPECT_EQ(editor->GetTitle(), QStringLiteral("From file"));
     EXPECT_EQ(editor->GetCurrentURL(), page.fileName());
     EXPECT_FALSE(editor->GetDocumentBrowseMode());
+    EXPECT_EQ(RunProbe(editor, QStringLiteral("document.images[0].naturalWidth")).toInt(), 3);
     EXPECT_FALSE(editor->LoadFromFile(dir.filePath(QStringLiteral("none.html"))));
 
     prompter.answerCancel();

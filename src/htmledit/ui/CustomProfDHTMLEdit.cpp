@@ -5,7 +5,11 @@
 #include "platform/Prompter.h"
 #include "shared/KRoutine.h"
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
 #include <QWebEngineView>
 #include <cmath>
 
@@ -508,4 +512,32 @@ bool TCustomProfDHTMLEdit::ShowEditorContextMenu(int x, int y)
     if (chosen)
         Exec(chosen->data().toString());
     return true;
+}
+
+bool TCustomProfDHTMLEdit::Print(const QString &, const QString &, const QByteArray &, bool prompt, QPrinter *printer)
+{
+    if (IsLoading())
+        return false;
+    QPrinter defaultPrinter;
+    QPrinter *target = printer ? printer : &defaultPrinter;
+    if (prompt) {
+        QPrintDialog dialog(target, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    bool finished = false, success = false;
+    QEventLoop loop;
+    const QMetaObject::Connection c = connect(view(), &QWebEngineView::printFinished, &loop, [&](bool ok) {
+        finished = true;
+        success = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(int(m_timeout * 1000), &loop, &QEventLoop::quit);
+    view()->print(target);
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(c);
+    if (!finished)
+        Log(Routine("Print"), QStringLiteral("ERROR: printing did not finish"));
+    return success;
 }

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <functional>
 
+class QPrinter;
+
 // The text-returning operations' answer while no document is available.
 extern const QString EditorBusyText;
 // Their answer when the engine fails.
@@ -138,6 +140,12 @@ public:
     bool LoadFromFile(const QString &fileName);
     double Timeout() const { return m_timeout; }
     void SetTimeout(double seconds);
+    // Prints the document, asking for the printer first when Prompt is set;
+    // Printer: where to print (the default printer when none is given). The
+    // engine lays out the pages itself; Header, Footer and Extra are kept for
+    // the callers' shape.
+    bool Print(const QString &header, const QString &footer, const QByteArray &extra, bool prompt,
+               QPrinter *printer = nullptr);
     // Shows the editor's own edit menu at X, Y (control coordinates).
     virtual bool ShowEditorContextMenu(int x, int y);
     // Paths (not URLs) are written with "\" when set.

@@ -129,7 +129,9 @@ bool TProfDHTMLEdit2::Arm()
 {
     bool ok = false;
     const QJsonObject r =
-        CallScript(QStringLiteral("arm"), {{QStringLiteral("design"), !m_browseRequest}}, &ok).toObject();
+        CallScript(QStringLiteral("arm"),
+                   {{QStringLiteral("design"), !m_browseRequest}, {QStringLiteral("borders"), m_showBorders}}, &ok)
+            .toObject();
     if (ok && s_engineVersion == 0)
         s_engineVersion = GetEngineVersion(r.value(QStringLiteral("userAgent")).toString());
     QWidget *keys = view()->focusProxy();
@@ -525,4 +527,19 @@ void TProfDHTMLEdit2::SetScrollBars(bool value)
 {
     m_scrollBars = value;
     SetScrollBarsShown(value);
+}
+
+void TProfDHTMLEdit2::SetShowBorders(bool value)
+{
+    if (value == m_showBorders)
+        return;
+    if (IsLoading()) {
+        // Applied when the load completes.
+        m_showBorders = value;
+        return;
+    }
+    bool ok = false;
+    Call(QStringLiteral("showBorders"), {{QStringLiteral("on"), value}}, &ok);
+    if (ok)
+        m_showBorders = value;
 }

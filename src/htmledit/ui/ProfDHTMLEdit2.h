@@ -44,6 +44,9 @@ public:
     QString GetCharset();
     void SetCharset(const QString &charset);
     void RemoveUnknownElements();
+    // Tables without a border show dotted cell lines.
+    bool ShowBorders() const { return m_showBorders; }
+    void SetShowBorders(bool value);
     bool ScrollBars() const { return m_scrollBars; }
     void SetScrollBars(bool value);
     // The engine's version as its user agent tells it (0 for a present-day engine).
@@ -102,6 +105,7 @@ private:
     bool m_browseRequest = false;
     bool m_lastLoadFailed = false;
     bool m_scrollBars = true;
+    bool m_showBorders = false;
     WritePurpose m_writePurpose = WriteSource;
     QEventLoop *m_loadWait = nullptr;
     QPointer<QWidget> m_keyWindow;
