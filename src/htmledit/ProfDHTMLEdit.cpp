@@ -6,6 +6,11 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+const QString EditorBusyText = QStringLiteral("BUSY");
+const QString EditorErrorText = QStringLiteral("ERROR");
+
+bool IsEmptyEditorText(const QString &text) { return text == EditorBusyText; }
+
 // ---- Wide-text routines -----------------------------------------------------
 
 QChar WideUpperChar(QChar c) { return c.toUpper(); }

@@ -6,6 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+// The editor's text-returning operations answer this while no document is
+// available...
+extern const QString EditorBusyText;
+// ...and this when the engine fails.
+extern const QString EditorErrorText;
+// True for the busy answer.
+bool IsEmptyEditorText(const QString &text);
+
 // ---- Wide-text routines -----------------------------------------------------
 // Case conversion works per UTF-16 unit and never changes a text's length
 // (so positions found in an upper-cased copy are valid in the original).

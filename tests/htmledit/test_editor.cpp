@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "TestAppServices.h"
 #include "htmledit/ProfDHTMLEdit.h"
 #include "shared/KRoutine.h"
 #include <QFile>
@@ -335,4 +336,20 @@ TEST_F(EditorCommands, ZeroBorderTablesShowTheirCellsWithoutChangingTheSource)
     EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('c'))).toString(), QStringLiteral("dotted"));
     editor->SetShowBorders(false);
     EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('c'))).toString(), QStringLiteral("none"));
+}
+
+TEST_F(EditorEvents, ConsoleLinesAndScriptFailuresGoToTheDebugLog)
+{
+    TestAppServices services;
+    Write(QStringLiteral("<html><head><title>T</title></head><body>x</body></html>"));
+    RunProbe(editor, QStringLiteral("console.warn('a line from the document')"));
+    EXPECT_TRUE(WaitFor([&] { return services.logContains(QStringLiteral("a line from the document")); }));
+
+    // The request is data: an operation name that looks like script is just an
+    // unknown operation.
+    bool ok = true;
+    editor->CallScript(QStringLiteral("x'); document.title='changed'; ('"), {}, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(services.logContains(QStringLiteral("unknown operation")));
+    EXPECT_EQ(editor->GetTitle(), QStringLiteral("T"));
 }

@@ -13,11 +13,6 @@
 #include <QWebEngineView>
 #include <cmath>
 
-const QString EditorBusyText = QStringLiteral("BUSY");
-const QString EditorErrorText = QStringLiteral("ERROR");
-
-bool IsEmptyEditorText(const QString &text) { return text == EditorBusyText; }
-
 namespace {
 const char *const AlignmentNames[] = {"justifyNone", "justifyLeft", "justifyCenter", "justifyRight", "justifyFull"};
 }

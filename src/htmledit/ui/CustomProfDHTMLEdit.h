@@ -6,18 +6,12 @@
 // No command raises to its caller: while no document is available every
 // operation gives its busy value ("BUSY", -1, clNone, False, empty), on an
 // engine failure its error value ("ERROR", -1, clNone, False, empty).
+#include "htmledit/ProfDHTMLEdit.h"
 #include "htmledit/ui/ProfOleControl.h"
 #include <QStringList>
 #include <functional>
 
 class QPrinter;
-
-// The text-returning operations' answer while no document is available.
-extern const QString EditorBusyText;
-// Their answer when the engine fails.
-extern const QString EditorErrorText;
-// True for the busy answer.
-bool IsEmptyEditorText(const QString &text);
 
 // What a toolbar shows, read in one call.
 struct TProfEditorState {
