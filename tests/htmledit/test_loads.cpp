@@ -232,9 +232,18 @@ TEST_F(EditorLoads, FilesLoadAndRelativeImagesResolveFromTheirFolder)
 class HangingEditor : public TProfDHTMLEdit2 {
 public:
     using TProfDHTMLEdit2::TProfDHTMLEdit2;
-    bool LoadHanging(const QString &fifo)
+    // Loads the pipe; with Release, the recovery lets the engine's reader go
+    // first, so that the engine need not give up on the read itself.
+    bool LoadHanging(const QString &fifo, bool release)
     {
+        m_release = release ? fifo : QString();
         return RunLoad(4, [this, fifo] { return LoadFileStep(fifo); });
+    }
+    static void ReleasePipe(const QString &fifo)
+    {
+        const int fd = ::open(fifo.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
     }
     QString recoverFrom;
     int recoveries = 0;
@@ -243,10 +252,15 @@ protected:
     bool RecoverFromTimeout() override
     {
         ++recoveries;
+        if (!m_release.isEmpty())
+            ReleasePipe(m_release);
         if (recoverFrom.isEmpty())
             return TProfDHTMLEdit2::RecoverFromTimeout();
         return LoadFileStep(recoverFrom);
     }
+
+private:
+    QString m_release;
 };
 
 class EditorTimeouts : public EditorTest {
@@ -260,9 +274,7 @@ protected:
     void TearDown() override
     {
         // Let the engine's reader go.
-        const int fd = ::open(fifo.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
+        HangingEditor::ReleasePipe(fifo);
         EditorTest::TearDown();
     }
     QTemporaryDir dir;
@@ -279,7 +291,7 @@ TEST_F(EditorTimeouts, ALoadThatNeverEndsIsReplacedByAnEmptyDocument)
     EXPECT_EQ(hanging.Timeout(), 0.5);
 
     // Without an OnTimeout handler the user is told.
-    EXPECT_FALSE(hanging.LoadHanging(fifo));
+    EXPECT_FALSE(hanging.LoadHanging(fifo, true));
     EXPECT_EQ(hanging.recoveries, 1);
     EXPECT_TRUE(hanging.IsReady());
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The operation timed out.")});
@@ -289,13 +301,13 @@ TEST_F(EditorTimeouts, ALoadThatNeverEndsIsReplacedByAnEmptyDocument)
     // With a handler the handler is told instead.
     int timeouts = 0;
     QObject::connect(&hanging, &TProfDHTMLEdit2::OnTimeout, [&] { ++timeouts; });
-    EXPECT_FALSE(hanging.LoadHanging(fifo));
+    EXPECT_FALSE(hanging.LoadHanging(fifo, true));
     EXPECT_EQ(timeouts, 1);
     EXPECT_EQ(prompter.messages().size(), 1);
 
     // A recovery that hangs as well gives up instead of waiting for ever.
     hanging.recoverFrom = fifo;
-    EXPECT_FALSE(hanging.LoadHanging(fifo));
+    EXPECT_FALSE(hanging.LoadHanging(fifo, false));
     EXPECT_EQ(hanging.recoveries, 3);
     EXPECT_FALSE(hanging.IsLoading());
     EXPECT_EQ(timeouts, 1);

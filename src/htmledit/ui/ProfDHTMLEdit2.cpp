@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cmath>
 
 double TProfDHTMLEdit2::s_engineVersion = 0;
@@ -64,7 +65,10 @@ TProfDHTMLEdit2::~TProfDHTMLEdit2()
 
 bool TProfDHTMLEdit2::RunLoad(int kind, const std::function<bool()> &step)
 {
-    const int limit = int(std::lround(m_timeout * 1000));
+    // The empty document of a recovery gets at least a few seconds even with
+    // a short Timeout, so that a busy machine does not make the recovery fail.
+    const double seconds = kind == 2 ? std::max(m_timeout, 5.0) : m_timeout;
+    const int limit = int(std::lround(seconds * 1000));
     m_loadKind = kind;
     m_lastLoadFailed = false;
     bool result = false;
