@@ -61,11 +61,11 @@ public:
 
     // Starts loading Url (our own navigation; refused navigations are others').
     void NavigateTo(const QUrl &url);
-    // Starts loading Html as a whole document; Base (may be empty) is the
-    // address the document belongs to for its relative references. Returns the
-    // URL the document gets.
+    // Starts loading Html (UTF-8) as a whole document, served by our own URL
+    // scheme; returns the URL the document gets.
     QUrl WriteWholeDocument(const QByteArray &utf8Html);
-    // Page scripts: always off; kept as a switch of the host for clarity.
+    // Whether the documents' own scripts may run (never: only the editor's
+    // isolated-world script does).
     bool PageScriptsEnabled() const;
     // Scroll bars of the document.
     void SetScrollBarsShown(bool shown);
