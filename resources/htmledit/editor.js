@@ -1,0 +1,327 @@
+// The editor's own script. It runs in an isolated world of every document the
+// HTML editor control loads; page scripts never see it. Calls arrive as one
+// JSON request ({op, args, quiet}) and answer one JSON text ({ok, value} or
+// {ok: false, error}); events go back over the web channel.
+(function () {
+  'use strict';
+  if (window.__vrEditor) return;
+
+  var bridge = null;
+  var queue = [];
+  var dirty = false;
+
+  function send(kind, data) {
+    var text = JSON.stringify(data || {});
+    if (bridge) bridge.notify(kind, text);
+    else queue.push([kind, text]);
+  }
+
+  if (typeof QWebChannel !== 'undefined' && window.qt && qt.webChannelTransport) {
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+      bridge = channel.objects.vrbridge;
+      var q = queue; queue = [];
+      for (var i = 0; i < q.length; i++) bridge.notify(q[i][0], q[i][1]);
+    });
+  }
+
+  var observer = new MutationObserver(function (records) {
+    if (records.length) { dirty = true; send('change', {}); }
+  });
+  function observe() {
+    observer.disconnect();
+    observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+  }
+
+  function shiftState(e) {
+    return { shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey, meta: e.metaKey };
+  }
+  ['keydown', 'keyup', 'keypress'].forEach(function (type) {
+    document.addEventListener(type, function (e) {
+      send('key', { type: type, key: e.key, code: e.code, keyCode: e.keyCode, state: shiftState(e) });
+    }, true);
+  });
+  ['mousedown', 'mouseup', 'mousemove', 'click', 'dblclick', 'mouseover', 'mouseout'].forEach(function (type) {
+    document.addEventListener(type, function (e) {
+      send('mouse', { type: type, button: e.button, buttons: e.buttons, x: e.clientX, y: e.clientY,
+                      tag: e.target && e.target.tagName ? e.target.tagName.toLowerCase() : '',
+                      state: shiftState(e) });
+    }, true);
+  });
+  document.addEventListener('selectionchange', function () { send('selection', {}); });
+  document.addEventListener('paste', function () { send('paste', {}); }, true);
+
+  // ---- selection helpers ----------------------------------------------------
+
+  function range() {
+    var sel = document.getSelection();
+    return sel && sel.rangeCount ? sel.getRangeAt(0) : null;
+  }
+  // The one element a range selects whole ("control selection"), or null.
+  function selectedElement(r) {
+    if (!r || r.startContainer !== r.endContainer || r.endOffset !== r.startOffset + 1) return null;
+    var n = r.startContainer.childNodes[r.startOffset];
+    if (!n || n.nodeType !== 1) return null;
+    var t = n.tagName.toLowerCase();
+    return (t === 'img' || t === 'table' || t === 'hr' || t === 'input' || t === 'button') ? n : null;
+  }
+  function elementOf(node) {
+    while (node && node.nodeType !== 1) node = node.parentNode;
+    return node;
+  }
+  function parentElement(r) {
+    if (!r) return null;
+    var c = selectedElement(r);
+    return c ? c.parentNode : elementOf(r.commonAncestorContainer);
+  }
+  function closest(node, tags) {
+    for (var n = elementOf(node); n; n = n.parentNode) {
+      if (n.nodeType === 1 && tags.indexOf(n.tagName.toLowerCase()) >= 0) return n;
+    }
+    return null;
+  }
+  function cellOf(node) {
+    var cell = closest(node, ['td', 'th']);
+    if (!cell) return null;
+    var row = closest(cell.parentNode, ['tr']);
+    var table = row ? closest(row.parentNode, ['table']) : null;
+    return table ? cell : null;
+  }
+  function inTableCell(r) {
+    if (!r || selectedElement(r)) return false;
+    var c = cellOf(r.startContainer);
+    return !!c && c === cellOf(r.endContainer);
+  }
+  function tableSelected(r) {
+    if (!r) return false;
+    var el = selectedElement(r);
+    if (el && el.tagName.toLowerCase() === 'table') return true;
+    var a = cellOf(r.startContainer), b = cellOf(r.endContainer);
+    if (!a && !b) {
+      if (r.collapsed) return false;
+      var anc = elementOf(r.commonAncestorContainer);
+      var tables = anc ? anc.getElementsByTagName('table') : [];
+      for (var i = 0; i < tables.length; i++) if (r.intersectsNode(tables[i])) return true;
+      return false;
+    }
+    return a !== b;
+  }
+  function selectionType() {
+    var sel = document.getSelection();
+    if (!sel || !sel.rangeCount) return 'None';
+    if (selectedElement(sel.getRangeAt(0))) return 'Control';
+    return sel.isCollapsed ? 'None' : 'Text';
+  }
+
+  function enabled(name) { try { return document.queryCommandEnabled(name); } catch (e) { return false; } }
+  function state(name) { try { return document.queryCommandState(name); } catch (e) { return false; } }
+  function value(name) { try { return document.queryCommandValue(name); } catch (e) { return ''; } }
+
+  var commandNames = ['bold', 'italic', 'underline', 'cut', 'copy', 'paste', 'delete', 'undo', 'redo',
+                      'fontName', 'fontSize', 'foreColor', 'indent', 'outdent', 'insertUnorderedList',
+                      'insertOrderedList', 'createLink', 'insertImage', 'insertHorizontalRule',
+                      'justifyLeft', 'justifyCenter', 'justifyRight', 'justifyFull', 'formatBlock', 'selectAll'];
+  var stateNames = ['bold', 'italic', 'underline', 'insertUnorderedList', 'insertOrderedList',
+                    'justifyNone', 'justifyLeft', 'justifyCenter', 'justifyRight', 'justifyFull'];
+
+  function snapshot() {
+    var r = range();
+    var en = {}, st = {};
+    commandNames.forEach(function (n) { en[n] = enabled(n); });
+    stateNames.forEach(function (n) { st[n] = state(n); });
+    var sel = selectedElement(r);
+    var link = null;
+    var a = r ? closest(sel ? sel : r.startContainer, ['a']) : null;
+    if (a) link = { href: a.getAttribute('href') || '', target: a.getAttribute('target') || '' };
+    var parent = parentElement(r);
+    return {
+      enabled: en, state: st,
+      fontName: String(value('fontName')), fontSize: String(value('fontSize')),
+      foreColor: String(value('foreColor')), formatBlock: String(value('formatBlock')),
+      selectionType: selectionType(),
+      selectedTag: sel ? sel.tagName.toLowerCase() : (parent ? parent.tagName.toLowerCase() : ''),
+      imageSelected: !!sel && sel.tagName.toLowerCase() === 'img',
+      inTableCell: inTableCell(r), tableSelected: tableSelected(r),
+      link: link,
+      designMode: document.designMode === 'on'
+    };
+  }
+
+  function removeForeColor() {
+    var r = range();
+    if (!r) return false;
+    var root = elementOf(r.commonAncestorContainer) || document.body;
+    var fonts = [];
+    var all = root.getElementsByTagName('*');
+    var list = [root];
+    for (var i = 0; i < all.length; i++) list.push(all[i]);
+    for (var k = 0; k < list.length; k++) {
+      var el = list[k];
+      if (!r.intersectsNode(el) && !el.contains(r.startContainer)) continue;
+      if (el.tagName.toLowerCase() === 'font' && el.hasAttribute('color')) fonts.push(el);
+      else if (el.style && el.style.color) el.style.removeProperty('color');
+    }
+    fonts.forEach(function (f) {
+      f.removeAttribute('color');
+      if (!f.attributes.length) {
+        while (f.firstChild) f.parentNode.insertBefore(f.firstChild, f);
+        f.parentNode.removeChild(f);
+      }
+    });
+    return true;
+  }
+
+  // Tables without a border get dotted cell lines while editing; the sheet is
+  // adopted by the document, so it never shows in its source.
+  var borderSheet = null;
+  function showBorders(on) {
+    var others = (document.adoptedStyleSheets || []).filter(function (s) { return s !== borderSheet; });
+    if (on) {
+      if (!borderSheet) {
+        borderSheet = new CSSStyleSheet();
+        borderSheet.replaceSync('table:not([border]) td, table:not([border]) th, table[border="0"] td, ' +
+                                'table[border="0"] th { outline: 1px dotted #BFBFBF; }');
+      }
+      others.push(borderSheet);
+    }
+    document.adoptedStyleSheets = others;
+    return true;
+  }
+
+  var ops = {
+    arm: function (args) {
+      document.designMode = args.design ? 'on' : 'off';
+      showBorders(!!args.borders);
+      observe();
+      dirty = false;
+      return { userAgent: navigator.userAgent, readyState: document.readyState };
+    },
+    snapshot: snapshot,
+    showBorders: function (args) { return showBorders(!!args.on); },
+    exec: function (args) {
+      if (args.name === 'foreColor' && !args.value) return removeForeColor();
+      return document.execCommand(args.name, false, args.value === undefined ? null : args.value);
+    },
+    document: function () {
+      var bases = document.getElementsByTagName('base');
+      return {
+        url: document.URL, title: document.title, charset: document.characterSet,
+        designMode: document.designMode, readyState: document.readyState,
+        baseCount: bases.length, baseHref: bases.length ? (bases[0].getAttribute('href') || '') : '',
+        bgColor: document.body ? (document.body.getAttribute('bgcolor') || '') : '',
+        background: document.body ? (document.body.getAttribute('background') || '') : ''
+      };
+    },
+    source: function () {
+      var dt = document.doctype;
+      var head = '';
+      if (dt) head = '<!DOCTYPE ' + dt.name + (dt.publicId ? ' PUBLIC "' + dt.publicId + '"' : '') +
+                     (dt.systemId ? (dt.publicId ? '' : ' SYSTEM') + ' "' + dt.systemId + '"' : '') + '>\n';
+      return head + (document.documentElement ? document.documentElement.outerHTML : '');
+    },
+    setBgColor: function (args) {
+      if (!document.body) return false;
+      if (args.value) document.body.setAttribute('bgcolor', args.value);
+      else document.body.removeAttribute('bgcolor');
+      return true;
+    },
+    setBackground: function (args) {
+      if (!document.body) return false;
+      if ((document.body.getAttribute('background') || '') !== args.url) document.body.setAttribute('background', args.url);
+      return true;
+    },
+    createLink: function (args) {
+      var ok = document.execCommand('createLink', false, args.url);
+      if (!ok || !args.target) return ok;
+      var r = range();
+      if (!r) return false;
+      var sel = selectedElement(r);
+      var start = sel ? sel : r.startContainer;
+      if (!sel) { var c = r.cloneRange(); c.collapse(true); start = c.startContainer; }
+      var a = closest(start, ['a']);
+      if (!a && !sel && r.startContainer.nodeType === 1) a = closest(r.startContainer.childNodes[r.startOffset], ['a']);
+      if (!a) return false;
+      a.setAttribute('target', args.target);
+      return true;
+    },
+    setBaseUrl: function (args) {
+      var bases = document.getElementsByTagName('base');
+      while (bases.length) bases[0].parentNode.removeChild(bases[0]);
+      if (args.url) {
+        var head = document.head || document.getElementsByTagName('head')[0];
+        if (!head) { head = document.createElement('head'); document.documentElement.insertBefore(head, document.documentElement.firstChild); }
+        var b = document.createElement('base');
+        b.setAttribute('href', args.url);
+        head.insertBefore(b, head.firstChild);
+      }
+      return true;
+    },
+    setDirty: function (args) { observer.takeRecords(); dirty = !!args.value; return true; },
+    isDirty: function () { if (observer.takeRecords().length) dirty = true; return dirty; },
+    findText: function (args) {
+      var body = document.body;
+      if (!body) return -1;
+      var needle = args.matchCase ? args.text : args.text.toLowerCase();
+      if (!needle) return -1;
+      var walker = document.createTreeWalker(body, NodeFilter.SHOW_TEXT, null);
+      var n, found = null, offset = 0;
+      while ((n = walker.nextNode())) {
+        var hay = args.matchCase ? n.data : n.data.toLowerCase();
+        var i = hay.indexOf(needle);
+        if (i >= 0) { found = n; offset = i; break; }
+      }
+      if (!found) return -1;
+      var r = document.createRange();
+      r.setStart(found, offset); r.setEnd(found, offset + needle.length);
+      var rects = r.getClientRects();
+      if (!rects.length) return 0;
+      var top = rects[0].top;
+      var tops = {};
+      walker = document.createTreeWalker(body, NodeFilter.SHOW_TEXT, null);
+      while ((n = walker.nextNode())) {
+        var tr = document.createRange(); tr.selectNodeContents(n);
+        var rs = tr.getClientRects();
+        for (var k = 0; k < rs.length; k++) if (rs[k].bottom <= top + 1) tops[Math.round(rs[k].top)] = true;
+      }
+      document.getSelection().removeAllRanges();
+      document.getSelection().addRange(r);
+      return Object.keys(tops).length;
+    },
+    selectFirstImage: function () {
+      var img = document.images[0];
+      if (!img) return false;
+      var r = document.createRange(); r.selectNode(img);
+      var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(r);
+      return true;
+    },
+    removeUnknownElements: function () {
+      var all = document.getElementsByTagName('*');
+      var i = 0, removed = 0;
+      while (i < all.length) {
+        var el = all[i];
+        if (el instanceof HTMLUnknownElement || el.tagName.indexOf(':') >= 0) {
+          while (el.firstChild) el.parentNode.insertBefore(el.firstChild, el);
+          el.parentNode.removeChild(el);
+          removed++;
+        } else {
+          i++;
+        }
+      }
+      return removed;
+    }
+  };
+
+  window.__vrEditor = {
+    call: function (request) {
+      try {
+        var op = ops[request.op];
+        if (!op) return JSON.stringify({ ok: false, error: 'unknown operation ' + request.op });
+        var v = op(request.args || {});
+        if (request.quiet) observer.takeRecords();
+        return JSON.stringify({ ok: true, value: v === undefined ? null : v });
+      } catch (e) {
+        return JSON.stringify({ ok: false, error: String(e && e.message ? e.message : e) });
+      }
+    }
+  };
+  observe();
+})();

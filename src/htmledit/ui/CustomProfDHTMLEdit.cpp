@@ -1,0 +1,538 @@
+#include "htmledit/ui/CustomProfDHTMLEdit.h"
+#include "htmledit/ProfDHTMLEdit.h"
+#include "platform/Errors.h"
+#include "platform/Folders.h"
+#include "platform/Prompter.h"
+#include "shared/KRoutine.h"
+#include <QFileInfo>
+#include <QEventLoop>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QWebEngineView>
+#include <cmath>
+
+namespace {
+const char *const AlignmentNames[] = {"justifyNone", "justifyLeft", "justifyCenter", "justifyRight", "justifyFull"};
+}
+
+TCustomProfDHTMLEdit::TCustomProfDHTMLEdit(QWidget *parent) : TProfOleControl(parent) {}
+
+TCustomProfDHTMLEdit::~TCustomProfDHTMLEdit() = default;
+
+void TCustomProfDHTMLEdit::LogHandlerError(const std::exception &e) { LogError(Routine("TCustomProfDHTMLEdit"), e); }
+
+QJsonValue TCustomProfDHTMLEdit::Call(const QString &op, const QJsonObject &args, bool *ok)
+{
+    if (IsLoading()) {
+        if (ok)
+            *ok = false;
+        return QJsonValue();
+    }
+    return CallScript(op, args, ok, m_inChangeHandler);
+}
+
+bool TCustomProfDHTMLEdit::Exec(const QString &name, const QJsonValue &value)
+{
+    QJsonObject args{{QStringLiteral("name"), name}};
+    if (!value.isUndefined() && !value.isNull())
+        args.insert(QStringLiteral("value"), value);
+    bool ok = false;
+    const QJsonValue r = Call(QStringLiteral("exec"), args, &ok);
+    return ok && r.toBool();
+}
+
+bool TCustomProfDHTMLEdit::Enabled(const char *name)
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid && s.Enabled(name);
+}
+
+TProfEditorState TCustomProfDHTMLEdit::GetEditorState()
+{
+    TProfEditorState s;
+    bool ok = false;
+    const QJsonObject o = Call(QStringLiteral("snapshot"), {}, &ok).toObject();
+    if (!ok)
+        return s;
+    s.valid = true;
+    s.enabled = o.value(QStringLiteral("enabled")).toObject();
+    s.state = o.value(QStringLiteral("state")).toObject();
+    s.fontName = o.value(QStringLiteral("fontName")).toString();
+    s.fontSize = o.value(QStringLiteral("fontSize")).toString();
+    s.foreColor = o.value(QStringLiteral("foreColor")).toString();
+    s.formatBlock = o.value(QStringLiteral("formatBlock")).toString();
+    s.selectionType = o.value(QStringLiteral("selectionType")).toString();
+    s.selectedTag = o.value(QStringLiteral("selectedTag")).toString();
+    s.imageSelected = o.value(QStringLiteral("imageSelected")).toBool();
+    s.inTableCell = o.value(QStringLiteral("inTableCell")).toBool();
+    s.tableSelected = o.value(QStringLiteral("tableSelected")).toBool();
+    const QJsonValue link = o.value(QStringLiteral("link"));
+    s.hasLink = link.isObject();
+    s.linkHref = link.toObject().value(QStringLiteral("href")).toString();
+    s.linkTarget = link.toObject().value(QStringLiteral("target")).toString();
+    s.designMode = o.value(QStringLiteral("designMode")).toBool();
+    return s;
+}
+
+// ---- undo, clipboard, selection ---------------------------------------------
+
+bool TCustomProfDHTMLEdit::CanUndo() { return Enabled("undo"); }
+bool TCustomProfDHTMLEdit::Undo() { return Exec(QStringLiteral("undo")); }
+bool TCustomProfDHTMLEdit::CanRedo() { return Enabled("redo"); }
+bool TCustomProfDHTMLEdit::Redo() { return Exec(QStringLiteral("redo")); }
+bool TCustomProfDHTMLEdit::SelectAll() { return Exec(QStringLiteral("selectAll")); }
+bool TCustomProfDHTMLEdit::CanCut() { return Enabled("cut"); }
+bool TCustomProfDHTMLEdit::Cut() { return CanCut() && Exec(QStringLiteral("cut")); }
+bool TCustomProfDHTMLEdit::CanCopy() { return Enabled("copy"); }
+bool TCustomProfDHTMLEdit::Copy() { return Exec(QStringLiteral("copy")); }
+bool TCustomProfDHTMLEdit::CanPaste() { return Enabled("paste"); }
+bool TCustomProfDHTMLEdit::Paste() { return CanPaste() && Exec(QStringLiteral("paste")); }
+bool TCustomProfDHTMLEdit::CanDelete() { return Enabled("delete"); }
+bool TCustomProfDHTMLEdit::Delete() { return CanDelete() && Exec(QStringLiteral("delete")); }
+
+// ---- character format -------------------------------------------------------
+
+bool TCustomProfDHTMLEdit::CanBold(bool)
+{
+    const TProfEditorState s = GetEditorState();
+    if (!s.valid || !s.Enabled("bold"))
+        return false;
+    // Headings are bold already.
+    const int index = BlockFormatNames().indexOf(BlockFormatNameOfTag(s.formatBlock));
+    return !(index >= 3 && index <= 8);
+}
+
+bool TCustomProfDHTMLEdit::CanItalic(bool)
+{
+    const TProfEditorState s = GetEditorState();
+    if (!s.valid || !s.Enabled("italic"))
+        return false;
+    return BlockFormatNameOfTag(s.formatBlock) != BlockFormatNames().at(2);
+}
+
+bool TCustomProfDHTMLEdit::CanUnderline(bool) { return Enabled("underline"); }
+
+// The engine reports a state as on only when the whole selection has it; a
+// partly formatted selection reads as off.
+bool TCustomProfDHTMLEdit::IsBold()
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid && s.State("bold");
+}
+
+bool TCustomProfDHTMLEdit::IsItalic()
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid && s.State("italic");
+}
+
+bool TCustomProfDHTMLEdit::IsUnderline()
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid && s.State("underline");
+}
+
+bool TCustomProfDHTMLEdit::Bold(bool) { return Exec(QStringLiteral("bold")); }
+bool TCustomProfDHTMLEdit::Italic(bool) { return Exec(QStringLiteral("italic")); }
+bool TCustomProfDHTMLEdit::Underline(bool) { return Exec(QStringLiteral("underline")); }
+
+bool TCustomProfDHTMLEdit::CanSetFontName() { return Enabled("fontName"); }
+
+QString TCustomProfDHTMLEdit::GetFontName()
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid ? s.fontName : QString();
+}
+
+bool TCustomProfDHTMLEdit::SetFontName(const QString &name) { return Exec(QStringLiteral("fontName"), name); }
+
+bool TCustomProfDHTMLEdit::CanSetFontSize() { return Enabled("fontSize"); }
+
+int TCustomProfDHTMLEdit::GetFontSize()
+{
+    const TProfEditorState s = GetEditorState();
+    bool ok = false;
+    const int size = s.fontSize.toInt(&ok);
+    return s.valid && ok ? size : 0;
+}
+
+bool TCustomProfDHTMLEdit::SetFontSize(int size)
+{
+    return Exec(QStringLiteral("fontSize"), QString::number(qint8(size)));
+}
+
+bool TCustomProfDHTMLEdit::CanSetFontColor() { return Enabled("foreColor"); }
+
+int TCustomProfDHTMLEdit::GetFontColor()
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid ? EngineColorToColor(s.foreColor) : clNone;
+}
+
+bool TCustomProfDHTMLEdit::SetFontColor(int color)
+{
+    if (color == clNone || color == clDefault)
+        return Exec(QStringLiteral("foreColor"), QString());
+    return Exec(QStringLiteral("foreColor"), ColorToHtmlColor(color));
+}
+
+// ---- paragraph format -------------------------------------------------------
+
+namespace {
+bool NotOnRule(const TProfEditorState &s, const char *command)
+{
+    return s.valid && s.Enabled(command) && !(s.selectionType == QLatin1String("Control") && s.selectedTag == QLatin1String("hr"));
+}
+}
+
+bool TCustomProfDHTMLEdit::CanAlignLeft() { return NotOnRule(GetEditorState(), "justifyLeft"); }
+bool TCustomProfDHTMLEdit::CanAlignCenter() { return NotOnRule(GetEditorState(), "justifyCenter"); }
+bool TCustomProfDHTMLEdit::CanAlignRight() { return NotOnRule(GetEditorState(), "justifyRight"); }
+
+bool TCustomProfDHTMLEdit::CanJustifyFull()
+{
+    const TProfEditorState s = GetEditorState();
+    if (!s.valid || !s.Enabled("justifyFull"))
+        return false;
+    return !(s.selectionType == QLatin1String("Control") &&
+             (s.selectedTag == QLatin1String("table") || s.selectedTag == QLatin1String("hr")));
+}
+
+int TCustomProfDHTMLEdit::GetAlignment()
+{
+    const TProfEditorState s = GetEditorState();
+    if (!s.valid)
+        return 0;
+    for (int i = 0; i < 5; ++i)
+        if (s.State(AlignmentNames[i]))
+            return i;
+    return 0;
+}
+
+bool TCustomProfDHTMLEdit::SetAlignment(int index)
+{
+    if (index < 0 || index > 4)
+        return false;
+    return Exec(QLatin1String(AlignmentNames[index]));
+}
+
+bool TCustomProfDHTMLEdit::CanIndent() { return Enabled("indent"); }
+bool TCustomProfDHTMLEdit::Indent() { return Exec(QStringLiteral("indent")); }
+bool TCustomProfDHTMLEdit::CanOutdent() { return Enabled("outdent"); }
+bool TCustomProfDHTMLEdit::Outdent() { return Exec(QStringLiteral("outdent")); }
+bool TCustomProfDHTMLEdit::CanInsertUnorderedList() { return Enabled("insertUnorderedList"); }
+bool TCustomProfDHTMLEdit::CanInsertOrderedList() { return Enabled("insertOrderedList"); }
+
+bool TCustomProfDHTMLEdit::IsUnorderedList()
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid && s.State("insertUnorderedList");
+}
+
+bool TCustomProfDHTMLEdit::IsOrderedList()
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid && s.State("insertOrderedList");
+}
+
+bool TCustomProfDHTMLEdit::InsertUnorderedList() { return Exec(QStringLiteral("insertUnorderedList")); }
+bool TCustomProfDHTMLEdit::InsertOrderedList() { return Exec(QStringLiteral("insertOrderedList")); }
+
+QString TCustomProfDHTMLEdit::GetBlockFormat()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    const TProfEditorState s = GetEditorState();
+    if (!s.valid)
+        return EditorErrorText;
+    return BlockFormatNameOfTag(s.formatBlock);
+}
+
+bool TCustomProfDHTMLEdit::GetBlockFormats(QStringList &list)
+{
+    if (m_blockFormats.isEmpty() && IsReady())
+        m_blockFormats = BlockFormatNames();
+    if (m_blockFormats.isEmpty())
+        return false;
+    list = m_blockFormats;
+    return true;
+}
+
+bool TCustomProfDHTMLEdit::IsNormalBlockFormat()
+{
+    QStringList names;
+    if (!GetBlockFormats(names))
+        return true;
+    return GetBlockFormat() == names.at(0);
+}
+
+// ---- links, images, lines ---------------------------------------------------
+
+bool TCustomProfDHTMLEdit::CanInsertLink()
+{
+    const TProfEditorState s = GetEditorState();
+    if (!s.valid)
+        return false;
+    if (!s.designMode)
+        return s.Enabled("createLink");
+    if (s.Enabled("createLink"))
+        return !s.tableSelected;
+    return s.selectionType == QLatin1String("None");
+}
+
+bool TCustomProfDHTMLEdit::GetLink(QString &url, QString &target)
+{
+    url.clear();
+    target.clear();
+    const TProfEditorState s = GetEditorState();
+    if (!s.valid || !s.hasLink)
+        return false;
+    url = UrlToFilePath(s.linkHref, UseBackSlashAsPathDelimiter);
+    target = s.linkTarget;
+    return true;
+}
+
+bool TCustomProfDHTMLEdit::ShowHyperlinkDialog()
+{
+    if (!CanInsertLink())
+        return false;
+    QString url, target;
+    GetLink(url, target);
+    if (!Prompter::instance().InputQuery(QStringLiteral("Hyperlink"), QStringLiteral("URL:"), url))
+        return false;
+    if (url.trimmed().isEmpty())
+        return Exec(QStringLiteral("unlink"));
+    return CreateLink(url.trimmed(), target);
+}
+
+bool TCustomProfDHTMLEdit::CanCreateLink()
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid && s.Enabled("createLink") && !s.tableSelected;
+}
+
+bool TCustomProfDHTMLEdit::CreateLink(const QString &url, const QString &target)
+{
+    if (!CanCreateLink())
+        return false;
+    bool ok = false;
+    const QJsonValue r = Call(QStringLiteral("createLink"),
+                              {{QStringLiteral("url"), url}, {QStringLiteral("target"), target}}, &ok);
+    return ok && r.toBool();
+}
+
+bool TCustomProfDHTMLEdit::CanInsertImage() { return Enabled("insertImage"); }
+
+bool TCustomProfDHTMLEdit::IsImageSelected()
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid && s.imageSelected;
+}
+
+bool TCustomProfDHTMLEdit::InsertImage(const QString &url) { return Exec(QStringLiteral("insertImage"), url); }
+
+bool TCustomProfDHTMLEdit::ShowImageDialog()
+{
+    if (!CanInsertImage())
+        return false;
+    QString url;
+    if (!Prompter::instance().InputQuery(QStringLiteral("Picture"), QStringLiteral("Picture source:"), url) ||
+        url.trimmed().isEmpty())
+        return false;
+    return InsertImage(url.trimmed());
+}
+
+bool TCustomProfDHTMLEdit::CanInsertHorizontalLine() { return Enabled("insertHorizontalRule"); }
+
+bool TCustomProfDHTMLEdit::InsertHorizontalLine(const QString &id)
+{
+    return Exec(QStringLiteral("insertHorizontalRule"), id);
+}
+
+// ---- document background ----------------------------------------------------
+
+int TCustomProfDHTMLEdit::GetBackgroundColor()
+{
+    bool ok = false;
+    const QJsonObject d = Call(QStringLiteral("document"), {}, &ok).toObject();
+    if (!ok)
+        return clNone;
+    try {
+        return HtmlColorToColor(d.value(QStringLiteral("bgColor")).toString());
+    } catch (const EConvertError &) {
+        return clNone;
+    }
+}
+
+void TCustomProfDHTMLEdit::SetBackgroundColor(int color)
+{
+    const QString value = (color == clNone || color == clDefault) ? QString() : ColorToHtmlColor(color);
+    Call(QStringLiteral("setBgColor"), {{QStringLiteral("value"), value}}, nullptr);
+}
+
+QString TCustomProfDHTMLEdit::GetBackgroundImage()
+{
+    bool ok = false;
+    const QJsonObject d = Call(QStringLiteral("document"), {}, &ok).toObject();
+    return ok ? d.value(QStringLiteral("background")).toString() : QString();
+}
+
+void TCustomProfDHTMLEdit::SetBackgroundImage(const QString &url)
+{
+    Call(QStringLiteral("setBackground"), {{QStringLiteral("url"), url}}, nullptr);
+}
+
+// ---- table state ------------------------------------------------------------
+
+bool TCustomProfDHTMLEdit::IsInTableCell()
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid && s.inTableCell;
+}
+
+bool TCustomProfDHTMLEdit::IsTableSelected()
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid && s.tableSelected;
+}
+
+// ---- redraw, focus, loads ---------------------------------------------------
+
+void TCustomProfDHTMLEdit::BeginUpdate()
+{
+    if (m_updateCount == 0)
+        view()->setUpdatesEnabled(false);
+    ++m_updateCount;
+}
+
+int TCustomProfDHTMLEdit::EndUpdate()
+{
+    if (m_updateCount > 0) {
+        --m_updateCount;
+        if (m_updateCount == 0) {
+            view()->setUpdatesEnabled(true);
+            if (isVisible())
+                view()->update();
+        }
+    }
+    return m_updateCount;
+}
+
+QWidget *TCustomProfDHTMLEdit::GetDocumentWindow()
+{
+    if (IsLoading())
+        return nullptr;
+    return view()->focusProxy() ? view()->focusProxy() : view();
+}
+
+bool TCustomProfDHTMLEdit::Focused()
+{
+    if (hasFocus() || view()->hasFocus())
+        return true;
+    QWidget *proxy = view()->focusProxy();
+    return proxy && proxy->hasFocus();
+}
+
+void TCustomProfDHTMLEdit::SetTimeout(double seconds)
+{
+    if (seconds > 0)
+        m_timeout = seconds;
+}
+
+bool TCustomProfDHTMLEdit::LoadFromFile(const QString &fileName)
+{
+    if (IsLoading())
+        return false;
+    QString name = fileName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!name.contains(QLatin1Char('/')))
+        name = Folders::ProgramFolder() + name;
+    if (!QFileInfo(name).isFile())
+        return false;
+    BeginUpdate();
+    const bool result = RunLoad(4, [this, name] { return LoadFileStep(name); });
+    EndUpdate();
+    return result;
+}
+
+void TCustomProfDHTMLEdit::StartTimeoutRecovery()
+{
+    EndUpdate();
+    RunLoad(2, [this] { return RecoverFromTimeout(); });
+}
+
+void TCustomProfDHTMLEdit::DisplayChanged()
+{
+    if (LoadKind() != 0)
+        return;
+    Fire(&TCustomProfDHTMLEdit::OnDisplayChanged);
+}
+
+void TCustomProfDHTMLEdit::Notify()
+{
+    if (m_inChangeHandler)
+        return;
+    m_inChangeHandler = true;
+    Fire(&TCustomProfDHTMLEdit::OnChange);
+    m_inChangeHandler = false;
+}
+
+bool TCustomProfDHTMLEdit::ShowEditorContextMenu(int x, int y)
+{
+    if (IsLoading())
+        return false;
+    const TProfEditorState s = GetEditorState();
+    if (!s.valid)
+        return false;
+    QMenu menu(this);
+    struct Item {
+        const char *text;
+        const char *command;
+    };
+    static const Item items[] = {{"Undo", "undo"}, {"Redo", "redo"},   {nullptr, nullptr},
+                                 {"Cut", "cut"},   {"Copy", "copy"},   {"Paste", "paste"},
+                                 {"Delete", "delete"}, {nullptr, nullptr}, {"Select All", "selectAll"}};
+    for (const Item &item : items) {
+        if (!item.text) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction *action = menu.addAction(QString::fromLatin1(item.text));
+        action->setData(QString::fromLatin1(item.command));
+        action->setEnabled(s.Enabled(item.command));
+    }
+    QAction *chosen = menu.exec(mapToGlobal(QPoint(x, y)));
+    if (chosen)
+        Exec(chosen->data().toString());
+    return true;
+}
+
+bool TCustomProfDHTMLEdit::Print(const QString &, const QString &, const QByteArray &, bool prompt, QPrinter *printer)
+{
+    if (IsLoading())
+        return false;
+    QPrinter defaultPrinter;
+    QPrinter *target = printer ? printer : &defaultPrinter;
+    if (prompt) {
+        QPrintDialog dialog(target, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    bool finished = false, success = false;
+    QEventLoop loop;
+    const QMetaObject::Connection c = connect(view(), &QWebEngineView::printFinished, &loop, [&](bool ok) {
+        finished = true;
+        success = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(int(m_timeout * 1000), &loop, &QEventLoop::quit);
+    view()->print(target);
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(c);
+    if (!finished)
+        Log(Routine("Print"), QStringLiteral("ERROR: printing did not finish"));
+    return success;
+}

@@ -1,0 +1,193 @@
+#pragma once
+// The editing layer of the HTML editor control: every command an editor form
+// asks of the document in design mode. The concrete control supplies the
+// document and its loads.
+//
+// No command raises to its caller: while no document is available every
+// operation gives its busy value ("BUSY", -1, clNone, False, empty), on an
+// engine failure its error value ("ERROR", -1, clNone, False, empty).
+#include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/ui/ProfOleControl.h"
+#include <QStringList>
+#include <functional>
+
+class QPrinter;
+
+// What a toolbar shows, read in one call.
+struct TProfEditorState {
+    bool valid = false; // false while no document is available or on an error
+    QJsonObject enabled; // command name -> enabled
+    QJsonObject state;   // command name -> on
+    QString fontName;
+    QString fontSize;
+    QString foreColor;
+    QString formatBlock; // the engine's block tag ("p", "h2", ...)
+    QString selectionType; // "None", "Text" or "Control"
+    QString selectedTag;
+    bool imageSelected = false;
+    bool inTableCell = false;
+    bool tableSelected = false;
+    bool hasLink = false;
+    QString linkHref;
+    QString linkTarget;
+    bool designMode = false;
+
+    bool Enabled(const char *name) const { return enabled.value(QLatin1String(name)).toBool(); }
+    bool State(const char *name) const { return state.value(QLatin1String(name)).toBool(); }
+};
+
+class TCustomProfDHTMLEdit : public TProfOleControl {
+    Q_OBJECT
+public:
+    explicit TCustomProfDHTMLEdit(QWidget *parent = nullptr);
+    ~TCustomProfDHTMLEdit() override;
+
+    // ---- the toolbar state in one call ----
+    TProfEditorState GetEditorState();
+
+    // ---- undo, clipboard, selection ----
+    bool CanUndo();
+    bool Undo();
+    bool CanRedo();
+    bool Redo();
+    bool SelectAll();
+    bool CanCut();
+    bool Cut();
+    bool CanCopy();
+    bool Copy();
+    bool CanPaste();
+    bool Paste();
+    bool CanDelete();
+    bool Delete();
+
+    // ---- character format ----
+    bool CanBold(bool byName = true);
+    bool IsBold();
+    bool Bold(bool byName = true);
+    bool CanItalic(bool byName = true);
+    bool IsItalic();
+    bool Italic(bool byName = true);
+    bool CanUnderline(bool byName = true);
+    bool IsUnderline();
+    bool Underline(bool byName = true);
+    bool CanSetFontName();
+    QString GetFontName();
+    bool SetFontName(const QString &name);
+    bool CanSetFontSize();
+    int GetFontSize();
+    bool SetFontSize(int size);
+    bool CanSetFontColor();
+    int GetFontColor();
+    bool SetFontColor(int color);
+
+    // ---- paragraph format ----
+    bool CanAlignLeft();
+    bool CanAlignCenter();
+    bool CanAlignRight();
+    bool CanJustifyFull();
+    // 0 JustifyNone, 1 JustifyLeft, 2 JustifyCenter, 3 JustifyRight, 4 JustifyFull.
+    int GetAlignment();
+    bool SetAlignment(int index);
+    bool CanIndent();
+    bool Indent();
+    bool CanOutdent();
+    bool Outdent();
+    bool CanInsertUnorderedList();
+    bool IsUnorderedList();
+    bool InsertUnorderedList();
+    bool CanInsertOrderedList();
+    bool IsOrderedList();
+    bool InsertOrderedList();
+    QString GetBlockFormat();
+    bool GetBlockFormats(QStringList &list);
+    bool IsNormalBlockFormat();
+
+    // ---- links, images, lines ----
+    bool CanInsertLink();
+    bool GetLink(QString &url, QString &target);
+    bool ShowHyperlinkDialog();
+    bool CanCreateLink();
+    bool CreateLink(const QString &url, const QString &target);
+    bool CanInsertImage();
+    bool IsImageSelected();
+    bool InsertImage(const QString &url);
+    bool ShowImageDialog();
+    bool CanInsertHorizontalLine();
+    bool InsertHorizontalLine(const QString &id);
+
+    // ---- document background ----
+    int GetBackgroundColor();
+    void SetBackgroundColor(int color);
+    QString GetBackgroundImage();
+    void SetBackgroundImage(const QString &url);
+
+    // ---- table state ----
+    bool IsInTableCell();
+    bool IsTableSelected();
+
+    // ---- redraw, focus, loads ----
+    void BeginUpdate();
+    int EndUpdate();
+    // The widget the document is shown in; nullptr without a document.
+    QWidget *GetDocumentWindow();
+    bool Focused();
+    bool LoadFromFile(const QString &fileName);
+    double Timeout() const { return m_timeout; }
+    void SetTimeout(double seconds);
+    // Prints the document, asking for the printer first when Prompt is set;
+    // Printer: where to print (the default printer when none is given). The
+    // engine lays out the pages itself; Header, Footer and Extra are kept for
+    // the callers' shape.
+    bool Print(const QString &header, const QString &footer, const QByteArray &extra, bool prompt,
+               QPrinter *printer = nullptr);
+    // Shows the editor's own edit menu at X, Y (control coordinates).
+    virtual bool ShowEditorContextMenu(int x, int y);
+    // Paths (not URLs) are written with "\" when set.
+    bool UseBackSlashAsPathDelimiter = false;
+
+    // ---- what the concrete control supplies ----
+    virtual bool IsLoading() const = 0;
+    bool IsReady() const { return !IsLoading(); }
+    bool IsInitialLoadDone() const { return LoadKind() != 1; }
+    void StartTimeoutRecovery();
+    void DisplayChanged();
+
+Q_SIGNALS:
+    void OnChange();
+    void OnDisplayChanged();
+
+protected:
+    // A call of the editor script that keeps the change handler from being
+    // raised again by changes the handler itself makes.
+    QJsonValue Call(const QString &op, const QJsonObject &args, bool *ok);
+    bool Exec(const QString &name, const QJsonValue &value = QJsonValue());
+    bool Enabled(const char *name);
+    // The change notification of the script: raises OnChange unless inside it.
+    void Notify();
+
+    virtual int LoadKind() const = 0;
+    // Runs one load step and waits for the load to complete; false when the
+    // step failed or the load did not complete within Timeout.
+    virtual bool RunLoad(int kind, const std::function<bool()> &step) = 0;
+    // Replaces the document by an empty one after a load that did not finish.
+    virtual bool RecoverFromTimeout() = 0;
+    virtual bool LoadFileStep(const QString &fileName) = 0;
+
+    // Emits a signal; an exception of a handler is logged and goes no further.
+    template <typename C, typename... P, typename... Args> void Fire(void (C::*signal)(P...), Args &&...args)
+    {
+        try {
+            (static_cast<C *>(this)->*signal)(std::forward<Args>(args)...);
+        } catch (const std::exception &e) {
+            LogHandlerError(e);
+        }
+    }
+    void LogHandlerError(const std::exception &e);
+
+    double m_timeout = 30.0;
+
+private:
+    int m_updateCount = 0;
+    bool m_inChangeHandler = false;
+    QStringList m_blockFormats;
+};

@@ -1,0 +1,113 @@
+#pragma once
+// The HTML editing control every HTML editor of the program places on its
+// forms: design mode for editing, browse mode for showing received mail.
+//
+// Loads: while a load is in progress the control is not ready and the
+// text-returning operations answer "BUSY". A load the program waits for ends
+// within Timeout seconds; one that does not is replaced by an empty document.
+#include "htmledit/ui/CustomProfDHTMLEdit.h"
+#include <QEventLoop>
+
+class TProfDHTMLEdit2 : public TCustomProfDHTMLEdit {
+    Q_OBJECT
+public:
+    explicit TProfDHTMLEdit2(QWidget *parent = nullptr, bool browseMode = false);
+    ~TProfDHTMLEdit2() override;
+
+    // ---- the document ----
+    bool IsLoading() const override { return m_loadKind != 0; }
+    bool BrowseMode() const;
+    void SetBrowseMode(bool value);
+    bool GetDocumentBrowseMode();
+    // Writes a whole source as the document (no size limit).
+    bool WriteDocumentSource(const QString &source);
+    bool NewDocument();
+    // Starts showing a URL; does not wait.
+    void LoadURL(const QString &url);
+    QString GetCurrentURL();
+    QString GetBaseURL();
+    void SetBaseURL(const QString &url);
+    QString GetTitle();
+    bool IsDirty();
+    void SetDirty(bool value);
+    // The document's text as the engine holds it.
+    QString ReadRawSource();
+    QString GetRawSource() { return ReadRawSource(); }
+    // The source a save writes.
+    virtual QString GetSource() { return ReadRawSource(); }
+    bool SaveToFile(const QString &fileName);
+    QString SaveFileWithDialog(const QString &initialDir);
+    QString OpenFileWithDialog(const QString &initialDir);
+    int FindText(const QString &text, bool matchCase);
+    void SelectFirstImage();
+    QString GetDefaultCharset();
+    QString GetCharset();
+    void SetCharset(const QString &charset);
+    void RemoveUnknownElements();
+    // Tables without a border show dotted cell lines.
+    bool ShowBorders() const { return m_showBorders; }
+    void SetShowBorders(bool value);
+    bool ScrollBars() const { return m_scrollBars; }
+    void SetScrollBars(bool value);
+    // The engine's version as its user agent tells it (0 for a present-day engine).
+    static double EngineVersion() { return s_engineVersion; }
+
+Q_SIGNALS:
+    void OnCreate();
+    void OnNewDocument();
+    void OnSetBaseURL();
+    void OnSetBrowseMode();
+    void OnSetSource();
+    void OnLoadURL();
+    void OnLoadURLError();
+    void OnOpenDialog();
+    void OnLoadFromFile();
+    void OnStop();
+    void OnTimeout();
+    void OnOpenDialogCancel();
+    void OnCanGetDOM();
+    void OnPaste();
+    // A link followed in browse mode; the control itself never navigates.
+    void OnFollowLink(const QUrl &url);
+    // Keys as the document's window receives them; setting Key to 0 keeps the
+    // key from the document.
+    void OnKeyDown(int &key, Qt::KeyboardModifiers shift);
+    void OnKeyUp(int &key, Qt::KeyboardModifiers shift);
+    void OnKeyPress(QString &text);
+    // Mouse events of the document, in document coordinates.
+    void OnMouseDown(int button, Qt::KeyboardModifiers shift, int x, int y);
+    void OnMouseUp(int button, Qt::KeyboardModifiers shift, int x, int y);
+    void OnMouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void OnClick();
+    void OnDblClick();
+    void OnContextPopup(const QPoint &pos);
+
+protected:
+    int LoadKind() const override { return m_loadKind; }
+    bool RunLoad(int kind, const std::function<bool()> &step) override;
+    bool RecoverFromTimeout() override;
+    bool LoadFileStep(const QString &fileName) override;
+
+    void DocumentLoaded(bool ok) override;
+    void ScriptEvent(const QString &kind, const QJsonObject &data) override;
+    void LinkFollowed(const QUrl &url) override;
+    void RenderProcessLost() override;
+    void ContextMenuAsked(const QPoint &pos) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum WritePurpose { WriteSource, WriteNew, WriteOwnFile };
+    bool Arm();
+    void EndWait();
+    QString SaveTo(const QString &fullName, const QString &source);
+
+    int m_loadKind = 1;
+    bool m_browseRequest = false;
+    bool m_lastLoadFailed = false;
+    bool m_scrollBars = true;
+    bool m_showBorders = false;
+    WritePurpose m_writePurpose = WriteSource;
+    QEventLoop *m_loadWait = nullptr;
+    QPointer<QWidget> m_keyWindow;
+    static double s_engineVersion;
+};

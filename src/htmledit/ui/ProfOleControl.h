@@ -1,0 +1,107 @@
+#pragma once
+// The host of the HTML engine: one widget that owns a web view and its page on
+// the program's off-the-record profile. It knows nothing of HTML editing; the
+// editor control builds on it.
+//
+// - The editor's own script runs in an isolated world of every document and is
+//   set up again by the engine on every load.
+// - Calls into that script are one JSON request in and one JSON answer out;
+//   user text travels only inside the JSON, never as script source.
+// - A synchronous call waits in a local event loop that leaves user input
+//   queued, and gives up after a time-out.
+// - Page scripts never run; requests that would leave the machine are refused
+//   and counted; navigation and new windows are refused unless asked for;
+//   script dialogs are answered silently; console lines go to the debug log.
+// - Whole documents are served by our own URL scheme, so their size is not
+//   limited the way inline content is.
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <atomic>
+
+class QWebEngineView;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebChannel;
+class QEventLoop;
+class TProfWebPage;
+class TProfScriptBridge;
+
+// Counts what the engine asked to fetch, and what it was refused.
+struct TProfRequestCounts {
+    int total = 0;
+    int refused = 0;
+};
+
+class TProfOleControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit TProfOleControl(QWidget *parent = nullptr);
+    ~TProfOleControl() override;
+
+    QWebEngineView *view() const { return m_view; }
+    QWebEnginePage *page() const;
+    // The profile every editor of the program shares (off the record).
+    static QWebEngineProfile *SharedProfile();
+    // Requests of every page of the shared profile since the program started.
+    static TProfRequestCounts RequestCounts();
+    // The URL scheme of the documents the control writes.
+    static QString DocumentScheme();
+
+    // One call of the editor script: Op with Args; the answer's value, or
+    // ok = false on an error, a time-out, a lost render process or while no
+    // document has been set up. Quiet: changes the call makes raise no change
+    // event.
+    QJsonValue CallScript(const QString &op, const QJsonObject &args, bool *ok, bool quiet = false);
+    // Longest wait of CallScript, in milliseconds.
+    int ScriptTimeoutMs() const { return m_scriptTimeoutMs; }
+    void SetScriptTimeoutMs(int ms) { m_scriptTimeoutMs = ms > 0 ? ms : m_scriptTimeoutMs; }
+
+    // Starts loading Url (our own navigation; refused navigations are others').
+    void NavigateTo(const QUrl &url);
+    // Starts loading Html (UTF-8) as a whole document, served by our own URL
+    // scheme; returns the URL the document gets.
+    QUrl WriteWholeDocument(const QByteArray &utf8Html);
+    // Whether the documents' own scripts may run (never: only the editor's
+    // isolated-world script does).
+    bool PageScriptsEnabled() const;
+    // Scroll bars of the document.
+    void SetScrollBarsShown(bool shown);
+
+    // The last document address the control loaded.
+    QUrl LoadedUrl() const { return m_target; }
+
+protected:
+    // A load ended (ok false for a failure). The page may be asked at once.
+    virtual void DocumentLoaded(bool ok) = 0;
+    // An event of the editor script: kind "change", "selection", "key",
+    // "mouse", "paste" with its JSON data.
+    virtual void ScriptEvent(const QString &kind, const QJsonObject &data) = 0;
+    // A link the user followed in the document (never navigated).
+    virtual void LinkFollowed(const QUrl &url) = 0;
+    // The render process ended; pending calls have already failed.
+    virtual void RenderProcessLost() = 0;
+    // The right mouse button asked for a menu at Pos (control coordinates).
+    virtual void ContextMenuAsked(const QPoint &pos) = 0;
+
+private:
+    friend class TProfWebPage;
+    friend class TProfScriptBridge;
+    bool AcceptNavigation(const QUrl &url, bool mainFrame, bool linkClicked);
+    void OnLoadFinished(bool ok);
+    void OnRenderProcessTerminated(int status, int exitCode);
+    void FailPendingCalls();
+
+    QWebEngineView *m_view = nullptr;
+    TProfWebPage *m_page = nullptr;
+    QWebChannel *m_channel = nullptr;
+    TProfScriptBridge *m_bridge = nullptr;
+    QUrl m_target;
+    bool m_navigationAllowed = false;
+    int m_scriptTimeoutMs = 10000;
+    int m_documentSerial = 0;
+    QList<QPointer<QEventLoop>> m_waits;
+    quint64 m_renderGeneration = 0;
+};

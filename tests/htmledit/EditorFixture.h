@@ -1,0 +1,129 @@
+#pragma once
+// One HTML editor control for the whole test program: the engine is slow to
+// start, so every engine test shares it and leaves it in design mode.
+#include "ScriptedPrompter.h"
+#include "TestUtil.h"
+#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <functional>
+#include <gtest/gtest.h>
+
+// Processes events until Done is true or the wait limit passed; the result is Done.
+inline bool WaitFor(const std::function<bool()> &done, int limitMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+inline void Pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs test code in the editor's own isolated world (page scripts are off) and
+// returns its value.
+inline QVariant RunProbe(TProfDHTMLEdit2 *editor, const QString &code)
+{
+    bool done = false;
+    QVariant result;
+    editor->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    WaitFor([&] { return done; });
+    return result;
+}
+
+class SharedEditor {
+public:
+    static TProfDHTMLEdit2 *Get()
+    {
+        if (!s_editor) {
+            s_editor = new TProfDHTMLEdit2();
+            s_editor->resize(640, 400);
+            s_editor->show();
+            QObject::connect(s_editor, &TProfDHTMLEdit2::OnCreate, [] { ++s_created; });
+            QObject::connect(s_editor, &TProfDHTMLEdit2::OnCanGetDOM, [] {
+                if (s_created == 1 && s_canGetDomAfterCreate == 0)
+                    ++s_canGetDomAfterCreate;
+            });
+            WaitFor([] { return s_editor->IsReady(); }, 30000);
+        }
+        return s_editor;
+    }
+    static void Release()
+    {
+        delete s_editor;
+        s_editor = nullptr;
+    }
+    static inline int s_created = 0;
+    static inline int s_canGetDomAfterCreate = 0;
+
+private:
+    static inline TProfDHTMLEdit2 *s_editor = nullptr;
+};
+
+class SharedEditorEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { SharedEditor::Release(); }
+};
+
+// Tests that use the shared editor: each starts from a fresh design-mode
+// document with a scripted prompter.
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        editor = SharedEditor::Get();
+        ASSERT_TRUE(editor->IsReady());
+        editor->SetTimeout(30);
+        editor->SetBrowseMode(false);
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(editor, nullptr, nullptr, nullptr);
+        editor->SetBrowseMode(false);
+    }
+    // Writes Body as the document and selects the text of the element with Id
+    // (the whole element when Whole), or collapses the caret into it.
+    void Write(const QString &html)
+    {
+        ASSERT_TRUE(editor->WriteDocumentSource(html));
+        ASSERT_TRUE(editor->IsReady());
+    }
+    // Selects characters Start to End of the text of the element with Id (all
+    // of it when Start is -1), across its text nodes.
+    void Select(const QString &id, int start = -1, int end = -1)
+    {
+        const QString code = QStringLiteral(
+                                 "(function(id,a,b){var n=document.getElementById(id);var r=document.createRange();"
+                                 "if(a<0){r.selectNodeContents(n);}else{"
+                                 "var w=document.createTreeWalker(n,NodeFilter.SHOW_TEXT),t,at=0;"
+                                 "while((t=w.nextNode())){var len=t.data.length;"
+                                 "if(a>=at&&a<=at+len&&!r.__s){r.setStart(t,a-at);r.__s=1;}"
+                                 "if(b>=at&&b<=at+len){r.setEnd(t,b-at);break;}at+=len;}}"
+                                 "var s=document.getSelection();s.removeAllRanges();s.addRange(r);return true;})"
+                                 "(%1,%2,%3)")
+                                 .arg(QStringLiteral("'") + id + QStringLiteral("'"))
+                                 .arg(start)
+                                 .arg(end);
+        ASSERT_TRUE(RunProbe(editor, code).toBool());
+    }
+    QString Body() { return RunProbe(editor, QStringLiteral("document.body.innerHTML")).toString(); }
+
+    TProfDHTMLEdit2 *editor = nullptr;
+    ScriptedPrompter prompter;
+};

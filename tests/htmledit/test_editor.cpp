@@ -1,0 +1,355 @@
+#include "EditorFixture.h"
+#include "TestAppServices.h"
+#include "htmledit/ProfDHTMLEdit.h"
+#include "shared/KRoutine.h"
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QWebEngineSettings>
+
+namespace {
+const auto *const Environment = ::testing::AddGlobalTestEnvironment(new SharedEditorEnvironment);
+}
+
+TEST(EditorStart, CreatedOnceAndReadyInDesignMode)
+{
+    TProfDHTMLEdit2 *editor = SharedEditor::Get();
+    ASSERT_TRUE(editor->IsReady());
+    EXPECT_EQ(SharedEditor::s_created, 1);
+    EXPECT_EQ(SharedEditor::s_canGetDomAfterCreate, 1);
+    EXPECT_FALSE(editor->GetDocumentBrowseMode());
+    EXPECT_FALSE(editor->PageScriptsEnabled());
+    EXPECT_EQ(TProfDHTMLEdit2::EngineVersion(), 0.0);
+}
+
+TEST(EditorStart, EveryOperationAnswersBusyWhileTheFirstDocumentLoads)
+{
+    SharedEditor::Get();
+    TProfDHTMLEdit2 fresh;
+    ASSERT_FALSE(fresh.IsReady());
+    EXPECT_EQ(fresh.ReadRawSource(), QStringLiteral("BUSY"));
+    EXPECT_TRUE(IsEmptyEditorText(fresh.GetBaseURL()));
+    EXPECT_EQ(fresh.GetBlockFormat(), QStringLiteral("BUSY"));
+    EXPECT_FALSE(fresh.CanBold());
+    EXPECT_FALSE(fresh.Bold());
+    EXPECT_EQ(fresh.GetFontColor(), clNone);
+    EXPECT_EQ(fresh.GetFontName(), QString());
+    EXPECT_EQ(fresh.GetFontSize(), 0);
+    EXPECT_EQ(fresh.GetAlignment(), 0);
+    EXPECT_EQ(fresh.GetBackgroundColor(), clNone);
+    EXPECT_EQ(fresh.FindText(QStringLiteral("x"), false), -1);
+    EXPECT_EQ(fresh.GetDocumentWindow(), nullptr);
+    EXPECT_FALSE(fresh.WriteDocumentSource(QStringLiteral("<p>x</p>")));
+    EXPECT_FALSE(fresh.GetEditorState().valid);
+}
+
+using EditorCommands = EditorTest;
+
+TEST_F(EditorCommands, BoldAppliesAndReadsAsOffOnAPartlyBoldSelection)
+{
+    Write(QStringLiteral("<p id=p>Hello world</p>"));
+    Select(QStringLiteral("p"), 6, 11);
+    EXPECT_TRUE(editor->CanBold());
+    EXPECT_FALSE(editor->IsBold());
+    EXPECT_TRUE(editor->Bold());
+    EXPECT_EQ(Body(), QStringLiteral("<p id=\"p\">Hello <b>world</b></p>"));
+    EXPECT_TRUE(editor->IsBold());
+    Select(QStringLiteral("p"));
+    EXPECT_FALSE(editor->IsBold());
+}
+
+TEST_F(EditorCommands, HeadingsRefuseBoldAndAddressesRefuseItalic)
+{
+    Write(QStringLiteral("<h2 id=h>Title</h2><address id=a>Street</address><p id=p>Text</p>"));
+    struct Case {
+        const char *id;
+        bool bold, italic;
+        const char *format;
+    } cases[] = {{"h", false, true, "Heading 2"}, {"a", true, false, "Address"}, {"p", true, true, "Normal"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        Select(QString::fromLatin1(c.id), 1, 3);
+        EXPECT_EQ(editor->CanBold(), c.bold);
+        EXPECT_EQ(editor->CanItalic(), c.italic);
+        EXPECT_EQ(editor->GetBlockFormat(), QString::fromLatin1(c.format));
+        EXPECT_EQ(editor->IsNormalBlockFormat(), c.bold && c.italic);
+    }
+}
+
+TEST_F(EditorCommands, FontColourIsReadBackAndRemoved)
+{
+    Write(QStringLiteral("<p id=p>Hello world</p>"));
+    Select(QStringLiteral("p"), 0, 5);
+    EXPECT_EQ(editor->GetFontColor(), clBlack);
+    EXPECT_TRUE(editor->SetFontColor(clRed));
+    EXPECT_EQ(editor->GetFontColor(), clRed);
+    EXPECT_TRUE(Body().contains(QStringLiteral("#ff0000"), Qt::CaseInsensitive)) << Body().toStdString();
+    EXPECT_TRUE(editor->SetFontColor(clNone));
+    EXPECT_EQ(Body(), QStringLiteral("<p id=\"p\">Hello world</p>"));
+}
+
+TEST_F(EditorCommands, FontNameAndSizeTravelAsDataNotScript)
+{
+    Write(QStringLiteral("<p id=p>Hello world</p>"));
+    Select(QStringLiteral("p"), 0, 5);
+    // A name that would break out of a script text if it were spliced into one.
+    const QString name = QStringLiteral("x'); document.body.innerHTML=''; ('\"</script>");
+    EXPECT_TRUE(editor->SetFontName(name));
+    EXPECT_TRUE(Body().contains(QStringLiteral("Hello")));
+    EXPECT_TRUE(editor->SetFontSize(5));
+    EXPECT_EQ(editor->GetFontSize(), 5);
+    EXPECT_TRUE(editor->SetFontName(QStringLiteral("Courier New")));
+    EXPECT_TRUE(editor->GetFontName().contains(QStringLiteral("Courier New")));
+}
+
+TEST_F(EditorCommands, AlignmentAndLists)
+{
+    Write(QStringLiteral("<p id=p>Hello world</p>"));
+    Select(QStringLiteral("p"), 0, 5);
+    for (int index : {2, 3, 4, 1}) {
+        EXPECT_TRUE(editor->SetAlignment(index));
+        EXPECT_EQ(editor->GetAlignment(), index);
+    }
+    EXPECT_FALSE(editor->SetAlignment(7));
+    EXPECT_FALSE(editor->IsUnorderedList());
+    EXPECT_TRUE(editor->InsertUnorderedList());
+    EXPECT_TRUE(editor->IsUnorderedList());
+    EXPECT_FALSE(editor->IsOrderedList());
+}
+
+TEST_F(EditorCommands, LinksGetTheirTargetOnlyWhenOneIsGiven)
+{
+    Write(QStringLiteral("<p id=p>Hello world</p><p id=q>Second line</p>"));
+    Select(QStringLiteral("p"), 0, 5);
+    EXPECT_TRUE(editor->CanInsertLink());
+    EXPECT_TRUE(editor->CreateLink(QStringLiteral("x.htm"), QStringLiteral("_blank")));
+    QString url, target;
+    Select(QStringLiteral("p"), 6, 8);
+    EXPECT_FALSE(editor->GetLink(url, target));
+    RunProbe(editor, QStringLiteral("(function(){var a=document.querySelector('a');var r=document.createRange();"
+                                    "r.setStart(a.firstChild,1);r.collapse(true);var s=getSelection();"
+                                    "s.removeAllRanges();s.addRange(r);})()"));
+    EXPECT_TRUE(editor->GetLink(url, target));
+    EXPECT_EQ(url, QStringLiteral("x.htm"));
+    EXPECT_EQ(target, QStringLiteral("_blank"));
+
+    Select(QStringLiteral("q"), 0, 6);
+    EXPECT_TRUE(editor->CreateLink(QStringLiteral("file:///tmp/a b.htm"), QString()));
+    const QString body = Body();
+    EXPECT_TRUE(body.contains(QStringLiteral("<a href=\"x.htm\" target=\"_blank\">Hello</a>"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("<a href=\"file:///tmp/a b.htm\">Second</a>"))) << body.toStdString();
+}
+
+TEST_F(EditorCommands, HyperlinkAndImageDialogsAskThroughThePrompter)
+{
+    Write(QStringLiteral("<p id=p>Hello world</p>"));
+    Select(QStringLiteral("p"), 0, 5);
+    prompter.answerText(QStringLiteral("https://example.org/a\"b"));
+    EXPECT_TRUE(editor->ShowHyperlinkDialog());
+    EXPECT_TRUE(Body().contains(QStringLiteral("href=\"https://example.org/a&quot;b\""))) << Body().toStdString();
+
+    Select(QStringLiteral("p"), 6, 11);
+    prompter.answerCancel();
+    EXPECT_FALSE(editor->ShowImageDialog());
+    prompter.answerText(QStringLiteral("pic.png"));
+    EXPECT_TRUE(editor->ShowImageDialog());
+    EXPECT_TRUE(RunProbe(editor, QStringLiteral("document.images.length === 1")).toBool());
+    RunProbe(editor, QStringLiteral("(function(){var r=document.createRange();r.selectNode(document.images[0]);"
+                                    "var s=getSelection();s.removeAllRanges();s.addRange(r);})()"));
+    EXPECT_TRUE(editor->IsImageSelected());
+}
+
+TEST_F(EditorCommands, BackgroundColourAndImage)
+{
+    Write(QStringLiteral("<p>x</p>"));
+    EXPECT_EQ(editor->GetBackgroundColor(), clNone);
+    editor->SetBackgroundColor(0x336699);
+    EXPECT_EQ(editor->GetBackgroundColor(), 0x336699);
+    EXPECT_EQ(RunProbe(editor, QStringLiteral("document.body.getAttribute('bgcolor')")).toString(),
+              QStringLiteral("#996633"));
+    editor->SetBackgroundColor(clDefault);
+    EXPECT_EQ(editor->GetBackgroundColor(), clNone);
+    editor->SetBackgroundImage(QStringLiteral("paper.gif"));
+    EXPECT_EQ(editor->GetBackgroundImage(), QStringLiteral("paper.gif"));
+}
+
+TEST_F(EditorCommands, TableStateFollowsTheSelection)
+{
+    Write(QStringLiteral("<table><tr><td id=a>one</td><td id=b>two</td></tr></table><p id=p>after</p>"));
+    Select(QStringLiteral("a"), 0, 2);
+    EXPECT_TRUE(editor->IsInTableCell());
+    EXPECT_FALSE(editor->IsTableSelected());
+    RunProbe(editor, QStringLiteral("(function(){var r=document.createRange();r.setStart(document.getElementById('a')"
+                                    ".firstChild,1);r.setEnd(document.getElementById('b').firstChild,2);var s=getSelection();"
+                                    "s.removeAllRanges();s.addRange(r);})()"));
+    EXPECT_FALSE(editor->IsInTableCell());
+    EXPECT_TRUE(editor->IsTableSelected());
+    EXPECT_FALSE(editor->CanCreateLink());
+    Select(QStringLiteral("p"), 0, 2);
+    EXPECT_FALSE(editor->IsInTableCell());
+    EXPECT_FALSE(editor->IsTableSelected());
+}
+
+TEST_F(EditorCommands, ClipboardUndoAndRedo)
+{
+    Write(QStringLiteral("<p id=p>Hello world</p><p id=q>x</p>"));
+    Select(QStringLiteral("p"), 0, 5);
+    EXPECT_TRUE(editor->CanCopy());
+    EXPECT_TRUE(editor->Copy());
+    Select(QStringLiteral("q"));
+    EXPECT_TRUE(editor->Paste());
+    EXPECT_TRUE(RunProbe(editor, QStringLiteral("document.getElementById('q').textContent")).toString() ==
+                QStringLiteral("Hello"))
+        << Body().toStdString();
+    EXPECT_TRUE(editor->CanUndo());
+    EXPECT_TRUE(editor->Undo());
+    EXPECT_EQ(RunProbe(editor, QStringLiteral("document.getElementById('q').textContent")).toString(),
+              QStringLiteral("x"));
+    EXPECT_TRUE(editor->CanRedo());
+    Select(QStringLiteral("p"), 0, 6);
+    EXPECT_TRUE(editor->Delete());
+    EXPECT_EQ(RunProbe(editor, QStringLiteral("document.getElementById('p').textContent")).toString(),
+              QStringLiteral("world"));
+}
+
+TEST_F(EditorCommands, OneSnapshotCarriesTheToolbarState)
+{
+    Write(QStringLiteral("<p id=p><b>Hello</b> world</p>"));
+    Select(QStringLiteral("p"), 0, 1);
+    RunProbe(editor, QStringLiteral("(function(){var b=document.querySelector('b').firstChild;var r=document.createRange();"
+                                    "r.setStart(b,1);r.setEnd(b,3);var s=getSelection();s.removeAllRanges();s.addRange(r);})()"));
+    const TProfEditorState s = editor->GetEditorState();
+    ASSERT_TRUE(s.valid);
+    EXPECT_TRUE(s.State("bold"));
+    EXPECT_FALSE(s.State("italic"));
+    EXPECT_TRUE(s.Enabled("copy"));
+    EXPECT_TRUE(s.Enabled("createLink"));
+    EXPECT_EQ(s.selectionType, QStringLiteral("Text"));
+    EXPECT_EQ(s.formatBlock, QStringLiteral("p"));
+    EXPECT_TRUE(s.designMode);
+}
+
+using EditorEvents = EditorTest;
+
+TEST_F(EditorEvents, ChangesAndSelectionsComeBackAsEvents)
+{
+    Write(QStringLiteral("<p id=p>Hello world</p>"));
+    int changes = 0, displays = 0;
+    QObject::connect(editor, &TCustomProfDHTMLEdit::OnChange, [&] { ++changes; });
+    QObject::connect(editor, &TCustomProfDHTMLEdit::OnDisplayChanged, [&] { ++displays; });
+    Select(QStringLiteral("p"), 0, 5);
+    EXPECT_TRUE(WaitFor([&] { return displays > 0; }));
+    EXPECT_TRUE(editor->Bold());
+    EXPECT_TRUE(WaitFor([&] { return changes > 0; }));
+}
+
+TEST_F(EditorEvents, AChangeMadeByTheChangeHandlerRaisesNoSecondChange)
+{
+    Write(QStringLiteral("<p id=p>Hello world</p>"));
+    int changes = 0;
+    QObject::connect(editor, &TCustomProfDHTMLEdit::OnChange, [&] {
+        ++changes;
+        editor->SetBackgroundColor(clYellow);
+    });
+    Select(QStringLiteral("p"), 0, 5);
+    EXPECT_TRUE(editor->Italic());
+    ASSERT_TRUE(WaitFor([&] { return changes > 0; }));
+    Pump(200);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(editor->GetBackgroundColor(), clYellow);
+}
+
+TEST_F(EditorEvents, KeysReachTheHandlerFirstAndCanBeKept)
+{
+    Write(QStringLiteral("<p id=p>ab</p>"));
+    editor->activateWindow();
+    editor->setFocus();
+    ASSERT_TRUE(WaitFor([&] {
+        return editor->Focused() && RunProbe(editor, QStringLiteral("document.hasFocus()")).toBool();
+    }));
+    Select(QStringLiteral("p"), 2, 2);
+    QList<int> downs;
+    QObject::connect(editor, &TProfDHTMLEdit2::OnKeyDown, [&](int &key, Qt::KeyboardModifiers) {
+        downs << key;
+        if (key == Qt::Key_Y)
+            key = 0;
+    });
+    QWidget *target = editor->GetDocumentWindow();
+    ASSERT_NE(target, nullptr);
+    for (Qt::Key k : {Qt::Key_X, Qt::Key_Y, Qt::Key_Z}) {
+        const QString text = QKeySequence(k).toString().toLower();
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+    EXPECT_EQ(downs, (QList<int>{Qt::Key_X, Qt::Key_Y, Qt::Key_Z}));
+    EXPECT_TRUE(WaitFor([&] { return Body().contains(QStringLiteral("abxz")); })) << Body().toStdString();
+}
+
+TEST_F(EditorCommands, TheDocumentIsDrawnInTheControl)
+{
+    Write(QStringLiteral("<body bgcolor=\"#336699\"><h2>Dear customer,</h2><p id=p>Thank you for your "
+                         "<b>message</b>. <font color=\"#FF0000\">Red text</font></p>"
+                         "<ul><li>first</li><li>second</li></ul></body>"));
+    Select(QStringLiteral("p"), 0, 5);
+    // Wait until the engine has drawn a frame, then look at it.
+    QImage shot;
+    ASSERT_TRUE(WaitFor([&] {
+        shot = editor->grab().toImage();
+        return !shot.isNull() && shot.pixelColor(shot.width() - 20, shot.height() - 20) == QColor(0x33, 0x66, 0x99);
+    }));
+    shot.save(QStringLiteral("/tmp/htmledit_editor.png"));
+    EXPECT_EQ(shot.pixelColor(5, shot.height() / 2), QColor(0x33, 0x66, 0x99));
+}
+
+TEST_F(EditorCommands, PrintsToAFile)
+{
+    Write(QStringLiteral("<p>Printed reply</p>"));
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("reply.pdf")));
+    EXPECT_TRUE(editor->Print(QStringLiteral(" "), QStringLiteral(" "), QByteArray(" "), false, &printer));
+    QFile pdf(printer.outputFileName());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_GT(pdf.size(), 500);
+}
+
+TEST_F(EditorCommands, ZeroBorderTablesShowTheirCellsWithoutChangingTheSource)
+{
+    Write(QStringLiteral("<table><tr><td id=c>cell</td></tr></table><table border=1><tr><td id=d>x</td></tr></table>"));
+    const QString before = editor->ReadRawSource();
+    const QString outline = QStringLiteral("getComputedStyle(document.getElementById('%1')).outlineStyle");
+    EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('c'))).toString(), QStringLiteral("none"));
+    editor->SetShowBorders(true);
+    EXPECT_TRUE(editor->ShowBorders());
+    EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('c'))).toString(), QStringLiteral("dotted"));
+    EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('d'))).toString(), QStringLiteral("none"));
+    EXPECT_EQ(editor->ReadRawSource(), before);
+    // Kept across loads until switched off.
+    Write(QStringLiteral("<table><tr><td id=c>again</td></tr></table>"));
+    EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('c'))).toString(), QStringLiteral("dotted"));
+    editor->SetShowBorders(false);
+    EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('c'))).toString(), QStringLiteral("none"));
+}
+
+TEST_F(EditorEvents, ConsoleLinesAndScriptFailuresGoToTheDebugLog)
+{
+    TestAppServices services;
+    Write(QStringLiteral("<html><head><title>T</title></head><body>x</body></html>"));
+    RunProbe(editor, QStringLiteral("console.warn('a line from the document')"));
+    EXPECT_TRUE(WaitFor([&] { return services.logContains(QStringLiteral("a line from the document")); }));
+
+    // The request is data: an operation name that looks like script is just an
+    // unknown operation.
+    bool ok = true;
+    editor->CallScript(QStringLiteral("x'); document.title='changed'; ('"), {}, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(services.logContains(QStringLiteral("unknown operation")));
+    EXPECT_EQ(editor->GetTitle(), QStringLiteral("T"));
+}

@@ -1,0 +1,329 @@
+#include "EditorFixture.h"
+#include "htmledit/ProfDHTMLEdit.h"
+#include "shared/KRoutine.h"
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QMouseEvent>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using EditorBrowsing = EditorTest;
+
+// A received message that tries everything a message must not do when shown:
+// run scripts, fetch remote images, style sheets, fonts and frames, and
+// navigate away.
+TEST_F(EditorBrowsing, AHostileMessageRunsNothingAndFetchesNothing)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = server.nextPendingConnection()) {
+            ++connections;
+            s->deleteLater();
+        }
+    });
+    const QString remote = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    const QString hostile =
+        QStringLiteral("<html><head><title>Mail</title>"
+                       "<meta http-equiv=\"refresh\" content=\"0;url=%1refresh\">"
+                       "<link rel=stylesheet href=\"%1style.css\">"
+                       "<link rel=preconnect href=\"%1\"><link rel=prefetch href=\"%1prefetch\">"
+                       "<style>@font-face{font-family:F;src:url(%1font.woff)} body{font-family:F;"
+                       "background:url(%1bg.png)}</style>"
+                       "<script>document.title='script ran'</script>"
+                       "<script src=\"%1evil.js\"></script></head>"
+                       "<body onload=\"document.body.setAttribute('data-ran','onload')\">"
+                       "<p id=text>Hostile</p><img src=\"%1pixel.png\">"
+                       "<img src=\"broken:x\" onerror=\"document.body.setAttribute('data-ran','onerror')\">"
+                       "<iframe src=\"%1frame.html\"></iframe><object data=\"%1object.swf\"></object>"
+                       "<video poster=\"%1poster.png\"></video><a id=link href=\"%1link\">link</a>"
+                       "</body></html>")
+            .arg(remote);
+    editor->SetBrowseMode(true);
+    EXPECT_TRUE(editor->GetDocumentBrowseMode());
+    const TProfRequestCounts before = TProfOleControl::RequestCounts();
+    Write(hostile);
+    const QUrl shown = editor->LoadedUrl();
+    Pump(500);
+
+    EXPECT_EQ(connections, 0);
+    // The document itself is the only request that got as far as the network layer.
+    const TProfRequestCounts after = TProfOleControl::RequestCounts();
+    EXPECT_EQ(after.total - before.total, 1);
+    EXPECT_EQ(after.refused, before.refused);
+    EXPECT_EQ(RunProbe(editor, QStringLiteral("document.title")).toString(), QStringLiteral("Mail"));
+    EXPECT_TRUE(RunProbe(editor, QStringLiteral("document.body.getAttribute('data-ran')")).isNull());
+    EXPECT_EQ(editor->page()->url(), shown);
+    // Our own script still works in the document.
+    EXPECT_TRUE(editor->ReadRawSource().contains(QStringLiteral("<p id=\"text\">Hostile</p>")));
+    EXPECT_FALSE(editor->GetEditorState().designMode);
+
+    // A followed link is reported, never navigated.
+    QList<QUrl> followed;
+    QObject::connect(editor, &TProfDHTMLEdit2::OnFollowLink, [&](const QUrl &u) { followed << u; });
+    const QVariantList rect = RunProbe(editor, QStringLiteral("(function(){var r=document.getElementById('link')"
+                                                              ".getBoundingClientRect();return [r.left+3,r.top+3];})()"))
+                                  .toList();
+    ASSERT_EQ(rect.size(), 2);
+    QWidget *target = editor->GetDocumentWindow();
+    const QPoint at(rect.at(0).toInt(), rect.at(1).toInt());
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &click);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !followed.isEmpty(); }, 5000));
+    EXPECT_EQ(followed.first(), QUrl(remote + QStringLiteral("link")));
+    Pump(200);
+    EXPECT_EQ(editor->page()->url(), shown);
+    EXPECT_EQ(connections, 0);
+
+    // Even a remote address the control is told to show is refused by the
+    // interceptor, the last line before the network.
+    editor->LoadURL(remote + QStringLiteral("page.html"));
+    ASSERT_TRUE(WaitFor([&] { return TProfOleControl::RequestCounts().refused > after.refused; }));
+    Pump(200);
+    EXPECT_EQ(connections, 0);
+}
+
+TEST_F(EditorBrowsing, BrowseModeSwitchesBothWays)
+{
+    Write(QStringLiteral("<p>x</p>"));
+    int switched = 0;
+    QObject::connect(editor, &TProfDHTMLEdit2::OnSetBrowseMode, [&] { ++switched; });
+    editor->SetBrowseMode(true);
+    EXPECT_TRUE(editor->GetDocumentBrowseMode());
+    editor->SetBrowseMode(true);
+    editor->SetBrowseMode(false);
+    EXPECT_FALSE(editor->GetDocumentBrowseMode());
+    EXPECT_EQ(switched, 2);
+    // A later write keeps the mode.
+    editor->SetBrowseMode(true);
+    Write(QStringLiteral("<p>y</p>"));
+    EXPECT_TRUE(editor->GetDocumentBrowseMode());
+}
+
+using EditorLoads = EditorTest;
+
+TEST_F(EditorLoads, LargeDocumentsAreWrittenWhole)
+{
+    // Beyond the size inline content is limited to (2 MB); hidden, so that the
+    // test pays for the transfer and not for laying out pages of text.
+    QString html = QStringLiteral("<html><body><div style=\"display:none\">");
+    const QString paragraph =
+        QStringLiteral("<p>%1</p>").arg(QStringLiteral("Paragraph with some text, ümlauts and € signs. ").repeated(80));
+    while (html.size() < 2560 * 1024)
+        html += paragraph;
+    html += QStringLiteral("</div><p id=last>The end</p></body></html>");
+    int written = 0;
+    QObject::connect(editor, &TProfDHTMLEdit2::OnSetSource, [&] { ++written; });
+    Write(html);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(RunProbe(editor, QStringLiteral("document.getElementById('last').textContent")).toString(),
+              QStringLiteral("The end"));
+    const QString source = editor->ReadRawSource();
+    EXPECT_GT(source.size(), 2560 * 1024);
+    EXPECT_TRUE(source.contains(QStringLiteral("ümlauts and € signs")));
+}
+
+TEST_F(EditorLoads, NewDocumentAndBaseUrl)
+{
+    Write(QStringLiteral("<html><head><base href=\"file:///a/\"><base href=\"file:///b/\"></head><body>x</body></html>"));
+    EXPECT_EQ(editor->GetBaseURL(), QStringLiteral("ERROR"));
+    int changed = 0;
+    QObject::connect(editor, &TProfDHTMLEdit2::OnSetBaseURL, [&] { ++changed; });
+    editor->SetBaseURL(QString());
+    EXPECT_EQ(editor->GetBaseURL(), QString());
+    editor->SetBaseURL(QStringLiteral("file:///tmp/"));
+    EXPECT_EQ(editor->GetBaseURL(), QStringLiteral("file:///tmp/"));
+    editor->SetBaseURL(QStringLiteral("file:///tmp/"));
+    EXPECT_EQ(changed, 2);
+
+    int created = 0;
+    QObject::connect(editor, &TProfDHTMLEdit2::OnNewDocument, [&] { ++created; });
+    EXPECT_TRUE(editor->NewDocument());
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(Body(), QString());
+    EXPECT_EQ(editor->GetCurrentURL(), QString());
+}
+
+TEST_F(EditorLoads, FindTextCountsDisplayLinesAbove)
+{
+    Write(QStringLiteral("<p>first</p><p>second</p><p>third needle</p>"));
+    EXPECT_EQ(editor->FindText(QStringLiteral("Needle"), false), 2);
+    EXPECT_EQ(editor->FindText(QStringLiteral("Needle"), true), -1);
+    EXPECT_EQ(editor->FindText(QStringLiteral("first"), true), 0);
+    EXPECT_EQ(editor->FindText(QStringLiteral("missing"), false), -1);
+}
+
+TEST_F(EditorLoads, UnknownElementsGoAndTheirContentStays)
+{
+    Write(QStringLiteral("<p>a<o:p>b</o:p><o:p>c</o:p><foo>d</foo><span>e</span></p>"));
+    editor->RemoveUnknownElements();
+    EXPECT_EQ(Body(), QStringLiteral("<p>abcd<span>e</span></p>"));
+}
+
+TEST_F(EditorLoads, SaveToFileWritesTheCodePageOrUtf16AndReportsFailure)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *text;
+        QByteArray start;
+    } cases[] = {{"Plain café", QByteArray("<html><head></head><body><p>Plain caf\xE9")},
+                 {"Greek Ω", QByteArray("\xFF\xFE<\0h\0", 6)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        Write(QStringLiteral("<p>%1</p>").arg(QString::fromUtf8(c.text)));
+        const QString name = dir.filePath(QStringLiteral("saved.html"));
+        ASSERT_TRUE(editor->SaveToFile(name));
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().startsWith(c.start));
+        // The document now belongs to the file.
+        EXPECT_EQ(editor->GetCurrentURL(), name);
+        EXPECT_TRUE(editor->IsReady());
+    }
+    // A file that cannot be written is a failure, not a success.
+    EXPECT_FALSE(editor->SaveToFile(dir.filePath(QStringLiteral("missing/folder/x.html"))));
+    EXPECT_FALSE(editor->SaveToFile(dir.path() + QStringLiteral("/")));
+    EXPECT_FALSE(editor->SaveToFile(QString()));
+}
+
+TEST_F(EditorLoads, FilesLoadAndRelativeImagesResolveFromTheirFolder)
+{
+    QTemporaryDir dir;
+    QFile page(dir.filePath(QStringLiteral("page.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>From file</title></head><body><p id=p>On disk</p>"
+               "<img src=\"pics/dot.png\"></body></html>");
+    page.close();
+    QImage dot(3, 2, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pics")));
+    ASSERT_TRUE(dot.save(dir.filePath(QStringLiteral("pics/dot.png"))));
+    int loaded = 0, domReady = 0;
+    QObject::connect(editor, &TProfDHTMLEdit2::OnLoadFromFile, [&] { ++loaded; });
+    QObject::connect(editor, &TProfDHTMLEdit2::OnCanGetDOM, [&] { ++domReady; });
+    EXPECT_TRUE(editor->LoadFromFile(page.fileName()));
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(domReady, 1);
+    EXPECT_EQ(editor->GetTitle(), QStringLiteral("From file"));
+    EXPECT_EQ(editor->GetCurrentURL(), page.fileName());
+    EXPECT_FALSE(editor->GetDocumentBrowseMode());
+    EXPECT_EQ(RunProbe(editor, QStringLiteral("document.images[0].naturalWidth")).toInt(), 3);
+    EXPECT_FALSE(editor->LoadFromFile(dir.filePath(QStringLiteral("none.html"))));
+
+    prompter.answerCancel();
+    int cancelled = 0;
+    QObject::connect(editor, &TProfDHTMLEdit2::OnOpenDialogCancel, [&] { ++cancelled; });
+    EXPECT_EQ(editor->OpenFileWithDialog(dir.path()), page.fileName());
+    EXPECT_EQ(cancelled, 1);
+}
+
+// A control whose loads the test can hang: a named pipe without a writer
+// never delivers its content.
+class HangingEditor : public TProfDHTMLEdit2 {
+public:
+    using TProfDHTMLEdit2::TProfDHTMLEdit2;
+    // Loads the pipe; with Release, the recovery lets the engine's reader go
+    // first, so that the engine need not give up on the read itself.
+    bool LoadHanging(const QString &fifo, bool release)
+    {
+        m_release = release ? fifo : QString();
+        return RunLoad(4, [this, fifo] { return LoadFileStep(fifo); });
+    }
+    static void ReleasePipe(const QString &fifo)
+    {
+        const int fd = ::open(fifo.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    QString recoverFrom;
+    int recoveries = 0;
+
+protected:
+    bool RecoverFromTimeout() override
+    {
+        ++recoveries;
+        if (!m_release.isEmpty())
+            ReleasePipe(m_release);
+        if (recoverFrom.isEmpty())
+            return TProfDHTMLEdit2::RecoverFromTimeout();
+        return LoadFileStep(recoverFrom);
+    }
+
+private:
+    QString m_release;
+};
+
+class EditorTimeouts : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        fifo = dir.filePath(QStringLiteral("never.html"));
+        ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    }
+    void TearDown() override
+    {
+        // Let the engine's reader go.
+        HangingEditor::ReleasePipe(fifo);
+        EditorTest::TearDown();
+    }
+    QTemporaryDir dir;
+    QString fifo;
+};
+
+TEST_F(EditorTimeouts, ALoadThatNeverEndsIsReplacedByAnEmptyDocument)
+{
+    HangingEditor hanging;
+    ASSERT_TRUE(WaitFor([&] { return hanging.IsReady(); }, 30000));
+    hanging.SetTimeout(0.5);
+    hanging.SetTimeout(0);   // ignored
+    hanging.SetTimeout(-1);  // ignored
+    EXPECT_EQ(hanging.Timeout(), 0.5);
+
+    // Without an OnTimeout handler the user is told.
+    EXPECT_FALSE(hanging.LoadHanging(fifo, true));
+    EXPECT_EQ(hanging.recoveries, 1);
+    EXPECT_TRUE(hanging.IsReady());
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The operation timed out.")});
+    EXPECT_EQ(RunProbe(static_cast<TProfDHTMLEdit2 *>(&hanging), QStringLiteral("document.body.innerHTML")).toString(),
+              QString());
+
+    // With a handler the handler is told instead.
+    int timeouts = 0;
+    QObject::connect(&hanging, &TProfDHTMLEdit2::OnTimeout, [&] { ++timeouts; });
+    EXPECT_FALSE(hanging.LoadHanging(fifo, true));
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_EQ(prompter.messages().size(), 1);
+
+    // A recovery that hangs as well gives up instead of waiting for ever.
+    hanging.recoverFrom = fifo;
+    EXPECT_FALSE(hanging.LoadHanging(fifo, false));
+    EXPECT_EQ(hanging.recoveries, 3);
+    EXPECT_FALSE(hanging.IsLoading());
+    EXPECT_EQ(timeouts, 1);
+}
+
+TEST_F(EditorLoads, ALostRenderProcessIsRecovered)
+{
+    Write(QStringLiteral("<p id=p>Survivor</p>"));
+    const qint64 pid = editor->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    // The document comes back in a new render process and can be edited.
+    ASSERT_TRUE(WaitFor([&] { return editor->page()->renderProcessPid() != pid && editor->IsReady() &&
+                                     editor->ReadRawSource().contains(QStringLiteral("Survivor")); },
+                        30000));
+    Select(QStringLiteral("p"), 0, 3);
+    EXPECT_TRUE(editor->Bold());
+    EXPECT_TRUE(Body().contains(QStringLiteral("<b>Sur</b>")));
+}
