@@ -223,6 +223,8 @@ void TCustomXLSWrite::OpenFile()
         Put16(bof, 0);
         Put16(bof, 0);
         WriteRecord(0x0409, bof);
+        // Labels are Windows-1252; without this record readers guess.
+        WriteRecord16(0x0042, 1252);
         for (int i = 0; i < 21; ++i) {
             QByteArray xf;
             Put8(xf, 0);                       // font

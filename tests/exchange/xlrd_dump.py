@@ -9,14 +9,14 @@ import xlrd
 def main():
     path = sys.argv[1]
     try:
-        book = xlrd.open_workbook(path, formatting_info=True)
+        book = xlrd.open_workbook(path, formatting_info=True, ragged_rows=True)
     except (NotImplementedError, xlrd.XLRDError):
-        book = xlrd.open_workbook(path)
+        book = xlrd.open_workbook(path, ragged_rows=True)
     out = {"biff": book.biff_version, "datemode": book.datemode, "sheets": []}
     for sheet in book.sheets():
         cells = []
         for r in range(sheet.nrows):
-            for c in range(sheet.ncols):
+            for c in range(sheet.row_len(r)):
                 cell = sheet.cell(r, c)
                 if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
                     continue
