@@ -177,7 +177,8 @@ void TXLSRead::Read()
         QFile f(FileName);
         if (!f.open(QIODevice::ReadOnly))
             throw EFileError(QStringLiteral("Cannot open \"%1\": %2").arg(FileName, f.errorString()));
-        stream = f.readAll();
+        // Only a file that starts like a worksheet is read into memory.
+        stream = f.read(4);
         const auto u16 = [&stream](int at) { return int(uchar(stream[at])) | (int(uchar(stream[at + 1])) << 8); };
         if (stream.size() < 4 || (u16(0) & 0xFF) != 0x09)
             throw EExcelError(QStringLiteral("File is not a Excel file"));
@@ -191,6 +192,7 @@ void TXLSRead::Read()
         default: throw EExcelError(QStringLiteral("File is not a Excel file"));
         }
         m_maxRecord = 2080;
+        stream += f.readAll();
     }
     m_blockVersion = m_version;
     ReadStream(stream);
