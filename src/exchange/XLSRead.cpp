@@ -341,13 +341,18 @@ void TXLSRead::NumberCell(int row, int col, int xf, double value, bool isFormula
 void TXLSRead::HandleBOF(int id, const Rec &r, bool &stop)
 {
     const int type = r.u16(2);
-    if (id == 0x0809)
-        m_blockVersion = m_version == xvBIFF8 || m_version == xvBIFF5 ? (r.u16(0) >= 0x0600 && m_version == xvBIFF8
-                                                                             ? xvBIFF8
-                                                                             : xvBIFF5)
-                                                                      : m_version;
-    else
+    if (id == 0x0809) {
+        // A BIFF5 sheet may stand inside a BIFF8 workbook; plain files keep
+        // the level their first BOF gave them.
+        if (m_version == xvBIFF8 && r.u16(0) >= 0x0600)
+            m_blockVersion = xvBIFF8;
+        else if (m_version == xvBIFF8 || m_version == xvBIFF5)
+            m_blockVersion = xvBIFF5;
+        else
+            m_blockVersion = m_version;
+    } else {
         m_blockVersion = id == 0x0009 ? xvBIFF2 : id == 0x0209 ? xvBIFF3 : xvBIFF4;
+    }
 
     if (type == 0x0005) {
         m_blockVersion = m_version;

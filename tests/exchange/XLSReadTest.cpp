@@ -581,3 +581,32 @@ TEST_F(XLSReadTest, RandomlyDamagedWorkbooksNeverCrash)
         (void)r;
     }
 }
+
+TEST_F(XLSReadTest, PlainBiff2WorksheetCells)
+{
+    BiffBuilder b;
+    b.Rec(0x0009, Le16({0x0002, 0x0010}));
+    b.Rec(0x0042, Le16({1252}));
+    b.Rec(0x0002, Le16({0, 0}) + Bytes({0, 0, 0}) + Le16({7}));
+    QByteArray number = Le16({1, 0}) + Bytes({0, 0, 0});
+    Biff::PutDouble(number, 2.5);
+    b.Rec(0x0003, number);
+    b.Rec(0x0004, Le16({2, 1}) + Bytes({0, 0, 0, 4, 'G', 'r', char(0xFC), char(0xDF)}));
+    QByteArray formula = Le16({3, 0}) + Bytes({0, 0, 0});
+    Biff::PutDouble(formula, 6);
+    formula += Bytes({0, 7, 0x1E, 2, 0, 0x1E, 3, 0, 0x05});
+    b.Rec(0x0006, formula);
+    b.Rec(0x000A, QByteArray());
+    const QString path = SavePlain(QStringLiteral("biff2.xls"), b.Data());
+
+    const ReadResult r = ReadAll(path, xelException);
+    EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Describe(r), (QStringList{"0:0,0 number 7", "0:1,0 number 2.5", "0:2,1 string Grüß",
+                                        "0:3,0 formula 2*3 (f)", "0:3,0 number 6 (f)"}));
+    for (const ReadCell &c : r.cells)
+        EXPECT_EQ(c.format, -1);
+
+    const QJsonArray cells =
+        ReadWithXlrd(path).value(QStringLiteral("sheets")).toArray().at(0).toObject().value(QStringLiteral("cells")).toArray();
+    EXPECT_EQ(cells.size(), 4);
+}
