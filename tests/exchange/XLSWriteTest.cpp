@@ -292,6 +292,14 @@ TEST_F(XLSWriteTest, TheLastRowAndColumnFitAndTheNextOnesAreRefused)
     const QJsonArray cells = Cells(ReadWithXlrd(file), 0);
     ASSERT_EQ(cells.size(), 1);
     EXPECT_EQ(CellAt(cells, 65535, 255).at(3).toDouble(), 7.0);
+
+    // The worksheet's DIMENSIONS record tells the extent of what was written.
+    TXLSRead r;
+    r.FileName = file;
+    QList<int> dims;
+    r.OnDimension = [&dims](TXLSRead &s) { dims = {s.FirstRow(), s.LastRow(), s.FirstCol(), s.LastCol()}; };
+    r.Read();
+    EXPECT_EQ(dims, (QList<int>{65535, 65535, 255, 255}));
 }
 
 TEST_F(XLSWriteTest, MisuseRaisesTheDocumentedErrors)
