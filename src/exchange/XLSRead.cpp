@@ -198,6 +198,25 @@ void TXLSRead::Read()
     ReadStream(stream);
 }
 
+void TXLSRead::ReadWorkbookStream(const QByteArray &stream, bool biff8)
+{
+    if (m_reading)
+        return;
+    m_reading = true;
+    struct Guard {
+        TXLSRead *r;
+        ~Guard()
+        {
+            r->m_reading = false;
+            r->m_stream = nullptr;
+        }
+    } guard{this};
+    Clear();
+    m_version = m_blockVersion = biff8 ? xvBIFF8 : xvBIFF5;
+    m_maxRecord = biff8 ? 8224 : 2080;
+    ReadStream(stream);
+}
+
 bool TXLSRead::ReportError(const QString &message)
 {
     switch (ErrorLevel) {

@@ -83,6 +83,9 @@ public:
     // Failures while opening raise; failures inside a record go by ErrorLevel.
     // Does nothing while a read is under way.
     void Read();
+    // The same for a workbook stream already taken out of its container
+    // ("Workbook" when biff8, else "Book"); FileName is not used.
+    void ReadWorkbookStream(const QByteArray &stream, bool biff8);
 
     // What the last read found.
     TXLSFileVersion Version() const { return m_version; }

@@ -561,7 +561,7 @@ TEST_F(XLSReadTest, RandomlyDamagedWorkbooksNeverCrash)
     EXPECT_GT(clean.cells.size(), 20);
 
     QRandomGenerator rng(20240601);
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 20000; ++round) {
         QByteArray damaged = stream;
         const int edits = 1 + int(rng.bounded(8));
         for (int e = 0; e < edits; ++e) {
@@ -576,9 +576,20 @@ TEST_F(XLSReadTest, RandomlyDamagedWorkbooksNeverCrash)
             if (damaged.isEmpty())
                 damaged = stream.left(4);
         }
-        const QString path = Save(QStringLiteral("damaged.xls"), damaged);
-        const ReadResult r = ReadAll(path, round % 2 ? xelIgnore : xelMessage, true);
-        (void)r;
+        ScriptedPrompter prompter;
+        for (int i = 0; i < 50; ++i)
+            prompter.answer(mrYes);
+        TXLSRead r;
+        r.ErrorLevel = round % 2 ? xelIgnore : xelMessage;
+        int events = 0;
+        r.OnSheet = [](TXLSRead &, const QString &, int index, bool &readIt) { readIt = index != 1; };
+        r.OnNumberCell = [&](TXLSRead &, int, int, int, double, bool) { ++events; };
+        r.OnDateTimeCell = [&](TXLSRead &, int, int, int, double, bool) { ++events; };
+        r.OnStringCell = [&](TXLSRead &, int, int, int, const QString &, bool) { ++events; };
+        r.OnFormulaCell = [&](TXLSRead &, int, int, const QString &) { ++events; };
+        r.OnBlankCell = [&](TXLSRead &, int, int, int) { ++events; };
+        r.ReadWorkbookStream(damaged, round % 3 != 0);
+        EXPECT_LE(events, 200) << "round " << round;
     }
 }
 
