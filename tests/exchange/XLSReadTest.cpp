@@ -621,3 +621,36 @@ TEST_F(XLSReadTest, PlainBiff2WorksheetCells)
         ReadWithXlrd(path).value(QStringLiteral("sheets")).toArray().at(0).toObject().value(QStringLiteral("cells")).toArray();
     EXPECT_EQ(cells.size(), 4);
 }
+
+TEST_F(XLSReadTest, RecordAndProgressEventsFollowTheStream)
+{
+    const QString path = m_dir.path() + QStringLiteral("/progress.xls");
+    TXLSWrite w;
+    w.SetXLSVersion(xls97);
+    w.FileName = path;
+    w.OpenFile();
+    for (int row = 0; row < 2000; ++row)
+        w.WriteNumber(0, row, -1, row);
+    w.CloseFile();
+
+    TXLSRead r;
+    r.FileName = path;
+    QList<int> progress;
+    QList<int> records, unhandled;
+    r.OnProgress = [&](TXLSRead &, int value) { progress << value; };
+    r.OnRecord = [&](TXLSRead &, int id, int length, const QByteArray &data) {
+        records << id;
+        EXPECT_EQ(length, data.size());
+    };
+    r.OnUnhandled = [&](TXLSRead &, int id, int, const QByteArray &) { unhandled << id; };
+    r.Read();
+    EXPECT_EQ(records.count(0x0203), 2000);
+    EXPECT_EQ(records.first(), 0x0809);
+    EXPECT_EQ(records.last(), 0x000A);
+    EXPECT_TRUE(unhandled.contains(0x023E)) << "WINDOW2";
+    EXPECT_FALSE(unhandled.contains(0x0203));
+    ASSERT_GE(progress.size(), 50);
+    EXPECT_EQ(progress.last(), 100);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GE(progress.first(), 0);
+}
