@@ -1,0 +1,204 @@
+// The only file that sees libgsf and GLib: GIO's headers use "signals" as a
+// name, so they stay out of every file that includes Qt's.
+#include "exchange/CompoundFile.h"
+#include "platform/Errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output.h>
+#include <gsf/gsf-utils.h>
+
+namespace {
+
+void EnsureGsf()
+{
+    static const bool done = [] {
+        gsf_init();
+        return true;
+    }();
+    (void)done;
+}
+
+[[noreturn]] void RaiseGError(GError *err, const QString &fallback)
+{
+    QString text = fallback;
+    if (err) {
+        if (err->message && *err->message)
+            text = fallback + QStringLiteral(": ") + QString::fromUtf8(err->message);
+        g_error_free(err);
+    }
+    throw EFileError(text);
+}
+
+void Unref(void *object)
+{
+    if (object)
+        g_object_unref(object);
+}
+
+} // namespace
+
+bool IsCompoundFile(const QString &path)
+{
+    static const char signature[8] = {char(0xD0), char(0xCF), char(0x11), char(0xE0),
+                                      char(0xA1), char(0xB1), char(0x1A), char(0xE1)};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(8) == QByteArray(signature, 8);
+}
+
+// ---------------------------------------------------------------------------
+
+struct CompoundFileReader::Impl {
+    GsfInput *input = nullptr;
+    GsfInfile *infile = nullptr;
+    qint64 fileSize = 0;
+};
+
+CompoundFileReader::CompoundFileReader() : d(std::make_unique<Impl>()) {}
+CompoundFileReader::~CompoundFileReader() { Close(); }
+
+void CompoundFileReader::Open(const QString &path)
+{
+    EnsureGsf();
+    Close();
+    GError *err = nullptr;
+    const QByteArray local = QFile::encodeName(path);
+    d->input = gsf_input_stdio_new(local.constData(), &err);
+    if (!d->input)
+        RaiseGError(err, QStringLiteral("Cannot open \"%1\"").arg(path));
+    d->fileSize = QFileInfo(path).size();
+    d->infile = gsf_infile_msole_new(d->input, &err);
+    if (!d->infile) {
+        Close();
+        RaiseGError(err, QStringLiteral("\"%1\" is not a valid structured-storage file").arg(path));
+    }
+}
+
+void CompoundFileReader::Close()
+{
+    Unref(d->infile);
+    d->infile = nullptr;
+    Unref(d->input);
+    d->input = nullptr;
+}
+
+QStringList CompoundFileReader::TopLevelNames() const
+{
+    QStringList names;
+    if (!d->infile)
+        return names;
+    const int n = gsf_infile_num_children(d->infile);
+    for (int i = 0; i < n; ++i) {
+        const char *name = gsf_infile_name_by_index(d->infile, i);
+        if (name)
+            names << QString::fromUtf8(name);
+    }
+    return names;
+}
+
+QByteArray CompoundFileReader::ReadStream(const QString &name) const
+{
+    if (!d->infile)
+        throw EFileError(QStringLiteral("No structured-storage file is open"));
+    const QByteArray utf8 = name.toUtf8();
+    GsfInput *child = gsf_infile_child_by_name(d->infile, utf8.constData());
+    if (!child)
+        throw EFileError(QStringLiteral("The stream \"%1\" cannot be opened").arg(name));
+    const gsf_off_t size = gsf_input_size(child);
+    if (size < 0 || size > d->fileSize) {
+        g_object_unref(child);
+        throw EFileError(QStringLiteral("The stream \"%1\" is damaged").arg(name));
+    }
+    QByteArray data;
+    data.resize(qsizetype(size));
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const qsizetype chunk = qMin<qsizetype>(data.size() - done, 1 << 20);
+        if (!gsf_input_read(child, size_t(chunk), reinterpret_cast<guint8 *>(data.data() + done))) {
+            g_object_unref(child);
+            throw EFileError(QStringLiteral("The stream \"%1\" cannot be read").arg(name));
+        }
+        done += chunk;
+    }
+    g_object_unref(child);
+    return data;
+}
+
+// ---------------------------------------------------------------------------
+
+struct CompoundFileWriter::Impl {
+    GsfOutput *sink = nullptr;
+    GsfOutfile *outfile = nullptr;
+};
+
+CompoundFileWriter::CompoundFileWriter() : d(std::make_unique<Impl>()) {}
+
+CompoundFileWriter::~CompoundFileWriter()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void CompoundFileWriter::Create(const QString &path)
+{
+    EnsureGsf();
+    if (IsOpen())
+        Close();
+    GError *err = nullptr;
+    const QByteArray local = QFile::encodeName(path);
+    d->sink = gsf_output_stdio_new(local.constData(), &err);
+    if (!d->sink)
+        RaiseGError(err, QStringLiteral("Cannot create \"%1\"").arg(path));
+    d->outfile = gsf_outfile_msole_new(d->sink);
+    if (!d->outfile) {
+        gsf_output_close(d->sink);
+        Unref(d->sink);
+        d->sink = nullptr;
+        throw EFileError(QStringLiteral("Cannot create \"%1\"").arg(path));
+    }
+}
+
+bool CompoundFileWriter::IsOpen() const { return d->outfile != nullptr; }
+
+void CompoundFileWriter::AddStream(const QString &name, const QByteArray &data)
+{
+    if (!d->outfile)
+        throw EFileError(QStringLiteral("No structured-storage file is open"));
+    const QByteArray utf8 = name.toUtf8();
+    GsfOutput *child = gsf_outfile_new_child(d->outfile, utf8.constData(), FALSE);
+    if (!child)
+        throw EFileError(QStringLiteral("The stream \"%1\" cannot be created").arg(name));
+    const bool written = gsf_output_write(child, size_t(data.size()), reinterpret_cast<const guint8 *>(data.constData()));
+    const bool closed = gsf_output_close(child);
+    g_object_unref(child);
+    if (!written || !closed)
+        throw EFileError(QStringLiteral("The stream \"%1\" cannot be written").arg(name));
+}
+
+void CompoundFileWriter::Close()
+{
+    if (!d->outfile)
+        return;
+    bool ok = gsf_output_close(GSF_OUTPUT(d->outfile));
+    Unref(d->outfile);
+    d->outfile = nullptr;
+    // Closing the structured file closes its sink as well.
+    if (!gsf_output_is_closed(d->sink))
+        ok = gsf_output_close(d->sink) && ok;
+    Unref(d->sink);
+    d->sink = nullptr;
+    if (!ok)
+        throw EFileError(QStringLiteral("The structured-storage file cannot be written"));
+}

@@ -1,0 +1,187 @@
+#include "ExcelTestSupport.h"
+#include "ScriptedPrompter.h"
+#include "TestUtil.h"
+#include "exchange/CompoundFile.h"
+#include "exchange/ExcelCommon.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+QString PythonWithXlrd()
+{
+    static QString found;
+    static bool searched = false;
+    if (searched)
+        return found;
+    searched = true;
+    QStringList candidates{QStringLiteral("/usr/bin/python3")};
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (!onPath.isEmpty())
+        candidates << onPath;
+    for (const QString &python : candidates) {
+        if (!QFileInfo::exists(python))
+            continue;
+        QProcess probe;
+        probe.start(python, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
+        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+            found = python;
+            break;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+QJsonObject ReadWithXlrd(const QString &path, QString *error)
+{
+    const QString python = PythonWithXlrd();
+    if (python.isEmpty()) {
+        ADD_FAILURE() << "python3 with xlrd is missing (scripts/install-deps.sh installs python3-xlrd)";
+        return {};
+    }
+    QProcess p;
+    p.start(python, {QStringLiteral(VR_TEST_DATA_DIR "/../exchange/xlrd_dump.py"), path});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        const QString text = QString::fromUtf8(p.readAllStandardError());
+        if (error)
+            *error = text;
+        else
+            ADD_FAILURE() << "xlrd cannot read " << path.toStdString() << ": " << text.toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(out).object();
+}
+
+ReadResult ReadAll(const QString &path, TXLSErrorLevel level, bool allSheets)
+{
+    ReadResult result;
+    ScriptedPrompter prompter;
+    for (int i = 0; i < 1000; ++i)
+        prompter.answer(mrYes);
+    TXLSRead r;
+    r.FileName = path;
+    r.ErrorLevel = level;
+    int sheet = -1;
+    auto add = [&](int col, int row, const char *kind, const QVariant &v, int fmt, bool f) {
+        ReadCell c;
+        c.sheet = sheet;
+        c.row = row;
+        c.col = col;
+        c.kind = QString::fromLatin1(kind);
+        c.value = v;
+        c.format = fmt;
+        c.isFormula = f;
+        result.cells.append(c);
+    };
+    r.OnSheet = [&](TXLSRead &, const QString &name, int index, bool &readIt) {
+        sheet = index;
+        result.sheetNames << name;
+        if (allSheets)
+            readIt = true;
+    };
+    r.OnNumberCell = [&](TXLSRead &, int col, int row, int fmt, double v, bool f) { add(col, row, "number", v, fmt, f); };
+    r.OnDateTimeCell = [&](TXLSRead &, int col, int row, int fmt, TDateTime v, bool f) {
+        add(col, row, "date", v, fmt, f);
+    };
+    r.OnStringCell = [&](TXLSRead &, int col, int row, int fmt, const QString &v, bool f) {
+        add(col, row, "string", v, fmt, f);
+    };
+    r.OnBoolCell = [&](TXLSRead &, int col, int row, int fmt, bool v, bool f) { add(col, row, "bool", v, fmt, f); };
+    r.OnFormulaCell = [&](TXLSRead &, int col, int row, const QString &v) { add(col, row, "formula", v, -1, true); };
+    try {
+        r.Read();
+    } catch (const std::exception &e) {
+        result.openError = ErrorText(e);
+    }
+    result.date1904 = r.Date1904();
+    result.messages = prompter.messages();
+    return result;
+}
+
+void BiffBuilder::Rec(quint16 id, const QByteArray &data)
+{
+    Biff::Put16(m_data, id);
+    Biff::Put16(m_data, unsigned(data.size()));
+    m_data.append(data);
+}
+
+QByteArray Le16(std::initializer_list<unsigned> values)
+{
+    QByteArray b;
+    for (unsigned v : values)
+        Biff::Put16(b, v);
+    return b;
+}
+
+QByteArray NumberRec(int row, int col, int xf, double value)
+{
+    QByteArray b = Le16({unsigned(row), unsigned(col), unsigned(xf)});
+    Biff::PutDouble(b, value);
+    return b;
+}
+
+QByteArray XfRec(int format)
+{
+    QByteArray b = Le16({0, unsigned(format), 0x0001, 0x0020});
+    b.append(QByteArray(12, '\0'));
+    return b;
+}
+
+QByteArray FormatRec(int index, const QString &text)
+{
+    QByteArray b = Le16({unsigned(index), unsigned(text.size())});
+    Biff::Put8(b, 0);
+    b.append(text.toLatin1());
+    return b;
+}
+
+QByteArray Biff8Stream(const QList<QPair<quint16, QByteArray>> &globals, const QList<SheetSpec> &sheets)
+{
+    BiffBuilder b;
+    QByteArray bof = Le16({0x0600, 0x0005, 0, 1998});
+    bof.append(QByteArray(8, '\0'));
+    b.Rec(0x0809, bof);
+    for (const auto &g : globals)
+        b.Rec(g.first, g.second);
+    QList<qsizetype> offsets;
+    for (const SheetSpec &s : sheets) {
+        QByteArray d(4, '\0');
+        Biff::Put8(d, 0);
+        Biff::Put8(d, 0);
+        Biff::Put8(d, unsigned(s.name.size()));
+        Biff::Put8(d, 0);
+        d.append(s.name.toLatin1());
+        offsets.append(b.Pos() + 4);
+        b.Rec(0x0085, d);
+    }
+    b.Rec(0x000A, QByteArray());
+    for (int i = 0; i < sheets.size(); ++i) {
+        Biff::Set32(b.Data(), offsets.at(i), quint32(b.Pos()));
+        QByteArray sbof = Le16({0x0600, 0x0010, 0, 1998});
+        sbof.append(QByteArray(8, '\0'));
+        b.Rec(0x0809, sbof);
+        for (const auto &r : sheets.at(i).records)
+            b.Rec(r.first, r.second);
+        b.Rec(0x000A, QByteArray());
+    }
+    return b.Data();
+}
+
+void WriteStorage(const QString &path, const QList<QPair<QString, QByteArray>> &streams)
+{
+    CompoundFileWriter w;
+    w.Create(path);
+    for (const auto &s : streams)
+        w.AddStream(s.first, s.second);
+    w.Close();
+}

@@ -1,0 +1,75 @@
+// libFuzzer target for the workbook reader. Not part of the CMake build (the
+// test folder only collects .cpp files); build and run it with run-fuzz.sh.
+// The first input byte chooses what the rest is: a BIFF8 or BIFF5 workbook
+// stream, or a plain worksheet file.
+#include "exchange/XLSRead.h"
+#include "platform/Prompter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// Answers every error box with Yes, so that reading goes on as far as it can.
+class YesPrompter : public Prompter {
+public:
+    ModalResult Message(const QString &, MsgKind, MsgButtons buttons, const QString &, MsgButton) override
+    {
+        return (buttons & mbYes) ? mrYes : mrOK;
+    }
+    bool InputQuery(const QString &, const QString &, QString &, bool) override { return false; }
+    QString OpenFile(const QString &, const QString &, const QString &) override { return {}; }
+    QStringList OpenFiles(const QString &, const QString &, const QString &) override { return {}; }
+    QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return {}; }
+    QString ChooseFolder(const QString &, const QString &) override { return {}; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "xls-read-fuzz";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    static YesPrompter prompter;
+    static QTemporaryDir dir;
+    Prompter::setInstance(&prompter);
+    if (size < 1)
+        return 0;
+    const QByteArray body(reinterpret_cast<const char *>(data + 1), int(size - 1));
+    TXLSRead r;
+    r.ErrorLevel = data[0] & 0x80 ? xelIgnore : xelMessage;
+    int events = 0;
+    r.OnSheet = [](TXLSRead &, const QString &, int index, bool &readIt) { readIt = index % 2 == 0; };
+    r.OnNumberCell = [&](TXLSRead &, int, int, int, double, bool) { ++events; };
+    r.OnDateTimeCell = [&](TXLSRead &, int, int, int, double, bool) { ++events; };
+    r.OnStringCell = [&](TXLSRead &, int, int, int, const QString &s, bool) { events += int(s.size() > 0); };
+    r.OnRichCell = [&](TXLSRead &, int, int, int, const QString &, const QByteArray &f) { events += int(f.size()); };
+    r.OnBoolCell = [&](TXLSRead &, int, int, int, bool, bool) { ++events; };
+    r.OnFormulaCell = [&](TXLSRead &, int, int, const QString &f) { events += int(f.size() > 0); };
+    r.OnBlankCell = [&](TXLSRead &, int, int, int) { ++events; };
+    r.OnRow = [&](TXLSRead &, int, int, int, int, int) { ++events; };
+    r.OnCol = [&](TXLSRead &, int, int, int, int) { ++events; };
+    try {
+        switch (data[0] % 3) {
+        case 0: r.ReadWorkbookStream(body, true); break;
+        case 1: r.ReadWorkbookStream(body, false); break;
+        default: {
+            const QString path = dir.path() + QStringLiteral("/input.xls");
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return 0;
+            f.write(body);
+            f.close();
+            r.FileName = path;
+            r.Read();
+            break;
+        }
+        }
+    } catch (const std::exception &) {
+        // Errors while opening are the caller's; they must only be clean.
+    }
+    return 0;
+}
