@@ -111,6 +111,7 @@ void TMapiControl::Reset()
     CopyTo.clear();
     BlindCopyTo.clear();
     AttachedFiles.clear();
+    MessageIdLocalPart.clear();
     m_displayFileName.clear();
 }
 
@@ -152,6 +153,7 @@ int TMapiControl::sendThroughSendmail()
     spec.Subject = Subject;
     spec.Body = Body;
     spec.UnixLineEnds = true;
+    spec.MessageIdLocalPart = MessageIdLocalPart;
     for (const QString &file : AttachedFiles)
         spec.Attachments << MimeAttachment{file, false, QString()};
     QByteArray message;

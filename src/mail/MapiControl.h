@@ -33,6 +33,9 @@ public:
     QStringList BlindCopyTo;  // Bcc
     QStringList AttachedFiles; // full paths
     bool ShowDialog = true;
+    // The part of the Message-ID before the "@" (see MimeMessageSpec); empty
+    // for a new one.
+    QString MessageIdLocalPart;
     // Seconds a mail program may take before it is stopped.
     int TimeoutSeconds = 120;
 
@@ -43,7 +46,7 @@ public:
     std::function<void(TMapiControl *, int code)> OnMapiError;
     std::function<void(TMapiControl *)> OnSuccess;
 
-    // Empties the texts and all five lists.
+    // Empties the texts, the Message-ID part and all five lists.
     void Reset();
     // Hands the message over; the result code (SUCCESS_SUCCESS when done).
     int SendMail();

@@ -330,6 +330,8 @@ bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QString
             mapi.BlindCopyTo << address;
         }
         mapi.ShowDialog = ShowDialog;
+        // The same Message-ID as any earlier send of the same Outbox record.
+        mapi.MessageIdLocalPart = m_messageIdLocalPart;
         // Entries of embedded images carry their file behind a reference.
         QStringList files;
         for (const QString &entry : Attachments)

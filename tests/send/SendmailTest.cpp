@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -125,6 +126,27 @@ TEST_F(SendmailTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeaders)
     EXPECT_EQ(m.body.children[2].content, QByteArray("\xff\xd8\xff jpeg"));
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] Adding BCC Recipient: dave@example.org")));
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND OK")));
+}
+
+// A record sent again (after a crash between the hand-over and its filing)
+// carries the Message-ID of its first copy on this road too.
+TEST_F(SendmailTest, TheRecordsMessageIdIsKeptOnTheSendmailRoad)
+{
+    const TKMessage msg = MakeKMessage(QStringLiteral("Order"), QString(), QStringLiteral("Body"), false,
+                                       QStringLiteral("utf-8"), false);
+    for (int i = 0; i < 2; ++i) {
+        dmMailSend->MessageIdLocalPart = QStringLiteral("a1b2c3d4");
+        ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
+                                            MakeSmtpAddress(QStringLiteral("ann@shop.example"), QString()), false,
+                                            smMAPI, false))
+            << dmMailSend->LastError.toStdString();
+    }
+    const QByteArray first = Input(QStringLiteral("sendmail"), 1);
+    const QByteArray second = Input(QStringLiteral("sendmail"), 2);
+    const QRegularExpression id(QStringLiteral("(?im)^Message-ID: *(<[^>\r\n]+>)"));
+    const QString firstId = id.match(QString::fromUtf8(first)).captured(1);
+    EXPECT_TRUE(firstId.startsWith(QStringLiteral("<a1b2c3d4@"))) << first.toStdString();
+    EXPECT_EQ(id.match(QString::fromUtf8(second)).captured(1), firstId);
 }
 
 TEST_F(SendmailTest, ANonZeroExitIsAFailureWithItsText)
