@@ -8,32 +8,11 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include "PythonModules.h"
 
 namespace {
 
-QString PythonWithXlrd()
-{
-    static QString found;
-    static bool searched = false;
-    if (searched)
-        return found;
-    searched = true;
-    QStringList candidates{QStringLiteral("/usr/bin/python3")};
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (!onPath.isEmpty())
-        candidates << onPath;
-    for (const QString &python : candidates) {
-        if (!QFileInfo::exists(python))
-            continue;
-        QProcess probe;
-        probe.start(python, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
-            found = python;
-            break;
-        }
-    }
-    return found;
-}
+QString PythonWithXlrd() { return PythonWithModule(QStringLiteral("xlrd")); }
 
 } // namespace
 

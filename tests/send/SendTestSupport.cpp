@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include "PythonModules.h"
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -20,29 +21,7 @@
 // ---------------------------------------------------------------------------
 // The recording SMTP server
 
-QString PythonWithAiosmtpd()
-{
-    static QString found;
-    static bool searched = false;
-    if (searched)
-        return found;
-    searched = true;
-    QStringList candidates{QStringLiteral("/usr/bin/python3")};
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (!onPath.isEmpty())
-        candidates << onPath;
-    for (const QString &python : candidates) {
-        if (!QFileInfo::exists(python))
-            continue;
-        QProcess probe;
-        probe.start(python, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
-            found = python;
-            break;
-        }
-    }
-    return found;
-}
+QString PythonWithAiosmtpd() { return PythonWithModule(QStringLiteral("aiosmtpd")); }
 
 SmtpSink::~SmtpSink()
 {
