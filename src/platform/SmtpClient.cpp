@@ -311,7 +311,7 @@ bool SmtpClient::readyForMessage(QString &error)
 
 // ---- the calls -------------------------------------------------------------------------
 
-bool SmtpClient::Connect()
+bool SmtpClient::beginCall()
 {
     if (m_busy) {
         m_lastError = busyText();
@@ -319,13 +319,23 @@ bool SmtpClient::Connect()
     }
     m_busy = true;
     m_cancelled = false;
-    const auto done = qScopeGuard([this] {
-        m_busy = false;
-        m_cancelled = false;
-    });
     m_refused.clear();
     m_lastCode = 0;
     m_lastReply.clear();
+    return true;
+}
+
+void SmtpClient::endCall()
+{
+    m_busy = false;
+    m_cancelled = false;
+}
+
+bool SmtpClient::Connect()
+{
+    if (!beginCall())
+        return false;
+    const auto done = qScopeGuard([this] { endCall(); });
 
     QString error;
     bool ok = false;
@@ -349,19 +359,9 @@ bool SmtpClient::Connect()
 
 bool SmtpClient::Send(const QString &from, const QStringList &recipients, const QByteArray &message)
 {
-    if (m_busy) {
-        m_lastError = busyText();
+    if (!beginCall())
         return false;
-    }
-    m_busy = true;
-    m_cancelled = false;
-    const auto done = qScopeGuard([this] {
-        m_busy = false;
-        m_cancelled = false;
-    });
-    m_refused.clear();
-    m_lastCode = 0;
-    m_lastReply.clear();
+    const auto done = qScopeGuard([this] { endCall(); });
 
     QString error;
     const auto failed = [&](const QString &text) {

@@ -92,6 +92,10 @@ public:
     QString ServerName() const;
 
 private:
+    // Starts a public call: false, with the busy error, while another one
+    // waits; endCall ends it.
+    bool beginCall();
+    void endCall();
     // Starts one request of the protocol core and waits for its end.
     bool run(const std::function<bool()> &start);
     bool openSession(QString &error);
