@@ -164,18 +164,22 @@ AppendFigures MeasureAppend(int records, int repetitions)
     Table t(db.get(), History);
     t.SetIndexFieldNames(QStringLiteral("Date"));
     t.Open();
-    AppendFigures f{};
-    f.cursor = Time(
-        repetitions, Count,
-        [&] {
-            t.First();
-            db->StartTransaction();
-        },
-        [&](int i) { CursorInsert(t, messages.at(size_t(i)), records + i); }, [&] { db->Rollback(); });
     RawInsert raw(*db);
-    f.raw = Time(
-        repetitions, Count, [&] { db->StartTransaction(); }, [&](int i) { raw.Insert(messages.at(size_t(i)), records + i); },
-        [&] { db->Rollback(); });
+    // The two take turns, so that both meet the same state of the machine.
+    std::vector<double> cursorRuns, rawRuns;
+    for (int r = 0; r < repetitions; ++r) {
+        cursorRuns.push_back(Time(
+            1, Count,
+            [&] {
+                t.First();
+                db->StartTransaction();
+            },
+            [&](int i) { CursorInsert(t, messages.at(size_t(i)), records + i); }, [&] { db->Rollback(); }));
+        rawRuns.push_back(Time(
+            1, Count, [&] { db->StartTransaction(); }, [&](int i) { raw.Insert(messages.at(size_t(i)), records + i); },
+            [&] { db->Rollback(); }));
+    }
+    AppendFigures f{Median(cursorRuns), Median(rawRuns)};
     return f;
 }
 
@@ -252,7 +256,9 @@ int main(int argc, char **argv)
     std::printf("  %-18s %10s %10s %8s\n", "records", "cursor", "raw", "ratio");
     std::printf("  %-18s %10.1f %10.1f %7.2fx\n", "1,000", small.cursor, small.raw, small.cursor / small.raw);
     std::printf("  %-18s %10.1f %10.1f %7.2fx\n", "100,000", large.cursor, large.raw, large.cursor / large.raw);
-    std::printf("  cursor at 100,000 / cursor at 1,000: %.2fx\n\n", large.cursor / small.cursor);
+    std::printf("  cursor at 100,000 / cursor at 1,000: %.2fx (raw: %.2fx)\n", large.cursor / small.cursor, large.raw / small.raw);
+    std::printf("  cursor's own cost above raw: %.1f at 1,000, %.1f at 100,000\n\n", small.cursor - small.raw,
+                large.cursor - large.raw);
 
     const SearchFigures s = MeasureSearch(repetitions);
     std::printf("TEXTSEARCH \"%s\" in PlainTextBody over 100,000 records (%d matches), 20 rows, milliseconds, median of %d\n",

@@ -550,10 +550,12 @@ void Table::SetIndexFieldNames(const QString &fieldNames)
             throw EDatabaseError(QStringLiteral("The table %1 has no field %2").arg(m_def.name, f), DbErrorField);
         order.append({fd->name, match && match->caseInsensitive && IsTextType(fd->type), match && match->descending});
     }
+    const QString joined = fields.join(QLatin1Char(';'));
+    const bool changed = !m_indexName.isEmpty() || joined != m_indexFieldNames || m_order.size() != order.size();
     m_indexName.clear();
-    m_indexFieldNames = fields.join(QLatin1Char(';'));
+    m_indexFieldNames = joined;
     m_order = order;
-    if (Active()) {
+    if (Active() && changed) {
         settleEdit();
         reloadKeys(CurrentKey());
     }
