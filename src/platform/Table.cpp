@@ -4,12 +4,12 @@
 #include "platform/FilterParser.h"
 #include "platform/FormatSettings.h"
 #include "platform/SqlStatement.h"
-#include "platform/SqliteUtil.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sqlite3.h>
 
 namespace {
 
