@@ -1,280 +1,270 @@
-// Database benchmarks: full-text search over a large history and bulk appends.
+// The History table at scale, each figure beside raw SQLite doing the same
+// work on the same rows in the same run:
 //
-//   bench_database [--benchmark_filter=...]
+// - appending one record to a History of 1,000 and of 100,000 records: our
+//   cursor ordered by Date (as the data module opens it, standing at its
+//   first record) against one prepared INSERT through the sqlite3 API (the
+//   full-text triggers run for both);
+// - the first screen of a TEXTSEARCH of two prefix words over the message
+//   text: the cursor's first 20 records and the newest 20, against FTS5
+//   returning the same 20 rows (Index, Date, Subject, SenderEmail).
 //
-// The 100,000-record history is built once in $VR_BENCH_DIR (default
-// /tmp/vr_bench_database) and reused by later runs.
+// The texts are English sentences of common words with natural frequencies,
+// about 2 KB a record. The two histories are built once into
+// bench-data/ beside the executable (or $VR_BENCH_DIR) and reused.
+//
+//   bench_database [repetitions]
+#include "BenchText.h"
+#include "data/uCreateTables.h"
 #include "platform/Database.h"
+#include "platform/SqlStatement.h"
 #include "platform/Table.h"
-#include "platform/TableSchema.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
-constexpr int HistoryRecords = 100000;
+const QString History = QStringLiteral("History");
+const QString Search = QStringLiteral("deliv* pack*");
+// What the filter hands to FTS5 for it.
+const QString SearchFts = QStringLiteral("{PlainTextBody} : (\"DELIV\" * AND \"PACK\" *)");
 
-QStringList StopWords()
-{
-    return {"A", "AN", "AND", "BE", "FOR", "HOW", "IN", "IS", "IT", "OF", "ON",
-            "OR", "THAT", "THE", "THIS", "TO", "WAS", "WHAT", "WHEN", "WHICH", "WHY", "WILL"};
-}
-
-QString SpaceChars()
-{
-    QString s;
-    for (int c = 1; c <= 31; ++c)
-        s += QChar(c);
-    return s + QStringLiteral(" *+,-./:;<=>\\`");
-}
-
-QString IncludeChars()
-{
-    QString s = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz");
-    for (int c = 128; c <= 254; ++c)
-        s += QChar(c);
-    return s;
-}
-
-// A message table shaped like the program's History (or Inbox without the full-text index).
-TableDef MessageDef(const QString &name, bool fullText)
-{
-    TableDef d;
-    d.name = name;
-    auto f = [&](const char *n, FieldType t, int size = 0) { d.fields.append({QString::fromLatin1(n), t, size, {}}); };
-    f("Index", FieldType::AutoInc);
-    f("Date", FieldType::DateTime);
-    f("ToRecipients", FieldType::Memo);
-    f("CCRecipients", FieldType::Memo);
-    f("BCCRecipients", FieldType::Memo);
-    f("SenderEmail", FieldType::String, 80);
-    f("SenderFullName", FieldType::Memo);
-    f("Subject", FieldType::String, 250);
-    f("Body", FieldType::Memo);
-    f("PlainTextBody", FieldType::Memo);
-    f("HTMLFormat", FieldType::Boolean);
-    f("HTMLBasePath", FieldType::Memo);
-    f("CharSet", FieldType::Memo);
-    f("AttachmentSetIndex", FieldType::Integer);
-    f("AttachmentCount", FieldType::Smallint);
-    f("MessageSize", FieldType::Integer);
-    f("Urgent", FieldType::Boolean);
-    f("Profile", FieldType::Integer);
-    f("Header", FieldType::Memo);
-    f("Flag", FieldType::Smallint);
-    f("OriginalMessage", FieldType::Blob);
-    f("InternalMessageID", FieldType::Integer);
-    f("UserID", FieldType::Integer);
-    f("ResponseID", FieldType::Integer);
-    f("HistoryCode", FieldType::Smallint);
-    f("SearchHit", FieldType::Integer);
-    d.indexes = {{QStringLiteral("ByDate"), {QStringLiteral("Date")}, false, false, false},
-                 {QStringLiteral("ByUserID"), {QStringLiteral("UserID")}, false, false, false},
-                 {QStringLiteral("BySenderEmail"), {QStringLiteral("SenderEmail")}, true, false, false},
-                 {QStringLiteral("BySubject"), {QStringLiteral("Subject")}, true, false, false}};
-    if (fullText) {
-        d.textIndex.fields = {QStringLiteral("PlainTextBody"), QStringLiteral("Subject"), QStringLiteral("SenderEmail"),
-                              QStringLiteral("SenderFullName"), QStringLiteral("ToRecipients")};
-        d.textIndex.stopWords = StopWords();
-        d.textIndex.spaceChars = SpaceChars();
-        d.textIndex.includeChars = IncludeChars();
-    }
-    return d;
-}
-
-// A vocabulary of made-up words; "word" + number keeps prefixes distinct.
-QStringList Vocabulary()
-{
-    static const char *syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "te", "vo", "zi", "ba", "de", "fu", "go", "hi", "ju"};
-    QStringList words;
-    for (int a = 0; a < 15; ++a)
-        for (int b = 0; b < 15; ++b)
-            for (int c = 0; c < 15; ++c)
-                words << QString::fromLatin1(syllables[a]) + QString::fromLatin1(syllables[b]) + QString::fromLatin1(syllables[c]);
-    return words;   // 3375 words
-}
-
-QString Body(QRandomGenerator &rng, const QStringList &vocab, int bytes)
-{
-    QString s;
-    s.reserve(bytes + 16);
-    while (s.size() < bytes) {
-        s += vocab.at(int(rng.bounded(vocab.size())));
-        s += rng.bounded(12) == 0 ? QStringLiteral(". ") : QStringLiteral(" ");
-    }
-    return s;
-}
-
-struct MessageText {
-    QString subject, body;
+struct Message {
+    double date;
+    QString sender, subject, body;
 };
 
-MessageText MakeText(QRandomGenerator &rng, const QStringList &vocab)
+Message MakeMessage(benchtext::Generator &g, int i)
 {
-    return {Body(rng, vocab, 40), Body(rng, vocab, 2048)};
+    return {45000.0 + i / 100.0, QStringLiteral("customer%1@example.org").arg(i % 7000), g.Text(50).left(250).trimmed(),
+            g.Text(2048)};
 }
 
-void FillMessage(Table &t, const MessageText &text, int i)
+const char *InsertSql = "INSERT INTO \"History\" (\"Date\", \"ToRecipients\", \"SenderEmail\", \"SenderFullName\", \"Subject\", "
+                        "\"Body\", \"PlainTextBody\", \"UserID\", \"HistoryCode\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// The peer's insert: the sqlite3 API with one prepared statement.
+class RawInsert {
+public:
+    explicit RawInsert(Database &db) : m_h(db.NativeHandle())
+    {
+        sqlite3_prepare_v2(m_h, InsertSql, -1, &m_st, nullptr);
+    }
+    ~RawInsert() { sqlite3_finalize(m_st); }
+    void Insert(const Message &m, int i)
+    {
+        const QByteArray sender = m.sender.toUtf8(), subject = m.subject.toUtf8(), body = m.body.toUtf8();
+        sqlite3_bind_double(m_st, 1, m.date);
+        sqlite3_bind_text(m_st, 2, "support@example.com", -1, SQLITE_STATIC);
+        sqlite3_bind_text(m_st, 3, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_st, 4, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_st, 5, subject.constData(), int(subject.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_st, 6, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_st, 7, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(m_st, 8, i % 7000);
+        sqlite3_bind_int(m_st, 9, 1);
+        if (sqlite3_step(m_st) != SQLITE_DONE)
+            qFatal("insert failed: %s", sqlite3_errmsg(m_h));
+        sqlite3_reset(m_st);
+    }
+
+private:
+    sqlite3 *m_h;
+    sqlite3_stmt *m_st = nullptr;
+};
+
+void CursorInsert(Table &t, const Message &m, int i)
 {
     t.Append();
-    t.FieldByName(QStringLiteral("Date")).SetAsFloat(45000.0 + i / 100.0);
+    t.FieldByName(QStringLiteral("Date")).SetAsFloat(m.date);
     t.FieldByName(QStringLiteral("ToRecipients")).SetAsString(QStringLiteral("support@example.com"));
-    t.FieldByName(QStringLiteral("SenderEmail")).SetAsString(QStringLiteral("user%1@example.org").arg(i % 5000));
-    t.FieldByName(QStringLiteral("SenderFullName")).SetAsString(QStringLiteral("User %1").arg(i % 5000));
-    t.FieldByName(QStringLiteral("Subject")).SetAsString(text.subject);
-    t.FieldByName(QStringLiteral("Body")).SetAsString(text.body);
-    t.FieldByName(QStringLiteral("PlainTextBody")).SetAsString(text.body);
-    t.FieldByName(QStringLiteral("UserID")).SetAsInteger(i % 5000);
+    t.FieldByName(QStringLiteral("SenderEmail")).SetAsString(m.sender);
+    t.FieldByName(QStringLiteral("SenderFullName")).SetAsString(m.sender);
+    t.FieldByName(QStringLiteral("Subject")).SetAsString(m.subject);
+    t.FieldByName(QStringLiteral("Body")).SetAsString(m.body);
+    t.FieldByName(QStringLiteral("PlainTextBody")).SetAsString(m.body);
+    t.FieldByName(QStringLiteral("UserID")).SetAsInteger(i % 7000);
     t.FieldByName(QStringLiteral("HistoryCode")).SetAsInteger(1);
     t.Post();
 }
 
-struct HistoryDb {
-    Database db;
-    bool ok = false;
+QString DataFolder(int records)
+{
+    QString base = QString::fromLocal8Bit(qgetenv("VR_BENCH_DIR"));
+    if (base.isEmpty())
+        base = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data");
+    const QString folder = base + QStringLiteral("/history-%1/").arg(records);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// A database whose History holds Records messages, built on first use.
+std::unique_ptr<Database> OpenHistory(int records)
+{
+    auto db = std::make_unique<Database>();
+    db->Open(DataFolder(records));
+    db->CreateOrRestructure(*FindTableDef(History));
+    if (db->SelectValue(QStringLiteral("SELECT count(*) FROM \"History\"")).toInt() != records) {
+        std::fprintf(stderr, "building a History of %d records in %s ...\n", records, qPrintable(db->Folder()));
+        db->ExecSql(QStringLiteral("DELETE FROM \"History\""));
+        benchtext::Generator g(1234);
+        RawInsert raw(*db);
+        db->StartTransaction();
+        for (int i = 0; i < records; ++i)
+            raw.Insert(MakeMessage(g, i), i);
+        db->Commit();
+        db->Optimize();
+    }
+    return db;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+// Microseconds per call of Step, median of Repetitions runs of Count calls.
+double Time(int repetitions, int count, const std::function<void()> &before, const std::function<void(int)> &step,
+            const std::function<void()> &after)
+{
+    std::vector<double> runs;
+    for (int r = 0; r < repetitions; ++r) {
+        before();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < count; ++i)
+            step(i);
+        runs.push_back(double(timer.nsecsElapsed()) / 1000.0 / count);
+        after();
+    }
+    return Median(runs);
+}
+
+struct AppendFigures {
+    double cursor, raw;
 };
 
-HistoryDb *g_history = nullptr;   // closed before the application object goes
-
-HistoryDb &History()
+// Appends inside a transaction that is rolled back, so the file stays as built.
+AppendFigures MeasureAppend(int records, int repetitions)
 {
-    if (!g_history)
-        g_history = new HistoryDb;
-    HistoryDb &h = *g_history;
-    if (h.ok)
-        return h;
-    QString folder = QString::fromLocal8Bit(qgetenv("VR_BENCH_DIR"));
-    if (folder.isEmpty())
-        folder = QStringLiteral("/tmp/vr_bench_database");
-    QDir().mkpath(folder);
-    h.db.Open(folder);
-    h.db.CreateOrRestructure(MessageDef(QStringLiteral("History"), true));
-    const int have = h.db.SelectValue(QStringLiteral("SELECT count(*) FROM \"History\"")).toInt();
-    if (have != HistoryRecords) {
-        h.db.ExecSql(QStringLiteral("DELETE FROM \"History\""));
-        QRandomGenerator rng(42);
-        const QStringList vocab = Vocabulary();
-        Table t(&h.db, QStringLiteral("History"));
-        t.Open();
-        h.db.StartTransaction();
-        for (int i = 0; i < HistoryRecords; ++i)
-            FillMessage(t, MakeText(rng, vocab), i);
-        h.db.Commit();
-        h.db.Optimize();
+    auto db = OpenHistory(records);
+    constexpr int Count = 200;
+    benchtext::Generator g(99);
+    std::vector<Message> messages;
+    for (int i = 0; i < Count; ++i)
+        messages.push_back(MakeMessage(g, records + i));
+    Table t(db.get(), History);
+    t.SetIndexFieldNames(QStringLiteral("Date"));
+    t.Open();
+    RawInsert raw(*db);
+    // The two take turns, so that both meet the same state of the machine.
+    std::vector<double> cursorRuns, rawRuns;
+    for (int r = 0; r < repetitions; ++r) {
+        cursorRuns.push_back(Time(
+            1, Count,
+            [&] {
+                t.First();
+                db->StartTransaction();
+            },
+            [&](int i) { CursorInsert(t, messages.at(size_t(i)), records + i); }, [&] { db->Rollback(); }));
+        rawRuns.push_back(Time(
+            1, Count, [&] { db->StartTransaction(); }, [&](int i) { raw.Insert(messages.at(size_t(i)), records + i); },
+            [&] { db->Rollback(); }));
     }
-    h.ok = true;
-    return h;
+    AppendFigures f{Median(cursorRuns), Median(rawRuns)};
+    return f;
 }
 
-// Two words over the body, as the history search filter does it.
-void BM_TextSearchTwoWords(benchmark::State &state)
-{
-    Database &db = History().db;
-    int count = 0;
-    for (auto _ : state) {
-        Table t(&db, QStringLiteral("History"));
-        t.SetIndexName(QStringLiteral("ByDate"));
-        t.SetFilter(QStringLiteral("TEXTSEARCH(\"kaloru* sateba*\" in PlainTextBody)"));
-        t.SetFiltered(true);
-        t.Open();
-        count = t.RecordCount();
-        benchmark::DoNotOptimize(t.FieldByName(QStringLiteral("Subject")).AsString());
-    }
-    state.counters["matches"] = count;
-}
-BENCHMARK(BM_TextSearchTwoWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+struct SearchFigures {
+    double cursorFirst, rawFirst, cursorNewest, rawNewest;
+    int matches;
+};
 
-// The same over the four fields of the history search bar, joined with OR.
-void BM_TextSearchFourFields(benchmark::State &state)
+SearchFigures MeasureSearch(int repetitions)
 {
-    Database &db = History().db;
-    int count = 0;
-    const QString words = QStringLiteral("kaloru* sateba*");
-    QStringList parts;
-    for (const char *f : {"PlainTextBody", "Subject", "SenderEmail", "ToRecipients"})
-        parts << QStringLiteral("TEXTSEARCH(\"%1\" in %2)").arg(words, QString::fromLatin1(f));
-    const QString filter = parts.join(QStringLiteral(" OR "));
-    for (auto _ : state) {
-        Table t(&db, QStringLiteral("History"));
-        t.SetIndexName(QStringLiteral("ByDate"));
+    auto db = OpenHistory(100000);
+    SearchFigures f{};
+    f.matches = db->SelectValue(QStringLiteral("SELECT count(*) FROM \"History_fts\" WHERE \"History_fts\" MATCH ?"), {SearchFts})
+                    .toInt();
+    const QString filter = QStringLiteral("TEXTSEARCH(\"%1\" in PlainTextBody)").arg(Search);
+    qint64 sink = 0;
+    auto readRow = [&](Table &t) {
+        sink += t.FieldByName(QStringLiteral("Date")).AsFloat() > 0;
+        sink += t.FieldByName(QStringLiteral("Subject")).AsString().size();
+        sink += t.FieldByName(QStringLiteral("SenderEmail")).AsString().size();
+    };
+    auto cursorScreen = [&](bool newest) {
+        Table t(db.get(), History);
+        t.SetIndexFieldNames(QStringLiteral("Date"));
+        t.Open();
         t.SetFilter(filter);
         t.SetFiltered(true);
-        t.Open();
-        count = t.RecordCount();
-    }
-    state.counters["matches"] = count;
+        if (newest)
+            t.Last();
+        for (int i = 0; i < 20 && !(newest ? t.Bof() : t.Eof()); ++i) {
+            readRow(t);
+            newest ? t.Prior() : t.Next();
+        }
+    };
+    auto rawScreen = [&](bool newest) {
+        sqlite3 *h = db->NativeHandle();
+        const QByteArray sql = QStringLiteral("SELECT \"Index\", \"Date\", \"Subject\", \"SenderEmail\" FROM \"History\" WHERE \"Index\" IN "
+                                              "(SELECT rowid FROM \"History_fts\" WHERE \"History_fts\" MATCH ?) "
+                                              "ORDER BY \"Date\"%1, \"Index\"%1 LIMIT 20")
+                                   .arg(newest ? QStringLiteral(" DESC") : QString())
+                                   .toUtf8();
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+        const QByteArray match = SearchFts.toUtf8();
+        sqlite3_bind_text(st, 1, match.constData(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            sink += sqlite3_column_double(st, 1) > 0;
+            sink += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2))).size();
+            sink += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))).size();
+        }
+        sqlite3_finalize(st);
+    };
+    auto none = [] {};
+    f.cursorFirst = Time(repetitions, 1, none, [&](int) { cursorScreen(false); }, none);
+    f.rawFirst = Time(repetitions, 1, none, [&](int) { rawScreen(false); }, none);
+    f.cursorNewest = Time(repetitions, 1, none, [&](int) { cursorScreen(true); }, none);
+    f.rawNewest = Time(repetitions, 1, none, [&](int) { rawScreen(true); }, none);
+    if (sink == 42)
+        std::printf(" ");
+    return f;
 }
-BENCHMARK(BM_TextSearchFourFields)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// Opening an unfiltered cursor over the whole history in date order.
-void BM_OpenWholeHistory(benchmark::State &state)
-{
-    Database &db = History().db;
-    for (auto _ : state) {
-        Table t(&db, QStringLiteral("History"));
-        t.SetIndexName(QStringLiteral("ByDate"));
-        t.Open();
-        t.Last();
-        benchmark::DoNotOptimize(t.FieldByName(QStringLiteral("Subject")).AsString());
-    }
-}
-BENCHMARK(BM_OpenWholeHistory)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// 10,000 messages with 2 KB bodies appended in one transaction.
-void AppendMessages(benchmark::State &state, bool fullText)
-{
-    const QStringList vocab = Vocabulary();
-    QRandomGenerator rng(7);
-    // The texts are made before the clock runs.
-    QVector<MessageText> texts;
-    for (int i = 0; i < 10000; ++i)
-        texts.append(MakeText(rng, vocab));
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        auto db = std::make_unique<Database>();
-        db->Open(dir.path());
-        db->CreateOrRestructure(MessageDef(fullText ? QStringLiteral("History") : QStringLiteral("Inbox"), fullText));
-        Table t(db.get(), fullText ? QStringLiteral("History") : QStringLiteral("Inbox"));
-        t.Open();
-        state.ResumeTiming();
-        db->StartTransaction();
-        for (int i = 0; i < texts.size(); ++i)
-            FillMessage(t, texts.at(i), i);
-        db->Commit();
-        state.PauseTiming();
-        t.Close();
-        db.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * 10000);
-}
-
-void BM_Append10000Messages(benchmark::State &state)
-{
-    AppendMessages(state, false);
-}
-BENCHMARK(BM_Append10000Messages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-
-void BM_Append10000MessagesWithFullText(benchmark::State &state)
-{
-    AppendMessages(state, true);
-}
-BENCHMARK(BM_Append10000MessagesWithFullText)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g_history;
+    const int repetitions = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
+
+    const AppendFigures small = MeasureAppend(1000, repetitions);
+    const AppendFigures large = MeasureAppend(100000, repetitions);
+    std::printf("History append (one ~2 KB record, in a transaction), microseconds per record, median of %d runs of 200\n",
+                repetitions);
+    std::printf("  %-18s %10s %10s %8s\n", "records", "cursor", "raw", "ratio");
+    std::printf("  %-18s %10.1f %10.1f %7.2fx\n", "1,000", small.cursor, small.raw, small.cursor / small.raw);
+    std::printf("  %-18s %10.1f %10.1f %7.2fx\n", "100,000", large.cursor, large.raw, large.cursor / large.raw);
+    std::printf("  cursor at 100,000 / cursor at 1,000: %.2fx (raw: %.2fx)\n", large.cursor / small.cursor, large.raw / small.raw);
+    std::printf("  cursor's own cost above raw: %.1f at 1,000, %.1f at 100,000\n\n", small.cursor - small.raw,
+                large.cursor - large.raw);
+
+    const SearchFigures s = MeasureSearch(repetitions);
+    std::printf("TEXTSEARCH \"%s\" in PlainTextBody over 100,000 records (%d matches), 20 rows, milliseconds, median of %d\n",
+                qPrintable(Search), s.matches, repetitions);
+    std::printf("  %-18s %10s %10s %8s\n", "screen", "cursor", "FTS5", "ratio");
+    std::printf("  %-18s %10.2f %10.2f %7.2fx\n", "first 20 by date", s.cursorFirst / 1000, s.rawFirst / 1000, s.cursorFirst / s.rawFirst);
+    std::printf("  %-18s %10.2f %10.2f %7.2fx\n", "newest 20", s.cursorNewest / 1000, s.rawNewest / 1000, s.cursorNewest / s.rawNewest);
     return 0;
 }

@@ -1,10 +1,11 @@
-// Response suggestion: the best response for a 2 KB message among 200 trained
-// responses (tokenizing the message, filtering the responses, scoring the
+// Response suggestion: the best response for a 2 KB message of English text
+// among 200 trained responses (tokenizing the message, filtering the responses, scoring the
 // candidates and building the list). The database is built in a temporary
 // folder at start (each response trained with eight 2 KB messages) and
 // opened again before measuring.
 //
 //   bench_suggest [--benchmark_filter=...]
+#include "BenchText.h"
 #include "data/QVdata.h"
 #include "fields/Bayes.h"
 #include "fields/uBayesGlobals.h"
@@ -21,39 +22,16 @@ namespace {
 
 constexpr int Responses = 200;
 constexpr int TrainingMessagesPerResponse = 8;
-constexpr int VocabularySize = 4000;
 
-// Words of 3 to 10 letters; the earlier ones are used far more often.
-QStringList MakeVocabulary(QRandomGenerator &rng)
+// Each response's topic: a dozen words of the common list that its messages
+// use more often than English at large does.
+QStringList Topic(int response)
 {
-    QStringList words;
-    while (words.size() < VocabularySize) {
-        QString w;
-        const int length = 3 + int(rng.bounded(8));
-        for (int i = 0; i < length; ++i)
-            w += QChar('a' + int(rng.bounded(26)));
-        words << w;
-    }
-    return words;
-}
-
-QString Pick(QRandomGenerator &rng, const QStringList &vocabulary, int topic)
-{
-    // Half the words from a topic of the response, half from the common pool.
-    const double u = rng.generateDouble();
-    if (rng.bounded(2) == 0)
-        return vocabulary.at((topic * 37 + int(u * u * 60)) % VocabularySize);
-    return vocabulary.at(int(u * u * u * VocabularySize));
-}
-
-QString MakeMessage(QRandomGenerator &rng, const QStringList &vocabulary, int topic, int bytes)
-{
-    QString text;
-    while (text.size() < bytes) {
-        text += Pick(rng, vocabulary, topic);
-        text += rng.bounded(12) == 0 ? QStringLiteral(".\r\n") : QStringLiteral(" ");
-    }
-    return text;
+    const QStringList &words = benchtext::CommonWords();
+    QStringList topic;
+    for (int k = 0; k < 12; ++k)
+        topic << words.at(100 + (response * 7 + k * 13) % (words.size() - 100));
+    return topic;
 }
 
 struct Fixture {
@@ -64,8 +42,7 @@ struct Fixture {
 
     Fixture()
     {
-        QRandomGenerator rng(20240305);
-        const QStringList vocabulary = MakeVocabulary(rng);
+        benchtext::Generator text(20240305);
         const QString folder = dir.path() + QStringLiteral("/db/");
         QDir().mkpath(folder);
         dm = std::make_unique<TdmQV>();
@@ -84,7 +61,7 @@ struct Fixture {
         for (int i = 0; i < Responses; ++i) {
             for (int m = 0; m < TrainingMessagesPerResponse; ++m) {
                 TBayesDocument doc;
-                doc.AddMessage(MakeMessage(rng, vocabulary, i, 40), MakeMessage(rng, vocabulary, i, 2048));
+                doc.AddMessage(text.Text(40, Topic(i)), text.Text(2048, Topic(i)));
                 TrainResponseBayesDB(doc, indexes.at(i));
             }
         }
@@ -94,8 +71,8 @@ struct Fixture {
         dm = std::make_unique<TdmQV>();
         dm->OpenDatabase(folder, false);
         dm->DefaultResponseName = QStringLiteral("Response 000");
-        subject = MakeMessage(rng, vocabulary, 42, 40);
-        body = MakeMessage(rng, vocabulary, 42, 2048);
+        subject = text.Text(40, Topic(42));
+        body = text.Text(2048, Topic(42));
         Options().chkBayesianDetection = true;
         Options().spnMinimumBayesianUsagePercent.SetValue(20);
     }

@@ -5,19 +5,19 @@
 #include "platform/Database.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
+#include "platform/SqlStatement.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
 #include <climits>
-#include <memory>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -27,8 +27,6 @@ constexpr int MinRunLength = 3;
 constexpr int MaxRunLength = 30;
 constexpr int MinWordLength = 3;
 constexpr int WordFieldSize = 40;   // the Word column's size
-// Tokens per scoring statement at most (two bound values each).
-constexpr int ScoreChunk = 250;
 
 // ---- Stop words -------------------------------------------------------------
 
@@ -138,83 +136,134 @@ bool TokenLess(const TBayesToken &a, const TBayesToken &b)
     return c != 0 ? c < 0 : CompareStr(a.Word, b.Word) < 0;
 }
 
-// The rows of a chunk of tokens: for every stored row of any of the
-// tokens, the token's place in the chunk, the response, the row's Index and
-// its Count.
-QString ScoreSql(const Table &bayes, int Chunk)
+// ---- Word statistics in memory -------------------------------------------------
+//
+// Every response's rows of the Bayes table, read once and then kept in step
+// by training and pruning, so that scoring reads no table. Per word (folded
+// as the table's NOCASE comparison folds it) the first row by Index of each
+// response that has one, as a keyed look-up finds it. They are read again
+// after a rollback, after the Bayes cursor itself changed or reopened, and
+// when the table holds a row newer than the last one seen (a writer that
+// went round this module).
+
+struct Posting {
+    int response = 0;     // the response's ordinal in WordStats::responses
+    qint64 index = 0;     // the row's Index
+    qint64 count = 0;
+};
+
+struct WordStats {
+    QPointer<Table> table;
+    QPointer<Database> database;
+    bool loaded = false;
+    qint64 lastIndex = 0;
+    QHash<QString, QVector<Posting>> words;
+    QHash<int, int> responses;   // ResponseIndex -> ordinal
+    QVector<QMetaObject::Connection> connections;
+};
+
+WordStats g_stats;
+
+QString WordKey(const QString &word)
 {
-    QStringList rows;
-    rows.reserve(Chunk);
-    for (int i = 0; i < Chunk; ++i)
-        rows << QStringLiteral("(?, ?)");
-    return QStringLiteral("WITH doc(k, w) AS (VALUES %1) "
-                          "SELECT doc.k, b.\"ResponseIndex\", b.\"Index\", COALESCE(b.\"Count\", 0) "
-                          "FROM doc JOIN %2 AS b ON b.\"Word\" = doc.w COLLATE NOCASE")
-        .arg(rows.join(QStringLiteral(", ")), Quoted(bayes));
+    return LowerCase(word.left(WordFieldSize));
 }
 
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+void ForgetStats()
+{
+    for (const QMetaObject::Connection &c : std::as_const(g_stats.connections))
+        QObject::disconnect(c);
+    g_stats.connections.clear();
+    g_stats.words.clear();
+    g_stats.responses.clear();
+    g_stats.loaded = false;
+    g_stats.lastIndex = 0;
+    g_stats.table = nullptr;
+    g_stats.database = nullptr;
+}
+
+qint64 LastBayesIndex(Database &db, const Table &bayes)
+{
+    SqlStatement st(db, QStringLiteral("SELECT COALESCE(max(\"Index\"), 0) FROM %1").arg(Quoted(bayes)),
+                    QStringLiteral("Cannot read the word statistics"));
+    return st.Step() ? st.ColumnInt64(0) : 0;
+}
+
+int ResponseOrdinal(int responseIndex)
+{
+    auto it = g_stats.responses.constFind(responseIndex);
+    if (it != g_stats.responses.constEnd())
+        return it.value();
+    const int ordinal = int(g_stats.responses.size());
+    g_stats.responses.insert(responseIndex, ordinal);
+    return ordinal;
+}
+
+Posting *FindPosting(const QString &key, int ordinal)
+{
+    auto it = g_stats.words.find(key);
+    if (it == g_stats.words.end())
+        return nullptr;
+    for (Posting &p : it.value())
+        if (p.response == ordinal)
+            return &p;
+    return nullptr;
+}
+
+// The statistics of the Bayes table, read when they are not at hand.
+WordStats &Stats(Table *bayes)
+{
+    Database &db = DatabaseOf(bayes, "Bayes");
+    if (g_stats.loaded && g_stats.table == bayes && g_stats.database == &db && LastBayesIndex(db, *bayes) == g_stats.lastIndex)
+        return g_stats;
+    ForgetStats();
+    SqlStatement st(db,
+                    QStringLiteral("SELECT \"ResponseIndex\", \"Word\", \"Index\", COALESCE(\"Count\", 0) FROM %1 "
+                                   "ORDER BY \"ResponseIndex\", \"Index\"")
+                        .arg(Quoted(*bayes)),
+                    QStringLiteral("Cannot read the word statistics"));
+    while (st.Step()) {
+        const int ordinal = ResponseOrdinal(int(st.ColumnInt64(0)));
+        const qint64 index = st.ColumnInt64(2);
+        g_stats.lastIndex = qMax(g_stats.lastIndex, index);
+        QVector<Posting> &list = g_stats.words[WordKey(st.ColumnText(1))];
+        // Rows of one response come together, the first by Index first.
+        if (!list.isEmpty() && list.constLast().response == ordinal)
+            continue;
+        list.append({ordinal, index, st.ColumnInt64(3)});
+    }
+    g_stats.table = bayes;
+    g_stats.database = &db;
+    g_stats.loaded = true;
+    g_stats.connections << QObject::connect(bayes, &Table::DataSetChanged, [] { ForgetStats(); })
+                        << QObject::connect(bayes, &Table::StateChanged, [] { ForgetStats(); })
+                        << QObject::connect(&db, &Database::RolledBack, [] { ForgetStats(); });
+    return g_stats;
+}
 
 // Per response (by its place among the distinct responses), the sum over the
 // document's tokens of the token's count x the Count of the response's row
-// of that token. Of several rows of one response and token (differing in
-// case) the first by Index counts, as a keyed look-up would find it.
+// of that token.
 QVector<qint64> SumTokenCounts(const TBayesDocument &Doc, const QHash<int, int> &Slots)
 {
-    const int slotCount = int(Slots.size());
-    QVector<qint64> sums(slotCount, 0);
-    Table *bayes = BayesTableOrNull();
-    Database &db = DatabaseOf(bayes, "Bayes");
-    sqlite3 *handle = db.NativeHandle();
-    if (!handle)
-        throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
-    // Fewer tokens a statement when there are many responses, so that the
-    // table of first rows stays small.
-    const int chunk = qBound(16, 250000 / qMax(1, slotCount), ScoreChunk);
-    const QByteArray sql = ScoreSql(*bayes, chunk).toUtf8();
-    sqlite3_stmt *raw = nullptr;
-    int rc = sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &raw, nullptr);
-    Statement statement(raw);
-    if (rc != SQLITE_OK)
-        db.RaiseNativeError(rc, QStringLiteral("Cannot score the message"));
-
-    // The first row (lowest Index) of every response and token of a chunk.
-    const size_t cells = size_t(slotCount) * size_t(chunk);
-    std::vector<qint64> firstIndex(cells);
-    std::vector<qint64> firstCount(cells);
-    for (int start = 0; start < Doc.Tokens.size(); start += chunk) {
-        std::fill(firstIndex.begin(), firstIndex.end(), 0);
-        sqlite3_reset(statement.get());
-        for (int i = 0; i < chunk; ++i) {
-            const int t = start + i;
-            // Unused places hold an empty word, which no stored token equals.
-            const QByteArray word = t < Doc.Tokens.size() ? Doc.Tokens.at(t).Word.left(WordFieldSize).toUtf8() : QByteArray();
-            sqlite3_bind_int(statement.get(), 2 * i + 1, i);
-            sqlite3_bind_text(statement.get(), 2 * i + 2, word.constData(), int(word.size()), SQLITE_TRANSIENT);
+    QVector<qint64> sums(int(Slots.size()), 0);
+    const WordStats &stats = Stats(BayesTableOrNull());
+    // Slot of every known response ordinal (-1: not scored).
+    std::vector<int> slotOf(size_t(stats.responses.size()), -1);
+    for (auto it = stats.responses.cbegin(); it != stats.responses.cend(); ++it) {
+        const auto slot = Slots.constFind(it.key());
+        if (slot != Slots.constEnd())
+            slotOf[size_t(it.value())] = slot.value();
+    }
+    for (const TBayesToken &token : Doc.Tokens) {
+        const auto it = stats.words.constFind(WordKey(token.Word));
+        if (it == stats.words.constEnd())
+            continue;
+        for (const Posting &p : it.value()) {
+            const int slot = slotOf[size_t(p.response)];
+            if (slot >= 0)
+                sums[slot] += p.count * token.Count;
         }
-        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-            const auto slot = Slots.constFind(sqlite3_column_int(statement.get(), 1));
-            if (slot == Slots.constEnd())
-                continue;
-            const size_t cell = size_t(slot.value()) * size_t(chunk) + size_t(sqlite3_column_int(statement.get(), 0));
-            const qint64 index = sqlite3_column_int64(statement.get(), 2);
-            if (firstIndex[cell] == 0 || index < firstIndex[cell]) {
-                firstIndex[cell] = index;
-                firstCount[cell] = sqlite3_column_int64(statement.get(), 3);
-            }
-        }
-        if (rc != SQLITE_DONE)
-            db.RaiseNativeError(rc, QStringLiteral("Cannot score the message"));
-        const int used = qMin(chunk, int(Doc.Tokens.size()) - start);
-        for (int slot = 0; slot < slotCount; ++slot)
-            for (int i = 0; i < used; ++i) {
-                const size_t cell = size_t(slot) * size_t(chunk) + size_t(i);
-                if (firstIndex[cell] != 0)
-                    sums[slot] += firstCount[cell] * Doc.Tokens.at(start + i).Count;
-            }
     }
     return sums;
 }
@@ -299,44 +348,45 @@ void TBayesDB::Train(const TBayesDocument &Doc)
     Table *bayes = BayesTableOrNull();
     Database &db = DatabaseOf(bayes, "Bayes");
     const QString table = Quoted(*bayes);
+    Stats(bayes);
+    // Whatever fails half-way, the statistics are read anew next time.
+    auto forget = qScopeGuard([] { ForgetStats(); });
+    const int ordinal = ResponseOrdinal(ResponseIndex);
     qint64 added = 0;
     {
         TLocalTransaction transaction(db);
-        const QString findSql = QStringLiteral("SELECT \"Index\", COALESCE(\"Count\", 0) FROM %1 WHERE \"ResponseIndex\" = ? "
-                                               "AND \"Word\" = ? COLLATE NOCASE ORDER BY \"Index\" LIMIT 1")
-                                    .arg(table);
-        const QString updateSql = QStringLiteral("UPDATE %1 SET \"Count\" = ? WHERE \"Index\" = ?").arg(table);
-        const QString insertSql =
-            QStringLiteral("INSERT INTO %1 (\"ResponseIndex\", \"Word\", \"Count\") VALUES (?, ?, ?)").arg(table);
+        SqlStatement update(db, QStringLiteral("UPDATE %1 SET \"Count\" = ? WHERE \"Index\" = ?").arg(table),
+                            QStringLiteral("Cannot update a word count"));
+        SqlStatement insert(db,
+                            QStringLiteral("INSERT INTO %1 (\"ResponseIndex\", \"Word\", \"Count\") VALUES (?, ?, ?) "
+                                           "RETURNING \"Index\"")
+                                .arg(table),
+                            QStringLiteral("Cannot add a word"));
         for (const TBayesToken &token : Doc.Tokens) {
             const QString word = token.Word.left(WordFieldSize);
-            QSqlQuery &find = db.PreparedQuery(findSql);
-            find.bindValue(0, ResponseIndex);
-            find.bindValue(1, word);
-            Exec(db, find, "Cannot look up a word");
-            const bool found = find.next();
-            const qint64 key = found ? find.value(0).toLongLong() : -1;
-            const qint64 count = found ? find.value(1).toLongLong() : 0;
-            find.finish();
-            if (found) {
-                QSqlQuery &update = db.PreparedQuery(updateSql);
-                update.bindValue(0, count + token.Count);
-                update.bindValue(1, key);
-                Exec(db, update, "Cannot update a word count");
-                update.finish();
+            const QString key = WordKey(word);
+            if (Posting *p = FindPosting(key, ordinal)) {
+                update.Reset();
+                update.BindInt64(1, p->count + token.Count);
+                update.BindInt64(2, p->index);
+                update.Exec();
+                p->count += token.Count;
             } else {
-                QSqlQuery &insert = db.PreparedQuery(insertSql);
-                insert.bindValue(0, ResponseIndex);
-                insert.bindValue(1, word);
-                insert.bindValue(2, token.Count);
-                Exec(db, insert, "Cannot add a word");
-                insert.finish();
+                insert.Reset();
+                insert.BindInt64(1, ResponseIndex);
+                insert.BindText(2, word);
+                insert.BindInt64(3, token.Count);
+                const qint64 index = insert.Step() ? insert.ColumnInt64(0) : 0;
+                insert.Exec();
+                g_stats.words[key].append({ordinal, index, token.Count});
+                g_stats.lastIndex = qMax(g_stats.lastIndex, index);
             }
             added += token.Count;
         }
         db.NoteChange();
         transaction.Commit();
     }
+    forget.dismiss();
     TotalCount = int(qBound(qint64(INT_MIN), qint64(TotalCount) + added, qint64(INT_MAX)));
     Dirty = true;
     SaveTotal(true);
@@ -387,6 +437,8 @@ void TBayesDB::Prune()
         db.NoteChange();
         transaction.Commit();
     }
+    // Read again at the next scoring.
+    ForgetStats();
     TotalCount = int(qMin<qint64>(total, INT_MAX));
     Dirty = true;
     SaveTotal(true);
@@ -396,17 +448,10 @@ double TBayesDB::WordProbability(const QString &Word) const
 {
     if (TotalCount <= 0)
         return 0;
-    Table *bayes = BayesTableOrNull();
-    Database &db = DatabaseOf(bayes, "Bayes");
-    QSqlQuery &q = db.PreparedQuery(QStringLiteral("SELECT COALESCE(\"Count\", 0) FROM %1 WHERE \"ResponseIndex\" = ? "
-                                                   "AND \"Word\" = ? COLLATE NOCASE ORDER BY \"Index\" LIMIT 1")
-                                        .arg(Quoted(*bayes)));
-    q.bindValue(0, ResponseIndex);
-    q.bindValue(1, Word);
-    Exec(db, q, "Cannot look up a word");
-    const double count = q.next() ? q.value(0).toDouble() : 0.0;
-    q.finish();
-    return count / TotalCount;
+    Stats(BayesTableOrNull());
+    const auto it = g_stats.responses.constFind(ResponseIndex);
+    const Posting *p = it == g_stats.responses.constEnd() ? nullptr : FindPosting(WordKey(Word), it.value());
+    return (p ? double(p->count) : 0.0) / TotalCount;
 }
 
 // ---- Scoring ----------------------------------------------------------------------
@@ -490,8 +535,14 @@ bool IsBayesStopWord(const QString &Word)
     return !g_stopSet.isEmpty() && g_stopSet.contains(LowerCase(Word));
 }
 
+void ForgetBayesWordStatistics()
+{
+    ForgetStats();
+}
+
 void SetBayesTables(Table *Bayes, Table *Responses)
 {
+    ForgetStats();
     g_bayesTable = Bayes;
     g_responsesTable = Responses;
 }

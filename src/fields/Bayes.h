@@ -99,3 +99,8 @@ bool IsBayesStopWord(const QString &Word);
 // The Bayes table and the Responses table the classifier works on; until set
 // (or after setting nullptr) the data module's tblBayes and tblResponses.
 void SetBayesTables(Table *Bayes, Table *Responses);
+// Scoring keeps every response's word counts in memory, read once from the
+// Bayes table and kept in step by Train and Prune (and read again after a
+// rollback or a change through the Bayes cursor). Code that changes the
+// table's counts by SQL of its own calls this.
+void ForgetBayesWordStatistics();

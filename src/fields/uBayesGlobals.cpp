@@ -107,6 +107,7 @@ void FreeAllBayesDBs()
 {
     Hourglass hourglass = ShowHourglass();
     g_cache.clear();
+    ForgetBayesWordStatistics();
 }
 
 int BayesDBCacheCount() { return int(g_cache.size()); }

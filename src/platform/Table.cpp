@@ -3,58 +3,77 @@
 #include "platform/Errors.h"
 #include "platform/FilterParser.h"
 #include "platform/FormatSettings.h"
-#include "platform/SqliteUtil.h"
+#include "platform/SqlStatement.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sqlite3.h>
 
 namespace {
 
 constexpr int CacheCapacity = 256;
+// Keys read at a time when the cursor moves past its window, and the most it holds.
+constexpr int WindowChunk = 64;
+constexpr int MaxWindow = 1024;
 
-// A prepared statement for one use: finalized when it goes.
-class Statement {
-public:
-    Statement(Database *db, const QString &sql, const QString &context) : m_db(db), m_context(context)
-    {
-        sqlite3 *h = db->NativeHandle();
-        if (!h)
-            throw EDatabaseError(context + QStringLiteral(": the database is not open"), DbErrorNotOpen);
-        const int rc = sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &m_stmt, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
-            db->RaiseNativeError(rc, context);
+// SQLite's order of two stored values: NULL, then numbers, then text (by the
+// column's collation: bytes of UTF-8, or with ASCII letters folded for
+// NOCASE), then blobs.
+int TypeRank(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return 2;
+    case QMetaType::QByteArray:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+int CompareBytes(const QByteArray &a, const QByteArray &b, bool noCase)
+{
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        uchar x = uchar(a.at(i)), y = uchar(b.at(i));
+        if (noCase) {
+            if (x >= 'A' && x <= 'Z')
+                x = uchar(x + 32);
+            if (y >= 'A' && y <= 'Z')
+                y = uchar(y + 32);
         }
+        if (x != y)
+            return x < y ? -1 : 1;
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 
-    void bind(const QVariantList &params, int first = 1)
-    {
-        for (int i = 0; i < params.size(); ++i)
-            SqliteUtil::BindVariant(m_stmt, first + i, params.at(i));
+int CompareStored(const QVariant &a, const QVariant &b, bool noCase)
+{
+    const int ra = TypeRank(a), rb = TypeRank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 0:
+        return 0;
+    case 1: {
+        if (a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double) {
+            const qint64 x = a.toLongLong(), y = b.toLongLong();
+            return x == y ? 0 : (x < y ? -1 : 1);
+        }
+        const double x = a.toDouble(), y = b.toDouble();
+        return x == y ? 0 : (x < y ? -1 : 1);
     }
-    // True for a row, false when done; raises on errors.
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        m_db->RaiseNativeError(rc, m_context);
+    case 2:
+        return CompareBytes(a.toString().toUtf8(), b.toString().toUtf8(), noCase);
+    default:
+        return CompareBytes(a.toByteArray(), b.toByteArray(), false);
     }
-    sqlite3_stmt *get() const { return m_stmt; }
-
-private:
-    Database *m_db;
-    QString m_context;
-    sqlite3_stmt *m_stmt = nullptr;
-};
+}
 
 bool IsTextType(FieldType t)
 {
@@ -354,45 +373,24 @@ void Table::requireEditing(const char *what) const
 
 // ---- statements ----
 
-sqlite3_stmt *Table::cachedStatement(const QString &sql, const QString &context)
+SqlStatement &Table::cachedStatement(const QString &sql, const QString &context)
 {
-    sqlite3 *h = m_database ? m_database->NativeHandle() : nullptr;
-    if (!h)
+    if (!m_database || !m_database->IsOpen())
         throw EDatabaseError(context + QStringLiteral(": the database is not open"), DbErrorNotOpen);
-    auto it = m_statements.constFind(sql);
-    if (it != m_statements.constEnd()) {
-        sqlite3_reset(it.value());
-        sqlite3_clear_bindings(it.value());
-        return it.value();
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end()) {
+        it->second->Reset();
+        return *it->second;
     }
-    sqlite3_stmt *stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(h, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        m_database->RaiseNativeError(rc, context);
-    }
-    m_statements.insert(sql, stmt);
-    return stmt;
+    auto st = std::make_unique<SqlStatement>(*m_database, sql, context, true);
+    SqlStatement &ref = *st;
+    m_statements.emplace(sql, std::move(st));
+    return ref;
 }
 
 void Table::finalizeStatements()
 {
-    for (sqlite3_stmt *s : std::as_const(m_statements))
-        sqlite3_finalize(s);
     m_statements.clear();
-}
-
-// Runs a cached statement to its first row (true) or its end (false); raises
-// on errors. The statement is reset when it ends or fails.
-static bool StepCached(Database *db, sqlite3_stmt *stmt, const QString &context)
-{
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    sqlite3_reset(stmt);
-    if (rc == SQLITE_DONE)
-        return false;
-    db->RaiseNativeError(rc, context);
 }
 
 // ---- open / close ----
@@ -422,7 +420,7 @@ void Table::Open()
     m_database->RegisterTable(this);
     m_state = DataSetState::Browse;
     try {
-        reloadKeys(-1, 0);
+        reloadKeys(-1);
     } catch (...) {
         m_state = DataSetState::Inactive;
         m_database->UnregisterTable(this);
@@ -445,6 +443,9 @@ void Table::Close()
     m_changed.clear();
     m_modified = false;
     m_keys.clear();
+    m_vals.clear();
+    m_atHead = m_atTail = true;
+    forgetPositions();
     m_pos = -1;
     m_eof = m_bof = true;
     invalidateCache();
@@ -473,7 +474,8 @@ void Table::databaseRolledBack()
         m_modified = false;
         setState(DataSetState::Browse);
     }
-    reloadKeys(CurrentKey(), m_pos);
+    const Values place = m_pos >= 0 && m_pos < m_vals.size() ? m_vals.at(m_pos) : Values();
+    reloadKeys(CurrentKey(), m_pos >= 0 ? &place : nullptr);
 }
 
 // ---- order ----
@@ -502,7 +504,7 @@ void Table::SetIndexName(const QString &indexName)
     if (Active() && changed) {
         // Post or drop a pending edit first, as any move would.
         settleEdit();
-        reloadKeys(CurrentKey(), 0);
+        reloadKeys(CurrentKey());
     }
 }
 
@@ -548,22 +550,24 @@ void Table::SetIndexFieldNames(const QString &fieldNames)
             throw EDatabaseError(QStringLiteral("The table %1 has no field %2").arg(m_def.name, f), DbErrorField);
         order.append({fd->name, match && match->caseInsensitive && IsTextType(fd->type), match && match->descending});
     }
+    const QString joined = fields.join(QLatin1Char(';'));
+    const bool changed = !m_indexName.isEmpty() || joined != m_indexFieldNames || m_order.size() != order.size();
     m_indexName.clear();
-    m_indexFieldNames = fields.join(QLatin1Char(';'));
+    m_indexFieldNames = joined;
     m_order = order;
-    if (Active()) {
+    if (Active() && changed) {
         settleEdit();
-        reloadKeys(CurrentKey(), 0);
+        reloadKeys(CurrentKey());
     }
 }
 
-QString Table::orderBySql() const
+QString Table::orderBySql(bool reversed) const
 {
     QStringList parts;
     for (const OrderPart &p : m_order)
         parts << Database::QuoteName(p.field) + (p.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString())
-                + (p.descending ? QStringLiteral(" DESC") : QString());
-    parts << QStringLiteral("\"Index\"");
+                + (p.descending != reversed ? QStringLiteral(" DESC") : QString());
+    parts << (reversed ? QStringLiteral("\"Index\" DESC") : QStringLiteral("\"Index\""));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -582,7 +586,7 @@ void Table::SetFilter(const QString &filterText)
     // text, whose dates or words may select other records now) and goes First.
     if (Active() && m_filtered) {
         settleEdit();
-        reloadKeys(-1, 0);
+        reloadKeys(-1);
         First();
     }
 }
@@ -595,7 +599,7 @@ void Table::SetFiltered(bool filtered)
         settleEdit();
     m_filtered = filtered;
     if (Active()) {
-        reloadKeys(-1, 0);
+        reloadKeys(-1);
         First();
     }
 }
@@ -615,32 +619,344 @@ QString Table::whereSql(QVariantList &params) const
     if (!m_filtered || m_filterSql.isEmpty())
         return QString();
     params << m_filterParams;
-    return QStringLiteral(" WHERE ") + m_filterSql;
+    return QStringLiteral(" WHERE (") + m_filterSql + QLatin1Char(')');
 }
 
 // ---- keys and rows ----
 
-void Table::reloadKeys(qint64 keepKey, int fallbackPos)
+Table::Values Table::orderValues(const Row &row) const
 {
-    QVariantList params;
-    const QString sql = QStringLiteral("SELECT \"Index\" FROM %1%2 ORDER BY %3")
-                            .arg(Database::QuoteName(m_def.name), whereSql(params), orderBySql());
-    Statement st(m_database, sql, QStringLiteral("Cannot read the table %1").arg(m_def.name));
-    st.bind(params);
+    Values v;
+    v.reserve(m_order.size());
+    for (const OrderPart &p : m_order)
+        v << row.value(m_def.fieldIndex(p.field));
+    return v;
+}
+
+QString Table::keySelectSql(const QString &cond, bool reversed, bool offset) const
+{
+    QVariantList unused;
+    QString where = whereSql(unused);
+    if (!cond.isEmpty())
+        where = where.isEmpty() ? QStringLiteral(" WHERE ") + cond : where + QStringLiteral(" AND ") + cond;
+    QString cols = QStringLiteral("\"Index\"");
+    for (const OrderPart &p : m_order)
+        cols += QStringLiteral(", ") + Database::QuoteName(p.field);
+    return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?%5")
+        .arg(cols, Database::QuoteName(m_def.name), where, orderBySql(reversed), offset ? QStringLiteral(" OFFSET ?") : QString());
+}
+
+void Table::runKeyQuery(const QString &sql, const QVariantList &params, QVector<qint64> &keys, QVector<Values> &vals)
+{
+    SqlStatement &st = cachedStatement(sql, QStringLiteral("Cannot read the table %1").arg(m_def.name));
+    st.Bind(params);
+    while (st.Step()) {
+        keys.append(st.ColumnInt64(0));
+        Values v(m_order.size());
+        for (int i = 0; i < v.size(); ++i)
+            v[i] = st.Column(i + 1);
+        vals.append(std::move(v));
+    }
+    st.Reset();
+}
+
+// Built from the last part of the order to the first: beyond on this part,
+// or equal on it and beyond on the rest ("Index" last).
+QString Table::beyondSql(const Values &vals, qint64 key, bool forward, QVariantList &params) const
+{
+    QString cond = forward ? QStringLiteral("\"Index\" > ?") : QStringLiteral("\"Index\" < ?");
+    QVariantList condParams{key};
+    for (int i = m_order.size() - 1; i >= 0; --i) {
+        const OrderPart &p = m_order.at(i);
+        const QVariant v = vals.value(i);
+        const QString col = Database::QuoteName(p.field);
+        const QString coll = p.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString();
+        // Walking up the values (NULL sorts first) or down them.
+        const bool up = forward != p.descending;
+        QString strict, equal;
+        QVariantList strictParams, equalParams;
+        if (!v.isValid() || v.isNull()) {
+            strict = up ? QStringLiteral("%1 IS NOT NULL").arg(col) : QStringLiteral("0");
+            equal = QStringLiteral("%1 IS NULL").arg(col);
+        } else {
+            strict = up ? QStringLiteral("%1 > ?%2").arg(col, coll) : QStringLiteral("(%1 < ?%2 OR %1 IS NULL)").arg(col, coll);
+            strictParams << v;
+            equal = QStringLiteral("%1 = ?%2").arg(col, coll);
+            equalParams << v;
+        }
+        cond = QStringLiteral("(%1 OR (%2 AND %3))").arg(strict, equal, cond);
+        condParams = strictParams + equalParams + condParams;
+    }
+    params << condParams;
+    return cond;
+}
+
+bool Table::fetchBeyond(const Values &vals, qint64 key, bool forward, int limit, QVector<qint64> &keys, QVector<Values> &out)
+{
+    const int before = int(keys.size());
+    QVariantList condParams;
+    const QString cond = beyondSql(vals, key, forward, condParams);
+    // A plain range on the leading field lets SQLite seek in its index
+    // instead of testing every record from one end.
+    QString range;
+    QVariantList rangeParams;
+    bool nullsAfter = false;
+    if (!m_order.isEmpty()) {
+        const OrderPart &p = m_order.first();
+        const QVariant v = vals.value(0);
+        const QString col = Database::QuoteName(p.field);
+        const QString coll = p.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString();
+        const bool up = forward != p.descending;
+        if (!v.isValid() || v.isNull()) {
+            if (!up)
+                range = QStringLiteral("%1 IS NULL").arg(col);
+        } else if (up) {
+            range = QStringLiteral("%1 >= ?%2").arg(col, coll);
+            rangeParams << v;
+        } else {
+            // Downwards the NULLs come last: the values first, then they.
+            range = QStringLiteral("%1 <= ?%2").arg(col, coll);
+            rangeParams << v;
+            nullsAfter = true;
+        }
+    }
+    auto run = [&](const QString &rangeCond, const QVariantList &rp, int n) {
+        QVariantList params;
+        whereSql(params);
+        params << rp << condParams << qint64(n);
+        const QString c = rangeCond.isEmpty() ? QStringLiteral("(%1)").arg(cond) : QStringLiteral("%1 AND (%2)").arg(rangeCond, cond);
+        runKeyQuery(keySelectSql(c, !forward), params, keys, out);
+    };
+    run(range, rangeParams, limit + 1);
+    if (nullsAfter && keys.size() - before <= limit)
+        run(QStringLiteral("%1 IS NULL").arg(Database::QuoteName(m_order.first().field)), {}, limit + 1 - int(keys.size() - before));
+    const bool more = keys.size() - before > limit;
+    if (more) {
+        keys.resize(before + limit);
+        out.resize(before + limit);
+    }
+    return more;
+}
+
+void Table::forgetPositions()
+{
+    m_count = -1;
+    m_winStart = m_atHead ? 0 : -1;
+    m_viewKeys.clear();
+    m_viewStart = -1;
+}
+
+void Table::loadEdge(bool tail)
+{
     QVector<qint64> keys;
-    keys.reserve(m_keys.size() + 16);
-    while (st.step())
-        keys.append(sqlite3_column_int64(st.get(), 0));
+    QVector<Values> vals;
+    QVariantList params;
+    whereSql(params);
+    params << qint64(WindowChunk + 1);
+    runKeyQuery(keySelectSql(QString(), tail), params, keys, vals);
+    const bool more = keys.size() > WindowChunk;
+    if (more) {
+        keys.resize(WindowChunk);
+        vals.resize(WindowChunk);
+    }
+    if (tail) {
+        std::reverse(keys.begin(), keys.end());
+        std::reverse(vals.begin(), vals.end());
+    }
     m_keys = std::move(keys);
+    m_vals = std::move(vals);
+    m_atHead = tail ? !more : true;
+    m_atTail = tail ? true : !more;
+    m_winStart = m_atHead ? 0 : (m_count >= 0 ? m_count - int(m_keys.size()) : -1);
+    m_viewKeys.clear();
+    m_viewStart = -1;
+}
+
+int Table::loadAround(const Values &vals, qint64 key, bool includeKey)
+{
+    QVector<qint64> before, after;
+    QVector<Values> beforeVals, afterVals;
+    const bool moreBefore = fetchBeyond(vals, key, false, WindowChunk / 2, before, beforeVals);
+    const bool moreAfter = fetchBeyond(vals, key, true, WindowChunk / 2, after, afterVals);
+    std::reverse(before.begin(), before.end());
+    std::reverse(beforeVals.begin(), beforeVals.end());
+    const int place = int(before.size());
+    m_keys = std::move(before);
+    m_vals = std::move(beforeVals);
+    if (includeKey) {
+        m_keys.append(key);
+        m_vals.append(vals);
+    }
+    m_keys += after;
+    m_vals += afterVals;
+    m_atHead = !moreBefore;
+    m_atTail = !moreAfter;
+    m_winStart = m_atHead ? 0 : -1;
+    m_viewKeys.clear();
+    m_viewStart = -1;
+    return place;
+}
+
+bool Table::extendForward()
+{
+    if (m_atTail || m_keys.isEmpty())
+        return false;
+    QVector<qint64> keys;
+    QVector<Values> vals;
+    m_atTail = !fetchBeyond(m_vals.constLast(), m_keys.constLast(), true, WindowChunk, keys, vals);
+    m_keys += keys;
+    m_vals += vals;
+    trimWindow();
+    return !keys.isEmpty();
+}
+
+bool Table::extendBackward()
+{
+    if (m_atHead || m_keys.isEmpty())
+        return false;
+    QVector<qint64> keys;
+    QVector<Values> vals;
+    m_atHead = !fetchBeyond(m_vals.constFirst(), m_keys.constFirst(), false, WindowChunk, keys, vals);
+    std::reverse(keys.begin(), keys.end());
+    std::reverse(vals.begin(), vals.end());
+    const int n = int(keys.size());
+    m_keys = keys + m_keys;
+    m_vals = vals + m_vals;
+    if (m_pos >= 0)
+        m_pos += n;
+    if (m_atHead)
+        m_winStart = 0;
+    else if (m_winStart >= 0)
+        m_winStart -= n;
+    trimWindow();
+    return n > 0;
+}
+
+// Drops the far side of a window that grew too large, keeping a chunk on
+// either side of the cursor.
+void Table::trimWindow()
+{
+    int excess = int(m_keys.size()) - MaxWindow;
+    if (excess <= 0)
+        return;
+    const int front = qBound(0, m_pos - WindowChunk, excess);
+    if (front > 0) {
+        m_keys.remove(0, front);
+        m_vals.remove(0, front);
+        m_pos -= front;
+        m_atHead = false;
+        if (m_winStart >= 0)
+            m_winStart += front;
+        excess -= front;
+    }
+    const int back = qBound(0, int(m_keys.size()) - 1 - m_pos - WindowChunk, excess);
+    if (back > 0) {
+        m_keys.resize(m_keys.size() - back);
+        m_vals.resize(m_vals.size() - back);
+        m_atTail = false;
+    }
+}
+
+bool Table::memberValues(qint64 key, Values &vals)
+{
+    QString cols = QStringLiteral("\"Index\"");
+    for (const OrderPart &p : m_order)
+        cols += QStringLiteral(", ") + Database::QuoteName(p.field);
+    QVariantList params{key};
+    QString where = QStringLiteral(" WHERE \"Index\" = ?");
+    if (m_filtered && !m_filterSql.isEmpty()) {
+        where += QStringLiteral(" AND (") + m_filterSql + QLatin1Char(')');
+        params << m_filterParams;
+    }
+    QVector<qint64> keys;
+    QVector<Values> found;
+    runKeyQuery(QStringLiteral("SELECT %1 FROM %2%3").arg(cols, Database::QuoteName(m_def.name), where), params, keys, found);
+    if (keys.isEmpty())
+        return false;
+    vals = found.constFirst();
+    return true;
+}
+
+int Table::compareOrder(const Values &a, qint64 ka, const Values &b, qint64 kb) const
+{
+    for (int i = 0; i < m_order.size(); ++i) {
+        int c = CompareStored(a.value(i), b.value(i), m_order.at(i).caseInsensitive);
+        if (c != 0)
+            return m_order.at(i).descending ? -c : c;
+    }
+    return ka == kb ? 0 : (ka < kb ? -1 : 1);
+}
+
+int Table::placeInWindow(const Values &vals, qint64 key) const
+{
+    int lo = 0, hi = int(m_keys.size());
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (compareOrder(m_vals.at(mid), m_keys.at(mid), vals, key) <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int Table::countSet() const
+{
+    if (m_atHead && m_atTail)
+        return int(m_keys.size());
+    if (m_count < 0) {
+        QVariantList params;
+        const QString where = whereSql(params);
+        SqlStatement st(*m_database, QStringLiteral("SELECT count(*) FROM %1%2").arg(Database::QuoteName(m_def.name), where),
+                        QStringLiteral("Cannot count the records of %1").arg(m_def.name));
+        st.Bind(params);
+        m_count = st.Step() ? int(st.ColumnInt64(0)) : 0;
+    }
+    return m_count;
+}
+
+// The place of the window's first record in the set, counted once.
+int Table::windowStart() const
+{
+    if (m_atHead || m_keys.isEmpty())
+        return 0;
+    if (m_winStart < 0) {
+        if (m_atTail && m_count >= 0) {
+            m_winStart = m_count - int(m_keys.size());
+        } else {
+            QVariantList params;
+            QString where = whereSql(params);
+            const QString cond = beyondSql(m_vals.constFirst(), m_keys.constFirst(), false, params);
+            where = where.isEmpty() ? QStringLiteral(" WHERE ") + cond : where + QStringLiteral(" AND ") + cond;
+            SqlStatement st(*m_database, QStringLiteral("SELECT count(*) FROM %1%2").arg(Database::QuoteName(m_def.name), where),
+                            QStringLiteral("Cannot count the records of %1").arg(m_def.name));
+            st.Bind(params);
+            m_winStart = st.Step() ? int(st.ColumnInt64(0)) : 0;
+        }
+    }
+    return m_winStart;
+}
+
+void Table::reloadKeys(qint64 keepKey, const Values *place)
+{
     invalidateCache();
-    int pos = keepKey >= 0 ? int(m_keys.indexOf(keepKey)) : -1;
-    if (pos < 0)
-        pos = m_keys.isEmpty() ? -1 : qBound(0, fallbackPos, int(m_keys.size()) - 1);
-    m_pos = pos;
-    if (m_keys.isEmpty())
-        m_eof = m_bof = true;
-    else
-        m_eof = m_bof = false;
+    m_count = -1;
+    Values vals;
+    int pos = -1;
+    if (keepKey >= 0 && memberValues(keepKey, vals)) {
+        pos = loadAround(vals, keepKey, true);
+    } else if (place) {
+        // The record that now stands at its place, else the new last.
+        pos = loadAround(*place, keepKey, false);
+        if (pos >= m_keys.size())
+            pos = int(m_keys.size()) - 1;
+    } else {
+        loadEdge(false);
+        pos = m_keys.isEmpty() ? -1 : 0;
+    }
+    forgetPositions();
+    m_pos = m_keys.isEmpty() ? -1 : pos;
+    m_eof = m_bof = m_keys.isEmpty();
     notifyDataSetChanged();
 }
 
@@ -666,15 +982,16 @@ const Table::Row *Table::rowForKey(qint64 key)
             cols << Database::QuoteName(f.name);
         m_rowSql = QStringLiteral("SELECT %1 FROM %2 WHERE \"Index\" = ?").arg(cols.join(QStringLiteral(", ")), Database::QuoteName(m_def.name));
     }
-    const QString context = QStringLiteral("Cannot read a record of %1").arg(m_def.name);
-    sqlite3_stmt *st = cachedStatement(m_rowSql, context);
-    sqlite3_bind_int64(st, 1, key);
-    if (!StepCached(m_database, st, context))
+    SqlStatement &st = cachedStatement(m_rowSql, QStringLiteral("Cannot read a record of %1").arg(m_def.name));
+    st.BindInt64(1, key);
+    if (!st.Step()) {
+        st.Reset();
         return nullptr;
+    }
     Row row(m_def.fields.size());
     for (int i = 0; i < row.size(); ++i)
-        row[i] = SqliteUtil::ColumnValue(st, i);
-    sqlite3_reset(st);
+        row[i] = st.Column(i);
+    st.Reset();
     if (m_cache.size() >= CacheCapacity) {
         const int drop = CacheCapacity / 4;
         for (int i = 0; i < drop && !m_cacheOrder.isEmpty(); ++i)
@@ -805,14 +1122,14 @@ Field Table::Fields(int index)
 
 int Table::RecordCount() const
 {
-    return Active() ? int(m_keys.size()) : 0;
+    return Active() ? countSet() : 0;
 }
 
 int Table::RecNo() const
 {
     if (m_state == DataSetState::Insert || m_pos < 0)
         return 0;
-    return m_pos + 1;
+    return windowStart() + m_pos + 1;
 }
 
 qint64 Table::CurrentKey() const
@@ -845,6 +1162,8 @@ void Table::First()
 {
     requireActive("move");
     settleEdit();
+    if (!m_atHead)
+        loadEdge(false);
     m_bof = true;
     m_eof = m_keys.isEmpty();
     setPosition(m_keys.isEmpty() ? -1 : 0, true);
@@ -854,6 +1173,8 @@ void Table::Last()
 {
     requireActive("move");
     settleEdit();
+    if (!m_atTail)
+        loadEdge(true);
     m_eof = true;
     m_bof = m_keys.isEmpty();
     setPosition(int(m_keys.size()) - 1, true);
@@ -868,6 +1189,8 @@ void Table::Next()
         return;
     }
     m_bof = false;
+    if (m_pos >= m_keys.size() - 1)
+        extendForward();
     if (m_pos < m_keys.size() - 1) {
         m_eof = false;
         setPosition(m_pos + 1, false);
@@ -885,6 +1208,8 @@ void Table::Prior()
         return;
     }
     m_eof = false;
+    if (m_pos <= 0)
+        extendBackward();
     if (m_pos > 0) {
         m_bof = false;
         setPosition(m_pos - 1, false);
@@ -895,14 +1220,14 @@ void Table::Prior()
 
 int Table::MoveBy(int distance)
 {
-    const int start = m_pos;
+    const int start = RecNo();
     if (distance > 0)
         for (int i = 0; i < distance && !m_eof; ++i)
             Next();
     else
         for (int i = 0; i < -distance && !m_bof; ++i)
             Prior();
-    return m_pos - start;
+    return RecNo() - start;
 }
 
 void Table::SetRecNo(int recNo)
@@ -911,17 +1236,46 @@ void Table::SetRecNo(int recNo)
     settleEdit();
     if (m_keys.isEmpty())
         return;
+    const int target = qBound(1, recNo, countSet()) - 1;
+    const int start = windowStart();
+    if (target < start || target >= start + m_keys.size()) {
+        // Read a window at that place.
+        const int from = qMax(0, target - WindowChunk / 2);
+        QVector<qint64> keys;
+        QVector<Values> vals;
+        QVariantList params;
+        whereSql(params);
+        params << qint64(WindowChunk + 1) << qint64(from);
+        runKeyQuery(keySelectSql(QString(), false, true), params, keys, vals);
+        if (keys.size() <= target - from)
+            return;
+        m_atTail = keys.size() <= WindowChunk;
+        if (!m_atTail) {
+            keys.resize(WindowChunk);
+            vals.resize(WindowChunk);
+        }
+        m_keys = std::move(keys);
+        m_vals = std::move(vals);
+        m_atHead = from == 0;
+        m_winStart = from;
+        m_pos = -1;
+    }
     m_eof = m_bof = false;
-    setPosition(qBound(1, recNo, int(m_keys.size())) - 1, false);
+    setPosition(target - windowStart(), false);
 }
 
 bool Table::GotoKey(qint64 key)
 {
     requireActive("move");
     settleEdit();
-    const int pos = int(m_keys.indexOf(key));
-    if (pos < 0)
-        return false;
+    int pos = int(m_keys.indexOf(key));
+    if (pos < 0) {
+        Values vals;
+        if (key < 0 || !memberValues(key, vals))
+            return false;
+        m_pos = -1;
+        pos = loadAround(vals, key, true);
+    }
     m_eof = m_bof = false;
     setPosition(pos, false);
     return true;
@@ -996,19 +1350,21 @@ bool Table::Locate(const QString &keyFields, const QVariant &keyValues, LocateOp
     }
     const QString cond = conds.isEmpty() ? QStringLiteral("1") : conds.join(QStringLiteral(" AND "));
     where = where.isEmpty() ? QStringLiteral(" WHERE ") + cond : where + QStringLiteral(" AND (") + cond + QLatin1Char(')');
-    const QString sql = QStringLiteral("SELECT \"Index\" FROM %1%2 ORDER BY %3 LIMIT 1").arg(Database::QuoteName(m_def.name), where, orderBySql());
-    Statement st(m_database, sql, QStringLiteral("Cannot search the table %1").arg(m_def.name));
-    st.bind(params);
-    if (!st.step())
+    QString cols = QStringLiteral("\"Index\"");
+    for (const OrderPart &p : m_order)
+        cols += QStringLiteral(", ") + Database::QuoteName(p.field);
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1").arg(cols, Database::QuoteName(m_def.name), where, orderBySql());
+    QVector<qint64> found;
+    QVector<Values> foundVals;
+    runKeyQuery(sql, params, found, foundVals);
+    if (found.isEmpty())
         return false;
-    const qint64 key = sqlite3_column_int64(st.get(), 0);
+    const qint64 key = found.constFirst();
     int pos = int(m_keys.indexOf(key));
     if (pos < 0) {
-        // The key list is older than the table: read it again.
-        reloadKeys(CurrentKey(), m_pos);
-        pos = int(m_keys.indexOf(key));
-        if (pos < 0)
-            return false;
+        m_pos = -1;
+        pos = loadAround(foundVals.constFirst(), key, true);
     }
     m_eof = m_bof = false;
     setPosition(pos, false);
@@ -1060,7 +1416,8 @@ void Table::Edit()
     m_cache.remove(key);   // edit what is stored now
     const Row *row = rowForKey(key);
     if (!row) {
-        reloadKeys(-1, m_pos);
+        const Values place = m_vals.value(m_pos);
+        reloadKeys(-1, &place);
         throw EDatabaseError(QStringLiteral("The record of %1 cannot be edited: it was deleted by another user").arg(m_def.name), DbErrorState);
     }
     m_editRow = *row;
@@ -1104,11 +1461,10 @@ void Table::Post()
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(Database::QuoteName(m_def.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        sqlite3_stmt *st = cachedStatement(sql, context);
-        for (int i = 0; i < values.size(); ++i)
-            SqliteUtil::BindVariant(st, i + 1, values.at(i));
-        StepCached(m_database, st, context);
-        sqlite3_reset(st);
+        SqlStatement &st = cachedStatement(sql, context);
+        st.Bind(values);
+        st.Exec();
+        st.Reset();
         key = sqlite3_last_insert_rowid(h);
         m_database->NoteChange();
         // Note what the database assigned (the key and any defaults).
@@ -1117,32 +1473,57 @@ void Table::Post()
         QStringList sets;
         for (const QString &c : cols)
             sets << c + QStringLiteral(" = ?");
-        sqlite3_stmt *st = cachedStatement(
+        SqlStatement &st = cachedStatement(
             QStringLiteral("UPDATE %1 SET %2 WHERE \"Index\" = ?").arg(Database::QuoteName(m_def.name), sets.join(QStringLiteral(", "))), context);
-        for (int i = 0; i < values.size(); ++i)
-            SqliteUtil::BindVariant(st, i + 1, values.at(i));
-        sqlite3_bind_int64(st, values.size() + 1, key);
-        StepCached(m_database, st, context);
-        sqlite3_reset(st);
+        st.Bind(values);
+        st.BindInt64(int(values.size()) + 1, key);
+        st.Exec();
+        st.Reset();
         m_database->NoteChange();
         if (sqlite3_changes(h) == 0)
             throw EDatabaseError(context + QStringLiteral(": it was deleted by another user"), DbErrorState);
     }
     invalidateCache();
 
-    // Where the cursor goes.
+    // Where the cursor goes: the record takes its place among the window's
+    // records by its order values (a window elsewhere is read when it falls
+    // outside), without counting the table.
     const int oldPos = inserting ? -1 : int(m_keys.indexOf(key));
-    if (oldPos >= 0)
+    const Values oldVals = oldPos >= 0 ? m_vals.at(oldPos) : Values();
+    if (oldPos >= 0) {
         m_keys.removeAt(oldPos);
-    bool passes = true;
-    const int place = placeOf(key, &passes);
+        m_vals.removeAt(oldPos);
+    }
+    Values vals;
+    const bool passes = memberValues(key, vals);
+    if (!passes) {
+        const Row *stored = rowForKey(key);
+        vals = stored ? orderValues(*stored) : oldVals;
+    }
+    const int place = oldPos >= 0 && !passes ? oldPos : placeInWindow(vals, key);
+    const bool inside = (place > 0 || m_atHead) && (place < m_keys.size() || m_atTail);
     if (passes) {
-        m_keys.insert(place, key);
-        m_pos = place;
+        if (inside) {
+            m_keys.insert(place, key);
+            m_vals.insert(place, vals);
+            m_pos = place;
+        } else {
+            m_pos = loadAround(vals, key, true);
+        }
+        if (oldPos < 0 && m_count >= 0)
+            ++m_count;
     } else {
-        const int at = oldPos >= 0 ? oldPos : place;
+        if (oldPos >= 0 && m_count >= 0)
+            --m_count;
+        int at = place;
+        if (!inside || (at >= m_keys.size() && !m_atTail) || (m_keys.isEmpty() && !(m_atHead && m_atTail)))
+            at = loadAround(oldPos >= 0 ? oldVals : vals, key, false);
+        if (at >= m_keys.size() && extendForward())
+            at = qMin(at, int(m_keys.size()) - 1);
         m_pos = m_keys.isEmpty() ? -1 : qMin(at, int(m_keys.size()) - 1);
     }
+    m_viewKeys.clear();
+    m_viewStart = -1;
     m_eof = m_bof = m_keys.isEmpty();
     m_editRow.clear();
     m_changed.clear();
@@ -1153,64 +1534,6 @@ void Table::Post()
     notifyCurrentChanged();
     if (AfterPost)
         AfterPost(*this);
-}
-
-// The place the record with Key takes in the key list (which does not hold
-// it), and whether it passes the filter.
-int Table::placeOf(qint64 key, bool *passesFilter)
-{
-    const bool filtered = m_filtered && !m_filterSql.isEmpty();
-    *passesFilter = true;
-    if (filtered) {
-        QVariantList params;
-        params << key;
-        params << m_filterParams;
-        Statement st(m_database,
-                     QStringLiteral("SELECT 1 FROM %1 WHERE \"Index\" = ? AND (%2)").arg(Database::QuoteName(m_def.name), m_filterSql),
-                     QStringLiteral("Cannot read the table %1").arg(m_def.name));
-        st.bind(params);
-        *passesFilter = st.step();
-    }
-    if (m_order.isEmpty())
-        return int(std::lower_bound(m_keys.begin(), m_keys.end(), key) - m_keys.begin());
-
-    // Count the records of the set that sort before it.
-    const Row *row = rowForKey(key);
-    if (!row)
-        return int(m_keys.size());
-    QString before = QStringLiteral("\"Index\" < ?");
-    QVariantList beforeParams;
-    beforeParams << key;
-    for (int i = m_order.size() - 1; i >= 0; --i) {
-        const OrderPart &p = m_order.at(i);
-        const int fi = m_def.fieldIndex(p.field);
-        const QVariant v = row->value(fi);
-        const QString col = Database::QuoteName(p.field);
-        const QString coll = p.caseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString();
-        QString less, equal;
-        QVariantList lessParams, equalParams;
-        if (!v.isValid() || v.isNull()) {
-            // NULL sorts first ascending, last descending.
-            less = p.descending ? QStringLiteral("%1 IS NOT NULL").arg(col) : QStringLiteral("0");
-            equal = QStringLiteral("%1 IS NULL").arg(col);
-        } else {
-            less = p.descending ? QStringLiteral("%1 > ?%2").arg(col, coll) : QStringLiteral("(%1 < ?%2 OR %1 IS NULL)").arg(col, coll);
-            lessParams << v;
-            equal = QStringLiteral("%1 = ?%2").arg(col, coll);
-            equalParams << v;
-        }
-        before = QStringLiteral("(%1 OR (%2 AND %3))").arg(less, equal, before);
-        beforeParams = lessParams + equalParams + beforeParams;
-    }
-    QVariantList params;
-    QString where = whereSql(params);
-    where = where.isEmpty() ? QStringLiteral(" WHERE ") + before : where + QStringLiteral(" AND ") + before;
-    params << beforeParams;
-    Statement st(m_database, QStringLiteral("SELECT count(*) FROM %1%2").arg(Database::QuoteName(m_def.name), where),
-                 QStringLiteral("Cannot read the table %1").arg(m_def.name));
-    st.bind(params);
-    st.step();
-    return qBound(0, int(sqlite3_column_int64(st.get(), 0)), int(m_keys.size()));
 }
 
 void Table::Cancel()
@@ -1244,16 +1567,27 @@ void Table::Delete()
     if (BeforeDelete)
         BeforeDelete(*this);
     const qint64 key = m_keys.at(m_pos);
+    const Values vals = m_vals.at(m_pos);
     {
         const QString context = QStringLiteral("Cannot delete the record of %1").arg(m_def.name);
-        sqlite3_stmt *st = cachedStatement(QStringLiteral("DELETE FROM %1 WHERE \"Index\" = ?").arg(Database::QuoteName(m_def.name)), context);
-        sqlite3_bind_int64(st, 1, key);
-        StepCached(m_database, st, context);
-        sqlite3_reset(st);
+        SqlStatement &st = cachedStatement(QStringLiteral("DELETE FROM %1 WHERE \"Index\" = ?").arg(Database::QuoteName(m_def.name)), context);
+        st.BindInt64(1, key);
+        st.Exec();
+        st.Reset();
         m_database->NoteChange();
     }
     invalidateCache();
     m_keys.removeAt(m_pos);
+    m_vals.removeAt(m_pos);
+    if (m_count >= 0)
+        --m_count;
+    m_viewKeys.clear();
+    m_viewStart = -1;
+    // The record after it may lie beyond the window.
+    if (m_keys.isEmpty() && !(m_atHead && m_atTail))
+        m_pos = loadAround(vals, key, false);
+    else if (m_pos >= m_keys.size())
+        extendForward();
     if (m_keys.isEmpty()) {
         m_pos = -1;
         m_eof = m_bof = true;
@@ -1275,10 +1609,11 @@ void Table::Refresh()
     requireActive("refresh");
     settleEdit();
     const bool eof = m_eof, bof = m_bof;
-    reloadKeys(CurrentKey(), m_pos);
+    const Values place = m_vals.value(m_pos);
+    reloadKeys(CurrentKey(), m_pos >= 0 ? &place : nullptr);
     if (!m_keys.isEmpty()) {
-        m_eof = eof && m_pos == m_keys.size() - 1;
-        m_bof = bof && m_pos == 0;
+        m_eof = eof && m_atTail && m_pos == m_keys.size() - 1;
+        m_bof = bof && m_atHead && m_pos == 0;
     }
     notifyCurrentChanged();
 }
@@ -1319,14 +1654,50 @@ void Table::EnableControls()
     }
 }
 
-qint64 Table::KeyAt(int recNo) const
+qint64 Table::KeyAt(int recNo)
 {
-    return recNo >= 1 && recNo <= m_keys.size() ? m_keys.at(recNo - 1) : -1;
+    if (!Active() || recNo < 1)
+        return -1;
+    const int at = recNo - 1;
+    const int start = windowStart();
+    if (at >= start && at < start + m_keys.size())
+        return m_keys.at(at - start);
+    if (at >= countSet())
+        return -1;
+    // Keys away from the cursor are read a page at a time for views.
+    if (m_viewStart < 0 || at < m_viewStart || at >= m_viewStart + m_viewKeys.size()) {
+        const int from = qMax(0, at - MaxWindow / 4);
+        QVector<qint64> keys;
+        QVector<Values> vals;
+        QVariantList params;
+        whereSql(params);
+        params << qint64(MaxWindow / 2) << qint64(from);
+        runKeyQuery(keySelectSql(QString(), false, true), params, keys, vals);
+        m_viewKeys = std::move(keys);
+        m_viewStart = from;
+    }
+    const int i = at - m_viewStart;
+    return i >= 0 && i < m_viewKeys.size() ? m_viewKeys.at(i) : -1;
 }
 
-int Table::RecNoOfKey(qint64 key) const
+int Table::RecNoOfKey(qint64 key)
 {
-    return int(m_keys.indexOf(key)) + 1;
+    if (!Active() || key < 0)
+        return 0;
+    const int i = int(m_keys.indexOf(key));
+    if (i >= 0)
+        return windowStart() + i + 1;
+    Values vals;
+    if (!memberValues(key, vals))
+        return 0;
+    QVariantList params;
+    QString where = whereSql(params);
+    const QString cond = beyondSql(vals, key, false, params);
+    where = where.isEmpty() ? QStringLiteral(" WHERE ") + cond : where + QStringLiteral(" AND ") + cond;
+    SqlStatement st(*m_database, QStringLiteral("SELECT count(*) FROM %1%2").arg(Database::QuoteName(m_def.name), where),
+                    QStringLiteral("Cannot count the records of %1").arg(m_def.name));
+    st.Bind(params);
+    return st.Step() ? int(st.ColumnInt64(0)) + 1 : 0;
 }
 
 QVariant Table::ValueAt(int recNo, int fieldIndex)

@@ -10,10 +10,12 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 class Database;
+class SqlStatement;
 class Table;
-struct sqlite3_stmt;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -83,10 +85,15 @@ private:
 // Setting the filter of an open filtered table (even to the same text), or
 // switching Filtered, applies it anew and moves to the first record.
 //
-// The cursor keeps the ordered list of keys under the filter and reads rows
-// on demand through a small cache, so a table of any size opens fast and no
-// more than a few rows are held in memory. Changes by other Tables or by SQL
-// are seen after Refresh (and after this cursor's own Post/Delete).
+// The cursor holds a window of the ordered keys under the filter (a few
+// hundred around the current record, with the values they are ordered by)
+// and reads further keys by their order values as it moves, and rows on
+// demand through a small cache, so a table of any size opens fast and a new
+// record takes its place without counting the table. RecordCount, RecNo and
+// reads by position count with SQL when the window does not hold the whole
+// set, once, and keep the figures in step with this cursor's own Post and
+// Delete. Changes by other Tables or by SQL are seen after Refresh (and
+// after this cursor's own Post/Delete).
 //
 // Navigation: First sets Bof; Next at the last record sets
 // Eof and stays there; Prior at the first sets Bof; on an empty set both are
@@ -160,6 +167,8 @@ public:
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
     bool IsEmpty() const { return m_keys.isEmpty() && m_state != DataSetState::Insert; }
+    // The number of records in the set (counted with SQL, once, when the set
+    // is larger than the cursor's window).
     int RecordCount() const;
     int RecNo() const;
     // Moves to the record at that 1-based position (clamped).
@@ -211,8 +220,8 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return m_disableCount > 0; }
     // Reads of any record of the set by 1-based position, without moving the cursor.
-    qint64 KeyAt(int recNo) const;
-    int RecNoOfKey(qint64 key) const;   // 0 when not in the set
+    qint64 KeyAt(int recNo);
+    int RecNoOfKey(qint64 key);   // 0 when not in the set
     QVariant ValueAt(int recNo, int fieldIndex);
 
     // ---- transactions (through the database) ----
@@ -243,18 +252,45 @@ private:
     friend class Database;
 
     using Row = QVector<QVariant>;
+    using Values = QVector<QVariant>;   // a record's values of the order's fields
 
     void requireActive(const char *what) const;
     void requireEditing(const char *what) const;
-    void reloadKeys(qint64 keepKey, int fallbackPos);
+    // Reads the window anew: around KeepKey when it is in the set, else at the
+    // place that Place (order values of the same order) takes, else at the start.
+    void reloadKeys(qint64 keepKey, const Values *place = nullptr);
     const Row *currentRow();
     const Row *rowForKey(qint64 key);
     QVariant readField(int index);
     void writeField(int index, const QVariant &value);
     QVariant normalizeValue(int index, const QVariant &value) const;
-    QString orderBySql() const;
+    QString orderBySql(bool reversed = false) const;
     QString whereSql(QVariantList &params) const;
-    int placeOf(qint64 key, bool *passesFilter);
+    Values orderValues(const Row &row) const;
+    // The condition for the records beyond the point (Vals, Key) in the order
+    // (Forward) or before it.
+    QString beyondSql(const Values &vals, qint64 key, bool forward, QVariantList &params) const;
+    // Runs a key query: "Index" and the order values of each row, appended.
+    void runKeyQuery(const QString &sql, const QVariantList &params, QVector<qint64> &keys, QVector<Values> &vals);
+    QString keySelectSql(const QString &cond, bool reversed, bool offset = false) const;
+    // Up to Limit records beyond the point, nearest first; true when there are more.
+    bool fetchBeyond(const Values &vals, qint64 key, bool forward, int limit, QVector<qint64> &keys, QVector<Values> &out);
+    void loadEdge(bool tail);
+    // A window around the point; returns the place of the point in it (the
+    // point's own key is in the window when IncludeKey).
+    int loadAround(const Values &vals, qint64 key, bool includeKey);
+    bool extendForward();
+    bool extendBackward();
+    void trimWindow();
+    // The order values of the record when it is in the set (filter applied).
+    bool memberValues(qint64 key, Values &vals);
+    // -1, 0 or 1: how the point (a, ka) sorts against (b, kb).
+    int compareOrder(const Values &a, qint64 ka, const Values &b, qint64 kb) const;
+    // The first place in the window whose record sorts after the point.
+    int placeInWindow(const Values &vals, qint64 key) const;
+    int countSet() const;
+    int windowStart() const;
+    void forgetPositions();
     // A pending edit is posted (when a field was written) or dropped, as before any move.
     void settleEdit();
     void setPosition(int pos, bool scrolled);
@@ -265,7 +301,7 @@ private:
     void databaseRolledBack();
     void databaseClosing();
     // A prepared statement kept while the table is open (reset before use).
-    sqlite3_stmt *cachedStatement(const QString &sql, const QString &context);
+    SqlStatement &cachedStatement(const QString &sql, const QString &context);
     void finalizeStatements();
 
     struct OrderPart {
@@ -286,14 +322,21 @@ private:
     bool m_filtered = false;
     bool m_filterCaseInsensitive = true;
 
-    QVector<qint64> m_keys;
+    QVector<qint64> m_keys;      // the window: consecutive records of the set
+    QVector<Values> m_vals;      // their order values
+    bool m_atHead = true;        // the window starts with the set's first record
+    bool m_atTail = true;        // and ends with its last
+    mutable int m_winStart = 0;  // the set's place of m_keys[0]; -1 not yet counted
+    mutable int m_count = -1;    // records in the set; -1 not yet counted
+    QVector<qint64> m_viewKeys;  // keys read by position for views, from m_viewStart
+    int m_viewStart = -1;
     int m_pos = -1;              // 0-based position in m_keys; -1 when empty
     bool m_eof = true;
     bool m_bof = true;
     int m_disableCount = 0;
     bool m_pendingDataSetChanged = false;
 
-    QHash<QString, sqlite3_stmt *> m_statements;
+    std::unordered_map<QString, std::unique_ptr<SqlStatement>> m_statements;
     QString m_rowSql;            // SELECT of one record by key
     QHash<qint64, Row> m_cache;
     QVector<qint64> m_cacheOrder;

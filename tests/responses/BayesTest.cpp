@@ -339,3 +339,47 @@ TEST_F(BayesDbTest, AClosedDatabaseIsReportedNotCrashedOn)
     EXPECT_EQ(fresh.TotalCount, 0);
     FreeAllBayesDBs();   // a dirty object on a closed database goes quietly
 }
+
+// Scoring reads the word counts from memory: they must follow every change
+// of the table, whoever makes it.
+TEST_F(BayesDbTest, ScoringFollowsTrainingRollbacksAndOtherWriters)
+{
+    const int a = AddResponse(QStringLiteral("A"));
+    const int b = AddResponse(QStringLiteral("B"));
+    Seed(a, {{QStringLiteral("apple"), 2}});
+    Seed(b, {{QStringLiteral("cherry"), 2}});
+    TBayesDB da(a), db_(b);
+    TBayesDocument apple, cherry;
+    apple.AddMessage(QString(), QStringLiteral("apple"));
+    cherry.AddMessage(QString(), QStringLiteral("cherry"));
+    ScoreResponses(apple, {&da, &db_});
+    EXPECT_DOUBLE_EQ(da.Score, 1.0);
+
+    // Training B with "apple" is seen at once.
+    db_.Train(apple);
+    ScoreResponses(apple, {&da, &db_});
+    EXPECT_DOUBLE_EQ(db_.Score, 1.0 / 3.0);
+
+    // Training undone by a rollback is forgotten.
+    db().StartTransaction();
+    da.Train(cherry);
+    EXPECT_GT(da.WordProbability(QStringLiteral("cherry")), 0.0);
+    db().Rollback();
+    EXPECT_EQ(da.WordProbability(QStringLiteral("cherry")), 0.0);
+    EXPECT_EQ(StoredCount(a, QStringLiteral("cherry")), -1);
+
+    // Rows added by SQL, and counts changed through the Bayes cursor.
+    Seed(a, {{QStringLiteral("durian"), 5}});
+    TBayesDocument durian;
+    durian.AddMessage(QString(), QStringLiteral("durian"));
+    ScoreResponses(durian, {&da, &db_});
+    EXPECT_DOUBLE_EQ(da.Relevance, 1.0);
+    Table &bayes = *dm->tblBayes;
+    bayes.Refresh();
+    ASSERT_TRUE(bayes.Locate(QStringLiteral("ResponseIndex;Word"), QVariantList{b, QStringLiteral("cherry")}));
+    bayes.Edit();
+    bayes.FieldByName(QStringLiteral("Word")).SetAsString(QStringLiteral("durian"));
+    bayes.Post();
+    ScoreResponses(durian, {&da, &db_});
+    EXPECT_GT(db_.Score, 0.0);
+}

@@ -1,0 +1,174 @@
+#include "platform/SqlStatement.h"
+#include "platform/Database.h"
+#include "platform/Errors.h"
+#include "platform/SqliteUtil.h"
+
+#include <utility>
+
+SqlStatement::SqlStatement(Database &db, const QString &sql, const QString &context, bool persistent)
+    : m_db(&db), m_context(context)
+{
+    m_handle = db.NativeHandle();
+    if (!m_handle)
+        throw EDatabaseError(context + QStringLiteral(": the database is not open"), DbErrorNotOpen);
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(m_handle, text.constData(), int(text.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0,
+                                      &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        raise(rc);
+    }
+}
+
+SqlStatement::SqlStatement(sqlite3 *handle, const QString &sql, const QString &context) : m_handle(handle), m_context(context)
+{
+    if (!m_handle)
+        throw EDatabaseError(context + QStringLiteral(": the database is not open"), DbErrorNotOpen);
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        raise(rc);
+    }
+}
+
+SqlStatement SqlStatement::TryPrepare(sqlite3 *handle, const QString &sql)
+{
+    SqlStatement st;
+    st.m_handle = handle;
+    if (handle) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st.m_stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st.m_stmt);
+            st.m_stmt = nullptr;
+        }
+    }
+    return st;
+}
+
+SqlStatement::~SqlStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+SqlStatement::SqlStatement(SqlStatement &&other) noexcept
+    : m_db(other.m_db), m_handle(other.m_handle), m_context(std::move(other.m_context)), m_stmt(std::exchange(other.m_stmt, nullptr))
+{
+}
+
+SqlStatement &SqlStatement::operator=(SqlStatement &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_db = other.m_db;
+        m_handle = other.m_handle;
+        m_context = std::move(other.m_context);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+    }
+    return *this;
+}
+
+void SqlStatement::raise(int rc) const
+{
+    if (m_db)
+        m_db->RaiseNativeError(rc, m_context);
+    const int primary = rc & 0xFF;
+    const QString text = m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+    throw EDatabaseError(m_context + QStringLiteral(": ") + text,
+                         primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? DbErrorDamaged : DbErrorGeneral);
+}
+
+void SqlStatement::Bind(int index, const QVariant &value)
+{
+    const int rc = SqliteUtil::BindVariant(m_stmt, index, value);
+    if (rc != SQLITE_OK)
+        raise(rc);
+}
+
+void SqlStatement::BindInt64(int index, qint64 value)
+{
+    const int rc = sqlite3_bind_int64(m_stmt, index, value);
+    if (rc != SQLITE_OK)
+        raise(rc);
+}
+
+void SqlStatement::BindText(int index, const QString &value)
+{
+    const QByteArray t = value.toUtf8();
+    const int rc = sqlite3_bind_text64(m_stmt, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        raise(rc);
+}
+
+void SqlStatement::Bind(const QVariantList &values, int first)
+{
+    for (int i = 0; i < values.size(); ++i)
+        Bind(first + i, values.at(i));
+}
+
+bool SqlStatement::Step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    raise(rc);
+}
+
+int SqlStatement::TryStep()
+{
+    return sqlite3_step(m_stmt);
+}
+
+void SqlStatement::Exec()
+{
+    while (Step()) {
+    }
+}
+
+void SqlStatement::Reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int SqlStatement::ColumnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+bool SqlStatement::ColumnIsNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+qint64 SqlStatement::ColumnInt64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double SqlStatement::ColumnDouble(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+QString SqlStatement::ColumnText(int column) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column));
+}
+
+QByteArray SqlStatement::ColumnBytes(int column) const
+{
+    const void *p = sqlite3_column_blob(m_stmt, column);
+    return QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(m_stmt, column));
+}
+
+QVariant SqlStatement::Column(int column) const
+{
+    return SqliteUtil::ColumnValue(m_stmt, column);
+}

@@ -1,0 +1,243 @@
+// The cursor over sets larger than the window of keys it holds: every move,
+// count, position and placement must agree with what SQLite's own ORDER BY
+// gives for the whole set.
+#include "DbTestUtil.h"
+
+using namespace dbtest;
+
+namespace {
+
+constexpr int Records = 2600;   // several times the cursor's window
+
+class LargeTableTest : public DbFixture {
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        t = std::make_unique<Table>(&db, QStringLiteral("Msg"));
+        t->Open();
+        // Subjects with case twins, duplicates and NULLs; dates with NULLs
+        // and ties; statuses 0/1.
+        db.StartTransaction();
+        for (int i = 0; i < Records; ++i) {
+            t->Append();
+            if (i % 17 != 0)
+                t->FieldByName("Subject").SetAsString(QStringLiteral("%1subj%2").arg(i % 2 ? "S" : "s").arg(i % 300, 3, 10, QLatin1Char('0')));
+            if (i % 23 != 0)
+                t->FieldByName("Date").SetAsFloat(45000 + (i * 7919) % 1000 / 4.0);
+            t->FieldByName("Status").SetAsInteger(i % 3 == 0 ? 1 : 0);
+            t->Post();
+        }
+        db.Commit();
+    }
+
+    // The set's keys in the cursor's order, as SQLite orders the whole set.
+    QVector<qint64> Expected(const QString &orderBy, const QString &where = QString())
+    {
+        const SqlResult r = db.Select(QStringLiteral("SELECT \"Index\" FROM \"Msg\"%1 ORDER BY %2")
+                                          .arg(where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, orderBy));
+        QVector<qint64> keys;
+        for (int i = 0; i < r.rowCount(); ++i)
+            keys << r.value(i, 0).toLongLong();
+        return keys;
+    }
+
+    QVector<qint64> Backwards()
+    {
+        QVector<qint64> keys;
+        for (t->Last(); !t->Bof(); t->Prior())
+            keys.prepend(t->CurrentKey());
+        return keys;
+    }
+
+    std::unique_ptr<Table> t;
+};
+
+struct OrderCase {
+    const char *name;       // index name, or "" for the primary order
+    const char *fields;     // or fields for SetIndexFieldNames
+    const char *orderBy;    // the same order in SQL
+    const char *filter;
+    const char *where;
+};
+
+const OrderCase Orders[] = {
+    {"", nullptr, "\"Index\"", nullptr, nullptr},
+    {"BySubject", nullptr, "Subject COLLATE NOCASE, \"Index\"", nullptr, nullptr},
+    {"ByDateReversed", nullptr, "Date DESC, \"Index\"", nullptr, nullptr},
+    {"", "Status;Date", "Status, Date, \"Index\"", nullptr, nullptr},
+    {"BySubject", nullptr, "Subject COLLATE NOCASE, \"Index\"", "Status=0", "Status = 0"},
+    {"ByDateReversed", nullptr, "Date DESC, \"Index\"", "Status=1 or Date=null", "Status = 1 OR Date IS NULL"},
+};
+
+void ApplyOrder(Table &t, const OrderCase &c)
+{
+    if (c.fields)
+        t.SetIndexFieldNames(QString::fromLatin1(c.fields));
+    else
+        t.SetIndexName(QString::fromLatin1(c.name));
+    if (c.filter) {
+        t.SetFilter(QString::fromLatin1(c.filter));
+        t.SetFiltered(true);
+    }
+}
+
+TEST_F(LargeTableTest, WalkingBothWaysCountingAndPositionsAgreeWithTheWholeOrder)
+{
+    for (const OrderCase &c : Orders) {
+        SCOPED_TRACE(std::string(c.orderBy) + (c.filter ? std::string(" / ") + c.filter : std::string()));
+        ApplyOrder(*t, c);
+        const QVector<qint64> expected = Expected(QString::fromLatin1(c.orderBy), QString::fromLatin1(c.where));
+        ASSERT_GT(expected.size(), 500);
+        EXPECT_EQ(KeysInOrder(*t), expected);
+        EXPECT_EQ(Backwards(), expected);
+        EXPECT_EQ(t->RecordCount(), expected.size());
+
+        // Positions: by key far from the cursor, by number, and both ways.
+        for (int at : {0, 1, 700, int(expected.size()) / 2, int(expected.size()) - 2, int(expected.size()) - 1}) {
+            t->First();
+            ASSERT_TRUE(t->GotoKey(expected.at(at)));
+            EXPECT_EQ(t->RecNo(), at + 1);
+            EXPECT_EQ(t->RecNoOfKey(expected.at(at)), at + 1);
+            EXPECT_EQ(t->KeyAt(at + 1), expected.at(at));
+            t->Last();
+            t->SetRecNo(at + 1);
+            EXPECT_EQ(t->CurrentKey(), expected.at(at));
+            t->Next();
+            if (at + 1 < expected.size())
+                EXPECT_EQ(t->CurrentKey(), expected.at(at + 1));
+            else
+                EXPECT_TRUE(t->Eof());
+        }
+        t->SetFiltered(false);
+    }
+}
+
+TEST_F(LargeTableTest, PostedRecordsTakeTheirPlaceWhereverTheWindowStands)
+{
+    t->SetIndexName(QStringLiteral("BySubject"));
+    const QString orderBy = QStringLiteral("Subject COLLATE NOCASE, \"Index\"");
+    // New records land before, inside and after the window at the start,
+    // with NULL, case twins and ties, and the cursor follows each one.
+    const QVariant subjects[] = {QVariant(), QStringLiteral("a"), QStringLiteral("SSUBJ150"), QStringLiteral("ssubj150"),
+                                 QStringLiteral("zzz"), QStringLiteral("ssubj000")};
+    int count = t->RecordCount();
+    for (const QVariant &s : subjects) {
+        t->First();
+        t->Append();
+        t->FieldByName("Subject").SetValue(s);
+        t->Post();
+        ++count;
+        const QVector<qint64> expected = Expected(orderBy);
+        const qint64 key = t->CurrentKey();
+        EXPECT_EQ(t->RecNo(), expected.indexOf(key) + 1) << s.toString().toStdString();
+        EXPECT_EQ(t->RecordCount(), count);
+        t->Next();
+        const int next = int(expected.indexOf(key)) + 1;
+        if (next < expected.size()) {
+            EXPECT_EQ(t->CurrentKey(), expected.at(next));
+        }
+    }
+
+    // The same in a descending order, the window standing at the end.
+    t->SetIndexName(QStringLiteral("ByDateReversed"));
+    const QString byDate = QStringLiteral("Date DESC, \"Index\"");
+    for (double date : {45249.6, 44000.0, 45100.25, 45000.0}) {
+        t->Last();
+        AddMsg(*t, QStringLiteral("dated"), 0, date);
+        const QVector<qint64> expected = Expected(byDate);
+        const int at = int(expected.indexOf(t->CurrentKey()));
+        EXPECT_EQ(t->RecNo(), at + 1) << date;
+        ASSERT_GT(at, 0) << date;
+        t->Prior();
+        EXPECT_EQ(t->CurrentKey(), expected.at(at - 1)) << date;
+    }
+    t->SetIndexName(QStringLiteral("BySubject"));
+
+    // An edit that moves a record from the end to the start.
+    t->Last();
+    const qint64 moved = t->CurrentKey();
+    t->Edit();
+    t->FieldByName("Subject").SetAsString(QStringLiteral("AAA first"));
+    t->Post();
+    EXPECT_EQ(t->CurrentKey(), moved);
+    EXPECT_EQ(t->RecNo(), 1 + Expected(orderBy).indexOf(moved));
+    EXPECT_EQ(KeysInOrder(*t), Expected(orderBy));
+    EXPECT_EQ(Backwards(), Expected(orderBy));
+}
+
+TEST_F(LargeTableTest, LeavingTheFilterAndDeletingFarFromTheStartMoveToTheFollowingRecord)
+{
+    t->SetIndexName(QStringLiteral("ByDateReversed"));
+    t->SetFilter(QStringLiteral("Status=0"));
+    t->SetFiltered(true);
+    const QString orderBy = QStringLiteral("Date DESC, \"Index\"");
+    const QString where = QStringLiteral("Status = 0");
+    QVector<qint64> expected = Expected(orderBy, where);
+
+    // A record in the middle leaves the filter: the one after it follows.
+    const int mid = int(expected.size()) / 2;
+    ASSERT_TRUE(t->GotoKey(expected.at(mid)));
+    t->Edit();
+    t->FieldByName("Status").SetAsInteger(1);
+    t->Post();
+    EXPECT_EQ(t->CurrentKey(), expected.at(mid + 1));
+    EXPECT_EQ(t->RecordCount(), expected.size() - 1);
+    expected.removeAt(mid);
+
+    // A new record that does not pass: the cursor stays in step with the set.
+    t->First();
+    AddMsg(*t, QStringLiteral("hidden"), 1, 45100);
+    EXPECT_EQ(t->RecordCount(), expected.size());
+
+    // Deleting the window's edge records one after another, far from the start.
+    ASSERT_TRUE(t->GotoKey(expected.at(mid)));
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_EQ(t->CurrentKey(), expected.at(mid)) << i;
+        t->Delete();
+        expected.removeAt(mid);
+    }
+    EXPECT_EQ(t->CurrentKey(), expected.at(mid));
+    EXPECT_EQ(t->RecNo(), mid + 1);
+    EXPECT_EQ(KeysInOrder(*t), expected);
+
+    // Deleting at the end: the new last record, with Eof.
+    t->Last();
+    t->Delete();
+    expected.removeLast();
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(t->CurrentKey(), expected.constLast());
+}
+
+TEST_F(LargeTableTest, RefreshKeepsTheRecordOrTakesTheOneAtItsPlace)
+{
+    t->SetIndexName(QStringLiteral("BySubject"));
+    const QString orderBy = QStringLiteral("Subject COLLATE NOCASE, \"Index\"");
+    QVector<qint64> expected = Expected(orderBy);
+    const int at = 1500;
+    ASSERT_TRUE(t->GotoKey(expected.at(at)));
+    // Other writers: records added before it, and then it deleted.
+    db.ExecSql(QStringLiteral("INSERT INTO \"Msg\" (\"Subject\") VALUES ('a'), ('b'), ('c')"));
+    t->Refresh();
+    EXPECT_EQ(t->CurrentKey(), expected.at(at));
+    EXPECT_EQ(t->RecNo(), at + 4);
+    db.ExecSql(QStringLiteral("DELETE FROM \"Msg\" WHERE \"Index\" = ?"), {expected.at(at)});
+    t->Refresh();
+    EXPECT_EQ(t->CurrentKey(), expected.at(at + 1));
+    EXPECT_EQ(t->RecordCount(), expected.size() + 2);
+}
+
+TEST_F(LargeTableTest, LocateFindsRecordsBeyondTheWindow)
+{
+    t->SetIndexName(QStringLiteral("BySubject"));
+    const QVector<qint64> expected = Expected(QStringLiteral("Subject COLLATE NOCASE, \"Index\""));
+    ASSERT_TRUE(t->Locate(QStringLiteral("Subject"), QStringLiteral("SSUBJ299"), LocateOption::CaseInsensitive));
+    const SqlResult first = db.Select(QStringLiteral("SELECT \"Index\" FROM \"Msg\" WHERE Subject = 'Ssubj299' COLLATE NOCASE "
+                                                     "ORDER BY \"Index\" LIMIT 1"));
+    EXPECT_EQ(t->CurrentKey(), first.value(0, 0).toLongLong());
+    EXPECT_EQ(t->RecNo(), expected.indexOf(t->CurrentKey()) + 1);
+    t->Prior();
+    EXPECT_EQ(t->CurrentKey(), expected.at(expected.indexOf(first.value(0, 0).toLongLong()) - 1));
+}
+
+} // namespace
