@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 bool BulkOperationRunning = false;
 QString DatabasePath;
@@ -582,24 +583,16 @@ void TdmQV::_PerformActionOnAllTables(int Action, bool Value)
         App().SetProcessingCancelled(AppServices::Running);
         m_exclusive = Value;
         break;
-    case taRepair:
-        try {
-            repairAll();
-        } catch (...) {
-            hideProgress();
-            throw;
-        }
-        hideProgress();
+    case taRepair: {
+        const auto hide = qScopeGuard([this] { hideProgress(); });
+        repairAll();
         break;
-    case taOptimize:
-        try {
-            optimizeAll();
-        } catch (...) {
-            hideProgress();
-            throw;
-        }
-        hideProgress();
+    }
+    case taOptimize: {
+        const auto hide = qScopeGuard([this] { hideProgress(); });
+        optimizeAll();
         break;
+    }
     case taFlush:
         if (m_db.IsOpen())
             m_db.Flush();
@@ -751,7 +744,8 @@ void TdmQV::OpenTableWithRepair(Table *table)
         m_lastRepair = RepairOutcome();
         showProgress(QStringLiteral("Repairing Table"), 0, QStringLiteral("Repairing table: ") + table->Def().fileName,
                      false);
-        try {
+        {
+            const auto hide = qScopeGuard([this] { hideProgress(); });
             // The repair rebuilds the file: the tables open so far are opened again.
             QVector<Table *> wereOpen;
             for (Table *t : m_tables)
@@ -762,11 +756,7 @@ void TdmQV::OpenTableWithRepair(Table *table)
             for (Table *t : wereOpen)
                 t->Open();
             table->Open();
-        } catch (...) {
-            hideProgress();
-            throw;
         }
-        hideProgress();
         reportRepair(true);
     }
 }

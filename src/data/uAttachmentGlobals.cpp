@@ -203,7 +203,24 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
     QStringList copies;
     TLocalTransaction transaction(dm.DBVdr());
     int setIndex = 0;
-    try {
+    {
+        // On failure: no half-written set and no copied files are left behind.
+        auto undo = qScopeGuard([&] {
+            try {
+                CancelQuietly(t);
+                if (!transaction.Own() && setIndex > 0) {
+                    dm.DBVdr().ExecSql(
+                        QStringLiteral("DELETE FROM Attachments WHERE AttachmentSetIndex = ? OR \"Index\" = ?"),
+                        {setIndex, setIndex});
+                    t.Refresh();
+                }
+            } catch (...) {
+            }
+            RemoveFiles(copies);
+            SetIndex = 0;
+            TotalSize = 0;
+            Count = 0;
+        });
         for (const QString &entry : Files) {
             QString path, contentId;
             bool embedded = false;
@@ -241,22 +258,7 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
             }
         }
         transaction.Commit();
-    } catch (...) {
-        try {
-            if (t.State() != DataSetState::Browse && t.Active())
-                t.Cancel();
-            if (!transaction.Own() && setIndex > 0) {
-                dm.DBVdr().ExecSql(QStringLiteral("DELETE FROM Attachments WHERE AttachmentSetIndex = ? OR \"Index\" = ?"),
-                                   {setIndex, setIndex});
-                t.Refresh();
-            }
-        } catch (...) {
-        }
-        RemoveFiles(copies);
-        SetIndex = 0;
-        TotalSize = 0;
-        Count = 0;
-        throw;
+        undo.dismiss();
     }
     SetIndex = setIndex;
 }
@@ -283,7 +285,12 @@ void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, i
     QStringList entries = Files;
     QStringList copies;
     int newIndex = 0;
-    try {
+    {
+        auto undo = qScopeGuard([&] {
+            RemoveFiles(copies);
+            TotalSize = 0;
+            Count = 0;
+        });
         if (Copy) {
             for (QString &entry : entries) {
                 QString path, contentId;
@@ -299,11 +306,7 @@ void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, i
             }
         }
         StoreAttachmentSet(entries, newIndex, TotalSize, Count, false);
-    } catch (...) {
-        RemoveFiles(copies);
-        TotalSize = 0;
-        Count = 0;
-        throw;
+        undo.dismiss();
     }
     DeleteAttachmentSet(SetIndex, &entries);
     Files = entries;

@@ -41,15 +41,6 @@ TdmQV &Module()
 
 Field F(Table &t, const char *name) { return t.FieldByName(QLatin1String(name)); }
 
-void CancelQuietly(Table &t)
-{
-    try {
-        if (t.Active() && t.State() != DataSetState::Browse)
-            t.Cancel();
-    } catch (...) {
-    }
-}
-
 bool IsTable(const Table *t, const Table *which) { return t && t == which; }
 
 bool IsWelcomeMessage(Table &inbox) { return F(inbox, "Subject").AsString() == WelcomeMessageSubject; }
@@ -159,46 +150,23 @@ void StoreMessageAttachments(const QString &Routine, const QStringList &Attachme
     Count = 0;
 }
 
-// Index values of a list such as "12,15,16"; false when an item is no number.
-bool ParseIndexList(const QString &IndexList, QVariantList &Values)
-{
-    for (const QString &item : IndexList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const qint64 v = Trim(item).toLongLong(&ok);
-        if (!ok)
-            return false;
-        Values << v;
-    }
-    return !Values.isEmpty();
-}
-
-// UPDATE of one field of the records named by IndexList, in batches that
-// stay within SQLite's limit of bound values.
-void UpdateIndexList(Table *Table, const QString &FieldName, int Value, const QString &IndexList,
+// Sets one field of the records named by IndexList; false (logged under
+// Routine) when the list is not a list of numbers or the update fails, and
+// then none of the records is changed.
+bool UpdateIndexList(Table *Table, const QString &FieldName, int Value, const QString &IndexList,
                      const QString &Routine)
 {
     if (!Table || Trim(IndexList).isEmpty())
-        return;
-    QVariantList values;
-    if (!ParseIndexList(IndexList, values)) {
-        Log(QStringLiteral("ERROR: Invalid index list: ") + IndexList, Routine);
-        return;
-    }
-    TdmQV &dm = Module();
-    const int batch = 500;
-    for (int start = 0; start < values.size(); start += batch) {
-        const QVariantList part = values.mid(start, batch);
-        QStringList marks;
-        for (int i = 0; i < part.size(); ++i)
-            marks << QStringLiteral("?");
-        QVariantList params;
-        params << Value << part;
-        const bool last = start + batch >= values.size();
-        dm.ExecuteSQL(last ? Table : nullptr,
-                      QStringLiteral("UPDATE %1 SET %2=? WHERE \"Index\" in (%3)")
-                          .arg(Database::QuoteName(Table->TableName()), Database::QuoteName(FieldName),
-                               marks.join(QLatin1Char(','))),
-                      params);
+        return false;
+    try {
+        const QVector<qint64> indexes = ParseIndexList(IndexList);
+        UpdateWhereIndexIn(Module().DBVdr(), Table->TableName(), FieldName, Value, indexes);
+        if (Table->Active())
+            Table->Refresh();
+        return true;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), Routine);
+        return false;
     }
 }
 
@@ -388,7 +356,19 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
         TdmQV &dm = Module();
         Table &t = *dm.tblInbox;
         TLocalTransaction transaction(dm.DBVdr());
-        try {
+        // On failure: no half-written record and no orphaned attachments.
+        auto undo = qScopeGuard([&] {
+            CancelQuietly(t);
+            if (!transaction.Own() && key > 0) {
+                try {
+                    dm.DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox WHERE \"Index\" = ?"), {key});
+                    t.Refresh();
+                } catch (...) {
+                }
+            }
+            DeleteAttachmentSet(setIndex);
+        });
+        {
             qint64 totalSize = 0;
             int count = 0;
             if (AllAttachments)
@@ -413,17 +393,7 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
             F(t, "InternalMessageID").SetAsInteger(key);
             t.Post();
             transaction.Commit();
-        } catch (...) {
-            CancelQuietly(t);
-            if (!transaction.Own() && key > 0) {
-                try {
-                    dm.DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox WHERE \"Index\" = ?"), {key});
-                    t.Refresh();
-                } catch (...) {
-                }
-            }
-            DeleteAttachmentSet(setIndex);
-            throw;
+            undo.dismiss();
         }
     }
 }
@@ -467,7 +437,12 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
             MessageDlg(QStringLiteral("An error was encountered saving your attachments"), MsgKind::Error, mbOK);
             return false;
         }
-        try {
+        {
+            auto undo = qScopeGuard([&] {
+                CancelQuietly(t);
+                if (NewRecord)
+                    DeleteAttachmentSet(setIndex);
+            });
             const qint64 size =
                 EstimateMessageSize(Message.PlainTextBody, Message.Body, Message.HTMLFormat) + totalSize;
             WriteMessageFields(t, NewRecord, false, Now(), &To, &Cc, &Bcc, Sender, Message, QString(), setIndex, count,
@@ -478,12 +453,8 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
             F(t, "LastError").Clear();
             t.Post();
             transaction.Commit();
+            undo.dismiss();
             return true;
-        } catch (...) {
-            CancelQuietly(t);
-            if (NewRecord)
-                DeleteAttachmentSet(setIndex);
-            throw;
         }
     } catch (const std::exception &e) {
         Log(QStringLiteral("ERROR: ") + ErrorText(e), routine);
@@ -772,17 +743,17 @@ bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending)
     }
 }
 
-void SetInboxMessagesRead(const QString &IndexList, bool Read)
+bool SetInboxMessagesRead(const QString &IndexList, bool Read)
 {
     if (!dmQV)
-        return;
-    UpdateIndexList(dmQV->tblInbox, QStringLiteral("Status"), Read ? 1 : 0, IndexList,
+        return false;
+    return UpdateIndexList(dmQV->tblInbox, QStringLiteral("Status"), Read ? 1 : 0, IndexList,
                     QStringLiteral("SetInboxMessagesRead"));
 }
 
-void SetFlagForMessages(Table *Table, const QString &IndexList, int Flag)
+bool SetFlagForMessages(Table *Table, const QString &IndexList, int Flag)
 {
-    UpdateIndexList(Table, QStringLiteral("Flag"), Flag, IndexList, QStringLiteral("SetFlagForMessages"));
+    return UpdateIndexList(Table, QStringLiteral("Flag"), Flag, IndexList, QStringLiteral("SetFlagForMessages"));
 }
 
 void SetOutboxSendError(const QString &ErrorText, bool CountAttempt)
@@ -808,7 +779,13 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
 {
     Hourglass hourglass = ShowHourglass();
     Table &t = *Module().tblInbox;
-    try {
+    const auto unfilter = qScopeGuard([&t] {
+        try {
+            t.SetFiltered(false);
+        } catch (...) {
+        }
+    });
+    {
         t.SetFilter(Filter);
         t.SetFiltered(true);
         t.First();
@@ -821,14 +798,7 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
             if (!DeleteMessageRecord(&t))
                 throw EError(QStringLiteral("Error encountered removing old messages"));
         }
-    } catch (...) {
-        try {
-            t.SetFiltered(false);
-        } catch (...) {
-        }
-        throw;
     }
-    t.SetFiltered(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "fields/uCustomFields.h"
 
+#include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
@@ -116,13 +117,9 @@ QStringList ReadRecordLines(Table &table)
 void StoreRecordLines(Table &table, const QStringList &lines)
 {
     table.Edit();
-    try {
-        table.FieldByName(CustomFieldsColumn).SetAsString(JoinLinesCRLF(lines));
-        table.Post();
-    } catch (...) {
-        table.Cancel();
-        throw;
-    }
+    const auto cancel = CancelPendingOnExit(table);
+    table.FieldByName(CustomFieldsColumn).SetAsString(JoinLinesCRLF(lines));
+    table.Post();
 }
 
 // A row is added in place of the single first row while its name is empty.

@@ -1,5 +1,6 @@
 #include "fields/uQuickTextGlobals.h"
 
+#include "data/FieldNames.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "fields/StoredItemNames.h"
@@ -21,6 +22,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
@@ -36,10 +38,7 @@ const QString F_Index = QStringLiteral("Index");
 const QString F_Name = QStringLiteral("Name");
 const QString F_Path = QStringLiteral("Path");
 const QString ItemNotFound = QStringLiteral("Unable to locate the selected Quick Text item");
-const QString AnyProduct = QStringLiteral("Any_Product");
 const QChar Backslash = QLatin1Char('\\');
-// Indexes per statement of the bulk operations.
-constexpr int IndexChunk = 500;
 
 TQuickTextWizardFactory g_wizardFactory;
 TQuickTextFolderPrompt g_folderPrompt;
@@ -57,12 +56,6 @@ Table &OpenQuickTextTable()
 bool LocateItem(int Index) { return dmQV && dmQV->tblQuickText->Active() && dmQV->LocateQuickTextByIndex(Index); }
 
 QString ErrorMessage(const std::exception &e) { return QString::fromUtf8(e.what()); }
-
-void CancelEdit(Table *t)
-{
-    if (t && t->Active() && t->State() != DataSetState::Browse)
-        t->Cancel();
-}
 
 // The file name without its folder ("\" or "/" separated).
 QString FileNameOf(const QString &Path)
@@ -111,34 +104,6 @@ QString ShortcutText(int Shortcut)
     if (Shortcut & 0x8000)
         text += QStringLiteral("Alt+");
     return text + name;
-}
-
-// The Indexes of a comma-separated list; every entry must be an integer.
-QVector<qint64> ParseIndexList(const QString &IndexList)
-{
-    QVector<qint64> indexes;
-    for (const QString &part : IndexList.split(QLatin1Char(','))) {
-        const QString entry = Trim(part);
-        if (entry.isEmpty())
-            continue;
-        bool ok = false;
-        const qint64 value = entry.toLongLong(&ok);
-        if (!ok)
-            throw EError(QStringLiteral("Invalid index in the list: ") + entry);
-        indexes << value;
-    }
-    if (indexes.isEmpty())
-        throw EError(QStringLiteral("No indexes specified"));
-    return indexes;
-}
-
-QString Placeholders(int Count)
-{
-    QStringList marks;
-    marks.reserve(Count);
-    for (int i = 0; i < Count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
 }
 
 QByteArray UriList(const QStringList &Files, const QByteArray &Separator)
@@ -384,7 +349,7 @@ QString BuildQuickTextSelectSQL(int ProfileIndex, bool IgnoreProducts, const QSt
             conditions << QStringLiteral("(COALESCE(%1, '') = '')").arg(products);
         } else {
             QString c = QStringLiteral("((COALESCE(%1, '') = '') OR (%1 = ?)").arg(products);
-            Params << AnyProduct;
+            Params << AnyProductText;
             for (const QString &entry : *Products) {
                 c += QStringLiteral(" OR (instr(%1, ?) > 0)").arg(products);
                 Params << QLatin1Char('/') + entry + QLatin1Char('/');
@@ -424,11 +389,12 @@ void FillQuickTextTree(TQuickTextTree &Tree, bool KeepSelection, bool IgnoreProd
     const QString remembered = keep ? Tree.Selected->Text : QString();
 
     Tree.BeginUpdate();
+    const auto endUpdate = qScopeGuard([&Tree] { Tree.EndUpdate(); });
     Tree.Clear();
     QVector<TQuickTextNode *> added;
     TFolderIndex folders(Tree, added);
     const QSet<QString> words = MessageWords ? LowerCaseSet(*MessageWords) : QSet<QString>();
-    try {
+    {
         Table *t = QuickTextTable();
         if (t && t->Active() && dmQV) {
             t->SetFiltered(false);
@@ -469,11 +435,7 @@ void FillQuickTextTree(TQuickTextTree &Tree, bool KeepSelection, bool IgnoreProd
             root->Expanded = true;
             MakeVisible(Tree, Tree.Selected);
         }
-    } catch (...) {
-        Tree.EndUpdate();
-        throw;
     }
-    Tree.EndUpdate();
 }
 
 // ---- Paths and folders -------------------------------------------------------------
@@ -517,7 +479,7 @@ void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath)
             table.Post();
         }
     } catch (const std::exception &e) {
-        CancelEdit(t);
+        CancelQuietly(t);
         LogError(QStringLiteral("UpdateQuickTextFolderPaths"), e);
         MessageDlg(QStringLiteral("An error was encountered updating your Quick Text folder: ") + ErrorMessage(e),
                    MsgKind::Error, mbOK);
@@ -750,7 +712,7 @@ int SaveQuickText(bool IsNew, int Index, const QString &Name, const QString &Des
             Options().AutoCorrectQuickText = true;
         return int(table.CurrentKey());
     } catch (const std::exception &e) {
-        CancelEdit(t);
+        CancelQuietly(t);
         LogError(QStringLiteral("SaveQuickText"), e);
         if (ShowErrors)
             MessageDlg(ItemSaveErrorText(IsNew, QStringLiteral("Quick Text"), ErrorMessage(e)), MsgKind::Error, mbOK);
@@ -776,7 +738,7 @@ bool RenameQuickText(int Index)
         t.Post();
         return true;
     } catch (const std::exception &e) {
-        CancelEdit(&t);
+        CancelQuietly(&t);
         LogError(QStringLiteral("RenameQuickText"), e);
         MessageDlg(QStringLiteral("An error was encountered renaming your item: ") + ErrorMessage(e), MsgKind::Error, mbOK);
         return false;
@@ -790,19 +752,8 @@ bool MoveQuickTextsToFolder(const QString &IndexList, const QString &FolderPath)
         const QVector<qint64> indexes = ParseIndexList(IndexList);
         Table &t = OpenQuickTextTable();
         const QString path = NormalizeQuickTextPath(FolderPath);
-        TLocalTransaction transaction(dmQV->DBVdr());
-        for (int start = 0; start < indexes.size(); start += IndexChunk) {
-            const int count = qMin(IndexChunk, int(indexes.size()) - start);
-            QVariantList params{path};
-            for (int i = 0; i < count; ++i)
-                params << indexes.at(start + i);
-            const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 IN (%4)")
-                                    .arg(Database::QuoteName(t.TableName()), Database::QuoteName(F_Path),
-                                         Database::QuoteName(F_Index), Placeholders(count));
-            if (!dmQV->ExecuteSQL(&t, sql, params))
-                throw EError(QStringLiteral("SQL Error"));
-        }
-        transaction.Commit();
+        UpdateWhereIndexIn(dmQV->DBVdr(), t.TableName(), F_Path, path, indexes);
+        t.Refresh();
         return true;
     } catch (const std::exception &e) {
         LogError(QStringLiteral("MoveQuickTextsToFolder"), e);
@@ -817,9 +768,9 @@ bool DeleteQuickTexts(const QString &IndexList)
     Table &t = OpenQuickTextTable();
     Hourglass hourglass = ShowHourglass();
     TLocalTransaction transaction(dmQV->DBVdr());
-    for (int start = 0; start < indexes.size(); start += IndexChunk) {
+    for (int start = 0; start < indexes.size(); start += IndexBatchSize) {
         QStringList numbers;
-        for (int i = start; i < qMin(int(indexes.size()), start + IndexChunk); ++i)
+        for (int i = start; i < qMin(int(indexes.size()), start + IndexBatchSize); ++i)
             numbers << QString::number(indexes.at(i));
         // The condition holds only numbers checked above; the filter parser binds them.
         if (!dmQV->DeleteRecords(&t, QStringLiteral("Index in (%1)").arg(numbers.join(QLatin1Char(','))), true))

@@ -249,7 +249,8 @@ void UpdateContactDetails(const QString &FullName, const TVdrAddress &Details, c
                           bool ReplaceCustomFields)
 {
     Table &t = CurrentContact();
-    try {
+    {
+        const auto cancel = CancelPendingOnExit(t);
         t.Edit();
         if (!FullName.isEmpty())
             t.FieldByName(F_FullName).SetAsString(FullName);
@@ -263,9 +264,6 @@ void UpdateContactDetails(const QString &FullName, const TVdrAddress &Details, c
             if (!p.value.isEmpty())
                 t.FieldByName(QLatin1String(p.field)).SetAsString(p.value);
         t.Post();
-    } catch (...) {
-        CancelQuietly(&t);
-        throw;
     }
     if (CustomFields)
         WriteCustomFields(cftContact, *CustomFields, nullptr, true, ReplaceCustomFields);

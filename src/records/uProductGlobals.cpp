@@ -13,7 +13,6 @@
 
 using namespace records;
 
-const QString AnyProductText = QStringLiteral("Any_Product");
 
 namespace {
 
