@@ -5,9 +5,15 @@
 // order of the fields. History, Inbox and Outbox share the message columns.
 namespace FieldNames {
 
+// Columns that several tables hold under the same name, for code that serves
+// any of those tables (locating by Index or by name).
+inline const QString Index = QStringLiteral("Index");
+inline const QString Name = QStringLiteral("Name");
+inline const QString CustomFields = QStringLiteral("CustomFields");
+
 // The columns History, Inbox and Outbox share.
 namespace Message {
-inline const QString Index = QStringLiteral("Index");
+using FieldNames::Index;
 inline const QString Date = QStringLiteral("Date");
 inline const QString ToRecipients = QStringLiteral("ToRecipients");
 inline const QString CCRecipients = QStringLiteral("CCRecipients");
@@ -53,8 +59,8 @@ inline const QString CheckSum = QStringLiteral("CheckSum");
 } // namespace Inbox
 
 namespace Responses {
-inline const QString Index = QStringLiteral("Index");
-inline const QString Name = QStringLiteral("Name");
+using FieldNames::Index;
+using FieldNames::Name;
 inline const QString Description = QStringLiteral("Description");
 inline const QString FieldName = QStringLiteral("FieldName");
 inline const QString Type = QStringLiteral("Type");
@@ -84,7 +90,7 @@ inline const QString SearchHit = QStringLiteral("SearchHit");
 } // namespace Responses
 
 namespace Contacts {
-inline const QString Index = QStringLiteral("Index");
+using FieldNames::Index;
 inline const QString Email = QStringLiteral("Email");
 inline const QString Email2 = QStringLiteral("Email2");
 inline const QString Email3 = QStringLiteral("Email3");
@@ -99,7 +105,7 @@ inline const QString LastName = QStringLiteral("LastName");
 inline const QString Company = QStringLiteral("Company");
 inline const QString Address = QStringLiteral("Address");
 inline const QString Country = QStringLiteral("Country");
-inline const QString CustomFields = QStringLiteral("CustomFields");
+using FieldNames::CustomFields;
 inline const QString RecordDate = QStringLiteral("RecordDate");
 inline const QString Comments = QStringLiteral("Comments");
 inline const QString BounceCount = QStringLiteral("BounceCount");
@@ -113,7 +119,7 @@ inline const QString SearchHit = QStringLiteral("SearchHit");
 } // namespace Contacts
 
 namespace Stats {
-inline const QString Index = QStringLiteral("Index");
+using FieldNames::Index;
 inline const QString Date = QStringLiteral("Date");
 inline const QString Week = QStringLiteral("Week");
 inline const QString Month = QStringLiteral("Month");
@@ -136,19 +142,19 @@ inline const QString LastError = QStringLiteral("LastError");
 } // namespace Outbox
 
 namespace Products {
-inline const QString Index = QStringLiteral("Index");
-inline const QString Name = QStringLiteral("Name");
+using FieldNames::Index;
+using FieldNames::Name;
 inline const QString Description = QStringLiteral("Description");
 inline const QString WebPage = QStringLiteral("WebPage");
 inline const QString ImageFilename = QStringLiteral("ImageFilename");
 inline const QString SearchAs = QStringLiteral("SearchAs");
-inline const QString CustomFields = QStringLiteral("CustomFields");
+using FieldNames::CustomFields;
 inline const QString Active = QStringLiteral("Active");
 inline const QString SearchHit = QStringLiteral("SearchHit");
 } // namespace Products
 
 namespace Issues {
-inline const QString Index = QStringLiteral("Index");
+using FieldNames::Index;
 inline const QString Date = QStringLiteral("Date");
 inline const QString UserID = QStringLiteral("UserID");
 inline const QString Description = QStringLiteral("Description");
@@ -158,8 +164,8 @@ inline const QString SearchHit = QStringLiteral("SearchHit");
 } // namespace Issues
 
 namespace QuickText {
-inline const QString Index = QStringLiteral("Index");
-inline const QString Name = QStringLiteral("Name");
+using FieldNames::Index;
+using FieldNames::Name;
 inline const QString Path = QStringLiteral("Path");
 inline const QString Description = QStringLiteral("Description");
 inline const QString FieldName = QStringLiteral("FieldName");
@@ -180,8 +186,8 @@ inline const QString SearchHit = QStringLiteral("SearchHit");
 } // namespace QuickText
 
 namespace Profiles {
-inline const QString Index = QStringLiteral("Index");
-inline const QString Name = QStringLiteral("Name");
+using FieldNames::Index;
+using FieldNames::Name;
 inline const QString Description = QStringLiteral("Description");
 inline const QString Priority = QStringLiteral("Priority");
 inline const QString Email = QStringLiteral("Email");
@@ -191,7 +197,7 @@ inline const QString Website = QStringLiteral("Website");
 inline const QString Signature = QStringLiteral("Signature");
 inline const QString HTMLSignature = QStringLiteral("HTMLSignature");
 inline const QString CustomHTMLSignature = QStringLiteral("CustomHTMLSignature");
-inline const QString CustomFields = QStringLiteral("CustomFields");
+using FieldNames::CustomFields;
 inline const QString Folder = QStringLiteral("Folder");
 inline const QString Rules = QStringLiteral("Rules");
 inline const QString Active = QStringLiteral("Active");
@@ -202,7 +208,7 @@ inline const QString SearchHit = QStringLiteral("SearchHit");
 } // namespace Profiles
 
 namespace Attachments {
-inline const QString Index = QStringLiteral("Index");
+using FieldNames::Index;
 inline const QString AttachmentSetIndex = QStringLiteral("AttachmentSetIndex");
 inline const QString Date = QStringLiteral("Date");
 inline const QString OriginalFilename = QStringLiteral("OriginalFilename");
@@ -213,7 +219,7 @@ inline const QString Size = QStringLiteral("Size");
 } // namespace Attachments
 
 namespace Bayes {
-inline const QString Index = QStringLiteral("Index");
+using FieldNames::Index;
 inline const QString ResponseIndex = QStringLiteral("ResponseIndex");
 inline const QString Word = QStringLiteral("Word");
 inline const QString Count = QStringLiteral("Count");

@@ -1,4 +1,5 @@
 #include "data/QVdata.h"
+#include "data/FieldNames.h"
 #include "data/uCreateTables.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
@@ -126,11 +127,11 @@ TdmQV::~TdmQV()
 
 void TdmQV::applyDefaultOrders()
 {
-    tblContacts->SetIndexFieldNames(QStringLiteral("Email"));
-    tblStats->SetIndexFieldNames(QStringLiteral("Date"));
-    tblHistory->SetIndexFieldNames(QStringLiteral("Date"));
+    tblContacts->SetIndexFieldNames(FieldNames::Contacts::Email);
+    tblStats->SetIndexFieldNames(FieldNames::Stats::Date);
+    tblHistory->SetIndexFieldNames(FieldNames::History::Date);
     tblInbox->SetIndexName(QString());
-    tblResponses->SetIndexFieldNames(QStringLiteral("Name"));
+    tblResponses->SetIndexFieldNames(FieldNames::Responses::Name);
     tblProfiles->SetIndexName(QStringLiteral("ByPriority"));
 }
 
