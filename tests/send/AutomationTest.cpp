@@ -602,13 +602,13 @@ TEST_F(AutomationTest, TheRunLogsInToThePopServerOnceBeforeItsConnection)
     Queue({QStringLiteral("bob@example.org")}, QStringLiteral("One"));
     Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Two"));
     automation->SendAutomatedMessages(false);
-    EXPECT_EQ(pop.commands, (QStringList{QStringLiteral("USER ann"), QStringLiteral("PASS secret"),
+    EXPECT_EQ(pop.Commands, (QStringList{QStringLiteral("USER ann"), QStringLiteral("PASS secret"),
                                          QStringLiteral("QUIT")}));
     EXPECT_EQ(smtp.Delivered(), 2);
     EXPECT_EQ(smtp.Connections(), 1);
 
     // A failed login that the user does not want to go past stops the run.
-    pop.password = "other";
+    pop.Password = QStringLiteral("other");
     Options().POPShowConnectionErrors = true;
     const qint64 first = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Three"));
     const qint64 second = Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Four"));
