@@ -1,4 +1,5 @@
 #include "data/KDBUtils.h"
+#include "platform/Errors.h"
 #include "platform/Text.h"
 
 #include <exception>
@@ -19,6 +20,15 @@ bool LocateFieldString(Table &DataSet, const QString &FieldName, const QString &
                               IgnoreCase ? LocateOptions(LocateOption::CaseInsensitive) : LocateOptions());
     } catch (const std::exception &) {
         return false;
+    }
+}
+
+void CancelQuietly(Table *table)
+{
+    try {
+        if (table && table->Active() && table->State() != DataSetState::Browse)
+            table->Cancel();
+    } catch (...) {
     }
 }
 
@@ -86,4 +96,47 @@ void TLocalTransaction::Commit()
         return;
     m_own = false;
     m_db.Commit();
+}
+
+QVector<qint64> ParseIndexList(const QString &IndexList)
+{
+    QVector<qint64> indexes;
+    for (const QString &part : IndexList.split(QLatin1Char(','))) {
+        const QString entry = Trim(part);
+        if (entry.isEmpty())
+            continue;
+        bool ok = false;
+        const qint64 value = entry.toLongLong(&ok);
+        if (!ok)
+            throw EError(QStringLiteral("Invalid index in the list: ") + entry);
+        indexes << value;
+    }
+    if (indexes.isEmpty())
+        throw EError(QStringLiteral("No indexes specified"));
+    return indexes;
+}
+
+int UpdateWhereIndexIn(Database &Db, const QString &TableName, const QString &FieldName, const QVariant &Value,
+                       const QVector<qint64> &Indexes, int BatchSize)
+{
+    if (Indexes.isEmpty())
+        return 0;
+    if (BatchSize < 1)
+        BatchSize = IndexBatchSize;
+    const QString head = QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"Index\" IN (")
+                             .arg(Database::QuoteName(TableName), Database::QuoteName(FieldName));
+    int changed = 0;
+    TLocalTransaction transaction(Db);
+    for (int start = 0; start < Indexes.size(); start += BatchSize) {
+        const int count = qMin(BatchSize, int(Indexes.size()) - start);
+        QVariantList params{Value};
+        QString marks;
+        for (int i = 0; i < count; ++i) {
+            marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+            params << Indexes.at(start + i);
+        }
+        changed += Db.ExecSql(head + marks + QLatin1Char(')'), params);
+    }
+    transaction.Commit();
+    return changed;
 }

@@ -4,8 +4,11 @@
 
 #include "platform/Database.h"
 #include "platform/Table.h"
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
 
 // Moves DataSet to the first record (current order and filter) whose field
 // FieldName equals Value; false (cursor unchanged) when there is none or the
@@ -28,6 +31,18 @@ void SetMemoFromDelimitedText(Field MemoField, const QString &Separator, const Q
 // The memo's lines (CR LF, LF or CR; a final line break adds no empty line).
 QStringList GetMemoLines(Field MemoField);
 
+// Cancels a pending edit or insert of the table, ignoring any failure.
+void CancelQuietly(Table *table);
+inline void CancelQuietly(Table &table) { CancelQuietly(&table); }
+
+// Scope guard for an Edit/Append ... Post block: leaving the scope before the
+// Post (by an exception) cancels the pending change.
+//   const auto cancel = CancelPendingOnExit(t);
+[[nodiscard]] inline auto CancelPendingOnExit(Table &table)
+{
+    return qScopeGuard([&table] { CancelQuietly(table); });
+}
+
 // A transaction of its own around a few related writes, unless one is
 // running already: a nested rollback would undo the caller's work as well,
 // so inside a running transaction the caller's transaction decides. Rolls
@@ -46,3 +61,20 @@ private:
     Database &m_db;
     bool m_own;
 };
+
+// Indexes per statement of the bulk updates below: SQLite limits the number
+// of values one statement may bind.
+constexpr int IndexBatchSize = 500;
+
+// The Indexes of a comma-separated list ("12, 15,16"; empty entries are
+// skipped). Raises EError for an entry that is no integer and for a list
+// without any.
+QVector<qint64> ParseIndexList(const QString &IndexList);
+
+// UPDATE TableName SET FieldName = Value WHERE "Index" IN (Indexes), one
+// statement per BatchSize indexes, all in one transaction. A failure of any
+// batch raises EDatabaseError and leaves none of the batches applied (inside
+// a transaction the caller runs, the caller's rollback undoes them). Returns the number
+// of records changed. The open cursors of the table are not refreshed.
+int UpdateWhereIndexIn(Database &Db, const QString &TableName, const QString &FieldName, const QVariant &Value,
+                       const QVector<qint64> &Indexes, int BatchSize = IndexBatchSize);

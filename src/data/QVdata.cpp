@@ -1,4 +1,5 @@
 #include "data/QVdata.h"
+#include "data/FieldNames.h"
 #include "data/uCreateTables.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 bool BulkOperationRunning = false;
 QString DatabasePath;
@@ -125,11 +127,11 @@ TdmQV::~TdmQV()
 
 void TdmQV::applyDefaultOrders()
 {
-    tblContacts->SetIndexFieldNames(QStringLiteral("Email"));
-    tblStats->SetIndexFieldNames(QStringLiteral("Date"));
-    tblHistory->SetIndexFieldNames(QStringLiteral("Date"));
+    tblContacts->SetIndexFieldNames(FieldNames::Contacts::Email);
+    tblStats->SetIndexFieldNames(FieldNames::Stats::Date);
+    tblHistory->SetIndexFieldNames(FieldNames::History::Date);
     tblInbox->SetIndexName(QString());
-    tblResponses->SetIndexFieldNames(QStringLiteral("Name"));
+    tblResponses->SetIndexFieldNames(FieldNames::Responses::Name);
     tblProfiles->SetIndexName(QStringLiteral("ByPriority"));
 }
 
@@ -582,24 +584,16 @@ void TdmQV::_PerformActionOnAllTables(int Action, bool Value)
         App().SetProcessingCancelled(AppServices::Running);
         m_exclusive = Value;
         break;
-    case taRepair:
-        try {
-            repairAll();
-        } catch (...) {
-            hideProgress();
-            throw;
-        }
-        hideProgress();
+    case taRepair: {
+        const auto hide = qScopeGuard([this] { hideProgress(); });
+        repairAll();
         break;
-    case taOptimize:
-        try {
-            optimizeAll();
-        } catch (...) {
-            hideProgress();
-            throw;
-        }
-        hideProgress();
+    }
+    case taOptimize: {
+        const auto hide = qScopeGuard([this] { hideProgress(); });
+        optimizeAll();
         break;
+    }
     case taFlush:
         if (m_db.IsOpen())
             m_db.Flush();
@@ -751,7 +745,8 @@ void TdmQV::OpenTableWithRepair(Table *table)
         m_lastRepair = RepairOutcome();
         showProgress(QStringLiteral("Repairing Table"), 0, QStringLiteral("Repairing table: ") + table->Def().fileName,
                      false);
-        try {
+        {
+            const auto hide = qScopeGuard([this] { hideProgress(); });
             // The repair rebuilds the file: the tables open so far are opened again.
             QVector<Table *> wereOpen;
             for (Table *t : m_tables)
@@ -762,11 +757,7 @@ void TdmQV::OpenTableWithRepair(Table *table)
             for (Table *t : wereOpen)
                 t->Open();
             table->Open();
-        } catch (...) {
-            hideProgress();
-            throw;
         }
-        hideProgress();
         reportRepair(true);
     }
 }

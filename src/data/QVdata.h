@@ -1,5 +1,6 @@
 #pragma once
 #include "data/QVdataServices.h"   // Record services
+#include "data/FieldNames.h"
 #include "platform/Database.h"
 #include "platform/Table.h"
 #include <QObject>
@@ -269,15 +270,15 @@ public:
     // A response body record: BodyType, Body, Subject.
     template <class TResponseBody> void GetResponsePlainBody(TResponseBody &Rec)
     {
-        Rec.BodyType = tblResponses->FieldByName(QStringLiteral("PlainBodyType")).AsInteger();
-        Rec.Body = tblResponses->FieldByName(QStringLiteral("PlainBody")).AsString();
-        Rec.Subject = tblResponses->FieldByName(QStringLiteral("PlainBodySubject")).AsString();
+        Rec.BodyType = tblResponses->FieldByName(FieldNames::Responses::PlainBodyType).AsInteger();
+        Rec.Body = tblResponses->FieldByName(FieldNames::Responses::PlainBody).AsString();
+        Rec.Subject = tblResponses->FieldByName(FieldNames::Responses::PlainBodySubject).AsString();
     }
     template <class TResponseBody> void GetResponseHTMLBody(TResponseBody &Rec)
     {
-        Rec.BodyType = tblResponses->FieldByName(QStringLiteral("HTMLBodyType")).AsInteger();
-        Rec.Body = tblResponses->FieldByName(QStringLiteral("HTMLBody")).AsString();
-        Rec.Subject = tblResponses->FieldByName(QStringLiteral("HTMLBodySubject")).AsString();
+        Rec.BodyType = tblResponses->FieldByName(FieldNames::Responses::HTMLBodyType).AsInteger();
+        Rec.Body = tblResponses->FieldByName(FieldNames::Responses::HTMLBody).AsString();
+        Rec.Subject = tblResponses->FieldByName(FieldNames::Responses::HTMLBodySubject).AsString();
     }
     // A quick-text body record: BodyType, Body. A file quick text (Type not
     // 0) keeps the cleared body types: plain 0, HTML 1.
@@ -285,17 +286,17 @@ public:
     {
         Rec = TQuickTextBody();
         Rec.BodyType = 0;
-        if (tblQuickText->FieldByName(QStringLiteral("Type")).AsInteger() == 0)
-            Rec.BodyType = tblQuickText->FieldByName(QStringLiteral("PlainBodyType")).AsInteger();
-        Rec.Body = tblQuickText->FieldByName(QStringLiteral("PlainBody")).AsString();
+        if (tblQuickText->FieldByName(FieldNames::QuickText::Type).AsInteger() == 0)
+            Rec.BodyType = tblQuickText->FieldByName(FieldNames::QuickText::PlainBodyType).AsInteger();
+        Rec.Body = tblQuickText->FieldByName(FieldNames::QuickText::PlainBody).AsString();
     }
     template <class TQuickTextBody> void GetQuickTextHTMLBody(TQuickTextBody &Rec)
     {
         Rec = TQuickTextBody();
         Rec.BodyType = 1;
-        if (tblQuickText->FieldByName(QStringLiteral("Type")).AsInteger() == 0)
-            Rec.BodyType = tblQuickText->FieldByName(QStringLiteral("HTMLBodyType")).AsInteger();
-        Rec.Body = tblQuickText->FieldByName(QStringLiteral("HTMLBody")).AsString();
+        if (tblQuickText->FieldByName(FieldNames::QuickText::Type).AsInteger() == 0)
+            Rec.BodyType = tblQuickText->FieldByName(FieldNames::QuickText::HTMLBodyType).AsInteger();
+        Rec.Body = tblQuickText->FieldByName(FieldNames::QuickText::HTMLBody).AsString();
     }
 
     // -- issue references ("VRID" + number) --

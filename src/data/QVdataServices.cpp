@@ -1,4 +1,5 @@
 #include "data/QVdataServices.h"
+#include "data/FieldNames.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "data/uCreateTables.h"
@@ -31,10 +32,6 @@ RecordServicesHost *g_host = &g_defaultHost;
 RecordServicesHost &Host() { return RecordServicesHost::instance(); }
 
 void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
-
-const QString F_Status = QStringLiteral("Status");
-const QString F_PendingDueDate = QStringLiteral("PendingDueDate");
-const QString F_Index = QStringLiteral("Index");
 
 // Runs Fn and reports whether it finished without an exception.
 template <class Fn> bool Quietly(Fn fn)
@@ -77,7 +74,7 @@ QString BuildTextSearchFilter(const QStringList &Fields, const QString &Words)
     return result;
 }
 
-bool LocateByIndex(Table &Dataset, qint64 Index) { return LocateFieldInteger(Dataset, F_Index, Index); }
+bool LocateByIndex(Table &Dataset, qint64 Index) { return LocateFieldInteger(Dataset, FieldNames::Index, Index); }
 
 int HistoryCodeImageIndex(int Code)
 {
@@ -148,13 +145,13 @@ bool RecordServicesHost::UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForTy
             t.Edit();
         } else {
             t.Append();
-            t.FieldByName(QStringLiteral("Date")).SetAsDateTime(day);
-            t.FieldByName(QStringLiteral("Week")).SetAsInteger(YearWeek(day));
-            t.FieldByName(QStringLiteral("Month")).SetAsInteger(YearMonth(day));
-            t.FieldByName(QStringLiteral("Quarter")).SetAsInteger(YearQuarter(day));
-            t.FieldByName(QStringLiteral("Year")).SetAsInteger(YearOfDate(day));
-            t.FieldByName(QStringLiteral("Type")).SetAsInteger(Type);
-            t.FieldByName(QStringLiteral("IDForType")).SetAsInteger(IDForType);
+            t.FieldByName(FieldNames::Stats::Date).SetAsDateTime(day);
+            t.FieldByName(FieldNames::Stats::Week).SetAsInteger(YearWeek(day));
+            t.FieldByName(FieldNames::Stats::Month).SetAsInteger(YearMonth(day));
+            t.FieldByName(FieldNames::Stats::Quarter).SetAsInteger(YearQuarter(day));
+            t.FieldByName(FieldNames::Stats::Year).SetAsInteger(YearOfDate(day));
+            t.FieldByName(FieldNames::Stats::Type).SetAsInteger(Type);
+            t.FieldByName(FieldNames::Stats::IDForType).SetAsInteger(IDForType);
         }
         const bool add = Add && existed;
         auto store = [&](const char *name, int value) {
@@ -181,11 +178,13 @@ int RecordServicesHost::GetContactIndexForAddress(TdmQV &dm, const TSmtpAddress 
     const QString address = Trim(Address.Address);
     auto find = [&]() -> bool {
         if (!address.isEmpty())
-            for (const char *field : {"Email", "Email2", "Email3", "Email4", "Email5"})
-                if (LocateFieldString(t, QLatin1String(field), address, true))
+            for (const QString &field :
+                 {FieldNames::Contacts::Email, FieldNames::Contacts::Email2, FieldNames::Contacts::Email3,
+                  FieldNames::Contacts::Email4, FieldNames::Contacts::Email5})
+                if (LocateFieldString(t, field, address, true))
                     return true;
         return AlsoByName && !Trim(Address.Name).isEmpty()
-               && LocateFieldString(t, QStringLiteral("FullName"), Trim(Address.Name), true);
+               && LocateFieldString(t, FieldNames::Contacts::FullName, Trim(Address.Name), true);
     };
     try {
         if (!t.Active())
@@ -195,7 +194,7 @@ int RecordServicesHost::GetContactIndexForAddress(TdmQV &dm, const TSmtpAddress 
             t.SetFiltered(false);
             found = find();
         }
-        return found ? t.FieldByName(F_Index).AsInteger() : -1;
+        return found ? t.FieldByName(FieldNames::Index).AsInteger() : -1;
     } catch (const std::exception &) {
         return -1;
     }
@@ -223,12 +222,12 @@ TSmtpAddress RecordServicesHost::GetProfileSenderAddress(TdmQV &dm, int Profile,
         if (!t.Active())
             return result;
         if (LocateByIndex(t, Profile))
-            result = MakeSmtpAddress(t.FieldByName(QStringLiteral("Email")).AsString(),
-                                     t.FieldByName(QStringLiteral("FullName")).AsString());
+            result = MakeSmtpAddress(t.FieldByName(FieldNames::Profiles::Email).AsString(),
+                                     t.FieldByName(FieldNames::Profiles::FullName).AsString());
         if (FirstValidWhenNone && !HasSmtpAddress(result)) {
             for (t.First(); !t.Eof(); t.Next()) {
-                const TSmtpAddress a = MakeSmtpAddress(t.FieldByName(QStringLiteral("Email")).AsString(),
-                                                       t.FieldByName(QStringLiteral("FullName")).AsString());
+                const TSmtpAddress a = MakeSmtpAddress(t.FieldByName(FieldNames::Profiles::Email).AsString(),
+                                                       t.FieldByName(FieldNames::Profiles::FullName).AsString());
                 if (HasSmtpAddress(a))
                     return a;
             }
@@ -244,12 +243,12 @@ int RecordServicesHost::GetResponseIndexByName(TdmQV &dm, const QString &Name)
     const QString name = Trim(Name);
     if (!t.Active() || name.isEmpty())
         return -1;
-    bool found = LocateFieldString(t, QStringLiteral("Name"), name, true);
+    bool found = LocateFieldString(t, FieldNames::Responses::Name, name, true);
     if (!found && t.Filtered()) {
         Quietly([&] { t.SetFiltered(false); });
-        found = LocateFieldString(t, QStringLiteral("Name"), name, true);
+        found = LocateFieldString(t, FieldNames::Responses::Name, name, true);
     }
-    return found ? t.FieldByName(F_Index).AsInteger() : -1;
+    return found ? t.FieldByName(FieldNames::Index).AsInteger() : -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -279,18 +278,18 @@ void TdmQV::UpdateDBRecordsCount(bool FlushStatistics)
                     return def;
                 }
             };
-            InboxCount = count(QStringLiteral("%1<>%2").arg(F_Status).arg(3), InboxCount);
+            InboxCount = count(QStringLiteral("%1<>%2").arg(FieldNames::Inbox::Status).arg(3), InboxCount);
             UnreadInboxCount =
-                InboxCount > 0 ? count(QStringLiteral("%1=%2").arg(F_Status).arg(0), UnreadInboxCount) : 0;
-            PendingInboxCount = count(QStringLiteral("%1=%2").arg(F_Status).arg(3), PendingInboxCount);
-            DuePendingInboxCount =
-                PendingInboxCount > 0
-                    ? count(QStringLiteral("(%1=%2) and (%3<='%4')")
-                                .arg(F_Status)
-                                .arg(3)
-                                .arg(F_PendingDueDate, FilterDateTimeText(Now())),
-                            DuePendingInboxCount)
-                    : 0;
+                InboxCount > 0 ? count(QStringLiteral("%1=%2").arg(FieldNames::Inbox::Status).arg(0), UnreadInboxCount)
+                               : 0;
+            PendingInboxCount = count(QStringLiteral("%1=%2").arg(FieldNames::Inbox::Status).arg(3), PendingInboxCount);
+            DuePendingInboxCount = PendingInboxCount > 0
+                                       ? count(QStringLiteral("(%1=%2) and (%3<='%4')")
+                                                   .arg(FieldNames::Inbox::Status)
+                                                   .arg(3)
+                                                   .arg(FieldNames::Inbox::PendingDueDate, FilterDateTimeText(Now())),
+                                               DuePendingInboxCount)
+                                       : 0;
             InboxChanged = false;
         }
     } catch (const std::exception &e) {
@@ -529,7 +528,7 @@ void TdmQV::ResetStatisticsOrder()
     Quietly([this] {
         tblStats->SetFiltered(false);
         tblStats->SetFilter(QString());
-        tblStats->SetIndexFieldNames(QStringLiteral("Date"));
+        tblStats->SetIndexFieldNames(FieldNames::Stats::Date);
     });
 }
 
@@ -580,13 +579,13 @@ bool TdmQV::LocateProductByIndex(qint64 Index) { return LocateByIndex(*tblProduc
 namespace {
 bool LocateByName(Table &t, const QString &Name)
 {
-    if (LocateFieldString(t, QStringLiteral("Name"), Name, false))
+    if (LocateFieldString(t, FieldNames::Name, Name, false))
         return true;
     if (!t.Filtered())
         return false;
     if (!Quietly([&t] { t.SetFiltered(false); }))
         return false;
-    return LocateFieldString(t, QStringLiteral("Name"), Name, false);
+    return LocateFieldString(t, FieldNames::Name, Name, false);
 }
 } // namespace
 
@@ -596,12 +595,12 @@ bool TdmQV::LocateProductByName(const QString &Name) { return LocateByName(*tblP
 
 bool TdmQV::LocateResponseByShortcut(int Shortcut)
 {
-    return LocateFieldInteger(*tblResponses, QStringLiteral("Shortcut"), Shortcut);
+    return LocateFieldInteger(*tblResponses, FieldNames::Responses::Shortcut, Shortcut);
 }
 
 bool TdmQV::LocateQuickTextByShortcut(int Shortcut)
 {
-    return LocateFieldInteger(*tblQuickText, QStringLiteral("Shortcut"), Shortcut);
+    return LocateFieldInteger(*tblQuickText, FieldNames::QuickText::Shortcut, Shortcut);
 }
 
 // ---------------------------------------------------------------------------
@@ -610,8 +609,8 @@ bool TdmQV::LocateQuickTextByShortcut(int Shortcut)
 namespace {
 TSmtpAddress SenderOf(Table &t)
 {
-    return MakeSmtpAddress(t.FieldByName(QStringLiteral("SenderEmail")).AsString(),
-                           t.FieldByName(QStringLiteral("SenderFullName")).AsString());
+    return MakeSmtpAddress(t.FieldByName(FieldNames::Message::SenderEmail).AsString(),
+                           t.FieldByName(FieldNames::Message::SenderFullName).AsString());
 }
 } // namespace
 
@@ -623,8 +622,8 @@ void TdmQV::GetOutboxSender(TSmtpAddress &Sender) { Sender = SenderOf(*tblOutbox
 
 void TdmQV::GetCurrentContactEmailAddress(TSmtpAddress &Address)
 {
-    Address = MakeSmtpAddress(tblContacts->FieldByName(QStringLiteral("Email")).AsString(),
-                              tblContacts->FieldByName(QStringLiteral("FullName")).AsString());
+    Address = MakeSmtpAddress(tblContacts->FieldByName(FieldNames::Contacts::Email).AsString(),
+                              tblContacts->FieldByName(FieldNames::Contacts::FullName).AsString());
 }
 
 void TdmQV::GetCurrentContactPostalAddress(TVdrAddress &Address)
@@ -646,7 +645,7 @@ int TdmQV::GetIssueContactIndex(const QString &Text)
     const int number = StrToIntDef(text.mid(4), -1);
     if (number < 0 || !tblIssues->Active() || !LocateByIndex(*tblIssues, number))
         return -1;
-    return tblIssues->FieldByName(QStringLiteral("UserID")).AsInteger();
+    return tblIssues->FieldByName(FieldNames::Issues::UserID).AsInteger();
 }
 
 void TdmQV::GetIssueContactAddress(const QString &Text, TSmtpAddress &Address)
@@ -654,8 +653,8 @@ void TdmQV::GetIssueContactAddress(const QString &Text, TSmtpAddress &Address)
     Address = TSmtpAddress();
     const int contact = GetIssueContactIndex(Text);
     if (contact >= 0 && Host().LocateContactByIndex(*this, contact, true))
-        Address = MakeSmtpAddress(tblContacts->FieldByName(QStringLiteral("Email")).AsString(),
-                                  tblContacts->FieldByName(QStringLiteral("FullName")).AsString());
+        Address = MakeSmtpAddress(tblContacts->FieldByName(FieldNames::Contacts::Email).AsString(),
+                                  tblContacts->FieldByName(FieldNames::Contacts::FullName).AsString());
 }
 
 // ---------------------------------------------------------------------------
@@ -686,7 +685,7 @@ int TdmQV::FindDefaultResponse()
         host.CreateExampleResponses(*this);
     }
     if (index < 0 && Quietly([this] { tblResponses->First(); }) && !tblResponses->Eof())
-        index = tblResponses->FieldByName(F_Index).AsInteger();
+        index = tblResponses->FieldByName(FieldNames::Responses::Index).AsInteger();
     return index;
 }
 
@@ -701,7 +700,7 @@ void TdmQV::UpdateDefaultResponseName()
 {
     const int index = FindDefaultResponse();
     if (index >= 0 && LocateResponseByIndex(index))
-        DefaultResponseName = tblResponses->FieldByName(QStringLiteral("Name")).AsString();
+        DefaultResponseName = tblResponses->FieldByName(FieldNames::Responses::Name).AsString();
 }
 
 bool TdmQV::DeleteResponse(qint64 Index, bool Interactive)
@@ -720,7 +719,7 @@ bool TdmQV::DeleteResponse(qint64 Index, bool Interactive)
     if (!LocateResponseByIndex(Index))
         throw EDatabaseError(QStringLiteral("Response was not found"));
     if (Interactive) {
-        const QString name = tblResponses->FieldByName(QStringLiteral("Name")).AsString();
+        const QString name = tblResponses->FieldByName(FieldNames::Responses::Name).AsString();
         if (MessageDlg(QStringLiteral("Are you sure you want to delete the Response, %1?").arg(name),
                        MsgKind::Confirmation, mbYesNo)
             != mrYes)
@@ -734,13 +733,13 @@ bool TdmQV::DeleteResponse(qint64 Index, bool Interactive)
 // ---------------------------------------------------------------------------
 // Inbox state and flags
 
-int TdmQV::GetMessageFlag(Table *Table) { return Table->FieldByName(QStringLiteral("Flag")).AsInteger(); }
+int TdmQV::GetMessageFlag(Table *Table) { return Table->FieldByName(FieldNames::Message::Flag).AsInteger(); }
 
 void TdmQV::SetMessageFlag(Table *Table, int Flag)
 {
     try {
         Table->Edit();
-        Table->FieldByName(QStringLiteral("Flag")).SetAsInteger(Flag);
+        Table->FieldByName(FieldNames::Message::Flag).SetAsInteger(Flag);
         Table->Post();
     } catch (const std::exception &e) {
         Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("SetMessageFlag"));
@@ -749,25 +748,25 @@ void TdmQV::SetMessageFlag(Table *Table, int Flag)
     }
 }
 
-bool TdmQV::IsInboxMessagePending() { return tblInbox->FieldByName(F_Status).AsInteger() == 3; }
+bool TdmQV::IsInboxMessagePending() { return tblInbox->FieldByName(FieldNames::Inbox::Status).AsInteger() == 3; }
 
 void TdmQV::GetInboxPendingSettings(TPendingMessageRecord &Settings)
 {
-    Settings.DueDate = tblInbox->FieldByName(F_PendingDueDate).AsDateTime();
-    Settings.Comments = tblInbox->FieldByName(QStringLiteral("PendingComments")).AsString();
-    const int status = tblInbox->FieldByName(F_Status).AsInteger();
+    Settings.DueDate = tblInbox->FieldByName(FieldNames::Inbox::PendingDueDate).AsDateTime();
+    Settings.Comments = tblInbox->FieldByName(FieldNames::Inbox::PendingComments).AsString();
+    const int status = tblInbox->FieldByName(FieldNames::Inbox::Status).AsInteger();
     Settings.Flag = status >= 4 ? status - 4 : -1;
 }
 
 void TdmQV::SetInboxMessagePendingState(bool Pending)
 {
     if (Pending) {
-        tblInbox->FieldByName(F_Status).SetAsInteger(3);
-        if (tblInbox->FieldByName(F_PendingDueDate).AsDateTime() == 0)
-            tblInbox->FieldByName(F_PendingDueDate).SetAsDateTime(NoDueDate);
+        tblInbox->FieldByName(FieldNames::Inbox::Status).SetAsInteger(3);
+        if (tblInbox->FieldByName(FieldNames::Inbox::PendingDueDate).AsDateTime() == 0)
+            tblInbox->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(NoDueDate);
     } else {
-        tblInbox->FieldByName(F_PendingDueDate).SetAsDateTime(0);
-        tblInbox->FieldByName(F_Status).SetAsInteger(1);
+        tblInbox->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(0);
+        tblInbox->FieldByName(FieldNames::Inbox::Status).SetAsInteger(1);
     }
 }
 
@@ -777,19 +776,21 @@ void TdmQV::SetInboxViewFilter(int PendingMode, bool ShowRead)
     QString filter;
     switch (PendingMode) {
     case 0:
-        filter = ShowRead ? QStringLiteral("%1<>%2").arg(F_Status).arg(3) : QStringLiteral("%1=%2").arg(F_Status).arg(0);
+        filter = ShowRead ? QStringLiteral("%1<>%2").arg(FieldNames::Inbox::Status).arg(3)
+                          : QStringLiteral("%1=%2").arg(FieldNames::Inbox::Status).arg(0);
         break;
     case 1:
-        filter = ShowRead ? QStringLiteral("(%1<>%2) OR (%3<='%4')").arg(F_Status).arg(3).arg(F_PendingDueDate, time)
+        filter = ShowRead ? QStringLiteral("(%1<>%2) OR (%3<='%4')")
+                                .arg(FieldNames::Inbox::Status)
+                                .arg(3)
+                                .arg(FieldNames::Inbox::PendingDueDate, time)
                           : QStringLiteral("(%1=%2) or ((%1=%3) AND (%4<='%5'))")
-                                .arg(F_Status)
+                                .arg(FieldNames::Inbox::Status)
                                 .arg(0)
                                 .arg(3)
-                                .arg(F_PendingDueDate, time);
+                                .arg(FieldNames::Inbox::PendingDueDate, time);
         break;
-    case 2:
-        filter = ShowRead ? QString() : QStringLiteral("%1<>%2").arg(F_Status).arg(1);
-        break;
+    case 2: filter = ShowRead ? QString() : QStringLiteral("%1<>%2").arg(FieldNames::Inbox::Status).arg(1); break;
     default:
         return;
     }
@@ -799,7 +800,7 @@ void TdmQV::SetInboxViewFilter(int PendingMode, bool ShowRead)
 
 void TdmQV::SetPendingOnlyFilter(bool All)
 {
-    const QString filter = All ? QString() : QStringLiteral("%1=%2").arg(F_Status).arg(3);
+    const QString filter = All ? QString() : QStringLiteral("%1=%2").arg(FieldNames::Inbox::Status).arg(3);
     tblInbox->SetFilter(filter);
     tblInbox->SetFiltered(!filter.isEmpty());
 }

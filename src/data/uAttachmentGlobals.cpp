@@ -1,6 +1,8 @@
 #include "data/uAttachmentGlobals.h"
+#include "data/FieldNames.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
+#include "data/uCreateTables.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
@@ -14,9 +16,6 @@
 #include <QHash>
 
 namespace {
-
-const QString F_AttachmentSetIndex = QStringLiteral("AttachmentSetIndex");
-const QString F_SavedFilename = QStringLiteral("SavedFilename");
 
 TdmQV &Module()
 {
@@ -203,7 +202,26 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
     QStringList copies;
     TLocalTransaction transaction(dm.DBVdr());
     int setIndex = 0;
-    try {
+    {
+        // On failure: no half-written set and no copied files are left behind.
+        auto undo = qScopeGuard([&] {
+            try {
+                CancelQuietly(t);
+                if (!transaction.Own() && setIndex > 0) {
+                    dm.DBVdr().ExecSql(QStringLiteral("DELETE FROM %1 WHERE %2 = ? OR %3 = ?")
+                                           .arg(Database::QuoteName(TableNames::Attachments),
+                                                Database::QuoteName(FieldNames::Attachments::AttachmentSetIndex),
+                                                Database::QuoteName(FieldNames::Attachments::Index)),
+                                       {setIndex, setIndex});
+                    t.Refresh();
+                }
+            } catch (...) {
+            }
+            RemoveFiles(copies);
+            SetIndex = 0;
+            TotalSize = 0;
+            Count = 0;
+        });
         for (const QString &entry : Files) {
             QString path, contentId;
             bool embedded = false;
@@ -224,39 +242,24 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
 
             t.Append();
             if (setIndex != 0)
-                t.FieldByName(F_AttachmentSetIndex).SetAsInteger(setIndex);
-            t.FieldByName(QStringLiteral("Date")).SetAsDateTime(Now());
-            t.FieldByName(QStringLiteral("OriginalFilename")).SetAsString(AsWritten(FileNamePart(path)));
-            t.FieldByName(F_SavedFilename).SetAsString(target);
-            t.FieldByName(QStringLiteral("CIDName")).SetAsString(embedded ? contentId : QString());
-            t.FieldByName(QStringLiteral("Embedded")).SetAsBoolean(embedded);
-            t.FieldByName(QStringLiteral("Size")).SetAsInteger(size);
+                t.FieldByName(FieldNames::Attachments::AttachmentSetIndex).SetAsInteger(setIndex);
+            t.FieldByName(FieldNames::Attachments::Date).SetAsDateTime(Now());
+            t.FieldByName(FieldNames::Attachments::OriginalFilename).SetAsString(AsWritten(FileNamePart(path)));
+            t.FieldByName(FieldNames::Attachments::SavedFilename).SetAsString(target);
+            t.FieldByName(FieldNames::Attachments::CIDName).SetAsString(embedded ? contentId : QString());
+            t.FieldByName(FieldNames::Attachments::Embedded).SetAsBoolean(embedded);
+            t.FieldByName(FieldNames::Attachments::Size).SetAsInteger(size);
             t.Post();
             if (setIndex == 0) {
                 // The set takes the number its first row really received.
                 setIndex = int(t.CurrentKey());
                 t.Edit();
-                t.FieldByName(F_AttachmentSetIndex).SetAsInteger(setIndex);
+                t.FieldByName(FieldNames::Attachments::AttachmentSetIndex).SetAsInteger(setIndex);
                 t.Post();
             }
         }
         transaction.Commit();
-    } catch (...) {
-        try {
-            if (t.State() != DataSetState::Browse && t.Active())
-                t.Cancel();
-            if (!transaction.Own() && setIndex > 0) {
-                dm.DBVdr().ExecSql(QStringLiteral("DELETE FROM Attachments WHERE AttachmentSetIndex = ? OR \"Index\" = ?"),
-                                   {setIndex, setIndex});
-                t.Refresh();
-            }
-        } catch (...) {
-        }
-        RemoveFiles(copies);
-        SetIndex = 0;
-        TotalSize = 0;
-        Count = 0;
-        throw;
+        undo.dismiss();
     }
     SetIndex = setIndex;
 }
@@ -283,7 +286,12 @@ void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, i
     QStringList entries = Files;
     QStringList copies;
     int newIndex = 0;
-    try {
+    {
+        auto undo = qScopeGuard([&] {
+            RemoveFiles(copies);
+            TotalSize = 0;
+            Count = 0;
+        });
         if (Copy) {
             for (QString &entry : entries) {
                 QString path, contentId;
@@ -299,11 +307,7 @@ void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, i
             }
         }
         StoreAttachmentSet(entries, newIndex, TotalSize, Count, false);
-    } catch (...) {
-        RemoveFiles(copies);
-        TotalSize = 0;
-        Count = 0;
-        throw;
+        undo.dismiss();
     }
     DeleteAttachmentSet(SetIndex, &entries);
     Files = entries;
@@ -320,9 +324,13 @@ void ReadAttachmentSetEx(int SetIndex, QStringList &Files, QStringList *Embedded
         return;
     SqlResult rows;
     try {
-        rows = dmQV->DBVdr().Select(QStringLiteral("SELECT SavedFilename, Embedded, CIDName FROM Attachments WHERE "
-                                                   "AttachmentSetIndex = ? ORDER BY \"Index\""),
-                                    {SetIndex});
+        namespace A = FieldNames::Attachments;
+        rows =
+            dmQV->DBVdr().Select(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = ? ORDER BY %6")
+                                     .arg(Database::QuoteName(A::SavedFilename), Database::QuoteName(A::Embedded),
+                                          Database::QuoteName(A::CIDName), Database::QuoteName(TableNames::Attachments),
+                                          Database::QuoteName(A::AttachmentSetIndex), Database::QuoteName(A::Index)),
+                                 {SetIndex});
     } catch (const std::exception &e) {
         LogError(QStringLiteral("ReadAttachmentSetEx"), e);
         return;
@@ -365,8 +373,8 @@ void DeleteAttachmentSet(int SetIndex, const QStringList *KeepFiles)
             return;
         if (t.Filtered())
             t.SetFiltered(false);
-        while (LocateFieldInteger(t, F_AttachmentSetIndex, SetIndex)) {
-            const QString saved = t.FieldByName(F_SavedFilename).AsString();
+        while (LocateFieldInteger(t, FieldNames::Attachments::AttachmentSetIndex, SetIndex)) {
+            const QString saved = t.FieldByName(FieldNames::Attachments::SavedFilename).AsString();
             bool kept = false;
             for (const QString &k : keep)
                 kept = kept || SameText(k, saved);

@@ -6,10 +6,10 @@ namespace {
 
 using FT = FieldType;
 
-FieldDef F(const char *name, FieldType type, int size = 0, const char *label = nullptr)
+FieldDef F(const QString &name, FieldType type, int size = 0, const char *label = nullptr)
 {
     FieldDef f;
-    f.name = QString::fromLatin1(name);
+    f.name = name;
     f.type = type;
     f.size = size;
     if (label)
@@ -17,16 +17,13 @@ FieldDef F(const char *name, FieldType type, int size = 0, const char *label = n
     return f;
 }
 
-FieldDef F(const char *name, FieldType type, const char *label)
-{
-    return F(name, type, 0, label);
-}
+FieldDef F(const QString &name, FieldType type, const char *label) { return F(name, type, 0, label); }
 
-IndexDef I(const char *name, const char *field, bool ci = false, bool descending = false)
+IndexDef I(const char *name, const QString &field, bool ci = false, bool descending = false)
 {
     IndexDef i;
     i.name = QString::fromLatin1(name);
-    i.fields << QString::fromLatin1(field);
+    i.fields << field;
     i.caseInsensitive = ci;
     i.descending = descending;
     return i;
@@ -56,188 +53,200 @@ TableDef T(const QString &name, const char *fileName, const char *caption)
     t.name = name;
     t.fileName = QString::fromLatin1(fileName);
     t.caption = QString::fromLatin1(caption);
-    t.fields << F("Index", FT::AutoInc);
+    t.fields << F(FieldNames::Index, FT::AutoInc);
     return t;
 }
 
 TableDef HistoryDef()
 {
+    namespace N = FieldNames::History;
     TableDef t = T(TableNames::History, "vdr_hist.dat", "History");
     CreateMessageFieldDefs(t.fields, t.name);
-    t.fields << F("UserID", FT::Integer, "User ID") << F("ResponseID", FT::Integer, "Response ID")
-             << F("IssueID", FT::Integer, "Issue ID") << F("HistoryCode", FT::Smallint, "History Code")
-             << F("HistoryDate", FT::DateTime, "History Date") << F("SearchHit", FT::Integer);
-    t.indexes << I("ByDate", "Date") << I("ByUserID", "UserID") << I("ByResponseID", "ResponseID")
-              << I("ByIssueID", "IssueID") << I("ByHistoryCode", "HistoryCode")
-              << I("BySenderEmail", "SenderEmail", true) << I("BySubject", "Subject", true)
-              << I("BySearchHit", "SearchHit");
-    t.textIndex = TextIndex({QStringLiteral("PlainTextBody"), QStringLiteral("Subject"), QStringLiteral("SenderEmail"),
-                             QStringLiteral("SenderFullName"), QStringLiteral("ToRecipients")});
+    t.fields << F(N::UserID, FT::Integer, "User ID") << F(N::ResponseID, FT::Integer, "Response ID")
+             << F(N::IssueID, FT::Integer, "Issue ID") << F(N::HistoryCode, FT::Smallint, "History Code")
+             << F(N::HistoryDate, FT::DateTime, "History Date") << F(N::SearchHit, FT::Integer);
+    t.indexes << I("ByDate", N::Date) << I("ByUserID", N::UserID) << I("ByResponseID", N::ResponseID)
+              << I("ByIssueID", N::IssueID) << I("ByHistoryCode", N::HistoryCode)
+              << I("BySenderEmail", N::SenderEmail, true) << I("BySubject", N::Subject, true)
+              << I("BySearchHit", N::SearchHit);
+    t.textIndex = TextIndex({N::PlainTextBody, N::Subject, N::SenderEmail, N::SenderFullName, N::ToRecipients});
     return t;
 }
 
 TableDef InboxDef()
 {
+    namespace N = FieldNames::Inbox;
     TableDef t = T(TableNames::Inbox, "vdr_inbx.dat", "Inbox");
     CreateMessageFieldDefs(t.fields, t.name);
-    t.fields << F("Found", FT::Boolean) << F("MessageID", FT::String, 250) << F("Status", FT::Smallint)
-             << F("SortOrder", FT::Integer) << F("PendingDueDate", FT::DateTime, "Due Date")
-             << F("PendingComments", FT::Memo, "Comments") << F("CheckSum", FT::Integer);
-    t.indexes << I("ByDate", "Date") << I("ByDateReversed", "Date", false, true) << I("ByProfile", "Profile")
-              << I("ByFlag", "Flag") << I("ByMessageID", "MessageID") << I("ByFound", "Found")
-              << I("ByStatus", "Status") << I("BySortOrder", "SortOrder")
-              << I("ByPendingDueDate", "PendingDueDate") << I("ByCheckSum", "CheckSum");
+    t.fields << F(N::Found, FT::Boolean) << F(N::MessageID, FT::String, 250) << F(N::Status, FT::Smallint)
+             << F(N::SortOrder, FT::Integer) << F(N::PendingDueDate, FT::DateTime, "Due Date")
+             << F(N::PendingComments, FT::Memo, "Comments") << F(N::CheckSum, FT::Integer);
+    t.indexes << I("ByDate", N::Date) << I("ByDateReversed", N::Date, false, true) << I("ByProfile", N::Profile)
+              << I("ByFlag", N::Flag) << I("ByMessageID", N::MessageID) << I("ByFound", N::Found)
+              << I("ByStatus", N::Status) << I("BySortOrder", N::SortOrder) << I("ByPendingDueDate", N::PendingDueDate)
+              << I("ByCheckSum", N::CheckSum);
     return t;
 }
 
 TableDef ResponsesDef()
 {
+    namespace N = FieldNames::Responses;
     TableDef t = T(TableNames::Responses, "vdr_resp.dat", "Responses");
-    t.fields << F("Name", FT::String, 120) << F("Description", FT::Memo)
-             << F("FieldName", FT::String, 120, "Field Name") << F("Type", FT::Smallint, "Response Type")
-             << F("PlainBody", FT::Memo, "Plain Text Body") << F("PlainBodySubject", FT::Memo, "Plain Text Subject")
-             << F("PlainBodyType", FT::Smallint, "Plain Text Body Type") << F("HTMLBody", FT::Memo, "HTML Body")
-             << F("HTMLBodySubject", FT::Memo, "HTML Subject") << F("HTMLBodyType", FT::Smallint, "HTML Body Type")
-             << F("AppendOriginalMessage", FT::Boolean, "Append Original Message") << F("Attachments", FT::Memo)
-             << F("WebFormFields", FT::Memo, "Web Form Fields")
-             << F("WebFormDelimiter", FT::String, 1, "Web Form Delimiter")
-             << F("WebFormEmail", FT::Memo, "Web Form Email") << F("WebFormFullName", FT::Memo, "Web Form Full Name")
-             << F("WebFormSubject", FT::Memo, "Web Form Subject")
-             << F("RelevantProfiles", FT::String, 200, "Relevant Profiles") << F("RelevantProducts", FT::String, 200)
-             << F("Rules", FT::Memo) << F("RulesUsage", FT::Smallint) << F("Shortcut", FT::Integer, "Keyboard Shortcut")
-             << F("CreationDate", FT::DateTime, "Creation Date") << F("LastUsedDate", FT::DateTime, "Date Last Used")
-             << F("UsageCount", FT::Integer, "Usage Count") << F("BayesTokenCount", FT::Integer)
-             << F("SearchHit", FT::Integer);
-    t.indexes = AllCI({I("ByName", "Name"), I("ByFieldName", "FieldName"), I("ByRelevantProfiles", "RelevantProfiles"),
-                       I("ByRelevantProducts", "RelevantProducts"), I("ByShortcut", "Shortcut"),
-                       I("BySearchHit", "SearchHit")});
+    t.fields << F(N::Name, FT::String, 120) << F(N::Description, FT::Memo)
+             << F(N::FieldName, FT::String, 120, "Field Name") << F(N::Type, FT::Smallint, "Response Type")
+             << F(N::PlainBody, FT::Memo, "Plain Text Body") << F(N::PlainBodySubject, FT::Memo, "Plain Text Subject")
+             << F(N::PlainBodyType, FT::Smallint, "Plain Text Body Type") << F(N::HTMLBody, FT::Memo, "HTML Body")
+             << F(N::HTMLBodySubject, FT::Memo, "HTML Subject") << F(N::HTMLBodyType, FT::Smallint, "HTML Body Type")
+             << F(N::AppendOriginalMessage, FT::Boolean, "Append Original Message") << F(N::Attachments, FT::Memo)
+             << F(N::WebFormFields, FT::Memo, "Web Form Fields")
+             << F(N::WebFormDelimiter, FT::String, 1, "Web Form Delimiter")
+             << F(N::WebFormEmail, FT::Memo, "Web Form Email") << F(N::WebFormFullName, FT::Memo, "Web Form Full Name")
+             << F(N::WebFormSubject, FT::Memo, "Web Form Subject")
+             << F(N::RelevantProfiles, FT::String, 200, "Relevant Profiles") << F(N::RelevantProducts, FT::String, 200)
+             << F(N::Rules, FT::Memo) << F(N::RulesUsage, FT::Smallint)
+             << F(N::Shortcut, FT::Integer, "Keyboard Shortcut") << F(N::CreationDate, FT::DateTime, "Creation Date")
+             << F(N::LastUsedDate, FT::DateTime, "Date Last Used") << F(N::UsageCount, FT::Integer, "Usage Count")
+             << F(N::BayesTokenCount, FT::Integer) << F(N::SearchHit, FT::Integer);
+    t.indexes = AllCI({I("ByName", N::Name), I("ByFieldName", N::FieldName),
+                       I("ByRelevantProfiles", N::RelevantProfiles), I("ByRelevantProducts", N::RelevantProducts),
+                       I("ByShortcut", N::Shortcut), I("BySearchHit", N::SearchHit)});
     return t;
 }
 
 TableDef ContactsDef()
 {
+    namespace N = FieldNames::Contacts;
     TableDef t = T(TableNames::Contacts, "vdr_user.dat", "Respondents");
-    t.fields << F("Email", FT::String, 80) << F("Email2", FT::String, 80, "Email 2")
-             << F("Email3", FT::String, 80, "Email 3") << F("Email4", FT::String, 80, "Email 4")
-             << F("Email5", FT::String, 80, "Email 5") << F("Phone", FT::String, 25) << F("Mobile", FT::String, 25)
-             << F("Fax", FT::String, 25) << F("FullName", FT::String, 50, "Full Name")
-             << F("FirstName", FT::String, 25, "First Name") << F("LastName", FT::String, 25, "Last Name")
-             << F("Company", FT::String, 60) << F("Address", FT::Memo) << F("Country", FT::String, 25)
-             << F("CustomFields", FT::Memo, "Custom Fields") << F("RecordDate", FT::DateTime, "Record Date")
-             << F("Comments", FT::Memo) << F("BounceCount", FT::Smallint, "Bounce Count")
-             << F("LastBounce", FT::Date, "Last Bounce") << F("AdminSentDate", FT::DateTime, "Last Sent Date")
-             << F("AdminSentCount", FT::Integer, "Sent Message Count")
-             << F("UserSentDate", FT::DateTime, "Last Received Date")
-             << F("UserSentCount", FT::Integer, "Received Message Count") << F("Status", FT::Smallint)
-             << F("SearchHit", FT::Integer);
-    t.indexes = AllCI({I("ByEmail", "Email"), I("ByEmail2", "Email2"), I("ByEmail3", "Email3"), I("ByEmail4", "Email4"),
-                       I("ByEmail5", "Email5"), I("ByCountry", "Country"), I("ByAdminSentDate", "AdminSentDate"),
-                       I("ByUserSentDate", "UserSentDate"), I("ByStatus", "Status"), I("BySearchHit", "SearchHit")});
-    t.textIndex = TextIndex(QStringLiteral("Email;Email2;Email3;Email4;Email5;FullName;FirstName;LastName;Company;"
-                                           "Address;Country;CustomFields")
-                                .split(QLatin1Char(';')));
+    t.fields << F(N::Email, FT::String, 80) << F(N::Email2, FT::String, 80, "Email 2")
+             << F(N::Email3, FT::String, 80, "Email 3") << F(N::Email4, FT::String, 80, "Email 4")
+             << F(N::Email5, FT::String, 80, "Email 5") << F(N::Phone, FT::String, 25) << F(N::Mobile, FT::String, 25)
+             << F(N::Fax, FT::String, 25) << F(N::FullName, FT::String, 50, "Full Name")
+             << F(N::FirstName, FT::String, 25, "First Name") << F(N::LastName, FT::String, 25, "Last Name")
+             << F(N::Company, FT::String, 60) << F(N::Address, FT::Memo) << F(N::Country, FT::String, 25)
+             << F(N::CustomFields, FT::Memo, "Custom Fields") << F(N::RecordDate, FT::DateTime, "Record Date")
+             << F(N::Comments, FT::Memo) << F(N::BounceCount, FT::Smallint, "Bounce Count")
+             << F(N::LastBounce, FT::Date, "Last Bounce") << F(N::AdminSentDate, FT::DateTime, "Last Sent Date")
+             << F(N::AdminSentCount, FT::Integer, "Sent Message Count")
+             << F(N::UserSentDate, FT::DateTime, "Last Received Date")
+             << F(N::UserSentCount, FT::Integer, "Received Message Count") << F(N::Status, FT::Smallint)
+             << F(N::SearchHit, FT::Integer);
+    t.indexes =
+        AllCI({I("ByEmail", N::Email), I("ByEmail2", N::Email2), I("ByEmail3", N::Email3), I("ByEmail4", N::Email4),
+               I("ByEmail5", N::Email5), I("ByCountry", N::Country), I("ByAdminSentDate", N::AdminSentDate),
+               I("ByUserSentDate", N::UserSentDate), I("ByStatus", N::Status), I("BySearchHit", N::SearchHit)});
+    t.textIndex = TextIndex({N::Email, N::Email2, N::Email3, N::Email4, N::Email5, N::FullName, N::FirstName,
+                             N::LastName, N::Company, N::Address, N::Country, N::CustomFields});
     t.firstAutoInc = 10001;
     return t;
 }
 
 TableDef StatsDef()
 {
+    namespace N = FieldNames::Stats;
     TableDef t = T(TableNames::Stats, "vdr_stat.dat", "Statistics");
-    t.fields << F("Date", FT::Date) << F("Week", FT::Integer) << F("Month", FT::Integer) << F("Quarter", FT::Integer)
-             << F("Year", FT::Integer) << F("Type", FT::Smallint) << F("IDForType", FT::Integer)
-             << F("Replied", FT::Integer) << F("Forwarded", FT::Integer) << F("Archived", FT::Integer)
-             << F("Deleted", FT::Integer);
+    t.fields << F(N::Date, FT::Date) << F(N::Week, FT::Integer) << F(N::Month, FT::Integer)
+             << F(N::Quarter, FT::Integer) << F(N::Year, FT::Integer) << F(N::Type, FT::Smallint)
+             << F(N::IDForType, FT::Integer) << F(N::Replied, FT::Integer) << F(N::Forwarded, FT::Integer)
+             << F(N::Archived, FT::Integer) << F(N::Deleted, FT::Integer);
     t.primaryCaseInsensitive = true;
-    t.indexes << I("ByDate", "Date") << I("ByWeek", "Week") << I("ByMonth", "Month") << I("ByQuarter", "Quarter")
-              << I("ByYear", "Year") << I("ByType", "Type") << I("ByIDForType", "IDForType");
+    t.indexes << I("ByDate", N::Date) << I("ByWeek", N::Week) << I("ByMonth", N::Month) << I("ByQuarter", N::Quarter)
+              << I("ByYear", N::Year) << I("ByType", N::Type) << I("ByIDForType", N::IDForType);
     return t;
 }
 
 TableDef OutboxDef()
 {
+    namespace N = FieldNames::Outbox;
     TableDef t = T(TableNames::Outbox, "vdr_outb.dat", "Outbox");
     CreateMessageFieldDefs(t.fields, t.name);
-    t.fields << F("ResponseID", FT::Integer) << F("Status", FT::Smallint)
-             << F("SendAttempts", FT::Smallint, "Send Attempts") << F("LastError", FT::Memo, "Last Error");
-    t.indexes << I("ByDate", "Date") << I("ByStatus", "Status");
+    t.fields << F(N::ResponseID, FT::Integer) << F(N::Status, FT::Smallint)
+             << F(N::SendAttempts, FT::Smallint, "Send Attempts") << F(N::LastError, FT::Memo, "Last Error");
+    t.indexes << I("ByDate", N::Date) << I("ByStatus", N::Status);
     return t;
 }
 
 TableDef ProductsDef()
 {
+    namespace N = FieldNames::Products;
     TableDef t = T(TableNames::Products, "vdr_prod.dat", "Products");
-    t.fields << F("Name", FT::String, 100) << F("Description", FT::Memo) << F("WebPage", FT::Memo)
-             << F("ImageFilename", FT::Memo) << F("SearchAs", FT::Memo) << F("CustomFields", FT::Memo, "Custom Fields")
-             << F("Active", FT::Boolean) << F("SearchHit", FT::Integer);
-    t.indexes = AllCI({I("ByName", "Name"), I("BySearchHit", "SearchHit")});
+    t.fields << F(N::Name, FT::String, 100) << F(N::Description, FT::Memo) << F(N::WebPage, FT::Memo)
+             << F(N::ImageFilename, FT::Memo) << F(N::SearchAs, FT::Memo)
+             << F(N::CustomFields, FT::Memo, "Custom Fields") << F(N::Active, FT::Boolean)
+             << F(N::SearchHit, FT::Integer);
+    t.indexes = AllCI({I("ByName", N::Name), I("BySearchHit", N::SearchHit)});
     t.firstAutoInc = 10001;
     return t;
 }
 
 TableDef IssuesDef()
 {
+    namespace N = FieldNames::Issues;
     TableDef t = T(TableNames::Issues, "vdr_issu.dat", "Issues");
-    t.fields << F("Date", FT::DateTime) << F("UserID", FT::Integer) << F("Description", FT::Memo)
-             << F("Comments", FT::Memo) << F("Status", FT::Smallint) << F("SearchHit", FT::Integer);
-    t.indexes = AllCI({I("ByUserID", "UserID"), I("ByStatus", "Status"), I("BySearchHit", "SearchHit")});
+    t.fields << F(N::Date, FT::DateTime) << F(N::UserID, FT::Integer) << F(N::Description, FT::Memo)
+             << F(N::Comments, FT::Memo) << F(N::Status, FT::Smallint) << F(N::SearchHit, FT::Integer);
+    t.indexes = AllCI({I("ByUserID", N::UserID), I("ByStatus", N::Status), I("BySearchHit", N::SearchHit)});
     t.firstAutoInc = 10001;
     return t;
 }
 
 TableDef QuickTextDef()
 {
+    namespace N = FieldNames::QuickText;
     TableDef t = T(TableNames::QuickText, "vdr_text.dat", "Quick Text");
-    t.fields << F("Name", FT::String, 120) << F("Path", FT::Memo, "Quick Text Folder") << F("Description", FT::Memo)
-             << F("FieldName", FT::String, 120, "Field Name") << F("Type", FT::Smallint, "Quick Text Type")
-             << F("PlainBody", FT::Memo, "Plain Text Body") << F("PlainBodyType", FT::Smallint, "Plain Text Body Type")
-             << F("HTMLBody", FT::Memo, "HTML Body") << F("HTMLBodyType", FT::Smallint, "HTML Body Type")
-             << F("Attachments", FT::Memo) << F("RelevantProfiles", FT::String, 200, "Relevant Profiles")
-             << F("RelevantProducts", FT::String, 200, "Relevant Products") << F("Keywords", FT::Memo)
-             << F("Shortcut", FT::Integer, "Keyboard Shortcut") << F("AutoText", FT::String, 40)
-             << F("LastUsedDate", FT::DateTime, "Date Last Used") << F("UsageCount", FT::Integer, "Usage Count")
-             << F("SearchHit", FT::Integer);
-    t.indexes = AllCI({I("ByName", "Name"), I("ByFieldName", "FieldName"), I("ByRelevantProfiles", "RelevantProfiles"),
-                       I("ByRelevantProducts", "RelevantProducts"), I("ByShortcut", "Shortcut"),
-                       I("ByAutoText", "AutoText"), I("BySearchHit", "SearchHit")});
-    t.textIndex = TextIndex({QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("PlainBody"),
-                             QStringLiteral("Keywords")});
+    t.fields << F(N::Name, FT::String, 120) << F(N::Path, FT::Memo, "Quick Text Folder") << F(N::Description, FT::Memo)
+             << F(N::FieldName, FT::String, 120, "Field Name") << F(N::Type, FT::Smallint, "Quick Text Type")
+             << F(N::PlainBody, FT::Memo, "Plain Text Body")
+             << F(N::PlainBodyType, FT::Smallint, "Plain Text Body Type") << F(N::HTMLBody, FT::Memo, "HTML Body")
+             << F(N::HTMLBodyType, FT::Smallint, "HTML Body Type") << F(N::Attachments, FT::Memo)
+             << F(N::RelevantProfiles, FT::String, 200, "Relevant Profiles")
+             << F(N::RelevantProducts, FT::String, 200, "Relevant Products") << F(N::Keywords, FT::Memo)
+             << F(N::Shortcut, FT::Integer, "Keyboard Shortcut") << F(N::AutoText, FT::String, 40)
+             << F(N::LastUsedDate, FT::DateTime, "Date Last Used") << F(N::UsageCount, FT::Integer, "Usage Count")
+             << F(N::SearchHit, FT::Integer);
+    t.indexes = AllCI({I("ByName", N::Name), I("ByFieldName", N::FieldName),
+                       I("ByRelevantProfiles", N::RelevantProfiles), I("ByRelevantProducts", N::RelevantProducts),
+                       I("ByShortcut", N::Shortcut), I("ByAutoText", N::AutoText), I("BySearchHit", N::SearchHit)});
+    t.textIndex = TextIndex({N::Name, N::Description, N::PlainBody, N::Keywords});
     return t;
 }
 
 TableDef ProfilesDef()
 {
+    namespace N = FieldNames::Profiles;
     TableDef t = T(TableNames::Profiles, "vdr_prof.dat", "Profiles");
-    t.fields << F("Name", FT::String, 120) << F("Description", FT::Memo) << F("Priority", FT::Integer)
-             << F("Email", FT::Memo) << F("FullName", FT::Memo, "Full Name") << F("Company", FT::Memo)
-             << F("Website", FT::Memo) << F("Signature", FT::Memo) << F("HTMLSignature", FT::Memo, "HTML Signature")
-             << F("CustomHTMLSignature", FT::Boolean) << F("CustomFields", FT::Memo) << F("Folder", FT::Memo)
-             << F("Rules", FT::Memo) << F("Active", FT::Boolean) << F("StationeryFile", FT::Memo)
-             << F("AcknowledgeReceipt", FT::Boolean) << F("AcknowlegeFile", FT::Memo) << F("SearchHit", FT::Integer);
-    t.indexes << I("ByName", "Name", true) << I("ByPriority", "Priority") << I("BySearchHit", "SearchHit")
-              << I("ByActive", "Active");
+    t.fields << F(N::Name, FT::String, 120) << F(N::Description, FT::Memo) << F(N::Priority, FT::Integer)
+             << F(N::Email, FT::Memo) << F(N::FullName, FT::Memo, "Full Name") << F(N::Company, FT::Memo)
+             << F(N::Website, FT::Memo) << F(N::Signature, FT::Memo) << F(N::HTMLSignature, FT::Memo, "HTML Signature")
+             << F(N::CustomHTMLSignature, FT::Boolean) << F(N::CustomFields, FT::Memo) << F(N::Folder, FT::Memo)
+             << F(N::Rules, FT::Memo) << F(N::Active, FT::Boolean) << F(N::StationeryFile, FT::Memo)
+             << F(N::AcknowledgeReceipt, FT::Boolean) << F(N::AcknowlegeFile, FT::Memo) << F(N::SearchHit, FT::Integer);
+    t.indexes << I("ByName", N::Name, true) << I("ByPriority", N::Priority) << I("BySearchHit", N::SearchHit)
+              << I("ByActive", N::Active);
     return t;
 }
 
 TableDef AttachmentsDef()
 {
+    namespace N = FieldNames::Attachments;
     TableDef t = T(TableNames::Attachments, "vdr_atch.dat", "Attachments");
-    t.fields << F("AttachmentSetIndex", FT::Integer) << F("Date", FT::DateTime)
-             << F("OriginalFilename", FT::Memo, "Original Filename") << F("SavedFilename", FT::Memo, "Saved Filename")
-             << F("CIDName", FT::Memo) << F("Embedded", FT::Boolean) << F("Size", FT::Integer);
-    t.indexes = AllCI({I("ByAttachmentSetIndex", "AttachmentSetIndex"), I("ByDate", "Date"), I("BySize", "Size")});
+    t.fields << F(N::AttachmentSetIndex, FT::Integer) << F(N::Date, FT::DateTime)
+             << F(N::OriginalFilename, FT::Memo, "Original Filename") << F(N::SavedFilename, FT::Memo, "Saved Filename")
+             << F(N::CIDName, FT::Memo) << F(N::Embedded, FT::Boolean) << F(N::Size, FT::Integer);
+    t.indexes = AllCI({I("ByAttachmentSetIndex", N::AttachmentSetIndex), I("ByDate", N::Date), I("BySize", N::Size)});
     return t;
 }
 
 TableDef BayesDef()
 {
+    namespace N = FieldNames::Bayes;
     TableDef t = T(TableNames::Bayes, "vdr_bayz.dat", "Bayes");
-    t.fields << F("ResponseIndex", FT::Integer) << F("Word", FT::String, 40) << F("Count", FT::Integer);
+    t.fields << F(N::ResponseIndex, FT::Integer) << F(N::Word, FT::String, 40) << F(N::Count, FT::Integer);
     // ByWord carries ResponseIndex and Count after Word so that looking up the
     // counts of a word is answered from the index alone; Word leads, so the
     // order by ByWord is the order of the words.
-    IndexDef byWord = I("ByWord", "Word", true);
-    byWord.fields << QStringLiteral("ResponseIndex") << QStringLiteral("Count");
-    t.indexes << I("ByResponseIndex", "ResponseIndex") << byWord;
+    IndexDef byWord = I("ByWord", N::Word, true);
+    byWord.fields << N::ResponseIndex << N::Count;
+    t.indexes << I("ByResponseIndex", N::ResponseIndex) << byWord;
     return t;
 }
 
@@ -245,22 +254,26 @@ TableDef BayesDef()
 
 void CreateMessageFieldDefs(QVector<FieldDef> &fieldDefs, const QString &tableName)
 {
+    namespace N = FieldNames::Message;
     const bool inbox = SameText(tableName, TableNames::Inbox);
     const bool outbox = SameText(tableName, TableNames::Outbox);
     const bool history = SameText(tableName, TableNames::History);
     if (fieldDefs.isEmpty())
-        fieldDefs << F("Index", FT::AutoInc);
-    fieldDefs << F("Date", FT::DateTime, inbox ? "Received" : outbox ? "Sent" : nullptr)
-              << F("ToRecipients", FT::Memo, "To") << F("CCRecipients", FT::Memo, "Cc")
-              << F("BCCRecipients", FT::Memo, "Bcc") << F("SenderEmail", FT::String, 80, "From")
-              << F("SenderFullName", FT::Memo, "From Name") << F("Subject", FT::String, 250) << F("Body", FT::Memo)
-              << F("PlainTextBody", FT::Memo, "Plain Text Body") << F("HTMLFormat", FT::Boolean, "HTML Format")
-              << F("HTMLBasePath", FT::Memo, "HTML Base Path") << F("CharSet", FT::Memo, "Character Set")
-              << F("AttachmentSetIndex", FT::Integer, "Attachments")
-              << F("AttachmentCount", FT::Smallint, "Attachment Count") << F("MessageSize", FT::Integer, "Size")
-              << F("Urgent", FT::Boolean) << F("Profile", FT::Integer) << F("Header", FT::Memo)
-              << F("Flag", FT::Smallint) << F("OriginalMessage", FT::Blob, history ? "Original Message" : nullptr)
-              << F("InternalMessageID", FT::Integer);
+        fieldDefs << F(FieldNames::Index, FT::AutoInc);
+    fieldDefs << F(N::Date, FT::DateTime,
+                   inbox    ? "Received"
+                   : outbox ? "Sent"
+                            : nullptr)
+              << F(N::ToRecipients, FT::Memo, "To") << F(N::CCRecipients, FT::Memo, "Cc")
+              << F(N::BCCRecipients, FT::Memo, "Bcc") << F(N::SenderEmail, FT::String, 80, "From")
+              << F(N::SenderFullName, FT::Memo, "From Name") << F(N::Subject, FT::String, 250) << F(N::Body, FT::Memo)
+              << F(N::PlainTextBody, FT::Memo, "Plain Text Body") << F(N::HTMLFormat, FT::Boolean, "HTML Format")
+              << F(N::HTMLBasePath, FT::Memo, "HTML Base Path") << F(N::CharSet, FT::Memo, "Character Set")
+              << F(N::AttachmentSetIndex, FT::Integer, "Attachments")
+              << F(N::AttachmentCount, FT::Smallint, "Attachment Count") << F(N::MessageSize, FT::Integer, "Size")
+              << F(N::Urgent, FT::Boolean) << F(N::Profile, FT::Integer) << F(N::Header, FT::Memo)
+              << F(N::Flag, FT::Smallint) << F(N::OriginalMessage, FT::Blob, history ? "Original Message" : nullptr)
+              << F(N::InternalMessageID, FT::Integer);
 }
 
 QStringList FullTextStopWords()

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/FieldNames.h"
 #include "platform/TableSchema.h"
 #include <QString>
 #include <QStringList>

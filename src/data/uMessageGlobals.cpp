@@ -1,6 +1,8 @@
 #include "data/uMessageGlobals.h"
+#include "data/FieldNames.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
+#include "data/uCreateTables.h"
 #include "data/uAttachmentGlobals.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -39,20 +41,14 @@ TdmQV &Module()
     return *dmQV;
 }
 
-Field F(Table &t, const char *name) { return t.FieldByName(QLatin1String(name)); }
-
-void CancelQuietly(Table &t)
-{
-    try {
-        if (t.Active() && t.State() != DataSetState::Browse)
-            t.Cancel();
-    } catch (...) {
-    }
-}
+Field F(Table &t, const QString &name) { return t.FieldByName(name); }
 
 bool IsTable(const Table *t, const Table *which) { return t && t == which; }
 
-bool IsWelcomeMessage(Table &inbox) { return F(inbox, "Subject").AsString() == WelcomeMessageSubject; }
+bool IsWelcomeMessage(Table &inbox)
+{
+    return F(inbox, FieldNames::Message::Subject).AsString() == WelcomeMessageSubject;
+}
 
 int ClampToInt(qint64 v) { return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX))); }
 
@@ -159,46 +155,23 @@ void StoreMessageAttachments(const QString &Routine, const QStringList &Attachme
     Count = 0;
 }
 
-// Index values of a list such as "12,15,16"; false when an item is no number.
-bool ParseIndexList(const QString &IndexList, QVariantList &Values)
-{
-    for (const QString &item : IndexList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const qint64 v = Trim(item).toLongLong(&ok);
-        if (!ok)
-            return false;
-        Values << v;
-    }
-    return !Values.isEmpty();
-}
-
-// UPDATE of one field of the records named by IndexList, in batches that
-// stay within SQLite's limit of bound values.
-void UpdateIndexList(Table *Table, const QString &FieldName, int Value, const QString &IndexList,
+// Sets one field of the records named by IndexList; false (logged under
+// Routine) when the list is not a list of numbers or the update fails, and
+// then none of the records is changed.
+bool UpdateIndexList(Table *Table, const QString &FieldName, int Value, const QString &IndexList,
                      const QString &Routine)
 {
     if (!Table || Trim(IndexList).isEmpty())
-        return;
-    QVariantList values;
-    if (!ParseIndexList(IndexList, values)) {
-        Log(QStringLiteral("ERROR: Invalid index list: ") + IndexList, Routine);
-        return;
-    }
-    TdmQV &dm = Module();
-    const int batch = 500;
-    for (int start = 0; start < values.size(); start += batch) {
-        const QVariantList part = values.mid(start, batch);
-        QStringList marks;
-        for (int i = 0; i < part.size(); ++i)
-            marks << QStringLiteral("?");
-        QVariantList params;
-        params << Value << part;
-        const bool last = start + batch >= values.size();
-        dm.ExecuteSQL(last ? Table : nullptr,
-                      QStringLiteral("UPDATE %1 SET %2=? WHERE \"Index\" in (%3)")
-                          .arg(Database::QuoteName(Table->TableName()), Database::QuoteName(FieldName),
-                               marks.join(QLatin1Char(','))),
-                      params);
+        return false;
+    try {
+        const QVector<qint64> indexes = ParseIndexList(IndexList);
+        UpdateWhereIndexIn(Module().DBVdr(), Table->TableName(), FieldName, Value, indexes);
+        if (Table->Active())
+            Table->Refresh();
+        return true;
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("ERROR: ") + ErrorText(e), Routine);
+        return false;
     }
 }
 
@@ -231,7 +204,7 @@ void IFieldFiller::setInstance(IFieldFiller *filler) { g_filler = filler ? fille
 
 bool IMailClientActions::DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &Folder)
 {
-    const QString id = Inbox.FieldByName(QStringLiteral("MessageID")).AsString();
+    const QString id = Inbox.FieldByName(FieldNames::Inbox::MessageID).AsString();
     Log(id.isEmpty() ? QStringLiteral("NO ID") : QStringLiteral("ID: ") + id, QStringLiteral("DisposeOfOriginalMessage"));
     Log(QStringLiteral("No mail software connected: the original is left as it is (%1%2)")
             .arg(Deleted ? QStringLiteral("deleted") : QStringLiteral("answered"),
@@ -351,27 +324,27 @@ void WriteMessageFields(Table &Table, bool Append, bool Post, TDateTime Date, co
         Table.Append();
     else
         Table.Edit();
-    F(Table, "Date").SetAsDateTime(Date);
-    AssignMemoFromStrings(F(Table, "ToRecipients"), To);
-    AssignMemoFromStrings(F(Table, "CCRecipients"), Cc);
-    AssignMemoFromStrings(F(Table, "BCCRecipients"), Bcc);
-    F(Table, "SenderEmail").SetAsString(TrimText(Sender.Address));
-    F(Table, "SenderFullName").SetAsString(TrimText(Sender.Name));
-    F(Table, "Subject").SetAsString(Message.Subject);
-    F(Table, "Body").SetAsString(Message.Body);
-    F(Table, "PlainTextBody").SetAsString(Message.HTMLFormat ? Message.PlainTextBody : Message.Body);
-    F(Table, "HTMLFormat").SetAsBoolean(Message.HTMLFormat);
-    F(Table, "HTMLBasePath").SetAsString(QString());
-    F(Table, "CharSet").SetAsString(Message.CharSet);
-    F(Table, "AttachmentSetIndex").SetAsInteger(AttachmentSetIndex);
-    F(Table, "AttachmentCount").SetAsInteger(AttachmentCount);
-    F(Table, "MessageSize").SetAsInteger(ClampToInt(MessageSize));
-    F(Table, "Urgent").SetAsBoolean(Message.Urgent);
-    F(Table, "Profile").SetAsInteger(Profile);
-    F(Table, "Flag").SetAsInteger(Flag);
-    F(Table, "Header").SetAsString(Header);
-    F(Table, "OriginalMessage").Clear();
-    F(Table, "InternalMessageID").SetAsInteger(InternalMessageID);
+    F(Table, FieldNames::Message::Date).SetAsDateTime(Date);
+    AssignMemoFromStrings(F(Table, FieldNames::Message::ToRecipients), To);
+    AssignMemoFromStrings(F(Table, FieldNames::Message::CCRecipients), Cc);
+    AssignMemoFromStrings(F(Table, FieldNames::Message::BCCRecipients), Bcc);
+    F(Table, FieldNames::Message::SenderEmail).SetAsString(TrimText(Sender.Address));
+    F(Table, FieldNames::Message::SenderFullName).SetAsString(TrimText(Sender.Name));
+    F(Table, FieldNames::Message::Subject).SetAsString(Message.Subject);
+    F(Table, FieldNames::Message::Body).SetAsString(Message.Body);
+    F(Table, FieldNames::Message::PlainTextBody).SetAsString(Message.HTMLFormat ? Message.PlainTextBody : Message.Body);
+    F(Table, FieldNames::Message::HTMLFormat).SetAsBoolean(Message.HTMLFormat);
+    F(Table, FieldNames::Message::HTMLBasePath).SetAsString(QString());
+    F(Table, FieldNames::Message::CharSet).SetAsString(Message.CharSet);
+    F(Table, FieldNames::Message::AttachmentSetIndex).SetAsInteger(AttachmentSetIndex);
+    F(Table, FieldNames::Message::AttachmentCount).SetAsInteger(AttachmentCount);
+    F(Table, FieldNames::Message::MessageSize).SetAsInteger(ClampToInt(MessageSize));
+    F(Table, FieldNames::Message::Urgent).SetAsBoolean(Message.Urgent);
+    F(Table, FieldNames::Message::Profile).SetAsInteger(Profile);
+    F(Table, FieldNames::Message::Flag).SetAsInteger(Flag);
+    F(Table, FieldNames::Message::Header).SetAsString(Header);
+    F(Table, FieldNames::Message::OriginalMessage).Clear();
+    F(Table, FieldNames::Message::InternalMessageID).SetAsInteger(InternalMessageID);
     if (Post)
         Table.Post();
 }
@@ -388,7 +361,22 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
         TdmQV &dm = Module();
         Table &t = *dm.tblInbox;
         TLocalTransaction transaction(dm.DBVdr());
-        try {
+        // On failure: no half-written record and no orphaned attachments.
+        auto undo = qScopeGuard([&] {
+            CancelQuietly(t);
+            if (!transaction.Own() && key > 0) {
+                try {
+                    dm.DBVdr().ExecSql(
+                        QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                            .arg(Database::QuoteName(TableNames::Inbox), Database::QuoteName(FieldNames::Inbox::Index)),
+                        {key});
+                    t.Refresh();
+                } catch (...) {
+                }
+            }
+            DeleteAttachmentSet(setIndex);
+        });
+        {
             qint64 totalSize = 0;
             int count = 0;
             if (AllAttachments)
@@ -400,30 +388,20 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
             const TDateTime date = StrToDateTimeDef(DateText, Now());
             WriteMessageFields(t, true, false, date, &To, &Cc, nullptr, Sender, Message, Header, setIndex, count, size,
                                Profile, 0, 0);
-            F(t, "Found").SetAsBoolean(true);
-            F(t, "MessageID").SetAsString(MessageID);
-            F(t, "Status").SetAsInteger(Read ? 1 : 0);
-            F(t, "PendingDueDate").SetAsDateTime(0);
+            F(t, FieldNames::Inbox::Found).SetAsBoolean(true);
+            F(t, FieldNames::Inbox::MessageID).SetAsString(MessageID);
+            F(t, FieldNames::Inbox::Status).SetAsInteger(Read ? 1 : 0);
+            F(t, FieldNames::Inbox::PendingDueDate).SetAsDateTime(0);
             if (Pending)
                 dm.SetInboxMessagePendingState(true);
             t.Post();
             // The internal id is the key the record really received.
             key = t.CurrentKey();
             t.Edit();
-            F(t, "InternalMessageID").SetAsInteger(key);
+            F(t, FieldNames::Message::InternalMessageID).SetAsInteger(key);
             t.Post();
             transaction.Commit();
-        } catch (...) {
-            CancelQuietly(t);
-            if (!transaction.Own() && key > 0) {
-                try {
-                    dm.DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox WHERE \"Index\" = ?"), {key});
-                    t.Refresh();
-                } catch (...) {
-                }
-            }
-            DeleteAttachmentSet(setIndex);
-            throw;
+            undo.dismiss();
         }
     }
 }
@@ -458,7 +436,7 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
             if (NewRecord) {
                 StoreAttachmentSet(Attachments, setIndex, totalSize, count, CopyAttachments);
             } else {
-                setIndex = F(t, "AttachmentSetIndex").AsInteger();
+                setIndex = F(t, FieldNames::Message::AttachmentSetIndex).AsInteger();
                 QStringList files = Attachments;
                 UpdateAttachmentSet(files, setIndex, totalSize, count, CopyAttachments);
             }
@@ -467,23 +445,24 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
             MessageDlg(QStringLiteral("An error was encountered saving your attachments"), MsgKind::Error, mbOK);
             return false;
         }
-        try {
+        {
+            auto undo = qScopeGuard([&] {
+                CancelQuietly(t);
+                if (NewRecord)
+                    DeleteAttachmentSet(setIndex);
+            });
             const qint64 size =
                 EstimateMessageSize(Message.PlainTextBody, Message.Body, Message.HTMLFormat) + totalSize;
             WriteMessageFields(t, NewRecord, false, Now(), &To, &Cc, &Bcc, Sender, Message, QString(), setIndex, count,
                                size, Profile, Flag, InternalMessageID);
-            F(t, "ResponseID").SetAsInteger(ResponseID);
-            F(t, "Status").SetAsInteger(0);
-            F(t, "SendAttempts").SetAsInteger(0);
-            F(t, "LastError").Clear();
+            F(t, FieldNames::Outbox::ResponseID).SetAsInteger(ResponseID);
+            F(t, FieldNames::Outbox::Status).SetAsInteger(0);
+            F(t, FieldNames::Outbox::SendAttempts).SetAsInteger(0);
+            F(t, FieldNames::Outbox::LastError).Clear();
             t.Post();
             transaction.Commit();
+            undo.dismiss();
             return true;
-        } catch (...) {
-            CancelQuietly(t);
-            if (NewRecord)
-                DeleteAttachmentSet(setIndex);
-            throw;
         }
     } catch (const std::exception &e) {
         Log(QStringLiteral("ERROR: ") + ErrorText(e), routine);
@@ -501,11 +480,11 @@ bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QSt
         t = Module().tblHistory;
         WriteMessageFields(*t, true, false, Date, &To, &Cc, &Bcc, Sender, Message, Header, AttachmentSetIndex,
                            AttachmentCount, MessageSize, Profile, Flag, InternalMessageID);
-        F(*t, "UserID").SetAsInteger(UserID);
-        F(*t, "ResponseID").SetAsInteger(ResponseID);
-        F(*t, "IssueID").SetAsInteger(0);
-        F(*t, "HistoryCode").SetAsInteger(HistoryCode);
-        F(*t, "HistoryDate").SetAsDateTime(Now());
+        F(*t, FieldNames::History::UserID).SetAsInteger(UserID);
+        F(*t, FieldNames::History::ResponseID).SetAsInteger(ResponseID);
+        F(*t, FieldNames::History::IssueID).SetAsInteger(0);
+        F(*t, FieldNames::History::HistoryCode).SetAsInteger(HistoryCode);
+        F(*t, FieldNames::History::HistoryDate).SetAsDateTime(Now());
         t->Post();
         return true;
     } catch (const std::exception &e) {
@@ -553,22 +532,22 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
     try {
         if (!fromInbox && !fromOutbox)
             throw EError(QStringLiteral("Table Error"));
-        subject = F(Table, "Subject").AsString();
-        to = GetMemoLines(F(Table, "ToRecipients"));
-        cc = GetMemoLines(F(Table, "CCRecipients"));
-        bcc = GetMemoLines(F(Table, "BCCRecipients"));
-        const TDateTime date = F(Table, "Date").AsDateTime();
+        subject = F(Table, FieldNames::Message::Subject).AsString();
+        to = GetMemoLines(F(Table, FieldNames::Message::ToRecipients));
+        cc = GetMemoLines(F(Table, FieldNames::Message::CCRecipients));
+        bcc = GetMemoLines(F(Table, FieldNames::Message::BCCRecipients));
+        const TDateTime date = F(Table, FieldNames::Message::Date).AsDateTime();
         TSmtpAddress sender;
         ReadMessageSender(Table, sender);
         TKMessage content;
         ReadMessageContent(Table, content);
-        setIndex = F(Table, "AttachmentSetIndex").AsInteger();
-        const int count = F(Table, "AttachmentCount").AsInteger();
-        const int size = F(Table, "MessageSize").AsInteger();
-        const int profile = F(Table, "Profile").AsInteger();
-        const QString header = F(Table, "Header").AsString();
-        const int flag = F(Table, "Flag").AsInteger();
-        const int internalId = F(Table, "InternalMessageID").AsInteger();
+        setIndex = F(Table, FieldNames::Message::AttachmentSetIndex).AsInteger();
+        const int count = F(Table, FieldNames::Message::AttachmentCount).AsInteger();
+        const int size = F(Table, FieldNames::Message::MessageSize).AsInteger();
+        const int profile = F(Table, FieldNames::Message::Profile).AsInteger();
+        const QString header = F(Table, FieldNames::Message::Header).AsString();
+        const int flag = F(Table, FieldNames::Message::Flag).AsInteger();
+        const int internalId = F(Table, FieldNames::Message::InternalMessageID).AsInteger();
         if (ContactIndex < 0)
             ContactIndex = RecordServicesHost::instance().GetContactIndexForAddress(*dm, sender, true, false);
         // The History record takes over the attachment set.
@@ -618,8 +597,8 @@ bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QStri
         TdmQV &dm = Module();
         if (IsTable(Table, dm.tblHistory)) {
             Table->Edit();
-            F(*Table, "HistoryCode").SetAsInteger(hcReplied);
-            F(*Table, "HistoryDate").SetAsDateTime(Now());
+            F(*Table, FieldNames::History::HistoryCode).SetAsInteger(hcReplied);
+            F(*Table, FieldNames::History::HistoryDate).SetAsDateTime(Now());
             Table->Post();
             return true;
         }
@@ -644,16 +623,16 @@ bool MarkMessageAsForwarded(Table *Table, const QString &Folder)
     try {
         TdmQV &dm = Module();
         if (IsTable(Table, dm.tblHistory)) {
-            if (F(*Table, "HistoryCode").AsInteger() != hcReplied) {
+            if (F(*Table, FieldNames::History::HistoryCode).AsInteger() != hcReplied) {
                 Table->Edit();
-                F(*Table, "HistoryCode").SetAsInteger(hcForwarded);
-                F(*Table, "HistoryDate").SetAsDateTime(Now());
+                F(*Table, FieldNames::History::HistoryCode).SetAsInteger(hcForwarded);
+                F(*Table, FieldNames::History::HistoryDate).SetAsDateTime(Now());
                 Table->Post();
             }
             return true;
         }
         if (IsTable(Table, dm.tblInbox)) {
-            const int profile = F(*Table, "Profile").AsInteger();
+            const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
             IMailClientActions::instance().DisposeOfOriginalMessage(*Table, false, Folder);
             const bool moved = MoveMessageToHistory(*Table, hcForwarded, -1, 0);
             dm.RecordStatisticsEvent(profile, -1, seForwarded, nullptr);
@@ -673,7 +652,7 @@ bool MarkMessageAsArchived(Table *Table, const QString &Folder)
         TdmQV &dm = Module();
         if (!IsTable(Table, dm.tblInbox))
             return true;
-        const int profile = F(*Table, "Profile").AsInteger();
+        const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
         IMailClientActions::instance().DisposeOfOriginalMessage(*Table, false, Folder);
         const bool moved = MoveMessageToHistory(*Table, hcArchived, -1, 0);
         dm.RecordStatisticsEvent(profile, -1, seArchived, nullptr);
@@ -692,7 +671,7 @@ bool MarkOutboxMessageAsSent(Table *Table)
             return true;
         // The message has gone out: whether it could be filed is not the
         // sender's concern.
-        MoveMessageToHistory(*Table, hcSent, -1, F(*Table, "ResponseID").AsInteger());
+        MoveMessageToHistory(*Table, hcSent, -1, F(*Table, FieldNames::Outbox::ResponseID).AsInteger());
         return true;
     } catch (const std::exception &e) {
         Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("MarkOutboxMessageAsSent"));
@@ -709,7 +688,7 @@ bool DeleteMessage(Table *Table)
         if (IsTable(Table, dm.tblInbox)) {
             if (IsWelcomeMessage(*Table))
                 return MoveMessageToHistory(*Table, hcArchived, -1, 0);
-            const int profile = F(*Table, "Profile").AsInteger();
+            const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
             IMailClientActions::instance().DisposeOfOriginalMessage(*Table, true, QString());
             dm.RecordStatisticsEvent(profile, -1, seDeleted, nullptr);
         }
@@ -725,7 +704,7 @@ bool DeleteMessageRecord(Table *Table)
     try {
         if (!Table)
             throw EError(QStringLiteral("Table Error"));
-        const int setIndex = F(*Table, "AttachmentSetIndex").AsInteger();
+        const int setIndex = F(*Table, FieldNames::Message::AttachmentSetIndex).AsInteger();
         // The record goes first: a record whose delete fails keeps its files.
         Table->Delete();
         DeleteAttachmentSet(setIndex);
@@ -748,19 +727,19 @@ bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending)
         const bool move = !options.PendingMessageFolder.isEmpty() && Pending != dm.IsInboxMessagePending()
                           && options.RetrieveMethod == rmOutlook && !IsWelcomeMessage(*t);
         t->Edit();
-        QString entryId = F(*t, "MessageID").AsString();
+        QString entryId = F(*t, FieldNames::Inbox::MessageID).AsString();
         if (Pending) {
             dm.SetInboxMessagePendingState(true);
-            F(*t, "PendingDueDate").SetAsDateTime(Settings.DueDate);
-            F(*t, "PendingComments").SetAsString(Settings.Comments);
+            F(*t, FieldNames::Inbox::PendingDueDate).SetAsDateTime(Settings.DueDate);
+            F(*t, FieldNames::Inbox::PendingComments).SetAsString(Settings.Comments);
             if (Settings.Flag >= 0)
-                F(*t, "Flag").SetAsInteger(Settings.Flag);
+                F(*t, FieldNames::Message::Flag).SetAsInteger(Settings.Flag);
             if (move && IMailClientActions::instance().MoveOutlookMessage(entryId, options.PendingMessageFolder))
-                F(*t, "MessageID").SetAsString(entryId);
+                F(*t, FieldNames::Inbox::MessageID).SetAsString(entryId);
         } else {
             dm.SetInboxMessagePendingState(false);
             if (move && IMailClientActions::instance().MoveOutlookMessage(entryId, options.MessageRetrievalFolder))
-                F(*t, "MessageID").SetAsString(entryId);
+                F(*t, FieldNames::Inbox::MessageID).SetAsString(entryId);
         }
         t->Post();
         return true;
@@ -772,17 +751,17 @@ bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending)
     }
 }
 
-void SetInboxMessagesRead(const QString &IndexList, bool Read)
+bool SetInboxMessagesRead(const QString &IndexList, bool Read)
 {
     if (!dmQV)
-        return;
-    UpdateIndexList(dmQV->tblInbox, QStringLiteral("Status"), Read ? 1 : 0, IndexList,
-                    QStringLiteral("SetInboxMessagesRead"));
+        return false;
+    return UpdateIndexList(dmQV->tblInbox, FieldNames::Inbox::Status, Read ? 1 : 0, IndexList,
+                           QStringLiteral("SetInboxMessagesRead"));
 }
 
-void SetFlagForMessages(Table *Table, const QString &IndexList, int Flag)
+bool SetFlagForMessages(Table *Table, const QString &IndexList, int Flag)
 {
-    UpdateIndexList(Table, QStringLiteral("Flag"), Flag, IndexList, QStringLiteral("SetFlagForMessages"));
+    return UpdateIndexList(Table, FieldNames::Message::Flag, Flag, IndexList, QStringLiteral("SetFlagForMessages"));
 }
 
 void SetOutboxSendError(const QString &ErrorText, bool CountAttempt)
@@ -792,10 +771,11 @@ void SetOutboxSendError(const QString &ErrorText, bool CountAttempt)
         t = Module().tblOutbox;
         const QString text = ErrorText.isEmpty() ? QStringLiteral("Unknown error encountered") : ErrorText;
         t->Edit();
-        F(*t, "Status").SetAsInteger(9);
-        F(*t, "LastError").SetAsString(text);
+        F(*t, FieldNames::Outbox::Status).SetAsInteger(9);
+        F(*t, FieldNames::Outbox::LastError).SetAsString(text);
         if (CountAttempt)
-            F(*t, "SendAttempts").SetAsInteger(F(*t, "SendAttempts").AsInteger() + 1);
+            F(*t, FieldNames::Outbox::SendAttempts)
+                .SetAsInteger(F(*t, FieldNames::Outbox::SendAttempts).AsInteger() + 1);
         t->Post();
     } catch (const std::exception &e) {
         Log(QStringLiteral("ERROR: ") + ::ErrorText(e), QStringLiteral("SetOutboxSendError"));
@@ -808,12 +788,18 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
 {
     Hourglass hourglass = ShowHourglass();
     Table &t = *Module().tblInbox;
-    try {
+    const auto unfilter = qScopeGuard([&t] {
+        try {
+            t.SetFiltered(false);
+        } catch (...) {
+        }
+    });
+    {
         t.SetFilter(Filter);
         t.SetFiltered(true);
         t.First();
         while (!t.Eof()) {
-            if ((KeepFound && F(t, "Found").AsBoolean()) || IsWelcomeMessage(t)) {
+            if ((KeepFound && F(t, FieldNames::Inbox::Found).AsBoolean()) || IsWelcomeMessage(t)) {
                 t.Next();
                 continue;
             }
@@ -821,14 +807,7 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
             if (!DeleteMessageRecord(&t))
                 throw EError(QStringLiteral("Error encountered removing old messages"));
         }
-    } catch (...) {
-        try {
-            t.SetFiltered(false);
-        } catch (...) {
-        }
-        throw;
     }
-    t.SetFiltered(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -836,16 +815,18 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
 
 void ReadMessageContent(Table &Table, TKMessage &Message)
 {
-    Message = MakeKMessage(F(Table, "Subject").AsString(), F(Table, "Body").AsString(),
-                           F(Table, "PlainTextBody").AsString(), F(Table, "HTMLFormat").AsBoolean(),
-                           F(Table, "CharSet").AsString(), F(Table, "Urgent").AsBoolean());
+    Message = MakeKMessage(
+        F(Table, FieldNames::Message::Subject).AsString(), F(Table, FieldNames::Message::Body).AsString(),
+        F(Table, FieldNames::Message::PlainTextBody).AsString(), F(Table, FieldNames::Message::HTMLFormat).AsBoolean(),
+        F(Table, FieldNames::Message::CharSet).AsString(), F(Table, FieldNames::Message::Urgent).AsBoolean());
     if (Message.PlainTextBody.isEmpty())
         Message.PlainTextBody = Message.Body;
 }
 
 void ReadMessageSender(Table &Table, TSmtpAddress &Sender)
 {
-    Sender = MakeSmtpAddress(F(Table, "SenderEmail").AsString(), F(Table, "SenderFullName").AsString());
+    Sender = MakeSmtpAddress(F(Table, FieldNames::Message::SenderEmail).AsString(),
+                             F(Table, FieldNames::Message::SenderFullName).AsString());
 }
 
 bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addresses)
@@ -857,18 +838,18 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
     try {
         TdmQV &dm = Module();
         RecordServicesHost &host = RecordServicesHost::instance();
-        const int profile = F(Table, "Profile").AsInteger();
+        const int profile = F(Table, FieldNames::Message::Profile).AsInteger();
         QStringList entries;
-        GetAttachmentSetEntries(F(Table, "AttachmentSetIndex").AsInteger(), entries);
-        const QStringList to = GetMemoLines(F(Table, "ToRecipients"));
-        const QStringList cc = GetMemoLines(F(Table, "CCRecipients"));
+        GetAttachmentSetEntries(F(Table, FieldNames::Message::AttachmentSetIndex).AsInteger(), entries);
+        const QStringList to = GetMemoLines(F(Table, FieldNames::Message::ToRecipients));
+        const QStringList cc = GetMemoLines(F(Table, FieldNames::Message::CCRecipients));
         TSmtpAddress sender;
         ReadMessageSender(Table, sender);
-        const QString dateText = DateTimeToStr(F(Table, "Date").AsDateTime());
+        const QString dateText = DateTimeToStr(F(Table, FieldNames::Message::Date).AsDateTime());
         TKMessage content;
         ReadMessageContent(Table, content);
-        const int flag = F(Table, "Flag").AsInteger();
-        const int internalId = F(Table, "InternalMessageID").AsInteger();
+        const int flag = F(Table, FieldNames::Message::Flag).AsInteger();
+        const int internalId = F(Table, FieldNames::Message::InternalMessageID).AsInteger();
 
         const TSmtpAddress replyAddress = Options().GetForwardReplyAddressIsSender()
                                               ? sender

@@ -122,9 +122,11 @@ bool MarkOutboxMessageAsSent(Table *Table);
 bool DeleteMessage(Table *Table);
 bool DeleteMessageRecord(Table *Table);
 bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending);
-// IndexList: Index values separated by commas ("12,15,16").
-void SetInboxMessagesRead(const QString &IndexList, bool Read);
-void SetFlagForMessages(Table *Table, const QString &IndexList, int Flag);
+// IndexList: Index values separated by commas ("12,15,16"). All records
+// change or none: false (logged) for a list that is not one of numbers and
+// for a failed update.
+bool SetInboxMessagesRead(const QString &IndexList, bool Read);
+bool SetFlagForMessages(Table *Table, const QString &IndexList, int Flag);
 void SetOutboxSendError(const QString &ErrorText, bool CountAttempt);
 // Raises "Error encountered removing old messages" when a record cannot be deleted.
 void RemoveOldInboxMessages(const QString &Filter, bool KeepFound);

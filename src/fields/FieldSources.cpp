@@ -1,4 +1,5 @@
 #include "fields/FieldSources.h"
+#include "data/FieldNames.h"
 
 #include "data/QVdata.h"
 #include "fields/StoredItemNames.h"
@@ -158,14 +159,14 @@ public:
         Table *t = OpenTable(&TdmQV::tblProfiles);
         if (!t || Index <= 0 || !LocateWithRetry(*t, [&] { return t->GotoKey(Index); }, true))
             return false;
-        Profile.Sender.Name = t->FieldByName(QStringLiteral("FullName")).AsString();
-        Profile.Sender.Address = t->FieldByName(QStringLiteral("Email")).AsString();
-        Profile.Company = t->FieldByName(QStringLiteral("Company")).AsString();
-        Profile.Website = t->FieldByName(QStringLiteral("Website")).AsString();
-        Profile.Signature = t->FieldByName(QStringLiteral("Signature")).AsString();
-        Profile.HTMLSignature = t->FieldByName(QStringLiteral("HTMLSignature")).AsString();
-        Profile.CustomHTMLSignature = t->FieldByName(QStringLiteral("CustomHTMLSignature")).AsBoolean();
-        CustomFields = SplitLines(t->FieldByName(QStringLiteral("CustomFields")).AsString());
+        Profile.Sender.Name = t->FieldByName(FieldNames::Profiles::FullName).AsString();
+        Profile.Sender.Address = t->FieldByName(FieldNames::Profiles::Email).AsString();
+        Profile.Company = t->FieldByName(FieldNames::Profiles::Company).AsString();
+        Profile.Website = t->FieldByName(FieldNames::Profiles::Website).AsString();
+        Profile.Signature = t->FieldByName(FieldNames::Profiles::Signature).AsString();
+        Profile.HTMLSignature = t->FieldByName(FieldNames::Profiles::HTMLSignature).AsString();
+        Profile.CustomHTMLSignature = t->FieldByName(FieldNames::Profiles::CustomHTMLSignature).AsBoolean();
+        CustomFields = SplitLines(t->FieldByName(FieldNames::Profiles::CustomFields).AsString());
         return true;
     }
 };
@@ -175,18 +176,19 @@ public:
     QString GetProductNamesText(const QStringList &Products) override
     {
         QStringList names;
-        ForEachProduct(Products, [&](Table &t) { names << t.FieldByName(QStringLiteral("Name")).AsString(); });
+        ForEachProduct(Products, [&](Table &t) { names << t.FieldByName(FieldNames::Products::Name).AsString(); });
         return JoinWithAnd(names);
     }
     QString GetProductDescriptionsText(const QStringList &Products, bool HTML) override
     {
-        return ProductText(Products, QStringLiteral("Description"), HTML ? CRLF + QStringLiteral("<BR>") : CRLF);
+        return ProductText(Products, FieldNames::Products::Description, HTML ? CRLF + QStringLiteral("<BR>") : CRLF);
     }
     QString GetProductWebPagesText(const QStringList &Products, bool HTML, bool AsStored) override
     {
         QStringList pages;
         ForEachProduct(Products, [&](Table &t) {
-            const QString page = FormatWebSiteValue(HTML, t.FieldByName(QStringLiteral("WebPage")).AsString(), AsStored);
+            const QString page =
+                FormatWebSiteValue(HTML, t.FieldByName(FieldNames::Products::WebPage).AsString(), AsStored);
             if (!page.isEmpty())
                 pages << page;
         });
@@ -196,7 +198,7 @@ public:
     {
         QStringList files;
         ForEachProduct(Products, [&](Table &t) {
-            const QString file = t.FieldByName(QStringLiteral("ImageFilename")).AsString();
+            const QString file = t.FieldByName(FieldNames::Products::ImageFilename).AsString();
             if (!file.isEmpty())
                 files << file;
         });
@@ -218,7 +220,7 @@ public:
         QStringList values;
         ForEachProduct(Products, [&](Table &t) {
             QString value;
-            FindCustomFieldLine(SplitLines(t.FieldByName(QStringLiteral("CustomFields")).AsString()), Name, value);
+            FindCustomFieldLine(SplitLines(t.FieldByName(FieldNames::Products::CustomFields).AsString()), Name, value);
             if (!value.isEmpty())
                 values << value;
         });
@@ -255,9 +257,9 @@ public:
         Table *t = OpenTable(&TdmQV::tblQuickText);
         if (!t || Word.isEmpty())
             return QString();
-        if (!t->Locate(QStringLiteral("AutoText"), Word, LocateOption::CaseInsensitive))
+        if (!t->Locate(FieldNames::QuickText::AutoText, Word, LocateOption::CaseInsensitive))
             return QString();
-        return t->FieldByName(QStringLiteral("FieldName")).AsString();
+        return t->FieldByName(FieldNames::QuickText::FieldName).AsString();
     }
 };
 

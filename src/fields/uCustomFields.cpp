@@ -1,5 +1,7 @@
 #include "fields/uCustomFields.h"
 
+#include "data/FieldNames.h"
+#include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
@@ -18,9 +20,6 @@ QStringList ProductCustomFieldNames;
 QStringList ProfileCustomFieldNames;
 
 namespace {
-
-const QString CustomFieldsColumn = QStringLiteral("CustomFields");
-
 
 QString ExceptionMessage(const std::exception &e)
 {
@@ -108,21 +107,14 @@ Table &TableOfType(int Type)
     return *t;
 }
 
-QStringList ReadRecordLines(Table &table)
-{
-    return SplitLines(table.FieldByName(CustomFieldsColumn).AsString());
-}
+QStringList ReadRecordLines(Table &table) { return SplitLines(table.FieldByName(FieldNames::CustomFields).AsString()); }
 
 void StoreRecordLines(Table &table, const QStringList &lines)
 {
     table.Edit();
-    try {
-        table.FieldByName(CustomFieldsColumn).SetAsString(JoinLinesCRLF(lines));
-        table.Post();
-    } catch (...) {
-        table.Cancel();
-        throw;
-    }
+    const auto cancel = CancelPendingOnExit(table);
+    table.FieldByName(FieldNames::CustomFields).SetAsString(JoinLinesCRLF(lines));
+    table.Post();
 }
 
 // A row is added in place of the single first row while its name is empty.
@@ -321,7 +313,7 @@ bool GetACustomFieldOfCurrentUser(int Type, const QString &Name, QString &Value,
         return false;
     QString memo;
     try {
-        memo = TableOfType(Type).FieldByName(CustomFieldsColumn).AsString();
+        memo = TableOfType(Type).FieldByName(FieldNames::CustomFields).AsString();
     } catch (const std::exception &) {
         if (Log)
             Prompter::instance().Message(QStringLiteral("An error was encountered retrieving your custom field"),

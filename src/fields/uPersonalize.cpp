@@ -1,4 +1,5 @@
 #include "fields/uPersonalize.h"
+#include "data/FieldNames.h"
 
 #include "fields/PolParseConditions.h"
 #include "fields/uAdvancedFields.h"
@@ -539,12 +540,12 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
         if (!ContactFound())
             return TFieldValue();
         switch (id) {
-        case fidContactFullName: return MessageText(ContactText(QStringLiteral("FullName")));
-        case fidContactFirstName: return MessageText(ContactText(QStringLiteral("FirstName")));
-        case fidContactLastName: return MessageText(ContactText(QStringLiteral("LastName")));
-        case fidContactCompany: return MessageText(ContactText(QStringLiteral("Company")));
-        case fidContactEmail: return AddressValue(ContactText(QStringLiteral("Email")), true);
-        case fidContactEmail2: return AddressValue(ContactText(QStringLiteral("Email2")), true);
+        case fidContactFullName: return MessageText(ContactText(FieldNames::Contacts::FullName));
+        case fidContactFirstName: return MessageText(ContactText(FieldNames::Contacts::FirstName));
+        case fidContactLastName: return MessageText(ContactText(FieldNames::Contacts::LastName));
+        case fidContactCompany: return MessageText(ContactText(FieldNames::Contacts::Company));
+        case fidContactEmail: return AddressValue(ContactText(FieldNames::Contacts::Email), true);
+        case fidContactEmail2: return AddressValue(ContactText(FieldNames::Contacts::Email2), true);
         case fidContactOldEmails: {
             QString text;
             try {
@@ -560,32 +561,33 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
             return v;
         }
         case fidContactAddress: {
-            TFieldValue v = MessageText(ContactText(QStringLiteral("Address")));
+            TFieldValue v = MessageText(ContactText(FieldNames::Contacts::Address));
             v.LineBreaksEncoded = true;
             return v;
         }
-        case fidContactCountry: return MessageText(ContactText(QStringLiteral("Country")));
-        case fidContactPhone: return MessageText(ContactText(QStringLiteral("Phone")));
-        case fidContactMobile: return MessageText(ContactText(QStringLiteral("Mobile")));
-        case fidContactFax: return MessageText(ContactText(QStringLiteral("Fax")));
-        case fidContactLongDate: return ContactDate(QStringLiteral("RecordDate"), param, LongDateStyle, forCondition);
+        case fidContactCountry: return MessageText(ContactText(FieldNames::Contacts::Country));
+        case fidContactPhone: return MessageText(ContactText(FieldNames::Contacts::Phone));
+        case fidContactMobile: return MessageText(ContactText(FieldNames::Contacts::Mobile));
+        case fidContactFax: return MessageText(ContactText(FieldNames::Contacts::Fax));
+        case fidContactLongDate:
+            return ContactDate(FieldNames::Contacts::RecordDate, param, LongDateStyle, forCondition);
         case fidContactShortDate:
-            return ContactDate(QStringLiteral("RecordDate"), param, ShortDateStyle, forCondition);
-        case fidContactYear: return ContactDate(QStringLiteral("RecordDate"), param, YearStyle, forCondition);
-        case fidContactSentUsCount: return MessageText(ContactText(QStringLiteral("UserSentCount")));
+            return ContactDate(FieldNames::Contacts::RecordDate, param, ShortDateStyle, forCondition);
+        case fidContactYear: return ContactDate(FieldNames::Contacts::RecordDate, param, YearStyle, forCondition);
+        case fidContactSentUsCount: return MessageText(ContactText(FieldNames::Contacts::UserSentCount));
         case fidContactSentUsLongDate:
-            return ContactDate(QStringLiteral("UserSentDate"), param, LongDateStyle, forCondition);
+            return ContactDate(FieldNames::Contacts::UserSentDate, param, LongDateStyle, forCondition);
         case fidContactSentUsShortDate:
-            return ContactDate(QStringLiteral("UserSentDate"), param, ShortDateStyle, forCondition);
-        case fidContactWasSentCount: return MessageText(ContactText(QStringLiteral("AdminSentCount")));
+            return ContactDate(FieldNames::Contacts::UserSentDate, param, ShortDateStyle, forCondition);
+        case fidContactWasSentCount: return MessageText(ContactText(FieldNames::Contacts::AdminSentCount));
         case fidContactWasSentLongDate:
-            return ContactDate(QStringLiteral("AdminSentDate"), param, LongDateStyle, forCondition);
+            return ContactDate(FieldNames::Contacts::AdminSentDate, param, LongDateStyle, forCondition);
         case fidContactWasSentShortDate:
-            return ContactDate(QStringLiteral("AdminSentDate"), param, ShortDateStyle, forCondition);
+            return ContactDate(FieldNames::Contacts::AdminSentDate, param, ShortDateStyle, forCondition);
         default: {
             QString value;
             if (!param.isEmpty())
-                ReadCustomFieldFromText(ContactText(QStringLiteral("CustomFields")), param, value, in.ShowErrors);
+                ReadCustomFieldFromText(ContactText(FieldNames::Contacts::CustomFields), param, value, in.ShowErrors);
             TFieldValue v = MessageText(value);
             v.LineBreaksEncoded = true;
             return v;

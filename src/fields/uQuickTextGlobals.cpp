@@ -1,7 +1,9 @@
 #include "fields/uQuickTextGlobals.h"
 
+#include "data/FieldNames.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
+#include "data/uCreateTables.h"
 #include "fields/StoredItemNames.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -21,6 +23,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
@@ -32,14 +35,8 @@ const QString QuickTextShellListFormat = QStringLiteral("x-special/gnome-copied-
 
 namespace {
 
-const QString F_Index = QStringLiteral("Index");
-const QString F_Name = QStringLiteral("Name");
-const QString F_Path = QStringLiteral("Path");
 const QString ItemNotFound = QStringLiteral("Unable to locate the selected Quick Text item");
-const QString AnyProduct = QStringLiteral("Any_Product");
 const QChar Backslash = QLatin1Char('\\');
-// Indexes per statement of the bulk operations.
-constexpr int IndexChunk = 500;
 
 TQuickTextWizardFactory g_wizardFactory;
 TQuickTextFolderPrompt g_folderPrompt;
@@ -57,12 +54,6 @@ Table &OpenQuickTextTable()
 bool LocateItem(int Index) { return dmQV && dmQV->tblQuickText->Active() && dmQV->LocateQuickTextByIndex(Index); }
 
 QString ErrorMessage(const std::exception &e) { return QString::fromUtf8(e.what()); }
-
-void CancelEdit(Table *t)
-{
-    if (t && t->Active() && t->State() != DataSetState::Browse)
-        t->Cancel();
-}
 
 // The file name without its folder ("\" or "/" separated).
 QString FileNameOf(const QString &Path)
@@ -111,34 +102,6 @@ QString ShortcutText(int Shortcut)
     if (Shortcut & 0x8000)
         text += QStringLiteral("Alt+");
     return text + name;
-}
-
-// The Indexes of a comma-separated list; every entry must be an integer.
-QVector<qint64> ParseIndexList(const QString &IndexList)
-{
-    QVector<qint64> indexes;
-    for (const QString &part : IndexList.split(QLatin1Char(','))) {
-        const QString entry = Trim(part);
-        if (entry.isEmpty())
-            continue;
-        bool ok = false;
-        const qint64 value = entry.toLongLong(&ok);
-        if (!ok)
-            throw EError(QStringLiteral("Invalid index in the list: ") + entry);
-        indexes << value;
-    }
-    if (indexes.isEmpty())
-        throw EError(QStringLiteral("No indexes specified"));
-    return indexes;
-}
-
-QString Placeholders(int Count)
-{
-    QStringList marks;
-    marks.reserve(Count);
-    for (int i = 0; i < Count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
 }
 
 QByteArray UriList(const QStringList &Files, const QByteArray &Separator)
@@ -384,7 +347,7 @@ QString BuildQuickTextSelectSQL(int ProfileIndex, bool IgnoreProducts, const QSt
             conditions << QStringLiteral("(COALESCE(%1, '') = '')").arg(products);
         } else {
             QString c = QStringLiteral("((COALESCE(%1, '') = '') OR (%1 = ?)").arg(products);
-            Params << AnyProduct;
+            Params << AnyProductText;
             for (const QString &entry : *Products) {
                 c += QStringLiteral(" OR (instr(%1, ?) > 0)").arg(products);
                 Params << QLatin1Char('/') + entry + QLatin1Char('/');
@@ -395,18 +358,19 @@ QString BuildQuickTextSelectSQL(int ProfileIndex, bool IgnoreProducts, const QSt
     if (!SearchText.isEmpty()) {
         if (!dmQV)
             throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
-        const QString filter =
-            BuildTextSearchFilter({QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("PlainBody")},
-                                  SearchText);
+        const QString filter = BuildTextSearchFilter(
+            {FieldNames::QuickText::Name, FieldNames::QuickText::Description, FieldNames::QuickText::PlainBody},
+            SearchText);
         // In brackets: the search's alternatives must not undo the other conditions.
-        conditions << QLatin1Char('(') + dmQV->DBVdr().FilterToSql(QStringLiteral("QuickText"), filter, Params)
-                + QLatin1Char(')');
+        conditions << QLatin1Char('(') + dmQV->DBVdr().FilterToSql(TableNames::QuickText, filter, Params)
+                          + QLatin1Char(')');
     }
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6%7 ORDER BY %1")
-        .arg(Database::QuoteName(F_Index), Database::QuoteName(F_Name), Database::QuoteName(F_Path),
-             Database::QuoteName(QStringLiteral("Type")), Database::QuoteName(QStringLiteral("Keywords")),
-             Database::QuoteName(QStringLiteral("QuickText")), where);
+        .arg(Database::QuoteName(FieldNames::QuickText::Index), Database::QuoteName(FieldNames::QuickText::Name),
+             Database::QuoteName(FieldNames::QuickText::Path), Database::QuoteName(FieldNames::QuickText::Type),
+             Database::QuoteName(FieldNames::QuickText::Keywords), Database::QuoteName(QStringLiteral("QuickText")),
+             where);
 }
 
 bool QuickTextKeywordsMatch(const QString &Keywords, const QStringList *MessageWords)
@@ -424,11 +388,12 @@ void FillQuickTextTree(TQuickTextTree &Tree, bool KeepSelection, bool IgnoreProd
     const QString remembered = keep ? Tree.Selected->Text : QString();
 
     Tree.BeginUpdate();
+    const auto endUpdate = qScopeGuard([&Tree] { Tree.EndUpdate(); });
     Tree.Clear();
     QVector<TQuickTextNode *> added;
     TFolderIndex folders(Tree, added);
     const QSet<QString> words = MessageWords ? LowerCaseSet(*MessageWords) : QSet<QString>();
-    try {
+    {
         Table *t = QuickTextTable();
         if (t && t->Active() && dmQV) {
             t->SetFiltered(false);
@@ -469,11 +434,7 @@ void FillQuickTextTree(TQuickTextTree &Tree, bool KeepSelection, bool IgnoreProd
             root->Expanded = true;
             MakeVisible(Tree, Tree.Selected);
         }
-    } catch (...) {
-        Tree.EndUpdate();
-        throw;
     }
-    Tree.EndUpdate();
 }
 
 // ---- Paths and folders -------------------------------------------------------------
@@ -506,18 +467,18 @@ void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath)
         controlsOff = true;
         table.SetFiltered(false);
         for (table.First(); !table.Eof(); table.Next()) {
-            const QString path = NormalizeQuickTextPath(table.FieldByName(F_Path).AsString());
+            const QString path = NormalizeQuickTextPath(table.FieldByName(FieldNames::QuickText::Path).AsString());
             if (!UpperCase(path).startsWith(oldKey))
                 continue;
             const QString moved = NormalizeQuickTextPath(newPath + path.mid(oldPath.size()));
-            if (moved == table.FieldByName(F_Path).AsString())
+            if (moved == table.FieldByName(FieldNames::QuickText::Path).AsString())
                 continue;
             table.Edit();
-            table.FieldByName(F_Path).SetAsString(moved);
+            table.FieldByName(FieldNames::QuickText::Path).SetAsString(moved);
             table.Post();
         }
     } catch (const std::exception &e) {
-        CancelEdit(t);
+        CancelQuietly(t);
         LogError(QStringLiteral("UpdateQuickTextFolderPaths"), e);
         MessageDlg(QStringLiteral("An error was encountered updating your Quick Text folder: ") + ErrorMessage(e),
                    MsgKind::Error, mbOK);
@@ -600,12 +561,12 @@ int GetQuickTextIndexByName(const QString &Name, bool ShowError)
     Table *t = QuickTextTable();
     if (name.isEmpty() || !t || !t->Active())
         return -1;
-    if (!LocateWithFilterRetry(*t, [&] { return LocateFieldString(*t, F_Name, name, true); })) {
+    if (!LocateWithFilterRetry(*t, [&] { return LocateFieldString(*t, FieldNames::QuickText::Name, name, true); })) {
         if (ShowError)
             MessageDlg(QStringLiteral("The QuickText \"%1\" could not be found").arg(name), MsgKind::Error, mbOK);
         return -1;
     }
-    return t->FieldByName(F_Index).AsInteger();
+    return t->FieldByName(FieldNames::QuickText::Index).AsInteger();
 }
 
 QString MakeUniqueQuickTextName(const QString &BaseName)
@@ -622,7 +583,7 @@ int GetQuickTextIndexByField(const TKField &Field)
         return -1;
     const QString fieldName = QStringLiteral("FieldName");
     const bool found = LocateWithFilterRetry(*t, [&] { return LocateFieldString(*t, fieldName, parameter, true); });
-    return found ? t->FieldByName(F_Index).AsInteger() : -1;
+    return found ? t->FieldByName(FieldNames::QuickText::Index).AsInteger() : -1;
 }
 
 void LoadQuickTextMessages(int Index, TQuickTextMessage &Plain, TQuickTextMessage &HTML, QStringList *Files,
@@ -638,11 +599,12 @@ void LoadQuickTextMessages(int Index, TQuickTextMessage &Plain, TQuickTextMessag
     dmQV->GetQuickTextPlainBody(Plain);
     dmQV->GetQuickTextHTMLBody(HTML);
     if (Files)
-        *Files = GetMemoLines(t.FieldByName(QStringLiteral("Attachments")));
+        *Files = GetMemoLines(t.FieldByName(FieldNames::QuickText::Attachments));
     if (MarkUsed) {
         t.Edit();
-        t.FieldByName(QStringLiteral("LastUsedDate")).SetAsDateTime(Now());
-        t.FieldByName(QStringLiteral("UsageCount")).SetAsInteger(t.FieldByName(QStringLiteral("UsageCount")).AsInteger() + 1);
+        t.FieldByName(FieldNames::QuickText::LastUsedDate).SetAsDateTime(Now());
+        t.FieldByName(FieldNames::QuickText::UsageCount)
+            .SetAsInteger(t.FieldByName(FieldNames::QuickText::UsageCount).AsInteger() + 1);
         t.Post();
     }
 }
@@ -672,18 +634,18 @@ QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseI
     }
     Table &t = *dmQV->tblQuickText;
     QString text;
-    const int type = t.FieldByName(QStringLiteral("Type")).AsInteger();
+    const int type = t.FieldByName(FieldNames::QuickText::Type).AsInteger();
     if (type == 0) {
-        text = t.FieldByName(QStringLiteral("PlainBody")).AsString();
-        if (text.isEmpty() && t.FieldByName(QStringLiteral("HTMLBodyType")).AsInteger() == 2)
-            text = HtmlBodyToText(t.FieldByName(QStringLiteral("HTMLBody")).AsString());
+        text = t.FieldByName(FieldNames::QuickText::PlainBody).AsString();
+        if (text.isEmpty() && t.FieldByName(FieldNames::QuickText::HTMLBodyType).AsInteger() == 2)
+            text = HtmlBodyToText(t.FieldByName(FieldNames::QuickText::HTMLBody).AsString());
         text = TrimText(text, true);
         if (MaxLength > 0)
             text = text.left(MaxLength);
         if (Hint && !text.isEmpty())
             text = QLatin1Char('"') + text + QLatin1Char('"');
     } else if (type == 1) {
-        const QStringList files = GetMemoLines(t.FieldByName(QStringLiteral("Attachments")));
+        const QStringList files = GetMemoLines(t.FieldByName(FieldNames::QuickText::Attachments));
         if (files.size() == 1) {
             text = QStringLiteral("Attach File: ") + FileNameOf(files.first());
         } else {
@@ -694,13 +656,13 @@ QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseI
         }
     }
     if (Hint) {
-        QString heading = UpperCase(t.FieldByName(F_Name).AsString());
-        const int shortcut = t.FieldByName(QStringLiteral("Shortcut")).AsInteger();
+        QString heading = UpperCase(t.FieldByName(FieldNames::QuickText::Name).AsString());
+        const int shortcut = t.FieldByName(FieldNames::QuickText::Shortcut).AsInteger();
         const QString keys = shortcut > 0 ? ShortcutText(shortcut) : QString();
-        const QString autoText = t.FieldByName(QStringLiteral("AutoText")).AsString();
+        const QString autoText = t.FieldByName(FieldNames::QuickText::AutoText).AsString();
         if (!keys.isEmpty() || !autoText.isEmpty())
             heading += QStringLiteral(" (") + JoinWithSeparator(keys, QStringLiteral("/"), autoText) + QLatin1Char(')');
-        const QString description = t.FieldByName(QStringLiteral("Description")).AsString();
+        const QString description = t.FieldByName(FieldNames::QuickText::Description).AsString();
         text = heading + CRLF + (description.isEmpty() ? QString() : description + CRLF) + CRLF + text;
     }
     return text;
@@ -721,36 +683,36 @@ int SaveQuickText(bool IsNew, int Index, const QString &Name, const QString &Des
                 throw EError(QStringLiteral("Unable to locate the selected Quick Text item (%1)").arg(Index));
             table.Edit();
         }
-        table.FieldByName(F_Name).SetAsString(Name);
-        table.FieldByName(QStringLiteral("Description")).SetAsString(Description);
-        table.FieldByName(F_Path).SetAsString(NormalizeQuickTextPath(FolderPath));
-        table.FieldByName(QStringLiteral("FieldName")).SetAsString(GetFieldParameter(Field));
-        table.FieldByName(QStringLiteral("Type")).SetAsInteger(Type);
-        table.FieldByName(QStringLiteral("PlainBody")).SetAsString(Plain.Body);
-        table.FieldByName(QStringLiteral("PlainBodyType")).SetAsInteger(Plain.BodyType);
-        table.FieldByName(QStringLiteral("HTMLBody")).SetAsString(HTML.Body);
-        table.FieldByName(QStringLiteral("HTMLBodyType")).SetAsInteger(HTML.BodyType);
-        AssignMemoFromStrings(table.FieldByName(QStringLiteral("Attachments")), Attachments);
-        table.FieldByName(QStringLiteral("RelevantProfiles")).SetAsString(RelevantProfiles);
-        table.FieldByName(QStringLiteral("RelevantProducts")).SetAsString(RelevantProducts);
+        table.FieldByName(FieldNames::QuickText::Name).SetAsString(Name);
+        table.FieldByName(FieldNames::QuickText::Description).SetAsString(Description);
+        table.FieldByName(FieldNames::QuickText::Path).SetAsString(NormalizeQuickTextPath(FolderPath));
+        table.FieldByName(FieldNames::QuickText::FieldName).SetAsString(GetFieldParameter(Field));
+        table.FieldByName(FieldNames::QuickText::Type).SetAsInteger(Type);
+        table.FieldByName(FieldNames::QuickText::PlainBody).SetAsString(Plain.Body);
+        table.FieldByName(FieldNames::QuickText::PlainBodyType).SetAsInteger(Plain.BodyType);
+        table.FieldByName(FieldNames::QuickText::HTMLBody).SetAsString(HTML.Body);
+        table.FieldByName(FieldNames::QuickText::HTMLBodyType).SetAsInteger(HTML.BodyType);
+        AssignMemoFromStrings(table.FieldByName(FieldNames::QuickText::Attachments), Attachments);
+        table.FieldByName(FieldNames::QuickText::RelevantProfiles).SetAsString(RelevantProfiles);
+        table.FieldByName(FieldNames::QuickText::RelevantProducts).SetAsString(RelevantProducts);
 
         QString keywords = Trim(KeywordsText);
         keywords.replace(QStringLiteral(", "), QStringLiteral(","));
         keywords.replace(QStringLiteral(" ,"), QStringLiteral(","));
-        AssignMemoFromStrings(table.FieldByName(QStringLiteral("Keywords")), keywords.split(QLatin1Char(',')));
+        AssignMemoFromStrings(table.FieldByName(FieldNames::QuickText::Keywords), keywords.split(QLatin1Char(',')));
 
-        table.FieldByName(QStringLiteral("Shortcut")).SetAsInteger(Shortcut);
-        table.FieldByName(QStringLiteral("AutoText")).SetAsString(AutoText);
+        table.FieldByName(FieldNames::QuickText::Shortcut).SetAsInteger(Shortcut);
+        table.FieldByName(FieldNames::QuickText::AutoText).SetAsString(AutoText);
         if (IsNew) {
-            table.FieldByName(QStringLiteral("LastUsedDate")).SetAsDateTime(0);
-            table.FieldByName(QStringLiteral("UsageCount")).SetAsInteger(0);
+            table.FieldByName(FieldNames::QuickText::LastUsedDate).SetAsDateTime(0);
+            table.FieldByName(FieldNames::QuickText::UsageCount).SetAsInteger(0);
         }
         table.Post();
         if (AutoText.size() >= 3)
             Options().AutoCorrectQuickText = true;
         return int(table.CurrentKey());
     } catch (const std::exception &e) {
-        CancelEdit(t);
+        CancelQuietly(t);
         LogError(QStringLiteral("SaveQuickText"), e);
         if (ShowErrors)
             MessageDlg(ItemSaveErrorText(IsNew, QStringLiteral("Quick Text"), ErrorMessage(e)), MsgKind::Error, mbOK);
@@ -764,7 +726,7 @@ bool RenameQuickText(int Index)
         throw EError(ItemNotFound);
     Table &t = *dmQV->tblQuickText;
     try {
-        const QString oldName = t.FieldByName(F_Name).AsString();
+        const QString oldName = t.FieldByName(FieldNames::QuickText::Name).AsString();
         QString answer = oldName;
         if (!AskValidName(QStringLiteral("Rename Quick Text"), QStringLiteral("Specify a new name for the item, ") + oldName,
                           answer))
@@ -772,11 +734,11 @@ bool RenameQuickText(int Index)
         if (SameText(answer, oldName))
             return false;
         t.Edit();
-        t.FieldByName(F_Name).SetAsString(answer);
+        t.FieldByName(FieldNames::QuickText::Name).SetAsString(answer);
         t.Post();
         return true;
     } catch (const std::exception &e) {
-        CancelEdit(&t);
+        CancelQuietly(&t);
         LogError(QStringLiteral("RenameQuickText"), e);
         MessageDlg(QStringLiteral("An error was encountered renaming your item: ") + ErrorMessage(e), MsgKind::Error, mbOK);
         return false;
@@ -790,19 +752,8 @@ bool MoveQuickTextsToFolder(const QString &IndexList, const QString &FolderPath)
         const QVector<qint64> indexes = ParseIndexList(IndexList);
         Table &t = OpenQuickTextTable();
         const QString path = NormalizeQuickTextPath(FolderPath);
-        TLocalTransaction transaction(dmQV->DBVdr());
-        for (int start = 0; start < indexes.size(); start += IndexChunk) {
-            const int count = qMin(IndexChunk, int(indexes.size()) - start);
-            QVariantList params{path};
-            for (int i = 0; i < count; ++i)
-                params << indexes.at(start + i);
-            const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 IN (%4)")
-                                    .arg(Database::QuoteName(t.TableName()), Database::QuoteName(F_Path),
-                                         Database::QuoteName(F_Index), Placeholders(count));
-            if (!dmQV->ExecuteSQL(&t, sql, params))
-                throw EError(QStringLiteral("SQL Error"));
-        }
-        transaction.Commit();
+        UpdateWhereIndexIn(dmQV->DBVdr(), t.TableName(), FieldNames::QuickText::Path, path, indexes);
+        t.Refresh();
         return true;
     } catch (const std::exception &e) {
         LogError(QStringLiteral("MoveQuickTextsToFolder"), e);
@@ -817,9 +768,9 @@ bool DeleteQuickTexts(const QString &IndexList)
     Table &t = OpenQuickTextTable();
     Hourglass hourglass = ShowHourglass();
     TLocalTransaction transaction(dmQV->DBVdr());
-    for (int start = 0; start < indexes.size(); start += IndexChunk) {
+    for (int start = 0; start < indexes.size(); start += IndexBatchSize) {
         QStringList numbers;
-        for (int i = start; i < qMin(int(indexes.size()), start + IndexChunk); ++i)
+        for (int i = start; i < qMin(int(indexes.size()), start + IndexBatchSize); ++i)
             numbers << QString::number(indexes.at(i));
         // The condition holds only numbers checked above; the filter parser binds them.
         if (!dmQV->DeleteRecords(&t, QStringLiteral("Index in (%1)").arg(numbers.join(QLatin1Char(','))), true))
@@ -835,7 +786,8 @@ bool DeleteQuickText(int Index, bool Confirm)
         throw EError(QStringLiteral("Quick Text item was not found"));
     Table &t = *dmQV->tblQuickText;
     if (Confirm
-        && MessageDlg(QStringLiteral("Are you sure you want to delete the Quick Text item, %1?").arg(t.FieldByName(F_Name).AsString()),
+        && MessageDlg(QStringLiteral("Are you sure you want to delete the Quick Text item, %1?")
+                          .arg(t.FieldByName(FieldNames::QuickText::Name).AsString()),
                       MsgKind::Confirmation, mbYesNo)
                != mrYes)
         return false;

@@ -1,4 +1,5 @@
 #include "fields/uResponseGlobals.h"
+#include "data/FieldNames.h"
 
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
@@ -19,8 +20,6 @@ int ResponseListEditorPage = -1;
 
 namespace {
 
-const QString F_Index = QStringLiteral("Index");
-const QString F_Name = QStringLiteral("Name");
 const QString StandardReplySubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
 
 // The remembered look-up. It holds only while nothing was written to the
@@ -57,7 +56,7 @@ void Remember(Table *t, int Index, const QString &Name)
 
 void Log(const QString &Text, const QString &Routine) { AppServices::instance().AddToDebugLog(Text, Routine); }
 
-bool LocateIndex(Table &t, int Index) { return LocateFieldInteger(t, F_Index, Index); }
+bool LocateIndex(Table &t, int Index) { return LocateFieldInteger(t, FieldNames::Responses::Index, Index); }
 
 // Both holders of the default response's name: the data module's and the
 // setting that is stored with the other settings.
@@ -118,13 +117,13 @@ int GetResponseIndexByName(const QString &Name, bool ShowError)
     if (CacheHolds(t) && name == g_nameCache.Record.Name)
         return g_nameCache.Record.ID;
 
-    if (!LocateWithFilterRetry(*t, [&] { return LocateFieldString(*t, F_Name, name, true); })) {
+    if (!LocateWithFilterRetry(*t, [&] { return LocateFieldString(*t, FieldNames::Responses::Name, name, true); })) {
         if (ShowError)
             MessageDlg(QStringLiteral("The response \"%1\" could not be found").arg(name), MsgKind::Error, mbOK);
         return -1;
     }
-    const int index = t->FieldByName(F_Index).AsInteger();
-    Remember(t, index, t->FieldByName(F_Name).AsString());
+    const int index = t->FieldByName(FieldNames::Responses::Index).AsInteger();
+    Remember(t, index, t->FieldByName(FieldNames::Responses::Name).AsString());
     return index;
 }
 
@@ -137,7 +136,7 @@ QString GetResponseNameByIndex(int Index)
         return g_nameCache.Record.Name;
     if (!LocateResponseRecord(Index))
         return QString();
-    const QString name = t->FieldByName(F_Name).AsString();
+    const QString name = t->FieldByName(FieldNames::Responses::Name).AsString();
     Remember(t, Index, name);
     return name;
 }
@@ -173,7 +172,7 @@ void FillResponseNameList(QStringList &Items, bool RemoveFilter)
     if (RemoveFilter)
         t->SetFiltered(false);
     for (t->First(); !t->Eof(); t->Next())
-        Items << t->FieldByName(F_Name).AsString();
+        Items << t->FieldByName(FieldNames::Responses::Name).AsString();
 }
 
 // ---- Saving and changing ---------------------------------------------------------
@@ -196,37 +195,37 @@ int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QSt
                 throw EError(QStringLiteral("Unable to locate the selected Response"));
             t->Edit();
         }
-        const QString oldName = IsNew ? QString() : t->FieldByName(F_Name).AsString();
+        const QString oldName = IsNew ? QString() : t->FieldByName(FieldNames::Responses::Name).AsString();
         const QString defaultName = DefaultResponseName();
         const bool becomesDefault = oldName == defaultName || defaultName.isEmpty();
 
-        t->FieldByName(F_Name).SetAsString(Name);
-        t->FieldByName(QStringLiteral("Description")).SetAsString(Description);
-        t->FieldByName(QStringLiteral("FieldName")).SetAsString(GetFieldParameter(Field));
-        t->FieldByName(QStringLiteral("Type")).SetAsInteger(Type);
-        t->FieldByName(QStringLiteral("PlainBodySubject")).SetAsString(Plain.Subject);
-        t->FieldByName(QStringLiteral("PlainBody")).SetAsString(Plain.Body);
-        t->FieldByName(QStringLiteral("PlainBodyType")).SetAsInteger(Plain.BodyType);
-        t->FieldByName(QStringLiteral("HTMLBodySubject")).SetAsString(HTML.Subject);
-        t->FieldByName(QStringLiteral("HTMLBody")).SetAsString(HTML.Body);
-        t->FieldByName(QStringLiteral("HTMLBodyType")).SetAsInteger(HTML.BodyType);
-        t->FieldByName(QStringLiteral("AppendOriginalMessage")).SetAsBoolean(AppendOriginalMessage);
-        AssignMemoFromStrings(t->FieldByName(QStringLiteral("Attachments")), Attachments);
-        AssignMemoFromStrings(t->FieldByName(QStringLiteral("WebFormFields")), WebFormFields);
-        t->FieldByName(QStringLiteral("WebFormDelimiter")).SetAsString(WebFormDelimiter);
-        t->FieldByName(QStringLiteral("WebFormEmail")).SetAsString(WebFormEmail);
-        t->FieldByName(QStringLiteral("WebFormFullName")).SetAsString(WebFormFullName);
-        t->FieldByName(QStringLiteral("WebFormSubject")).SetAsString(WebFormSubject);
-        t->FieldByName(QStringLiteral("RelevantProducts")).SetAsString(RelevantProducts);
-        t->FieldByName(QStringLiteral("RelevantProfiles")).SetAsString(RelevantProfiles);
-        AssignMemoFromStrings(t->FieldByName(QStringLiteral("Rules")), Rules);
-        t->FieldByName(QStringLiteral("RulesUsage")).SetAsInteger(RulesUsage);
-        t->FieldByName(QStringLiteral("Shortcut")).SetAsInteger(Shortcut);
+        t->FieldByName(FieldNames::Responses::Name).SetAsString(Name);
+        t->FieldByName(FieldNames::Responses::Description).SetAsString(Description);
+        t->FieldByName(FieldNames::Responses::FieldName).SetAsString(GetFieldParameter(Field));
+        t->FieldByName(FieldNames::Responses::Type).SetAsInteger(Type);
+        t->FieldByName(FieldNames::Responses::PlainBodySubject).SetAsString(Plain.Subject);
+        t->FieldByName(FieldNames::Responses::PlainBody).SetAsString(Plain.Body);
+        t->FieldByName(FieldNames::Responses::PlainBodyType).SetAsInteger(Plain.BodyType);
+        t->FieldByName(FieldNames::Responses::HTMLBodySubject).SetAsString(HTML.Subject);
+        t->FieldByName(FieldNames::Responses::HTMLBody).SetAsString(HTML.Body);
+        t->FieldByName(FieldNames::Responses::HTMLBodyType).SetAsInteger(HTML.BodyType);
+        t->FieldByName(FieldNames::Responses::AppendOriginalMessage).SetAsBoolean(AppendOriginalMessage);
+        AssignMemoFromStrings(t->FieldByName(FieldNames::Responses::Attachments), Attachments);
+        AssignMemoFromStrings(t->FieldByName(FieldNames::Responses::WebFormFields), WebFormFields);
+        t->FieldByName(FieldNames::Responses::WebFormDelimiter).SetAsString(WebFormDelimiter);
+        t->FieldByName(FieldNames::Responses::WebFormEmail).SetAsString(WebFormEmail);
+        t->FieldByName(FieldNames::Responses::WebFormFullName).SetAsString(WebFormFullName);
+        t->FieldByName(FieldNames::Responses::WebFormSubject).SetAsString(WebFormSubject);
+        t->FieldByName(FieldNames::Responses::RelevantProducts).SetAsString(RelevantProducts);
+        t->FieldByName(FieldNames::Responses::RelevantProfiles).SetAsString(RelevantProfiles);
+        AssignMemoFromStrings(t->FieldByName(FieldNames::Responses::Rules), Rules);
+        t->FieldByName(FieldNames::Responses::RulesUsage).SetAsInteger(RulesUsage);
+        t->FieldByName(FieldNames::Responses::Shortcut).SetAsInteger(Shortcut);
         if (IsNew) {
-            t->FieldByName(QStringLiteral("BayesTokenCount")).SetAsInteger(0);
-            t->FieldByName(QStringLiteral("CreationDate")).SetAsDateTime(Now());
-            t->FieldByName(QStringLiteral("LastUsedDate")).SetAsDateTime(0);
-            t->FieldByName(QStringLiteral("UsageCount")).SetAsInteger(0);
+            t->FieldByName(FieldNames::Responses::BayesTokenCount).SetAsInteger(0);
+            t->FieldByName(FieldNames::Responses::CreationDate).SetAsDateTime(Now());
+            t->FieldByName(FieldNames::Responses::LastUsedDate).SetAsDateTime(0);
+            t->FieldByName(FieldNames::Responses::UsageCount).SetAsInteger(0);
         }
         t->Post();
         // Only a stored change moves the default along with it.
@@ -250,8 +249,9 @@ void IncrementResponseUsage(int Index)
     if (!LocateResponseRecord(Index))
         return;
     t->Edit();
-    t->FieldByName(QStringLiteral("LastUsedDate")).SetAsDateTime(Now());
-    t->FieldByName(QStringLiteral("UsageCount")).SetAsInteger(t->FieldByName(QStringLiteral("UsageCount")).AsInteger() + 1);
+    t->FieldByName(FieldNames::Responses::LastUsedDate).SetAsDateTime(Now());
+    t->FieldByName(FieldNames::Responses::UsageCount)
+        .SetAsInteger(t->FieldByName(FieldNames::Responses::UsageCount).AsInteger() + 1);
     t->Post();
 }
 
@@ -273,7 +273,7 @@ bool RenameResponse(int Index)
         throw EError(notFound);
     }
     try {
-        const QString oldName = t->FieldByName(F_Name).AsString();
+        const QString oldName = t->FieldByName(FieldNames::Responses::Name).AsString();
         const QString prompt = QStringLiteral("Specify a new name for the item, ") + oldName;
         QString answer = oldName;
         if (!AskValidItemName(QStringLiteral("Rename Response"), prompt, answer,
@@ -283,7 +283,7 @@ bool RenameResponse(int Index)
             return false;
         const bool wasDefault = !oldName.isEmpty() && SameText(oldName, DefaultResponseName());
         t->Edit();
-        t->FieldByName(F_Name).SetAsString(answer);
+        t->FieldByName(FieldNames::Responses::Name).SetAsString(answer);
         t->Post();
         if (wasDefault)
             SetDefaultResponseName(answer);
@@ -390,9 +390,10 @@ void AddCurrentResponseToEncodedList(QStringList &List, const QString &Label, bo
     Table *t = ResponsesTable();
     if (!t || !CurrentRecordExists(*t))
         throw EError(QStringLiteral("No response is selected"));
-    AddResponseItemToEncodedList(List, t->FieldByName(F_Index).AsInteger(), t->FieldByName(F_Name).AsString(),
-                                 t->FieldByName(QStringLiteral("Description")).AsString(),
-                                 t->FieldByName(QStringLiteral("Type")).AsInteger(), InsertAtTop, Slot);
+    AddResponseItemToEncodedList(List, t->FieldByName(FieldNames::Responses::Index).AsInteger(),
+                                 t->FieldByName(FieldNames::Responses::Name).AsString(),
+                                 t->FieldByName(FieldNames::Responses::Description).AsString(),
+                                 t->FieldByName(FieldNames::Responses::Type).AsInteger(), InsertAtTop, Slot);
 }
 
 // ---- Drivers ------------------------------------------------------------------------------

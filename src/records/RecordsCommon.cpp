@@ -28,7 +28,7 @@ QString TNameIndexCache::Name(int Index)
         TdmQV &dm = DM();
         Table *t = dm.*m_table;
         if (t && t->Active() && (dm.*m_byIndex)(Index))
-            name = t->FieldByName(QStringLiteral("Name")).AsString();
+            name = t->FieldByName(FieldNames::Name).AsString();
     } catch (const std::exception &) {
         name.clear();
     }
@@ -48,7 +48,7 @@ int TNameIndexCache::Index(const QString &Name)
         TdmQV &dm = DM();
         Table *t = dm.*m_table;
         if (t && t->Active() && (dm.*m_byName)(Name))
-            index = t->FieldByName(QStringLiteral("Index")).AsInteger();
+            index = t->FieldByName(FieldNames::Index).AsInteger();
     } catch (const std::exception &) {
         index = -1;
     }

@@ -2,6 +2,7 @@
 // Small helpers shared by the contact, profile, product and statistics
 // routines: the data module, error texts and the debug log.
 
+#include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "data/uCreateTables.h"
 #include "platform/AppServices.h"
@@ -25,16 +26,6 @@ inline TdmQV &DM()
 inline void Log(const QString &text, const QString &routine)
 {
     AppServices::instance().AddToDebugLog(text, routine);
-}
-
-// Cancels a pending edit or insert, ignoring any failure.
-inline void CancelQuietly(Table *table)
-{
-    try {
-        if (table && table->Active())
-            table->Cancel();
-    } catch (const std::exception &) {
-    }
 }
 
 inline const QString CRLF2 = QStringLiteral("\r\n\r\n");

@@ -1,4 +1,5 @@
 #include "records/uContactGlobals.h"
+#include "data/FieldNames.h"
 
 #include "data/KDBUtils.h"
 #include "fields/uCustomFields.h"
@@ -20,11 +21,6 @@ using namespace records;
 
 namespace {
 
-const QString F_Index = QStringLiteral("Index");
-const QString F_Email = QStringLiteral("Email");
-const QString F_FullName = QStringLiteral("FullName");
-const QString F_FirstName = QStringLiteral("FirstName");
-const QString F_LastName = QStringLiteral("LastName");
 const QString AddressFields[5] = {QStringLiteral("Email"), QStringLiteral("Email2"), QStringLiteral("Email3"),
                                   QStringLiteral("Email4"), QStringLiteral("Email5")};
 
@@ -126,7 +122,8 @@ bool LocateContactByName(const QString &FullName, bool RetryUnfiltered)
     const QString name = Trim(FullName);
     try {
         Table &t = Contacts();
-        return FindWithRetry(t, RetryUnfiltered, [&] { return LocateFieldString(t, F_FullName, name, true); });
+        return FindWithRetry(t, RetryUnfiltered,
+                             [&] { return LocateFieldString(t, FieldNames::Contacts::FullName, name, true); });
     } catch (const std::exception &) {
         return false;
     }
@@ -136,7 +133,8 @@ bool LocateContactByIndex(int Index, bool RetryUnfiltered)
 {
     try {
         Table &t = Contacts();
-        return FindWithRetry(t, RetryUnfiltered, [&] { return LocateFieldInteger(t, F_Index, Index); });
+        return FindWithRetry(t, RetryUnfiltered,
+                             [&] { return LocateFieldInteger(t, FieldNames::Contacts::Index, Index); });
     } catch (const std::exception &) {
         return false;
     }
@@ -146,12 +144,14 @@ int GetContactIndexForAddress(const TSmtpAddress &Address, bool RetryUnfiltered,
 {
     const bool found =
         LocateContactByAddress(Address, RetryUnfiltered) || (AlsoByName && LocateContactByName(Address.Name, true));
-    return found ? Contacts().FieldByName(F_Index).AsInteger() : -1;
+    return found ? Contacts().FieldByName(FieldNames::Contacts::Index).AsInteger() : -1;
 }
 
 int GetContactIndexByName(const QString &FullName, bool RetryUnfiltered)
 {
-    return LocateContactByName(FullName, RetryUnfiltered) ? Contacts().FieldByName(F_Index).AsInteger() : -1;
+    return LocateContactByName(FullName, RetryUnfiltered)
+               ? Contacts().FieldByName(FieldNames::Contacts::Index).AsInteger()
+               : -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -193,9 +193,10 @@ bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, c
     Table &t = Contacts();
     bool result = false;
     if (LocateContactByAddress(primary, true)) {
-        if (KeepExisting && t.FieldByName(F_Email).AsString() == Primary.Address) {
-            if (t.FieldByName(F_FullName).AsString().isEmpty() && t.FieldByName(F_FirstName).AsString().isEmpty()
-                && t.FieldByName(F_LastName).AsString().isEmpty())
+        if (KeepExisting && t.FieldByName(FieldNames::Contacts::Email).AsString() == Primary.Address) {
+            if (t.FieldByName(FieldNames::Contacts::FullName).AsString().isEmpty()
+                && t.FieldByName(FieldNames::Contacts::FirstName).AsString().isEmpty()
+                && t.FieldByName(FieldNames::Contacts::LastName).AsString().isEmpty())
                 UpdateContactDetails(fullName, details, nullptr, false);
             return false;
         }
@@ -215,17 +216,17 @@ bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, c
                                       ? QString()
                                       : Third.Address;
             t.Append();
-            t.FieldByName(F_Email).SetAsString(Primary.Address);
-            t.FieldByName(QStringLiteral("Email2")).SetAsString(second);
-            t.FieldByName(QStringLiteral("Email3")).SetAsString(third);
-            t.FieldByName(QStringLiteral("Email4")).SetAsString(QString());
-            t.FieldByName(QStringLiteral("Email5")).SetAsString(QString());
-            t.FieldByName(QStringLiteral("RecordDate")).SetAsDateTime(recordDate);
-            t.FieldByName(QStringLiteral("Comments")).SetAsString(QString());
-            t.FieldByName(QStringLiteral("BounceCount")).SetAsInteger(0);
-            t.FieldByName(QStringLiteral("LastBounce")).SetAsDateTime(0);
-            t.FieldByName(QStringLiteral("AdminSentDate")).SetAsDateTime(0);
-            t.FieldByName(QStringLiteral("UserSentDate")).SetAsDateTime(0);
+            t.FieldByName(FieldNames::Contacts::Email).SetAsString(Primary.Address);
+            t.FieldByName(FieldNames::Contacts::Email2).SetAsString(second);
+            t.FieldByName(FieldNames::Contacts::Email3).SetAsString(third);
+            t.FieldByName(FieldNames::Contacts::Email4).SetAsString(QString());
+            t.FieldByName(FieldNames::Contacts::Email5).SetAsString(QString());
+            t.FieldByName(FieldNames::Contacts::RecordDate).SetAsDateTime(recordDate);
+            t.FieldByName(FieldNames::Contacts::Comments).SetAsString(QString());
+            t.FieldByName(FieldNames::Contacts::BounceCount).SetAsInteger(0);
+            t.FieldByName(FieldNames::Contacts::LastBounce).SetAsDateTime(0);
+            t.FieldByName(FieldNames::Contacts::AdminSentDate).SetAsDateTime(0);
+            t.FieldByName(FieldNames::Contacts::UserSentDate).SetAsDateTime(0);
             for (const char *f : {"AdminSentCount", "UserSentCount", "Status", "SearchHit"})
                 t.FieldByName(QLatin1String(f)).SetAsInteger(0);
             t.Post();
@@ -249,10 +250,11 @@ void UpdateContactDetails(const QString &FullName, const TVdrAddress &Details, c
                           bool ReplaceCustomFields)
 {
     Table &t = CurrentContact();
-    try {
+    {
+        const auto cancel = CancelPendingOnExit(t);
         t.Edit();
         if (!FullName.isEmpty())
-            t.FieldByName(F_FullName).SetAsString(FullName);
+            t.FieldByName(FieldNames::Contacts::FullName).SetAsString(FullName);
         const struct {
             const char *field;
             const QString &value;
@@ -263,9 +265,6 @@ void UpdateContactDetails(const QString &FullName, const TVdrAddress &Details, c
             if (!p.value.isEmpty())
                 t.FieldByName(QLatin1String(p.field)).SetAsString(p.value);
         t.Post();
-    } catch (...) {
-        CancelQuietly(&t);
-        throw;
     }
     if (CustomFields)
         WriteCustomFields(cftContact, *CustomFields, nullptr, true, ReplaceCustomFields);
@@ -276,7 +275,7 @@ bool RemoveCurrentUserAndSubbedGroups(const QString &Reason, bool Interactive)
     const QString routine = QStringLiteral("RemoveCurrentUserAndSubbedGroups");
     try {
         Table &t = CurrentContact();
-        const QString address = t.FieldByName(F_Email).AsString();
+        const QString address = t.FieldByName(FieldNames::Contacts::Email).AsString();
         t.Delete();
         Log(QStringLiteral("Deleting contact: %1 (%2)").arg(address, Reason), routine);
         return true;
@@ -359,7 +358,8 @@ bool ChangeContactEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New,
 bool ChangeCurrentContactEmail(const TSmtpAddress &Address, bool Interactive)
 {
     try {
-        if (UpperCase(CurrentContact().FieldByName(F_Email).AsString()) == UpperCase(Trim(Address.Address)))
+        if (UpperCase(CurrentContact().FieldByName(FieldNames::Contacts::Email).AsString())
+            == UpperCase(Trim(Address.Address)))
             return true;
     } catch (const std::exception &e) {
         Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("ChangeCurrentContactEmail"));
@@ -450,15 +450,18 @@ QString ContactPeriodFilterText(int Kind, const QString &SearchText, int Count, 
                                       QStringLiteral("Email4"), QStringLiteral("Email5")},
                                      SearchText);
     case cfkName:
-        return BuildTextSearchFilter({F_FullName, F_FirstName, F_LastName}, SearchText);
+        return BuildTextSearchFilter(
+            {FieldNames::Contacts::FullName, FieldNames::Contacts::FirstName, FieldNames::Contacts::LastName},
+            SearchText);
     case cfkCompany:
         return BuildTextSearchFilter({QStringLiteral("Company")}, SearchText);
     case cfkAllFields:
-        return BuildTextSearchFilter({QStringLiteral("Email"), QStringLiteral("Email2"), QStringLiteral("Email3"),
-                                      QStringLiteral("Email4"), QStringLiteral("Email5"), F_FullName, F_FirstName,
-                                      F_LastName, QStringLiteral("Company"), QStringLiteral("Address"),
-                                      QStringLiteral("Country"), QStringLiteral("CustomFields")},
-                                     SearchText);
+        return BuildTextSearchFilter(
+            {QStringLiteral("Email"), QStringLiteral("Email2"), QStringLiteral("Email3"), QStringLiteral("Email4"),
+             QStringLiteral("Email5"), FieldNames::Contacts::FullName, FieldNames::Contacts::FirstName,
+             FieldNames::Contacts::LastName, QStringLiteral("Company"), QStringLiteral("Address"),
+             QStringLiteral("Country"), QStringLiteral("CustomFields")},
+            SearchText);
     default:
         return QString();
     }

@@ -1,4 +1,5 @@
 #include "records/uProductGlobals.h"
+#include "data/FieldNames.h"
 
 #include "data/KDBUtils.h"
 #include "fields/uCustomFields.h"
@@ -13,17 +14,9 @@
 
 using namespace records;
 
-const QString AnyProductText = QStringLiteral("Any_Product");
 
 namespace {
 
-const QString F_Index = QStringLiteral("Index");
-const QString F_Name = QStringLiteral("Name");
-const QString F_Active = QStringLiteral("Active");
-const QString F_SearchAs = QStringLiteral("SearchAs");
-const QString F_WebPage = QStringLiteral("WebPage");
-const QString F_Description = QStringLiteral("Description");
-const QString F_ImageFilename = QStringLiteral("ImageFilename");
 const QString ExampleProductName = QStringLiteral("Widget");
 
 TNameIndexCache g_cache(&TdmQV::tblProducts, &TdmQV::LocateProductByIndex, &TdmQV::LocateProductByName);
@@ -101,15 +94,15 @@ int SaveProduct(bool New, int Index, const QString &Name, bool Interactive, cons
                 throw EError(QStringLiteral("Unable to locate the selected Product"));
             t->Edit();
         }
-        t->FieldByName(F_Name).SetAsString(Name);
-        t->FieldByName(F_Description).SetAsString(Description);
-        t->FieldByName(F_WebPage).SetAsString(WebPage);
-        t->FieldByName(F_ImageFilename).SetAsString(ImageFilename);
+        t->FieldByName(FieldNames::Products::Name).SetAsString(Name);
+        t->FieldByName(FieldNames::Products::Description).SetAsString(Description);
+        t->FieldByName(FieldNames::Products::WebPage).SetAsString(WebPage);
+        t->FieldByName(FieldNames::Products::ImageFilename).SetAsString(ImageFilename);
         if (SearchAs)
-            AssignMemoFromStrings(t->FieldByName(F_SearchAs), *SearchAs);
+            AssignMemoFromStrings(t->FieldByName(FieldNames::Products::SearchAs), *SearchAs);
         if (CustomFields)
-            AssignMemoFromStrings(t->FieldByName(QStringLiteral("CustomFields")), *CustomFields);
-        t->FieldByName(F_Active).SetAsBoolean(true);
+            AssignMemoFromStrings(t->FieldByName(FieldNames::Products::CustomFields), *CustomFields);
+        t->FieldByName(FieldNames::Products::Active).SetAsBoolean(true);
         t->Post();
         ResetProductCache();
         return int(t->CurrentKey());
@@ -181,9 +174,10 @@ void GetProductList(QStringList &List, bool Names)
     try {
         Table &t = Products();
         for (t.First(); !t.Eof(); t.Next()) {
-            if (!t.FieldByName(F_Active).AsBoolean())
+            if (!t.FieldByName(FieldNames::Products::Active).AsBoolean())
                 continue;
-            List << (Names ? t.FieldByName(F_Name).AsString() : IntToStr(t.FieldByName(F_Index).AsInteger()));
+            List << (Names ? t.FieldByName(FieldNames::Products::Name).AsString()
+                           : IntToStr(t.FieldByName(FieldNames::Products::Index).AsInteger()));
         }
     } catch (const std::exception &e) {
         Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("GetProductList"));
@@ -200,10 +194,10 @@ QString DetectProducts(const QString &Text)
     try {
         Table &t = Products();
         for (t.First(); !t.Eof(); t.Next()) {
-            if (!t.FieldByName(F_Active).AsBoolean())
+            if (!t.FieldByName(FieldNames::Products::Active).AsBoolean())
                 continue;
-            const QString name = t.FieldByName(F_Name).AsString();
-            QStringList keywords = GetMemoLines(t.FieldByName(F_SearchAs));
+            const QString name = t.FieldByName(FieldNames::Products::Name).AsString();
+            QStringList keywords = GetMemoLines(t.FieldByName(FieldNames::Products::SearchAs));
             bool listed = false;
             for (const QString &k : std::as_const(keywords))
                 listed = listed || SameText(k, name);
@@ -261,23 +255,23 @@ QString GetProductNamesText(const QStringList &Products)
 
 QString GetProductDescriptionsText(const QStringList &Products, bool HTML)
 {
-    const QStringList values =
-        CollectProductValues(Products, [](Table &t) { return t.FieldByName(F_Description).AsString(); });
+    const QStringList values = CollectProductValues(
+        Products, [](Table &t) { return t.FieldByName(FieldNames::Products::Description).AsString(); });
     return values.join(HTML ? QStringLiteral("\r\n<BR>") : QStringLiteral("\r\n"));
 }
 
 QString GetProductWebPagesText(const QStringList &Products, bool HTML, bool AsStored)
 {
     const QStringList values = CollectProductValues(Products, [HTML, AsStored](Table &t) {
-        return FormatWebSiteValue(HTML, t.FieldByName(F_WebPage).AsString(), AsStored);
+        return FormatWebSiteValue(HTML, t.FieldByName(FieldNames::Products::WebPage).AsString(), AsStored);
     });
     return values.join(HTML ? QStringLiteral("\r\n<BR>") : QStringLiteral("\r\n"));
 }
 
 QString GetProductImagesText(const QStringList &Products, int Mode, QStringList *Target)
 {
-    const QStringList files =
-        CollectProductValues(Products, [](Table &t) { return t.FieldByName(F_ImageFilename).AsString(); });
+    const QStringList files = CollectProductValues(
+        Products, [](Table &t) { return t.FieldByName(FieldNames::Products::ImageFilename).AsString(); });
     switch (Mode) {
     case 1:
         if (Target)
@@ -315,8 +309,8 @@ void ImportProductNames(const QStringList &Names)
             if (t.Filtered())
                 t.SetFiltered(false);
             t.First();
-            if (!t.Eof() && t.FieldByName(F_Name).AsString() == ExampleProductName
-                && SameText(Trim(t.FieldByName(F_WebPage).AsString()), MakerWebSite)) {
+            if (!t.Eof() && t.FieldByName(FieldNames::Products::Name).AsString() == ExampleProductName
+                && SameText(Trim(t.FieldByName(FieldNames::Products::WebPage).AsString()), MakerWebSite)) {
                 t.Delete();
                 ResetProductCache();
             }

@@ -8,11 +8,12 @@
 // A list of chosen products (the input of the product fields) holds one
 // product Index (as text) an item.
 
+#include "data/FieldNames.h"
 #include <QString>
 #include <QStringList>
 
-// The word that ties a response or quick text to any product.
-extern const QString AnyProductText; // "Any_Product"
+// AnyProductText (data/FieldNames.h) is the word that ties a response or quick
+// text to any product.
 
 // Appends (New) or edits the product with that Index and writes the name (as
 // given), description, web page and image file; SearchAs and CustomFields

@@ -1,4 +1,5 @@
 #include "records/uProfileGlobals.h"
+#include "data/FieldNames.h"
 
 #include "data/KDBUtils.h"
 #include "platform/Hourglass.h"
@@ -14,13 +15,6 @@ using namespace records;
 
 namespace {
 
-const QString F_Index = QStringLiteral("Index");
-const QString F_Name = QStringLiteral("Name");
-const QString F_Active = QStringLiteral("Active");
-const QString F_Priority = QStringLiteral("Priority");
-const QString F_Email = QStringLiteral("Email");
-const QString F_FullName = QStringLiteral("FullName");
-const QString F_CustomFields = QStringLiteral("CustomFields");
 const QString ByPriority = QStringLiteral("ByPriority");
 
 // The last look-up: Index and name.
@@ -38,8 +32,8 @@ Table &Profiles()
 TSmtpAddress SenderOfCurrent(Table &t)
 {
     TSmtpAddress a;
-    a.Name = t.FieldByName(F_FullName).AsString();
-    a.Address = t.FieldByName(F_Email).AsString();
+    a.Name = t.FieldByName(FieldNames::Profiles::FullName).AsString();
+    a.Address = t.FieldByName(FieldNames::Profiles::Email).AsString();
     return a;
 }
 
@@ -65,24 +59,24 @@ int SaveProfile(bool New, int Index, const QString &Name, bool Interactive, bool
             t->Edit();
         }
         const QString name = Trim(Name);
-        t->FieldByName(F_Name).SetAsString(name);
-        t->FieldByName(QStringLiteral("Description")).SetAsString(Description);
-        t->FieldByName(F_Email).SetAsString(Profile.Sender.Address);
-        t->FieldByName(F_FullName).SetAsString(Profile.Sender.Name);
-        t->FieldByName(QStringLiteral("Company")).SetAsString(Profile.Company);
+        t->FieldByName(FieldNames::Profiles::Name).SetAsString(name);
+        t->FieldByName(FieldNames::Profiles::Description).SetAsString(Description);
+        t->FieldByName(FieldNames::Profiles::Email).SetAsString(Profile.Sender.Address);
+        t->FieldByName(FieldNames::Profiles::FullName).SetAsString(Profile.Sender.Name);
+        t->FieldByName(FieldNames::Profiles::Company).SetAsString(Profile.Company);
         if (!SameText(Profile.Website, QStringLiteral("http://")))
-            t->FieldByName(QStringLiteral("Website")).SetAsString(AddHttpPrefix(Profile.Website));
-        t->FieldByName(QStringLiteral("Signature")).SetAsString(Profile.Signature);
-        t->FieldByName(QStringLiteral("HTMLSignature")).SetAsString(Profile.HTMLSignature);
-        t->FieldByName(QStringLiteral("CustomHTMLSignature")).SetAsBoolean(Profile.CustomHTMLSignature);
+            t->FieldByName(FieldNames::Profiles::Website).SetAsString(AddHttpPrefix(Profile.Website));
+        t->FieldByName(FieldNames::Profiles::Signature).SetAsString(Profile.Signature);
+        t->FieldByName(FieldNames::Profiles::HTMLSignature).SetAsString(Profile.HTMLSignature);
+        t->FieldByName(FieldNames::Profiles::CustomHTMLSignature).SetAsBoolean(Profile.CustomHTMLSignature);
         if (CustomFields)
-            AssignMemoFromStrings(t->FieldByName(F_CustomFields), *CustomFields);
+            AssignMemoFromStrings(t->FieldByName(FieldNames::Profiles::CustomFields), *CustomFields);
         if (Rules)
-            AssignMemoFromStrings(t->FieldByName(QStringLiteral("Rules")), *Rules);
-        t->FieldByName(F_Active).SetAsBoolean(true);
+            AssignMemoFromStrings(t->FieldByName(FieldNames::Profiles::Rules), *Rules);
+        t->FieldByName(FieldNames::Profiles::Active).SetAsBoolean(true);
         if (New)
-            t->FieldByName(F_Priority).SetAsInteger(Default ? -1 : count + 10000);
-        t->FieldByName(QStringLiteral("AcknowledgeReceipt")).SetAsBoolean(false);
+            t->FieldByName(FieldNames::Profiles::Priority).SetAsInteger(Default ? -1 : count + 10000);
+        t->FieldByName(FieldNames::Profiles::AcknowledgeReceipt).SetAsBoolean(false);
         t->Post();
         ResetProfileCache();
         if (Default)
@@ -109,8 +103,9 @@ bool DeleteProfile(int Index, bool Interactive)
             throw EError(QStringLiteral("Unable to locate profile"));
         dm.tblProfiles->Delete();
         ResetProfileCache();
-        const QString sql = QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?")
-                                .arg(Database::QuoteName(TableNames::Inbox), QStringLiteral("Profile"));
+        const QString sql =
+            QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?")
+                .arg(Database::QuoteName(TableNames::Inbox), Database::QuoteName(FieldNames::Inbox::Profile));
         if (!dm.ExecuteSQL(dm.tblInbox, sql, {-1, Index}))
             throw EDatabaseError(QStringLiteral("The Inbox messages of the profile could not be updated"));
         return true;
@@ -164,12 +159,12 @@ void GetProfileIndexList(QStringList &List)
         Table &t = Profiles();
         const QString defaultName = Options().DefaultProfile;
         for (t.First(); !t.Eof(); t.Next()) {
-            if (!t.FieldByName(F_Active).AsBoolean())
+            if (!t.FieldByName(FieldNames::Profiles::Active).AsBoolean())
                 continue;
-            const QString name = t.FieldByName(F_Name).AsString();
+            const QString name = t.FieldByName(FieldNames::Profiles::Name).AsString();
             if (List.isEmpty())
                 firstActiveName = name;
-            List << IntToStr(t.FieldByName(F_Index).AsInteger());
+            List << IntToStr(t.FieldByName(FieldNames::Profiles::Index).AsInteger());
             defaultFound = defaultFound || name == defaultName;
         }
     } catch (const std::exception &e) {
@@ -188,7 +183,7 @@ void SetProfilePriority(int Index, int Priority)
         if (!dm.LocateProfileByIndex(Index))
             return;
         t->Edit();
-        t->FieldByName(F_Priority).SetAsInteger(Priority);
+        t->FieldByName(FieldNames::Profiles::Priority).SetAsInteger(Priority);
         t->Post();
     } catch (const std::exception &e) {
         CancelQuietly(t);
@@ -248,15 +243,15 @@ bool LoadProfile(int Index, QString &Name, QString &Description, QStringList *Cu
         if (!dm.LocateProfileByIndex(Index))
             return false;
         Table &t = *dm.tblProfiles;
-        Name = t.FieldByName(F_Name).AsString();
-        Description = t.FieldByName(QStringLiteral("Description")).AsString();
-        SetProfileRecord(SenderOfCurrent(t), t.FieldByName(QStringLiteral("Company")).AsString(),
-                         t.FieldByName(QStringLiteral("Website")).AsString(),
-                         t.FieldByName(QStringLiteral("Signature")).AsString(),
-                         t.FieldByName(QStringLiteral("HTMLSignature")).AsString(),
-                         t.FieldByName(QStringLiteral("CustomHTMLSignature")).AsBoolean(), Profile);
+        Name = t.FieldByName(FieldNames::Profiles::Name).AsString();
+        Description = t.FieldByName(FieldNames::Profiles::Description).AsString();
+        SetProfileRecord(SenderOfCurrent(t), t.FieldByName(FieldNames::Profiles::Company).AsString(),
+                         t.FieldByName(FieldNames::Profiles::Website).AsString(),
+                         t.FieldByName(FieldNames::Profiles::Signature).AsString(),
+                         t.FieldByName(FieldNames::Profiles::HTMLSignature).AsString(),
+                         t.FieldByName(FieldNames::Profiles::CustomHTMLSignature).AsBoolean(), Profile);
         if (CustomFields)
-            *CustomFields = GetMemoLines(t.FieldByName(F_CustomFields));
+            *CustomFields = GetMemoLines(t.FieldByName(FieldNames::Profiles::CustomFields));
         return true;
     } catch (const std::exception &e) {
         Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("LoadProfile"));
@@ -305,7 +300,7 @@ int GetDefaultProfileIndex()
         if (index > 0)
             return index;
         t.First();
-        return t.FieldByName(F_Index).AsInteger();
+        return t.FieldByName(FieldNames::Profiles::Index).AsInteger();
     } catch (const std::exception &e) {
         Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("GetDefaultProfileIndex"));
         return -1;

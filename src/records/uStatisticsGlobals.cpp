@@ -1,4 +1,5 @@
 #include "records/uStatisticsGlobals.h"
+#include "data/FieldNames.h"
 
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
@@ -17,14 +18,6 @@ using namespace records;
 
 namespace {
 
-const QString F_Date = QStringLiteral("Date");
-const QString F_Type = QStringLiteral("Type");
-const QString F_IDForType = QStringLiteral("IDForType");
-const QString F_Replied = QStringLiteral("Replied");
-const QString F_Forwarded = QStringLiteral("Forwarded");
-const QString F_Archived = QStringLiteral("Archived");
-const QString F_Deleted = QStringLiteral("Deleted");
-
 QString GroupingField(int Grouping)
 {
     switch (Grouping) {
@@ -36,8 +29,7 @@ QString GroupingField(int Grouping)
         return QStringLiteral("Quarter");
     case sgYearly:
         return QStringLiteral("Year");
-    default:
-        return F_Date;
+    default: return FieldNames::Stats::Date;
     }
 }
 
@@ -75,18 +67,20 @@ bool UpdateStatisticsRecord(int Type, int IDForType, int Replied, int Forwarded,
         if (t->Filtered())
             t->SetFiltered(false);
         const TDateTime day = DateOf(Date);
-        const bool found = t->Locate(F_Date + QLatin1Char(';') + F_Type + QLatin1Char(';') + F_IDForType,
+        const bool found = t->Locate(FieldNames::Stats::Date + QLatin1Char(';') + FieldNames::Stats::Type
+                                         + QLatin1Char(';') + FieldNames::Stats::IDForType,
                                      QVariantList{day, Type, IDForType});
         if (!found) {
             t->Append();
-            t->FieldByName(F_Date).SetAsDateTime(day);
-            t->FieldByName(QStringLiteral("Week")).SetAsInteger(YearWeek(day));
-            t->FieldByName(QStringLiteral("Month")).SetAsInteger(YearMonth(day));
-            t->FieldByName(QStringLiteral("Quarter")).SetAsInteger(YearQuarter(day));
-            t->FieldByName(QStringLiteral("Year")).SetAsInteger(YearOfDate(day));
-            t->FieldByName(F_Type).SetAsInteger(Type);
-            t->FieldByName(F_IDForType).SetAsInteger(IDForType);
-            for (const QString &f : {F_Replied, F_Forwarded, F_Archived, F_Deleted})
+            t->FieldByName(FieldNames::Stats::Date).SetAsDateTime(day);
+            t->FieldByName(FieldNames::Stats::Week).SetAsInteger(YearWeek(day));
+            t->FieldByName(FieldNames::Stats::Month).SetAsInteger(YearMonth(day));
+            t->FieldByName(FieldNames::Stats::Quarter).SetAsInteger(YearQuarter(day));
+            t->FieldByName(FieldNames::Stats::Year).SetAsInteger(YearOfDate(day));
+            t->FieldByName(FieldNames::Stats::Type).SetAsInteger(Type);
+            t->FieldByName(FieldNames::Stats::IDForType).SetAsInteger(IDForType);
+            for (const QString &f : {FieldNames::Stats::Replied, FieldNames::Stats::Forwarded,
+                                     FieldNames::Stats::Archived, FieldNames::Stats::Deleted})
                 t->FieldByName(f).SetAsInteger(0);
         } else {
             t->Edit();
@@ -96,10 +90,10 @@ bool UpdateStatisticsRecord(int Type, int IDForType, int Replied, int Forwarded,
             Field f = t->FieldByName(name);
             f.SetAsInteger(add ? f.AsInteger() + value : value);
         };
-        store(F_Replied, Replied);
-        store(F_Forwarded, Forwarded);
-        store(F_Archived, Archived);
-        store(F_Deleted, Deleted);
+        store(FieldNames::Stats::Replied, Replied);
+        store(FieldNames::Stats::Forwarded, Forwarded);
+        store(FieldNames::Stats::Archived, Archived);
+        store(FieldNames::Stats::Deleted, Deleted);
         t->Post();
         return true;
     } catch (const std::exception &) {
@@ -115,14 +109,16 @@ TStatisticsQuery BuildStatisticsChartQuery(int Type, int Key, int Grouping, TDat
 {
     // The day limits are bound as dates: Date holds whole days.
     const QString group = Database::QuoteName(GroupingField(Grouping));
-    const QString date = Database::QuoteName(F_Date);
+    const QString date = Database::QuoteName(FieldNames::Stats::Date);
     TStatisticsQuery q;
     q.SQL = QStringLiteral("SELECT MIN(%1), %2, SUM(%3), SUM(%4), SUM(%5), SUM(%6) FROM %7 ")
-                .arg(date, group, F_Replied, F_Forwarded, F_Archived, F_Deleted, TableNames::Stats);
-    q.SQL += QStringLiteral("WHERE (%1>=?) and (%1<=?) and (IFNULL(%2, 0)=?)").arg(date, Database::QuoteName(F_Type));
+                .arg(date, group, FieldNames::Stats::Replied, FieldNames::Stats::Forwarded, FieldNames::Stats::Archived,
+                     FieldNames::Stats::Deleted, TableNames::Stats);
+    q.SQL += QStringLiteral("WHERE (%1>=?) and (%1<=?) and (IFNULL(%2, 0)=?)")
+                 .arg(date, Database::QuoteName(FieldNames::Stats::Type));
     q.Params << DateOf(FirstDate) << DateOf(LastDate) << Type;
     if (Key >= 0 && Type != sttAllMessages) {
-        q.SQL += QStringLiteral(" and (IFNULL(%1, 0)=?)").arg(F_IDForType);
+        q.SQL += QStringLiteral(" and (IFNULL(%1, 0)=?)").arg(FieldNames::Stats::IDForType);
         q.Params << Key;
     }
     q.SQL += QStringLiteral(" GROUP BY %1 ORDER BY MIN(%2)").arg(group, date);
@@ -225,18 +221,18 @@ void GetRecentStatisticsTotals(int Days, int &Replied, int &Forwarded, int &Arch
     Table *t = nullptr;
     try {
         t = DM().tblStats;
-        t->SetFilter(QStringLiteral("%1 = %2").arg(F_Type).arg(int(sttAllMessages)));
+        t->SetFilter(QStringLiteral("%1 = %2").arg(FieldNames::Stats::Type).arg(int(sttAllMessages)));
         t->SetFiltered(true);
-        t->SetIndexFieldNames(F_Date);
+        t->SetIndexFieldNames(FieldNames::Stats::Date);
         const TDateTime first = DateOf(Now()) - (Days - 1);
         t->Last();
         while (!t->IsEmpty()) {
-            if (DateOf(t->FieldByName(F_Date).AsDateTime()) < first)
+            if (DateOf(t->FieldByName(FieldNames::Stats::Date).AsDateTime()) < first)
                 break;
-            Replied += t->FieldByName(F_Replied).AsInteger();
-            Forwarded += t->FieldByName(F_Forwarded).AsInteger();
-            Archived += t->FieldByName(F_Archived).AsInteger();
-            Deleted += t->FieldByName(F_Deleted).AsInteger();
+            Replied += t->FieldByName(FieldNames::Stats::Replied).AsInteger();
+            Forwarded += t->FieldByName(FieldNames::Stats::Forwarded).AsInteger();
+            Archived += t->FieldByName(FieldNames::Stats::Archived).AsInteger();
+            Deleted += t->FieldByName(FieldNames::Stats::Deleted).AsInteger();
             t->Prior();
             if (t->Bof())
                 break;
@@ -264,8 +260,8 @@ bool DeleteOldStatistics(int Months)
         TdmQV &dm = DM();
         dm.ResetStatisticsOrder();
         Table *t = dm.tblStats;
-        if (t->IndexFieldNames() != F_Date)
-            t->SetIndexFieldNames(F_Date);
+        if (t->IndexFieldNames() != FieldNames::Stats::Date)
+            t->SetIndexFieldNames(FieldNames::Stats::Date);
         t->First();
         const int total = t->RecordCount();
         app.ShowProgress(QStringLiteral("Deleting Statistics Records"), total);
@@ -278,7 +274,7 @@ bool DeleteOldStatistics(int Months)
                 result = false;
                 break;
             }
-            if (t->FieldByName(F_Date).AsDateTime() >= cutoff)
+            if (t->FieldByName(FieldNames::Stats::Date).AsDateTime() >= cutoff)
                 break;
             t->Delete();
         }

@@ -2,7 +2,9 @@
 // POP3 peers for the tests, all on 127.0.0.1:
 // - DovecotServer: a private dovecot started by the test with its own
 //   configuration, a passwd-file user and a self-signed certificate for POP3S;
-// - ScriptedPop3Server: an in-process mailbox with injectable faults.
+// - ScriptedPop3Server (tests/support): an in-process mailbox with injectable faults.
+
+#include "ScriptedPop3Server.h"
 
 #include <QByteArray>
 #include <QList>
@@ -59,57 +61,3 @@ private:
     uint m_gid = 0;
 };
 
-// An in-process POP3 server over one mailbox. Deletions take effect only
-// when a session ends with QUIT. Commands received are kept in Commands
-// (PASS with its argument).
-class ScriptedPop3Server : public QTcpServer {
-    Q_OBJECT
-public:
-    explicit ScriptedPop3Server(QObject *parent = nullptr);
-    bool Start();
-    quint16 Port() const { return serverPort(); }
-
-    QList<QByteArray> Messages;   // message n is Messages[n - 1]
-    QString Password = QStringLiteral("secret");
-    // Faults, by message number (0: none).
-    int ErrOnRetr = 0;            // RETR n answers -ERR
-    int DropDuringRetr = 0;       // the connection drops halfway through RETR n
-    int StallDuringRetr = 0;      // RETR n sends half and then nothing more
-    int SlowRetr = 0;             // RETR n is sent in small pieces over time
-    int SlowRetrChunk = 4096;
-    int SlowRetrIntervalMs = 20;
-    bool StallGreeting = false;   // no greeting at all
-    bool DropAtUser = false;      // the connection is closed on USER, without a reply
-    bool ErrOnDele = false;
-    bool NoUidl = false;          // UIDL answers -ERR
-    bool DropAtQuit = false;      // QUIT closes the connection without reply and deletes nothing
-    // RETR n starts a message that never ends (in practice: 32 MB, then
-    // silence): lines of text, or one line without end. EndlessBytes counts
-    // what was sent of it.
-    int EndlessRetr = 0;
-    bool EndlessOneLine = false;
-    qint64 EndlessBytes = 0;
-    // Called with every command line before it is answered.
-    std::function<void(const QString &)> OnCommand;
-
-    QStringList Commands;
-    // Messages deleted by a QUIT, by number.
-    QSet<int> Deleted;
-    int Sessions = 0;
-    // Sizes of messages as LIST and STAT report them.
-    qint64 SizeOf(int n) const { return Messages.value(n - 1).size(); }
-    // The unique id of message n (from its content).
-    QByteArray UidOf(int n) const;
-    // What the mailbox holds after the deletions: the deleted messages go
-    // and the others are numbered anew.
-    void Expunge();
-
-protected:
-    void incomingConnection(qintptr handle) override;
-
-private:
-    struct Session;
-    void onLine(Session *s, const QByteArray &line);
-    void sendRetr(Session *s, int n);
-    static QByteArray Stuffed(const QByteArray &message);
-};

@@ -1,9 +1,6 @@
 #pragma once
+#include "DataModuleFixture.h"
 #include "MailTestServers.h"
-#include "ScriptedPrompter.h"
-#include "TestAppServices.h"
-#include "TestDataModuleHost.h"
-#include "TestUtil.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "data/uAttachmentGlobals.h"
@@ -25,14 +22,8 @@
 // account on 127.0.0.1, a captured debug log, a scripted prompter and the
 // application titles the retrieval window sets. Temporary files go to a
 // folder of the test's own.
-class RetrievalTest : public ::testing::Test {
+class RetrievalTest : public DataModuleFixture {
 protected:
-    QTemporaryDir dir;
-    TestAppServices services{dir.path() + QStringLiteral("/settings")};
-    ScriptedPrompter prompter;
-    TestDataModuleHost host;
-    LiveSettings savedOptions = Options();
-    std::unique_ptr<TdmQV> dm;
     QStringList titles;
     int titleResets = 0;
     int progressHides = 0;
@@ -48,14 +39,9 @@ protected:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + QStringLiteral("/cache")));
         QDir().mkpath(tempFolder());
         qputenv("TMPDIR", QFile::encodeName(tempFolder()));
-        RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry/"));
-        DataModuleHost::setInstance(&host);
-        host.defaultPath = dbFolder();
-        QDir().mkpath(dbFolder());
-        DatabasePath.clear();
-        dm = std::make_unique<TdmQV>();
-        dm->OpenDatabase(dbFolder(), false);
-        ASSERT_TRUE(dm->DatabaseOpen());
+        DataModuleFixture::SetUp();
+        if (HasFatalFailure())
+            return;
 
         Options().RetrieveMethod = rmPOP;
         Options().DebugLogging = true;
@@ -78,11 +64,7 @@ protected:
 
     void TearDown() override
     {
-        dm.reset();
-        DataModuleHost::setInstance(nullptr);
-        RegistryStore::SetFolder(QString());
-        DatabasePath.clear();
-        Options() = savedOptions;
+        DataModuleFixture::TearDown();
         RetrievalShellHooks::Reset();
         ShellHooks::Reset();
         IRetrievalSources::setInstance(nullptr);
@@ -95,8 +77,6 @@ protected:
             qputenv("TMPDIR", savedTmpDir);
     }
 
-    QString dbFolder() const { return dir.path() + QStringLiteral("/db/"); }
-    QString attachFolder() const { return dbFolder() + QStringLiteral("Attach/"); }
     QString tempFolder() const { return dir.path() + QStringLiteral("/cache/Orvelt/Vandor Relay/Temp"); }
 
     void UsePort(quint16 port, bool tls = false)

@@ -1,9 +1,6 @@
 #pragma once
+#include "DataModuleFixture.h"
 #include "FixedClock.h"
-#include "ScriptedPrompter.h"
-#include "TestAppServices.h"
-#include "TestDataModuleHost.h"
-#include "TestUtil.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "data/QVdataServices.h"
@@ -17,46 +14,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// The data module over a new database in a temporary folder, with the
-// record services bound, a scripted prompter and a captured debug log.
-class MessageDbTest : public ::testing::Test {
+// The shared data-module fixture with the record services bound.
+class MessageDbTest : public DataModuleFixture {
 protected:
-    QTemporaryDir dir;
-    TestAppServices services{dir.path() + QStringLiteral("/settings")};
-    ScriptedPrompter prompter;
-    TestDataModuleHost host;
-    LiveSettings savedOptions = Options();
-    std::unique_ptr<TdmQV> dm;
-
-    void SetUp() override
+    void BeforeOpen() override
     {
-        ASSERT_TRUE(dir.isValid());
-        RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry/"));
-        DataModuleHost::setInstance(&host);
-        host.defaultPath = dbFolder();
-        QDir().mkpath(dbFolder());
-        DatabasePath.clear();
-        BulkOperationRunning = false;
         Options().DisableStatistics = false;
         Options().PendingMessageFolder.clear();
-        dm = std::make_unique<TdmQV>();
         InstallRecordServices(*dm);
-        dm->OpenDatabase(dbFolder(), false);
-        ASSERT_TRUE(dm->DatabaseOpen());
-        prompter.clear();
     }
-
-    void TearDown() override
-    {
-        dm.reset();
-        DataModuleHost::setInstance(nullptr);
-        RegistryStore::SetFolder(QString());
-        DatabasePath.clear();
-        Options() = savedOptions;
-    }
-
-    QString dbFolder() const { return dir.path() + QStringLiteral("/db/"); }
-    QString attachFolder() const { return dbFolder() + QStringLiteral("Attach/"); }
 
     // A file of the user's, outside the database folder.
     QString userFile(const QString &name, const QByteArray &content)
@@ -90,11 +56,7 @@ protected:
 
     int count(const QString &table, const QString &where = QString(), const QVariantList &params = {})
     {
-        return dm->DBVdr()
-            .SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + table
-                             + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
-                         params, -1)
-            .toInt();
+        return RowCount(table, where, params);
     }
 
     static QString str(Table *t, const char *field) { return t->FieldByName(QLatin1String(field)).AsString(); }

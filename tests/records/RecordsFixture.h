@@ -2,11 +2,8 @@
 // A data module on a fresh database in a temporary folder, with the record
 // routines installed, a fixed clock, a scripted prompter and a debug log.
 
+#include "DataModuleFixture.h"
 #include "FixedClock.h"
-#include "ScriptedPrompter.h"
-#include "TestAppServices.h"
-#include "TestDataModuleHost.h"
-#include "TestUtil.h"
 #include "data/QVdata.h"
 #include "fields/uCustomFields.h"
 #include "platform/RegistryStore.h"
@@ -20,23 +17,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class RecordsTest : public ::testing::Test {
+class RecordsTest : public DataModuleFixture {
 protected:
-    QTemporaryDir dir;
-    TestAppServices services{dir.path() + QStringLiteral("/settings")};
-    ScriptedPrompter prompter;
     // Tuesday 12 March 2024, 2:07:09 pm.
     FixedClock clock{2024, 3, 12, 14, 7, 9};
-    TestDataModuleHost host;
-    LiveSettings savedOptions;
-    std::unique_ptr<TdmQV> dm;
 
-    void SetUp() override
+    void BeforeOpen() override
     {
-        RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry/"));
-        host.defaultPath = dir.path() + QStringLiteral("/db/");
-        DatabasePath.clear();
-        savedOptions = Options();
         Options().GuessCountry = false;
         Options().GuessFirstLastName = true;
         Options().DefaultProfile.clear();
@@ -46,24 +33,25 @@ protected:
         ContactCustomFieldNames.clear();
         ProductCustomFieldNames.clear();
         ProfileCustomFieldNames.clear();
-        dm = std::make_unique<TdmQV>();
         InstallRecordServices(*dm);
         InstallRecordRoutines();
-        ASSERT_TRUE(dm->dmQVCreate());
-        ASSERT_EQ(dmQV, dm.get());
+    }
+    // The start-up path: the database of the default folder.
+    void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }
+
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
         ResetProfileCache();
         ResetProductCache();
         RecordDialogs() = RecordDialogHooks();
-        prompter.clear();
     }
 
     void TearDown() override
     {
         RecordDialogs() = RecordDialogHooks();
         UninstallRecordRoutines();
-        dm.reset();
-        Options() = savedOptions;
-        RegistryStore::SetFolder(QString());
+        DataModuleFixture::TearDown();
     }
 
     // ---- Rows written straight into the tables ----
@@ -115,10 +103,7 @@ protected:
             list << t.FieldByName(QLatin1String(f)).AsString();
         return list;
     }
-    int Count(const QString &table)
-    {
-        return dm->DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + table, {}, 0).toInt();
-    }
+    int Count(const QString &table) { return RowCount(table); }
 
     int AddProfileRow(const QString &name, int priority, bool active = true, const QString &email = QString())
     {

@@ -3,10 +3,8 @@
 // log, the prompter and the clock of the tests, and helpers that store
 // responses, quick texts and word counts directly.
 
+#include "DataModuleFixture.h"
 #include "FixedClock.h"
-#include "ScriptedPrompter.h"
-#include "TestAppServices.h"
-#include "TestUtil.h"
 #include "data/QVdata.h"
 #include "fields/Bayes.h"
 #include "fields/uBayesGlobals.h"
@@ -23,24 +21,15 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class ResponsesDb : public ::testing::Test {
+class ResponsesDb : public DataModuleFixture {
 protected:
-    QTemporaryDir dir;
-    TestAppServices services{dir.path() + QStringLiteral("/settings/")};
-    ScriptedPrompter prompter;
     FixedClock clock{2024, 3, 5, 14, 7, 9};
-    std::unique_ptr<TdmQV> dm;
 
     void SetUp() override
     {
-        RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry/"));
-        DatabasePath.clear();
-        const QString folder = dir.path() + QStringLiteral("/db/");
-        QDir().mkpath(folder);
-        dm = std::make_unique<TdmQV>();
-        dm->OpenDatabase(folder, false);
-        ASSERT_TRUE(dm->DatabaseOpen());
-        ASSERT_EQ(dmQV, dm.get());
+        DataModuleFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ResetResponseNameCache();
         FreeAllBayesDBs();
         SetBayesStopWords({});
@@ -54,15 +43,12 @@ protected:
         o.AutoCorrectQuickText = false;
         o.ExpandAllQTFolders = false;
         ResponseListEditorPage = -1;
-        prompter.clear();
     }
 
     void TearDown() override
     {
         FreeAllBayesDBs();
-        dm.reset();
-        DatabasePath.clear();
-        RegistryStore::SetFolder(QString());
+        DataModuleFixture::TearDown();
     }
 
     Table &responses() { return *dm->tblResponses; }
@@ -103,11 +89,6 @@ protected:
         return db()
             .SelectValue(QStringLiteral("SELECT Count FROM Bayes WHERE ResponseIndex = ? AND Word = ?"), {response, word}, -1)
             .toInt();
-    }
-
-    int RowCount(const QString &table)
-    {
-        return db().SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
     }
 
     QVariant ResponseColumn(int index, const QString &column)

@@ -268,9 +268,18 @@ TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsNeverSentTwice)
             previous(t);
     };
 
+    // The failed delete shows its error box once, in the middle of the run;
+    // the user closes it and the run goes on with the next record.
+    prompter.answer(mrOK);
     automation->SendAutomatedMessages(false);
     outbox->BeforeDelete = previous;
 
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls()[0].text,
+              QStringLiteral("An error was encountered removing a message from your Outbox: The record is locked"));
+    EXPECT_EQ(prompter.calls()[0].kind, MsgKind::Error);
+    EXPECT_EQ(prompter.calls()[0].buttons, MsgButtons(mbOK));
+    EXPECT_EQ(prompter.pendingAnswers(), 0);
     EXPECT_EQ(ReceivedSubjects(sink), (QStringList{QStringLiteral("Stuck"), QStringLiteral("Next")}));
     ASSERT_EQ(outbox->RecordCount(), 1);
     const OutboxRow row = Row(stuck);
@@ -294,6 +303,7 @@ TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsHeldBackUntilTheUserEdit
         if (previous)
             previous(t);
     };
+    prompter.answer(mrOK);
     automation->SendAutomatedMessages(false);
     outbox->BeforeDelete = previous;
 
@@ -302,7 +312,10 @@ TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsHeldBackUntilTheUserEdit
     EXPECT_EQ(outbox->RecordCount(), 1);
     EXPECT_TRUE(HistorySubjects(4).isEmpty());
     const int boxes = prompter.calls().size();
-    EXPECT_EQ(boxes, 1);
+    ASSERT_EQ(boxes, 1);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("An error was encountered removing a message from "
+                                                              "your Outbox: The record is locked")});
+    EXPECT_EQ(prompter.pendingAnswers(), 0);
 
     // Later runs, after a restart too, leave it alone and say nothing more.
     automation->SendAutomatedMessages(false);
@@ -589,13 +602,13 @@ TEST_F(AutomationTest, TheRunLogsInToThePopServerOnceBeforeItsConnection)
     Queue({QStringLiteral("bob@example.org")}, QStringLiteral("One"));
     Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Two"));
     automation->SendAutomatedMessages(false);
-    EXPECT_EQ(pop.commands, (QStringList{QStringLiteral("USER ann"), QStringLiteral("PASS secret"),
+    EXPECT_EQ(pop.Commands, (QStringList{QStringLiteral("USER ann"), QStringLiteral("PASS secret"),
                                          QStringLiteral("QUIT")}));
     EXPECT_EQ(smtp.Delivered(), 2);
     EXPECT_EQ(smtp.Connections(), 1);
 
     // A failed login that the user does not want to go past stops the run.
-    pop.password = "other";
+    pop.Password = QStringLiteral("other");
     Options().POPShowConnectionErrors = true;
     const qint64 first = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Three"));
     const qint64 second = Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Four"));

@@ -200,14 +200,14 @@ TEST_F(MailSendTest, PopBeforeSmtpLogsInFirstAndAsksWhenItFails)
     const TKMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
 
     ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, true)) << dmMailSend->LastError.toStdString();
-    EXPECT_EQ(pop.commands, (QStringList{QStringLiteral("USER ann"), QStringLiteral("PASS secret"),
+    EXPECT_EQ(pop.Commands, (QStringList{QStringLiteral("USER ann"), QStringLiteral("PASS secret"),
                                          QStringLiteral("QUIT")}));
     EXPECT_EQ(smtp.Delivered(), 1);
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] Authenticated SMTP sending via POP account: 127.0.0.1")));
 
     // A failed POP login: without the question delivery goes on; with it the
     // answer decides.
-    pop.password = "other";
+    pop.Password = QStringLiteral("other");
     Options().POPShowConnectionErrors = false;
     EXPECT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, true));
     EXPECT_EQ(smtp.Delivered(), 2);

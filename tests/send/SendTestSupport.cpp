@@ -292,38 +292,6 @@ int ScriptedSmtpServer::Connections() const
 }
 
 // ---------------------------------------------------------------------------
-// The scripted POP3 server
-
-ScriptedPop3Server::ScriptedPop3Server(QObject *parent) : QObject(parent)
-{
-    m_server = new QTcpServer(this);
-    m_server->listen(QHostAddress::LocalHost, 0);
-    connect(m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            socket->write("+OK scripted POP3 ready\r\n");
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                while (socket->isOpen() && socket->canReadLine()) {
-                    const QByteArray line = socket->readLine().trimmed();
-                    commands << QString::fromUtf8(line);
-                    const QByteArray verb = line.split(' ').value(0).toUpper();
-                    if (verb == "PASS")
-                        socket->write(line.mid(5) == password ? "+OK logged in\r\n" : "-ERR invalid password\r\n");
-                    else if (verb == "QUIT") {
-                        socket->write("+OK bye\r\n");
-                        socket->disconnectFromHost();
-                        return;
-                    } else
-                        socket->write("+OK\r\n");
-                }
-            });
-        }
-    });
-}
-
-quint16 ScriptedPop3Server::Port() const { return m_server->serverPort(); }
-
-// ---------------------------------------------------------------------------
 // Parsing
 
 namespace {

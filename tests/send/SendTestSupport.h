@@ -5,6 +5,8 @@
 // self-signed certificate, and a reader that parses received messages back
 // with GMime.
 
+#include "ScriptedPop3Server.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -104,20 +106,6 @@ private:
     std::shared_ptr<Shared> m_shared;
     QThread *m_thread = nullptr;
     quint16 m_port = 0;
-};
-
-// ---- the scripted POP3 server -------------------------------------------------
-
-class ScriptedPop3Server : public QObject {
-    Q_OBJECT
-public:
-    explicit ScriptedPop3Server(QObject *parent = nullptr);
-    quint16 Port() const;
-    QByteArray password = "secret";
-    QStringList commands;
-
-private:
-    QTcpServer *m_server = nullptr;
 };
 
 // ---- parsing received messages ------------------------------------------------------

@@ -1,0 +1,86 @@
+// The bulk update by lists of Index values: batches, one transaction, and
+// the parsing of index lists.
+#include "TestUtil.h"
+#include "data/KDBUtils.h"
+#include "data/uCreateTables.h"
+#include "platform/Database.h"
+#include "platform/Errors.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class IndexBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db.Open(dir.path());
+        db.CreateOrRestructure(*FindTableDef(TableNames::QuickText));
+        db.StartTransaction();
+        for (int i = 1; i <= Records; ++i)
+            db.ExecSql(QStringLiteral("INSERT INTO QuickText (Name, Path) VALUES (?, 'Old')"),
+                       {QStringLiteral("item %1").arg(i)});
+        db.Commit();
+    }
+
+    int CountPath(const QString &path)
+    {
+        return db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM QuickText WHERE Path = ?"), {path}).toInt();
+    }
+
+    static constexpr int Records = 1203;
+    QTemporaryDir dir;
+    Database db;
+};
+
+TEST_F(IndexBatchTest, AListLongerThanOneBatchIsUpdatedWhole)
+{
+    // Every record but the first and the last: three statements of at most 500.
+    QVector<qint64> indexes;
+    for (int i = 2; i < Records; ++i)
+        indexes << i;
+    EXPECT_EQ(UpdateWhereIndexIn(db, TableNames::QuickText, QStringLiteral("Path"), QStringLiteral("New"), indexes),
+              Records - 2);
+    EXPECT_EQ(CountPath(QStringLiteral("New")), Records - 2);
+    EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT Path FROM QuickText WHERE \"Index\" IN (1, ?) GROUP BY Path"),
+                             {Records})
+                  .toString(),
+              QStringLiteral("Old"));
+    EXPECT_FALSE(db.InTransaction());
+
+    // Small batches, a list with repeats and an Index that names no record.
+    EXPECT_EQ(UpdateWhereIndexIn(db, TableNames::QuickText, QStringLiteral("Path"), QStringLiteral("Small"),
+                                 {1, 2, 3, 3, 4, 99999}, 2),
+              4);
+    EXPECT_EQ(CountPath(QStringLiteral("Small")), 4);
+}
+
+TEST_F(IndexBatchTest, AFailedLaterBatchLeavesNothingApplied)
+{
+    // The third batch meets a record the database refuses to change.
+    db.ExecSql(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE ON QuickText WHEN OLD.\"Index\" = 1100 "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QVector<qint64> indexes;
+    for (int i = 1; i <= Records; ++i)
+        indexes << i;
+    EXPECT_THROW(UpdateWhereIndexIn(db, TableNames::QuickText, QStringLiteral("Path"), QStringLiteral("New"), indexes),
+                 EDatabaseError);
+    EXPECT_EQ(CountPath(QStringLiteral("New")), 0);
+    EXPECT_EQ(CountPath(QStringLiteral("Old")), Records);
+    EXPECT_FALSE(db.InTransaction());
+
+    // The database is usable afterwards.
+    EXPECT_EQ(UpdateWhereIndexIn(db, TableNames::QuickText, QStringLiteral("Path"), QStringLiteral("New"), {1, 2}), 2);
+}
+
+TEST(IndexListTest, ListsOfNumbersParseAndAnythingElseIsRefused)
+{
+    EXPECT_EQ(ParseIndexList(QStringLiteral("12, 15,16")), (QVector<qint64>{12, 15, 16}));
+    EXPECT_EQ(ParseIndexList(QStringLiteral(",7,, 8 ,")), (QVector<qint64>{7, 8}));
+    for (const char *bad : {"", " , ", "2,x", "1) OR (1=1", "1;DELETE FROM Inbox", "3.5"})
+        EXPECT_THROW(ParseIndexList(QLatin1String(bad)), EError) << bad;
+}
+
+} // namespace
