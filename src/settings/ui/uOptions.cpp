@@ -35,6 +35,9 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSslSocket>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QUrl>
@@ -296,6 +299,41 @@ QString TdlgOptions::SendMethodDescription(int code)
     }
 }
 
+namespace {
+// Tabs on the left with their captions written across, 133 x 35 each.
+class TLeftTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int) const override { return QSize(133, 35); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        for (int i = 0; i < count(); ++i) {
+            if (!isTabVisible(i))
+                continue;
+            QStyleOptionTab option;
+            initStyleOption(&option, i);
+            painter.drawControl(QStyle::CE_TabBarTabShape, option);
+            QFont bold = font();
+            bold.setBold(true);
+            painter.setFont(bold);
+            painter.drawText(option.rect.adjusted(10, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, option.text);
+        }
+    }
+};
+
+class TLeftTabWidget : public QTabWidget {
+public:
+    explicit TLeftTabWidget(QWidget *parent) : QTabWidget(parent)
+    {
+        setTabBar(new TLeftTabBar(this));
+        setTabPosition(QTabWidget::West);
+    }
+};
+}
+
 // ---- Construction ----------------------------------------------------------------------
 
 TdlgOptions::TdlgOptions(QWidget *parent) : TKDialog(parent)
@@ -303,12 +341,14 @@ TdlgOptions::TdlgOptions(QWidget *parent) : TKDialog(parent)
     setObjectName(QStringLiteral("dlgOptions"));
     setWindowTitle(QStringLiteral("Options"));
     setFixedSize(571, 548);
+    // The pages are laid out for the small dialog font.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
-    pgcOptions = Named(new QTabWidget(this), "pgcOptions");
-    pgcOptions->setTabPosition(QTabWidget::West);
-    pgcOptions->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 35px; min-height: 100px; font-weight: bold; }"));
+    pgcOptions = Named(new TLeftTabWidget(this), "pgcOptions");
     for (int i = 0; i < PageCount; ++i) {
         tabs[i] = new QWidget(pgcOptions);
         tabs[i]->setObjectName(QLatin1String(Pages[i].name));
@@ -858,9 +898,9 @@ void TdlgOptions::BuildReply()
     spnMinimumBayesianUsagePercent = Named(new TKSpinEdit(page), "spnMinimumBayesianUsagePercent");
     spnMinimumBayesianUsagePercent->SetMinValue(0);
     spnMinimumBayesianUsagePercent->SetMaxValue(100);
-    spnMinimumBayesianUsagePercent->setFixedWidth(60);
+    spnMinimumBayesianUsagePercent->setFixedWidth(48);
     lblMinimumBayesian2 = Named(new QLabel(QStringLiteral("%"), page), "lblMinimumBayesian2");
-    h->addSpacing(20);
+    h->addSpacing(8);
     h->addWidget(lblMinimumBayesian1);
     h->addWidget(spnMinimumBayesianUsagePercent);
     h->addWidget(lblMinimumBayesian2);
@@ -1010,7 +1050,7 @@ void TdlgOptions::BuildForward()
     cmbForwardReplyAddress->addItems({QStringLiteral("Original sender of message"),
                                       QStringLiteral("Default address of Profile")});
     h->addWidget(lblForwardReplyAddress);
-    h->addWidget(cmbForwardReplyAddress, 1);
+    h->addWidget(cmbForwardReplyAddress);
     v->addLayout(h);
     v->addWidget(WrapLabel(QStringLiteral("Specify the text that added to the top of the original message when "
                                           "replying or forwarding a message:"),
@@ -1113,6 +1153,8 @@ void TdlgOptions::BuildDatabase()
     edtBackUpFolder = Named(new QLineEdit(backup), "edtBackUpFolder");
     edtBackUpFolder->setReadOnly(true);
     btnBackUpFolder = Button(QStringLiteral("..."), "btnBackUpFolder", backup);
+    btnBackUpFolder->setFixedWidth(30);
+    g->setColumnStretch(1, 1);
     g->addWidget(edtBackUpFolder, 2, 1);
     g->addWidget(btnBackUpFolder, 2, 2);
     g->addWidget(new QLabel(QStringLiteral("Note: You can also back up your database using File>Back Up"), backup), 3,
