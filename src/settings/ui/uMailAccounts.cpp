@@ -92,9 +92,6 @@ bool TestPopAccount(const TPopServerSettings &account, QString &error)
     Log(routine, QStringLiteral("Connecting to POP Server: ") + account.Server);
     try {
         client.Connect();
-        int count = 0;
-        qint64 size = 0;
-        client.Stat(count, size);
         client.Quit();
     } catch (const std::exception &e) {
         error = ErrorText(e);
