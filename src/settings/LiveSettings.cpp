@@ -380,6 +380,8 @@ bool CheckSendMethodSupportsHTML(bool explain) { return Options().CheckSendMetho
 
 bool RetrievalFolderIsInbox() { return Options().RetrievalFolderIsInbox(); }
 
+bool PendingDelayToDays(const QString &text, double &days) { return DelayTextToDays(text, days); }
+
 void SortListBoxItems(QStringList &list)
 {
     std::stable_sort(list.begin(), list.end(),

@@ -504,5 +504,9 @@ bool SendMethodAllowsCustomSender(int sendMethod);
 bool CheckSendMethodSupportsHTML(bool explain);
 bool RetrievalFolderIsInbox();
 
+// A pending delay text ("3 days", "90 minutes") in days; false when it does
+// not read.
+bool PendingDelayToDays(const QString &text, double &days);
+
 // Sorts a list as the sorted list boxes keep it (case-insensitive).
 void SortListBoxItems(QStringList &list);

@@ -1,0 +1,832 @@
+#include "settings/ui/uMailAccounts.h"
+#include "platform/Errors.h"
+#include "platform/Hourglass.h"
+#include "platform/Pop3Client.h"
+#include "platform/SmtpClient.h"
+#include "platform/Text.h"
+#include "settings/MainServices.h"
+#include "settings/ui/uOptions.h"
+#include "shared/KMailRoutine.h"
+#include "shared/KRoutine.h"
+#include "shared/ui/KSpin.h"
+#include "shared/ui/scBitBtn.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+template <class T> T *Named(T *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+TsitBitBtn *Button(const QString &caption, const char *name, QWidget *parent)
+{
+    auto *b = new TsitBitBtn(parent);
+    b->setText(caption);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+TKSpinEdit *Spin(const char *name, int lo, int hi, QWidget *parent)
+{
+    auto *s = Named(new TKSpinEdit(parent), name);
+    s->SetMinValue(lo);
+    s->SetMaxValue(hi);
+    s->setFixedWidth(70);
+    return s;
+}
+
+// OK and Cancel at the bottom right; OK closes through FormCloseQuery.
+QHBoxLayout *OkCancel(QWidget *parent, TsitBitBtn *&ok, TsitBitBtn *&cancel, TsitBitBtn *help = nullptr)
+{
+    auto *h = new QHBoxLayout;
+    h->addStretch();
+    ok = new TsitBitBtn(TsitBitBtn::bkOK, parent);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    cancel = new TsitBitBtn(TsitBitBtn::bkCancel, parent);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    h->addWidget(ok);
+    h->addWidget(cancel);
+    if (help)
+        h->addWidget(help);
+    return h;
+}
+
+QLineEdit *Password(const char *name, QWidget *parent)
+{
+    auto *e = Named(new QLineEdit(parent), name);
+    e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+const QStringList XMailerItems{QStringLiteral("Vandor Relay %VERSION%"),
+                               QStringLiteral("Microsoft Office Outlook, Build 11.0.5510"),
+                               QStringLiteral("Microsoft Outlook Express 6.00.2800.1409"), QStringLiteral("< None >")};
+}
+
+bool SamePopAccount(const TPopServerSettings &a, const TPopServerSettings &b)
+{
+    return a.Server == b.Server && a.Port == b.Port && a.UserName == b.UserName && a.Password == b.Password &&
+           a.UseSSL == b.UseSSL;
+}
+
+// ---- Test connections -------------------------------------------------------------------
+
+bool TestPopAccount(const TPopServerSettings &account, QString &error)
+{
+    const Routine routine("TestPopAccount");
+    Pop3Client client;
+    client.Settings.Host = account.Server;
+    client.Settings.Port = quint16(account.Port > 0 ? account.Port : 110);
+    client.Settings.UserName = account.UserName;
+    client.Settings.Password = account.Password;
+    client.Settings.UseTls = account.UseSSL;
+    Log(routine, QStringLiteral("Connecting to POP Server: ") + account.Server);
+    try {
+        client.Connect();
+        client.Quit();
+    } catch (const std::exception &e) {
+        error = ErrorText(e);
+        Log(routine, QStringLiteral("Test failed: ") + error);
+        return false;
+    }
+    return true;
+}
+
+bool TestSmtpAccount(const TSmtpServerSettings &account, int timeoutSeconds, QString &error)
+{
+    const Routine routine("TestSmtpAccount");
+    SmtpClient client;
+    SmtpClient::Account a;
+    a.Host = account.Server.section(QLatin1Char(','), 0, 0).trimmed();
+    a.Port = account.Port > 0 ? account.Port : 25;
+    a.Tls = !account.UseSSL ? SmtpClient::Security::None
+                            : (a.Port == 465 ? SmtpClient::Security::ImplicitTls : SmtpClient::Security::StartTls);
+    a.UseAuth = account.UseAuth;
+    a.UserName = account.UserName;
+    a.Password = account.Password;
+    a.TimeoutSeconds = timeoutSeconds > 0 ? timeoutSeconds : 60;
+    a.HeloName = Options().SMTPServerHELOName;
+    client.SetAccount(a);
+    Log(routine, QStringLiteral("Connecting to SMTP Server: ") + a.Host);
+    if (!client.Connect()) {
+        error = client.LastError();
+        Log(routine, QStringLiteral("Test failed: ") + error);
+        return false;
+    }
+    client.Disconnect();
+    return true;
+}
+
+// ---- POP ------------------------------------------------------------------------------
+
+TdlgPopSettings::TdlgPopSettings(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgPopSettings"));
+    setWindowTitle(QStringLiteral("POP Server Details"));
+    auto *v = new QVBoxLayout(this);
+    chkUseDefaultPOP = Named(new QCheckBox(QStringLiteral("Use same account settings as for message retrieval"), this),
+                             "chkUseDefaultPOP");
+    chkUseDefaultPOP->hide();
+    lblSpecify = Named(new QLabel(QStringLiteral("Specify the settings of your POP mail server:"), this), "lblSpecify");
+    v->addWidget(chkUseDefaultPOP);
+    v->addWidget(lblSpecify);
+    auto *g = new QGridLayout;
+    edtServer = Named(new QLineEdit(this), "edtServer");
+    spnPort = Spin("spnPort", 0, 0, this);
+    spnPort->SetValue(110);
+    edtUserName = Named(new QLineEdit(this), "edtUserName");
+    edtPassword = Password("edtPassword", this);
+    g->addWidget(new QLabel(QStringLiteral("POP Server:"), this), 0, 0);
+    g->addWidget(edtServer, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Port:"), this), 1, 0);
+    g->addWidget(spnPort, 1, 1, Qt::AlignLeft);
+    g->addWidget(new QLabel(QStringLiteral("Username:"), this), 2, 0);
+    g->addWidget(edtUserName, 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("Password:"), this), 3, 0);
+    g->addWidget(edtPassword, 3, 1);
+    v->addLayout(g);
+    chkSSL = Named(new QCheckBox(QStringLiteral("This server requires an encrypted connection (SSL)"), this), "chkSSL");
+    chkPOPShowErrs = Named(
+        new QCheckBox(QStringLiteral("Display an error when unable to connect to the POP Server"), this),
+        "chkPOPShowErrs");
+    v->addWidget(chkSSL);
+    v->addWidget(chkPOPShowErrs);
+    auto *h = OkCancel(this, btnOK, btnCancel);
+    btnTest = Button(QStringLiteral("Test Settings"), "btnTest", this);
+    h->insertWidget(0, btnTest);
+    v->addLayout(h);
+    edtServer->setMinimumWidth(260);
+
+    connect(chkUseDefaultPOP, &QCheckBox::toggled, this, &TdlgPopSettings::chkUseDefaultPOPClick);
+    connect(btnTest, &QPushButton::clicked, this, [this] {
+        QString error;
+        Hourglass hourglass = ShowHourglass();
+        const bool ok = TestPopAccount(Account(), error);
+        hourglass.reset();
+        if (ok)
+            ShowInfo(QStringLiteral("Vandor Relay connected and logged on to the POP server successfully."));
+        else
+            ShowError(QStringLiteral("Vandor Relay could not connect to the POP server: ") + error);
+    });
+}
+
+void TdlgPopSettings::SetAccount(const TPopServerSettings &account)
+{
+    edtServer->setText(account.Server);
+    spnPort->SetValue(account.Port);
+    edtUserName->setText(account.UserName);
+    edtPassword->setText(account.Password);
+    chkSSL->setChecked(account.UseSSL);
+}
+
+TPopServerSettings TdlgPopSettings::Account() const
+{
+    TPopServerSettings a;
+    a.Server = Trim(edtServer->text());
+    a.Port = spnPort->Value();
+    a.UserName = edtUserName->text();
+    a.Password = edtPassword->text();
+    a.UseSSL = chkSSL->isChecked();
+    return a;
+}
+
+void TdlgPopSettings::chkUseDefaultPOPClick()
+{
+    if (chkUseDefaultPOP->isHidden())
+        return;
+    const bool on = !chkUseDefaultPOP->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(edtServer), static_cast<QWidget *>(spnPort),
+                       static_cast<QWidget *>(edtUserName), static_cast<QWidget *>(edtPassword),
+                       static_cast<QWidget *>(chkSSL)})
+        w->setEnabled(on);
+}
+
+bool TdlgPopSettings::FormCloseQuery(int result)
+{
+    if (result != mrOK)
+        return true;
+    if (!chkUseDefaultPOP->isHidden() && chkUseDefaultPOP->isChecked())
+        return true;
+    if (Trim(edtServer->text()).isEmpty()) {
+        ShowWarning(QStringLiteral("You have not specified a valid POP server."));
+        return false;
+    }
+    if ((edtUserName->text().isEmpty() || edtPassword->text().isEmpty()) &&
+        MessageDlg(QStringLiteral("You have not specified a username or password for your POP server.  Are you sure "
+                                  "want to continue?"),
+                   MsgKind::Confirmation, mbYesNo) != mrYes)
+        return false;
+    if (chkSSL->isChecked() && !OptionsDialogHost::instance().CheckSSLSupportFiles())
+        return false;
+    return true;
+}
+
+void EditPOPSettings(QWidget *parent, TPopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval)
+{
+    LiveSettings &o = Options();
+    TdlgPopSettings dlg(parent);
+    dlg.chkPOPShowErrs->setChecked(o.POPShowConnectionErrors);
+    dlg.SetAccount(account);
+    const bool offered = !retrievalAccount && offerSameAsRetrieval;
+    if (offered) {
+        dlg.lblSpecify->hide();
+        dlg.chkUseDefaultPOP->show();
+        dlg.chkUseDefaultPOP->setChecked(SamePopAccount(o.AuthenticatePopServer, o.PopServer));
+        dlg.chkUseDefaultPOPClick();
+    }
+    if (dlg.exec() != mrOK)
+        return;
+    o.POPShowConnectionErrors = dlg.chkPOPShowErrs->isChecked();
+    const TPopServerSettings entered = dlg.Account();
+    if (retrievalAccount) {
+        if (SamePopAccount(o.AuthenticatePopServer, o.PopServer))
+            o.AuthenticatePopServer = entered;
+        account = entered;
+        o.PopServer = account;
+    } else {
+        account = (offered && dlg.chkUseDefaultPOP->isChecked()) ? o.PopServer : entered;
+    }
+    if (o.AuthenticatePopServer.Server.isEmpty())
+        o.AuthenticatePopServer = o.PopServer;
+}
+
+// ---- SMTP -------------------------------------------------------------------------------
+
+TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgSMTPSettings"));
+    setWindowTitle(QStringLiteral("SMTP Settings"));
+    const LiveSettings &o = Options();
+    auto *v = new QVBoxLayout(this);
+    auto *details = new QGroupBox(QStringLiteral("SMTP Server Details"), this);
+    auto *g = new QGridLayout(details);
+    edtServer = Named(new QLineEdit(details), "edtServer");
+    edtServer->setMinimumWidth(240);
+    spnPort = Spin("spnPort", 0, 0, details);
+    spnTimeOut = Spin("spnTimeOut", 10, 1200, details);
+    g->addWidget(new QLabel(QStringLiteral("SMTP Server:"), details), 0, 0);
+    g->addWidget(edtServer, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Port (generally this is 25): "), details), 1, 0);
+    g->addWidget(spnPort, 1, 1, Qt::AlignLeft);
+    g->addWidget(new QLabel(QStringLiteral("Time Out (Seconds):"), details), 2, 0);
+    g->addWidget(spnTimeOut, 2, 1, Qt::AlignLeft);
+    v->addWidget(details);
+    auto *auth = new QGroupBox(QStringLiteral("Authentication"), this);
+    g = new QGridLayout(auth);
+    chkSMTPAuthentication = Named(new QCheckBox(QStringLiteral("My SMTP Server requires authentication:"), auth),
+                                  "chkSMTPAuthentication");
+    lblUserName = new QLabel(QStringLiteral("Username:"), auth);
+    lblPassword = new QLabel(QStringLiteral("Password:"), auth);
+    edtUserName = Named(new QLineEdit(auth), "edtUserName");
+    edtPassword = Password("edtPassword", auth);
+    chkAuthenticateSMTPViaPOP = Named(
+        new QCheckBox(QStringLiteral("My SMTP Server requires me to login via POP before sending"), auth),
+        "chkAuthenticateSMTPViaPOP");
+    btnPOPSettings = Button(QStringLiteral("Specify POP Account Settings..."), "btnPOPSettings", auth);
+    chkSSL = Named(new QCheckBox(QStringLiteral("This server requires an encrypted connection (SSL)"), auth), "chkSSL");
+    g->addWidget(chkSMTPAuthentication, 0, 0, 1, 2);
+    g->addWidget(lblUserName, 1, 0);
+    g->addWidget(edtUserName, 1, 1);
+    g->addWidget(lblPassword, 2, 0);
+    g->addWidget(edtPassword, 2, 1);
+    g->addWidget(chkAuthenticateSMTPViaPOP, 3, 0, 1, 2);
+    g->addWidget(btnPOPSettings, 4, 1, Qt::AlignLeft);
+    g->addWidget(chkSSL, 5, 0, 1, 2);
+    v->addWidget(auth);
+    auto *links = new QHBoxLayout;
+    LinkLabel1 = Named(new QLabel(QStringLiteral("<a href=\"#\">Obtaining your SMTP Settings</a>"), this), "LinkLabel1");
+    lnkOutlookSMTP = Named(new QLabel(QStringLiteral("<a href=\"#\">Get settings from Outlook...</a>"), this),
+                           "lnkOutlookSMTP");
+    // No mail program account can be read for its settings here.
+    lnkOutlookSMTP->hide();
+    links->addWidget(LinkLabel1);
+    links->addWidget(lnkOutlookSMTP);
+    links->addStretch();
+    v->addLayout(links);
+    auto *h = OkCancel(this, btnOK, btnCancel);
+    btnTest = Button(QStringLiteral("Test Settings"), "btnTest", this);
+    h->insertWidget(0, btnTest);
+    v->addLayout(h);
+
+    // Show.
+    spnPort->SetValue(o.SmtpServer.Port);
+    edtServer->setText(o.SmtpServer.Server);
+    chkSSL->setChecked(o.SmtpServer.UseSSL);
+    edtUserName->setText(o.SmtpServer.UserName);
+    edtPassword->setText(o.SmtpServer.Password);
+    chkSMTPAuthentication->setChecked(o.SmtpServer.UseAuth);
+    spnTimeOut->SetValue(o.SMTPTimeOut);
+    chkAuthenticateSMTPViaPOP->setChecked(o.AuthenticateSMTPViaPOP && !o.AuthenticatePopServer.Server.isEmpty());
+    UpdateEnabled();
+
+    connect(chkSMTPAuthentication, &QCheckBox::toggled, this, &TdlgSMTPSettings::UpdateEnabled);
+    connect(chkAuthenticateSMTPViaPOP, &QCheckBox::toggled, this, &TdlgSMTPSettings::UpdateEnabled);
+    connect(LinkLabel1, &QLabel::linkActivated, this,
+            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, QStringLiteral("index64.htm")); });
+    connect(btnPOPSettings, &QPushButton::clicked, this, [this] {
+        LiveSettings &s = Options();
+        EditPOPSettings(this, s.AuthenticatePopServer, false, s.RetrieveMethod == rmPOP);
+    });
+    connect(btnTest, &QPushButton::clicked, this, [this] {
+        QString error;
+        Hourglass hourglass = ShowHourglass();
+        const bool ok = TestSmtpAccount(Account(), spnTimeOut->Value(), error);
+        hourglass.reset();
+        if (ok)
+            ShowInfo(QStringLiteral("Vandor Relay connected to the SMTP server successfully."));
+        else
+            ShowError(QStringLiteral("Vandor Relay could not connect to the SMTP server: ") + error);
+    });
+}
+
+TSmtpServerSettings TdlgSMTPSettings::Account() const
+{
+    TSmtpServerSettings a;
+    a.Server = Trim(edtServer->text());
+    a.Port = spnPort->Value();
+    a.UseSSL = chkSSL->isChecked();
+    a.UseAuth = chkSMTPAuthentication->isChecked();
+    a.UserName = edtUserName->text();
+    a.Password = edtPassword->text();
+    return a;
+}
+
+void TdlgSMTPSettings::UpdateEnabled()
+{
+    const bool auth = chkSMTPAuthentication->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(lblUserName), static_cast<QWidget *>(lblPassword),
+                       static_cast<QWidget *>(edtUserName), static_cast<QWidget *>(edtPassword)})
+        w->setEnabled(auth);
+    btnPOPSettings->setEnabled(chkAuthenticateSMTPViaPOP->isChecked());
+}
+
+bool TdlgSMTPSettings::FormCloseQuery(int result)
+{
+    if (result != mrOK)
+        return true;
+    if (chkSMTPAuthentication->isChecked() && !edtUserName->text().isEmpty() && edtPassword->text().isEmpty() &&
+        MessageDlg(QStringLiteral("You have not specified a password for your SMTP server.  Are you sure want to "
+                                  "continue?"),
+                   MsgKind::Confirmation, mbYesNo) != mrYes)
+        return false;
+    if (Trim(edtServer->text()).isEmpty()) {
+        ShowInfo(QStringLiteral("You have not specified your SMTP server."));
+        return false;
+    }
+    if (chkSSL->isChecked() && !OptionsDialogHost::instance().CheckSSLSupportFiles())
+        return false;
+    LiveSettings &o = Options();
+    o.SmtpServer = Account();
+    o.AuthenticateSMTPViaPOP = chkAuthenticateSMTPViaPOP->isChecked() && !o.AuthenticatePopServer.Server.isEmpty();
+    o.SMTPTimeOut = spnTimeOut->Value();
+    return true;
+}
+
+// ---- SMTP server (direct delivery) ----------------------------------------------------------
+
+TdlgSMTPServerSettings::TdlgSMTPServerSettings(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgSMTPServerSettings"));
+    setWindowTitle(QStringLiteral("SMTP Server Settings"));
+    const LiveSettings &o = Options();
+    auto *v = new QVBoxLayout(this);
+    auto *dns = new QGroupBox(QStringLiteral("DNS Server (for resolving e-mail addresses):"), this);
+    auto *g = new QGridLayout(dns);
+    rdbDefaultServer = Named(new QRadioButton(QStringLiteral("Use the default DNS Server (Recommended)"), dns),
+                             "rdbDefaultServer");
+    rdbSpecifiedServer = Named(new QRadioButton(QStringLiteral("Use the following DNS Server:"), dns),
+                               "rdbSpecifiedServer");
+    edtDNS = Named(new QLineEdit(dns), "edtDNS");
+    g->addWidget(rdbDefaultServer, 0, 0, 1, 2);
+    g->addWidget(rdbSpecifiedServer, 1, 0);
+    g->addWidget(edtDNS, 1, 1);
+    v->addWidget(dns);
+    auto *helo = new QGroupBox(QStringLiteral("Identify Server As:"), this);
+    g = new QGridLayout(helo);
+    rdbDefaultHeloName = Named(new QRadioButton(QStringLiteral("Use the PC Login Name"), helo), "rdbDefaultHeloName");
+    rdbSpecifiedHeloName = Named(new QRadioButton(QStringLiteral("Use the following Name:"), helo),
+                                 "rdbSpecifiedHeloName");
+    edtHeloName = Named(new QLineEdit(helo), "edtHeloName");
+    g->addWidget(rdbDefaultHeloName, 0, 0, 1, 2);
+    g->addWidget(rdbSpecifiedHeloName, 1, 0);
+    g->addWidget(edtHeloName, 1, 1);
+    v->addWidget(helo);
+    g = new QGridLayout;
+    spnConnections = Spin("spnConnections", 1, 200, this);
+    spnTimeOut = Spin("spnTimeOut", 30, 1200, this);
+    g->addWidget(new QLabel(QStringLiteral("Number of Simultaneous Connections:"), this), 0, 0);
+    g->addWidget(spnConnections, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Time Out (Seconds):"), this), 1, 0);
+    g->addWidget(spnTimeOut, 1, 1);
+    v->addLayout(g);
+    // The retry group keeps its values but is not shown.
+    grpRetry = Named(new QGroupBox(QStringLiteral("Automatic Retrying of Failed Addresses"), this), "grpRetry");
+    g = new QGridLayout(grpRetry);
+    spnServerMaxReSendAttempts = Spin("spnServerMaxReSendAttempts", 0, 100, grpRetry);
+    spnResendDelay = Spin("spnResendDelay", 1, 6000, grpRetry);
+    chkServerLastSend = Named(new QCheckBox(QStringLiteral("On the final attempt send via"), grpRetry),
+                              "chkServerLastSend");
+    cmbServerLastSend = Named(new QComboBox(grpRetry), "cmbServerLastSend");
+    cmbServerLastSend->addItems({QStringLiteral("Normal SMTP"), QStringLiteral("Outlook")});
+    btnSMTPSettings = Button(QStringLiteral("Settings..."), "btnSMTPSettings", grpRetry);
+    g->addWidget(new QLabel(QStringLiteral("If sending to an address fails, retry"), grpRetry), 0, 0);
+    g->addWidget(spnServerMaxReSendAttempts, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("time(s)"), grpRetry), 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("With a"), grpRetry), 1, 0);
+    g->addWidget(spnResendDelay, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("minute delay between each attempt"), grpRetry), 1, 2);
+    g->addWidget(chkServerLastSend, 2, 0);
+    g->addWidget(cmbServerLastSend, 2, 1);
+    g->addWidget(btnSMTPSettings, 2, 2);
+    grpRetry->hide();
+    v->addWidget(grpRetry);
+    v->addLayout(OkCancel(this, btnOK, btnCancel));
+
+    chkServerLastSend->setChecked(o.ServerLastSendMethod != 0);
+    cmbServerLastSend->setCurrentIndex(o.ServerLastSendMethod == 2 && o.EmailSoftware == 1 ? 1 : 0);
+    spnServerMaxReSendAttempts->SetValue(o.ServerMaxSendAttempts);
+    spnTimeOut->SetValue(o.SMTPServerTimeOut);
+    spnConnections->SetValue(o.SMTPServerThreadCount);
+    spnResendDelay->SetValue(o.ServerResendDelay);
+    if (!o.SMTPServerHELOName.isEmpty()) {
+        edtHeloName->setText(o.SMTPServerHELOName);
+        rdbSpecifiedHeloName->setChecked(true);
+    } else {
+        TSmtpAddress sender;
+        GetDefaultSenderAddress(sender);
+        const QString domain = ExtractEmailDomain(sender.Address, true, false);
+        edtHeloName->setText(domain.isEmpty() ? QString() : QStringLiteral("mail.") + LowerCase(domain));
+        rdbDefaultHeloName->setChecked(true);
+    }
+    if (!o.DNSHost.isEmpty()) {
+        edtDNS->setText(o.DNSHost);
+        rdbSpecifiedServer->setChecked(true);
+    } else {
+        rdbDefaultServer->setChecked(true);
+    }
+    UpdateDependentControls();
+
+    connect(edtDNS, &QLineEdit::textEdited, this, [this](const QString &t) {
+        (t.isEmpty() ? rdbDefaultServer : rdbSpecifiedServer)->setChecked(true);
+    });
+    connect(edtHeloName, &QLineEdit::textEdited, this, [this](const QString &t) {
+        (t.isEmpty() ? rdbDefaultHeloName : rdbSpecifiedHeloName)->setChecked(true);
+    });
+    connect(spnServerMaxReSendAttempts, &QLineEdit::textChanged, this, &TdlgSMTPServerSettings::UpdateDependentControls);
+    connect(spnResendDelay, &QLineEdit::textChanged, this, &TdlgSMTPServerSettings::UpdateDependentControls);
+    connect(chkServerLastSend, &QCheckBox::toggled, this, &TdlgSMTPServerSettings::UpdateDependentControls);
+    connect(cmbServerLastSend, &QComboBox::currentIndexChanged, this, &TdlgSMTPServerSettings::UpdateDependentControls);
+    connect(btnSMTPSettings, &QPushButton::clicked, this, [this] {
+        if (cmbServerLastSend->currentIndex() == 1)
+            RunOutlookSettings(this);
+        else
+            RunSMTPSettings(this);
+    });
+}
+
+void TdlgSMTPServerSettings::UpdateDependentControls()
+{
+    const bool attempts = spnServerMaxReSendAttempts->Value() > 0;
+    chkServerLastSend->setEnabled(attempts);
+    const bool last = attempts && chkServerLastSend->isChecked();
+    cmbServerLastSend->setEnabled(last && Options().EmailSoftware == 1);
+    btnSMTPSettings->setEnabled(last);
+    spnResendDelay->setEnabled(attempts);
+}
+
+bool TdlgSMTPServerSettings::FormCloseQuery(int result)
+{
+    if (result != mrOK)
+        return true;
+    LiveSettings &o = Options();
+    const int last = !chkServerLastSend->isChecked() ? 0 : (cmbServerLastSend->currentIndex() == 1 ? 2 : 1);
+    if (last == 1 && o.SmtpServer.Server.isEmpty()) {
+        ShowInfo(QStringLiteral("You have selected the option to send via standard SMTP on your last attempt, but have "
+                                "not specified your SMTP settings."));
+        return false;
+    }
+    o.SMTPServerTimeOut = spnTimeOut->Value();
+    o.DNSHost = rdbSpecifiedServer->isChecked() ? edtDNS->text() : QString();
+    o.SMTPServerHELOName = rdbSpecifiedHeloName->isChecked() ? edtHeloName->text() : QString();
+    o.SMTPServerThreadCount = spnConnections->Value();
+    o.ServerLastSendMethod = last;
+    o.ServerMaxSendAttempts = spnServerMaxReSendAttempts->Value();
+    o.ServerResendDelay = spnResendDelay->Value();
+    return true;
+}
+
+// ---- Outlook sending --------------------------------------------------------------------------
+
+TdlgOutlookSettings::TdlgOutlookSettings(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgOutlookSettings"));
+    setWindowTitle(QStringLiteral("Outlook Sending Settings"));
+    const LiveSettings &o = Options();
+    auto *v = new QVBoxLayout(this);
+    rdbDefault = Named(new QRadioButton(QStringLiteral("Use my default address specified in Outlook "), this),
+                       "rdbDefault");
+    rdbCustom = Named(
+        new QRadioButton(QStringLiteral("Override the Outlook address with the Vandor Relay sender address"), this),
+        "rdbCustom");
+    lblNote = Named(new QLabel(QStringLiteral("Note: The custom address will not be shown in the messages in your "
+                                              "Outlook Outbox, but will display in received messages"),
+                               this),
+                    "lblNote");
+    lblNote->setWordWrap(true);
+    chkTriggerSendReceive = Named(
+        new QCheckBox(QStringLiteral("Activate Send/Receive after outputting messages to Outlook "), this),
+        "chkTriggerSendReceive");
+    chkAfterSendDelete = Named(
+        new QCheckBox(QStringLiteral("Delete any messages from Outlook that Vandor Relay sends"), this),
+        "chkAfterSendDelete");
+    for (QWidget *w : {static_cast<QWidget *>(rdbDefault), static_cast<QWidget *>(rdbCustom),
+                       static_cast<QWidget *>(lblNote), static_cast<QWidget *>(chkTriggerSendReceive),
+                       static_cast<QWidget *>(chkAfterSendDelete)})
+        v->addWidget(w);
+    v->addLayout(OkCancel(this, btnOK, btnCancel));
+    chkAfterSendDelete->setChecked(o.OutlookDeleteMessageAfterSend);
+    (o.OutlookUseCustomSender ? rdbCustom : rdbDefault)->setChecked(true);
+    chkTriggerSendReceive->setChecked(o.TriggerSendReceiveAfterOLE);
+    lblNote->setEnabled(rdbCustom->isChecked());
+    connect(rdbCustom, &QRadioButton::toggled, lblNote, &QWidget::setEnabled);
+}
+
+bool TdlgOutlookSettings::FormCloseQuery(int result)
+{
+    if (result == mrOK) {
+        LiveSettings &o = Options();
+        o.OutlookDeleteMessageAfterSend = chkAfterSendDelete->isChecked();
+        o.OutlookUseCustomSender = rdbCustom->isChecked();
+        o.TriggerSendReceiveAfterOLE = chkTriggerSendReceive->isChecked();
+    }
+    return true;
+}
+
+// ---- Mail-program login profile ------------------------------------------------------------------
+
+TdlgProfiles::TdlgProfiles(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgProfiles"));
+    setWindowTitle(QStringLiteral("E-mail Software Login Profile"));
+    const LiveSettings &o = Options();
+    auto *v = new QVBoxLayout(this);
+    RadioButton1 = Named(new QRadioButton(QStringLiteral("Use the default profile"), this), "RadioButton1");
+    chkUseProfiles = Named(new QRadioButton(QStringLiteral("Always use the following profile:"), this),
+                           "chkUseProfiles");
+    v->addWidget(RadioButton1);
+    v->addWidget(chkUseProfiles);
+    auto *g = new QGridLayout;
+    lblProfileName = new QLabel(QStringLiteral("Username:"), this);
+    lblProfilePassword = new QLabel(QStringLiteral("Password:"), this);
+    edtProfileName = Named(new QLineEdit(this), "edtProfileName");
+    edtProfilePassword = Password("edtProfilePassword", this);
+    g->addWidget(lblProfileName, 0, 0);
+    g->addWidget(edtProfileName, 0, 1);
+    g->addWidget(lblProfilePassword, 1, 0);
+    g->addWidget(edtProfilePassword, 1, 1);
+    g->setColumnMinimumWidth(0, 80);
+    v->addLayout(g);
+    auto *note = new QLabel(QStringLiteral("Note:  Profiles are only supported when retrieving messages from your mail "
+                                           "software and sending messages via Outlook"),
+                            this);
+    note->setWordWrap(true);
+    v->addWidget(note);
+    TsitBitBtn *ok = nullptr;
+    v->addLayout(OkCancel(this, ok, btnCancel));
+    BitBtn1 = ok;
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+
+    edtProfileName->setText(o.ProfileName);
+    edtProfilePassword->setText(o.ProfilePassword);
+    (o.ProfileName.isEmpty() ? RadioButton1 : chkUseProfiles)->setChecked(true);
+    const auto update = [this] {
+        const bool on = chkUseProfiles->isChecked();
+        for (QWidget *w : {static_cast<QWidget *>(lblProfileName), static_cast<QWidget *>(lblProfilePassword),
+                           static_cast<QWidget *>(edtProfileName), static_cast<QWidget *>(edtProfilePassword)})
+            w->setEnabled(on);
+    };
+    update();
+    connect(chkUseProfiles, &QRadioButton::toggled, this, update);
+}
+
+bool TdlgProfiles::FormCloseQuery(int result)
+{
+    if (result == mrOK) {
+        LiveSettings &o = Options();
+        const bool use = chkUseProfiles->isChecked();
+        o.ProfileName = use ? edtProfileName->text() : QString();
+        o.ProfilePassword = use ? edtProfilePassword->text() : QString();
+    }
+    return true;
+}
+
+// ---- Advanced inbox ------------------------------------------------------------------------------
+
+TdlgAdvInboxSettings::TdlgAdvInboxSettings(int retrievalIndex, QWidget *parent)
+    : TKDialog(parent), m_retrievalIndex(retrievalIndex)
+{
+    setObjectName(QStringLiteral("dlgAdvInboxSettings"));
+    setWindowTitle(QStringLiteral("Advanced Inbox Settings"));
+    const LiveSettings &o = Options();
+    auto *v = new QVBoxLayout(this);
+    lblGetSenderMethod = new QLabel(QStringLiteral("Sender Address Retrieval Method:"), this);
+    cmbGetSenderMethod = Named(new QComboBox(this), "cmbGetSenderMethod");
+    cmbGetSenderMethod->addItems({QStringLiteral("Dynamically use Reply or Recipients"),
+                                  QStringLiteral("Use Reply Object"), QStringLiteral("Use Recipients property"),
+                                  QStringLiteral("Use MAPI to retrieve sender address")});
+    chkUnreadMessagesOnly = Named(new QCheckBox(QStringLiteral("Only retrieve unread messages from Email Software"), this),
+                                  "chkUnreadMessagesOnly");
+    chkRetrieveExchangeAddresses = Named(
+        new QCheckBox(QStringLiteral("Convert Exchange to SMTP addresses (only use on an Exchange network)"), this),
+        "chkRetrieveExchangeAddresses");
+    chkUseRedemption = Named(new QCheckBox(QStringLiteral("Use Extended MAPI to avoid Outlook Security Warnings"), this),
+                             "chkUseRedemption");
+    btnProfiles = Button(QStringLiteral("E-mail Login Profiles..."), "btnProfiles", this);
+    v->addWidget(lblGetSenderMethod);
+    v->addWidget(cmbGetSenderMethod);
+    v->addWidget(chkUnreadMessagesOnly);
+    v->addWidget(chkRetrieveExchangeAddresses);
+    v->addWidget(chkUseRedemption);
+    v->addWidget(btnProfiles, 0, Qt::AlignLeft);
+    btnHelp = Button(QStringLiteral("Help"), "btnHelp", this);
+    v->addLayout(OkCancel(this, btnOK, btnCancel, btnHelp));
+
+    cmbGetSenderMethod->setCurrentIndex(o.SenderEmailRetrievalMethod - 1);
+    chkUnreadMessagesOnly->setChecked(o.UnreadMessagesOnly);
+    chkRetrieveExchangeAddresses->setChecked(o.RetrieveExchangeAddresses == 1);
+    chkUseRedemption->setChecked(o.UseRedemption);
+    UpdateDependentControls();
+    connect(chkUseRedemption, &QCheckBox::toggled, this, &TdlgAdvInboxSettings::UpdateDependentControls);
+    connect(btnProfiles, &QPushButton::clicked, this, [this] { RunProfilesDialog(this); });
+    connect(btnHelp, &QPushButton::clicked, this,
+            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, QStringLiteral("index74.htm")); });
+}
+
+void TdlgAdvInboxSettings::UpdateDependentControls()
+{
+    const int r = m_retrievalIndex;
+    const bool sender = r == 0 && !chkUseRedemption->isChecked();
+    lblGetSenderMethod->setEnabled(sender);
+    cmbGetSenderMethod->setEnabled(sender);
+    chkUseRedemption->setEnabled(r == 0 || Options().SendMethod == smOutlook);
+    chkUnreadMessagesOnly->setEnabled(r != 2);
+    btnProfiles->setEnabled(r == 0 || r == 1);
+}
+
+bool TdlgAdvInboxSettings::FormCloseQuery(int result)
+{
+    if (result == mrOK) {
+        LiveSettings &o = Options();
+        if (chkRetrieveExchangeAddresses->isChecked())
+            o.RetrieveExchangeAddresses = 1;
+        else if (o.RetrieveExchangeAddresses > 0)
+            o.RetrieveExchangeAddresses = 0;
+        o.SenderEmailRetrievalMethod = cmbGetSenderMethod->currentIndex() + 1;
+        o.UnreadMessagesOnly = chkUnreadMessagesOnly->isChecked();
+        o.UseRedemption = chkUseRedemption->isChecked();
+    }
+    return true;
+}
+
+// ---- Advanced sending ------------------------------------------------------------------------------
+
+TdlgAdvSendingSettings::TdlgAdvSendingSettings(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgAdvSendingSettings"));
+    setWindowTitle(QStringLiteral("Advanced Sending Settings"));
+    const LiveSettings &o = Options();
+    auto *v = new QVBoxLayout(this);
+    chkCheck4InternetConnection = Named(
+        new QCheckBox(QStringLiteral("When sending via SMTP check for an active Internet connection"), this),
+        "chkCheck4InternetConnection");
+    chkPersistentMultiSMTPSend = Named(
+        new QCheckBox(QStringLiteral("Use a persistent connection when sending via SMTP"), this),
+        "chkPersistentMultiSMTPSend");
+    auto *h = new QHBoxLayout;
+    cmbXMailer = Named(new QComboBox(this), "cmbXMailer");
+    cmbXMailer->setEditable(true);
+    cmbXMailer->addItems(XMailerItems);
+    h->addWidget(new QLabel(QStringLiteral("Identify Sending Software as:"), this));
+    h->addWidget(cmbXMailer, 1);
+    chkRequestReadReceipts = Named(new QCheckBox(QStringLiteral("Request \"Read Receipts\" for sent messages"), this),
+                                   "chkRequestReadReceipts");
+    auto *cc = new QHBoxLayout;
+    chkCCAllMessages = Named(new QCheckBox(QStringLiteral("Send a copy of all messages to:"), this), "chkCCAllMessages");
+    edtCCAllMessages = Named(new QLineEdit(this), "edtCCAllMessages");
+    cmbCCAllMessagesField = Named(new QComboBox(this), "cmbCCAllMessagesField");
+    cmbCCAllMessagesField->addItems({QStringLiteral("CC Field (Visible)"), QStringLiteral("BCC Field (Hidden)")});
+    cc->addWidget(chkCCAllMessages);
+    cc->addWidget(edtCCAllMessages, 1);
+    cc->addWidget(cmbCCAllMessagesField);
+    chkAlwaysShowSendingErrors = Named(new QCheckBox(QStringLiteral("Always show errors encountered while sending"), this),
+                                       "chkAlwaysShowSendingErrors");
+    v->addWidget(chkCheck4InternetConnection);
+    v->addWidget(chkPersistentMultiSMTPSend);
+    v->addLayout(h);
+    v->addWidget(chkRequestReadReceipts);
+    v->addLayout(cc);
+    v->addWidget(chkAlwaysShowSendingErrors);
+    btnHelp = Button(QStringLiteral("Help"), "btnHelp", this);
+    v->addLayout(OkCancel(this, btnOK, btnCancel, btnHelp));
+
+    chkPersistentMultiSMTPSend->setEnabled(o.AlwaysUseMultiThreadSMTPEngine);
+    chkPersistentMultiSMTPSend->setChecked(o.AlwaysUseMultiThreadSMTPEngine ? o.PersistentMultiSMTPSend : true);
+    chkCheck4InternetConnection->setChecked(o.CheckForInternetConnection);
+    chkRequestReadReceipts->setChecked(o.ReadReceipt);
+    chkAlwaysShowSendingErrors->setChecked(o.AlwaysShowSendingErrors);
+    cmbXMailer->setEnabled(o.SendMethod == smSMTP || o.SendMethod == smDirect);
+    edtCCAllMessages->setText(FormatSmtpAddress(o.CCMessagesAddress));
+    chkCCAllMessages->setChecked(Pos(QStringLiteral("@"), o.CCMessagesAddress.Address) > 1);
+    cmbCCAllMessagesField->setCurrentIndex(o.CCMessagesField == 2 ? 1 : 0);
+    if (cmbXMailer->isEnabled())
+        cmbXMailer->setCurrentText(o.SMTPXMailerApp == QLatin1String("-") ? QStringLiteral("< None >")
+                                   : o.SMTPXMailerApp.isEmpty()           ? XMailerItems.first()
+                                                                          : o.SMTPXMailerApp);
+    const auto update = [this] {
+        edtCCAllMessages->setEnabled(chkCCAllMessages->isChecked());
+        cmbCCAllMessagesField->setEnabled(chkCCAllMessages->isChecked());
+    };
+    update();
+    connect(chkCCAllMessages, &QCheckBox::toggled, this, update);
+    connect(btnHelp, &QPushButton::clicked, this,
+            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, QStringLiteral("index7.htm")); });
+}
+
+bool TdlgAdvSendingSettings::FormCloseQuery(int result)
+{
+    if (result != mrOK)
+        return true;
+    LiveSettings &o = Options();
+    const bool copy = chkCCAllMessages->isChecked();
+    if (copy && !IsValidEmailAddress(MakeSmtpAddress(edtCCAllMessages->text(), QString()), true, false) &&
+        MessageDlg(QStringLiteral("The address that you specified, %1, to copy messages to does not appear to be "
+                                  "valid.  Are you sure you want to use it?")
+                       .arg(edtCCAllMessages->text()),
+                   MsgKind::Confirmation, mbYesNo) != mrYes)
+        return false;
+    TSmtpAddress address;
+    if (copy)
+        SetSmtpAddressFromText(address, edtCCAllMessages->text());
+    o.CCMessagesAddress = address;
+    o.CCMessagesField = cmbCCAllMessagesField->currentIndex() == 1 ? 2 : 1;
+    o.AlwaysShowSendingErrors = chkAlwaysShowSendingErrors->isChecked();
+    o.CheckForInternetConnection = chkCheck4InternetConnection->isChecked();
+    if (chkPersistentMultiSMTPSend->isEnabled())
+        o.PersistentMultiSMTPSend = chkPersistentMultiSMTPSend->isChecked();
+    if (cmbXMailer->isEnabled())
+        o.SMTPXMailerApp = cmbXMailer->currentText().isEmpty() ? QStringLiteral("< None >") : cmbXMailer->currentText();
+    o.ReadReceipt = chkRequestReadReceipts->isChecked();
+    return true;
+}
+
+// ---- Entry routines ------------------------------------------------------------------------------
+
+bool RunSMTPSettings(QWidget *parent)
+{
+    TdlgSMTPSettings dlg(parent);
+    return dlg.exec() == mrOK;
+}
+
+bool RunOutlookSettings(QWidget *parent)
+{
+    TdlgOutlookSettings dlg(parent);
+    return dlg.exec() == mrOK;
+}
+
+bool RunSMTPServerSettings(QWidget *parent)
+{
+    TdlgSMTPServerSettings dlg(parent);
+    return dlg.exec() == mrOK;
+}
+
+bool RunAdvInboxSettings(QWidget *parent, int retrievalIndex)
+{
+    int r = retrievalIndex;
+    if (r == -2) {
+        auto *options = qobject_cast<TdlgOptions *>(parent);
+        r = options ? options->cmbRetrievalMethod->currentIndex() : Options().RetrieveMethod;
+    }
+    TdlgAdvInboxSettings dlg(r, parent);
+    return dlg.exec() == mrOK;
+}
+
+bool RunAdvSendingSettings(QWidget *parent)
+{
+    TdlgAdvSendingSettings dlg(parent);
+    return dlg.exec() == mrOK;
+}
+
+bool RunProfilesDialog(QWidget *parent)
+{
+    TdlgProfiles dlg(parent);
+    return dlg.exec() == mrOK;
+}

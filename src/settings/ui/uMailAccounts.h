@@ -1,0 +1,152 @@
+#pragma once
+// The mail account dialogs and the advanced retrieval and sending switches.
+// None keeps a copy of a setting: each loads the live settings when created
+// and writes them back on OK.
+
+#include "settings/LiveSettings.h"
+#include "shared/ui/KDialog.h"
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class TKSpinEdit;
+class TsitBitBtn;
+
+// Two POP accounts are the same account.
+bool SamePopAccount(const TPopServerSettings &a, const TPopServerSettings &b);
+
+// "Test Settings": connects and logs on with the account as entered; true on
+// success, with the server's failure in Error otherwise.
+bool TestPopAccount(const TPopServerSettings &account, QString &error);
+bool TestSmtpAccount(const TSmtpServerSettings &account, int timeoutSeconds, QString &error);
+
+class TdlgPopSettings : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgPopSettings(QWidget *parent = nullptr);
+    void SetAccount(const TPopServerSettings &account);
+    TPopServerSettings Account() const;
+    void chkUseDefaultPOPClick();
+
+    QLabel *lblSpecify;
+    QCheckBox *chkUseDefaultPOP;
+    QLineEdit *edtServer;
+    TKSpinEdit *spnPort;
+    QLineEdit *edtUserName, *edtPassword;
+    QCheckBox *chkSSL, *chkPOPShowErrs;
+    TsitBitBtn *btnTest, *btnOK, *btnCancel;
+
+protected:
+    bool FormCloseQuery(int result) override;
+};
+
+class TdlgSMTPSettings : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgSMTPSettings(QWidget *parent = nullptr);
+    TSmtpServerSettings Account() const;
+    void UpdateEnabled();
+
+    QLineEdit *edtServer;
+    TKSpinEdit *spnPort, *spnTimeOut;
+    QCheckBox *chkSMTPAuthentication;
+    QLabel *lblUserName, *lblPassword;
+    QLineEdit *edtUserName, *edtPassword;
+    TsitBitBtn *btnPOPSettings;
+    QCheckBox *chkAuthenticateSMTPViaPOP, *chkSSL;
+    QLabel *LinkLabel1, *lnkOutlookSMTP;
+    TsitBitBtn *btnTest, *btnOK, *btnCancel;
+
+protected:
+    bool FormCloseQuery(int result) override;
+};
+
+class TdlgSMTPServerSettings : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgSMTPServerSettings(QWidget *parent = nullptr);
+    void UpdateDependentControls();
+
+    QRadioButton *rdbDefaultServer, *rdbSpecifiedServer, *rdbDefaultHeloName, *rdbSpecifiedHeloName;
+    QLineEdit *edtDNS, *edtHeloName;
+    TKSpinEdit *spnConnections, *spnTimeOut, *spnServerMaxReSendAttempts, *spnResendDelay;
+    QCheckBox *chkServerLastSend;
+    QComboBox *cmbServerLastSend;
+    TsitBitBtn *btnSMTPSettings, *btnOK, *btnCancel;
+    QWidget *grpRetry;
+
+protected:
+    bool FormCloseQuery(int result) override;
+};
+
+class TdlgOutlookSettings : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgOutlookSettings(QWidget *parent = nullptr);
+    QRadioButton *rdbDefault, *rdbCustom;
+    QLabel *lblNote;
+    QCheckBox *chkTriggerSendReceive, *chkAfterSendDelete;
+    TsitBitBtn *btnOK, *btnCancel;
+
+protected:
+    bool FormCloseQuery(int result) override;
+};
+
+class TdlgProfiles : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgProfiles(QWidget *parent = nullptr);
+    QRadioButton *RadioButton1, *chkUseProfiles;
+    QLabel *lblProfileName, *lblProfilePassword;
+    QLineEdit *edtProfileName, *edtProfilePassword;
+    TsitBitBtn *BitBtn1, *btnCancel;
+
+protected:
+    bool FormCloseQuery(int result) override;
+};
+
+class TdlgAdvInboxSettings : public TKDialog {
+    Q_OBJECT
+public:
+    // RetrievalIndex: the Options dialog's current retrieval combo index.
+    TdlgAdvInboxSettings(int retrievalIndex, QWidget *parent = nullptr);
+    void UpdateDependentControls();
+    QLabel *lblGetSenderMethod;
+    QComboBox *cmbGetSenderMethod;
+    QCheckBox *chkUnreadMessagesOnly, *chkRetrieveExchangeAddresses, *chkUseRedemption;
+    TsitBitBtn *btnProfiles, *btnOK, *btnCancel, *btnHelp;
+
+protected:
+    bool FormCloseQuery(int result) override;
+
+private:
+    int m_retrievalIndex;
+};
+
+class TdlgAdvSendingSettings : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgAdvSendingSettings(QWidget *parent = nullptr);
+    QCheckBox *chkCheck4InternetConnection, *chkPersistentMultiSMTPSend, *chkRequestReadReceipts, *chkCCAllMessages,
+        *chkAlwaysShowSendingErrors;
+    QComboBox *cmbXMailer, *cmbCCAllMessagesField;
+    QLineEdit *edtCCAllMessages;
+    TsitBitBtn *btnOK, *btnCancel, *btnHelp;
+
+protected:
+    bool FormCloseQuery(int result) override;
+};
+
+// Each shows its dialog modally over Parent; true when closed with OK.
+bool RunSMTPSettings(QWidget *parent);
+bool RunOutlookSettings(QWidget *parent);
+bool RunSMTPServerSettings(QWidget *parent);
+bool RunAdvInboxSettings(QWidget *parent, int retrievalIndex = -2);
+bool RunAdvSendingSettings(QWidget *parent);
+bool RunProfilesDialog(QWidget *parent);
+// Edits one POP account: the retrieval account, or the POP-before-SMTP one
+// (offering "same as retrieval" when asked).
+void EditPOPSettings(QWidget *parent, TPopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval);

@@ -1,0 +1,263 @@
+#pragma once
+// The Options dialog: a view over the live settings (Options()). Every live
+// control writes its value through to LiveSettings as it changes; a few
+// values (the General page's, the database switches, the retrieval folder)
+// are copied only when OK is pressed. RefreshControls shows the current
+// settings with the controls' signals blocked, so showing changes nothing.
+
+#include "settings/LiveSettings.h"
+#include "shared/ui/KDialog.h"
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QRadioButton;
+class QTabWidget;
+class QTimeEdit;
+class QWidget;
+class QGroupBox;
+class TColorComboBox;
+class TKSpinEdit;
+class TsitBitBtn;
+struct TKProfile;
+
+// What the dialog needs of the main window and of the record subsystems.
+// The defaults call the program's own routines where they exist; the main
+// window overrides the shell's part.
+class OptionsDialogHost {
+public:
+    virtual ~OptionsDialogHost() = default;
+
+    // Settings files: written before the dialog shows and on OK, read back by
+    // Cancel on the Profiles page.
+    virtual void SaveEntries() {}
+    virtual void LoadEntries() {}
+    virtual QString SettingsFolder() const;
+    virtual void SetUISkin(int index);
+    virtual int GetUISkin() const;
+    virtual void SetCloseToTray(bool value);
+    // The set-up wizard as a repeat run.
+    virtual void SetUpWizard() {}
+    virtual bool CheckSSLSupportFiles();
+    // Removes the Inbox records that came from the mail software.
+    virtual void RemoveMailSoftwareInboxMessages();
+
+    // Profiles and products.
+    virtual void GetProfileIndexList(QStringList &list);
+    virtual QString GetProfileName(int index);
+    virtual int CreateProfile();
+    virtual bool EditProfile(int index);
+    virtual bool DeleteProfile(int index);
+    virtual void SetProfilePriority(int index, int priority);
+    // Name, description, sender text, company and the personalised plain
+    // signature of a profile; false when there is none.
+    virtual bool ProfileDetails(int index, QString &name, QString &description, QString &email, QString &company,
+                                QString &signature);
+    virtual void GetProductList(QStringList &list);
+    virtual QString GetProductName(int index);
+    virtual int CreateProduct();
+    virtual bool EditProduct(int index);
+    virtual bool DeleteProduct(int index);
+
+    // Mail-program folders and addresses.
+    virtual bool SelectOutlookFolder(const QString &prompt, bool allowInbox, QString &folder);
+    virtual bool EditForwardingRecipients(QString &text);
+    virtual QString ForwardRecipientsCaption(const QString &text) { return text; }
+    virtual bool EditEmailAddressList(const QString &prompt, QStringList &list);
+    virtual void ShowPendingOptions() {}
+    // Inserts a field token into the salutation box (the insert-field popup).
+    virtual void ShowInsertFieldPopup(QWidget *under, QComboBox *target) { Q_UNUSED(under) Q_UNUSED(target) }
+    // The salutation filled for a sample sender with or without a name.
+    virtual QString PersonalizeSalutation(const QString &text, bool nameKnown);
+    // The reply header filled for a sample message.
+    virtual QString PersonalizeReplyHeader(const QString &text);
+    // "Edit..." of the reply header; true on OK.
+    virtual bool EditReplyHeader(QStringList &plain, QStringList &html);
+    virtual void OpenSettingsFolder(const QString &folder);
+    virtual void ShowHelpTopic(QWidget *owner, const QString &topic);
+
+    static OptionsDialogHost &instance();
+    // Installs a host (not owned); nullptr restores the default.
+    static void setInstance(OptionsDialogHost *host);
+};
+
+class TdlgOptions : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgOptions(QWidget *parent = nullptr);
+
+    enum Page { pgGeneral, pgProfiles, pgProducts, pgInbox, pgProcessing, pgReply, pgSending, pgForward, pgDatabase,
+                pgHidden, PageCount };
+
+    void RefreshControls();
+    void ShowEmailSoftwareOptions();
+    void UpdateSendMethodControls(bool selectCurrent);
+    void ShowOnlyPage(bool all, int page);
+    void FillProfileList();
+    void FillProductList();
+    void ShowProfileDetails();
+    int SelectedProfileIndex(bool withMessage);
+    int SelectedProductIndex();
+    void SaveProfileOrder();
+    void UpdateReplyHeaderPreview();
+    bool GetSMTPSettings();
+    bool GetOLESettings();
+    bool GetSMTPServerSettings();
+    // Edits one POP account (the retrieval account, or the POP-before-SMTP
+    // one with the same-as-retrieval option when offered).
+    void EditPOPSettings(TPopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval);
+    static QString SendMethodAsLongString(int code);
+    static QString SendMethodDescription(int code);
+    bool ProfilesReordered() const { return m_profilesReordered; }
+    QTabWidget *PageControl() const { return pgcOptions; }
+    int RetrieveMethodAtShow() const { return m_retrieveMethodAtShow; }
+
+    // Controls, by the names the settings are known under.
+    QTabWidget *pgcOptions;
+    QWidget *tabs[PageCount];
+    QWidget *Panel1;
+    TsitBitBtn *btnOK, *btnCancel, *btnHelp;
+    // General
+    QComboBox *cmbUISkin;
+    TKSpinEdit *spn1StarStatus, *spn2StarStatus, *spnExpiredUserStatusMonths;
+    QCheckBox *chkDisplayEmailInFromColumn, *chkCloseToTray, *chkAlwaysStartInInfo, *chkConfirmSingleItemDeletion,
+        *chkBeepOnCompletingSlowOperation;
+    QRadioButton *rdbBlockedAttachAll, *rdbBlockedAttachSelected;
+    QLineEdit *edtBlockedAttach;
+    TsitBitBtn *btnSettingsWizard, *btnEditAttachments, *btnResetAttachments;
+    // Profiles
+    QListWidget *lbxProfiles;
+    TsitBitBtn *btnAddProfile, *btnEditProfile, *btnDeleteProfile, *btnProfileUp, *btnProfileDown;
+    QLineEdit *edtProfileName, *edtProfileDescription, *edtProfileEmail, *edtProfileCompany;
+    QPlainTextEdit *memProfileSignature;
+    // Products
+    QCheckBox *chkGuessProducts;
+    QLabel *lblProducts;
+    QListWidget *lbxProducts;
+    TsitBitBtn *btnAddProduct, *btnEditProduct, *btnDeleteProduct;
+    // Inbox
+    QComboBox *cmbRetrievalMethod;
+    QLineEdit *edtRetrievalFolder;
+    TsitBitBtn *btnRetrievalFolder;
+    QCheckBox *chkRetrieveMailBeforeProcess, *chkAutoRetrieve, *chkRetrieveIgnoreTime;
+    TKSpinEdit *spnAutoRetrieveDelay;
+    QTimeEdit *dtpRetrieveIgnoreFrom, *dtpRetrieveIgnoreTo;
+    QComboBox *cmbDoubleClickAction;
+    QCheckBox *chkReplyOverdueColor;
+    QLabel *lblReplyOverdueDelay;
+    QComboBox *cmbReplyOverdueDelay;
+    TColorComboBox *cmbReplyOverdueColor;
+    QCheckBox *chkAutoPreviewOnlyUnread;
+    QComboBox *cmbAfterSingleReplyAction;
+    TsitBitBtn *btnAdvancedInbox, *btnPendingOptions;
+    // Processing
+    QComboBox *cmbAfterReplyingAction;
+    QLabel *lblARAMoveProcessed, *lblARAForwardProcessed;
+    QLineEdit *edtARAMoveProcessed, *edtARAForwardProcessed;
+    TsitBitBtn *btnARAMoveProcessed, *btnARAForwardProcessed;
+    QComboBox *cmbAfterDeletionAction;
+    QLabel *lblADAMoveProcessed, *lblADAForwardProcessed;
+    QLineEdit *edtADAMoveProcessed, *edtADAForwardProcessed;
+    TsitBitBtn *btnADAMoveProcessed, *btnADAForwardProcessed;
+    QComboBox *cmbProcessOrder;
+    QCheckBox *chkDontUseInboxOrder, *chkOnlyProcessInboxUnread;
+    // Replying
+    QCheckBox *chkIncludeToRecips, *chkIncludeCcRecips;
+    QLabel *lblIgnoredAddresses;
+    QListWidget *lbxIgnoredAddresses;
+    TsitBitBtn *btnIgnoredAddresses;
+    QComboBox *cmbSalutation;
+    TsitBitBtn *btnSalutation;
+    QLabel *lblSalutationPreview1, *lblSalutationPreview2;
+    QLabel *lblMessageFormat;
+    QComboBox *cmbMessageFormat;
+    QCheckBox *chkBayesianDetection;
+    QLabel *lblMinimumBayesian1, *lblMinimumBayesian2;
+    TKSpinEdit *spnMinimumBayesianUsagePercent;
+    TsitBitBtn *btnRespondingOptions;
+    // Sending
+    QComboBox *cmbSendMethod;
+    TsitBitBtn *btnSMTPSettings;
+    QLabel *lblSendMethodDescription;
+    QCheckBox *chkSendMailImmediately, *chkAutoSend, *chkSendIgnoreTime;
+    TKSpinEdit *spnAutoSendDelay;
+    QTimeEdit *dtpSendIgnoreFrom, *dtpSendIgnoreTo;
+    QListWidget *lbxExceptions;
+    TsitBitBtn *btninvalidentries;
+    QCheckBox *chkCheckAddressesValid;
+    TsitBitBtn *btnAdvancedSending;
+    // Forwarding
+    QListWidget *lbxForwards;
+    TsitBitBtn *btnAddForward, *btnEditForward, *btnDeleteForward;
+    QCheckBox *chkForwardIncludeRecent;
+    QLabel *lblForwardReplyAddress;
+    QComboBox *cmbForwardReplyAddress;
+    QPlainTextEdit *memReplyHeaderPreview;
+    TsitBitBtn *btnEditReplyHeader;
+    // Database
+    QCheckBox *chkStrictChangeDetection, *chkFastDB;
+    QLineEdit *edtSettingsFolder;
+    TsitBitBtn *btnViewFiles;
+    QComboBox *cmbAutoBackUp;
+    QCheckBox *chknewBUfilename;
+    QLineEdit *edtBackUpFolder;
+    TsitBitBtn *btnBackUpFolder;
+    QCheckBox *chkContactsForResponses, *chkContactsForForwards, *chkContactsForArchives, *chkContactsForRecipients;
+    // Hidden
+    QLineEdit *edtStationeryFolder, *edtStationeryFile;
+    QLabel *lblStationeryFile;
+    TsitBitBtn *btnStationeryFolder, *btnStationeryFile;
+    QCheckBox *chkShowNewMessageButton, *chkInternalAutoCorrect;
+
+    // Handlers that tests and the main window call directly.
+    void btnOKClick();
+    void btnCancelClick();
+    void btnRetrievalFolderClick();
+    void btnSMTPSettingsClick();
+    void Panel1MouseUp(Qt::KeyboardModifiers modifiers);
+
+protected:
+    bool FormCloseQuery(int result) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildGeneral();
+    void BuildProfiles();
+    void BuildProducts();
+    void BuildInbox();
+    void BuildProcessing();
+    void BuildReply();
+    void BuildSending();
+    void BuildForward();
+    void BuildDatabase();
+    void BuildHidden();
+    void ConnectLive();
+    void ShowLiveValues();
+    void UpdateEnabled();
+    void AfterActionChanged(bool replying);
+    void SalutationChanged();
+    void FillListWidget(QListWidget *list, const QStringList &items);
+    bool Refuse(const QString &text, MsgKind kind, int page);
+
+    bool m_profilesReordered = false;
+    int m_retrieveMethodAtShow = -1;
+    int m_fastDBShownState = 0;
+    bool m_okPassed = false;
+    bool m_refreshing = false;
+};
+
+// Shows the dialog modally; Page -1 shows every page, otherwise only that
+// one. True when closed with OK.
+bool ShowOptionsDialog(int page, QWidget *parent = nullptr);
+bool ShowOptionsProfilesPage(QWidget *parent = nullptr);
+bool ShowOptionsProductsPage(QWidget *parent = nullptr);
+// The dialog used by ShowOptionsDialog (created on first use).
+TdlgOptions *OptionsDialog(QWidget *parent = nullptr);
+// Normalises the retrieval-folder box text against the stored folder.
+QString NormalizeRetrievalFolder(const QString &text, const QString &stored);

@@ -1,0 +1,644 @@
+#include "ScriptedPrompter.h"
+#include "TestAppServices.h"
+#include "TestUtil.h"
+#include "settings/SettingsFile.h"
+#include "settings/ShellInterfaces.h"
+#include "settings/ui/uMailAccounts.h"
+#include "settings/ui/uOptions.h"
+#include "shared/kSecurity.h"
+#include "shared/ui/KSpin.h"
+#include "shared/ui/scBitBtn.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main window's and the record subsystems' side, recorded.
+class TestOptionsHost : public OptionsDialogHost {
+public:
+    QString folder;
+    SettingsRunState state;
+    SettingsHost settingsHost;
+    int saves = 0;
+    int loads = 0;
+    int removals = 0;
+    QStringList profiles{QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("9")};
+    QList<QPair<int, int>> priorities;
+
+    void SaveEntries() override
+    {
+        ++saves;
+        state.SettingsSaveable = true;
+        ::SaveEntries(folder, Options(), state, settingsHost);
+    }
+    void LoadEntries() override
+    {
+        ++loads;
+        ::LoadEntries(folder, Options(), state, false, settingsHost);
+    }
+    QString SettingsFolder() const override { return folder; }
+    void RemoveMailSoftwareInboxMessages() override { ++removals; }
+    void GetProfileIndexList(QStringList &list) override { list = profiles; }
+    QString GetProfileName(int index) override { return QStringLiteral("Profile %1").arg(index); }
+    bool ProfileDetails(int index, QString &name, QString &description, QString &email, QString &company,
+                        QString &signature) override
+    {
+        name = GetProfileName(index);
+        description = QStringLiteral("Desk");
+        email = QStringLiteral("Desk <desk@example.com>");
+        company = QStringLiteral("Example Ltd");
+        signature = QStringLiteral("Regards");
+        return true;
+    }
+    void SetProfilePriority(int index, int priority) override { priorities.append({index, priority}); }
+    void GetProductList(QStringList &list) override { list = {QStringLiteral("2")}; }
+    QString GetProductName(int) override { return QStringLiteral("Widget"); }
+    QString PersonalizeSalutation(const QString &text, bool known) override
+    {
+        return text + (known ? QStringLiteral("[known]") : QStringLiteral("[unknown]"));
+    }
+    QString PersonalizeReplyHeader(const QString &text) override { return text; }
+    void ShowHelpTopic(QWidget *, const QString &topic) override { topics << topic; }
+    QStringList topics;
+};
+
+// A syntax check that wants an "@" with text on both sides.
+class StrictMail : public MailServices {
+public:
+    bool CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position) override
+    {
+        position = 0;
+        const int at = address.indexOf(QLatin1Char('@'));
+        errorCode = (at > 0 && at < address.size() - 1) ? 0 : 3;
+        return errorCode == 0;
+    }
+};
+
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Options() = LiveSettings();
+        Options().SendMethod = smSMTP;
+        Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+        host.folder = dir.path() + QLatin1Char('/');
+        OptionsDialogHost::setInstance(&host);
+        MailServices::setInstance(&mail);
+    }
+    void TearDown() override
+    {
+        OptionsDialogHost::setInstance(nullptr);
+        MailServices::setInstance(nullptr);
+        Options() = LiveSettings();
+    }
+
+    // Opens the dialog as the user sees it.
+    std::unique_ptr<TdlgOptions> Open()
+    {
+        auto dlg = std::make_unique<TdlgOptions>();
+        dlg->show();
+        return dlg;
+    }
+    void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void TypeInto(QLineEdit *edit, const QString &text)
+    {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    // Settings.ini as written.
+    QString SettingsText() const
+    {
+        QFile f(host.folder + SettingsFileName);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // The settings as the next run reads them.
+    LiveSettings Reloaded()
+    {
+        LiveSettings fresh;
+        SettingsRunState state;
+        SettingsHost h;
+        ::LoadEntries(host.folder, fresh, state, false, h);
+        return fresh;
+    }
+    // Runs Action while the next modal dialog is driven by Drive.
+    template <class D> void WithModal(const std::function<void(D *)> &drive, const std::function<void()> &action)
+    {
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            driven = true;
+            drive(d);
+        });
+        action();
+        EXPECT_TRUE(driven);
+    }
+
+    QTemporaryDir dir;
+    TestOptionsHost host;
+    StrictMail mail;
+    ScriptedPrompter prompter;
+    TestAppServices services{dir.path()};
+};
+
+TEST_F(OptionsDialogTest, PagesCaptionsAndRenderedLayout)
+{
+    auto dlg = Open();
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Options"));
+    EXPECT_EQ(dlg->size(), QSize(571, 548));
+    const QStringList names{"tabGeneral", "tabProfiles", "tabProducts", "tabInbox", "tabProcessing",
+                            "tabReply",   "tabSending",  "tabForward",  "tabDatabase", "tabHidden"};
+    const QStringList captions{"General", "Profiles", "Products", "Inbox", "Processing",
+                               "Replying", "Sending", "Forwarding", "Database", "Hidden"};
+    QTabWidget *tabs = dlg->pgcOptions;
+    ASSERT_EQ(tabs->count(), names.size());
+    QDir().mkpath(QStringLiteral("/tmp/settingsui"));
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(tabs->widget(i)->objectName(), names[i]);
+        EXPECT_EQ(tabs->tabText(i), captions[i]);
+        EXPECT_EQ(tabs->isTabVisible(i), i != TdlgOptions::pgHidden) << names[i].toStdString();
+        tabs->setCurrentIndex(i);
+        dlg->grab().save(QStringLiteral("/tmp/settingsui/options_%1.png").arg(names[i]));
+    }
+    // Help opens the topic of the page on show.
+    tabs->setCurrentIndex(TdlgOptions::pgSending);
+    Click(dlg->btnHelp);
+    EXPECT_EQ(host.topics, QStringList{QStringLiteral("index21.htm")});
+    // The controls other parts read, by name.
+    for (const char *name : {"chkAutoRetrieve", "spnAutoRetrieveDelay", "cmbAfterSingleReplyAction",
+                             "cmbSalutation", "lbxIgnoredAddresses", "cmbSendMethod", "chkFastDB",
+                             "edtStationeryFile", "chkInternalAutoCorrect", "cmbReplyOverdueColor"})
+        EXPECT_NE(dlg->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
+}
+
+TEST_F(OptionsDialogTest, ShowingChangesNothingAndShowsTheSettings)
+{
+    LiveSettings &o = Options();
+    o.chkAutoRetrieve = true;
+    o.spnAutoRetrieveDelay.SetValue(35);
+    o.cmbSalutation = QStringLiteral("Hello %MESSAGE_SENDER_FIRST_NAME%");
+    o.lbxExceptions = {QStringLiteral("aol.con"), QStringLiteral("hotmial")};
+    o.DisableHistory = true; // one of two: grayed
+    o.RetrieveMethod = rmOutlook;
+    o.cmbAfterReplyingAction = QStringLiteral("1");
+    o.edtARAMoveProcessed = QStringLiteral("Done");
+    const LiveSettings before = o;
+    auto dlg = Open();
+    EXPECT_TRUE(dlg->chkAutoRetrieve->isChecked());
+    EXPECT_EQ(dlg->spnAutoRetrieveDelay->Value(), 35);
+    EXPECT_TRUE(dlg->spnAutoRetrieveDelay->isEnabled());
+    EXPECT_EQ(dlg->cmbSalutation->currentText(), o.cmbSalutation);
+    EXPECT_EQ(dlg->lblSalutationPreview1->text(),
+              QStringLiteral("Preview (Name is Known): Hello %MESSAGE_SENDER_FIRST_NAME%[known]"));
+    EXPECT_EQ(dlg->lbxExceptions->count(), 2);
+    EXPECT_EQ(dlg->chkFastDB->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(dlg->cmbAfterReplyingAction->currentData().toInt(), 1);
+    EXPECT_FALSE(dlg->edtARAMoveProcessed->isHidden());
+    EXPECT_TRUE(dlg->edtARAForwardProcessed->isHidden());
+    EXPECT_EQ(dlg->edtRetrievalFolder->text(), QStringLiteral("Inbox"));
+    EXPECT_EQ(dlg->lbxProfiles->count(), 3);
+    EXPECT_EQ(dlg->edtProfileName->text(), QStringLiteral("Profile 4"));
+    // Nothing the refresh showed was written back.
+    EXPECT_EQ(o.spnAutoRetrieveDelay.Value(), before.spnAutoRetrieveDelay.Value());
+    EXPECT_EQ(o.cmbSalutation, before.cmbSalutation);
+    EXPECT_EQ(o.cmbAfterReplyingAction, before.cmbAfterReplyingAction);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(OptionsDialogTest, LiveControlsWriteThroughAndOkCopiesTheRestThenSurvivesARestart)
+{
+    // As at start-up: the settings were loaded before the dialog shows.
+    Options() = Reloaded();
+    Options().SendMethod = smSMTP;
+    Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+    auto dlg = Open();
+    LiveSettings &o = Options();
+    Click(dlg->chkAutoRetrieve);
+    EXPECT_TRUE(o.chkAutoRetrieve) << "live at once";
+    TypeInto(dlg->spnAutoRetrieveDelay, QStringLiteral("45"));
+    EXPECT_EQ(o.spnAutoRetrieveDelay.Value(), 45);
+    dlg->cmbProcessOrder->setCurrentIndex(poSubject);
+    EXPECT_EQ(o.cmbProcessOrder, int(poSubject));
+    Click(dlg->chkContactsForRecipients);
+    EXPECT_TRUE(o.chkContactsForRecipients);
+    // Values copied only by OK.
+    TypeInto(dlg->spn1StarStatus, QStringLiteral("15"));
+    Click(dlg->chkCloseToTray);
+    Click(dlg->chkFastDB);
+    EXPECT_EQ(o.StarStatus1Star, 10);
+    EXPECT_FALSE(o.CloseToTray);
+    EXPECT_FALSE(o.DisableHistory);
+
+    Click(dlg->btnOK);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), int(mrOK));
+    EXPECT_EQ(o.StarStatus1Star, 15);
+    EXPECT_TRUE(o.CloseToTray);
+    EXPECT_TRUE(o.DisableHistory);
+    EXPECT_TRUE(o.DisableStatistics);
+    EXPECT_EQ(host.saves, 1);
+    EXPECT_TRUE(services.logContains(QStringLiteral("[btnOptionsOK] Save Entries")));
+
+    const LiveSettings next = Reloaded();
+    EXPECT_TRUE(next.chkAutoRetrieve);
+    EXPECT_EQ(next.spnAutoRetrieveDelay.Value(), 45);
+    EXPECT_EQ(next.cmbProcessOrder, int(poSubject));
+    EXPECT_TRUE(next.chkContactsForRecipients);
+    EXPECT_EQ(next.StarStatus1Star, 15);
+    EXPECT_TRUE(next.CloseToTray);
+    EXPECT_TRUE(next.DisableHistory);
+    // A second save of what was read writes the same bytes.
+    const QString first = SettingsText();
+    Options() = next;
+    host.SaveEntries();
+    EXPECT_EQ(SettingsText(), first);
+}
+
+// Every refusal of OK: the message, the page it switches to, and nothing
+// changed (the dialog stays open and no Inbox record is removed).
+TEST_F(OptionsDialogTest, OkRefusalsInOrder)
+{
+    struct Case {
+        const char *name;
+        std::function<void(LiveSettings &)> before;
+        std::function<void(TdlgOptions &)> user;
+        QString message;
+        int page;
+    };
+    const QString moveMissing = QStringLiteral("You have chosen the option to move messages after they are processed, "
+                                               "but have not specified the destination folder.");
+    const QList<Case> cases{
+        {"pop without server", [](LiveSettings &o) { o.RetrieveMethod = rmPOP; }, [](TdlgOptions &) {},
+         QStringLiteral("You have specified that Vandor Relay should retrieve your messages from a POP Server, but "
+                        "you have not specified your mail server details."),
+         TdlgOptions::pgInbox},
+        {"move without folder",
+         [](LiveSettings &o) {
+             o.RetrieveMethod = rmOutlook;
+             o.cmbAfterReplyingAction = QStringLiteral("1");
+         },
+         [](TdlgOptions &) {}, moveMissing, TdlgOptions::pgProcessing},
+        {"move into the retrieval folder",
+         [](LiveSettings &o) {
+             o.RetrieveMethod = rmOutlook;
+             o.cmbAfterReplyingAction = QStringLiteral("1");
+             o.edtARAMoveProcessed = QStringLiteral("Inbox");
+         },
+         [](TdlgOptions &) {},
+         QStringLiteral("The folder that you have specified for moving processed messages is the same as your "
+                        "retrieval (Inbox) folder.  Choose a different folder"),
+         TdlgOptions::pgProcessing},
+        {"forward without address", [](LiveSettings &o) { o.cmbAfterReplyingAction = QStringLiteral("3"); },
+         [](TdlgOptions &) {},
+         QStringLiteral("You have chosen the option to forward messages after they are processed, but have not "
+                        "specified a destination address."),
+         TdlgOptions::pgProcessing},
+        {"forward to a bad address, not confirmed",
+         [](LiveSettings &o) {
+             o.cmbAfterReplyingAction = QStringLiteral("3");
+             o.edtARAForwardProcessed = QStringLiteral("nobody");
+         },
+         [](TdlgOptions &) {},
+         QStringLiteral("You have chosen the option to forward messages after they are processed, but the destination "
+                        "address you have specified does not appear to be valid.\r\n\r\nAre you sure you want to use "
+                        "it?"),
+         TdlgOptions::pgProcessing},
+        {"deleted moved into the retrieval folder",
+         [](LiveSettings &o) {
+             o.RetrieveMethod = rmOutlook;
+             o.cmbAfterDeletionAction = QStringLiteral("1");
+             o.edtADAMoveProcessed = QStringLiteral("Inbox");
+         },
+         [](TdlgOptions &) {},
+         QStringLiteral("You have specified the same folder for message retrieval and as a destination for your "
+                        "messages after deletion."),
+         TdlgOptions::pgProcessing},
+        {"deleted forwarded without address", [](LiveSettings &o) { o.cmbAfterDeletionAction = QStringLiteral("3"); },
+         [](TdlgOptions &) {},
+         QStringLiteral("You have chosen the option to forward messages that you delete, but have not specified a "
+                        "destination address."),
+         TdlgOptions::pgProcessing},
+        {"overdue delay unreadable, not reset",
+         [](LiveSettings &o) { o.chkReplyOverdueColor = true; },
+         [](TdlgOptions &d) { d.cmbReplyOverdueDelay->setCurrentText(QStringLiteral("soon")); },
+         QStringLiteral("You have not specified a valid value for overdue message coloring.  Do you want to reset it "
+                        "to 3 days?"),
+         TdlgOptions::pgInbox},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Options() = LiveSettings();
+        Options().SendMethod = smSMTP;
+        Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+        c.before(Options());
+        prompter.clear();
+        host.saves = 0;
+        host.removals = 0;
+        auto dlg = Open();
+        c.user(*dlg);
+        dlg->pgcOptions->setCurrentIndex(TdlgOptions::pgGeneral);
+        prompter.answer(mrNo);
+        Click(dlg->btnOK);
+        EXPECT_TRUE(dlg->isVisible());
+        ASSERT_FALSE(prompter.messages().isEmpty());
+        EXPECT_EQ(prompter.messages().first(), c.message);
+        EXPECT_EQ(dlg->pgcOptions->currentIndex(), c.page);
+        EXPECT_EQ(host.saves, 0);
+        EXPECT_EQ(host.removals, 0);
+    }
+}
+
+TEST_F(OptionsDialogTest, MailSoftwareRecordsGoOnlyWhenOkSucceeds)
+{
+    Options().RetrieveMethod = rmOutlook;
+    Options().chkReplyOverdueColor = true;
+    auto dlg = Open();
+    dlg->cmbRetrievalMethod->setCurrentIndex(rmMAPI);
+    EXPECT_EQ(Options().RetrieveMethod, int(rmMAPI)) << "the method changes at once";
+    dlg->cmbReplyOverdueDelay->setCurrentText(QStringLiteral("later"));
+    prompter.answer(mrNo);
+    Click(dlg->btnOK);
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_EQ(host.removals, 0) << "a refused OK removes nothing";
+
+    prompter.answer(mrYes);
+    Click(dlg->btnOK);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(host.removals, 1);
+    EXPECT_EQ(Options().cmbReplyOverdueDelay, QStringLiteral("3 days"));
+}
+
+TEST_F(OptionsDialogTest, RetrievalChangesThatRemoveNothing)
+{
+    struct Case {
+        int atShow;
+        int chosen;
+    };
+    for (const Case c : {Case{rmPOP, rmOutlook}, Case{rmOutlook, rmOutlook}}) {
+        Options().RetrieveMethod = c.atShow;
+        Options().PopServer.Server = QStringLiteral("127.0.0.1");
+        host.removals = 0;
+        auto dlg = Open();
+        dlg->cmbRetrievalMethod->setCurrentIndex(c.chosen);
+        Click(dlg->btnOK);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(host.removals, 0) << c.atShow << "->" << c.chosen;
+    }
+}
+
+TEST_F(OptionsDialogTest, OutlookOnlyActionsFallBackWhenNotRetrievingFromOutlook)
+{
+    Options().RetrieveMethod = rmOutlook;
+    Options().cmbAfterReplyingAction = QStringLiteral("2");
+    auto dlg = Open();
+    // Switching away turns the stored action into 4 without a message.
+    dlg->cmbRetrievalMethod->setCurrentIndex(rmPOP);
+    EXPECT_EQ(Options().cmbAfterReplyingAction, QStringLiteral("4"));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(dlg->btnRetrievalFolder->text(), QStringLiteral("Settings..."));
+    EXPECT_EQ(dlg->edtRetrievalFolder->text(), QStringLiteral("POP Server"));
+    // Choosing it now explains and falls back.
+    dlg->cmbAfterReplyingAction->setCurrentIndex(dlg->cmbAfterReplyingAction->findData(1));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("The selected processing method is only available when integrating with "
+                                         "Outlook.")});
+    EXPECT_EQ(Options().cmbAfterReplyingAction, QStringLiteral("4"));
+    EXPECT_EQ(dlg->cmbAfterReplyingAction->currentData().toInt(), 4);
+}
+
+TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
+{
+    for (const ModalResult answer : {mrCancel, mrOK}) {
+        Options().SendMethod = smNotSpecified;
+        Options().chkAutoSend = false;
+        prompter.clear();
+        prompter.answer(answer);
+        auto dlg = Open();
+        EXPECT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(Options().SendMethod, answer == mrOK ? int(smMAPI) : int(smNotSpecified));
+        EXPECT_FALSE(Options().chkAutoSend);
+        if (answer == mrOK) {
+            EXPECT_FALSE(dlg->cmbMessageFormat->isEnabled()) << "MAPI sends no HTML";
+            EXPECT_FALSE(dlg->btnSMTPSettings->isEnabled());
+        }
+    }
+}
+
+TEST_F(OptionsDialogTest, SmtpWithoutServerAsksOnceAndCompletes)
+{
+    Options().SmtpServer.Server.clear();
+    auto dlg = Open();
+    prompter.answer(mrNo);
+    Click(dlg->btnOK);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have selected SMTP as your sending method but have not specified a SMTP "
+                                         "Server to use to.  Do you want to do this now?")});
+}
+
+TEST_F(OptionsDialogTest, ProfilesOrderAndSinglePage)
+{
+    auto dlg = std::make_unique<TdlgOptions>();
+    dlg->ShowOnlyPage(false, TdlgOptions::pgProfiles);
+    dlg->show();
+    int visible = 0;
+    for (int i = 0; i < TdlgOptions::PageCount; ++i)
+        visible += dlg->pgcOptions->isTabVisible(i) ? 1 : 0;
+    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(dlg->pgcOptions->currentIndex(), int(TdlgOptions::pgProfiles));
+
+    dlg->lbxProfiles->setCurrentRow(0);
+    Click(dlg->btnProfileUp);
+    EXPECT_FALSE(dlg->ProfilesReordered()) << "nothing above the first";
+    Click(dlg->btnProfileDown);
+    EXPECT_TRUE(dlg->ProfilesReordered());
+    // Deleting with several profiles asks; the only profile cannot go.
+    host.profiles = {QStringLiteral("4")};
+    dlg->FillProfileList();
+    dlg->lbxProfiles->setCurrentRow(0);
+    Click(dlg->findChild<TsitBitBtn *>(QStringLiteral("btnDeleteProfile")));
+    EXPECT_EQ(prompter.messages().last(),
+              QStringLiteral("You only have one profile.  You will need to create a new profile before deleting your "
+                             "current profile."));
+
+    host.profiles = {QStringLiteral("4"), QStringLiteral("7")};
+    dlg->FillProfileList();
+    dlg->lbxProfiles->setCurrentRow(0);
+    Click(dlg->btnProfileDown);
+    Click(dlg->btnOK);
+    EXPECT_EQ(host.priorities, (QList<QPair<int, int>>{{7, 1}, {4, 2}}));
+    dlg->ShowOnlyPage(true, -1);
+    for (int i = 0; i < TdlgOptions::PageCount; ++i)
+        EXPECT_EQ(dlg->pgcOptions->isTabVisible(i), i != TdlgOptions::pgHidden);
+
+    // Ctrl+Alt on the button panel reveals the hidden page.
+    dlg->show();
+    QTest::mouseClick(dlg->Panel1, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(dlg->pgcOptions->isTabVisible(TdlgOptions::pgHidden));
+}
+
+TEST_F(OptionsDialogTest, SalutationLosesItsOwnToken)
+{
+    auto dlg = Open();
+    dlg->cmbSalutation->setCurrentText(QStringLiteral("Dear %salutation%%MESSAGE_SENDER_FIRST_NAME%"));
+    EXPECT_EQ(Options().cmbSalutation, QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%"));
+    EXPECT_EQ(dlg->cmbSalutation->currentText(), Options().cmbSalutation);
+    EXPECT_EQ(dlg->lblSalutationPreview2->text(),
+              QStringLiteral("Preview (Name Unknown): Dear %MESSAGE_SENDER_FIRST_NAME%[unknown]"));
+}
+
+TEST_F(OptionsDialogTest, OverdueDelayThatDoesNotReadBecomesOneDayOnShow)
+{
+    Options().cmbReplyOverdueDelay = QStringLiteral("5");
+    auto dlg = Open();
+    EXPECT_EQ(dlg->cmbReplyOverdueDelay->currentText(), QStringLiteral("1 day"));
+    EXPECT_EQ(Options().cmbReplyOverdueDelay, QStringLiteral("1 day"));
+    Options().cmbReplyOverdueDelay = QStringLiteral("90 minutes");
+    dlg->RefreshControls();
+    EXPECT_EQ(dlg->cmbReplyOverdueDelay->currentText(), QStringLiteral("90 minutes"));
+}
+
+TEST_F(OptionsDialogTest, PopAccountIsStoredScrambledAndNeverLogged)
+{
+    Options().RetrieveMethod = rmPOP;
+    auto dlg = Open();
+    const QString password = QStringLiteral("s3cret-Pw");
+    WithModal<TdlgPopSettings>(
+        [&](TdlgPopSettings *pop) {
+            EXPECT_EQ(pop->windowTitle(), QStringLiteral("POP Server Details"));
+            pop->grab().save(QStringLiteral("/tmp/settingsui/pop.png"));
+            pop->edtServer->setText(QStringLiteral("127.0.0.1"));
+            pop->spnPort->SetValue(1995);
+            pop->edtUserName->setText(QStringLiteral("alice"));
+            pop->edtPassword->setText(password);
+            QTest::mouseClick(pop->btnOK, Qt::LeftButton);
+        },
+        [&] { dlg->btnRetrievalFolderClick(); });
+    EXPECT_EQ(Options().PopServer.Server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(Options().PopServer.Port, 1995);
+    // The POP-before-SMTP account followed the retrieval account.
+    EXPECT_EQ(Options().AuthenticatePopServer.Password, password);
+    Click(dlg->btnOK);
+    ASSERT_FALSE(dlg->isVisible());
+    const QString ini = SettingsText();
+    EXPECT_FALSE(ini.contains(password));
+    EXPECT_TRUE(ini.contains(EncryptPassword(password)));
+    EXPECT_FALSE(services.log.join(QLatin1Char('\n')).contains(password));
+    EXPECT_EQ(Reloaded().PopServer.Password, password);
+}
+
+TEST_F(OptionsDialogTest, PopDialogRefusals)
+{
+    struct Case {
+        QString server, user, password;
+        ModalResult answer;
+        QString message;
+        bool closes;
+    };
+    const QString noLogin = QStringLiteral("You have not specified a username or password for your POP server.  Are "
+                                           "you sure want to continue?");
+    const QList<Case> cases{
+        {QString(), QStringLiteral("a"), QStringLiteral("b"), mrOK,
+         QStringLiteral("You have not specified a valid POP server."), false},
+        {QStringLiteral("pop.example.com"), QString(), QStringLiteral("b"), mrNo, noLogin, false},
+        {QStringLiteral("pop.example.com"), QStringLiteral("a"), QString(), mrYes, noLogin, true},
+    };
+    for (const Case &c : cases) {
+        prompter.clear();
+        prompter.answer(c.answer);
+        TdlgPopSettings dlg;
+        dlg.show();
+        dlg.edtServer->setText(c.server);
+        dlg.edtUserName->setText(c.user);
+        dlg.edtPassword->setText(c.password);
+        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+        EXPECT_EQ(prompter.messages(), QStringList{c.message});
+        EXPECT_EQ(dlg.isVisible(), !c.closes);
+    }
+}
+
+TEST_F(OptionsDialogTest, SmtpDialogStoresOnOkOnly)
+{
+    TdlgSMTPSettings dlg;
+    dlg.show();
+    dlg.grab().save(QStringLiteral("/tmp/settingsui/smtp.png"));
+    EXPECT_FALSE(dlg.edtUserName->isEnabled());
+    QTest::mouseClick(dlg.chkSMTPAuthentication, Qt::LeftButton);
+    EXPECT_TRUE(dlg.edtUserName->isEnabled());
+    dlg.edtServer->setText(QStringLiteral("smtp.example.com"));
+    dlg.edtUserName->setText(QStringLiteral("bob"));
+    dlg.spnPort->SetValue(587);
+    EXPECT_EQ(Options().SmtpServer.Server, QStringLiteral("127.0.0.1")) << "nothing before OK";
+    prompter.answer(mrNo);
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    EXPECT_TRUE(dlg.isVisible()) << "no password, not confirmed";
+    dlg.edtPassword->setText(QStringLiteral("pw"));
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(Options().SmtpServer.Server, QStringLiteral("smtp.example.com"));
+    EXPECT_EQ(Options().SmtpServer.Port, 587);
+    EXPECT_TRUE(Options().SmtpServer.UseAuth);
+    EXPECT_FALSE(Options().AuthenticateSMTPViaPOP) << "no POP-before-SMTP server";
+}
+
+TEST_F(OptionsDialogTest, ServerDialogProposesAndStoresNames)
+{
+    Options().DefaultEmailAddress = MakeSmtpAddress(QStringLiteral("ann@Example.COM"), QString());
+    Options().ServerMaxSendAttempts = 0;
+    TdlgSMTPServerSettings dlg;
+    dlg.show();
+    dlg.grab().save(QStringLiteral("/tmp/settingsui/smtpserver.png"));
+    EXPECT_TRUE(dlg.rdbDefaultHeloName->isChecked());
+    EXPECT_FALSE(dlg.chkServerLastSend->isEnabled());
+    EXPECT_FALSE(dlg.spnResendDelay->isEnabled());
+    QTest::keyClicks(dlg.edtDNS, QStringLiteral("127.0.0.53"));
+    EXPECT_TRUE(dlg.rdbSpecifiedServer->isChecked());
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    EXPECT_EQ(Options().DNSHost, QStringLiteral("127.0.0.53"));
+    EXPECT_EQ(Options().SMTPServerHELOName, QString()) << "the proposal is not stored";
+}
+
+TEST_F(OptionsDialogTest, AdvancedSendingXMailerAndCopyAddress)
+{
+    Options().SMTPXMailerApp = QStringLiteral("-");
+    TdlgAdvSendingSettings dlg;
+    dlg.show();
+    dlg.grab().save(QStringLiteral("/tmp/settingsui/advsending.png"));
+    EXPECT_EQ(dlg.cmbXMailer->currentText(), QStringLiteral("< None >"));
+    dlg.cmbXMailer->setCurrentText(QString());
+    QTest::mouseClick(dlg.chkCCAllMessages, Qt::LeftButton);
+    dlg.edtCCAllMessages->setText(QStringLiteral("Archive <archive@example.com>"));
+    dlg.cmbCCAllMessagesField->setCurrentIndex(1);
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(Options().SMTPXMailerApp, QStringLiteral("< None >"));
+    EXPECT_EQ(Options().CCMessagesAddress.Address, QStringLiteral("archive@example.com"));
+    EXPECT_EQ(Options().CCMessagesField, 2);
+}
+
+TEST_F(OptionsDialogTest, AdvancedInboxKeepsUndecidedExchangeChoice)
+{
+    Options().RetrieveExchangeAddresses = -1;
+    TdlgAdvInboxSettings dlg(rmPOP);
+    dlg.show();
+    dlg.grab().save(QStringLiteral("/tmp/settingsui/advinbox.png"));
+    EXPECT_FALSE(dlg.chkUnreadMessagesOnly->isEnabled());
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    EXPECT_EQ(Options().RetrieveExchangeAddresses, -1);
+}
+
+} // namespace
