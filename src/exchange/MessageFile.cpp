@@ -126,6 +126,11 @@ void ReadEmlFile(const QString &FileName, TForeignMessage &M)
 {
     TMimeMessage mime;
     DecodeMimeMessage(ReadBoundedFile(FileName), mime);
+    // The decoder reads anything; a file without sender, recipients, subject
+    // or date is no message.
+    if (mime.FromAddress.isEmpty() && mime.To.isEmpty() && mime.Cc.isEmpty() && mime.Subject.isEmpty() &&
+        mime.Date == 0)
+        throw EFileError(QStringLiteral("Not an internet message: ") + FileName);
     M.Sender = MakeSmtpAddress(mime.FromAddress, mime.FromName);
     M.To = mime.To;
     M.Cc = mime.Cc;

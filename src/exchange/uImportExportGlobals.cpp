@@ -25,6 +25,8 @@
 #include "shared/KRoutine.h"
 #include "shared/uVdrUtils.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -198,6 +200,22 @@ bool ImportMessageFile(const QString &FileName)
         for (const QString &image : std::as_const(images))
             attachments << MakeCidReference(image, true, QString());
     }
+    // Attachments of an .eml or .msg file were saved as temporary files for
+    // the History to copy; they go again however the import ends.
+    struct TempFiles {
+        QStringList entries;
+        bool owned = false;
+        ~TempFiles()
+        {
+            if (!owned)
+                return;
+            for (const QString &entry : std::as_const(entries)) {
+                const QFileInfo file(CidReferenceFileName(entry));
+                QFile::remove(file.absoluteFilePath());
+                QDir().rmdir(file.absolutePath());
+            }
+        }
+    } temp{attachments, FileMatchesFilter(FileName, QStringLiteral("*.MSG;*.EML"))};
     TDateTime date = StrToDateTimeDef(dateText, 0);
     const bool withDate = date >= 1;
     if (!withDate)

@@ -107,6 +107,30 @@ TEST_F(ImportExportTest, MessageFileImportsOnceAndExportsAgain)
               QStringLiteral("-- Original --\r\n\r\n\r\nBody of Hello there\r\n"));
 }
 
+TEST_F(ImportExportTest, InternetMessageImportsWithItsAttachment)
+{
+    const QString file = Folder(QStringLiteral("msg")) + QStringLiteral("in.eml");
+    WriteFile(file, "From: Ann <ann@example.com>\r\nTo: me@example.com\r\nSubject: With file\r\n"
+                    "Date: Tue, 12 Mar 2024 10:00:00 +0000\r\n"
+                    "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
+                    "--B\r\nContent-Type: text/plain\r\n\r\nHello\r\n"
+                    "--B\r\nContent-Type: application/octet-stream\r\n"
+                    "Content-Disposition: attachment; filename=\"../../data.bin\"\r\n\r\n0123456789\r\n--B--\r\n");
+    ASSERT_TRUE(ImportMessageFile(file));
+    ASSERT_TRUE(ImportMessageFile(file));
+    ASSERT_EQ(Count(QStringLiteral("History")), 1);
+    EXPECT_EQ(Count(QStringLiteral("Attachments")), 1);
+    Table &h = *dm->tblHistory;
+    h.First();
+    EXPECT_EQ(h.FieldByName(QStringLiteral("SenderFullName")).AsString(), QStringLiteral("Ann"));
+    EXPECT_EQ(h.FieldByName(QStringLiteral("AttachmentCount")).AsInteger(), 1);
+
+    // A file that only claims to be a message adds nothing.
+    WriteFile(file, QByteArray("\x01\x02 not mail", 11));
+    EXPECT_THROW(ImportMessageFile(file), EVandorError);
+    EXPECT_EQ(Count(QStringLiteral("History")), 1);
+}
+
 TEST_F(ImportExportTest, LongSubjectsMakeFiftyCharacterFileNames)
 {
     const QString subject = QString(80, QLatin1Char('s'));

@@ -229,13 +229,14 @@ TEST_F(MessageFileTest, DamagedAndHostileFilesGiveFalse)
     WriteFile(m + QStringLiteral("cut.msg"), ReadFile(m + QStringLiteral("whole.msg")).left(700));
     WriteFile(m + QStringLiteral("text.msg"), "From: a@b.c\r\nSubject: not a compound file\r\n\r\nbody");
     WriteFile(m + QStringLiteral("junk.kmsg"), QByteArray("\x00\x01\x02\xff", 4));
+    WriteFile(m + QStringLiteral("junk.eml"), QByteArray("\x00\x01\x02\xff\r\n\r\n<p>no header</p>", 22));
     Folder(QStringLiteral("m/dir.msg"));
 
     struct Case {
         const char *name;
         bool readable;
     } cases[] = {
-        {"big.eml", false},    {"cut.msg", false},     {"text.msg", false},
+        {"big.eml", false},    {"junk.eml", false},    {"cut.msg", false},     {"text.msg", false},
         {"dir.msg", false},    {"missing.eml", false}, {"missing.msg", false},
     };
     for (const Case &c : cases) {
