@@ -212,6 +212,14 @@ TEST_F(RecordFileTest, MissingKeysReadAsTheirDefaults)
     EXPECT_EQ(q.HTML.BodyType, 1);
     EXPECT_EQ(q.Field.Name, QStringLiteral("QUICK_TEXT:Snip"));
 
+    // Files written by older programs may be in Windows-1252.
+    const QString old = Folder(QStringLiteral("in")) + QStringLiteral("old.krs");
+    WriteFile(old, "[General]\r\nResponseName=Gr\xfc\xdf" "e \x80\r\nPlainBody=~\"a\xe9\",b~\r\nPlainBody_2=E~N~D\r\n");
+    TResponseFileRecord legacy;
+    ASSERT_TRUE(ReadResponseFile(old, legacy));
+    EXPECT_EQ(legacy.Name, QStringLiteral("Grüße €"));
+    EXPECT_EQ(legacy.Plain.Body, QStringLiteral("aé\r\nb\r\n"));
+
     TResponseFileRecord none;
     EXPECT_FALSE(ReadResponseFile(Folder(QStringLiteral("in")) + QStringLiteral("missing.krs"), none));
 }
