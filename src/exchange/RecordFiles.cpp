@@ -1,0 +1,678 @@
+#include "exchange/RecordFiles.h"
+
+#include "data/KDBUtils.h"
+#include "data/QVdata.h"
+#include "platform/Errors.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/Prompter.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "records/uContactGlobals.h"
+#include "records/uProductGlobals.h"
+#include "records/uProfileGlobals.h"
+#include "settings/LiveSettings.h"
+#include "shared/KFileRoutine.h"
+#include "shared/KHtmlRoutine.h"
+#include "shared/KRoutine.h"
+#include "shared/PolRoutines.h"
+#include "shared/kIniFiles.h"
+#include "shared/uVdrUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+const QString ResponseRecordFileExt = QStringLiteral(".krs");
+const QString QuickTextRecordFileExt = QStringLiteral(".kqt");
+const QString ContactRecordFileExt = QStringLiteral(".kct");
+const QString DefaultExportRecordName = QStringLiteral("VandorRelayRecord");
+
+namespace {
+
+const QString S_General = QStringLiteral("General");
+const QString S_Attachments = QStringLiteral("Attachments");
+const QString S_WebFormFields = QStringLiteral("WebFormFields");
+const QString S_WebForm = QStringLiteral("WebForm");
+const QString S_Rules = QStringLiteral("Rules");
+const QString S_CustomFields = QStringLiteral("CustomFields");
+const QString ItemPrefix = QStringLiteral("Item");
+const QString AnyProduct = QStringLiteral("Any_Product");
+
+// The record file as an INI file; false for a missing, oversized or
+// unreadable file.
+bool LoadRecordIni(const QString &FileName, IniFile &Ini)
+{
+    const QFileInfo info(FileName);
+    if (!info.exists() || !info.isFile())
+        return false;
+    if (info.size() > MaxRecordFileSize)
+        return false;
+    Ini = IniFile(FileName);
+    QFile probe(FileName);
+    return probe.open(QIODevice::ReadOnly);
+}
+
+// The writer's INI file: an existing file is updated in place, unless it is
+// too large to be one of ours.
+IniFile OpenIniForWrite(const QString &FileName)
+{
+    const QFileInfo info(FileName);
+    if (info.exists() && (!info.isFile() || info.size() > MaxRecordFileSize))
+        throw EFileError(QStringLiteral("Not a record file: ") + FileName);
+    return IniFile(FileName);
+}
+
+QString ReadLongText(const IniFile &Ini, const QString &Section, const QString &Name)
+{
+    return CommaTextToLines(IniReadLongString(Ini, Section, Name));
+}
+
+void WriteLongText(IniFile &Ini, const QString &Section, const QString &Name, const QString &Text)
+{
+    IniWriteLongString(Ini, Section, Name, LinesToCommaText(Text));
+}
+
+bool ReadBoolean(const IniFile &Ini, const QString &Section, const QString &Key, bool Default)
+{
+    return StringToBooleanDef(Ini.ReadString(Section, Key, QString()), Default);
+}
+
+void WriteBoolean(IniFile &Ini, const QString &Section, const QString &Key, bool Value)
+{
+    Ini.WriteString(Section, Key, BooleanToString(Value));
+}
+
+QStringList ReadList(const IniFile &Ini, const QString &Section)
+{
+    QStringList list;
+    IniReadSectionToList(list, Ini, Section, false);
+    return list;
+}
+
+void WriteList(IniFile &Ini, const QString &Section, const QStringList &List)
+{
+    IniWriteListToSection(&List, Ini, Section, false, ItemPrefix);
+}
+
+QString WithSlashes(const QString &Indexes) { return Indexes.isEmpty() ? QString() : "/" + Indexes + "/"; }
+
+QString ProfileNamesToIndexList(const QString &Names)
+{
+    QString out;
+    ProfileNamesToIndexes(Names, QStringLiteral(","), QStringLiteral("/"), out);
+    return WithSlashes(out);
+}
+
+QString ProductNamesToIndexList(const QString &Names)
+{
+    if (Trim(Names) == AnyProduct)
+        return AnyProduct;
+    QString out;
+    ProductNamesToIndexes(Names, QStringLiteral(","), QStringLiteral("/"), out);
+    return WithSlashes(out);
+}
+
+QString ProfileIndexListToNames(const QString &Indexes)
+{
+    QString out;
+    ProfileIndexesToNames(Indexes, QStringLiteral("/"), QStringLiteral(","), out);
+    return out;
+}
+
+QString ProductIndexListToNames(const QString &Indexes)
+{
+    if (Trim(Indexes) == AnyProduct)
+        return AnyProduct;
+    QString out;
+    ProductIndexesToNames(Indexes, QStringLiteral("/"), QStringLiteral(","), out);
+    return out;
+}
+
+QString FolderOf(const QString &FileName)
+{
+    return Folders::WithTrailingSlash(QFileInfo(FileName).absolutePath());
+}
+
+quint16 ReadShortcut(const IniFile &Ini)
+{
+    const qint64 value = StrToInt64Def(Ini.ReadString(S_General, QStringLiteral("Shortcut"), QString()), 0);
+    return (value < 0 || value > 0xFFFF) ? 0 : quint16(value);
+}
+
+// "C:\x\y.png", "/x/y.png", "x/y.png" have a folder part; "y.png" has none.
+bool HasFolderPart(const QString &Path)
+{
+    return Path.contains(QLatin1Char('/')) || Path.contains(QLatin1Char('\\')) || Path.contains(QLatin1Char(':'));
+}
+
+// Relative image sources of an HTML text made absolute against Folder.
+QString MakeImageSourcesAbsolute(const QString &Html, const QString &Folder)
+{
+    QStringList sources;
+    GetHtmlImageSources(Html, sources, true, false);
+    sources.removeDuplicates();
+    QString result = Html;
+    for (const QString &source : sources) {
+        // Web addresses, "cid:" and "data:" sources, drive paths, absolute
+        // paths and anchors stay as they are.
+        if (source.contains(QLatin1Char(':')) || source.startsWith(QLatin1Char('/')) ||
+            source.startsWith(QLatin1Char('\\')) || source.startsWith(QLatin1Char('#')))
+            continue;
+        const QString absolute = QDir::cleanPath(Folder + source);
+        for (QChar quote : {QLatin1Char('"'), QLatin1Char('\'')})
+            result.replace(quote + source + quote, quote + absolute + quote);
+    }
+    return result;
+}
+
+// The body file a "FILE:" body names, when it lies inside Folder; empty
+// otherwise.
+QString ConfinedBodyFile(const QString &Name, const QString &Folder)
+{
+    QString relative = Name;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.contains(QLatin1Char(':')))
+        return QString();
+    for (const QString &part : relative.split(QLatin1Char('/')))
+        if (part == QLatin1String(".."))
+            return QString();
+    const QString base = QFileInfo(Folder).canonicalFilePath();
+    const QString target = QFileInfo(Folder + relative).canonicalFilePath();
+    if (base.isEmpty() || target.isEmpty() || !target.startsWith(base + QLatin1Char('/')))
+        return QString();
+    return target;
+}
+
+// Reads every key of the response file into Record.
+void ReadResponseIni(const IniFile &Ini, const QString &Folder, TResponseFileRecord &Record)
+{
+    Record = TResponseFileRecord();
+    Record.Type = Ini.ReadInteger(S_General, QStringLiteral("ResponseType"), 0);
+    Record.Name = Ini.ReadString(S_General, QStringLiteral("ResponseName"), QString());
+    Record.Description = Ini.ReadString(S_General, QStringLiteral("Description"), QString());
+    const QString field = Ini.ReadString(S_General, QStringLiteral("FieldName"), QString());
+    Record.Field = field.isEmpty() ? TKField{ResponseFieldPrefix + Record.Name} : TKField{ResponseFieldPrefix + field};
+    Record.Plain.Body = ResolveFileBody(ReadLongText(Ini, S_General, QStringLiteral("PlainBody")), Folder, false);
+    Record.Plain.Subject = Ini.ReadString(S_General, QStringLiteral("PlainSubject"), QString());
+    Record.Plain.BodyType = Ini.ReadInteger(S_General, QStringLiteral("PlainBodyType"), 2);
+    Record.HTML.Body = ResolveFileBody(ReadLongText(Ini, S_General, QStringLiteral("HTMLBody")), Folder, true);
+    Record.HTML.Subject = Ini.ReadString(S_General, QStringLiteral("HTMLSubject"), QString());
+    Record.HTML.BodyType = Ini.ReadInteger(S_General, QStringLiteral("HTMLBodyType"), 1);
+    Record.AppendOriginalMsg = ReadBoolean(Ini, S_General, QStringLiteral("AppendOriginalMsg"), true);
+    Record.Attachments = ReadList(Ini, S_Attachments);
+    MakeAttachmentPathsAbsolute(Record.Attachments, Folder);
+    Record.WebFormFields = ReadList(Ini, S_WebFormFields);
+    Record.WebFormDelimiter = Ini.ReadString(S_WebForm, QStringLiteral("WebFormDelimiter"), QString());
+    Record.WebFormReplyEmail = Ini.ReadString(S_WebForm, QStringLiteral("WebFormReplyEmail"), QString());
+    Record.WebFormReplyFullName = Ini.ReadString(S_WebForm, QStringLiteral("WebFormReplyFullName"), QString());
+    Record.WebFormSubject = Ini.ReadString(S_WebForm, QStringLiteral("WebFormSubject"), QString());
+    Record.RelevantProfiles =
+        ProfileNamesToIndexList(Ini.ReadString(S_General, QStringLiteral("RelevantProfiles"), QString()));
+    Record.RelevantProducts =
+        ProductNamesToIndexList(Ini.ReadString(S_General, QStringLiteral("RelevantProducts"), QString()));
+    Record.Rules = ReadList(Ini, S_Rules);
+    Record.RulesUsage = Ini.ReadInteger(S_General, QStringLiteral("RulesUsage"), 0);
+    Record.Shortcut = ReadShortcut(Ini);
+}
+
+void ReadQuickTextIni(const IniFile &Ini, const QString &Folder, TQuickTextFileRecord &Record)
+{
+    Record = TQuickTextFileRecord();
+    Record.Type = Ini.ReadInteger(S_General, QStringLiteral("QuickTextType"), 0);
+    Record.Name = Ini.ReadString(S_General, QStringLiteral("QuickTextName"), QString());
+    Record.Description = Ini.ReadString(S_General, QStringLiteral("Description"), QString());
+    Record.Path = Ini.ReadString(S_General, QStringLiteral("Path"), QString());
+    const QString field = Ini.ReadString(S_General, QStringLiteral("FieldName"), QString());
+    Record.Field = field.isEmpty() ? TKField{QuickTextFieldPrefix + Record.Name} : TKField{QuickTextFieldPrefix + field};
+    Record.Plain.Body = ResolveFileBody(ReadLongText(Ini, S_General, QStringLiteral("PlainBody")), Folder, false);
+    Record.Plain.BodyType = Ini.ReadInteger(S_General, QStringLiteral("PlainBodyType"), 2);
+    Record.HTML.Body = ResolveFileBody(ReadLongText(Ini, S_General, QStringLiteral("HTMLBody")), Folder, true);
+    Record.HTML.BodyType = Ini.ReadInteger(S_General, QStringLiteral("HTMLBodyType"), 1);
+    Record.Attachments = ReadList(Ini, S_Attachments);
+    MakeAttachmentPathsAbsolute(Record.Attachments, Folder);
+    Record.RelevantProfiles =
+        ProfileNamesToIndexList(Ini.ReadString(S_General, QStringLiteral("RelevantProfiles"), QString()));
+    Record.RelevantProducts =
+        ProductNamesToIndexList(Ini.ReadString(S_General, QStringLiteral("RelevantProducts"), QString()));
+    const QString keywords = Ini.ReadString(S_General, QStringLiteral("Keywords"), QString());
+    Record.Keywords = keywords.isEmpty() ? QStringList() : keywords.split(QLatin1Char(','));
+    Record.Shortcut = ReadShortcut(Ini);
+    Record.AutoText = Ini.ReadString(S_General, QStringLiteral("AutoText"), QString());
+}
+
+Table &RequireTable(Table *t, const char *Name)
+{
+    if (!t || !t->Active())
+        throw EDatabaseError(QStringLiteral("The %1 table is not open").arg(QLatin1String(Name)));
+    return *t;
+}
+
+bool WriteTextBodyFile(const QString &FileName, const QString &Text)
+{
+    return WriteTextFile(FileName, Text);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Bodies and attachments
+
+QString ResolveFileBody(const QString &Body, const QString &Folder, bool HTML)
+{
+    if (Body.size() >= 100 || !Body.startsWith(QLatin1String("FILE:"), Qt::CaseInsensitive))
+        return Body;
+    const QString name = Trim(Body).mid(5);
+    const QString folder = Folders::WithTrailingSlash(Folders::NormalizePath(Folder));
+    const QString shown = QDir::cleanPath(folder + QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString path = ConfinedBodyFile(name, folder);
+    const QFileInfo info(path);
+    QString text;
+    if (path.isEmpty() || !info.isFile() || info.size() > MaxRecordFileSize || !ReadTextFile(path, text)) {
+        ShowError(QStringLiteral("Error extracting body from ") + shown);
+        return Body;
+    }
+    if (HTML)
+        text = MakeImageSourcesAbsolute(text, Folders::WithTrailingSlash(info.absolutePath()));
+    return text;
+}
+
+void MakeAttachmentPathsAbsolute(QStringList &Attachments, const QString &Folder)
+{
+    const QString folder = Folders::WithTrailingSlash(Folders::NormalizePath(Folder));
+    for (QString &entry : Attachments)
+        if (!entry.isEmpty() && !HasFolderPart(entry))
+            entry = folder + entry;
+}
+
+// ---------------------------------------------------------------------------
+// Responses
+
+bool ReadResponseFile(const QString &FileName, TResponseFileRecord &Record)
+{
+    try {
+        IniFile ini;
+        if (!LoadRecordIni(FileName, ini))
+            return false;
+        ReadResponseIni(ini, FolderOf(FileName), Record);
+        return true;
+    } catch (const std::exception &e) {
+        LogError(Routine("ReadResponseFile"), e);
+        return false;
+    }
+}
+
+bool WriteResponseFile(const QString &FileName, const TResponseFileRecord &Record)
+{
+    try {
+        IniFile ini = OpenIniForWrite(FileName);
+        ini.WriteInteger(S_General, QStringLiteral("ResponseType"), Record.Type);
+        ini.WriteString(S_General, QStringLiteral("ResponseName"), Record.Name);
+        ini.WriteString(S_General, QStringLiteral("Description"), Record.Description);
+        ini.WriteString(S_General, QStringLiteral("FieldName"), GetFieldParameter(Record.Field));
+        WriteLongText(ini, S_General, QStringLiteral("PlainBody"), Record.Plain.Body);
+        ini.WriteString(S_General, QStringLiteral("PlainSubject"), Record.Plain.Subject);
+        ini.WriteInteger(S_General, QStringLiteral("PlainBodyType"), Record.Plain.BodyType);
+        WriteLongText(ini, S_General, QStringLiteral("HTMLBody"), Record.HTML.Body);
+        ini.WriteString(S_General, QStringLiteral("HTMLSubject"), Record.HTML.Subject);
+        ini.WriteInteger(S_General, QStringLiteral("HTMLBodyType"), Record.HTML.BodyType);
+        WriteBoolean(ini, S_General, QStringLiteral("AppendOriginalMsg"), Record.AppendOriginalMsg);
+        WriteList(ini, S_Attachments, Record.Attachments);
+        WriteList(ini, S_WebFormFields, Record.WebFormFields);
+        ini.WriteString(S_WebForm, QStringLiteral("WebFormDelimiter"), Record.WebFormDelimiter);
+        ini.WriteString(S_WebForm, QStringLiteral("WebFormReplyEmail"), Record.WebFormReplyEmail);
+        ini.WriteString(S_WebForm, QStringLiteral("WebFormReplyFullName"), Record.WebFormReplyFullName);
+        ini.WriteString(S_WebForm, QStringLiteral("WebFormSubject"), Record.WebFormSubject);
+        ini.WriteString(S_General, QStringLiteral("RelevantProfiles"), ProfileIndexListToNames(Record.RelevantProfiles));
+        ini.WriteString(S_General, QStringLiteral("RelevantProducts"), ProductIndexListToNames(Record.RelevantProducts));
+        WriteList(ini, S_Rules, Record.Rules);
+        ini.WriteInteger(S_General, QStringLiteral("RulesUsage"), Record.RulesUsage);
+        ini.WriteInteger(S_General, QStringLiteral("Shortcut"), Record.Shortcut);
+        return ini.UpdateFile();
+    } catch (const std::exception &e) {
+        LogError(Routine("WriteResponseFile"), e);
+        return false;
+    }
+}
+
+bool ImportResponseFile(const QString &FileName, int DuplicateAction)
+{
+    try {
+        TResponseFileRecord r;
+        if (!ReadResponseFile(FileName, r))
+            return false;
+        // A damaged or foreign file reads as a record without a usable name.
+        if (!ValidateResponseName(r.Name, false))
+            throw EError(QStringLiteral("No valid response name in ") + FileName);
+        const int existing = GetResponseIndexByName(r.Name, false);
+        bool isNew = true;
+        if (existing > 0) {
+            if (DuplicateAction == 0)
+                return false;
+            if (DuplicateAction == 2) {
+                r.Name = MakeUniqueResponseName(r.Name);
+                r.Field = MakeResponseField(r.Name);
+            } else {
+                isNew = false;
+            }
+        }
+        const int index = SaveResponse(isNew, existing, r.Type, r.Name, r.Description, r.Field, r.Plain, r.HTML,
+                                       r.AppendOriginalMsg, &r.Attachments, &r.WebFormFields, r.WebFormDelimiter,
+                                       r.WebFormReplyEmail, r.WebFormReplyFullName, r.WebFormSubject,
+                                       r.RelevantProfiles, r.RelevantProducts, &r.Rules, r.RulesUsage, r.Shortcut,
+                                       false);
+        return index > 0;
+    } catch (const std::exception &e) {
+        LogError(Routine("ImportResponseFile"), e);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Quick texts
+
+bool ReadQuickTextFile(const QString &FileName, TQuickTextFileRecord &Record)
+{
+    try {
+        IniFile ini;
+        if (!LoadRecordIni(FileName, ini))
+            return false;
+        ReadQuickTextIni(ini, FolderOf(FileName), Record);
+        return true;
+    } catch (const std::exception &e) {
+        LogError(Routine("ReadQuickTextFile"), e);
+        return false;
+    }
+}
+
+bool WriteQuickTextFile(const QString &FileName, const TQuickTextFileRecord &Record)
+{
+    try {
+        IniFile ini = OpenIniForWrite(FileName);
+        ini.WriteInteger(S_General, QStringLiteral("QuickTextType"), Record.Type);
+        ini.WriteString(S_General, QStringLiteral("QuickTextName"), Record.Name);
+        ini.WriteString(S_General, QStringLiteral("Description"), Record.Description);
+        ini.WriteString(S_General, QStringLiteral("Path"), Record.Path);
+        ini.WriteString(S_General, QStringLiteral("FieldName"), GetFieldParameter(Record.Field));
+        WriteLongText(ini, S_General, QStringLiteral("PlainBody"), Record.Plain.Body);
+        ini.WriteInteger(S_General, QStringLiteral("PlainBodyType"), Record.Plain.BodyType);
+        WriteLongText(ini, S_General, QStringLiteral("HTMLBody"), Record.HTML.Body);
+        ini.WriteInteger(S_General, QStringLiteral("HTMLBodyType"), Record.HTML.BodyType);
+        WriteList(ini, S_Attachments, Record.Attachments);
+        ini.WriteString(S_General, QStringLiteral("RelevantProfiles"), ProfileIndexListToNames(Record.RelevantProfiles));
+        ini.WriteString(S_General, QStringLiteral("RelevantProducts"), ProductIndexListToNames(Record.RelevantProducts));
+        ini.WriteString(S_General, QStringLiteral("Keywords"), Record.Keywords.join(QLatin1Char(',')));
+        ini.WriteInteger(S_General, QStringLiteral("Shortcut"), Record.Shortcut);
+        ini.WriteString(S_General, QStringLiteral("AutoText"), Record.AutoText);
+        return ini.UpdateFile();
+    } catch (const std::exception &e) {
+        LogError(Routine("WriteQuickTextFile"), e);
+        return false;
+    }
+}
+
+bool ImportQuickTextFile(const QString &FileName, int DuplicateAction)
+{
+    try {
+        TQuickTextFileRecord r;
+        if (!ReadQuickTextFile(FileName, r))
+            return false;
+        if (!ValidateQuickTextName(r.Name, false))
+            throw EError(QStringLiteral("No valid quick text name in ") + FileName);
+        const int existing = GetQuickTextIndexByName(r.Name, false);
+        bool isNew = true;
+        if (existing > 0) {
+            if (DuplicateAction == 0)
+                return false;
+            if (DuplicateAction == 2) {
+                r.Name = MakeUniqueQuickTextName(r.Name);
+                r.Field = MakeQuickTextField(r.Name);
+            } else {
+                isNew = false;
+            }
+        }
+        const int index = SaveQuickText(isNew, existing, r.Name, r.Description, r.Path, r.Field, r.Type, r.Plain,
+                                        r.HTML, &r.Attachments, r.RelevantProfiles, r.RelevantProducts,
+                                        r.Keywords.join(QLatin1Char(',')), r.Shortcut, r.AutoText, false);
+        return index > 0;
+    } catch (const std::exception &e) {
+        LogError(Routine("ImportQuickTextFile"), e);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Contacts
+
+bool ReadContactFile(const QString &FileName, TContactFileRecord &Record)
+{
+    try {
+        IniFile ini;
+        if (!LoadRecordIni(FileName, ini))
+            return false;
+        Record = TContactFileRecord();
+        Record.Sender = MakeSmtpAddress(ini.ReadString(S_General, QStringLiteral("Email"), QString()),
+                                        ini.ReadString(S_General, QStringLiteral("FullName"), QString()));
+        Record.Email2 = Trim(ini.ReadString(S_General, QStringLiteral("Email2"), QString()));
+        Record.Email3 = Trim(ini.ReadString(S_General, QStringLiteral("Email3"), QString()));
+        TVdrAddress &a = Record.Address;
+        a.FirstName = ini.ReadString(S_General, QStringLiteral("FirstName"), QString());
+        a.LastName = ini.ReadString(S_General, QStringLiteral("LastName"), QString());
+        a.Company = ini.ReadString(S_General, QStringLiteral("Company"), QString());
+        a.Address = ini.ReadString(S_General, QStringLiteral("Address"), QString());
+        a.Address.replace(QLatin1Char('|'), CRLF);
+        a.Country = ini.ReadString(S_General, QStringLiteral("Country"), QString());
+        a.Phone = ini.ReadString(S_General, QStringLiteral("Phone"), QString());
+        a.Mobile = ini.ReadString(S_General, QStringLiteral("Mobile"), QString());
+        a.Fax = ini.ReadString(S_General, QStringLiteral("Fax"), QString());
+        IniReadSectionToList(Record.CustomFields, ini, S_CustomFields, true);
+        return true;
+    } catch (const std::exception &e) {
+        LogError(Routine("ReadContactFile"), e);
+        return false;
+    }
+}
+
+bool WriteContactFile(const QString &FileName, const TContactFileRecord &Record)
+{
+    try {
+        IniFile ini = OpenIniForWrite(FileName);
+        const TVdrAddress &a = Record.Address;
+        ini.WriteString(S_General, QStringLiteral("Email"), Record.Sender.Address);
+        ini.WriteString(S_General, QStringLiteral("FullName"), Record.Sender.Name);
+        ini.WriteString(S_General, QStringLiteral("Email2"), Record.Email2);
+        ini.WriteString(S_General, QStringLiteral("Email3"), Record.Email3);
+        ini.WriteString(S_General, QStringLiteral("FirstName"), a.FirstName);
+        ini.WriteString(S_General, QStringLiteral("LastName"), a.LastName);
+        ini.WriteString(S_General, QStringLiteral("Company"), a.Company);
+        ini.WriteString(S_General, QStringLiteral("Address"), SplitLines(a.Address).join(QLatin1Char('|')));
+        ini.WriteString(S_General, QStringLiteral("Country"), a.Country);
+        ini.WriteString(S_General, QStringLiteral("Phone"), a.Phone);
+        ini.WriteString(S_General, QStringLiteral("Mobile"), a.Mobile);
+        ini.WriteString(S_General, QStringLiteral("Fax"), a.Fax);
+        IniWriteListToSection(&Record.CustomFields, ini, S_CustomFields, true, QString());
+        return ini.UpdateFile();
+    } catch (const std::exception &e) {
+        LogError(Routine("WriteContactFile"), e);
+        return false;
+    }
+}
+
+bool ImportContactFile(const QString &FileName, bool Replace)
+{
+    try {
+        TContactFileRecord r;
+        if (!ReadContactFile(FileName, r))
+            throw EError(QStringLiteral("Unable to read ") + FileName);
+        if (!HasSmtpAddress(r.Sender))
+            throw EError(QStringLiteral("No email specified for record"));
+        if (!Replace && GetContactIndexForAddress(r.Sender, true, false) > 0)
+            return true;
+        return ProcessSubscribe(r.Sender, MakeSmtpAddress(r.Email2, QString()), MakeSmtpAddress(r.Email3, QString()),
+                                r.Address, QString(), &r.CustomFields, true, false, false);
+    } catch (const std::exception &e) {
+        LogError(Routine("ImportContactFile"), e);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Exporting
+
+QString BuildExportFileName(const QString &Folder, const QString &RecordName, const QString &Ext)
+{
+    QString name = Trim(RemoveInvalidFileNameChars(RecordName, false));
+    if (name.size() < 4)
+        name = DefaultExportRecordName;
+    const QString file = Folders::WithTrailingSlash(Folders::NormalizePath(Folder)) + name + Ext;
+    // Every export of short names shares the default name, so it is the one
+    // name that must always be made unique when uniqueness is asked for.
+    if (Options().UniqueFilenamesWhenExporting)
+        return MakeUniqueFileName(file, QStringLiteral("("), 0);
+    return file;
+}
+
+bool ExportCurrentResponse(const QString &Folder, int Mode)
+{
+    try {
+        Table &t = RequireTable(dmQV ? dmQV->tblResponses : nullptr, "Responses");
+        TResponseFileRecord r;
+        r.Type = t.FieldByName(QStringLiteral("Type")).AsInteger();
+        r.Name = t.FieldByName(QStringLiteral("Name")).AsString();
+        r.Description = t.FieldByName(QStringLiteral("Description")).AsString();
+        r.Field = TKField{ResponseFieldPrefix + t.FieldByName(QStringLiteral("FieldName")).AsString()};
+        r.Plain.Body = t.FieldByName(QStringLiteral("PlainBody")).AsString();
+        r.Plain.Subject = t.FieldByName(QStringLiteral("PlainBodySubject")).AsString();
+        r.Plain.BodyType = t.FieldByName(QStringLiteral("PlainBodyType")).AsInteger();
+        r.HTML.Body = t.FieldByName(QStringLiteral("HTMLBody")).AsString();
+        r.HTML.Subject = t.FieldByName(QStringLiteral("HTMLBodySubject")).AsString();
+        r.HTML.BodyType = t.FieldByName(QStringLiteral("HTMLBodyType")).AsInteger();
+        if (Mode != 0) {
+            bool result = true;
+            if (r.HTML.BodyType == 2 && !r.HTML.Body.isEmpty() && Mode == 1)
+                result = WriteTextBodyFile(BuildExportFileName(Folder, r.Name, QStringLiteral(".html")), r.HTML.Body);
+            if (r.Plain.BodyType == 2 && !r.Plain.Body.isEmpty())
+                result = WriteTextBodyFile(BuildExportFileName(Folder, r.Name, QStringLiteral(".txt")), r.Plain.Body);
+            return result;
+        }
+        r.AppendOriginalMsg = t.FieldByName(QStringLiteral("AppendOriginalMessage")).AsBoolean();
+        r.Attachments = GetMemoLines(t.FieldByName(QStringLiteral("Attachments")));
+        r.WebFormFields = GetMemoLines(t.FieldByName(QStringLiteral("WebFormFields")));
+        r.WebFormDelimiter = t.FieldByName(QStringLiteral("WebFormDelimiter")).AsString();
+        r.WebFormReplyEmail = t.FieldByName(QStringLiteral("WebFormEmail")).AsString();
+        r.WebFormReplyFullName = t.FieldByName(QStringLiteral("WebFormFullName")).AsString();
+        r.WebFormSubject = t.FieldByName(QStringLiteral("WebFormSubject")).AsString();
+        r.RelevantProfiles = t.FieldByName(QStringLiteral("RelevantProfiles")).AsString();
+        r.RelevantProducts = t.FieldByName(QStringLiteral("RelevantProducts")).AsString();
+        r.Rules = GetMemoLines(t.FieldByName(QStringLiteral("Rules")));
+        r.RulesUsage = t.FieldByName(QStringLiteral("RulesUsage")).AsInteger();
+        r.Shortcut = quint16(t.FieldByName(QStringLiteral("Shortcut")).AsInteger());
+        return WriteResponseFile(BuildExportFileName(Folder, r.Name, ResponseRecordFileExt), r);
+    } catch (const std::exception &e) {
+        LogError(Routine("ExportCurrentResponse"), e);
+        return false;
+    }
+}
+
+bool ExportCurrentQuickText(const QString &Folder, bool UseQuickTextFolders, int Mode)
+{
+    try {
+        Table &t = RequireTable(dmQV ? dmQV->tblQuickText : nullptr, "Quick Text");
+        TQuickTextFileRecord r;
+        r.Type = t.FieldByName(QStringLiteral("Type")).AsInteger();
+        r.Name = t.FieldByName(QStringLiteral("Name")).AsString();
+        r.Path = t.FieldByName(QStringLiteral("Path")).AsString();
+        r.Plain.Body = t.FieldByName(QStringLiteral("PlainBody")).AsString();
+        r.Plain.BodyType = t.FieldByName(QStringLiteral("PlainBodyType")).AsInteger();
+        r.HTML.Body = t.FieldByName(QStringLiteral("HTMLBody")).AsString();
+        r.HTML.BodyType = t.FieldByName(QStringLiteral("HTMLBodyType")).AsInteger();
+
+        QString folder = Folders::WithTrailingSlash(Folders::NormalizePath(Folder));
+        if (UseQuickTextFolders) {
+            QString path = r.Path;
+            while (path.contains(QLatin1String("\\\\")))
+                path.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            // The stored path names folders below the export folder, never above it.
+            QStringList parts;
+            for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+                const QString clean = Trim(RemoveInvalidFileNameChars(part, false));
+                if (!clean.isEmpty() && clean != QLatin1String(".") && clean != QLatin1String(".."))
+                    parts << clean;
+            }
+            if (!parts.isEmpty())
+                folder += parts.join(QLatin1Char('/')) + QLatin1Char('/');
+            if (!QDir().mkpath(folder))
+                throw EFileError(QStringLiteral("Unable to create ") + folder);
+        }
+
+        if (Mode != 0) {
+            if (r.Type != 0)
+                return true;
+            bool result = true;
+            if (r.HTML.BodyType == 2 && !r.HTML.Body.isEmpty() && Mode == 1)
+                result = WriteTextBodyFile(BuildExportFileName(folder, r.Name, QStringLiteral(".html")),
+                                           WrapHtmlDocument(r.HTML.Body, QString(), 0));
+            if (r.Plain.BodyType == 2 && !r.Plain.Body.isEmpty())
+                result = WriteTextBodyFile(BuildExportFileName(folder, r.Name, QStringLiteral(".txt")), r.Plain.Body);
+            return result;
+        }
+        r.Description = t.FieldByName(QStringLiteral("Description")).AsString();
+        r.Field = TKField{QuickTextFieldPrefix + t.FieldByName(QStringLiteral("FieldName")).AsString()};
+        r.Attachments = GetMemoLines(t.FieldByName(QStringLiteral("Attachments")));
+        r.RelevantProfiles = t.FieldByName(QStringLiteral("RelevantProfiles")).AsString();
+        r.RelevantProducts = t.FieldByName(QStringLiteral("RelevantProducts")).AsString();
+        r.Keywords = GetMemoLines(t.FieldByName(QStringLiteral("Keywords")));
+        r.Shortcut = quint16(t.FieldByName(QStringLiteral("Shortcut")).AsInteger());
+        r.AutoText = t.FieldByName(QStringLiteral("AutoText")).AsString();
+        return WriteQuickTextFile(BuildExportFileName(folder, r.Name, QuickTextRecordFileExt), r);
+    } catch (const std::exception &e) {
+        LogError(Routine("ExportCurrentQuickText"), e);
+        return false;
+    }
+}
+
+bool ExportCurrentContact(const QString &Folder, bool AsRecordFile)
+{
+    try {
+        Table &t = RequireTable(dmQV ? dmQV->tblContacts : nullptr, "Contacts");
+        TContactFileRecord r;
+        r.Sender.Address = t.FieldByName(QStringLiteral("Email")).AsString();
+        r.Sender.Name = t.FieldByName(QStringLiteral("FullName")).AsString();
+        r.Email2 = t.FieldByName(QStringLiteral("Email2")).AsString();
+        r.Email3 = t.FieldByName(QStringLiteral("Email3")).AsString();
+        TVdrAddress &a = r.Address;
+        a.FirstName = t.FieldByName(QStringLiteral("FirstName")).AsString();
+        a.LastName = t.FieldByName(QStringLiteral("LastName")).AsString();
+        a.Company = t.FieldByName(QStringLiteral("Company")).AsString();
+        a.Address = t.FieldByName(QStringLiteral("Address")).AsString();
+        a.Country = t.FieldByName(QStringLiteral("Country")).AsString();
+        a.Phone = t.FieldByName(QStringLiteral("Phone")).AsString();
+        a.Mobile = t.FieldByName(QStringLiteral("Mobile")).AsString();
+        a.Fax = t.FieldByName(QStringLiteral("Fax")).AsString();
+        r.CustomFields = GetMemoLines(t.FieldByName(QStringLiteral("CustomFields")));
+        const QString name = r.Sender.Name.isEmpty() ? r.Sender.Address : r.Sender.Name;
+        if (AsRecordFile) {
+            const QString file = BuildExportFileName(Folder, name, ContactRecordFileExt);
+            if (!WriteContactFile(file, r))
+                throw EFileError(QStringLiteral("Unable to write ") + file);
+            return true;
+        }
+        QStringList lines;
+        lines << QStringLiteral("Full Name: ") + r.Sender.Name << QStringLiteral("Email: ") + r.Sender.Address
+              << QStringLiteral("Secondary Email: ") + r.Email2 << QStringLiteral("Tertiary Email: ") + r.Email3
+              << QStringLiteral("Address: ") + a.Address << QStringLiteral("Country: ") + a.Country;
+        for (const QString &line : r.CustomFields) {
+            QString shown = line;
+            const int eq = shown.indexOf(QLatin1Char('='));
+            if (eq >= 0)
+                shown.replace(eq, 1, QStringLiteral(": "));
+            lines << shown;
+        }
+        return WriteTextBodyFile(BuildExportFileName(Folder, name, QStringLiteral(".txt")), lines.join(CRLF));
+    } catch (const std::exception &e) {
+        LogError(Routine("ExportCurrentContact"), e);
+        return false;
+    }
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The program's own record files: one response (".krs"), one quick text
+// (".kqt") or one contact (".kct") as a small INI file, so that single
+// records move between databases. Readers and writers agree key by key;
+// every key written reads back, and a missing key reads as its default.
+//
+// Profiles and products travel as names separated by "," (a file knows no
+// Index of another database); in the records they are index lists with "/"
+// before, between and after the indexes.
+//
+// Record files come from anywhere: a file larger than MaxRecordFileSize is
+// refused, and a "FILE:" body may only name a file inside the record file's
+// own folder.
+
+#include "fields/uFields.h"
+#include "fields/uQuickTextGlobals.h"
+#include "fields/uResponseGlobals.h"
+#include "shared/KMailRoutine.h"
+
+#include <QString>
+#include <QStringList>
+
+extern const QString ResponseRecordFileExt;   // ".krs"
+extern const QString QuickTextRecordFileExt;  // ".kqt"
+extern const QString ContactRecordFileExt;    // ".kct"
+// The file name of an export whose record name is too short.
+extern const QString DefaultExportRecordName; // "VandorRelayRecord"
+
+// Record files and the body files they name are refused beyond this size.
+constexpr qint64 MaxRecordFileSize = 64LL * 1024 * 1024;
+
+// Every setting of a response as a record file carries it.
+struct TResponseFileRecord {
+    int Type = 0;
+    QString Name;
+    QString Description;
+    TKField Field;
+    TResponseMessage Plain;
+    TResponseMessage HTML;
+    bool AppendOriginalMsg = true;
+    QStringList Attachments;
+    QStringList WebFormFields;
+    QString WebFormDelimiter;
+    QString WebFormReplyEmail;
+    QString WebFormReplyFullName;
+    QString WebFormSubject;
+    // Index lists as stored in the table ("/3/7/", "Any_Product" or empty).
+    QString RelevantProfiles;
+    QString RelevantProducts;
+    QStringList Rules;
+    int RulesUsage = 0;
+    quint16 Shortcut = 0;
+};
+
+struct TQuickTextFileRecord {
+    int Type = 0;
+    QString Name;
+    QString Description;
+    QString Path;
+    TKField Field;
+    TQuickTextMessage Plain;
+    TQuickTextMessage HTML;
+    QStringList Attachments;
+    QString RelevantProfiles;
+    QString RelevantProducts;
+    // The keyword lines.
+    QStringList Keywords;
+    quint16 Shortcut = 0;
+    QString AutoText;
+};
+
+struct TContactFileRecord {
+    TSmtpAddress Sender;
+    QString Email2;
+    QString Email3;
+    // NAME=value lines.
+    QStringList CustomFields;
+    TVdrAddress Address;
+};
+
+// ---- Readers and writers ----------------------------------------------------------
+
+// False for a missing, oversized or unreadable file (nothing is shown, except
+// the error box of a "FILE:" body that cannot be loaded).
+bool ReadResponseFile(const QString &FileName, TResponseFileRecord &Record);
+bool WriteResponseFile(const QString &FileName, const TResponseFileRecord &Record);
+bool ReadQuickTextFile(const QString &FileName, TQuickTextFileRecord &Record);
+bool WriteQuickTextFile(const QString &FileName, const TQuickTextFileRecord &Record);
+bool ReadContactFile(const QString &FileName, TContactFileRecord &Record);
+bool WriteContactFile(const QString &FileName, const TContactFileRecord &Record);
+
+// A body shorter than 100 characters that starts with "FILE:" (any case)
+// becomes the content of the file it names, relative to Folder; an HTML
+// body's relative image sources are then made absolute against the body
+// file's folder. A name that leads out of Folder (absolute, "..", a link
+// pointing elsewhere) or a file that cannot be read shows "Error extracting
+// body from " + path and keeps the body as read.
+QString ResolveFileBody(const QString &Body, const QString &Folder, bool HTML);
+// Bare file names get Folder in front; entries with a folder part stay.
+void MakeAttachmentPathsAbsolute(QStringList &Attachments, const QString &Folder);
+
+// ---- Importing and exporting ------------------------------------------------------
+
+// Duplicate actions: 0 skip (false), 1 replace the record of that name,
+// 2 add under a new unique name. True when a record was stored.
+bool ImportResponseFile(const QString &FileName, int DuplicateAction);
+bool ImportQuickTextFile(const QString &FileName, int DuplicateAction);
+// Without Replace an existing contact of that address is left alone (true).
+bool ImportContactFile(const QString &FileName, bool Replace);
+
+// Folder + the record name without characters a file name cannot hold (or
+// "VandorRelayRecord" for a name shorter than 4 characters) + Ext, made
+// unique with " (n)" when UniqueFilenamesWhenExporting is on.
+QString BuildExportFileName(const QString &Folder, const QString &RecordName, const QString &Ext);
+
+// Modes: 0 record file; 1 body files; 2 body files, plain text only.
+bool ExportCurrentResponse(const QString &Folder, int Mode);
+bool ExportCurrentQuickText(const QString &Folder, bool UseQuickTextFolders, int Mode);
+bool ExportCurrentContact(const QString &Folder, bool AsRecordFile);

@@ -1,0 +1,271 @@
+// The message file: written and read back, saved twice, and mail saved by
+// other programs (".eml", ".msg"), including damaged and hostile files.
+
+#include "ExchangeDbFixture.h"
+
+#include "exchange/CompoundFile.h"
+#include "exchange/MessageFile.h"
+#include "platform/FormatSettings.h"
+#include "platform/IniFile.h"
+#include "shared/KMailRoutine.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace {
+
+TKMessage SampleMessage()
+{
+    TKMessage m;
+    m.Subject = QStringLiteral("Angebot für \"Köln\", Teil 2");
+    m.Body = QStringLiteral("<html><body><p>Grüße, \"alle\"</p>\r\n<p>a,b,,c</p><img src=\"cid:logo@x\"></body></html>\r\n");
+    m.PlainTextBody = QStringLiteral("Grüße, \"alle\"\r\n\r\na,b,,c\r\n");
+    m.HTMLFormat = true;
+    m.CharSet = QStringLiteral("utf-8");
+    m.Urgent = true;
+    return m;
+}
+
+} // namespace
+
+class MessageFileTest : public ExchangeDb {};
+
+TEST_F(MessageFileTest, WrittenMessageReadsBackUnchanged)
+{
+    const QString file = Folder(QStringLiteral("m")) + QStringLiteral("a.kmsg");
+    const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("jo@example.com"), QStringLiteral("Jö Example"));
+    const QStringList to{QStringLiteral("Ann <ann@example.com>"), QStringLiteral("bob@example.com")};
+    const QStringList cc{QStringLiteral("cc@example.com")};
+    const QStringList bcc{QStringLiteral("Hidden <bcc@example.com>")};
+    const QStringList attachments{QStringLiteral("/tmp/a b.pdf")};
+    const QStringList images{QStringLiteral("CID//logo@x///pics/logo.png")};
+    const QString header = QStringLiteral("Received: from x\r\n\tby y\r\nX-Test: ä\r\n");
+    const TKMessage m = SampleMessage();
+    ASSERT_TRUE(WriteMessageFile(file, sender, &to, &images, &attachments, QStringLiteral("/base/"), true, m, header,
+                                 QStringLiteral("03/01/2024 10:00:00"), &bcc, &cc));
+
+    TSmtpAddress s;
+    QStringList rto, rcc, rbcc, ratt, rimg;
+    QString base, rheader, date;
+    bool custom = false;
+    TKMessage r;
+    ASSERT_TRUE(LoadQVMMessageFile(file, s, &rto, true, &rimg, &ratt, base, custom, r, rheader, date, &rbcc, &rcc));
+    EXPECT_EQ(s.Address, sender.Address);
+    EXPECT_EQ(s.Name, sender.Name);
+    EXPECT_EQ(rto, to);
+    EXPECT_EQ(rcc, cc);
+    EXPECT_EQ(rbcc, bcc);
+    EXPECT_EQ(ratt, attachments);
+    EXPECT_EQ(rimg, images);
+    EXPECT_EQ(base, QStringLiteral("/base/"));
+    EXPECT_TRUE(custom);
+    EXPECT_EQ(r.Subject, m.Subject);
+    EXPECT_EQ(r.Body, m.Body);
+    EXPECT_EQ(r.PlainTextBody, m.PlainTextBody);
+    EXPECT_TRUE(r.HTMLFormat);
+    EXPECT_EQ(r.CharSet, m.CharSet);
+    EXPECT_TRUE(r.Urgent);
+    EXPECT_EQ(rheader, header);
+    EXPECT_EQ(date, QStringLiteral("03/01/2024 10:00:00"));
+
+    // Lists that are not wanted stay untouched; the editor reader gives the rest.
+    TKMessage e;
+    QStringList eatt;
+    ASSERT_TRUE(LoadMessageFileForEditor(file, e, custom, true, &eatt, nullptr, base));
+    EXPECT_EQ(e.Body, m.Body);
+    EXPECT_EQ(eatt, attachments);
+}
+
+TEST_F(MessageFileTest, SavingTwiceKeepsTheCreationDateAndCountsTheSaves)
+{
+    const QString file = Folder(QStringLiteral("m")) + QStringLiteral("b.qvm");
+    TKMessage m;
+    m.Subject = QStringLiteral("Twice");
+    ASSERT_TRUE(WriteMessageFile(file, TSmtpAddress(), nullptr, nullptr, nullptr, QString(), false, m, QString(),
+                                 QString(), nullptr, nullptr));
+    const QString created = IniFile(file).ReadString(QStringLiteral("MetaData"), QStringLiteral("CreateDate"), {});
+    clock.advanceSeconds(3600);
+    ASSERT_TRUE(WriteMessageFile(file, TSmtpAddress(), nullptr, nullptr, nullptr, QString(), false, m, QString(),
+                                 QString(), nullptr, nullptr));
+    IniFile ini(file);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("MetaData"), QStringLiteral("CreateDate"), {}), created);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("MetaData"), QStringLiteral("EditDate"), {}),
+              DateTimeToStoredStr(clock.now(), true));
+    EXPECT_NE(ini.ReadString(QStringLiteral("MetaData"), QStringLiteral("EditDate"), {}), created);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("MetaData"), QStringLiteral("EditCount"), {}), QStringLiteral("2"));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("MetaData"), QStringLiteral("SentDate")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("Active"), {}), QStringLiteral("True"));
+
+    // Without a sent date the creation date is the message's date.
+    TSmtpAddress s;
+    QString base, header, date;
+    bool custom = true;
+    TKMessage r;
+    ASSERT_TRUE(LoadQVMMessageFile(file, s, nullptr, true, nullptr, nullptr, base, custom, r, header, date, nullptr,
+                                   nullptr));
+    EXPECT_EQ(date, created);
+    EXPECT_FALSE(custom);
+
+    // An inactive file is refused only where the caller asks.
+    IniFile edit(file);
+    edit.WriteString(QStringLiteral("General"), QStringLiteral("Active"), QStringLiteral("False"));
+    ASSERT_TRUE(edit.UpdateFile());
+    EXPECT_FALSE(LoadQVMMessageFile(file, s, nullptr, true, nullptr, nullptr, base, custom, r, header, date, nullptr,
+                                    nullptr));
+    EXPECT_TRUE(LoadQVMMessageFile(file, s, nullptr, false, nullptr, nullptr, base, custom, r, header, date, nullptr,
+                                   nullptr));
+}
+
+TEST_F(MessageFileTest, InternetMessageFileWithAttachmentAndInlineImage)
+{
+    const QString file = Folder(QStringLiteral("m")) + QStringLiteral("mail.eml");
+    WriteFile(file, "From: =?utf-8?q?J=C3=B6rg?= <jorg@example.com>\r\n"
+                    "To: Ann <ann@example.com>, bob@example.com\r\n"
+                    "Cc: cc@example.com\r\n"
+                    "Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\r\n"
+                    "Date: Tue, 12 Mar 2024 10:00:00 +0000\r\n"
+                    "MIME-Version: 1.0\r\n"
+                    "Content-Type: multipart/mixed; boundary=\"B1\"\r\n\r\n"
+                    "--B1\r\nContent-Type: multipart/related; boundary=\"B2\"\r\n\r\n"
+                    "--B2\r\nContent-Type: multipart/alternative; boundary=\"B3\"\r\n\r\n"
+                    "--B3\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nPlain text\r\n"
+                    "--B3\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>HTML <img src=\"cid:img1\"></p>\r\n"
+                    "--B3--\r\n"
+                    "--B2\r\nContent-Type: image/png\r\nContent-ID: <img1>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                    "iVBORw0KGgo=\r\n--B2--\r\n"
+                    "--B1\r\nContent-Type: application/pdf; name=\"doc.pdf\"\r\n"
+                    "Content-Disposition: attachment; filename=\"doc.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                    "JVBERi0xLjQ=\r\n--B1--\r\n");
+    TSmtpAddress sender;
+    QStringList to, cc, bcc, attachments;
+    TKMessage m;
+    QString header, date;
+    ASSERT_TRUE(ReadOutlookMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
+    EXPECT_EQ(sender.Address, QStringLiteral("jorg@example.com"));
+    EXPECT_EQ(sender.Name, QStringLiteral("Jörg"));
+    EXPECT_EQ(to.size(), 2);
+    EXPECT_EQ(cc, QStringList{QStringLiteral("cc@example.com")});
+    EXPECT_EQ(m.Subject, QStringLiteral("Grüße"));
+    EXPECT_TRUE(m.HTMLFormat);
+    EXPECT_TRUE(m.Body.contains(QStringLiteral("cid:img1")));
+    EXPECT_EQ(Trim(m.PlainTextBody), QStringLiteral("Plain text"));
+    EXPECT_FALSE(m.Urgent);
+    EXPECT_TRUE(header.contains(QStringLiteral("Subject:")));
+    EXPECT_FALSE(date.isEmpty());
+    ASSERT_EQ(attachments.size(), 2);
+    EXPECT_TRUE(IsCidReference(attachments[0]));
+    EXPECT_EQ(ReadFile(CidReferenceFileName(attachments[0])), QByteArray::fromBase64("iVBORw0KGgo="));
+    EXPECT_EQ(ReadFile(attachments[1]), "%PDF-1.4");
+    EXPECT_EQ(QFileInfo(attachments[1]).fileName(), QStringLiteral("doc.pdf"));
+
+    // The editor's body names the embedded image by its file.
+    QString body = m.Body;
+    NormalizeEmbeddedCIDMessages(body, {attachments[0]});
+    EXPECT_TRUE(body.contains(QStringLiteral("src=\"") + QFileInfo(CidReferenceFileName(attachments[0])).fileName()));
+}
+
+TEST_F(MessageFileTest, StructuredStorageMessageFile)
+{
+    const QString file = Folder(QStringLiteral("m")) + QStringLiteral("mail.msg");
+    auto utf16 = [](const QString &s) {
+        return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+    };
+    QByteArray props(32, '\0');
+    auto fixed = [&](quint32 tag, quint64 value) {
+        QByteArray e(16, '\0');
+        qToLittleEndian<quint32>(tag, e.data());
+        qToLittleEndian<quint64>(value, e.data() + 8);
+        props += e;
+    };
+    // 12 March 2024 10:00:00 UTC as FILETIME; importance high.
+    fixed(0x00390040, (quint64(1710237600) * 10000000ULL) + 116444736000000000ULL);
+    fixed(0x00170003, 2);
+    CompoundFileWriter w;
+    w.Create(file);
+    w.AddStream(QStringLiteral("__substg1.0_0037001F"), utf16(QStringLiteral("Bestellung Ü")));
+    w.AddStream(QStringLiteral("__substg1.0_1000001F"), utf16(QStringLiteral("Plain body\r\n")));
+    w.AddStream(QStringLiteral("__substg1.0_10130102"), QByteArray("<p>Gr\xc3\xbc\xc3\x9f" "e</p>"));
+    w.AddStream(QStringLiteral("__substg1.0_0C1A001F"), utf16(QStringLiteral("Zoë Sender")));
+    w.AddStream(QStringLiteral("__substg1.0_5D01001F"), utf16(QStringLiteral("zoe@example.com")));
+    w.AddStream(QStringLiteral("__substg1.0_007D001F"),
+                utf16(QStringLiteral("To: Ann <ann@example.com>\r\nCc: cc@example.com\r\nSubject: x\r\n")));
+    w.AddStream(QStringLiteral("__properties_version1.0"), props);
+    w.Close();
+
+    TSmtpAddress sender;
+    QStringList to, cc, bcc, attachments;
+    TKMessage m;
+    QString header, date;
+    ASSERT_TRUE(ReadOutlookMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
+    EXPECT_EQ(m.Subject, QStringLiteral("Bestellung Ü"));
+    EXPECT_TRUE(m.HTMLFormat);
+    EXPECT_EQ(m.Body, QStringLiteral("<p>Grüße</p>"));
+    EXPECT_EQ(m.PlainTextBody, QStringLiteral("Plain body\r\n"));
+    EXPECT_EQ(sender.Address, QStringLiteral("zoe@example.com"));
+    EXPECT_EQ(sender.Name, QStringLiteral("Zoë Sender"));
+    EXPECT_EQ(to, QStringList{QStringLiteral("Ann <ann@example.com>")});
+    EXPECT_EQ(cc, QStringList{QStringLiteral("cc@example.com")});
+    EXPECT_TRUE(header.startsWith(QStringLiteral("To: Ann")));
+    EXPECT_EQ(date, DateTimeToStoredStr(QDateTimeToDateTime(QDateTime::fromSecsSinceEpoch(1710237600).toLocalTime()),
+                                        true));
+    EXPECT_FALSE(m.Urgent);   // a message read from a file is never sent on as urgent
+}
+
+TEST_F(MessageFileTest, DamagedAndHostileFilesGiveFalse)
+{
+    const QString m = Folder(QStringLiteral("m"));
+    QFile big(m + QStringLiteral("big.eml"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(MaxMessageFileSize + 1));
+    big.close();
+    QFile::copy(m + QStringLiteral("big.eml"), m + QStringLiteral("big.kmsg"));
+    // A compound file cut off after its header.
+    {
+        CompoundFileWriter w;
+        w.Create(m + QStringLiteral("whole.msg"));
+        w.AddStream(QStringLiteral("__substg1.0_0037001F"), QByteArray(5000, 'a'));
+        w.Close();
+    }
+    WriteFile(m + QStringLiteral("cut.msg"), ReadFile(m + QStringLiteral("whole.msg")).left(700));
+    WriteFile(m + QStringLiteral("text.msg"), "From: a@b.c\r\nSubject: not a compound file\r\n\r\nbody");
+    WriteFile(m + QStringLiteral("junk.kmsg"), QByteArray("\x00\x01\x02\xff", 4));
+    WriteFile(m + QStringLiteral("junk.eml"), QByteArray("\x00\x01\x02\xff\r\n\r\n<p>no header</p>", 22));
+    Folder(QStringLiteral("m/dir.msg"));
+
+    struct Case {
+        const char *name;
+        bool readable;
+    } cases[] = {
+        {"big.eml", false},    {"junk.eml", false},    {"cut.msg", false},     {"text.msg", false},
+        {"dir.msg", false},    {"missing.eml", false}, {"missing.msg", false},
+    };
+    for (const Case &c : cases) {
+        TSmtpAddress sender;
+        QStringList to, cc, bcc, attachments;
+        TKMessage msg;
+        QString header, date;
+        EXPECT_EQ(ReadOutlookMessageFile(m + QLatin1String(c.name), sender, to, cc, bcc, attachments, msg, header,
+                                         date),
+                  c.readable)
+            << c.name;
+        EXPECT_TRUE(attachments.isEmpty()) << c.name;
+    }
+    for (const char *name : {"big.kmsg", "missing.kmsg"}) {
+        TSmtpAddress s;
+        QString base, header, date;
+        bool custom = false;
+        TKMessage r;
+        EXPECT_FALSE(LoadQVMMessageFile(m + QLatin1String(name), s, nullptr, false, nullptr, nullptr, base, custom, r,
+                                        header, date, nullptr, nullptr))
+            << name;
+    }
+    EXPECT_TRUE(services.logContains(QStringLiteral("Error encountered loading the message, ")));
+    // Junk that is no INI file reads as an empty message, which the caller sees as such.
+    TSmtpAddress s;
+    QString base, header, date;
+    bool custom = false;
+    TKMessage r;
+    EXPECT_TRUE(LoadQVMMessageFile(m + QStringLiteral("junk.kmsg"), s, nullptr, true, nullptr, nullptr, base, custom,
+                                   r, header, date, nullptr, nullptr));
+    EXPECT_TRUE(r.Subject.isEmpty());
+}

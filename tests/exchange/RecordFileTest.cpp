@@ -1,0 +1,430 @@
+// Record files of responses, quick texts and contacts: what is exported
+// imports again intact, defaults of missing keys, "FILE:" bodies, and files
+// that are damaged or hostile.
+
+#include "ExchangeDbFixture.h"
+
+#include "data/KDBUtils.h"
+#include "exchange/RecordFiles.h"
+#include "fields/uQuickTextGlobals.h"
+#include "platform/IniFile.h"
+#include "records/uContactGlobals.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// A body that exercises the long-text encoding: non-ASCII text, commas,
+// quotes, blank lines and more than one chunk.
+QString LongBody()
+{
+    QString body = QStringLiteral("Grüße, \"Kunde\" – ½ € 東京\r\n\r\n");
+    for (int i = 0; i < 60; ++i)
+        body += QStringLiteral("Line %1, with a comma and \"quotes\" and blanks   .\r\n").arg(i);
+    return body;
+}
+
+} // namespace
+
+class RecordFileTest : public ExchangeDb {};
+
+TEST_F(RecordFileTest, ResponseExportedWithEverythingImportsIntact)
+{
+    const int p1 = AddProfile(QStringLiteral("Sales Desk"));
+    const int p2 = AddProfile(QStringLiteral("Support"));
+    const int pr = AddProduct(QStringLiteral("Widget Pro"));
+    ResetProfileCache();
+    ResetProductCache();
+    const QString files = Folder(QStringLiteral("files"));
+    WriteFile(files + QStringLiteral("price list.pdf"), "%PDF-1.4 data");
+
+    TResponseMessage plain{2, LongBody(), QStringLiteral("RE: Preise für Sie")};
+    TResponseMessage html{2, QStringLiteral("<p>Hallo, \"Welt\" – ü</p>\r\n"), QStringLiteral("RE: <b>HTML</b>")};
+    const QStringList attachments{files + QStringLiteral("price list.pdf")};
+    const QStringList webFields{QStringLiteral("Name:"), QStringLiteral("Email:")};
+    const QStringList rules{QStringLiteral("rule one"), QStringLiteral("rule two")};
+    const QString profiles = QStringLiteral("/%1/%2/").arg(p1).arg(p2);
+    const QString products = QStringLiteral("/%1/").arg(pr);
+    const int index = SaveResponse(true, 0, 1, QStringLiteral("Preisliste Ü"), QStringLiteral("Beschreibung, mit Komma"),
+                                   MakeResponseField(QStringLiteral("Preisliste Ü")), plain, html, false, &attachments,
+                                   &webFields, QStringLiteral("|"), QStringLiteral("%EMAIL%"), QStringLiteral("%NAME%"),
+                                   QStringLiteral("Form"), profiles, products, &rules, 2, 0x4046, false);
+    ASSERT_GT(index, 0);
+    ASSERT_TRUE(LocateResponseRecord(index));
+
+    const QString out = Folder(QStringLiteral("out"));
+    ASSERT_TRUE(ExportCurrentResponse(out, 0));
+    const QString file = out + QStringLiteral("Preisliste Ü.krs");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(ReadFile(file).contains("RelevantProfiles=Sales Desk,Support\r\n"));
+
+    // Another database: the same names, other indexes.
+    Table &r = *dm->tblResponses;
+    ASSERT_TRUE(LocateResponseRecord(index));
+    r.Delete();
+    while (!dm->tblProfiles->IsEmpty()) {
+        dm->tblProfiles->First();
+        dm->tblProfiles->Delete();
+    }
+    const int p1b = AddProfile(QStringLiteral("Sales Desk"));
+    ResetProfileCache();
+    ResetResponseNameCache();
+
+    ASSERT_TRUE(ImportResponseFile(file, 0));
+    const int imported = GetResponseIndexByName(QStringLiteral("Preisliste Ü"), false);
+    ASSERT_GT(imported, 0);
+    ASSERT_TRUE(LocateResponseRecord(imported));
+    auto text = [&](const char *f) { return r.FieldByName(QLatin1String(f)).AsString(); };
+    auto num = [&](const char *f) { return r.FieldByName(QLatin1String(f)).AsInteger(); };
+    EXPECT_EQ(num("Type"), 1);
+    EXPECT_EQ(text("Description"), QStringLiteral("Beschreibung, mit Komma"));
+    EXPECT_EQ(text("PlainBody"), plain.Body);
+    EXPECT_EQ(text("PlainBodySubject"), plain.Subject);
+    EXPECT_EQ(num("PlainBodyType"), 2);
+    EXPECT_EQ(text("HTMLBody"), html.Body);
+    EXPECT_EQ(text("HTMLBodySubject"), html.Subject);
+    EXPECT_FALSE(r.FieldByName(QStringLiteral("AppendOriginalMessage")).AsBoolean());
+    EXPECT_EQ(GetMemoLines(r.FieldByName(QStringLiteral("Attachments"))), attachments);
+    EXPECT_EQ(ReadFile(GetMemoLines(r.FieldByName(QStringLiteral("Attachments"))).value(0)), "%PDF-1.4 data");
+    EXPECT_EQ(GetMemoLines(r.FieldByName(QStringLiteral("WebFormFields"))), webFields);
+    EXPECT_EQ(text("WebFormDelimiter"), QStringLiteral("|"));
+    EXPECT_EQ(text("WebFormEmail"), QStringLiteral("%EMAIL%"));
+    EXPECT_EQ(text("WebFormFullName"), QStringLiteral("%NAME%"));
+    EXPECT_EQ(text("WebFormSubject"), QStringLiteral("Form"));
+    // "Support" is not in this database and is dropped; "Sales Desk" has a new Index.
+    EXPECT_EQ(text("RelevantProfiles"), QStringLiteral("/%1/").arg(p1b));
+    EXPECT_EQ(text("RelevantProducts"), products);
+    EXPECT_EQ(GetMemoLines(r.FieldByName(QStringLiteral("Rules"))), rules);
+    EXPECT_EQ(num("RulesUsage"), 2);
+    EXPECT_EQ(num("Shortcut"), 0x4046);
+    EXPECT_EQ(text("FieldName"), GetFieldParameter(MakeResponseField(QStringLiteral("Preisliste Ü"))));
+}
+
+TEST_F(RecordFileTest, QuickTextExportedImportsIntact)
+{
+    const int p = AddProfile(QStringLiteral("Support"));
+    ResetProfileCache();
+    TQuickTextMessage plain{2, LongBody()};
+    TQuickTextMessage html{2, QStringLiteral("<b>Grüße</b>\r\n")};
+    const QStringList attachments{QStringLiteral("/srv/share/manual.pdf")};
+    const int index = SaveQuickText(true, 0, QStringLiteral("Grußformel"), QStringLiteral("Beschreibung"),
+                                    QStringLiteral("Briefe\\Schluss\\"), MakeQuickTextField(QStringLiteral("Grußformel")),
+                                    0, plain, html, &attachments, QStringLiteral("/%1/").arg(p),
+                                    QStringLiteral("Any_Product"), QStringLiteral("danke,gruß"), 0x2041,
+                                    QStringLiteral("mfg"), false);
+    ASSERT_GT(index, 0);
+    Table &q = *dm->tblQuickText;
+    ASSERT_TRUE(q.GotoKey(index));
+    const QString out = Folder(QStringLiteral("out"));
+    ASSERT_TRUE(ExportCurrentQuickText(out, false, 0));
+    const QString file = out + QStringLiteral("Grußformel.kqt");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    q.Delete();
+
+    ASSERT_TRUE(ImportQuickTextFile(file, 0));
+    const int imported = GetQuickTextIndexByName(QStringLiteral("Grußformel"), false);
+    ASSERT_GT(imported, 0);
+    ASSERT_TRUE(q.GotoKey(imported));
+    auto text = [&](const char *f) { return q.FieldByName(QLatin1String(f)).AsString(); };
+    EXPECT_EQ(text("Description"), QStringLiteral("Beschreibung"));
+    EXPECT_EQ(text("Path"), QStringLiteral("Briefe\\Schluss\\"));
+    EXPECT_EQ(text("PlainBody"), plain.Body);
+    EXPECT_EQ(text("HTMLBody"), html.Body);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PlainBodyType")).AsInteger(), 2);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("HTMLBodyType")).AsInteger(), 2);
+    EXPECT_EQ(GetMemoLines(q.FieldByName(QStringLiteral("Attachments"))), attachments);
+    EXPECT_EQ(text("RelevantProfiles"), QStringLiteral("/%1/").arg(p));
+    EXPECT_EQ(text("RelevantProducts"), QStringLiteral("Any_Product"));
+    EXPECT_EQ(GetMemoLines(q.FieldByName(QStringLiteral("Keywords"))), (QStringList{"danke", "gruß"}));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Shortcut")).AsInteger(), 0x2041);
+    EXPECT_EQ(text("AutoText"), QStringLiteral("mfg"));
+}
+
+TEST_F(RecordFileTest, ContactExportedImportsIntact)
+{
+    Options().GuessFirstLastName = false;
+    TVdrAddress a;
+    a.FirstName = QStringLiteral("Jürgen");
+    a.LastName = QStringLiteral("Weiß");
+    a.Company = QStringLiteral("Müller & Söhne");
+    a.Address = QStringLiteral("Hauptstraße 1\r\n12345 Köln");
+    a.Country = QStringLiteral("Deutschland");
+    a.Phone = QStringLiteral("+49 221 1");
+    a.Mobile = QStringLiteral("+49 170 2");
+    a.Fax = QStringLiteral("+49 221 3");
+    const QStringList custom{QStringLiteral("KUNDENNR=4711"), QStringLiteral("TARIF=Gold")};
+    ASSERT_TRUE(ProcessSubscribe(MakeSmtpAddress(QStringLiteral("jw@example.de"), QStringLiteral("Jürgen Weiß")),
+                                 MakeSmtpAddress(QStringLiteral("j2@example.de"), QString()),
+                                 MakeSmtpAddress(QStringLiteral("j3@example.de"), QString()), a, QString(), &custom,
+                                 true, false, false));
+    Table &c = *dm->tblContacts;
+    ASSERT_TRUE(LocateContactByAddress(MakeSmtpAddress(QStringLiteral("jw@example.de"), QString()), true));
+    const QString out = Folder(QStringLiteral("out"));
+    ASSERT_TRUE(ExportCurrentContact(out, true));
+    const QString file = out + QStringLiteral("Jürgen Weiß.kct");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(ReadFile(file).contains("Address=Hauptstra\xc3\x9f" "e 1|12345 K\xc3\xb6ln\r\n"));
+    c.Delete();
+    ASSERT_EQ(Count(QStringLiteral("Contacts")), 0);
+
+    ASSERT_TRUE(ImportContactFile(file, false));
+    ASSERT_TRUE(LocateContactByAddress(MakeSmtpAddress(QStringLiteral("jw@example.de"), QString()), true));
+    auto text = [&](const char *f) { return c.FieldByName(QLatin1String(f)).AsString(); };
+    EXPECT_EQ(text("FullName"), QStringLiteral("Jürgen Weiß"));
+    EXPECT_EQ(text("Email2"), QStringLiteral("j2@example.de"));
+    EXPECT_EQ(text("Email3"), QStringLiteral("j3@example.de"));
+    EXPECT_EQ(text("FirstName"), a.FirstName);
+    EXPECT_EQ(text("LastName"), a.LastName);
+    EXPECT_EQ(text("Company"), a.Company);
+    EXPECT_EQ(text("Address"), a.Address);
+    EXPECT_EQ(text("Country"), a.Country);
+    EXPECT_EQ(text("Phone"), a.Phone);
+    EXPECT_EQ(text("Mobile"), a.Mobile);
+    EXPECT_EQ(text("Fax"), a.Fax);
+    EXPECT_EQ(GetMemoLines(c.FieldByName(QStringLiteral("CustomFields"))), custom);
+
+    // The plain-text form of the same contact.
+    ASSERT_TRUE(ExportCurrentContact(out, false));
+    const QString txt = QString::fromUtf8(ReadFile(out + QStringLiteral("Jürgen Weiß.txt")));
+    EXPECT_EQ(txt, QStringLiteral("Full Name: Jürgen Weiß\r\nEmail: jw@example.de\r\nSecondary Email: j2@example.de\r\n"
+                                  "Tertiary Email: j3@example.de\r\nAddress: Hauptstraße 1\r\n12345 Köln\r\n"
+                                  "Country: Deutschland\r\nKUNDENNR: 4711\r\nTARIF: Gold"));
+}
+
+TEST_F(RecordFileTest, MissingKeysReadAsTheirDefaults)
+{
+    const QString file = Folder(QStringLiteral("in")) + QStringLiteral("bare.krs");
+    WriteFile(file, "[General]\r\nResponseName=Bare\r\n");
+    TResponseFileRecord r;
+    ASSERT_TRUE(ReadResponseFile(file, r));
+    EXPECT_EQ(r.Plain.BodyType, 2);
+    EXPECT_EQ(r.HTML.BodyType, 1);
+    EXPECT_TRUE(r.AppendOriginalMsg);
+    EXPECT_EQ(r.Field.Name, QStringLiteral("RESPONSE:Bare"));
+    EXPECT_EQ(r.Type, 0);
+    EXPECT_EQ(r.Shortcut, 0);
+
+    const QString qt = Folder(QStringLiteral("in")) + QStringLiteral("bare.kqt");
+    WriteFile(qt, "[General]\r\nQuickTextName=Snip\r\n");
+    TQuickTextFileRecord q;
+    ASSERT_TRUE(ReadQuickTextFile(qt, q));
+    EXPECT_EQ(q.Plain.BodyType, 2);
+    EXPECT_EQ(q.HTML.BodyType, 1);
+    EXPECT_EQ(q.Field.Name, QStringLiteral("QUICK_TEXT:Snip"));
+
+    // Files written by older programs may be in Windows-1252.
+    const QString old = Folder(QStringLiteral("in")) + QStringLiteral("old.krs");
+    WriteFile(old, "[General]\r\nResponseName=Gr\xfc\xdf" "e \x80\r\nPlainBody=~\"a\xe9\",b~\r\nPlainBody_2=E~N~D\r\n");
+    TResponseFileRecord legacy;
+    ASSERT_TRUE(ReadResponseFile(old, legacy));
+    EXPECT_EQ(legacy.Name, QStringLiteral("Grüße €"));
+    EXPECT_EQ(legacy.Plain.Body, QStringLiteral("aé\r\nb\r\n"));
+
+    TResponseFileRecord none;
+    EXPECT_FALSE(ReadResponseFile(Folder(QStringLiteral("in")) + QStringLiteral("missing.krs"), none));
+}
+
+TEST_F(RecordFileTest, LongBodyIsWrittenInChunksWithEndKey)
+{
+    const QString file = Folder(QStringLiteral("out")) + QStringLiteral("long.krs");
+    TResponseFileRecord r;
+    r.Name = QStringLiteral("Long");
+    r.Plain.Body = QString(2500, QLatin1Char('x'));
+    ASSERT_TRUE(WriteResponseFile(file, r));
+    IniFile ini(file);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("PlainBody"), {}).size(), 1002);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("PlainBody_2"), {}).size(), 1002);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("PlainBody_3"), {}).size(), 502);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("PlainBody_4"), {}), QStringLiteral("E~N~D"));
+    TResponseFileRecord back;
+    ASSERT_TRUE(ReadResponseFile(file, back));
+    // A body is kept as lines, each ending in a line break.
+    EXPECT_EQ(back.Plain.Body, r.Plain.Body + QStringLiteral("\r\n"));
+}
+
+TEST_F(RecordFileTest, FileBodiesLoadOnlyFromTheRecordFilesFolder)
+{
+    const QString in = Folder(QStringLiteral("in"));
+    const QString outside = Folder(QStringLiteral("outside"));
+    Folder(QStringLiteral("in/sub"));
+    WriteFile(in + QStringLiteral("body.html"), "<p>From the file <img src=\"logo.png\"></p>");
+    WriteFile(in + QStringLiteral("sub/plain.txt"), "Plain from a file");
+    WriteFile(outside + QStringLiteral("secret.txt"), "TOPSECRET");
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("secret.txt"), in + QStringLiteral("link.txt")));
+
+    const QString longName = QStringLiteral("FILE:") + QString(100, QLatin1Char('a'));
+    struct Case {
+        QString body;
+        bool html;
+        QString expected;   // empty: the body stays as it was
+        bool errorShown;
+    } cases[] = {
+        {QStringLiteral("FILE:body.html"), true,
+         QStringLiteral("<p>From the file <img src=\"") + in + QStringLiteral("logo.png\"></p>"), false},
+        {QStringLiteral("file:sub/plain.txt\r\n"), false, QStringLiteral("Plain from a file"), false},
+        {QStringLiteral(" FILE:sub/plain.txt"), false, QString(), false},
+        {QStringLiteral("FILE:sub\\plain.txt"), false, QStringLiteral("Plain from a file"), false},
+        {longName, false, QString(), false},
+        {QStringLiteral("FILE:../outside/secret.txt"), false, QString(), true},
+        {QStringLiteral("FILE:") + outside + QStringLiteral("secret.txt"), false, QString(), true},
+        {QStringLiteral("FILE:link.txt"), false, QString(), true},
+        {QStringLiteral("FILE:nothere.txt"), false, QString(), true},
+        {QStringLiteral("Just text"), false, QString(), false},
+    };
+    for (const Case &c : cases) {
+        prompter.clear();
+        const QString got = ResolveFileBody(c.body, in, c.html);
+        EXPECT_EQ(got, c.expected.isEmpty() ? c.body : c.expected) << c.body.toStdString();
+        EXPECT_EQ(!prompter.messages().isEmpty(), c.errorShown) << c.body.toStdString();
+        if (c.errorShown) {
+            EXPECT_TRUE(prompter.messages().value(0).startsWith(QStringLiteral("Error extracting body from ")));
+        }
+        EXPECT_FALSE(got.contains(QStringLiteral("TOPSECRET")));
+    }
+}
+
+TEST_F(RecordFileTest, AttachmentPathsAndIndexListsFromAFile)
+{
+    const int a = AddProfile(QStringLiteral("Alpha"));
+    const int b = AddProfile(QStringLiteral("Beta"));
+    const int w = AddProduct(QStringLiteral("Widget"));
+    ResetProfileCache();
+    ResetProductCache();
+    const QString in = Folder(QStringLiteral("in"));
+    WriteFile(in + QStringLiteral("r.krs"), "[General]\r\nResponseName=R\r\n"
+                                            "RelevantProfiles=Alpha,Nobody,Beta\r\nRelevantProducts=Widget\r\n"
+                                            "[Attachments]\r\nItem_1=manual.pdf\r\nItem_2=C:\\Docs\\a.pdf\r\n"
+                                            "Item_3=/srv/b.pdf\r\nItem_4=\r\n");
+    TResponseFileRecord r;
+    ASSERT_TRUE(ReadResponseFile(in + QStringLiteral("r.krs"), r));
+    EXPECT_EQ(r.RelevantProfiles, QStringLiteral("/%1/%2/").arg(a).arg(b));
+    EXPECT_EQ(r.RelevantProducts, QStringLiteral("/%1/").arg(w));
+    EXPECT_EQ(r.Attachments, (QStringList{in + QStringLiteral("manual.pdf"), QStringLiteral("C:\\Docs\\a.pdf"),
+                                          QStringLiteral("/srv/b.pdf")}));
+}
+
+TEST_F(RecordFileTest, DuplicateActionsOnImport)
+{
+    const QString in = Folder(QStringLiteral("in"));
+    WriteFile(in + QStringLiteral("dup.krs"), "[General]\r\nResponseName=Thanks\r\nPlainSubject=New subject\r\n");
+    TResponseMessage plain{2, QStringLiteral("Old"), QStringLiteral("Old subject")};
+    TResponseMessage html;
+    const int existing = SaveResponse(true, 0, 0, QStringLiteral("Thanks"), QString(),
+                                      MakeResponseField(QStringLiteral("Thanks")), plain, html, true, nullptr, nullptr,
+                                      QString(), QString(), QString(), QString(), QString(), QString(), nullptr, 0, 0,
+                                      false);
+    ASSERT_GT(existing, 0);
+
+    // Skip: nothing changes.
+    EXPECT_FALSE(ImportResponseFile(in + QStringLiteral("dup.krs"), 0));
+    EXPECT_EQ(Count(QStringLiteral("Responses")), 1);
+    // Copy: a second response under a new name.
+    EXPECT_TRUE(ImportResponseFile(in + QStringLiteral("dup.krs"), 2));
+    EXPECT_EQ(Count(QStringLiteral("Responses")), 2);
+    EXPECT_GT(GetResponseIndexByName(QStringLiteral("Thanks [2]"), false), 0);
+    // Replace: the existing record takes the file's settings.
+    EXPECT_TRUE(ImportResponseFile(in + QStringLiteral("dup.krs"), 1));
+    EXPECT_EQ(Count(QStringLiteral("Responses")), 2);
+    ASSERT_TRUE(LocateResponseRecord(existing));
+    EXPECT_EQ(dm->tblResponses->FieldByName(QStringLiteral("PlainBodySubject")).AsString(), QStringLiteral("New subject"));
+
+    // A contact that exists is left alone without replace, changed with it.
+    const QString kct = in + QStringLiteral("c.kct");
+    WriteFile(kct, "[General]\r\nEmail=ann@example.com\r\nFullName=Ann Example\r\nCompany=First\r\n");
+    ASSERT_TRUE(ImportContactFile(kct, false));
+    WriteFile(kct, "[General]\r\nEmail=ann@example.com\r\nFullName=Ann Example\r\nCompany=Second\r\n");
+    EXPECT_TRUE(ImportContactFile(kct, false));
+    ASSERT_TRUE(LocateContactByAddress(MakeSmtpAddress(QStringLiteral("ann@example.com"), QString()), true));
+    EXPECT_EQ(dm->tblContacts->FieldByName(QStringLiteral("Company")).AsString(), QStringLiteral("First"));
+    EXPECT_TRUE(ImportContactFile(kct, true));
+    ASSERT_TRUE(LocateContactByAddress(MakeSmtpAddress(QStringLiteral("ann@example.com"), QString()), true));
+    EXPECT_EQ(dm->tblContacts->FieldByName(QStringLiteral("Company")).AsString(), QStringLiteral("Second"));
+    EXPECT_EQ(Count(QStringLiteral("Contacts")), 1);
+}
+
+TEST_F(RecordFileTest, ExportFileNames)
+{
+    const QString out = Folder(QStringLiteral("out"));
+    struct Case {
+        QString name, expected;
+    } cases[] = {
+        {QStringLiteral("Hi"), QStringLiteral("VandorRelayRecord.krs")},
+        {QStringLiteral(" a/b "), QStringLiteral("VandorRelayRecord.krs")},
+        {QStringLiteral("What? Yes: <now>"), QStringLiteral("What Yes now.krs")},
+        {QStringLiteral("  Pricing  "), QStringLiteral("Pricing.krs")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BuildExportFileName(out, c.name, QStringLiteral(".krs")), out + c.expected) << c.name.toStdString();
+
+    // Names already taken get " (n)"; the default name too, so that short
+    // names never overwrite each other.
+    WriteFile(out + QStringLiteral("VandorRelayRecord.krs"), "x");
+    WriteFile(out + QStringLiteral("Pricing.krs"), "x");
+    EXPECT_EQ(BuildExportFileName(out, QStringLiteral("Hi"), QStringLiteral(".krs")),
+              out + QStringLiteral("VandorRelayRecord (2).krs"));
+    EXPECT_EQ(BuildExportFileName(out, QStringLiteral("Pricing"), QStringLiteral(".krs")),
+              out + QStringLiteral("Pricing (2).krs"));
+    Options().UniqueFilenamesWhenExporting = false;
+    EXPECT_EQ(BuildExportFileName(out, QStringLiteral("Pricing"), QStringLiteral(".krs")),
+              out + QStringLiteral("Pricing.krs"));
+
+    // A response with a two-letter name is exported under the default name.
+    TResponseMessage plain{2, QStringLiteral("Body"), QStringLiteral("Subject")};
+    const int index = SaveResponse(true, 0, 0, QStringLiteral("OK"), QString(), MakeResponseField(QStringLiteral("OK")),
+                                   plain, TResponseMessage(), true, nullptr, nullptr, QString(), QString(), QString(),
+                                   QString(), QString(), QString(), nullptr, 0, 0, false);
+    ASSERT_TRUE(LocateResponseRecord(index));
+    const QString fresh = Folder(QStringLiteral("fresh"));
+    ASSERT_TRUE(ExportCurrentResponse(fresh, 0));
+    EXPECT_TRUE(QFileInfo::exists(fresh + QStringLiteral("VandorRelayRecord.krs")));
+    // Body files: only bodies of their own text; plain only in mode 2.
+    ASSERT_TRUE(ExportCurrentResponse(fresh, 2));
+    EXPECT_EQ(ReadFile(fresh + QStringLiteral("VandorRelayRecord.txt")), "Body");
+    EXPECT_FALSE(QFileInfo::exists(fresh + QStringLiteral("VandorRelayRecord.html")));
+}
+
+TEST_F(RecordFileTest, DamagedAndHostileFilesChangeNothing)
+{
+    const QString in = Folder(QStringLiteral("in"));
+    Folder(QStringLiteral("in/folder.krs"));
+    QFile big(in + QStringLiteral("big.krs"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(MaxRecordFileSize + 1));
+    big.close();
+    QByteArray manyKeys("[General]\r\nResponseName=Many\r\n");
+    for (int i = 0; i < 20000; ++i)
+        manyKeys += "PlainBody_" + QByteArray::number(i + 2) + "=~x~\r\n";
+    struct Case {
+        const char *name;
+        QByteArray content;   // not written when empty and the file exists already
+        bool imports;
+    } cases[] = {
+        {"binary.krs", QByteArray("\x00\xff\xfe[\x01]\n=\x00\x00garbage", 20), false},
+        {"empty.krs", QByteArray(" "), false},
+        {"noname.krs", "[General]\r\nPlainBody=~hello~\r\nPlainBody_2=E~N~D\r\n", false},
+        {"badname.krs", "[General]\r\nResponseName=../../etc\r\n", false},
+        {"truncated.krs", "[General]\r\nResponseName=Cut\r\nPlainBody=~\"unterminated", true},
+        {"hugeshortcut.krs", "[General]\r\nResponseName=Keys\r\nShortcut=99999999999\r\nPlainBodyType=x\r\n", true},
+        {"manykeys.krs", manyKeys, true},
+        {"folder.krs", QByteArray(), false},
+        {"big.krs", QByteArray(), false},
+        {"missing.krs", QByteArray(), false},
+    };
+    for (const Case &c : cases) {
+        const QString file = in + QLatin1String(c.name);
+        if (!c.content.isEmpty())
+            WriteFile(file, c.content);
+        const int before = Count(QStringLiteral("Responses"));
+        EXPECT_EQ(ImportResponseFile(file, 2), c.imports) << c.name;
+        EXPECT_EQ(Count(QStringLiteral("Responses")), before + (c.imports ? 1 : 0)) << c.name;
+    }
+    ASSERT_TRUE(LocateResponseRecord(GetResponseIndexByName(QStringLiteral("Keys"), false)));
+    EXPECT_EQ(dm->tblResponses->FieldByName(QStringLiteral("Shortcut")).AsInteger(), 0);
+
+    // Contacts: unreadable files and files without an address add nothing.
+    WriteFile(in + QStringLiteral("noaddress.kct"), "[General]\r\nFullName=Nobody Here\r\nEmail=not an address\r\n");
+    EXPECT_FALSE(ImportContactFile(in + QStringLiteral("noaddress.kct"), true));
+    EXPECT_FALSE(ImportContactFile(in + QStringLiteral("big.krs"), true));
+    EXPECT_FALSE(ImportContactFile(in + QStringLiteral("missing.kct"), true));
+    EXPECT_EQ(Count(QStringLiteral("Contacts")), 0);
+}
