@@ -187,7 +187,68 @@
     return true;
   }
 
+
+  // ---- DOM snapshot for the serialiser ----------------------------------------
+  // Elements, texts and comments as plain JSON; the program writes the HTML.
+
+  var inlineTags = ['a', 'abbr', 'acronym', 'b', 'basefont', 'bdo', 'big', 'br', 'cite', 'code', 'dfn', 'em',
+                    'font', 'i', 'img', 'input', 'kbd', 'label', 'q', 's', 'samp', 'select', 'small', 'span',
+                    'strike', 'strong', 'sub', 'sup', 'textarea', 'tt', 'u', 'var'];
+  var rawTags = ['script', 'style', 'title'];
+  var keepSpaceTags = ['pre', 'textarea', 'listing', 'xmp', 'plaintext'];
+  var nodeIds = new WeakMap();
+  var nextNodeId = 1;
+  function nodeId(n) {
+    var id = nodeIds.get(n);
+    if (!id) { id = nextNodeId++; nodeIds.set(n, id); }
+    return id;
+  }
+  function isBlockNode(n) {
+    return !n || n.nodeType === 8 || (n.nodeType === 1 && inlineTags.indexOf(n.tagName.toLowerCase()) < 0);
+  }
+  // White space that only separates blocks (the parser keeps the source's line
+  // breaks as text nodes; they are layout of the source, not content).
+  function separatorText(n) {
+    if (!/^[ \t\r\n]*$/.test(n.data) || !/[\r\n]/.test(n.data)) return false;
+    for (var p = n.parentNode; p && p.nodeType === 1; p = p.parentNode)
+      if (keepSpaceTags.indexOf(p.tagName.toLowerCase()) >= 0) return false;
+    return isBlockNode(n.previousSibling) && isBlockNode(n.nextSibling);
+  }
+  function domNode(n) {
+    if (n.nodeType === 3) return separatorText(n) ? null : { text: n.data };
+    if (n.nodeType === 8) return { comment: '<!--' + n.data + '-->' };
+    if (n.nodeType !== 1) return null;
+    var tag = n.tagName;
+    var o = { tag: tag, id: nodeId(n) };
+    if (tag.indexOf(':') >= 0 || (n instanceof HTMLUnknownElement)) o.kind = 'unknown';
+    if (n.attributes.length) {
+      var attrs = [];
+      for (var i = 0; i < n.attributes.length; i++) {
+        var a = n.attributes[i];
+        attrs.push([a.name, a.name === 'style' && n.style ? n.style.cssText : a.value]);
+      }
+      o.attrs = attrs;
+    }
+    var lower = tag.toLowerCase();
+    if (rawTags.indexOf(lower) >= 0) { o.inner = n.innerHTML; return o; }
+    var children = [];
+    for (var c = n.firstChild; c; c = c.nextSibling) {
+      var d = domNode(c);
+      if (d) children.push(d);
+    }
+    if (children.length) o.children = children;
+    return o;
+  }
+  function domSnapshot(root) {
+    return {
+      htmlCount: document.getElementsByTagName('html').length,
+      bodyCount: document.getElementsByTagName('body').length,
+      root: root ? domNode(root) : null
+    };
+  }
+
   var ops = {
+    dom: function () { return domSnapshot(document.documentElement); },
     arm: function (args) {
       document.designMode = args.design ? 'on' : 'off';
       showBorders(!!args.borders);

@@ -6,6 +6,7 @@
 // No command raises to its caller: while no document is available every
 // operation gives its busy value ("BUSY", -1, clNone, False, empty), on an
 // engine failure its error value ("ERROR", -1, clNone, False, empty).
+#include "htmledit/HtmlSerializer.h"
 #include "htmledit/ProfDHTMLEdit.h"
 #include "htmledit/ui/ProfOleControl.h"
 #include <QStringList>
@@ -144,6 +145,19 @@ public:
     virtual bool ShowEditorContextMenu(int x, int y);
     // Paths (not URLs) are written with "\" when set.
     bool UseBackSlashAsPathDelimiter = false;
+
+    // ---- source serialisation ----
+    // How the source is written. Every option is on except writing paths
+    // with "\": a path written so is no path on this system.
+    TProfDHTMLEditSourceCodeOptions SourceCodeOptions =
+        AllSourceCodeOptions & TProfDHTMLEditSourceCodeOptions(~SourceOption(::UseBackSlashAsPathDelimiter));
+    // The document's own source is returned (with a few repairs) instead of
+    // the serialised one.
+    bool SourceCodePreservation = false;
+    // The document type declaration put in front of a serialised document
+    // (none when empty).
+    QString DOCTYPE;
+    QList<TProfDHTMLEditTagsSubstitutionItem> TagsSubstitution;
 
     // ---- what the concrete control supplies ----
     virtual bool IsLoading() const = 0;

@@ -411,6 +411,85 @@ QString TProfDHTMLEdit2::ReadRawSource()
     return ok ? v.toString() : EditorErrorText;
 }
 
+THtmlSerializer TProfDHTMLEdit2::Serializer()
+{
+    THtmlSerializer s;
+    s.Options = SourceCodeOptions;
+    s.TagsSubstitution = TagsSubstitution;
+    const QString base = GetBaseURL();
+    s.BaseUrl = base == EditorErrorText || base == EditorBusyText ? QString() : base;
+    return s;
+}
+
+QJsonObject TProfDHTMLEdit2::DomSnapshot(bool *ok)
+{
+    return Call(QStringLiteral("dom"), {}, ok).toObject();
+}
+
+QString TProfDHTMLEdit2::GetSource()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    const QString raw = ReadRawSource();
+    if (SourceCodePreservation) {
+        if (raw == EditorErrorText || raw == EditorBusyText)
+            return raw;
+        const QString title = GetTitle();
+        QString s = MovePrologueIntoBody(raw, raw);
+        if (title != EditorErrorText && title != EditorBusyText)
+            s = SyncTitle(s, title);
+        return UnescapeHrefAmpersands(s);
+    }
+    bool ok = false;
+    const QJsonObject snapshot = DomSnapshot(&ok);
+    if (!ok)
+        return EditorErrorText;
+    const QString text = Serializer().SerializeDocument(snapshot);
+    if (text == EditorErrorText || raw == EditorErrorText)
+        return text;
+    return CopyHeadScripts(AddPrologue(text, raw, DOCTYPE), raw);
+}
+
+QString TProfDHTMLEdit2::GetBodySource()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    if (SourceCodePreservation) {
+        const QString s = ReadRawSource();
+        if (s == EditorErrorText)
+            return s;
+        qsizetype b = s.indexOf(QLatin1String("<body>"), 0, Qt::CaseInsensitive);
+        if (b < 0)
+            b = s.indexOf(QLatin1String("<body "), 0, Qt::CaseInsensitive);
+        if (b >= 0) {
+            const qsizetype e = s.indexOf(QLatin1String("</body>"), b, Qt::CaseInsensitive);
+            if (e >= 0)
+                return MovePrologueIntoBody(s.mid(b, e + 7 - b), s);
+            QString rest = s.mid(b);
+            const qsizetype h = rest.indexOf(QLatin1String("</HTML>"), 0, Qt::CaseInsensitive);
+            return h >= 0 ? rest.left(h) : rest;
+        }
+        QString t = s;
+        const qsizetype html = t.indexOf(QLatin1String("<HTML>"), 0, Qt::CaseInsensitive);
+        if (html >= 0)
+            t.remove(0, html + 6);
+        const qsizetype end = t.indexOf(QLatin1String("</HTML>"), 0, Qt::CaseInsensitive);
+        if (end >= 0)
+            t.truncate(end);
+        const qsizetype head = t.indexOf(QLatin1String("</HEAD>"), 0, Qt::CaseInsensitive);
+        if (head >= 0)
+            t.remove(0, head + 7);
+        while (t.startsWith(QLatin1String("\r\n")))
+            t.remove(0, 2);
+        return t;
+    }
+    bool ok = false;
+    const QJsonObject snapshot = DomSnapshot(&ok);
+    if (!ok)
+        return EditorErrorText;
+    return Serializer().SerializeBody(snapshot);
+}
+
 QString TProfDHTMLEdit2::SaveTo(const QString &fullName, const QString &source)
 {
     // 8-bit text when the system code page holds every character, else UTF-16

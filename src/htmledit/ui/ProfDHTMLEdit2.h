@@ -33,8 +33,12 @@ public:
     // The document's text as the engine holds it.
     QString ReadRawSource();
     QString GetRawSource() { return ReadRawSource(); }
-    // The source a save writes.
-    virtual QString GetSource() { return ReadRawSource(); }
+    // The whole document's HTML, serialised under SourceCodeOptions (or the
+    // document's own source with SourceCodePreservation); "BUSY" while
+    // loading, "ERROR" on a failure.
+    virtual QString GetSource();
+    // The BODY element with its start and end tags.
+    QString GetBodySource();
     bool SaveToFile(const QString &fileName);
     QString SaveFileWithDialog(const QString &initialDir);
     QString OpenFileWithDialog(const QString &initialDir);
@@ -96,6 +100,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The serialiser with the control's options and the document's base.
+    THtmlSerializer Serializer();
+    // A snapshot of the document's DOM; ok false on a failure.
+    QJsonObject DomSnapshot(bool *ok);
     enum WritePurpose { WriteSource, WriteNew, WriteOwnFile };
     bool Arm();
     void EndWait();
