@@ -247,7 +247,160 @@
     };
   }
 
+  // ---- linear text model --------------------------------------------------------
+  // The body's characters in document order; a BR and the start of a block
+  // after text count as one line break ("\n"). points[p] is the DOM point of
+  // the caret at position p (0 to text.length).
+  function textModel() {
+    var body = document.body;
+    var m = { text: '', points: [] };
+    if (!body) return m;
+    function point(node, offset) { return { node: node, offset: offset }; }
+    function lineBreak(after) {
+      m.text += '\n';
+      m.points[m.text.length] = after;
+    }
+    function walk(n) {
+      for (var c = n.firstChild; c; c = c.nextSibling) {
+        if (c.nodeType === 3) {
+          if (separatorText(c)) continue;
+          var start = m.text.length;
+          for (var i = 0; i <= c.data.length; i++) m.points[start + i] = point(c, i);
+          m.text += c.data;
+        } else if (c.nodeType === 1) {
+          var t = c.tagName.toLowerCase();
+          if (t === 'br') {
+            var idx = Array.prototype.indexOf.call(n.childNodes, c);
+            if (m.points[m.text.length] === undefined) m.points[m.text.length] = point(n, idx);
+            lineBreak(point(n, idx + 1));
+            continue;
+          }
+          if (rawTags.indexOf(t) >= 0) continue;
+          if (isBlockNode(c) && m.text.length && m.text.charAt(m.text.length - 1) !== '\n') {
+            lineBreak(point(c, 0));
+          }
+          if (m.points[m.text.length] === undefined) m.points[m.text.length] = point(c, 0);
+          walk(c);
+        }
+      }
+    }
+    m.points[0] = point(body, 0);
+    walk(body);
+    return m;
+  }
+  function positionOf(m, node, offset) {
+    var r = document.createRange();
+    r.setStart(node, offset);
+    for (var p = 0; p < m.points.length; p++) {
+      var q = m.points[p];
+      if (q && r.comparePoint(q.node, q.offset) >= 0) return p;
+    }
+    return m.text.length;
+  }
+  function pointAt(m, p) {
+    if (p < 0) p = 0;
+    if (p > m.text.length) p = m.text.length;
+    while (p > 0 && !m.points[p]) p--;
+    return m.points[p];
+  }
+  function select(a, b) {
+    var r = document.createRange();
+    r.setStart(a.node, a.offset);
+    r.setEnd(b.node, b.offset);
+    var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(r);
+  }
+  function selectionPositions(m) {
+    var r = range();
+    if (!r) return null;
+    return { start: positionOf(m, r.startContainer, r.startOffset), end: positionOf(m, r.endContainer, r.endOffset) };
+  }
+  function holdingElement() {
+    var r = range();
+    if (!r) return document.body;
+    return selectedElement(r) || elementOf(r.commonAncestorContainer) || document.body;
+  }
+
   var ops = {
+
+    selStart: function () {
+      if (selectionType() === 'Control') return -1;
+      var m = textModel(), sp = selectionPositions(m);
+      return sp ? sp.start : 0;
+    },
+    setSelStart: function (args) {
+      var m = textModel(), q = pointAt(m, args.pos);
+      select(q, q);
+      return true;
+    },
+    selLength: function () {
+      if (selectionType() !== 'Text') return 0;
+      var m = textModel(), sp = selectionPositions(m);
+      return sp ? sp.end - sp.start : 0;
+    },
+    setSelLength: function (args) {
+      if (selectionType() === 'Control') return false;
+      var m = textModel(), sp = selectionPositions(m);
+      var start = sp ? sp.start : 0, len = args.len > 0 ? args.len : 0;
+      select(pointAt(m, start), pointAt(m, start + len));
+      return true;
+    },
+    selectedText: function () {
+      if (selectionType() !== 'Text') return '';
+      var m = textModel(), sp = selectionPositions(m);
+      return sp ? m.text.substring(sp.start, sp.end) : '';
+    },
+    setSelectedText: function (args) {
+      if (selectionType() === 'Control') return false;
+      var r = range();
+      if (r && r.toString() === args.text) return true;
+      return document.execCommand('insertText', false, args.text);
+    },
+    bodyText: function () { return textModel().text; },
+    setBodyText: function (args) {
+      if (!document.body || textModel().text === args.text) return true;
+      var r = document.createRange(); r.selectNodeContents(document.body);
+      var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(r);
+      return args.text ? document.execCommand('insertText', false, args.text) : document.execCommand('delete');
+    },
+    selectionDom: function () {
+      var type = selectionType();
+      var r = range();
+      if (type === 'None' || !r) return { type: type };
+      if (type === 'Control') return { type: type, node: domNode(selectedElement(r)) };
+      var frag = r.cloneContents();
+      var hasTags = false;
+      for (var c = frag.firstChild; c; c = c.nextSibling) if (c.nodeType !== 3) hasTags = true;
+      if (!hasTags) return { type: type, text: r.toString() };
+      var e = elementOf(r.commonAncestorContainer);
+      var whole = document.createRange(); whole.selectNode(e);
+      if (e && e !== document.body && r.compareBoundaryPoints(Range.START_TO_START, whole) <= 0 &&
+          r.compareBoundaryPoints(Range.END_TO_END, whole) >= 0)
+        return { type: type, node: domNode(e) };
+      var span = document.createElement('span');
+      span.appendChild(frag);
+      return { type: type, node: domNode(span), wrapped: true };
+    },
+    selectedElement: function () {
+      var e = holdingElement();
+      return { tag: e.tagName, node: domNode(e), outer: e.outerHTML };
+    },
+    setSelectedElementSource: function (args) {
+      var e = holdingElement();
+      if (['body', 'td', 'th', 'tr'].indexOf(e.tagName.toLowerCase()) >= 0) return false;
+      if (e.outerHTML !== args.html) e.outerHTML = args.html;
+      return true;
+    },
+    pasteHtml: function (args) {
+      if (document.designMode !== 'on' || !document.body) return false;
+      var r = range();
+      var c = r ? selectedElement(r) : null;
+      if (c) { if (c.outerHTML !== args.html) c.outerHTML = args.html; return true; }
+      if (!r) { r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);
+                var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(r); }
+      var holder = document.createElement('div'); holder.appendChild(r.cloneContents());
+      if (holder.innerHTML === args.html) return true;
+      return document.execCommand('insertHTML', false, args.html);
+    },
     dom: function () { return domSnapshot(document.documentElement); },
     arm: function (args) {
       document.designMode = args.design ? 'on' : 'off';

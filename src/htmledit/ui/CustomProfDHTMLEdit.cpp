@@ -536,3 +536,170 @@ bool TCustomProfDHTMLEdit::Print(const QString &, const QString &, const QByteAr
         Log(Routine("Print"), QStringLiteral("ERROR: printing did not finish"));
     return success;
 }
+
+// ---- source serialisation, selection and text ------------------------------------
+
+THtmlSerializer TCustomProfDHTMLEdit::Serializer()
+{
+    THtmlSerializer s;
+    s.Options = SourceCodeOptions;
+    s.TagsSubstitution = TagsSubstitution;
+    bool ok = false;
+    const QJsonObject d = Call(QStringLiteral("document"), {}, &ok).toObject();
+    if (ok && d.value(QStringLiteral("baseCount")).toInt() == 1)
+        s.BaseUrl = d.value(QStringLiteral("baseHref")).toString();
+    return s;
+}
+
+namespace {
+QString WithCrLf(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+} // namespace
+
+QString TCustomProfDHTMLEdit::GetSelectedText()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    bool ok = false;
+    const QString text = Call(QStringLiteral("selectedText"), {}, &ok).toString();
+    return ok ? WithCrLf(text) : EditorErrorText;
+}
+
+void TCustomProfDHTMLEdit::SetSelectedText(const QString &text)
+{
+    bool ok = false;
+    Call(QStringLiteral("setSelectedText"), {{QStringLiteral("text"), text}}, &ok);
+}
+
+int TCustomProfDHTMLEdit::GetSelStart()
+{
+    bool ok = false;
+    const int v = Call(QStringLiteral("selStart"), {}, &ok).toInt(-1);
+    return ok ? v : -1;
+}
+
+void TCustomProfDHTMLEdit::SetSelStart(int position)
+{
+    bool ok = false;
+    Call(QStringLiteral("setSelStart"), {{QStringLiteral("pos"), position < 0 ? 0 : position}}, &ok);
+}
+
+int TCustomProfDHTMLEdit::GetSelLength()
+{
+    bool ok = false;
+    const int v = Call(QStringLiteral("selLength"), {}, &ok).toInt(-1);
+    return ok ? v : -1;
+}
+
+void TCustomProfDHTMLEdit::SetSelLength(int length)
+{
+    bool ok = false;
+    Call(QStringLiteral("setSelLength"), {{QStringLiteral("len"), length}}, &ok);
+}
+
+bool TCustomProfDHTMLEdit::GetTextByCharacter(QString &text)
+{
+    bool ok = false;
+    const QJsonValue v = Call(QStringLiteral("bodyText"), {}, &ok);
+    text = ok ? v.toString() : QString();
+    return ok;
+}
+
+QString TCustomProfDHTMLEdit::GetBodyText()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    bool ok = false;
+    const QJsonValue v = Call(QStringLiteral("bodyText"), {}, &ok);
+    if (!ok)
+        return EditorErrorText;
+    QString text = WithCrLf(v.toString());
+    if (!UseDivOnCarriageReturn && !UseBrOnCarriageReturn)
+        text.replace(QLatin1String("\r\n"), QLatin1String("\r\n\r\n"));
+    return text;
+}
+
+void TCustomProfDHTMLEdit::SetBodyText(const QString &text)
+{
+    bool ok = false;
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    Call(QStringLiteral("setBodyText"), {{QStringLiteral("text"), t}}, &ok);
+}
+
+QString TCustomProfDHTMLEdit::GetSelectionSource()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    bool ok = false;
+    const QJsonObject o = Call(QStringLiteral("selectionDom"), {}, &ok).toObject();
+    if (!ok)
+        return EditorErrorText;
+    const QString type = o.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("None"))
+        return QString();
+    const THtmlSerializer s = Serializer();
+    if (o.contains(QStringLiteral("text")))
+        return s.EncodeText(o.value(QStringLiteral("text")).toString());
+    QSet<qint64> visited;
+    QString out = s.SerializeNode(o.value(QStringLiteral("node")).toObject(), 0, visited);
+    if (o.value(QStringLiteral("wrapped")).toBool()) {
+        if (out.startsWith(QLatin1String("<span>\r\n  "), Qt::CaseInsensitive))
+            out.remove(0, 10);
+        else if (out.startsWith(QLatin1String("<span>"), Qt::CaseInsensitive))
+            out.remove(0, 6);
+        if (out.endsWith(QLatin1String("\r\n</span>"), Qt::CaseInsensitive))
+            out.chop(9);
+        else if (out.endsWith(QLatin1String("</span>"), Qt::CaseInsensitive))
+            out.chop(7);
+    }
+    return out;
+}
+
+bool TCustomProfDHTMLEdit::CanPasteHTML()
+{
+    bool ok = false;
+    const QJsonObject d = Call(QStringLiteral("document"), {}, &ok).toObject();
+    return ok && d.value(QStringLiteral("designMode")).toString() == QLatin1String("on");
+}
+
+bool TCustomProfDHTMLEdit::PasteHTML(const QString &html)
+{
+    bool ok = false;
+    const bool done = Call(QStringLiteral("pasteHtml"), {{QStringLiteral("html"), html}}, &ok).toBool();
+    return ok && done;
+}
+
+QString TCustomProfDHTMLEdit::GetSelectedElementTag()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    bool ok = false;
+    const QJsonObject o = Call(QStringLiteral("selectedElement"), {}, &ok).toObject();
+    if (!ok)
+        return EditorErrorText;
+    const QString tag = o.value(QStringLiteral("tag")).toString();
+    return (SourceCodeOptions & SourceOption(LowercaseElementNames)) && !SourceCodePreservation ? tag.toLower() : tag;
+}
+
+QString TCustomProfDHTMLEdit::GetSelectedElementSource()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    bool ok = false;
+    const QJsonObject o = Call(QStringLiteral("selectedElement"), {}, &ok).toObject();
+    if (!ok)
+        return EditorErrorText;
+    if (SourceCodePreservation)
+        return RemoveDesignTimeAttributes(o.value(QStringLiteral("outer")).toString());
+    QSet<qint64> visited;
+    return Serializer().SerializeNode(o.value(QStringLiteral("node")).toObject(), 0, visited);
+}
+
+void TCustomProfDHTMLEdit::SetSelectedElementSource(const QString &html)
+{
+    bool ok = false;
+    Call(QStringLiteral("setSelectedElementSource"), {{QStringLiteral("html"), html}}, &ok);
+}

@@ -159,6 +159,34 @@ public:
     QString DOCTYPE;
     QList<TProfDHTMLEditTagsSubstitutionItem> TagsSubstitution;
 
+    // ---- line-break modes ----
+    // Enter starts DIV blocks (the message editor) or inserts a BR; with
+    // neither set paragraphs are separated by an empty line in the body text.
+    bool UseDivOnCarriageReturn = false;
+    bool UseBrOnCarriageReturn = false;
+
+    // ---- selection and text ----
+    // Positions count the characters of the body in document order; a line
+    // break (a BR, or a block after text) is one character.
+    QString GetSelectedText();
+    void SetSelectedText(const QString &text);
+    int GetSelStart();
+    void SetSelStart(int position);
+    int GetSelLength();
+    void SetSelLength(int length);
+    // One character per position (a line break as "\n").
+    bool GetTextByCharacter(QString &text);
+    // The body's plain text with CR LF line breaks.
+    QString GetBodyText();
+    void SetBodyText(const QString &text);
+    QString GetSelectionSource();
+    bool SetSelectionSource(const QString &html) { return PasteHTML(html); }
+    bool PasteHTML(const QString &html);
+    bool CanPasteHTML();
+    QString GetSelectedElementTag();
+    QString GetSelectedElementSource();
+    void SetSelectedElementSource(const QString &html);
+
     // ---- what the concrete control supplies ----
     virtual bool IsLoading() const = 0;
     bool IsReady() const { return !IsLoading(); }
@@ -171,6 +199,8 @@ Q_SIGNALS:
     void OnDisplayChanged();
 
 protected:
+    // The serialiser with the control's options and the document's base.
+    THtmlSerializer Serializer();
     // A call of the editor script that keeps the change handler from being
     // raised again by changes the handler itself makes.
     QJsonValue Call(const QString &op, const QJsonObject &args, bool *ok);

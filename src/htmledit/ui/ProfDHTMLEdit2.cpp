@@ -411,21 +411,6 @@ QString TProfDHTMLEdit2::ReadRawSource()
     return ok ? v.toString() : EditorErrorText;
 }
 
-THtmlSerializer TProfDHTMLEdit2::Serializer()
-{
-    THtmlSerializer s;
-    s.Options = SourceCodeOptions;
-    s.TagsSubstitution = TagsSubstitution;
-    const QString base = GetBaseURL();
-    s.BaseUrl = base == EditorErrorText || base == EditorBusyText ? QString() : base;
-    return s;
-}
-
-QJsonObject TProfDHTMLEdit2::DomSnapshot(bool *ok)
-{
-    return Call(QStringLiteral("dom"), {}, ok).toObject();
-}
-
 QString TProfDHTMLEdit2::GetSource()
 {
     if (IsLoading())
@@ -441,7 +426,7 @@ QString TProfDHTMLEdit2::GetSource()
         return UnescapeHrefAmpersands(s);
     }
     bool ok = false;
-    const QJsonObject snapshot = DomSnapshot(&ok);
+    const QJsonObject snapshot = Call(QStringLiteral("dom"), {}, &ok).toObject();
     if (!ok)
         return EditorErrorText;
     const QString text = Serializer().SerializeDocument(snapshot);
@@ -484,7 +469,7 @@ QString TProfDHTMLEdit2::GetBodySource()
         return t;
     }
     bool ok = false;
-    const QJsonObject snapshot = DomSnapshot(&ok);
+    const QJsonObject snapshot = Call(QStringLiteral("dom"), {}, &ok).toObject();
     if (!ok)
         return EditorErrorText;
     return Serializer().SerializeBody(snapshot);

@@ -100,10 +100,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The serialiser with the control's options and the document's base.
-    THtmlSerializer Serializer();
-    // A snapshot of the document's DOM; ok false on a failure.
-    QJsonObject DomSnapshot(bool *ok);
     enum WritePurpose { WriteSource, WriteNew, WriteOwnFile };
     bool Arm();
     void EndWait();
