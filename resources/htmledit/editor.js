@@ -320,7 +320,175 @@
     return selectedElement(r) || elementOf(r.commonAncestorContainer) || document.body;
   }
 
+  // ---- table editing ------------------------------------------------------------
+  // Every change is made on a copy of the table and put in place with one
+  // editing command: one undo step, and nothing changes when a step fails.
+
+  function tableParts(stopAtBody) {
+    var r = range();
+    var parts = { control: null, cell: null, row: null, table: null, range: r };
+    if (!r) return parts;
+    var c = selectedElement(r);
+    if (c) { parts.control = c; if (c.tagName.toLowerCase() === 'table') parts.table = c; return parts; }
+    for (var n = elementOf(r.commonAncestorContainer); n && n.nodeType === 1; n = n.parentNode) {
+      var t = n.tagName.toLowerCase();
+      if ((t === 'td' || t === 'th') && !parts.cell && !parts.row) parts.cell = n;
+      else if (t === 'tr' && !parts.row) parts.row = n;
+      else if (t === 'table' || (stopAtBody && t === 'tbody')) {
+        parts.table = t === 'table' ? n : closest(n, ['table']);
+        break;
+      }
+    }
+    return parts;
+  }
+  function cellSelected(r, cell) {
+    if (!r || r.collapsed) return false;
+    var cr = document.createRange(); cr.selectNodeContents(cell);
+    return r.compareBoundaryPoints(Range.START_TO_END, cr) > 0 && r.compareBoundaryPoints(Range.END_TO_START, cr) < 0;
+  }
+  var cellAttrs = ['rowspan', 'colspan', 'align', 'valign', 'bgcolor', 'nowrap', 'background', 'bordercolor',
+                   'bordercolorlight', 'bordercolordark', 'width', 'height'];
+  function copyCell(from, to, withClass) {
+    cellAttrs.forEach(function (a) {
+      if (from.hasAttribute(a) && !(a === 'background' && !from.getAttribute(a))) to.setAttribute(a, from.getAttribute(a));
+    });
+    if (withClass && from.className) to.className = from.className;
+  }
+  function tableTest(action) {
+    var p = tableParts(action === 'mergeCells');
+    var text = !p.control;
+    switch (action) {
+      case 'isInTable': return !!p.table;
+      case 'insertRow': case 'deleteRow': return text && !!p.table && !!p.row;
+      case 'insertColumn': case 'deleteColumn': return text && !!p.table && !!p.cell;
+      case 'insertCell': case 'splitCell': return text && !!p.table && !!p.cell && !!p.row;
+      case 'deleteCells':
+        if (!text || !p.table) return false;
+        if (p.cell) return true;
+        var list = Array.prototype.slice.call((p.row ? p.row.cells : p.table.querySelectorAll('td, th')));
+        return list.some(function (c) { return cellSelected(p.range, c); });
+      case 'mergeCells': return text && !!p.row && !p.cell;
+    }
+    return false;
+  }
+  function tableAction(action) {
+    if (!tableTest(action)) return false;
+    var p = tableParts(action === 'mergeCells');
+    var table = p.table;
+    var copy = table.cloneNode(true);
+    var ri = p.row ? p.row.rowIndex : -1;
+    var ci = p.cell ? p.cell.cellIndex : -1;
+    if (p.cell && ri < 0) { ri = p.cell.parentNode.rowIndex; }
+    var row = ri >= 0 ? copy.rows[ri] : null;
+    var caret = ri >= 0 ? [ri, Math.max(ci, 0)] : null;
+    var removeTable = false;
+    function pruneRows() {
+      for (var k = copy.rows.length - 1; k >= 0; k--) if (!copy.rows[k].cells.length) copy.deleteRow(k);
+    }
+    var i, n;
+    switch (action) {
+      case 'insertRow':
+        var nr = copy.insertRow(ri);
+        for (i = 0; i < p.row.cells.length; i++) copyCell(p.row.cells[i], nr.insertCell(i), true);
+        caret = [ri, Math.max(ci, 0)];
+        break;
+      case 'deleteRow':
+        copy.deleteRow(ri);
+        removeTable = !copy.rows.length;
+        caret = copy.rows.length ? [Math.min(ri, copy.rows.length - 1), 0] : null;
+        break;
+      case 'insertColumn':
+        for (i = 0; i < copy.rows.length; i++) {
+          var rw = copy.rows[i];
+          if (rw.cells.length <= ci) throw new Error('row ' + i + ' has no cell ' + ci);
+          var old = table.rows[i].cells[ci];
+          copyCell(old, rw.insertCell(ci), true);
+        }
+        break;
+      case 'deleteColumn':
+        for (i = 0; i < copy.rows.length; i++) {
+          if (copy.rows[i].cells.length <= ci) throw new Error('row ' + i + ' has no cell ' + ci);
+          copy.rows[i].deleteCell(ci);
+        }
+        removeTable = !copy.querySelectorAll('td, th').length;
+        caret = [ri, Math.max(0, ci - 1)];
+        break;
+      case 'insertCell':
+        copyCell(p.cell, row.insertCell(ci), false);
+        break;
+      case 'splitCell':
+        copyCell(p.cell, row.insertCell(ci + 1), false);
+        var position = 0;
+        for (i = 0; i < ci; i++) position += p.row.cells[i].colSpan;
+        for (i = 0; i < copy.rows.length; i++) {
+          if (i === ri) continue;
+          var sum = 0, cells = copy.rows[i].cells;
+          for (var k = 0; k < cells.length; k++) {
+            if (sum === position) { cells[k].colSpan = cells[k].colSpan + 1; break; }
+            sum += cells[k].colSpan;
+          }
+        }
+        break;
+      case 'deleteCells':
+        n = 0;
+        if (p.cell) {
+          row.deleteCell(ci); n = 1;
+          pruneRows();
+        } else {
+          var originals = Array.prototype.slice.call(p.row ? p.row.cells : table.querySelectorAll('td, th'));
+          var doomed = [];
+          originals.forEach(function (c) {
+            if (cellSelected(p.range, c)) doomed.push([c.parentNode.rowIndex, c.cellIndex]);
+          });
+          doomed.reverse().forEach(function (d) { copy.rows[d[0]].deleteCell(d[1]); n++; });
+          if (n) pruneRows();
+        }
+        if (!n) return false;
+        removeTable = !copy.querySelectorAll('td, th').length;
+        caret = copy.rows.length ? [Math.min(Math.max(ri, 0), copy.rows.length - 1), 0] : null;
+        break;
+      case 'mergeCells':
+        var target = null; n = 0;
+        var orig = p.row.cells;
+        var keep = [];
+        for (i = 0; i < orig.length; i++) if (cellSelected(p.range, orig[i])) keep.push(i);
+        if (keep.length < 2) return false;
+        target = row.cells[keep[0]];
+        for (i = keep.length - 1; i >= 1; i--) {
+          var c = row.cells[keep[i]];
+          target.colSpan = target.colSpan + c.colSpan;
+          n++;
+        }
+        var html = target.innerHTML;
+        for (i = 1; i < keep.length; i++) html += row.cells[keep[i]].innerHTML;
+        target.innerHTML = html;
+        for (i = keep.length - 1; i >= 1; i--) row.deleteCell(keep[i]);
+        caret = [ri, keep[0]];
+        break;
+      default:
+        return false;
+    }
+    var r = document.createRange();
+    r.selectNode(table);
+    var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(r);
+    if (removeTable) return document.execCommand('delete');
+    copy.setAttribute('data-vr-edit', '1');
+    if (!document.execCommand('insertHTML', false, copy.outerHTML)) return false;
+    var placed = document.querySelector('table[data-vr-edit]');
+    if (!placed) return true;
+    placed.removeAttribute('data-vr-edit');
+    if (caret && placed.rows[caret[0]] && placed.rows[caret[0]].cells[caret[1]]) {
+      var cr = document.createRange();
+      cr.selectNodeContents(placed.rows[caret[0]].cells[caret[1]]);
+      cr.collapse(true);
+      sel.removeAllRanges(); sel.addRange(cr);
+    }
+    return true;
+  }
+
   var ops = {
+    tableTest: function (args) { return tableTest(args.action); },
+    tableAction: function (args) { return tableAction(args.action); },
 
     selStart: function () {
       if (selectionType() === 'Control') return -1;

@@ -703,3 +703,26 @@ void TCustomProfDHTMLEdit::SetSelectedElementSource(const QString &html)
     bool ok = false;
     Call(QStringLiteral("setSelectedElementSource"), {{QStringLiteral("html"), html}}, &ok);
 }
+
+// ---- tables ----------------------------------------------------------------------
+
+bool TCustomProfDHTMLEdit::InsertTable(int rows, int columns, const QString &caption)
+{
+    if (!CanInsertTable())
+        return false;
+    return PasteHTML(NewTableHtml(rows, columns, caption, TableAttrs, TableCellAttrs));
+}
+
+bool TCustomProfDHTMLEdit::TableTest(const char *action)
+{
+    bool ok = false;
+    const bool v = Call(QStringLiteral("tableTest"), {{QStringLiteral("action"), QLatin1String(action)}}, &ok).toBool();
+    return ok && v;
+}
+
+bool TCustomProfDHTMLEdit::TableAction(const char *action)
+{
+    bool ok = false;
+    const bool v = Call(QStringLiteral("tableAction"), {{QStringLiteral("action"), QLatin1String(action)}}, &ok).toBool();
+    return ok && v;
+}

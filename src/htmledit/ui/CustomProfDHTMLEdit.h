@@ -8,6 +8,7 @@
 // engine failure its error value ("ERROR", -1, clNone, False, empty).
 #include "htmledit/HtmlSerializer.h"
 #include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/TableHtml.h"
 #include "htmledit/ui/ProfOleControl.h"
 #include <QStringList>
 #include <functional>
@@ -122,6 +123,31 @@ public:
     QString GetBackgroundImage();
     void SetBackgroundImage(const QString &url);
 
+    // ---- tables ----
+    // Each change of a table is one undo step; a change that fails leaves the
+    // table as it was.
+    TProfDHTMLEditTableAttrs TableAttrs;
+    TProfDHTMLEditTableCellAttrs TableCellAttrs;
+    bool CanInsertTable() { return CanPasteHTML(); }
+    bool InsertTable(int rows, int columns, const QString &caption);
+    bool IsInTable() { return TableTest("isInTable"); }
+    bool CanInsertRow() { return TableTest("insertRow"); }
+    bool InsertRow() { return TableAction("insertRow"); }
+    bool CanDeleteRow() { return TableTest("deleteRow"); }
+    bool DeleteRow() { return TableAction("deleteRow"); }
+    bool CanInsertColumn() { return TableTest("insertColumn"); }
+    bool InsertColumn() { return TableAction("insertColumn"); }
+    bool CanDeleteColumn() { return TableTest("deleteColumn"); }
+    bool DeleteColumn() { return TableAction("deleteColumn"); }
+    bool CanInsertCell() { return TableTest("insertCell"); }
+    bool InsertCell() { return TableAction("insertCell"); }
+    bool CanDeleteCells() { return TableTest("deleteCells"); }
+    bool DeleteCells() { return TableAction("deleteCells"); }
+    bool CanSplitCell() { return TableTest("splitCell"); }
+    bool SplitCell() { return TableAction("splitCell"); }
+    bool CanMergeCells() { return TableTest("mergeCells"); }
+    bool MergeCells() { return TableAction("mergeCells"); }
+
     // ---- table state ----
     bool IsInTableCell();
     bool IsTableSelected();
@@ -231,6 +257,8 @@ protected:
     double m_timeout = 30.0;
 
 private:
+    bool TableTest(const char *action);
+    bool TableAction(const char *action);
     int m_updateCount = 0;
     bool m_inChangeHandler = false;
     QStringList m_blockFormats;
