@@ -487,6 +487,30 @@
   }
 
   var ops = {
+
+    // Enter in design mode, before the engine sees it. DIV mode: new blocks are
+    // DIVs. BR mode: a line break instead of a new block, except in a list
+    // (a new item) and in a heading or other special block (the caret leaves
+    // it). True when the key was handled here.
+    enter: function (args) {
+      document.execCommand('defaultParagraphSeparator', false, args.div && !args.br ? 'div' : 'p');
+      if (!args.br || document.designMode !== 'on') return false;
+      var r = range();
+      if (!r) return false;
+      var start = r.startContainer;
+      if (closest(start, ['li'])) return false;
+      var special = closest(start, ['h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'pre', 'address']);
+      if (special) {
+        // A collapsible space would not hold the caret: a no-break space.
+        var space = document.createTextNode('\u00a0');
+        special.parentNode.insertBefore(space, special.nextSibling);
+        var after = document.createRange();
+        after.setStart(space, 1); after.collapse(true);
+        var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(after);
+        return true;
+      }
+      return document.execCommand('insertLineBreak');
+    },
     tableTest: function (args) { return tableTest(args.action); },
     tableAction: function (args) { return tableAction(args.action); },
 

@@ -113,5 +113,6 @@ private:
     WritePurpose m_writePurpose = WriteSource;
     QEventLoop *m_loadWait = nullptr;
     QPointer<QWidget> m_keyWindow;
+    bool m_forwardingKey = false;
     static double s_engineVersion;
 };
