@@ -488,6 +488,43 @@
 
   var ops = {
 
+    // Words of the body for a spell checker: [start position, text, inside a
+    // link or an address]. Positions are those of the text model.
+    words: function () {
+      var m = textModel();
+      var out = [];
+      var re = /[A-Za-z\u00C0-\u024F\u0370-\u03FF\u0400-\u04FF0-9]+(?:['\u2019][A-Za-z\u00C0-\u024F]+)*/g;
+      var urls = [];
+      var ure = /(?:https?:\/\/|ftp:\/\/|www\.|mailto:)[^\s<>"]+|[^\s<>"@]+@[^\s<>"@]+/gi;
+      var u;
+      while ((u = ure.exec(m.text))) urls.push([u.index, u.index + u[0].length]);
+      var w;
+      while ((w = re.exec(m.text))) {
+        var at = w.index, inUrl = false;
+        for (var i = 0; i < urls.length; i++) if (at >= urls[i][0] && at < urls[i][1]) inUrl = true;
+        var q = m.points[at];
+        if (!inUrl && q && closest(q.node, ['a'])) inUrl = true;
+        out.push([at, w[0], inUrl]);
+      }
+      return out;
+    },
+    // Client rectangles of the text from position Start to End.
+    rects: function (args) {
+      var m = textModel();
+      var a = pointAt(m, args.start), b = pointAt(m, args.end);
+      var r = document.createRange();
+      r.setStart(a.node, a.offset); r.setEnd(b.node, b.offset);
+      var list = r.getClientRects(), out = [];
+      for (var i = 0; i < list.length; i++)
+        if (list[i].width > 0) out.push([list[i].left, list[i].top, list[i].width, list[i].height]);
+      return out;
+    },
+    setSel: function (args) {
+      var m = textModel();
+      select(pointAt(m, args.start), pointAt(m, args.end));
+      return true;
+    },
+
     // Enter in design mode, before the engine sees it. DIV mode: new blocks are
     // DIVs. BR mode: a line break instead of a new block, except in a list
     // (a new item) and in a heading or other special block (the caret leaves

@@ -8,8 +8,11 @@
 // engine failure its error value ("ERROR", -1, clNone, False, empty).
 #include "htmledit/HtmlSerializer.h"
 #include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/SpellChecker.h"
 #include "htmledit/TableHtml.h"
 #include "htmledit/ui/ProfOleControl.h"
+#include <QJsonArray>
+#include <QRect>
 #include <QStringList>
 #include <functional>
 
@@ -38,7 +41,9 @@ struct TProfEditorState {
     bool State(const char *name) const { return state.value(QLatin1String(name)).toBool(); }
 };
 
-class TCustomProfDHTMLEdit : public TProfOleControl {
+class TSpellMarkOverlay;
+
+class TCustomProfDHTMLEdit : public TProfOleControl, public TSpellEditTarget {
     Q_OBJECT
 public:
     explicit TCustomProfDHTMLEdit(QWidget *parent = nullptr);
@@ -122,6 +127,24 @@ public:
     void SetBackgroundColor(int color);
     QString GetBackgroundImage();
     void SetBackgroundImage(const QString &url);
+
+    // ---- the words a spell checker walks ----
+    int WordCount() override;
+    int WordFromPosition(int position) override;
+    int WordStart(int index) override;
+    QString Word(int index) override;
+    void GetSelection(int &start, int &end) override;
+    void SetSelection(int start, int end) override;
+    QString SelectedText() override { return GetSelectedText(); }
+    void ReplaceSelection(const QString &text) override;
+    // Red wavy lines drawn over the view; the document is not touched.
+    void MarkMisspelled(int start, int end) override;
+    void ClearSpellingMarks() override;
+    // True once a word has been served since the marks were last cleared.
+    bool IsLiveSpellReady() const { return m_wordServed; }
+    // The rectangles the marks cover, in control coordinates.
+    QList<QRect> SpellingMarks() const;
+    void ClearWordCache() { m_words = QJsonArray(); m_wordsValid = false; }
 
     // ---- tables ----
     // Each change of a table is one undo step; a change that fails leaves the
@@ -257,6 +280,11 @@ protected:
     double m_timeout = 30.0;
 
 private:
+    bool LoadWords();
+    QJsonArray m_words;
+    bool m_wordsValid = false;
+    bool m_wordServed = false;
+    TSpellMarkOverlay *m_marks = nullptr;
     bool TableTest(const char *action);
     bool TableAction(const char *action);
     int m_updateCount = 0;
