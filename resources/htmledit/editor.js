@@ -187,7 +187,450 @@
     return true;
   }
 
+
+  // ---- DOM snapshot for the serialiser ----------------------------------------
+  // Elements, texts and comments as plain JSON; the program writes the HTML.
+
+  var inlineTags = ['a', 'abbr', 'acronym', 'b', 'basefont', 'bdo', 'big', 'br', 'cite', 'code', 'dfn', 'em',
+                    'font', 'i', 'img', 'input', 'kbd', 'label', 'q', 's', 'samp', 'select', 'small', 'span',
+                    'strike', 'strong', 'sub', 'sup', 'textarea', 'tt', 'u', 'var'];
+  var rawTags = ['script', 'style', 'title'];
+  var keepSpaceTags = ['pre', 'textarea', 'listing', 'xmp', 'plaintext'];
+  var nodeIds = new WeakMap();
+  var nextNodeId = 1;
+  function nodeId(n) {
+    var id = nodeIds.get(n);
+    if (!id) { id = nextNodeId++; nodeIds.set(n, id); }
+    return id;
+  }
+  function isBlockNode(n) {
+    return !n || n.nodeType === 8 || (n.nodeType === 1 && inlineTags.indexOf(n.tagName.toLowerCase()) < 0);
+  }
+  // White space that only separates blocks (the parser keeps the source's line
+  // breaks as text nodes; they are layout of the source, not content).
+  function separatorText(n) {
+    if (!/^[ \t\r\n]*$/.test(n.data) || !/[\r\n]/.test(n.data)) return false;
+    for (var p = n.parentNode; p && p.nodeType === 1; p = p.parentNode)
+      if (keepSpaceTags.indexOf(p.tagName.toLowerCase()) >= 0) return false;
+    return isBlockNode(n.previousSibling) && isBlockNode(n.nextSibling);
+  }
+  function domNode(n) {
+    if (n.nodeType === 3) return separatorText(n) ? null : { text: n.data };
+    if (n.nodeType === 8) return { comment: '<!--' + n.data + '-->' };
+    if (n.nodeType !== 1) return null;
+    var tag = n.tagName;
+    var o = { tag: tag, id: nodeId(n) };
+    if (tag.indexOf(':') >= 0 || (n instanceof HTMLUnknownElement)) o.kind = 'unknown';
+    if (n.attributes.length) {
+      var attrs = [];
+      for (var i = 0; i < n.attributes.length; i++) {
+        var a = n.attributes[i];
+        attrs.push([a.name, a.name === 'style' && n.style ? n.style.cssText : a.value]);
+      }
+      o.attrs = attrs;
+    }
+    var lower = tag.toLowerCase();
+    if (rawTags.indexOf(lower) >= 0) { o.inner = n.innerHTML; return o; }
+    var children = [];
+    for (var c = n.firstChild; c; c = c.nextSibling) {
+      var d = domNode(c);
+      if (d) children.push(d);
+    }
+    if (children.length) o.children = children;
+    return o;
+  }
+  function domSnapshot(root) {
+    return {
+      htmlCount: document.getElementsByTagName('html').length,
+      bodyCount: document.getElementsByTagName('body').length,
+      root: root ? domNode(root) : null
+    };
+  }
+
+  // ---- linear text model --------------------------------------------------------
+  // The body's characters in document order; a BR and the start of a block
+  // after text count as one line break ("\n"). points[p] is the DOM point of
+  // the caret at position p (0 to text.length).
+  function textModel() {
+    var body = document.body;
+    var m = { text: '', points: [] };
+    if (!body) return m;
+    function point(node, offset) { return { node: node, offset: offset }; }
+    function lineBreak(after) {
+      m.text += '\n';
+      m.points[m.text.length] = after;
+    }
+    function walk(n) {
+      for (var c = n.firstChild; c; c = c.nextSibling) {
+        if (c.nodeType === 3) {
+          if (separatorText(c)) continue;
+          var start = m.text.length;
+          for (var i = 0; i <= c.data.length; i++) m.points[start + i] = point(c, i);
+          m.text += c.data;
+        } else if (c.nodeType === 1) {
+          var t = c.tagName.toLowerCase();
+          if (t === 'br') {
+            var idx = Array.prototype.indexOf.call(n.childNodes, c);
+            if (m.points[m.text.length] === undefined) m.points[m.text.length] = point(n, idx);
+            lineBreak(point(n, idx + 1));
+            continue;
+          }
+          if (rawTags.indexOf(t) >= 0) continue;
+          if (isBlockNode(c) && m.text.length && m.text.charAt(m.text.length - 1) !== '\n') {
+            lineBreak(point(c, 0));
+          }
+          if (m.points[m.text.length] === undefined) m.points[m.text.length] = point(c, 0);
+          walk(c);
+        }
+      }
+    }
+    m.points[0] = point(body, 0);
+    walk(body);
+    return m;
+  }
+  function positionOf(m, node, offset) {
+    var r = document.createRange();
+    r.setStart(node, offset);
+    for (var p = 0; p < m.points.length; p++) {
+      var q = m.points[p];
+      if (q && r.comparePoint(q.node, q.offset) >= 0) return p;
+    }
+    return m.text.length;
+  }
+  function pointAt(m, p) {
+    if (p < 0) p = 0;
+    if (p > m.text.length) p = m.text.length;
+    while (p > 0 && !m.points[p]) p--;
+    return m.points[p];
+  }
+  function select(a, b) {
+    var r = document.createRange();
+    r.setStart(a.node, a.offset);
+    r.setEnd(b.node, b.offset);
+    var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(r);
+  }
+  function selectionPositions(m) {
+    var r = range();
+    if (!r) return null;
+    return { start: positionOf(m, r.startContainer, r.startOffset), end: positionOf(m, r.endContainer, r.endOffset) };
+  }
+  function holdingElement() {
+    var r = range();
+    if (!r) return document.body;
+    return selectedElement(r) || elementOf(r.commonAncestorContainer) || document.body;
+  }
+
+  // ---- table editing ------------------------------------------------------------
+  // Every change is made on a copy of the table and put in place with one
+  // editing command: one undo step, and nothing changes when a step fails.
+
+  function tableParts(stopAtBody) {
+    var r = range();
+    var parts = { control: null, cell: null, row: null, table: null, range: r };
+    if (!r) return parts;
+    var c = selectedElement(r);
+    if (c) { parts.control = c; if (c.tagName.toLowerCase() === 'table') parts.table = c; return parts; }
+    for (var n = elementOf(r.commonAncestorContainer); n && n.nodeType === 1; n = n.parentNode) {
+      var t = n.tagName.toLowerCase();
+      if ((t === 'td' || t === 'th') && !parts.cell && !parts.row) parts.cell = n;
+      else if (t === 'tr' && !parts.row) parts.row = n;
+      else if (t === 'table' || (stopAtBody && t === 'tbody')) {
+        parts.table = t === 'table' ? n : closest(n, ['table']);
+        break;
+      }
+    }
+    return parts;
+  }
+  function cellSelected(r, cell) {
+    if (!r || r.collapsed) return false;
+    var cr = document.createRange(); cr.selectNodeContents(cell);
+    return r.compareBoundaryPoints(Range.START_TO_END, cr) > 0 && r.compareBoundaryPoints(Range.END_TO_START, cr) < 0;
+  }
+  var cellAttrs = ['rowspan', 'colspan', 'align', 'valign', 'bgcolor', 'nowrap', 'background', 'bordercolor',
+                   'bordercolorlight', 'bordercolordark', 'width', 'height'];
+  function copyCell(from, to, withClass) {
+    cellAttrs.forEach(function (a) {
+      if (from.hasAttribute(a) && !(a === 'background' && !from.getAttribute(a))) to.setAttribute(a, from.getAttribute(a));
+    });
+    if (withClass && from.className) to.className = from.className;
+  }
+  function tableTest(action) {
+    var p = tableParts(action === 'mergeCells');
+    var text = !p.control;
+    switch (action) {
+      case 'isInTable': return !!p.table;
+      case 'insertRow': case 'deleteRow': return text && !!p.table && !!p.row;
+      case 'insertColumn': case 'deleteColumn': return text && !!p.table && !!p.cell;
+      case 'insertCell': case 'splitCell': return text && !!p.table && !!p.cell && !!p.row;
+      case 'deleteCells':
+        if (!text || !p.table) return false;
+        if (p.cell) return true;
+        var list = Array.prototype.slice.call((p.row ? p.row.cells : p.table.querySelectorAll('td, th')));
+        return list.some(function (c) { return cellSelected(p.range, c); });
+      case 'mergeCells': return text && !!p.row && !p.cell;
+    }
+    return false;
+  }
+  function tableAction(action) {
+    if (!tableTest(action)) return false;
+    var p = tableParts(action === 'mergeCells');
+    var table = p.table;
+    var copy = table.cloneNode(true);
+    var ri = p.row ? p.row.rowIndex : -1;
+    var ci = p.cell ? p.cell.cellIndex : -1;
+    if (p.cell && ri < 0) { ri = p.cell.parentNode.rowIndex; }
+    var row = ri >= 0 ? copy.rows[ri] : null;
+    var caret = ri >= 0 ? [ri, Math.max(ci, 0)] : null;
+    var removeTable = false;
+    function pruneRows() {
+      for (var k = copy.rows.length - 1; k >= 0; k--) if (!copy.rows[k].cells.length) copy.deleteRow(k);
+    }
+    var i, n;
+    switch (action) {
+      case 'insertRow':
+        var nr = copy.insertRow(ri);
+        for (i = 0; i < p.row.cells.length; i++) copyCell(p.row.cells[i], nr.insertCell(i), true);
+        caret = [ri, Math.max(ci, 0)];
+        break;
+      case 'deleteRow':
+        copy.deleteRow(ri);
+        removeTable = !copy.rows.length;
+        caret = copy.rows.length ? [Math.min(ri, copy.rows.length - 1), 0] : null;
+        break;
+      case 'insertColumn':
+        for (i = 0; i < copy.rows.length; i++) {
+          var rw = copy.rows[i];
+          if (rw.cells.length <= ci) throw new Error('row ' + i + ' has no cell ' + ci);
+          var old = table.rows[i].cells[ci];
+          copyCell(old, rw.insertCell(ci), true);
+        }
+        break;
+      case 'deleteColumn':
+        for (i = 0; i < copy.rows.length; i++) {
+          if (copy.rows[i].cells.length <= ci) throw new Error('row ' + i + ' has no cell ' + ci);
+          copy.rows[i].deleteCell(ci);
+        }
+        removeTable = !copy.querySelectorAll('td, th').length;
+        caret = [ri, Math.max(0, ci - 1)];
+        break;
+      case 'insertCell':
+        copyCell(p.cell, row.insertCell(ci), false);
+        break;
+      case 'splitCell':
+        copyCell(p.cell, row.insertCell(ci + 1), false);
+        var position = 0;
+        for (i = 0; i < ci; i++) position += p.row.cells[i].colSpan;
+        for (i = 0; i < copy.rows.length; i++) {
+          if (i === ri) continue;
+          var sum = 0, cells = copy.rows[i].cells;
+          for (var k = 0; k < cells.length; k++) {
+            if (sum === position) { cells[k].colSpan = cells[k].colSpan + 1; break; }
+            sum += cells[k].colSpan;
+          }
+        }
+        break;
+      case 'deleteCells':
+        n = 0;
+        if (p.cell) {
+          row.deleteCell(ci); n = 1;
+          pruneRows();
+        } else {
+          var originals = Array.prototype.slice.call(p.row ? p.row.cells : table.querySelectorAll('td, th'));
+          var doomed = [];
+          originals.forEach(function (c) {
+            if (cellSelected(p.range, c)) doomed.push([c.parentNode.rowIndex, c.cellIndex]);
+          });
+          doomed.reverse().forEach(function (d) { copy.rows[d[0]].deleteCell(d[1]); n++; });
+          if (n) pruneRows();
+        }
+        if (!n) return false;
+        removeTable = !copy.querySelectorAll('td, th').length;
+        caret = copy.rows.length ? [Math.min(Math.max(ri, 0), copy.rows.length - 1), 0] : null;
+        break;
+      case 'mergeCells':
+        var target = null; n = 0;
+        var orig = p.row.cells;
+        var keep = [];
+        for (i = 0; i < orig.length; i++) if (cellSelected(p.range, orig[i])) keep.push(i);
+        if (keep.length < 2) return false;
+        target = row.cells[keep[0]];
+        for (i = keep.length - 1; i >= 1; i--) {
+          var c = row.cells[keep[i]];
+          target.colSpan = target.colSpan + c.colSpan;
+          n++;
+        }
+        var html = target.innerHTML;
+        for (i = 1; i < keep.length; i++) html += row.cells[keep[i]].innerHTML;
+        target.innerHTML = html;
+        for (i = keep.length - 1; i >= 1; i--) row.deleteCell(keep[i]);
+        caret = [ri, keep[0]];
+        break;
+      default:
+        return false;
+    }
+    var r = document.createRange();
+    r.selectNode(table);
+    var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(r);
+    if (removeTable) return document.execCommand('delete');
+    copy.setAttribute('data-vr-edit', '1');
+    if (!document.execCommand('insertHTML', false, copy.outerHTML)) return false;
+    var placed = document.querySelector('table[data-vr-edit]');
+    if (!placed) return true;
+    placed.removeAttribute('data-vr-edit');
+    if (caret && placed.rows[caret[0]] && placed.rows[caret[0]].cells[caret[1]]) {
+      var cr = document.createRange();
+      cr.selectNodeContents(placed.rows[caret[0]].cells[caret[1]]);
+      cr.collapse(true);
+      sel.removeAllRanges(); sel.addRange(cr);
+    }
+    return true;
+  }
+
   var ops = {
+
+    // Words of the body for a spell checker: [start position, text, inside a
+    // link or an address]. Positions are those of the text model.
+    words: function () {
+      var m = textModel();
+      var out = [];
+      var re = /[A-Za-z\u00C0-\u024F\u0370-\u03FF\u0400-\u04FF0-9]+(?:['\u2019][A-Za-z\u00C0-\u024F]+)*/g;
+      var urls = [];
+      var ure = /(?:https?:\/\/|ftp:\/\/|www\.|mailto:)[^\s<>"]+|[^\s<>"@]+@[^\s<>"@]+/gi;
+      var u;
+      while ((u = ure.exec(m.text))) urls.push([u.index, u.index + u[0].length]);
+      var w;
+      while ((w = re.exec(m.text))) {
+        var at = w.index, inUrl = false;
+        for (var i = 0; i < urls.length; i++) if (at >= urls[i][0] && at < urls[i][1]) inUrl = true;
+        var q = m.points[at];
+        if (!inUrl && q && closest(q.node, ['a'])) inUrl = true;
+        out.push([at, w[0], inUrl]);
+      }
+      return out;
+    },
+    // Client rectangles of the text from position Start to End.
+    rects: function (args) {
+      var m = textModel();
+      var a = pointAt(m, args.start), b = pointAt(m, args.end);
+      var r = document.createRange();
+      r.setStart(a.node, a.offset); r.setEnd(b.node, b.offset);
+      var list = r.getClientRects(), out = [];
+      for (var i = 0; i < list.length; i++)
+        if (list[i].width > 0) out.push([list[i].left, list[i].top, list[i].width, list[i].height]);
+      return out;
+    },
+    setSel: function (args) {
+      var m = textModel();
+      select(pointAt(m, args.start), pointAt(m, args.end));
+      return true;
+    },
+
+    // Enter in design mode, before the engine sees it. DIV mode: new blocks are
+    // DIVs. BR mode: a line break instead of a new block, except in a list
+    // (a new item) and in a heading or other special block (the caret leaves
+    // it). True when the key was handled here.
+    enter: function (args) {
+      document.execCommand('defaultParagraphSeparator', false, args.div && !args.br ? 'div' : 'p');
+      if (!args.br || document.designMode !== 'on') return false;
+      var r = range();
+      if (!r) return false;
+      var start = r.startContainer;
+      if (closest(start, ['li'])) return false;
+      var special = closest(start, ['h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'pre', 'address']);
+      if (special) {
+        // A collapsible space would not hold the caret: a no-break space.
+        var space = document.createTextNode('\u00a0');
+        special.parentNode.insertBefore(space, special.nextSibling);
+        var after = document.createRange();
+        after.setStart(space, 1); after.collapse(true);
+        var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(after);
+        return true;
+      }
+      return document.execCommand('insertLineBreak');
+    },
+    tableTest: function (args) { return tableTest(args.action); },
+    tableAction: function (args) { return tableAction(args.action); },
+
+    selStart: function () {
+      if (selectionType() === 'Control') return -1;
+      var m = textModel(), sp = selectionPositions(m);
+      return sp ? sp.start : 0;
+    },
+    setSelStart: function (args) {
+      var m = textModel(), q = pointAt(m, args.pos);
+      select(q, q);
+      return true;
+    },
+    selLength: function () {
+      if (selectionType() !== 'Text') return 0;
+      var m = textModel(), sp = selectionPositions(m);
+      return sp ? sp.end - sp.start : 0;
+    },
+    setSelLength: function (args) {
+      if (selectionType() === 'Control') return false;
+      var m = textModel(), sp = selectionPositions(m);
+      var start = sp ? sp.start : 0, len = args.len > 0 ? args.len : 0;
+      select(pointAt(m, start), pointAt(m, start + len));
+      return true;
+    },
+    selectedText: function () {
+      if (selectionType() !== 'Text') return '';
+      var m = textModel(), sp = selectionPositions(m);
+      return sp ? m.text.substring(sp.start, sp.end) : '';
+    },
+    setSelectedText: function (args) {
+      if (selectionType() === 'Control') return false;
+      var r = range();
+      if (r && r.toString() === args.text) return true;
+      return document.execCommand('insertText', false, args.text);
+    },
+    bodyText: function () { return textModel().text; },
+    setBodyText: function (args) {
+      if (!document.body || textModel().text === args.text) return true;
+      var r = document.createRange(); r.selectNodeContents(document.body);
+      var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(r);
+      return args.text ? document.execCommand('insertText', false, args.text) : document.execCommand('delete');
+    },
+    selectionDom: function () {
+      var type = selectionType();
+      var r = range();
+      if (type === 'None' || !r) return { type: type };
+      if (type === 'Control') return { type: type, node: domNode(selectedElement(r)) };
+      var frag = r.cloneContents();
+      var hasTags = false;
+      for (var c = frag.firstChild; c; c = c.nextSibling) if (c.nodeType !== 3) hasTags = true;
+      if (!hasTags) return { type: type, text: r.toString() };
+      var e = elementOf(r.commonAncestorContainer);
+      var whole = document.createRange(); whole.selectNode(e);
+      if (e && e !== document.body && r.compareBoundaryPoints(Range.START_TO_START, whole) <= 0 &&
+          r.compareBoundaryPoints(Range.END_TO_END, whole) >= 0)
+        return { type: type, node: domNode(e) };
+      var span = document.createElement('span');
+      span.appendChild(frag);
+      return { type: type, node: domNode(span), wrapped: true };
+    },
+    selectedElement: function () {
+      var e = holdingElement();
+      return { tag: e.tagName, node: domNode(e), outer: e.outerHTML };
+    },
+    setSelectedElementSource: function (args) {
+      var e = holdingElement();
+      if (['body', 'td', 'th', 'tr'].indexOf(e.tagName.toLowerCase()) >= 0) return false;
+      if (e.outerHTML !== args.html) e.outerHTML = args.html;
+      return true;
+    },
+    pasteHtml: function (args) {
+      if (document.designMode !== 'on' || !document.body) return false;
+      var r = range();
+      var c = r ? selectedElement(r) : null;
+      if (c) { if (c.outerHTML !== args.html) c.outerHTML = args.html; return true; }
+      if (!r) { r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);
+                var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(r); }
+      var holder = document.createElement('div'); holder.appendChild(r.cloneContents());
+      if (holder.innerHTML === args.html) return true;
+      return document.execCommand('insertHTML', false, args.html);
+    },
+    dom: function () { return domSnapshot(document.documentElement); },
     arm: function (args) {
       document.designMode = args.design ? 'on' : 'off';
       showBorders(!!args.borders);

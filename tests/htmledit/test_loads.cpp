@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -178,6 +179,9 @@ TEST_F(EditorLoads, SaveToFileWritesTheCodePageOrUtf16AndReportsFailure)
         QByteArray start;
     } cases[] = {{"Plain café", QByteArray("<html><head></head><body><p>Plain caf\xE9")},
                  {"Greek Ω", QByteArray("\xFF\xFE<\0h\0", 6)}};
+    // The document's own text, so that characters reach the file as they are.
+    editor->SourceCodePreservation = true;
+    auto restore = qScopeGuard([this] { editor->SourceCodePreservation = false; });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         Write(QStringLiteral("<p>%1</p>").arg(QString::fromUtf8(c.text)));

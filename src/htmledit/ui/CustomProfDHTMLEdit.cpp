@@ -7,11 +7,41 @@
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
 #include <QWebEngineView>
 #include <cmath>
+
+// A transparent layer over the view that draws the spelling marks.
+class TSpellMarkOverlay : public QWidget {
+public:
+    explicit TSpellMarkOverlay(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QList<QRect> marks;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(QPen(Qt::red, 1));
+        for (const QRect &r : marks) {
+            QPainterPath wave;
+            const int y = r.bottom();
+            wave.moveTo(r.left(), y);
+            for (int x = r.left(), k = 0; x < r.right(); x += 2, ++k)
+                wave.lineTo(x + 2, y + ((k % 2) ? 0 : -2));
+            p.drawPath(wave);
+        }
+    }
+};
+
 
 namespace {
 const char *const AlignmentNames[] = {"justifyNone", "justifyLeft", "justifyCenter", "justifyRight", "justifyFull"};
@@ -472,6 +502,10 @@ void TCustomProfDHTMLEdit::DisplayChanged()
 
 void TCustomProfDHTMLEdit::Notify()
 {
+    // Words moved: the word list and the marks no longer fit the text.
+    ClearWordCache();
+    if (m_marks && !m_marks->marks.isEmpty())
+        ClearSpellingMarks();
     if (m_inChangeHandler)
         return;
     m_inChangeHandler = true;
@@ -535,4 +569,304 @@ bool TCustomProfDHTMLEdit::Print(const QString &, const QString &, const QByteAr
     if (!finished)
         Log(Routine("Print"), QStringLiteral("ERROR: printing did not finish"));
     return success;
+}
+
+// ---- source serialisation, selection and text ------------------------------------
+
+THtmlSerializer TCustomProfDHTMLEdit::Serializer()
+{
+    THtmlSerializer s;
+    s.Options = SourceCodeOptions;
+    s.TagsSubstitution = TagsSubstitution;
+    bool ok = false;
+    const QJsonObject d = Call(QStringLiteral("document"), {}, &ok).toObject();
+    if (ok && d.value(QStringLiteral("baseCount")).toInt() == 1)
+        s.BaseUrl = d.value(QStringLiteral("baseHref")).toString();
+    return s;
+}
+
+namespace {
+QString WithCrLf(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+} // namespace
+
+QString TCustomProfDHTMLEdit::GetSelectedText()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    bool ok = false;
+    const QString text = Call(QStringLiteral("selectedText"), {}, &ok).toString();
+    return ok ? WithCrLf(text) : EditorErrorText;
+}
+
+void TCustomProfDHTMLEdit::SetSelectedText(const QString &text)
+{
+    bool ok = false;
+    Call(QStringLiteral("setSelectedText"), {{QStringLiteral("text"), text}}, &ok);
+}
+
+int TCustomProfDHTMLEdit::GetSelStart()
+{
+    bool ok = false;
+    const int v = Call(QStringLiteral("selStart"), {}, &ok).toInt(-1);
+    return ok ? v : -1;
+}
+
+void TCustomProfDHTMLEdit::SetSelStart(int position)
+{
+    bool ok = false;
+    Call(QStringLiteral("setSelStart"), {{QStringLiteral("pos"), position < 0 ? 0 : position}}, &ok);
+}
+
+int TCustomProfDHTMLEdit::GetSelLength()
+{
+    bool ok = false;
+    const int v = Call(QStringLiteral("selLength"), {}, &ok).toInt(-1);
+    return ok ? v : -1;
+}
+
+void TCustomProfDHTMLEdit::SetSelLength(int length)
+{
+    bool ok = false;
+    Call(QStringLiteral("setSelLength"), {{QStringLiteral("len"), length}}, &ok);
+}
+
+bool TCustomProfDHTMLEdit::GetTextByCharacter(QString &text)
+{
+    bool ok = false;
+    const QJsonValue v = Call(QStringLiteral("bodyText"), {}, &ok);
+    text = ok ? v.toString() : QString();
+    return ok;
+}
+
+QString TCustomProfDHTMLEdit::GetBodyText()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    bool ok = false;
+    const QJsonValue v = Call(QStringLiteral("bodyText"), {}, &ok);
+    if (!ok)
+        return EditorErrorText;
+    QString text = WithCrLf(v.toString());
+    if (!UseDivOnCarriageReturn && !UseBrOnCarriageReturn)
+        text.replace(QLatin1String("\r\n"), QLatin1String("\r\n\r\n"));
+    return text;
+}
+
+void TCustomProfDHTMLEdit::SetBodyText(const QString &text)
+{
+    bool ok = false;
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    Call(QStringLiteral("setBodyText"), {{QStringLiteral("text"), t}}, &ok);
+}
+
+QString TCustomProfDHTMLEdit::GetSelectionSource()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    bool ok = false;
+    const QJsonObject o = Call(QStringLiteral("selectionDom"), {}, &ok).toObject();
+    if (!ok)
+        return EditorErrorText;
+    const QString type = o.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("None"))
+        return QString();
+    const THtmlSerializer s = Serializer();
+    if (o.contains(QStringLiteral("text")))
+        return s.EncodeText(o.value(QStringLiteral("text")).toString());
+    QSet<qint64> visited;
+    QString out = s.SerializeNode(o.value(QStringLiteral("node")).toObject(), 0, visited);
+    if (o.value(QStringLiteral("wrapped")).toBool()) {
+        if (out.startsWith(QLatin1String("<span>\r\n  "), Qt::CaseInsensitive))
+            out.remove(0, 10);
+        else if (out.startsWith(QLatin1String("<span>"), Qt::CaseInsensitive))
+            out.remove(0, 6);
+        if (out.endsWith(QLatin1String("\r\n</span>"), Qt::CaseInsensitive))
+            out.chop(9);
+        else if (out.endsWith(QLatin1String("</span>"), Qt::CaseInsensitive))
+            out.chop(7);
+    }
+    return out;
+}
+
+bool TCustomProfDHTMLEdit::CanPasteHTML()
+{
+    bool ok = false;
+    const QJsonObject d = Call(QStringLiteral("document"), {}, &ok).toObject();
+    return ok && d.value(QStringLiteral("designMode")).toString() == QLatin1String("on");
+}
+
+bool TCustomProfDHTMLEdit::PasteHTML(const QString &html)
+{
+    bool ok = false;
+    const bool done = Call(QStringLiteral("pasteHtml"), {{QStringLiteral("html"), html}}, &ok).toBool();
+    return ok && done;
+}
+
+QString TCustomProfDHTMLEdit::GetSelectedElementTag()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    bool ok = false;
+    const QJsonObject o = Call(QStringLiteral("selectedElement"), {}, &ok).toObject();
+    if (!ok)
+        return EditorErrorText;
+    const QString tag = o.value(QStringLiteral("tag")).toString();
+    return (SourceCodeOptions & SourceOption(LowercaseElementNames)) && !SourceCodePreservation ? tag.toLower() : tag;
+}
+
+QString TCustomProfDHTMLEdit::GetSelectedElementSource()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    bool ok = false;
+    const QJsonObject o = Call(QStringLiteral("selectedElement"), {}, &ok).toObject();
+    if (!ok)
+        return EditorErrorText;
+    if (SourceCodePreservation)
+        return RemoveDesignTimeAttributes(o.value(QStringLiteral("outer")).toString());
+    QSet<qint64> visited;
+    return Serializer().SerializeNode(o.value(QStringLiteral("node")).toObject(), 0, visited);
+}
+
+void TCustomProfDHTMLEdit::SetSelectedElementSource(const QString &html)
+{
+    bool ok = false;
+    Call(QStringLiteral("setSelectedElementSource"), {{QStringLiteral("html"), html}}, &ok);
+}
+
+// ---- tables ----------------------------------------------------------------------
+
+bool TCustomProfDHTMLEdit::InsertTable(int rows, int columns, const QString &caption)
+{
+    if (!CanInsertTable())
+        return false;
+    return PasteHTML(NewTableHtml(rows, columns, caption, TableAttrs, TableCellAttrs));
+}
+
+bool TCustomProfDHTMLEdit::TableTest(const char *action)
+{
+    bool ok = false;
+    const bool v = Call(QStringLiteral("tableTest"), {{QStringLiteral("action"), QLatin1String(action)}}, &ok).toBool();
+    return ok && v;
+}
+
+bool TCustomProfDHTMLEdit::TableAction(const char *action)
+{
+    bool ok = false;
+    const bool v = Call(QStringLiteral("tableAction"), {{QStringLiteral("action"), QLatin1String(action)}}, &ok).toBool();
+    return ok && v;
+}
+
+// ---- spelling ------------------------------------------------------------------------
+
+bool TCustomProfDHTMLEdit::LoadWords()
+{
+    if (m_wordsValid)
+        return true;
+    bool ok = false;
+    const QJsonValue v = Call(QStringLiteral("words"), {}, &ok);
+    if (!ok)
+        return false;
+    m_words = v.toArray();
+    m_wordsValid = true;
+    return true;
+}
+
+int TCustomProfDHTMLEdit::WordCount()
+{
+    return LoadWords() ? int(m_words.size()) : -1;
+}
+
+int TCustomProfDHTMLEdit::WordFromPosition(int position)
+{
+    if (!LoadWords())
+        return -1;
+    int found = -1;
+    for (int i = 0; i < m_words.size(); ++i) {
+        if (m_words.at(i).toArray().at(0).toInt() > position)
+            break;
+        found = i;
+    }
+    return found;
+}
+
+int TCustomProfDHTMLEdit::WordStart(int index)
+{
+    if (!LoadWords() || index < 0 || index >= m_words.size())
+        return -1;
+    return m_words.at(index).toArray().at(0).toInt();
+}
+
+QString TCustomProfDHTMLEdit::Word(int index)
+{
+    if (!LoadWords() || index < 0 || index >= m_words.size())
+        return QString();
+    const QJsonArray w = m_words.at(index).toArray();
+    m_wordServed = true;
+    return w.at(2).toBool() ? QString() : w.at(1).toString();
+}
+
+void TCustomProfDHTMLEdit::GetSelection(int &start, int &end)
+{
+    start = GetSelStart();
+    const int length = GetSelLength();
+    end = start < 0 ? start : start + (length > 0 ? length : 0);
+}
+
+void TCustomProfDHTMLEdit::SetSelection(int start, int end)
+{
+    bool ok = false;
+    Call(QStringLiteral("setSel"), {{QStringLiteral("start"), start}, {QStringLiteral("end"), end}}, &ok);
+}
+
+void TCustomProfDHTMLEdit::ReplaceSelection(const QString &text)
+{
+    SetSelectedText(text);
+    ClearWordCache();
+}
+
+void TCustomProfDHTMLEdit::MarkMisspelled(int start, int end)
+{
+    if (end <= start)
+        return;
+    bool ok = false;
+    const QJsonArray rects =
+        Call(QStringLiteral("rects"), {{QStringLiteral("start"), start}, {QStringLiteral("end"), end}}, &ok).toArray();
+    if (!ok || !view())
+        return;
+    if (!m_marks) {
+        m_marks = new TSpellMarkOverlay(this);
+    }
+    m_marks->setGeometry(view()->geometry());
+    m_marks->raise();
+    m_marks->show();
+    const double zoom = view()->zoomFactor();
+    for (const QJsonValue &v : rects) {
+        const QJsonArray r = v.toArray();
+        m_marks->marks << QRect(qRound(r.at(0).toDouble() * zoom), qRound(r.at(1).toDouble() * zoom),
+                                qRound(r.at(2).toDouble() * zoom), qRound(r.at(3).toDouble() * zoom));
+    }
+    m_marks->update();
+}
+
+void TCustomProfDHTMLEdit::ClearSpellingMarks()
+{
+    m_wordServed = false;
+    if (m_marks) {
+        m_marks->marks.clear();
+        m_marks->update();
+    }
+}
+
+QList<QRect> TCustomProfDHTMLEdit::SpellingMarks() const
+{
+    QList<QRect> result;
+    if (m_marks)
+        for (const QRect &r : m_marks->marks)
+            result << r.translated(m_marks->pos());
+    return result;
 }

@@ -6,8 +6,13 @@
 // No command raises to its caller: while no document is available every
 // operation gives its busy value ("BUSY", -1, clNone, False, empty), on an
 // engine failure its error value ("ERROR", -1, clNone, False, empty).
+#include "htmledit/HtmlSerializer.h"
 #include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/SpellChecker.h"
+#include "htmledit/TableHtml.h"
 #include "htmledit/ui/ProfOleControl.h"
+#include <QJsonArray>
+#include <QRect>
 #include <QStringList>
 #include <functional>
 
@@ -36,7 +41,9 @@ struct TProfEditorState {
     bool State(const char *name) const { return state.value(QLatin1String(name)).toBool(); }
 };
 
-class TCustomProfDHTMLEdit : public TProfOleControl {
+class TSpellMarkOverlay;
+
+class TCustomProfDHTMLEdit : public TProfOleControl, public TSpellEditTarget {
     Q_OBJECT
 public:
     explicit TCustomProfDHTMLEdit(QWidget *parent = nullptr);
@@ -121,6 +128,49 @@ public:
     QString GetBackgroundImage();
     void SetBackgroundImage(const QString &url);
 
+    // ---- the words a spell checker walks ----
+    int WordCount() override;
+    int WordFromPosition(int position) override;
+    int WordStart(int index) override;
+    QString Word(int index) override;
+    void GetSelection(int &start, int &end) override;
+    void SetSelection(int start, int end) override;
+    QString SelectedText() override { return GetSelectedText(); }
+    void ReplaceSelection(const QString &text) override;
+    // Red wavy lines drawn over the view; the document is not touched.
+    void MarkMisspelled(int start, int end) override;
+    void ClearSpellingMarks() override;
+    // True once a word has been served since the marks were last cleared.
+    bool IsLiveSpellReady() const { return m_wordServed; }
+    // The rectangles the marks cover, in control coordinates.
+    QList<QRect> SpellingMarks() const;
+    void ClearWordCache() { m_words = QJsonArray(); m_wordsValid = false; }
+
+    // ---- tables ----
+    // Each change of a table is one undo step; a change that fails leaves the
+    // table as it was.
+    TProfDHTMLEditTableAttrs TableAttrs;
+    TProfDHTMLEditTableCellAttrs TableCellAttrs;
+    bool CanInsertTable() { return CanPasteHTML(); }
+    bool InsertTable(int rows, int columns, const QString &caption);
+    bool IsInTable() { return TableTest("isInTable"); }
+    bool CanInsertRow() { return TableTest("insertRow"); }
+    bool InsertRow() { return TableAction("insertRow"); }
+    bool CanDeleteRow() { return TableTest("deleteRow"); }
+    bool DeleteRow() { return TableAction("deleteRow"); }
+    bool CanInsertColumn() { return TableTest("insertColumn"); }
+    bool InsertColumn() { return TableAction("insertColumn"); }
+    bool CanDeleteColumn() { return TableTest("deleteColumn"); }
+    bool DeleteColumn() { return TableAction("deleteColumn"); }
+    bool CanInsertCell() { return TableTest("insertCell"); }
+    bool InsertCell() { return TableAction("insertCell"); }
+    bool CanDeleteCells() { return TableTest("deleteCells"); }
+    bool DeleteCells() { return TableAction("deleteCells"); }
+    bool CanSplitCell() { return TableTest("splitCell"); }
+    bool SplitCell() { return TableAction("splitCell"); }
+    bool CanMergeCells() { return TableTest("mergeCells"); }
+    bool MergeCells() { return TableAction("mergeCells"); }
+
     // ---- table state ----
     bool IsInTableCell();
     bool IsTableSelected();
@@ -145,6 +195,47 @@ public:
     // Paths (not URLs) are written with "\" when set.
     bool UseBackSlashAsPathDelimiter = false;
 
+    // ---- source serialisation ----
+    // How the source is written. Every option is on except writing paths
+    // with "\": a path written so is no path on this system.
+    TProfDHTMLEditSourceCodeOptions SourceCodeOptions =
+        AllSourceCodeOptions & TProfDHTMLEditSourceCodeOptions(~SourceOption(::UseBackSlashAsPathDelimiter));
+    // The document's own source is returned (with a few repairs) instead of
+    // the serialised one.
+    bool SourceCodePreservation = false;
+    // The document type declaration put in front of a serialised document
+    // (none when empty).
+    QString DOCTYPE;
+    QList<TProfDHTMLEditTagsSubstitutionItem> TagsSubstitution;
+
+    // ---- line-break modes ----
+    // Enter starts DIV blocks (the message editor) or inserts a BR; with
+    // neither set paragraphs are separated by an empty line in the body text.
+    bool UseDivOnCarriageReturn = false;
+    bool UseBrOnCarriageReturn = false;
+
+    // ---- selection and text ----
+    // Positions count the characters of the body in document order; a line
+    // break (a BR, or a block after text) is one character.
+    QString GetSelectedText();
+    void SetSelectedText(const QString &text);
+    int GetSelStart();
+    void SetSelStart(int position);
+    int GetSelLength();
+    void SetSelLength(int length);
+    // One character per position (a line break as "\n").
+    bool GetTextByCharacter(QString &text);
+    // The body's plain text with CR LF line breaks.
+    QString GetBodyText();
+    void SetBodyText(const QString &text);
+    QString GetSelectionSource();
+    bool SetSelectionSource(const QString &html) { return PasteHTML(html); }
+    bool PasteHTML(const QString &html);
+    bool CanPasteHTML();
+    QString GetSelectedElementTag();
+    QString GetSelectedElementSource();
+    void SetSelectedElementSource(const QString &html);
+
     // ---- what the concrete control supplies ----
     virtual bool IsLoading() const = 0;
     bool IsReady() const { return !IsLoading(); }
@@ -157,6 +248,8 @@ Q_SIGNALS:
     void OnDisplayChanged();
 
 protected:
+    // The serialiser with the control's options and the document's base.
+    THtmlSerializer Serializer();
     // A call of the editor script that keeps the change handler from being
     // raised again by changes the handler itself makes.
     QJsonValue Call(const QString &op, const QJsonObject &args, bool *ok);
@@ -187,6 +280,13 @@ protected:
     double m_timeout = 30.0;
 
 private:
+    bool LoadWords();
+    QJsonArray m_words;
+    bool m_wordsValid = false;
+    bool m_wordServed = false;
+    TSpellMarkOverlay *m_marks = nullptr;
+    bool TableTest(const char *action);
+    bool TableAction(const char *action);
     int m_updateCount = 0;
     bool m_inChangeHandler = false;
     QStringList m_blockFormats;

@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -279,15 +280,53 @@ bool TProfDHTMLEdit2::eventFilter(QObject *watched, QEvent *event)
             keys->installEventFilter(this);
         }
     }
-    if (watched == m_keyWindow && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    if (watched == m_keyWindow && !m_forwardingKey &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto *ke = static_cast<QKeyEvent *>(event);
+        const bool down = event->type() == QEvent::KeyPress;
         int key = ke->key();
-        if (event->type() == QEvent::KeyPress)
+        if (down)
             Fire(&TProfDHTMLEdit2::OnKeyDown, key, ke->modifiers());
         else
             Fire(&TProfDHTMLEdit2::OnKeyUp, key, ke->modifiers());
         if (key == 0)
             return true;
+        QString text = ke->text();
+        if (key != ke->key()) {
+            // The handler changed the key: its character goes with it.
+            text.clear();
+            if (key >= 0x20 && key <= 0x7E && !ke->text().isEmpty()) {
+                const QChar c(key);
+                text = (ke->modifiers() & Qt::ShiftModifier) ? c.toUpper() : c.toLower();
+            }
+        }
+        if (down && !text.isEmpty() && text.at(0).unicode() >= 0x20 &&
+            !ke->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier)) {
+            // The character as Unicode, whatever its code; the handler may
+            // clear it (the key is kept from the document) or replace it.
+            Fire(&TProfDHTMLEdit2::OnKeyPress, text);
+            if (text.isEmpty())
+                return true;
+        }
+        if (down && key == Qt::Key_Return && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            !m_browseRequest && !IsLoading()) {
+            bool ok = false;
+            const bool handled = Call(QStringLiteral("enter"),
+                                      {{QStringLiteral("div"), UseDivOnCarriageReturn},
+                                       {QStringLiteral("br"), UseBrOnCarriageReturn}},
+                                      &ok)
+                                     .toBool();
+            if (ok && handled)
+                return true;
+        }
+        if (key != ke->key() || text != ke->text()) {
+            // The handler changed the key: the engine gets the new one instead.
+            QKeyEvent replaced(event->type(), key, ke->modifiers(), text);
+            m_forwardingKey = true;
+            QCoreApplication::sendEvent(watched, &replaced);
+            m_forwardingKey = false;
+            return true;
+        }
     }
     return TCustomProfDHTMLEdit::eventFilter(watched, event);
 }
@@ -409,6 +448,70 @@ QString TProfDHTMLEdit2::ReadRawSource()
     bool ok = false;
     const QJsonValue v = Call(QStringLiteral("source"), {}, &ok);
     return ok ? v.toString() : EditorErrorText;
+}
+
+QString TProfDHTMLEdit2::GetSource()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    const QString raw = ReadRawSource();
+    if (SourceCodePreservation) {
+        if (raw == EditorErrorText || raw == EditorBusyText)
+            return raw;
+        const QString title = GetTitle();
+        QString s = MovePrologueIntoBody(raw, raw);
+        if (title != EditorErrorText && title != EditorBusyText)
+            s = SyncTitle(s, title);
+        return UnescapeHrefAmpersands(s);
+    }
+    bool ok = false;
+    const QJsonObject snapshot = Call(QStringLiteral("dom"), {}, &ok).toObject();
+    if (!ok)
+        return EditorErrorText;
+    const QString text = Serializer().SerializeDocument(snapshot);
+    if (text == EditorErrorText || raw == EditorErrorText)
+        return text;
+    return CopyHeadScripts(AddPrologue(text, raw, DOCTYPE), raw);
+}
+
+QString TProfDHTMLEdit2::GetBodySource()
+{
+    if (IsLoading())
+        return EditorBusyText;
+    if (SourceCodePreservation) {
+        const QString s = ReadRawSource();
+        if (s == EditorErrorText)
+            return s;
+        qsizetype b = s.indexOf(QLatin1String("<body>"), 0, Qt::CaseInsensitive);
+        if (b < 0)
+            b = s.indexOf(QLatin1String("<body "), 0, Qt::CaseInsensitive);
+        if (b >= 0) {
+            const qsizetype e = s.indexOf(QLatin1String("</body>"), b, Qt::CaseInsensitive);
+            if (e >= 0)
+                return MovePrologueIntoBody(s.mid(b, e + 7 - b), s);
+            QString rest = s.mid(b);
+            const qsizetype h = rest.indexOf(QLatin1String("</HTML>"), 0, Qt::CaseInsensitive);
+            return h >= 0 ? rest.left(h) : rest;
+        }
+        QString t = s;
+        const qsizetype html = t.indexOf(QLatin1String("<HTML>"), 0, Qt::CaseInsensitive);
+        if (html >= 0)
+            t.remove(0, html + 6);
+        const qsizetype end = t.indexOf(QLatin1String("</HTML>"), 0, Qt::CaseInsensitive);
+        if (end >= 0)
+            t.truncate(end);
+        const qsizetype head = t.indexOf(QLatin1String("</HEAD>"), 0, Qt::CaseInsensitive);
+        if (head >= 0)
+            t.remove(0, head + 7);
+        while (t.startsWith(QLatin1String("\r\n")))
+            t.remove(0, 2);
+        return t;
+    }
+    bool ok = false;
+    const QJsonObject snapshot = Call(QStringLiteral("dom"), {}, &ok).toObject();
+    if (!ok)
+        return EditorErrorText;
+    return Serializer().SerializeBody(snapshot);
 }
 
 QString TProfDHTMLEdit2::SaveTo(const QString &fullName, const QString &source)

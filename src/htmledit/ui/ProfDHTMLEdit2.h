@@ -33,8 +33,12 @@ public:
     // The document's text as the engine holds it.
     QString ReadRawSource();
     QString GetRawSource() { return ReadRawSource(); }
-    // The source a save writes.
-    virtual QString GetSource() { return ReadRawSource(); }
+    // The whole document's HTML, serialised under SourceCodeOptions (or the
+    // document's own source with SourceCodePreservation); "BUSY" while
+    // loading, "ERROR" on a failure.
+    virtual QString GetSource();
+    // The BODY element with its start and end tags.
+    QString GetBodySource();
     bool SaveToFile(const QString &fileName);
     QString SaveFileWithDialog(const QString &initialDir);
     QString OpenFileWithDialog(const QString &initialDir);
@@ -109,5 +113,6 @@ private:
     WritePurpose m_writePurpose = WriteSource;
     QEventLoop *m_loadWait = nullptr;
     QPointer<QWidget> m_keyWindow;
+    bool m_forwardingKey = false;
     static double s_engineVersion;
 };

@@ -1,0 +1,87 @@
+#include "htmledit/SpellChecker.h"
+
+#include "platform/Errors.h"
+#include "platform/Text.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <hunspell/hunspell.hxx>
+
+struct THunspellChecker::Impl {
+    std::unique_ptr<Hunspell> speller;
+    QSet<QString> ignored;
+    QSet<QString> user;
+};
+
+THunspellChecker::THunspellChecker(const QString &dictionaryFolder, const QString &language,
+                                   const QString &userDictionary)
+    : d(new Impl), m_userDictionary(userDictionary)
+{
+    const QString aff = dictionaryFolder + QLatin1Char('/') + language + QStringLiteral(".aff");
+    const QString dic = dictionaryFolder + QLatin1Char('/') + language + QStringLiteral(".dic");
+    if (QFileInfo::exists(aff) && QFileInfo::exists(dic)) {
+        d->speller = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+        m_loaded = true;
+    } else {
+        LogError(Routine("THunspellChecker"), QStringLiteral("No dictionary \"%1\" in \"%2\"").arg(language, dictionaryFolder));
+    }
+    QString text;
+    if (!userDictionary.isEmpty() && QFileInfo::exists(userDictionary) && ReadTextFile(userDictionary, text)) {
+        for (const QString &line : SplitLines(text)) {
+            const QString w = Trim(line);
+            if (!w.isEmpty())
+                d->user.insert(w);
+        }
+    }
+}
+
+THunspellChecker::~THunspellChecker() = default;
+
+QStringList THunspellChecker::DictionaryFolders()
+{
+    return {QStringLiteral("/usr/share/hunspell"), QStringLiteral("/usr/share/myspell/dicts")};
+}
+
+bool THunspellChecker::IsCorrect(const QString &word)
+{
+    if (word.isEmpty() || d->ignored.contains(word) || d->user.contains(word))
+        return true;
+    if (!m_loaded)
+        return true;
+    return d->speller->spell(word.toStdString());
+}
+
+QStringList THunspellChecker::Suggestions(const QString &word)
+{
+    QStringList result;
+    if (!m_loaded || word.isEmpty())
+        return result;
+    for (const std::string &s : d->speller->suggest(word.toStdString()))
+        result << QString::fromStdString(s);
+    return result;
+}
+
+bool THunspellChecker::AddToUserDictionary(const QString &word)
+{
+    const QString w = Trim(word);
+    if (w.isEmpty() || w.contains(QLatin1Char('\n')) || w.contains(QLatin1Char('\r')))
+        return false;
+    if (d->user.contains(w))
+        return true;
+    if (!m_userDictionary.isEmpty()) {
+        QFile f(m_userDictionary);
+        if (!f.open(QIODevice::Append) || f.write((w + QStringLiteral("\r\n")).toUtf8()) < 0 || !f.flush()) {
+            LogError(Routine("AddToUserDictionary"), QStringLiteral("Could not write \"%1\"").arg(m_userDictionary));
+            return false;
+        }
+    }
+    d->user.insert(w);
+    return true;
+}
+
+void THunspellChecker::IgnoreAll(const QString &word)
+{
+    if (!word.isEmpty())
+        d->ignored.insert(word);
+}
