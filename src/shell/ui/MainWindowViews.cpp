@@ -785,6 +785,7 @@ void Tfrmmain::SetReadingPane(int Position)
     if (Position == 0) {
         delete PreviewView;
         PreviewView = nullptr;
+        pnlMessagePreview->hide();
     } else if (!PreviewView) {
         PreviewView = new QTextBrowser(pnlMessagePreview);
         PreviewView->setObjectName(QStringLiteral("PreviewView"));
