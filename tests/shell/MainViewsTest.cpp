@@ -4,6 +4,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
 #include "platform/Table.h"
+#include "records/uStatisticsGlobals.h"
 #include "shared/ui/KHeaderPanel2.h"
 #include "shared/ui/KSpin.h"
 #include "shell/ui/MessageGridModel.h"
@@ -465,7 +466,12 @@ TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
 {
     FixedClock clock(2024, 3, 5, 12);
     const TDateTime now = Now();
-    AddMessage(dmQV->tblInbox, {QStringLiteral("\"Ann Smith\" <ann@example.com>"), QStringLiteral("Order question"), 0, now - 1});
+    AddMessage(dmQV->tblInbox, {QStringLiteral("ann@example.com"), QStringLiteral("Order question"), 0, now - 1});
+    dmQV->tblInbox->Edit();
+    dmQV->tblInbox->FieldByName(QStringLiteral("SenderFullName")).SetAsString(QStringLiteral("Ann Smith"));
+    dmQV->tblInbox->Post();
+    for (int day = 1; day <= 20; ++day)
+        UpdateStatisticsRecord(0, 0, day % 5 + 1, day % 3, day % 2, day % 4 == 0 ? 1 : 0, now - 7.0 * day, false);
     AddMessage(dmQV->tblInbox, {QStringLiteral("bob@example.com"), QStringLiteral("Refund please"), 1, now - 2});
     AddMessage(dmQV->tblInbox, {QStringLiteral("carl@example.com"), QStringLiteral("Call me next week"), 3, now - 3, now + 2});
     AddMessage(dmQV->tblOutbox, {QStringLiteral("me@example.com"), QStringLiteral("Re: Order question"), 0, now, 0,

@@ -3,6 +3,7 @@
 
 #include "shell/ui/OLQVmain.h"
 #include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
@@ -62,6 +63,18 @@ public:
                                    opt.rect.center().y() - size.height() / 2 + 1, size.width(), size.height());
                 icon.paint(painter, target);
             }
+            return;
+        }
+        if (model && index.column() < model->Columns().size() &&
+            model->Columns()[index.column()].Kind == TGridCellKind::Date) {
+            // A date and time that does not fit shows the date alone.
+            QStyleOptionViewItem opt = option;
+            initStyleOption(&opt, index);
+            const double value = index.data(Qt::EditRole).toDouble();
+            if (value != 0 && opt.rect.width() < opt.fontMetrics.horizontalAdvance(opt.text) + 3 + 6)
+                opt.text = DateToStr(value);
+            const QWidget *widget = opt.widget;
+            (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
             return;
         }
         QStyledItemDelegate::paint(painter, option, index);

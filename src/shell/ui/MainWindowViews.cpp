@@ -138,6 +138,9 @@ void Tfrmmain::BuildViews()
     splMain->setStretchFactor(1, 1);
     splMain->setSizes({150, 850});
     setCentralWidget(splMain);
+    // The unread-message image falls back on the Inbox envelope.
+    if (!ImageRegistry::HasImage(ImageList::Grid, 167))
+        ImageRegistry::Register(ImageList::Grid, 167, ImageRegistry::Icon(ImageList::Tree, 8));
 
     connect(trvMode, &QTreeWidget::currentItemChanged, this, [this] {
         if (!trvMode->signalsBlocked())
@@ -199,8 +202,9 @@ void Tfrmmain::BuildViews()
     }
     pageLayout->addWidget(strip);
     auto *chart = new QChart;
-    chart->setTitle(QStringLiteral("Activity"));
-    chart->setTitleBrush(Qt::transparent);
+    // The title "Activity" is kept but not shown.
+    chart->setObjectName(QStringLiteral("Activity"));
+    chart->legend()->setLabelColor(Qt::black);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chtMAIN = new QChartView(chart, pnlInfo);
     chtMAIN->setObjectName(QStringLiteral("chtMAIN"));
@@ -252,9 +256,13 @@ void Tfrmmain::BuildViews()
         });
     }
 
-    // Status bar: one text panel with the search progress inside it.
+    // Status bar: one text panel with the search progress inside it. The
+    // text is a label of its own, so that status tips do not wipe it.
     StatusBar = statusBar();
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    m_statusText = new QLabel(StatusBar);
+    m_statusText->setObjectName(QStringLiteral("StatusBarText"));
+    StatusBar->addWidget(m_statusText, 1);
     pbrStatus = new QProgressBar(StatusBar);
     pbrStatus->setObjectName(QStringLiteral("pbrStatus"));
     pbrStatus->setFixedWidth(69);
@@ -562,7 +570,7 @@ void Tfrmmain::UpdateFolderCounts()
     } catch (...) {
         text.clear();
     }
-    StatusBar->showMessage(text);
+    m_statusText->setText(text);
     if (!m_modeNodes[0])
         return;
     auto caption = [](const char *name, int count) {
@@ -575,7 +583,7 @@ void Tfrmmain::UpdateFolderCounts()
     SetTreeNodeBold(m_modeNodes[mmOutbox], OutboxCount != 0);
 }
 
-QString Tfrmmain::StatusText() const { return StatusBar ? StatusBar->currentMessage() : QString(); }
+QString Tfrmmain::StatusText() const { return m_statusText ? m_statusText->text() : QString(); }
 
 void Tfrmmain::InstallIdleHandler()
 {
@@ -718,10 +726,13 @@ void Tfrmmain::UpdateWeeklyStatsDisplay()
     auto *xAxis = new QBarCategoryAxis;
     xAxis->append(categories);
     xAxis->setGridLineVisible(false);
+    xAxis->setLabelsColor(Qt::black);
+    xAxis->setLabelsAngle(-90);
     chart->addAxis(xAxis, Qt::AlignBottom);
     series->attachAxis(xAxis);
     auto *yAxis = new QValueAxis;
     yAxis->setGridLineVisible(false);
+    yAxis->setLabelsColor(Qt::black);
     yAxis->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(yAxis, Qt::AlignLeft);
     series->attachAxis(yAxis);

@@ -425,8 +425,10 @@ QVariant TTableGridModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     const TGridColumn &c = m_columns[section];
-    if (role == Qt::DisplayRole)
-        return c.HeaderImage >= 0 ? QString() : c.Caption;
+    if (role == Qt::DisplayRole) {
+        const bool glyph = c.Kind == TGridCellKind::MessageGlyph || c.Kind == TGridCellKind::ContactGlyph;
+        return c.HeaderImage >= 0 || glyph ? QString() : c.Caption;
+    }
     if (role == Qt::DecorationRole && c.HeaderImage >= 0)
         return ImageRegistry::Icon(ImageList::Grid, c.HeaderImage);
     if (role == Qt::ToolTipRole)

@@ -102,13 +102,14 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
         page->setObjectName(QString::fromLatin1(name));
         tbcDatabase->addTab(page, QString::fromLatin1(name));
     }
-    BuildViews();
+    setCentralWidget(tbcDatabase);
 
     QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     fileMenu->setObjectName(QStringLiteral("mnuFile"));
     pukExit = fileMenu->addAction(QStringLiteral("Exit"));
     pukExit->setObjectName(QStringLiteral("pukExit"));
     connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
+    BuildViews();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)

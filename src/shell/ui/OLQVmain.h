@@ -404,6 +404,7 @@ private:
     QString m_chartVisibleBars = QStringLiteral("1110");
     bool m_chartStacked = true;
     bool m_idleQueued = false;
+    QLabel *m_statusText = nullptr;
     std::unique_ptr<TfrmmainAutomationHost> m_automationHost;
     TAutomation *m_automation = nullptr;
 };
