@@ -109,6 +109,7 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     pukExit = fileMenu->addAction(QStringLiteral("Exit"));
     pukExit->setObjectName(QStringLiteral("pukExit"));
     connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
+    BuildViews();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -504,13 +505,6 @@ void Tfrmmain::BackUpDatabase() { NotAvailableYet(QStringLiteral("BackUpDatabase
 
 void Tfrmmain::ClearProfileList() { Options().lbxProfiles.clear(); }
 
-void Tfrmmain::UpdateCustomFieldColumns() { NotAvailableYet(QStringLiteral("UpdateCustomFieldColumns")); }
-
-void Tfrmmain::EnableDatabaseCommands(bool databaseOpen)
-{
-    m_databaseCommandsEnabled = databaseOpen;
-    NotAvailableYet(QStringLiteral("EnableDatabaseCommands"));
-}
 
 // ---------------------------------------------------------------------------
 // Address checks and other services
@@ -864,18 +858,7 @@ void Tfrmmain::NotAvailableYet(const QString &routine)
     AddToDebugLog(QStringLiteral("not available yet"), routine);
 }
 
-void Tfrmmain::BuildModeTree() { NotAvailableYet(QStringLiteral("BuildModeTree")); }
 void Tfrmmain::SetEditResponsesTags() { NotAvailableYet(QStringLiteral("SetEditResponsesTags")); }
-void Tfrmmain::ClearGridLayoutState() { NotAvailableYet(QStringLiteral("ClearGridLayoutState")); }
-void Tfrmmain::CaptureGridColumnLists() { NotAvailableYet(QStringLiteral("CaptureGridColumnLists")); }
-void Tfrmmain::AlignInfoPanel() { NotAvailableYet(QStringLiteral("AlignInfoPanel")); }
-void Tfrmmain::InstallIdleHandler() { NotAvailableYet(QStringLiteral("InstallIdleHandler")); }
-void Tfrmmain::SetGlyphColumnWidths() { NotAvailableYet(QStringLiteral("SetGlyphColumnWidths")); }
-void Tfrmmain::UpdateCaption() { NotAvailableYet(QStringLiteral("UpdateCaption")); }
-void Tfrmmain::SelectSavedMode() { NotAvailableYet(QStringLiteral("SelectSavedMode")); }
-void Tfrmmain::SwitchView() { NotAvailableYet(QStringLiteral("SwitchView")); }
-void Tfrmmain::SwitchViewIfInformationUnfilled() { NotAvailableYet(QStringLiteral("SwitchViewIfInformationUnfilled")); }
-void Tfrmmain::SaveGridPositions() { NotAvailableYet(QStringLiteral("SaveGridPositions")); }
 void Tfrmmain::PerformDailyTasks() { m_automation->PerformDailyTasks(); }
 
 void Tfrmmain::CommenceTimer(bool Delayed, bool DetachOutbox)

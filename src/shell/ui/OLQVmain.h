@@ -8,13 +8,33 @@
 #include <memory>
 #include <QMainWindow>
 #include <QStringList>
+#include <QVector>
 #include <exception>
 #include <functional>
 
 class QAction;
+class QAbstractItemView;
+class QChartView;
+class QComboBox;
 class QFontMetrics;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTextBrowser;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TKHeaderPanel2;
+class TKSpinEdit;
+class TTableGridModel;
+struct TGridColumn;
+enum class TGridView;
 class QMenu;
 class QTabWidget;
+class QStatusBar;
 class QTimer;
 class TKLogFile;
 class TdlgSplash;
@@ -184,6 +204,120 @@ public:
     // The set-up wizard; the default reports that it is not available yet.
     std::function<SetUpWizardResult(bool firstRun)> RunSetUpWizardDialog;
 
+
+    // ---- Views and mode tree ----
+    enum TMainMode { mmMessageCenter = 0, mmInbox = 1, mmPending = 2, mmOutbox = 3, mmHistory = 4,
+                     mmContacts = 5, mmHelp = 6 };
+    // 0 to 6, or -1 for another node.
+    int NodeToMode(const QTreeWidgetItem *Node) const;
+    int GetCurrentMode() const;
+    void SetCurrentMode(int Mode);
+    void ShowCurrentMode(bool Force);
+    void GetModeName(QString &Text) const;
+    QString GetModeName() const;
+    QAbstractItemView *GetCurrentGrid() const;
+    Table *GetCurrentDataSet() const;
+    int SelectedCount() const;
+    bool HasSingleSelection() const { return SelectedCount() == 1; }
+    bool HasSelection(bool ShowMessage);
+    int LastShownMode() const { return m_lastShownMode; }
+    QString CurrentLayoutName() const { return m_currentLayoutName; }
+
+    // ---- Refresh ----
+    void UpdateDisplay(int, int, bool Refilter);
+    void UpdateDisplay(bool Refilter = true) { UpdateDisplay(0, 0, Refilter); }
+    void UpdateFolderCounts();
+    void DoIdle();
+    void ShowStatusProgress(bool Visible, int Position, int Total);
+    void hidestatusprogress();
+    // The status bar's text.
+    QString StatusText() const;
+
+    // ---- Information page ----
+    void UpdateInfoDisplay();
+    void UpdateWeeklyStatsDisplay();
+    void GetMainChartVisibleBars(QString &Text) const;
+    void SetMainChartVisibleBars(const QString &Text);
+    bool GetMainChartStackedBars() const;
+    void SetMainChartStackedBars(bool Flag);
+    int GetMainChartGradientColor() const { return m_chartGradientColor; }
+    void SetMainChartGradientColor(int Colour);
+
+    // ---- Reading pane ----
+    void SetReadingPane(int Position);
+    void RefreshPreview();
+    QString PreviewKey() const { return m_previewKey; }
+
+    // ---- Grids ----
+    void SetupInboxView();
+    void SetupPendingView();
+    void SetupOutboxView();
+    void SetupHistoryView();
+    void SetupContactsView();
+    void SetupInboxGrid(const QString &LayoutName, const QList<int> &DefaultVisible, bool AutoPreview);
+    void SaveGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName);
+    void LoadGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName);
+    bool GridLayoutExists(const QString &FileName, QTreeView *Grid, const QString &LayoutName);
+    void LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible);
+    TTableGridModel *MessagesModel() const { return m_messagesModel; }
+    TTableGridModel *ContactsModel() const { return m_contactsModel; }
+    bool GridShowsTable(Grid grid, const Table *table) const override;
+    GridPlace GridRememberPlace(Grid grid) override;
+    void GridRestorePlace(Grid grid, const GridPlace &place) override;
+
+    // ---- History and contact filter bars ----
+    void cmbHistoryFilterChange();
+    void cmbHistorySearchChange();
+    void btnHistorySearchClick();
+    void tbiActivityOlderClick();
+    void tbiActivityNewerClick();
+    void ApplyHistoryViewFilter();
+    void cmbContactsFilterChange();
+    void cmbContactsSearchChange();
+    void btnContactsSearchClick();
+    void ApplyContactsViewFilter();
+
+    // Opens the Options dialog (filled in by the dialog's own code).
+    std::function<void()> ShowOptionsDialog;
+    void mkOptionsClick();
+
+    // View components.
+    QTreeWidget *trvMode = nullptr;
+    TKHeaderPanel2 *hdrMain = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    QProgressBar *pbrStatus = nullptr;
+    QWidget *pnlInfo = nullptr;
+    QLabel *lblInbox = nullptr;
+    QLabel *lblPending = nullptr;
+    QLabel *lblLastProcessed = nullptr;
+    QLabel *lblReplied = nullptr;
+    QLabel *lblForwarded = nullptr;
+    QLabel *lblArchived = nullptr;
+    QLabel *lblDeleted = nullptr;
+    QChartView *chtMAIN = nullptr;
+    QTreeView *dxgMessages = nullptr;
+    QTreeView *dxgRespondents = nullptr;
+    QWidget *pnlSentItemsFilter = nullptr;
+    QComboBox *cmbHistoryFilter = nullptr;
+    QComboBox *cmbHistoryMonth = nullptr;
+    TKSpinEdit *spnHistoryYear = nullptr;
+    QComboBox *cmbHistorySearch = nullptr;
+    QPushButton *btnHistorySearch = nullptr;
+    QToolButton *tbiActivityOlder = nullptr;
+    QToolButton *tbiActivityNewer = nullptr;
+    QWidget *pnlContactsFilter = nullptr;
+    QComboBox *cmbContactsFilter = nullptr;
+    QLabel *lblContactsLast = nullptr;
+    TKSpinEdit *spnContactsRecentValue = nullptr;
+    QComboBox *cmbContactsRecentPeriod = nullptr;
+    QComboBox *cmbContactsSearch = nullptr;
+    QPushButton *btnContactsSearch = nullptr;
+    QWidget *pnlMessagePreview = nullptr;
+    QTextBrowser *PreviewView = nullptr;
+    QTextBrowser *fraHelp = nullptr;
+    QSplitter *splMain = nullptr;
+    QSplitter *splPreview = nullptr;
+
     // Components.
     QTimer *tmrRetrieveMessages = nullptr;
     QTimer *tmrSendMessages = nullptr;
@@ -228,6 +362,16 @@ public:
 
 private:
     void ApplyWindowTitle();
+    void BuildViews();
+    QTreeView *MakeGrid(QWidget *parent, const char *name);
+    void BuildHistoryFilterBar(QWidget *parent);
+    void BuildContactsFilterBar(QWidget *parent);
+    QVector<TGridColumn> MessageColumns(TGridView view) const;
+    QVector<TGridColumn> ContactColumns() const;
+    void BindMessageGrid(Table *table, TGridView view);
+    void ApplyColumnStates(QTreeView *grid);
+    void ShowHelpPanel(bool Show);
+    void UpdateHeader();
     void RunCloseStep(const char *step, const std::function<void()> &work);
 
     QStringList m_params;
@@ -249,9 +393,25 @@ private:
     bool m_abandoned = false;
     bool m_destroyed = false;
     Hourglass m_closingHourglass;
+    int m_lastShownMode = 0;
+    QString m_currentLayoutName;
+    QTreeWidgetItem *m_modeNodes[7] = {};
+    TTableGridModel *m_messagesModel = nullptr;
+    TTableGridModel *m_contactsModel = nullptr;
+    bool m_contactsBound = false;
+    QString m_previewKey;
+    int m_chartGradientColor = 0xD7FFFF;
+    QString m_chartVisibleBars = QStringLiteral("1110");
+    bool m_chartStacked = true;
+    bool m_idleQueued = false;
+    QLabel *m_statusText = nullptr;
     std::unique_ptr<TfrmmainAutomationHost> m_automationHost;
     TAutomation *m_automation = nullptr;
 };
+
+// Set when a refresh was asked while the database was closed; the next
+// idle moment with an open database performs it.
+extern bool DeferredDisplayUpdate;
 
 // The main window; nullptr until it is created and after it is freed.
 extern Tfrmmain *frmmain;

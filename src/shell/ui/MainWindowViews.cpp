@@ -1,0 +1,843 @@
+// The main window's views: the mode tree, the view switch, the refresh with
+// its counts, caption and status bar, the information page with its chart,
+// the reading pane and the help page.
+
+#include "shell/ui/OLQVmain.h"
+#include "data/QVdataServices.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/Folders.h"
+#include "platform/ImageRegistry.h"
+#include "platform/Prompter.h"
+#include "platform/Database.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "records/uStatisticsGlobals.h"
+#include "records/ui/SetTreeNodeBold.h"
+#include "settings/LiveSettings.h"
+#include "shared/KRoutine.h"
+#include "shared/ui/KDXUtils.h"
+#include "shared/ui/KHeaderPanel2.h"
+#include "shell/ui/MessageGridModel.h"
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedBarSeries>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+bool DeferredDisplayUpdate = false;
+
+namespace {
+
+struct ModeInfo {
+    const char *caption;
+    int image;
+    int parent;   // -1 for a root
+    const char *hint;
+};
+
+const ModeInfo Modes[7] = {
+    {"Message Center", 0, -1, "Overview of %s Status"},
+    {"Inbox", 8, 0, "Messages that are awaiting a reply"},
+    {"Pending", 18, 0, "Messages you have marked for reply at a later date"},
+    {"Outbox", 9, 0, "Messages you have sent that are awaiting delivery"},
+    {"Mail History", 10, 0, "All messages that you have you have sent or received"},
+    {"Contacts", 2, -1, "Contacts who have emailed you in the past"},
+    {"Help", 17, -1, "%s Features and Help"},
+};
+
+QColor WindowsColour(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+QLabel *BoldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLabel *ValueLabel(const char *name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Building the window's centre
+
+void Tfrmmain::BuildViews()
+{
+    // Left the tree, in the centre the header above the pages, the reading
+    // pane beside or below the pages.
+    splMain = new QSplitter(Qt::Horizontal, this);
+    splMain->setObjectName(QStringLiteral("splMain"));
+    trvMode = new QTreeWidget(splMain);
+    trvMode->setObjectName(QStringLiteral("trvMode"));
+    trvMode->setHeaderHidden(true);
+    trvMode->setRootIsDecorated(false);
+    trvMode->setItemsExpandable(false);
+    trvMode->setIndentation(12);
+    trvMode->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    trvMode->setIconSize(ImageRegistry::IconSize(ImageList::Tree));
+    trvMode->setMinimumWidth(128);
+    trvMode->setMouseTracking(true);
+
+    auto *centre = new QWidget(splMain);
+    centre->setObjectName(QStringLiteral("pnlCentre"));
+    auto *centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(0, 0, 0, 0);
+    centreLayout->setSpacing(0);
+    hdrMain = new TKHeaderPanel2(centre);
+    hdrMain->setObjectName(QStringLiteral("hdrMain"));
+    hdrMain->setFixedHeight(34);
+    hdrMain->SetDrawGradient(true);
+    hdrMain->SetBeginColor(5308416);
+    hdrMain->SetEndColor(16742777);
+    hdrMain->SetButtonsVisible(false);
+    centreLayout->addWidget(hdrMain);
+
+    splPreview = new QSplitter(Qt::Horizontal, centre);
+    splPreview->setObjectName(QStringLiteral("splPreview"));
+    splPreview->setChildrenCollapsible(false);
+    tbcDatabase->setParent(splPreview);
+    splPreview->addWidget(tbcDatabase);
+    pnlMessagePreview = new QWidget(splPreview);
+    pnlMessagePreview->setObjectName(QStringLiteral("pnlMessagePreview"));
+    auto *previewLayout = new QVBoxLayout(pnlMessagePreview);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    pnlMessagePreview->hide();
+    splPreview->addWidget(pnlMessagePreview);
+    centreLayout->addWidget(splPreview, 1);
+    splMain->addWidget(trvMode);
+    splMain->addWidget(centre);
+    splMain->setStretchFactor(1, 1);
+    splMain->setSizes({150, 850});
+    setCentralWidget(splMain);
+    // The unread-message image falls back on the Inbox envelope.
+    if (!ImageRegistry::HasImage(ImageList::Grid, 167))
+        ImageRegistry::Register(ImageList::Grid, 167, ImageRegistry::Icon(ImageList::Tree, 8));
+
+    connect(trvMode, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!trvMode->signalsBlocked())
+            ShowCurrentMode(false);
+    });
+    connect(trvMode, &QTreeWidget::itemClicked, this, [this] {
+        // Once the click is over the grid of the view takes the focus.
+        QTimer::singleShot(0, this, [this] {
+            if (QAbstractItemView *grid = GetCurrentGrid())
+                grid->setFocus();
+        });
+    });
+
+    // Information page.
+    QWidget *info = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabInformation"));
+    auto *infoLayout = new QVBoxLayout(info);
+    infoLayout->setContentsMargins(0, 0, 0, 0);
+    pnlInfo = new QWidget(info);
+    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
+    pnlInfo->setAutoFillBackground(true);
+    QPalette palette = pnlInfo->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    pnlInfo->setPalette(palette);
+    infoLayout->addWidget(pnlInfo);
+    auto *pageLayout = new QVBoxLayout(pnlInfo);
+    auto *strip = new QWidget(pnlInfo);
+    strip->setObjectName(QStringLiteral("pnlInfoCounts"));
+    strip->setMinimumHeight(64);
+    auto *grid = new QGridLayout(strip);
+    const QString clickText = QStringLiteral("Click \"Process Messages\"");
+    grid->addWidget(BoldLabel(QStringLiteral("Inbox:"), strip), 0, 0);
+    grid->addWidget(lblInbox = ValueLabel("lblInbox", QString(), strip), 0, 1);
+    QLabel *pendingCaption = BoldLabel(QStringLiteral("Pending:"), strip);
+    pendingCaption->setToolTip(QStringLiteral("The number of messages waiting to be sent"));
+    grid->addWidget(pendingCaption, 1, 0);
+    grid->addWidget(lblPending = ValueLabel("lblPending", QString(), strip), 1, 1);
+    grid->addWidget(BoldLabel(QStringLiteral("Processed:"), strip), 2, 0);
+    grid->addWidget(lblLastProcessed = ValueLabel("lblLastProcessed", clickText, strip), 2, 1);
+    grid->setColumnStretch(2, 1);
+    grid->addWidget(BoldLabel(QStringLiteral("Last Seven Days:"), strip), 0, 3, 1, 2);
+    struct Weekly {
+        const char *caption;
+        const char *name;
+        const char *hint;
+        QLabel **label;
+    } weekly[] = {
+        {"Replied:", "lblReplied", "The number of messages you have replied to in the last week", &lblReplied},
+        {"Forwarded:", "lblForwarded", "The number of messages you have forwarded in the last week", &lblForwarded},
+        {"Archived:", "lblArchived", "The number of messages you have archived in the last week", &lblArchived},
+        {"Deleted:", "lblDeleted", "The number of messages you have deleted in the last week", &lblDeleted},
+    };
+    for (int i = 0; i < 4; ++i) {
+        QLabel *caption = BoldLabel(QString::fromLatin1(weekly[i].caption), strip);
+        caption->setToolTip(QString::fromLatin1(weekly[i].hint));
+        grid->addWidget(caption, 1 + i / 2, 3 + (i % 2) * 2);
+        // The design caption stays until the page is first filled.
+        *weekly[i].label = ValueLabel(weekly[i].name, QString::fromLatin1(weekly[i].name), strip);
+        grid->addWidget(*weekly[i].label, 1 + i / 2, 4 + (i % 2) * 2);
+    }
+    pageLayout->addWidget(strip);
+    auto *chart = new QChart;
+    // The title "Activity" is kept but not shown.
+    chart->setObjectName(QStringLiteral("Activity"));
+    chart->legend()->setLabelColor(Qt::black);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chtMAIN = new QChartView(chart, pnlInfo);
+    chtMAIN->setObjectName(QStringLiteral("chtMAIN"));
+    chtMAIN->setRenderHint(QPainter::Antialiasing);
+    chtMAIN->setFrameShape(QFrame::NoFrame);
+    pageLayout->addWidget(chtMAIN, 1);
+    SetMainChartGradientColor(m_chartGradientColor);
+
+    // Message grid page with the history filter bar.
+    QWidget *messages = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabMessages"));
+    auto *messagesLayout = new QVBoxLayout(messages);
+    messagesLayout->setContentsMargins(0, 0, 0, 0);
+    messagesLayout->setSpacing(0);
+    BuildHistoryFilterBar(messages);
+    messagesLayout->addWidget(pnlSentItemsFilter);
+    dxgMessages = MakeGrid(messages, "dxgMessages");
+    messagesLayout->addWidget(dxgMessages, 1);
+    m_messagesModel = new TTableGridModel(this);
+    m_messagesModel->setObjectName(QStringLiteral("dxgMessagesModel"));
+    dxgMessages->setModel(m_messagesModel);
+
+    // Contact grid page with its filter bar.
+    QWidget *contacts = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabRespondents"));
+    auto *contactsLayout = new QVBoxLayout(contacts);
+    contactsLayout->setContentsMargins(0, 0, 0, 0);
+    contactsLayout->setSpacing(0);
+    BuildContactsFilterBar(contacts);
+    contactsLayout->addWidget(pnlContactsFilter);
+    dxgRespondents = MakeGrid(contacts, "dxgRespondents");
+    contactsLayout->addWidget(dxgRespondents, 1);
+    m_contactsModel = new TTableGridModel(this);
+    m_contactsModel->setObjectName(QStringLiteral("dxgRespondentsModel"));
+    dxgRespondents->setModel(m_contactsModel);
+
+    auto *help = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabHelp"));
+    auto *helpLayout = new QVBoxLayout(help);
+    helpLayout->setContentsMargins(0, 0, 0, 0);
+
+    for (QTreeView *view : {dxgMessages, dxgRespondents}) {
+        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, view] {
+            // The cursor follows the focused row, so that commands act on it.
+            auto *model = static_cast<TTableGridModel *>(view->model());
+            Table *table = model->GetTable();
+            const qint64 key = model->KeyOfRow(view->currentIndex().row());
+            if (table && key >= 0 && table->CurrentKey() != key)
+                table->GotoKey(key);
+            if (view == dxgMessages)
+                RefreshPreview();
+        });
+    }
+
+    // Status bar: one text panel with the search progress inside it. The
+    // text is a label of its own, so that status tips do not wipe it.
+    StatusBar = statusBar();
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    m_statusText = new QLabel(StatusBar);
+    m_statusText->setObjectName(QStringLiteral("StatusBarText"));
+    StatusBar->addWidget(m_statusText, 1);
+    pbrStatus = new QProgressBar(StatusBar);
+    pbrStatus->setObjectName(QStringLiteral("pbrStatus"));
+    pbrStatus->setFixedWidth(69);
+    pbrStatus->setTextVisible(false);
+    StatusBar->addPermanentWidget(pbrStatus);
+    pbrStatus->hide();
+    StatusBar->hide();
+
+    // The View menu's reading pane and the Options entry.
+    QMenu *viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    viewMenu->setObjectName(QStringLiteral("mnuView"));
+    QMenu *paneMenu = viewMenu->addMenu(QStringLiteral("Reading Pane"));
+    paneMenu->setObjectName(QStringLiteral("tbiReadingPane"));
+    const struct {
+        const char *caption;
+        const char *name;
+        int tag;
+    } panes[] = {{"Right", "tbiReadingPaneRight", 1}, {"Bottom", "tbiReadingPaneBottom", 2}, {"Off", "tbiReadingPaneOff", 0}};
+    for (const auto &pane : panes) {
+        QAction *item = paneMenu->addAction(QString::fromLatin1(pane.caption));
+        item->setObjectName(QString::fromLatin1(pane.name));
+        item->setCheckable(true);
+        const int tag = pane.tag;
+        connect(item, &QAction::triggered, this, [this, tag] { SetReadingPane(tag); });
+    }
+    connect(paneMenu, &QMenu::aboutToShow, this, [this, paneMenu] {
+        const QList<QAction *> items = paneMenu->actions();
+        for (int i = 0; i < items.size(); ++i)
+            items[i]->setChecked((i == 0 && m_readingPaneStatus == 1) || (i == 1 && m_readingPaneStatus == 2) ||
+                                 (i == 2 && m_readingPaneStatus == 0));
+    });
+    QMenu *toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
+    toolsMenu->setObjectName(QStringLiteral("mnuTools"));
+    QAction *options = toolsMenu->addAction(QStringLiteral("Options..."));
+    options->setObjectName(QStringLiteral("mkOptions"));
+    connect(options, &QAction::triggered, this, [this] { mkOptionsClick(); });
+}
+
+void Tfrmmain::mkOptionsClick()
+{
+    if (ShowOptionsDialog)
+        ShowOptionsDialog();
+    else
+        NotAvailableYet(QStringLiteral("mkOptionsClick"));
+}
+
+// ---------------------------------------------------------------------------
+// Mode tree
+
+void Tfrmmain::BuildModeTree()
+{
+    if (!trvMode)
+        return;
+    const QSignalBlocker blocker(trvMode);
+    trvMode->clear();
+    for (int mode = 0; mode < 7; ++mode) {
+        const ModeInfo &info = Modes[mode];
+        auto *node = info.parent < 0 ? new QTreeWidgetItem(trvMode) : new QTreeWidgetItem(m_modeNodes[info.parent]);
+        node->setText(0, QString::fromLatin1(info.caption));
+        node->setIcon(0, ImageRegistry::Icon(ImageList::Tree, info.image));
+        QString hint = QString::fromLatin1(info.hint);
+        if (hint.contains(QLatin1String("%s")))
+            hint.replace(QLatin1String("%s"), AppTitle);
+        node->setToolTip(0, hint);
+        m_modeNodes[mode] = node;
+    }
+    trvMode->expandAll();
+    trvMode->setCurrentItem(nullptr);
+}
+
+int Tfrmmain::NodeToMode(const QTreeWidgetItem *Node) const
+{
+    for (int mode = 0; mode < 7; ++mode)
+        if (Node && m_modeNodes[mode] == Node)
+            return mode;
+    return -1;
+}
+
+int Tfrmmain::GetCurrentMode() const
+{
+    if (!trvMode)
+        return 0;
+    const int mode = NodeToMode(trvMode->currentItem());
+    return mode < 0 ? 0 : mode;
+}
+
+void Tfrmmain::SetCurrentMode(int Mode)
+{
+    if (!trvMode || !m_modeNodes[0])
+        return;
+    if (Mode >= 0 && Mode <= 6) {
+        const QSignalBlocker blocker(trvMode);
+        trvMode->setCurrentItem(m_modeNodes[Mode]);
+    }
+    ShowCurrentMode(false);
+}
+
+void Tfrmmain::GetModeName(QString &Text) const { Text = GetModeName(); }
+
+QString Tfrmmain::GetModeName() const
+{
+    const int mode = GetCurrentMode();
+    if (mode == mmHelp)
+        return QStringLiteral("Welcome to Vandor Relay");
+    return QString::fromLatin1(Modes[mode].caption);
+}
+
+QAbstractItemView *Tfrmmain::GetCurrentGrid() const
+{
+    const int mode = GetCurrentMode();
+    if (mode >= mmInbox && mode <= mmHistory)
+        return dxgMessages;
+    if (mode == mmContacts)
+        return dxgRespondents;
+    return nullptr;
+}
+
+Table *Tfrmmain::GetCurrentDataSet() const
+{
+    QAbstractItemView *grid = GetCurrentGrid();
+    auto *model = grid ? qobject_cast<TTableGridModel *>(grid->model()) : nullptr;
+    return model ? model->GetTable() : nullptr;
+}
+
+int Tfrmmain::SelectedCount() const
+{
+    QAbstractItemView *grid = GetCurrentGrid();
+    if (!grid || !grid->selectionModel())
+        return 0;
+    return int(grid->selectionModel()->selectedRows().size());
+}
+
+bool Tfrmmain::HasSelection(bool ShowMessage)
+{
+    if (SelectedCount() > 0)
+        return true;
+    if (ShowMessage) {
+        QApplication::beep();
+        Prompter::instance().Message(QStringLiteral("You have not selected any items."), MsgKind::Information, mbOK);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The view switch
+
+void Tfrmmain::SelectSavedMode() { SetCurrentMode(Options().CurrentMode); }
+
+void Tfrmmain::SwitchView() { ShowCurrentMode(true); }
+
+void Tfrmmain::SwitchViewIfInformationUnfilled()
+{
+    if (lblReplied && lblReplied->text() == QLatin1String("lblReplied"))
+        ShowCurrentMode(true);
+}
+
+void Tfrmmain::ShowCurrentMode(bool Force)
+{
+    if (!trvMode)
+        return;
+    const int mode = GetCurrentMode();
+    if (!Force && mode == m_lastShownMode)
+        return;
+    m_lastShownMode = mode;
+    const QString routine = QStringLiteral("ShowCurrentMode");
+    AddToDebugLog(QStringLiteral("Mode ") + QString::number(mode), routine);
+    if (dmQV)
+        dmQV->SearchAbort = true;
+
+    SaveGridPositions();
+
+    static const char *pages[7] = {"tabInformation", "tabMessages", "tabMessages", "tabMessages",
+                                   "tabMessages", "tabRespondents", "tabHelp"};
+    if (QWidget *page = tbcDatabase->findChild<QWidget *>(QString::fromLatin1(pages[mode])))
+        tbcDatabase->setCurrentWidget(page);
+    chtMAIN->setVisible(!Options().DisableStatistics);
+    UpdateHeader();
+    UpdateCaption();
+    ShowHelpPanel(mode == mmHelp);
+    pnlInfo->setVisible(mode == mmMessageCenter);
+    StatusBar->setVisible(mode >= mmInbox && mode <= mmContacts);
+    pnlSentItemsFilter->setVisible(mode == mmHistory);
+
+    try {
+        switch (mode) {
+        case mmInbox: SetupInboxView(); break;
+        case mmPending: SetupPendingView(); break;
+        case mmOutbox: SetupOutboxView(); break;
+        case mmHistory: SetupHistoryView(); break;
+        case mmContacts: SetupContactsView(); break;
+        case mmHelp: if (fraHelp) fraHelp->reload(); break;
+        default: break;
+        }
+    } catch (const std::exception &e) {
+        AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), routine);
+    }
+    UpdateDisplay(0, 0, true);
+    if (QAbstractItemView *grid = GetCurrentGrid())
+        DxGridGotoFirst(grid);
+    RefreshPreview();
+    if (m_settingsState.StartUpComplete)
+        UpdateInfoDisplay();
+}
+
+void Tfrmmain::UpdateHeader()
+{
+    const int mode = GetCurrentMode();
+    hdrMain->SetTitle(GetModeName());
+    hdrMain->setVisible(mode >= mmInbox && mode <= mmContacts);
+}
+
+void Tfrmmain::UpdateCaption()
+{
+    const int mode = GetCurrentMode();
+    m_caption = mode >= mmInbox && mode <= mmContacts ? AppTitle + QStringLiteral(" - ") + GetModeName() : AppTitle;
+    ApplyWindowTitle();
+}
+
+void Tfrmmain::ShowHelpPanel(bool Show)
+{
+    if (!Show) {
+        delete fraHelp;
+        fraHelp = nullptr;
+        return;
+    }
+    if (fraHelp)
+        return;
+    QWidget *help = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabHelp"));
+    fraHelp = new QTextBrowser(help);
+    fraHelp->setObjectName(QStringLiteral("fraHelp"));
+    fraHelp->setOpenExternalLinks(false);
+    fraHelp->setSource(QUrl::fromLocalFile(m_helpFile));
+    help->layout()->addWidget(fraHelp);
+}
+
+// ---------------------------------------------------------------------------
+// Refresh
+
+void Tfrmmain::UpdateDisplay(int, int, bool Refilter)
+{
+    const QString routine = QStringLiteral("UpdateDisplay");
+    AddToDebugLog(QStringLiteral("Start"), routine);
+    if (!dmQV || !dmQV->DatabaseOpen()) {
+        DeferredDisplayUpdate = true;
+        return;
+    }
+    DeferredDisplayUpdate = false;
+    const int contactRecNo = dmQV->tblContacts && dmQV->tblContacts->Active() ? dmQV->tblContacts->RecNo() : 0;
+    {
+        Hourglass hourglass = ShowHourglass();
+        if (Refilter) {
+            try {
+                switch (GetCurrentMode()) {
+                case mmInbox:
+                    dmQV->SetInboxViewFilter(Options().DisplayPendingInInbox, true);
+                    break;
+                case mmPending:
+                    dmQV->SetPendingOnlyFilter(false);
+                    break;
+                case mmOutbox:
+                    if (dmQV->tblOutbox->Filtered())
+                        dmQV->tblOutbox->SetFiltered(false);
+                    break;
+                case mmHistory:
+                    ApplyHistoryViewFilter();
+                    break;
+                case mmContacts:
+                    dmQV->tblContacts->SetFiltered(!dmQV->tblContacts->Filter().isEmpty());
+                    dmQV->LogFilterOptimization(dmQV->tblContacts);
+                    break;
+                default:
+                    break;
+                }
+            } catch (const std::exception &e) {
+                AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), routine);
+            }
+        }
+        AddToDebugLog(QStringLiteral("Set Datasource"), routine);
+        UpdateFolderCounts();
+    }
+    try {
+        if (contactRecNo > 0)
+            dmQV->tblContacts->SetRecNo(contactRecNo);
+    } catch (...) {
+    }
+    if (QAbstractItemView *grid = GetCurrentGrid())
+        DxGridFocusFirstIfNone(grid);
+    UpdateCaption();
+    AddToDebugLog(QStringLiteral("End"), routine);
+}
+
+void Tfrmmain::UpdateFolderCounts()
+{
+    if (dmQV && dmQV->DatabaseOpen())
+        dmQV->UpdateDBRecordsCount(false);
+    QString text;
+    try {
+        const int mode = GetCurrentMode();
+        if (dmQV && dmQV->DatabaseOpen()) {
+            if (mode == mmContacts)
+                text = QStringLiteral(" %1 contacts").arg(FormatThousands(dmQV->tblContacts->RecordCount()));
+            else if (mode >= mmInbox && mode <= mmHistory && m_messagesModel->GetTable())
+                text = QStringLiteral(" %1 messages").arg(FormatThousands(m_messagesModel->GetTable()->RecordCount()));
+        }
+    } catch (...) {
+        text.clear();
+    }
+    m_statusText->setText(text);
+    if (!m_modeNodes[0])
+        return;
+    auto caption = [](const char *name, int count) {
+        return count != 0 ? QStringLiteral("%1 (%2)").arg(QString::fromLatin1(name), FormatThousands(count))
+                          : QString::fromLatin1(name);
+    };
+    m_modeNodes[mmInbox]->setText(0, caption("Inbox", UnreadInboxCount));
+    m_modeNodes[mmPending]->setText(0, caption("Pending", DuePendingInboxCount));
+    m_modeNodes[mmOutbox]->setText(0, caption("Outbox", OutboxCount));
+    SetTreeNodeBold(m_modeNodes[mmOutbox], OutboxCount != 0);
+}
+
+QString Tfrmmain::StatusText() const { return m_statusText ? m_statusText->text() : QString(); }
+
+void Tfrmmain::InstallIdleHandler()
+{
+    // The idle moment: the event loop is about to wait for events.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_idleQueued || !DeferredDisplayUpdate || !dmQV || !dmQV->DatabaseOpen())
+                return;
+            m_idleQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_idleQueued = false;
+                DoIdle();
+            });
+        });
+    }
+}
+
+void Tfrmmain::DoIdle()
+{
+    if (!DeferredDisplayUpdate || !dmQV || !dmQV->DatabaseOpen())
+        return;
+    AddToDebugLog(QStringLiteral("UpdateFilter!"), QStringLiteral("DoIdle"));
+    DeferredDisplayUpdate = false;
+    UpdateDisplay(0, 0, true);
+    RefreshPreview();
+    AddToDebugLog(QStringLiteral("UpdateFilter done"), QStringLiteral("DoIdle"));
+}
+
+void Tfrmmain::ShowStatusProgress(bool Visible, int Position, int Total)
+{
+    if (Total == 1)
+        return;
+    try {
+        if (Position > Total)
+            Position = Total;
+        int percent = 0;
+        if (Total > 0) {
+            percent = int(qint64(Position) * 100 / Total);
+            pbrStatus->setValue(percent);
+        }
+        pbrStatus->setVisible(Visible);
+        m_applicationTitle = AppTitle + QStringLiteral(" (Searching - ") + QString::number(percent) + QStringLiteral("%)");
+    } catch (...) {
+    }
+}
+
+void Tfrmmain::hidestatusprogress()
+{
+    ShowStatusProgress(false, 0, 0);
+    ResetApplicationTitle();
+}
+
+void Tfrmmain::EnableDatabaseCommands(bool databaseOpen)
+{
+    m_databaseCommandsEnabled = databaseOpen;
+    if (!databaseOpen)
+        SetCurrentMode(mmMessageCenter);
+}
+
+// ---------------------------------------------------------------------------
+// Information page
+
+void Tfrmmain::UpdateInfoDisplay()
+{
+    if (GetCurrentMode() != mmMessageCenter)
+        return;
+    Hourglass hourglass = ShowHourglass();
+    ResetApplicationTitle();
+    auto *chart = chtMAIN->chart();
+    try {
+        if (dmQV && dmQV->DatabaseOpen()) {
+            dmQV->UpdateDBRecordsCount(true);
+            lblInbox->setText(InboxCount != 0 ? QStringLiteral("%1 (%2 Unread)")
+                                                    .arg(FormatThousands(InboxCount), FormatThousands(UnreadInboxCount))
+                                              : QStringLiteral("0"));
+            lblPending->setText(PendingInboxCount != 0
+                                    ? QStringLiteral("%1 (%2 Due)")
+                                          .arg(FormatThousands(PendingInboxCount), FormatThousands(DuePendingInboxCount))
+                                    : QStringLiteral("0"));
+            const TDateTime last = Options().LastCheckDate;
+            lblLastProcessed->setText(last != 0 ? TimeAgoText(last - Now())
+                                                : QStringLiteral("Click \"Process Messages\""));
+            int replied = 0, forwarded = 0, archived = 0, deleted = 0;
+            GetRecentStatisticsTotals(7, replied, forwarded, archived, deleted);
+            lblReplied->setText(FormatThousands(replied));
+            lblForwarded->setText(FormatThousands(forwarded));
+            lblArchived->setText(FormatThousands(archived));
+            lblDeleted->setText(FormatThousands(deleted));
+            UpdateWeeklyStatsDisplay();
+        } else {
+            for (QLabel *label : {lblInbox, lblPending, lblLastProcessed, lblReplied, lblForwarded, lblArchived,
+                                  lblDeleted})
+                label->clear();
+            chart->removeAllSeries();
+        }
+    } catch (const std::exception &e) {
+        AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("GetTrueAttachmentsList"));
+    }
+}
+
+void Tfrmmain::UpdateWeeklyStatsDisplay()
+{
+    // The chart of the weeks the settings ask for, one bar group a week.
+    if (!dmQV || !dmQV->DatabaseOpen())
+        return;
+    TStatisticsChart settings;
+    TChartSeries replied, forwarded, archived, deleted;
+    const TDateTime now = Now();
+    m_chartVisibleBars = Options().MainChartVisibleBars;
+    FillActivityChart(settings, &replied, &forwarded, &archived, &deleted, 0, 1, Options().MainChartStyle,
+                      now - 7.0 * Options().MainChartWeekCount, now);
+    QChart *chart = chtMAIN->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis *axis : chart->axes())
+        chart->removeAxis(axis);
+    QAbstractBarSeries *series = m_chartStacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+                                                : static_cast<QAbstractBarSeries *>(new QBarSeries);
+    series->setBarWidth(0.8);
+    const struct {
+        const char *title;
+        TChartSeries *points;
+        QColor colour;
+    } sets[] = {{"Replied", &replied, Qt::blue},
+                {"Forwarded  ", &forwarded, Qt::darkGreen},
+                {"Archived", &archived, WindowsColour(12320767)},
+                {"Deleted", &deleted, WindowsColour(8421631)}};
+    QStringList categories;
+    for (const TChartPoint &p : replied.Points)
+        categories << p.Label;
+    for (int i = 0; i < 4; ++i) {
+        if (m_chartVisibleBars.mid(i, 1) != QLatin1String("1"))
+            continue;
+        auto *set = new QBarSet(QString::fromLatin1(sets[i].title));
+        set->setColor(sets[i].colour);
+        for (int p = 0; p < categories.size(); ++p)
+            set->append(p < sets[i].points->Points.size() ? sets[i].points->Points[p].Value : 0);
+        series->append(set);
+    }
+    chart->addSeries(series);
+    auto *xAxis = new QBarCategoryAxis;
+    xAxis->append(categories);
+    xAxis->setGridLineVisible(false);
+    xAxis->setLabelsColor(Qt::black);
+    xAxis->setLabelsAngle(-90);
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    series->attachAxis(xAxis);
+    auto *yAxis = new QValueAxis;
+    yAxis->setGridLineVisible(false);
+    yAxis->setLabelsColor(Qt::black);
+    yAxis->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(yAxis, Qt::AlignLeft);
+    series->attachAxis(yAxis);
+    if (settings.LeftAxisAutomaticMinimum && settings.LeftAxisAutomaticMaximum)
+        yAxis->applyNiceNumbers();
+    else
+        yAxis->setRange(settings.LeftAxisMinimum, settings.LeftAxisMaximum);
+    chart->legend()->setVisible(Options().MainChartShowLegend);
+}
+
+void Tfrmmain::GetMainChartVisibleBars(QString &Text) const { Text = m_chartVisibleBars; }
+
+void Tfrmmain::SetMainChartVisibleBars(const QString &Text)
+{
+    m_chartVisibleBars = Text.size() < 4 ? QStringLiteral("1110") : Text.left(4);
+    Options().MainChartVisibleBars = m_chartVisibleBars;
+    if (GetCurrentMode() == mmMessageCenter)
+        UpdateWeeklyStatsDisplay();
+}
+
+bool Tfrmmain::GetMainChartStackedBars() const { return m_chartStacked; }
+
+void Tfrmmain::SetMainChartStackedBars(bool Flag)
+{
+    m_chartStacked = Flag;
+    Options().MainChartStackedBars = Flag;
+    if (GetCurrentMode() == mmMessageCenter)
+        UpdateWeeklyStatsDisplay();
+}
+
+void Tfrmmain::SetMainChartGradientColor(int Colour)
+{
+    m_chartGradientColor = Colour;
+    if (!chtMAIN)
+        return;
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, WindowsColour(Colour));
+    gradient.setColorAt(1, Qt::white);
+    chtMAIN->chart()->setBackgroundBrush(gradient);
+}
+
+// ---------------------------------------------------------------------------
+// Reading pane
+
+void Tfrmmain::SetReadingPane(int Position)
+{
+    if (Position == m_readingPaneStatus)
+        return;
+    m_readingPaneStatus = Position;
+    Options().ReadingPaneStatus = Position;
+    if (Position == 2) {
+        splPreview->setOrientation(Qt::Vertical);
+        const int height = qMax(Options().ReadingPaneSizeY, 80);
+        splPreview->setSizes({qMax(splPreview->height() - height, 80), height});
+    } else if (Position == 1) {
+        splPreview->setOrientation(Qt::Horizontal);
+        const int width = qMax(Options().ReadingPaneSizeX, 80);
+        splPreview->setSizes({qMax(splPreview->width() - width, 80), width});
+    }
+    if (Position == 0) {
+        delete PreviewView;
+        PreviewView = nullptr;
+        pnlMessagePreview->hide();
+    } else if (!PreviewView) {
+        PreviewView = new QTextBrowser(pnlMessagePreview);
+        PreviewView->setObjectName(QStringLiteral("PreviewView"));
+        PreviewView->setOpenLinks(false);
+        pnlMessagePreview->layout()->addWidget(PreviewView);
+    }
+    m_previewKey.clear();
+    RefreshPreview();
+}
+
+void Tfrmmain::RefreshPreview()
+{
+    QString key;
+    const int mode = GetCurrentMode();
+    Table *table = m_messagesModel ? m_messagesModel->GetTable() : nullptr;
+    const int row = dxgMessages ? dxgMessages->currentIndex().row() : -1;
+    if (m_settingsState.StartUpComplete && m_readingPaneStatus != 0 && mode >= mmInbox && mode <= mmHistory && table &&
+        row >= 0) {
+        const qint64 index = m_messagesModel->KeyOfRow(row);
+        if (index >= 0)
+            key = table->TableName() + QString::number(index);
+    }
+    if (key == m_previewKey)
+        return;
+    bool shown = false;
+    if (!key.isEmpty() && PreviewView) {
+        Hourglass hourglass = ShowHourglass();
+        try {
+            if (table->GotoKey(m_messagesModel->KeyOfRow(row))) {
+                const QString header = QStringLiteral("From: ") + table->FieldByName(QStringLiteral("SenderEmail")).AsString() +
+                                       QStringLiteral("\nTo: ") + table->FieldByName(QStringLiteral("ToRecipients")).AsString() +
+                                       QStringLiteral("\nSubject: ") + table->FieldByName(QStringLiteral("Subject")).AsString() +
+                                       QStringLiteral("\nDate: ") + table->FieldByName(QStringLiteral("Date")).AsString() +
+                                       QStringLiteral("\n\n");
+                PreviewView->setPlainText(header + table->FieldByName(QStringLiteral("PlainTextBody")).AsString());
+                shown = true;
+            }
+        } catch (const std::exception &e) {
+            AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("RefreshPreview"));
+        }
+    }
+    pnlMessagePreview->setVisible(shown);
+    m_previewKey = key;
+}

@@ -1,0 +1,496 @@
+#include "FixedClock.h"
+#include "ShellFixture.h"
+#include "platform/Database.h"
+#include "platform/FormatSettings.h"
+#include "platform/IniFile.h"
+#include "platform/Table.h"
+#include "records/uStatisticsGlobals.h"
+#include "shared/ui/KHeaderPanel2.h"
+#include "shared/ui/KSpin.h"
+#include "shell/ui/MessageGridModel.h"
+#include "shell/ui/uHistoryGlobals.h"
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+struct MessageRow {
+    MessageRow(const QString &sender, const QString &subject, int status = 0, TDateTime date = 0, TDateTime due = 0,
+               const QString &to = QString())
+        : sender(sender), subject(subject), status(status), date(date), due(due), to(to)
+    {
+    }
+    QString sender;
+    QString subject;
+    int status;
+    TDateTime date;
+    TDateTime due;
+    QString to;
+};
+
+} // namespace
+
+// A started program with a database; rows are added through the tables.
+class MainViewsTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        Start({QStringLiteral("/NEW")});
+        ASSERT_TRUE(objects.ok);
+        ASSERT_TRUE(dmQV && dmQV->DatabaseOpen());
+        // As the first showing of the window does: the saved view, fully set up.
+        W().ShowCurrentMode(true);
+    }
+
+    static void AddMessage(Table *table, const MessageRow &row, const QString &extraField = QString(), int extra = 0)
+    {
+        table->Append();
+        table->FieldByName(QStringLiteral("SenderEmail")).SetAsString(row.sender);
+        table->FieldByName(QStringLiteral("Subject")).SetAsString(row.subject);
+        table->FieldByName(QStringLiteral("Date")).SetAsDateTime(row.date ? row.date : Now());
+        table->FieldByName(QStringLiteral("ToRecipients")).SetAsString(row.to);
+        if (table->FindField(QStringLiteral("Status")).IsValid())
+            table->FieldByName(QStringLiteral("Status")).SetAsInteger(row.status);
+        if (row.due != 0)
+            table->FieldByName(QStringLiteral("PendingDueDate")).SetAsDateTime(row.due);
+        if (!extraField.isEmpty())
+            table->FieldByName(extraField).SetAsInteger(extra);
+        table->Post();
+    }
+
+    Tfrmmain &W() { return *objects.frmmain; }
+    QTreeWidgetItem *Node(int mode) const
+    {
+        QTreeWidget *tree = objects.frmmain->trvMode;
+        const int roots[7][2] = {{0, -1}, {0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, -1}, {2, -1}};
+        QTreeWidgetItem *root = tree->topLevelItem(roots[mode][0]);
+        return roots[mode][1] < 0 ? root : root->child(roots[mode][1]);
+    }
+    QStringList VisibleColumns(QTreeView *grid) const
+    {
+        auto *model = static_cast<TTableGridModel *>(grid->model());
+        QStringList names;
+        for (int visual = 0; visual < grid->header()->count(); ++visual) {
+            const int logical = grid->header()->logicalIndex(visual);
+            if (!grid->header()->isSectionHidden(logical))
+                names << model->Columns()[logical].Name.mid(grid->objectName().size());
+        }
+        return names;
+    }
+    int Rows(QTreeView *grid) const { return grid->model()->rowCount(); }
+    QString Cell(QTreeView *grid, int row, const QString &column) const
+    {
+        auto *model = static_cast<TTableGridModel *>(grid->model());
+        return model->CellText(row, model->ColumnByName(column));
+    }
+};
+
+TEST_F(MainViewsTest, TreeHoldsTheSevenModesAndTheCurrentModeFollowsTheSelection)
+{
+    QTreeWidget *tree = W().findChild<QTreeWidget *>(QStringLiteral("trvMode"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Message Center"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("Contacts"));
+    EXPECT_EQ(tree->topLevelItem(2)->text(0), QStringLiteral("Help"));
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 4);
+    EXPECT_EQ(tree->topLevelItem(0)->child(3)->text(0), QStringLiteral("Mail History"));
+    EXPECT_EQ(tree->topLevelItem(2)->toolTip(0), QStringLiteral("Vandor Relay Features and Help"));
+
+    tree->setCurrentItem(nullptr);
+    EXPECT_EQ(W().GetCurrentMode(), 0);
+
+    const struct {
+        int mode;
+        const char *caption;
+        const char *page;
+        bool header;
+        bool grid;
+    } cases[] = {
+        {0, "Vandor Relay", "tabInformation", false, false},
+        {1, "Vandor Relay - Inbox", "tabMessages", true, true},
+        {2, "Vandor Relay - Pending", "tabMessages", true, true},
+        {3, "Vandor Relay - Outbox", "tabMessages", true, true},
+        {4, "Vandor Relay - Mail History", "tabMessages", true, true},
+        {5, "Vandor Relay - Contacts", "tabRespondents", true, true},
+        {6, "Vandor Relay", "tabHelp", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        W().SetCurrentMode(c.mode);
+        EXPECT_EQ(W().GetCurrentMode(), c.mode);
+        EXPECT_EQ(W().windowTitle(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(W().tbcDatabase->currentWidget()->objectName(), QString::fromLatin1(c.page));
+        EXPECT_EQ(W().hdrMain->isVisibleTo(&W()), c.header);
+        EXPECT_EQ(W().GetCurrentGrid() != nullptr, c.grid);
+        EXPECT_EQ(W().GetCurrentDataSet() != nullptr, c.grid);
+        EXPECT_EQ(W().pnlSentItemsFilter->isVisibleTo(&W()), c.mode == 4);
+    }
+    // Help: no grid, so no selection; the header shows the welcome title.
+    EXPECT_EQ(W().GetModeName(), QStringLiteral("Welcome to Vandor Relay"));
+    EXPECT_FALSE(W().HasSelection(true));
+    EXPECT_EQ(prompter.messages().value(0), QStringLiteral("You have not selected any items."));
+}
+
+TEST_F(MainViewsTest, TreeCountsStatusBarAndOutboxBold)
+{
+    const TDateTime now = Now();
+    AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("one"), 0});
+    AddMessage(dmQV->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("two"), 0});
+    AddMessage(dmQV->tblInbox, {QStringLiteral("c@example.com"), QStringLiteral("read"), 1});
+    AddMessage(dmQV->tblInbox, {QStringLiteral("d@example.com"), QStringLiteral("due"), 3, now - 2, now - 1});
+    AddMessage(dmQV->tblInbox, {QStringLiteral("e@example.com"), QStringLiteral("later"), 3, now - 2, now + 5});
+
+    W().SetCurrentMode(1);
+    EXPECT_EQ(Node(1)->text(0), QStringLiteral("Inbox (2)"));
+    EXPECT_EQ(Node(2)->text(0), QStringLiteral("Pending (1)"));
+    EXPECT_EQ(Node(3)->text(0), QStringLiteral("Outbox"));
+    EXPECT_FALSE(Node(3)->font(0).bold());
+    // Pending messages are hidden in the Inbox by default.
+    EXPECT_EQ(W().StatusText(), QStringLiteral(" 3 messages"));
+    EXPECT_TRUE(W().StatusBar->isVisibleTo(&W()));
+
+    AddMessage(dmQV->tblOutbox, {QStringLiteral("x@example.com"), QStringLiteral("queued"), 0});
+    W().SetCurrentMode(2);
+    EXPECT_EQ(W().StatusText(), QStringLiteral(" 2 messages"));
+    EXPECT_EQ(Node(3)->text(0), QStringLiteral("Outbox (1)"));
+    EXPECT_TRUE(Node(3)->font(0).bold());
+
+    dmQV->tblOutbox->First();
+    dmQV->tblOutbox->Delete();
+    W().UpdateDisplay(true);
+    EXPECT_EQ(Node(3)->text(0), QStringLiteral("Outbox"));
+    EXPECT_FALSE(Node(3)->font(0).bold());
+
+    // The Inbox node loses its count when nothing is unread, read messages or not.
+    dmQV->tblInbox->SetFiltered(false);
+    for (dmQV->tblInbox->First(); !dmQV->tblInbox->Eof(); dmQV->tblInbox->Next()) {
+        if (dmQV->tblInbox->FieldByName(QStringLiteral("Status")).AsInteger() == 0) {
+            dmQV->tblInbox->Edit();
+            dmQV->tblInbox->FieldByName(QStringLiteral("Status")).SetAsInteger(1);
+            dmQV->tblInbox->Post();
+        }
+    }
+    W().SetCurrentMode(1);
+    EXPECT_EQ(Node(1)->text(0), QStringLiteral("Inbox"));
+    W().SetCurrentMode(0);
+    EXPECT_EQ(W().StatusText(), QString());
+    EXPECT_FALSE(W().StatusBar->isVisibleTo(&W()));
+}
+
+TEST_F(MainViewsTest, StatusBarCountHasThousandsSeparators)
+{
+    dmQV->tblInbox->StartTransaction();
+    for (int i = 0; i < 1234; ++i)
+        AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("m%1").arg(i), 1});
+    dmQV->tblInbox->Commit();
+    W().SetCurrentMode(1);
+    EXPECT_EQ(W().StatusText(), QStringLiteral(" 1") + GlobalFormatSettings().ThousandSeparator +
+                                    QStringLiteral("234 messages"));
+}
+
+TEST_F(MainViewsTest, EachViewShowsItsDefaultColumnsAndRowRules)
+{
+    AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("unread"), 0});
+    AddMessage(dmQV->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("read"), 1});
+    AddMessage(dmQV->tblOutbox, {QStringLiteral("me@example.com"), QStringLiteral("queued"), 0, 0, 0,
+                                 QStringLiteral("\"Ann\" <ann@example.com>\r\nbob@example.com")});
+    AddMessage(dmQV->tblHistory, {QStringLiteral("c@example.com"), QStringLiteral("answered"), 0}, QStringLiteral("HistoryCode"), 1);
+
+    const struct {
+        int mode;
+        QStringList columns;
+    } cases[] = {
+        {1, {"Glyph", "Attachments", "Urgent", "Date", "SenderEmail", "Subject"}},
+        {2, {"Glyph", "Attachments", "Urgent", "Date", "SenderEmail", "Subject", "PendingDueDate"}},
+        {3, {"Glyph", "Attachments", "Urgent", "Date", "ToRecipients", "Subject"}},
+        {4, {"Glyph", "Attachments", "Urgent", "Date", "ToRecipients", "Subject"}},
+        {5, {"Glyph", "Email", "FullName", "AdminSentDate"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        W().SetCurrentMode(c.mode);
+        auto *grid = static_cast<QTreeView *>(W().GetCurrentGrid());
+        EXPECT_EQ(VisibleColumns(grid), c.columns);
+        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    }
+
+    QTreeView *grid = W().dxgMessages;
+    auto bold = [grid](int row) {
+        return grid->model()->index(row, 7).data(Qt::FontRole).value<QFont>().bold();
+    };
+    W().SetCurrentMode(1);
+    ASSERT_EQ(Rows(grid), 2);
+    EXPECT_EQ(Cell(grid, 0, QStringLiteral("dxgMessagesSubject")), QStringLiteral("unread"));
+    EXPECT_TRUE(bold(0));
+    EXPECT_FALSE(bold(1));
+    W().SetCurrentMode(3);
+    ASSERT_EQ(Rows(grid), 1);
+    EXPECT_TRUE(bold(0));
+    EXPECT_EQ(Cell(grid, 0, QStringLiteral("dxgMessagesToRecipients")), QStringLiteral("Ann, bob@example.com"));
+    W().SetCurrentMode(4);
+    ASSERT_EQ(Rows(grid), 1);
+    EXPECT_FALSE(bold(0));
+}
+
+TEST(GridCellRules, TextsAndImages)
+{
+    EXPECT_EQ(RecipientsCellText(QStringLiteral("\"Ann\" <ann@example.com>\r\nbob@example.com\r\n"), false),
+              QStringLiteral("Ann, bob@example.com"));
+    EXPECT_EQ(RecipientsCellText(QStringLiteral("\"Ann\" <ann@example.com>\r\nbob@example.com"), true),
+              QStringLiteral("Ann <ann@example.com>, bob@example.com"));
+    EXPECT_EQ(RecipientsCellText(QStringLiteral("bob@example.com"), true), QStringLiteral("bob@example.com"));
+    EXPECT_EQ(SenderCellText(QStringLiteral("a@b.com"), QStringLiteral("Ann"), true, false), QStringLiteral("a@b.com"));
+    EXPECT_EQ(SenderCellText(QStringLiteral("a@b.com"), QStringLiteral("Ann"), false, false), QStringLiteral("Ann"));
+    EXPECT_EQ(SenderCellText(QStringLiteral("a@b.com"), QString(), false, true), QStringLiteral("a@b.com"));
+    EXPECT_EQ(CustomFieldCellText(QStringLiteral("Colour=red\r\nSIZE=10"), QStringLiteral("size")), QStringLiteral("10"));
+    EXPECT_EQ(CustomFieldCellText(QStringLiteral("Colour=red"), QStringLiteral("Size")), QString());
+    const TDateTime today = EncodeDate(2024, 3, 5);
+    EXPECT_EQ(DueDateCellText(NoDueDate, today), QStringLiteral("None"));
+    EXPECT_EQ(DueDateCellText(today + 0.5, today), QStringLiteral("Today"));
+    EXPECT_EQ(DueDateCellText(0.0, today), QString());
+    EXPECT_EQ(DueDateCellText(QVariant(), today), QString());
+
+    const struct {
+        TGridView view;
+        int status, code, flag;
+        bool flagVisible, paused;
+        int image;
+        bool reminder;
+    } glyphs[] = {
+        {TGridView::Inbox, 0, 0, 0, true, false, 167, false},
+        {TGridView::Inbox, 1, 0, 0, true, false, 168, false},
+        {TGridView::Pending, 3, 0, 2, true, false, 149, false},
+        {TGridView::Pending, 3, 0, 2, false, false, 1, true},
+        {TGridView::Outbox, 9, 0, 0, true, false, 100, false},
+        {TGridView::Outbox, 5, 0, 0, true, false, 23, false},
+        {TGridView::Outbox, 0, 0, 0, true, true, 94, false},
+        {TGridView::History, 0, 1, 0, true, false, 151, false},
+        {TGridView::History, 0, 5, 0, true, false, 168, false},
+        {TGridView::History, 0, 0, 0, true, false, 115, false},
+    };
+    for (const auto &g : glyphs) {
+        bool reminder = false;
+        EXPECT_EQ(MessageGlyphImage(g.view, g.status, g.code, g.flag, g.flagVisible, g.paused, reminder), g.image);
+        EXPECT_EQ(reminder, g.reminder);
+    }
+    const TDateTime now = EncodeDate(2024, 3, 5);
+    EXPECT_EQ(ContactGlyphImage(now - 30.0 * 37, 50, now, 36, 10, 20), 97);
+    EXPECT_EQ(ContactGlyphImage(now - 1, 0, now, 36, 10, 20), 118);
+    EXPECT_EQ(ContactGlyphImage(now - 1, 9, now, 36, 10, 20), 117);
+    EXPECT_EQ(ContactGlyphImage(now - 1, 19, now, 36, 10, 20), 119);
+    EXPECT_EQ(ContactGlyphImage(0, 20, now, 36, 10, 20), 127);
+}
+
+TEST(HistoryFilters, MonthAndYearRanges)
+{
+    const struct {
+        int month, year;
+        const char *text;
+    } cases[] = {
+        {1, 2024, "(Date >= '2024-01-01') AND (Date < '2024-02-01')"},
+        {12, 2024, "(Date >= '2024-12-01') AND (Date < '2025-01-01')"},
+        {HistoryWholeYear, 2024, "(Date >= '2024-01-01') AND (Date < '2025-01-01')"},
+    };
+    for (const auto &c : cases) {
+        QString text;
+        GetMonthFilterText(c.month, c.year, text);
+        EXPECT_EQ(text, QString::fromLatin1(c.text));
+    }
+}
+
+TEST_F(MainViewsTest, HistoryBarFiltersByMonthStepsAndSearches)
+{
+    FixedClock clock(2024, 1, 15, 10);
+    AddMessage(dmQV->tblHistory, {QStringLiteral("a@example.com"), QStringLiteral("january big red"), 0,
+                                  EncodeDate(2024, 1, 10)}, QStringLiteral("HistoryCode"), 1);
+    AddMessage(dmQV->tblHistory, {QStringLiteral("b@example.com"), QStringLiteral("december"), 0,
+                                  EncodeDate(2023, 12, 31) + 0.9}, QStringLiteral("HistoryCode"), 1);
+    AddMessage(dmQV->tblHistory, {QStringLiteral("c@example.com"), QStringLiteral("february"), 0,
+                                  EncodeDate(2024, 2, 1)}, QStringLiteral("HistoryCode"), 4);
+
+    W().SetCurrentMode(4);
+    EXPECT_EQ(W().cmbHistoryMonth->currentText(), QStringLiteral("January"));
+    EXPECT_EQ(W().spnHistoryYear->Value(), 2024);
+    EXPECT_EQ(GetHistoryFilterType(W().cmbHistoryFilter, -1), 0);
+    ASSERT_EQ(Rows(W().dxgMessages), 1);
+    EXPECT_EQ(Cell(W().dxgMessages, 0, QStringLiteral("dxgMessagesSubject")), QStringLiteral("january big red"));
+    EXPECT_EQ(W().StatusText(), QStringLiteral(" 1 messages"));
+
+    W().tbiActivityOlder->click();
+    EXPECT_EQ(W().cmbHistoryMonth->currentText(), QStringLiteral("December"));
+    EXPECT_EQ(W().spnHistoryYear->Value(), 2023);
+    ASSERT_EQ(Rows(W().dxgMessages), 1);
+    EXPECT_EQ(Cell(W().dxgMessages, 0, QStringLiteral("dxgMessagesSubject")), QStringLiteral("december"));
+    W().tbiActivityNewer->click();
+    W().tbiActivityNewer->click();
+    EXPECT_EQ(W().cmbHistoryMonth->currentText(), QStringLiteral("February"));
+    EXPECT_EQ(Rows(W().dxgMessages), 1);
+
+    W().cmbHistoryMonth->setCurrentIndex(12);
+    EXPECT_EQ(Rows(W().dxgMessages), 2);
+    W().tbiActivityOlder->click();
+    EXPECT_EQ(W().cmbHistoryMonth->currentText(), QStringLiteral("(All Year)"));
+    EXPECT_EQ(W().spnHistoryYear->Value(), 2023);
+    EXPECT_EQ(Rows(W().dxgMessages), 1);
+
+    // Text search: the search box and button replace the month boxes.
+    SelectHistoryFilterType(W().cmbHistoryFilter, hftTextSearch);
+    EXPECT_TRUE(W().cmbHistorySearch->isVisibleTo(&W()));
+    EXPECT_FALSE(W().cmbHistoryMonth->isVisibleTo(&W()));
+    EXPECT_FALSE(W().btnHistorySearch->isEnabled());
+    W().btnHistorySearchClick();
+    EXPECT_EQ(prompter.messages().value(0), QStringLiteral("You have not specified your search text"));
+    // Quotes and filter syntax in the search text stay text.
+    W().cmbHistorySearch->setEditText(QStringLiteral("red') OR (1=1"));
+    EXPECT_TRUE(W().btnHistorySearch->isEnabled());
+    W().btnHistorySearch->click();
+    EXPECT_EQ(Rows(W().dxgMessages), 0);
+    W().cmbHistorySearch->setEditText(QStringLiteral("big"));
+    W().btnHistorySearch->click();
+    ASSERT_EQ(Rows(W().dxgMessages), 1);
+    EXPECT_EQ(Cell(W().dxgMessages, 0, QStringLiteral("dxgMessagesSubject")), QStringLiteral("january big red"));
+    W().cmbHistorySearch->setEditText(QStringLiteral("big"));
+    W().btnHistorySearch->click();
+    EXPECT_EQ(Options().HistorySearches.first(), QStringLiteral("big"));
+    EXPECT_EQ(Options().HistorySearches.count(QStringLiteral("big")), 1);
+    EXPECT_EQ(W().cmbHistorySearch->findText(QStringLiteral("big")), 0);
+    EXPECT_EQ(W().cmbHistorySearch->count(), 3);
+}
+
+TEST_F(MainViewsTest, RecentHistorySearchesKeepTwentyNewestFirst)
+{
+    W().SetCurrentMode(4);
+    SelectHistoryFilterType(W().cmbHistoryFilter, hftTextSearch);
+    for (int i = 0; i < 25; ++i) {
+        W().cmbHistorySearch->setEditText(QStringLiteral("word%1").arg(i));
+        W().btnHistorySearch->click();
+    }
+    ASSERT_EQ(Options().HistorySearches.size(), MaxRecentHistorySearches);
+    EXPECT_EQ(Options().HistorySearches.first(), QStringLiteral("word24"));
+    EXPECT_EQ(Options().HistorySearches.last(), QStringLiteral("word5"));
+    // Another type and back: the box is refilled from the list.
+    SelectHistoryFilterType(W().cmbHistoryFilter, hftMonth);
+    SelectHistoryFilterType(W().cmbHistoryFilter, hftTextSearch);
+    EXPECT_EQ(W().cmbHistorySearch->count(), 20);
+    EXPECT_EQ(W().cmbHistorySearch->currentText(), QString());
+}
+
+TEST_F(MainViewsTest, GridLayoutIsDefaultOnFirstRunAndComesBackFromTheFile)
+{
+    AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("one"), 0});
+    W().SetCurrentMode(1);
+    QTreeView *grid = W().dxgMessages;
+    auto *model = static_cast<TTableGridModel *>(grid->model());
+    const int subject = model->ColumnByName(QStringLiteral("dxgMessagesSubject"));
+    const int size = model->ColumnByName(QStringLiteral("dxgMessagesMessageSize"));
+    grid->header()->setSectionHidden(subject, true);
+    grid->header()->setSectionHidden(size, false);
+    grid->header()->resizeSection(size, 77);
+
+    W().SetCurrentMode(3);   // leaving the Inbox saves its layout
+    IniFile ini(W().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
+    ASSERT_TRUE(ini.Load());
+    const QString section = QStringLiteral("dxgMessagesInbox_dxgMessagesSubject");
+    EXPECT_EQ(ini.ReadSection(section),
+              (QStringList{"Visible", "Index", "GroupIndex", "Width", "Sorted"}));
+    EXPECT_EQ(ini.ReadString(section, QStringLiteral("Visible"), QString()), QStringLiteral("0"));
+    // The Outbox has no layout yet: its defaults.
+    EXPECT_EQ(VisibleColumns(grid), (QStringList{"Glyph", "Attachments", "Urgent", "Date", "ToRecipients", "Subject"}));
+
+    W().SetCurrentMode(1);
+    EXPECT_EQ(VisibleColumns(grid), (QStringList{"Glyph", "Attachments", "Urgent", "Date", "SenderEmail", "MessageSize"}));
+    EXPECT_EQ(grid->header()->sectionSize(size), 77);
+}
+
+TEST_F(MainViewsTest, RefreshWhileTheDatabaseIsClosedIsDeferred)
+{
+    W().SetCurrentMode(1);
+    dmQV->DataModuleDestroy();
+    ASSERT_FALSE(dmQV->DatabaseOpen());
+    DeferredDisplayUpdate = false;
+    W().UpdateDisplay(true);
+    EXPECT_TRUE(DeferredDisplayUpdate);
+    W().DoIdle();   // still closed: nothing happens, the request stays
+    EXPECT_TRUE(DeferredDisplayUpdate);
+}
+
+TEST_F(MainViewsTest, ReadingPaneFollowsTheFocusedRow)
+{
+    AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("first"), 0});
+    AddMessage(dmQV->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("second"), 0});
+    W().SettingsState().StartUpComplete = true;
+    W().SetCurrentMode(1);
+    EXPECT_TRUE(W().PreviewKey().isEmpty());
+    W().SetReadingPane(1);
+    ASSERT_NE(W().PreviewView, nullptr);
+    EXPECT_TRUE(W().pnlMessagePreview->isVisibleTo(&W()));
+    EXPECT_TRUE(W().PreviewView->toPlainText().contains(QStringLiteral("first")));
+    const QString firstKey = W().PreviewKey();
+    W().dxgMessages->setCurrentIndex(W().dxgMessages->model()->index(1, 0));
+    EXPECT_NE(W().PreviewKey(), firstKey);
+    EXPECT_TRUE(W().PreviewView->toPlainText().contains(QStringLiteral("second")));
+    QTextBrowser *old = W().PreviewView;
+    W().SetReadingPane(0);
+    EXPECT_EQ(W().PreviewView, nullptr);
+    EXPECT_FALSE(W().pnlMessagePreview->isVisibleTo(&W()));
+    W().SetReadingPane(2);
+    EXPECT_NE(W().PreviewView, nullptr);
+    Q_UNUSED(old)
+}
+
+TEST_F(MainViewsTest, ChartSettingsAccessors)
+{
+    QString bars;
+    W().SetMainChartVisibleBars(QStringLiteral("10"));
+    W().GetMainChartVisibleBars(bars);
+    EXPECT_EQ(bars, QStringLiteral("1110"));
+    W().SetMainChartVisibleBars(QStringLiteral("0101"));
+    W().GetMainChartVisibleBars(bars);
+    EXPECT_EQ(bars, QStringLiteral("0101"));
+    W().SetMainChartStackedBars(false);
+    EXPECT_FALSE(W().GetMainChartStackedBars());
+}
+
+TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
+{
+    FixedClock clock(2024, 3, 5, 12);
+    const TDateTime now = Now();
+    AddMessage(dmQV->tblInbox, {QStringLiteral("ann@example.com"), QStringLiteral("Order question"), 0, now - 1});
+    dmQV->tblInbox->Edit();
+    dmQV->tblInbox->FieldByName(QStringLiteral("SenderFullName")).SetAsString(QStringLiteral("Ann Smith"));
+    dmQV->tblInbox->Post();
+    for (int day = 1; day <= 20; ++day)
+        UpdateStatisticsRecord(0, 0, day % 5 + 1, day % 3, day % 2, day % 4 == 0 ? 1 : 0, now - 7.0 * day, false);
+    AddMessage(dmQV->tblInbox, {QStringLiteral("bob@example.com"), QStringLiteral("Refund please"), 1, now - 2});
+    AddMessage(dmQV->tblInbox, {QStringLiteral("carl@example.com"), QStringLiteral("Call me next week"), 3, now - 3, now + 2});
+    AddMessage(dmQV->tblOutbox, {QStringLiteral("me@example.com"), QStringLiteral("Re: Order question"), 0, now, 0,
+                                 QStringLiteral("\"Ann Smith\" <ann@example.com>")});
+    AddMessage(dmQV->tblHistory, {QStringLiteral("dan@example.com"), QStringLiteral("Thanks"), 0, now - 1},
+               QStringLiteral("HistoryCode"), 1);
+    W().SettingsState().StartUpComplete = true;
+    W().resize(1000, 650);
+    W().show();
+    W().SetCurrentMode(0);
+    W().ShowCurrentMode(true);
+    EXPECT_EQ(W().lblInbox->text().right(10), QStringLiteral("(1 Unread)"));
+    EXPECT_EQ(W().lblPending->text(), QStringLiteral("1 (0 Due)"));
+    EXPECT_EQ(W().lblLastProcessed->text(), QStringLiteral("Click \"Process Messages\""));
+    EXPECT_EQ(W().lblReplied->text(), QStringLiteral("0"));
+    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
+    for (int mode = 0; mode <= 6; ++mode) {
+        W().SetCurrentMode(mode);
+        if (!folder.isEmpty())
+            W().grab().save(folder + QStringLiteral("/view%1.png").arg(mode));
+    }
+}
