@@ -1,6 +1,8 @@
 #include "maildelivery/ctEmailThread.h"
 #include "maildelivery/EmailDANA.h"
 
+#include <algorithm>
+
 TEmailThread::TEmailThread(TEmailServer *Owner, const TEmailServerEvents &Events)
     : QObject(Owner), m_owner(Owner), m_events(Events)
 {
@@ -226,10 +228,16 @@ void TEmailThread::dnsRequestDone(int Error)
         m_mxIndex = -1;
     } else {
         m_mxHosts.clear();
-        // The order of the answer section decides, not the preference.
+        // Lowest preference first, as mail exchangers are meant to be
+        // tried; equal preferences keep the order of the answer section.
+        QList<QPair<int, QString>> found;
         for (int i = 0; i < m_dns->AnswerCount(); ++i)
-            if (m_dns->AnswerType(i) == 15)
-                m_mxHosts << m_dns->MXExchange(m_dns->AnswerTag(i));
+            if (m_dns->AnswerType(i) == 15 && m_dns->AnswerTag(i) >= 0)
+                found << qMakePair(m_dns->MXPreference(m_dns->AnswerTag(i)), m_dns->MXExchange(m_dns->AnswerTag(i)));
+        std::stable_sort(found.begin(), found.end(),
+                         [](const QPair<int, QString> &a, const QPair<int, QString> &b) { return a.first < b.first; });
+        for (const auto &mx : std::as_const(found))
+            m_mxHosts << mx.second;
         if (!m_mxHosts.isEmpty())
             m_client->Host = m_mxHosts.first().trimmed();
     }
@@ -278,7 +286,7 @@ void TEmailThread::connectClient()
     try {
         m_client->Connect();
     } catch (const std::exception &) {
-        report(610);
+        commandFailed(610);
     }
 }
 
@@ -287,7 +295,7 @@ void TEmailThread::doHelo()
     try {
         m_client->Helo();
     } catch (const std::exception &) {
-        report(611);
+        commandFailed(611);
     }
 }
 
@@ -296,7 +304,7 @@ void TEmailThread::doEhlo()
     try {
         m_client->Ehlo();
     } catch (const std::exception &) {
-        report(612);
+        commandFailed(612);
     }
 }
 
@@ -305,7 +313,7 @@ void TEmailThread::doAuth()
     try {
         m_client->Auth();
     } catch (const std::exception &) {
-        report(612);
+        commandFailed(612);
     }
 }
 
@@ -317,7 +325,7 @@ void TEmailThread::DoMailFrom()
     try {
         m_client->MailFrom();
     } catch (const std::exception &) {
-        report(605);
+        commandFailed(605);
     }
 }
 
@@ -329,7 +337,7 @@ void TEmailThread::DoRcptTo()
     try {
         m_client->RcptTo();
     } catch (const std::exception &) {
-        report(604);
+        commandFailed(604);
     }
 }
 
@@ -341,7 +349,7 @@ void TEmailThread::doData()
     try {
         m_client->Data();
     } catch (const std::exception &) {
-        report(607);
+        commandFailed(607);
     }
 }
 
@@ -353,7 +361,17 @@ void TEmailThread::doQuit()
     try {
         m_client->Quit();
     } catch (const std::exception &) {
-        report(606);
+        commandFailed(606);
+    }
+}
+
+void TEmailThread::commandFailed(int Code)
+{
+    report(Code);
+    // On its own, a slot goes on with its next recipient as after a refusal.
+    if (!m_released && SendStyle == Progressive) {
+        m_client->Abort();
+        StartNext();
     }
 }
 

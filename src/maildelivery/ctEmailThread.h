@@ -67,6 +67,7 @@ private:
     void connectToHost();
     void connectClient();
     void report(int Code);
+    void commandFailed(int Code);
     void display(const QString &Text);
     void doHelo();
     void doEhlo();
