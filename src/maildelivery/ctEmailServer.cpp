@@ -75,6 +75,12 @@ void TEmailServer::SetRecipients(const QStringList &Value)
     m_recipients = Value;
 }
 
+void TEmailServer::ReplaceRecipient(int Index, const QString &Address)
+{
+    if (Index >= 0 && Index < m_recipients.size())
+        m_recipients[Index] = Address;
+}
+
 void TEmailServer::SetBody(const QStringList &Value)
 {
     guard();

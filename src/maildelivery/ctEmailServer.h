@@ -73,6 +73,9 @@ public:
     void SetSubject(const QString &Value);
     const QStringList &Recipients() const { return m_recipients; }
     void SetRecipients(const QStringList &Value);
+    // One entry of Recipients, also during a run (the owner hands a slot its
+    // next recipient this way).
+    void ReplaceRecipient(int Index, const QString &Address);
     const QStringList &Body() const { return m_body; }
     void SetBody(const QStringList &Value);
     QString Dns() const { return m_dns; }
