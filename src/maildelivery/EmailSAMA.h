@@ -113,7 +113,7 @@ public:
 
     // The lines between DATA and the final dot (without dot-stuffing).
     QStringList ComposeMessage();
-    // The header lines (Part of ComposeMessage), folded.
+    // The header lines that ComposeMessage begins with, folded.
     QStringList ComposeHeader(const QString &Boundary);
 
 Q_SIGNALS:

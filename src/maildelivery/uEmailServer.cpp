@@ -7,6 +7,7 @@
 #include "settings/LiveSettings.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -374,6 +375,16 @@ bool EmailServerSend(const QStringList &Recipients, const TSmtpAddress &Sender, 
                      const QStringList &Attachments, const TEmailServerSendOptions &Options,
                      const TEmailServerSendHost &Host)
 {
+    // The wait below runs the event loop: a second send started from it
+    // (a timer, say) must not start a run inside this one.
+    static bool running = false;
+    if (running) {
+        if (Host.SetLastError)
+            Host.SetLastError(QStringLiteral("Another message is being sent"));
+        return false;
+    }
+    running = true;
+    const auto done = qScopeGuard([] { running = false; });
     try {
         SendRun run(Options, Host);
         return run.Run(Recipients, Sender, Msg, Attachments);

@@ -114,8 +114,17 @@ TEST(EmailServerSendTest, FailuresAreLoggedAndOnlyAllFailedIsAFailedSend)
     EXPECT_TRUE(some.sendLog.contains(QStringLiteral("Success Count: 1")));
 
     Road all(dns, sink.Port());
+    // A send started while this one waits is refused, not run inside it.
+    bool nested = true;
+    all.host.AddToSendLog = [&](const QString &t) {
+        all.sendLog << t;
+        if (t == QLatin1String("Connecting..."))
+            nested = EmailServerSend({QStringLiteral("here@two.test")}, Sender(), msg, {}, all.options, all.host);
+    };
     EXPECT_FALSE(EmailServerSend({QStringLiteral("gone@one.test")}, Sender(), msg, {}, all.options, all.host));
-    EXPECT_FALSE(all.lastErrors.isEmpty());
+    EXPECT_FALSE(nested);
+    EXPECT_TRUE(all.lastErrors.contains(QStringLiteral("Another message is being sent")));
+    EXPECT_TRUE(all.lastErrors.contains(QStringLiteral("The message could not be delivered to any recipient")));
     EXPECT_EQ(sink.Messages().size(), 1);
 }
 
