@@ -3,6 +3,7 @@
 #include "mail/KEmailServerRoutines.h"
 #include "mail/MapiControl.h"
 #include "mail/uSendError.h"
+#include "maildelivery/uEmailServer.h"
 #include "data/KDBUtils.h"
 #include "data/uCreateTables.h"
 #include "data/uMessageGlobals.h"
@@ -69,6 +70,19 @@ TdmMailSend::~TdmMailSend()
 {
     if (SMTP)
         SMTP->Disconnect();
+}
+
+void ConnectEmailServerRoad(TdmMailSend &Module)
+{
+    Module.EmailServerSendHandler = [](TdmMailSend &m, const TSendRequest &r) {
+        TEmailServerSendOptions options = EmailServerSendOptionsFromSettings(r.ShowErrors, m.MailAgent);
+        options.MessageIdLocalPart = r.MessageIdLocalPart;
+        TEmailServerSendHost host;
+        host.AddToSendLog = [&m](const QString &text) { m.AddToSendLog(text); };
+        host.SetLastError = [&m](const QString &text) { m.SetLastError(text); };
+        host.ShowSendError = [&m](const QString &text) { m.ShowSendError(text); };
+        return EmailServerSend(r.To + r.Cc + r.Bcc, r.Sender, r.Msg, r.Attachments, options, host);
+    };
 }
 
 void CreateMailSendModule()

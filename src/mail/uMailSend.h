@@ -124,6 +124,9 @@ extern TdmMailSend *dmMailSend;
 // Creates dmMailSend once (it lives to the end of the run).
 void CreateMailSendModule();
 bool MailSendModuleExists();
+// Gives the module the direct-delivery road (method 5): the built-in mail
+// server. Called once where the program creates the module.
+void ConnectEmailServerRoad(TdmMailSend &Module);
 // Frees dmMailSend (the end of the run, and tests).
 void FreeMailSendModule();
 

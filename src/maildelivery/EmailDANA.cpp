@@ -1,0 +1,294 @@
+#include "maildelivery/EmailDANA.h"
+#include "maildelivery/EmailSocket.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+
+// The most compression pointers one name may follow; a longer chain is a loop.
+const int kMaxPointers = 32;
+// A name never has more than 255 octets on the wire.
+const int kMaxNameLength = 255;
+
+class Reader {
+public:
+    explicit Reader(const QByteArray &data) : m_data(data) {}
+    bool Has(int pos, int count) const { return pos >= 0 && count >= 0 && pos + count <= m_data.size(); }
+    quint8 U8(int pos) const { return static_cast<quint8>(m_data.at(pos)); }
+    quint16 U16(int pos) const { return static_cast<quint16>((U8(pos) << 8) | U8(pos + 1)); }
+    quint32 U32(int pos) const { return (quint32(U16(pos)) << 16) | U16(pos + 2); }
+
+    // Decodes the name at pos; next is the position after it (after the
+    // first pointer when it is compressed).
+    bool Name(int pos, QString &name, int &next) const
+    {
+        QStringList labels;
+        int length = 0;
+        int pointers = 0;
+        next = -1;
+        while (true) {
+            if (!Has(pos, 1))
+                return false;
+            const int len = U8(pos);
+            if (len == 0) {
+                if (next < 0)
+                    next = pos + 1;
+                break;
+            }
+            if (len >= 192) {
+                if (!Has(pos, 2) || ++pointers > kMaxPointers)
+                    return false;
+                if (next < 0)
+                    next = pos + 2;
+                pos = ((len & 63) << 8) | U8(pos + 1);
+                continue;
+            }
+            if (len > 63 || !Has(pos + 1, len))
+                return false;
+            length += len + 1;
+            if (length > kMaxNameLength)
+                return false;
+            labels << QString::fromLatin1(m_data.constData() + pos + 1, len);
+            pos += 1 + len;
+        }
+        name = labels.join(QLatin1Char('.'));
+        return true;
+    }
+
+private:
+    const QByteArray &m_data;
+};
+
+} // namespace
+
+QByteArray BuildMxQuery(quint16 ID, const QString &Domain)
+{
+    QByteArray q;
+    auto u16 = [&q](quint16 v) {
+        q += char(v >> 8);
+        q += char(v & 0xFF);
+    };
+    u16(ID);
+    u16(0x0100);
+    u16(1);
+    u16(0);
+    u16(0);
+    u16(0);
+    for (const QString &label : Domain.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        const QByteArray l = label.toLatin1().left(63);
+        q += char(l.size());
+        q += l;
+    }
+    q += '\0';
+    u16(15);
+    u16(1);
+    return q;
+}
+
+bool ParseDnsResponse(const QByteArray &Data, TDnsAnswer &Answer)
+{
+    Answer = TDnsAnswer();
+    Reader r(Data);
+    if (Data.size() < 12 || !(r.U8(2) & 0x80))
+        return false;
+    const quint16 flags = r.U16(2);
+    Answer.ID = r.U16(0);
+    Answer.OpCode = (flags >> 11) & 15;
+    Answer.Authoritative = flags & 0x0400;
+    Answer.Truncated = flags & 0x0200;
+    Answer.RecursionAvailable = flags & 0x0080;
+    Answer.ResponseCode = flags & 15;
+    Answer.QuestionCount = r.U16(4);
+    Answer.AnswerCount = r.U16(6);
+    Answer.AuthorityCount = r.U16(8);
+    Answer.AdditionalCount = r.U16(10);
+
+    int pos = 12;
+    if (Answer.QuestionCount > 0) {
+        int next;
+        if (!r.Name(pos, Answer.QuestionName, next) || !r.Has(next, 4))
+            return false;
+        Answer.QuestionType = r.U16(next);
+        Answer.QuestionClass = r.U16(next + 2);
+        pos = next + 4;
+        // Only one question is read; further ones are skipped.
+        for (int i = 1; i < Answer.QuestionCount; ++i) {
+            QString ignored;
+            if (!r.Name(pos, ignored, next) || !r.Has(next, 4))
+                return false;
+            pos = next + 4;
+        }
+    }
+    const int count = qMin(Answer.AnswerCount, TDnsAnswer::MaxAnswers);
+    for (int i = 0; i < count; ++i) {
+        TDnsAnswer::Record rec;
+        int next;
+        if (!r.Name(pos, rec.Name, next) || !r.Has(next, 10))
+            return false;
+        rec.Type = r.U16(next);
+        rec.Class = r.U16(next + 2);
+        rec.TTL = r.U32(next + 4);
+        const int rdLength = r.U16(next + 8);
+        const int rdata = next + 10;
+        if (!r.Has(rdata, rdLength))
+            return false;
+        switch (rec.Type) {
+        case 1:
+            if (rdLength == 4 && Answer.Address.size() < TDnsAnswer::MaxA) {
+                rec.Tag = Answer.Address.size();
+                Answer.Address << r.U32(rdata);
+            }
+            break;
+        case 12:
+            if (Answer.Ptr.size() < TDnsAnswer::MaxPtr) {
+                QString name;
+                int after;
+                if (!r.Name(rdata, name, after) || after > rdata + rdLength)
+                    return false;
+                rec.Tag = Answer.Ptr.size();
+                Answer.Ptr << name;
+            }
+            break;
+        case 15:
+            if (Answer.MxExchange.size() < TDnsAnswer::MaxMx) {
+                QString name;
+                int after;
+                if (rdLength < 3 || !r.Name(rdata + 2, name, after) || after > rdata + rdLength)
+                    return false;
+                rec.Tag = Answer.MxExchange.size();
+                Answer.MxPreference << r.U16(rdata);
+                Answer.MxExchange << name;
+            }
+            break;
+        case 29:
+            if (rdLength == 16)
+                Answer.Loc = Data.mid(rdata, 16);
+            rec.Tag = 0;
+            break;
+        default:
+            break;
+        }
+        Answer.Answers << rec;
+        pos = rdata + rdLength;
+    }
+    return true;
+}
+
+Te_DnsQuery::Te_DnsQuery(QObject *parent) : QObject(parent)
+{
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { done(EmailSocket::WSAETIMEDOUT); });
+}
+
+Te_DnsQuery::~Te_DnsQuery() = default;
+
+quint16 Te_DnsQuery::MxLookup(const QString &Domain)
+{
+    ++m_id;
+    Cancel();
+    m_responseLen = -1;
+    m_answer = TDnsAnswer();
+    m_server = QHostAddress(Addr.trimmed());
+    bool ok = false;
+    m_port = Port.trimmed().toUShort(&ok);
+    if (!ok)
+        m_port = 53;
+    m_socket = new QUdpSocket(this);
+    connect(m_socket, &QUdpSocket::readyRead, this, &Te_DnsQuery::onReadyRead);
+    m_running = true;
+    m_timer->start(qMax(1, TimeoutMs));
+    if (m_server.isNull()) {
+        QMetaObject::invokeMethod(this, [this] { done(EmailSocket::WSAEINVAL); }, Qt::QueuedConnection);
+        return m_id;
+    }
+    const QByteArray query = BuildMxQuery(m_id, Domain);
+    if (m_socket->writeDatagram(query, m_server, m_port) != query.size()) {
+        const int error = WSocketErrorFromQt(m_socket->error());
+        QMetaObject::invokeMethod(this, [this, error] { done(error); }, Qt::QueuedConnection);
+    }
+    return m_id;
+}
+
+void Te_DnsQuery::Cancel()
+{
+    m_running = false;
+    m_timer->stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->close();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+}
+
+void Te_DnsQuery::onReadyRead()
+{
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        QHostAddress from;
+        quint16 fromPort = 0;
+        QByteArray data(512, '\0');
+        const qint64 n = m_socket->readDatagram(data.data(), data.size(), &from, &fromPort);
+        if (n < 0 || !m_running)
+            continue;
+        data.truncate(int(n));
+        if (fromPort != m_port || !from.isEqual(m_server, QHostAddress::TolerantConversion))
+            continue;
+        TDnsAnswer answer;
+        const bool parsed = ParseDnsResponse(data, answer);
+        if (data.size() < 12 || !(static_cast<quint8>(data.at(2)) & 0x80) || answer.ID != m_id)
+            continue;   // not the answer to this query: keep waiting
+        m_responseLen = data.size();
+        if (!parsed) {
+            // Keep nothing of a malformed answer: its records cannot be trusted.
+            m_answer = TDnsAnswer();
+            m_answer.ID = answer.ID;
+            m_answer.ResponseCode = answer.ResponseCode;
+        } else {
+            m_answer = answer;
+        }
+        done(0);
+        return;
+    }
+}
+
+void Te_DnsQuery::done(int error)
+{
+    if (!m_running)
+        return;
+    Cancel();
+    Q_EMIT RequestDone(error);
+}
+
+int Te_DnsQuery::AnswerCount() const { return m_answer.Answers.size(); }
+int Te_DnsQuery::AnswerType(int i) const { return i >= 0 && i < m_answer.Answers.size() ? m_answer.Answers.at(i).Type : 0; }
+int Te_DnsQuery::AnswerTag(int i) const { return i >= 0 && i < m_answer.Answers.size() ? m_answer.Answers.at(i).Tag : 0; }
+QString Te_DnsQuery::MXExchange(int k) const { return m_answer.MxExchange.value(k); }
+int Te_DnsQuery::MXPreference(int k) const { return m_answer.MxPreference.value(k); }
+quint32 Te_DnsQuery::Address(int k) const { return m_answer.Address.value(k); }
+QString Te_DnsQuery::Ptr(int k) const { return m_answer.Ptr.value(k); }
+
+void GetDnsServerList(QStringList *List, const QString &ResolvConf)
+{
+    if (!List)
+        return;
+    List->clear();
+    QFile file(ResolvConf);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *List << QStringLiteral("The resolver configuration \"") + ResolvConf +
+                     QStringLiteral("\" cannot be read: ") + file.errorString();
+        return;
+    }
+    // Bounded: a resolver configuration is small.
+    const QByteArray text = file.read(1 << 20);
+    for (const QByteArray &raw : text.split('\n')) {
+        const QList<QByteArray> words = raw.simplified().split(' ');
+        if (words.size() >= 2 && words.at(0) == "nameserver" && List->size() < 10) {
+            const QString address = QString::fromLatin1(words.at(1));
+            if (!QHostAddress(address).isNull())
+                *List << address;
+        }
+    }
+}

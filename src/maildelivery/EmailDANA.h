@@ -1,0 +1,119 @@
+#pragma once
+// The DNS MX query of the direct-delivery engine and the discovery of this
+// machine's DNS servers.
+//
+// Te_DnsQuery sends one MX query over UDP to the server Addr:Port and parses
+// the answer itself, so that the order of the answer section is kept (the
+// delivery slots try the mail exchangers in that order). The answer arrives
+// through RequestDone, always from the event loop. Every wait is bounded:
+// without an answer the query ends with 10060 after TimeoutMs.
+//
+// The parser never reads outside the datagram, follows at most a bounded
+// number of compression pointers (a loop ends as a malformed answer) and
+// keeps at most 50 answers, 50 MX, 50 A and 10 PTR entries. A datagram that
+// is not the answer to the running query (too short, not a response, another
+// ID, another sender) is ignored and the query keeps waiting.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QTimer;
+class QUdpSocket;
+
+// One parsed DNS response.
+struct TDnsAnswer {
+    static constexpr int MaxAnswers = 50;
+    static constexpr int MaxMx = 50;
+    static constexpr int MaxA = 50;
+    static constexpr int MaxPtr = 10;
+
+    quint16 ID = 0;
+    int ResponseCode = 0;
+    int OpCode = 0;
+    bool Authoritative = false;
+    bool Truncated = false;
+    bool RecursionAvailable = false;
+    int QuestionCount = 0;
+    int AnswerCount = 0;
+    int AuthorityCount = 0;
+    int AdditionalCount = 0;
+
+    QString QuestionName;
+    int QuestionType = 0;
+    int QuestionClass = 0;
+
+    struct Record {
+        QString Name;
+        int Type = 0;
+        int Class = 0;
+        quint32 TTL = 0;
+        int Tag = -1;   // index in the list of its type; -1 for types not kept
+    };
+    QList<Record> Answers;
+    QList<quint16> MxPreference;
+    QStringList MxExchange;
+    QList<quint32> Address;   // A records, host order
+    QStringList Ptr;
+    QByteArray Loc = QByteArray(16, '\0');
+};
+
+// Parses a DNS response. False when it is too short, not a response, or
+// malformed (a name or record running outside the data, a pointer loop);
+// Answer then holds what was read before the fault.
+bool ParseDnsResponse(const QByteArray &Data, TDnsAnswer &Answer);
+// Builds the MX query for Domain with the given ID.
+QByteArray BuildMxQuery(quint16 ID, const QString &Domain);
+
+class Te_DnsQuery : public QObject {
+    Q_OBJECT
+public:
+    explicit Te_DnsQuery(QObject *parent = nullptr);
+    ~Te_DnsQuery() override;
+
+    QString Port = QStringLiteral("53");
+    QString Addr;
+    // The longest wait for an answer.
+    int TimeoutMs = 5000;
+
+    // Starts an MX query for Domain and returns its ID; the result arrives
+    // through RequestDone. A running query is dropped.
+    quint16 MxLookup(const QString &Domain);
+    // Drops a running query without a report.
+    void Cancel();
+
+    const TDnsAnswer &Answer() const { return m_answer; }
+    int AnswerCount() const;
+    int AnswerType(int i) const;
+    int AnswerTag(int i) const;
+    QString MXExchange(int k) const;
+    int MXPreference(int k) const;
+    quint32 Address(int k) const;
+    QString Ptr(int k) const;
+    int ResponseLen() const { return m_responseLen; }
+
+Q_SIGNALS:
+    // 0 for an answer, else a socket error number (10060 without an answer).
+    void RequestDone(int Error);
+
+private:
+    void onReadyRead();
+    void done(int error);
+
+    QUdpSocket *m_socket = nullptr;
+    QTimer *m_timer = nullptr;
+    quint16 m_id = 0;
+    bool m_running = false;
+    QHostAddress m_server;
+    quint16 m_port = 53;
+    TDnsAnswer m_answer;
+    int m_responseLen = -1;
+};
+
+// Fills List with the DNS servers of this machine, in the order of the
+// resolver configuration ResolvConf ("nameserver" lines). On failure List
+// holds one line, the reason. Nothing is done when List is nullptr.
+void GetDnsServerList(QStringList *List, const QString &ResolvConf = QStringLiteral("/etc/resolv.conf"));

@@ -1,0 +1,153 @@
+#pragma once
+// The SMTP client of the direct-delivery engine. It stands on the shared
+// protocol core (platform/SmtpProtocol): each command starts and returns at
+// once, and its end arrives through RequestDone (always from the event loop)
+// with 0 or a status code: the server's failing reply code, a socket error
+// number (11001 host not found, 10061 refused, 10060 timed out, 10004 the
+// connection closed before the command completed), or 500 for AUTH problems.
+//
+// The message of DATA is composed here: header lines from the Hdr texts, the
+// body lines from GetData, attachments from EmailFiles in Base64. Header
+// values never carry CR or LF, header lines longer than 998 octets are
+// folded and no data line exceeds 998 octets. When an attachment cannot be
+// read, DATA is not started: the connection is closed and Data raises, so no
+// truncated message can be accepted.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+#include "platform/Errors.h"
+
+class SmtpProtocol;
+class QSslSocket;
+
+enum TSmtpRequest { smtpConnect, smtpHelo, smtpMailFrom, smtpVrfy, smtpRcptTo, smtpData, smtpQuit, smtpRset,
+                    smtpOpen, smtpMail, smtpEhlo, smtpAuth, smtpCustom };
+enum TSmtpContentType { smtpHtml, smtpPlainText, smtpMultiPart };
+enum TSmtpAuthType { smtpAuthNone, smtpAuthPlain, smtpAuthLogin, smtpAuthCramMD5, smtpAuthAutoSelect };
+enum TSmtpPriority { smtpPriorityNone, smtpPriorityHighest, smtpPriorityHigh, smtpPriorityNormal, smtpPriorityLow,
+                     smtpPriorityLowest };
+
+class SmtpException : public EVandorError {
+public:
+    using EVandorError::EVandorError;
+};
+
+// A fixed address-shaped text that stands where a slot carries several
+// recipients; it is never sent as a recipient.
+extern const QString PlaceholderRecipient;
+
+// The name and address parts of an address text ("Name <a@b>", "\"N\" <a@b>",
+// "a@b").
+void ParseAddress(const QString &Text, QString &Name, QString &Address);
+// Base64 lines of a file's bytes: 72 characters (54 bytes) a line; a size
+// that is a multiple of 54 ends with an empty line, an empty file is one
+// empty line.
+QStringList Base64FileLines(const QByteArray &Bytes);
+
+class Te_SmtpCli : public QObject {
+    Q_OBJECT
+public:
+    explicit Te_SmtpCli(QObject *parent = nullptr);
+    ~Te_SmtpCli() override;
+
+    // The longest reply line accepted; a longer one is an error and closes
+    // the connection.
+    static constexpr int MaxReplyLine = 4095;
+
+    QString Host;
+    QString LocalAddr = QStringLiteral("0.0.0.0");
+    QString Port = QStringLiteral("smtp");
+    QString SignOn;
+    QString Username;
+    QString Password;
+    TSmtpAuthType AuthType = smtpAuthNone;
+    QString FromName;
+    QStringList RcptName;
+    QStringList MailMessage;
+    QString HdrFrom, HdrTo, HdrCc, HdrReplyTo, HdrReturnPath, HdrSubject, HdrSender;
+    TSmtpPriority HdrPriority = smtpPriorityNone;
+    QString CharSet = QStringLiteral("iso-8859-1");
+    QString MultiPartHeader;
+    QString XMailer;
+    QString ExtraHeader;
+    bool RRR = false;
+    bool OwnHeaders = false;
+    int Tag = 0;
+    // The longest wait for the connection and for each reply, in ms.
+    int TimeoutMs = 60000;
+
+    void SetContentType(TSmtpContentType Type) { m_contentType = Type; }
+    TSmtpContentType ContentType() const { return m_contentType; }
+    // Raises SmtpException "File not found '<name>'" for a missing file.
+    void SetEmailFiles(const QStringList &Files);
+    QStringList EmailFiles() const { return m_emailFiles; }
+
+    QString ErrorMessage() const { return m_errorMessage; }
+    QString LastResponse() const { return m_lastResponse; }
+    bool Connected() const;
+    bool Busy() const { return m_request >= 0; }
+    QStringList AuthMechanisms() const { return m_mechanisms; }
+
+    // Body line LineNum (from 1) into Line; set More to false when there is
+    // no such line. Without it the body is empty.
+    std::function<void(int LineNum, QString &Line, bool &More)> OnGetData;
+
+    // Each raises SmtpException when the client is busy ("SMTP component not
+    // ready") or, except Connect, not connected ("SMTP component not
+    // connected").
+    void Connect();
+    void Helo();
+    void Ehlo();
+    void Auth();
+    void MailFrom();
+    void RcptTo();
+    void Data();
+    void Quit();
+    // Closes the connection at once; a running command completes with 10004.
+    void Abort();
+
+    // The lines between DATA and the final dot (without dot-stuffing).
+    QStringList ComposeMessage();
+    // The header lines that ComposeMessage begins with, folded.
+    QStringList ComposeHeader(const QString &Boundary);
+
+Q_SIGNALS:
+    void RequestDone(TSmtpRequest RqType, int ErrorCode);
+    // Every line the server sends.
+    void Response(const QString &Msg);
+    // Trace lines: "> " + command, "< " + reply.
+    void Display(const QString &Msg);
+
+private:
+    void begin(TSmtpRequest request, bool needConnection);
+    void complete(int code);
+    void onFinished(int request, int outcome);
+    void onLine(const QString &direction, const QString &text);
+    void startConnection(const QString &address);
+    void nextRecipient();
+    int failureCode(int outcome);
+    void track(bool started);
+
+    SmtpProtocol *m_core = nullptr;
+    int m_request = -1;
+    TSmtpContentType m_contentType = smtpPlainText;
+    QStringList m_emailFiles;
+    QString m_errorMessage;
+    QString m_lastResponse;
+    QStringList m_mechanisms;
+    int m_socketError = 0;
+    int m_lookupId = -1;
+    int m_rcptPos = 0;
+    int m_rcptAccepted = 0;
+    int m_rcptLastCode = 0;
+    int m_authStep = 0;
+    bool m_overlong = false;
+    qint64 m_coreStarted = 0;
+    qint64 m_coreFinished = 0;
+    qint64 m_staleUpTo = 0;
+};

@@ -1,0 +1,181 @@
+#pragma once
+// The built-in mail server of the program: given a sender, a subject, a body
+// and recipient addresses, it delivers one message per recipient straight to
+// the recipient's mail exchanger (found by its own DNS MX query), or relays
+// it through Host, over several parallel connections. Each connection is one
+// delivery slot (TEmailThread): no thread, a state machine on the event loop.
+// Everything is asynchronous; the outcome of every step arrives through the
+// events, as status codes that GetErrorText names.
+
+#include "maildelivery/EmailSAMA.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QTimer;
+class TEmailThread;
+
+enum TContentType { ctHTML, ctPlainText, ctMultiPart };
+enum TServerAction { Manual, SendMail, ValidateMail };
+enum TSendStyle { Progressive, Selective };
+enum THostType { htInternal, htExternal };
+enum TAuthType { atAuthNone, atAuthPlain, atAuthLogin, atAuthCramMD5, atAuthAutoDetect };
+enum TPriorityType { ptHigh, ptNormal, ptLow };
+
+class TEmailServerException : public EVandorError {
+public:
+    using EVandorError::EVandorError;
+};
+
+class TEmailServer;
+
+// The events of the component; a slot copies them when it is created.
+struct TEmailServerEvents {
+    std::function<void(TEmailServer *Sender, int MaiLindex, const QString &Recipient, int Err, int MXIndex,
+                       int RCIndex, const QString &SMTPHost)>
+        OnEMailProcessed;
+    std::function<void(QObject *Sender, bool Aborted)> OnFinished;
+    std::function<void(TEmailServer *Sender, int MaiLindex, QString &HeaderTo, QString &HeaderCC, QString &Subject,
+                       QString &MultiPartHeader, QString &ExtraHeader, QStringList &Body, TContentType &ContentType,
+                       QStringList &Cc, QStringList &BCc)>
+        OnPrepareData;
+    std::function<void(TEmailServer *Sender, int MaiLindex, const QString &Msg)> OnDisplayMsg;
+    std::function<void(TEmailServer *Sender, int MaiLindex)> OnEMailValid;
+    std::function<void(TEmailServer *Sender, int MaiLindex)> OnEmailMailFrom;
+    std::function<void(TEmailServer *Sender, int MaiLindex)> OnEmailConnected;
+    std::function<void(TEmailServer *Sender, int MaiLindex)> OnEmailSent;
+    std::function<void(TEmailServer *Sender, int MaiLindex)> OnEmailQuit;
+    std::function<void(TEmailServer *Sender, int MaiLindex, const QString &ReSendType)> OnSendRetry;
+};
+
+class TEmailServer : public QObject {
+    Q_OBJECT
+public:
+    explicit TEmailServer(QObject *parent = nullptr);
+    ~TEmailServer() override;
+
+    TEmailServerEvents Events;
+
+    // Guarded properties: setting them during a run raises "Component is still busy".
+    int Connections() const { return m_connections; }
+    void SetConnections(int Value);
+    int TimeOut() const { return m_timeOut; }
+    void SetTimeOut(int Value);
+    bool TimeOutEnable() const { return m_timeOutEnable; }
+    void SetTimeOutEnable(bool Value);
+    QString MultiPartHeader() const { return m_multiPartHeader; }
+    void SetMultiPartHeader(const QString &Value);
+    QString Subject() const { return m_subject; }
+    void SetSubject(const QString &Value);
+    const QStringList &Recipients() const { return m_recipients; }
+    void SetRecipients(const QStringList &Value);
+    // One entry of Recipients, also during a run (the owner hands a slot its
+    // next recipient this way).
+    void ReplaceRecipient(int Index, const QString &Address);
+    const QStringList &Body() const { return m_body; }
+    void SetBody(const QStringList &Value);
+    QString Dns() const { return m_dns; }
+    void SetDns(const QString &Value);
+    const QStringList &Attachments() const { return m_attachments; }
+    void SetAttachments(const QStringList &Value);
+    const QStringList &HtmlGraphicFiles() const { return m_htmlGraphicFiles; }
+    void SetHtmlGraphicFiles(const QStringList &Value);
+    TServerAction ServerAction() const { return m_serverAction; }
+    void SetServerAction(TServerAction Value);
+    TSendStyle SendStyle() const { return m_sendStyle; }
+    void SetSendStyle(TSendStyle Value);
+    THostType HostType() const { return m_hostType; }
+    void SetHostType(THostType Value);
+    TAuthType AuthType() const { return m_authType; }
+    void SetAuthType(TAuthType Value);
+    TPriorityType Priority() const { return m_priority; }
+    void SetPriorityType(TPriorityType Value);
+
+    // Direct properties.
+    QString Signon;
+    QString From;
+    QString HeaderFrom;
+    QString Username;
+    QString Password;
+    bool RequestReadReceipt = false;
+    QString CharSet = QStringLiteral("iso-8859-1");
+    QString XMailer = QStringLiteral("Microsoft Outlook Express 6.00.2600.0000");
+    QString ExtraHeader;
+    TContentType ContentType = ctPlainText;
+    QString Host;
+    QString Port = QStringLiteral("smtp");
+    bool OnlyConnectOnce = false;
+    // The port of the DNS servers and the longest wait for an MX answer.
+    QString DnsPort = QStringLiteral("53");
+    int DnsTimeoutMs = 5000;
+    // The resolver configuration that GetDnsServer reads.
+    QString ResolvConf = QStringLiteral("/etc/resolv.conf");
+    // Milliseconds of a monotonic clock; the time-out timer reads it.
+    std::function<qint64()> TickCount;
+
+    bool Busy() const { return m_busy; }
+    bool Aborted() const { return m_aborted; }
+    int LiveSlots() const { return m_liveSlots; }
+    const QStringList &DnsServers() const { return m_dnsList; }
+
+    // Starts a run; returns 0. Raises TEmailServerException "The email FROM
+    // property is empty", "No DNS SERVER Available", and "No recipients" for
+    // an empty Recipients list (a run without a slot would never finish).
+    int Start();
+    // Ends the run: 608 for every live slot, then OnFinished (Aborted).
+    void Abort();
+    void GetDnsServer(int Which, QString &Server);
+    void SetThreadFinished(int Index, bool Flag);
+    void AbortThread(int Index);
+    void SendMailFrom(int Index);
+    void SendRcptTo(int Index);
+    void SendToRecipient(int Index, bool AbortFirst);
+    void RetryNextMX(int Index);
+    void ResetRetries(int Index);
+    int GetThreadSeconds(int Index);
+    // One timer tick (normally every second).
+    void TimeOutTick();
+
+    static void GetErrorText(int &Code, QString &Text);
+    static bool IsMailDeliveryError(int &Code, bool CountTimeOut);
+    static bool IsMajorSendingError(int &Code);
+
+private:
+    friend class TEmailThread;
+    void guard() const;
+    QString nextHost();
+    TEmailThread *slot(int Index) const;
+    void slotGone();
+    void onFinishTimer();
+
+    int m_connections = 1;
+    int m_timeOut = 60;
+    bool m_timeOutEnable = true;
+    QString m_multiPartHeader;
+    QString m_subject;
+    QStringList m_recipients;
+    QStringList m_body;
+    QString m_dns;
+    QStringList m_attachments;
+    QStringList m_htmlGraphicFiles;
+    TServerAction m_serverAction = SendMail;
+    TSendStyle m_sendStyle = Progressive;
+    THostType m_hostType = htInternal;
+    TAuthType m_authType = atAuthNone;
+    TPriorityType m_priority = ptNormal;
+
+    bool m_busy = false;
+    bool m_aborted = false;
+    bool m_allDone = false;
+    QList<QPointer<TEmailThread>> m_slots;
+    int m_liveSlots = 0;
+    int m_nextRecipient = 0;
+    int m_hostCounter = 0;
+    QStringList m_dnsList;
+    QTimer *m_finishTimer = nullptr;
+    QTimer *m_timeOutTimer = nullptr;
+};

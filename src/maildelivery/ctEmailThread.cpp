@@ -1,0 +1,471 @@
+#include "maildelivery/ctEmailThread.h"
+#include "maildelivery/EmailDANA.h"
+
+#include <algorithm>
+
+TEmailThread::TEmailThread(TEmailServer *Owner, const TEmailServerEvents &Events)
+    : QObject(Owner), m_owner(Owner), m_events(Events)
+{
+    ++m_owner->m_liveSlots;
+    m_client = new Te_SmtpCli(this);
+    m_dns = new Te_DnsQuery(this);
+    connect(m_client, &Te_SmtpCli::RequestDone, this, &TEmailThread::smtpRequestDone);
+    connect(m_client, &Te_SmtpCli::Response, this, [this](const QString &msg) {
+        if (!m_released && m_events.OnDisplayMsg)
+            m_events.OnDisplayMsg(m_owner, m_mailIndex, msg);
+    });
+    connect(m_dns, &Te_DnsQuery::RequestDone, this, &TEmailThread::dnsRequestDone);
+    m_client->OnGetData = [this](int lineNum, QString &line, bool &more) {
+        if (lineNum >= 1 && lineNum <= m_body.size())
+            line = m_body.at(lineNum - 1);
+        else
+            more = false;
+    };
+    switch (m_owner->ContentType) {
+    case ctHTML: m_client->SetContentType(smtpHtml); break;
+    case ctPlainText: m_client->SetContentType(smtpPlainText); break;
+    case ctMultiPart: m_client->SetContentType(smtpMultiPart); break;
+    }
+    switch (m_owner->Priority()) {
+    case ptHigh: m_client->HdrPriority = smtpPriorityHigh; break;
+    case ptNormal: m_client->HdrPriority = smtpPriorityNormal; break;
+    case ptLow: m_client->HdrPriority = smtpPriorityLow; break;
+    }
+    m_client->AuthType = TSmtpAuthType(m_owner->AuthType());
+    m_client->Host.clear();
+    if (m_client->Port.isEmpty())
+        m_client->Port = QStringLiteral("smtp");
+}
+
+TEmailThread::~TEmailThread() = default;
+
+qint64 TEmailThread::now() const { return m_owner->TickCount(); }
+
+void TEmailThread::display(const QString &Text)
+{
+    if (m_events.OnDisplayMsg)
+        m_events.OnDisplayMsg(m_owner, m_mailIndex, QLatin1Char('[') + QString::number(m_mailIndex) +
+                                                        QStringLiteral("] ") + Text);
+}
+
+void TEmailThread::report(int Code)
+{
+    if (m_released)
+        return;
+    if (m_events.OnEMailProcessed)
+        m_events.OnEMailProcessed(m_owner, m_mailIndex, m_address, Code, m_mxIndex, m_tryCount, m_client->Host);
+    if (m_released)
+        return;
+    std::function<void(TEmailServer *, int)> event;
+    switch (Code) {
+    case -100:
+    case -110: event = m_events.OnEmailConnected; break;
+    case -120: event = m_events.OnEmailMailFrom; break;
+    case -130: event = m_events.OnEMailValid; break;
+    case -140: event = m_events.OnEmailSent; break;
+    case -150: event = m_events.OnEmailQuit; break;
+    default: break;
+    }
+    if (event)
+        event(m_owner, m_mailIndex);
+}
+
+bool TEmailThread::GetDomain(const QString &Address, QString &Domain)
+{
+    QString bare = Address;
+    if (bare.contains(QLatin1Char('<'))) {
+        bare.remove(QLatin1Char('>'));
+        bare = bare.mid(bare.indexOf(QLatin1Char('<')) + 1).trimmed();
+    }
+    const int at = bare.indexOf(QLatin1Char('@'));
+    if (at < 0)
+        return false;
+    Domain = bare.mid(at + 1);
+    return true;
+}
+
+void TEmailThread::SplitLongLines(QStringList &Lines)
+{
+    for (int j = 0; j < Lines.size(); ++j) {
+        if (Lines.at(j).size() > MaxBodyLine) {
+            Lines.insert(j + 1, Lines.at(j).mid(MaxBodyLine));
+            Lines[j].truncate(MaxBodyLine);
+        }
+    }
+}
+
+void TEmailThread::prepareData()
+{
+    if (!m_events.OnPrepareData)
+        return;
+    QString to = m_client->HdrTo, cc = m_client->HdrCc, subject = m_client->HdrSubject;
+    QString multi = m_client->MultiPartHeader, extra = m_client->ExtraHeader;
+    TContentType type = m_client->ContentType() == smtpHtml        ? ctHTML
+                        : m_client->ContentType() == smtpMultiPart ? ctMultiPart
+                                                                   : ctPlainText;
+    m_events.OnPrepareData(m_owner, m_mailIndex, to, cc, subject, multi, extra, m_body, type, m_cc, m_bcc);
+    m_client->HdrSubject = subject;
+    m_client->HdrTo = to;
+    m_client->ExtraHeader = extra;
+    m_client->HdrCc = cc;
+    m_client->MultiPartHeader = multi;
+    m_client->SetContentType(type == ctHTML ? smtpHtml : type == ctMultiPart ? smtpMultiPart : smtpPlainText);
+}
+
+bool TEmailThread::getNextRecipient()
+{
+    const int n = m_owner->m_recipients.size();
+    const int k = m_owner->m_nextRecipient;
+    if (k >= n - 1 && SendStyle == Progressive)
+        Finished = true;
+    if (k < n) {
+        m_mailIndex = k;
+        m_address = m_owner->m_recipients.at(k);
+        m_body = m_owner->m_body;
+        m_client->HdrSubject = Subject;
+        m_client->HdrTo = m_address;
+        prepareData();
+        SplitLongLines(m_body);
+    }
+    ++m_owner->m_nextRecipient;
+    return k < n;
+}
+
+void TEmailThread::StartNext()
+{
+    // A loop, not a recursion: a long run of bad addresses ends in one call.
+    while (!m_released) {
+        if (!getNextRecipient()) {
+            if (SendStyle == Progressive)
+                Finished = true;
+            else
+                report(609);
+            return;
+        }
+        m_startTick = now();
+        if (!GetDomain(m_address, m_domain)) {
+            report(615);
+            if (SendStyle == Progressive)
+                continue;
+            return;
+        }
+        startDelivery();
+        return;
+    }
+}
+
+void TEmailThread::startDelivery()
+{
+    if (m_domain.isEmpty())
+        return;
+    try {
+        m_dns->Addr = m_owner->m_dnsList.value(0);
+        m_dns->Port = m_owner->DnsPort;
+        m_dns->TimeoutMs = m_owner->DnsTimeoutMs;
+        m_mxIndex = 0;
+        if (HostType == htExternal) {
+            if (m_client->Host.isEmpty())
+                return;   // nothing to connect to: the time-out releases the slot
+            connectToHost();
+        } else {
+            m_dns->MxLookup(m_domain);
+        }
+    } catch (const std::exception &) {
+        // Dropped: the time-out releases the slot.
+    }
+}
+
+void TEmailThread::RetryRecipient(const QString &Address)
+{
+    m_startTick = now();
+    if (++m_tryCount >= TryLimit) {
+        m_tryCount = -1;
+        report(-613);
+        return;
+    }
+    m_address = Address.trimmed();
+    if (m_mailIndex >= 0 && m_mailIndex < m_owner->m_recipients.size())
+        m_owner->m_recipients[m_mailIndex] = m_address;
+    if (!GetDomain(m_address, m_domain)) {
+        report(615);
+        return;
+    }
+    m_client->HdrTo = m_address;
+    if (m_events.OnSendRetry)
+        m_events.OnSendRetry(m_owner, m_mailIndex, QStringLiteral("Normal"));
+    if (m_released)
+        return;
+    prepareData();
+    startDelivery();
+}
+
+void TEmailThread::NextMX()
+{
+    ++m_tryCount;
+    if (m_mxIndex != -1 && ++m_mxIndex > m_mxHosts.size() - 1)
+        m_mxIndex = -1;
+    if (m_mxIndex == -1) {
+        m_client->Abort();
+        report(-612);
+        return;
+    }
+    if (m_events.OnSendRetry)
+        m_events.OnSendRetry(m_owner, m_mailIndex, QStringLiteral("MX"));
+    if (m_released)
+        return;
+    m_client->Host = m_mxHosts.at(m_mxIndex).trimmed();
+    m_client->RcptName = QStringList{m_address};
+    connectClient();
+}
+
+void TEmailThread::dnsRequestDone(int Error)
+{
+    if (m_released)
+        return;
+    m_client->Host.clear();
+    if (Error != 0) {
+        m_client->Host = m_domain;
+        m_mxIndex = -1;
+    } else {
+        m_mxHosts.clear();
+        // Lowest preference first, as mail exchangers are meant to be
+        // tried; equal preferences keep the order of the answer section.
+        QList<QPair<int, QString>> found;
+        for (int i = 0; i < m_dns->AnswerCount(); ++i)
+            if (m_dns->AnswerType(i) == 15 && m_dns->AnswerTag(i) >= 0)
+                found << qMakePair(m_dns->MXPreference(m_dns->AnswerTag(i)), m_dns->MXExchange(m_dns->AnswerTag(i)));
+        std::stable_sort(found.begin(), found.end(),
+                         [](const QPair<int, QString> &a, const QPair<int, QString> &b) { return a.first < b.first; });
+        for (const auto &mx : std::as_const(found))
+            m_mxHosts << mx.second;
+        if (!m_mxHosts.isEmpty())
+            m_client->Host = m_mxHosts.first().trimmed();
+    }
+    if (m_client->Host.isEmpty()) {
+        m_mxHosts = QStringList{m_domain};
+        m_client->Host = m_domain;
+        m_mxIndex = -1;
+    }
+    connectToHost();
+}
+
+void TEmailThread::connectToHost()
+{
+    if (m_client->Host.isEmpty()) {
+        report(609);
+        if (SendStyle == Progressive)
+            StartNext();
+        return;
+    }
+    m_client->RcptName = QStringList{m_address};
+    if (m_events.OnPrepareData) {
+        QString a, b, c, d, e;
+        TContentType type = ctHTML;
+        m_events.OnPrepareData(m_owner, m_mailIndex, a, b, c, d, e, m_body, type, m_cc, m_bcc);
+        if (m_released)
+            return;
+    }
+    for (const QString &entry : std::as_const(m_cc))
+        if (!entry.trimmed().isEmpty())
+            m_client->RcptName << entry.trimmed();
+    for (const QString &entry : std::as_const(m_bcc))
+        if (!entry.trimmed().isEmpty())
+            m_client->RcptName << entry.trimmed();
+    connectClient();
+}
+
+void TEmailThread::connectClient()
+{
+    display(QStringLiteral("Action Connecting"));
+    if (m_released)
+        return;
+    if (HostType == htExternal && m_client->Connected() && OnlyConnectOnce) {
+        DoMailFrom();
+        return;
+    }
+    try {
+        m_client->Connect();
+    } catch (const std::exception &) {
+        commandFailed(610);
+    }
+}
+
+void TEmailThread::doHelo()
+{
+    try {
+        m_client->Helo();
+    } catch (const std::exception &) {
+        commandFailed(611);
+    }
+}
+
+void TEmailThread::doEhlo()
+{
+    try {
+        m_client->Ehlo();
+    } catch (const std::exception &) {
+        commandFailed(612);
+    }
+}
+
+void TEmailThread::doAuth()
+{
+    try {
+        m_client->Auth();
+    } catch (const std::exception &) {
+        commandFailed(612);
+    }
+}
+
+void TEmailThread::DoMailFrom()
+{
+    display(QStringLiteral("Action MailFrom : ") + m_client->HdrFrom);
+    if (m_released)
+        return;
+    try {
+        m_client->MailFrom();
+    } catch (const std::exception &) {
+        commandFailed(605);
+    }
+}
+
+void TEmailThread::DoRcptTo()
+{
+    display(QStringLiteral("Action RCPT : ") + m_client->HdrTo);
+    if (m_released)
+        return;
+    try {
+        m_client->RcptTo();
+    } catch (const std::exception &) {
+        commandFailed(604);
+    }
+}
+
+void TEmailThread::doData()
+{
+    display(QStringLiteral("Action Sending Mail ......."));
+    if (m_released)
+        return;
+    try {
+        m_client->Data();
+    } catch (const std::exception &) {
+        commandFailed(607);
+    }
+}
+
+void TEmailThread::doQuit()
+{
+    display(QStringLiteral("Action Quit"));
+    if (m_released)
+        return;
+    try {
+        m_client->Quit();
+    } catch (const std::exception &) {
+        commandFailed(606);
+    }
+}
+
+void TEmailThread::commandFailed(int Code)
+{
+    report(Code);
+    // On its own, a slot goes on with its next recipient as after a refusal.
+    if (!m_released && SendStyle == Progressive) {
+        m_client->Abort();
+        StartNext();
+    }
+}
+
+void TEmailThread::AbortSmtp() { m_client->Abort(); }
+
+void TEmailThread::smtpRequestDone(TSmtpRequest RqType, int ErrorCode)
+{
+    if (m_released)
+        return;
+    if (ErrorCode != 0) {
+        report(ErrorCode);
+        if (m_released || SendStyle == Selective)
+            return;
+        m_client->Abort();
+        StartNext();
+        return;
+    }
+    switch (RqType) {
+    case smtpConnect:
+        doHelo();
+        break;
+    case smtpHelo:
+        report(-110);
+        if (m_released)
+            return;
+        if (AuthType != atAuthNone)
+            doEhlo();
+        else
+            DoMailFrom();
+        break;
+    case smtpEhlo:
+        doAuth();
+        break;
+    case smtpAuth:
+        DoMailFrom();
+        break;
+    case smtpMailFrom:
+        report(-120);
+        if (!m_released && (ServerAction == SendMail || ServerAction == ValidateMail))
+            DoRcptTo();
+        break;
+    case smtpRcptTo:
+        report(-130);
+        if (m_released)
+            return;
+        if (ServerAction == SendMail)
+            doData();
+        else if (ServerAction == ValidateMail)
+            doQuit();
+        break;
+    case smtpData:
+        report(-140);
+        if (m_released || ServerAction != SendMail)
+            return;
+        if (HostType == htExternal && OnlyConnectOnce)
+            report(-150);
+        else
+            doQuit();
+        m_mxIndex = 0;
+        m_tryCount = 0;
+        break;
+    case smtpQuit:
+        report(-150);
+        if (!m_released && SendStyle == Progressive)
+            StartNext();
+        break;
+    default:
+        break;
+    }
+}
+
+void TEmailThread::UpdateSeconds(qint64 Now) { m_seconds = int((Now - m_startTick) / 1000); }
+
+void TEmailThread::ResetRetries()
+{
+    m_mxIndex = 0;
+    m_tryCount = 0;
+}
+
+void TEmailThread::Release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    m_seconds = 0;
+    for (auto &entry : m_owner->m_slots)
+        if (entry == this) {
+            entry = nullptr;
+            break;
+        }
+    m_client->disconnect(this);
+    m_dns->disconnect(this);
+    m_dns->Cancel();
+    m_client->Abort();
+    m_owner->slotGone();
+    deleteLater();
+}

@@ -1,0 +1,97 @@
+#pragma once
+// One delivery slot of the mail server component: one parallel connection
+// that carries one recipient at a time through the MX lookup, the connection,
+// the SMTP dialogue and the reports. No thread: a state machine driven by
+// the completions of its own SMTP client and DNS query.
+
+#include "maildelivery/ctEmailServer.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class Te_DnsQuery;
+
+class TEmailThread : public QObject {
+    Q_OBJECT
+public:
+    // The longest body line that the slot hands on; longer lines are split.
+    static constexpr int MaxBodyLine = 998;
+    static constexpr int TryLimit = 10;
+
+    TEmailThread(TEmailServer *Owner, const TEmailServerEvents &Events);
+    ~TEmailThread() override;
+
+    Te_SmtpCli *Client() const { return m_client; }
+    Te_DnsQuery *Query() const { return m_dns; }
+
+    TServerAction ServerAction = SendMail;
+    TSendStyle SendStyle = Progressive;
+    THostType HostType = htInternal;
+    TAuthType AuthType = atAuthNone;
+    bool OnlyConnectOnce = false;
+    QString Subject;
+    bool Finished = false;
+
+    int MailIndex() const { return m_mailIndex; }
+    QString Address() const { return m_address; }
+    int MXIndex() const { return m_mxIndex; }
+    int TryCount() const { return m_tryCount; }
+    const QStringList &MXHosts() const { return m_mxHosts; }
+    const QStringList &BodyLines() const { return m_body; }
+    int Seconds() const { return m_seconds; }
+    qint64 StartTick() const { return m_startTick; }
+    void SetStartTick(qint64 Tick) { m_startTick = Tick; }
+
+    void StartNext();
+    void RetryRecipient(const QString &Address);
+    void NextMX();
+    void DoMailFrom();
+    void DoRcptTo();
+    void AbortSmtp();
+    void UpdateSeconds(qint64 Now);
+    void ResetRetries();
+    // Leaves the owner's slot list and frees the slot (after the current
+    // handler has returned).
+    void Release();
+
+    // The domain of an address text ("Name <a@b>" or "a@b"); false without "@".
+    static bool GetDomain(const QString &Address, QString &Domain);
+    // Lines longer than MaxBodyLine become lines of their own.
+    static void SplitLongLines(QStringList &Lines);
+
+private:
+    bool getNextRecipient();
+    void prepareData();
+    void startDelivery();
+    void connectToHost();
+    void connectClient();
+    void report(int Code);
+    void commandFailed(int Code);
+    void display(const QString &Text);
+    void doHelo();
+    void doEhlo();
+    void doAuth();
+    void doData();
+    void doQuit();
+    void smtpRequestDone(TSmtpRequest RqType, int ErrorCode);
+    void dnsRequestDone(int Error);
+    qint64 now() const;
+
+    TEmailServer *m_owner;
+    TEmailServerEvents m_events;
+    Te_SmtpCli *m_client = nullptr;
+    Te_DnsQuery *m_dns = nullptr;
+    QStringList m_body;
+    QStringList m_mxHosts;
+    QStringList m_cc;
+    QStringList m_bcc;
+    int m_mailIndex = -1;
+    QString m_address;
+    QString m_domain;
+    int m_mxIndex = 0;
+    int m_tryCount = 0;
+    qint64 m_startTick = 0;
+    int m_seconds = 0;
+    bool m_released = false;
+};

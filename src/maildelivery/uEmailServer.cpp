@@ -1,0 +1,397 @@
+#include "maildelivery/uEmailServer.h"
+#include "maildelivery/ctEmailServer.h"
+#include "platform/AppServices.h"
+#include "platform/Errors.h"
+#include "platform/MimeComposer.h"
+#include "platform/Prompter.h"
+#include "settings/LiveSettings.h"
+
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QTimer>
+
+namespace {
+
+const Routine kRoutine("EmailServerSend");
+
+// One row of the progress list: one delivery slot.
+struct Row {
+    QString Caption;   // the recipient; empty once the slot is done
+    int Status = 0;    // 0 connecting, 1 sending, 2 sent, 3 failed
+    int LastCode = 0;  // the last failure reported for the recipient
+};
+
+class SendRun {
+public:
+    SendRun(const TEmailServerSendOptions &options, const TEmailServerSendHost &host) : m_opt(options), m_host(host)
+    {
+        if (!m_host.ShowError)
+            m_host.ShowError = [](const QString &text) { ::ShowError(text); };
+        if (!m_host.Cancelled)
+            m_host.Cancelled = [] { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; };
+        if (!m_host.AddToSendLog)
+            m_host.AddToSendLog = [](const QString &) {};
+        if (!m_host.SetLastError)
+            m_host.SetLastError = [](const QString &) {};
+        if (!m_host.ShowSendError)
+            m_host.ShowSendError = [](const QString &) {};
+    }
+
+    bool Run(const QStringList &recipients, const TSmtpAddress &sender, const TKMessage &msg,
+             const QStringList &attachments);
+
+private:
+    bool buildBody(const QStringList &recipients, const TSmtpAddress &sender, const TKMessage &msg,
+                   const QStringList &attachments, QStringList &body, QString &header, QString &error);
+    bool takeRecipient(QString &recipient);
+    void finishSlot(int index);
+    void reportSendError(int index, int code, const QString &host);
+    void onProcessed(int index, int code, int mx, int rc, const QString &host);
+    void onDisplayTimer();
+    void fail(const QString &text);
+
+    TEmailServerSendOptions m_opt;
+    TEmailServerSendHost m_host;
+    TEmailServer m_server;
+    QStringList m_queue;
+    QList<Row> m_rows;
+    int m_successes = 0;
+    int m_failures = 0;
+    bool m_finished = false;
+};
+
+void SendRun::fail(const QString &text)
+{
+    m_host.AddToSendLog(QStringLiteral("EMS Error: ") + text);
+    m_host.SetLastError(text);
+    if (m_opt.ShowErrors)
+        m_host.ShowError(QStringLiteral("Sending Error (") + text +
+                         QStringLiteral(").  You can change your sending method under View>Options, Sending."));
+}
+
+bool SendRun::buildBody(const QStringList &recipients, const TSmtpAddress &sender, const TKMessage &msg,
+                        const QStringList &attachments, QStringList &body, QString &header, QString &error)
+{
+    MimeMessageSpec spec;
+    spec.From = MimeMailbox{sender.Name, sender.Address};
+    spec.To << MimeMailbox{QString(), ExtractBareAddress(recipients.value(0))};
+    spec.Subject = msg.Subject;
+    spec.Html = msg.HTMLFormat;
+    spec.Body = msg.Body;
+    spec.PlainTextBody = msg.PlainTextBody;
+    spec.Charset = msg.CharSet;
+    spec.TransferEncoding = m_opt.TransferEncoding;
+    spec.AlwaysMultipartHtml = true;
+    spec.Urgent = msg.Urgent;
+    spec.MessageIdLocalPart = m_opt.MessageIdLocalPart;
+    for (const QString &ref : attachments) {
+        QString file, cid;
+        bool isCid = false;
+        ParseCidReference(ref, file, isCid, cid);
+        if (file.trimmed().isEmpty())
+            continue;
+        // Embedded images belong to an HTML body only.
+        if (isCid && !msg.HTMLFormat)
+            continue;
+        spec.Attachments << MimeAttachment{file, isCid, cid};
+    }
+    QByteArray bytes;
+    if (!ComposeMimeMessage(spec, bytes, error))
+        return false;
+    // The composed header gives the content header lines (and the
+    // Message-ID); the component writes the rest of the header itself.
+    const int end = bytes.indexOf("\r\n\r\n");
+    const QString head = QString::fromLatin1(bytes.left(end < 0 ? 0 : end));
+    const QString text = QString::fromLatin1(bytes.mid(end < 0 ? 0 : end + 4));
+    bool take = false;
+    for (const QString &line : head.split(QStringLiteral("\r\n"))) {
+        const bool continuation = line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'));
+        if (!continuation) {
+            const QString name = line.section(QLatin1Char(':'), 0, 0).toLower();
+            take = name.startsWith(QLatin1String("content-")) ||
+                   (name == QLatin1String("message-id") && !m_opt.ReadReceipt);
+        }
+        if (take)
+            header += line + QStringLiteral("\r\n");
+    }
+    body = text.split(QStringLiteral("\r\n"));
+    if (!body.isEmpty() && body.last().isEmpty())
+        body.removeLast();
+    return true;
+}
+
+bool SendRun::takeRecipient(QString &recipient)
+{
+    if (m_queue.isEmpty() || m_host.Cancelled())
+        return false;
+    recipient = m_queue.takeFirst();
+    return true;
+}
+
+void SendRun::finishSlot(int index)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    m_server.AbortThread(index);
+    m_server.ResetRetries(index);
+    QString next;
+    if (takeRecipient(next)) {
+        m_rows[index] = Row{next, 0};
+        m_server.ReplaceRecipient(index, next);
+        m_host.AddToSendLog(QStringLiteral("Adding recipient: ") + next);
+        m_server.SendToRecipient(index, true);
+    } else {
+        Log(Routine("FinishSlot"), QStringLiteral("Calling finish (%1)").arg(m_rows.at(index).Caption));
+        m_server.SetThreadFinished(index, true);
+        m_rows[index] = Row();
+    }
+}
+
+void SendRun::reportSendError(int index, int code, const QString &host)
+{
+    if (index < 0 || index >= m_rows.size() || m_rows.at(index).Caption.isEmpty())
+        return;
+    QString name;
+    TEmailServer::GetErrorText(code, name);
+    QString text = QStringLiteral("Send Error: %1 (%2)").arg(name).arg(code);
+    if (!host.isEmpty())
+        text += QStringLiteral(" on ") + host;
+    const QString caption = m_rows.at(index).Caption;
+    m_rows[index].Status = 3;
+    if (TEmailServer::IsMajorSendingError(code)) {
+        if (m_opt.ShowErrors)
+            m_host.ShowSendError(QStringLiteral("Sending of message failed with the error: \r\n\r\n") + text);
+        m_host.AddToSendLog(QStringLiteral("Major Sending Error for %1: %2").arg(caption, text));
+        m_host.SetLastError(text);
+    } else if (TEmailServer::IsMailDeliveryError(code, false)) {
+        m_host.AddToSendLog(QStringLiteral("Mail Delivery Error for %1: %2").arg(caption, text));
+    } else {
+        m_host.AddToSendLog(QStringLiteral("Delivery Error for %1: %2").arg(caption, text));
+    }
+    ++m_failures;
+    m_host.AddToSendLog(QStringLiteral("Failed send for ") + caption);
+}
+
+void SendRun::onProcessed(int index, int code, int mx, int rc, const QString &host)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    const QString caption = m_rows.at(index).Caption;
+    if (!caption.isEmpty() && code == -110)
+        m_host.AddToSendLog(QStringLiteral("Connected to server for delivery of %1").arg(caption));
+    if (caption.isEmpty() || code == 608)
+        return;
+    if (code == -612 || code == -613) {
+        // No exchanger or no try left: the recipient has failed, with the
+        // failure that led here.
+        reportSendError(index, m_rows.at(index).LastCode ? m_rows.at(index).LastCode : code, QString());
+        finishSlot(index);
+        return;
+    }
+    if (code <= 0)
+        return;
+    m_rows[index].LastCode = code;
+    if (rc < 2) {
+        if (m_opt.ConnectRetry && code > 10000) {
+            m_server.SendToRecipient(index, true);
+            return;
+        }
+        if (m_opt.MXRetry && mx >= 0) {
+            m_server.RetryNextMX(index);
+            return;
+        }
+    }
+    reportSendError(index, code, QString());
+    Q_UNUSED(host);
+    finishSlot(index);
+}
+
+void SendRun::onDisplayTimer()
+{
+    if (m_host.Cancelled()) {
+        Log(kRoutine, QStringLiteral("Aborting..."));
+        m_server.Abort();
+        return;
+    }
+    bool anyCaption = false;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).Caption.isEmpty())
+            continue;
+        if (m_server.GetThreadSeconds(i) > m_opt.TimeOut) {
+            Log(kRoutine, QStringLiteral("Time out Thread: %1").arg(m_rows.at(i).Caption));
+            reportSendError(i, 10060, QString());
+            finishSlot(i);
+        }
+        anyCaption = anyCaption || !m_rows.at(i).Caption.isEmpty();
+    }
+    if (!anyCaption && m_server.Busy()) {
+        Log(kRoutine, QStringLiteral("Aborting..."));
+        m_server.Abort();
+    }
+}
+
+bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, const TKMessage &msg,
+                  const QStringList &attachments)
+{
+    Log(kRoutine, QStringLiteral("Recipient Count: ") + QString::number(recipients.size()));
+    for (const QString &r : recipients)
+        if (!r.trimmed().isEmpty())
+            m_queue << r.trimmed();
+    if (m_queue.isEmpty()) {
+        m_host.AddToSendLog(QStringLiteral("Commence Sending Error: No message recipients"));
+        m_host.SetLastError(QStringLiteral("No message recipients"));
+        if (m_opt.ShowErrors)
+            m_host.ShowError(QStringLiteral("SENDING ERROR: no recipients specified for message"));
+        return false;
+    }
+    m_host.AddToSendLog(QStringLiteral("Starting send with SMTP Server"));
+    m_host.AddToSendLog(QStringLiteral("DNS Server: ") + m_opt.DnsHost);
+    m_host.AddToSendLog(QStringLiteral("HELO Name: ") + m_opt.HeloName);
+    m_host.AddToSendLog(QStringLiteral("Thread Count: ") + QString::number(m_opt.Threads));
+    m_host.AddToSendLog(QStringLiteral("Time Out: ") + QString::number(m_opt.TimeOut));
+
+    QStringList body;
+    QString header, error;
+    if (!buildBody(m_queue, sender, msg, attachments, body, header, error)) {
+        fail(error);
+        return false;
+    }
+    try {
+        m_server.ResolvConf = m_opt.ResolvConf;
+        m_server.DnsPort = m_opt.DnsPort;
+        m_server.Port = m_opt.SmtpPort;
+        m_server.SetHostType(htInternal);
+        QString dns = m_opt.DnsHost.trimmed();
+        if (dns.isEmpty())
+            m_server.GetDnsServer(1, dns);
+        if (dns.isEmpty())
+            m_server.GetDnsServer(2, dns);
+        if (dns.isEmpty())
+            throw TEmailServerException(QStringLiteral("Your DNS server could not be determined/accessed.  Ensure "
+                                                       "that your firewall does not prevent Vandor Relay from "
+                                                       "accessing the Internet."));
+        m_server.SetDns(dns);
+        m_host.AddToSendLog(QStringLiteral("Commencing Send via Internal Server"));
+        m_server.Signon = m_opt.HeloName;
+        m_server.From = ExtractBareAddress(sender.Address).trimmed();
+        m_server.HeaderFrom = FormatNameAddress(sender.Address, sender.Name);
+        m_server.RequestReadReceipt = m_opt.ReadReceipt;
+        m_server.XMailer = m_opt.XMailer;
+        m_server.CharSet = msg.CharSet == QLatin1String("-") ? QString() : msg.CharSet;
+        m_server.SetConnections(qMax(1, m_opt.Threads));
+        m_server.SetTimeOut(qMax(200, 2 * m_opt.TimeOut));
+        m_server.SetSubject(msg.Subject);
+        m_server.SetBody(body);
+        m_server.SetMultiPartHeader(header);
+        m_server.ContentType = ctMultiPart;
+        m_server.SetPriorityType(msg.Urgent ? ptHigh : ptNormal);
+        m_server.SetSendStyle(Selective);
+        m_server.SetServerAction(SendMail);
+
+        QStringList first;
+        const int n = qMin(m_server.Connections(), int(m_queue.size()));
+        for (int i = 0; i < n; ++i) {
+            QString r;
+            if (!takeRecipient(r))
+                break;
+            first << r;
+            m_rows << Row{r, 0};
+            m_host.AddToSendLog(QStringLiteral("Adding recipient: ") + r);
+        }
+        if (first.isEmpty())
+            throw TEmailServerException(QStringLiteral("There are no recipients for this message."));
+        m_server.SetRecipients(first);
+
+        TEmailServerEvents &ev = m_server.Events;
+        ev.OnEMailProcessed = [this](TEmailServer *, int index, const QString &, int code, int mx, int rc,
+                                     const QString &host) { onProcessed(index, code, mx, rc, host); };
+        ev.OnEmailSent = [this](TEmailServer *, int index) {
+            if (index < 0 || index >= m_rows.size())
+                return;
+            m_rows[index].Status = 2;
+            ++m_successes;
+            m_host.AddToSendLog(QStringLiteral("Successful send for ") + m_rows.at(index).Caption);
+        };
+        ev.OnEmailQuit = [this](TEmailServer *, int index) { finishSlot(index); };
+        ev.OnDisplayMsg = [](TEmailServer *, int, const QString &msg) { Log(Routine("LogEventStatus"), msg); };
+        ev.OnFinished = [this](QObject *, bool) {
+            m_host.AddToSendLog(QStringLiteral("Completed sending"));
+            m_host.AddToSendLog(QStringLiteral("Success Count: ") + QString::number(m_successes));
+            m_host.AddToSendLog(QStringLiteral("Failure Count: ") + QString::number(m_failures));
+            m_finished = true;
+        };
+        m_host.AddToSendLog(QStringLiteral("Connecting..."));
+        m_server.Start();
+    } catch (const std::exception &e) {
+        fail(QString::fromUtf8(e.what()));
+        return false;
+    }
+
+    // The run ends with OnFinished; the waits of the slots are bounded by the
+    // time-out, so this wait is too.
+    QEventLoop loop;
+    QTimer display;
+    QObject::connect(&display, &QTimer::timeout, &loop, [this, &loop] {
+        onDisplayTimer();
+        if (m_finished)
+            loop.quit();
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (m_finished)
+            loop.quit();
+    });
+    display.start(1000);
+    poll.start(20);
+    if (!m_finished)
+        loop.exec();
+    const bool result = m_successes > 0;
+    Log(kRoutine, QStringLiteral("Result: ") + (result ? QStringLiteral("True") : QStringLiteral("False")));
+    if (!result && m_failures > 0)
+        m_host.SetLastError(QStringLiteral("The message could not be delivered to any recipient"));
+    return result;
+}
+
+} // namespace
+
+TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer)
+{
+    TEmailServerSendOptions o;
+    const auto &s = Options();
+    o.ShowErrors = ShowErrors;
+    o.DnsHost = s.DNSHost;
+    o.HeloName = s.SMTPServerHELOName;
+    o.Threads = s.SMTPServerThreadCount;
+    o.TimeOut = s.SMTPTimeOut;
+    o.ReadReceipt = s.ReadReceipt;
+    o.MXRetry = s.SMTPServerMXRetry;
+    o.ConnectRetry = s.SMTPServerConnectRetry;
+    o.TransferEncoding = s.OverrideContentTransferEncoding;
+    o.XMailer = XMailer;
+    return o;
+}
+
+bool EmailServerSend(const QStringList &Recipients, const TSmtpAddress &Sender, const TKMessage &Msg,
+                     const QStringList &Attachments, const TEmailServerSendOptions &Options,
+                     const TEmailServerSendHost &Host)
+{
+    // The wait below runs the event loop: a second send started from it
+    // (a timer, say) must not start a run inside this one.
+    static bool running = false;
+    if (running) {
+        if (Host.SetLastError)
+            Host.SetLastError(QStringLiteral("Another message is being sent"));
+        return false;
+    }
+    running = true;
+    const auto done = qScopeGuard([] { running = false; });
+    try {
+        SendRun run(Options, Host);
+        return run.Run(Recipients, Sender, Msg, Attachments);
+    } catch (const std::exception &e) {
+        LogError(kRoutine, QString::fromUtf8(e.what()));
+        if (Host.SetLastError)
+            Host.SetLastError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}

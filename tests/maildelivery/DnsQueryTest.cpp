@@ -1,0 +1,264 @@
+// The DNS MX query: the query on the wire, the parser against well-formed,
+// truncated and hostile answers, the bounded wait, and the discovery of the
+// machine's DNS servers from an injected resolver configuration.
+
+#include "DnsTestServer.h"
+#include "TestUtil.h"
+#include "maildelivery/EmailDANA.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Question(const QByteArray &domain) { return DnsName(domain) + U16(15) + U16(1); }
+
+// Runs one query against the server; the result of RequestDone, or -1 when
+// none came within the test's own bound. Counts the ticks of a 10 ms timer
+// while the query waits.
+int RunQuery(Te_DnsQuery &q, const DnsTestServer &server, const QString &domain, int *ticks = nullptr)
+{
+    q.Addr = QStringLiteral("127.0.0.1");
+    q.Port = QString::number(server.Port());
+    QSignalSpy spy(&q, &Te_DnsQuery::RequestDone);
+    QTimer ticker;
+    int count = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&count] { ++count; });
+    ticker.start(10);
+    q.MxLookup(domain);
+    if (!spy.wait(10000))
+        return -1;
+    if (ticks)
+        *ticks = count;
+    return spy.first().first().toInt();
+}
+
+} // namespace
+
+TEST(DnsQueryTest, TheQueryOnTheWireIsOneStandardRecursiveMxQuestion)
+{
+    DnsTestServer server(AnswerMx({{10, "127.0.0.1"}}));
+    Te_DnsQuery q;
+    ASSERT_EQ(RunQuery(q, server, QStringLiteral("example.test.")), 0);
+    ASSERT_EQ(RunQuery(q, server, QStringLiteral("mail.example.test")), 0);
+    ASSERT_EQ(server.queries.size(), 2);
+    const QByteArray first = server.queries.at(0);
+    // ID 1, flags 0x0100, one question, no other records.
+    EXPECT_EQ(first.left(12), U16(1) + U16(0x0100) + U16(1) + U16(0) + U16(0) + U16(0));
+    // A dot at the end adds no empty label.
+    EXPECT_EQ(first.mid(12), Question("example.test"));
+    EXPECT_EQ(IdOf(server.queries.at(1)), 2);
+    EXPECT_EQ(server.queries.at(1).mid(12), Question("mail.example.test"));
+}
+
+TEST(DnsQueryTest, AnswersKeepTheirOrderAndOnlyKeptTypesGetTags)
+{
+    // A CNAME, then two MX answers whose preferences say the opposite of
+    // their order; the second exchange name is compressed onto the question.
+    DnsTestServer server([](const QByteArray &query) {
+        const QList<DnsRecord> answers{
+            {DnsPointer(12), 5, 1, 60, DnsName("alias.example.test")},
+            {DnsPointer(12), 15, 1, 60, MxData(20, DnsName("mx2.example.test"))},
+            {DnsPointer(12), 15, 1, 60, MxData(10, U16(0x0200 | 3).right(1) + "mx1" + DnsPointer(12))},
+            {DnsName("mx1.example.test"), 1, 1, 60, QByteArray("\x7f\x00\x00\x02", 4)},
+        };
+        return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), answers)};
+    });
+    Te_DnsQuery q;
+    ASSERT_EQ(RunQuery(q, server, QStringLiteral("example.test")), 0);
+    ASSERT_EQ(q.AnswerCount(), 4);
+    EXPECT_EQ(q.AnswerType(0), 5);
+    EXPECT_EQ(q.AnswerTag(0), -1);
+    EXPECT_EQ(q.AnswerTag(1), 0);
+    EXPECT_EQ(q.AnswerTag(2), 1);
+    EXPECT_EQ(q.MXExchange(0), QStringLiteral("mx2.example.test"));
+    EXPECT_EQ(q.MXExchange(1), QStringLiteral("mx1.example.test"));
+    EXPECT_EQ(q.MXPreference(0), 20);
+    EXPECT_EQ(q.Address(0), 0x7f000002u);
+    EXPECT_EQ(q.Answer().QuestionName, QStringLiteral("example.test"));
+    EXPECT_EQ(q.MXExchange(50), QString());
+    EXPECT_EQ(q.AnswerType(-1), 0);
+}
+
+TEST(DnsQueryTest, DatagramsThatAreNotTheAnswerAreIgnoredAndTheQueryKeepsWaiting)
+{
+    // Before the real answer: 11 bytes, a query (no response flag), an answer
+    // with another ID. Each of them alone must not end the query.
+    DnsTestServer server([](const QByteArray &query) {
+        const QByteArray good = DnsResponse(IdOf(query), QuestionOf(query),
+                                            {{DnsPointer(12), 15, 1, 60, MxData(5, DnsName("127.0.0.3"))}});
+        QByteArray notResponse = good;
+        notResponse[2] = char(notResponse.at(2) & 0x7f);
+        const QByteArray wrongId = DnsResponse(quint16(IdOf(query) + 7), QuestionOf(query),
+                                               {{DnsPointer(12), 15, 1, 60, MxData(5, DnsName("evil.test"))}});
+        return QList<QByteArray>{good.left(11), notResponse, wrongId, good};
+    });
+    Te_DnsQuery q;
+    ASSERT_EQ(RunQuery(q, server, QStringLiteral("example.test")), 0);
+    EXPECT_EQ(q.MXExchange(0), QStringLiteral("127.0.0.3"));
+    EXPECT_EQ(q.Answer().MxExchange.size(), 1);
+}
+
+TEST(DnsQueryTest, ErrorAnswersCompleteWithoutExchangesAndSilenceEndsWithTimedOut)
+{
+    struct Case {
+        const char *name;
+        int rcode;
+        bool answer;
+        int expected;
+    } cases[] = {
+        {"NXDOMAIN", 3, true, 0},
+        {"SERVFAIL", 2, true, 0},
+        {"no answer at all", 0, false, 10060},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DnsTestServer server([&c](const QByteArray &query) {
+            if (!c.answer)
+                return QList<QByteArray>();
+            return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), {}, c.rcode)};
+        });
+        Te_DnsQuery q;
+        q.TimeoutMs = 300;
+        int ticks = 0;
+        EXPECT_EQ(RunQuery(q, server, QStringLiteral("nowhere.test"), &ticks), c.expected);
+        EXPECT_EQ(q.Answer().MxExchange.size(), 0);
+        if (!c.answer) {
+            EXPECT_GT(ticks, 3) << "the event loop must keep running while the query waits";
+        } else {
+            EXPECT_EQ(q.Answer().ResponseCode, c.rcode);
+        }
+    }
+}
+
+TEST(DnsQueryTest, ATruncatedAnswerIsUsedAsFarAsItIsWholeAndADamagedOneNotAtAll)
+{
+    struct Case {
+        const char *name;
+        bool cutInRecord;
+        QStringList expected;
+    } cases[] = {
+        // The server dropped the records that did not fit and said so.
+        {"truncation flag, whole records", false, {QStringLiteral("127.0.0.2")}},
+        // The datagram ends inside a record: nothing of it can be trusted.
+        {"cut inside a record", true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DnsTestServer server([&c](const QByteArray &query) {
+            QList<DnsRecord> answers{{DnsPointer(12), 15, 1, 60, MxData(10, DnsName("127.0.0.2"))}};
+            if (c.cutInRecord)
+                answers << DnsRecord{DnsPointer(12), 15, 1, 60, MxData(20, DnsName("127.0.0.3"))};
+            QByteArray r = DnsResponse(IdOf(query), QuestionOf(query), answers, 0, true);
+            if (c.cutInRecord)
+                r.chop(5);
+            return QList<QByteArray>{r};
+        });
+        Te_DnsQuery q;
+        ASSERT_EQ(RunQuery(q, server, QStringLiteral("example.test")), 0);
+        EXPECT_EQ(q.Answer().MxExchange, c.expected);
+    }
+}
+
+TEST(DnsParserTest, HostileAnswersEndWithoutReadingOutsideTheData)
+{
+    const QByteArray question = Question("example.test");
+    const QByteArray head = U16(1) + U16(0x8180) + U16(1) + U16(1) + U16(0) + U16(0) + question;
+    auto record = [&](const QByteArray &name, quint16 type, const QByteArray &rdata, int rdlength = -1) {
+        return name + U16(type) + U16(1) + U16(0) + U16(60) +
+               U16(quint16(rdlength < 0 ? rdata.size() : rdlength)) + rdata;
+    };
+    struct Case {
+        const char *name;
+        QByteArray data;
+    } cases[] = {
+        {"a pointer to itself", head + record(DnsPointer(head.size()), 15, MxData(1, DnsName("a.test")))},
+        {"two pointers pointing at each other",
+         head + record(DnsPointer(head.size() + 2) + DnsPointer(head.size()), 15, MxData(1, DnsName("a.test")))},
+        {"a pointer past the end", head + record(DnsPointer(4000), 15, MxData(1, DnsName("a.test")))},
+        {"a label longer than the data", head + record(QByteArray("\x3f" "abc", 4), 15, QByteArray())},
+        {"a data length past the end", head + record(DnsPointer(12), 15, MxData(1, DnsName("a.test")), 900)},
+        {"an MX name running past its data",
+         head + record(DnsPointer(12), 15, MxData(1, DnsName("aaaaaaaa.test")), 4)},
+        {"a record cut in its fixed part", head + DnsPointer(12) + U16(15)},
+        {"a question without its end", U16(1) + U16(0x8180) + U16(1) + U16(0) + U16(0) + U16(0) + "\x05" "exa"},
+        {"a name over 255 octets",
+         head + record(QByteArray(5, '\x3f') + QByteArray(63 * 5, 'a') + '\0', 1, QByteArray(4, '\x01'))},
+        {"a label of 64 to 191 octets (reserved)", head + record(QByteArray("\x50", 1) + QByteArray(80, 'x') + '\0', 1,
+                                                                QByteArray(4, '\x01'))},
+        {"65535 answers announced, none sent",
+         U16(1) + U16(0x8180) + U16(1) + U16(0xFFFF) + U16(0) + U16(0) + question},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDnsAnswer answer;
+        EXPECT_FALSE(ParseDnsResponse(c.data, answer));
+        EXPECT_LE(answer.Answers.size(), TDnsAnswer::MaxAnswers);
+    }
+}
+
+TEST(DnsParserTest, AtMostFiftyAnswersAndTenPtrNamesAreKept)
+{
+    QList<DnsRecord> answers;
+    for (int i = 0; i < 60; ++i)
+        answers << DnsRecord{DnsPointer(12), 12, 1, 60, DnsName("p.test")};
+    const QByteArray data = DnsResponse(9, Question("example.test"), answers);
+    TDnsAnswer answer;
+    ASSERT_TRUE(ParseDnsResponse(data, answer));
+    EXPECT_EQ(answer.AnswerCount, 60);
+    EXPECT_EQ(answer.Answers.size(), 50);
+    EXPECT_EQ(answer.Ptr.size(), 10);
+    EXPECT_EQ(answer.Answers.at(10).Tag, -1);
+}
+
+TEST(DnsParserTest, RandomlyDamagedAnswersNeverCrashTheParser)
+{
+    // Deterministic: the same damage on every run.
+    QRandomGenerator rng(20261212);
+    const QByteArray good =
+        DnsResponse(3, Question("example.test"),
+                    {{DnsPointer(12), 15, 1, 60, MxData(10, QByteArray("\x03mx1", 4) + DnsPointer(12))},
+                     {DnsPointer(12), 1, 1, 60, QByteArray("\x7f\x00\x00\x01", 4)},
+                     {DnsPointer(12), 29, 1, 60, QByteArray(16, '\x02')}});
+    TDnsAnswer answer;
+    ASSERT_TRUE(ParseDnsResponse(good, answer));
+    EXPECT_EQ(answer.MxExchange.value(0), QStringLiteral("mx1.example.test"));
+    EXPECT_EQ(answer.Loc, QByteArray(16, '\x02'));
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray data = good;
+        const int edits = 1 + int(rng.bounded(4));
+        for (int e = 0; e < edits; ++e)
+            data[int(rng.bounded(data.size()))] = char(rng.bounded(256));
+        if (rng.bounded(4) == 0)
+            data.truncate(int(rng.bounded(data.size())));
+        ParseDnsResponse(data, answer);
+        ASSERT_LE(answer.Answers.size(), TDnsAnswer::MaxAnswers);
+        ASSERT_LE(answer.MxExchange.size(), TDnsAnswer::MaxMx);
+        for (const QString &name : std::as_const(answer.MxExchange))
+            ASSERT_LE(name.size(), 255);
+    }
+}
+
+TEST(DnsServerListTest, TheResolverConfigurationGivesTheServersInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("resolv.conf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# generated\nsearch example.test\nnameserver 127.0.0.53\n  nameserver\t127.0.0.54  # second\n"
+            "nameserver not-an-address\noptions edns0\n");
+    f.close();
+    QStringList list{QStringLiteral("old")};
+    GetDnsServerList(&list, path);
+    EXPECT_EQ(list, (QStringList{QStringLiteral("127.0.0.53"), QStringLiteral("127.0.0.54")}));
+
+    GetDnsServerList(&list, dir.filePath(QStringLiteral("missing.conf")));
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_TRUE(list.first().contains(QStringLiteral("cannot be read")));
+    GetDnsServerList(nullptr, path);   // nothing happens
+}
