@@ -1,5 +1,6 @@
 #include "exchange/RecordFiles.h"
 
+#include "data/FieldNames.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "platform/Errors.h"
@@ -38,7 +39,7 @@ const QString S_WebForm = QStringLiteral("WebForm");
 const QString S_Rules = QStringLiteral("Rules");
 const QString S_CustomFields = QStringLiteral("CustomFields");
 const QString ItemPrefix = QStringLiteral("Item");
-const QString AnyProduct = QStringLiteral("Any_Product");
+const QString &AnyProduct = AnyProductText;
 
 // The record file as an INI file; false for a missing, oversized or
 // unreadable file.

@@ -1,5 +1,6 @@
 #include "exchange/uImportExportGlobals.h"
 
+#include "data/FieldNames.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "data/uAttachmentGlobals.h"
@@ -106,8 +107,8 @@ QString ProfileList(const QString &Names)
 
 QString ProductList(const QString &Names)
 {
-    if (Trim(Names) == QLatin1String("Any_Product"))
-        return QStringLiteral("Any_Product");
+    if (Trim(Names) == AnyProductText)
+        return AnyProductText;
     QString out;
     ProductNamesToIndexes(Names, QStringLiteral(","), QStringLiteral("/"), out);
     return WithSlashes(out);

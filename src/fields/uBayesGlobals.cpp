@@ -1,5 +1,6 @@
 #include "fields/uBayesGlobals.h"
 
+#include "data/FieldNames.h"
 #include "data/QVdata.h"
 #include "fields/uResponseGlobals.h"
 #include "platform/AppServices.h"
@@ -18,7 +19,7 @@ const QString ResponseListSeparator = QStringLiteral("-----");
 
 namespace {
 
-const QString AnyProduct = QStringLiteral("Any_Product");
+const QString &AnyProduct = AnyProductText;
 
 std::vector<std::unique_ptr<TBayesDB>> g_cache;
 

@@ -85,10 +85,15 @@ void ConnectEmailServerRoad(TdmMailSend &Module)
     };
 }
 
+std::function<void(TdmMailSend &)> MailSendModuleCreated;
+
 void CreateMailSendModule()
 {
-    if (!dmMailSend)
+    if (!dmMailSend) {
         dmMailSend = new TdmMailSend;
+        if (MailSendModuleCreated)
+            MailSendModuleCreated(*dmMailSend);
+    }
 }
 
 bool MailSendModuleExists() { return dmMailSend != nullptr; }

@@ -127,6 +127,9 @@ bool MailSendModuleExists();
 // Gives the module the direct-delivery road (method 5): the built-in mail
 // server. Called once where the program creates the module.
 void ConnectEmailServerRoad(TdmMailSend &Module);
+// Called with every module CreateMailSendModule makes; the program's start-up
+// sets it to ConnectEmailServerRoad (tests leave it empty).
+extern std::function<void(TdmMailSend &)> MailSendModuleCreated;
 // Frees dmMailSend (the end of the run, and tests).
 void FreeMailSendModule();
 

@@ -1,4 +1,6 @@
 #include "shell/ui/OLQVmain.h"
+#include "settings/ui/uOptions.h"
+#include "settings/ui/uOtherOptions.h"
 #include "fields/FieldEngineInstall.h"
 #include "fields/uBayesGlobals.h"
 #include "fields/uCustomFields.h"
@@ -92,6 +94,7 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     m_automationHost = std::make_unique<TfrmmainAutomationHost>(*this);
     m_automation = new TAutomation(*m_automationHost, this);
     m_automation->MakeRetrievalWindow = MakeGetMessagesWindow;
+    ShowOptionsDialog = [this] { ::ShowOptionsDialog(-1, this); };
     ShellHooks::SystemBeep = [] { QApplication::beep(); };
 
     tbcDatabase = new QTabWidget(this);
@@ -928,6 +931,8 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     InstallFieldEngine();
     InstallRecordRoutines();
     InstallMailServices();
+    MailSendModuleCreated = ConnectEmailServerRoad;
+    Options().Hooks.ShowRespondingOptionsDialog = [] { return RunRespondingOptions(); };
     InitBayesGlobals(*objects.dmQV);
     try {
         objects.ok = objects.dmQV->dmQVCreate();
@@ -957,6 +962,7 @@ void ShutDown(StartUpObjects &objects)
     dlgSplash = nullptr;
     objects.splash = nullptr;
     FreeMailSendModule();
+    MailSendModuleCreated = nullptr;
     if (objects.dmQV) {
         objects.dmQV->DataModuleDestroy();
         delete objects.dmQV;
