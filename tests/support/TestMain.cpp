@@ -1,6 +1,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/RegistryStore.h"
-#include "platform/VandorApplication.h"
+#include "platform/ui/VandorApplication.h"
+#include "shell/ui/WindowLayer.h"
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     // The program's own application object, so that its exception handler
     // is what the tests run under.
     VandorApplication app(argc, argv);
+    InstallWindowLayer();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SetGlobalFormatSettings(FormatSettings::UsEnglish());

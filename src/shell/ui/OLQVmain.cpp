@@ -14,7 +14,7 @@
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "platform/VandorApplication.h"
+#include "platform/ui/VandorApplication.h"
 #include "shared/KFileRoutine.h"
 #include "shared/KLogFile.h"
 #include "shared/KRoutine.h"
