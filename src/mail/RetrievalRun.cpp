@@ -340,7 +340,9 @@ void TRetrievalRun::Abandon()
 
 void TRetrievalRun::Finish()
 {
-    if (m_finished)
+    // A run that was refused leaves the database and the title to the pass
+    // that is running.
+    if (m_finished || m_refused)
         return;
     m_finished = true;
     try {
@@ -427,6 +429,7 @@ bool TRetrievalRun::Start()
     // meanwhile must not start a second one on the same database.
     if (g_current) {
         Log(QStringLiteral("StartRetrieval"), QStringLiteral("A retrieval is running already: not started"));
+        m_refused = true;
         return false;
     }
     Log(QStringLiteral("StartRetrieval"), QStringLiteral("begin"));

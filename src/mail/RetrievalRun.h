@@ -122,7 +122,7 @@ public:
     // server deletes nothing) and the pass ends as soon as its wait returns.
     void Abandon();
     // Saves the database, deletes the temporary files and restores the
-    // application title; runs once.
+    // application title; runs once, and not at all after Start refused.
     void Finish();
 
     // Whether a pass is running, and whether it was given up.
@@ -149,6 +149,7 @@ private:
 
     bool m_busy = false;
     bool m_finished = false;
+    bool m_refused = false;   // Start found another pass running
     bool m_abandoned = false;
     qint64 m_messageLimit = -1;   // most the message being read may take; -1: no limit
 };

@@ -65,3 +65,8 @@ void TfrmmainAutomationHost::BackUpDatabase(bool ShowDone, bool ShowErrors)
     m_main.BackUpDatabase();
 }
 
+
+void TfrmmainAutomationHost::CloseMainWindow()
+{
+    QTimer::singleShot(0, &m_main, [this] { m_main.close(); });
+}

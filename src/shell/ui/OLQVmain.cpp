@@ -234,6 +234,8 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
 
 bool Tfrmmain::FormCloseQuery()
 {
+    if (!m_automation->CloseQuery())
+        return false;
     bool canClose = true;
     if (Options().CloseToTray && !ExitRequested) {
         SendToSystemTray(true);
