@@ -1,3 +1,4 @@
+#include "mail/uRules.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
 #include "shell/ui/WindowLayer.h"
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
 {
     VandorApplication app(argc, argv);
     InstallWindowLayer();
+    InstallMessageRules();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());

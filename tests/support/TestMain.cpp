@@ -1,3 +1,4 @@
+#include "mail/uRules.h"
 #include "platform/FormatSettings.h"
 #include "platform/RegistryStore.h"
 #include "platform/ui/VandorApplication.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     // is what the tests run under.
     VandorApplication app(argc, argv);
     InstallWindowLayer();
+    InstallMessageRules();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SetGlobalFormatSettings(FormatSettings::UsEnglish());
