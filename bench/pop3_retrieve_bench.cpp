@@ -6,7 +6,7 @@
 // Prints "stored=<n> seconds=<s>" on success.
 #include "BenchSupport.h"
 #include "data/QVdata.h"
-#include "mail/uGetMessages.h"
+#include "mail/RetrievalRun.h"
 #include "platform/AppServices.h"
 #include "platform/FormatSettings.h"
 #include "platform/Prompter.h"
@@ -67,7 +67,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    RunMessageRetrieval(true, true);
+    RunHiddenRetrieval(true);
     const double seconds = timer.nsecsElapsed() / 1e9;
 
     const int stored = dm.DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox"), {}, -1).toInt();

@@ -1,11 +1,15 @@
+#include "mail/uRules.h"
 #include "platform/FormatSettings.h"
-#include "platform/VandorApplication.h"
+#include "platform/ui/VandorApplication.h"
+#include "shell/ui/WindowLayer.h"
 #include "shell/ui/OLQVmain.h"
 #include <QTimer>
 
 int main(int argc, char **argv)
 {
     VandorApplication app(argc, argv);
+    InstallWindowLayer();
+    InstallMessageRules();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());

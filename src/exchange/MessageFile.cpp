@@ -2,7 +2,7 @@
 
 #include "data/uAttachmentGlobals.h"
 #include "exchange/CompoundFile.h"
-#include "mail/uGetMessages.h"
+#include "mail/RetrievalRun.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"

@@ -197,7 +197,9 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
         }
 
         if (!row.Rules.isEmpty()) {
-            if (!MessageMatchesRules(row.Rules, Message)) {
+            // Without the mail subsystem's rules no rule can match.
+            const IMessageRules *rules = IMessageRules::instance();
+            if (!rules || !rules->MessageMatchesRules(row.Rules, Message)) {
                 Log(QStringLiteral("Skipping: Does not match Rules: ") + row.Rules);
                 continue;
             }

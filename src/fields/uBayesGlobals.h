@@ -6,7 +6,7 @@
 // reply, and pruning them all.
 
 #include "fields/Bayes.h"
-#include "mail/uRules.h"
+#include "fields/MessageRules.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,6 @@
 #include "data/uAttachmentGlobals.h"
 #include "mail/KEmailServerRoutines.h"
 #include "mail/MapiControl.h"
-#include "mail/uSendError.h"
 #include "maildelivery/uEmailServer.h"
 #include "data/KDBUtils.h"
 #include "data/uCreateTables.h"
@@ -20,9 +19,7 @@
 #include "shared/KRoutine.h"
 #include "settings/LiveSettings.h"
 
-#include <QCheckBox>
 #include <QCryptographicHash>
-#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSslCertificate>
@@ -116,22 +113,29 @@ void TdmMailSend::DelaySendingOfNextMessage()
 
 int TdmMailSend::GetRandomNumber() { return int(QRandomGenerator::global()->bounded(2147483637)) + 3; }
 
+namespace {
+ISendErrorWindow *g_sendErrorWindow = nullptr;
+}
+
+ISendErrorWindow *ISendErrorWindow::instance() { return g_sendErrorWindow; }
+
+void ISendErrorWindow::setInstance(ISendErrorWindow *window) { g_sendErrorWindow = window; }
+
 void TdmMailSend::ShowSendError(const QString &Text)
 {
     if (!Options().AlwaysShowSendingErrors)
         return;
-    if (dlgSendError) {
-        dlgSendError->AppendError(Text);
+    ISendErrorWindow *window = ISendErrorWindow::instance();
+    if (!window) {
+        Log(Routine("ShowSendError"), Text);
         return;
     }
-    TdlgSendError dialog;
-    dlgSendError = &dialog;
-    dialog.lblError->setPlainText(Text);
-    const int result = dialog.exec();
-    dlgSendError = nullptr;
-    if (result == TdlgSendError::ResultAbort)
+    const ISendErrorWindow::Answer answer = window->Show(Text);
+    if (answer.Added)
+        return;
+    if (answer.Abort)
         AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
-    Options().AlwaysShowSendingErrors = dialog.chkShowErrors->isChecked();
+    Options().AlwaysShowSendingErrors = answer.ShowErrors;
 }
 
 // ---------------------------------------------------------------------------

@@ -43,6 +43,25 @@ struct TSendRequest {
     QString MessageIdLocalPart;
 };
 
+// The "Sending Error" window, which the windows layer installs at start-up.
+class ISendErrorWindow {
+public:
+    struct Answer {
+        bool Added = false;        // the text went into the window already open
+        bool Abort = false;        // the user stopped the run
+        bool ShowErrors = false;   // "Always show sending errors" as the user left it
+    };
+    virtual ~ISendErrorWindow() = default;
+    // Shows Text and waits for the user; while the window is open already,
+    // adds Text to it and returns at once with Added set.
+    virtual Answer Show(const QString &Text) = 0;
+
+    // The installed window; nullptr when none is (errors are then only logged).
+    static ISendErrorWindow *instance();
+    // Installs a window (not owned); nullptr removes it.
+    static void setInstance(ISendErrorWindow *window);
+};
+
 class TdmMailSend : public QObject {
     Q_OBJECT
 public:

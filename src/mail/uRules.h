@@ -7,6 +7,7 @@
 // Encoded form of one rule: field token, "~", operator text ("=", "<>",
 // "=*", "<>*"), "~", then the non-empty values joined by "~".
 
+#include "fields/MessageRules.h"
 #include "shared/KMailRoutine.h"
 #include <QString>
 #include <QStringList>
@@ -21,18 +22,6 @@ struct TRuleRecord {
     QString Value2;
     QString Value3;
     QString Value4;
-};
-
-// The texts of one message that rules are tested against.
-struct TMsgFieldsForRuleEval {
-    QString Subject;
-    QString Body;
-    QString Header;
-    TSmtpAddress Sender;
-    TSmtpAddress ToAddress;
-    // The To list's lines followed by the Cc list's lines, one address a line
-    // (each followed by CR LF).
-    QString AnyRecipient;
 };
 
 // The rule fields in the order the rule dialog offers them.
@@ -70,3 +59,6 @@ void SetMsgFieldsForRuleEval(const QString &Subject, const QString &Body, const 
                              const QStringList *ToRecipients, const QStringList *CcRecipients,
                              TMsgFieldsForRuleEval &Fields);
 void ClearMsgFieldsForRuleEval(TMsgFieldsForRuleEval &Fields);
+
+// Installs MessageMatchesRules as the rules the responses use (at start-up).
+void InstallMessageRules();

@@ -3,7 +3,8 @@
 #include <QStringList>
 
 // Every message box, question, input box and file or folder chooser goes
-// through the Prompter. The real one shows Qt dialogs; tests script the answers.
+// through the Prompter. The real one shows Qt dialogs (platform/ui); tests
+// script the answers.
 enum class MsgKind { Information, Warning, Error, Confirmation, Custom };
 
 // Buttons, combinable.
@@ -58,8 +59,13 @@ public:
     virtual QString ChooseFolder(const QString &caption, const QString &initialFolder) = 0;
 
     static Prompter &instance();
-    // Installs a prompter (not owned); nullptr restores the dialog prompter.
+    // Installs a prompter (not owned); nullptr restores the default one.
     static void setInstance(Prompter *prompter);
+    // The default prompter (not owned; nullptr: the fallback). The windows
+    // layer makes its dialog prompter the default at start-up; until then a
+    // fallback shows nothing, writes the text to the debug log and answers
+    // as a box closed without a choice (Cancel where offered).
+    static void setDefaultInstance(Prompter *prompter);
 };
 
 // A chooser filter in the original form "Text files (*.txt)|*.txt|All files (*.*)|*.*"

@@ -3,8 +3,6 @@
 #include "platform/Folders.h"
 
 #include <QFileInfo>
-#include <QLabel>
-#include <QMovie>
 
 namespace {
 
@@ -17,15 +15,6 @@ QString WantedFolder()
     if (!g_folderOverride.isEmpty())
         return Folders::WithTrailingSlash(g_folderOverride);
     return Folders::ResourcesFolder() + QStringLiteral("animations/");
-}
-
-// Removes the label's movie when this unit gave it.
-void ClearMovie(QLabel *label)
-{
-    QMovie *old = label->movie();
-    label->setMovie(nullptr);
-    if (old && old->parent() == label && old->objectName() == QLatin1String("aviResource"))
-        old->deleteLater();
 }
 
 } // namespace
@@ -70,30 +59,4 @@ QString AnimationFileName(int Animation)
         return QString();
     const QString file = g_loadedFolder + QStringLiteral("anim%1.gif").arg(Animation);
     return QFileInfo(file).isFile() ? file : QString();
-}
-
-bool LoadAviResource(QLabel *Animate, int Animation)
-{
-    if (!Animate)
-        return false;
-    try {
-        ClearMovie(Animate);
-        if (Animation == 0)
-            return true;
-        if (!LoadResourceDll())
-            throw EAviError(QStringLiteral("Animations not loaded"));
-        const QString file = AnimationFileName(Animation);
-        if (file.isEmpty())
-            return false;
-        auto *movie = new QMovie(file, QByteArray(), Animate);
-        movie->setObjectName(QStringLiteral("aviResource"));
-        if (!movie->isValid()) {
-            delete movie;
-            return false;
-        }
-        Animate->setMovie(movie);
-        return true;
-    } catch (...) {
-        return false;
-    }
 }

@@ -1,13 +1,12 @@
 #pragma once
 // Progress animations by number. Each animation is a GIF file
 // "anim<N>.gif" in the resources' "animations" folder, played by QMovie in a
-// label. A missing file only means that no animation shows.
+// label (shared/ui/KAviResource). A missing file only means that no
+// animation shows.
 
 #include "platform/Errors.h"
 
 #include <QString>
-
-class QLabel;
 
 // Raised and handled inside this unit.
 class EAviError : public EVandorError {
@@ -25,9 +24,3 @@ QString AnimationFolder();
 void SetAnimationFolder(const QString &Folder);
 // The file of animation Animation, or empty when there is none.
 QString AnimationFileName(int Animation);
-
-// Gives the label the movie of Animation, not started (the caller starts it
-// with Animate->movie()->start()). Animation 0 clears the label's movie and
-// succeeds. False (with the movie cleared) when the file is missing or is not
-// a playable animation. Never raises.
-bool LoadAviResource(QLabel *Animate, int Animation);

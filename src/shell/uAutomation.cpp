@@ -2,6 +2,7 @@
 #include "data/QVdata.h"
 #include "data/uAttachmentGlobals.h"
 #include "data/uMessageGlobals.h"
+#include "mail/RetrievalRun.h"
 #include "mail/uMailSend.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -19,9 +20,6 @@
 #include <cmath>
 
 namespace {
-
-
-
 
 // The lines of a recipients memo, empty lines left out.
 QStringList RecipientLines(const QString &memo)
@@ -106,6 +104,12 @@ void TAutomation::tmrRetrieveMessagesTimer()
 {
     const QString routine = QStringLiteral("tmrCheckForMessagesTimer");
     Log(Routine(routine), QStringLiteral("Start"));
+    // The timer can fire while a pass waits for its server: try again later.
+    if (TRetrievalRun::Current()) {
+        Log(Routine(routine), QStringLiteral("A retrieval is running"));
+        m_host.StartRetrievalTimer(Options().GetRetrieveInterval());
+        return;
+    }
     if (Options().InRetrieveIgnorePeriod()) {
         Log(Routine(routine), QStringLiteral("In Ignore Processing Period"));
         m_host.StartRetrievalTimer(Options().GetRetrieveInterval());
@@ -170,6 +174,10 @@ bool TAutomation::ConfirmAutomatedAction(const QString &Text)
 void TAutomation::CheckForNewEntries(bool Bracket)
 {
     const QString routine = QStringLiteral("CheckForNewEntries");
+    if (TRetrievalRun::Current()) {
+        Log(Routine(routine), QStringLiteral("A retrieval is running: not started"));
+        return;
+    }
     const int method = Options().RetrieveMethod;
     if (method == rmNotSpecified) {
         Prompter::instance().Message(QStringLiteral("You have not specified a retrieval method.  You can enable "
@@ -247,6 +255,26 @@ void TAutomation::ProcessFolder(bool RetrieveInbox)
     m_retrievalInTray = false;
     window.reset();
     Log(Routine(routine), QStringLiteral("End"));
+}
+
+bool TAutomation::CloseQuery()
+{
+    TRetrievalRun *run = TRetrievalRun::Current();
+    if (!run)
+        return true;
+    Log(Routine("CloseQuery"), QStringLiteral("A retrieval is running: it is cancelled and the window closes after it"));
+    if (!m_closeDeferred) {
+        m_closeDeferred = true;
+        connect(
+            run, &TRetrievalRun::PassEnded, this,
+            [this] {
+                m_closeDeferred = false;
+                m_host.CloseMainWindow();
+            },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    run->Cancel();
+    return false;
 }
 
 void TAutomation::PerformDailyTasks()

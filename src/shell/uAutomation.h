@@ -58,6 +58,8 @@ public:
     virtual void BackUpDatabase(bool ShowDone, bool ShowErrors) { (void)ShowDone, (void)ShowErrors; }
     virtual void ExecuteOutlookSendReceive() {}
     virtual bool IsInternetConnected();
+    // Closes the main window again, after a close that had to wait.
+    virtual void CloseMainWindow() {}
 };
 
 // The retrieval window as the retrieval drive uses it.
@@ -100,6 +102,11 @@ public:
     void SendAutomatedMessages(bool Rearm);
     // "Pause Message Delivery".
     void tbiPauseSendingClick();
+    // Whether the main window may close now. Not while a retrieval pass
+    // waits for its server (closing would close the database underneath
+    // it): the pass is cancelled instead, and the host's CloseMainWindow is
+    // called once it has ended.
+    bool CloseQuery();
 
     // Set while a retrieval runs without its window (main window in the tray).
     bool RetrievalInTray() const { return m_retrievalInTray; }
@@ -119,6 +126,7 @@ private:
     AutomationHost &m_host;
     bool m_retrievalInTray = false;
     bool m_bracketOpen = false;
+    bool m_closeDeferred = false;
     FilterState m_contactState;
     FilterState m_messageState;
 };

@@ -680,7 +680,7 @@ public:
     };
     QList<Item> items;
     int failAfter = -1;   // report this many messages, then fail
-    bool RetrieveSMAPI(TdlgGetMessages &window) override
+    bool RetrieveSMAPI(TRetrievalRun &window) override
     {
         int reported = 0;
         for (const Item &item : std::as_const(items)) {
@@ -702,7 +702,7 @@ public:
     // The Outlook passes: the items of each folder. One already in the Inbox
     // is marked found with the pending flag of the folder it was found in.
     QMap<QString, QList<Item>> folders;
-    bool ProcessOLE(TdlgGetMessages &window, const QString &folder, bool pendingFolder) override
+    bool ProcessOLE(TRetrievalRun &window, const QString &folder, bool pendingFolder) override
     {
         for (const Item &item : folders.value(folder)) {
             window.Subject = item.subject;

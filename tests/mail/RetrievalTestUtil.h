@@ -5,7 +5,7 @@
 #include "data/QVdata.h"
 #include "data/uAttachmentGlobals.h"
 #include "data/uMessageGlobals.h"
-#include "mail/uGetMessages.h"
+#include "mail/ui/uGetMessages.h"
 #include "platform/Pop3Client.h"
 #include "platform/RegistryStore.h"
 #include "settings/LiveSettings.h"

@@ -5,7 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/Hourglass.h"
-#include "platform/VandorApplication.h"
+#include "platform/ui/VandorApplication.h"
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QCursor>

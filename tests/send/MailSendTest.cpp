@@ -4,7 +4,7 @@
 #include "TestUtil.h"
 #include "mail/KEmailServerRoutines.h"
 #include "mail/uMailSend.h"
-#include "mail/uSendError.h"
+#include "mail/ui/uSendError.h"
 #include "platform/Errors.h"
 #include "platform/SmtpClient.h"
 #include "settings/LiveSettings.h"

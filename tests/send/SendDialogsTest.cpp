@@ -1,8 +1,8 @@
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
-#include "mail/uSendError.h"
-#include "mail/uSenderMethod.h"
+#include "mail/ui/uSendError.h"
+#include "mail/ui/uSenderMethod.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

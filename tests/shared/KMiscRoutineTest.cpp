@@ -1,6 +1,6 @@
 #include "shared/ui/KControlRoutine.h"
 #include "shared/APIClipboard.h"
-#include "shared/KAviResource.h"
+#include "shared/ui/KAviResource.h"
 #include "shared/KDateUtils.h"
 #include "shared/KImageRoutine.h"
 #include "shared/KMiscRoutine.h"

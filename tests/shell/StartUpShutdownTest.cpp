@@ -4,7 +4,7 @@
 #include "shell/ui/dlgSplash.h"
 #include <QDir>
 #include <QTimer>
-#include "platform/VandorApplication.h"
+#include "platform/ui/VandorApplication.h"
 #include "shared/KFileRoutine.h"
 #include "shared/KRoutine.h"
 

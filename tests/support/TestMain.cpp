@@ -1,6 +1,8 @@
+#include "mail/uRules.h"
 #include "platform/FormatSettings.h"
 #include "platform/RegistryStore.h"
-#include "platform/VandorApplication.h"
+#include "platform/ui/VandorApplication.h"
+#include "shell/ui/WindowLayer.h"
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,6 +22,8 @@ int main(int argc, char **argv)
     // The program's own application object, so that its exception handler
     // is what the tests run under.
     VandorApplication app(argc, argv);
+    InstallWindowLayer();
+    InstallMessageRules();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SetGlobalFormatSettings(FormatSettings::UsEnglish());

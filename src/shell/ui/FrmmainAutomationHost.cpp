@@ -1,5 +1,5 @@
 #include "shell/ui/FrmmainAutomationHost.h"
-#include "mail/uGetMessages.h"
+#include "mail/ui/uGetMessages.h"
 #include "shell/ui/OLQVmain.h"
 
 #include <QApplication>
@@ -11,13 +11,13 @@ namespace {
 class GetMessagesWindow : public IRetrievalWindow {
 public:
     GetMessagesWindow() : m_dialog(new TdlgGetMessages) {}
-    void SetRetrieveInbox(bool Value) override { m_dialog->RetrieveInbox = Value; }
+    void SetRetrieveInbox(bool Value) override { m_dialog->Run->RetrieveInbox = Value; }
     void LengthenStartTimer(int Milliseconds) override
     {
         m_dialog->tmrStart->setInterval(m_dialog->tmrStart->interval() + Milliseconds);
     }
     void SetStartOnShow(bool Value) override { m_dialog->StartOnShow = Value; }
-    void Start() override { m_dialog->Start(); }
+    void Start() override { m_dialog->StartHidden(); }
     void ShowModal() override { m_dialog->exec(); }
 
 private:
@@ -65,3 +65,8 @@ void TfrmmainAutomationHost::BackUpDatabase(bool ShowDone, bool ShowErrors)
     m_main.BackUpDatabase();
 }
 
+
+void TfrmmainAutomationHost::CloseMainWindow()
+{
+    QTimer::singleShot(0, &m_main, [this] { m_main.close(); });
+}

@@ -22,6 +22,7 @@ public:
     void HideProgress(bool Beep) override;
     void CreatedmMailSend() override;
     void BackUpDatabase(bool ShowDone, bool ShowErrors) override;
+    void CloseMainWindow() override;
 
 private:
     Tfrmmain &m_main;

@@ -16,7 +16,7 @@
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "platform/VandorApplication.h"
+#include "platform/ui/VandorApplication.h"
 #include "shared/KFileRoutine.h"
 #include "shared/KLogFile.h"
 #include "shared/KRoutine.h"
@@ -238,6 +238,8 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
 
 bool Tfrmmain::FormCloseQuery()
 {
+    if (!m_automation->CloseQuery())
+        return false;
     bool canClose = true;
     if (Options().CloseToTray && !ExitRequested) {
         SendToSystemTray(true);

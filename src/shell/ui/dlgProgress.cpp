@@ -1,7 +1,7 @@
 #include "shell/ui/dlgProgress.h"
 #include "platform/AppServices.h"
 #include "platform/Prompter.h"
-#include "shared/KAviResource.h"
+#include "shared/ui/KAviResource.h"
 #include "settings/ShellInterfaces.h"
 #include <QCloseEvent>
 #include <QCoreApplication>

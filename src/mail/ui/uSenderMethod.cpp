@@ -1,4 +1,4 @@
-#include "mail/uSenderMethod.h"
+#include "mail/ui/uSenderMethod.h"
 #include "platform/AppServices.h"
 
 #include <QHBoxLayout>

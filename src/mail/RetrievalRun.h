@@ -1,8 +1,10 @@
 #pragma once
-// The retrieval window: one pass over the configured mail source that adds
-// every new message to the Inbox with the first active profile whose rules
-// match, marks the messages seen again, and removes the Inbox records whose
-// originals have gone (only after a pass that read everything it meant to).
+// One retrieval pass over the configured mail source, without a window: it
+// adds every new message to the Inbox with the first active profile whose
+// rules match, marks the messages seen again, and removes the Inbox records
+// whose originals have gone (only after a pass that read everything it
+// meant to). It reports its progress by signals and through the application
+// title; the retrieval window only shows it.
 //
 // POP3 messages are deleted from the server once they are stored; they carry
 // no message ID, so there is no sweep for them. Deletions take effect only
@@ -10,21 +12,22 @@
 // stored in a session that ended otherwise (a crash, a dropped connection)
 // are kept beside the database, and the next pass deletes those messages
 // instead of storing them again.
+//
+// A pass waits for the server in nested event loops, so timers and other
+// commands go on meanwhile. Only one pass runs at a time: Start refuses
+// while another pass (or this one) is running, and Current() tells the
+// program's other commands that one is.
 
 #include "platform/DateTime.h"
 #include "shared/KMailRoutine.h"
 
-#include <QDialog>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class Pop3Client;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QTimer;
-class TdlgGetMessages;
+class TRetrievalRun;
 
 // The passes over the mail software (Simple MAPI) and Outlook, installed by
 // the units that provide them. The default reports that they are not
@@ -33,8 +36,8 @@ class IRetrievalSources {
 public:
     virtual ~IRetrievalSources() = default;
     // True when the pass went through every message it meant to read.
-    virtual bool RetrieveSMAPI(TdlgGetMessages &Window);
-    virtual bool ProcessOLE(TdlgGetMessages &Window, const QString &Folder, bool PendingFolder);
+    virtual bool RetrieveSMAPI(TRetrievalRun &Run);
+    virtual bool ProcessOLE(TRetrievalRun &Run, const QString &Folder, bool PendingFolder);
     // The Outlook sender-address reader starts each run afresh.
     virtual void ResetSenderAddressFailures() {}
 
@@ -43,8 +46,8 @@ public:
     static void setInstance(IRetrievalSources *sources);
 };
 
-// What the window asks of the main window besides AppServices. The defaults
-// work on the main window when there is one.
+// What a pass asks of the main window besides the debug log. The defaults
+// go through AppServices.
 struct RetrievalShellHooks {
     std::function<void(const QString &title)> SetApplicationTitle;
     std::function<void()> ResetApplicationTitle;
@@ -54,15 +57,14 @@ struct RetrievalShellHooks {
     static void Reset();
 };
 
-class TdlgGetMessages : public QDialog {
+class TRetrievalRun : public QObject {
     Q_OBJECT
 public:
-    explicit TdlgGetMessages(QWidget *parent = nullptr);
-    ~TdlgGetMessages() override;
+    explicit TRetrievalRun(QObject *parent = nullptr);
+    ~TRetrievalRun() override;
 
     // Set by the opener.
     bool RetrieveInbox = false;
-    bool StartOnShow = false;
 
     // The current message, filled by the source passes.
     QString Subject;
@@ -75,14 +77,15 @@ public:
     QString Body;
     QString HTMLBody;
     QString Header;
-    // Temporary files deleted when the window closes (and after each POP3
+    // Temporary files deleted when the run finishes (and after each POP3
     // message).
     QStringList TempFiles;
 
     // ---- one pass ----
-    // Runs one pass (the start timer's handler). Errors of the Found-flag
-    // steps raise to the caller.
-    void Start();
+    // Runs one pass. False, with nothing done, when a pass is running already
+    // (this one or another). Errors of the Found-flag steps raise to the
+    // caller.
+    bool Start();
     void MessageFound(const QString &ID, const QString &Subject, bool &Delete, const QString &SavedFile, bool IsRead,
                       const QStringList &Attachments, const QStringList &Cc, const QStringList &To,
                       const QString &SenderAddress, const QString &SenderName, TDateTime Date);
@@ -104,57 +107,57 @@ public:
     bool RetrieveAPopMessage(int Number, bool WithAttachments);
     void AddBody(const QString &Text, const QString &ContentType, bool IsMain);
 
-    // ---- events ----
-    void FormCreate();
-    void FormShow();
-    // Saves the database, deletes the temporary files and restores the
-    // application title; runs once.
-    void FormClose();
-    void FormDestroy();
-    bool FormCloseQuery();
-    void btnCancelClick();
-    void tmrCancelTimer();
+    // ---- the protocol log ----
     void LogEventConnect();
     void LogEventDisconnect();
     void LogEventSend();
     void LogEventSent(const QString &Text, const QString &Data);
     void LogEventStatus(const QString &Text);
 
-    // Whether a pass is running.
-    bool Busy() const { return m_busy; }
+    // ---- the end ----
+    // Asks the pass to stop after the message under way (the processing-
+    // cancelled flag, which the waits poll).
+    void Cancel();
+    // Gives up waiting: the connection is dropped without QUIT (so the
+    // server deletes nothing) and the pass ends as soon as its wait returns.
+    void Abandon();
+    // Saves the database, deletes the temporary files and restores the
+    // application title; runs once, and not at all after Start refused.
+    void Finish();
 
-    QLabel *Animate1 = nullptr;
-    QLabel *lblProgress = nullptr;
-    QProgressBar *pbrProgress = nullptr;
-    QPushButton *btnCancel = nullptr;
-    QTimer *tmrStart = nullptr;
-    QTimer *tmrCancel = nullptr;
+    // Whether a pass is running, and whether it was given up.
+    bool Busy() const { return m_busy; }
+    bool Abandoned() const { return m_abandoned; }
+    // The pass running now, in any run object; nullptr when none.
+    static TRetrievalRun *Current();
+
     Pop3Client *POP = nullptr;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
-    void done(int result) override;
+Q_SIGNALS:
+    // The percentage of the messages gone through.
+    void ProgressChanged(int Percent);
+    // What the pass does now ("Retrieving message 2 of 5").
+    void ProgressTextChanged(const QString &Text);
+    // The pass has ended (also when it failed or was given up).
+    void PassEnded();
 
 private:
-    void StartFromTimer();
-    void EndPass();
     void DeleteTempFiles();
     bool Cancelled() const;
     void Log(const QString &Routine, const QString &Text) const;
     void ClearCurrentMessage();
 
     bool m_busy = false;
-    bool m_closed = false;
+    bool m_finished = false;
+    bool m_refused = false;   // Start found another pass running
     bool m_abandoned = false;
     qint64 m_messageLimit = -1;   // most the message being read may take; -1: no limit
 };
 
-// Opens the retrieval window for one pass, as the main window does: hidden
-// (the pass runs at once and the window never shows) or modal. Never
-// raises: an error that ends the run is logged and shown.
-void RunMessageRetrieval(bool RetrieveInbox, bool Hidden, QWidget *Owner = nullptr);
+// One pass without a window (the main window in the tray, or a hidden
+// retrieval): runs it and then its closing steps. Never raises: an error that
+// ends the run is logged and shown.
+void RunHiddenRetrieval(bool RetrieveInbox);
 
 // ---- temporary attachment copies ----
 

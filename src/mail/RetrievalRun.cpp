@@ -1,4 +1,4 @@
-#include "mail/uGetMessages.h"
+#include "mail/RetrievalRun.h"
 
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
@@ -14,26 +14,19 @@
 #include "platform/Pop3Client.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "shared/KAviResource.h"
 #include "shared/KFileRoutine.h"
 #include "shared/KRoutine.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
 
-#include <QApplication>
-#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QMovie>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTextBoundaryFinder>
-#include <QTimer>
-#include <QVBoxLayout>
+#include <QScopeGuard>
 
 namespace {
 
@@ -42,7 +35,6 @@ const QString kDisconnectedText = QStringLiteral("You were disconnected from the
 const QString kTempFolderPrefix = QStringLiteral("~vdr");
 const int kMaxAttachmentNameLength = 60;
 const int kMaxAttachmentExtensionLength = 16;
-const int kRetrievalAnimation = 1003;
 
 IRetrievalSources g_defaultSources;
 IRetrievalSources *g_sources = &g_defaultSources;
@@ -165,17 +157,17 @@ private:
 
 // ---- seams ---------------------------------------------------------------------------
 
-bool IRetrievalSources::RetrieveSMAPI(TdlgGetMessages &Window)
+bool IRetrievalSources::RetrieveSMAPI(TRetrievalRun &Run)
 {
-    Q_UNUSED(Window)
+    Q_UNUSED(Run)
     NotAvailable(QStringLiteral("RetrieveSMAPI"),
                  QStringLiteral("Retrieving messages through your e-mail software is not available on this system."));
     return false;
 }
 
-bool IRetrievalSources::ProcessOLE(TdlgGetMessages &Window, const QString &Folder, bool PendingFolder)
+bool IRetrievalSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder, bool PendingFolder)
 {
-    Q_UNUSED(Window) Q_UNUSED(Folder) Q_UNUSED(PendingFolder)
+    Q_UNUSED(Run) Q_UNUSED(Folder) Q_UNUSED(PendingFolder)
     NotAvailable(QStringLiteral("ProcessOLE"),
                  QStringLiteral("Retrieving messages from Outlook is not available on this system."));
     return false;
@@ -281,172 +273,49 @@ QString SaveAttachmentToTempFile(const QByteArray &Data, const QString &Name)
     return path;
 }
 
-// ---- the window -------------------------------------------------------------------------------
+// ---- the run ------------------------------------------------------------------------------------
 
-TdlgGetMessages::TdlgGetMessages(QWidget *parent) : QDialog(parent)
+namespace {
+TRetrievalRun *g_current = nullptr;
+}
+
+TRetrievalRun::TRetrievalRun(QObject *parent) : QObject(parent)
 {
-    setObjectName(QStringLiteral("dlgGetMessages"));
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(QStringLiteral("Preparing..."));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    setFont(font);
-    resize(387, 138);
-
-    Animate1 = new QLabel(this);
-    Animate1->setObjectName(QStringLiteral("Animate1"));
-    Animate1->setAlignment(Qt::AlignCenter);
-    lblProgress = new QLabel(QStringLiteral("Preparing..."), this);
-    lblProgress->setObjectName(QStringLiteral("lblProgress"));
-    lblProgress->setTextFormat(Qt::PlainText);
-    QFont bold = font;
-    bold.setPointSize(10);
-    bold.setBold(true);
-    lblProgress->setFont(bold);
-    pbrProgress = new QProgressBar(this);
-    pbrProgress->setObjectName(QStringLiteral("pbrProgress"));
-    pbrProgress->setRange(0, 100);
-    pbrProgress->setValue(0);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setDefault(true);
-    connect(btnCancel, &QPushButton::clicked, this, &TdlgGetMessages::btnCancelClick);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Animate1);
-    layout->addWidget(lblProgress);
-    layout->addWidget(pbrProgress);
-    layout->addWidget(btnCancel, 0, Qt::AlignHCenter);
-
-    tmrStart = new QTimer(this);
-    tmrStart->setObjectName(QStringLiteral("tmrStart"));
-    tmrStart->setSingleShot(true);
-    tmrStart->setInterval(333);
-    connect(tmrStart, &QTimer::timeout, this, &TdlgGetMessages::StartFromTimer);
-    tmrCancel = new QTimer(this);
-    tmrCancel->setObjectName(QStringLiteral("tmrCancel"));
-    tmrCancel->setSingleShot(true);
-    tmrCancel->setInterval(20000);
-    connect(tmrCancel, &QTimer::timeout, this, &TdlgGetMessages::tmrCancelTimer);
-
+    setObjectName(QStringLiteral("RetrievalRun"));
     POP = new Pop3Client(this);
     POP->setObjectName(QStringLiteral("POP"));
     POP->CancelRequested = [this]() { return Cancelled() || m_abandoned; };
-
-    FormCreate();
+    if (Options().DebugLogging && Options().RetrieveMethod == rmPOP) {
+        connect(POP, &Pop3Client::LogConnected, this, &TRetrievalRun::LogEventConnect);
+        connect(POP, &Pop3Client::LogDisconnected, this, &TRetrievalRun::LogEventDisconnect);
+        connect(POP, &Pop3Client::LogSent, this, [this](const QString &text) {
+            LogEventSend();
+            LogEventSent(text, text);
+        });
+        connect(POP, &Pop3Client::LogStatus, this, &TRetrievalRun::LogEventStatus);
+    }
+    ClearCurrentMessage();
 }
 
-TdlgGetMessages::~TdlgGetMessages() { FormDestroy(); }
+TRetrievalRun::~TRetrievalRun()
+{
+    if (g_current == this)
+        g_current = nullptr;
+}
 
-void TdlgGetMessages::Log(const QString &Routine, const QString &Text) const
+TRetrievalRun *TRetrievalRun::Current() { return g_current; }
+
+void TRetrievalRun::Log(const QString &Routine, const QString &Text) const
 {
     AppServices::instance().AddToDebugLog(Text, Routine);
 }
 
-bool TdlgGetMessages::Cancelled() const
+bool TRetrievalRun::Cancelled() const
 {
     return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled;
 }
 
-void TdlgGetMessages::FormCreate()
-{
-    const int method = Options().RetrieveMethod;
-    try {
-        if (Options().DebugLogging && method == rmPOP) {
-            connect(POP, &Pop3Client::LogConnected, this, &TdlgGetMessages::LogEventConnect);
-            connect(POP, &Pop3Client::LogDisconnected, this, &TdlgGetMessages::LogEventDisconnect);
-            connect(POP, &Pop3Client::LogSent, this, [this](const QString &text) {
-                LogEventSend();
-                LogEventSent(text, text);
-            });
-            connect(POP, &Pop3Client::LogStatus, this, &TdlgGetMessages::LogEventStatus);
-        }
-    } catch (...) {
-    }
-    if (method == rmOutlook)
-        lblProgress->setText(QStringLiteral("Connecting to Outlook..."));
-    else if (method == rmMAPI)
-        lblProgress->setText(QStringLiteral("Connecting to E-mail Software..."));
-    else if (method == rmPOP)
-        lblProgress->setText(QStringLiteral("Connecting to Mail Server..."));
-    if (method == rmMAPI)
-        pbrProgress->setVisible(false);
-    ClearCurrentMessage();
-}
-
-void TdlgGetMessages::FormShow()
-{
-    RetrievalShellHooks::instance().SetApplicationTitle(kAppTitle + QStringLiteral(" (Preparing...)"));
-    if (LoadAviResource(Animate1, kRetrievalAnimation) && Animate1->movie())
-        Animate1->movie()->start();
-    setWindowTitle(QStringLiteral("Retrieving Inbox Messages..."));
-    if (StartOnShow)
-        tmrStart->start();
-}
-
-void TdlgGetMessages::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-bool TdlgGetMessages::FormCloseQuery() { return true; }
-
-void TdlgGetMessages::closeEvent(QCloseEvent *event)
-{
-    // Closing while a pass runs is a request to cancel it; the pass closes
-    // the window when it has stopped safely.
-    if (m_busy && !m_abandoned) {
-        event->ignore();
-        btnCancelClick();
-        return;
-    }
-    event->accept();
-    FormClose();
-    QDialog::closeEvent(event);
-}
-
-void TdlgGetMessages::reject()
-{
-    if (m_busy && !m_abandoned) {
-        btnCancelClick();
-        return;
-    }
-    done(QDialog::Rejected);
-}
-
-void TdlgGetMessages::done(int result)
-{
-    FormClose();
-    QDialog::done(result);
-}
-
-void TdlgGetMessages::FormClose()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    tmrStart->stop();
-    tmrCancel->stop();
-    try {
-        if (dmQV && dmQV->DatabaseOpen())
-            dmQV->SaveDatabase();
-    } catch (const std::exception &e) {
-        LogError(QStringLiteral("FormClose"), e);
-    }
-    DeleteTempFiles();
-    RetrievalShellHooks::instance().ResetApplicationTitle();
-}
-
-void TdlgGetMessages::FormDestroy()
-{
-    if (Animate1 && Animate1->movie())
-        Animate1->movie()->stop();
-    TempFiles.clear();
-}
-
-void TdlgGetMessages::ClearCurrentMessage()
+void TRetrievalRun::ClearCurrentMessage()
 {
     Subject.clear();
     Sender = EmptySmtpAddress();
@@ -460,82 +329,68 @@ void TdlgGetMessages::ClearCurrentMessage()
     Header.clear();
 }
 
-void TdlgGetMessages::btnCancelClick()
+void TRetrievalRun::Cancel() { AppServices::instance().SetProcessingCancelled(AppServices::Cancelled); }
+
+void TRetrievalRun::Abandon()
 {
-    AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
-    if (ShellHooks::Beep)
-        ShellHooks::Beep(0);
-    setWindowTitle(QStringLiteral("Closing..."));
-    tmrCancel->start();
+    m_abandoned = true;
+    Cancel();
+    POP->Abandon();
 }
 
-void TdlgGetMessages::tmrCancelTimer()
+void TRetrievalRun::Finish()
 {
-    tmrCancel->stop();
-    const ModalResult answer = Prompter::instance().Message(
-        QStringLiteral("This window is taking a long time to close safely.  Do you want to continue waiting?"),
-        MsgKind::Confirmation, mbYesNo);
-    if (answer != mrYes) {
-        // Give up: the connection is dropped, so the server deletes nothing.
-        m_abandoned = true;
-        AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
-        POP->Abandon();
-        EndPass();
+    // A run that was refused leaves the database and the title to the pass
+    // that is running.
+    if (m_finished || m_refused)
         return;
+    m_finished = true;
+    try {
+        if (dmQV && dmQV->DatabaseOpen())
+            dmQV->SaveDatabase();
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("FormClose"), e);
     }
-    tmrCancel->setInterval(tmrCancel->interval() + 60000);
-    tmrCancel->start();
-}
-
-void TdlgGetMessages::EndPass()
-{
-    if (isVisible())
-        done(QDialog::Accepted);
+    DeleteTempFiles();
+    RetrievalShellHooks::instance().ResetApplicationTitle();
 }
 
 // ---- the protocol log ----------------------------------------------------------------------------
 
-void TdlgGetMessages::LogEventConnect() { Log(QStringLiteral("LogEventConnect"), QStringLiteral("Connected")); }
+void TRetrievalRun::LogEventConnect() { Log(QStringLiteral("LogEventConnect"), QStringLiteral("Connected")); }
 
-void TdlgGetMessages::LogEventDisconnect()
-{
-    Log(QStringLiteral("LogEventDisconnect"), QStringLiteral("Disconnected"));
-}
+void TRetrievalRun::LogEventDisconnect() { Log(QStringLiteral("LogEventDisconnect"), QStringLiteral("Disconnected")); }
 
-void TdlgGetMessages::LogEventSend() { Log(QStringLiteral("LogEventSend"), QStringLiteral("Send")); }
+void TRetrievalRun::LogEventSend() { Log(QStringLiteral("LogEventSend"), QStringLiteral("Send")); }
 
-void TdlgGetMessages::LogEventSent(const QString &Text, const QString &Data)
+void TRetrievalRun::LogEventSent(const QString &Text, const QString &Data)
 {
     Log(QStringLiteral("LogEventSent"), QStringLiteral("Text:") + Text);
     Log(QStringLiteral("LogEventSent"), QStringLiteral("Data:") + Data);
 }
 
-void TdlgGetMessages::LogEventStatus(const QString &Text) { Log(QStringLiteral("LogEventStatus"), Text); }
+void TRetrievalRun::LogEventStatus(const QString &Text) { Log(QStringLiteral("LogEventStatus"), Text); }
 
-void TdlgGetMessages::UpdateProgressDisplay(int Position, int Total)
+void TRetrievalRun::UpdateProgressDisplay(int Position, int Total)
 {
     if (Position < 0)
         return;
-    pbrProgress->setValue(Percentage(Position, Total));
+    const int percent = qBound(0, Percentage(Position, Total), 100);
+    Q_EMIT ProgressChanged(percent);
     RetrievalShellHooks::instance().SetApplicationTitle(kAppTitle + QStringLiteral(" (Retrieving Messages - ") +
-                                                        QString::number(pbrProgress->value()) +
-                                                        QStringLiteral("%)"));
+                                                        QString::number(percent) + QStringLiteral("%)"));
 }
 
-void TdlgGetMessages::SetProgressText(const QString &Text)
-{
-    lblProgress->setText(Text);
-    lblProgress->repaint();
-}
+void TRetrievalRun::SetProgressText(const QString &Text) { Q_EMIT ProgressTextChanged(Text); }
 
-void TdlgGetMessages::ScheduleTempFileDeletion(const QString &Entry)
+void TRetrievalRun::ScheduleTempFileDeletion(const QString &Entry)
 {
     const QString file = CidReferenceFileName(Entry);
     if (!file.isEmpty() && !TempFiles.contains(file))
         TempFiles << file;
 }
 
-void TdlgGetMessages::DeleteTempFiles()
+void TRetrievalRun::DeleteTempFiles()
 {
     const QString tempRoot = QDir(GetTempFolder()).canonicalPath();
     for (const QString &file : std::as_const(TempFiles)) {
@@ -552,32 +407,43 @@ void TdlgGetMessages::DeleteTempFiles()
     TempFiles.clear();
 }
 
-// ---- one pass -----------------------------------------------------------------------------------
-
-void TdlgGetMessages::StartFromTimer()
+void RunHiddenRetrieval(bool RetrieveInbox)
 {
+    TRetrievalRun run;
+    run.RetrieveInbox = RetrieveInbox;
     try {
-        Start();
+        run.Start();
     } catch (const std::exception &e) {
-        const QString text = e.what() ? QString::fromUtf8(e.what()) : QString();
+        const QString text = ErrorText(e);
         LogError(QStringLiteral("StartRetrieval"), text);
         Prompter::instance().Message(text, MsgKind::Error, mbOK);
     }
-    EndPass();
+    run.Finish();
 }
 
-void TdlgGetMessages::Start()
+// ---- one pass -----------------------------------------------------------------------------------
+
+bool TRetrievalRun::Start()
 {
+    // A pass waits in nested event loops: a timer or a command that comes in
+    // meanwhile must not start a second one on the same database.
+    if (g_current) {
+        Log(QStringLiteral("StartRetrieval"), QStringLiteral("A retrieval is running already: not started"));
+        m_refused = true;
+        return false;
+    }
     Log(QStringLiteral("StartRetrieval"), QStringLiteral("begin"));
-    tmrStart->stop();
     AppServices::instance().SetProcessingCancelled(AppServices::Running);
     IRetrievalSources::instance().ResetSenderAddressFailures();
     m_busy = true;
     m_abandoned = false;
-    struct BusyGuard {
-        bool &flag;
-        ~BusyGuard() { flag = false; }
-    } busyGuard{m_busy};
+    g_current = this;
+    const auto endPass = qScopeGuard([this] {
+        m_busy = false;
+        if (g_current == this)
+            g_current = nullptr;
+        Q_EMIT PassEnded();
+    });
     Hourglass hourglass = ShowHourglass();
     const int method = Options().RetrieveMethod;
     Log(QStringLiteral("StartRetrieval"), QStringLiteral("RetrievalMethod=%1").arg(method));
@@ -593,16 +459,17 @@ void TdlgGetMessages::Start()
         POPRetrieve();
     } else {
         if (!sources.ProcessOLE(*this, Options().MessageRetrievalFolder, false))
-            return;
+            return true;
         if (!Options().PendingMessageFolder.isEmpty() &&
             !sources.ProcessOLE(*this, Options().PendingMessageFolder, true))
-            return;
+            return true;
         RemoveUnfoundInboxMessages();
     }
     Log(QStringLiteral("StartRetrieval"), QStringLiteral("end"));
+    return true;
 }
 
-void TdlgGetMessages::MessageFound(const QString &ID, const QString &Subject, bool &Delete, const QString &SavedFile,
+void TRetrievalRun::MessageFound(const QString &ID, const QString &Subject, bool &Delete, const QString &SavedFile,
                                    bool IsRead, const QStringList &Attachments, const QStringList &Cc,
                                    const QStringList &To, const QString &SenderAddress, const QString &SenderName,
                                    TDateTime Date)
@@ -643,7 +510,7 @@ void TdlgGetMessages::MessageFound(const QString &ID, const QString &Subject, bo
         ScheduleTempFileDeletion(SavedFile);
 }
 
-bool TdlgGetMessages::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bool CopyAttachments,
+bool TRetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bool CopyAttachments,
                                    const QStringList &Attachments, const QStringList &Cc, const QStringList &To)
 {
     const QString routine = QStringLiteral("ProcessEntry");
@@ -683,7 +550,7 @@ bool TdlgGetMessages::ProcessEntry(const QString &ID, bool Pending, bool IsRead,
     return true;
 }
 
-int TdlgGetMessages::ProfileForCurrentMessage(const QStringList &To, const QStringList &Cc)
+int TRetrievalRun::ProfileForCurrentMessage(const QStringList &To, const QStringList &Cc)
 {
     Table *profiles = dmQV->tblProfiles;
     profiles->SetFiltered(false);
@@ -707,7 +574,7 @@ int TdlgGetMessages::ProfileForCurrentMessage(const QStringList &To, const QStri
 
 // ---- the Found-flag sweep ------------------------------------------------------------------------
 
-void TdlgGetMessages::ClearInboxFoundFlags()
+void TRetrievalRun::ClearInboxFoundFlags()
 {
     Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
     const QString sql = inbox ? QStringLiteral("UPDATE \"%1\" SET \"%2\"=0").arg(inbox->TableName(), QStringLiteral("Found"))
@@ -716,12 +583,12 @@ void TdlgGetMessages::ClearInboxFoundFlags()
         throw EDatabaseError(QStringLiteral("Unable to update database"));
 }
 
-void TdlgGetMessages::RemoveUnfoundInboxMessages()
+void TRetrievalRun::RemoveUnfoundInboxMessages()
 {
     RemoveOldInboxMessages(QStringLiteral("(%1=FALSE)").arg(QStringLiteral("Found")), true);
 }
 
-bool TdlgGetMessages::LocateInboxMessageByID(const QString &ID)
+bool TRetrievalRun::LocateInboxMessageByID(const QString &ID)
 {
     Table *inbox = dmQV->tblInbox;
     if (LocateFieldString(*inbox, QStringLiteral("MessageID"), ID, true))
@@ -732,7 +599,7 @@ bool TdlgGetMessages::LocateInboxMessageByID(const QString &ID)
     return LocateFieldString(*inbox, QStringLiteral("MessageID"), ID, true);
 }
 
-void TdlgGetMessages::MarkInboxMessageFound(bool IsRead, bool Pending)
+void TRetrievalRun::MarkInboxMessageFound(bool IsRead, bool Pending)
 {
     Table *inbox = dmQV->tblInbox;
     inbox->Edit();
@@ -751,7 +618,7 @@ void TdlgGetMessages::MarkInboxMessageFound(bool IsRead, bool Pending)
 
 // ---- POP3 ------------------------------------------------------------------------------------------
 
-void TdlgGetMessages::POPRetrieve()
+void TRetrievalRun::POPRetrieve()
 {
     const QString routine = QStringLiteral("POPRetrieve");
     Log(routine, QStringLiteral("Start"));
@@ -924,12 +791,11 @@ void TdlgGetMessages::POPRetrieve()
     }
     RetrievalShellHooks::instance().HideProgress();
     hourglass.reset();
-    EndPass();
     if (!aborted)
         Log(routine, QStringLiteral("End"));
 }
 
-bool TdlgGetMessages::RetrieveAPopMessage(int Number, bool WithAttachments)
+bool TRetrievalRun::RetrieveAPopMessage(int Number, bool WithAttachments)
 {
     const QString routine = QStringLiteral("RetrieveAPopMessage");
     const QString number = QString::number(Number);
@@ -1022,7 +888,7 @@ bool TdlgGetMessages::RetrieveAPopMessage(int Number, bool WithAttachments)
     return result;
 }
 
-void TdlgGetMessages::AddBody(const QString &Text, const QString &ContentType, bool IsMain)
+void TRetrievalRun::AddBody(const QString &Text, const QString &ContentType, bool IsMain)
 {
     const QString routine = QStringLiteral("AddBody");
     Log(routine, QStringLiteral("Content type: ") + ContentType);
@@ -1044,25 +910,3 @@ void TdlgGetMessages::AddBody(const QString &Text, const QString &ContentType, b
     }
 }
 
-// ---- the opener ----------------------------------------------------------------------------------------
-
-void RunMessageRetrieval(bool RetrieveInbox, bool Hidden, QWidget *Owner)
-{
-    TdlgGetMessages dlg(Owner);
-    dlg.RetrieveInbox = RetrieveInbox;
-    dlg.tmrStart->setInterval(dlg.tmrStart->interval() + 20);
-    dlg.StartOnShow = true;
-    if (!Hidden) {
-        dlg.exec();
-        return;
-    }
-    try {
-        dlg.Start();
-    } catch (const std::exception &e) {
-        const QString text = QString::fromUtf8(e.what());
-        LogError(QStringLiteral("StartRetrieval"), text);
-        Prompter::instance().Message(text, MsgKind::Error, mbOK);
-    }
-    // A hidden window is never closed, so its closing steps run here.
-    dlg.FormClose();
-}

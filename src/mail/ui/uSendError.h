@@ -37,3 +37,6 @@ private:
 
 // The open "Sending Error" window; nullptr while none is shown.
 extern TdlgSendError *dlgSendError;
+
+// Installs the "Sending Error" window as the sending module's error display.
+void InstallSendErrorWindow();

@@ -1,4 +1,4 @@
-#include "platform/VandorApplication.h"
+#include "platform/ui/VandorApplication.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 

@@ -1,0 +1,223 @@
+#include "mail/ui/uGetMessages.h"
+
+#include "platform/AppServices.h"
+#include "platform/Errors.h"
+#include "platform/Prompter.h"
+#include "settings/LiveSettings.h"
+#include "settings/ShellInterfaces.h"
+#include "shared/ui/KAviResource.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMovie>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QString kAppTitle = QStringLiteral("Vandor Relay");
+const int kRetrievalAnimation = 1003;
+}
+
+TdlgGetMessages::TdlgGetMessages(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgGetMessages"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QStringLiteral("Preparing..."));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+    resize(387, 138);
+
+    Animate1 = new QLabel(this);
+    Animate1->setObjectName(QStringLiteral("Animate1"));
+    Animate1->setAlignment(Qt::AlignCenter);
+    lblProgress = new QLabel(QStringLiteral("Preparing..."), this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setTextFormat(Qt::PlainText);
+    QFont bold = font;
+    bold.setPointSize(10);
+    bold.setBold(true);
+    lblProgress->setFont(bold);
+    pbrProgress = new QProgressBar(this);
+    pbrProgress->setObjectName(QStringLiteral("pbrProgress"));
+    pbrProgress->setRange(0, 100);
+    pbrProgress->setValue(0);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setDefault(true);
+    connect(btnCancel, &QPushButton::clicked, this, &TdlgGetMessages::btnCancelClick);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Animate1);
+    layout->addWidget(lblProgress);
+    layout->addWidget(pbrProgress);
+    layout->addWidget(btnCancel, 0, Qt::AlignHCenter);
+
+    tmrStart = new QTimer(this);
+    tmrStart->setObjectName(QStringLiteral("tmrStart"));
+    tmrStart->setSingleShot(true);
+    tmrStart->setInterval(333);
+    connect(tmrStart, &QTimer::timeout, this, &TdlgGetMessages::StartFromTimer);
+    tmrCancel = new QTimer(this);
+    tmrCancel->setObjectName(QStringLiteral("tmrCancel"));
+    tmrCancel->setSingleShot(true);
+    tmrCancel->setInterval(20000);
+    connect(tmrCancel, &QTimer::timeout, this, &TdlgGetMessages::tmrCancelTimer);
+
+    Run = new TRetrievalRun(this);
+    connect(Run, &TRetrievalRun::ProgressChanged, pbrProgress, &QProgressBar::setValue);
+    connect(Run, &TRetrievalRun::ProgressTextChanged, this, [this](const QString &text) {
+        lblProgress->setText(text);
+        lblProgress->repaint();
+    });
+
+    FormCreate();
+}
+
+TdlgGetMessages::~TdlgGetMessages() { FormDestroy(); }
+
+bool TdlgGetMessages::PassRunning() const { return Run->Busy() && !Run->Abandoned(); }
+
+void TdlgGetMessages::FormCreate()
+{
+    const int method = Options().RetrieveMethod;
+    if (method == rmOutlook)
+        lblProgress->setText(QStringLiteral("Connecting to Outlook..."));
+    else if (method == rmMAPI)
+        lblProgress->setText(QStringLiteral("Connecting to E-mail Software..."));
+    else if (method == rmPOP)
+        lblProgress->setText(QStringLiteral("Connecting to Mail Server..."));
+    if (method == rmMAPI)
+        pbrProgress->setVisible(false);
+}
+
+void TdlgGetMessages::FormShow()
+{
+    RetrievalShellHooks::instance().SetApplicationTitle(kAppTitle + QStringLiteral(" (Preparing...)"));
+    if (LoadAviResource(Animate1, kRetrievalAnimation) && Animate1->movie())
+        Animate1->movie()->start();
+    setWindowTitle(QStringLiteral("Retrieving Inbox Messages..."));
+    if (StartOnShow)
+        tmrStart->start();
+}
+
+void TdlgGetMessages::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TdlgGetMessages::FormCloseQuery() { return true; }
+
+void TdlgGetMessages::closeEvent(QCloseEvent *event)
+{
+    // Closing while a pass runs is a request to cancel it; the pass closes
+    // the window when it has stopped safely.
+    if (PassRunning()) {
+        event->ignore();
+        btnCancelClick();
+        return;
+    }
+    event->accept();
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TdlgGetMessages::reject()
+{
+    if (PassRunning()) {
+        btnCancelClick();
+        return;
+    }
+    done(QDialog::Rejected);
+}
+
+void TdlgGetMessages::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TdlgGetMessages::FormClose()
+{
+    tmrStart->stop();
+    tmrCancel->stop();
+    Run->Finish();
+}
+
+void TdlgGetMessages::FormDestroy()
+{
+    if (Animate1 && Animate1->movie())
+        Animate1->movie()->stop();
+}
+
+void TdlgGetMessages::btnCancelClick()
+{
+    Run->Cancel();
+    if (ShellHooks::Beep)
+        ShellHooks::Beep(0);
+    setWindowTitle(QStringLiteral("Closing..."));
+    tmrCancel->start();
+}
+
+void TdlgGetMessages::tmrCancelTimer()
+{
+    tmrCancel->stop();
+    const ModalResult answer = Prompter::instance().Message(
+        QStringLiteral("This window is taking a long time to close safely.  Do you want to continue waiting?"),
+        MsgKind::Confirmation, mbYesNo);
+    if (answer != mrYes) {
+        // Give up: the connection is dropped, so the server deletes nothing.
+        Run->Abandon();
+        EndPass();
+        return;
+    }
+    tmrCancel->setInterval(tmrCancel->interval() + 60000);
+    tmrCancel->start();
+}
+
+void TdlgGetMessages::EndPass()
+{
+    if (isVisible())
+        done(QDialog::Accepted);
+}
+
+void TdlgGetMessages::StartFromTimer()
+{
+    tmrStart->stop();
+    try {
+        Run->Start();
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        LogError(QStringLiteral("StartRetrieval"), text);
+        Prompter::instance().Message(text, MsgKind::Error, mbOK);
+    }
+    EndPass();
+}
+
+void TdlgGetMessages::StartHidden()
+{
+    tmrStart->stop();
+    // A hidden window is never closed, so its closing steps run here.
+    const auto close = qScopeGuard([this] { FormClose(); });
+    Run->Start();
+}
+
+// ---- the opener ----------------------------------------------------------------------------------------
+
+void RunMessageRetrieval(bool RetrieveInbox, bool Hidden, QWidget *Owner)
+{
+    if (Hidden) {
+        RunHiddenRetrieval(RetrieveInbox);
+        return;
+    }
+    TdlgGetMessages dlg(Owner);
+    dlg.Run->RetrieveInbox = RetrieveInbox;
+    dlg.tmrStart->setInterval(dlg.tmrStart->interval() + 20);
+    dlg.StartOnShow = true;
+    dlg.exec();
+}

@@ -1,0 +1,135 @@
+#include "RetrievalTestUtil.h"
+#include "shell/uAutomation.h"
+#include "shell/ui/FrmmainAutomationHost.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+// A pass waits for its server in nested event loops, so the retrieval timer,
+// the retrieval command and a request to close the main window can all come
+// in while it waits. None of them may start a second pass on the same
+// database or close the database underneath the first.
+
+namespace {
+
+// The main window as the automation sees it, hidden in the tray so that a
+// pass runs without its window.
+class TrayHost : public AutomationHost {
+public:
+    QList<int> retrievalTimerStarts;
+    int closeRequests = 0;
+    void StartRetrievalTimer(int Interval) override { retrievalTimerStarts << Interval; }
+    void StartSendingTimer(int) override {}
+    void StopRetrievalTimer() override {}
+    void DisableTimers() override {}
+    bool PendingMessagesInOutbox() override { return false; }
+    bool TrayIconVisible() override { return true; }
+    void CloseMainWindow() override { ++closeRequests; }
+};
+
+} // namespace
+
+class RetrievalReentryTest : public RetrievalTest {
+protected:
+    ScriptedPop3Server server;
+    TrayHost host;
+    TAutomation automation{host};
+
+    void SetUp() override
+    {
+        RetrievalTest::SetUp();
+        ASSERT_TRUE(server.Start());
+        // The second message stalls halfway; the wait ends by time-out.
+        server.Messages = {SimpleMessage(QStringLiteral("First")), SimpleMessage(QStringLiteral("Stuck")),
+                           SimpleMessage(QStringLiteral("Third"))};
+        server.StallDuringRetr = 2;
+        UsePort(server.Port());
+        Pop3Client::SetDefaultTimeouts(5000, 1500);
+        Options().POPShowConnectionErrors = false;
+        Options().ConfirmAllAutomatedActions = false;
+        automation.MakeRetrievalWindow = MakeGetMessagesWindow;
+    }
+
+    // Runs Step once, the first time the pass waits in the stalled message.
+    void DuringTheStall(const std::function<void()> &Step)
+    {
+        auto *timer = new QTimer(&automation);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, Step] {
+            if (!server.Commands.contains(QStringLiteral("RETR 2")))
+                return;
+            timer->stop();
+            ranDuringTheStall = TRetrievalRun::Current() != nullptr;
+            Step();
+        });
+        timer->start(10);
+    }
+    bool ranDuringTheStall = false;
+};
+
+TEST_F(RetrievalReentryTest, NothingStartsASecondPassWhileOneWaits)
+{
+    int sessionsSeen = -1;
+    bool databaseOpen = false;
+    DuringTheStall([&] {
+        // The retrieval timer, the retrieval command (with and without its
+        // window) and a pass of its own all find the pass running.
+        automation.tmrRetrieveMessagesTimer();
+        automation.CheckForNewEntries(false);
+        RunMessageRetrieval(true, true);
+        TRetrievalRun second;
+        second.RetrieveInbox = true;
+        EXPECT_FALSE(second.Start());
+        sessionsSeen = server.Sessions;
+        databaseOpen = dm->DatabaseOpen();
+    });
+
+    automation.CheckForNewEntries(false);
+
+    ASSERT_TRUE(ranDuringTheStall);
+    EXPECT_EQ(sessionsSeen, 1);
+    EXPECT_EQ(server.Sessions, 1);
+    EXPECT_TRUE(databaseOpen);
+    // The timer is armed again for later instead of starting a pass.
+    EXPECT_EQ(host.retrievalTimerStarts, QList<int>{Options().GetRetrieveInterval()});
+    EXPECT_TRUE(services.logContains(QStringLiteral("[tmrCheckForMessagesTimer] A retrieval is running")));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[StartRetrieval] A retrieval is running already: not started")));
+    // The first pass went on: what came before the stall is stored.
+    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("First")});
+    EXPECT_EQ(TRetrievalRun::Current(), nullptr);
+
+    // Once it has ended, the next pass runs (and the server is well again).
+    server.StallDuringRetr = 0;
+    automation.CheckForNewEntries(false);
+    EXPECT_EQ(server.Sessions, 2);
+    EXPECT_EQ(inboxSubjects(), (QStringList{"First", "Stuck", "Third"}));
+}
+
+TEST_F(RetrievalReentryTest, ClosingTheMainWindowWaitsUntilThePassHasEnded)
+{
+    bool closeAllowed = true;
+    bool databaseOpen = false;
+    DuringTheStall([&] {
+        closeAllowed = automation.CloseQuery();
+        // Asked twice, still one close afterwards.
+        automation.CloseQuery();
+        databaseOpen = dm->DatabaseOpen();
+    });
+
+    QElapsedTimer timer;
+    timer.start();
+    automation.CheckForNewEntries(false);
+
+    ASSERT_TRUE(ranDuringTheStall);
+    EXPECT_FALSE(closeAllowed);
+    EXPECT_TRUE(databaseOpen);
+    // The close cancelled the pass: nothing after the stalled message was read.
+    EXPECT_FALSE(server.Commands.contains(QStringLiteral("RETR 3")));
+    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("First")});
+    // The window is closed again once the pass has ended, not before.
+    EXPECT_EQ(host.closeRequests, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.closeRequests, 1);
+    EXPECT_TRUE(automation.CloseQuery());
+    EXPECT_LT(timer.elapsed(), 20000);
+}
