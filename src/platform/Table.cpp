@@ -422,6 +422,9 @@ void Table::Open()
     try {
         reloadKeys(-1);
     } catch (...) {
+        // Nothing prepared against this connection may outlive it.
+        finalizeStatements();
+        invalidateCache();
         m_state = DataSetState::Inactive;
         m_database->UnregisterTable(this);
         throw;
@@ -462,6 +465,8 @@ void Table::Close()
 void Table::databaseClosing()
 {
     Close();
+    // A table that failed to open still holds the statements it prepared.
+    finalizeStatements();
 }
 
 void Table::databaseRolledBack()
