@@ -31,7 +31,6 @@ RecordServicesHost *g_host = &g_defaultHost;
 
 RecordServicesHost &Host() { return RecordServicesHost::instance(); }
 
-void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
 
 // Runs Fn and reports whether it finished without an exception.
 template <class Fn> bool Quietly(Fn fn)
@@ -165,7 +164,7 @@ bool RecordServicesHost::UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForTy
         t.Post();
         return true;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("UpdateStatisticsRecord"));
+        Log(Routine(QStringLiteral("UpdateStatisticsRecord")), QStringLiteral("ERROR: ") + ErrorText(e));
         Quietly([&] { dm.tblStats->Cancel(); });
         return false;
     }
@@ -274,7 +273,7 @@ void TdmQV::UpdateDBRecordsCount(bool FlushStatistics)
                     return m_db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE ") + where, params, def)
                         .toInt();
                 } catch (const std::exception &e) {
-                    Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("UpdateDBRecordsCount"));
+                    Log(Routine(QStringLiteral("UpdateDBRecordsCount")), QStringLiteral("Error: ") + ErrorText(e));
                     return def;
                 }
             };
@@ -293,7 +292,7 @@ void TdmQV::UpdateDBRecordsCount(bool FlushStatistics)
             InboxChanged = false;
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("UpdateDBRecordsCount"));
+        Log(Routine(QStringLiteral("UpdateDBRecordsCount")), QStringLiteral("Error: ") + ErrorText(e));
     }
     if (FlushStatistics)
         FlushStatisticsCounters();
@@ -330,13 +329,13 @@ bool TdmQV::PerformSQLOpen(const QString &SQL, bool WithProgress, const QVariant
         qryOtherOpen.Active = true;
         result = !SearchAbort;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("PerformSQLOpen"));
+        Log(Routine(QStringLiteral("PerformSQLOpen")), QStringLiteral("Error: ") + ErrorText(e));
         result = false;
     }
     if (WithProgress && handle)
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
     if (SearchAbort) {
-        Log(QStringLiteral("AbortQuery"), QStringLiteral("qrySearchQueryProgress"));
+        Log(Routine(QStringLiteral("qrySearchQueryProgress")), QStringLiteral("AbortQuery"));
         result = false;
     }
     return result;
@@ -365,7 +364,7 @@ bool TdmQV::ExecuteSQL(Table *Table, const QString &SQL, const QVariantList &Par
             Table->Refresh();
         result = true;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("ExecuteSQL"));
+        Log(Routine(QStringLiteral("ExecuteSQL")), QStringLiteral("Error: ") + ErrorText(e));
         result = false;
     }
     Host().HideStatusProgress();
@@ -392,7 +391,7 @@ bool TdmQV::DeleteRecords(Table *Table, const QString &Where, bool ShowError)
         return true;
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        Log(QStringLiteral("ERROR: ") + text, QStringLiteral("DeleteRecords"));
+        Log(Routine(QStringLiteral("DeleteRecords")), QStringLiteral("ERROR: ") + text);
         if (ShowError)
             MessageDlg(QStringLiteral("Error encountered emptying the table, %1: %2").arg(fileName, text),
                        MsgKind::Error, mbOK);
@@ -422,9 +421,8 @@ void TdmQV::LogFilterOptimization(Table *Table)
         const QString kind = !search ? QStringLiteral("Filter is NOT optimized (")
                              : scan  ? QStringLiteral("Filter is partially optimized (")
                                      : QStringLiteral("Filter is fully optimized (");
-        Log(kind + Table->Filter() + (Table->Filtered() ? QStringLiteral(" [on]") : QStringLiteral(" [off]"))
-                + QStringLiteral(")"),
-            QStringLiteral("Testing ") + Table->objectName() + QStringLiteral(" Filter"));
+        Log(Routine(QStringLiteral("Testing ") + Table->objectName() + QStringLiteral(" Filter")), kind + Table->Filter() + (Table->Filtered() ? QStringLiteral(" [on]") : QStringLiteral(" [off]"))
+                + QStringLiteral(")"));
     } catch (const std::exception &) {
     }
 }
@@ -433,7 +431,7 @@ void TdmQV::qrySearchQueryProgress(const QString &Sender, int Tag, int PercentDo
 {
     Abort = SearchAbort;
     if (Abort)
-        Log(QStringLiteral("AbortQuery"), QStringLiteral("qrySearchQueryProgress"));
+        Log(Routine(QStringLiteral("qrySearchQueryProgress")), QStringLiteral("AbortQuery"));
     RecordServicesHost &host = Host();
     host.ShowStatusProgress(PercentDone, 100);
     if (host.FilteringContacts())
@@ -742,7 +740,7 @@ void TdmQV::SetMessageFlag(Table *Table, int Flag)
         Table->FieldByName(FieldNames::Message::Flag).SetAsInteger(Flag);
         Table->Post();
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("SetMessageFlag"));
+        Log(Routine(QStringLiteral("SetMessageFlag")), QStringLiteral("ERROR: ") + ErrorText(e));
         Quietly([Table] { Table->Cancel(); });
         MessageDlg(QStringLiteral("Error Encountered setting flag"), MsgKind::Error, mbOK);
     }

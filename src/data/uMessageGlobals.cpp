@@ -32,7 +32,6 @@ IMailClientActions *g_actions = &g_defaultActions;
 
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
-void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
 
 TdmQV &Module()
 {
@@ -133,21 +132,21 @@ void StoreMessageAttachments(const QString &Routine, const QStringList &Attachme
         StoreAttachmentSet(Attachments, SetIndex, TotalSize, Count, Copy);
         return;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), Routine);
+        Log(::Routine(Routine), QStringLiteral("ERROR: ") + ErrorText(e));
     }
     QStringList present;
     for (const QString &entry : Attachments) {
         if (QFileInfo(CidReferenceFileName(entry)).isFile())
             present << entry;
         else
-            Log(QStringLiteral("ERROR: Attachment not found: ") + CidReferenceFileName(entry), Routine);
+            Log(::Routine(Routine), QStringLiteral("ERROR: Attachment not found: ") + CidReferenceFileName(entry));
     }
     if (!present.isEmpty() && present.size() < Attachments.size()) {
         try {
             StoreAttachmentSet(present, SetIndex, TotalSize, Count, Copy);
             return;
         } catch (const std::exception &e) {
-            Log(QStringLiteral("ERROR: ") + ErrorText(e), Routine);
+            Log(::Routine(Routine), QStringLiteral("ERROR: ") + ErrorText(e));
         }
     }
     SetIndex = 0;
@@ -170,7 +169,7 @@ bool UpdateIndexList(Table *Table, const QString &FieldName, int Value, const QS
             Table->Refresh();
         return true;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), Routine);
+        Log(::Routine(Routine), QStringLiteral("ERROR: ") + ErrorText(e));
         return false;
     }
 }
@@ -205,11 +204,10 @@ void IFieldFiller::setInstance(IFieldFiller *filler) { g_filler = filler ? fille
 bool IMailClientActions::DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &Folder)
 {
     const QString id = Inbox.FieldByName(FieldNames::Inbox::MessageID).AsString();
-    Log(id.isEmpty() ? QStringLiteral("NO ID") : QStringLiteral("ID: ") + id, QStringLiteral("DisposeOfOriginalMessage"));
-    Log(QStringLiteral("No mail software connected: the original is left as it is (%1%2)")
+    Log(Routine(QStringLiteral("DisposeOfOriginalMessage")), id.isEmpty() ? QStringLiteral("NO ID") : QStringLiteral("ID: ") + id);
+    Log(Routine(QStringLiteral("DisposeOfOriginalMessage")), QStringLiteral("No mail software connected: the original is left as it is (%1%2)")
             .arg(Deleted ? QStringLiteral("deleted") : QStringLiteral("answered"),
-                 Folder.isEmpty() ? QString() : QStringLiteral(", ") + Folder),
-        QStringLiteral("DisposeOfOriginalMessage"));
+                 Folder.isEmpty() ? QString() : QStringLiteral(", ") + Folder));
     return false;
 }
 
@@ -217,8 +215,7 @@ bool IMailClientActions::MoveOutlookMessage(QString &EntryID, const QString &Fol
 {
     if (Folder.isEmpty())
         throw EError(QStringLiteral("Destination folder unspecified"));
-    Log(QStringLiteral("No mail software connected: ") + EntryID + QStringLiteral(" not moved"),
-        QStringLiteral("MoveOutlookMessage"));
+    Log(Routine(QStringLiteral("MoveOutlookMessage")), QStringLiteral("No mail software connected: ") + EntryID + QStringLiteral(" not moved"));
     return false;
 }
 
@@ -415,7 +412,7 @@ bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QSt
                                  Attachments, Message, Sender, false);
         return true;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("AddMessageToInbox"));
+        Log(Routine(QStringLiteral("AddMessageToInbox")), QStringLiteral("ERROR: ") + ErrorText(e));
         return false;
     }
 }
@@ -441,7 +438,7 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
                 UpdateAttachmentSet(files, setIndex, totalSize, count, CopyAttachments);
             }
         } catch (const std::exception &e) {
-            Log(QStringLiteral("ERROR: ") + ErrorText(e), routine);
+            Log(Routine(routine), QStringLiteral("ERROR: ") + ErrorText(e));
             MessageDlg(QStringLiteral("An error was encountered saving your attachments"), MsgKind::Error, mbOK);
             return false;
         }
@@ -465,7 +462,7 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
             return true;
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), routine);
+        Log(Routine(routine), QStringLiteral("ERROR: ") + ErrorText(e));
         return false;
     }
 }
@@ -489,7 +486,7 @@ bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QSt
         return true;
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        Log(QStringLiteral("ERROR: ") + text, QStringLiteral("AddMessageToHistory"));
+        Log(Routine(QStringLiteral("AddMessageToHistory")), QStringLiteral("ERROR: ") + text);
         if (t)
             CancelQuietly(*t);
         ShowMessage(QStringLiteral("An error was encountered saving your message to your History folder: ") + text);
@@ -555,7 +552,7 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
                                      HistoryCode, size, count, setIndex, content, sender, date);
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        Log(QStringLiteral("ERROR: ") + text, routine);
+        Log(Routine(routine), QStringLiteral("ERROR: ") + text);
         ShowMessage(QStringLiteral("An error was encountered saving your message to your History folder: ") + text);
         result = false;
     }
@@ -578,7 +575,7 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
         Table.Delete();
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        Log(QStringLiteral("ERROR: ") + text, routine);
+        Log(Routine(routine), QStringLiteral("ERROR: ") + text);
         MessageDlg((fromInbox ? QStringLiteral("An error was encountered removing a message from your Inbox: ")
                               : QStringLiteral("An error was encountered removing a message from your Outbox: "))
                        + text,
@@ -610,7 +607,7 @@ bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QStri
         }
         return true;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("MarkMessageAsReplied"));
+        Log(Routine(QStringLiteral("MarkMessageAsReplied")), QStringLiteral("ERROR: ") + ErrorText(e));
         CancelQuietly(*Table);
         return false;
     }
@@ -640,7 +637,7 @@ bool MarkMessageAsForwarded(Table *Table, const QString &Folder)
         }
         return true;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("MarkMessageAsForwarded"));
+        Log(Routine(QStringLiteral("MarkMessageAsForwarded")), QStringLiteral("ERROR: ") + ErrorText(e));
         CancelQuietly(*Table);
         return false;
     }
@@ -658,7 +655,7 @@ bool MarkMessageAsArchived(Table *Table, const QString &Folder)
         dm.RecordStatisticsEvent(profile, -1, seArchived, nullptr);
         return moved;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("MarkMessageAsArchived"));
+        Log(Routine(QStringLiteral("MarkMessageAsArchived")), QStringLiteral("ERROR: ") + ErrorText(e));
         return false;
     }
 }
@@ -674,7 +671,7 @@ bool MarkOutboxMessageAsSent(Table *Table)
         MoveMessageToHistory(*Table, hcSent, -1, F(*Table, FieldNames::Outbox::ResponseID).AsInteger());
         return true;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("MarkOutboxMessageAsSent"));
+        Log(Routine(QStringLiteral("MarkOutboxMessageAsSent")), QStringLiteral("ERROR: ") + ErrorText(e));
         return false;
     }
 }
@@ -694,7 +691,7 @@ bool DeleteMessage(Table *Table)
         }
         return DeleteMessageRecord(Table);
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("DeleteMessage"));
+        Log(Routine(QStringLiteral("DeleteMessage")), QStringLiteral("ERROR: ") + ErrorText(e));
         return false;
     }
 }
@@ -711,7 +708,7 @@ bool DeleteMessageRecord(Table *Table)
         return true;
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        Log(QStringLiteral("ERROR: ") + text, QStringLiteral("DeleteMessageRecord"));
+        Log(Routine(QStringLiteral("DeleteMessageRecord")), QStringLiteral("ERROR: ") + text);
         MessageDlg(QStringLiteral("An error was encountered deleting your message:") + text, MsgKind::Error, mbOK);
         return false;
     }
@@ -744,7 +741,7 @@ bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending)
         t->Post();
         return true;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("SetMessagePending"));
+        Log(Routine(QStringLiteral("SetMessagePending")), QStringLiteral("ERROR: ") + ErrorText(e));
         if (t)
             CancelQuietly(*t);
         return false;
@@ -778,7 +775,7 @@ void SetOutboxSendError(const QString &ErrorText, bool CountAttempt)
                 .SetAsInteger(F(*t, FieldNames::Outbox::SendAttempts).AsInteger() + 1);
         t->Post();
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ::ErrorText(e), QStringLiteral("SetOutboxSendError"));
+        Log(Routine(QStringLiteral("SetOutboxSendError")), QStringLiteral("ERROR: ") + ::ErrorText(e));
         if (t)
             CancelQuietly(*t);
     }
@@ -832,7 +829,7 @@ void ReadMessageSender(Table &Table, TSmtpAddress &Sender)
 bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addresses)
 {
     const QString routine = QStringLiteral("ForwardCurrentMessageInMessageTable");
-    Log(QStringLiteral("SendMessageNoFile_ALT, Dest: ") + Addresses.join(QStringLiteral(", ")), routine);
+    Log(Routine(routine), QStringLiteral("SendMessageNoFile_ALT, Dest: ") + Addresses.join(QStringLiteral(", ")));
     Hourglass hourglass = ShowHourglass();
     bool result = false;
     try {
@@ -865,10 +862,10 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
         result = AddMessageToOutbox(Addresses, QStringList(), QStringList(), true, internalId, flag, 0, profile, true,
                                     entries, content, replyAddress);
     } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR: ") + ErrorText(e), routine);
+        Log(Routine(routine), QStringLiteral("ERROR: ") + ErrorText(e));
         result = false;
     }
     if (!result)
-        Log(QStringLiteral("Delivery Failure"), routine);
+        Log(Routine(routine), QStringLiteral("Delivery Failure"));
     return result;
 }

@@ -39,7 +39,6 @@ const QChar PlaceholderClose(0xFDD1);
 
 const QString ConditionItemPrefix = QStringLiteral("CONDITION:");
 
-void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
 
 QString ExceptionMessage(const std::exception &e)
 {
@@ -142,7 +141,7 @@ bool CollectFields(const QString &text, bool showErrors, QStringList &fieldList,
     ScanTokens(text, tokens, hits ? *hits : localHits);
     fieldList = SortedUniqueFields(tokens);
     const bool ok = GetConditionsUsedInText(fieldList, text, showErrors);
-    Log(QStringLiteral("Fields: ") + fieldList.join(CRLF), QStringLiteral("GetPersonalizationFieldsUsedInMessage"));
+    Log(Routine(QStringLiteral("GetPersonalizationFieldsUsedInMessage")), QStringLiteral("Fields: ") + fieldList.join(CRLF));
     return ok;
 }
 
@@ -749,9 +748,8 @@ bool Fill::Replace(const QString &text, const QVector<TokenHit> &hits, const QSt
             pos = hit.pos + hit.len;
             if (out.size() + m_extraLength > MaxFilledTextLength) {
                 // Stop the fill at the text of the pass before.
-                Log(QStringLiteral("ERROR: The filled text is larger than ") + QString::number(MaxFilledTextLength) +
-                        QStringLiteral(" characters"),
-                    QStringLiteral("ReplacePersonalizationFields"));
+                Log(Routine(QStringLiteral("ReplacePersonalizationFields")), QStringLiteral("ERROR: The filled text is larger than ") + QString::number(MaxFilledTextLength) +
+                        QStringLiteral(" characters"));
                 m_extraLength = extraBefore;
                 return false;
             }
@@ -762,7 +760,7 @@ bool Fill::Replace(const QString &text, const QVector<TokenHit> &hits, const QSt
         return true;
     } catch (const std::exception &e) {
         // The replacing stops; what was replaced so far stays.
-        Log(QStringLiteral("ERROR: ") + ExceptionMessage(e), QStringLiteral("ReplacePersonalizationFields"));
+        Log(Routine(QStringLiteral("ReplacePersonalizationFields")), QStringLiteral("ERROR: ") + ExceptionMessage(e));
         out += QStringView(text).mid(pos);
         return true;
     }
@@ -932,8 +930,7 @@ bool GetPersonalizationFieldsForCurrentUser(TFieldValueList &Values, const QStri
             Values.Add(fieldName, value);
         }
     }
-    Log(QStringLiteral("DestStrings: ") + Values.Lines().join(CRLF),
-        QStringLiteral("GetPersonalizationFieldsForCurrentUser"));
+    Log(Routine(QStringLiteral("GetPersonalizationFieldsForCurrentUser")), QStringLiteral("DestStrings: ") + Values.Lines().join(CRLF));
     return result;
 }
 

@@ -54,7 +54,6 @@ void Remember(Table *t, int Index, const QString &Name)
     g_nameCache.Stamp = StampOf(t);
 }
 
-void Log(const QString &Text, const QString &Routine) { AppServices::instance().AddToDebugLog(Text, Routine); }
 
 bool LocateIndex(Table &t, int Index) { return LocateFieldInteger(t, FieldNames::Responses::Index, Index); }
 
@@ -373,15 +372,15 @@ void AddResponseItemToEncodedList(QStringList &List, int Index, const QString &N
         if (Slot >= List.size())
             throw EError(QStringLiteral("List index out of bounds (%1)").arg(Slot));
         List[Slot] = item;
-        Log(QStringLiteral("Overwriting %1 with: %2").arg(Slot).arg(item), routine);
+        Log(Routine(routine), QStringLiteral("Overwriting %1 with: %2").arg(Slot).arg(item));
     } else if (InsertAtTop) {
         List.insert(0, item);
-        Log(QStringLiteral("Inserting at top: %1").arg(item), routine);
+        Log(Routine(routine), QStringLiteral("Inserting at top: %1").arg(item));
     } else {
         List.append(item);
-        Log(QStringLiteral("Adding at top: %1").arg(item), routine);
+        Log(Routine(routine), QStringLiteral("Adding at top: %1").arg(item));
     }
-    Log(QStringLiteral("Dest count: %1").arg(List.size()), routine);
+    Log(Routine(routine), QStringLiteral("Dest count: %1").arg(List.size()));
 }
 
 void AddCurrentResponseToEncodedList(QStringList &List, const QString &Label, bool InsertAtTop, int Slot)

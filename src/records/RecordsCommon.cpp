@@ -1,4 +1,5 @@
 #include "records/RecordsCommon.h"
+#include "platform/Errors.h"
 
 #include "platform/Text.h"
 #include "shared/KRoutine.h"

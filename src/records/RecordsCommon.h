@@ -23,10 +23,6 @@ inline TdmQV &DM()
     return *dmQV;
 }
 
-inline void Log(const QString &text, const QString &routine)
-{
-    AppServices::instance().AddToDebugLog(text, routine);
-}
 
 inline const QString CRLF2 = QStringLiteral("\r\n\r\n");
 

@@ -1,4 +1,5 @@
 #include "records/uContactGlobals.h"
+#include "platform/Errors.h"
 #include "data/FieldNames.h"
 
 #include "data/KDBUtils.h"
@@ -172,7 +173,7 @@ bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, c
                       bool UpdateDetails, bool Interactive, bool KeepExisting)
 {
     const QString routine = QStringLiteral("ProcessSubscribe");
-    Log(QStringLiteral("Begin: Add ") + Primary.Address, routine);
+    Log(Routine(routine), QStringLiteral("Begin: Add ") + Primary.Address);
 
     const TDateTime recordDate = StrToDateTimeDef(RecordDateText, Now());
     QString fullName = Primary.Name;
@@ -235,14 +236,14 @@ bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, c
         } catch (const std::exception &e) {
             CancelQuietly(&t);
             const QString text = ErrorText(e);
-            Log(QStringLiteral("Error: ") + text, routine);
+            Log(Routine(routine), QStringLiteral("Error: ") + text);
             if (Interactive)
                 MessageDlg(QStringLiteral("An error was encountered adding your contact:") + text, MsgKind::Error,
                            mbOK);
             result = false;
         }
     }
-    Log(QStringLiteral("End: ") + BooleanToStr(result), routine);
+    Log(Routine(routine), QStringLiteral("End: ") + BooleanToStr(result));
     return result;
 }
 
@@ -277,11 +278,11 @@ bool RemoveCurrentUserAndSubbedGroups(const QString &Reason, bool Interactive)
         Table &t = CurrentContact();
         const QString address = t.FieldByName(FieldNames::Contacts::Email).AsString();
         t.Delete();
-        Log(QStringLiteral("Deleting contact: %1 (%2)").arg(address, Reason), routine);
+        Log(Routine(routine), QStringLiteral("Deleting contact: %1 (%2)").arg(address, Reason));
         return true;
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        Log(QStringLiteral("Error: ") + text, routine);
+        Log(Routine(routine), QStringLiteral("Error: ") + text);
         if (Interactive)
             MessageDlg(QStringLiteral("An error was encountered deleting a contact: ") + CRLF2 + text, MsgKind::Error,
                        mbOK);
@@ -303,8 +304,7 @@ bool ChangeEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New, bool I
                                + QStringLiteral("Are you sure you want to use it?"),
                            MsgKind::Confirmation, mbYesNo)
                 == mrNo) {
-                Log(QStringLiteral("Address, ") + New.Address + QStringLiteral(", does not appear to be valid: ") + error,
-                    routine);
+                Log(Routine(routine), QStringLiteral("Address, ") + New.Address + QStringLiteral(", does not appear to be valid: ") + error);
                 return false;
             }
         }
@@ -315,7 +315,7 @@ bool ChangeEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New, bool I
             if (Interactive)
                 MessageDlg(QStringLiteral("The address, ") + Old.Address + QStringLiteral(", could not be found!"),
                            MsgKind::Information, mbOK);
-            Log(QStringLiteral("The address could not be found: ") + Old.Address, routine);
+            Log(Routine(routine), QStringLiteral("The address could not be found: ") + Old.Address);
             return false;
         }
         t = &CurrentContact();
@@ -338,14 +338,14 @@ bool ChangeEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New, bool I
         for (int i = 0; i < 5; ++i)
             t->FieldByName(AddressFields[i]).SetAsString(addresses.at(i));
         t->Post();
-        Log(QStringLiteral("Changed ") + Old.Address + QStringLiteral(" to ") + New.Address, routine);
+        Log(Routine(routine), QStringLiteral("Changed ") + Old.Address + QStringLiteral(" to ") + New.Address);
         return true;
     } catch (const std::exception &e) {
         CancelQuietly(t);
         const QString text = ErrorText(e);
         if (Interactive)
             MessageDlg(QStringLiteral("An error was encountered:") + CRLF2 + text, MsgKind::Information, mbOK);
-        Log(QStringLiteral("Error: ") + text, routine);
+        Log(Routine(routine), QStringLiteral("Error: ") + text);
         return false;
     }
 }
@@ -362,7 +362,7 @@ bool ChangeCurrentContactEmail(const TSmtpAddress &Address, bool Interactive)
             == UpperCase(Trim(Address.Address)))
             return true;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("ChangeCurrentContactEmail"));
+        Log(Routine(QStringLiteral("ChangeCurrentContactEmail")), QStringLiteral("Error: ") + ErrorText(e));
         return false;
     }
     return ChangeEmailAddress(TSmtpAddress(), Address, Interactive, false);
@@ -393,7 +393,7 @@ void RecordMessageSentToContacts(const QStringList *To, const QStringList *Cc, c
                 }
             } catch (const std::exception &e) {
                 CancelQuietly(t);
-                Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("RecordMessageSentToContacts"));
+                Log(Routine(QStringLiteral("RecordMessageSentToContacts")), QStringLiteral("Error: ") + ErrorText(e));
             }
         }
     }
@@ -411,7 +411,7 @@ void RecordMessageFromContact(const TSmtpAddress &Sender, bool AddMissing, TDate
         }
     } catch (const std::exception &e) {
         CancelQuietly(t);
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("RecordMessageFromContact"));
+        Log(Routine(QStringLiteral("RecordMessageFromContact")), QStringLiteral("Error: ") + ErrorText(e));
     }
 }
 
@@ -424,7 +424,7 @@ void RecordCurrentMessageFromContact(bool AddMissing)
         dm.GetInboxSender(sender);
         date = dm.tblInbox->FieldByName(QStringLiteral("Date")).AsDateTime();
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("RecordCurrentMessageFromContact"));
+        Log(Routine(QStringLiteral("RecordCurrentMessageFromContact")), QStringLiteral("Error: ") + ErrorText(e));
         return;
     }
     RecordMessageFromContact(sender, AddMissing, date);

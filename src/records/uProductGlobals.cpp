@@ -1,4 +1,5 @@
 #include "records/uProductGlobals.h"
+#include "platform/Errors.h"
 #include "data/FieldNames.h"
 
 #include "data/KDBUtils.h"
@@ -58,7 +59,7 @@ template <class Fn> QStringList CollectProductValues(const QStringList &Products
                 values << value;
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("CollectProductValues"));
+        Log(Routine(QStringLiteral("CollectProductValues")), QStringLiteral("Error: ") + ErrorText(e));
     }
     return values;
 }
@@ -109,7 +110,7 @@ int SaveProduct(bool New, int Index, const QString &Name, bool Interactive, cons
     } catch (const std::exception &e) {
         CancelQuietly(t);
         const QString text = ErrorText(e);
-        Log(QStringLiteral("Error: ") + text, QStringLiteral("SaveProduct"));
+        Log(Routine(QStringLiteral("SaveProduct")), QStringLiteral("Error: ") + text);
         if (Interactive)
             MessageDlg(QStringLiteral("An error was encountered %1 your product:")
                                .arg(New ? QStringLiteral("creating") : QStringLiteral("editing"))
@@ -130,7 +131,7 @@ bool DeleteProduct(int Index, bool Interactive)
         return true;
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        Log(QStringLiteral("Error: ") + text, QStringLiteral("DeleteProduct"));
+        Log(Routine(QStringLiteral("DeleteProduct")), QStringLiteral("Error: ") + text);
         if (Interactive)
             MessageDlg(QStringLiteral("An error was encountered:") + text, MsgKind::Error, mbOK);
         return false;
@@ -180,7 +181,7 @@ void GetProductList(QStringList &List, bool Names)
                            : IntToStr(t.FieldByName(FieldNames::Products::Index).AsInteger()));
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("GetProductList"));
+        Log(Routine(QStringLiteral("GetProductList")), QStringLiteral("Error: ") + ErrorText(e));
     }
 }
 
@@ -211,7 +212,7 @@ QString DetectProducts(const QString &Text)
             }
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("DetectProducts"));
+        Log(Routine(QStringLiteral("DetectProducts")), QStringLiteral("Error: ") + ErrorText(e));
     }
     return found.join(QLatin1Char(','));
 }
@@ -316,7 +317,7 @@ void ImportProductNames(const QStringList &Names)
             }
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("ImportProductNames"));
+        Log(Routine(QStringLiteral("ImportProductNames")), QStringLiteral("Error: ") + ErrorText(e));
     }
     for (const QString &name : Names) {
         if (Trim(name).isEmpty())

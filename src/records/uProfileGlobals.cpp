@@ -1,4 +1,5 @@
 #include "records/uProfileGlobals.h"
+#include "platform/Errors.h"
 #include "data/FieldNames.h"
 
 #include "data/KDBUtils.h"
@@ -85,7 +86,7 @@ int SaveProfile(bool New, int Index, const QString &Name, bool Interactive, bool
     } catch (const std::exception &e) {
         CancelQuietly(t);
         const QString text = ErrorText(e);
-        Log(QStringLiteral("Error: ") + text, QStringLiteral("SaveProfile"));
+        Log(Routine(QStringLiteral("SaveProfile")), QStringLiteral("Error: ") + text);
         if (Interactive)
             MessageDlg(QStringLiteral("An error was encountered %1 your Profile:")
                                .arg(New ? QStringLiteral("creating") : QStringLiteral("editing"))
@@ -111,7 +112,7 @@ bool DeleteProfile(int Index, bool Interactive)
         return true;
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        Log(QStringLiteral("Error: ") + text, QStringLiteral("DeleteProfile"));
+        Log(Routine(QStringLiteral("DeleteProfile")), QStringLiteral("Error: ") + text);
         if (Interactive)
             MessageDlg(QStringLiteral("An error was encountered:") + text, MsgKind::Error, mbOK);
         return false;
@@ -168,7 +169,7 @@ void GetProfileIndexList(QStringList &List)
             defaultFound = defaultFound || name == defaultName;
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("GetProfileIndexList"));
+        Log(Routine(QStringLiteral("GetProfileIndexList")), QStringLiteral("Error: ") + ErrorText(e));
     }
     if (!defaultFound && !List.isEmpty())
         Options().DefaultProfile = firstActiveName;
@@ -187,7 +188,7 @@ void SetProfilePriority(int Index, int Priority)
         t->Post();
     } catch (const std::exception &e) {
         CancelQuietly(t);
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("SetProfilePriority"));
+        Log(Routine(QStringLiteral("SetProfilePriority")), QStringLiteral("Error: ") + ErrorText(e));
     }
 }
 
@@ -209,7 +210,7 @@ TSmtpAddress GetProfileSenderAddress(int Profile, bool FirstValidWhenNone)
             }
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("GetProfileSenderAddress"));
+        Log(Routine(QStringLiteral("GetProfileSenderAddress")), QStringLiteral("Error: ") + ErrorText(e));
     }
     return result;
 }
@@ -254,7 +255,7 @@ bool LoadProfile(int Index, QString &Name, QString &Description, QStringList *Cu
             *CustomFields = GetMemoLines(t.FieldByName(FieldNames::Profiles::CustomFields));
         return true;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("LoadProfile"));
+        Log(Routine(QStringLiteral("LoadProfile")), QStringLiteral("Error: ") + ErrorText(e));
         return false;
     }
 }
@@ -302,7 +303,7 @@ int GetDefaultProfileIndex()
         t.First();
         return t.FieldByName(FieldNames::Profiles::Index).AsInteger();
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("GetDefaultProfileIndex"));
+        Log(Routine(QStringLiteral("GetDefaultProfileIndex")), QStringLiteral("Error: ") + ErrorText(e));
         return -1;
     }
 }

@@ -1,4 +1,5 @@
 #include "records/uStatisticsGlobals.h"
+#include "platform/Errors.h"
 #include "data/FieldNames.h"
 
 #include "platform/Clock.h"
@@ -176,7 +177,7 @@ void FillStatisticsChart(int Type, int Key, TStatisticsChart &Chart, double Left
         }
         dm.qryOtherOpen.Close();
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("FillStatisticsChart"));
+        Log(Routine(QStringLiteral("FillStatisticsChart")), QStringLiteral("Error: ") + ErrorText(e));
     }
     if (rows == 0) {
         Chart.LeftAxisAutomaticMinimum = false;
@@ -238,7 +239,7 @@ void GetRecentStatisticsTotals(int Days, int &Replied, int &Forwarded, int &Arch
                 break;
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("GetRecentStatisticsTotals"));
+        Log(Routine(QStringLiteral("GetRecentStatisticsTotals")), QStringLiteral("Error: ") + ErrorText(e));
     }
     try {
         if (t) {
@@ -332,8 +333,7 @@ void ImportStatistics(const QString &FileName, int Type, int Key)
                 throw EImportLineError(QStringLiteral("DB write error"));
             ++imported;
         } catch (const std::exception &e) {
-            Log(QStringLiteral("Error: ") + ErrorText(e) + QStringLiteral(" (") + line + QLatin1Char(')'),
-                QStringLiteral("ImportStatistics"));
+            Log(Routine(QStringLiteral("ImportStatistics")), QStringLiteral("Error: ") + ErrorText(e) + QStringLiteral(" (") + line + QLatin1Char(')'));
             if (!reportErrors)
                 continue;
             const ModalResult answer =

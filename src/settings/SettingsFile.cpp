@@ -35,13 +35,11 @@ using L = LiveSettings;
 const QString LoadRoutine = QStringLiteral("LoadEntries");
 const QString SaveRoutine = QStringLiteral("SaveEntries");
 
-void Log(const QString &text, const QString &routine) { AppServices::instance().AddToDebugLog(text, routine); }
 
 void LogUnreadable(const QString &section, const QString &key, const QString &value, const QString &outcome)
 {
-    Log(QStringLiteral("Settings.ini [%1] %2: the value \"%3\" could not be read; %4")
-            .arg(section, key, value.left(80), outcome),
-        LoadRoutine);
+    Log(Routine(LoadRoutine), QStringLiteral("Settings.ini [%1] %2: the value \"%3\" could not be read; %4")
+            .arg(section, key, value.left(80), outcome));
 }
 
 bool IsFirstParameter(const SettingsHost &host, const char *switchText)
@@ -117,7 +115,7 @@ ListLoad LoadList(const QString &folder, QStringList &list, const QString &fileN
         list = SplitLines(defaultText);
         return ListLoad::Missing;
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Error loading ") + fileName + QStringLiteral(": ") + ErrorText(e), LoadRoutine);
+        Log(Routine(LoadRoutine), QStringLiteral("Error loading ") + fileName + QStringLiteral(": ") + ErrorText(e));
         MessageDlg(QStringLiteral("Error encountered loading ") + fileName, MsgKind::Error, mbOK);
         return ListLoad::Failed;
     }
@@ -431,7 +429,7 @@ void LoadDefaultEmailAddress(LoadContext &c, const KeyDef &k)
     TSmtpAddress a;
     SetSmtpAddressFromText(a, ReadTextValue(c.Ini, k.Section, k.Key, QString()));
     c.Settings.DefaultEmailAddress = a;
-    Log(QStringLiteral("DefaultEmailAddress: ") + FormatSmtpAddress(a), QStringLiteral("StartUp"));
+    Log(Routine(QStringLiteral("StartUp")), QStringLiteral("DefaultEmailAddress: ") + FormatSmtpAddress(a));
 }
 
 void SaveDefaultEmailAddress(SaveContext &c, const KeyDef &k)
@@ -512,7 +510,7 @@ void LoadLastSiteVisit(LoadContext &c, const KeyDef &k)
             c.Changed = true;
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("LastSiteVisit: ") + ErrorText(e), LoadRoutine);
+        Log(Routine(LoadRoutine), QStringLiteral("LastSiteVisit: ") + ErrorText(e));
     }
 }
 
@@ -1126,14 +1124,14 @@ void LoadEntries(const QString &settingsFolder, LiveSettings &settings, Settings
 void SaveEntries(const QString &settingsFolder, const LiveSettings &settings, SettingsRunState &state,
                  SettingsHost &host)
 {
-    Log(QStringLiteral("Commence"), SaveRoutine);
+    Log(Routine(SaveRoutine), QStringLiteral("Commence"));
     if (!state.SettingsSaveable)
         return;
     const Hourglass hourglass = ShowHourglass();
     const QString folder = Folders::WithTrailingSlash(settingsFolder);
     QDir().mkpath(folder);
 
-    Log(QStringLiteral("Saving Data files"), SaveRoutine);
+    Log(Routine(SaveRoutine), QStringLiteral("Saving Data files"));
     try {
         for (const char *name : ListSaveOrder) {
             const QString fileName = QLatin1String(name);
@@ -1147,21 +1145,21 @@ void SaveEntries(const QString &settingsFolder, const LiveSettings &settings, Se
             }
         }
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Data file save Error: ") + ErrorText(e), SaveRoutine);
+        Log(Routine(SaveRoutine), QStringLiteral("Data file save Error: ") + ErrorText(e));
         MessageDlg(QStringLiteral("An Error was encountered saving your data files.  Please check that you have "
                                   "sufficient disk space and the application is run from a write-enabled directory"),
                    MsgKind::Warning, mbOK);
     }
 
     const QString path = folder + SettingsFileName;
-    Log(QStringLiteral("Create Ini File: ") + path, SaveRoutine);
+    Log(Routine(SaveRoutine), QStringLiteral("Create Ini File: ") + path);
     try {
         IniFile ini(path);
         // A file that is there but cannot be read is never replaced: its
         // content would be lost.
         if (!ini.Load())
             throw EFileError(QStringLiteral("The settings file %1 cannot be read.").arg(path));
-        Log(QStringLiteral("Saving Registry Settings"), SaveRoutine);
+        Log(Routine(SaveRoutine), QStringLiteral("Saving Registry Settings"));
         WriteAppRegistryString(ProgramRegistryProduct, QString(), QStringLiteral("InstallDir"), GetProgramFolder());
         SaveContext context{ini, settings, host};
         for (const KeyDef &k : KeyTable())
@@ -1169,9 +1167,9 @@ void SaveEntries(const QString &settingsFolder, const LiveSettings &settings, Se
         if (!ini.UpdateFile())
             throw EFileError(QStringLiteral("The settings file %1 cannot be written.").arg(path));
     } catch (const std::exception &e) {
-        Log(QStringLiteral("Registry Write Error: ") + ErrorText(e), SaveRoutine);
+        Log(Routine(SaveRoutine), QStringLiteral("Registry Write Error: ") + ErrorText(e));
         MessageDlg(QStringLiteral("Error encountered writing your settings to the registry: ") + ErrorText(e),
                    MsgKind::Warning, mbOK);
     }
-    Log(QStringLiteral("End"), SaveRoutine);
+    Log(Routine(SaveRoutine), QStringLiteral("End"));
 }
