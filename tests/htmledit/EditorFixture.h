@@ -101,6 +101,12 @@ protected:
     // (the whole element when Whole), or collapses the caret into it.
     void Write(const QString &html)
     {
+        // A load still running (a mode switch, the end of the test before)
+        // answers "busy": wait until the editor is idle, as a user would.
+        QElapsedTimer idle;
+        idle.start();
+        while (editor->IsLoading() && idle.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_TRUE(editor->WriteDocumentSource(html));
         ASSERT_TRUE(editor->IsReady());
     }
