@@ -1,0 +1,56 @@
+#include "mail/ui/uGetMessages.h"
+#include "mail/ui/uRuleCreate.h"
+#include "mail/ui/uSendError.h"
+#include "mail/ui/uSenderMethod.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+// Renders a dialog as it shows; with VR_SCREENSHOTS set, keeps the picture
+// there for a look.
+QImage Render(QWidget &dialog, const char *name)
+{
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QImage image = dialog.grab().toImage();
+    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        image.save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
+    dialog.hide();
+    return image;
+}
+}
+
+// The mail dialogs keep their captions and controls and draw at a usable
+// size now that they live in the windows layer.
+TEST(MailDialogsRender, EachDialogShowsItsCaptionAndControls)
+{
+    TdlgGetMessages retrieval;
+    EXPECT_EQ(retrieval.windowTitle(), QStringLiteral("Preparing..."));
+    EXPECT_NE(retrieval.findChild<QProgressBar *>(QStringLiteral("pbrProgress")), nullptr);
+    EXPECT_NE(retrieval.findChild<QPushButton *>(QStringLiteral("btnCancel")), nullptr);
+    EXPECT_GT(Render(retrieval, "dlgGetMessages").width(), 100);
+
+    TdlgRuleCreate rule;
+    EXPECT_EQ(rule.windowTitle(), QStringLiteral("Create Rule"));
+    for (const char *name : {"cmbField", "cmbModifier", "btnHelp", "btnOK", "btnCancel"})
+        EXPECT_NE(rule.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_GT(Render(rule, "dlgRuleCreate").width(), 100);
+
+    TdlgSendError error;
+    EXPECT_EQ(error.windowTitle(), QStringLiteral("Sending Error"));
+    for (const char *name : {"lblHeading", "lblError", "chkShowErrors", "btnOK", "btnAbort"})
+        EXPECT_NE(error.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_GT(Render(error, "dlgSendError").width(), 100);
+
+    TdlgSenderMethod sender;
+    EXPECT_EQ(sender.windowTitle(), QStringLiteral("Error Retrieving Sender Address"));
+    EXPECT_GT(Render(sender, "dlgSenderMethod").width(), 100);
+}
