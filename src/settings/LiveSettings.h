@@ -243,6 +243,8 @@ public:
     TPopServerSettings PopServer;             // the retrieval account
     TSmtpServerSettings SmtpServer;           // the user's outgoing server
     TPopServerSettings AuthenticatePopServer; // POP before SMTP
+    TImapServerSettings ImapServer;           // the mail program's account
+    QString MaildirPath;                      // empty: $MAIL when a Maildir, else ~/Maildir
     bool CloseToTray = false;
     bool AlwaysStartInInfo = false;
     bool ConfirmSingleItemDeletion = true;

@@ -573,6 +573,33 @@ void SavePopRecord(SaveContext &c, const KeyDef &k)
     SaveServerSettingsPOP(c.Ini, k.Section, k.Key, c.Settings.PopServer);
 }
 
+void LoadImapRecord(LoadContext &c, const KeyDef &k)
+{
+    TImapServerSettings &r = c.Settings.ImapServer;
+    const QString p = k.Key;
+    r = TImapServerSettings();
+    r.Server = ReadTextValue(c.Ini, k.Section, p + QStringLiteral("Host"), QString());
+    r.UserName = ReadTextValue(c.Ini, k.Section, p + QStringLiteral("Username"), QString());
+    r.Password = DecryptPassword(c.Ini.ReadString(k.Section, p + QStringLiteral("PasswordX"), QString()));
+    r.UseSSL = ReadBoolValue(c.Ini, k.Section, p + QStringLiteral("UseSSL"), true);
+    r.UseStartTLS = ReadBoolValue(c.Ini, k.Section, p + QStringLiteral("UseStartTLS"), false);
+    r.Port = ReadIntValue(c.Ini, k.Section, p + QStringLiteral("Port"), 993);
+    r.ServerFilesSent = ReadBoolValue(c.Ini, k.Section, p + QStringLiteral("ServerFilesSent"), false);
+}
+
+void SaveImapRecord(SaveContext &c, const KeyDef &k)
+{
+    const TImapServerSettings &r = c.Settings.ImapServer;
+    const QString p = k.Key;
+    c.Ini.WriteString(k.Section, p + QStringLiteral("Host"), IniEncodeValue(TrimText(r.Server)));
+    c.Ini.WriteString(k.Section, p + QStringLiteral("Username"), IniEncodeValue(TrimText(r.UserName)));
+    c.Ini.WriteString(k.Section, p + QStringLiteral("PasswordX"), EncryptPassword(r.Password));
+    c.Ini.WriteString(k.Section, p + QStringLiteral("UseSSL"), BooleanToStr(r.UseSSL));
+    c.Ini.WriteString(k.Section, p + QStringLiteral("UseStartTLS"), BooleanToStr(r.UseStartTLS));
+    c.Ini.WriteString(k.Section, p + QStringLiteral("Port"), IntToStr(r.Port));
+    c.Ini.WriteString(k.Section, p + QStringLiteral("ServerFilesSent"), BooleanToStr(r.ServerFilesSent));
+}
+
 void LoadAuthPopRecord(LoadContext &c, const KeyDef &k)
 {
     LoadServerSettingsPOP(c.Ini, k.Section, k.Key, c.Settings.AuthenticatePopServer);
@@ -814,6 +841,8 @@ const std::vector<KeyDef> &KeyTable()
         Text("Servers", "ServerNoSendDomains", &L::ServerNoSendDomains),
         Special("Servers", "POPServer", LoadPopRecord, SavePopRecord),
         Special("Servers", "AuthenticatePOPServer", LoadAuthPopRecord, SaveAuthPopRecord),
+        Special("Servers", "IMAPServer", LoadImapRecord, SaveImapRecord),
+        Text("Servers", "MaildirPath", &L::MaildirPath, QString(), TrimOnWrite),
         Bool("Servers", "POPShowConnectionErrors", &L::POPShowConnectionErrors, true),
         Int("Servers", "POPMaxMessageSize", &L::POPMaxMessageSize, 0),
         Bool("Servers", "AuthenticateSMTPViaPOP", &L::AuthenticateSMTPViaPOP, false),

@@ -44,6 +44,21 @@ struct TSmtpServerSettings {
     int Port = 25;
 };
 
+// The user's IMAP account: where the mail program's messages live, so that a
+// message marked, moved or deleted here is marked, moved or deleted in every
+// client of the account. UseSSL = TLS from the first byte; UseStartTLS
+// upgrades a plain connection (ignored when UseSSL is on). ServerFilesSent:
+// the server files sent mail itself, so no copy is appended to Sent.
+struct TImapServerSettings {
+    QString Server;
+    QString UserName;
+    QString Password;
+    bool UseSSL = true;
+    bool UseStartTLS = false;
+    int Port = 993;
+    bool ServerFilesSent = false;
+};
+
 // ---- Records ---------------------------------------------------------------
 
 // Stores both texts and applies NormalizeSmtpAddress.

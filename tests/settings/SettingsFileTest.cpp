@@ -199,6 +199,36 @@ TEST_F(SettingsFileTest, FirstStartWithoutFilesGivesTheDefaults)
     EXPECT_EQ(ReadBytes(path(QStringLiteral("Settings.ini"))), before);
 }
 
+TEST_F(SettingsFileTest, MailProgramAccountRoundTrips)
+{
+    writeIni("[Other]\nLastSiteVisit=45356\n");
+    load();
+    // Defaults: implicit TLS on the IMAPS port.
+    EXPECT_TRUE(s.ImapServer.UseSSL);
+    EXPECT_EQ(s.ImapServer.Port, 993);
+    EXPECT_FALSE(s.ImapServer.ServerFilesSent);
+    s.ImapServer.Server = QStringLiteral(" imap.example.com ");
+    s.ImapServer.UserName = QStringLiteral("ann.lee");
+    s.ImapServer.Password = QStringLiteral("Im\u00e4p");
+    s.ImapServer.UseSSL = false;
+    s.ImapServer.UseStartTLS = true;
+    s.ImapServer.Port = 143;
+    s.ImapServer.ServerFilesSent = true;
+    s.MaildirPath = QStringLiteral("/home/ann/Mail");
+    save();
+    EXPECT_EQ(iniValue("Servers", "IMAPServerPasswordX"), EncryptPassword(QStringLiteral("Im\u00e4p")));
+    EXPECT_FALSE(iniText().contains(QStringLiteral("Im\u00e4p")));
+    const LiveSettings t = reload();
+    EXPECT_EQ(t.ImapServer.Server, QStringLiteral("imap.example.com"));
+    EXPECT_EQ(t.ImapServer.UserName, QStringLiteral("ann.lee"));
+    EXPECT_EQ(t.ImapServer.Password, QStringLiteral("Im\u00e4p"));
+    EXPECT_FALSE(t.ImapServer.UseSSL);
+    EXPECT_TRUE(t.ImapServer.UseStartTLS);
+    EXPECT_EQ(t.ImapServer.Port, 143);
+    EXPECT_TRUE(t.ImapServer.ServerFilesSent);
+    EXPECT_EQ(t.MaildirPath, QStringLiteral("/home/ann/Mail"));
+}
+
 TEST_F(SettingsFileTest, FullFileRoundTripsByteForByte)
 {
     copyFixture(QStringLiteral("full"));
