@@ -40,9 +40,24 @@
       send('key', { type: type, key: e.key, code: e.code, keyCode: e.keyCode, state: shiftState(e) });
     }, true);
   });
+  // Buttons as a mask: left 1, right 2, middle 4. A press reports every
+  // button held down, a release the one let go.
+  var releasedButton = { 0: 1, 1: 4, 2: 2 };
+  function pressedButtons(e, type) {
+    if (type === 'mouseup') return releasedButton[e.button] || 0;
+    if (type === 'mousedown') return (e.buttons & 7) || releasedButton[e.button] || 0;
+    return e.buttons & 7;
+  }
   ['mousedown', 'mouseup', 'mousemove', 'click', 'dblclick', 'mouseover', 'mouseout'].forEach(function (type) {
     document.addEventListener(type, function (e) {
-      send('mouse', { type: type, button: e.button, buttons: e.buttons, x: e.clientX, y: e.clientY,
+      if (type !== 'mouseover' && type !== 'mouseout' && (e.clientX < 0 || e.clientY < 0)) return;
+      // The border work goes first, so that a cursor change reaches the
+      // control before the move that caused it.
+      var buttons = pressedButtons(e, type);
+      if (type === 'mousemove') resizeMouseMove(e);
+      else if (type === 'mousedown') resizeMouseDown(e);
+      else if (type === 'mouseup') resizeMouseUp(e);
+      send('mouse', { type: type, buttons: buttons, x: e.clientX, y: e.clientY,
                       tag: e.target && e.target.tagName ? e.target.tagName.toLowerCase() : '',
                       state: shiftState(e) });
     }, true);
@@ -187,6 +202,148 @@
     return true;
   }
 
+
+  // ---- cell border resizing ----------------------------------------------------
+  // In design mode the pointer near a cell's inner border shows a split
+  // cursor, and dragging it sets the row's height or the column's widths.
+  // The cursor comes from an adopted sheet, so it never shows in the source.
+
+  var resize = {
+    overridden: false, lastCursor: 0, lastHit: 0, dragging: false, kind: 0, table: null,
+    column: 0, row: 0, columnOffset: 0, rowOffset: 0, targetColumn: 0, targetRow: 0
+  };
+  var cursorSheet = null;
+  function tagOf(n) { return n && n.tagName ? n.tagName.toLowerCase() : ''; }
+  function isCell(n) { var t = tagOf(n); return t === 'td' || t === 'th'; }
+  // The cell's last column, 1-based, counting the spans before it.
+  function cellColumn(cell) {
+    var row = cell.parentNode;
+    if (cell.cellIndex < 0 || !row || !row.cells) return 0;
+    var n = 0;
+    for (var i = 0; i <= cell.cellIndex; i++) n += row.cells[i].colSpan;
+    return n;
+  }
+  function cellRow(cell) { return cell.parentNode && cell.parentNode.rowIndex >= 0 ? cell.parentNode.rowIndex + 1 : 0; }
+  // 0 none, 1 a horizontal border (row height), 2 a vertical one (column width).
+  function hitTestCellBorder(e) {
+    var t = e.target;
+    var tag = tagOf(t);
+    if (isCell(t)) {
+      try {
+        var r = t.getClientRects()[0];
+        var x = e.clientX, y = e.clientY, hit = 0;
+        if (y < r.top + 3 || y > r.bottom - 3) {
+          if (y >= r.top + 3) {
+            // The bottom border of a cell spanning rows is its last row's.
+            resize.rowOffset = 1 - t.rowSpan; hit = 1;
+          } else if (cellRow(t) !== 1) {
+            resize.rowOffset = 1; hit = 1;
+          }
+        } else if (x >= r.left - 3 && x <= r.left + 3) {
+          if (t.cellIndex !== 0) { resize.columnOffset = t.colSpan; hit = 2; }
+        } else if (x >= r.right - 3 && x <= r.right + 3) {
+          if (t.cellIndex + 1 !== t.parentNode.cells.length) { resize.columnOffset = 0; hit = 2; }
+        }
+        resize.lastHit = hit;
+      } catch (err) { /* keep the previous result */ }
+      return resize.lastHit;
+    }
+    // Between cells the pointer is over the table or one of its row boxes.
+    if (tag === 'table' || tag === 'tr' || tag === 'tbody' || tag === 'thead' || tag === 'tfoot') return resize.lastHit;
+    resize.lastHit = 0;
+    return 0;
+  }
+  function setResizeCursor(state) {
+    if (state === resize.lastCursor) return;
+    resize.lastCursor = state;
+    resize.overridden = state !== 0;
+    var others = (document.adoptedStyleSheets || []).filter(function (s) { return s !== cursorSheet; });
+    if (state) {
+      if (!cursorSheet) cursorSheet = new CSSStyleSheet();
+      cursorSheet.replaceSync('* { cursor: ' + (state === 1 ? 'row-resize' : 'col-resize') + ' !important; }');
+      others.push(cursorSheet);
+    }
+    document.adoptedStyleSheets = others;
+    send('cursor', { state: state });
+  }
+  function dragTo(e) {
+    var table = resize.table;
+    if (!table || !table.isConnected) return;
+    if (resize.kind === 1) {
+      var row = table.rows[resize.targetRow - 1];
+      if (!row) return;
+      var height = Math.round(e.clientY - row.getBoundingClientRect().top);
+      if (height > 0 && row.getAttribute('height') !== String(height)) row.setAttribute('height', String(height));
+      return;
+    }
+    for (var i = 0; i < table.rows.length; i++) {
+      var cells = table.rows[i].cells, sum = 0;
+      for (var j = 0; j < cells.length; j++) {
+        sum += cells[j].colSpan;
+        if (sum === resize.targetColumn) {
+          var width = Math.round(e.clientX - cells[j].getBoundingClientRect().left);
+          if (width >= 1 && cells[j].getAttribute('width') !== String(width)) cells[j].setAttribute('width', String(width));
+          break;
+        }
+        if (sum > resize.targetColumn) break; // a cell spanning over the column keeps its width
+      }
+    }
+  }
+  function resizeMouseMove(e) {
+    if (document.designMode !== 'on') return;
+    if (resize.dragging) {
+      e.preventDefault();
+      dragTo(e);
+      return;
+    }
+    var hit = hitTestCellBorder(e);
+    if ((resize.overridden || hit) && isCell(e.target)) {
+      resize.column = cellColumn(e.target);
+      resize.row = cellRow(e.target);
+    }
+    if (hit !== resize.lastCursor) setResizeCursor(hit);
+  }
+  function resizeMouseDown(e) {
+    if (document.designMode !== 'on' || !resize.overridden || !(e.buttons & 1)) return;
+    var hit = hitTestCellBorder(e);
+    if (hit === 2) {
+      resize.targetColumn = resize.column - resize.columnOffset;
+      resize.kind = 2;
+    } else {
+      resize.targetRow = resize.row - resize.rowOffset;
+      resize.kind = 1;
+    }
+    var table = closest(e.target, ['table']);
+    if (!table) return;
+    resize.table = table;
+    resize.dragging = true;
+    e.preventDefault();
+  }
+  function resizeMouseUp(e) {
+    if (resize.dragging) {
+      resize.dragging = false;
+      resize.table = null;
+      e.preventDefault();
+    }
+    if (document.designMode !== 'on') return;
+    // A table or image resized by the user keeps its size as plain attributes.
+    var el = selectedElement(range());
+    var tag = tagOf(el);
+    if (tag !== 'table' && tag !== 'img') return;
+    ['width', 'height'].forEach(function (name) {
+      var v = el.style.getPropertyValue(name);
+      if (!v) return;
+      el.style.removeProperty(name);
+      el.setAttribute(name, v.slice(0, -2));
+    });
+    if (el.getAttribute('style') === '') el.removeAttribute('style');
+  }
+  function resetResize() {
+    resize.dragging = false;
+    resize.table = null;
+    resize.lastHit = 0;
+    setResizeCursor(0);
+  }
 
   // ---- DOM snapshot for the serialiser ----------------------------------------
   // Elements, texts and comments as plain JSON; the program writes the HTML.
@@ -633,6 +790,7 @@
     dom: function () { return domSnapshot(document.documentElement); },
     arm: function (args) {
       document.designMode = args.design ? 'on' : 'off';
+      resetResize();
       showBorders(!!args.borders);
       observe();
       dirty = false;

@@ -235,17 +235,34 @@ void TProfDHTMLEdit2::ScriptEvent(const QString &kind, const QJsonObject &data)
             QString text = data.value(QStringLiteral("key")).toString();
             Fire(&TProfDHTMLEdit2::OnKeyPress, text);
         }
+    } else if (kind == QLatin1String("cursor")) {
+        // The pointer entered or left a cell border that can be dragged.
+        const int state = data.value(QStringLiteral("state")).toInt();
+        if (state == 1)
+            setCursor(Qt::SplitVCursor);
+        else if (state == 2)
+            setCursor(Qt::SplitHCursor);
+        else
+            unsetCursor();
     } else if (kind == QLatin1String("mouse")) {
         const QString type = data.value(QStringLiteral("type")).toString();
         const int x = data.value(QStringLiteral("x")).toInt();
         const int y = data.value(QStringLiteral("y")).toInt();
-        const int button = data.value(QStringLiteral("button")).toInt();
+        const int buttons = data.value(QStringLiteral("buttons")).toInt();
         const Qt::KeyboardModifiers shift = ShiftState(data);
-        if (type == QLatin1String("mousedown"))
-            Fire(&TProfDHTMLEdit2::OnMouseDown, button, shift, x, y);
-        else if (type == QLatin1String("mouseup"))
-            Fire(&TProfDHTMLEdit2::OnMouseUp, button, shift, x, y);
-        else if (type == QLatin1String("mousemove"))
+        // One event for each button the document reports, left, right, middle.
+        static const Qt::MouseButton order[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+        if (type == QLatin1String("mousedown") || type == QLatin1String("mouseup")) {
+            const bool down = type == QLatin1String("mousedown");
+            for (Qt::MouseButton button : order) {
+                if (!(buttons & button))
+                    continue;
+                if (down)
+                    Fire(&TProfDHTMLEdit2::OnMouseDown, button, shift, x, y);
+                else
+                    Fire(&TProfDHTMLEdit2::OnMouseUp, button, shift, x, y);
+            }
+        } else if (type == QLatin1String("mousemove"))
             Fire(&TProfDHTMLEdit2::OnMouseMove, shift, x, y);
         else if (type == QLatin1String("click"))
             Fire(&TProfDHTMLEdit2::OnClick);

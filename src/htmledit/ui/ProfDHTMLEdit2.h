@@ -78,9 +78,10 @@ Q_SIGNALS:
     void OnKeyDown(int &key, Qt::KeyboardModifiers shift);
     void OnKeyUp(int &key, Qt::KeyboardModifiers shift);
     void OnKeyPress(QString &text);
-    // Mouse events of the document, in document coordinates.
-    void OnMouseDown(int button, Qt::KeyboardModifiers shift, int x, int y);
-    void OnMouseUp(int button, Qt::KeyboardModifiers shift, int x, int y);
+    // Mouse events of the document, in document coordinates; a press of
+    // several buttons at once comes as one event per button.
+    void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void OnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void OnMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void OnClick();
     void OnDblClick();

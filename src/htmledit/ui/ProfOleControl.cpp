@@ -19,6 +19,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <QWebEngineLoadingInfo>
 #include <memory>
 
 // The program's resources live in the static library; referencing their
@@ -240,7 +241,14 @@ TProfOleControl::TProfOleControl(QWidget *parent) : QWidget(parent)
     m_channel->registerObject(QStringLiteral("vrbridge"), m_bridge);
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
 
-    connect(m_page, &QWebEnginePage::loadFinished, this, &TProfOleControl::OnLoadFinished);
+    // Only the end of the load of our own target counts: a navigation the
+    // document starts and we refuse (a refresh, a link) ends too, and must
+    // not pass for the end of the document's load.
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || info.isErrorPage() || info.url() != m_target)
+            return;
+        OnLoadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+    });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
                 OnRenderProcessTerminated(int(status), code);
@@ -325,8 +333,6 @@ bool TProfOleControl::AcceptNavigation(const QUrl &url, bool mainFrame, bool lin
 
 void TProfOleControl::OnLoadFinished(bool ok)
 {
-    if (m_page->requestedUrl() != m_target && m_page->url() != m_target)
-        return;
     try {
         DocumentLoaded(ok);
     } catch (const std::exception &e) {
