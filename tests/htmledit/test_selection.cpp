@@ -73,6 +73,14 @@ TEST_F(EditorText, PastingAndReplacingElements)
     EXPECT_TRUE(editor->PasteHTML(QStringLiteral("<i>!</i>")));
     EXPECT_TRUE(Body().contains(QStringLiteral("cell<i>!</i>"))) << Body().toStdString();
 
+    // The document's base font stays in its head when HTML is pasted.
+    Write(QStringLiteral("<html><head><basefont size=\"5\"></head><body><p id=\"p\">text</p></body></html>"));
+    Select(QStringLiteral("p"), 4, 4);
+    EXPECT_TRUE(editor->PasteHTML(QStringLiteral("<b>more</b>")));
+    EXPECT_EQ(RunProbe(editor, QStringLiteral("document.querySelectorAll('head > basefont').length")).toInt(), 1);
+    EXPECT_EQ(RunProbe(editor, QStringLiteral("document.querySelectorAll('basefont').length")).toInt(), 1);
+    EXPECT_TRUE(Body().contains(QStringLiteral("text<b>more</b>"))) << Body().toStdString();
+
     editor->SetBrowseMode(true);
     auto back = qScopeGuard([this] { editor->SetBrowseMode(false); });
     const QString before = Body();
