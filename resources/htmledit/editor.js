@@ -203,6 +203,54 @@
   }
 
 
+  // ---- detail glyphs ------------------------------------------------------------
+  // With details shown, paragraphs, blocks, spans and forms get a small tag
+  // mark at their start and end, style sheets and scripts a mark of their own
+  // and images a dashed frame. The engine draws nothing on a line break or a
+  // comment, so those get no mark. The marks come from an adopted sheet, so
+  // the document's source never changes.
+  var detailSheet = null;
+  function glyphUrl(label, width, height) {
+    var svg = "<svg xmlns='http://www.w3.org/2000/svg' width='" + width + "' height='" + height + "'>" +
+              "<rect x='0.5' y='0.5' width='" + (width - 1) + "' height='" + (height - 1) + "' rx='2' " +
+              "fill='#FFFFE1' stroke='#808080'/><text x='" + (width / 2) + "' y='" + (height - 4) + "' " +
+              "font-family='sans-serif' font-size='8' text-anchor='middle' fill='#000080'>" + label + "</text></svg>";
+    return 'url("data:image/svg+xml,' + encodeURIComponent(svg) + '")';
+  }
+  function detailRules() {
+    var rules = [];
+    function mark(selector, label, width, height) {
+      rules.push(selector + ' { content: ' + glyphUrl(label, width, height) + '; margin: 0 3px; ' +
+                 'vertical-align: middle; }');
+    }
+    mark('p::before', '&#182;', 20, 15);
+    mark('p::after', '/&#182;', 20, 15);
+    [['div', 'DIV'], ['span', 'SPAN'], ['form', 'FORM']].forEach(function (t) {
+      mark(t[0] + '::before', '&lt;' + t[1] + '&gt;', 43, 14);
+      mark(t[0] + '::after', '&lt;/' + t[1] + '&gt;', 43, 14);
+    });
+    // Elements that show nothing themselves are drawn as their mark.
+    [['body style', 'CSS'], ['body script', 'JS']].forEach(function (t) {
+      rules.push(t[0] + ' { display: inline-block; width: 20px; height: 15px; margin: 0 3px; font-size: 0; ' +
+                 'overflow: hidden; white-space: nowrap; vertical-align: middle; background: ' +
+                 glyphUrl(t[1], 20, 15) + ' no-repeat; }');
+    });
+    rules.push('img { outline: 1px dashed #808080; outline-offset: 2px; }');
+    return rules.join('\n');
+  }
+  function showDetails(on) {
+    var others = (document.adoptedStyleSheets || []).filter(function (s) { return s !== detailSheet; });
+    if (on) {
+      if (!detailSheet) {
+        detailSheet = new CSSStyleSheet();
+        detailSheet.replaceSync(detailRules());
+      }
+      others.push(detailSheet);
+    }
+    document.adoptedStyleSheets = others;
+    return true;
+  }
+
   // ---- cell border resizing ----------------------------------------------------
   // In design mode the pointer near a cell's inner border shows a split
   // cursor, and dragging it sets the row's height or the column's widths.
@@ -792,12 +840,14 @@
       document.designMode = args.design ? 'on' : 'off';
       resetResize();
       showBorders(!!args.borders);
+      if (args.details !== undefined) showDetails(!!args.details);
       observe();
       dirty = false;
       return { userAgent: navigator.userAgent, readyState: document.readyState };
     },
     snapshot: snapshot,
     showBorders: function (args) { return showBorders(!!args.on); },
+    showDetails: function (args) { return showDetails(!!args.on); },
     exec: function (args) {
       if (args.name === 'foreColor' && !args.value) return removeForeColor();
       return document.execCommand(args.name, false, args.value === undefined ? null : args.value);

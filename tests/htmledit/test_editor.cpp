@@ -338,6 +338,42 @@ TEST_F(EditorCommands, ZeroBorderTablesShowTheirCellsWithoutChangingTheSource)
     EXPECT_EQ(RunProbe(editor, outline.arg(QLatin1Char('c'))).toString(), QStringLiteral("none"));
 }
 
+TEST_F(EditorCommands, DetailMarksShowBlocksAndHiddenElementsWithoutChangingTheSource)
+{
+    const QString html = QStringLiteral("<p id=p>one<br id=br>two</p><div id=d><span id=s>in</span></div>"
+                                        "<form id=f>f</form><style id=st>i{color:red}</style>"
+                                        "<script id=sc>var x;</script><img id=i width=10 height=10>");
+    Write(html);
+    const QString before = editor->ReadRawSource();
+    const QString height = QStringLiteral("document.getElementById('p').getBoundingClientRect().height");
+    const double lines = RunProbe(editor, height).toDouble();
+    const QString marks = QStringLiteral(
+        "(function(){var r=[];['p','d','s','f'].forEach(function(id){var e=document.getElementById(id);"
+        "r.push(getComputedStyle(e,'::before').content.indexOf('data:image/svg')>=0);"
+        "r.push(getComputedStyle(e,'::after').content.indexOf('data:image/svg')>=0);});"
+        "['st','sc'].forEach(function(id){r.push(getComputedStyle(document.getElementById(id)).display!=='none');});"
+        "return r;})()");
+    for (const QVariant &v : RunProbe(editor, marks).toList())
+        EXPECT_FALSE(v.toBool());
+
+    editor->SetShowDetails(true);
+    EXPECT_TRUE(editor->ShowDetails());
+    for (const QVariant &v : RunProbe(editor, marks).toList())
+        EXPECT_TRUE(v.toBool());
+    EXPECT_EQ(editor->ReadRawSource(), before);
+    // The line break still breaks the line.
+    EXPECT_GE(RunProbe(editor, height).toDouble(), lines);
+    if (qEnvironmentVariableIsSet("VR_SHOT_DIR"))
+        editor->grab().save(qEnvironmentVariable("VR_SHOT_DIR") + QStringLiteral("/details.png"));
+
+    // Kept across loads until switched off.
+    Write(html);
+    EXPECT_TRUE(RunProbe(editor, marks).toList().first().toBool());
+    editor->SetShowDetails(false);
+    for (const QVariant &v : RunProbe(editor, marks).toList())
+        EXPECT_FALSE(v.toBool());
+}
+
 TEST_F(EditorEvents, ConsoleLinesAndScriptFailuresGoToTheDebugLog)
 {
     TestAppServices services;

@@ -135,7 +135,10 @@ bool TProfDHTMLEdit2::Arm()
     bool ok = false;
     const QJsonObject r =
         CallScript(QStringLiteral("arm"),
-                   {{QStringLiteral("design"), !m_browseRequest}, {QStringLiteral("borders"), m_showBorders}}, &ok)
+                   {{QStringLiteral("design"), !m_browseRequest},
+                    {QStringLiteral("borders"), m_showBorders},
+                    {QStringLiteral("details"), m_showDetails}},
+                   &ok)
             .toObject();
     if (ok && s_engineVersion == 0)
         s_engineVersion = GetEngineVersion(r.value(QStringLiteral("userAgent")).toString());
@@ -666,4 +669,14 @@ void TProfDHTMLEdit2::SetShowBorders(bool value)
     Call(QStringLiteral("showBorders"), {{QStringLiteral("on"), value}}, &ok);
     if (ok)
         m_showBorders = value;
+}
+
+void TProfDHTMLEdit2::SetShowDetails(bool value)
+{
+    m_showDetails = value;
+    // A load in progress applies it when it completes.
+    if (IsLoading())
+        return;
+    bool ok = false;
+    Call(QStringLiteral("showDetails"), {{QStringLiteral("on"), value}}, &ok);
 }

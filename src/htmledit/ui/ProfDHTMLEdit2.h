@@ -51,6 +51,10 @@ public:
     // Tables without a border show dotted cell lines.
     bool ShowBorders() const { return m_showBorders; }
     void SetShowBorders(bool value);
+    // Marks for paragraphs, blocks, spans, forms, style sheets, scripts and
+    // images; the source stays as it is.
+    bool ShowDetails() const { return m_showDetails; }
+    void SetShowDetails(bool value);
     bool ScrollBars() const { return m_scrollBars; }
     void SetScrollBars(bool value);
     // The engine's version as its user agent tells it (0 for a present-day engine).
@@ -111,6 +115,7 @@ private:
     bool m_lastLoadFailed = false;
     bool m_scrollBars = true;
     bool m_showBorders = false;
+    bool m_showDetails = false;
     WritePurpose m_writePurpose = WriteSource;
     QEventLoop *m_loadWait = nullptr;
     QPointer<QWidget> m_keyWindow;
