@@ -129,8 +129,10 @@ bool RecordServicesHost::UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForTy
         t.SetFiltered(false);
         const TDateTime day = DateOf(Day);
         const QVariant key = dm.DBVdr().SelectValue(
-            QStringLiteral("SELECT \"Index\" FROM Stats WHERE \"Date\" = ? AND IFNULL(\"Type\", 0) = ? AND "
-                           "IFNULL(IDForType, 0) = ? ORDER BY \"Index\" LIMIT 1"),
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND IFNULL(%4, 0) = ? AND IFNULL(%5, 0) = ? ORDER BY %1 LIMIT 1")
+                .arg(Database::QuoteName(FieldNames::Stats::Index), Database::QuoteName(TableNames::Stats),
+                     Database::QuoteName(FieldNames::Stats::Date), Database::QuoteName(FieldNames::Stats::Type),
+                     Database::QuoteName(FieldNames::Stats::IDForType)),
             {day, Type, IDForType});
         bool existed = false;
         if (key.isValid() && !key.isNull()) {
@@ -153,14 +155,14 @@ bool RecordServicesHost::UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForTy
             t.FieldByName(FieldNames::Stats::IDForType).SetAsInteger(IDForType);
         }
         const bool add = Add && existed;
-        auto store = [&](const char *name, int value) {
-            Field f = t.FieldByName(QLatin1String(name));
+        auto store = [&](const QString &name, int value) {
+            Field f = t.FieldByName(name);
             f.SetAsInteger(add ? f.AsInteger() + value : value);
         };
-        store("Replied", Replied);
-        store("Forwarded", Forwarded);
-        store("Archived", Archived);
-        store("Deleted", Deleted);
+        store(FieldNames::Stats::Replied, Replied);
+        store(FieldNames::Stats::Forwarded, Forwarded);
+        store(FieldNames::Stats::Archived, Archived);
+        store(FieldNames::Stats::Deleted, Deleted);
         t.Post();
         return true;
     } catch (const std::exception &e) {
@@ -408,8 +410,9 @@ void TdmQV::LogFilterOptimization(Table *Table)
     try {
         QVariantList params;
         const QString where = m_db.FilterToSql(Table->TableName(), Table->Filter(), params);
-        const SqlResult plan = m_db.Select(QStringLiteral("EXPLAIN QUERY PLAN SELECT \"Index\" FROM ")
-                                               + Database::QuoteName(Table->TableName()) + QStringLiteral(" WHERE ")
+        const SqlResult plan = m_db.Select(QStringLiteral("EXPLAIN QUERY PLAN SELECT %1 FROM %2 WHERE ")
+                                                   .arg(Database::QuoteName(FieldNames::Index),
+                                                        Database::QuoteName(Table->TableName()))
                                                + where,
                                            params);
         bool scan = false, search = false;
@@ -627,9 +630,10 @@ void TdmQV::GetCurrentContactEmailAddress(TSmtpAddress &Address)
 void TdmQV::GetCurrentContactPostalAddress(TVdrAddress &Address)
 {
     Table &t = *tblContacts;
-    auto v = [&t](const char *name) { return t.FieldByName(QLatin1String(name)).AsString(); };
-    Address = MakeVdrAddress(v("FirstName"), v("LastName"), v("Company"), v("Address"), v("Country"), v("Phone"),
-                             v("Mobile"), v("Fax"));
+    namespace FN = FieldNames::Contacts;
+    auto v = [&t](const QString &name) { return t.FieldByName(name).AsString(); };
+    Address = MakeVdrAddress(v(FN::FirstName), v(FN::LastName), v(FN::Company), v(FN::Address), v(FN::Country),
+                             v(FN::Phone), v(FN::Mobile), v(FN::Fax));
 }
 
 // ---------------------------------------------------------------------------
