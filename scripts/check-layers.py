@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Checks the include structure of src/: logic files (outside the ui/
-folders) include no window header, and no two folders include each other,
-directly or round a longer circle (a subsystem's logic and its windows count
-as two folders: the windows lie above every folder's logic). Prints what it finds and
-exits 1 when anything breaks the rules."""
+folders) include no window header, only the platform layer uses the SQLite C
+API, and no two folders include each other, directly or round a longer circle
+(a subsystem's logic and its windows count as two folders: the windows lie
+above every folder's logic). Prints what it finds and exits 1 when anything
+breaks the rules."""
 import os
 import re
 import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'src')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+SQLITE = re.compile(r'^\s*#\s*include\s+<sqlite3\.h>')
 
 
 def folder_of(path):
@@ -35,6 +37,8 @@ def main():
             in_ui = source is None or source.endswith('/ui')
             with open(full, encoding='utf-8', errors='replace') as f:
                 for number, line in enumerate(f, 1):
+                    if SQLITE.match(line) and source != 'platform':
+                        problems.append(f'{rel}:{number}: only the platform layer calls the SQLite C API')
                     m = INCLUDE.match(line)
                     if not m:
                         continue
@@ -69,7 +73,7 @@ def main():
     for p in problems:
         print(p)
     if not problems:
-        print('no window header in logic, no include circle between folders')
+        print('no window header in logic, SQLite only in the platform layer, no include circle between folders')
     return 1 if problems else 0
 
 

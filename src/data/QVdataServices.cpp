@@ -8,13 +8,14 @@
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/Prompter.h"
+#include "platform/QueryProgress.h"
 #include "platform/Text.h"
 #include "shared/KDateUtils.h"
 #include "settings/LiveSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <sqlite3.h>
+#include <optional>
 
 int ResponseCount = 0;
 int QuickTextCount = 0;
@@ -304,27 +305,19 @@ bool TdmQV::PerformSQLOpen(const QString &SQL, bool WithProgress, const QVariant
 {
     SearchAbort = false;
     qryOtherOpen.Close();
-    sqlite3 *handle = m_db.IsOpen() ? m_db.NativeHandle() : nullptr;
     // SQLite reports no percentage: while the query runs, the window handles
     // its events now and then, and the Stop command interrupts the query.
-    struct ProgressState {
-        TdmQV *dm;
-        QElapsedTimer timer;
-    } state{this, QElapsedTimer()};
-    if (WithProgress && handle) {
-        state.timer.start();
-        sqlite3_progress_handler(
-            handle, 20000,
-            [](void *arg) -> int {
-                auto *s = static_cast<ProgressState *>(arg);
-                if (s->timer.elapsed() >= 100) {
-                    s->timer.restart();
-                    Host().ProcessMessages();
-                }
-                return s->dm->SearchAbort ? 1 : 0;
-            },
-            &state);
-    }
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<QueryProgress> progress;
+    if (WithProgress)
+        progress.emplace(m_db, [this, &timer] {
+            if (timer.elapsed() >= 100) {
+                timer.restart();
+                Host().ProcessMessages();
+            }
+            return SearchAbort;
+        });
     bool result = false;
     try {
         qryOtherOpen.Rows = m_db.Select(SQL, Params);
@@ -334,8 +327,7 @@ bool TdmQV::PerformSQLOpen(const QString &SQL, bool WithProgress, const QVariant
         Log(Routine(QStringLiteral("PerformSQLOpen")), QStringLiteral("Error: ") + ErrorText(e));
         result = false;
     }
-    if (WithProgress && handle)
-        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    progress.reset();
     if (SearchAbort) {
         Log(Routine(QStringLiteral("qrySearchQueryProgress")), QStringLiteral("AbortQuery"));
         result = false;
