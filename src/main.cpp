@@ -1,3 +1,4 @@
+#include "mail/RetrievalUseCheck.h"
 #include "mail/uRules.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     VandorApplication app(argc, argv);
     InstallWindowLayer();
     InstallMessageRules();
+    InstallRetrievalUseCheck();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());

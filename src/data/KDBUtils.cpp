@@ -1,4 +1,5 @@
 #include "data/KDBUtils.h"
+#include "data/FieldNames.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
@@ -123,8 +124,9 @@ int UpdateWhereIndexIn(Database &Db, const QString &TableName, const QString &Fi
         return 0;
     if (BatchSize < 1)
         BatchSize = IndexBatchSize;
-    const QString head = QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"Index\" IN (")
-                             .arg(Database::QuoteName(TableName), Database::QuoteName(FieldName));
+    const QString head = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 IN (")
+                             .arg(Database::QuoteName(TableName), Database::QuoteName(FieldName),
+                                  Database::QuoteName(FieldNames::Index));
     int changed = 0;
     TLocalTransaction transaction(Db);
     for (int start = 0; start < Indexes.size(); start += BatchSize) {

@@ -54,6 +54,27 @@ DataModuleHost &DataModuleHost::instance() { return *g_host; }
 
 void DataModuleHost::setInstance(DataModuleHost *host) { g_host = host ? host : &g_defaultHost; }
 
+namespace {
+const DatabaseUseCheck *g_useCheck = nullptr;
+}
+
+const DatabaseUseCheck *DatabaseUseCheck::instance() { return g_useCheck; }
+
+void DatabaseUseCheck::setInstance(const DatabaseUseCheck *check) { g_useCheck = check; }
+
+bool TdmQV::refusedWhileInUse(const Routine &routine)
+{
+    const DatabaseUseCheck *check = DatabaseUseCheck::instance();
+    const QString use = check ? check->CurrentUse() : QString();
+    if (use.isEmpty())
+        return false;
+    Log(routine, QStringLiteral("Refused: ") + use);
+    MessageDlg(use + QStringLiteral(". Your database cannot be closed until this has finished; please try again "
+                                    "afterwards."),
+               MsgKind::Warning, mbOK);
+    return true;
+}
+
 void ReadDatabaseSwitches(const IniFile &ini, TDatabaseSwitches &switches)
 {
     const QString section = QStringLiteral("Database");
@@ -149,7 +170,6 @@ Table *TdmQV::TableByName(const QString &tableName) const
     return nullptr;
 }
 
-void TdmQV::logMessage(const QString &text, const QString &routine) const { App().AddToDebugLog(text, routine); }
 
 bool TdmQV::cancelled() const { return App().ProcessingCancelled() != AppServices::Running; }
 
@@ -158,22 +178,22 @@ bool TdmQV::cancelled() const { return App().ProcessingCancelled() != AppService
 
 bool TdmQV::dmQVCreate()
 {
-    const QString routine = QStringLiteral("dmQVCreate");
+    const Routine routine("dmQVCreate");
     bool configured = false;
     try {
         const QString value = RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, kRegistryKey,
                                                         QStringLiteral("DatabasePath"));
-        logMessage(QStringLiteral("DatabasePath= ") + value, routine);
+        Log(routine, QStringLiteral("DatabasePath= ") + value);
         DatabasePath = value;
         configured = !value.isEmpty();
         if (!configured)
             DatabasePath = DataModuleHost::instance().DefaultDatabasePath();
-        logMessage(QStringLiteral("DBPath2= ") + DatabasePath, routine);
+        Log(routine, QStringLiteral("DBPath2= ") + DatabasePath);
     } catch (const std::exception &) {
     }
     try {
         const QString iniPath = App().SettingsFolder(QStringLiteral("Settings.ini"));
-        logMessage(QStringLiteral("INI File: ") + iniPath, routine);
+        Log(routine, QStringLiteral("INI File: ") + iniPath);
         IniFile ini(iniPath);
         ReadDatabaseSwitches(ini, Switches);
     } catch (const std::exception &) {
@@ -189,7 +209,7 @@ bool TdmQV::dmQVCreate()
             OpenDatabase(DatabasePath, configured);
         }
         if (!m_databaseOpen && m_readOnlyReported) {
-            logMessage(QStringLiteral("Error: the database cannot be written"), routine);
+            Log(routine, QStringLiteral("Error: the database cannot be written"));
             return false;
         }
         if (!m_databaseOpen)
@@ -200,7 +220,7 @@ bool TdmQV::dmQVCreate()
         App().HideSplash();
         MessageDlg(QStringLiteral("An error was encountered opening your database: ") + CRLF2 + text, MsgKind::Warning,
                    mbOK);
-        logMessage(QStringLiteral("Error: ") + text, routine);
+        Log(routine, QStringLiteral("Error: ") + text);
         return false;
     }
 }
@@ -217,11 +237,11 @@ void TdmQV::DataModuleDestroy()
 
 bool TdmQV::FolderContainsDatabase(const QString &Folder)
 {
-    const QString routine = QStringLiteral("FolderContainsDatabase");
-    logMessage(QStringLiteral("Check: ") + Folder, routine);
+    const Routine routine("FolderContainsDatabase");
+    Log(routine, QStringLiteral("Check: ") + Folder);
     const bool result = !Folder.isEmpty() && Database::FolderContainsDatabase(
                                                  Folders::WithTrailingSlash(Folders::NormalizePath(Folder)));
-    logMessage(QStringLiteral("result: ") + BoolText(result), routine);
+    Log(routine, QStringLiteral("result: ") + BoolText(result));
     return result;
 }
 
@@ -246,10 +266,10 @@ QString TdmQV::BrowseForDatabaseFolder(const QString &StartFolder)
 
 bool TdmQV::CreateDatabase(const QString &Folder)
 {
-    const QString routine = QStringLiteral("CreateDatabase");
+    const Routine routine("CreateDatabase");
     const QString folder = ResolveDatabasePath(Folder);
     bool result = false;
-    logMessage(QStringLiteral("Start, Create in folder: ") + folder, routine);
+    Log(routine, QStringLiteral("Start, Create in folder: ") + folder);
     try {
         if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
             throw EFileError(QStringLiteral("Folder creation error"));
@@ -265,15 +285,17 @@ bool TdmQV::CreateDatabase(const QString &Folder)
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         ShowMessage(QStringLiteral("Unexpected error encountered while creating your database: ") + text);
-        logMessage(QStringLiteral("Error: ") + text, routine);
+        Log(routine, QStringLiteral("Error: ") + text);
         result = false;
     }
-    logMessage(QStringLiteral("End, result: ") + BoolText(result), routine);
+    Log(routine, QStringLiteral("End, result: ") + BoolText(result));
     return result;
 }
 
 void TdmQV::OpenDatabase(const QString &Folder, bool AskWhenMissing)
 {
+    if (m_databaseOpen && refusedWhileInUse(Routine("OpenDatabase")))
+        return;
     openDatabase(Folder, AskWhenMissing, true);
 }
 
@@ -289,7 +311,7 @@ void TdmQV::connectDatabase(const QString &folder)
 // error without offering another repair.
 void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool mayRepair)
 {
-    const QString routine = QStringLiteral("OpenDatabase");
+    const Routine routine("OpenDatabase");
     Hourglass hourglass = ShowHourglass();
     QString folder = ResolveDatabasePath(folderArg);
     bool repairNow = false;
@@ -302,11 +324,11 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
         // be served for this one (the name caches reset as their tables open).
         if (hooks.FreeAllBayesDBs)
             hooks.FreeAllBayesDBs();
-        logMessage(QStringLiteral("SetCurrentDirectory"), routine);
+        Log(routine, QStringLiteral("SetCurrentDirectory"));
 
         if (!FolderContainsDatabase(folder)) {
             App().HideSplash();
-            logMessage(QStringLiteral("Creating Database"), routine);
+            Log(routine, QStringLiteral("Creating Database"));
             if (askWhenMissing) {
                 const ModalResult answer = MessageDlg(
                     QStringLiteral("Your database and settings could not be found in the folder: \r\n") + folder + CRLF2
@@ -344,18 +366,18 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
         if (hooks.ClearStatisticsCounters)
             hooks.ClearStatisticsCounters();
 
-        logMessage(QStringLiteral("Set DbVdr properties"), routine);
+        Log(routine, QStringLiteral("Set DbVdr properties"));
         m_db.Close();
         m_folder = folder;
         DataModuleHost::instance().ClearProfileList();
         SetAllTablesExclusive(Switches.DBIsExclusive);
-        logMessage(QStringLiteral("Connect"), routine);
+        Log(routine, QStringLiteral("Connect"));
         try {
             connectDatabase(folder);
         } catch (const EDatabaseError &e) {
             if (e.code() != DbErrorLocked)
                 throw;
-            logMessage(QStringLiteral("ERROR: ") + e.message(), routine);
+            Log(routine, QStringLiteral("ERROR: ") + e.message());
             App().HideSplash();
             MessageDlg(QStringLiteral("Cannot open your database, another user already has the database open "
                                       "exclusively.  If you want to be able to share your database, check the "
@@ -364,11 +386,11 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
             DataModuleHost::instance().EnableDatabaseCommands(m_databaseOpen);
             return;
         }
-        logMessage(QStringLiteral("ChDir"), routine);
+        Log(routine, QStringLiteral("ChDir"));
 
         // A database of an earlier version is brought to the current tables
         // (nothing is rewritten when they already match).
-        logMessage(QStringLiteral("Restructure"), routine);
+        Log(routine, QStringLiteral("Restructure"));
         bool differs = false;
         for (const TableDef &def : AllTableDefs()) {
             QStringList names;
@@ -383,39 +405,39 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
         })
                                                          : DatabaseProgress());
 
-        logMessage(QStringLiteral("OpenAllTables"), routine);
+        Log(routine, QStringLiteral("OpenAllTables"));
         try {
             OpenAllTables();
         } catch (const EDatabaseError &e) {
-            logMessage(QStringLiteral("ERROR: ") + e.message(), routine);
+            Log(routine, QStringLiteral("ERROR: ") + e.message());
             throw EDatabaseError(QStringLiteral("Unknown or unexpected database engine error # ") + IntToStr(e.code()),
                                  e.code());
         }
 
-        logMessage(QStringLiteral("Have entries?"), routine);
+        Log(routine, QStringLiteral("Have entries?"));
         const bool responsesUnfiltered = !tblResponses->Filtered() || tblResponses->Filter().isEmpty();
         if (responsesUnfiltered && tblResponses->IsEmpty() && tblQuickText->IsEmpty() && tblInbox->IsEmpty()
             && tblHistory->IsEmpty()) {
-            logMessage(QStringLiteral("Create Example DB Entries"), routine);
+            Log(routine, QStringLiteral("Create Example DB Entries"));
             if (hooks.CreateExampleData)
                 hooks.CreateExampleData();
         }
 
-        logMessage(QStringLiteral("UpdateDBRecordsCount"), routine);
+        Log(routine, QStringLiteral("UpdateDBRecordsCount"));
         if (hooks.UpdateDBRecordsCount)
             hooks.UpdateDBRecordsCount(false);
         if (hooks.LoadCustomFieldLists)
             hooks.LoadCustomFieldLists(folder);
 
-        logMessage(QStringLiteral("Load viz columns"), routine);
+        Log(routine, QStringLiteral("Load viz columns"));
         loadCustomFieldColumns(folder);
 
-        logMessage(QStringLiteral("set DB Open"), routine);
+        Log(routine, QStringLiteral("set DB Open"));
         DatabasePath = folderArg;
         m_databaseOpen = true;
     } catch (const std::exception &e) {
         errorText = ErrorText(e);
-        logMessage(QStringLiteral("ERROR: ") + errorText, routine);
+        Log(routine, QStringLiteral("ERROR: ") + errorText);
         App().HideSplash();
         const auto *dbError = dynamic_cast<const EDatabaseError *>(&e);
         const QString problem = QStringLiteral("An error was encountered while loading the database in the folder, ")
@@ -471,14 +493,17 @@ void TdmQV::saveCustomFieldColumns(const QString &folder)
         throw EFileError(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(path)));
 }
 
-void TdmQV::CloseDatabase()
+bool TdmQV::CloseDatabase()
 {
     if (!m_databaseOpen)
-        return;
+        return true;
+    if (refusedWhileInUse(Routine("CloseDatabase")))
+        return false;
     SaveDatabase();
     DataModuleHost &host = DataModuleHost::instance();
     if (host.GetAutoBackUp() == 1)
         host.BackUpDatabase();
+    return true;
 }
 
 void TdmQV::SaveDatabase()
@@ -496,7 +521,7 @@ void TdmQV::SaveDatabase()
         FlushAllTables();
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        LogError(QStringLiteral("SaveDatabase"), text);
+        LogError(Routine("SaveDatabase"), text);
         if (tblContacts->Active())
             MessageDlg(QStringLiteral("An error was encountered while saving your database: ") + text, MsgKind::Warning,
                        mbOK);
@@ -509,6 +534,8 @@ void TdmQV::SaveDatabase()
 void TdmQV::RepairDatabase(bool Ask)
 {
     App().HideSplash();
+    if (refusedWhileInUse(Routine("RepairDatabase")))
+        return;
     App().SetProcessingCancelled(AppServices::Running);
     if (Ask
         && !AskYesNo(QStringLiteral(
@@ -520,7 +547,7 @@ void TdmQV::RepairDatabase(bool Ask)
         reportRepair(true);
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        LogError(QStringLiteral("RepairDatabase"), text);
+        LogError(Routine("RepairDatabase"), text);
         MessageDlg(QStringLiteral("An error was encountered whilst repairing your database: ") + text, MsgKind::Warning,
                    mbOK);
     }
@@ -529,6 +556,8 @@ void TdmQV::RepairDatabase(bool Ask)
 void TdmQV::RepairAndOptimizeTables(bool Repair, bool Optimize)
 {
     if (!Repair && !Optimize)
+        return;
+    if (refusedWhileInUse(Routine("RepairAndOptimizeTables")))
         return;
     App().SetProcessingCancelled(AppServices::Running);
     Hourglass hourglass = ShowHourglass();
@@ -543,7 +572,7 @@ void TdmQV::RepairAndOptimizeTables(bool Repair, bool Optimize)
             OptimizeAllTables();
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        LogError(QStringLiteral("RepairAndOptimizeTables"), text);
+        LogError(Routine("RepairAndOptimizeTables"), text);
         MessageDlg(QStringLiteral("An error was encountered while optimizing your database: ") + text, MsgKind::Warning,
                    mbOK);
     }
@@ -553,7 +582,7 @@ void TdmQV::RepairAndOptimizeTables(bool Repair, bool Optimize)
         OpenAllTables();
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        LogError(QStringLiteral("RepairAndOptimizeTables"), text);
+        LogError(Routine("RepairAndOptimizeTables"), text);
         MessageDlg(QStringLiteral("An error was encountered while optimizing your database: ") + text, MsgKind::Warning,
                    mbOK);
     }
@@ -563,8 +592,7 @@ void TdmQV::RepairAndOptimizeTables(bool Repair, bool Optimize)
 
 void TdmQV::_PerformActionOnAllTables(int Action, bool Value)
 {
-    logMessage(QStringLiteral("Action: %1/%2").arg(Action).arg(BoolText(Value)),
-               QStringLiteral("_PerformActionOnAllTables"));
+    Log(Routine("_PerformActionOnAllTables"), QStringLiteral("Action: %1/%2").arg(Action).arg(BoolText(Value)));
     switch (Action) {
     case taOpen:
         App().SetProcessingCancelled(AppServices::Running);
@@ -572,11 +600,11 @@ void TdmQV::_PerformActionOnAllTables(int Action, bool Value)
             OpenTableWithRepair(t);
         break;
     case taClose:
-        logMessage(QStringLiteral("Start"), QStringLiteral("CloseAllTables"));
+        Log(Routine("CloseAllTables"), QStringLiteral("Start"));
         App().SetProcessingCancelled(AppServices::Running);
         for (Table *t : ActionOrder())
             t->Close();
-        logMessage(QStringLiteral("End"), QStringLiteral("CloseAllTables"));
+        Log(Routine("CloseAllTables"), QStringLiteral("End"));
         break;
     case taSetExclusive:
         // Exclusive use is a property of the connection: it takes effect when
@@ -647,7 +675,7 @@ void TdmQV::hideProgress()
 
 void TdmQV::repairAll()
 {
-    const QString routine = QStringLiteral("RepairAllTables");
+    const Routine routine("RepairAllTables");
     const QString caption = QStringLiteral("Repairing Database");
     // The rebuild reports the table it copies and the overall percentage.
     auto progress = [this, caption](const QString &step, int pct) {
@@ -666,10 +694,10 @@ void TdmQV::repairAll()
             } catch (const EDatabaseError &e) {
                 if (e.code() != DbErrorDamaged)
                     throw;
-                logMessage(QStringLiteral("Rebuilding: ") + e.message(), routine);
+                Log(routine, QStringLiteral("Rebuilding: ") + e.message());
                 const int lost = Database::RepairFolder(m_folder, AllTableDefs(), progress, &m_lastRepair.report);
                 m_lastRepair.rebuilt = true;
-                logMessage(QStringLiteral("Records lost: %1").arg(lost), routine);
+                Log(routine, QStringLiteral("Records lost: %1").arg(lost));
                 return;
             }
         }
@@ -678,11 +706,11 @@ void TdmQV::repairAll()
             if (!m_db.TableExists(def.name))
                 problems << QStringLiteral("The table %1 is missing").arg(def.name);
         for (const QString &p : problems)
-            logMessage(p, routine);
+            Log(routine, p);
         if (!problems.isEmpty()) {
             const int lost = m_db.Repair(AllTableDefs(), progress, &m_lastRepair.report);
             m_lastRepair.rebuilt = true;
-            logMessage(QStringLiteral("Records lost: %1").arg(lost), routine);
+            Log(routine, QStringLiteral("Records lost: %1").arg(lost));
         } else {
             showProgress(caption, 100,
                          QStringLiteral("Repairing %1: %2").arg(Database::DatabaseFileName, QStringLiteral("Checked")));
@@ -692,13 +720,13 @@ void TdmQV::repairAll()
             throw;
         // Cancelled: the database stays as it was, damaged or not, and is
         // connected again when it still opens.
-        logMessage(e.message(), routine);
+        Log(routine, e.message());
         m_lastRepair.cancelled = true;
         if (!m_db.IsOpen()) {
             try {
                 connectDatabase(m_folder);
             } catch (const EDatabaseError &again) {
-                logMessage(QStringLiteral("ERROR: ") + again.message(), routine);
+                Log(routine, QStringLiteral("ERROR: ") + again.message());
             }
         }
     }
@@ -723,7 +751,7 @@ void TdmQV::optimizeAll()
     } catch (const EDatabaseError &e) {
         if (e.code() != DbErrorAborted)
             throw;
-        logMessage(e.message(), QStringLiteral("OptimizeAllTables"));
+        Log(Routine("OptimizeAllTables"), e.message());
     }
 }
 
@@ -734,7 +762,7 @@ void TdmQV::OpenTableWithRepair(Table *table)
     } catch (const EDatabaseError &e) {
         if (e.code() != DbErrorDamaged)
             throw;
-        logMessage(QStringLiteral("ERROR: ") + e.message(), QStringLiteral("OpenTableWithRepair"));
+        Log(Routine("OpenTableWithRepair"), QStringLiteral("ERROR: ") + e.message());
         // A repair rebuilds the whole file: never without the user's word.
         App().HideSplash();
         if (!AskYesNo(QStringLiteral("The table %1 of your database is damaged:").arg(table->Def().fileName) + CRLF2
@@ -789,7 +817,7 @@ void TdmQV::reportRepair(bool showCompleted)
         text += QStringLiteral("Records recovered of the records found, table by table:\r\n") + counts.join(QStringLiteral("\r\n"));
     if (!r.keptCopy.isEmpty())
         text += CRLF2 + QStringLiteral("The damaged database was kept as:\r\n") + QDir::toNativeSeparators(r.keptCopy);
-    logMessage(text, QStringLiteral("RepairDatabase"));
+    Log(Routine("RepairDatabase"), text);
     MessageDlg(text, r.lost() > 0 || r.unreadable ? MsgKind::Warning : MsgKind::Information, mbOK);
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 class IniFile;
+class Routine;
 
 // The data module: the one database of the program and its twelve tables.
 
@@ -73,6 +74,23 @@ public:
     static void setInstance(DataModuleHost *host);
 };
 
+// Work that waits in nested event loops while it uses the database (a
+// retrieval pass waiting for its server) must not have the database closed or
+// replaced underneath it. The layer that runs such work installs this check
+// at start-up; the data module asks it first and refuses while it answers.
+class DatabaseUseCheck {
+public:
+    virtual ~DatabaseUseCheck() = default;
+    // What uses the database now ("Messages are being retrieved"); empty
+    // when nothing does.
+    virtual QString CurrentUse() const = 0;
+
+    // The installed check; nullptr when none is (nothing is in use then).
+    static const DatabaseUseCheck *instance();
+    // Installs a check (not owned); nullptr removes it.
+    static void setInstance(const DatabaseUseCheck *check);
+};
+
 // Program-wide: set while a main-window command works on several selected
 // rows. The after-delete handlers of the message and contact tables then do
 // nothing; the command calls the handler once itself when it ends.
@@ -109,7 +127,10 @@ public:
 
     void OpenDatabase(const QString &Folder, bool AskWhenMissing);
     bool CreateDatabase(const QString &Folder);
-    void CloseDatabase();
+    // Saves the database and backs it up when the settings ask for it. False,
+    // with nothing done, while something uses the database (a retrieval pass):
+    // the user is told and the database stays as it is.
+    bool CloseDatabase();
     void SaveDatabase();
     void RepairDatabase(bool Ask);
     void RepairAndOptimizeTables(bool Repair, bool Optimize);
@@ -344,9 +365,11 @@ private:
     void showProgress(const QString &caption, int position, const QString &text, bool cancellable = true);
     void hideProgress();
     bool cancelled() const;
-    void logMessage(const QString &text, const QString &routine) const;
     // Tells the user what the last repair brought back (or that it was cancelled).
     void reportRepair(bool showCompleted);
+    // True (the user told, the routine's log line written) while the
+    // database must stay open for work that is using it.
+    bool refusedWhileInUse(const Routine &routine);
 
     // The outcome of the last repair run by this module.
     struct RepairOutcome {

@@ -8,13 +8,14 @@
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/Prompter.h"
+#include "platform/QueryProgress.h"
 #include "platform/Text.h"
 #include "shared/KDateUtils.h"
 #include "settings/LiveSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <sqlite3.h>
+#include <optional>
 
 int ResponseCount = 0;
 int QuickTextCount = 0;
@@ -129,8 +130,10 @@ bool RecordServicesHost::UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForTy
         t.SetFiltered(false);
         const TDateTime day = DateOf(Day);
         const QVariant key = dm.DBVdr().SelectValue(
-            QStringLiteral("SELECT \"Index\" FROM Stats WHERE \"Date\" = ? AND IFNULL(\"Type\", 0) = ? AND "
-                           "IFNULL(IDForType, 0) = ? ORDER BY \"Index\" LIMIT 1"),
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND IFNULL(%4, 0) = ? AND IFNULL(%5, 0) = ? ORDER BY %1 LIMIT 1")
+                .arg(Database::QuoteName(FieldNames::Stats::Index), Database::QuoteName(TableNames::Stats),
+                     Database::QuoteName(FieldNames::Stats::Date), Database::QuoteName(FieldNames::Stats::Type),
+                     Database::QuoteName(FieldNames::Stats::IDForType)),
             {day, Type, IDForType});
         bool existed = false;
         if (key.isValid() && !key.isNull()) {
@@ -153,14 +156,14 @@ bool RecordServicesHost::UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForTy
             t.FieldByName(FieldNames::Stats::IDForType).SetAsInteger(IDForType);
         }
         const bool add = Add && existed;
-        auto store = [&](const char *name, int value) {
-            Field f = t.FieldByName(QLatin1String(name));
+        auto store = [&](const QString &name, int value) {
+            Field f = t.FieldByName(name);
             f.SetAsInteger(add ? f.AsInteger() + value : value);
         };
-        store("Replied", Replied);
-        store("Forwarded", Forwarded);
-        store("Archived", Archived);
-        store("Deleted", Deleted);
+        store(FieldNames::Stats::Replied, Replied);
+        store(FieldNames::Stats::Forwarded, Forwarded);
+        store(FieldNames::Stats::Archived, Archived);
+        store(FieldNames::Stats::Deleted, Deleted);
         t.Post();
         return true;
     } catch (const std::exception &e) {
@@ -302,27 +305,19 @@ bool TdmQV::PerformSQLOpen(const QString &SQL, bool WithProgress, const QVariant
 {
     SearchAbort = false;
     qryOtherOpen.Close();
-    sqlite3 *handle = m_db.IsOpen() ? m_db.NativeHandle() : nullptr;
     // SQLite reports no percentage: while the query runs, the window handles
     // its events now and then, and the Stop command interrupts the query.
-    struct ProgressState {
-        TdmQV *dm;
-        QElapsedTimer timer;
-    } state{this, QElapsedTimer()};
-    if (WithProgress && handle) {
-        state.timer.start();
-        sqlite3_progress_handler(
-            handle, 20000,
-            [](void *arg) -> int {
-                auto *s = static_cast<ProgressState *>(arg);
-                if (s->timer.elapsed() >= 100) {
-                    s->timer.restart();
-                    Host().ProcessMessages();
-                }
-                return s->dm->SearchAbort ? 1 : 0;
-            },
-            &state);
-    }
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<QueryProgress> progress;
+    if (WithProgress)
+        progress.emplace(m_db, [this, &timer] {
+            if (timer.elapsed() >= 100) {
+                timer.restart();
+                Host().ProcessMessages();
+            }
+            return SearchAbort;
+        });
     bool result = false;
     try {
         qryOtherOpen.Rows = m_db.Select(SQL, Params);
@@ -332,8 +327,7 @@ bool TdmQV::PerformSQLOpen(const QString &SQL, bool WithProgress, const QVariant
         Log(Routine(QStringLiteral("PerformSQLOpen")), QStringLiteral("Error: ") + ErrorText(e));
         result = false;
     }
-    if (WithProgress && handle)
-        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    progress.reset();
     if (SearchAbort) {
         Log(Routine(QStringLiteral("qrySearchQueryProgress")), QStringLiteral("AbortQuery"));
         result = false;
@@ -408,8 +402,9 @@ void TdmQV::LogFilterOptimization(Table *Table)
     try {
         QVariantList params;
         const QString where = m_db.FilterToSql(Table->TableName(), Table->Filter(), params);
-        const SqlResult plan = m_db.Select(QStringLiteral("EXPLAIN QUERY PLAN SELECT \"Index\" FROM ")
-                                               + Database::QuoteName(Table->TableName()) + QStringLiteral(" WHERE ")
+        const SqlResult plan = m_db.Select(QStringLiteral("EXPLAIN QUERY PLAN SELECT %1 FROM %2 WHERE ")
+                                                   .arg(Database::QuoteName(FieldNames::Index),
+                                                        Database::QuoteName(Table->TableName()))
                                                + where,
                                            params);
         bool scan = false, search = false;
@@ -627,9 +622,10 @@ void TdmQV::GetCurrentContactEmailAddress(TSmtpAddress &Address)
 void TdmQV::GetCurrentContactPostalAddress(TVdrAddress &Address)
 {
     Table &t = *tblContacts;
-    auto v = [&t](const char *name) { return t.FieldByName(QLatin1String(name)).AsString(); };
-    Address = MakeVdrAddress(v("FirstName"), v("LastName"), v("Company"), v("Address"), v("Country"), v("Phone"),
-                             v("Mobile"), v("Fax"));
+    namespace FN = FieldNames::Contacts;
+    auto v = [&t](const QString &name) { return t.FieldByName(name).AsString(); };
+    Address = MakeVdrAddress(v(FN::FirstName), v(FN::LastName), v(FN::Company), v(FN::Address), v(FN::Country),
+                             v(FN::Phone), v(FN::Mobile), v(FN::Fax));
 }
 
 // ---------------------------------------------------------------------------

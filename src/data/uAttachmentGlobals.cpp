@@ -332,7 +332,7 @@ void ReadAttachmentSetEx(int SetIndex, QStringList &Files, QStringList *Embedded
                                           Database::QuoteName(A::AttachmentSetIndex), Database::QuoteName(A::Index)),
                                  {SetIndex});
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("ReadAttachmentSetEx"), e);
+        LogError(Routine("ReadAttachmentSetEx"), e);
         return;
     }
     for (int i = 0; i < rows.rowCount(); ++i) {
@@ -383,6 +383,6 @@ void DeleteAttachmentSet(int SetIndex, const QStringList *KeepFiles)
             t.Delete();
         }
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("DeleteAttachmentSet"), e);
+        LogError(Routine("DeleteAttachmentSet"), e);
     }
 }

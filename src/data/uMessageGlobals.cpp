@@ -421,7 +421,7 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
                         int InternalMessageID, int Flag, int ResponseID, int Profile, bool CopyAttachments,
                         const QStringList &Attachments, const TKMessage &Message, const TSmtpAddress &Sender)
 {
-    const QString routine = QStringLiteral("AddMessageToOutbox");
+    const Routine routine("AddMessageToOutbox");
     int setIndex = 0;
     qint64 totalSize = 0;
     int count = 0;
@@ -438,7 +438,7 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
                 UpdateAttachmentSet(files, setIndex, totalSize, count, CopyAttachments);
             }
         } catch (const std::exception &e) {
-            Log(Routine(routine), QStringLiteral("ERROR: ") + ErrorText(e));
+            LogError(routine, e);
             MessageDlg(QStringLiteral("An error was encountered saving your attachments"), MsgKind::Error, mbOK);
             return false;
         }
@@ -462,7 +462,7 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
             return true;
         }
     } catch (const std::exception &e) {
-        Log(Routine(routine), QStringLiteral("ERROR: ") + ErrorText(e));
+        LogError(routine, e);
         return false;
     }
 }
@@ -518,7 +518,7 @@ bool AddMessageToHistoryWithAttachments(const QStringList &To, const QStringList
 
 bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID)
 {
-    const QString routine = QStringLiteral("MoveMessageToHistory");
+    const Routine routine("MoveMessageToHistory");
     TdmQV *dm = dmQV;
     const bool fromInbox = dm && &Table == dm->tblInbox;
     const bool fromOutbox = dm && &Table == dm->tblOutbox;
@@ -552,7 +552,7 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
                                      HistoryCode, size, count, setIndex, content, sender, date);
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        Log(Routine(routine), QStringLiteral("ERROR: ") + text);
+        LogError(routine, text);
         ShowMessage(QStringLiteral("An error was encountered saving your message to your History folder: ") + text);
         result = false;
     }
@@ -575,7 +575,7 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
         Table.Delete();
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        Log(Routine(routine), QStringLiteral("ERROR: ") + text);
+        LogError(routine, text);
         MessageDlg((fromInbox ? QStringLiteral("An error was encountered removing a message from your Inbox: ")
                               : QStringLiteral("An error was encountered removing a message from your Outbox: "))
                        + text,
@@ -828,8 +828,8 @@ void ReadMessageSender(Table &Table, TSmtpAddress &Sender)
 
 bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addresses)
 {
-    const QString routine = QStringLiteral("ForwardCurrentMessageInMessageTable");
-    Log(Routine(routine), QStringLiteral("SendMessageNoFile_ALT, Dest: ") + Addresses.join(QStringLiteral(", ")));
+    const Routine routine("ForwardCurrentMessageInMessageTable");
+    Log(routine, QStringLiteral("SendMessageNoFile_ALT, Dest: ") + Addresses.join(QStringLiteral(", ")));
     Hourglass hourglass = ShowHourglass();
     bool result = false;
     try {
@@ -862,10 +862,10 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
         result = AddMessageToOutbox(Addresses, QStringList(), QStringList(), true, internalId, flag, 0, profile, true,
                                     entries, content, replyAddress);
     } catch (const std::exception &e) {
-        Log(Routine(routine), QStringLiteral("ERROR: ") + ErrorText(e));
+        LogError(routine, e);
         result = false;
     }
     if (!result)
-        Log(Routine(routine), QStringLiteral("Delivery Failure"));
+        Log(routine, QStringLiteral("Delivery Failure"));
     return result;
 }

@@ -1,5 +1,6 @@
 #include "fields/Bayes.h"
 
+#include "data/FieldNames.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "platform/Database.h"
@@ -60,6 +61,10 @@ Database &DatabaseOf(Table *table, const char *what)
 }
 
 QString Quoted(const Table &table) { return Database::QuoteName(table.TableName()); }
+QString Quoted(const QString &column) { return Database::QuoteName(column); }
+
+namespace BN = FieldNames::Bayes;
+namespace RN = FieldNames::Responses;
 
 void Exec(Database &db, QSqlQuery &q, const char *context)
 {
@@ -184,7 +189,7 @@ void ForgetStats()
 
 qint64 LastBayesIndex(Database &db, const Table &bayes)
 {
-    SqlStatement st(db, QStringLiteral("SELECT COALESCE(max(\"Index\"), 0) FROM %1").arg(Quoted(bayes)),
+    SqlStatement st(db, QStringLiteral("SELECT COALESCE(max(%1), 0) FROM %2").arg(Quoted(BN::Index), Quoted(bayes)),
                     QStringLiteral("Cannot read the word statistics"));
     return st.Step() ? st.ColumnInt64(0) : 0;
 }
@@ -218,9 +223,9 @@ WordStats &Stats(Table *bayes)
         return g_stats;
     ForgetStats();
     SqlStatement st(db,
-                    QStringLiteral("SELECT \"ResponseIndex\", \"Word\", \"Index\", COALESCE(\"Count\", 0) FROM %1 "
-                                   "ORDER BY \"ResponseIndex\", \"Index\"")
-                        .arg(Quoted(*bayes)),
+                    QStringLiteral("SELECT %1, %2, %3, COALESCE(%4, 0) FROM %5 ORDER BY %1, %3")
+                        .arg(Quoted(BN::ResponseIndex), Quoted(BN::Word), Quoted(BN::Index), Quoted(BN::Count),
+                             Quoted(*bayes)),
                     QStringLiteral("Cannot read the word statistics"));
     while (st.Step()) {
         const int ordinal = ResponseOrdinal(int(st.ColumnInt64(0)));
@@ -302,7 +307,8 @@ TBayesDB::TBayesDB(int AResponseIndex) : ResponseIndex(AResponseIndex)
             return;
         Database &db = DatabaseOf(responses, "Responses");
         QSqlQuery &q = db.PreparedQuery(
-            QStringLiteral("SELECT \"BayesTokenCount\" FROM %1 WHERE \"Index\" = ?").arg(Quoted(*responses)));
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                .arg(Quoted(RN::BayesTokenCount), Quoted(*responses), Quoted(RN::Index)));
         q.bindValue(0, ResponseIndex);
         Exec(db, q, "Cannot read the response's word total");
         if (q.next())
@@ -329,7 +335,8 @@ void TBayesDB::SaveTotal(bool KeepDirty)
     if (responses && responses->GetDatabase() && responses->GetDatabase()->IsOpen()) {
         Database &db = *responses->GetDatabase();
         QSqlQuery &q = db.PreparedQuery(
-            QStringLiteral("UPDATE %1 SET \"BayesTokenCount\" = ? WHERE \"Index\" = ?").arg(Quoted(*responses)));
+            QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                .arg(Quoted(*responses), Quoted(RN::BayesTokenCount), Quoted(RN::Index)));
         q.bindValue(0, TotalCount);
         q.bindValue(1, ResponseIndex);
         Exec(db, q, "Cannot write the response's word total");
@@ -355,12 +362,14 @@ void TBayesDB::Train(const TBayesDocument &Doc)
     qint64 added = 0;
     {
         TLocalTransaction transaction(db);
-        SqlStatement update(db, QStringLiteral("UPDATE %1 SET \"Count\" = ? WHERE \"Index\" = ?").arg(table),
+        SqlStatement update(db,
+                            QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                                .arg(table, Quoted(BN::Count), Quoted(BN::Index)),
                             QStringLiteral("Cannot update a word count"));
         SqlStatement insert(db,
-                            QStringLiteral("INSERT INTO %1 (\"ResponseIndex\", \"Word\", \"Count\") VALUES (?, ?, ?) "
-                                           "RETURNING \"Index\"")
-                                .arg(table),
+                            QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?) RETURNING %5")
+                                .arg(table, Quoted(BN::ResponseIndex), Quoted(BN::Word), Quoted(BN::Count),
+                                     Quoted(BN::Index)),
                             QStringLiteral("Cannot add a word"));
         for (const TBayesToken &token : Doc.Tokens) {
             const QString word = token.Word.left(WordFieldSize);
@@ -407,17 +416,18 @@ void TBayesDB::Prune()
         };
         QVector<Row> rows;
         {
-            QSqlQuery &q = db.PreparedQuery(QStringLiteral("SELECT \"Index\", \"Word\", COALESCE(\"Count\", 0) FROM %1 "
-                                                           "WHERE \"ResponseIndex\" = ? ORDER BY \"Index\"")
-                                                .arg(table));
+            QSqlQuery &q = db.PreparedQuery(QStringLiteral("SELECT %2, %3, COALESCE(%4, 0) FROM %1 WHERE %5 = ? ORDER BY %2")
+                                                .arg(table, Quoted(BN::Index), Quoted(BN::Word), Quoted(BN::Count),
+                                                     Quoted(BN::ResponseIndex)));
             q.bindValue(0, ResponseIndex);
             Exec(db, q, "Cannot read the response's words");
             while (q.next())
                 rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong()});
             q.finish();
         }
-        const QString updateSql = QStringLiteral("UPDATE %1 SET \"Count\" = ? WHERE \"Index\" = ?").arg(table);
-        const QString deleteSql = QStringLiteral("DELETE FROM %1 WHERE \"Index\" = ?").arg(table);
+        const QString updateSql =
+            QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, Quoted(BN::Count), Quoted(BN::Index));
+        const QString deleteSql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, Quoted(BN::Index));
         for (const Row &row : rows) {
             if (row.count > 1 && !IsBayesStopWord(row.word)) {
                 const qint64 halved = row.count / 2;

@@ -141,8 +141,9 @@ public:
         if (!t)
             return QString();
         QStringList addresses;
-        for (const char *column : {"Email2", "Email3", "Email4", "Email5"}) {
-            const QString a = Trim(t->FieldByName(QString::fromLatin1(column)).AsString());
+        namespace FN = FieldNames::Contacts;
+        for (const QString &column : {FN::Email2, FN::Email3, FN::Email4, FN::Email5}) {
+            const QString a = Trim(t->FieldByName(column).AsString());
             if (!a.isEmpty())
                 addresses << a;
         }

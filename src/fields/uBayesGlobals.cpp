@@ -3,7 +3,7 @@
 #include "data/FieldNames.h"
 #include "data/QVdata.h"
 #include "fields/uResponseGlobals.h"
-#include "platform/AppServices.h"
+#include "platform/Errors.h"
 #include "platform/Database.h"
 #include "platform/Hourglass.h"
 #include "platform/Table.h"
@@ -25,7 +25,7 @@ std::vector<std::unique_ptr<TBayesDB>> g_cache;
 
 Table *ResponsesTable() { return dmQV ? dmQV->tblResponses : nullptr; }
 
-void Log(const QString &Text) { AppServices::instance().AddToDebugLog(Text, QStringLiteral("UpdateResponseList")); }
+const Routine kUpdateResponseList("UpdateResponseList");
 
 // An empty list is relevant to everything; otherwise "/" + Index + "/" must occur in it.
 bool IndexInList(int Index, const QString &ListText)
@@ -56,12 +56,16 @@ QVector<TResponseRow> ReadResponsesByName()
     if (!t || !t->Active() || !t->GetDatabase())
         return rows;
     t->SetFiltered(false);
-    t->SetIndexFieldNames(QStringLiteral("Name"));
+    namespace FN = FieldNames::Responses;
+    t->SetIndexFieldNames(FN::Name);
+    QStringList columns;
+    for (const QString &c : {FN::Index, FN::Name, FN::Description, FN::Type, FN::RelevantProfiles, FN::RelevantProducts,
+                             FN::WebFormSubject, FN::Rules, FN::RulesUsage})
+        columns << Database::QuoteName(c);
     const SqlResult result = t->GetDatabase()->Select(
-        QStringLiteral("SELECT \"Index\", \"Name\", \"Description\", \"Type\", \"RelevantProfiles\", "
-                       "\"RelevantProducts\", \"WebFormSubject\", \"Rules\", \"RulesUsage\" FROM %1 "
-                       "ORDER BY \"Name\" COLLATE NOCASE, \"Index\"")
-            .arg(Database::QuoteName(t->TableName())));
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 COLLATE NOCASE, %4")
+            .arg(columns.join(QStringLiteral(", ")), Database::QuoteName(t->TableName()),
+                 Database::QuoteName(FN::Name), Database::QuoteName(FN::Index)));
     rows.reserve(result.rowCount());
     for (const QVariantList &r : result.rows) {
         TResponseRow row;
@@ -120,10 +124,10 @@ void OptimizeAllBayesDBs(const TBayesOptimizeProgress &Progress)
     if (!t || !t->Active())
         return;
     t->SetFiltered(false);
-    t->SetIndexFieldNames(QStringLiteral("Name"));
+    t->SetIndexFieldNames(FieldNames::Responses::Name);
     int done = 0;
     for (t->First(); !t->Eof(); t->Next()) {
-        const int index = t->FieldByName(QStringLiteral("Index")).AsInteger();
+        const int index = t->FieldByName(FieldNames::Responses::Index).AsInteger();
         TBayesDB *db = GetResponseBayesDB(index);
         if (Progress) {
             bool cancel = false;
@@ -150,10 +154,10 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
 
     const QVector<TResponseRow> rows = ReadResponsesByName();
     for (const TResponseRow &row : rows) {
-        Log(QStringLiteral("Processing: ") + row.Name);
+        Log(kUpdateResponseList, QStringLiteral("Processing: ") + row.Name);
 
         if (row.Index == defaultIndex) {
-            Log(QStringLiteral("Adding: Default"));
+            Log(kUpdateResponseList, QStringLiteral("Adding: Default"));
             AddItem(List, row, false);
             if (useClassifier)
                 candidates << GetResponseBayesDB(row.Index);
@@ -161,14 +165,14 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
         }
 
         if (ProfileIndex >= 0 && !IndexInList(ProfileIndex, row.RelevantProfiles)) {
-            Log(QStringLiteral("Skipping: Does not match Profile: %1 not in %2").arg(ProfileIndex).arg(row.RelevantProfiles));
+            Log(kUpdateResponseList, QStringLiteral("Skipping: Does not match Profile: %1 not in %2").arg(ProfileIndex).arg(row.RelevantProfiles));
             continue;
         }
 
         const QString relevantProducts = Trim(row.RelevantProducts);
         if (relevantProducts == AnyProduct) {
             if (products.isEmpty()) {
-                Log(QStringLiteral("Skipping: Not a PRODUCT"));
+                Log(kUpdateResponseList, QStringLiteral("Skipping: Not a PRODUCT"));
                 continue;
             }
         } else if (!relevantProducts.isEmpty()) {
@@ -176,7 +180,7 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
             for (const QString &product : products)
                 match = match || IndexInList(StrToIntDef(product, -999), relevantProducts);
             if (!match) {
-                Log(QStringLiteral("Skipping: Does not match Product: ") + JoinLinesCRLF(products)
+                Log(kUpdateResponseList, QStringLiteral("Skipping: Does not match Product: ") + JoinLinesCRLF(products)
                     + QStringLiteral(" not in ") + relevantProducts);
                 continue;
             }
@@ -184,12 +188,12 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
 
         if (row.Type == 1 && !row.WebFormSubject.isEmpty()) {
             if (!IsSubText(row.WebFormSubject, Message.Subject)) {
-                Log(QStringLiteral("Skipping: Does not match subject: ") + row.WebFormSubject + QStringLiteral(" not in ")
+                Log(kUpdateResponseList, QStringLiteral("Skipping: Does not match subject: ") + row.WebFormSubject + QStringLiteral(" not in ")
                     + Message.Subject);
                 continue;
             }
             if (row.RulesUsage == 2) {
-                Log(QStringLiteral("BEST: Matches subject: ") + row.WebFormSubject + QStringLiteral(" in ")
+                Log(kUpdateResponseList, QStringLiteral("BEST: Matches subject: ") + row.WebFormSubject + QStringLiteral(" in ")
                     + Message.Subject);
                 if (best == -1)
                     best = row.Index;
@@ -200,11 +204,11 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
             // Without the mail subsystem's rules no rule can match.
             const IMessageRules *rules = IMessageRules::instance();
             if (!rules || !rules->MessageMatchesRules(row.Rules, Message)) {
-                Log(QStringLiteral("Skipping: Does not match Rules: ") + row.Rules);
+                Log(kUpdateResponseList, QStringLiteral("Skipping: Does not match Rules: ") + row.Rules);
                 continue;
             }
             if (row.RulesUsage == 1) {
-                Log(QStringLiteral("BEST: Always use rule: ") + row.Rules);
+                Log(kUpdateResponseList, QStringLiteral("BEST: Always use rule: ") + row.Rules);
                 if (best == -1)
                     best = row.Index;
             }
@@ -213,7 +217,7 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
         if (useClassifier)
             candidates << GetResponseBayesDB(row.Index);
         AddItem(List, row, false);
-        Log(QStringLiteral("Adding: Pass Thru"));
+        Log(kUpdateResponseList, QStringLiteral("Adding: Pass Thru"));
     }
 
     auto insertAtTop = [&](int index) {
@@ -225,15 +229,15 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
     };
 
     if (best >= 0) {
-        Log(QStringLiteral("Have Best: %1").arg(best));
+        Log(kUpdateResponseList, QStringLiteral("Have Best: %1").arg(best));
         List.insert(0, ResponseListSeparator);
         insertAtTop(best);
     } else if (useClassifier && !candidates.isEmpty() && Doc.HasTokens()) {
         const int n = int(candidates.size());
-        Log(QStringLiteral("Process Bayesian, count: %1").arg(n));
+        Log(kUpdateResponseList, QStringLiteral("Process Bayesian, count: %1").arg(n));
         if (n > 1) {
             ScoreResponses(Doc, candidates, Progress);
-            Log(QStringLiteral("Sort"));
+            Log(kUpdateResponseList, QStringLiteral("Sort"));
             std::stable_sort(candidates.begin(), candidates.end(),
                              [](const TBayesDB *a, const TBayesDB *b) { return a->Relevance > b->Relevance; });
         }
@@ -243,7 +247,7 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
             TBayesDB *db = candidates.at(k);
             if (minimum > db->Relevance * 100)
                 continue;
-            Log(QStringLiteral("Process Bayesian, processing item #%1").arg(k));
+            Log(kUpdateResponseList, QStringLiteral("Process Bayesian, processing item #%1").arg(k));
             if (!inserted) {
                 List.insert(0, ResponseListSeparator);
                 inserted = true;
@@ -253,16 +257,16 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
         }
         if (!inserted) {
             best = defaultIndex;
-            Log(QStringLiteral("Set Best as Default: %1").arg(best));
+            Log(kUpdateResponseList, QStringLiteral("Set Best as Default: %1").arg(best));
         }
     } else {
         best = defaultIndex;
-        Log(QStringLiteral("Set Best as Default: %1").arg(best));
+        Log(kUpdateResponseList, QStringLiteral("Set Best as Default: %1").arg(best));
     }
 
     BestIndex = best;
-    Log(QStringLiteral("Count: %1, Best: %2").arg(List.size()).arg(best));
-    Log(JoinLinesCRLF(List));
+    Log(kUpdateResponseList, QStringLiteral("Count: %1, Best: %2").arg(List.size()).arg(best));
+    Log(kUpdateResponseList, JoinLinesCRLF(List));
 }
 
 void InitBayesGlobals(TdmQV &dm)

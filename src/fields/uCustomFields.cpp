@@ -21,13 +21,6 @@ QStringList ProfileCustomFieldNames;
 
 namespace {
 
-QString ExceptionMessage(const std::exception &e)
-{
-    if (const auto *v = dynamic_cast<const EVandorError *>(&e))
-        return v->message();
-    return QString::fromUtf8(e.what());
-}
-
 int IndexOfText(const QStringList &list, const QString &name)
 {
     for (int i = 0; i < list.size(); ++i)
@@ -174,7 +167,7 @@ void LoadCustomFieldLists(const QString &Folder)
                     InsertSorted(list, name);
             }
         } catch (const std::exception &e) {
-            const QString message = ExceptionMessage(e);
+            const QString message = ErrorText(e);
             Log(Routine(routine), QStringLiteral("Error loading the file, ") + path + QLatin1Char(':') + message);
             Prompter::instance().Message(QStringLiteral("Error encountered loading the custom field list file, ") +
                                              path + QLatin1Char(':') + CRLF + CRLF + message,
@@ -360,7 +353,7 @@ bool WriteCustomFields(int Type, const QStringList &Names, const QStringList *Va
         StoreRecordLines(table, lines);
         return true;
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("WriteCustomFields"), e);
+        LogError(Routine("WriteCustomFields"), e);
         Prompter::instance().Message(QStringLiteral("Error encountered writing your custom fields"), MsgKind::Warning,
                                      mbOK);
         return false;
@@ -375,7 +368,7 @@ void SetCustomFieldOfCurrentRecord(int Type, const QString &Name, const QString 
         SetNameValue(lines, Name, Value);
         StoreRecordLines(table, lines);
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("SetCustomFieldOfCurrentRecord"), e);
+        LogError(Routine("SetCustomFieldOfCurrentRecord"), e);
         throw EError(QStringLiteral("Error encountered setting the custom field: \"") + Name + QLatin1Char('"'));
     }
 }

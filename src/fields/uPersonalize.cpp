@@ -40,13 +40,6 @@ const QChar PlaceholderClose(0xFDD1);
 const QString ConditionItemPrefix = QStringLiteral("CONDITION:");
 
 
-QString ExceptionMessage(const std::exception &e)
-{
-    if (const auto *v = dynamic_cast<const EVandorError *>(&e))
-        return v->message();
-    return QString::fromUtf8(e.what());
-}
-
 QString Sanitize(const QString &s)
 {
     if (!s.contains(PlaceholderOpen) && !s.contains(PlaceholderClose))
@@ -315,7 +308,7 @@ bool ValueComputer::ContactFound()
             found = in.ContactIndex >= 0 ? contacts.LocateContactByIndex(in.ContactIndex, true)
                                          : contacts.LocateContactByAddress(in.Sender, true);
         } catch (const std::exception &e) {
-            LogError(QStringLiteral("GetPersonalizationFieldsForCurrentUser"), e);
+            LogError(Routine("GetPersonalizationFieldsForCurrentUser"), e);
         }
         contactState = found ? 1 : 2;
     }
@@ -328,7 +321,7 @@ QString ValueComputer::ContactText(const QString &column)
         return FieldContactSource::instance().GetContactFieldText(column, 1);
     } catch (const std::exception &e) {
         if (in.ShowErrors)
-            Prompter::instance().Message(QStringLiteral("An error was encountered: ") + ExceptionMessage(e),
+            Prompter::instance().Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
                                          MsgKind::Error, mbOK);
         return QString();
     }
@@ -341,7 +334,7 @@ TFieldValue ValueComputer::ContactDate(const QString &column, const QString &par
         date = FieldContactSource::instance().GetContactFieldDate(column);
     } catch (const std::exception &e) {
         if (in.ShowErrors)
-            Prompter::instance().Message(QStringLiteral("An error was encountered: ") + ExceptionMessage(e),
+            Prompter::instance().Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
                                          MsgKind::Error, mbOK);
         return TFieldValue();
     }
@@ -357,7 +350,7 @@ TFieldValue ValueComputer::QuickText(const QString &name)
         if (!FieldQuickTextSource::instance().LoadQuickTextByFieldName(name, qt, true))
             return TFieldValue();
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("GetPersonalizationFieldsForCurrentUser"), e);
+        LogError(Routine("GetPersonalizationFieldsForCurrentUser"), e);
         return TFieldValue();
     }
     if (collected)
@@ -551,7 +544,7 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
                 text = FieldContactSource::instance().GetContactAlternateEmailText(CRLF);
             } catch (const std::exception &e) {
                 if (in.ShowErrors)
-                    Prompter::instance().Message(QStringLiteral("An error was encountered: ") + ExceptionMessage(e),
+                    Prompter::instance().Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
                                                  MsgKind::Error, mbOK);
             }
             TFieldValue v = MessageText(text);
@@ -760,7 +753,7 @@ bool Fill::Replace(const QString &text, const QVector<TokenHit> &hits, const QSt
         return true;
     } catch (const std::exception &e) {
         // The replacing stops; what was replaced so far stays.
-        Log(Routine(QStringLiteral("ReplacePersonalizationFields")), QStringLiteral("ERROR: ") + ExceptionMessage(e));
+        LogError(Routine("ReplacePersonalizationFields"), e);
         out += QStringView(text).mid(pos);
         return true;
     }
@@ -1025,7 +1018,7 @@ void PersonalizeTextForProfile(const QString &Text, bool HTML, const QString &Me
             customFields.clear();
         }
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("PersonalizeTextForProfile"), e);
+        LogError(Routine("PersonalizeTextForProfile"), e);
         profile = TKProfile();
         customFields.clear();
     }

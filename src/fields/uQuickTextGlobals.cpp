@@ -53,8 +53,6 @@ Table &OpenQuickTextTable()
 
 bool LocateItem(int Index) { return dmQV && dmQV->tblQuickText->Active() && dmQV->LocateQuickTextByIndex(Index); }
 
-QString ErrorMessage(const std::exception &e) { return QString::fromUtf8(e.what()); }
-
 // The file name without its folder ("\" or "/" separated).
 QString FileNameOf(const QString &Path)
 {
@@ -333,8 +331,8 @@ TQuickTextNode *CreateQuickTextFolderNode(TQuickTextTree &Tree)
 QString BuildQuickTextSelectSQL(int ProfileIndex, bool IgnoreProducts, const QStringList *Products,
                                 const QString &SearchText, QVariantList &Params)
 {
-    const QString profiles = Database::QuoteName(QStringLiteral("RelevantProfiles"));
-    const QString products = Database::QuoteName(QStringLiteral("RelevantProducts"));
+    const QString profiles = Database::QuoteName(FieldNames::QuickText::RelevantProfiles);
+    const QString products = Database::QuoteName(FieldNames::QuickText::RelevantProducts);
     QStringList conditions;
     if (ProfileIndex >= 0) {
         conditions << QStringLiteral("((COALESCE(%1, '') = '') OR (instr(%1, ?) > 0))").arg(profiles);
@@ -479,8 +477,8 @@ void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath)
         }
     } catch (const std::exception &e) {
         CancelQuietly(t);
-        LogError(QStringLiteral("UpdateQuickTextFolderPaths"), e);
-        MessageDlg(QStringLiteral("An error was encountered updating your Quick Text folder: ") + ErrorMessage(e),
+        LogError(Routine("UpdateQuickTextFolderPaths"), e);
+        MessageDlg(QStringLiteral("An error was encountered updating your Quick Text folder: ") + ErrorText(e),
                    MsgKind::Error, mbOK);
     }
     if (controlsOff) {
@@ -488,7 +486,7 @@ void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath)
             if (t->Filtered() != wasFiltered)
                 t->SetFiltered(wasFiltered);
         } catch (const std::exception &e) {
-            LogError(QStringLiteral("UpdateQuickTextFolderPaths"), e);
+            LogError(Routine("UpdateQuickTextFolderPaths"), e);
         }
         t->EnableControls();
     }
@@ -581,8 +579,8 @@ int GetQuickTextIndexByField(const TKField &Field)
     Table *t = QuickTextTable();
     if (parameter.isEmpty() || !t || !t->Active())
         return -1;
-    const QString fieldName = QStringLiteral("FieldName");
-    const bool found = LocateWithFilterRetry(*t, [&] { return LocateFieldString(*t, fieldName, parameter, true); });
+    const bool found = LocateWithFilterRetry(
+        *t, [&] { return LocateFieldString(*t, FieldNames::QuickText::FieldName, parameter, true); });
     return found ? t->FieldByName(FieldNames::QuickText::Index).AsInteger() : -1;
 }
 
@@ -713,9 +711,9 @@ int SaveQuickText(bool IsNew, int Index, const QString &Name, const QString &Des
         return int(table.CurrentKey());
     } catch (const std::exception &e) {
         CancelQuietly(t);
-        LogError(QStringLiteral("SaveQuickText"), e);
+        LogError(Routine("SaveQuickText"), e);
         if (ShowErrors)
-            MessageDlg(ItemSaveErrorText(IsNew, QStringLiteral("Quick Text"), ErrorMessage(e)), MsgKind::Error, mbOK);
+            MessageDlg(ItemSaveErrorText(IsNew, QStringLiteral("Quick Text"), ErrorText(e)), MsgKind::Error, mbOK);
         return -1;
     }
 }
@@ -739,8 +737,8 @@ bool RenameQuickText(int Index)
         return true;
     } catch (const std::exception &e) {
         CancelQuietly(&t);
-        LogError(QStringLiteral("RenameQuickText"), e);
-        MessageDlg(QStringLiteral("An error was encountered renaming your item: ") + ErrorMessage(e), MsgKind::Error, mbOK);
+        LogError(Routine("RenameQuickText"), e);
+        MessageDlg(QStringLiteral("An error was encountered renaming your item: ") + ErrorText(e), MsgKind::Error, mbOK);
         return false;
     }
 }
@@ -756,8 +754,8 @@ bool MoveQuickTextsToFolder(const QString &IndexList, const QString &FolderPath)
         t.Refresh();
         return true;
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("MoveQuickTextsToFolder"), e);
-        MessageDlg(QStringLiteral("An error was encountered moving your items: ") + ErrorMessage(e), MsgKind::Error, mbOK);
+        LogError(Routine("MoveQuickTextsToFolder"), e);
+        MessageDlg(QStringLiteral("An error was encountered moving your items: ") + ErrorText(e), MsgKind::Error, mbOK);
         return false;
     }
 }

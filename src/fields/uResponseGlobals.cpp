@@ -235,7 +235,7 @@ int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QSt
         if (t && t->Active() && t->State() != DataSetState::Browse)
             t->Cancel();
         const QString message = e.what() ? QString::fromUtf8(e.what()) : QString();
-        LogError(QStringLiteral("SaveResponse"), message);
+        LogError(Routine("SaveResponse"), message);
         if (ShowErrors)
             MessageDlg(ItemSaveErrorText(IsNew, QStringLiteral("response"), message), MsgKind::Error, mbOK);
         return -1;
@@ -291,7 +291,7 @@ bool RenameResponse(int Index)
         if (t->Active() && t->State() != DataSetState::Browse)
             t->Cancel();
         const QString message = QString::fromUtf8(e.what());
-        LogError(QStringLiteral("RenameResponse"), message);
+        LogError(Routine("RenameResponse"), message);
         MessageDlg(QStringLiteral("An error was encountered renaming your response: ") + message, MsgKind::Error, mbOK);
         return false;
     }

@@ -640,8 +640,9 @@ QString HashHex(const QString &text)
 // The queue date of the Outbox record with that key; false when there is none.
 bool StoredQueueDate(Database &db, const QString &table, qint64 key, TDateTime &date)
 {
-    const SqlResult rows = db.Select(QStringLiteral("SELECT \"Date\" FROM ") + Database::QuoteName(table) +
-                                         QStringLiteral(" WHERE \"Index\" = ?"),
+    const SqlResult rows = db.Select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                         .arg(Database::QuoteName(FieldNames::Outbox::Date), Database::QuoteName(table),
+                                              Database::QuoteName(FieldNames::Outbox::Index)),
                                      {key});
     if (rows.rows.isEmpty())
         return false;
@@ -704,14 +705,14 @@ QString TOutboxSendState::databaseId()
 QString TOutboxSendState::MessageIdLocalPart(Table &Outbox)
 {
     const qint64 key = Outbox.CurrentKey();
-    const TDateTime date = Outbox.FieldByName(QStringLiteral("Date")).AsDateTime();
+    const TDateTime date = Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime();
     return HashHex(databaseId() + QLatin1Char('/') + QString::number(key) + QLatin1Char('/') + DateText(date));
 }
 
 bool TOutboxSendState::HeldBack(Table &Outbox) const
 {
     const auto it = m_heldBack.constFind(Outbox.CurrentKey());
-    return it != m_heldBack.constEnd() && *it == DateText(Outbox.FieldByName(QStringLiteral("Date")).AsDateTime());
+    return it != m_heldBack.constEnd() && *it == DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime());
 }
 
 void TOutboxSendState::holdBack(qint64 Key, TDateTime QueueDate)
@@ -728,7 +729,7 @@ bool TOutboxSendState::MoveToHistory(Table &Outbox)
     const Routine routine("MoveSentOutboxRecord");
     Database *db = Outbox.GetDatabase();
     const qint64 key = Outbox.CurrentKey();
-    const TDateTime date = Outbox.FieldByName(QStringLiteral("Date")).AsDateTime();
+    const TDateTime date = Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime();
     bool moved = false;
     try {
         TLocalTransaction transaction(*db);
@@ -737,8 +738,9 @@ bool TOutboxSendState::MoveToHistory(Table &Outbox)
         TDateTime stored = 0;
         const bool left = !StoredQueueDate(*db, Outbox.TableName(), key, stored);
         const bool filed =
-            db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + Database::QuoteName(TableNames::History) +
-                                QStringLiteral(" WHERE \"Index\" > ?"),
+            db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?")
+                                .arg(Database::QuoteName(TableNames::History),
+                                     Database::QuoteName(FieldNames::History::Index)),
                             {lastHistory}, 0)
                 .toLongLong() > 0;
         if (left && filed) {

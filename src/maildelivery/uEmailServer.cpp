@@ -389,7 +389,7 @@ bool EmailServerSend(const QStringList &Recipients, const TSmtpAddress &Sender, 
         SendRun run(Options, Host);
         return run.Run(Recipients, Sender, Msg, Attachments);
     } catch (const std::exception &e) {
-        LogError(kRoutine, QString::fromUtf8(e.what()));
+        LogError(kRoutine, e);
         if (Host.SetLastError)
             Host.SetLastError(QString::fromUtf8(e.what()));
         return false;

@@ -2,6 +2,7 @@
 #include "platform/Database.h"
 #include "platform/Errors.h"
 #include "platform/FullTextIndex.h"
+#include "platform/SqlStatement.h"
 #include "platform/Text.h"
 
 #include <QDir>
@@ -45,47 +46,16 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-class Stmt {
-public:
-    Stmt(sqlite3 *db, const QString &sql)
-    {
-        if (db)
-            m_rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_stmt, nullptr);
-    }
-    ~Stmt() { sqlite3_finalize(m_stmt); }
-    bool ok() const { return m_stmt != nullptr && m_rc == SQLITE_OK; }
-    sqlite3_stmt *get() const { return m_stmt; }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-    int m_rc = SQLITE_ERROR;
-};
-
-QVariant ColumnValue(sqlite3_stmt *s, int i)
+// Whether a column holds text that is not valid UTF-8 (or holds a NUL): a
+// damaged page read as data. Asked of the stored type, before any read of
+// the value converts it.
+bool BrokenText(const SqlStatement &st, int column)
 {
-    switch (sqlite3_column_type(s, i)) {
-    case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(s, i));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(s, i);
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
-    case SQLITE_BLOB: {
-        const void *p = sqlite3_column_blob(s, i);
-        return QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(s, i));
-    }
-    default:
-        return QVariant();
-    }
-}
-
-bool ValidUtf8(sqlite3_stmt *s, int i)
-{
-    const auto *p = sqlite3_column_text(s, i);
-    const int n = sqlite3_column_bytes(s, i);
+    if (sqlite3_column_type(st.Handle(), column) != SQLITE_TEXT)
+        return false;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(QByteArrayView(reinterpret_cast<const char *>(p), n));
-    return !decoder.hasError() && !text.contains(QChar(0));
+    const QString text = decoder(st.ColumnBytes(column));
+    return decoder.hasError() || text.contains(QChar(0));
 }
 
 // Every key that can be found: a scan of the table that jumps past
@@ -97,13 +67,13 @@ std::set<qint64> CollectKeys(sqlite3 *db, const QString &table)
     qint64 last = 0;
     int failures = 0;
     for (;;) {
-        Stmt scan(db, QStringLiteral("SELECT \"Index\" FROM %1 WHERE \"Index\" > ? ORDER BY \"Index\"").arg(quoted));
-        if (!scan.ok())
+        SqlStatement scan = SqlStatement::TryPrepare(db, QStringLiteral("SELECT \"Index\" FROM %1 WHERE \"Index\" > ? ORDER BY \"Index\"").arg(quoted));
+        if (!scan.IsValid())
             break;
-        sqlite3_bind_int64(scan.get(), 1, last);
+        scan.BindInt64(1, last);
         int rc;
-        while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
-            last = sqlite3_column_int64(scan.get(), 0);
+        while ((rc = scan.TryStep()) == SQLITE_ROW) {
+            last = scan.ColumnInt64(0);
             keys.insert(last);
         }
         if (rc == SQLITE_DONE || ++failures > 1000)
@@ -111,13 +81,13 @@ std::set<qint64> CollectKeys(sqlite3 *db, const QString &table)
         // Probe further and further ahead for a readable key.
         bool found = false, end = false;
         for (qint64 step = 1; step > 0 && step < (qint64(1) << 40) && !found && !end; step *= 2) {
-            Stmt probe(db, QStringLiteral("SELECT \"Index\" FROM %1 WHERE \"Index\" >= ? ORDER BY \"Index\" LIMIT 1").arg(quoted));
-            if (!probe.ok())
+            SqlStatement probe = SqlStatement::TryPrepare(db, QStringLiteral("SELECT \"Index\" FROM %1 WHERE \"Index\" >= ? ORDER BY \"Index\" LIMIT 1").arg(quoted));
+            if (!probe.IsValid())
                 break;
-            sqlite3_bind_int64(probe.get(), 1, last + step);
-            const int prc = sqlite3_step(probe.get());
+            probe.BindInt64(1, last + step);
+            const int prc = probe.TryStep();
             if (prc == SQLITE_ROW) {
-                last = sqlite3_column_int64(probe.get(), 0) - 1;
+                last = probe.ColumnInt64(0) - 1;
                 found = true;
             } else if (prc == SQLITE_DONE) {
                 end = true;
@@ -128,20 +98,19 @@ std::set<qint64> CollectKeys(sqlite3 *db, const QString &table)
     }
     QStringList indexes;
     {
-        Stmt list(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE"));
-        if (list.ok()) {
-            const QByteArray t = table.toUtf8();
-            sqlite3_bind_text(list.get(), 1, t.constData(), t.size(), SQLITE_TRANSIENT);
-            while (sqlite3_step(list.get()) == SQLITE_ROW)
-                indexes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 0)));
+        SqlStatement list = SqlStatement::TryPrepare(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE"));
+        if (list.IsValid()) {
+            list.BindText(1, table);
+            while (list.TryStep() == SQLITE_ROW)
+                indexes << list.ColumnText(0);
         }
     }
     for (const QString &ix : indexes) {
-        Stmt s(db, QStringLiteral("SELECT \"Index\" FROM %1 INDEXED BY %2").arg(quoted, Database::QuoteName(ix)));
-        if (!s.ok())
+        SqlStatement s = SqlStatement::TryPrepare(db, QStringLiteral("SELECT \"Index\" FROM %1 INDEXED BY %2").arg(quoted, Database::QuoteName(ix)));
+        if (!s.IsValid())
             continue;
-        while (sqlite3_step(s.get()) == SQLITE_ROW)
-            keys.insert(sqlite3_column_int64(s.get(), 0));
+        while (s.TryStep() == SQLITE_ROW)
+            keys.insert(s.ColumnInt64(0));
     }
     return keys;
 }
@@ -152,8 +121,8 @@ bool SchemaReadable(const QString &path)
     SourceDb db(path);
     if (!db.db())
         return false;
-    Stmt s(db.db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'"));
-    return s.ok() && sqlite3_step(s.get()) == SQLITE_ROW && sqlite3_column_int64(s.get(), 0) > 0;
+    SqlStatement s = SqlStatement::TryPrepare(db.db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'"));
+    return s.IsValid() && s.TryStep() == SQLITE_ROW && s.ColumnInt64(0) > 0;
 }
 
 void PutBigEndian(QByteArray &bytes, int at, quint32 value)
@@ -450,38 +419,36 @@ std::map<qint64, QVector<QPair<int, QVariant>>> IndexedValues(sqlite3 *db, const
     std::map<qint64, QVector<QPair<int, QVariant>>> out;
     QStringList indexes;
     {
-        Stmt list(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE"));
-        if (!list.ok())
+        SqlStatement list = SqlStatement::TryPrepare(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE"));
+        if (!list.IsValid())
             return out;
-        const QByteArray t = table.toUtf8();
-        sqlite3_bind_text(list.get(), 1, t.constData(), t.size(), SQLITE_TRANSIENT);
-        while (sqlite3_step(list.get()) == SQLITE_ROW)
-            indexes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 0)));
+        list.BindText(1, table);
+        while (list.TryStep() == SQLITE_ROW)
+            indexes << list.ColumnText(0);
     }
     for (const QString &ix : indexes) {
         QVector<int> positions;
         QStringList names;
         {
-            Stmt info(db, QStringLiteral("SELECT cid, name FROM pragma_index_info(?)"));
-            if (!info.ok())
+            SqlStatement info = SqlStatement::TryPrepare(db, QStringLiteral("SELECT cid, name FROM pragma_index_info(?)"));
+            if (!info.IsValid())
                 continue;
-            const QByteArray n = ix.toUtf8();
-            sqlite3_bind_text(info.get(), 1, n.constData(), n.size(), SQLITE_TRANSIENT);
-            while (sqlite3_step(info.get()) == SQLITE_ROW) {
-                positions << sqlite3_column_int(info.get(), 0);
-                names << Database::QuoteName(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 1))));
+            info.BindText(1, ix);
+            while (info.TryStep() == SQLITE_ROW) {
+                positions << int(info.ColumnInt64(0));
+                names << Database::QuoteName(info.ColumnText(1));
             }
         }
         if (positions.isEmpty() || positions.contains(-1))
             continue;
-        Stmt s(db, QStringLiteral("SELECT %1, \"Index\" FROM %2 INDEXED BY %3")
+        SqlStatement s = SqlStatement::TryPrepare(db, QStringLiteral("SELECT %1, \"Index\" FROM %2 INDEXED BY %3")
                        .arg(names.join(QStringLiteral(", ")), Database::QuoteName(table), Database::QuoteName(ix)));
-        if (!s.ok())
+        if (!s.IsValid())
             continue;
-        while (sqlite3_step(s.get()) == SQLITE_ROW) {
-            auto &entry = out[sqlite3_column_int64(s.get(), int(positions.size()))];
+        while (s.TryStep() == SQLITE_ROW) {
+            auto &entry = out[s.ColumnInt64(int(positions.size()))];
             for (int i = 0; i < positions.size(); ++i)
-                entry << qMakePair(positions.at(i), ColumnValue(s.get(), i));
+                entry << qMakePair(positions.at(i), s.Column(i));
         }
     }
     return out;
@@ -600,14 +567,13 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
             QStringList cols;
             QStringList storedColumns;
             {
-                Stmt info(in.db(), QStringLiteral("SELECT name FROM pragma_table_info(?)"));
-                if (!info.ok())
+                SqlStatement info = SqlStatement::TryPrepare(in.db(), QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+                if (!info.IsValid())
                     continue;
-                const QByteArray n = def.name.toUtf8();
-                sqlite3_bind_text(info.get(), 1, n.constData(), n.size(), SQLITE_TRANSIENT);
+                info.BindText(1, def.name);
                 QStringList &stored = storedColumns;
-                while (sqlite3_step(info.get()) == SQLITE_ROW)
-                    stored << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 0)));
+                while (info.TryStep() == SQLITE_ROW)
+                    stored << info.ColumnText(0);
                 for (const FieldDef &f : def.fields)
                     for (const QString &s : stored)
                         if (SameText(s, f.name)) {
@@ -625,20 +591,20 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
             }
             const std::set<qint64> keys = CollectKeys(in.db(), def.name);
             counts.found = qint64(keys.size());
-            Stmt read(in.db(), QStringLiteral("SELECT %1 FROM %2 WHERE \"Index\" = ?").arg(quoted.join(QStringLiteral(", ")), QuoteName(def.name)));
+            SqlStatement read = SqlStatement::TryPrepare(in.db(), QStringLiteral("SELECT %1 FROM %2 WHERE \"Index\" = ?").arg(quoted.join(QStringLiteral(", ")), QuoteName(def.name)));
             out.StartTransaction();
             QSqlQuery &ins = out.PreparedQuery(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                    .arg(QuoteName(def.name), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
             qint64 maxKey = 0;
             std::set<qint64> unread;
             for (qint64 key : keys) {
-                if (!read.ok()) {
+                if (!read.IsValid()) {
                     unread.insert(key);
                     continue;
                 }
-                sqlite3_reset(read.get());
-                sqlite3_bind_int64(read.get(), 1, key);
-                if (sqlite3_step(read.get()) != SQLITE_ROW) {
+                read.Reset();
+                read.BindInt64(1, key);
+                if (read.TryStep() != SQLITE_ROW) {
                     unread.insert(key);
                     continue;
                 }
@@ -646,14 +612,14 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
                 // a damaged page read as data, and the record is left out.
                 bool whole = true;
                 for (int c = 0; c < cols.size() && whole; ++c)
-                    if (sqlite3_column_type(read.get(), c) == SQLITE_TEXT && !ValidUtf8(read.get(), c))
+                    if (BrokenText(read, c))
                         whole = false;
                 if (!whole) {
                     ++lost;
                     continue;
                 }
                 for (int c = 0; c < cols.size(); ++c)
-                    ins.bindValue(c, ColumnValue(read.get(), c));
+                    ins.bindValue(c, read.Column(c));
                 if (!ins.exec())
                     out.RaiseQueryError(ins, QStringLiteral("Cannot repair the table %1").arg(def.name));
                 ++counts.recovered;
@@ -706,12 +672,11 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
             // Keep the auto-increment counter of the damaged table where it can be read.
             qint64 seq = maxKey;
             {
-                Stmt s(in.db(), QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=? COLLATE NOCASE"));
-                if (s.ok()) {
-                    const QByteArray n = def.name.toUtf8();
-                    sqlite3_bind_text(s.get(), 1, n.constData(), n.size(), SQLITE_TRANSIENT);
-                    if (sqlite3_step(s.get()) == SQLITE_ROW)
-                        seq = qMax(seq, qint64(sqlite3_column_int64(s.get(), 0)));
+                SqlStatement s = SqlStatement::TryPrepare(in.db(), QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=? COLLATE NOCASE"));
+                if (s.IsValid()) {
+                    s.BindText(1, def.name);
+                    if (s.TryStep() == SQLITE_ROW)
+                        seq = qMax(seq, s.ColumnInt64(0));
                 }
             }
             seq = qMax(seq, qint64(def.firstAutoInc) - 1);

@@ -22,8 +22,9 @@ using namespace records;
 
 namespace {
 
-const QString AddressFields[5] = {QStringLiteral("Email"), QStringLiteral("Email2"), QStringLiteral("Email3"),
-                                  QStringLiteral("Email4"), QStringLiteral("Email5")};
+namespace FN = FieldNames::Contacts;
+
+const QString AddressFields[5] = {FN::Email, FN::Email2, FN::Email3, FN::Email4, FN::Email5};
 
 Table &Contacts() { return *DM().tblContacts; }
 
@@ -63,11 +64,11 @@ Table &CurrentContact()
 }
 
 // One more message of the direction for the current contact.
-void CountMessage(Table &t, const char *DateField, const char *CountField, TDateTime When)
+void CountMessage(Table &t, const QString &DateField, const QString &CountField, TDateTime When)
 {
     t.Edit();
-    t.FieldByName(QLatin1String(DateField)).SetAsDateTime(When);
-    Field count = t.FieldByName(QLatin1String(CountField));
+    t.FieldByName(DateField).SetAsDateTime(When);
+    Field count = t.FieldByName(CountField);
     count.SetAsInteger(count.AsInteger() + 1);
     t.Post();
 }
@@ -124,7 +125,7 @@ bool LocateContactByName(const QString &FullName, bool RetryUnfiltered)
     try {
         Table &t = Contacts();
         return FindWithRetry(t, RetryUnfiltered,
-                             [&] { return LocateFieldString(t, FieldNames::Contacts::FullName, name, true); });
+                             [&] { return LocateFieldString(t, FN::FullName, name, true); });
     } catch (const std::exception &) {
         return false;
     }
@@ -135,7 +136,7 @@ bool LocateContactByIndex(int Index, bool RetryUnfiltered)
     try {
         Table &t = Contacts();
         return FindWithRetry(t, RetryUnfiltered,
-                             [&] { return LocateFieldInteger(t, FieldNames::Contacts::Index, Index); });
+                             [&] { return LocateFieldInteger(t, FN::Index, Index); });
     } catch (const std::exception &) {
         return false;
     }
@@ -145,13 +146,13 @@ int GetContactIndexForAddress(const TSmtpAddress &Address, bool RetryUnfiltered,
 {
     const bool found =
         LocateContactByAddress(Address, RetryUnfiltered) || (AlsoByName && LocateContactByName(Address.Name, true));
-    return found ? Contacts().FieldByName(FieldNames::Contacts::Index).AsInteger() : -1;
+    return found ? Contacts().FieldByName(FN::Index).AsInteger() : -1;
 }
 
 int GetContactIndexByName(const QString &FullName, bool RetryUnfiltered)
 {
     return LocateContactByName(FullName, RetryUnfiltered)
-               ? Contacts().FieldByName(FieldNames::Contacts::Index).AsInteger()
+               ? Contacts().FieldByName(FN::Index).AsInteger()
                : -1;
 }
 
@@ -194,10 +195,10 @@ bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, c
     Table &t = Contacts();
     bool result = false;
     if (LocateContactByAddress(primary, true)) {
-        if (KeepExisting && t.FieldByName(FieldNames::Contacts::Email).AsString() == Primary.Address) {
-            if (t.FieldByName(FieldNames::Contacts::FullName).AsString().isEmpty()
-                && t.FieldByName(FieldNames::Contacts::FirstName).AsString().isEmpty()
-                && t.FieldByName(FieldNames::Contacts::LastName).AsString().isEmpty())
+        if (KeepExisting && t.FieldByName(FN::Email).AsString() == Primary.Address) {
+            if (t.FieldByName(FN::FullName).AsString().isEmpty()
+                && t.FieldByName(FN::FirstName).AsString().isEmpty()
+                && t.FieldByName(FN::LastName).AsString().isEmpty())
                 UpdateContactDetails(fullName, details, nullptr, false);
             return false;
         }
@@ -217,19 +218,19 @@ bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, c
                                       ? QString()
                                       : Third.Address;
             t.Append();
-            t.FieldByName(FieldNames::Contacts::Email).SetAsString(Primary.Address);
-            t.FieldByName(FieldNames::Contacts::Email2).SetAsString(second);
-            t.FieldByName(FieldNames::Contacts::Email3).SetAsString(third);
-            t.FieldByName(FieldNames::Contacts::Email4).SetAsString(QString());
-            t.FieldByName(FieldNames::Contacts::Email5).SetAsString(QString());
-            t.FieldByName(FieldNames::Contacts::RecordDate).SetAsDateTime(recordDate);
-            t.FieldByName(FieldNames::Contacts::Comments).SetAsString(QString());
-            t.FieldByName(FieldNames::Contacts::BounceCount).SetAsInteger(0);
-            t.FieldByName(FieldNames::Contacts::LastBounce).SetAsDateTime(0);
-            t.FieldByName(FieldNames::Contacts::AdminSentDate).SetAsDateTime(0);
-            t.FieldByName(FieldNames::Contacts::UserSentDate).SetAsDateTime(0);
-            for (const char *f : {"AdminSentCount", "UserSentCount", "Status", "SearchHit"})
-                t.FieldByName(QLatin1String(f)).SetAsInteger(0);
+            t.FieldByName(FN::Email).SetAsString(Primary.Address);
+            t.FieldByName(FN::Email2).SetAsString(second);
+            t.FieldByName(FN::Email3).SetAsString(third);
+            t.FieldByName(FN::Email4).SetAsString(QString());
+            t.FieldByName(FN::Email5).SetAsString(QString());
+            t.FieldByName(FN::RecordDate).SetAsDateTime(recordDate);
+            t.FieldByName(FN::Comments).SetAsString(QString());
+            t.FieldByName(FN::BounceCount).SetAsInteger(0);
+            t.FieldByName(FN::LastBounce).SetAsDateTime(0);
+            t.FieldByName(FN::AdminSentDate).SetAsDateTime(0);
+            t.FieldByName(FN::UserSentDate).SetAsDateTime(0);
+            for (const QString &f : {FN::AdminSentCount, FN::UserSentCount, FN::Status, FN::SearchHit})
+                t.FieldByName(f).SetAsInteger(0);
             t.Post();
             UpdateContactDetails(fullName, details, CustomFields, true);
             result = true;
@@ -255,16 +256,17 @@ void UpdateContactDetails(const QString &FullName, const TVdrAddress &Details, c
         const auto cancel = CancelPendingOnExit(t);
         t.Edit();
         if (!FullName.isEmpty())
-            t.FieldByName(FieldNames::Contacts::FullName).SetAsString(FullName);
+            t.FieldByName(FN::FullName).SetAsString(FullName);
         const struct {
-            const char *field;
+            const QString &field;
             const QString &value;
-        } parts[] = {{"FirstName", Details.FirstName}, {"LastName", Details.LastName}, {"Company", Details.Company},
-                     {"Address", Details.Address},     {"Country", Details.Country},   {"Phone", Details.Phone},
-                     {"Mobile", Details.Mobile},       {"Fax", Details.Fax}};
+        } parts[] = {{FN::FirstName, Details.FirstName}, {FN::LastName, Details.LastName},
+                     {FN::Company, Details.Company},     {FN::Address, Details.Address},
+                     {FN::Country, Details.Country},     {FN::Phone, Details.Phone},
+                     {FN::Mobile, Details.Mobile},       {FN::Fax, Details.Fax}};
         for (const auto &p : parts)
             if (!p.value.isEmpty())
-                t.FieldByName(QLatin1String(p.field)).SetAsString(p.value);
+                t.FieldByName(p.field).SetAsString(p.value);
         t.Post();
     }
     if (CustomFields)
@@ -276,7 +278,7 @@ bool RemoveCurrentUserAndSubbedGroups(const QString &Reason, bool Interactive)
     const QString routine = QStringLiteral("RemoveCurrentUserAndSubbedGroups");
     try {
         Table &t = CurrentContact();
-        const QString address = t.FieldByName(FieldNames::Contacts::Email).AsString();
+        const QString address = t.FieldByName(FN::Email).AsString();
         t.Delete();
         Log(Routine(routine), QStringLiteral("Deleting contact: %1 (%2)").arg(address, Reason));
         return true;
@@ -358,7 +360,7 @@ bool ChangeContactEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New,
 bool ChangeCurrentContactEmail(const TSmtpAddress &Address, bool Interactive)
 {
     try {
-        if (UpperCase(CurrentContact().FieldByName(FieldNames::Contacts::Email).AsString())
+        if (UpperCase(CurrentContact().FieldByName(FN::Email).AsString())
             == UpperCase(Trim(Address.Address)))
             return true;
     } catch (const std::exception &e) {
@@ -389,7 +391,7 @@ void RecordMessageSentToContacts(const QStringList *To, const QStringList *Cc, c
                     AddContact(address, DateTimeToStr(Now()), false);
                 if (HasSmtpAddress(address) && LocateContactByAddress(address, true)) {
                     t = &Contacts();
-                    CountMessage(*t, "AdminSentDate", "AdminSentCount", Now());
+                    CountMessage(*t, FN::AdminSentDate, FN::AdminSentCount, Now());
                 }
             } catch (const std::exception &e) {
                 CancelQuietly(t);
@@ -407,7 +409,7 @@ void RecordMessageFromContact(const TSmtpAddress &Sender, bool AddMissing, TDate
             AddContact(Sender, DateTimeToStr(MessageDate), false);
         if (LocateContactByAddress(Sender, true)) {
             t = &Contacts();
-            CountMessage(*t, "UserSentDate", "UserSentCount", MessageDate);
+            CountMessage(*t, FN::UserSentDate, FN::UserSentCount, MessageDate);
         }
     } catch (const std::exception &e) {
         CancelQuietly(t);
@@ -422,7 +424,7 @@ void RecordCurrentMessageFromContact(bool AddMissing)
     try {
         TdmQV &dm = DM();
         dm.GetInboxSender(sender);
-        date = dm.tblInbox->FieldByName(QStringLiteral("Date")).AsDateTime();
+        date = dm.tblInbox->FieldByName(FieldNames::Inbox::Date).AsDateTime();
     } catch (const std::exception &e) {
         Log(Routine(QStringLiteral("RecordCurrentMessageFromContact")), QStringLiteral("Error: ") + ErrorText(e));
         return;
@@ -442,25 +444,18 @@ QString ContactPeriodFilterText(int Kind, const QString &SearchText, int Count, 
             throw EError(QStringLiteral("Unknown Period"));
         const QString cutoff = FilterDateTimeText(Now() - double(Count) * days[PeriodUnit]);
         return QStringLiteral("(%1 >= '%4') OR (%2 >= '%4')  OR (%3 >= '%4')")
-            .arg(QStringLiteral("AdminSentDate"), QStringLiteral("UserSentDate"), QStringLiteral("RecordDate"),
-                 cutoff);
+            .arg(FN::AdminSentDate, FN::UserSentDate, FN::RecordDate, cutoff);
     }
     case cfkEmail:
-        return BuildTextSearchFilter({QStringLiteral("Email"), QStringLiteral("Email2"), QStringLiteral("Email3"),
-                                      QStringLiteral("Email4"), QStringLiteral("Email5")},
-                                     SearchText);
+        return BuildTextSearchFilter({FN::Email, FN::Email2, FN::Email3, FN::Email4, FN::Email5}, SearchText);
     case cfkName:
-        return BuildTextSearchFilter(
-            {FieldNames::Contacts::FullName, FieldNames::Contacts::FirstName, FieldNames::Contacts::LastName},
-            SearchText);
+        return BuildTextSearchFilter({FN::FullName, FN::FirstName, FN::LastName}, SearchText);
     case cfkCompany:
-        return BuildTextSearchFilter({QStringLiteral("Company")}, SearchText);
+        return BuildTextSearchFilter({FN::Company}, SearchText);
     case cfkAllFields:
         return BuildTextSearchFilter(
-            {QStringLiteral("Email"), QStringLiteral("Email2"), QStringLiteral("Email3"), QStringLiteral("Email4"),
-             QStringLiteral("Email5"), FieldNames::Contacts::FullName, FieldNames::Contacts::FirstName,
-             FieldNames::Contacts::LastName, QStringLiteral("Company"), QStringLiteral("Address"),
-             QStringLiteral("Country"), QStringLiteral("CustomFields")},
+            {FN::Email, FN::Email2, FN::Email3, FN::Email4, FN::Email5, FN::FullName, FN::FirstName, FN::LastName,
+             FN::Company, FN::Address, FN::Country, FN::CustomFields},
             SearchText);
     default:
         return QString();

@@ -23,13 +23,13 @@ QString GroupingField(int Grouping)
 {
     switch (Grouping) {
     case sgWeekly:
-        return QStringLiteral("Week");
+        return FieldNames::Stats::Week;
     case sgMonthly:
-        return QStringLiteral("Month");
+        return FieldNames::Stats::Month;
     case sgQuarterly:
-        return QStringLiteral("Quarter");
+        return FieldNames::Stats::Quarter;
     case sgYearly:
-        return QStringLiteral("Year");
+        return FieldNames::Stats::Year;
     default: return FieldNames::Stats::Date;
     }
 }

@@ -1,6 +1,6 @@
 #include "settings/LiveSettings.h"
-#include "platform/AppServices.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "shared/KHtmlRoutine.h"
@@ -363,9 +363,8 @@ bool LiveSettings::CheckSendMethodSupportsHTML(bool explain) const
                                 "HTML messages you will need to change your sending to ") +
                  (EmailSoftware == 1 ? QStringLiteral("Outlook") : QStringLiteral("SMTP")) +
                  QStringLiteral(" under View>Options, Sending."));
-    AppServices::instance().AddToDebugLog(
-        QStringLiteral("%1 Supports HTML?: %2").arg(SendMethod).arg(BooleanToStr(result)),
-        QStringLiteral("CheckSendMethodSupportsHTML"));
+    Log(Routine("CheckSendMethodSupportsHTML"),
+        QStringLiteral("%1 Supports HTML?: %2").arg(SendMethod).arg(BooleanToStr(result)));
     return result;
 }
 

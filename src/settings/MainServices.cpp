@@ -1,5 +1,4 @@
 #include "settings/MainServices.h"
-#include "platform/AppServices.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -28,8 +27,6 @@ const QString AppTitle = QStringLiteral("Vandor Relay");
 const QString WelcomePage = QStringLiteral("Welcome.html");
 
 namespace {
-QString ExceptionText(const std::exception &e) { return ErrorText(e); }
-
 // The lines of TLDList.ddt, read once.
 const IniFile &TldList()
 {
@@ -152,8 +149,7 @@ QString GuessCountry(const QString &EmailAddress)
         if (!domain.isEmpty())
             result = TldList().ReadString(QStringLiteral("TLD_List"), UpperCase(domain), QString());
     } catch (const std::exception &e) {
-        AppServices::instance().AddToDebugLog(QStringLiteral("ERROR: ") + ExceptionText(e),
-                                              QStringLiteral("GuessCountry"));
+        LogError(Routine("GuessCountry"), e);
         result.clear();
     }
     return result;
@@ -163,9 +159,8 @@ QString GuessCountry(const QString &EmailAddress)
 // ---------------------------------------------------------------------------
 // Help
 
-void ShowHelpTopic(QWidget *OwnerWindow, const QString &Topic)
+void ShowHelpTopic(const QString &Topic)
 {
-    Q_UNUSED(OwnerWindow)
     QString page = Topic.isEmpty() ? WelcomePage : Topic;
     QString anchor;
     const int hash = page.indexOf(QLatin1Char('#'));

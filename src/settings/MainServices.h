@@ -4,7 +4,6 @@
 #include "shared/KMailRoutine.h"
 #include <QString>
 
-class QWidget;
 
 // The program's name as its windows and messages show it.
 extern const QString AppTitle; // "Vandor Relay"
@@ -12,7 +11,7 @@ extern const QString AppTitle; // "Vandor Relay"
 extern const QString WelcomePage;
 
 // Opens a help page ("index26.htm"); without a topic the welcome page.
-void ShowHelpTopic(QWidget *OwnerWindow, const QString &Topic);
+void ShowHelpTopic(const QString &Topic);
 
 // ---- Folders ------------------------------------------------------------------
 

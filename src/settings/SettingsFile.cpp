@@ -1009,7 +1009,7 @@ const QStringList SettingsListFiles = [] {
 
 QString SettingsHost::DefaultDatabasePath() const { return Folders::GetUserAppDataFolder(); }
 
-void SettingsHost::OpenWebSite(const QString &url) { ShellOpenMaximized(nullptr, url); }
+void SettingsHost::OpenWebSite(const QString &url) { ShellOpenMaximized(url); }
 
 bool LoadListFile(const QString &settingsFolder, QStringList &list, const QString &fileName,
                   const QString &defaultText)

@@ -385,7 +385,7 @@ QString CreateDatedTempFolder(const QString &Prefix, bool ShowErrors)
             return AddTrailingBackslash(dir.path());
         }
     }
-    LogError(QStringLiteral("CreateDatedTempFolder"), QStringLiteral("Cannot create a private folder: ") + name);
+    LogError(Routine("CreateDatedTempFolder"), QStringLiteral("Cannot create a private folder: ") + name);
     if (ShowErrors)
         Prompter::instance().Message(FormatS(SFolderCreateError, name), MsgKind::Warning, mbOK);
     return QString();
@@ -466,7 +466,7 @@ bool ForceFolder(const QString &Folder, bool Ask, bool ShowErrors)
         if (!QFileInfo(f).isDir())
             throw EError(QStringLiteral("Directory not created"));
     } catch (const EVandorError &e) {
-        LogError(QStringLiteral("ForceFolder"), e.message() + QStringLiteral(": ") + Folder);
+        LogError(Routine("ForceFolder"), e.message() + QStringLiteral(": ") + Folder);
         if (ShowErrors)
             Prompter::instance().Message(FormatS(SFolderCreateError, Folder), MsgKind::Warning, mbOK);
         return false;
@@ -633,34 +633,32 @@ bool AppendToLogFile(const QString &FileName, const QString &Line, bool Overwrit
 
 // ---- Shell and processes ---------------------------------------------------------------------
 
-void ShellExecuteVerb(QWidget *Window, const QString &FileName, const QString &Params, int VerbIndex)
+void ShellExecuteVerb(const QString &FileName, const QString &Params, int VerbIndex)
 {
-    Q_UNUSED(Window)
     QString error;
     if (!RunShellVerb(FileName, Params, VerbIndex, error))
         throw EError(error);
 }
 
-bool ShellExecuteSafe(QWidget *Window, const QString &FileName, const QString &Params, int VerbIndex)
+bool ShellExecuteSafe(const QString &FileName, const QString &Params, int VerbIndex)
 {
-    Q_UNUSED(Window)
     QString error;
     return RunShellVerb(FileName, Params, VerbIndex, error);
 }
 
-bool ShellOpenFileWithParams(QWidget *Window, const QString &FileName, const QString &Params)
+bool ShellOpenFileWithParams(const QString &FileName, const QString &Params)
 {
-    return ShellExecuteSafe(Window, FileName, Params, svOpen);
+    return ShellExecuteSafe(FileName, Params, svOpen);
 }
 
-bool ShellPrintFile(QWidget *Window, const QString &FileName)
+bool ShellPrintFile(const QString &FileName)
 {
-    return ShellExecuteSafe(Window, FileName, QString(), svPrint);
+    return ShellExecuteSafe(FileName, QString(), svPrint);
 }
 
-void ShellOpenMaximized(QWidget *Window, const QString &Target)
+void ShellOpenMaximized(const QString &Target)
 {
-    if (!ShellExecuteSafe(Window, Target, QString(), svOpen))
+    if (!ShellExecuteSafe(Target, QString(), svOpen))
         Prompter::instance().Message(SBrowserLaunchError, MsgKind::Warning, mbOK);
 }
 

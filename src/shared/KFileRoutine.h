@@ -17,7 +17,6 @@
 
 class QDropEvent;
 class QMimeData;
-class QWidget;
 
 // Raised by callers that copy files (the attachment store).
 class EKFileError : public EVandorError {
@@ -160,13 +159,13 @@ bool AppendToLogFile(const QString &FileName, const QString &Line, bool Overwrit
 // parameters or opens a document, folder or address with its application;
 // "print" prints a file through lp; "explore" opens a folder. An empty
 // FileName takes Params as the target. Raises EError on failure.
-void ShellExecuteVerb(QWidget *Window, const QString &FileName, const QString &Params, int VerbIndex);
+void ShellExecuteVerb(const QString &FileName, const QString &Params, int VerbIndex);
 // The same; false instead of raising.
-bool ShellExecuteSafe(QWidget *Window, const QString &FileName, const QString &Params, int VerbIndex);
-bool ShellOpenFileWithParams(QWidget *Window, const QString &FileName, const QString &Params);
-bool ShellPrintFile(QWidget *Window, const QString &FileName);
+bool ShellExecuteSafe(const QString &FileName, const QString &Params, int VerbIndex);
+bool ShellOpenFileWithParams(const QString &FileName, const QString &Params);
+bool ShellPrintFile(const QString &FileName);
 // Opens a file, folder or web address; a failure warns the user.
-void ShellOpenMaximized(QWidget *Window, const QString &Target);
+void ShellOpenMaximized(const QString &Target);
 // Starts the command line and waits for it to end; its exit code, or -1 when
 // it cannot be started or does not end normally. ShowWindow is kept for the
 // callers; programs here have no window state to set.

@@ -1,6 +1,5 @@
 #include "shared/KMiscRoutine.h"
 
-#include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/Prompter.h"
@@ -17,12 +16,7 @@
 
 namespace {
 
-const QString SReadField = QStringLiteral("ReadMessageFieldFromText");
-
-void Log(const QString &text)
-{
-    AppServices::instance().AddToDebugLog(text, SReadField);
-}
+const Routine SReadField("ReadMessageFieldFromText");
 
 bool IsFieldLineTrimChar(QChar c)
 {
@@ -72,10 +66,9 @@ QString GetShellFolderPath(const QString &Name)
     return QString();
 }
 
-bool ShellDeleteFiles(QWidget *Window, const QString &Files, bool AllowUndo, bool Confirm, bool Silent,
+bool ShellDeleteFiles(const QString &Files, bool AllowUndo, bool Confirm, bool Silent,
                       bool ShowErrors)
 {
-    Q_UNUSED(Window)
     Q_UNUSED(Silent) // there is no progress window to suppress
     QString list = Files;
     if (list.endsWith(QLatin1Char('\\')) || list.endsWith(QLatin1Char('/')))
@@ -110,10 +103,10 @@ bool ShellDeleteFiles(QWidget *Window, const QString &Files, bool AllowUndo, boo
     return ok;
 }
 
-bool DeleteFilesQuietly(QWidget *Window, const QString &Files, bool ShowErrors)
+bool DeleteFilesQuietly(const QString &Files, bool ShowErrors)
 {
     try {
-        return ShellDeleteFiles(Window, Files, false, false, true, ShowErrors);
+        return ShellDeleteFiles(Files, false, false, true, ShowErrors);
     } catch (...) {
         return false;
     }
@@ -142,13 +135,13 @@ QString ReadMessageFieldFromText(const QString &FieldName, const QString &Separa
         if (FieldName.isEmpty())
             throw EError(QStringLiteral("Invalid Message Field specified"));
         QStringList lines = SplitLines(Text);
-        Log(QStringLiteral("Start, Process (") + QString::number(lines.size()) + QStringLiteral("): ") + Text);
+        Log(SReadField, QStringLiteral("Start, Process (") + QString::number(lines.size()) + QStringLiteral("): ") + Text);
         const QString key = FieldName + Separator;
         const QLatin1String threeBlanks("   ");
         // Lines split off below are appended and visited in turn.
         for (int i = 0; i < lines.size(); ++i) {
             QString line = TrimFieldLine(lines.at(i), false);
-            Log(QStringLiteral("Process Line: ") + line);
+            Log(SReadField, QStringLiteral("Process Line: ") + line);
             if (TreatMultipleSpacesAsDelimiters) {
                 const QString trimmed = TrimRight(line);
                 const int run = trimmed.indexOf(threeBlanks);
@@ -156,20 +149,20 @@ QString ReadMessageFieldFromText(const QString &FieldName, const QString &Separa
                     line = TrimRight(trimmed.left(run));
                     const QString rest = trimmed.mid(run + 3);
                     if (!rest.isEmpty()) {
-                        Log(QStringLiteral("Adding Split Line: ") + rest);
+                        Log(SReadField, QStringLiteral("Adding Split Line: ") + rest);
                         lines.append(rest);
                     }
                 }
             }
             if (line.size() >= key.size() && SameText(line.left(key.size()), key)) {
                 result = Trim(line.mid(key.size()));
-                Log(QStringLiteral("Field: \"") + key + QStringLiteral("\"=\"") + result + QLatin1Char('"'));
+                Log(SReadField, QStringLiteral("Field: \"") + key + QStringLiteral("\"=\"") + result + QLatin1Char('"'));
                 return result;
             }
-            Log(QStringLiteral("Field: \"") + key + QStringLiteral("\" not found"));
+            Log(SReadField, QStringLiteral("Field: \"") + key + QStringLiteral("\" not found"));
         }
     } catch (const EVandorError &e) {
-        Log(QStringLiteral("Error: %1").arg(e.message()));
+        Log(SReadField, QStringLiteral("Error: %1").arg(e.message()));
         result.clear();
     }
     return result;

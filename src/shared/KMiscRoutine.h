@@ -8,7 +8,6 @@
 #include <Qt>
 
 class QMimeData;
-class QWidget;
 
 // ---- Shell, registry and text helpers ----------------------------------------
 
@@ -22,13 +21,12 @@ QString GetShellFolderPath(const QString &Name);
 // Deletes the files of a ";"-separated list (one final "\" or "/" of the whole
 // text dropped first; wildcards in a name are expanded; folders are never
 // deleted): to the trash when AllowUndo, after a question when Confirm, with
-// error messages when ShowErrors. Window is the parent of any message. True
-// when every file went and the user did not cancel.
-bool ShellDeleteFiles(QWidget *Window, const QString &Files, bool AllowUndo, bool Confirm, bool Silent,
-                      bool ShowErrors);
+// error messages when ShowErrors. True when every file went and the user did
+// not cancel.
+bool ShellDeleteFiles(const QString &Files, bool AllowUndo, bool Confirm, bool Silent, bool ShowErrors);
 // ShellDeleteFiles without trash and without question; false also when
 // anything raises.
-bool DeleteFilesQuietly(QWidget *Window, const QString &Files, bool ShowErrors);
+bool DeleteFilesQuietly(const QString &Files, bool ShowErrors);
 
 // Line without leading tabs, blanks, "*" and "-" (and trailing ones when AlsoEnd).
 QString TrimFieldLine(const QString &Line, bool AlsoEnd);

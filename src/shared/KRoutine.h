@@ -20,7 +20,6 @@
 class QFontMetrics;
 struct QMetaObject;
 class QObject;
-class QWidget;
 
 // A one-entry cache of the last ID-to-name look-up.
 struct TIntegerStringRecord {

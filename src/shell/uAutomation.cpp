@@ -1,4 +1,5 @@
 #include "shell/uAutomation.h"
+#include "data/FieldNames.h"
 #include "data/QVdata.h"
 #include "data/uAttachmentGlobals.h"
 #include "data/uMessageGlobals.h"
@@ -459,7 +460,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
             }
             if (!m_host.ShowCancellableProgress(QStringLiteral("Sending Messages"),
                                                 QStringLiteral("Sending to ") +
-                                                    outbox->FieldByName(QStringLiteral("ToRecipients")).AsString(),
+                                                    outbox->FieldByName(FieldNames::Outbox::ToRecipients).AsString(),
                                                 position, total, 1004, true)) {
                 Log(Routine(routine), QStringLiteral("Cancelled"));
                 break;
@@ -469,11 +470,11 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
                 outbox->Next();
                 continue;
             }
-            GetAttachmentSetEntries(outbox->FieldByName(QStringLiteral("AttachmentSetIndex")).AsInteger(),
+            GetAttachmentSetEntries(outbox->FieldByName(FieldNames::Outbox::AttachmentSetIndex).AsInteger(),
                                     attachments);
-            to = RecipientLines(outbox->FieldByName(QStringLiteral("ToRecipients")).AsString());
-            cc = RecipientLines(outbox->FieldByName(QStringLiteral("CCRecipients")).AsString());
-            bcc = RecipientLines(outbox->FieldByName(QStringLiteral("BCCRecipients")).AsString());
+            to = RecipientLines(outbox->FieldByName(FieldNames::Outbox::ToRecipients).AsString());
+            cc = RecipientLines(outbox->FieldByName(FieldNames::Outbox::CCRecipients).AsString());
+            bcc = RecipientLines(outbox->FieldByName(FieldNames::Outbox::BCCRecipients).AsString());
             const TSmtpAddress &always = Options().CCMessagesAddress;
             if (HasSmtpAddress(always)) {
                 const QString formatted = FormatSmtpAddress(always);
@@ -507,8 +508,8 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
                 }
             }
             const TSmtpAddress sender =
-                MakeSmtpAddress(outbox->FieldByName(QStringLiteral("SenderEmail")).AsString(),
-                                outbox->FieldByName(QStringLiteral("SenderFullName")).AsString());
+                MakeSmtpAddress(outbox->FieldByName(FieldNames::Outbox::SenderEmail).AsString(),
+                                outbox->FieldByName(FieldNames::Outbox::SenderFullName).AsString());
             // The same Message-ID for every send of the record: a copy sent
             // again after a crash is known as the same message.
             dmMailSend->MessageIdLocalPart = sendState.MessageIdLocalPart(*outbox);

@@ -1,66 +1,30 @@
 // Custom-field lists and records, and the engine's default sources, on a
 // real database in a temporary folder.
 
+#include "DataModuleFixture.h"
 #include "FixedClock.h"
-#include "ScriptedPrompter.h"
-#include "TestAppServices.h"
-#include "TestDataModuleHost.h"
-#include "TestUtil.h"
-#include "data/QVdata.h"
 #include "fields/uCustomFields.h"
 #include "fields/uPersonalize.h"
 #include "platform/Errors.h"
-#include "platform/RegistryStore.h"
 #include "platform/Text.h"
-#include "settings/LiveSettings.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
-class CustomFieldsTest : public ::testing::Test {
+class CustomFieldsTest : public DataModuleFixture {
 protected:
-    class Host : public TestDataModuleHost {
-    public:
-        QStringList columns;
-        int updates = 0;
-        QStringList CustomFieldColumns() const override { return columns; }
-        void SetCustomFieldColumns(const QStringList &names) override { columns = names; }
-        void UpdateCustomFieldColumns() override { ++updates; }
-    };
-
-    QTemporaryDir dir;
-    TestAppServices services{dir.path() + QStringLiteral("/db/")};
-    ScriptedPrompter prompter;
     FixedClock clock{2024, 3, 12, 14, 7, 9};
-    Host host;
-    LiveSettings savedOptions;
-    std::unique_ptr<TdmQV> dm;
 
-    QString db() const { return dir.path() + QStringLiteral("/db/"); }
-
-    void SetUp() override
+    void BeforeOpen() override
     {
-        RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry/"));
-        host.defaultPath = db();
-        DatabasePath.clear();
-        savedOptions = Options();
         ContactCustomFieldNames = ProductCustomFieldNames = ProfileCustomFieldNames = QStringList{"stale"};
-        dm = std::make_unique<TdmQV>();
         InstallCustomFieldListHooks(*dm);
-        ASSERT_TRUE(dm->dmQVCreate());
-        prompter.clear();
     }
-    void TearDown() override
-    {
-        dm.reset();
-        Options() = savedOptions;
-        RegistryStore::SetFolder(QString());
-    }
+    // The program's own start: the folder is the default one.
+    void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }
 
     int AddContact(const QString &email, const QString &customFields)
     {
@@ -85,29 +49,29 @@ TEST_F(CustomFieldsTest, ListsStartWithTheirDefaultsAndRoundTripThroughTheirFile
     EXPECT_TRUE(AddCustomFieldName(cftProduct, QStringLiteral("  Colour ")));
     dm->SaveDatabase();
     QString text;
-    ASSERT_TRUE(ReadTextFile(db() + QStringLiteral("vdr_user.cst"), text));
+    ASSERT_TRUE(ReadTextFile(dbFolder() + QStringLiteral("vdr_user.cst"), text));
     EXPECT_EQ(QStringLiteral("Gender\r\nWeb Site\r\n"), text);
-    ASSERT_TRUE(ReadTextFile(db() + QStringLiteral("vdr_prod.cst"), text));
+    ASSERT_TRUE(ReadTextFile(dbFolder() + QStringLiteral("vdr_prod.cst"), text));
     EXPECT_EQ(QStringLiteral("Colour\r\nPrice\r\n"), text);
 
     // Files are read into their own lists, sorted, without duplicates.
-    ASSERT_TRUE(WriteTextFile(db() + QStringLiteral("vdr_prof.cst"), QStringLiteral("Team\r\nboss\r\nTEAM\r\n\r\nArea")));
-    LoadCustomFieldLists(db());
+    ASSERT_TRUE(WriteTextFile(dbFolder() + QStringLiteral("vdr_prof.cst"), QStringLiteral("Team\r\nboss\r\nTEAM\r\n\r\nArea")));
+    LoadCustomFieldLists(dbFolder());
     EXPECT_EQ((QStringList{"Area", "boss", "Team"}), ProfileCustomFieldNames);
     EXPECT_EQ((QStringList{"Colour", "Price"}), ProductCustomFieldNames);
     EXPECT_TRUE(prompter.messages().isEmpty());
 
     // A list file that cannot be read is reported; the others load.
-    QFile::remove(db() + QStringLiteral("vdr_user.cst"));
-    ASSERT_TRUE(QDir().mkpath(db() + QStringLiteral("vdr_user.cst")));
-    LoadCustomFieldLists(db());
+    QFile::remove(dbFolder() + QStringLiteral("vdr_user.cst"));
+    ASSERT_TRUE(QDir().mkpath(dbFolder() + QStringLiteral("vdr_user.cst")));
+    LoadCustomFieldLists(dbFolder());
     ASSERT_EQ(1, prompter.messages().size());
     EXPECT_TRUE(prompter.messages().first().startsWith(
-        QStringLiteral("Error encountered loading the custom field list file, ") + db() +
+        QStringLiteral("Error encountered loading the custom field list file, ") + dbFolder() +
         QStringLiteral("vdr_user.cst:\r\n\r\n")));
     EXPECT_TRUE(services.logContains(QStringLiteral("[LoadCustomFieldLists] Error loading the file, ")));
     EXPECT_EQ((QStringList{"Area", "boss", "Team"}), ProfileCustomFieldNames);
-    EXPECT_THROW(SaveCustomFieldLists(db()), EFileError);
+    EXPECT_THROW(SaveCustomFieldLists(dbFolder()), EFileError);
 }
 
 TEST_F(CustomFieldsTest, NewNamesAreCheckedAndUnique)
@@ -208,7 +172,7 @@ TEST_F(CustomFieldsTest, GridRowsOfARecord)
 
     // Deleting asks first; the shown column goes too.
     host.columns = QStringList{QStringLiteral("Gender"), QStringLiteral("Shoe")};
-    host.updates = 0;
+    host.columnUpdates = 0;
     LoadCustomFieldsIntoGrid(cftContact, grid);
     DeleteCustomFieldFromGrid(cftContact, grid, -1);
     EXPECT_EQ(QStringList{QStringLiteral("You have not selected a field to delete")}, prompter.messages());
@@ -223,7 +187,7 @@ TEST_F(CustomFieldsTest, GridRowsOfARecord)
     EXPECT_EQ(QStringLiteral("Web Site"), grid[0].Name);
     EXPECT_EQ(QStringList{QStringLiteral("Web Site")}, ContactCustomFieldNames);
     EXPECT_EQ(QStringList{QStringLiteral("Shoe")}, host.columns);
-    EXPECT_EQ(1, host.updates);
+    EXPECT_EQ(1, host.columnUpdates);
 }
 
 TEST_F(CustomFieldsTest, EngineReadsTheTablesThroughItsDefaultSources)

@@ -133,3 +133,41 @@ TEST_F(RetrievalReentryTest, ClosingTheMainWindowWaitsUntilThePassHasEnded)
     EXPECT_TRUE(automation.CloseQuery());
     EXPECT_LT(timer.elapsed(), 20000);
 }
+
+TEST_F(RetrievalReentryTest, TheDatabaseIsNeitherClosedNorReplacedWhileAPassWaits)
+{
+    const QString otherFolder = dir.path() + QStringLiteral("/other/");
+    QDir().mkpath(otherFolder);
+    bool closed = true;
+    QString folderAfterwards;
+    DuringTheStall([&] {
+        closed = dm->CloseDatabase();
+        dm->OpenDatabase(otherFolder, false);
+        dm->RepairDatabase(false);
+        dm->RepairAndOptimizeTables(true, true);
+        folderAfterwards = dm->Folder();
+    });
+
+    automation.CheckForNewEntries(false);
+
+    ASSERT_TRUE(ranDuringTheStall);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(QDir::cleanPath(folderAfterwards), QDir::cleanPath(dbFolder()));
+    EXPECT_TRUE(dm->DatabaseOpen());
+    // Nothing was created in the other folder, and no repair left a copy.
+    EXPECT_FALSE(Database::FolderContainsDatabase(otherFolder));
+    EXPECT_TRUE(QDir(dbFolder()).entryList({QStringLiteral("*.DBK")}, QDir::Files).isEmpty());
+    // Each refusal was told, and the pass kept what it had stored.
+    const QString refusal = QStringLiteral("Messages are being retrieved. Your database cannot be closed until this "
+                                           "has finished; please try again afterwards.");
+    EXPECT_EQ(prompter.messages().count(refusal), 4);
+    for (const char *routine : {"CloseDatabase", "OpenDatabase", "RepairDatabase", "RepairAndOptimizeTables"})
+        EXPECT_TRUE(services.logContains(QStringLiteral("[%1] Refused: Messages are being retrieved").arg(routine)))
+            << routine;
+    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("First")});
+
+    // Once the pass has ended, the database closes as before.
+    prompter.clear();
+    EXPECT_TRUE(dm->CloseDatabase());
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}

@@ -2,7 +2,7 @@
 // recipients to the loopback exchangers, with its send log and its errors.
 
 #include "DnsTestServer.h"
-#include "SendSupport.h"
+#include "SendTestSupport.h"
 #include "TestUtil.h"
 #include "maildelivery/uEmailServer.h"
 

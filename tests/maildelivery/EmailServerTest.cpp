@@ -3,7 +3,7 @@
 // each step, retries, the bounded waits, and the component's own rules.
 
 #include "EngineHarness.h"
-#include "SendSupport.h"
+#include "SendTestSupport.h"
 #include "TestUtil.h"
 #include "maildelivery/ctEmailThread.h"
 
@@ -196,7 +196,7 @@ TEST(EmailServerTest, RefusalsAndFaultsAtEachStepAreReportedWithTheirCodes)
 TEST(EmailServerTest, AStalledServerEndsTheCommandWithTimedOutWhileTheLoopRuns)
 {
     ScriptedSmtpServer::Script script;
-    script.silentAfterData = true;
+    script.stallAt = "end";
     ScriptedSmtpServer smtp(script);
     EngineHarness h(AnswerMx({{10, "127.0.0.1"}}));
     h.server.Port = QString::number(smtp.Port());
@@ -359,7 +359,7 @@ TEST(EmailServerTest, ARecipientIsRestartedAtMostNineTimesAfterAReset)
 TEST(EmailServerTest, AbortReportsEveryLiveSlotAndFinishesOnce)
 {
     ScriptedSmtpServer::Script script;
-    script.silent = true;
+    script.stallAt = "greeting";
     ScriptedSmtpServer smtp(script);
     EngineHarness h(AnswerMx({{10, "127.0.0.1"}}));
     h.server.Port = QString::number(smtp.Port());

@@ -1,9 +1,6 @@
 #include "SendTestSupport.h"
+#include "DataModuleFixture.h"
 #include "FixedClock.h"
-#include "ScriptedPrompter.h"
-#include "TestAppServices.h"
-#include "TestUtil.h"
-#include "data/QVdata.h"
 #include "data/uAttachmentGlobals.h"
 #include "data/uMessageGlobals.h"
 #include "mail/uMailSend.h"
@@ -16,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,21 +85,22 @@ struct RecordedWindow : IRetrievalWindow {
     void ShowModal() override { *calls << QStringLiteral("modal"); }
 };
 
-class AutomationTest : public ::testing::Test {
+class AutomationTest : public DataModuleFixture {
 protected:
-    void SetUp() override
+    void BeforeOpen() override
     {
-        ASSERT_TRUE(dir.isValid());
         Options() = LiveSettings();
         Options().SendMethod = smSMTP;
         Options().SMTPTimeOut = 10;
         Options().AlwaysShowSendingErrors = false;
         Options().CheckForInternetConnection = false;
-        DatabasePath = dir.path() + QStringLiteral("/db/");
-        dm = new TdmQV;
-        dm->OpenDatabase(DatabasePath, false);
-        ASSERT_TRUE(dm->DatabaseOpen());
-        automation = std::make_unique<TAutomation>(host);
+    }
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        automation = std::make_unique<TAutomation>(shell);
         automation->MakeRetrievalWindow = [this] {
             return std::unique_ptr<IRetrievalWindow>(new RecordedWindow(&windowCalls));
         };
@@ -113,8 +110,7 @@ protected:
         automation.reset();
         FreeMailSendModule();
         dm->CloseDatabase();
-        delete dm;
-        Options() = LiveSettings();
+        DataModuleFixture::TearDown();
     }
 
     void UseServer(int port)
@@ -168,11 +164,7 @@ protected:
         return subjects;
     }
 
-    QTemporaryDir dir;
-    TestAppServices services;
-    ScriptedPrompter prompter;
-    TestHost host;
-    TdmQV *dm = nullptr;
+    TestHost shell;
     std::unique_ptr<TAutomation> automation;
     QStringList windowCalls;
 };
@@ -205,15 +197,15 @@ TEST_F(AutomationTest, SentRecordsMoveToHistoryAndAFailedOneKeepsItsError)
     EXPECT_EQ(row.attempts, 1);
     // The refused recipient is named although the other one was accepted.
     EXPECT_TRUE(row.lastError.contains(QLatin1String("nobody@example.org (550"))) << row.lastError.toStdString();
-    EXPECT_EQ(host.progress, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
-    EXPECT_EQ(host.progressTexts.value(0), QStringLiteral("Sending to bob@example.org"));
-    EXPECT_EQ(host.hides, 1);
+    EXPECT_EQ(shell.progress, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
+    EXPECT_EQ(shell.progressTexts.value(0), QStringLiteral("Sending to bob@example.org"));
+    EXPECT_EQ(shell.hides, 1);
     EXPECT_TRUE(dmMailSend->PauseAllowed);
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND OK")));
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND FAILURE: The SMTP server 127.0.0.1:")));
     EXPECT_TRUE(services.logContains(QStringLiteral("[SendAutomatedMessages] End")));
     // Re-armed: the failed record is still waiting, and sending is immediate.
-    EXPECT_EQ(host.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 100")});
+    EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 100")});
     EXPECT_TRUE(prompter.calls().isEmpty());
 }
 
@@ -321,7 +313,7 @@ TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsHeldBackUntilTheUserEdit
     automation->SendAutomatedMessages(false);
     FreeMailSendModule();
     dm->CloseDatabase();
-    dm->OpenDatabase(DatabasePath, false);
+    dm->OpenDatabase(dbFolder(), false);
     ASSERT_TRUE(dm->DatabaseOpen());
     automation->SendAutomatedMessages(false);
     EXPECT_EQ(sink.Messages().size(), 1);
@@ -382,9 +374,9 @@ TEST_F(AutomationTest, ACrashBeforeTheSentRecordIsFiledResendsItOnceUnderTheSame
     bool taken = false;
     outbox->BeforeDelete = [&, previous](Table &t) {
         if (t.CurrentKey() == crash) {
-            for (const QString &name : QDir(DatabasePath).entryList(QDir::Files))
+            for (const QString &name : QDir(dbFolder()).entryList(QDir::Files))
                 if (name.startsWith(QLatin1String("vdr_data.db")) || name == TOutboxSendState::FileName)
-                    taken = QFile::copy(DatabasePath + name, image + name);
+                    taken = QFile::copy(dbFolder() + name, image + name);
         }
         if (previous)
             previous(t);
@@ -396,16 +388,16 @@ TEST_F(AutomationTest, ACrashBeforeTheSentRecordIsFiledResendsItOnceUnderTheSame
     // Restart from the crash image.
     FreeMailSendModule();
     dm->CloseDatabase();
-    for (const QString &name : QDir(DatabasePath).entryList(QDir::Files)) {
+    for (const QString &name : QDir(dbFolder()).entryList(QDir::Files)) {
         if (name.startsWith(QLatin1String("vdr_data.db"))) {
-            ASSERT_TRUE(QFile::remove(DatabasePath + name));
+            ASSERT_TRUE(QFile::remove(dbFolder() + name));
         }
     }
     for (const QString &name : QDir(image).entryList(QDir::Files)) {
-        QFile::remove(DatabasePath + name);
-        ASSERT_TRUE(QFile::copy(image + name, DatabasePath + name));
+        QFile::remove(dbFolder() + name);
+        ASSERT_TRUE(QFile::copy(image + name, dbFolder() + name));
     }
-    dm->OpenDatabase(DatabasePath, false);
+    dm->OpenDatabase(dbFolder(), false);
     ASSERT_TRUE(dm->DatabaseOpen());
     dm->tblOutbox->Refresh();
     EXPECT_EQ(dm->tblOutbox->RecordCount(), 1);
@@ -439,9 +431,9 @@ TEST_F(AutomationTest, TheMessageIdBelongsToTheRecordAndTheDatabase)
 
     // The identifier of the database is drawn once and kept beside it.
     outbox.First();
-    IniFile ini(DatabasePath + TOutboxSendState::FileName);
+    IniFile ini(dbFolder() + TOutboxSendState::FileName);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Database"), QStringLiteral("ID"), QString()).size(), 32);
-    ASSERT_TRUE(QFile::remove(DatabasePath + TOutboxSendState::FileName));
+    ASSERT_TRUE(QFile::remove(dbFolder() + TOutboxSendState::FileName));
     EXPECT_NE(TOutboxSendState(outbox).MessageIdLocalPart(outbox), first);
 }
 
@@ -525,7 +517,7 @@ TEST_F(AutomationTest, WithoutAnInternetConnectionEveryRecordIsMarkedAndNothingS
     ScriptedSmtpServer server;
     UseServer(server.Port());
     Options().CheckForInternetConnection = true;
-    host.internet = false;
+    shell.internet = false;
     const qint64 a = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
     const qint64 b = Queue({QStringLiteral("carol@example.org")}, QStringLiteral("B"));
     automation->SendAutomatedMessages(false);
@@ -550,7 +542,7 @@ TEST_F(AutomationTest, PausedSendingAsksAndAnEmptyOutboxEndsAtOnce)
               QStringList{QStringLiteral("Message sending is paused.  Do you want to recommence delivery?")});
     EXPECT_EQ(server.Connections(), 0);
     EXPECT_TRUE(Options().PauseMessageSending);
-    EXPECT_EQ(host.events, QStringList{QStringLiteral("disable")});   // not re-armed
+    EXPECT_EQ(shell.events, QStringList{QStringLiteral("disable")});   // not re-armed
     EXPECT_FALSE(services.logContains(QStringLiteral("[SendAutomatedMessages] End")));
 
     prompter.answer(mrYes);
@@ -558,9 +550,9 @@ TEST_F(AutomationTest, PausedSendingAsksAndAnEmptyOutboxEndsAtOnce)
     EXPECT_FALSE(Options().PauseMessageSending);
     EXPECT_EQ(server.Delivered(), 1);
 
-    host.events.clear();
+    shell.events.clear();
     automation->SendAutomatedMessages(true);   // now empty
-    EXPECT_EQ(host.events, QStringList{QStringLiteral("disable")});
+    EXPECT_EQ(shell.events, QStringList{QStringLiteral("disable")});
     EXPECT_EQ(server.Connections(), 1);
 }
 
@@ -571,7 +563,7 @@ TEST_F(AutomationTest, CancellingTheProgressStopsBeforeTheNextRecord)
     Queue({QStringLiteral("bob@example.org")}, QStringLiteral("One"));
     Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Two"));
     Queue({QStringLiteral("dave@example.org")}, QStringLiteral("Three"));
-    host.cancelAtPosition = 1;
+    shell.cancelAtPosition = 1;
     automation->SendAutomatedMessages(false);
     EXPECT_EQ(server.Delivered(), 1);
     EXPECT_EQ(dm->tblOutbox->RecordCount(), 2);
@@ -676,11 +668,11 @@ TEST_F(AutomationTest, CommenceTimerArmsFromTheOptions)
                 dm->tblOutbox->First();
                 dm->tblOutbox->Delete();
             }
-        host.events.clear();
+        shell.events.clear();
         automation->CommenceTimer(c.delayed, false);
-        EXPECT_EQ(host.ArmedSinceLastDisable(), c.armed)
+        EXPECT_EQ(shell.ArmedSinceLastDisable(), c.armed)
             << c.autoRetrieve << c.delayed << c.outboxFilled << c.immediately;
-        EXPECT_EQ(host.events.value(0), QStringLiteral("disable"));
+        EXPECT_EQ(shell.events.value(0), QStringLiteral("disable"));
     }
 }
 
@@ -694,24 +686,24 @@ TEST_F(AutomationTest, TheRetrievalTimerWaitsForIgnorePeriodsAndOtherWindows)
     FixedClock clock(2024, 3, 5, 23, 30, 0);
 
     automation->tmrRetrieveMessagesTimer();
-    EXPECT_EQ(host.events, QStringList{QStringLiteral("retrieve 1200000")});
+    EXPECT_EQ(shell.events, QStringList{QStringLiteral("retrieve 1200000")});
     EXPECT_TRUE(services.logContains(QStringLiteral("[tmrCheckForMessagesTimer] In Ignore Processing Period")));
     EXPECT_TRUE(windowCalls.isEmpty());
 
     clock.set(EncodeDateTime(2024, 3, 6, 7, 0, 0));
-    host.events.clear();
-    host.active = false;
+    shell.events.clear();
+    shell.active = false;
     automation->tmrRetrieveMessagesTimer();
-    EXPECT_EQ(host.events, QStringList{QStringLiteral("retrieve 1200000")});
+    EXPECT_EQ(shell.events, QStringList{QStringLiteral("retrieve 1200000")});
     EXPECT_TRUE(services.logContains(QStringLiteral("[tmrCheckForMessagesTimer] frmmain not active")));
     EXPECT_TRUE(windowCalls.isEmpty());
 
-    host.active = true;
-    host.events.clear();
+    shell.active = true;
+    shell.events.clear();
     automation->tmrRetrieveMessagesTimer();
     EXPECT_EQ(windowCalls, (QStringList{QStringLiteral("inbox 1"), QStringLiteral("lengthen 20"),
                                         QStringLiteral("startOnShow 1"), QStringLiteral("modal")}));
-    EXPECT_EQ(host.events.value(0), QStringLiteral("disable"));
+    EXPECT_EQ(shell.events.value(0), QStringLiteral("disable"));
     EXPECT_TRUE(services.logContains(QStringLiteral("[CheckForNewEntries] End")));
 }
 
@@ -725,7 +717,7 @@ TEST_F(AutomationTest, SafeModeAsksBeforeRetrieving)
     prompter.answer(mrNo);
     automation->tmrRetrieveMessagesTimer();
     EXPECT_TRUE(windowCalls.isEmpty());
-    EXPECT_EQ(host.events, QStringList{QStringLiteral("disable")});   // both stay stopped
+    EXPECT_EQ(shell.events, QStringList{QStringLiteral("disable")});   // both stay stopped
     ASSERT_EQ(prompter.calls().size(), 1);
     EXPECT_EQ(prompter.calls()[0].text, QStringLiteral("Vandor Relay is attempting to access your e-mail software to "
                                                        "check for messages.\r\n\r\nDo you want to allow this?"));
@@ -745,7 +737,7 @@ TEST_F(AutomationTest, RetrievalRunsWithoutItsWindowFromTheTrayAndNeedsAMethod)
     automation->CheckForNewEntries(true);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified a retrieval method.  You can "
                                                               "enable this under View>Options, Other, Advanced.")});
-    EXPECT_TRUE(host.events.isEmpty());
+    EXPECT_TRUE(shell.events.isEmpty());
 
     Options().RetrieveMethod = rmPOP;
     prompter.clear();
@@ -754,11 +746,11 @@ TEST_F(AutomationTest, RetrievalRunsWithoutItsWindowFromTheTrayAndNeedsAMethod)
     EXPECT_TRUE(prompter.messages()[0].startsWith(QLatin1String("You have specified that messages should be retrieved "
                                                                 "directly from a mail server")));
     EXPECT_TRUE(windowCalls.isEmpty());
-    EXPECT_TRUE(host.events.contains(QStringLiteral("stop retrieve")));
+    EXPECT_TRUE(shell.events.contains(QStringLiteral("stop retrieve")));
     EXPECT_FALSE(services.logContains(QStringLiteral("[CheckForNewEntries] End")));
 
     Options().PopServer.Server = QStringLiteral("127.0.0.1");
-    host.tray = true;
+    shell.tray = true;
     automation->CheckForNewEntries(false);
     EXPECT_EQ(windowCalls.value(3), QStringLiteral("start"));
     EXPECT_FALSE(automation->RetrievalInTray());   // cleared once the run ended
@@ -785,16 +777,16 @@ TEST_F(AutomationTest, TheSendingTimerWaitsWhilePausedIgnoredOrCovered)
     for (const Case &c : cases) {
         Options().PauseMessageSending = c.paused;
         Options().chkSendIgnoreTime = c.ignore;
-        host.active = c.active;
-        host.events.clear();
+        shell.active = c.active;
+        shell.events.clear();
         automation->tmrSendMessagesTimer();
-        EXPECT_EQ(host.events, QStringList{QStringLiteral("send 600000")}) << c.reason;
+        EXPECT_EQ(shell.events, QStringList{QStringLiteral("send 600000")}) << c.reason;
         EXPECT_TRUE(services.logContains(QStringLiteral("[tmrSendMessagesTimer] ") + QString::fromLatin1(c.reason)));
         EXPECT_EQ(server.Delivered(), 0);
     }
     Options().PauseMessageSending = false;
     Options().chkSendIgnoreTime = false;
-    host.active = true;
+    shell.active = true;
     automation->tmrSendMessagesTimer();
     EXPECT_EQ(server.Delivered(), 1);
 }
@@ -806,44 +798,44 @@ TEST_F(AutomationTest, DailyTasksRunOncePerDay)
     automation->PerformDailyTasks();
     clock.set(EncodeDateTime(2024, 3, 5, 23, 59, 0));
     automation->PerformDailyTasks();
-    EXPECT_EQ(host.backUps, 1);
+    EXPECT_EQ(shell.backUps, 1);
     EXPECT_EQ(Options().LastDailyTaskProcessing, int(EncodeDate(2024, 3, 5)));
     clock.set(EncodeDateTime(2024, 3, 6, 0, 1, 0));
     automation->PerformDailyTasks();
-    EXPECT_EQ(host.backUps, 2);
+    EXPECT_EQ(shell.backUps, 2);
 
     Options().SetAutoBackUp(abuOnClosure);
     clock.set(EncodeDateTime(2024, 3, 7, 9, 0, 0));
     automation->PerformDailyTasks();
-    EXPECT_EQ(host.backUps, 2);
+    EXPECT_EQ(shell.backUps, 2);
     EXPECT_EQ(Options().LastDailyTaskProcessing, int(EncodeDate(2024, 3, 7)));
 }
 
 TEST_F(AutomationTest, TheDialogBracketRefreshesOnlyWhatAFilterChanged)
 {
-    host.messageDataSet = dm->tblInbox;
+    shell.messageDataSet = dm->tblInbox;
     Options().chkAutoRetrieve = true;
 
     automation->newformpreparation();
     EXPECT_TRUE(dm->tblContacts->ControlsDisabled());
     EXPECT_TRUE(dm->tblInbox->ControlsDisabled());
-    EXPECT_EQ(host.events.last(), QStringLiteral("disable"));
+    EXPECT_EQ(shell.events.last(), QStringLiteral("disable"));
     automation->AfterDialogDisplay(false, false);
     EXPECT_FALSE(dm->tblContacts->ControlsDisabled());
     EXPECT_FALSE(dm->tblInbox->ControlsDisabled());
-    EXPECT_EQ(host.updateDisplays, 0);
-    EXPECT_EQ(host.countRefreshes, 1);
-    EXPECT_EQ(host.ArmedSinceLastDisable(), QStringList{QStringLiteral("retrieve 1200000")});
+    EXPECT_EQ(shell.updateDisplays, 0);
+    EXPECT_EQ(shell.countRefreshes, 1);
+    EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("retrieve 1200000")});
 
     automation->newformpreparation();
     dm->tblInbox->SetFilter(QStringLiteral("Status=0"));
     dm->tblInbox->SetFiltered(true);
     automation->AfterDialogDisplay(true, false);
-    EXPECT_EQ(host.updateDisplays, 1);
+    EXPECT_EQ(shell.updateDisplays, 1);
 
     automation->newformpreparation();
     automation->AfterDialogDisplay(false, true);
-    EXPECT_EQ(host.updateDisplays, 2);
+    EXPECT_EQ(shell.updateDisplays, 2);
 }
 
 } // namespace

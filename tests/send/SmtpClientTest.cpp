@@ -231,7 +231,7 @@ TEST(SmtpClientTest, ADroppedConnectionOrASilentServerFailsInBoundedTime)
     }
     {
         ScriptedSmtpServer::Script script;
-        script.silent = true;
+        script.stallAt = "greeting";
         ScriptedSmtpServer server(script);
         SmtpClient client;
         SmtpClient::Account a = LocalAccount(server.Port());
@@ -255,7 +255,7 @@ TEST(SmtpClientTest, ADroppedConnectionOrASilentServerFailsInBoundedTime)
 TEST(SmtpClientTest, AServerThatNeverConfirmsTheMessageFailsWithinTheTimeOut)
 {
     ScriptedSmtpServer::Script script;
-    script.silentAfterData = true;
+    script.stallAt = "end";
     ScriptedSmtpServer server(script);
     SmtpClient client;
     SmtpClient::Account a = LocalAccount(server.Port());

@@ -693,11 +693,11 @@ TEST_F(KFileRoutineFiles, ShellVerbs)
     ScriptedPrompter prompter;
     const QString doc = touch(Q("doc.pdf"));
 
-    EXPECT_TRUE(ShellExecuteSafe(nullptr, doc, Q(""), svOpen));
-    EXPECT_TRUE(ShellOpenFileWithParams(nullptr, QString(doc).replace(QLatin1Char('/'), QLatin1Char('\\')), Q("")));
+    EXPECT_TRUE(ShellExecuteSafe(doc, Q(""), svOpen));
+    EXPECT_TRUE(ShellOpenFileWithParams(QString(doc).replace(QLatin1Char('/'), QLatin1Char('\\')), Q("")));
     // An empty file name takes the parameters as its target.
-    EXPECT_TRUE(ShellExecuteSafe(nullptr, Q(""), Q("https://example.com/page"), svOpen));
-    EXPECT_TRUE(ShellExecuteSafe(nullptr, tmp.path(), Q(""), svExplore));
+    EXPECT_TRUE(ShellExecuteSafe(Q(""), Q("https://example.com/page"), svOpen));
+    EXPECT_TRUE(ShellExecuteSafe(tmp.path(), Q(""), svExplore));
     ASSERT_EQ(catcher.opened.size(), 4);
     EXPECT_EQ(catcher.opened.at(0), QUrl::fromLocalFile(doc));
     EXPECT_EQ(catcher.opened.at(1), QUrl::fromLocalFile(doc));
@@ -705,30 +705,30 @@ TEST_F(KFileRoutineFiles, ShellVerbs)
     EXPECT_EQ(catcher.opened.at(3), QUrl::fromLocalFile(tmp.path()));
 
     // Missing targets fail without starting anything.
-    EXPECT_FALSE(ShellExecuteSafe(nullptr, dir() + Q("missing.pdf"), Q(""), svOpen));
-    EXPECT_FALSE(ShellExecuteSafe(nullptr, doc, Q(""), svExplore));
-    EXPECT_FALSE(ShellPrintFile(nullptr, dir() + Q("missing.pdf")));
-    EXPECT_FALSE(ShellExecuteSafe(nullptr, Q(""), Q(""), svOpen));
-    EXPECT_FALSE(ShellExecuteSafe(nullptr, doc, Q(""), 7));
+    EXPECT_FALSE(ShellExecuteSafe(dir() + Q("missing.pdf"), Q(""), svOpen));
+    EXPECT_FALSE(ShellExecuteSafe(doc, Q(""), svExplore));
+    EXPECT_FALSE(ShellPrintFile(dir() + Q("missing.pdf")));
+    EXPECT_FALSE(ShellExecuteSafe(Q(""), Q(""), svOpen));
+    EXPECT_FALSE(ShellExecuteSafe(doc, Q(""), 7));
     try {
-        ShellExecuteVerb(nullptr, dir() + Q("missing.pdf"), Q(""), svOpen);
+        ShellExecuteVerb(dir() + Q("missing.pdf"), Q(""), svOpen);
         ADD_FAILURE() << "no error raised";
     } catch (const EError &e) {
         EXPECT_EQ(e.message(), Q("The system cannot find the file specified."));
     }
     EXPECT_EQ(catcher.opened.size(), 4);
 
-    ShellOpenMaximized(nullptr, Q("mailto:ann@example.com"));
+    ShellOpenMaximized(Q("mailto:ann@example.com"));
     EXPECT_EQ(catcher.opened.last(), QUrl(Q("mailto:ann@example.com")));
     EXPECT_TRUE(prompter.calls().isEmpty());
-    ShellOpenMaximized(nullptr, dir() + Q("missing.html"));
+    ShellOpenMaximized(dir() + Q("missing.html"));
     ASSERT_EQ(prompter.calls().size(), 1);
     EXPECT_EQ(prompter.calls().at(0).text, Q("Error encountered launching your web browser"));
     EXPECT_EQ(prompter.calls().at(0).kind, MsgKind::Warning);
 
     // A program with parameters is started with them.
     const QString marker = dir() + Q("ran.txt");
-    EXPECT_TRUE(ShellOpenFileWithParams(nullptr, Q("/bin/sh"), Q("-c \"echo hi > '") + marker + Q("'\"")));
+    EXPECT_TRUE(ShellOpenFileWithParams(Q("/bin/sh"), Q("-c \"echo hi > '") + marker + Q("'\"")));
     QElapsedTimer timer;
     timer.start();
     while (!QFileInfo::exists(marker) && timer.elapsed() < 10000)

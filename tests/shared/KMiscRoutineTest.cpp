@@ -428,22 +428,22 @@ TEST(KMiscRoutine, DeletingFiles)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub.tmp")));
 
     // Files only, wildcards expanded, one trailing separator of the list dropped.
-    EXPECT_TRUE(DeleteFilesQuietly(nullptr, dir.filePath(QStringLiteral("*.tmp")) + QStringLiteral(";/"), false));
+    EXPECT_TRUE(DeleteFilesQuietly(dir.filePath(QStringLiteral("*.tmp")) + QStringLiteral(";/"), false));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList({QStringLiteral("c.txt"), QStringLiteral("sub.tmp")}));
 
     // A missing file makes it fail (and says so with ShowErrors).
     ScriptedPrompter prompter;
-    EXPECT_FALSE(DeleteFilesQuietly(nullptr, dir.filePath(QStringLiteral("gone.txt")), true));
+    EXPECT_FALSE(DeleteFilesQuietly(dir.filePath(QStringLiteral("gone.txt")), true));
     EXPECT_EQ(prompter.messages().size(), 1);
 
     // Confirmation answered No deletes nothing.
     prompter.clear();
     prompter.answer(mrNo);
-    EXPECT_FALSE(ShellDeleteFiles(nullptr, dir.filePath(QStringLiteral("c.txt")), false, true, true, false));
+    EXPECT_FALSE(ShellDeleteFiles(dir.filePath(QStringLiteral("c.txt")), false, true, true, false));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("c.txt"))));
     prompter.answer(mrYes);
-    EXPECT_TRUE(ShellDeleteFiles(nullptr, dir.filePath(QStringLiteral("c.txt")), false, true, true, false));
+    EXPECT_TRUE(ShellDeleteFiles(dir.filePath(QStringLiteral("c.txt")), false, true, true, false));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("c.txt"))));
     EXPECT_EQ(prompter.messages().size(), 2);
 }

@@ -166,9 +166,9 @@ TEST_F(ShellTest, HelpTopicsOpenLocalPagesAndAMissingPageIsReported)
     Window();
     const QString folder = GetHelpFolder();
 
-    ShowHelpTopic(nullptr, QString());
-    ShowHelpTopic(nullptr, QStringLiteral("index26.htm"));
-    ShowHelpTopic(nullptr, QStringLiteral("index26.htm#Attachment"));
+    ShowHelpTopic(QString());
+    ShowHelpTopic(QStringLiteral("index26.htm"));
+    ShowHelpTopic(QStringLiteral("index26.htm#Attachment"));
     ASSERT_EQ(openedUrls.size(), 3);
     EXPECT_EQ(openedUrls.at(0), QUrl::fromLocalFile(folder + QStringLiteral("Welcome.html")));
     EXPECT_EQ(openedUrls.at(1), QUrl::fromLocalFile(folder + QStringLiteral("index26.htm")));
@@ -176,7 +176,7 @@ TEST_F(ShellTest, HelpTopicsOpenLocalPagesAndAMissingPageIsReported)
     EXPECT_TRUE(QFileInfo(openedUrls.at(1).toLocalFile()).isFile());
     EXPECT_TRUE(prompter.messages().isEmpty());
 
-    ShowHelpTopic(nullptr, QStringLiteral("index99.htm"));
+    ShowHelpTopic(QStringLiteral("index99.htm"));
     EXPECT_EQ(openedUrls.size(), 3);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The help file, ") + folder +
                                                QStringLiteral("index99.htm, cannot be found.  Please reinstall "

@@ -1,3 +1,4 @@
+#include "mail/RetrievalUseCheck.h"
 #include "mail/uRules.h"
 #include "platform/FormatSettings.h"
 #include "platform/RegistryStore.h"
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
     VandorApplication app(argc, argv);
     InstallWindowLayer();
     InstallMessageRules();
+    InstallRetrievalUseCheck();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SetGlobalFormatSettings(FormatSettings::UsEnglish());

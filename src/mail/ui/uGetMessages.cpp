@@ -193,7 +193,7 @@ void TdlgGetMessages::StartFromTimer()
         Run->Start();
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        LogError(QStringLiteral("StartRetrieval"), text);
+        LogError(Routine("StartRetrieval"), text);
         Prompter::instance().Message(text, MsgKind::Error, mbOK);
     }
     EndPass();

@@ -160,7 +160,7 @@ void TdlgRuleCreate::btnOKClick()
     accept();
 }
 
-void TdlgRuleCreate::btnHelpClick() { ShowHelpTopic(this, QStringLiteral("index76.htm")); }
+void TdlgRuleCreate::btnHelpClick() { ShowHelpTopic(QStringLiteral("index76.htm")); }
 
 bool EditRule(QString &Text)
 {

@@ -51,7 +51,7 @@ void VandorApplication::HandleException(const std::exception *e)
 void VandorApplication::DefaultHandleException(const std::exception *e)
 {
     const QString text = ExceptionMessage(e);
-    LogError(QStringLiteral("AppException"), text);
+    LogError(Routine("AppException"), text);
     ShowError(text);
 }
 

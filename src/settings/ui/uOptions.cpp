@@ -164,7 +164,7 @@ void OptionsDialogHost::OpenSettingsFolder(const QString &folder)
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-void OptionsDialogHost::ShowHelpTopic(QWidget *owner, const QString &topic) { ::ShowHelpTopic(owner, topic); }
+void OptionsDialogHost::ShowHelpTopic(QWidget *, const QString &topic) { ::ShowHelpTopic(topic); }
 
 OptionsDialogHost &OptionsDialogHost::instance() { return *g_host; }
 void OptionsDialogHost::setInstance(OptionsDialogHost *host) { g_host = host ? host : &g_defaultHost; }

@@ -4,7 +4,7 @@
 
 namespace UiHooks {
 namespace {
-bool DesktopOpen(QWidget *owner, const QString &target) { return ShellExecuteSafe(owner, target, QString(), svOpen); }
+bool DesktopOpen(QWidget *, const QString &target) { return ShellExecuteSafe(target, QString(), svOpen); }
 
 bool ColorDialog(QWidget *owner, QColor &color, QList<QColor> &customColors)
 {

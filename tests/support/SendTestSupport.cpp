@@ -13,6 +13,9 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include "PythonModules.h"
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -130,100 +133,169 @@ const TestCertificate &GetTestCertificate()
 struct ScriptedSmtpServer::Shared {
     mutable QMutex mutex;
     QStringList commands;
+    QStringList clearCommands;
+    QList<QByteArray> messages;
     int delivered = 0;
     int connections = 0;
+    bool stalled = false;
+    bool tlsReady = false;
 };
 
 namespace {
 
-// Lives on the server's thread.
-class ScriptedSmtpWorker : public QObject {
+// Lives on the server's thread (or the test's).
+class ScriptedSmtpWorker : public QTcpServer {
 public:
     ScriptedSmtpWorker(const ScriptedSmtpServer::Script &script, std::shared_ptr<ScriptedSmtpServer::Shared> shared)
         : m_script(script), m_shared(std::move(shared))
     {
     }
 
-    quint16 Listen()
+    quint16 Listen(const QHostAddress &address)
     {
-        m_server = new QTcpServer(this);
-        m_server->listen(QHostAddress::LocalHost, 0);
-        connect(m_server, &QTcpServer::newConnection, this, [this] { onConnection(); });
-        return m_server->serverPort();
+        if (m_script.startTls || m_script.implicitTls) {
+            const TestCertificate &cert = GetTestCertificate();
+            QFile certFile(cert.certFile);
+            QFile keyFile(cert.keyFile);
+            if (certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly)) {
+                m_certificate = QSslCertificate(certFile.readAll(), QSsl::Pem);
+                m_key = QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem);
+            }
+            QMutexLocker lock(&m_shared->mutex);
+            m_shared->tlsReady = !m_certificate.isNull() && !m_key.isNull();
+        }
+        return listen(address, 0) ? serverPort() : 0;
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        {
+            QMutexLocker lock(&m_shared->mutex);
+            ++m_shared->connections;
+        }
+        if (!m_certificate.isNull()) {
+            socket->setLocalCertificate(m_certificate);
+            socket->setPrivateKey(m_key);
+        }
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QSslSocket::readyRead, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            int end;
+            while ((end = buffer->indexOf('\n')) >= 0 && socket->state() == QAbstractSocket::ConnectedState) {
+                const QByteArray raw = buffer->left(end + 1);
+                buffer->remove(0, end + 1);
+                onLine(socket, raw);
+            }
+        });
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_sessions.remove(socket); });
+        if (m_script.implicitTls) {
+            connect(socket, &QSslSocket::encrypted, this, [this, socket] { greet(socket); });
+            socket->startServerEncryption();
+        } else {
+            greet(socket);
+        }
     }
 
 private:
-    void onConnection()
+    struct Session {
+        enum { Commands, Auth, Data } state = Commands;
+        int authStep = 0;
+        bool authLogin = false;
+        int dataLines = 0;
+    };
+
+    void greet(QSslSocket *socket)
     {
-        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-            {
-                QMutexLocker lock(&m_shared->mutex);
-                ++m_shared->connections;
-            }
-            m_state[socket] = 0;
-            m_dataLines[socket] = 0;
-            auto buffer = std::make_shared<QByteArray>();
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-                *buffer += socket->readAll();
-                int end;
-                while ((end = buffer->indexOf('\n')) >= 0) {
-                    QByteArray line = buffer->left(end);
-                    buffer->remove(0, end + 1);
-                    if (line.endsWith('\r'))
-                        line.chop(1);
-                    onLine(socket, line);
-                    if (socket->state() != QAbstractSocket::ConnectedState)
-                        return;
-                }
-            });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            if (!m_script.silent)
-                socket->write(m_script.greeting + "\r\n");
-        }
+        if (!stall("greeting"))
+            socket->write(m_script.greeting + "\r\n");
     }
 
-    void onLine(QTcpSocket *socket, const QByteArray &line)
+    bool stall(const QByteArray &phase)
     {
-        auto reply = [socket](const QByteArray &text) { socket->write(text + "\r\n"); };
-        int &state = m_state[socket];
-        if (m_script.silent)
-            return;
-        if (state == 2) {
-            if (line == ".") {
-                state = 0;
-                if (m_script.silentAfterData)
-                    return;
-                reply(m_script.endOfData);
-                if (m_script.endOfData.startsWith('2')) {
-                    QMutexLocker lock(&m_shared->mutex);
-                    ++m_shared->delivered;
-                }
+        if (m_script.stallAt != phase)
+            return false;
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->stalled = true;
+        return true;
+    }
+
+    void onLine(QSslSocket *socket, const QByteArray &raw)
+    {
+        const auto reply = [socket](const QByteArray &text) { socket->write(text + "\r\n"); };
+        Session &session = m_sessions[socket];
+        if (session.state == Session::Data) {
+            {
+                QMutexLocker lock(&m_shared->mutex);
+                m_shared->messages.last() += raw;
+            }
+            if (raw != ".\r\n" && raw != ".\n") {
+                if (m_script.dropInData && ++session.dataLines >= 3)
+                    socket->abort();
                 return;
             }
-            if (m_script.dropInData && ++m_dataLines[socket] >= 3)
-                socket->abort();
+            session.state = Session::Commands;
+            if (stall("end"))
+                return;
+            reply(m_script.endOfData);
+            if (m_script.endOfData.startsWith('2')) {
+                QMutexLocker lock(&m_shared->mutex);
+                ++m_shared->delivered;
+            }
+            if (m_script.closeAfterMessage)
+                socket->disconnectFromHost();
             return;
         }
+        QByteArray line = raw;
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
         {
             QMutexLocker lock(&m_shared->mutex);
             m_shared->commands << QString::fromUtf8(line);
+            if (!socket->isEncrypted())
+                m_shared->clearCommands << QString::fromUtf8(line);
         }
-        if (state == 1) {
-            state = 0;
-            reply(m_script.auth);
+        if (session.state == Session::Auth) {
+            if (session.authLogin && session.authStep == 1) {
+                session.authStep = 2;
+                reply("334 UGFzc3dvcmQ6");
+            } else {
+                session.state = Session::Commands;
+                reply(m_script.auth);
+            }
             return;
         }
         const QByteArray verb = line.split(' ').value(0).toUpper();
+        if (stall(verb))
+            return;
         if (verb == "EHLO") {
-            reply(m_script.ehlo);
+            if (m_script.refuseEhlo) {
+                reply("502 5.5.2 Command not implemented");
+            } else if (m_script.startTls && !socket->isEncrypted()) {
+                QByteArray text = m_script.ehlo;
+                const int firstLineEnd = text.indexOf("\r\n");
+                text.insert(firstLineEnd < 0 ? text.size() : firstLineEnd + 2, "250-STARTTLS\r\n");
+                reply(text);
+            } else {
+                reply(m_script.ehlo);
+            }
         } else if (verb == "HELO") {
             reply(m_script.helo);
+        } else if (verb == "STARTTLS") {
+            socket->write(m_script.injectAfterStartTls ? "220 Go ahead\r\n250 smuggled\r\n" : "220 Go ahead\r\n");
+            socket->startServerEncryption();
         } else if (verb == "AUTH") {
-            if (line.split(' ').size() > 2) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() > 2) {
                 reply(m_script.auth);
             } else {
-                state = 1;
-                reply("334 ");
+                session.state = Session::Auth;
+                session.authStep = 1;
+                session.authLogin = parts.value(1).toUpper() == "LOGIN";
+                reply(session.authLogin ? "334 VXNlcm5hbWU6" : "334 " + QByteArray("<1.2@scripted.test>").toBase64());
             }
         } else if (verb == "MAIL") {
             reply(m_script.mail);
@@ -231,8 +303,12 @@ private:
             reply(m_script.rcpt);
         } else if (verb == "DATA") {
             reply(m_script.data);
-            if (m_script.data.startsWith("354"))
-                state = 2;
+            if (m_script.data.startsWith("354")) {
+                session.state = Session::Data;
+                session.dataLines = 0;
+                QMutexLocker lock(&m_shared->mutex);
+                m_shared->messages << QByteArray();
+            }
         } else if (verb == "NOOP" || verb == "RSET") {
             reply("250 2.0.0 OK");
         } else if (verb == "QUIT") {
@@ -245,38 +321,65 @@ private:
 
     ScriptedSmtpServer::Script m_script;
     std::shared_ptr<ScriptedSmtpServer::Shared> m_shared;
-    QTcpServer *m_server = nullptr;
-    QMap<QTcpSocket *, int> m_state;   // 0 commands, 1 auth continuation, 2 data
-    QMap<QTcpSocket *, int> m_dataLines;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QMap<QSslSocket *, Session> m_sessions;
 };
 
 } // namespace
 
 ScriptedSmtpServer::ScriptedSmtpServer() : ScriptedSmtpServer(Script()) {}
 
-ScriptedSmtpServer::ScriptedSmtpServer(const Script &script) : m_shared(std::make_shared<Shared>())
+ScriptedSmtpServer::ScriptedSmtpServer(const Script &script, const QHostAddress &address)
+    : m_shared(std::make_shared<Shared>()), m_address(address)
 {
-    m_thread = new QThread;
     auto *worker = new ScriptedSmtpWorker(script, m_shared);
+    if (!script.ownThread) {
+        m_worker.reset(worker);
+        m_port = worker->Listen(address);
+        return;
+    }
+    m_thread = new QThread;
     worker->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
     m_thread->start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(worker, [worker, &port] { port = worker->Listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(worker, [worker, &port, address] { port = worker->Listen(address); },
+                              Qt::BlockingQueuedConnection);
     m_port = port;
 }
 
 ScriptedSmtpServer::~ScriptedSmtpServer()
 {
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+bool ScriptedSmtpServer::TlsReady() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->tlsReady;
 }
 
 QStringList ScriptedSmtpServer::Commands() const
 {
     QMutexLocker lock(&m_shared->mutex);
     return m_shared->commands;
+}
+
+QStringList ScriptedSmtpServer::ClearCommands() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->clearCommands;
+}
+
+QList<QByteArray> ScriptedSmtpServer::Messages() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->messages;
 }
 
 int ScriptedSmtpServer::Delivered() const
@@ -289,6 +392,12 @@ int ScriptedSmtpServer::Connections() const
 {
     QMutexLocker lock(&m_shared->mutex);
     return m_shared->connections;
+}
+
+bool ScriptedSmtpServer::Stalled() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->stalled;
 }
 
 // ---------------------------------------------------------------------------

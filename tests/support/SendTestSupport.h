@@ -1,13 +1,14 @@
 #pragma once
-// Loopback peers and readers for the sending tests: the recording SMTP server
-// (python3-aiosmtpd, started per test on a free port of 127.0.0.1), a
-// scripted in-process SMTP server for faults, a scripted POP3 server, a
-// self-signed certificate, and a reader that parses received messages back
-// with GMime.
+// Loopback peers and readers for the tests that send mail: the recording SMTP
+// server (python3-aiosmtpd, started per test on a free port of 127.0.0.1), a
+// scripted in-process SMTP server for faults and the bytes on the wire, a
+// scripted POP3 server, a self-signed certificate, and a reader that parses
+// received messages back with GMime.
 
 #include "ScriptedPop3Server.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -73,12 +74,17 @@ const TestCertificate &GetTestCertificate();
 
 // ---- the scripted SMTP server ------------------------------------------------------
 
-// Answers by a script, on a thread of its own, so that it answers even while
-// the test's own thread is busy.
+// Answers by a script and records what it receives. It runs on a thread of
+// its own, so that it answers even while the test's own thread is busy, or,
+// with ownThread off, on the test's thread: it then gets its turn only while
+// the client under test runs the event loop, which proves that the client's
+// waits do. At the phase named by stallAt it never answers.
 class ScriptedSmtpServer {
 public:
     struct Script {
         QByteArray greeting = "220 scripted.test ESMTP";
+        // "250-STARTTLS" goes in after the first line while startTls is
+        // offered in clear text.
         QByteArray ehlo = "250-scripted.test\r\n250-AUTH PLAIN\r\n250 8BITMIME";
         QByteArray helo = "250 scripted.test";
         QByteArray auth = "235 2.7.0 Authentication successful";
@@ -86,25 +92,42 @@ public:
         QByteArray rcpt = "250 2.1.5 OK";
         QByteArray data = "354 End data with <CR><LF>.<CR><LF>";
         QByteArray endOfData = "250 2.0.0 OK queued";
-        bool dropInData = false;   // close the connection in the middle of the message
-        bool silent = false;       // accept the connection, never answer
-        bool silentAfterData = false; // never answer the end of a message
+        // "greeting", "EHLO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA",
+        // "end" (of a message) or "QUIT": never answered.
+        QByteArray stallAt;
+        bool refuseEhlo = false;          // 502 to EHLO: the client must say HELO
+        bool startTls = false;            // offer STARTTLS in clear text
+        bool implicitTls = false;
+        bool injectAfterStartTls = false; // a reply smuggled behind the 220 to STARTTLS
+        bool closeAfterMessage = false;   // drop the connection after each accepted message
+        bool dropInData = false;          // close the connection in the middle of the message
+        bool ownThread = true;
     };
 
     ScriptedSmtpServer();
-    explicit ScriptedSmtpServer(const Script &script);
+    explicit ScriptedSmtpServer(const Script &script, const QHostAddress &address = QHostAddress::LocalHost);
     ~ScriptedSmtpServer();
-    quint16 Port() const { return m_port; }
 
-    QStringList Commands() const;   // every command line received
-    int Delivered() const;          // messages ended with a 2xx answer
+    bool Listening() const { return m_port != 0; }
+    QHostAddress Address() const { return m_address; }
+    quint16 Port() const { return m_port; }
+    // The certificate and key for TLS could be loaded.
+    bool TlsReady() const;
+
+    QStringList Commands() const;        // every command line received, in order
+    QStringList ClearCommands() const;   // the command lines received before TLS began
+    QList<QByteArray> Messages() const;  // the bytes after DATA up to and with the final dot
+    int Delivered() const;               // messages ended with a 2xx answer
     int Connections() const;
+    bool Stalled() const;                // the stall phase was reached
 
     struct Shared;
 
 private:
     std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<QObject> m_worker;   // on the test's thread
     QThread *m_thread = nullptr;
+    QHostAddress m_address;
     quint16 m_port = 0;
 };
 

@@ -1,0 +1,7 @@
+#pragma once
+// Keeps the database open while a retrieval pass runs: the pass waits for its
+// server in nested event loops, where a command could otherwise close or
+// replace the database underneath it.
+
+// Installs the check with the data module (at start-up).
+void InstallRetrievalUseCheck();
