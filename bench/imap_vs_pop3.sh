@@ -8,7 +8,7 @@
 # times a hidden POP3 pass into another new database. Prints both times and
 # the ratio (IMAP / POP3; the target is 1.0 or less).
 #
-#   bench/imap_vs_pop3.sh            (BUILD_DIR=build-imap-bench, MESSAGES=1000)
+#   bench/imap_vs_pop3.sh            (BUILD_DIR=build-imap-bench, MESSAGES=1000, NO_BUILD=)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,9 +20,12 @@ for tool in "$DOVECOT" openssl python3; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
 done
 
-echo "Building the retrieval helpers in $BUILD_DIR ..."
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON -DVR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" --target pop3_retrieve_bench imap_retrieve_bench >/dev/null
+# NO_BUILD=1 uses the helpers already built in BUILD_DIR.
+if [ -z "${NO_BUILD:-}" ]; then
+  echo "Building the retrieval helpers in $BUILD_DIR ..."
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON -DVR_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$BUILD_DIR" --target pop3_retrieve_bench imap_retrieve_bench >/dev/null
+fi
 
 WORK=$(mktemp -d /tmp/vr-imap-bench-XXXXXX)
 export XDG_RUNTIME_DIR="$WORK/runtime"
