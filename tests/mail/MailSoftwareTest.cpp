@@ -267,6 +267,25 @@ TEST_F(MailSoftwareTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)
     EXPECT_FALSE(locate(QStringLiteral("Order 1")));
     EXPECT_TRUE(locate(QStringLiteral("Order 6")));
     EXPECT_EQ(inboxCount(), 5);
+
+    // A pass that cannot open its folder, or reach the server, fails with a
+    // message and removes nothing.
+    Options().MessageRetrievalFolder = QStringLiteral("Nowhere");
+    prompter.clear();
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), 5);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Error encountered processing your messages:\r\n\r\n"
+                                                              "Unable to navigate to the folder, Nowhere.")});
+    Options().MessageRetrievalFolder.clear();
+    Options().ImapServer.Port = FreeLocalPort();
+    prompter.clear();
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), 5);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("An error was encountered accessing your mail account: Unable to reach the IMAP server "
+                       "127.0.0.1:")))
+        << prompter.messages().first().toStdString();
 }
 
 TEST_F(MailSoftwareTest, ActingOnTheOriginal)
