@@ -501,8 +501,10 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
             spec.Attachments << MimeAttachment{file, embedded, contentId};
         }
         QString error;
+        LastMessage.clear();
         if (!ComposeMimeMessage(spec, data, error))
             throw EVandorError(error);
+        LastMessage = data;
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         SetLastError(text);

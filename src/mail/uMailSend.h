@@ -84,6 +84,9 @@ public:
     // Automated sending sets it from the Outbox record, so that a record sent
     // again after a crash carries the Message-ID of its first copy.
     QString MessageIdLocalPart;
+    // The message the last SMTPSend built, as it went to the server (the
+    // mail-account road files a copy of it in the Sent folder).
+    QByteArray LastMessage;
 
     // Roads that other parts of the program provide: Outlook (method 3) and
     // direct delivery by the built-in mail server (method 5). Without one,

@@ -127,12 +127,7 @@ void Pop3Client::Connect()
 
     Q_EMIT LogStatus(QStringLiteral("Connecting to ") + describeServer());
     if (Settings.UseTls) {
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setProtocol(QSsl::TlsV1_2OrLater);
-        config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        config.setCaCertificates(TlsTrust::SystemCaCertificates() + Settings.AdditionalCaCertificates);
-        m_socket->setSslConfiguration(config);
-        m_socket->setPeerVerifyName(Settings.Host);
+        TlsTrust::PrepareClientSocket(*m_socket, Settings.Host, Settings.AdditionalCaCertificates);
         m_socket->connectToHostEncrypted(Settings.Host, Settings.Port);
     } else {
         m_socket->connectToHost(Settings.Host, Settings.Port);
@@ -312,18 +307,13 @@ void Pop3Client::onSocketError()
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;   // the disconnected signal reports it
     if (!m_sslErrors.isEmpty()) {
-        QStringList texts;
-        for (const QSslError &e : std::as_const(m_sslErrors))
-            texts << e.errorString();
-        texts.removeDuplicates();
         loseSession(EPop3Error::CertificateFailed, QStringLiteral("The certificate of the POP server ") +
                                                        describeServer() +
                                                        QStringLiteral(" could not be verified: ") +
-                                                       texts.join(QStringLiteral("; ")));
+                                                       TlsTrust::ErrorsText(m_sslErrors));
         return;
     }
-    if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError ||
-        error == QAbstractSocket::SslInvalidUserDataError) {
+    if (TlsTrust::IsTlsFailure(error)) {
         loseSession(EPop3Error::CertificateFailed, QStringLiteral("The secure connection to the POP server ") +
                                                        describeServer() + QStringLiteral(" failed: ") +
                                                        m_socket->errorString());

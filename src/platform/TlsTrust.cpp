@@ -1,6 +1,8 @@
 #include "platform/TlsTrust.h"
 
 #include <QSslConfiguration>
+#include <QSslSocket>
+#include <QStringList>
 
 namespace TlsTrust {
 
@@ -8,6 +10,31 @@ const QList<QSslCertificate> &SystemCaCertificates()
 {
     static const QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
     return certificates;
+}
+
+void PrepareClientSocket(QSslSocket &Socket, const QString &Host, const QList<QSslCertificate> &Additional)
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    config.setCaCertificates(SystemCaCertificates() + Additional);
+    Socket.setSslConfiguration(config);
+    Socket.setPeerVerifyName(Host);
+}
+
+QString ErrorsText(const QList<QSslError> &Errors)
+{
+    QStringList texts;
+    for (const QSslError &e : Errors)
+        texts << e.errorString();
+    texts.removeDuplicates();
+    return texts.join(QStringLiteral("; "));
+}
+
+bool IsTlsFailure(int SocketError)
+{
+    return SocketError == QAbstractSocket::SslHandshakeFailedError || SocketError == QAbstractSocket::SslInternalError ||
+           SocketError == QAbstractSocket::SslInvalidUserDataError;
 }
 
 } // namespace TlsTrust

@@ -127,12 +127,18 @@ bool DovecotServer::Start(QString &Error)
     do {
         m_pop3sPort = FreeLocalPort();
     } while (m_pop3sPort == m_pop3Port);
+    do {
+        m_imapPort = FreeLocalPort();
+    } while (m_imapPort == m_pop3Port || m_imapPort == m_pop3sPort);
+    do {
+        m_imapsPort = FreeLocalPort();
+    } while (m_imapsPort == m_pop3Port || m_imapsPort == m_pop3sPort || m_imapsPort == m_imapPort);
 
     QString conf;
     conf += QStringLiteral("base_dir = %1/run\n").arg(root);
     conf += QStringLiteral("state_dir = %1/state\n").arg(root);
     conf += QStringLiteral("log_path = %1/dovecot.log\n").arg(root);
-    conf += QStringLiteral("protocols = pop3\n");
+    conf += QStringLiteral("protocols = pop3 imap\n");
     conf += QStringLiteral("listen = 127.0.0.1\n");
     conf += QStringLiteral("default_internal_user = %1\n").arg(internalUser);
     conf += QStringLiteral("default_internal_group = %1\n")
@@ -149,6 +155,14 @@ bool DovecotServer::Start(QString &Error)
                            "  inet_listener pop3s {\n    port = %2\n    ssl = yes\n  }\n}\n")
                 .arg(m_pop3Port)
                 .arg(m_pop3sPort);
+    conf += QStringLiteral("service imap-login {\n  inet_listener imap {\n    port = %1\n  }\n"
+                           "  inet_listener imaps {\n    port = %2\n    ssl = yes\n  }\n}\n")
+                .arg(m_imapPort)
+                .arg(m_imapsPort);
+    conf += QStringLiteral("namespace inbox {\n  inbox = yes\n  separator = /\n"
+                           "  mailbox Sent {\n    special_use = \\Sent\n    auto = create\n  }\n"
+                           "  mailbox Trash {\n    special_use = \\Trash\n    auto = create\n  }\n"
+                           "  mailbox Drafts {\n    special_use = \\Drafts\n    auto = create\n  }\n}\n");
     conf += QStringLiteral("service anvil {\n  chroot =\n}\n");
     if (!WriteFile(root + QStringLiteral("/dovecot.conf"), conf.toUtf8())) {
         Error = QStringLiteral("cannot write the configuration");
@@ -172,7 +186,8 @@ bool DovecotServer::Start(QString &Error)
                     QString::fromLocal8Bit(log.readAll());
             return false;
         }
-        if (PortAccepts(m_pop3Port) && PortAccepts(m_pop3sPort))
+        if (PortAccepts(m_pop3Port) && PortAccepts(m_pop3sPort) && PortAccepts(m_imapPort) &&
+            PortAccepts(m_imapsPort))
             return true;
         QThread::msleep(50);
     }
@@ -237,3 +252,13 @@ QStringList DovecotServer::Subjects() const
     return subjects;
 }
 
+
+void DovecotServer::ResetInboxUidValidity(quint32 UidValidity)
+{
+    const QDir dir(maildir());
+    for (const QString &f : dir.entryList({QStringLiteral("dovecot*")}, QDir::Files))
+        QFile::remove(dir.filePath(f));
+    const QString list = maildir() + QStringLiteral("/dovecot-uidlist");
+    WriteFile(list, QStringLiteral("3 V%1 N1\n").arg(UidValidity).toLatin1());
+    ::chown(QFile::encodeName(list).constData(), m_uid, m_gid);
+}

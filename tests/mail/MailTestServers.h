@@ -1,7 +1,9 @@
 #pragma once
-// POP3 peers for the tests, all on 127.0.0.1:
+// Mail peers for the tests, all on 127.0.0.1:
 // - DovecotServer: a private dovecot started by the test with its own
-//   configuration, a passwd-file user and a self-signed certificate for POP3S;
+//   configuration, a passwd-file user and a self-signed certificate for POP3S
+//   and IMAPS (IMAP also offers STARTTLS); the account has the folders Sent,
+//   Trash and Drafts with their special uses;
 // - ScriptedPop3Server (tests/support): an in-process mailbox with injectable faults.
 
 #include "ScriptedPop3Server.h"
@@ -38,6 +40,11 @@ public:
 
     quint16 Pop3Port() const { return m_pop3Port; }
     quint16 Pop3sPort() const { return m_pop3sPort; }
+    quint16 ImapPort() const { return m_imapPort; }
+    quint16 ImapsPort() const { return m_imapsPort; }
+    // Gives the INBOX a new UIDVALIDITY: its messages get new UIDs, as after
+    // a server's mailbox was rebuilt.
+    void ResetInboxUidValidity(quint32 UidValidity);
     QString UserName() const { return QStringLiteral("alice"); }
     QString Password() const { return QStringLiteral("secret"); }
     QList<QSslCertificate> Certificate() const;
@@ -56,6 +63,8 @@ private:
     QProcess m_process;
     quint16 m_pop3Port = 0;
     quint16 m_pop3sPort = 0;
+    quint16 m_imapPort = 0;
+    quint16 m_imapsPort = 0;
     int m_sequence = 0;
     uint m_uid = 0;
     uint m_gid = 0;

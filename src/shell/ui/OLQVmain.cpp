@@ -5,6 +5,8 @@
 #include "fields/uBayesGlobals.h"
 #include "fields/uCustomFields.h"
 #include "data/QVdataServices.h"
+#include "mail/MailSoftware.h"
+#include "mail/ui/uGetOLFolder.h"
 #include "mail/EmailAddressCheck.h"
 #include "mail/uMailSend.h"
 #include "shell/uAutomation.h"
@@ -934,6 +936,8 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     InstallRecordRoutines();
     InstallMailServices();
     MailSendModuleCreated = ConnectEmailServerRoad;
+    InstallMailSoftwareRoads();
+    InstallMailFolderPicker();
     Options().Hooks.ShowRespondingOptionsDialog = [] { return RunRespondingOptions(); };
     InitBayesGlobals(*objects.dmQV);
     try {
@@ -964,6 +968,7 @@ void ShutDown(StartUpObjects &objects)
     dlgSplash = nullptr;
     objects.splash = nullptr;
     FreeMailSendModule();
+    UninstallMailSoftwareRoads();
     MailSendModuleCreated = nullptr;
     if (objects.dmQV) {
         objects.dmQV->DataModuleDestroy();

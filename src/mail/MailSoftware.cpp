@@ -1,0 +1,671 @@
+#include "mail/MailSoftware.h"
+
+#include "data/FieldNames.h"
+#include "data/QVdata.h"
+#include "data/uAttachmentGlobals.h"
+#include "mail/MailStore.h"
+#include "mail/uMailSend.h"
+#include "platform/AppServices.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+#include "platform/Hourglass.h"
+#include "platform/MimeMessage.h"
+#include "platform/Prompter.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "settings/LiveSettings.h"
+#include "shared/KRoutine.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
+// Bodies are fetched in batches of at most this many messages and bytes.
+const int kBatchMessages = 50;
+const qint64 kBatchBytes = 8 * 1024 * 1024;
+// The largest message a pass reads.
+const qint64 kMaxMessageBytes = 200 * 1024 * 1024;
+
+IMailFolderPicker *g_picker = nullptr;
+TMailSoftwareSources g_sources;
+TMailSoftwareActions g_actions;
+bool g_installed = false;
+std::function<void(TdmMailSend &)> g_previousModuleCreated;
+
+bool Cancelled() { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; }
+
+// The addresses of a forwarding text: one recipient, a list or a named group
+// ("{Name} a@b,c@d"); entries without "@" are dropped.
+QStringList ForwardAddresses(const QString &Text)
+{
+    QStringList result;
+    if (Text.trimmed().isEmpty())
+        return result;
+    QString rest = Text.trimmed();
+    const bool list = rest.contains(QLatin1Char('{')) || rest.contains(QLatin1Char(','));
+    if (!list && rest.contains(QLatin1Char('@')))
+        return {rest};
+    if (rest.startsWith(QLatin1Char('{'))) {
+        const int close = rest.indexOf(QLatin1Char('}'));
+        rest = close < 0 ? QString() : rest.mid(close + 1);
+        while (!rest.isEmpty() && rest.at(0).unicode() <= 32)
+            rest.remove(0, 1);
+    }
+    for (const QString &entry : rest.split(QLatin1Char(',')))
+        if (entry.contains(QLatin1Char('@')))
+            result << entry;
+    return result;
+}
+
+void ConnectLog(ImapClient *client)
+{
+    if (!Options().DebugLogging)
+        return;
+    QObject::connect(client, &ImapClient::LogSent, client,
+                     [](const QString &text) { Log(Routine("LogEventSent"), QStringLiteral("Text:") + text); });
+    QObject::connect(client, &ImapClient::LogStatus, client,
+                     [](const QString &text) { Log(Routine("LogEventStatus"), text); });
+}
+
+// The Inbox records whose originals are in the IMAP account: by entry ID
+// (compared without case, as the look-up of a run does), and by mailbox and
+// Message-ID for finding them again after the server renumbered a mailbox.
+struct InboxOriginals {
+    QHash<QString, qint64> byId;
+    QHash<QString, QPair<qint64, TImapEntryId>> byMessageId;   // mailbox + "\n" + Message-ID
+
+    void load(Table &inbox)
+    {
+        inbox.SetFiltered(false);
+        const int field = inbox.FieldByName(FieldNames::Inbox::MessageID).Index();
+        const int count = inbox.RecordCount();
+        for (int rec = 1; rec <= count; ++rec) {
+            const QString text = inbox.ValueAt(rec, field).toString();
+            TImapEntryId id;
+            if (!TImapEntryId::Parse(text, id))
+                continue;
+            const qint64 key = inbox.KeyAt(rec);
+            byId.insert(text.toLower(), key);
+            if (!id.MessageId.isEmpty())
+                byMessageId.insert(id.Mailbox + QLatin1Char('\n') + id.MessageId, qMakePair(key, id));
+        }
+    }
+};
+
+// The sweep after a pass removes the Inbox records whose originals were not
+// seen again. Records this source cannot have visited (messages from a POP3
+// account, which carry no ID, or from the other mail store) are marked seen
+// first, so that they are never removed for not being found.
+void KeepRecordsOfOtherSources(const QString &Prefix)
+{
+    Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
+    if (!inbox)
+        return;
+    const QString sql = QStringLiteral("UPDATE \"%1\" SET \"%2\"=1 WHERE \"%3\" IS NULL OR \"%3\" NOT LIKE ?")
+                            .arg(inbox->TableName(), FieldNames::Inbox::Found, FieldNames::Inbox::MessageID);
+    if (!dmQV->ExecuteSQL(inbox, sql, {Prefix + QLatin1Char('%')}))
+        throw EDatabaseError(QStringLiteral("Unable to update database"));
+}
+
+} // namespace
+
+// ---- the folder picker seam -----------------------------------------------------------------------
+
+IMailFolderPicker *IMailFolderPicker::instance() { return g_picker; }
+
+void IMailFolderPicker::setInstance(IMailFolderPicker *picker) { g_picker = picker; }
+
+// ---- reading one message ------------------------------------------------------------------------
+
+void ReadMessageIntoRun(TRetrievalRun &Run, const QByteArray &Raw, QStringList &To, QStringList &Cc,
+                        QStringList &Attachments, QString &FromAddress, QString &FromName, TDateTime &Date)
+{
+    Run.Subject.clear();
+    Run.HTMLFormat = false;
+    Run.Body.clear();
+    Run.HTMLBody.clear();
+    Run.Header.clear();
+    TMimeMessage message;
+    DecodeMimeMessage(Raw, message);
+    To = message.To;
+    Cc = message.Cc;
+    Run.AddBody(message.Body, message.ContentType, true);
+    Run.Header = message.Header;
+    for (TMimePart &part : message.Parts) {
+        if (part.IsAttachment) {
+            QString name = part.FileName;
+            if (name.isEmpty() && SameText(part.ContentType, QStringLiteral("message/rfc822")))
+                name = QStringLiteral("message.eml");
+            const QString path = SaveAttachmentToTempFile(part.Data, name);
+            part.Data = QByteArray();
+            Attachments << MakeAttachmentReference(path, !part.ContentId.isEmpty(), part.ContentId);
+        } else if (!part.ContentType.contains(QLatin1String("/delivery-status"), Qt::CaseInsensitive) &&
+                   !part.ContentType.contains(QLatin1String("/rfc822-headers"), Qt::CaseInsensitive)) {
+            Run.AddBody(part.Text, part.ContentType, false);
+        }
+    }
+    Run.Subject = message.Subject;
+    Run.CharSet = message.CharSet;
+    Run.Urgent = message.Urgent;
+    FromAddress = message.FromAddress;
+    FromName = message.FromName;
+    Date = message.Date;
+}
+
+// ---- the IMAP pass --------------------------------------------------------------------------------
+
+bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder, bool PendingFolder)
+{
+    const Routine routine("ProcessOLE");
+    Log(routine, QStringLiteral("Commence"));
+    const QString prefix = PendingFolder ? QStringLiteral("Error encountered opening your Pending message folder:")
+                                         : QStringLiteral("Error encountered processing your messages:");
+    TImapStore store;
+    store.Client->CancelRequested = [] { return Cancelled(); };
+    ConnectLog(store.Client);
+    bool result = false;
+    QStringList to;
+    QStringList cc;
+    QStringList attachments;
+    try {
+        if (!PendingFolder && !Run.RetrieveInbox)
+            throw EError(QStringLiteral("No Action specified!"));
+        KeepRecordsOfOtherSources(QStringLiteral("imap/"));
+        Log(routine, QStringLiteral("Connecting to ") + Options().ImapServer.Server);
+        store.Open();
+        QString mailbox;
+        TImapSelected selected;
+        try {
+            mailbox = store.ResolveFolder(Folder);
+            selected = store.Client->Select(mailbox);
+        } catch (const EImapError &e) {
+            if (e.SessionLost())
+                throw;
+            Log(routine, QStringLiteral("The folder, ") + Folder + QStringLiteral(", could not be opened: ") +
+                             e.message());
+            ShowError(prefix + kTwoBreaks + QStringLiteral("Unable to navigate to the folder, ") +
+                      (Folder.isEmpty() ? QStringLiteral("Inbox") : Folder) + QStringLiteral("."));
+            store.Close();
+            return false;
+        }
+        Log(routine, QStringLiteral("Navigated to ") + mailbox);
+        Run.UpdateProgressDisplay(0, 0);
+
+        const QList<quint32> uids =
+            selected.Exists > 0 ? store.Client->UidSearch("ALL") : QList<quint32>();
+        const QList<TImapFetched> items =
+            store.Client->UidFetch(uids, "(UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])");
+        const bool unreadOnly = Options().UnreadMessagesOnly;
+        int unread = 0;
+        for (const TImapFetched &f : items)
+            unread += f.HasFlag(QStringLiteral("\\Seen")) ? 0 : 1;
+        const int total = unreadOnly ? unread : int(items.size());
+        int count = int(items.size());
+        const int choke = Options().ChokeDownload;
+        if (choke > 1 && choke < count)
+            count = choke;
+        Log(routine, QStringLiteral("Items in Folder: ") + QString::number(count) +
+                         QStringLiteral("  (Unread Only: ") + BooleanToStr(unreadOnly) + QStringLiteral(")"));
+
+        Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
+        if (!inbox)
+            throw EDatabaseError(QStringLiteral("The database is not open"));
+        InboxOriginals originals;
+        originals.load(*inbox);
+
+        QList<TImapEntryId> ids;
+        for (const TImapFetched &f : items)
+            ids << TImapEntryId{mailbox, selected.UidValidity, f.Uid, HeaderMessageId(f.Header)};
+        // The record of a message, found again by its ID or, after the
+        // mailbox was renumbered, by its Message-ID (its ID is rewritten).
+        const auto findRecord = [&](int n, bool remap) -> qint64 {
+            const TImapEntryId &id = ids.at(n);
+            const qint64 key = originals.byId.value(id.ToString().toLower(), 0);
+            if (key || id.MessageId.isEmpty())
+                return key;
+            const auto it = originals.byMessageId.constFind(mailbox + QLatin1Char('\n') + id.MessageId);
+            if (it == originals.byMessageId.constEnd() || it->second.UidValidity == id.UidValidity)
+                return 0;
+            if (remap && inbox->GotoKey(it->first)) {
+                Log(routine, QStringLiteral("Renumbered by the server: ") + it->second.ToString() +
+                                 QStringLiteral(" is now ") + id.ToString());
+                inbox->Edit();
+                inbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(id.ToString());
+                inbox->Post();
+                originals.byId.insert(id.ToString().toLower(), it->first);
+            }
+            return it->first;
+        };
+        const auto wanted = [&](int n) {
+            return !(unreadOnly && items.at(n).HasFlag(QStringLiteral("\\Seen"))) && findRecord(n, false) == 0;
+        };
+
+        QHash<quint32, QByteArray> bodies;
+        int processed = 0;
+        bool aborted = false;
+        for (int n = 0; n < count; ++n) {
+            Log(routine, QStringLiteral("Process Message #") + QString::number(n + 1));
+            QCoreApplication::processEvents();
+            if (Cancelled()) {
+                Log(routine, QStringLiteral("ABORTED"));
+                aborted = true;
+                break;
+            }
+            const TImapFetched &item = items.at(n);
+            const bool isRead = item.HasFlag(QStringLiteral("\\Seen"));
+            if (unreadOnly && isRead)
+                continue;
+            ++processed;
+            Run.SetProgressText((PendingFolder ? QStringLiteral("Retrieving Message %1 of %2 from Pending")
+                                               : QStringLiteral("Retrieving Message %1 of %2"))
+                                    .arg(processed)
+                                    .arg(total));
+            Run.UpdateProgressDisplay(processed, total);
+            const QString id = ids.at(n).ToString();
+            if (Run.RetrieveInbox) {
+                const qint64 key = findRecord(n, true);
+                if (key && inbox->GotoKey(key)) {
+                    Run.MarkInboxMessageFound(isRead, PendingFolder);
+                    continue;
+                }
+            }
+            // A new message: its body, fetched with those of the next new ones.
+            if (!bodies.contains(item.Uid)) {
+                bodies.clear();
+                QList<quint32> batch;
+                qint64 bytes = 0;
+                for (int m = n; m < count && batch.size() < kBatchMessages; ++m) {
+                    if (m != n && !wanted(m))
+                        continue;
+                    const qint64 size = qMax<qint64>(0, items.at(m).Size);
+                    if (!batch.isEmpty() && bytes + size > kBatchBytes)
+                        break;
+                    if (size > kMaxMessageBytes)
+                        continue;
+                    batch << items.at(m).Uid;
+                    bytes += size;
+                }
+                for (const TImapFetched &f : store.Client->UidFetch(batch, "(UID BODY.PEEK[])"))
+                    bodies.insert(f.Uid, f.Message);
+            }
+            if (!bodies.contains(item.Uid)) {
+                Log(routine, QStringLiteral("Skipping deleted message"));
+                continue;
+            }
+            to.clear();
+            cc.clear();
+            attachments.clear();
+            QString fromAddress;
+            QString fromName;
+            TDateTime date = 0;
+            ReadMessageIntoRun(Run, bodies.take(item.Uid), to, cc, attachments, fromAddress, fromName, date);
+            Run.DateText = DateTimeToStr(date != 0 ? date : Now());
+            Run.Sender = MakeSmtpAddress(fromAddress, fromName);
+            Run.FirstTo = to.isEmpty() ? EmptySmtpAddress() : MakeSmtpAddress(to.first(), QString());
+            const bool handled = Run.RetrieveInbox &&
+                                 Run.ProcessEntry(id, PendingFolder, isRead, true, attachments, cc, to);
+            Log(routine, handled ? QStringLiteral("Message Processed") : QStringLiteral("Message NOT Processed"));
+            for (const QString &entry : std::as_const(attachments))
+                Run.ScheduleTempFileDeletion(entry);
+            attachments.clear();
+        }
+        if (!aborted) {
+            // Messages past the per-pass limit are not read, but their
+            // records stay: they are still in the folder.
+            for (int n = count; n < items.size() && Run.RetrieveInbox; ++n) {
+                if (unreadOnly && items.at(n).HasFlag(QStringLiteral("\\Seen")))
+                    continue;
+                const qint64 key = findRecord(n, true);
+                if (key && inbox->GotoKey(key))
+                    Run.MarkInboxMessageFound(false, PendingFolder);
+            }
+            result = true;
+            Log(routine, QStringLiteral("End"));
+        }
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        Log(routine, QStringLiteral("Error: ") + text);
+        for (const QString &entry : std::as_const(attachments))
+            Run.ScheduleTempFileDeletion(entry);
+        if (!Cancelled() && !Run.Abandoned())
+            ShowError(QStringLiteral("An error was encountered accessing your mail account: ") + text);
+    }
+    store.Close();
+    return result;
+}
+
+// ---- the Maildir pass -----------------------------------------------------------------------------
+
+bool TMailSoftwareSources::RetrieveSMAPI(TRetrievalRun &Run)
+{
+    const Routine routine("RetrieveSMAPIMessages");
+    Run.HTMLBody.clear();
+    Run.HTMLFormat = false;
+    Run.Header.clear();
+    Run.CharSet.clear();
+    Run.Urgent = false;
+    Hourglass hourglass = ShowHourglass();
+    bool result = false;
+    try {
+        const TMaildirStore store;
+        Log(routine, QStringLiteral("Commence, folder: ") + store.Root());
+        store.CheckExists();
+        KeepRecordsOfOtherSources(QStringLiteral("maildir/"));
+        const bool unreadOnly = Options().UnreadMessagesOnly;
+        const QList<TMaildirMessage> messages = store.Messages();
+        int count = 0;
+        bool cancelled = false;
+        for (TMaildirMessage message : messages) {
+            Log(routine, QStringLiteral("Do Progress: ") + QString::number(count));
+            Run.SetProgressText(QStringLiteral("Retrieving Message %1").arg(count));
+            Run.UpdateProgressDisplay(1, 2);
+            QCoreApplication::processEvents();
+            if (Cancelled()) {
+                cancelled = true;
+                break;
+            }
+            ++count;
+            if (unreadOnly && message.Seen)
+                continue;
+            QStringList to;
+            QStringList cc;
+            QStringList attachments;
+            QString fromAddress;
+            QString fromName;
+            TDateTime date = 0;
+            try {
+                const QByteArray raw = store.Read(message, kMaxMessageBytes);
+                ReadMessageIntoRun(Run, raw, to, cc, attachments, fromAddress, fromName, date);
+            } catch (const std::exception &e) {
+                // Gone since it was listed, or unreadable: this message only.
+                Log(routine, QStringLiteral("Read error: ") + ErrorText(e));
+                for (const QString &entry : std::as_const(attachments))
+                    Run.ScheduleTempFileDeletion(entry);
+                continue;
+            }
+            const bool isRead = unreadOnly ? false : message.Seen;
+            bool remove = false;
+            Log(routine, QStringLiteral("process OnMessageFound"));
+            Run.MessageFound(MaildirEntryId(message.UniqueName), Run.Subject, remove, QString(), isRead, attachments,
+                             cc, to, fromAddress, fromName, date != 0 ? date : Now());
+            // Reading a message marks it read in the mail program.
+            if (!message.Seen) {
+                try {
+                    store.SetSeen(message, true);
+                } catch (const std::exception &e) {
+                    Log(routine, QStringLiteral("Mark read error: ") + ErrorText(e));
+                }
+            }
+        }
+        result = !cancelled;
+        if (result)
+            Log(routine, QStringLiteral("End"));
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        Log(routine, QStringLiteral("Error: ") + text);
+        Prompter::instance().Message(QStringLiteral("An error was encountered accessing your Mail Software: ") + text,
+                                     MsgKind::Warning, mbOK);
+        result = false;
+    }
+    RetrievalShellHooks::instance().HideProgress();
+    return result;
+}
+
+// ---- acting on originals --------------------------------------------------------------------------
+
+bool PerformActionOnOutlookMessage(int Action, QString &EntryID, const QString &Folder)
+{
+    const Routine routine("PerformActionOnOutlookMessage");
+    Log(routine, QStringLiteral("Start %1, EntryID: %2").arg(Action).arg(EntryID));
+    TImapStore store;
+    ConnectLog(store.Client);
+    bool result = false;
+    try {
+        store.Open();
+        switch (Action) {
+        case 0:
+            if (Folder.trimmed().isEmpty())
+                throw EError(QStringLiteral("Unable to locate the folder you have specified to move messages to "
+                                           "after processing"));
+            try {
+                store.ResolveFolder(Folder);
+            } catch (const EImapError &e) {
+                if (e.SessionLost())
+                    throw;
+                throw EError(QStringLiteral("Unable to locate the folder you have specified to move messages to "
+                                           "after processing"));
+            }
+            {
+                const QString moved = store.Move(EntryID, Folder);
+                Log(routine, QStringLiteral("Changed? %1 (%2)").arg(BooleanToStr(moved != EntryID), moved));
+                EntryID = moved;
+            }
+            break;
+        case 1:
+            if (Options().MarkAsReadBeforeDelete) {
+                Log(Routine("MarkMessage"), QStringLiteral("Marking as Read, before delete"));
+                store.SetRead(EntryID, true);
+            }
+            store.Delete(EntryID);
+            break;
+        case 2:
+        case 3:
+            store.SetRead(EntryID, Action == 2);
+            break;
+        default:
+            throw EError(QStringLiteral("Unknown action"));
+        }
+        result = true;
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        Log(routine, QStringLiteral("ERROR: ") + text);
+        static const char *const texts[] = {
+            "Vandor Relay was unable to move the current message in Outlook",
+            "Vandor Relay was unable to delete the current message from Outlook",
+            "Vandor Relay was unable to mark the current message in Outlook as read",
+            "Vandor Relay was unable to mark the current message in Outlook as unread"};
+        if (Action >= 0 && Action <= 3)
+            ShowError(QString::fromLatin1(texts[Action]) + kTwoBreaks + text);
+    }
+    store.Close();
+    return result;
+}
+
+bool DeleteOutlookMessage(const QString &EntryID)
+{
+    QString id = EntryID;
+    return PerformActionOnOutlookMessage(1, id, QString());
+}
+
+bool MoveOutlookMessage(QString &EntryID, const QString &Folder)
+{
+    if (Folder.isEmpty())
+        throw EError(QStringLiteral("Destination folder unspecified"));
+    return PerformActionOnOutlookMessage(0, EntryID, Folder);
+}
+
+bool MarkOutlookMessage(const QString &EntryID, bool Read)
+{
+    if (EntryID.isEmpty())
+        return false;
+    QString id = EntryID;
+    return PerformActionOnOutlookMessage(Read ? 2 : 3, id, QString());
+}
+
+bool DeleteOriginalSMAPIMessage(const QString &MessageID)
+{
+    const Routine routine("DeleteSMAPIMessage");
+    bool result = false;
+    try {
+        const TMaildirStore store;
+        Log(routine, QStringLiteral("Commence, folder: ") + store.Root());
+        QString unique;
+        TMaildirMessage message;
+        if (ParseMaildirEntryId(MessageID, unique) && store.Find(unique, message)) {
+            store.Delete(message);
+            result = true;
+        }
+    } catch (const std::exception &e) {
+        Log(routine, QStringLiteral("Error: ") + ErrorText(e));
+    }
+    Log(routine, QStringLiteral("End: ") + BooleanToStr(result));
+    if (!result)
+        ShowError(QStringLiteral("Vandor Relay was unable to delete the current message from your email software") +
+                  kTwoBreaks + QStringLiteral("It may no longer be availalbe"));
+    return result;
+}
+
+QString SelectOriginalMessageMoveFolder()
+{
+    LiveSettings &options = Options();
+    QString folder = options.edtARAMoveProcessed;
+    IMailFolderPicker *picker = IMailFolderPicker::instance();
+    if (!picker ||
+        !picker->SelectFolder(QStringLiteral("Select an Outlook folder to move the original message"), folder,
+                              !options.RetrievalFolderIsInbox()))
+        return QString();
+    options.edtARAMoveProcessed = folder;
+    return folder;
+}
+
+QString CreateOutlookFolder(const QString &ParentFolderText, const QString &Name, bool ShowErrors)
+{
+    Hourglass hourglass = ShowHourglass();
+    TImapStore store;
+    ConnectLog(store.Client);
+    QString result;
+    try {
+        store.Open();
+        result = store.CreateFolder(ParentFolderText, Name);
+    } catch (const std::exception &e) {
+        Log(Routine("CreateOutlookFolder"), QStringLiteral("ERROR: ") + ErrorText(e));
+        if (ShowErrors)
+            Prompter::instance().Message(QStringLiteral("An error was encountered creating the Outlook folder, ") +
+                                             Name + QStringLiteral(": ") + ErrorText(e),
+                                         MsgKind::Warning, mbOK);
+    }
+    store.Close();
+    return result;
+}
+
+bool TMailSoftwareActions::DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderIn)
+{
+    const Routine routine("DisposeOfOriginalMessage");
+    const QString id = Inbox.FieldByName(FieldNames::Inbox::MessageID).AsString();
+    Log(routine, QStringLiteral("ID: ") + id);
+    const LiveSettings &options = Options();
+    QString folder = FolderIn;
+    QString moveFolder;
+    QStringList recipients;
+    const int action = Deleted ? options.GetAfterDeletionAction() : options.GetAfterReplyingAction();
+    switch (action) {
+    case omaMoveToFolder:
+        moveFolder = Deleted ? options.edtADAMoveProcessed : options.edtARAMoveProcessed;
+        break;
+    case omaPromptForFolder:
+        if (!Deleted) {
+            if (folder.isEmpty())
+                folder = SelectOriginalMessageMoveFolder();
+            if (folder.isEmpty())
+                return false;
+            moveFolder = folder;
+        }
+        break;
+    case omaForward:
+        recipients = ForwardAddresses(Deleted ? options.edtADAForwardProcessed : options.edtARAForwardProcessed);
+        break;
+    default:
+        break;
+    }
+    if (!recipients.isEmpty() && !ForwardCurrentMessageInMessageTable(Inbox, recipients))
+        return false;
+    if (id.isEmpty()) {
+        Log(routine, QStringLiteral("NO ID"));
+        return false;
+    }
+    if (options.RetrieveMethod != rmOutlook)
+        return DeleteOriginalSMAPIMessage(id);
+    if (moveFolder.isEmpty())
+        return DeleteOutlookMessage(id);
+    QString moved = id;
+    if (!::MoveOutlookMessage(moved, moveFolder))
+        return false;
+    if (moved != id) {
+        Inbox.Edit();
+        Inbox.FieldByName(FieldNames::Inbox::MessageID).SetAsString(moved);
+        Inbox.Post();
+    }
+    return true;
+}
+
+bool TMailSoftwareActions::MoveOutlookMessage(QString &EntryID, const QString &Folder)
+{
+    // A pending message goes back to the retrieval folder, which is empty
+    // when that is the Inbox.
+    return ::MoveOutlookMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder);
+}
+
+// ---- sending -------------------------------------------------------------------------------------
+
+bool SendThroughMailAccount(TdmMailSend &Module, const TSendRequest &Request)
+{
+    if (!Module.SMTPSend(Request.To, Request.Cc, Request.Bcc, Request.Msg, Request.Attachments, Request.Sender,
+                         Request.ShowErrors, Request.ConnectEach))
+        return false;
+    const TImapServerSettings &account = Options().ImapServer;
+    if (account.ServerFilesSent || account.Server.trimmed().isEmpty())
+        return true;
+    // The message has gone: a failure to file the copy is reported but does
+    // not make the send a failure (it would be sent again).
+    try {
+        TImapStore store;
+        ConnectLog(store.Client);
+        store.Open();
+        store.FileSentMessage(Module.LastMessage);
+        store.Close();
+        Module.AddToSendLog(QStringLiteral("Filed in the Sent folder"));
+    } catch (const std::exception &e) {
+        const QString text = QStringLiteral("The message was sent, but could not be filed in your Sent folder: ") +
+                             ErrorText(e);
+        Module.AddToSendLog(text);
+        if (Request.ShowErrors)
+            Module.ShowSendError(text);
+    }
+    return true;
+}
+
+// ---- installing ------------------------------------------------------------------------------------
+
+void InstallMailSoftwareRoads()
+{
+    if (g_installed)
+        return;
+    g_installed = true;
+    IRetrievalSources::setInstance(&g_sources);
+    IMailClientActions::setInstance(&g_actions);
+    g_previousModuleCreated = MailSendModuleCreated;
+    MailSendModuleCreated = [](TdmMailSend &module) {
+        if (g_previousModuleCreated)
+            g_previousModuleCreated(module);
+        module.OLESendHandler = SendThroughMailAccount;
+    };
+    if (dmMailSend)
+        dmMailSend->OLESendHandler = SendThroughMailAccount;
+}
+
+void UninstallMailSoftwareRoads()
+{
+    if (!g_installed)
+        return;
+    g_installed = false;
+    IRetrievalSources::setInstance(nullptr);
+    IMailClientActions::setInstance(nullptr);
+    MailSendModuleCreated = g_previousModuleCreated;
+    g_previousModuleCreated = nullptr;
+    if (dmMailSend)
+        dmMailSend->OLESendHandler = nullptr;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The roads through the user's mail program:
+// - retrieval: the IMAP account's folders (retrieval method 0) and the local
+//   Maildir (method 1), as the passes of a retrieval run;
+// - acting on the original of an answered or deleted Inbox message;
+// - sending through the mail program (method 3): the account's SMTP server,
+//   then a copy in the account's Sent folder unless the server files sent
+//   mail itself.
+// InstallMailSoftwareRoads connects them all at start-up.
+
+#include "data/uMessageGlobals.h"
+#include "mail/RetrievalRun.h"
+
+#include <QString>
+#include <QStringList>
+
+class TdmMailSend;
+struct TSendRequest;
+class TImapStore;
+struct TImapMailbox;
+
+// The folder picker, which the windows layer installs. Without one, no
+// folder can be chosen (as if the user cancelled).
+class IMailFolderPicker {
+public:
+    virtual ~IMailFolderPicker() = default;
+    // Shows the account's folders with Heading; FolderText is the folder to
+    // start from and receives the choice. True on OK.
+    virtual bool SelectFolder(const QString &Heading, QString &FolderText, bool AllowInbox) = 0;
+    static IMailFolderPicker *instance();
+    static void setInstance(IMailFolderPicker *picker);
+};
+
+class TMailSoftwareSources : public IRetrievalSources {
+public:
+    // The Maildir pass: every message (only the unread ones when asked) is
+    // read, handed to MessageFound and marked read.
+    bool RetrieveSMAPI(TRetrievalRun &Run) override;
+    // The pass over one folder of the IMAP account.
+    bool ProcessOLE(TRetrievalRun &Run, const QString &Folder, bool PendingFolder) override;
+};
+
+class TMailSoftwareActions : public IMailClientActions {
+public:
+    bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &Folder) override;
+    bool MoveOutlookMessage(QString &EntryID, const QString &Folder) override;
+};
+
+// The actions on one original in the IMAP account (codes 0 move, 1 delete,
+// 2 mark read, 3 mark unread). A failure is shown with the action's text and
+// gives false; a move gives the message's new entry ID.
+bool PerformActionOnOutlookMessage(int Action, QString &EntryID, const QString &Folder);
+bool DeleteOutlookMessage(const QString &EntryID);
+bool MoveOutlookMessage(QString &EntryID, const QString &Folder);
+bool MarkOutlookMessage(const QString &EntryID, bool Read);
+// Deletes an original in the Maildir; shows the failure.
+bool DeleteOriginalSMAPIMessage(const QString &MessageID);
+// Asks for the folder to move the original to (action 2); empty on Cancel.
+QString SelectOriginalMessageMoveFolder();
+
+// Creates a folder through the account; the new folder's name, empty when it
+// failed (the failure shown when ShowErrors).
+QString CreateOutlookFolder(const QString &ParentFolderText, const QString &Name, bool ShowErrors);
+
+// The sending road of method 3.
+bool SendThroughMailAccount(TdmMailSend &Module, const TSendRequest &Request);
+
+// Fills the run's current message and the lists from a message's bytes;
+// attachments are saved to temporary files.
+void ReadMessageIntoRun(TRetrievalRun &Run, const QByteArray &Raw, QStringList &To, QStringList &Cc,
+                        QStringList &Attachments, QString &FromAddress, QString &FromName, TDateTime &Date);
+
+// Installs the retrieval passes, the actions on originals and the sending
+// road (chained after whatever MailSendModuleCreated already does).
+void InstallMailSoftwareRoads();
+void UninstallMailSoftwareRoads();

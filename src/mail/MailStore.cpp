@@ -1,0 +1,429 @@
+#include "mail/MailStore.h"
+
+#include "platform/Errors.h"
+#include "settings/LiveSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+const QString kImapPrefix = QStringLiteral("imap/");
+const QString kMaildirPrefix = QStringLiteral("maildir/");
+
+QString Encode(const QString &s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
+
+QString Decode(const QString &s) { return QUrl::fromPercentEncoding(s.toLatin1()); }
+
+bool ParseUid(const QString &text, quint32 &value)
+{
+    bool ok = false;
+    const qulonglong v = text.toULongLong(&ok);
+    if (!ok || v == 0 || v > 0xffffffffULL || text.startsWith(QLatin1Char('+')))
+        return false;
+    value = quint32(v);
+    return true;
+}
+
+// A Message-ID fit for a SEARCH: printable ASCII without quotes or
+// backslashes; anything else is not searched for.
+bool SearchableMessageId(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 900)
+        return false;
+    for (QChar c : id)
+        if (c.unicode() <= 32 || c.unicode() >= 127 || c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString TImapEntryId::ToString() const
+{
+    return kImapPrefix + QString::number(UidValidity) + QLatin1Char('/') + QString::number(Uid) + QLatin1Char('/') +
+           Encode(Mailbox) + QLatin1Char('/') + Encode(MessageId);
+}
+
+bool TImapEntryId::Parse(const QString &Text, TImapEntryId &Id)
+{
+    if (!Text.startsWith(kImapPrefix))
+        return false;
+    const QStringList parts = Text.mid(kImapPrefix.size()).split(QLatin1Char('/'));
+    if (parts.size() != 4)
+        return false;
+    TImapEntryId id;
+    if (!ParseUid(parts.at(0), id.UidValidity) || !ParseUid(parts.at(1), id.Uid))
+        return false;
+    id.Mailbox = Decode(parts.at(2));
+    id.MessageId = Decode(parts.at(3));
+    if (id.Mailbox.isEmpty())
+        return false;
+    Id = id;
+    return true;
+}
+
+QString MaildirEntryId(const QString &UniqueName) { return kMaildirPrefix + UniqueName; }
+
+bool ParseMaildirEntryId(const QString &Text, QString &UniqueName)
+{
+    if (!Text.startsWith(kMaildirPrefix))
+        return false;
+    const QString name = Text.mid(kMaildirPrefix.size());
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        return false;
+    UniqueName = name;
+    return true;
+}
+
+QString HeaderMessageId(const QByteArray &Header)
+{
+    const QList<QByteArray> lines = Header.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i);
+        if (!line.toLower().startsWith("message-id:"))
+            continue;
+        QByteArray value = line.mid(11);
+        // Folded onto the next lines.
+        for (int k = i + 1; k < lines.size() && !lines.at(k).isEmpty() &&
+                            (lines.at(k).at(0) == ' ' || lines.at(k).at(0) == '\t');
+             ++k)
+            value += lines.at(k);
+        value = value.left(998).trimmed();
+        const int open = value.indexOf('<');
+        const int close = value.indexOf('>', open + 1);
+        if (open >= 0 && close > open)
+            value = value.mid(open + 1, close - open - 1);
+        QString id;
+        for (char c : value)
+            if (static_cast<unsigned char>(c) > 32 && static_cast<unsigned char>(c) < 127)
+                id += QLatin1Char(c);
+        return id;
+    }
+    return QString();
+}
+
+// ---- the IMAP account -----------------------------------------------------------------------------
+
+TImapStore::TImapStore(QObject *parent) : QObject(parent)
+{
+    Client = new ImapClient(this);
+    Client->setObjectName(QStringLiteral("IMAP"));
+}
+
+TImapStore::~TImapStore() { Close(); }
+
+void TImapStore::Open(bool UseOptions)
+{
+    if (UseOptions) {
+        const TImapServerSettings &account = Options().ImapServer;
+        if (account.Server.trimmed().isEmpty())
+            throw EImapError(EImapError::ConnectFailed,
+                             QStringLiteral("No IMAP server is set for your mail account (View>Options)."));
+        Client->Settings.Host = account.Server.trimmed();
+        Client->Settings.Port = quint16(account.Port > 0 && account.Port < 65536 ? account.Port
+                                                                                 : (account.UseSSL ? 993 : 143));
+        Client->Settings.UserName = account.UserName;
+        Client->Settings.Password = account.Password;
+        Client->Settings.Tls = account.UseSSL        ? TImapConnectionSettings::Security::ImplicitTls
+                               : account.UseStartTLS ? TImapConnectionSettings::Security::StartTls
+                                                     : TImapConnectionSettings::Security::None;
+    }
+    m_folders.clear();
+    m_listed = false;
+    Client->Connect();
+}
+
+void TImapStore::Close()
+{
+    if (Client)
+        Client->Logout();
+}
+
+bool TImapStore::IsOpen() const { return Client && Client->Connected(); }
+
+QList<TImapMailbox> TImapStore::Folders()
+{
+    if (!m_listed) {
+        m_folders = Client->List();
+        m_listed = true;
+    }
+    return m_folders;
+}
+
+QString TImapStore::ResolveFolder(const QString &FolderText)
+{
+    const QString text = FolderText.trimmed();
+    if (text.isEmpty() || text.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("INBOX");
+    const QList<TImapMailbox> folders = Folders();
+    for (const TImapMailbox &box : folders)
+        if (box.Name == text)
+            return box.Name;
+    // "Inbox/Orders" for "INBOX/Orders".
+    for (const TImapMailbox &box : folders) {
+        if (box.Delimiter.isNull() || !box.Name.startsWith(QStringLiteral("INBOX") + box.Delimiter))
+            continue;
+        if (box.Name.compare(text, Qt::CaseInsensitive) == 0 &&
+            box.Name.mid(5) == text.mid(5))
+            return box.Name;
+    }
+    throw EImapError(EImapError::ServerRefused, QStringLiteral("The folder, ") + text +
+                                                    QStringLiteral(", does not exist in your mail account"));
+}
+
+QString TImapStore::SpecialFolder(const QString &Use)
+{
+    const QList<TImapMailbox> folders = Folders();
+    for (const TImapMailbox &box : folders)
+        if (box.Selectable() && box.SpecialUse().compare(Use, Qt::CaseInsensitive) == 0)
+            return box.Name;
+    QStringList names;
+    if (Use.compare(QStringLiteral("\\Sent"), Qt::CaseInsensitive) == 0)
+        names = {QStringLiteral("Sent"), QStringLiteral("Sent Items"), QStringLiteral("Sent Messages"),
+                 QStringLiteral("INBOX.Sent")};
+    else if (Use.compare(QStringLiteral("\\Trash"), Qt::CaseInsensitive) == 0)
+        names = {QStringLiteral("Trash"), QStringLiteral("Deleted Items"), QStringLiteral("Deleted Messages"),
+                 QStringLiteral("INBOX.Trash")};
+    for (const QString &name : std::as_const(names))
+        for (const TImapMailbox &box : folders)
+            if (box.Selectable() && box.Name.compare(name, Qt::CaseInsensitive) == 0)
+                return box.Name;
+    return QString();
+}
+
+QString TImapStore::CreateFolder(const QString &Parent, const QString &Name)
+{
+    const QString name = Name.trimmed();
+    if (name.isEmpty())
+        throw EImapError(EImapError::ServerRefused, QStringLiteral("A folder needs a name"));
+    for (QChar c : name)
+        if (c.unicode() < 32 || c == QLatin1Char('*') || c == QLatin1Char('%'))
+            throw EImapError(EImapError::ServerRefused,
+                             QStringLiteral("A folder name cannot hold control characters, \"*\" or \"%\""));
+    QString full = name;
+    if (!Parent.trimmed().isEmpty()) {
+        const QString parent = ResolveFolder(Parent);
+        QChar delimiter;
+        for (const TImapMailbox &box : Folders())
+            if (box.Name == parent)
+                delimiter = box.Delimiter;
+        if (delimiter.isNull())
+            throw EImapError(EImapError::ServerRefused,
+                             QStringLiteral("The folder, ") + parent + QStringLiteral(", cannot hold sub-folders"));
+        if (name.contains(delimiter))
+            throw EImapError(EImapError::ServerRefused, QStringLiteral("A folder name cannot hold \"") + delimiter +
+                                                            QStringLiteral("\""));
+        full = parent + delimiter + name;
+    }
+    Client->Create(full);
+    m_listed = false;
+    return full;
+}
+
+quint32 TImapStore::Locate(TImapEntryId &Id)
+{
+    const TImapSelected selected = Client->Select(Id.Mailbox);
+    if (selected.UidValidity == Id.UidValidity) {
+        if (!Client->UidSearch("UID " + QByteArray::number(Id.Uid)).isEmpty())
+            return Id.Uid;
+        return 0;
+    }
+    // Renumbered: found again by its Message-ID.
+    if (!SearchableMessageId(Id.MessageId))
+        return 0;
+    const QList<quint32> uids =
+        Client->UidSearch("HEADER Message-ID \"" + Id.MessageId.toLatin1() + '"');
+    if (uids.isEmpty())
+        return 0;
+    Id.UidValidity = selected.UidValidity;
+    Id.Uid = uids.first();
+    return Id.Uid;
+}
+
+TImapEntryId TImapStore::locateOrRaise(const QString &EntryID)
+{
+    TImapEntryId id;
+    if (!TImapEntryId::Parse(EntryID, id) || Locate(id) == 0)
+        throw EImapError(EImapError::ServerRefused,
+                         QStringLiteral("The message could not be located (") + EntryID + QStringLiteral(")"));
+    return id;
+}
+
+void TImapStore::SetRead(const QString &EntryID, bool Read)
+{
+    const TImapEntryId id = locateOrRaise(EntryID);
+    Client->UidStoreFlags({id.Uid}, {QStringLiteral("\\Seen")}, Read);
+}
+
+QString TImapStore::Move(const QString &EntryID, const QString &Folder)
+{
+    TImapEntryId id = locateOrRaise(EntryID);
+    const QString target = ResolveFolder(Folder);
+    if (target == id.Mailbox)
+        return id.ToString();
+    const QMap<quint32, quint32> moved = Client->UidMove({id.Uid}, target);
+    TImapEntryId result = id;
+    result.Mailbox = target;
+    if (moved.contains(id.Uid)) {
+        result.Uid = moved.value(id.Uid);
+        result.UidValidity = Client->Select(target).UidValidity;
+        return result.ToString();
+    }
+    // Without COPYUID the new UID is found by the Message-ID.
+    result.Uid = 0;
+    const TImapSelected selected = Client->Select(target);
+    result.UidValidity = selected.UidValidity;
+    if (SearchableMessageId(id.MessageId)) {
+        const QList<quint32> uids = Client->UidSearch("HEADER Message-ID \"" + id.MessageId.toLatin1() + '"');
+        if (!uids.isEmpty())
+            result.Uid = uids.last();
+    }
+    if (result.Uid == 0)
+        throw EImapError(EImapError::ServerRefused, QStringLiteral("The message was moved to ") + target +
+                                                        QStringLiteral(" but could not be found there"));
+    return result.ToString();
+}
+
+void TImapStore::Delete(const QString &EntryID)
+{
+    const TImapEntryId id = locateOrRaise(EntryID);
+    const QString trash = SpecialFolder(QStringLiteral("\\Trash"));
+    if (!trash.isEmpty() && trash != id.Mailbox) {
+        Client->Select(id.Mailbox);
+        Client->UidMove({id.Uid}, trash);
+        return;
+    }
+    Client->UidStoreFlags({id.Uid}, {QStringLiteral("\\Deleted")}, true);
+    if (Client->HasCapability(QStringLiteral("UIDPLUS")))
+        Client->UidExpunge({id.Uid});
+}
+
+void TImapStore::FileSentMessage(const QByteArray &Message)
+{
+    QString sent = SpecialFolder(QStringLiteral("\\Sent"));
+    if (sent.isEmpty()) {
+        sent = QStringLiteral("Sent");
+        Client->Create(sent);
+        m_listed = false;
+    }
+    Client->Append(sent, {QStringLiteral("\\Seen")}, Message);
+}
+
+// ---- the local Maildir ------------------------------------------------------------------------------
+
+namespace {
+
+// "unique:2,FLAGS" -> unique, flags.
+void SplitMaildirName(const QString &fileName, QString &unique, QString &flags)
+{
+    const int info = fileName.indexOf(QStringLiteral(":2,"));
+    unique = info < 0 ? fileName : fileName.left(info);
+    flags = info < 0 ? QString() : fileName.mid(info + 3);
+}
+
+bool IsMaildir(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path + QStringLiteral("/cur")).isDir() &&
+           QFileInfo(path + QStringLiteral("/new")).isDir();
+}
+
+} // namespace
+
+TMaildirStore::TMaildirStore(const QString &Root) : m_root(Root.isEmpty() ? DefaultRoot() : Root)
+{
+    while (m_root.size() > 1 && m_root.endsWith(QLatin1Char('/')))
+        m_root.chop(1);
+}
+
+QString TMaildirStore::DefaultRoot()
+{
+    const QString configured = Options().MaildirPath.trimmed();
+    if (!configured.isEmpty())
+        return QDir::fromNativeSeparators(configured);
+    const QString mail = qEnvironmentVariable("MAIL");
+    if (IsMaildir(mail))
+        return mail;
+    return QDir::homePath() + QStringLiteral("/Maildir");
+}
+
+void TMaildirStore::CheckExists() const
+{
+    if (!IsMaildir(m_root))
+        throw EFileError(QStringLiteral("No Maildir was found at ") + m_root);
+}
+
+QList<TMaildirMessage> TMaildirStore::Messages() const
+{
+    QList<TMaildirMessage> result;
+    for (const char *sub : {"new", "cur"}) {
+        const QDir dir(m_root + QLatin1Char('/') + QLatin1String(sub));
+        const QStringList files = dir.entryList(QDir::Files | QDir::NoDotAndDotDot);
+        for (const QString &file : files) {
+            QString unique;
+            QString flags;
+            SplitMaildirName(file, unique, flags);
+            if (unique.isEmpty() || flags.contains(QLatin1Char('T')))
+                continue;   // marked for deletion by the mail program
+            TMaildirMessage m;
+            m.UniqueName = unique;
+            m.Path = dir.filePath(file);
+            m.Seen = flags.contains(QLatin1Char('S'));
+            result << m;
+        }
+    }
+    // Maildir names begin with the delivery time.
+    std::sort(result.begin(), result.end(), [](const TMaildirMessage &a, const TMaildirMessage &b) {
+        return a.UniqueName < b.UniqueName;
+    });
+    return result;
+}
+
+bool TMaildirStore::Find(const QString &UniqueName, TMaildirMessage &Message) const
+{
+    for (const TMaildirMessage &m : Messages())
+        if (m.UniqueName == UniqueName) {
+            Message = m;
+            return true;
+        }
+    return false;
+}
+
+QByteArray TMaildirStore::Read(const TMaildirMessage &Message, qint64 MaxBytes) const
+{
+    QFile file(Message.Path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Unable to read the message ") + Message.Path);
+    if (MaxBytes >= 0 && file.size() > MaxBytes)
+        throw EFileError(QStringLiteral("The message ") + Message.Path + QStringLiteral(" is too large"));
+    return file.readAll();
+}
+
+void TMaildirStore::SetSeen(TMaildirMessage &Message, bool Seen) const
+{
+    const QFileInfo info(Message.Path);
+    QString unique;
+    QString flags;
+    SplitMaildirName(info.fileName(), unique, flags);
+    flags.remove(QLatin1Char('S'));
+    if (Seen)
+        flags += QLatin1Char('S');
+    std::sort(flags.begin(), flags.end());
+    const QString target = m_root + QStringLiteral("/cur/") + unique + QStringLiteral(":2,") + flags;
+    if (target == Message.Path)
+        return;
+    if (!QFile::rename(Message.Path, target))
+        throw EFileError(QStringLiteral("Unable to mark the message ") + Message.Path);
+    Message.Path = target;
+    Message.Seen = Seen;
+}
+
+void TMaildirStore::Delete(const TMaildirMessage &Message) const
+{
+    if (!QFile::remove(Message.Path))
+        throw EFileError(QStringLiteral("Unable to delete the message ") + Message.Path);
+}

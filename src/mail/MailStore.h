@@ -1,0 +1,123 @@
+#pragma once
+// The two stores of the user's mail program:
+//
+// - TImapStore: the user's IMAP account (Options' ImapServer). Folders are
+//   mailboxes; a message is known by its entry ID: mailbox, UIDVALIDITY and
+//   UID, with its Message-ID kept beside them so that a message is found
+//   again after the server renumbered the mailbox (a new UIDVALIDITY). Read
+//   is \Seen; a move is UID MOVE (or COPY, \Deleted and UID EXPUNGE); delete
+//   moves to the account's Trash (where there is none, the message is marked
+//   \Deleted and expunged). Every client of the account sees the changes.
+//
+// - TMaildirStore: the local mail program's Maildir ($MAIL when that is a
+//   Maildir, else ~/Maildir, unless Options name one): messages in new/ and
+//   cur/, read = the "S" flag, delete = the file goes.
+
+#include "platform/ImapClient.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// ---- entry IDs ------------------------------------------------------------------------------------
+
+struct TImapEntryId {
+    QString Mailbox;
+    quint32 UidValidity = 0;
+    quint32 Uid = 0;
+    QString MessageId;   // without angle brackets; may be empty
+
+    // "imap/UIDVALIDITY/UID/mailbox/message-id", the last two percent-encoded.
+    QString ToString() const;
+    // False for any text that is not such an ID.
+    static bool Parse(const QString &Text, TImapEntryId &Id);
+};
+
+// "maildir/" + the message's unique name (the file name without its flags).
+QString MaildirEntryId(const QString &UniqueName);
+bool ParseMaildirEntryId(const QString &Text, QString &UniqueName);
+
+// The Message-ID of a header block, without angle brackets and blanks;
+// empty when there is none. Only the first 998 characters count.
+QString HeaderMessageId(const QByteArray &Header);
+
+// ---- the IMAP account -----------------------------------------------------------------------------
+
+class TImapStore : public QObject {
+    Q_OBJECT
+public:
+    explicit TImapStore(QObject *parent = nullptr);
+    ~TImapStore() override;
+
+    ImapClient *Client = nullptr;
+
+    // Connects and logs on with the account of the Options (or the one set
+    // in Client->Settings when UseOptions is false).
+    void Open(bool UseOptions = true);
+    void Close();
+    bool IsOpen() const;
+
+    // The account's folders (listed once per open store).
+    QList<TImapMailbox> Folders();
+    // The mailbox a folder text names: empty or "Inbox" (any case) is INBOX;
+    // otherwise the folder of that name (INBOX's case ignored). Raises
+    // EImapError (ServerRefused) when the account has no such folder.
+    QString ResolveFolder(const QString &FolderText);
+    // The folder of a special use ("\Sent", "\Trash"), else one of the usual
+    // names; empty when none.
+    QString SpecialFolder(const QString &Use);
+    // Creates Name under Parent (empty: at the top); the new folder's name.
+    QString CreateFolder(const QString &Parent, const QString &Name);
+
+    // Selects the entry's mailbox and finds its UID now: the same when the
+    // mailbox was not renumbered, else by its Message-ID; 0 when the message
+    // is gone. Id is updated to what was found.
+    quint32 Locate(TImapEntryId &Id);
+
+    // The actions on one message; each raises when it fails (never reports
+    // success for something not done). Move gives the message's new entry ID.
+    void SetRead(const QString &EntryID, bool Read);
+    QString Move(const QString &EntryID, const QString &Folder);
+    void Delete(const QString &EntryID);
+    // Appends a sent message to the Sent folder, marked \Seen.
+    void FileSentMessage(const QByteArray &Message);
+
+private:
+    TImapEntryId locateOrRaise(const QString &EntryID);
+    QList<TImapMailbox> m_folders;
+    bool m_listed = false;
+};
+
+// ---- the local Maildir ------------------------------------------------------------------------------
+
+struct TMaildirMessage {
+    QString UniqueName;
+    QString Path;
+    bool Seen = false;
+};
+
+class TMaildirStore {
+public:
+    // Root empty: the Options' MaildirPath, else $MAIL when it is a Maildir,
+    // else ~/Maildir.
+    explicit TMaildirStore(const QString &Root = QString());
+    static QString DefaultRoot();
+
+    QString Root() const { return m_root; }
+    // Raises EFileError with the path when the folder is not a Maildir.
+    void CheckExists() const;
+    // The messages in delivery order (new/ and cur/).
+    QList<TMaildirMessage> Messages() const;
+    // Finds a message by its unique name; false when it is gone.
+    bool Find(const QString &UniqueName, TMaildirMessage &Message) const;
+    // The message's bytes; raises EFileError when it cannot be read or is
+    // larger than MaxBytes.
+    QByteArray Read(const TMaildirMessage &Message, qint64 MaxBytes) const;
+    // Marks the message read or unread (it moves to cur/); raises EFileError.
+    void SetSeen(TMaildirMessage &Message, bool Seen) const;
+    // Deletes the message; raises EFileError when it cannot.
+    void Delete(const TMaildirMessage &Message) const;
+
+private:
+    QString m_root;
+};

@@ -1,0 +1,260 @@
+#include "mail/ui/uGetOLFolder.h"
+
+#include "mail/MailSoftware.h"
+#include "mail/MailStore.h"
+#include "platform/Errors.h"
+#include "platform/Hourglass.h"
+#include "platform/Prompter.h"
+#include "settings/LiveSettings.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const int kFolderRole = Qt::UserRole;
+const int kSelectableRole = Qt::UserRole + 1;
+
+QIcon FolderIcon(const TImapMailbox &box)
+{
+    QStyle *style = QApplication::style();
+    const QString use = box.SpecialUse();
+    if (box.Name == QStringLiteral("INBOX"))
+        return style->standardIcon(QStyle::SP_DirHomeIcon);
+    if (use == QStringLiteral("\\Trash"))
+        return style->standardIcon(QStyle::SP_TrashIcon);
+    if (use == QStringLiteral("\\Sent"))
+        return style->standardIcon(QStyle::SP_ArrowForward);
+    if (use == QStringLiteral("\\Drafts"))
+        return style->standardIcon(QStyle::SP_FileIcon);
+    if (use == QStringLiteral("\\Junk"))
+        return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    return style->standardIcon(QStyle::SP_DirIcon);
+}
+
+class FolderPicker : public IMailFolderPicker {
+public:
+    bool SelectFolder(const QString &Heading, QString &FolderText, bool AllowInbox) override
+    {
+        QString name;
+        return SelectOutlookFolderDialog(Heading, FolderText, name, AllowInbox, QApplication::activeWindow());
+    }
+};
+
+FolderPicker g_picker;
+
+} // namespace
+
+TdlgGetOLFolder::TdlgGetOLFolder(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgGetOLFolder"));
+    setWindowTitle(QStringLiteral("Select Outlook Folder"));
+    resize(340, 400);
+
+    lblHeading = new QLabel(this);
+    lblHeading->setObjectName(QStringLiteral("lblHeading"));
+    lblHeading->setWordWrap(true);
+
+    trvOutlookFolders = new QTreeWidget(this);
+    trvOutlookFolders->setObjectName(QStringLiteral("trvOutlookFolders"));
+    trvOutlookFolders->setHeaderHidden(true);
+    trvOutlookFolders->setRootIsDecorated(true);
+    trvOutlookFolders->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    trvOutlookFolders->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnNewFolder = new QPushButton(QStringLiteral("New Folder..."), this);
+    btnNewFolder->setObjectName(QStringLiteral("btnNewFolder"));
+    btnNewFolder->setToolTip(QStringLiteral("Creates a new sub-folder of the currently selected folder"));
+
+    tmrLoadFolders = new QTimer(this);
+    tmrLoadFolders->setObjectName(QStringLiteral("tmrLoadFolders"));
+    tmrLoadFolders->setInterval(10);
+    tmrLoadFolders->setSingleShot(true);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnNewFolder);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblHeading);
+    layout->addWidget(trvOutlookFolders, 1);
+    layout->addLayout(buttons);
+
+    connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOK); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(btnNewFolder, &QPushButton::clicked, this, &TdlgGetOLFolder::btnNewFolderClick);
+    connect(tmrLoadFolders, &QTimer::timeout, this, &TdlgGetOLFolder::tmrLoadFoldersTimer);
+    connect(trvOutlookFolders, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (item && item->parent())
+            done(mrOK);
+    });
+
+    LoadFolders = [] {
+        TImapStore store;
+        store.Open();
+        const QList<TImapMailbox> folders = store.Folders();
+        store.Close();
+        return folders;
+    };
+    NewFolder = [](const QString &parent, const QString &name) { return CreateOutlookFolder(parent, name, true); };
+    const TImapServerSettings &account = Options().ImapServer;
+    AccountTitle = account.UserName.isEmpty() ? account.Server : account.UserName + QLatin1Char('@') + account.Server;
+}
+
+void TdlgGetOLFolder::showEvent(QShowEvent *event)
+{
+    TKDialog::showEvent(event);
+    if (!m_loaded)
+        tmrLoadFolders->start();
+}
+
+void TdlgGetOLFolder::addFolders(const QList<TImapMailbox> &folders)
+{
+    trvOutlookFolders->clear();
+    m_root = new QTreeWidgetItem(trvOutlookFolders, {AccountTitle.isEmpty() ? QStringLiteral("Mail account")
+                                                                            : AccountTitle});
+    m_root->setIcon(0, QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon));
+    m_root->setData(0, kSelectableRole, false);
+    QHash<QString, QTreeWidgetItem *> nodes;
+    // Parents first: a name's parent is the part before its last delimiter.
+    QList<TImapMailbox> sorted = folders;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const TImapMailbox &a, const TImapMailbox &b) { return a.Name.size() < b.Name.size(); });
+    QTreeWidgetItem *select = nullptr;
+    for (const TImapMailbox &box : std::as_const(sorted)) {
+        if (box.Flags.contains(QStringLiteral("\\NonExistent"), Qt::CaseInsensitive))
+            continue;
+        QTreeWidgetItem *parent = m_root;
+        QString text = box.Name;
+        if (!box.Delimiter.isNull()) {
+            const int cut = box.Name.lastIndexOf(box.Delimiter);
+            if (cut > 0) {
+                parent = nodes.value(box.Name.left(cut), m_root);
+                text = parent == m_root ? box.Name : box.Name.mid(cut + 1);
+            }
+        }
+        if (box.Name == QStringLiteral("INBOX"))
+            text = QStringLiteral("Inbox");
+        auto *item = new QTreeWidgetItem(parent, {text});
+        item->setIcon(0, FolderIcon(box));
+        item->setData(0, kFolderRole, box.Name);
+        item->setData(0, kSelectableRole, box.Selectable());
+        nodes.insert(box.Name, item);
+        const QString initial = InitialFolder.trimmed();
+        if ((initial.isEmpty() || initial.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0)
+                ? box.Name == QStringLiteral("INBOX")
+                : box.Name == initial)
+            select = item;
+    }
+    // Children in the order of their names; the account's INBOX first.
+    std::function<void(QTreeWidgetItem *)> sortChildren = [&](QTreeWidgetItem *node) {
+        QList<QTreeWidgetItem *> children = node->takeChildren();
+        std::sort(children.begin(), children.end(), [](QTreeWidgetItem *a, QTreeWidgetItem *b) {
+            const bool ai = a->data(0, kFolderRole).toString() == QStringLiteral("INBOX");
+            const bool bi = b->data(0, kFolderRole).toString() == QStringLiteral("INBOX");
+            if (ai != bi)
+                return ai;
+            return a->text(0).compare(b->text(0), Qt::CaseInsensitive) < 0;
+        });
+        node->addChildren(children);
+        for (QTreeWidgetItem *child : std::as_const(children))
+            sortChildren(child);
+    };
+    sortChildren(m_root);
+    m_root->setExpanded(true);
+    if (select) {
+        for (QTreeWidgetItem *p = select->parent(); p; p = p->parent())
+            p->setExpanded(true);
+        trvOutlookFolders->setCurrentItem(select);
+        trvOutlookFolders->scrollToItem(select);
+    }
+}
+
+void TdlgGetOLFolder::tmrLoadFoldersTimer()
+{
+    tmrLoadFolders->stop();
+    m_loaded = true;
+    Hourglass hourglass = ShowHourglass();
+    Log(Routine("AddFoldersToOutlookTreeView"), QStringLiteral("Start"));
+    try {
+        addFolders(LoadFolders ? LoadFolders() : QList<TImapMailbox>());
+    } catch (const std::exception &e) {
+        LogError(Routine("AddFoldersToOutlookTreeView"), e);
+        hourglass.reset();
+        Prompter::instance().Message(QStringLiteral("An error was encountered while accessing an Outlook folder: ") +
+                                         QStringLiteral("\r\n\r\n") + ErrorText(e),
+                                     MsgKind::Warning, mbOK);
+    }
+    Log(Routine("AddFoldersToOutlookTreeView"), QStringLiteral("End"));
+}
+
+QString TdlgGetOLFolder::SelectedFolder() const
+{
+    const QTreeWidgetItem *item = trvOutlookFolders->currentItem();
+    return item ? item->data(0, kFolderRole).toString() : QString();
+}
+
+bool TdlgGetOLFolder::FormCloseQuery(int result)
+{
+    if (result != mrOK)
+        return true;
+    const QTreeWidgetItem *item = trvOutlookFolders->currentItem();
+    if (!item || !item->parent() || !item->data(0, kSelectableRole).toBool()) {
+        Prompter::instance().Message(QStringLiteral("Select a message folder."), MsgKind::Information, mbOK);
+        return false;
+    }
+    if (!AllowInbox && SelectedFolder() == QStringLiteral("INBOX")) {
+        Prompter::instance().Message(QStringLiteral("You cannot select the Inbox.  Choose a different folder."),
+                                     MsgKind::Information, mbOK);
+        return false;
+    }
+    return true;
+}
+
+void TdlgGetOLFolder::btnNewFolderClick()
+{
+    const QTreeWidgetItem *item = trvOutlookFolders->currentItem();
+    if (!item || !item->parent()) {
+        Prompter::instance().Message(QStringLiteral("Select a message folder."), MsgKind::Information, mbOK);
+        return;
+    }
+    QString name;
+    if (!Prompter::instance().InputQuery(QStringLiteral("Create Outlook Folder"),
+                                         QStringLiteral("Specify the name of your new Outlook folder"), name) ||
+        name.trimmed().isEmpty())
+        return;
+    const QString created = NewFolder ? NewFolder(SelectedFolder(), name.trimmed()) : QString();
+    if (created.isEmpty())
+        return;
+    InitialFolder = created;
+    tmrLoadFoldersTimer();
+}
+
+bool SelectOutlookFolderDialog(const QString &Heading, QString &FolderText, QString &FolderName, bool AllowInbox,
+                               QWidget *Parent)
+{
+    TdlgGetOLFolder dlg(Parent);
+    dlg.lblHeading->setText(Heading);
+    dlg.AllowInbox = AllowInbox;
+    dlg.InitialFolder = FolderText;
+    if (dlg.exec() != mrOK)
+        return false;
+    FolderText = dlg.SelectedFolder();
+    FolderName = dlg.trvOutlookFolders->currentItem() ? dlg.trvOutlookFolders->currentItem()->text(0) : QString();
+    return true;
+}
+
+void InstallMailFolderPicker() { IMailFolderPicker::setInstance(&g_picker); }

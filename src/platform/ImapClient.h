@@ -1,0 +1,216 @@
+#pragma once
+// An IMAP client over QSslSocket, for the user's mail account.
+//
+// Shaped as the POP3 client: each operation sends one command and waits in a
+// local event loop until the server completes it, so the user interface keeps
+// painting and a Cancel button keeps working. Every wait is bounded
+// (ConnectTimeoutMs for the connection, ReplyTimeoutMs of silence for each
+// reply) and ends at once when CancelRequested turns true. A call made while
+// another one waits (from a timer, say) fails at once as busy: commands never
+// nest.
+//
+// Security: with ImplicitTls the connection is TLS from the first byte; with
+// StartTls the server must offer STARTTLS and the session goes on only once
+// the upgrade succeeded (never in plain text instead). Certificates must
+// verify against the system's store (plus any additional certificates given)
+// and match the host name; otherwise nothing is sent and the operation fails
+// with an error that names the server.
+//
+// What the server sends is read by ImapResponseReader: literals of any size
+// split across reads, every response bounded by MaxResponseBytes.
+
+#include "platform/Errors.h"
+#include "platform/ImapResponse.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QEventLoop;
+class QSslSocket;
+class QTimer;
+
+class EImapError : public EVandorError {
+public:
+    enum Kind {
+        ServerRefused,   // NO: the session goes on
+        BadCommand,      // BAD: the session goes on
+        ConnectFailed,
+        CertificateFailed,
+        Disconnected,    // the connection closed (BYE included)
+        TimedOut,
+        Cancelled,       // the connection was dropped
+        NotConnected,
+        Busy,            // another command is waiting; nothing was sent
+        ProtocolError,   // the server sent something that is not IMAP, or too much
+    };
+    EImapError(Kind kind, const QString &message, const QByteArray &code = QByteArray())
+        : EVandorError(message), m_kind(kind), m_code(code)
+    {
+    }
+    Kind kind() const { return m_kind; }
+    // The response code of a NO ("TRYCREATE", "NONEXISTENT", ...).
+    QByteArray code() const { return m_code; }
+    bool SessionLost() const { return m_kind != ServerRefused && m_kind != BadCommand && m_kind != Busy; }
+
+private:
+    Kind m_kind;
+    QByteArray m_code;
+};
+
+struct TImapConnectionSettings {
+    enum class Security { None, StartTls, ImplicitTls };
+    QString Host;
+    quint16 Port = 993;
+    QString UserName;
+    QString Password;
+    Security Tls = Security::ImplicitTls;
+    QList<QSslCertificate> AdditionalCaCertificates;
+    int ConnectTimeoutMs = 30000;
+    int ReplyTimeoutMs = 60000;
+    qint64 MaxResponseBytes = 256 * 1024 * 1024;
+};
+
+struct TImapMailbox {
+    QString Name;          // decoded
+    QByteArray WireName;   // as the server spells it
+    QChar Delimiter;       // null when the server has no hierarchy
+    QStringList Flags;     // "\Noselect", "\HasChildren", "\Sent", "\Trash", ...
+    bool Selectable() const;
+    // "\Sent", "\Trash", "\Drafts", "\Junk", ... when the mailbox has that
+    // special use (first one).
+    QString SpecialUse() const;
+};
+
+struct TImapSelected {
+    QString Mailbox;
+    quint32 UidValidity = 0;
+    quint32 UidNext = 0;
+    qint64 Exists = 0;
+    bool ReadOnly = false;
+};
+
+struct TImapFetched {
+    quint32 Uid = 0;
+    QStringList Flags;
+    qint64 Size = -1;
+    // BODY[] (the whole message) and BODY[HEADER...] parts, as sent.
+    QByteArray Message;
+    QByteArray Header;
+    bool HasFlag(const QString &Flag) const { return Flags.contains(Flag, Qt::CaseInsensitive); }
+};
+
+class ImapClient : public QObject {
+    Q_OBJECT
+public:
+    explicit ImapClient(QObject *parent = nullptr);
+    ~ImapClient() override;
+
+    // Certificates every new client trusts besides the system's store (a
+    // private server's self-signed certificate), and the default time-outs.
+    static void SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates);
+    static void SetDefaultTimeouts(int connectMs, int replyMs);
+
+    TImapConnectionSettings Settings;
+    std::function<bool()> CancelRequested;
+
+    // Connects, secures the connection as asked and logs on (AUTHENTICATE
+    // PLAIN where offered, else LOGIN).
+    void Connect();
+    bool Connected() const;
+    bool Busy() const { return m_busy; }
+    bool HasCapability(const QString &Name) const;
+    // "host:port", as errors name the server.
+    QString ServerName() const;
+
+    QList<TImapMailbox> List();
+    TImapSelected Select(const QString &Mailbox);
+    const TImapSelected &Selected() const { return m_selected; }
+    void Create(const QString &Mailbox);
+    // UID SEARCH with the criteria as IMAP text ("ALL", "UNSEEN"); ascending.
+    QList<quint32> UidSearch(const QByteArray &Criteria);
+    // UID FETCH of the items (IMAP text, e.g. "(UID FLAGS BODY.PEEK[])") for
+    // the UIDs, in the order of Uids; UIDs the server no longer has are left
+    // out.
+    QList<TImapFetched> UidFetch(const QList<quint32> &Uids, const QByteArray &Items);
+    // UID STORE: Add true adds the flags, false removes them.
+    void UidStoreFlags(const QList<quint32> &Uids, const QStringList &Flags, bool Add);
+    // Appends a message; the new UID when the server tells it (UIDPLUS), else 0.
+    quint32 Append(const QString &Mailbox, const QStringList &Flags, const QByteArray &Message);
+    // Moves messages of the selected mailbox: UID MOVE, or COPY, \Deleted and
+    // UID EXPUNGE where MOVE is missing; a server without UIDPLUS either gets
+    // only COPY and \Deleted (an EXPUNGE would remove messages that others
+    // marked deleted). The new UIDs by old UID when the server tells them.
+    QMap<quint32, quint32> UidMove(const QList<quint32> &Uids, const QString &Target);
+    void UidExpunge(const QList<quint32> &Uids);
+    // LOGOUT and close; quiet when the session is gone already.
+    void Logout();
+    // Closes at once.
+    void Abort();
+    // Abort while an operation waits: it ends at once as Disconnected.
+    void Abandon();
+
+    // A UID set in IMAP's compact form ("1:3,7").
+    static QByteArray UidSet(QList<quint32> Uids);
+
+Q_SIGNALS:
+    void LogConnected();
+    void LogDisconnected();
+    // Commands as sent (credentials masked, literals left out).
+    void LogSent(const QString &Text);
+    void LogStatus(const QString &Text);
+
+private:
+    struct Piece {
+        QByteArray text;
+        bool literal = false;
+    };
+    // Runs one command; its untagged responses are collected in m_untagged.
+    // Raises on NO, BAD and every failure.
+    ImapResponse run(const QList<Piece> &pieces, const QString &logText = QString());
+    ImapResponse run(const QByteArray &command) { return run({Piece{command, false}}); }
+    void beginCall();
+    void send(const QByteArray &data);
+    void waitUntil(const std::function<bool()> &done, int timeoutMs);
+    void onReadyRead();
+    void onDisconnected();
+    void onSocketError();
+    void handle(const ImapResponse &r);
+    void loseSession(EImapError::Kind kind, const QString &message);
+    void throwIfLost();
+    void readCapabilities(const QByteArray &text);
+    void mailboxPiece(QList<Piece> &pieces, const QString &name, const QByteArray &before);
+    void resetConnection();
+
+    QSslSocket *m_socket = nullptr;
+    QEventLoop *m_loop = nullptr;
+    QTimer *m_silence = nullptr;
+    ImapResponseReader m_reader;
+    QSet<QString> m_capabilities;
+    TImapSelected m_selected;
+    QList<ImapResponse> m_untagged;
+    qint64 m_untaggedBytes = 0;
+    ImapResponse m_tagged;
+    QByteArray m_tag;
+    bool m_gotTagged = false;
+    bool m_gotContinuation = false;
+    bool m_greeted = false;
+    bool m_preauth = false;
+    bool m_encrypted = false;
+    bool m_loggingOut = false;
+    bool m_startTls = false;   // STARTTLS sent, the upgrade not yet done
+    bool m_busy = false;
+    bool m_lost = true;
+    bool m_loggedIn = false;
+    int m_tagCounter = 0;
+    EImapError::Kind m_errorKind = EImapError::NotConnected;
+    QString m_errorText;
+    QList<QSslError> m_sslErrors;
+};

@@ -1,0 +1,111 @@
+// "Select Outlook Folder" driven as a user would: the account's folders as a
+// tree, the refusals of OK, and a new sub-folder.
+
+#include "ScriptedPrompter.h"
+#include "TestUtil.h"
+#include "mail/ui/uGetOLFolder.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+TImapMailbox Box(const QString &name, QStringList flags = {})
+{
+    TImapMailbox b;
+    b.Name = name;
+    b.Delimiter = QLatin1Char('/');
+    b.Flags = flags;
+    return b;
+}
+
+QTreeWidgetItem *Find(QTreeWidget *tree, const QString &text)
+{
+    const QList<QTreeWidgetItem *> items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+QStringList Texts(QTreeWidgetItem *node)
+{
+    QStringList out;
+    for (int i = 0; i < node->childCount(); ++i)
+        out << node->child(i)->text(0);
+    return out;
+}
+
+} // namespace
+
+TEST(FolderPicker, TreeRefusalsAndNewFolder)
+{
+    ScriptedPrompter prompter;
+    QList<TImapMailbox> folders = {Box(QStringLiteral("zeta")),
+                                   Box(QStringLiteral("Done/2024")),
+                                   Box(QStringLiteral("Trash"), {QStringLiteral("\\Trash")}),
+                                   Box(QStringLiteral("INBOX")),
+                                   Box(QStringLiteral("Done"), {QStringLiteral("\\HasChildren")}),
+                                   Box(QStringLiteral("Archive"), {QStringLiteral("\\Noselect")})};
+    QStringList created;
+
+    TdlgGetOLFolder dlg;
+    dlg.AccountTitle = QStringLiteral("alice@mail.example");
+    dlg.LoadFolders = [&] { return folders; };
+    dlg.NewFolder = [&](const QString &parent, const QString &name) {
+        const QString full = parent + QLatin1Char('/') + name;
+        created << full;
+        folders << Box(full);
+        return full;
+    };
+    dlg.lblHeading->setText(QStringLiteral("Select an Outlook folder to move the original message"));
+    dlg.AllowInbox = false;
+    dlg.InitialFolder = QStringLiteral("Done/2024");
+    dlg.show();
+    dlg.tmrLoadFoldersTimer();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Select Outlook Folder"));
+
+    QTreeWidget *tree = dlg.findChild<QTreeWidget *>(QStringLiteral("trvOutlookFolders"));
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), QStringLiteral("alice@mail.example"));
+    EXPECT_EQ(Texts(root), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Archive"), QStringLiteral("Done"),
+                                        QStringLiteral("Trash"), QStringLiteral("zeta")}));
+    EXPECT_EQ(Texts(Find(tree, QStringLiteral("Done"))), QStringList{QStringLiteral("2024")});
+    // The initial folder is selected.
+    EXPECT_EQ(dlg.SelectedFolder(), QStringLiteral("Done/2024"));
+    dlg.grab().save(QStringLiteral("/tmp/m1-folder-picker.png"));
+
+    auto *ok = dlg.findChild<QPushButton *>(QStringLiteral("btnOK"));
+    const struct {
+        QString node;
+        QString message;
+    } refused[] = {
+        {QStringLiteral("alice@mail.example"), QStringLiteral("Select a message folder.")},
+        {QStringLiteral("Archive"), QStringLiteral("Select a message folder.")},
+        {QStringLiteral("Inbox"), QStringLiteral("You cannot select the Inbox.  Choose a different folder.")},
+    };
+    for (const auto &c : refused) {
+        prompter.clear();
+        tree->setCurrentItem(Find(tree, c.node));
+        ok->click();
+        EXPECT_TRUE(dlg.isVisible()) << c.node.toStdString();
+        EXPECT_EQ(prompter.messages(), QStringList{c.message}) << c.node.toStdString();
+    }
+
+    // A new sub-folder of Done: created, listed and selected.
+    tree->setCurrentItem(Find(tree, QStringLiteral("Done")));
+    prompter.answerText(QStringLiteral("Invoices"));
+    dlg.findChild<QPushButton *>(QStringLiteral("btnNewFolder"))->click();
+    EXPECT_EQ(created, QStringList{QStringLiteral("Done/Invoices")});
+    EXPECT_EQ(Texts(Find(tree, QStringLiteral("Done"))),
+              (QStringList{QStringLiteral("2024"), QStringLiteral("Invoices")}));
+    EXPECT_EQ(dlg.SelectedFolder(), QStringLiteral("Done/Invoices"));
+
+    prompter.clear();
+    ok->click();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.ModalResult(), mrOK);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}

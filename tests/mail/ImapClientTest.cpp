@@ -1,0 +1,370 @@
+// The IMAP client: against a scripted peer for the faults (split literals, NO
+// and BYE in the middle of a command, a stalled server, garbage, re-entry)
+// and against a private dovecot for every command, read back through a
+// second connection as another mail program would see it.
+
+#include "MailTestServers.h"
+#include "ScriptedImapServer.h"
+#include "TestUtil.h"
+#include "platform/ImapClient.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+template <class F> EImapError Failure(F operation)
+{
+    try {
+        operation();
+    } catch (const EImapError &e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error";
+    return EImapError(EImapError::NotConnected, QString());
+}
+
+class ImapScriptedTest : public ::testing::Test {
+protected:
+    ScriptedImapServer server;
+    ImapClient client;
+    QStringList sent;
+
+    void SetUp() override
+    {
+        client.Settings.Host = QStringLiteral("127.0.0.1");
+        client.Settings.Port = server.Port();
+        client.Settings.Tls = TImapConnectionSettings::Security::None;
+        client.Settings.UserName = QStringLiteral("alice");
+        client.Settings.Password = QStringLiteral("secret");
+        client.Settings.ConnectTimeoutMs = 3000;
+        client.Settings.ReplyTimeoutMs = 3000;
+        QObject::connect(&client, &ImapClient::LogSent, [this](const QString &t) { sent << t; });
+    }
+
+    // Answers SELECT with a UIDVALIDITY and hands every other command to F.
+    void Script(std::function<QList<QByteArray>(const QByteArray &, const QByteArray &)> f)
+    {
+        server.Reply = [f](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+            const QByteArray name = command.split(' ').value(0).toUpper();
+            if (name == "AUTHENTICATE" || name == "LOGIN")
+                return ScriptedImapServer::Ok(tag);
+            if (name == "CAPABILITY")
+                return {"* CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR UIDPLUS MOVE\r\n" + tag + " OK done\r\n"};
+            if (name == "SELECT")
+                return {"* 2 EXISTS\r\n* OK [UIDVALIDITY 77] ok\r\n" + tag + " OK [READ-WRITE] done\r\n"};
+            return f(tag, command);
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(ImapScriptedTest, LiteralSplitAcrossReadsWhileTheEventLoopRuns)
+{
+    const QByteArray message = "Subject: split\r\n\r\nfirst half | second half\r\n";
+    Script([&](const QByteArray &tag, const QByteArray &) -> QList<QByteArray> {
+        const QByteArray head = "* 1 FETCH (UID 5 FLAGS (\\Seen) BODY[] {" + QByteArray::number(message.size()) + "}\r\n";
+        return {head.left(10), head.mid(10) + message.left(7), message.mid(7, 20), message.mid(27) + ")\r\n",
+                "* 2 FETCH (UID 6 FLAGS ())\r\n" + tag + " OK done\r\n"};
+    });
+    client.Connect();
+    EXPECT_TRUE(sent.contains(QStringLiteral("V1 AUTHENTICATE PLAIN ****"))) << sent.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(client.Select(QStringLiteral("INBOX")).UidValidity, 77u);
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(1);
+    const QList<TImapFetched> fetched = client.UidFetch({5, 6}, "(UID FLAGS BODY.PEEK[])");
+    ASSERT_EQ(fetched.size(), 2);
+    EXPECT_EQ(fetched[0].Uid, 5u);
+    EXPECT_EQ(fetched[0].Message, message);
+    EXPECT_TRUE(fetched[0].HasFlag(QStringLiteral("\\seen")));
+    EXPECT_TRUE(fetched[1].Message.isEmpty());
+    // The reply came in pieces, one event-loop turn apart: the wait let the
+    // timer run.
+    EXPECT_GT(ticks, 0);
+}
+
+TEST_F(ImapScriptedTest, NoKeepsTheSessionByeEndsIt)
+{
+    Script([](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        if (command.startsWith("UID MOVE"))
+            return {tag + " NO [TRYCREATE] Mailbox doesn't exist: Nowhere\r\n"};
+        if (command.startsWith("UID SEARCH"))
+            return {"* SEARCH 4 2\r\n" + tag + " OK done\r\n"};
+        return {tag + " BAD no\r\n"};
+    });
+    client.Connect();
+    client.Select(QStringLiteral("INBOX"));
+    // A refused move is a failure, never a success, and the session goes on.
+    const EImapError no = Failure([&] { client.UidMove({2}, QStringLiteral("Nowhere")); });
+    EXPECT_EQ(no.kind(), EImapError::ServerRefused);
+    EXPECT_EQ(no.code(), "TRYCREATE");
+    EXPECT_TRUE(no.message().contains(QLatin1String("doesn't exist")));
+    EXPECT_EQ(client.UidSearch("ALL"), (QList<quint32>{2, 4}));
+
+    // BYE in the middle of a command ends the session with the server's words.
+    server.Reply = [](const QByteArray &, const QByteArray &) -> QList<QByteArray> {
+        return {"* BYE shutting down for maintenance\r\n"};
+    };
+    const EImapError bye = Failure([&] { client.UidSearch("ALL"); });
+    EXPECT_EQ(bye.kind(), EImapError::Disconnected);
+    EXPECT_TRUE(bye.message().contains(QLatin1String("shutting down for maintenance")));
+    EXPECT_TRUE(bye.message().contains(client.ServerName()));
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(Failure([&] { client.UidSearch("ALL"); }).kind(), EImapError::Disconnected);
+}
+
+TEST_F(ImapScriptedTest, StalledServerTimesOutAndCancelEndsTheWait)
+{
+    Script([](const QByteArray &, const QByteArray &) -> QList<QByteArray> { return {}; });
+    client.Settings.ReplyTimeoutMs = 300;
+    client.Connect();
+    client.Select(QStringLiteral("INBOX"));
+    const EImapError stalled = Failure([&] { client.UidSearch("ALL"); });
+    EXPECT_EQ(stalled.kind(), EImapError::TimedOut);
+    EXPECT_TRUE(stalled.message().contains(client.ServerName()));
+
+    client.Settings.ReplyTimeoutMs = 60000;
+    client.Connect();
+    client.Select(QStringLiteral("INBOX"));
+    bool cancel = false;
+    client.CancelRequested = [&] { return cancel; };
+    QTimer::singleShot(50, [&] { cancel = true; });
+    EXPECT_EQ(Failure([&] { client.UidSearch("ALL"); }).kind(), EImapError::Cancelled);
+}
+
+TEST_F(ImapScriptedTest, NoSecondCommandWhileOneWaits)
+{
+    Script([](const QByteArray &tag, const QByteArray &) -> QList<QByteArray> {
+        return {"* SEARCH 1\r\n", "", "", "", tag + " OK done\r\n"};
+    });
+    client.Connect();
+    client.Select(QStringLiteral("INBOX"));
+    QList<EImapError::Kind> nested;
+    QTimer::singleShot(0, [&] {
+        try {
+            client.UidSearch("ALL");
+        } catch (const EImapError &e) {
+            nested << e.kind();
+        }
+    });
+    EXPECT_EQ(client.UidSearch("ALL"), QList<quint32>{1});
+    EXPECT_EQ(nested, QList<EImapError::Kind>{EImapError::Busy});
+    EXPECT_TRUE(client.Connected());
+}
+
+TEST_F(ImapScriptedTest, GarbageEndsTheSession)
+{
+    Script([](const QByteArray &tag, const QByteArray &) -> QList<QByteArray> {
+        return {"* 1 FETCH (UID 1 BODY[] {99999999999}\r\n" + tag + " OK\r\n"};
+    });
+    client.Settings.MaxResponseBytes = 1024 * 1024;
+    client.Connect();
+    client.Select(QStringLiteral("INBOX"));
+    const EImapError e = Failure([&] { client.UidFetch({1}, "(BODY[])"); });
+    EXPECT_EQ(e.kind(), EImapError::ProtocolError);
+    EXPECT_FALSE(client.Connected());
+}
+
+TEST_F(ImapScriptedTest, LogOnWithoutPlainUsesLiteralsAndStartTlsIsNeverSkipped)
+{
+    server.Greeting = "* OK [CAPABILITY IMAP4rev1] ready\r\n";
+    client.Settings.Password = QStringLiteral("p\u00e4ss \"word\"");
+    client.Connect();
+    EXPECT_TRUE(server.Commands.contains("V1 LOGIN \"alice\" {12}\r\np\xc3\xa4ss \"word\""))
+        << server.Commands.value(0).constData();
+    EXPECT_TRUE(sent.contains(QStringLiteral("V1 LOGIN alice ****")));
+    for (const QString &line : std::as_const(sent))
+        EXPECT_FALSE(line.contains(QLatin1String("word")));
+
+    // Asked for STARTTLS, a server without it is refused before the log-on.
+    server.Commands.clear();
+    client.Settings.Tls = TImapConnectionSettings::Security::StartTls;
+    const EImapError e = Failure([&] { client.Connect(); });
+    EXPECT_EQ(e.kind(), EImapError::ConnectFailed);
+    EXPECT_TRUE(e.message().contains(QLatin1String("STARTTLS")));
+    for (const QByteArray &c : std::as_const(server.Commands))
+        EXPECT_FALSE(c.contains("LOGIN")) << c.constData();
+
+    // A refused log-on names the server.
+    server.Greeting = "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR] ready\r\n";
+    client.Settings.Tls = TImapConnectionSettings::Security::None;
+    server.Reply = [](const QByteArray &tag, const QByteArray &) -> QList<QByteArray> {
+        return {tag + " NO [AUTHENTICATIONFAILED] Authentication failed.\r\n"};
+    };
+    const EImapError refused = Failure([&] { client.Connect(); });
+    EXPECT_EQ(refused.kind(), EImapError::ConnectFailed);
+    EXPECT_TRUE(refused.message().contains(client.ServerName()));
+    EXPECT_TRUE(refused.message().contains(QLatin1String("Authentication failed")));
+}
+
+// ---- against dovecot ------------------------------------------------------------------------------
+
+namespace {
+
+class ImapDovecotTest : public ::testing::Test {
+protected:
+    static std::unique_ptr<DovecotServer> s_server;
+    static QString s_error;
+
+    static void SetUpTestSuite()
+    {
+        if (!DovecotServer::Available())
+            return;
+        s_server = std::make_unique<DovecotServer>();
+        if (!s_server->Start(s_error))
+            s_server.reset();
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override
+    {
+        if (!DovecotServer::Available())
+            GTEST_SKIP() << DovecotServer::SkipReason();
+        ASSERT_TRUE(s_server) << s_error.toStdString();
+    }
+
+    static void Configure(ImapClient &c, TImapConnectionSettings::Security tls = TImapConnectionSettings::Security::ImplicitTls)
+    {
+        c.Settings.Host = QStringLiteral("127.0.0.1");
+        c.Settings.Tls = tls;
+        c.Settings.Port = tls == TImapConnectionSettings::Security::ImplicitTls ? s_server->ImapsPort()
+                                                                                : s_server->ImapPort();
+        c.Settings.UserName = s_server->UserName();
+        c.Settings.Password = s_server->Password();
+        c.Settings.AdditionalCaCertificates = s_server->Certificate();
+        c.Settings.ConnectTimeoutMs = 10000;
+        c.Settings.ReplyTimeoutMs = 10000;
+    }
+
+    static QByteArray Message(const QByteArray &subject)
+    {
+        return "From: ann@example.com\r\nTo: help@shop.example\r\nSubject: " + subject +
+               "\r\nMessage-ID: <" + subject + "@example.com>\r\n\r\nBody of " + subject + "\r\n";
+    }
+};
+
+std::unique_ptr<DovecotServer> ImapDovecotTest::s_server;
+QString ImapDovecotTest::s_error;
+
+} // namespace
+
+TEST_F(ImapDovecotTest, EveryCommandAsAnotherClientSeesIt)
+{
+    s_server->Deliver(Message("one"));
+    s_server->Deliver(Message("two"));
+    s_server->Deliver(Message("three"));
+
+    ImapClient client;
+    Configure(client);
+    client.Connect();
+    ImapClient other;
+    Configure(other, TImapConnectionSettings::Security::StartTls);
+    other.Connect();
+    EXPECT_TRUE(client.HasCapability(QStringLiteral("UIDPLUS")));
+
+    QMap<QString, QString> uses;
+    for (const TImapMailbox &box : client.List())
+        uses.insert(box.Name, box.SpecialUse());
+    EXPECT_EQ(uses.value(QStringLiteral("Sent")), QStringLiteral("\\Sent"));
+    EXPECT_EQ(uses.value(QStringLiteral("Trash")), QStringLiteral("\\Trash"));
+    EXPECT_TRUE(uses.contains(QStringLiteral("INBOX")));
+
+    const TImapSelected inbox = client.Select(QStringLiteral("INBOX"));
+    EXPECT_EQ(inbox.Exists, 3);
+    EXPECT_NE(inbox.UidValidity, 0u);
+    const QList<quint32> uids = client.UidSearch("ALL");
+    ASSERT_EQ(uids.size(), 3);
+    const QList<TImapFetched> fetched = client.UidFetch(uids, "(UID FLAGS RFC822.SIZE BODY.PEEK[])");
+    ASSERT_EQ(fetched.size(), 3);
+    EXPECT_EQ(fetched[1].Message, Message("two"));
+    EXPECT_EQ(fetched[1].Size, Message("two").size());
+    EXPECT_FALSE(fetched[1].HasFlag(QStringLiteral("\\Seen")));   // PEEK left it unread
+
+    // Mark read.
+    client.UidStoreFlags({uids[0]}, {QStringLiteral("\\Seen")}, true);
+    other.Select(QStringLiteral("INBOX"));
+    EXPECT_EQ(other.UidSearch("SEEN"), QList<quint32>{uids[0]});
+
+    // Create a folder with a name beyond ASCII and move a message there.
+    const QString orders = QStringLiteral("Bestellungen \u00e4");
+    client.Create(orders);
+    const QMap<quint32, quint32> moved = client.UidMove({uids[1]}, orders);
+    ASSERT_TRUE(moved.contains(uids[1]));
+    other.Select(QStringLiteral("INBOX"));
+    EXPECT_EQ(other.UidSearch("ALL"), (QList<quint32>{uids[0], uids[2]}));
+    other.Select(orders);
+    const QList<TImapFetched> there = other.UidFetch(other.UidSearch("ALL"), "(UID BODY.PEEK[])");
+    ASSERT_EQ(there.size(), 1);
+    EXPECT_EQ(there[0].Uid, moved.value(uids[1]));
+    EXPECT_EQ(there[0].Message, Message("two"));
+    bool listed = false;
+    for (const TImapMailbox &box : other.List())
+        listed = listed || box.Name == orders;
+    EXPECT_TRUE(listed);
+
+    // Append to Sent, read.
+    const QByteArray copy = Message("sent copy");
+    const quint32 appended = client.Append(QStringLiteral("Sent"), {QStringLiteral("\\Seen")}, copy);
+    EXPECT_NE(appended, 0u);
+    other.Select(QStringLiteral("Sent"));
+    const QList<TImapFetched> sentCopy = other.UidFetch({appended}, "(UID FLAGS BODY.PEEK[])");
+    ASSERT_EQ(sentCopy.size(), 1);
+    EXPECT_EQ(sentCopy[0].Message, copy);
+    EXPECT_TRUE(sentCopy[0].HasFlag(QStringLiteral("\\Seen")));
+
+    // Expunge one message only.
+    client.Select(QStringLiteral("INBOX"));
+    client.UidStoreFlags({uids[2]}, {QStringLiteral("\\Deleted")}, true);
+    client.UidExpunge({uids[2]});
+    other.Select(QStringLiteral("INBOX"));
+    EXPECT_EQ(other.UidSearch("ALL"), QList<quint32>{uids[0]});
+
+    client.Logout();
+    other.Logout();
+    EXPECT_FALSE(client.Connected());
+    // Clean up for the other cases.
+    ImapClient cleaner;
+    Configure(cleaner);
+    cleaner.Connect();
+    cleaner.Select(QStringLiteral("INBOX"));
+    cleaner.UidStoreFlags(cleaner.UidSearch("ALL"), {QStringLiteral("\\Deleted")}, true);
+    cleaner.UidExpunge(cleaner.UidSearch("DELETED"));
+    cleaner.Logout();
+}
+
+TEST_F(ImapDovecotTest, UntrustedCertificateIsRefusedNamingTheServer)
+{
+    ImapClient client;
+    Configure(client);
+    client.Settings.AdditionalCaCertificates.clear();
+    const EImapError e = Failure([&] { client.Connect(); });
+    EXPECT_EQ(e.kind(), EImapError::CertificateFailed);
+    EXPECT_TRUE(e.message().contains(client.ServerName())) << e.message().toStdString();
+    EXPECT_FALSE(client.Connected());
+
+    // The same through STARTTLS: refused before the log-on.
+    ImapClient upgraded;
+    Configure(upgraded, TImapConnectionSettings::Security::StartTls);
+    upgraded.Settings.AdditionalCaCertificates.clear();
+    QStringList sent;
+    QObject::connect(&upgraded, &ImapClient::LogSent, [&](const QString &t) { sent << t; });
+    EXPECT_EQ(Failure([&] { upgraded.Connect(); }).kind(), EImapError::CertificateFailed);
+    for (const QString &line : std::as_const(sent))
+        EXPECT_FALSE(line.contains(QLatin1String("AUTHENTICATE")) || line.contains(QLatin1String("LOGIN")));
+}
+
+TEST_F(ImapDovecotTest, WrongPasswordIsRefused)
+{
+    ImapClient client;
+    Configure(client);
+    client.Settings.Password = QStringLiteral("wrong");
+    const EImapError e = Failure([&] { client.Connect(); });
+    EXPECT_EQ(e.kind(), EImapError::ConnectFailed);
+    EXPECT_TRUE(e.message().contains(QLatin1String("refused the log-on")));
+}

@@ -1,0 +1,508 @@
+// The roads through the user's mail program: retrieval from the IMAP account
+// and from the local Maildir, acting on originals, and sending through the
+// account. Every change on the server is read back through a connection of
+// its own, as another mail program would see it.
+
+#include "RetrievalTestUtil.h"
+#include "mail/MailSoftware.h"
+#include "mail/MailStore.h"
+#include "mail/uMailSend.h"
+#include "platform/ImapClient.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+QByteArray OrderMessage(int n, bool attachment = true)
+{
+    const QByteArray num = QByteArray::number(n);
+    QByteArray m = "From: Ann Buyer <ann@example.com>\r\nTo: help@shop.example\r\nSubject: Order " + num +
+                   "\r\nMessage-ID: <order" + num + "@example.com>\r\nDate: Mon, 04 Mar 2024 10:00:00 +0000\r\n";
+    if (!attachment)
+        return m + "\r\nPlease send order " + num + "\r\n";
+    m += "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+         "Content-Type: text/plain\r\n\r\nPlease send order " +
+         num +
+         "\r\n--b\r\nContent-Type: application/octet-stream; name=\"order" + num +
+         ".txt\"\r\nContent-Disposition: attachment; filename=\"order" + num +
+         ".txt\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+         QByteArray("list of items for order " + num).toBase64() + "\r\n--b--\r\n";
+    return m;
+}
+
+// A minimal SMTP peer that accepts every message.
+class SmtpAcceptor : public QObject {
+public:
+    SmtpAcceptor()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *s = server.nextPendingConnection();
+            s->write("220 ready\r\n");
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                buffer += s->readAll();
+                while (true) {
+                    if (inData) {
+                        const int end = buffer.indexOf("\r\n.\r\n");
+                        if (end < 0)
+                            return;
+                        messages << buffer.left(end + 2);
+                        buffer.remove(0, end + 5);
+                        inData = false;
+                        s->write("250 queued\r\n");
+                        continue;
+                    }
+                    const int eol = buffer.indexOf("\r\n");
+                    if (eol < 0)
+                        return;
+                    const QByteArray line = buffer.left(eol).toUpper();
+                    buffer.remove(0, eol + 2);
+                    if (line.startsWith("EHLO") || line.startsWith("HELO"))
+                        s->write("250 hello\r\n");
+                    else if (line.startsWith("DATA")) {
+                        inData = true;
+                        s->write("354 go\r\n");
+                    } else if (line.startsWith("QUIT")) {
+                        s->write("221 bye\r\n");
+                        s->disconnectFromHost();
+                        return;
+                    } else
+                        s->write("250 ok\r\n");
+                }
+            });
+        });
+    }
+    QTcpServer server;
+    QByteArray buffer;
+    bool inData = false;
+    QList<QByteArray> messages;
+};
+
+class MailSoftwareTest : public RetrievalTest {
+protected:
+    std::unique_ptr<DovecotServer> dovecot;
+
+    void SetUp() override
+    {
+        RetrievalTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        InstallMailSoftwareRoads();
+        Options().RetrieveMethod = rmOutlook;
+        Options().UnreadMessagesOnly = false;
+        Options().MarkAsReadBeforeDelete = false;
+        ImapClient::SetDefaultTimeouts(10000, 10000);
+    }
+
+    void TearDown() override
+    {
+        UninstallMailSoftwareRoads();
+        ImapClient::SetDefaultAdditionalCaCertificates({});
+        ImapClient::SetDefaultTimeouts(30000, 60000);
+        RetrievalTest::TearDown();
+    }
+
+    bool StartServer()
+    {
+        if (!DovecotServer::Available())
+            return false;
+        dovecot = std::make_unique<DovecotServer>();
+        QString error;
+        const bool ok = dovecot->Start(error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        if (!ok)
+            return false;
+        TImapServerSettings &account = Options().ImapServer;
+        account.Server = QStringLiteral("127.0.0.1");
+        account.UserName = dovecot->UserName();
+        account.Password = dovecot->Password();
+        account.UseSSL = true;
+        account.Port = dovecot->ImapsPort();
+        account.ServerFilesSent = false;
+        ImapClient::SetDefaultAdditionalCaCertificates(dovecot->Certificate());
+        return true;
+    }
+
+    // Subjects in a folder (sorted), and which of them are read, as another
+    // client of the account sees them.
+    QStringList Subjects(const QString &mailbox, QStringList *read = nullptr)
+    {
+        TImapStore store;
+        store.Open();
+        QStringList subjects;
+        const TImapSelected s = store.Client->Select(mailbox);
+        if (s.Exists == 0)
+            return subjects;
+        const QList<quint32> uids = store.Client->UidSearch("ALL");
+        for (const TImapFetched &f :
+             store.Client->UidFetch(uids, "(UID FLAGS BODY.PEEK[HEADER.FIELDS (SUBJECT)])")) {
+            const QString subject = QString::fromUtf8(f.Header).section(QStringLiteral("Subject: "), 1).trimmed();
+            subjects << subject;
+            if (read && f.HasFlag(QStringLiteral("\\Seen")))
+                *read << subject;
+        }
+        subjects.sort();
+        if (read)
+            read->sort();
+        return subjects;
+    }
+
+    QString messageId() { return field("MessageID"); }
+
+    bool Dispose(bool deleted, const QString &folder = QString())
+    {
+        return IMailClientActions::instance().DisposeOfOriginalMessage(*dm->tblInbox, deleted, folder);
+    }
+};
+
+#define NEED_DOVECOT()                                                                                                 \
+    if (!DovecotServer::Available())                                                                                   \
+        GTEST_SKIP() << DovecotServer::SkipReason();                                                                   \
+    ASSERT_TRUE(StartServer())
+
+} // namespace
+
+TEST_F(MailSoftwareTest, ImapPassStoresEveryMessageOnceAndSweepsWhatWentAway)
+{
+    NEED_DOVECOT();
+    const int total = 500;
+    for (int n = 1; n <= total; ++n)
+        dovecot->Deliver(OrderMessage(n));
+
+    RunHiddenRetrieval(true);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(inboxCount(), total);
+    ASSERT_TRUE(locate(QStringLiteral("Order 321")));
+    EXPECT_EQ(field("SenderEmail"), QStringLiteral("ann@example.com"));
+    EXPECT_EQ(field("SenderFullName"), QStringLiteral("Ann Buyer"));
+    EXPECT_TRUE(field("Body").contains(QLatin1String("Please send order 321")));
+    EXPECT_EQ(storedAttachments(), QStringList{QStringLiteral("order321.txt")});
+    TImapEntryId id;
+    ASSERT_TRUE(TImapEntryId::Parse(messageId(), id)) << messageId().toStdString();
+    EXPECT_EQ(id.Mailbox, QStringLiteral("INBOX"));
+    EXPECT_EQ(id.MessageId, QStringLiteral("order321@example.com"));
+    EXPECT_EQ(intField("Status"), 0);
+    // The messages stay in the account, unread.
+    QStringList read;
+    EXPECT_EQ(Subjects(QStringLiteral("INBOX"), &read).size(), total);
+    EXPECT_TRUE(read.isEmpty());
+    EXPECT_TRUE(tempFilesLeft().isEmpty()) << tempFilesLeft().join(QLatin1Char(' ')).toStdString();
+
+    // Another client deletes one and reads one: the next pass drops the one
+    // record and marks the other read; nothing is added twice.
+    {
+        TImapStore store;
+        store.Open();
+        store.Client->Select(QStringLiteral("INBOX"));
+        const QList<quint32> uids = store.Client->UidSearch("ALL");
+        store.Client->UidStoreFlags({uids.at(4)}, {QStringLiteral("\\Deleted")}, true);
+        store.Client->UidExpunge({uids.at(4)});
+        store.Client->UidStoreFlags({uids.at(9)}, {QStringLiteral("\\Seen")}, true);
+    }
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), total - 1);
+    EXPECT_FALSE(locate(QStringLiteral("Order 5")));
+    ASSERT_TRUE(locate(QStringLiteral("Order 10")));
+    EXPECT_EQ(intField("Status"), 1);
+}
+
+TEST_F(MailSoftwareTest, RenumberedMailboxMapsInsteadOfStoringAgain)
+{
+    NEED_DOVECOT();
+    for (int n = 1; n <= 3; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    // A record from another source (a POP3 message carries no ID): no pass
+    // over the account can see it again, so no sweep removes it.
+    AddMessageToInboxOrRaise(QString(), {}, {}, QString(), -1, false, false, QString(), false, {},
+                             MakePlainKMessage(QStringLiteral("From POP3"), QStringLiteral("x"), false),
+                             MakeSmtpAddress(QStringLiteral("bob@example.com"), QString()), false);
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 4);
+    EXPECT_TRUE(locate(QStringLiteral("From POP3")));
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    TImapEntryId before;
+    ASSERT_TRUE(TImapEntryId::Parse(messageId(), before));
+
+    dovecot->ResetInboxUidValidity(before.UidValidity + 1000);
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), 4);
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    TImapEntryId after;
+    ASSERT_TRUE(TImapEntryId::Parse(messageId(), after));
+    EXPECT_EQ(after.UidValidity, before.UidValidity + 1000);
+    // And the renumbered original is still the one acted on.
+    Options().cmbAfterReplyingAction = QStringLiteral("4");
+    EXPECT_TRUE(Dispose(false));
+    EXPECT_EQ(Subjects(QStringLiteral("INBOX")), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 3")}));
+    EXPECT_EQ(Subjects(QStringLiteral("Trash")), QStringList{QStringLiteral("Order 2")});
+}
+
+TEST_F(MailSoftwareTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)
+{
+    NEED_DOVECOT();
+    for (int n = 1; n <= 5; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 5);
+    // Messages 4 and 5 are past the limit now: not read, but still in the
+    // folder, so their records stay.
+    Options().ChokeDownload = 3;
+    dovecot->Deliver(OrderMessage(6, false));
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), 5);
+    EXPECT_FALSE(locate(QStringLiteral("Order 6")));
+
+    // Unread only: a message read elsewhere is not seen again, so its record
+    // goes.
+    Options().ChokeDownload = 0;
+    Options().UnreadMessagesOnly = true;
+    {
+        TImapStore store;
+        store.Open();
+        store.Client->Select(QStringLiteral("INBOX"));
+        store.Client->UidStoreFlags({store.Client->UidSearch("ALL").first()}, {QStringLiteral("\\Seen")}, true);
+    }
+    RunHiddenRetrieval(true);
+    EXPECT_FALSE(locate(QStringLiteral("Order 1")));
+    EXPECT_TRUE(locate(QStringLiteral("Order 6")));
+    EXPECT_EQ(inboxCount(), 5);
+
+    // A pass that cannot open its folder, or reach the server, fails with a
+    // message and removes nothing.
+    Options().MessageRetrievalFolder = QStringLiteral("Nowhere");
+    prompter.clear();
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), 5);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Error encountered processing your messages:\r\n\r\n"
+                                                              "Unable to navigate to the folder, Nowhere.")});
+    Options().MessageRetrievalFolder.clear();
+    Options().ImapServer.Port = FreeLocalPort();
+    prompter.clear();
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), 5);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("An error was encountered accessing your mail account: Unable to reach the IMAP server "
+                       "127.0.0.1:")))
+        << prompter.messages().first().toStdString();
+}
+
+TEST_F(MailSoftwareTest, ActingOnTheOriginal)
+{
+    NEED_DOVECOT();
+    for (int n = 1; n <= 4; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    {
+        TImapStore store;
+        store.Open();
+        EXPECT_EQ(store.CreateFolder(QString(), QStringLiteral("Done")), QStringLiteral("Done"));
+        EXPECT_EQ(store.CreateFolder(QStringLiteral("Done"), QStringLiteral("2024")), QStringLiteral("Done/2024"));
+    }
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 4);
+
+    // Move after a reply: the record follows the message.
+    Options().cmbAfterReplyingAction = QStringLiteral("1");
+    Options().edtARAMoveProcessed = QStringLiteral("Done/2024");
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    EXPECT_TRUE(Dispose(false));
+    EXPECT_EQ(Subjects(QStringLiteral("Done/2024")), QStringList{QStringLiteral("Order 1")});
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    TImapEntryId moved;
+    ASSERT_TRUE(TImapEntryId::Parse(messageId(), moved));
+    EXPECT_EQ(moved.Mailbox, QStringLiteral("Done/2024"));
+    // ... and can be acted on there again: marked read.
+    EXPECT_TRUE(MarkOutlookMessage(messageId(), true));
+    QStringList read;
+    Subjects(QStringLiteral("Done/2024"), &read);
+    EXPECT_EQ(read, QStringList{QStringLiteral("Order 1")});
+
+    // A move to a folder that does not exist fails, says so, and leaves the
+    // message and its record as they were.
+    Options().edtARAMoveProcessed = QStringLiteral("Nowhere");
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    const QString before = messageId();
+    prompter.clear();
+    EXPECT_FALSE(Dispose(false));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("Vandor Relay was unable to move the current message in Outlook")));
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_EQ(messageId(), before);
+
+    // Prompting for a folder with no picker (or Cancel): nothing happens.
+    Options().cmbAfterReplyingAction = QStringLiteral("2");
+    EXPECT_FALSE(Dispose(false));
+    // A folder chosen in advance is used without asking.
+    EXPECT_TRUE(Dispose(false, QStringLiteral("Done")));
+    EXPECT_EQ(Subjects(QStringLiteral("Done")), QStringList{QStringLiteral("Order 2")});
+
+    // Delete: marked read first when asked, then into the Trash.
+    Options().cmbAfterDeletionAction = QStringLiteral("4");
+    Options().MarkAsReadBeforeDelete = true;
+    ASSERT_TRUE(locate(QStringLiteral("Order 3")));
+    EXPECT_TRUE(Dispose(true));
+    read.clear();
+    EXPECT_EQ(Subjects(QStringLiteral("Trash"), &read), QStringList{QStringLiteral("Order 3")});
+    EXPECT_EQ(read, QStringList{QStringLiteral("Order 3")});
+    EXPECT_EQ(Subjects(QStringLiteral("INBOX")), QStringList{QStringLiteral("Order 4")});
+
+    // An original that is gone already is reported, not acted on.
+    prompter.clear();
+    EXPECT_FALSE(Dispose(true));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(QLatin1String("could not be located")));
+}
+
+TEST_F(MailSoftwareTest, PendingMessagesMoveToThePendingFolderAndBack)
+{
+    NEED_DOVECOT();
+    dovecot->Deliver(OrderMessage(1, false));
+    {
+        TImapStore store;
+        store.Open();
+        store.CreateFolder(QString(), QStringLiteral("Pending"));
+    }
+    Options().PendingMessageFolder = QStringLiteral("Pending");
+    RunHiddenRetrieval(true);
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    TPendingMessageRecord pending;
+    pending.DueDate = 80000.0;
+    pending.Flag = 1;
+    ASSERT_TRUE(SetMessagePending(pending, true));
+    EXPECT_EQ(Subjects(QStringLiteral("Pending")), QStringList{QStringLiteral("Order 1")});
+    EXPECT_TRUE(Subjects(QStringLiteral("INBOX")).isEmpty());
+
+    // Found again in the pending folder's pass: still one record, pending.
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), 1);
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    EXPECT_TRUE(dm->IsInboxMessagePending());
+
+    ASSERT_TRUE(SetMessagePending(pending, false));
+    EXPECT_EQ(Subjects(QStringLiteral("INBOX")), QStringList{QStringLiteral("Order 1")});
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), 1);
+}
+
+TEST_F(MailSoftwareTest, SendingThroughTheAccountFilesACopyInSent)
+{
+    NEED_DOVECOT();
+    SmtpAcceptor smtp;
+    Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+    Options().SmtpServer.Port = smtp.server.serverPort();
+    Options().SmtpServer.UseSSL = false;
+    Options().SmtpServer.UseAuth = false;
+    CreateMailSendModule();
+    ASSERT_TRUE(dmMailSend->OLESendHandler);
+    const TKMessage message = MakePlainKMessage(QStringLiteral("Your order"), QStringLiteral("It is on its way."), false);
+    const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop"));
+    ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
+                                        smcOutlook, false))
+        << dmMailSend->LastError.toStdString();
+    ASSERT_EQ(smtp.messages.size(), 1);
+    QStringList read;
+    EXPECT_EQ(Subjects(QStringLiteral("Sent"), &read), QStringList{QStringLiteral("Your order")});
+    EXPECT_EQ(read, QStringList{QStringLiteral("Your order")});
+
+    // A server that files sent mail itself gets no copy from us.
+    Options().ImapServer.ServerFilesSent = true;
+    ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
+                                        smcOutlook, false));
+    EXPECT_EQ(smtp.messages.size(), 2);
+    EXPECT_EQ(Subjects(QStringLiteral("Sent")).size(), 1);
+
+    // A send the SMTP server refuses files nothing.
+    Options().ImapServer.ServerFilesSent = false;
+    Options().SmtpServer.Port = FreeLocalPort();
+    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
+                                         smcOutlook, false));
+    EXPECT_EQ(Subjects(QStringLiteral("Sent")).size(), 1);
+    FreeMailSendModule();
+}
+
+// ---- the local Maildir ------------------------------------------------------------------------------
+
+namespace {
+
+void WriteMaildirMessage(const QString &root, const QString &sub, const QString &name, const QByteArray &data)
+{
+    QFile f(root + QLatin1Char('/') + sub + QLatin1Char('/') + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+} // namespace
+
+TEST_F(MailSoftwareTest, MaildirPassReadsMarksAndDeletes)
+{
+    const QString root = dir.path() + QStringLiteral("/Maildir");
+    for (const char *sub : {"cur", "new", "tmp"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    WriteMaildirMessage(root, QStringLiteral("new"), QStringLiteral("1700000001.M1P1.host"), OrderMessage(1));
+    WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000002.M2P1.host:2,S"), OrderMessage(2, false));
+    WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000003.M3P1.host:2,ST"), OrderMessage(3, false));
+    Options().MaildirPath = root;
+    Options().RetrieveMethod = rmMAPI;
+
+    RunHiddenRetrieval(true);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    // The one the mail program marked for deletion is not read.
+    EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2")}));
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    EXPECT_EQ(messageId(), MaildirEntryId(QStringLiteral("1700000001.M1P1.host")));
+    EXPECT_EQ(storedAttachments(), QStringList{QStringLiteral("order1.txt")});
+    EXPECT_EQ(intField("Status"), 0);
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_EQ(intField("Status"), 1);
+    // Reading marked it read in the mail program.
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/cur/1700000001.M1P1.host:2,S")));
+    EXPECT_TRUE(QDir(root + QStringLiteral("/new")).isEmpty());
+
+    // Acting on an original deletes it, whatever the action.
+    Options().cmbAfterReplyingAction = QStringLiteral("4");
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    EXPECT_TRUE(Dispose(false));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/cur/1700000001.M1P1.host:2,S")));
+    prompter.clear();
+    EXPECT_FALSE(Dispose(false));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("Vandor Relay was unable to delete the current message from your email software")));
+
+    // The sweep drops the record whose message went.
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Order 2")});
+
+    // No Maildir: the pass fails, says so, and removes nothing.
+    Options().MaildirPath = dir.path() + QStringLiteral("/none");
+    prompter.clear();
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), 1);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("An error was encountered accessing your Mail Software: ")));
+}
+
+TEST(MailStoreIds, EntryIdsRoundTripAndRefuseForgeries)
+{
+    TImapEntryId id{QStringLiteral("Orders/2024 \u00e4/x"), 77, 12, QStringLiteral("a/b%c@example.com")};
+    TImapEntryId back;
+    ASSERT_TRUE(TImapEntryId::Parse(id.ToString(), back));
+    EXPECT_EQ(back.Mailbox, id.Mailbox);
+    EXPECT_EQ(back.UidValidity, 77u);
+    EXPECT_EQ(back.Uid, 12u);
+    EXPECT_EQ(back.MessageId, id.MessageId);
+    for (const char *bad : {"", "imap/", "imap/0/1/INBOX/", "imap/1/0/INBOX/", "imap/1/2//x", "imap/1/2/INBOX",
+                            "imap/99999999999/2/INBOX/x", "imap/-1/2/INBOX/x", "maildir/x"})
+        EXPECT_FALSE(TImapEntryId::Parse(QString::fromLatin1(bad), back)) << bad;
+    QString unique;
+    EXPECT_TRUE(ParseMaildirEntryId(QStringLiteral("maildir/1700.M1.host"), unique));
+    for (const char *bad : {"maildir/", "maildir/../x", "maildir/a/b", "imap/1/2/INBOX/x"})
+        EXPECT_FALSE(ParseMaildirEntryId(QString::fromLatin1(bad), unique)) << bad;
+
+    EXPECT_EQ(HeaderMessageId("Subject: x\r\nMessage-ID:\r\n <abc@host>\r\n"), QStringLiteral("abc@host"));
+    EXPECT_EQ(HeaderMessageId("message-id: <a\"b c@h>\r\n"), QStringLiteral("a\"bc@h"));
+    EXPECT_EQ(HeaderMessageId("Subject: none\r\n"), QString());
+}
