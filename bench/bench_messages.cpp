@@ -1,19 +1,30 @@
-// Storing received messages: AddMessageToInbox of 10,000 messages with a
-// 2 KB body and one attachment each, into a new database. Reported as
-// messages per second ("msgs/s").
+// Storing received messages beside raw SQLite: AddMessageToInbox of MESSAGES
+// messages with a 2 KB English body and a 4 KB attachment each, inside one
+// transaction, into a new database; then the peer stores the same rows (the
+// Inbox record and its attachment set, read back from our database) and the
+// same file copies through the sqlite3 API with prepared statements, in one
+// transaction, into another new database with the same schema (full-text
+// triggers included). Both give their self-referring numbers (the set's
+// number, the message's internal id) as the row's own key after the insert.
+// The two take turns; medians of the runs.
 //
-//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
-//   cmake --build build-bench --target bench_messages && build-bench/bench/bench_messages
-
+//   bench_messages [repetitions] [messages]
+#include "BenchText.h"
 #include "data/QVdata.h"
 #include "data/QVdataServices.h"
+#include "data/uCreateTables.h"
 #include "data/uMessageGlobals.h"
+#include "platform/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -23,81 +34,232 @@ public:
     QString DefaultDatabasePath() override { return folder; }
 };
 
-// Args: the number of messages; whether they are stored inside one
-// transaction (as a retrieval run with transactions on does); whether every
-// attachment has the same name (as mail with "image001.png" has).
-void BM_AddMessageToInbox(benchmark::State &state)
+double Median(std::vector<double> v)
 {
-    const int messages = int(state.range(0));
-    const bool inTransaction = state.range(1) != 0;
-    const bool sameName = state.range(2) != 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        BenchHost host;
-        host.folder = dir.path() + QStringLiteral("/db/");
-        QDir().mkpath(host.folder);
-        DataModuleHost::setInstance(&host);
-        const QString source = dir.path() + QStringLiteral("/in/");
-        QDir().mkpath(source);
-        QStringList files;
-        for (int i = 0; i < (sameName ? 1 : messages); ++i) {
-            const QString name = source + (sameName ? QStringLiteral("image001.png") : QStringLiteral("file%1.pdf").arg(i));
-            QFile f(name);
-            if (!f.open(QIODevice::WriteOnly))
-                state.SkipWithError("cannot write the attachment");
-            f.write(QByteArray(4096, 'a'));
-            files << name;
-        }
-        const QString body = QString(2048, QLatin1Char('x'));
-        {
-            TdmQV dm;
-            InstallRecordServices(dm);
-            dm.OpenDatabase(host.folder, false);
-            if (!dm.DatabaseOpen())
-                state.SkipWithError("no database");
-            dm.Switches.UseDBTransactions = inTransaction;
-            state.ResumeTiming();
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
 
-            dm.StartTransaction();
-            for (int i = 0; i < messages; ++i) {
-                const TKMessage msg = MakeKMessage(QStringLiteral("Message %1").arg(i), body, QString(), false,
-                                                   QStringLiteral("utf-8"), false);
-                if (!AddMessageToInbox(QString(), {QStringLiteral("me@example.com")}, {}, QStringLiteral("Header"), 1,
-                                       false, false, QStringLiteral("id%1").arg(i), true,
-                                       {files.at(sameName ? 0 : i)}, msg,
-                                       MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann")))) {
-                    state.SkipWithError("AddMessageToInbox failed");
-                    break;
-                }
-            }
-            dm.CommitTransaction();
+struct Input {
+    QStringList files;   // one 4 KB attachment per message
+    QStringList bodies;
+    QStringList subjects;
+};
 
-            state.PauseTiming();
-        }
-        DataModuleHost::setInstance(nullptr);
-        state.ResumeTiming();
+Input MakeInput(const QString &folder, int messages)
+{
+    Input in;
+    QDir().mkpath(folder);
+    benchtext::Generator g(7);
+    for (int i = 0; i < messages; ++i) {
+        const QString name = folder + QStringLiteral("invoice %1.pdf").arg(i);
+        QFile f(name);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(name));
+        QByteArray data = g.Text(4096).toUtf8();
+        data.truncate(4096);
+        f.write(data);
+        in.files << name;
+        in.bodies << g.Text(2048);
+        in.subjects << g.Text(40).left(60).trimmed();
     }
-    state.counters["msgs/s"] = benchmark::Counter(double(messages) * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+    return in;
+}
+
+// A row read back as SQLite holds it, without its "Index".
+struct Row {
+    std::vector<int> types;
+    std::vector<QByteArray> text;
+    std::vector<qint64> ints;
+    std::vector<double> reals;
+};
+
+struct TableRows {
+    QStringList columns;   // without "Index"
+    std::vector<Row> rows;
+};
+
+TableRows ReadRows(sqlite3 *h, const QString &table)
+{
+    TableRows out;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY \"Index\"").arg(table).toUtf8();
+    sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+    const int n = sqlite3_column_count(st);
+    for (int c = 0; c < n; ++c)
+        out.columns << QString::fromUtf8(sqlite3_column_name(st, c));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        Row r;
+        for (int c = 0; c < n; ++c) {
+            r.types.push_back(sqlite3_column_type(st, c));
+            r.ints.push_back(sqlite3_column_int64(st, c));
+            r.reals.push_back(sqlite3_column_double(st, c));
+            r.text.push_back(QByteArray(reinterpret_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+        }
+        out.rows.push_back(r);
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+void BindRow(sqlite3_stmt *st, const Row &r, int skipColumn, int overrideColumn, const QByteArray &overrideText)
+{
+    int p = 1;
+    for (size_t c = 0; c < r.types.size(); ++c) {
+        if (int(c) == skipColumn)
+            continue;
+        if (int(c) == overrideColumn) {
+            sqlite3_bind_text(st, p++, overrideText.constData(), int(overrideText.size()), SQLITE_TRANSIENT);
+            continue;
+        }
+        switch (r.types[c]) {
+        case SQLITE_INTEGER: sqlite3_bind_int64(st, p, r.ints[c]); break;
+        case SQLITE_FLOAT: sqlite3_bind_double(st, p, r.reals[c]); break;
+        case SQLITE_TEXT: sqlite3_bind_text(st, p, r.text[c].constData(), int(r.text[c].size()), SQLITE_STATIC); break;
+        case SQLITE_BLOB: sqlite3_bind_blob(st, p, r.text[c].constData(), int(r.text[c].size()), SQLITE_STATIC); break;
+        default: sqlite3_bind_null(st, p); break;
+        }
+        ++p;
+    }
+}
+
+sqlite3_stmt *Prepare(sqlite3 *h, const QString &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        qFatal("prepare failed: %s", sqlite3_errmsg(h));
+    return st;
+}
+
+void Run(sqlite3 *h, sqlite3_stmt *st)
+{
+    if (sqlite3_step(st) != SQLITE_DONE)
+        qFatal("step failed: %s", sqlite3_errmsg(h));
+    sqlite3_reset(st);
+}
+
+QString InsertSql(const QString &table, const QStringList &columns)
+{
+    QStringList quoted, marks;
+    for (const QString &c : columns) {
+        if (c == QLatin1String("Index"))
+            continue;
+        quoted << QLatin1Char('"') + c + QLatin1Char('"');
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+// Ours: seconds for storing every message; Folder receives the database.
+double Ours(const QString &folder, const Input &in)
+{
+    BenchHost host;
+    host.folder = folder;
+    QDir().mkpath(folder);
+    DataModuleHost::setInstance(&host);
+    double seconds = 0;
+    {
+        TdmQV dm;
+        InstallRecordServices(dm);
+        dm.OpenDatabase(folder, false);
+        if (!dm.DatabaseOpen())
+            qFatal("no database");
+        const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
+        QElapsedTimer timer;
+        timer.start();
+        dm.DBVdr().StartTransaction();
+        for (int i = 0; i < in.files.size(); ++i) {
+            const TKMessage msg = MakeKMessage(in.subjects.at(i), in.bodies.at(i), QString(), false, QStringLiteral("utf-8"), false);
+            if (!AddMessageToInbox(QStringLiteral("3/5/2024 1:07:09 PM"), {QStringLiteral("help@shop.example")}, {},
+                                   QStringLiteral("From: ann@example.com\r\nSubject: x"), -1, false, false, QString(), true,
+                                   {in.files.at(i)}, msg, sender))
+                qFatal("AddMessageToInbox failed");
+        }
+        dm.DBVdr().Commit();
+        seconds = timer.nsecsElapsed() / 1e9;
+    }
+    DataModuleHost::setInstance(nullptr);
+    return seconds;
+}
+
+// The peer: the same rows as Source holds and the same copies, into Folder.
+double Peer(const QString &source, const QString &folder, const Input &in)
+{
+    TableRows inbox, attachments;
+    {
+        Database src;
+        src.Open(source);
+        inbox = ReadRows(src.NativeHandle(), TableNames::Inbox);
+        attachments = ReadRows(src.NativeHandle(), TableNames::Attachments);
+    }
+    if (int(inbox.rows.size()) != in.files.size() || attachments.rows.size() != inbox.rows.size())
+        qFatal("unexpected rows");
+    QDir().mkpath(folder);
+    Database db;
+    db.Open(folder);
+    db.CreateOrRestructure(AllTableDefs());
+    sqlite3 *h = db.NativeHandle();
+    const QString attachFolder = folder + QStringLiteral("Attach/");
+    QDir().mkpath(attachFolder);
+    const int attIndex = int(attachments.columns.indexOf(QStringLiteral("Index")));
+    const int inboxIndex = int(inbox.columns.indexOf(QStringLiteral("Index")));
+    const int savedColumn = int(attachments.columns.indexOf(QStringLiteral("SavedFilename")));
+
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt *insertAtt = Prepare(h, InsertSql(TableNames::Attachments, attachments.columns));
+    sqlite3_stmt *setAtt = Prepare(h, QStringLiteral("UPDATE \"Attachments\" SET \"AttachmentSetIndex\" = \"Index\" WHERE \"Index\" = ?"));
+    sqlite3_stmt *insertInbox = Prepare(h, InsertSql(TableNames::Inbox, inbox.columns));
+    sqlite3_stmt *setInbox = Prepare(h, QStringLiteral("UPDATE \"Inbox\" SET \"InternalMessageID\" = \"Index\", \"AttachmentSetIndex\" = ? WHERE \"Index\" = ?"));
+    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (size_t i = 0; i < inbox.rows.size(); ++i) {
+        const QString target = attachFolder + QStringLiteral("invoice %1.pdf").arg(i);
+        QFile from(in.files.at(int(i)));
+        QFile to(target);
+        if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly) || to.write(from.readAll()) < 0)
+            qFatal("copy failed");
+        to.close();
+        BindRow(insertAtt, attachments.rows[i], attIndex, savedColumn, target.toUtf8());
+        Run(h, insertAtt);
+        const qint64 set = sqlite3_last_insert_rowid(h);
+        sqlite3_bind_int64(setAtt, 1, set);
+        Run(h, setAtt);
+        BindRow(insertInbox, inbox.rows[i], inboxIndex, -1, QByteArray());
+        Run(h, insertInbox);
+        sqlite3_bind_int64(setInbox, 1, set);
+        sqlite3_bind_int64(setInbox, 2, sqlite3_last_insert_rowid(h));
+        Run(h, setInbox);
+    }
+    if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        qFatal("commit failed");
+    for (sqlite3_stmt *st : {insertAtt, setAtt, insertInbox, setInbox})
+        sqlite3_finalize(st);
+    return timer.nsecsElapsed() / 1e9;
 }
 
 } // namespace
 
-BENCHMARK(BM_AddMessageToInbox)
-    ->ArgNames({"messages", "transaction", "samename"})
-    ->Args({10000, 1, 0})
-    ->Args({10000, 0, 0})
-    ->Args({10000, 1, 1})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int repetitions = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const int messages = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 2000;
+    QTemporaryDir dir;
+    const Input in = MakeInput(dir.path() + QStringLiteral("/in/"), messages);
+    std::vector<double> ours, peer;
+    for (int r = 0; r < repetitions; ++r) {
+        const QString a = dir.path() + QStringLiteral("/ours%1/").arg(r);
+        const QString b = dir.path() + QStringLiteral("/peer%1/").arg(r);
+        ours.push_back(Ours(a, in));
+        peer.push_back(Peer(a, b, in));
+        QDir(a).removeRecursively();
+        QDir(b).removeRecursively();
+    }
+    const double o = Median(ours), p = Median(peer);
+    std::printf("AddMessageToInbox of %d messages (2 KB body, 4 KB attachment) in one transaction, median of %d\n",
+                messages, repetitions);
+    std::printf("  ours    %8.1f ms  %8.0f messages/s\n", o * 1000, messages / o);
+    std::printf("  sqlite3 %8.1f ms  %8.0f messages/s\n", p * 1000, messages / p);
+    std::printf("  ratio   %8.2fx\n", o / p);
     return 0;
 }

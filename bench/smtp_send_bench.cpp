@@ -1,12 +1,15 @@
 // One automated sending run of the Outbox through an SMTP server on
-// 127.0.0.1, timed. Driven by smtp_vs_msmtp.sh.
+// 127.0.0.1, timed. Driven by smtp_vs_smtplib.sh.
 //
-//   smtp_send_bench <port> <count> <database folder> <message folder>
+//   smtp_send_bench <port> <count> <database folder> <message folder> [history]
 //
-// Queues <count> replies of about 10 KB in the Outbox of a new database,
+// Fills the History of the database in <database folder> up to <history>
+// records of about 2 KB of English text (a database that holds them already
+// is used as it is), queues <count> replies of about 10 KB in its Outbox,
 // writes each one's wire form as <message folder>/NNNN.eml (for the
 // comparison), then times the sending run. Prints "sent=<n> seconds=<s>".
 #include "BenchSupport.h"
+#include "BenchText.h"
 #include "data/QVdata.h"
 #include "data/uMessageGlobals.h"
 #include "mail/uMailSend.h"
@@ -14,6 +17,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/MimeComposer.h"
 #include "platform/Prompter.h"
+#include "platform/SqlStatement.h"
 #include "settings/LiveSettings.h"
 #include "shell/uAutomation.h"
 
@@ -82,6 +86,29 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the database could not be opened\n");
         return 1;
     }
+    const int history = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : 0;
+    const int have = dm.DBVdr().SelectValue(QStringLiteral("SELECT count(*) FROM \"History\"")).toInt();
+    if (have < history) {
+        std::fprintf(stderr, "filling the History up to %d records ...\n", history);
+        benchtext::Generator g(1234);
+        SqlStatement insert(dm.DBVdr(),
+                            QStringLiteral("INSERT INTO \"History\" (\"Date\", \"ToRecipients\", \"SenderEmail\", "
+                                           "\"SenderFullName\", \"Subject\", \"Body\", \"PlainTextBody\", \"UserID\", "
+                                           "\"HistoryCode\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            QStringLiteral("filling the History"));
+        dm.DBVdr().StartTransaction();
+        for (int i = have; i < history; ++i) {
+            const QString body = g.Text(2048);
+            insert.Bind({45000.0 + i / 100.0, QStringLiteral("customer%1@example.org").arg(i % 7000),
+                         QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"), g.Text(50).left(60).trimmed(),
+                         body, body, 0, 1});
+            insert.Exec();
+            insert.Reset();
+        }
+        dm.DBVdr().Commit();
+        dm.tblHistory->Refresh();
+    }
+
     const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
     for (int n = 1; n <= count; ++n) {
         const QString to = QStringLiteral("customer%1@example.org").arg(n);
@@ -113,7 +140,8 @@ int main(int argc, char **argv)
     automation.SendAutomatedMessages(false);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const int left = dm.tblOutbox->RecordCount();
-    std::printf("sent=%d seconds=%.3f\n", count - left, seconds);
+    const int filed = dm.DBVdr().SelectValue(QStringLiteral("SELECT count(*) FROM \"History\"")).toInt();
+    std::printf("sent=%d seconds=%.3f history=%d\n", count - left, seconds, filed);
     FreeMailSendModule();
     dm.CloseDatabase();
     AppServices::setInstance(nullptr);

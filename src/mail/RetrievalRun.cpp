@@ -21,12 +21,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTextBoundaryFinder>
 #include <QScopeGuard>
+#include <optional>
 
 namespace {
 
@@ -35,6 +37,14 @@ const QString kDisconnectedText = QStringLiteral("You were disconnected from the
 const QString kTempFolderPrefix = QStringLiteral("~vdr");
 const int kMaxAttachmentNameLength = 60;
 const int kMaxAttachmentExtensionLength = 16;
+const QString kJournalTable = QStringLiteral("Pop3Stored");
+const QString kJournalAccount = QStringLiteral("Account");
+const QString kJournalUid = QStringLiteral("Uid");
+
+// Messages read from a POP3 server are stored in groups, one transaction
+// each, of at most this many messages or this many milliseconds of reading.
+int g_groupMessages = TRetrievalRun::DefaultGroupMessages;
+int g_groupMs = TRetrievalRun::DefaultGroupMs;
 
 IRetrievalSources g_defaultSources;
 IRetrievalSources *g_sources = &g_defaultSources;
@@ -88,69 +98,71 @@ qint64 MessageLimit(qint64 Announced)
 // The messages of a POP3 account that are stored in the Inbox but whose
 // deletion the server has not confirmed (by answering QUIT): after a crash or
 // a dropped connection they are still on the server, and a later pass must
-// delete them instead of storing them again. A message is added as soon as
-// it is committed, before its DELE, and leaves once a confirmed QUIT has
-// deleted it. One line per message, the account and the message's unique id
-// separated by a tab, in a small file beside the database; every change is
-// on disk before the pass goes on.
+// delete them instead of storing them again. A message's unique id is written
+// in the same transaction as the message itself, so that a crash at any
+// moment leaves either both or neither; it leaves once a confirmed QUIT has
+// deleted the message. The ids live in a small table of their own beside the
+// Inbox.
 class StoredMessageJournal {
 public:
     explicit StoredMessageJournal(const QString &Account) : m_account(Account)
     {
-        m_path = GetDatabaseFolder() + QStringLiteral("vdr_pop3.txt");
-        QString text;
-        if (!ReadTextFile(m_path, text))
-            return;
-        for (const QString &line : SplitLines(text)) {
-            const int tab = line.indexOf(QLatin1Char('\t'));
-            if (tab > 0 && line.left(tab) == m_account)
-                m_uids.insert(line.mid(tab + 1));
-            else if (!line.isEmpty())
-                m_others << line;
-        }
+        Database &db = dmQV->DBVdr();
+        db.ExecSql(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT NOT NULL, %3 TEXT NOT NULL, PRIMARY KEY (%2, %3))")
+                       .arg(Database::QuoteName(kJournalTable), Database::QuoteName(kJournalAccount),
+                            Database::QuoteName(kJournalUid)));
+        const SqlResult rows = db.Select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                             .arg(Database::QuoteName(kJournalUid), Database::QuoteName(kJournalTable),
+                                                  Database::QuoteName(kJournalAccount)),
+                                         {m_account});
+        for (const QVariantList &row : rows.rows)
+            m_uids.insert(row.value(0).toString());
     }
 
     bool Contains(const QString &Uid) const { return !Uid.isEmpty() && m_uids.contains(Uid); }
 
-    bool Add(const QString &Uid)
+    // Inside the transaction that stores the message; Remember once it is
+    // committed.
+    void Add(const QString &Uid)
     {
-        if (Uid.isEmpty() || m_uids.contains(Uid))
-            return true;
-        m_uids.insert(Uid);
-        return save();
+        if (Uid.isEmpty())
+            return;
+        dmQV->DBVdr().ExecSql(QStringLiteral("INSERT OR IGNORE INTO %1 (%2, %3) VALUES (?, ?)")
+                                  .arg(Database::QuoteName(kJournalTable), Database::QuoteName(kJournalAccount),
+                                       Database::QuoteName(kJournalUid)),
+                              {m_account, Uid});
+    }
+    void Remember(const QString &Uid)
+    {
+        if (!Uid.isEmpty())
+            m_uids.insert(Uid);
     }
 
     // After a confirmed QUIT: the messages deleted in that session, and those
     // the server no longer holds, need no guard.
-    bool Forget(const QSet<QString> &Deleted, const QSet<QString> &OnServer)
+    void Forget(const QSet<QString> &Deleted, const QSet<QString> &OnServer)
     {
-        const QSet<QString> before = m_uids;
-        for (auto it = m_uids.begin(); it != m_uids.end();) {
-            if (Deleted.contains(*it) || !OnServer.contains(*it))
-                it = m_uids.erase(it);
-            else
-                ++it;
-        }
-        return m_uids == before || save();
+        QStringList gone;
+        for (const QString &uid : std::as_const(m_uids))
+            if (Deleted.contains(uid) || !OnServer.contains(uid))
+                gone << uid;
+        if (gone.isEmpty())
+            return;
+        Database &db = dmQV->DBVdr();
+        TLocalTransaction transaction(db);
+        const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ?")
+                                .arg(Database::QuoteName(kJournalTable), Database::QuoteName(kJournalAccount),
+                                     Database::QuoteName(kJournalUid));
+        for (const QString &uid : std::as_const(gone))
+            db.ExecSql(sql, {m_account, uid});
+        transaction.Commit();
+        for (const QString &uid : std::as_const(gone))
+            m_uids.remove(uid);
     }
 
 private:
-    bool save() const
-    {
-        QStringList lines = m_others;
-        QStringList uids(m_uids.cbegin(), m_uids.cend());
-        uids.sort();
-        for (const QString &uid : std::as_const(uids))
-            lines << m_account + QLatin1Char('\t') + uid;
-        if (lines.isEmpty())
-            return !QFileInfo::exists(m_path) || QFile::remove(m_path);
-        return WriteTextFile(m_path, JoinLinesCRLF(lines));
-    }
-
     QString m_account;
-    QString m_path;
     QSet<QString> m_uids;
-    QStringList m_others;
 };
 
 } // namespace
@@ -304,6 +316,12 @@ TRetrievalRun::~TRetrievalRun()
 }
 
 TRetrievalRun *TRetrievalRun::Current() { return g_current; }
+
+void TRetrievalRun::SetStoreGroup(int Messages, int Milliseconds)
+{
+    g_groupMessages = qMax(1, Messages);
+    g_groupMs = qMax(0, Milliseconds);
+}
 
 void TRetrievalRun::Log(const QString &Routine, const QString &Text) const
 {
@@ -490,16 +508,7 @@ void TRetrievalRun::MessageFound(const QString &ID, const QString &Subject, bool
     } catch (const std::exception &e) {
         const QString reason = ErrorText(e);
         Log(routine, QStringLiteral("Error: ") + reason);
-        const bool diskFull = IsDiskFull(e);
-        const ModalResult answer = Prompter::instance().Message(
-            QStringLiteral("Error processing the entry, ") + SenderAddress +
-                QStringLiteral(".  Do you want to continue processing?\r\n\r\n") + reason,
-            MsgKind::Confirmation, mbYesNo);
-        // Nothing more can be stored on a full disk, whatever the answer.
-        if (diskFull)
-            Log(routine, QStringLiteral("The disk is full: the pass ends"));
-        if (answer != mrYes || diskFull)
-            AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
+        AskToContinue(SenderAddress, reason, IsDiskFull(e));
     }
     Log(routine, QStringLiteral("End"));
     // The temporary copies are not needed once the message is stored (the
@@ -508,6 +517,19 @@ void TRetrievalRun::MessageFound(const QString &ID, const QString &Subject, bool
         ScheduleTempFileDeletion(entry);
     if (!SavedFile.isEmpty())
         ScheduleTempFileDeletion(SavedFile);
+}
+
+void TRetrievalRun::AskToContinue(const QString &SenderAddress, const QString &Reason, bool DiskFull)
+{
+    const ModalResult answer = Prompter::instance().Message(
+        QStringLiteral("Error processing the entry, ") + SenderAddress +
+            QStringLiteral(".  Do you want to continue processing?\r\n\r\n") + Reason,
+        MsgKind::Confirmation, mbYesNo);
+    // Nothing more can be stored on a full disk, whatever the answer.
+    if (DiskFull)
+        Log(QStringLiteral("MessageFound"), QStringLiteral("The disk is full: the pass ends"));
+    if (answer != mrYes || DiskFull)
+        AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
 }
 
 bool TRetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bool CopyAttachments,
@@ -532,14 +554,25 @@ bool TRetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, b
                 MakeKMessage(Subject, HTMLFormat ? HTMLBody : Body, Body, HTMLFormat, CharSet, Urgent);
             // A POP3 message is deleted from the server once stored, so it is
             // stored whole or not at all.
-            const QString failed = QStringLiteral("Add to Inbox error: ");
-            try {
-                AddMessageToInboxOrRaise(DateText, To, Cc, Header, profile, IsRead, Pending, ID, CopyAttachments,
-                                         Attachments, message, Sender, Options().RetrieveMethod == rmPOP);
-            } catch (const EDatabaseError &e) {
-                throw EDatabaseError(failed + e.message(), e.code());
-            } catch (const std::exception &e) {
-                throw EError(failed + ErrorText(e));
+            auto store = [DateText = DateText, To, Cc, Header = Header, profile, IsRead, Pending, ID, CopyAttachments,
+                          Attachments, message, Sender = Sender, all = Options().RetrieveMethod == rmPOP] {
+                const QString failed = QStringLiteral("Add to Inbox error: ");
+                try {
+                    AddMessageToInboxOrRaise(DateText, To, Cc, Header, profile, IsRead, Pending, ID, CopyAttachments,
+                                             Attachments, message, Sender, all);
+                } catch (const EDatabaseError &e) {
+                    throw EDatabaseError(failed + e.message(), e.code());
+                } catch (const std::exception &e) {
+                    throw EError(failed + ErrorText(e));
+                }
+            };
+            if (m_deferStore) {
+                // Stored with its group, after the read.
+                PendingMessage pending;
+                pending.Store = store;
+                m_pending << pending;
+            } else {
+                store();
             }
         }
     } catch (const std::exception &e) {
@@ -624,8 +657,15 @@ void TRetrievalRun::POPRetrieve()
     Log(routine, QStringLiteral("Start"));
     Hourglass hourglass = ShowHourglass();
     const TPopServerSettings account = Options().PopServer;
-    StoredMessageJournal journal(account.UserName + QLatin1Char('@') + LowerCase(account.Server.trimmed()) +
-                                 QLatin1Char(':') + QString::number(account.Port));
+    m_pending.clear();
+    m_deferStore = true;
+    const auto storeAtOnce = qScopeGuard([this] {
+        m_deferStore = false;
+        m_pending.clear();
+    });
+    const QString journalAccount = account.UserName + QLatin1Char('@') + LowerCase(account.Server.trimmed()) +
+                                   QLatin1Char(':') + QString::number(account.Port);
+    std::optional<StoredMessageJournal> journal;
     bool aborted = false;
     int count = 0;
     QMap<int, QString> uids;      // the session's unique ids, by number; empty without UIDL
@@ -633,9 +673,73 @@ void TRetrievalRun::POPRetrieve()
     QSet<QString> deleted;        // marked for deletion in this session
     QSet<QString> leftAlone;      // not to be read again in this pass
     bool listed = false;          // the session's mailbox was listed
-    auto recordStored = [&](const QString &uid) {
-        if (!journal.Add(uid))
-            Log(routine, QStringLiteral("ERROR: Unable to record the stored message ") + uid);
+    QElapsedTimer groupAge;       // since the first message of the group was read
+
+    // Stores the messages read since the last group in one transaction,
+    // each with its unique id, and then (OnServer) marks them for deletion.
+    // A message that could not be stored stays on the server; the question
+    // for it comes once the others are safe.
+    auto storeGroup = [&](bool OnServer) {
+        if (m_pending.isEmpty())
+            return;
+        QList<PendingMessage> group;
+        group.swap(m_pending);
+        const auto removeCopies = qScopeGuard([&] {
+            for (const PendingMessage &pending : std::as_const(group))
+                TempFiles << pending.TempFiles;
+            DeleteTempFiles();
+        });
+        struct Failure {
+            QString Sender;
+            QString Reason;
+            bool DiskFull;
+        };
+        QList<Failure> failures;
+        QList<int> stored;
+        int current = 0;
+        try {
+            TLocalTransaction transaction(dmQV->DBVdr());
+            for (int i = 0; i < group.size(); ++i) {
+                current = i;
+                try {
+                    group[i].Store();
+                } catch (const std::exception &e) {
+                    // A failure that ended the transaction (a full disk can)
+                    // took the group with it.
+                    if (!dmQV->DBVdr().InTransaction())
+                        throw;
+                    const QString reason = ErrorText(e);
+                    Log(QStringLiteral("MessageFound"), QStringLiteral("Error: ") + reason);
+                    failures << Failure{group[i].SenderAddress, reason, IsDiskFull(e)};
+                    continue;
+                }
+                journal->Add(group[i].Uid);
+                stored << i;
+            }
+            transaction.Commit();
+        } catch (const std::exception &e) {
+            // Nothing of the group was stored.
+            const QString reason = ErrorText(e);
+            Log(routine, QStringLiteral("ERROR: ") + reason);
+            if (!stored.isEmpty() || failures.isEmpty())
+                failures.prepend(Failure{group.value(current).SenderAddress, reason, IsDiskFull(e)});
+            stored.clear();
+        }
+        for (const int i : std::as_const(stored))
+            journal->Remember(group[i].Uid);
+        Log(routine, QStringLiteral("Stored %1 messages").arg(stored.size()));
+        if (OnServer) {
+            for (const int i : std::as_const(stored)) {
+                POP->Delete(group[i].Number);
+                deleted.insert(group[i].Uid);
+                Log(routine, QStringLiteral("Delete Message #") + QString::number(group[i].Number));
+            }
+        }
+        for (const Failure &failure : std::as_const(failures)) {
+            if (Cancelled())
+                break;
+            AskToContinue(failure.Sender, failure.Reason, failure.DiskFull);
+        }
     };
 
     // Connects, logs on and lists the mailbox; messages stored by a session
@@ -682,7 +786,7 @@ void TRetrievalRun::POPRetrieve()
                 throw;
         }
         for (auto it = uids.cbegin(); it != uids.cend(); ++it) {
-            if (it.key() > count || !journal.Contains(it.value()))
+            if (it.key() > count || !journal->Contains(it.value()))
                 continue;
             Log(routine, QStringLiteral("Message #") + QString::number(it.key()) +
                              QStringLiteral(" was stored by an earlier pass"));
@@ -696,6 +800,7 @@ void TRetrievalRun::POPRetrieve()
     };
 
     try {
+        journal.emplace(journalAccount);
         openSession();
         const int maxKB = Options().POPMaxMessageSize;
         for (int n = 1; n <= count; ++n) {
@@ -710,7 +815,7 @@ void TRetrievalRun::POPRetrieve()
                 break;
             }
             const QString uid = uids.value(n);
-            if (journal.Contains(uid) || leftAlone.contains(uid))
+            if (journal->Contains(uid) || leftAlone.contains(uid))
                 continue;
             Log(routine, QStringLiteral("check message size"));
             qint64 size = sizes.value(n, -1);
@@ -732,12 +837,12 @@ void TRetrievalRun::POPRetrieve()
             Log(routine, QStringLiteral("Retrieve Message"));
             m_messageLimit = MessageLimit(size);
             try {
-                if (RetrieveAPopMessage(n, true)) {
-                    recordStored(uid);
-                    POP->Delete(n);
-                    deleted.insert(uid);
-                    Log(routine, QStringLiteral("Delete Message #") + QString::number(n));
-                }
+                if (m_pending.isEmpty())
+                    groupAge.start();
+                if (RetrieveAPopMessage(n, true) && !m_pending.isEmpty() && m_pending.last().Number == n)
+                    m_pending.last().Uid = uid;
+                if (m_pending.size() >= g_groupMessages || (!m_pending.isEmpty() && groupAge.elapsed() >= g_groupMs))
+                    storeGroup(true);
             } catch (const EPop3Error &e) {
                 // A message that goes on past its announced size stays on the
                 // server; the session it cost is opened again (the messages
@@ -754,12 +859,23 @@ void TRetrievalRun::POPRetrieve()
                             .arg(size),
                         MsgKind::Error, mbOK);
                 leftAlone.insert(uid);
+                // The session is gone: what was read in it is stored, and
+                // the new session deletes it as stored by an earlier one.
+                storeGroup(false);
                 openSession();
             }
         }
+        storeGroup(true);
         if (!aborted)
             Log(routine, QStringLiteral("All messages processed"));
     } catch (const std::exception &e) {
+        // What was read before the failure is kept; the server deletes it
+        // in a later session.
+        try {
+            storeGroup(false);
+        } catch (const std::exception &inner) {
+            Log(routine, QStringLiteral("ERROR: ") + ErrorText(inner));
+        }
         const QString message = QString::fromUtf8(e.what());
         Log(routine, QStringLiteral("ERROR: ") + message);
         if (!m_abandoned && Options().POPShowConnectionErrors) {
@@ -784,10 +900,13 @@ void TRetrievalRun::POPRetrieve()
     } catch (const std::exception &e) {
         Log(routine, QStringLiteral("Disconnect: ") + QString::fromUtf8(e.what()));
     }
-    if (confirmed && listed) {
+    if (journal && confirmed && listed) {
         const QList<QString> present = uids.values();
-        if (!journal.Forget(deleted, QSet<QString>(present.cbegin(), present.cend())))
-            Log(routine, QStringLiteral("ERROR: Unable to update the record of stored messages"));
+        try {
+            journal->Forget(deleted, QSet<QString>(present.cbegin(), present.cend()));
+        } catch (const std::exception &e) {
+            Log(routine, QStringLiteral("ERROR: Unable to update the record of stored messages: ") + ErrorText(e));
+        }
     }
     RetrievalShellHooks::instance().HideProgress();
     hourglass.reset();
@@ -867,6 +986,14 @@ bool TRetrievalRun::RetrieveAPopMessage(int Number, bool WithAttachments)
         bool remove = false;
         MessageFound(QString(), message.Subject, remove, QString(), false, attachments, cc, to, message.FromAddress,
                      message.FromName, message.Date);
+        if (remove && m_deferStore && !m_pending.isEmpty() && m_pending.last().Number == 0) {
+            // Its temporary copies are needed until its group is stored.
+            PendingMessage &pending = m_pending.last();
+            pending.Number = Number;
+            pending.SenderAddress = message.FromAddress;
+            pending.TempFiles = TempFiles;
+            TempFiles.clear();
+        }
         Log(routine, QStringLiteral("MessageFound done"));
         result = remove;
     } catch (const std::exception &e) {

@@ -7,11 +7,14 @@
 // title; the retrieval window only shows it.
 //
 // POP3 messages are deleted from the server once they are stored; they carry
-// no message ID, so there is no sweep for them. Deletions take effect only
-// when the server confirms the session's end, so the unique ids of messages
-// stored in a session that ended otherwise (a crash, a dropped connection)
-// are kept beside the database, and the next pass deletes those messages
-// instead of storing them again.
+// no message ID, so there is no sweep for them. They are stored in groups,
+// one transaction per group (see SetStoreGroup), and marked for deletion on
+// the server only after their group is committed; no transaction stays open
+// while the pass waits for the server. Deletions take effect only when the
+// server confirms the session's end, so the unique ids of messages stored in
+// a session that ended otherwise (a crash, a dropped connection) are kept in
+// the database, written in the same transaction as the messages, and the
+// next pass deletes those messages instead of storing them again.
 //
 // A pass waits for the server in nested event loops, so timers and other
 // commands go on meanwhile. Only one pass runs at a time: Start refuses
@@ -130,6 +133,11 @@ public:
     bool Abandoned() const { return m_abandoned; }
     // The pass running now, in any run object; nullptr when none.
     static TRetrievalRun *Current();
+    // The most POP3 messages one transaction stores, and the longest time
+    // (in milliseconds) a read message waits for its group to be stored.
+    static void SetStoreGroup(int Messages, int Milliseconds);
+    static constexpr int DefaultGroupMessages = 100;
+    static constexpr int DefaultGroupMs = 500;
 
     Pop3Client *POP = nullptr;
 
@@ -142,6 +150,17 @@ Q_SIGNALS:
     void PassEnded();
 
 private:
+    // A POP3 message that was read and waits to be stored with its group.
+    struct PendingMessage {
+        int Number = 0;
+        QString Uid;
+        QString SenderAddress;
+        std::function<void()> Store;
+        QStringList TempFiles;
+    };
+    // Asks whether to go on after a message could not be stored; cancels the
+    // pass on No, and always on a full disk.
+    void AskToContinue(const QString &SenderAddress, const QString &Reason, bool DiskFull);
     void DeleteTempFiles();
     bool Cancelled() const;
     void Log(const QString &Routine, const QString &Text) const;
@@ -152,6 +171,8 @@ private:
     bool m_refused = false;   // Start found another pass running
     bool m_abandoned = false;
     qint64 m_messageLimit = -1;   // most the message being read may take; -1: no limit
+    bool m_deferStore = false;    // ProcessEntry queues the message in m_pending
+    QList<PendingMessage> m_pending;
 };
 
 // One pass without a window (the main window in the tray, or a hidden

@@ -726,7 +726,7 @@ void TOutboxSendState::holdBack(qint64 Key, TDateTime QueueDate)
         LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
 }
 
-bool TOutboxSendState::MoveToHistory(Table &Outbox)
+bool TOutboxSendState::MoveToHistory(Table &Outbox, const std::function<void(Table &)> &AlsoCommit)
 {
     const Routine routine("MoveSentOutboxRecord");
     Database *db = Outbox.GetDatabase();
@@ -746,6 +746,13 @@ bool TOutboxSendState::MoveToHistory(Table &Outbox)
                             {lastHistory}, 0)
                 .toLongLong() > 0;
         if (left && filed) {
+            if (AlsoCommit) {
+                try {
+                    AlsoCommit(Outbox);
+                } catch (const std::exception &e) {
+                    LogError(routine, e);
+                }
+            }
             transaction.Commit();
             moved = true;
         } else if (!transaction.Own()) {

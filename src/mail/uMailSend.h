@@ -179,8 +179,11 @@ public:
     // the Outbox in one transaction, so that it ends in exactly one of them.
     // True when it left the Outbox (the cursor stands on the record after it).
     // Otherwise nothing of the move stays, the record is held back from every
-    // later run and the cursor stands on it.
-    bool MoveToHistory(Table &Outbox);
+    // later run and the cursor stands on it. AlsoCommit, when given, runs
+    // after a move that succeeded, in the same transaction (with the cursor
+    // on the record after the moved one), so that its writes cost no commit
+    // of their own; what it raises is logged and leaves the move as it is.
+    bool MoveToHistory(Table &Outbox, const std::function<void(Table &)> &AlsoCommit = {});
 
 private:
     QString databaseId();

@@ -448,6 +448,7 @@ void Table::Close()
     m_keys.clear();
     m_vals.clear();
     m_atHead = m_atTail = true;
+    m_windowPending = false;
     forgetPositions();
     m_pos = -1;
     m_eof = m_bof = true;
@@ -591,8 +592,7 @@ void Table::SetFilter(const QString &filterText)
     // text, whose dates or words may select other records now) and goes First.
     if (Active() && m_filtered) {
         settleEdit();
-        reloadKeys(-1);
-        First();
+        applyFilterChange();
     }
 }
 
@@ -603,10 +603,61 @@ void Table::SetFiltered(bool filtered)
     if (Active())
         settleEdit();
     m_filtered = filtered;
-    if (Active()) {
+    if (Active())
+        applyFilterChange();
+}
+
+void Table::applyFilterChange()
+{
+    if (AfterScroll) {
+        // The handler reads the first record at once.
         reloadKeys(-1);
         First();
+        return;
     }
+    invalidateCache();
+    m_keys.clear();
+    m_vals.clear();
+    m_atHead = true;
+    m_atTail = false;
+    forgetPositions();
+    m_pos = -1;
+    m_bof = true;
+    m_eof = false;
+    m_windowPending = true;
+    notifyDataSetChanged();
+    notifyCurrentChanged();
+}
+
+void Table::ensureWindow() const
+{
+    if (!m_windowPending)
+        return;
+    m_windowPending = false;
+    auto *self = const_cast<Table *>(this);
+    self->m_atHead = false;
+    self->loadEdge(false);
+    self->m_pos = m_keys.isEmpty() ? -1 : 0;
+    self->m_bof = true;
+    self->m_eof = m_keys.isEmpty();
+}
+
+bool Table::Eof() const
+{
+    ensureWindow();
+    return m_eof;
+}
+
+bool Table::Bof() const
+{
+    ensureWindow();
+    return m_bof;
+}
+
+bool Table::IsEmpty() const
+{
+    ensureWindow();
+    return m_keys.isEmpty() && m_state != DataSetState::Insert;
 }
 
 void Table::SetFilterCaseInsensitive(bool value)
@@ -907,6 +958,7 @@ int Table::placeInWindow(const Values &vals, qint64 key) const
 
 int Table::countSet() const
 {
+    ensureWindow();
     if (m_atHead && m_atTail)
         return int(m_keys.size());
     if (m_count < 0) {
@@ -923,6 +975,7 @@ int Table::countSet() const
 // The place of the window's first record in the set, counted once.
 int Table::windowStart() const
 {
+    ensureWindow();
     if (m_atHead || m_keys.isEmpty())
         return 0;
     if (m_winStart < 0) {
@@ -944,6 +997,12 @@ int Table::windowStart() const
 
 void Table::reloadKeys(qint64 keepKey, const Values *place)
 {
+    if (m_windowPending) {
+        // Nothing was read since the filter changed: the window starts at the start.
+        m_windowPending = false;
+        keepKey = -1;
+        place = nullptr;
+    }
     invalidateCache();
     m_count = -1;
     Values vals;
@@ -1008,6 +1067,7 @@ const Table::Row *Table::rowForKey(qint64 key)
 
 const Table::Row *Table::currentRow()
 {
+    ensureWindow();
     if (m_pos < 0 || m_pos >= m_keys.size())
         return nullptr;
     return rowForKey(m_keys.at(m_pos));
@@ -1132,6 +1192,7 @@ int Table::RecordCount() const
 
 int Table::RecNo() const
 {
+    ensureWindow();
     if (m_state == DataSetState::Insert || m_pos < 0)
         return 0;
     return windowStart() + m_pos + 1;
@@ -1139,6 +1200,7 @@ int Table::RecNo() const
 
 qint64 Table::CurrentKey() const
 {
+    ensureWindow();
     if (m_state == DataSetState::Insert)
         return -1;
     if (m_state == DataSetState::Edit)
@@ -1165,6 +1227,7 @@ void Table::setPosition(int pos, bool scrolled)
 
 void Table::First()
 {
+    ensureWindow();
     requireActive("move");
     settleEdit();
     if (!m_atHead)
@@ -1178,6 +1241,8 @@ void Table::Last()
 {
     requireActive("move");
     settleEdit();
+    // After a filter change only the last records are read.
+    m_windowPending = false;
     if (!m_atTail)
         loadEdge(true);
     m_eof = true;
@@ -1187,6 +1252,7 @@ void Table::Last()
 
 void Table::Next()
 {
+    ensureWindow();
     requireActive("move");
     settleEdit();
     if (m_keys.isEmpty()) {
@@ -1206,6 +1272,7 @@ void Table::Next()
 
 void Table::Prior()
 {
+    ensureWindow();
     requireActive("move");
     settleEdit();
     if (m_keys.isEmpty()) {
@@ -1225,6 +1292,7 @@ void Table::Prior()
 
 int Table::MoveBy(int distance)
 {
+    ensureWindow();
     const int start = RecNo();
     if (distance > 0)
         for (int i = 0; i < distance && !m_eof; ++i)
@@ -1237,6 +1305,7 @@ int Table::MoveBy(int distance)
 
 void Table::SetRecNo(int recNo)
 {
+    ensureWindow();
     requireActive("move");
     settleEdit();
     if (m_keys.isEmpty())
@@ -1271,6 +1340,7 @@ void Table::SetRecNo(int recNo)
 
 bool Table::GotoKey(qint64 key)
 {
+    ensureWindow();
     requireActive("move");
     settleEdit();
     int pos = int(m_keys.indexOf(key));
@@ -1288,6 +1358,7 @@ bool Table::GotoKey(qint64 key)
 
 bool Table::Locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
 {
+    ensureWindow();
     requireActive("locate");
     settleEdit();
     QStringList fields;
@@ -1388,6 +1459,7 @@ void Table::setState(DataSetState state)
 
 void Table::Append()
 {
+    ensureWindow();
     requireActive("append");
     settleEdit();
     m_editRow = Row(m_def.fields.size());
@@ -1408,6 +1480,7 @@ void Table::Insert()
 
 void Table::Edit()
 {
+    ensureWindow();
     requireActive("edit");
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         return;
@@ -1435,6 +1508,7 @@ void Table::Edit()
 
 void Table::Post()
 {
+    ensureWindow();
     requireActive("post");
     if (m_state == DataSetState::Browse)
         return;
@@ -1500,7 +1574,13 @@ void Table::Post()
         m_vals.removeAt(oldPos);
     }
     Values vals;
-    const bool passes = memberValues(key, vals);
+    bool passes = true;
+    if (m_filtered && !m_filterSql.isEmpty())
+        passes = memberValues(key, vals);
+    else
+        // Without a filter the record is in the set with the values just
+        // written (the tables have no defaults of their own).
+        vals = orderValues(m_editRow);
     if (!passes) {
         const Row *stored = rowForKey(key);
         vals = stored ? orderValues(*stored) : oldVals;
@@ -1543,6 +1623,7 @@ void Table::Post()
 
 void Table::Cancel()
 {
+    ensureWindow();
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
     const bool inserting = m_state == DataSetState::Insert;
@@ -1560,6 +1641,7 @@ void Table::Cancel()
 
 void Table::Delete()
 {
+    ensureWindow();
     requireActive("delete");
     if (m_state == DataSetState::Insert) {
         Cancel();
@@ -1661,6 +1743,7 @@ void Table::EnableControls()
 
 qint64 Table::KeyAt(int recNo)
 {
+    ensureWindow();
     if (!Active() || recNo < 1)
         return -1;
     const int at = recNo - 1;
@@ -1687,6 +1770,7 @@ qint64 Table::KeyAt(int recNo)
 
 int Table::RecNoOfKey(qint64 key)
 {
+    ensureWindow();
     if (!Active() || key < 0)
         return 0;
     const int i = int(m_keys.indexOf(key));
@@ -1707,6 +1791,7 @@ int Table::RecNoOfKey(qint64 key)
 
 QVariant Table::ValueAt(int recNo, int fieldIndex)
 {
+    ensureWindow();
     if (fieldIndex < 0 || fieldIndex >= m_def.fields.size())
         return QVariant();
     const Row *row = rowForKey(KeyAt(recNo));

@@ -95,6 +95,10 @@ private:
 // Delete. Changes by other Tables or by SQL are seen after Refresh (and
 // after this cursor's own Post/Delete).
 //
+// A filter change reads no keys at once (unless an AfterScroll handler needs
+// the first record): the first use reads the window it needs, so that Last
+// after a new filter reads only the last records.
+//
 // Navigation: First sets Bof; Next at the last record sets
 // Eof and stays there; Prior at the first sets Bof; on an empty set both are
 // set. RecNo is 1-based (0 when there is no record).
@@ -164,9 +168,9 @@ public:
     void Prior();
     // Moves by Distance records (negative backwards); returns the distance moved.
     int MoveBy(int distance);
-    bool Eof() const { return m_eof; }
-    bool Bof() const { return m_bof; }
-    bool IsEmpty() const { return m_keys.isEmpty() && m_state != DataSetState::Insert; }
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const;
     // The number of records in the set (counted with SQL, once, when the set
     // is larger than the cursor's window).
     int RecordCount() const;
@@ -259,6 +263,9 @@ private:
     // Reads the window anew: around KeepKey when it is in the set, else at the
     // place that Place (order values of the same order) takes, else at the start.
     void reloadKeys(qint64 keepKey, const Values *place = nullptr);
+    // After a filter change: the window is read at first use (ensureWindow).
+    void applyFilterChange();
+    void ensureWindow() const;
     const Row *currentRow();
     const Row *rowForKey(qint64 key);
     QVariant readField(int index);
@@ -322,6 +329,7 @@ private:
     bool m_filtered = false;
     bool m_filterCaseInsensitive = true;
 
+    mutable bool m_windowPending = false;   // the window is still to be read from the start
     QVector<qint64> m_keys;      // the window: consecutive records of the set
     QVector<Values> m_vals;      // their order values
     bool m_atHead = true;        // the window starts with the set's first record

@@ -2,6 +2,7 @@
 #include "data/FieldNames.h"
 #include "data/QVdata.h"
 #include "data/uAttachmentGlobals.h"
+#include "data/uCreateTables.h"
 #include "data/uMessageGlobals.h"
 #include "mail/RetrievalRun.h"
 #include "mail/uMailSend.h"
@@ -16,6 +17,7 @@
 #include "shared/NetDetect.h"
 #include "settings/LiveSettings.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <cmath>
@@ -437,6 +439,26 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
         // one (the send state holds it back).
         QSet<qint64> sent;
         TOutboxSendState sendState(*outbox);
+        // The record after a sent one is marked in the commit that files the
+        // sent one (one commit a message); when the run ends before sending
+        // it, it gets back what it said before.
+        qint64 premarked = -1;
+        QVariantList premarkedWas;
+        auto unmark = qScopeGuard([&] {
+            if (premarked < 0)
+                return;
+            try {
+                dmQV->DBVdr().ExecSql(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?")
+                                          .arg(Database::QuoteName(TableNames::Outbox),
+                                               Database::QuoteName(FieldNames::Outbox::Status),
+                                               Database::QuoteName(FieldNames::Outbox::LastError),
+                                               Database::QuoteName(FieldNames::Outbox::Index)),
+                                      {premarkedWas.value(0), premarkedWas.value(1), premarked});
+                outbox->Refresh();
+            } catch (const std::exception &e) {
+                Log(Routine(routine), QStringLiteral("Error: ") + ErrorText(e));
+            }
+        });
         QStringList to, cc, bcc, attachments;
         outbox->First();
         while (!outbox->Eof()) {
@@ -489,7 +511,9 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
             ReadMessageContent(*outbox, message);
             // Marked as failed in advance: a crash during the send leaves
             // the record marked.
-            SetOutboxSendError(QString(), false);
+            if (key != premarked)
+                SetOutboxSendError(QString(), false);
+            premarked = -1;
             dmMailSend->SetLastError(QString());
             if (!connected && method == smSMTP && !Options().AlwaysUseMultiThreadSMTPEngine) {
                 // The connection of the run logs in to the POP server first
@@ -517,7 +541,16 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
                 dmMailSend->SendMessage(to, cc, bcc, message, attachments, sender, false, method, false);
             if (result) {
                 sent.insert(key);
-                if (!sendState.MoveToHistory(*outbox)) {
+                const auto markNext = [&](Table &t) {
+                    if (t.Eof() || sent.contains(t.CurrentKey()) || sendState.HeldBack(t) ||
+                        AppServices::instance().ProcessingCancelled() == AppServices::Cancelled)
+                        return;
+                    premarkedWas = {t.FieldByName(FieldNames::Outbox::Status).Value(),
+                                    t.FieldByName(FieldNames::Outbox::LastError).Value()};
+                    SetOutboxSendError(QString(), false);
+                    premarked = t.CurrentKey();
+                };
+                if (!sendState.MoveToHistory(*outbox, markNext)) {
                     // Sent, but still in the Outbox and held back from every
                     // later run: say so on the record and go on with the next.
                     Log(Routine(routine), QStringLiteral("Sent message could not be moved to the History: ") +

@@ -241,3 +241,90 @@ TEST_F(LargeTableTest, LocateFindsRecordsBeyondTheWindow)
 }
 
 } // namespace
+
+// A filter change reads no keys until the cursor is used: whatever comes
+// first after it acts on the new set as if the set had been read at once.
+TEST_F(LargeTableTest, WhateverComesFirstAfterAFilterChangeActsOnTheNewSet)
+{
+    t->SetIndexName(QStringLiteral("ByDateReversed"));
+    const QString orderBy = QStringLiteral("Date DESC, \"Index\"");
+    const QVector<qint64> all = Expected(orderBy, QStringLiteral("Status = 0"));
+    const int n = int(all.size());
+    ASSERT_GT(n, 1000);
+    const struct {
+        const char *name;
+        std::function<void(Table &)> step;
+        std::function<void(Table &)> check;
+    } cases[] = {
+        {"Eof, Bof, IsEmpty", [](Table &) {},
+         [&](Table &c) {
+             EXPECT_FALSE(c.Eof());
+             EXPECT_TRUE(c.Bof());
+             EXPECT_FALSE(c.IsEmpty());
+             EXPECT_EQ(c.CurrentKey(), all.first());
+         }},
+        {"RecordCount and RecNo", [](Table &) {},
+         [&](Table &c) {
+             EXPECT_EQ(c.RecordCount(), n);
+             EXPECT_EQ(c.RecNo(), 1);
+         }},
+        {"field read", [](Table &) {},
+         [&](Table &c) {
+             EXPECT_EQ(c.FieldByName("Date").AsFloat(),
+                       db.SelectValue(QStringLiteral("SELECT Date FROM Msg WHERE \"Index\" = ?"), {all.first()}).toDouble());
+         }},
+        {"Last", [](Table &c) { c.Last(); },
+         [&](Table &c) {
+             EXPECT_TRUE(c.Eof());
+             EXPECT_EQ(c.CurrentKey(), all.last());
+             EXPECT_EQ(c.RecNo(), n);
+             EXPECT_EQ(Backwards(), all);
+         }},
+        {"Next", [](Table &c) { c.Next(); }, [&](Table &c) { EXPECT_EQ(c.CurrentKey(), all.at(1)); }},
+        {"Prior", [](Table &c) { c.Prior(); },
+         [&](Table &c) {
+             EXPECT_TRUE(c.Bof());
+             EXPECT_EQ(c.CurrentKey(), all.first());
+         }},
+        {"MoveBy", [](Table &c) { c.MoveBy(700); }, [&](Table &c) { EXPECT_EQ(c.CurrentKey(), all.at(700)); }},
+        {"GotoKey", [&](Table &c) { EXPECT_TRUE(c.GotoKey(all.at(n / 2))); },
+         [&](Table &c) { EXPECT_EQ(c.RecNo(), n / 2 + 1); }},
+        {"KeyAt", [](Table &) {}, [&](Table &c) { EXPECT_EQ(c.KeyAt(n), all.last()); }},
+        {"Refresh", [](Table &c) { c.Refresh(); }, [&](Table &c) { EXPECT_EQ(c.CurrentKey(), all.first()); }},
+        {"Delete", [](Table &c) { c.Delete(); },
+         [&](Table &c) {
+             EXPECT_EQ(c.CurrentKey(), all.at(1));
+             EXPECT_EQ(c.RecordCount(), n - 1);
+         }},
+        {"Append", [&](Table &c) { AddMsg(c, QStringLiteral("new"), 0, 44000); },
+         [&](Table &c) {
+             const QVector<qint64> now = Expected(orderBy, QStringLiteral("Status = 0"));
+             EXPECT_EQ(c.RecNo(), now.indexOf(c.CurrentKey()) + 1);
+             EXPECT_EQ(c.RecordCount(), n + 1);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.StartTransaction();
+        t->SetFiltered(false);
+        t->Last();
+        t->SetFilter(QStringLiteral("Status=0"));
+        t->SetFiltered(true);
+        c.step(*t);
+        c.check(*t);
+        db.Rollback();
+    }
+
+    // A set that turns out empty, and a handler that reads the first record
+    // at once.
+    t->SetFilter(QStringLiteral("Status=7"));
+    EXPECT_TRUE(t->Eof());
+    EXPECT_TRUE(t->IsEmpty());
+    t->Last();
+    EXPECT_TRUE(t->Bof());
+    EXPECT_EQ(t->CurrentKey(), -1);
+    QList<qint64> scrolled;
+    t->AfterScroll = [&](Table &c) { scrolled << c.CurrentKey(); };
+    t->SetFilter(QStringLiteral("Status=0"));
+    EXPECT_EQ(scrolled, QList<qint64>{all.first()});
+}

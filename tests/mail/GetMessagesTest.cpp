@@ -355,7 +355,8 @@ TEST_F(RetrievalTest, MessageWhoseAttachmentsCouldNotBeStoredStaysOnTheServer)
 
 TEST_F(RetrievalTest, MessagesOfAnUnfinishedSessionAreNeverStoredTwice)
 {
-    const QString journal = dbFolder() + QStringLiteral("vdr_pop3.txt");
+    // The unique ids of the messages stored but not yet deleted by the server.
+    const QString journal = QStringLiteral("Pop3Stored");
     const struct {
         const char *name;
         std::function<void(ScriptedPop3Server &)> fault;
@@ -381,7 +382,7 @@ TEST_F(RetrievalTest, MessagesOfAnUnfinishedSessionAreNeverStoredTwice)
         WaitFor([] { return false; }, 100);
         EXPECT_EQ(inboxSubjects(), c.firstPass) << c.name;
         EXPECT_TRUE(server.Deleted.isEmpty()) << c.name;
-        EXPECT_TRUE(QFileInfo::exists(journal)) << c.name;
+        EXPECT_EQ(RowCount(journal), c.firstPass.size()) << c.name;
 
         // The next pass, with the server well again: what was stored is
         // deleted without being read or stored again; the rest comes in.
@@ -396,7 +397,88 @@ TEST_F(RetrievalTest, MessagesOfAnUnfinishedSessionAreNeverStoredTwice)
         for (int n = 1; n <= c.firstPass.size(); ++n)
             EXPECT_FALSE(server.Commands.contains(QStringLiteral("RETR %1").arg(n))) << c.name << n;
         EXPECT_TRUE(prompter.messages().isEmpty()) << c.name;
-        EXPECT_FALSE(QFileInfo::exists(journal)) << c.name << ": nothing is left to guard";
+        EXPECT_EQ(RowCount(journal), 0) << c.name << ": nothing is left to guard";
+    }
+}
+
+// Messages are stored in groups. The files as a crash leaves them at the
+// moment the server receives any one command of a pass, and the server as
+// it is then: a pass started from them ends with every message stored once.
+TEST_F(RetrievalTest, ACrashAtAnyCommandLosesNothingAndStoresNothingTwice)
+{
+    const QStringList subjects = {"M1", "M2", "M3", "M4", "M5"};
+    QList<QByteArray> mailbox;
+    for (const QString &subject : subjects)
+        mailbox << SimpleMessage(subject);
+    TRetrievalRun::SetStoreGroup(2, 60000);
+    const QString image = dir.path() + QStringLiteral("/image/");
+    auto databaseFiles = [](const QString &folder) {
+        return QDir(folder).entryList({QStringLiteral("vdr_data.db*")}, QDir::Files);
+    };
+
+    // The commands of a whole pass.
+    QStringList pass;
+    {
+        ScriptedPop3Server server;
+        ASSERT_TRUE(server.Start());
+        server.Messages = mailbox;
+        UsePort(server.Port());
+        RunMessageRetrieval(true, true);
+        WaitFor([&] { return server.Deleted.size() == subjects.size(); }, 2000);
+        ASSERT_EQ(inboxSubjects(), subjects);
+        pass = server.Commands;
+    }
+    ASSERT_TRUE(pass.contains(QStringLiteral("DELE 5")));
+    // Each group is committed before any of it is marked for deletion.
+    EXPECT_LT(pass.indexOf(QStringLiteral("RETR 2")), pass.indexOf(QStringLiteral("DELE 1")));
+    EXPECT_LT(pass.indexOf(QStringLiteral("DELE 2")), pass.indexOf(QStringLiteral("RETR 3")));
+
+    for (int crashAt = 0; crashAt < pass.size(); ++crashAt) {
+        const QString at = pass.at(crashAt);
+        SCOPED_TRACE(at.toStdString());
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Pop3Stored"));
+        QDir(image).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(image));
+
+        ScriptedPop3Server server;
+        ASSERT_TRUE(server.Start());
+        server.Messages = mailbox;
+        int seen = 0;
+        bool taken = false;
+        server.OnCommand = [&](const QString &) {
+            if (seen++ != crashAt)
+                return;
+            taken = true;
+            for (const QString &name : databaseFiles(dbFolder()))
+                taken = QFile::copy(dbFolder() + name, image + name) && taken;
+        };
+        UsePort(server.Port());
+        RunMessageRetrieval(true, true);
+        WaitFor([&] { return server.Deleted.size() == subjects.size(); }, 2000);
+        ASSERT_TRUE(taken);
+
+        // The restart: the files of the crash, and the same server as it
+        // was then; a QUIT it had received deleted what was marked.
+        dm->CloseDatabase();
+        for (const QString &name : databaseFiles(dbFolder()))
+            ASSERT_TRUE(QFile::remove(dbFolder() + name));
+        for (const QString &name : databaseFiles(image))
+            ASSERT_TRUE(QFile::copy(image + name, dbFolder() + name));
+        dm->OpenDatabase(dbFolder(), false);
+        ASSERT_TRUE(dm->DatabaseOpen());
+        server.OnCommand = nullptr;
+        server.Deleted.clear();
+        server.Messages.clear();
+        for (int n = 1; n <= mailbox.size(); ++n)
+            if (at != QStringLiteral("QUIT") || !pass.contains(QStringLiteral("DELE %1").arg(n)))
+                server.Messages << mailbox.at(n - 1);
+        RunMessageRetrieval(true, true);
+        WaitFor([&] { return server.Deleted.size() == server.Messages.size(); }, 2000);
+
+        EXPECT_EQ(inboxSubjects(), subjects);
+        EXPECT_EQ(server.Deleted.size(), server.Messages.size());
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     }
 }
 
@@ -436,7 +518,9 @@ TEST_F(RetrievalTest, FullDiskEndsThePassAfterOneQuestionThatSaysWhy)
     server.Messages = {SimpleMessage(QStringLiteral("M1"), QStringLiteral("ann@example.com"), body),
                        SimpleMessage(QStringLiteral("M2"), QStringLiteral("bob@example.com"), body),
                        SimpleMessage(QStringLiteral("M3"), QStringLiteral("cy@example.com"), body)};
-    // The database's disk fills up once the first message is stored.
+    // Each message is stored as soon as it is read, and the database's disk
+    // fills up once the first one is stored.
+    TRetrievalRun::SetStoreGroup(1, 0);
     server.OnCommand = [this](const QString &line) {
         if (line != QStringLiteral("RETR 2"))
             return;

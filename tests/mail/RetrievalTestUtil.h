@@ -5,6 +5,7 @@
 #include "data/QVdata.h"
 #include "data/uAttachmentGlobals.h"
 #include "data/uMessageGlobals.h"
+#include "mail/RetrievalRun.h"
 #include "mail/ui/uGetMessages.h"
 #include "platform/Pop3Client.h"
 #include "platform/RegistryStore.h"
@@ -70,6 +71,7 @@ protected:
         IRetrievalSources::setInstance(nullptr);
         Pop3Client::SetDefaultTimeouts(30000, 60000);
         Pop3Client::SetDefaultAdditionalCaCertificates({});
+        TRetrievalRun::SetStoreGroup(TRetrievalRun::DefaultGroupMessages, TRetrievalRun::DefaultGroupMs);
         qputenv("XDG_CACHE_HOME", savedCacheHome);
         if (savedTmpDir.isNull())
             qunsetenv("TMPDIR");

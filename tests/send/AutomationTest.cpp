@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -561,13 +562,18 @@ TEST_F(AutomationTest, CancellingTheProgressStopsBeforeTheNextRecord)
     ScriptedSmtpServer server;
     UseServer(server.Port());
     Queue({QStringLiteral("bob@example.org")}, QStringLiteral("One"));
-    Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Two"));
-    Queue({QStringLiteral("dave@example.org")}, QStringLiteral("Three"));
+    const qint64 two = Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Two"));
+    const qint64 three = Queue({QStringLiteral("dave@example.org")}, QStringLiteral("Three"));
     shell.cancelAtPosition = 1;
     automation->SendAutomatedMessages(false);
     EXPECT_EQ(server.Delivered(), 1);
     EXPECT_EQ(dm->tblOutbox->RecordCount(), 2);
     EXPECT_EQ(HistorySubjects(4), QStringList{QStringLiteral("One")});
+    // The records that were not sent say what they said before.
+    for (const qint64 key : {two, three}) {
+        EXPECT_EQ(Row(key).status, 0) << key;
+        EXPECT_TRUE(Row(key).lastError.isEmpty()) << key;
+    }
 }
 
 TEST_F(AutomationTest, ThePauseCommandTogglesAndSendsWhenResumed)
@@ -637,6 +643,43 @@ TEST_F(AutomationTest, ACancelDuringASendEndsTheRunAfterThatMessage)
     EXPECT_EQ(HistorySubjects(4), (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
     EXPECT_EQ(dm->tblOutbox->RecordCount(), 1);
     EXPECT_TRUE(cancelling.logContains(QStringLiteral("[SendAutomatedMessages] Cancelled")));
+}
+
+// Notes the number of commits so far each time a message is handed to the server.
+class CommitCountingServices : public TestAppServices {
+public:
+    void AddToDebugLog(const QString &text, const QString &routine) override
+    {
+        TestAppServices::AddToDebugLog(text, routine);
+        if (text == QLatin1String("Sending Message with SMTP"))
+            atSend << commits;
+    }
+    int commits = 0;
+    QList<int> atSend;
+};
+
+// Each message is marked before it is sent and filed after it; the marking
+// of the next message shares the commit that files the one before.
+TEST_F(AutomationTest, EachSentMessageCostsOneCommit)
+{
+    CommitCountingServices counting;
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    for (const char *subject : {"One", "Two", "Three", "Four"})
+        Queue({QStringLiteral("bob@example.org")}, QString::fromLatin1(subject));
+    sqlite3_commit_hook(
+        dm->DBVdr().NativeHandle(),
+        [](void *count) {
+            ++*static_cast<int *>(count);
+            return 0;
+        },
+        &counting.commits);
+    automation->SendAutomatedMessages(false);
+    sqlite3_commit_hook(dm->DBVdr().NativeHandle(), nullptr, nullptr);
+    EXPECT_EQ(server.Delivered(), 4);
+    EXPECT_EQ(HistorySubjects(4), (QStringList{"One", "Two", "Three", "Four"}));
+    EXPECT_EQ(counting.atSend, (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(counting.commits, 5);
 }
 
 // ---- timers -----------------------------------------------------------------------

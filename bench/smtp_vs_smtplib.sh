@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Sending speed beside Python's smtplib.
+#
+# Starts the recording SMTP server of the tests (python3-aiosmtpd) on
+# 127.0.0.1, queues MESSAGES replies of about 10 KB in the Outbox of a
+# database whose History holds HISTORY records of about 2 KB (built once in
+# $BUILD_DIR/bench/bench-data and copied for each run), and times one
+# automated sending run of the program: one connection for the run, each
+# message marked before it is sent, filed in the History and taken out of the
+# Outbox. Then it times smtplib sending the same messages, as the program
+# composed them, to the same server over one connection. Prints both times
+# and the ratio (program / smtplib).
+#
+#   bench/smtp_vs_smtplib.sh        (BUILD_DIR=build-bench, MESSAGES=1000, HISTORY=100000;
+#                                    NO_BUILD=1 uses the helper as built)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+MESSAGES=${MESSAGES:-1000}
+HISTORY=${HISTORY:-100000}
+BUILD_DIR=${BUILD_DIR:-build-bench}
+PYTHON=${PYTHON:-/usr/bin/python3}
+
+"$PYTHON" -c 'import aiosmtpd' 2>/dev/null || { echo "missing: python3-aiosmtpd" >&2; exit 2; }
+
+if [ -z "${NO_BUILD:-}" ]; then
+  echo "Building the sending helper in $BUILD_DIR ..."
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON >/dev/null
+  cmake --build "$BUILD_DIR" --target smtp_send_bench >/dev/null
+fi
+HELPER="$BUILD_DIR/bench/smtp_send_bench"
+
+WORK=$(mktemp -d /tmp/vr-smtp-bench-XXXXXX)
+export XDG_RUNTIME_DIR="$WORK/runtime"
+export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+SINK_PID=
+cleanup() {
+  if [ -n "$SINK_PID" ]; then
+    kill "$SINK_PID" 2>/dev/null || true
+    wait "$SINK_PID" 2>/dev/null || true
+  fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# The server; its port comes on its first output line.
+start_sink() {
+  local out=$1
+  mkdir -p "$out"
+  "$PYTHON" tests/send/smtp_sink.py --out "$out" > "$WORK/sink.port" 2> "$WORK/sink.log" &
+  SINK_PID=$!
+  for _ in $(seq 100); do
+    grep -q READY "$WORK/sink.port" 2>/dev/null && break
+    sleep 0.1
+  done
+  PORT=$(awk '/READY/ {print $2}' "$WORK/sink.port")
+  [ -n "$PORT" ] || { echo "the SMTP server did not start" >&2; cat "$WORK/sink.log" >&2; exit 1; }
+}
+stop_sink() {
+  kill "$SINK_PID" 2>/dev/null || true
+  wait "$SINK_PID" 2>/dev/null || true
+  SINK_PID=
+}
+received() { find "$1" -name '*.json' | wc -l; }
+
+# The database with its History, built once.
+TEMPLATE="$BUILD_DIR/bench/bench-data/send-history-$HISTORY"
+if [ ! -f "$TEMPLATE/vdr_data.db" ]; then
+  echo "Building a database with $HISTORY History records in $TEMPLATE ..."
+  rm -rf "$TEMPLATE"
+  mkdir -p "$TEMPLATE"
+  start_sink "$WORK/received-template"
+  "$HELPER" "$PORT" 0 "$TEMPLATE" "$WORK/template-messages" "$HISTORY" >/dev/null
+  stop_sink
+fi
+mkdir -p "$WORK/db"
+cp "$TEMPLATE/vdr_data.db" "$WORK/db/"
+
+start_sink "$WORK/received-program"
+echo "Sending $MESSAGES messages with the program ..."
+RESULT=$("$HELPER" "$PORT" "$MESSAGES" "$WORK/db" "$WORK/messages" "$HISTORY")
+PROGRAM_SECONDS=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$RESULT")
+PROGRAM_RECEIVED=$(received "$WORK/received-program")
+stop_sink
+
+start_sink "$WORK/received-smtplib"
+echo "Sending the same $MESSAGES messages with smtplib ..."
+SMTPLIB_SECONDS=$("$PYTHON" - "$PORT" "$WORK/messages" <<'PY'
+import email.parser, email.policy, email.utils, glob, smtplib, sys, time
+port, folder = int(sys.argv[1]), sys.argv[2]
+files = sorted(glob.glob(folder + "/*.eml"))
+start = time.perf_counter()
+with smtplib.SMTP("127.0.0.1", port) as s:
+    for name in files:
+        with open(name, "rb") as f:
+            data = f.read()
+        headers = email.parser.BytesHeaderParser(policy=email.policy.compat32).parsebytes(data)
+        rcpts = [a for _, a in email.utils.getaddresses(headers.get_all("To", []) + headers.get_all("Cc", []))]
+        s.sendmail(email.utils.parseaddr(headers["From"])[1], rcpts, data)
+print("%.3f" % (time.perf_counter() - start))
+PY
+)
+SMTPLIB_RECEIVED=$(received "$WORK/received-smtplib")
+stop_sink
+
+RATIO=$("$PYTHON" -c "print(round($PROGRAM_SECONDS / $SMTPLIB_SECONDS, 2))")
+echo
+echo "History: $HISTORY records"
+echo "program: $PROGRAM_RECEIVED messages received, $PROGRAM_SECONDS s ($RESULT)"
+echo "smtplib: $SMTPLIB_RECEIVED messages received, $SMTPLIB_SECONDS s"
+echo "ratio (program / smtplib): $RATIO (goal: 2 or less)"
+[ "$PROGRAM_RECEIVED" -eq "$MESSAGES" ] && [ "$SMTPLIB_RECEIVED" -eq "$MESSAGES" ]
