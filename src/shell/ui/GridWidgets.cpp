@@ -181,12 +181,12 @@ void TGroupStrip::Refresh()
         QAction *ungroup = menu->addAction(QStringLiteral("Ungroup"));
         connect(ungroup, &QAction::triggered, this, [this, column] { Q_EMIT UngroupRequested(column); });
         button->setMenu(menu);
-        m_layout->addWidget(button);
+        m_layout->addWidget(button, 0, Qt::AlignLeft);
         button->show();
     }
     m_hint->setVisible(groups.isEmpty());
     m_layout->addWidget(m_hint);
-    m_layout->addStretch(1);
+    m_layout->addStretch(100);
 }
 
 void TGroupStrip::dragEnterEvent(QDragEnterEvent *event)
