@@ -262,13 +262,19 @@ void TdmQV::UpdateDBRecordsCount(bool FlushStatistics)
         struct {
             Table *table;
             int *count;
-        } plain[] = {{tblResponses, &ResponseCount}, {tblQuickText, &QuickTextCount}, {tblOutbox, &OutboxCount},
-                     {tblInbox, &InboxCount}};
+        } plain[] = {{tblResponses, &ResponseCount}, {tblQuickText, &QuickTextCount}, {tblOutbox, &OutboxCount}};
         for (const auto &p : plain)
             if (p.table->Active() && !p.table->Filtered())
                 *p.count = p.table->RecordCount();
+        // The Inbox count leaves out pending messages, so the table's own
+        // record count is no Inbox count; it only tells that the counts are
+        // stale when it differs from their sum.
+        bool inboxStale = InboxCount == 0 || InboxChanged;
+        if (tblInbox->Active() && !tblInbox->Filtered() &&
+            tblInbox->RecordCount() != InboxCount + PendingInboxCount)
+            inboxStale = true;
 
-        if (m_db.IsOpen() && (InboxCount == 0 || InboxChanged)) {
+        if (m_db.IsOpen() && inboxStale) {
             auto count = [this](const QString &filter, int def) {
                 try {
                     QVariantList params;

@@ -752,8 +752,11 @@ bool SetInboxMessagesRead(const QString &IndexList, bool Read)
 {
     if (!dmQV)
         return false;
-    return UpdateIndexList(dmQV->tblInbox, FieldNames::Inbox::Status, Read ? 1 : 0, IndexList,
-                           QStringLiteral("SetInboxMessagesRead"));
+    const bool done = UpdateIndexList(dmQV->tblInbox, FieldNames::Inbox::Status, Read ? 1 : 0, IndexList,
+                                      QStringLiteral("SetInboxMessagesRead"));
+    // The unread count is stale now.
+    dmQV->InboxChanged = true;
+    return done;
 }
 
 bool SetFlagForMessages(Table *Table, const QString &IndexList, int Flag)

@@ -60,8 +60,7 @@ void ImageRegistry::Register(ImageList which, int index, const QIcon &icon) { li
 
 QSize ImageRegistry::IconSize(ImageList which)
 {
-    Q_UNUSED(which)
-    return QSize(16, 16);
+    return which == ImageList::Toolbar ? QSize(24, 24) : QSize(16, 16);
 }
 
 bool ImageRegistry::HasImage(ImageList which, int index)

@@ -516,10 +516,32 @@ void Table::SetIndexName(const QString &indexName)
 
 void Table::SetIndexFieldNames(const QString &fieldNames)
 {
-    QStringList fields;
-    for (const QString &f : fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (!f.trimmed().isEmpty())
-            fields << f.trimmed();
+    // Each part is a field name, optionally followed by ASC or DESC and
+    // NOCASE ("Date DESC;Subject NOCASE"), as a grid sorts its columns.
+    QStringList fields, parts;
+    QVector<int> direction;   // 0 as the index says, 1 ascending, 2 descending
+    QVector<bool> noCase;
+    for (const QString &f : fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList words = f.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        fields << words.first();
+        parts << words.join(QLatin1Char(' '));
+        int dir = 0;
+        bool nc = false;
+        for (int w = 1; w < words.size(); ++w) {
+            if (SameText(words[w], QStringLiteral("DESC")))
+                dir = 2;
+            else if (SameText(words[w], QStringLiteral("ASC")))
+                dir = 1;
+            else if (SameText(words[w], QStringLiteral("NOCASE")))
+                nc = true;
+            else
+                throw EDatabaseError(QStringLiteral("Unknown order option %1").arg(words[w]), DbErrorField);
+        }
+        direction << dir;
+        noCase << nc;
+    }
     if (fields.isEmpty() || (fields.size() == 1 && SameText(fields.first(), QStringLiteral("Index")))) {
         SetIndexName(QString());
         return;
@@ -550,13 +572,15 @@ void Table::SetIndexFieldNames(const QString &fieldNames)
         if (leads)
             match = &ix;
     }
-    for (const QString &f : fields) {
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString &f = fields.at(i);
         const FieldDef *fd = m_def.field(f);
         if (!fd)
             throw EDatabaseError(QStringLiteral("The table %1 has no field %2").arg(m_def.name, f), DbErrorField);
-        order.append({fd->name, match && match->caseInsensitive && IsTextType(fd->type), match && match->descending});
+        const bool descending = direction.at(i) == 0 ? match && match->descending : direction.at(i) == 2;
+        order.append({fd->name, ((match && match->caseInsensitive) || noCase.at(i)) && IsTextType(fd->type), descending});
     }
-    const QString joined = fields.join(QLatin1Char(';'));
+    const QString joined = parts.join(QLatin1Char(';'));
     const bool changed = !m_indexName.isEmpty() || joined != m_indexFieldNames || m_order.size() != order.size();
     m_indexName.clear();
     m_indexFieldNames = joined;

@@ -149,7 +149,9 @@ public:
     void SetIndexName(const QString &indexName);
     // Orders by these fields ("A;B"); the options of a named index with the
     // same fields are used when there is one, else those of an index that
-    // leads with them. "" or "Index" = primary order.
+    // leads with them. "" or "Index" = primary order. A field may be followed
+    // by ASC or DESC and NOCASE ("Date DESC;Subject NOCASE"), which override
+    // the index's options.
     QString IndexFieldNames() const { return m_indexFieldNames; }
     void SetIndexFieldNames(const QString &fieldNames);
 

@@ -66,6 +66,10 @@ const OrderCase Orders[] = {
     {"BySubject", nullptr, "Subject COLLATE NOCASE, \"Index\"", nullptr, nullptr},
     {"ByDateReversed", nullptr, "Date DESC, \"Index\"", nullptr, nullptr},
     {"", "Status;Date", "Status, Date, \"Index\"", nullptr, nullptr},
+    // A grid's sort: each field's own direction, text without case.
+    {"", "Status DESC;Subject NOCASE", "Status DESC, Subject COLLATE NOCASE, \"Index\"", nullptr, nullptr},
+    {"", "Date ASC", "Date, \"Index\"", nullptr, nullptr},
+    {"", "Subject DESC NOCASE;Date ASC", "Subject COLLATE NOCASE DESC, Date, \"Index\"", "Status=0", "Status = 0"},
     {"BySubject", nullptr, "Subject COLLATE NOCASE, \"Index\"", "Status=0", "Status = 0"},
     {"ByDateReversed", nullptr, "Date DESC, \"Index\"", "Status=1 or Date=null", "Status = 1 OR Date IS NULL"},
 };

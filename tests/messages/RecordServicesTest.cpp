@@ -160,6 +160,25 @@ TEST_F(RecordServicesTest, InboxViewFiltersAndCountsAtAFixedTime)
     EXPECT_EQ(PendingInboxCount, 4);
     EXPECT_EQ(DuePendingInboxCount, 2);
     EXPECT_FALSE(dm->InboxChanged);
+
+    // With the Inbox unfiltered and unchanged the count still leaves out
+    // the pending messages.
+    dm->SetInboxViewFilter(2, true);
+    ASSERT_FALSE(t->Filtered());
+    dm->InboxChanged = false;
+    dm->UpdateDBRecordsCount(false);
+    EXPECT_EQ(InboxCount, 2);
+    EXPECT_EQ(PendingInboxCount, 4);
+    // A record written behind the table's back is counted once the table
+    // shows it.
+    dm->DBVdr().ExecSql(QStringLiteral("UPDATE Inbox SET Status=1 WHERE Subject='no due date'"));
+    dm->DBVdr().ExecSql(QStringLiteral("INSERT INTO Inbox (Subject, Status) VALUES ('late', 0)"));
+    t->Refresh();
+    dm->InboxChanged = false;
+    dm->UpdateDBRecordsCount(false);
+    EXPECT_EQ(InboxCount, 4);
+    EXPECT_EQ(UnreadInboxCount, 2);
+    EXPECT_EQ(PendingInboxCount, 3);
 }
 
 TEST_F(RecordServicesTest, TwelveHourTimesInTheFilterAroundMidnightAndNoon)

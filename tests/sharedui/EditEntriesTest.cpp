@@ -142,8 +142,11 @@ TEST(ImageRegistryTest, ListsHoldTheNamedImages)
         EXPECT_TRUE(ImageRegistry::HasImage(ImageList::Buttons, i)) << i;
     for (int i : {5, 13, 22, 23, 25, 26, 29, 30, 40, 53, 55, 67, 73, 79, 82, 94, 95, 97, 100, 107, 108, 115, 117,
                   118, 119, 125, 127, 129, 136, 138, 140, 141, 142, 149, 151, 152, 153, 154, 155, 156, 157, 158,
-                  159, 165, 166, 168, 169})
+                  159, 160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 16, 24, 34, 48})
         EXPECT_TRUE(ImageRegistry::HasImage(ImageList::Grid, i)) << i;
+    for (int i = 0; i <= 18; ++i)
+        EXPECT_TRUE(ImageRegistry::HasImage(ImageList::Toolbar, i)) << i;
+    EXPECT_EQ(ImageRegistry::IconSize(ImageList::Toolbar), QSize(24, 24));
     for (int i : {0, 2, 8, 9, 10, 17, 18})
         EXPECT_TRUE(ImageRegistry::HasImage(ImageList::Tree, i)) << i;
     for (int i = 0; i <= 7; ++i)

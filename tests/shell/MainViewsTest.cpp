@@ -1,5 +1,4 @@
-#include "FixedClock.h"
-#include "ShellFixture.h"
+#include "MainViewsFixture.h"
 #include "platform/Database.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
@@ -8,6 +7,7 @@
 #include "shared/ui/KHeaderPanel2.h"
 #include "shared/ui/KSpin.h"
 #include "shell/ui/MessageGridModel.h"
+#include "shell/ui/PreviewMessage.h"
 #include "shell/ui/uHistoryGlobals.h"
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -16,84 +16,11 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTextBrowser>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
-namespace {
-
-struct MessageRow {
-    MessageRow(const QString &sender, const QString &subject, int status = 0, TDateTime date = 0, TDateTime due = 0,
-               const QString &to = QString())
-        : sender(sender), subject(subject), status(status), date(date), due(due), to(to)
-    {
-    }
-    QString sender;
-    QString subject;
-    int status;
-    TDateTime date;
-    TDateTime due;
-    QString to;
-};
-
-} // namespace
-
-// A started program with a database; rows are added through the tables.
-class MainViewsTest : public ShellTest {
-protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        Start({QStringLiteral("/NEW")});
-        ASSERT_TRUE(objects.ok);
-        ASSERT_TRUE(dmQV && dmQV->DatabaseOpen());
-        // As the first showing of the window does: the saved view, fully set up.
-        W().ShowCurrentMode(true);
-    }
-
-    static void AddMessage(Table *table, const MessageRow &row, const QString &extraField = QString(), int extra = 0)
-    {
-        table->Append();
-        table->FieldByName(QStringLiteral("SenderEmail")).SetAsString(row.sender);
-        table->FieldByName(QStringLiteral("Subject")).SetAsString(row.subject);
-        table->FieldByName(QStringLiteral("Date")).SetAsDateTime(row.date ? row.date : Now());
-        table->FieldByName(QStringLiteral("ToRecipients")).SetAsString(row.to);
-        if (table->FindField(QStringLiteral("Status")).IsValid())
-            table->FieldByName(QStringLiteral("Status")).SetAsInteger(row.status);
-        if (row.due != 0)
-            table->FieldByName(QStringLiteral("PendingDueDate")).SetAsDateTime(row.due);
-        if (!extraField.isEmpty())
-            table->FieldByName(extraField).SetAsInteger(extra);
-        table->Post();
-    }
-
-    Tfrmmain &W() { return *objects.frmmain; }
-    QTreeWidgetItem *Node(int mode) const
-    {
-        QTreeWidget *tree = objects.frmmain->trvMode;
-        const int roots[7][2] = {{0, -1}, {0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, -1}, {2, -1}};
-        QTreeWidgetItem *root = tree->topLevelItem(roots[mode][0]);
-        return roots[mode][1] < 0 ? root : root->child(roots[mode][1]);
-    }
-    QStringList VisibleColumns(QTreeView *grid) const
-    {
-        auto *model = static_cast<TTableGridModel *>(grid->model());
-        QStringList names;
-        for (int visual = 0; visual < grid->header()->count(); ++visual) {
-            const int logical = grid->header()->logicalIndex(visual);
-            if (!grid->header()->isSectionHidden(logical))
-                names << model->Columns()[logical].Name.mid(grid->objectName().size());
-        }
-        return names;
-    }
-    int Rows(QTreeView *grid) const { return grid->model()->rowCount(); }
-    QString Cell(QTreeView *grid, int row, const QString &column) const
-    {
-        auto *model = static_cast<TTableGridModel *>(grid->model());
-        return model->CellText(row, model->ColumnByName(column));
-    }
-};
 
 TEST_F(MainViewsTest, TreeHoldsTheSevenModesAndTheCurrentModeFollowsTheSelection)
 {
@@ -222,7 +149,7 @@ TEST_F(MainViewsTest, EachViewShowsItsDefaultColumnsAndRowRules)
         W().SetCurrentMode(c.mode);
         auto *grid = static_cast<QTreeView *>(W().GetCurrentGrid());
         EXPECT_EQ(VisibleColumns(grid), c.columns);
-        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        ModelChecks checks(grid->model());
     }
 
     QTreeView *grid = W().dxgMessages;
@@ -435,12 +362,12 @@ TEST_F(MainViewsTest, ReadingPaneFollowsTheFocusedRow)
     W().SetReadingPane(1);
     ASSERT_NE(W().PreviewView, nullptr);
     EXPECT_TRUE(W().pnlMessagePreview->isVisibleTo(&W()));
-    EXPECT_TRUE(W().PreviewView->toPlainText().contains(QStringLiteral("first")));
+    EXPECT_EQ(W().PreviewView->edtSubject->text(), QStringLiteral("first"));
     const QString firstKey = W().PreviewKey();
     W().dxgMessages->setCurrentIndex(W().dxgMessages->model()->index(1, 0));
     EXPECT_NE(W().PreviewKey(), firstKey);
-    EXPECT_TRUE(W().PreviewView->toPlainText().contains(QStringLiteral("second")));
-    QTextBrowser *old = W().PreviewView;
+    EXPECT_EQ(W().PreviewView->edtSubject->text(), QStringLiteral("second"));
+    TrfmPreviewMessage *old = W().PreviewView;
     W().SetReadingPane(0);
     EXPECT_EQ(W().PreviewView, nullptr);
     EXPECT_FALSE(W().pnlMessagePreview->isVisibleTo(&W()));

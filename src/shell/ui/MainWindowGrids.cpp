@@ -17,9 +17,14 @@
 #include "shared/ui/KDXUtils.h"
 #include "shared/ui/KSpin.h"
 #include "shell/ui/KindCombo.h"
+#include "shell/ui/GridWidgets.h"
 #include "shell/ui/MessageGridModel.h"
 #include "shell/ui/uHistoryGlobals.h"
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -47,9 +52,36 @@ class GridCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        auto *model = qobject_cast<const TTableGridModel *>(index.model());
+        auto *view = qobject_cast<const TDxGridView *>(parent());
+        const int cell = view ? view->CellHeight() : 18;
+        size.setHeight(cell);
+        if (model && model->AutoPreview() && !model->IsGroupRow(index))
+            size.setHeight(cell + TTableGridModel::PreviewLines * option.fontMetrics.lineSpacing() + 2);
+        return size;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &original, const QModelIndex &index) const override
     {
         auto *model = qobject_cast<const TTableGridModel *>(index.model());
+        QStyleOptionViewItem option = original;
+        if (model && model->AutoPreview() && !model->IsGroupRow(index)) {
+            // The cell's own line on top; the preview lines below are the
+            // row's (the grid draws them across the cells).
+            auto *view = qobject_cast<const TDxGridView *>(parent());
+            QStyleOptionViewItem back = original;
+            initStyleOption(&back, index);
+            painter->fillRect(original.rect, (back.state & QStyle::State_Selected) ? back.palette.highlight()
+                                                                                     : back.palette.base());
+            option.rect.setHeight(view ? view->CellHeight() : 18);
+        }
+        if (model && model->IsGroupRow(index)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
         if (model && index.column() < model->Columns().size() &&
             IsGlyphKind(model->Columns()[index.column()].Kind)) {
             QStyleOptionViewItem opt = option;
@@ -119,7 +151,7 @@ QString SectionName(QTreeView *grid, const QString &layout, const TGridColumn &c
 
 QTreeView *Tfrmmain::MakeGrid(QWidget *parent, const char *name)
 {
-    auto *grid = new QTreeView(parent);
+    auto *grid = new TDxGridView(parent);
     grid->setObjectName(QString::fromLatin1(name));
     grid->setRootIsDecorated(false);
     grid->setUniformRowHeights(true);
@@ -224,8 +256,14 @@ void Tfrmmain::ApplyColumnStates(QTreeView *grid)
             header->resizeSection(i, c.Width);
         }
     }
-    // The last visible text column takes the rest of the width.
+    // The last visible text column takes the rest of the width; with the
+    // automatic widths every text column shares the width.
     header->setStretchLastSection(true);
+    if (m_autoSizeColumns)
+        for (int i = 0; i < model->Columns().size(); ++i)
+            if (!IsGlyphKind(model->Columns()[i].Kind))
+                header->setSectionResizeMode(i, QHeaderView::Stretch);
+    GridLaidOut(grid);
 }
 
 void Tfrmmain::BindMessageGrid(Table *table, TGridView view)
@@ -256,7 +294,7 @@ DataModuleHost::GridPlace Tfrmmain::GridRememberPlace(Grid grid)
     TTableGridModel *model = ModelOf(view);
     if (!model)
         return place;
-    place.row = view->currentIndex().row();
+    place.row = model->RecordOf(view->currentIndex());
     if (place.row >= 0) {
         place.key = model->KeyOfRow(place.row + 1);
         if (place.key < 0)
@@ -271,9 +309,9 @@ void Tfrmmain::GridRestorePlace(Grid grid, const GridPlace &place)
     TTableGridModel *model = ModelOf(view);
     if (!model)
         return;
-    const int row = model->RowOfKey(place.key);
-    if (row >= 0)
-        DxGridSelectNode(view, model->index(row, 0));
+    const QModelIndex node = model->IndexOfKey(place.key);
+    if (node.isValid())
+        DxGridSelectNode(view, node);
     else
         DxGridGotoFirst(view);
 }
@@ -283,12 +321,12 @@ void Tfrmmain::GridRestorePlace(Grid grid, const GridPlace &place)
 
 void Tfrmmain::SetupInboxGrid(const QString &LayoutName, const QList<int> &DefaultVisible, bool AutoPreview)
 {
-    Q_UNUSED(AutoPreview)
     Hourglass hourglass = ShowHourglass();
     const TGridView view = LayoutName == QLatin1String("Pending") ? TGridView::Pending : TGridView::Inbox;
     if (m_messagesModel->GetTable() != dmQV->tblInbox || m_messagesModel->View() != view)
         BindMessageGrid(dmQV->tblInbox, view);
     LoadGridPositions(dxgMessages, LayoutName, DefaultVisible);
+    SetAutoPreview(AutoPreview);
     DxGridGotoFirst(dxgMessages);
 }
 
@@ -305,6 +343,7 @@ void Tfrmmain::SetupOutboxView()
     if (m_messagesModel->GetTable() != dmQV->tblOutbox)
         BindMessageGrid(dmQV->tblOutbox, TGridView::Outbox);
     LoadGridPositions(dxgMessages, QStringLiteral("Outbox"), OutboxDefaults());
+    SetAutoPreview(Options().OutboxAutoPreview);
     DxGridGotoFirst(dxgMessages);
 }
 
@@ -322,6 +361,7 @@ void Tfrmmain::SetupHistoryView()
     if (m_messagesModel->GetTable() != dmQV->tblHistory)
         BindMessageGrid(dmQV->tblHistory, TGridView::History);
     LoadGridPositions(dxgMessages, QStringLiteral("Sent_Items"), OutboxDefaults());
+    SetAutoPreview(Options().SentItemsAutoPreview);
     DxGridGotoFirst(dxgMessages);
 }
 
@@ -372,11 +412,9 @@ void Tfrmmain::SaveGridColumns(const QString &FileName, QTreeView *Grid, const Q
         ini.WriteString(section, QStringLiteral("Visible"), header->isSectionHidden(i) ? QStringLiteral("0")
                                                                                      : QStringLiteral("1"));
         ini.WriteInteger(section, QStringLiteral("Index"), header->visualIndex(i));
-        ini.WriteInteger(section, QStringLiteral("GroupIndex"), -1);
+        ini.WriteInteger(section, QStringLiteral("GroupIndex"), model->GroupIndex(i));
         ini.WriteInteger(section, QStringLiteral("Width"), header->isSectionHidden(i) ? c.Width : header->sectionSize(i));
-        const bool sorted = header->isSortIndicatorShown() && header->sortIndicatorSection() == i;
-        ini.WriteInteger(section, QStringLiteral("Sorted"),
-                         sorted ? (header->sortIndicatorOrder() == Qt::DescendingOrder ? 1 : 2) : 0);
+        ini.WriteInteger(section, QStringLiteral("Sorted"), model->SortState(i));
     }
     ini.UpdateFile();
 }
@@ -405,6 +443,10 @@ void Tfrmmain::LoadGridColumns(const QString &FileName, QTreeView *Grid, const Q
     ini.Load();
     QHeaderView *header = Grid->header();
     QVector<QPair<int, int>> positions;
+    // Sort states in the order of the columns' positions, grouping levels
+    // by their numbers; each key's default is the column's current state.
+    QVector<QPair<int, TTableGridModel::TColumnSort>> sorted;
+    QVector<QPair<int, int>> groups;
     for (int i = 0; i < model->Columns().size(); ++i) {
         TGridColumn &c = model->Column(i);
         const QString section = SectionName(Grid, LayoutName, c);
@@ -414,12 +456,29 @@ void Tfrmmain::LoadGridColumns(const QString &FileName, QTreeView *Grid, const Q
         if (!c.Customizable && c.Field.isEmpty())
             c.Visible = false;
         c.Width = ini.ReadInteger(section, QStringLiteral("Width"), c.Width);
-        positions.append({ini.ReadInteger(section, QStringLiteral("Index"), header->visualIndex(i)), i});
-        const int sorted = ini.ReadInteger(section, QStringLiteral("Sorted"), 0);
-        if (sorted == 1 || sorted == 2) {
-            header->setSortIndicatorShown(true);
-            header->setSortIndicator(i, sorted == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
-        }
+        const int position = ini.ReadInteger(section, QStringLiteral("Index"), header->visualIndex(i));
+        positions.append({position, i});
+        const int group = ini.ReadInteger(section, QStringLiteral("GroupIndex"), model->GroupIndex(i));
+        if (group >= 0)
+            groups.append({group, i});
+        const int state = ini.ReadInteger(section, QStringLiteral("Sorted"), model->SortState(i));
+        if (state == TTableGridModel::SortDescending || state == TTableGridModel::SortAscending)
+            sorted.append({position, {i, state == TTableGridModel::SortDescending}});
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(groups.begin(), groups.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QVector<TTableGridModel::TColumnSort> sort;
+    for (const auto &p : sorted)
+        sort.append(p.second);
+    QVector<int> groupColumns;
+    for (const auto &g : groups)
+        groupColumns.append(g.second);
+    if (!GetShowGroupPanel())
+        groupColumns.clear();
+    {
+        const QSignalBlocker blocker(Grid->selectionModel());
+        model->SetGroupColumns(groupColumns);
+        model->SetSortColumns(sort);
     }
     ApplyColumnStates(Grid);
     std::sort(positions.begin(), positions.end());
@@ -443,6 +502,11 @@ void Tfrmmain::LoadGridPositions(QTreeView *Grid, const QString &LayoutName, con
         QHeaderView *header = Grid->header();
         for (int i = 0; i < model->Columns().size(); ++i)
             header->moveSection(header->visualIndex(i), i);
+        // The message grid is sorted by date at first.
+        const int date = model->ColumnByName(QStringLiteral("dxgMessagesDate"));
+        model->SetGroupColumns({});
+        model->SetSortColumns(date >= 0 ? QVector<TTableGridModel::TColumnSort>{{date, false}}
+                                        : QVector<TTableGridModel::TColumnSort>());
         ApplyColumnStates(Grid);
     }
     LoadGridColumns(file, Grid, LayoutName);
@@ -727,3 +791,554 @@ void Tfrmmain::ApplyContactsViewFilter()
         ShowError(ErrorText(e));
     }
 }
+
+// ---------------------------------------------------------------------------
+// Grid options
+
+namespace {
+
+// Routes a grid's key presses and releases to the window's handlers.
+class GridKeyFilter : public QObject {
+public:
+    GridKeyFilter(Tfrmmain *window, QTreeView *grid) : QObject(grid), m_window(window), m_grid(grid) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            return m_window->GridKeyDown(m_grid, key->key(), key->modifiers());
+        }
+        if (event->type() == QEvent::KeyRelease) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (!key->isAutoRepeat())
+                m_window->GridKeyUp(m_grid, key->key(), key->modifiers(), key->text());
+        }
+        return false;
+    }
+
+private:
+    Tfrmmain *m_window;
+    QTreeView *m_grid;
+};
+
+} // namespace
+
+QTreeView *Tfrmmain::GridOfModel(const TTableGridModel *model) const
+{
+    if (model && model == m_messagesModel)
+        return dxgMessages;
+    if (model && model == m_contactsModel)
+        return dxgRespondents;
+    return nullptr;
+}
+
+QTreeView *Tfrmmain::HeaderGrid() const
+{
+    return m_headerGrid ? m_headerGrid : qobject_cast<QTreeView *>(GetCurrentGrid());
+}
+
+void Tfrmmain::ConnectGrid(QTreeView *grid)
+{
+    auto *view = static_cast<TDxGridView *>(grid);
+    TTableGridModel *model = ModelOf(grid);
+    connect(view->GridHeader(), &TGridHeader::SortClicked, this,
+            [this, grid](int column, bool add) { GridHeaderClick(grid, column, add); });
+    view->GridHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view->GridHeader(), &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
+        m_headerColumn = grid->header()->logicalIndexAt(pos);
+        m_headerGrid = grid;
+        GridHeaderMenu(grid, grid->header()->mapToGlobal(pos));
+    });
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
+        m_headerColumn = -1;
+        // The grid menu of the commands.
+        if (auto *menu = findChild<QMenu *>(QStringLiteral("popRightClick")))
+            menu->popup(grid->viewport()->mapToGlobal(pos));
+    });
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        auto *m = qobject_cast<const TTableGridModel *>(index.model());
+        if (m && !m->IsGroupRow(index))
+            GridDblClick();
+    });
+    grid->installEventFilter(new GridKeyFilter(this, grid));
+    // A reset (new rows, another order) keeps the focused record.
+    auto focused = std::make_shared<qint64>(-1);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [grid, model, focused] {
+        *focused = model->KeyOf(grid->currentIndex());
+    });
+    connect(model, &QAbstractItemModel::modelReset, this, [this, grid, model, focused] {
+        GridLaidOut(grid);
+        Table *table = model->GetTable();
+        qint64 key = *focused;
+        if (key < 0 && table && table->Active())
+            key = table->CurrentKey();
+        const QModelIndex node = model->IndexOfKey(key);
+        if (node.isValid()) {
+            grid->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            grid->scrollTo(node);
+        }
+    });
+    connect(model, &TTableGridModel::SortChanged, this, [this, grid] { GridLaidOut(grid); });
+    connect(grid, &QTreeView::expanded, this, [this, grid] { GridLaidOut(grid); });
+}
+
+void Tfrmmain::GridLaidOut(QTreeView *grid)
+{
+    TTableGridModel *model = ModelOf(grid);
+    if (!model)
+        return;
+    const bool grouped = !model->GroupColumns().isEmpty();
+    grid->setRootIsDecorated(grouped);
+    grid->setItemsExpandable(grouped);
+    // Group rows are one line high, records may carry preview lines.
+    grid->setUniformRowHeights(!grouped);
+    // The first column makes room for the levels' indentation.
+    const int first = grid->header()->logicalIndex(0);
+    if (first >= 0 && IsGlyphKind(model->Columns()[first].Kind))
+        grid->header()->resizeSection(first, 22 + (grouped ? grid->indentation() * int(model->GroupColumns().size() + 1) : 0));
+    if (grouped) {
+        // Group rows show their text across the row.
+        std::function<void(const QModelIndex &)> span = [&](const QModelIndex &parent) {
+            const int rows = model->rowCount(parent);
+            for (int r = 0; r < rows && r < 5000; ++r) {
+                const QModelIndex child = model->index(r, 0, parent);
+                if (!model->IsGroupRow(child))
+                    return;
+                grid->setFirstColumnSpanned(r, parent, true);
+                if (grid->isExpanded(child))
+                    span(child);
+            }
+        };
+        span(QModelIndex());
+    }
+    if (TGroupStrip *strip = grid == dxgMessages ? dxgMessagesGroupPanel : dxgRespondentsGroupPanel)
+        strip->Refresh();
+}
+
+bool Tfrmmain::GetAutoPreview() const { return m_messagesModel && m_messagesModel->AutoPreview(); }
+
+void Tfrmmain::SetAutoPreview(bool Value)
+{
+    if (m_messagesModel)
+        m_messagesModel->SetAutoPreview(Value);
+}
+
+bool Tfrmmain::GetAutoSizeColumns() const { return m_autoSizeColumns; }
+
+void Tfrmmain::SetAutoSizeColumns(bool Value)
+{
+    m_autoSizeColumns = Value;
+    Options().AutoResizeColumnsToFit = Value;
+    for (QTreeView *grid : {dxgMessages, dxgRespondents})
+        if (grid)
+            ApplyColumnStates(grid);
+}
+
+bool Tfrmmain::GetShowGroupPanel() const
+{
+    return dxgRespondentsGroupPanel && !dxgRespondentsGroupPanel->isHidden();
+}
+
+void Tfrmmain::SetShowGroupPanel(bool Show)
+{
+    Options().ShowGroupingPanel = Show;
+    for (TGroupStrip *strip : {dxgMessagesGroupPanel, dxgRespondentsGroupPanel})
+        if (strip)
+            strip->setVisible(Show);
+    if (Show)
+        return;
+    // Without the panel no column stays grouped: ungrouped from the last
+    // level to the first.
+    for (TTableGridModel *model : {m_messagesModel, m_contactsModel}) {
+        if (!model)
+            continue;
+        while (!model->GroupColumns().isEmpty())
+            model->Ungroup(model->GroupColumns().last());
+    }
+}
+
+void Tfrmmain::tbiAutoFitClick() { SetAutoSizeColumns(!GetAutoSizeColumns()); }
+
+void Tfrmmain::tbiAutoPreviewClick()
+{
+    const bool on = !GetAutoPreview();
+    SetAutoPreview(on);
+    switch (GetCurrentMode()) {
+    case mmInbox: Options().InboxAutoPreview = on; break;
+    case mmPending: Options().PendingInboxAutoPreview = on; break;
+    case mmOutbox: Options().OutboxAutoPreview = on; break;
+    case mmHistory: Options().SentItemsAutoPreview = on; break;
+    default: break;
+    }
+}
+
+void Tfrmmain::mkShowGroupPanelClick() { SetShowGroupPanel(!GetShowGroupPanel()); }
+
+// ---------------------------------------------------------------------------
+// Column and sorting menus
+
+void Tfrmmain::tbiColumnsPopup(QMenu *Menu)
+{
+    Menu->clear();
+    QTreeView *grid = GetCurrentMode() == mmContacts ? dxgRespondents : dxgMessages;
+    TTableGridModel *model = ModelOf(grid);
+    if (!model)
+        return;
+    for (int i = 0; i < model->Columns().size(); ++i) {
+        const TGridColumn &c = model->Columns()[i];
+        const QString caption = ColumnMenuCaption(c);
+        if (caption.isEmpty() || !c.Customizable || c.Field == QLatin1String("CustomFields"))
+            continue;
+        QAction *item = Menu->addAction(caption);
+        item->setObjectName(QStringLiteral("tbiColumn") + c.Name);
+        item->setCheckable(true);
+        item->setChecked(!grid->header()->isSectionHidden(i));
+        item->setData(grid->header()->visualIndex(i));
+        connect(item, &QAction::triggered, this, [this, item] { ToggleColumnVisible(item); });
+    }
+}
+
+void Tfrmmain::ToggleColumnVisible(QAction *Item)
+{
+    QTreeView *grid = GetCurrentMode() == mmContacts ? dxgRespondents : dxgMessages;
+    TTableGridModel *model = ModelOf(grid);
+    const int column = grid->header()->logicalIndex(Item->data().toInt());
+    if (!model || column < 0)
+        return;
+    TGridColumn &c = model->Column(column);
+    c.Visible = grid->header()->isSectionHidden(column);
+    grid->header()->setSectionHidden(column, !c.Visible);
+    if (ColumnSelector)
+        ColumnSelector->Refresh();
+}
+
+void Tfrmmain::mkSortingPopup(QMenu *Menu)
+{
+    Menu->clear();
+    QTreeView *grid = qobject_cast<QTreeView *>(GetCurrentGrid());
+    TTableGridModel *model = ModelOf(grid);
+    if (!model)
+        return;
+    int lastSorted = -1;
+    bool anyDescending = false;
+    for (int visual = 0; visual < grid->header()->count(); ++visual) {
+        const int i = grid->header()->logicalIndex(visual);
+        const TGridColumn &c = model->Columns()[i];
+        const int state = model->SortState(i);
+        if (state != TTableGridModel::SortNone)
+            lastSorted = visual;
+        anyDescending = anyDescending || state == TTableGridModel::SortDescending;
+        const QString caption = ColumnMenuCaption(c);
+        if (caption.isEmpty() || !c.Customizable || c.Field == QLatin1String("CustomFields"))
+            continue;
+        QAction *item = Menu->addAction(caption);
+        item->setObjectName(QStringLiteral("mkSort") + c.Name);
+        item->setCheckable(true);
+        item->setChecked(state != TTableGridModel::SortNone);
+        item->setData(visual);
+        connect(item, &QAction::triggered, this, [this, item] { ClickColumnSorting(item); });
+    }
+    Menu->addSeparator();
+    QAction *reversed = Menu->addAction(QStringLiteral("Reversed Sorting"));
+    reversed->setObjectName(QStringLiteral("mkReversedSorting"));
+    reversed->setCheckable(true);
+    reversed->setChecked(anyDescending);
+    reversed->setData(lastSorted);
+    connect(reversed, &QAction::triggered, this, [this, reversed] { ClickColumnSorting(reversed); });
+}
+
+void Tfrmmain::ClickColumnSorting(QAction *Item)
+{
+    const int position = Item->data().toInt();
+    if (position < 0)
+        return;
+    QTreeView *grid = qobject_cast<QTreeView *>(GetCurrentGrid());
+    TTableGridModel *model = ModelOf(grid);
+    const int column = grid ? grid->header()->logicalIndex(position) : -1;
+    if (!model || column < 0) {
+        QApplication::beep();
+        return;
+    }
+    Hourglass hourglass = ShowHourglass();
+    const int state = model->SortState(column);
+    model->SetSortState(column,
+                        state == TTableGridModel::SortAscending ? TTableGridModel::SortDescending
+                                                                : TTableGridModel::SortAscending,
+                        false);
+}
+
+void Tfrmmain::mnuViewPopup()
+{
+    const int mode = GetCurrentMode();
+    const bool messages = mode >= mmInbox && mode <= mmHistory;
+    const bool grid = mode >= mmInbox && mode <= mmContacts;
+    auto item = [this](const char *name) { return findChild<QAction *>(QString::fromLatin1(name)); };
+    if (QAction *a = item("tbiAutoPreview")) {
+        a->setVisible(messages);
+        a->setChecked(GetAutoPreview());
+    }
+    if (QMenu *pane = findChild<QMenu *>(QStringLiteral("tbiReadingPane")))
+        pane->menuAction()->setVisible(messages);
+    for (const char *name : {"mkSorting", "tbiColumns"})
+        if (QMenu *menu = findChild<QMenu *>(QString::fromLatin1(name)))
+            menu->menuAction()->setEnabled(grid);
+    if (QAction *a = item("tbiAutoFit")) {
+        a->setEnabled(grid);
+        a->setChecked(GetAutoSizeColumns());
+    }
+    if (QAction *a = item("mkShowGroupPanel")) {
+        a->setEnabled(grid);
+        a->setChecked(GetShowGroupPanel());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The header menu
+
+void Tfrmmain::BuildGridMenus()
+{
+    // View menu: preview rows, the reading pane (built with the views),
+    // sorting, columns, widths and grouping.
+    QAction *preview = new QAction(QStringLiteral("Auto Preview Messages"), mnuView);
+    preview->setObjectName(QStringLiteral("tbiAutoPreview"));
+    preview->setCheckable(true);
+    preview->setIcon(ImageRegistry::Icon(ImageList::Grid, 34));
+    connect(preview, &QAction::triggered, this, [this] { tbiAutoPreviewClick(); });
+    QMenu *pane = findChild<QMenu *>(QStringLiteral("tbiReadingPane"));
+    mnuView->insertAction(pane ? pane->menuAction() : nullptr, preview);
+    mnuView->addSeparator();
+    QMenu *sorting = mnuView->addMenu(ImageRegistry::Icon(ImageList::Grid, 48), QStringLiteral("Sorting"));
+    sorting->setObjectName(QStringLiteral("mkSorting"));
+    connect(sorting, &QMenu::aboutToShow, this, [this, sorting] { mkSortingPopup(sorting); });
+    QMenu *columns = mnuView->addMenu(ImageRegistry::Icon(ImageList::Grid, 16), QStringLiteral("Columns"));
+    columns->setObjectName(QStringLiteral("tbiColumns"));
+    connect(columns, &QMenu::aboutToShow, this, [this, columns] { tbiColumnsPopup(columns); });
+    QAction *autoFit = mnuView->addAction(QStringLiteral("Auto Size Columns to Fit"));
+    autoFit->setObjectName(QStringLiteral("tbiAutoFit"));
+    autoFit->setCheckable(true);
+    connect(autoFit, &QAction::triggered, this, [this] { tbiAutoFitClick(); });
+    QAction *grouping = mnuView->addAction(QStringLiteral("Allow Column Grouping"));
+    grouping->setObjectName(QStringLiteral("mkShowGroupPanel"));
+    grouping->setCheckable(true);
+    connect(grouping, &QAction::triggered, this, [this] { mkShowGroupPanelClick(); });
+    connect(mnuView, &QMenu::aboutToShow, this, [this] { mnuViewPopup(); });
+
+    pmHeader = new QMenu(this);
+    pmHeader->setObjectName(QStringLiteral("pmHeader"));
+    auto add = [this](const char *name, const QString &caption, void (Tfrmmain::*handler)()) {
+        QAction *item = pmHeader->addAction(caption);
+        item->setObjectName(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, handler);
+        return item;
+    };
+    add("pukSortDescending", QStringLiteral("Sort by this field"), &Tfrmmain::pukSortDescendingClick)->setCheckable(true);
+    add("pukRemoveThisColumn", QStringLiteral("Remove This Column"), &Tfrmmain::pukRemoveThisColumnClick);
+    add("pukColumnSelector", QStringLiteral("Column Selector..."), &Tfrmmain::pukColumnSelectorClick);
+    add("pukBestFit", QStringLiteral("Size Columns to Fit"), &Tfrmmain::pukBestFitClick);
+    pmHeader->addSeparator();
+    add("pukAutoFit", QStringLiteral("Auto Size Columns to Fit"), &Tfrmmain::tbiAutoFitClick)->setCheckable(true);
+    add("pukShowGroupPanel", QStringLiteral("Allow Column Grouping"), &Tfrmmain::mkShowGroupPanelClick)->setCheckable(true);
+    add("pukAutoPreview", QStringLiteral("Auto Preview Messages"), &Tfrmmain::tbiAutoPreviewClick)->setCheckable(true);
+    QMenu *headerPane = pmHeader->addMenu(QStringLiteral("Reading Pane"));
+    headerPane->setObjectName(QStringLiteral("pukReadingPane"));
+    const struct {
+        const char *caption;
+        const char *name;
+        int tag;
+    } panes[] = {{"Right", "pukReadingPaneRight", 1}, {"Bottom", "pukReadingPaneBottom", 2}, {"Off", "pukReadingPaneOff", 0}};
+    for (const auto &p : panes) {
+        QAction *item = headerPane->addAction(QString::fromLatin1(p.caption));
+        item->setObjectName(QString::fromLatin1(p.name));
+        item->setCheckable(true);
+        item->setData(p.tag);
+        const int tag = p.tag;
+        connect(item, &QAction::triggered, this, [this, tag] { SetReadingPane(tag); });
+    }
+    QAction *first = add("pukFirst", QStringLiteral("Go to First Record"), &Tfrmmain::pukFirstClick);
+    first->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
+    first->setVisible(false);
+    QAction *last = add("pukLast", QStringLiteral("Go to Last Record"), &Tfrmmain::pukLastClick);
+    last->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
+    last->setVisible(false);
+    connect(pmHeader, &QMenu::aboutToShow, this, [this] { pmHeaderPopup(); });
+
+    for (QTreeView *grid : {dxgMessages, dxgRespondents}) {
+        auto *strip = new TGroupStrip(grid, grid->parentWidget());
+        auto *layout = qobject_cast<QBoxLayout *>(grid->parentWidget()->layout());
+        if (layout)
+            layout->insertWidget(layout->indexOf(grid), strip);
+        strip->setVisible(Options().ShowGroupingPanel);
+        (grid == dxgMessages ? dxgMessagesGroupPanel : dxgRespondentsGroupPanel) = strip;
+        connect(strip, &TGroupStrip::GroupRequested, this, [this, grid](int column) {
+            Hourglass hourglass = ShowHourglass();
+            ModelOf(grid)->GroupBy(column);
+        });
+        connect(strip, &TGroupStrip::UngroupRequested, this, [this, grid](int column) {
+            Hourglass hourglass = ShowHourglass();
+            ModelOf(grid)->Ungroup(column);
+        });
+        ConnectGrid(grid);
+    }
+    m_autoSizeColumns = Options().AutoResizeColumnsToFit;
+}
+
+void Tfrmmain::pmHeaderPopup()
+{
+    const int mode = GetCurrentMode();
+    const bool messages = mode >= mmInbox && mode <= mmHistory;
+    auto item = [this](const char *name) { return pmHeader->findChild<QAction *>(QString::fromLatin1(name)); };
+    item("pukAutoFit")->setChecked(GetAutoSizeColumns());
+    item("pukShowGroupPanel")->setChecked(GetShowGroupPanel());
+    item("pukAutoPreview")->setVisible(messages);
+    item("pukAutoPreview")->setChecked(GetAutoPreview());
+    auto *pane = pmHeader->findChild<QMenu *>(QStringLiteral("pukReadingPane"));
+    pane->menuAction()->setVisible(messages);
+    for (QAction *a : pane->actions())
+        a->setChecked(a->data().toInt() == m_readingPaneStatus);
+}
+
+void Tfrmmain::GridHeaderMenu(QTreeView *Grid, const QPoint &GlobalPos)
+{
+    TTableGridModel *model = ModelOf(Grid);
+    if (!model || m_headerColumn < 0)
+        return;
+    pmHeader->findChild<QAction *>(QStringLiteral("pukSortDescending"))
+        ->setChecked(model->SortState(m_headerColumn) == TTableGridModel::SortDescending);
+    pmHeader->popup(GlobalPos);
+}
+
+void Tfrmmain::pukSortDescendingClick()
+{
+    QTreeView *grid = HeaderGrid();
+    TTableGridModel *model = ModelOf(grid);
+    if (!model || m_headerColumn < 0)
+        return;
+    Hourglass hourglass = ShowHourglass();
+    model->SetSortState(m_headerColumn,
+                        model->SortState(m_headerColumn) == TTableGridModel::SortNone ? TTableGridModel::SortAscending
+                                                                                      : TTableGridModel::SortDescending,
+                        false);
+}
+
+void Tfrmmain::pukRemoveThisColumnClick()
+{
+    QTreeView *grid = HeaderGrid();
+    TTableGridModel *model = ModelOf(grid);
+    if (!model || m_headerColumn < 0)
+        return;
+    TGridColumn &c = model->Column(m_headerColumn);
+    c.Visible = false;
+    grid->header()->setSectionHidden(m_headerColumn, true);
+    if (GetCurrentMode() == mmContacts && c.Kind == TGridCellKind::CustomField &&
+        m_customFieldColumns.contains(c.Caption)) {
+        m_customFieldColumns.removeAll(c.Caption);
+        UpdateCustomFieldColumns();
+    }
+    if (ColumnSelector)
+        ColumnSelector->Refresh();
+}
+
+void Tfrmmain::pukColumnSelectorClick()
+{
+    QTreeView *grid = HeaderGrid();
+    if (!grid || m_headerColumn < 0)
+        return;
+    if (ColumnSelector && ColumnSelector->isVisible()) {
+        ColumnSelector->close();
+        return;
+    }
+    delete ColumnSelector;
+    ColumnSelector = new TColumnSelector(grid, this);
+    connect(ColumnSelector, &TColumnSelector::ColumnShown, this, [grid](int column) {
+        TTableGridModel *model = ModelOf(grid);
+        model->Column(column).Visible = true;
+        grid->header()->setSectionHidden(column, false);
+    });
+    ColumnSelector->show();
+}
+
+void Tfrmmain::pukBestFitClick()
+{
+    QTreeView *grid = HeaderGrid();
+    if (!grid || m_headerColumn < 0)
+        return;
+    // Content width of the rows on screen (a large table is not read whole).
+    QHeaderView *header = grid->header();
+    if (header->sectionResizeMode(m_headerColumn) == QHeaderView::Stretch)
+        return;
+    int width = header->sectionSizeHint(m_headerColumn);
+    for (QModelIndex row = grid->indexAt(QPoint(1, 1)); row.isValid() && grid->visualRect(row).top() < grid->viewport()->height();
+         row = grid->indexBelow(row))
+        width = qMax(width, grid->sizeHintForIndex(row.sibling(row.row(), m_headerColumn)).width());
+    header->resizeSection(m_headerColumn, width);
+}
+
+void Tfrmmain::pukFirstClick()
+{
+    Hourglass hourglass = ShowHourglass();
+    DxGridGotoFirst(GetCurrentGrid());
+}
+
+void Tfrmmain::pukLastClick()
+{
+    Hourglass hourglass = ShowHourglass();
+    DxGridGotoLast(GetCurrentGrid());
+}
+
+// ---------------------------------------------------------------------------
+// Mouse and keys
+
+void Tfrmmain::GridHeaderClick(QTreeView *Grid, int Column, bool Add)
+{
+    TTableGridModel *model = ModelOf(Grid);
+    if (!model || Column < 0 || Column >= model->Columns().size() || model->Columns()[Column].Field.isEmpty())
+        return;
+    Hourglass hourglass = ShowHourglass();
+    model->ClickSort(Column, Add);
+}
+
+bool Tfrmmain::GridKeyDown(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift)
+{
+    Q_UNUSED(Grid)
+    // The grid's own copy never runs: Ctrl+C is the records' copy.
+    return (Shift & Qt::ControlModifier) && Key == Qt::Key_C;
+}
+
+void Tfrmmain::GridKeyUp(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift, const QString &Text)
+{
+    const Qt::KeyboardModifiers mods = Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (mods == Qt::ControlModifier && (Key == Qt::Key_C || Key == Qt::Key_K)) {
+        CopyRecordsToClipboard();
+        return;
+    }
+    if (mods == Qt::ControlModifier && Key == Qt::Key_A) {
+        Hourglass hourglass = ShowHourglass();
+        Grid->selectAll();
+    } else if (Key == Qt::Key_Delete) {
+        mkDeleteClick();
+    } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+        GridDblClick();
+    } else if (mods == Qt::ControlModifier && Key == Qt::Key_Home) {
+        DxGridGotoFirst(Grid);
+    } else if (mods == Qt::ControlModifier && Key == Qt::Key_End) {
+        DxGridGotoLast(Grid);
+    } else if (mods == Qt::NoModifier && Text.size() == 1) {
+        DxGridIncrementalSearch(Grid, Text.at(0));
+    }
+    RefreshPreview();
+}
+
+void Tfrmmain::GridDblClick()
+{
+    const int mode = GetCurrentMode();
+    if ((mode == mmInbox || mode == mmPending) && HasSelection(false) && Options().GetRespondOnDoubleClick())
+        tbitReplyClick();
+    else
+        tbiViewItemClick();
+}
+
+void Tfrmmain::CopyRecordsToClipboard() { NotAvailableYet(QStringLiteral("CopyRecordsToClipboard")); }
+void Tfrmmain::mkDeleteClick() { NotAvailableYet(QStringLiteral("mkDeleteClick")); }
+void Tfrmmain::tbitReplyClick() { NotAvailableYet(QStringLiteral("tbitReplyClick")); }
+void Tfrmmain::tbiViewItemClick() { NotAvailableYet(QStringLiteral("tbiViewItemClick")); }

@@ -19,6 +19,7 @@
 #include "shared/ui/KDXUtils.h"
 #include "shared/ui/KHeaderPanel2.h"
 #include "shell/ui/MessageGridModel.h"
+#include "shell/ui/PreviewMessage.h"
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -132,15 +133,21 @@ void Tfrmmain::BuildViews()
     previewLayout->setContentsMargins(0, 0, 0, 0);
     pnlMessagePreview->hide();
     splPreview->addWidget(pnlMessagePreview);
+    connect(splPreview, &QSplitter::splitterMoved, this, [this] {
+        // The pane's size is remembered for the next time it opens.
+        if (!pnlMessagePreview->isVisible())
+            return;
+        if (splPreview->orientation() == Qt::Horizontal)
+            Options().ReadingPaneSizeX = pnlMessagePreview->width();
+        else
+            Options().ReadingPaneSizeY = pnlMessagePreview->height();
+    });
     centreLayout->addWidget(splPreview, 1);
     splMain->addWidget(trvMode);
     splMain->addWidget(centre);
     splMain->setStretchFactor(1, 1);
     splMain->setSizes({150, 850});
     setCentralWidget(splMain);
-    // The unread-message image falls back on the Inbox envelope.
-    if (!ImageRegistry::HasImage(ImageList::Grid, 167))
-        ImageRegistry::Register(ImageList::Grid, 167, ImageRegistry::Icon(ImageList::Tree, 8));
 
     connect(trvMode, &QTreeWidget::currentItemChanged, this, [this] {
         if (!trvMode->signalsBlocked())
@@ -248,7 +255,7 @@ void Tfrmmain::BuildViews()
             // The cursor follows the focused row, so that commands act on it.
             auto *model = static_cast<TTableGridModel *>(view->model());
             Table *table = model->GetTable();
-            const qint64 key = model->KeyOfRow(view->currentIndex().row());
+            const qint64 key = model->KeyOf(view->currentIndex());
             if (table && key >= 0 && table->CurrentKey() != key)
                 table->GotoKey(key);
             if (view == dxgMessages)
@@ -272,9 +279,9 @@ void Tfrmmain::BuildViews()
     StatusBar->hide();
 
     // The View menu's reading pane and the Options entry.
-    QMenu *viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    QMenu *viewMenu = mnuView = menuBar()->addMenu(QStringLiteral("&View"));
     viewMenu->setObjectName(QStringLiteral("mnuView"));
-    QMenu *paneMenu = viewMenu->addMenu(QStringLiteral("Reading Pane"));
+    QMenu *paneMenu = viewMenu->addMenu(ImageRegistry::Icon(ImageList::Grid, 24), QStringLiteral("Reading Pane"));
     paneMenu->setObjectName(QStringLiteral("tbiReadingPane"));
     const struct {
         const char *caption;
@@ -294,6 +301,7 @@ void Tfrmmain::BuildViews()
             items[i]->setChecked((i == 0 && m_readingPaneStatus == 1) || (i == 1 && m_readingPaneStatus == 2) ||
                                  (i == 2 && m_readingPaneStatus == 0));
     });
+    BuildGridMenus();
     QMenu *toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
     toolsMenu->setObjectName(QStringLiteral("mnuTools"));
     QAction *options = toolsMenu->addAction(QStringLiteral("Options..."));
@@ -798,9 +806,7 @@ void Tfrmmain::SetReadingPane(int Position)
         PreviewView = nullptr;
         pnlMessagePreview->hide();
     } else if (!PreviewView) {
-        PreviewView = new QTextBrowser(pnlMessagePreview);
-        PreviewView->setObjectName(QStringLiteral("PreviewView"));
-        PreviewView->setOpenLinks(false);
+        PreviewView = new TrfmPreviewMessage(pnlMessagePreview);
         pnlMessagePreview->layout()->addWidget(PreviewView);
     }
     m_previewKey.clear();
@@ -812,32 +818,32 @@ void Tfrmmain::RefreshPreview()
     QString key;
     const int mode = GetCurrentMode();
     Table *table = m_messagesModel ? m_messagesModel->GetTable() : nullptr;
-    const int row = dxgMessages ? dxgMessages->currentIndex().row() : -1;
+    const qint64 index = m_messagesModel && dxgMessages ? m_messagesModel->KeyOf(dxgMessages->currentIndex()) : -1;
     if (m_settingsState.StartUpComplete && m_readingPaneStatus != 0 && mode >= mmInbox && mode <= mmHistory && table &&
-        row >= 0) {
-        const qint64 index = m_messagesModel->KeyOfRow(row);
-        if (index >= 0)
-            key = table->TableName() + QString::number(index);
-    }
+        index >= 0)
+        key = table->TableName() + QString::number(index);
     if (key == m_previewKey)
         return;
+    // Set before the load: reading a message may refresh the grid, which
+    // asks for the preview again.
+    m_previewKey = key;
     bool shown = false;
     if (!key.isEmpty() && PreviewView) {
         Hourglass hourglass = ShowHourglass();
         try {
-            if (table->GotoKey(m_messagesModel->KeyOfRow(row))) {
-                const QString header = QStringLiteral("From: ") + table->FieldByName(QStringLiteral("SenderEmail")).AsString() +
-                                       QStringLiteral("\nTo: ") + table->FieldByName(QStringLiteral("ToRecipients")).AsString() +
-                                       QStringLiteral("\nSubject: ") + table->FieldByName(QStringLiteral("Subject")).AsString() +
-                                       QStringLiteral("\nDate: ") + table->FieldByName(QStringLiteral("Date")).AsString() +
-                                       QStringLiteral("\n\n");
-                PreviewView->setPlainText(header + table->FieldByName(QStringLiteral("PlainTextBody")).AsString());
-                shown = true;
-            }
+            if (table->GotoKey(index))
+                shown = PreviewView->ReloadMessage(table);
+            if (table == dmQV->tblInbox)
+                UpdateFolderCounts();   // the message may have been read now
         } catch (const std::exception &e) {
             AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("RefreshPreview"));
         }
+        // The grid keeps the previewed message focused.
+        if (m_messagesModel->KeyOf(dxgMessages->currentIndex()) != index) {
+            const QModelIndex node = m_messagesModel->IndexOfKey(index);
+            if (node.isValid())
+                DxGridSelectNode(dxgMessages, node);
+        }
     }
     pnlMessagePreview->setVisible(shown);
-    m_previewKey = key;
 }

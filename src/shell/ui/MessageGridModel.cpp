@@ -14,6 +14,7 @@
 #include "shared/KRoutine.h"
 #include <QColor>
 #include <QFont>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -148,13 +149,35 @@ int ContactGlyphImage(TDateTime UserSentDate, int AdminSentCount, TDateTime Now,
 
 // ---------------------------------------------------------------------------
 
-TTableGridModel::TTableGridModel(QObject *parent) : QAbstractTableModel(parent) {}
+TTableGridModel::TTableGridModel(QObject *parent) : QAbstractItemModel(parent) {}
+
+QString ColumnMenuCaption(const TGridColumn &Column)
+{
+    switch (Column.Kind) {
+    case TGridCellKind::Attachments: return QStringLiteral("Attachments");
+    case TGridCellKind::Urgent: return QStringLiteral("Importance");
+    case TGridCellKind::MessageGlyph:
+    case TGridCellKind::ContactGlyph: return QStringLiteral("Status");
+    case TGridCellKind::Flag: return QStringLiteral("Flag");
+    default: return Column.Caption;
+    }
+}
 
 void TTableGridModel::SetTable(Table *table, const QVector<TGridColumn> &columns, TGridView view)
 {
+    if (m_table && m_table != table)
+        restoreBaseOrder();
     beginResetModel();
     if (m_table)
         disconnect(m_table, nullptr, this, nullptr);
+    if (table && table != m_table) {
+        m_baseIndexName = table->IndexName();
+        m_baseIndexFieldNames = table->IndexFieldNames();
+    }
+    if (table != m_table || columns.size() != m_columns.size()) {
+        m_sort.clear();
+        m_groupColumns.clear();
+    }
     m_table = table;
     m_columns = columns;
     m_view = view;
@@ -168,24 +191,357 @@ void TTableGridModel::SetTable(Table *table, const QVector<TGridColumn> &columns
         m_fieldIndex.append(index);
     }
     m_rows = (table && table->Active()) ? table->RecordCount() : 0;
+    buildGroups();
     if (table) {
         connect(table, &Table::DataSetChanged, this, &TTableGridModel::tableChanged);
         connect(table, &Table::CurrentChanged, this, [this] {
             // The current record's values may have changed: repaint its row.
             const int row = m_table && m_table->Active() ? RowOfKey(m_table->CurrentKey()) : -1;
             if (row >= 0 && !m_columns.isEmpty())
-                Q_EMIT dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+                Q_EMIT dataChanged(IndexOfRecord(row, 0), IndexOfRecord(row, int(m_columns.size()) - 1));
         });
         connect(table, &QObject::destroyed, this, [this] { SetTable(nullptr, m_columns, m_view); });
     }
     endResetModel();
 }
 
+void TTableGridModel::SetAutoPreview(bool on)
+{
+    on = on && m_view != TGridView::Contacts;
+    if (on == m_autoPreview)
+        return;
+    // The rows change their height: views lay them out anew.
+    beginResetModel();
+    m_autoPreview = on;
+    endResetModel();
+}
+
+QString TTableGridModel::PreviewText(int row) const
+{
+    if (!m_autoPreview)
+        return QString();
+    if (m_view == TGridView::Inbox && Options().chkAutoPreviewOnlyUnread &&
+        fieldValue(row, QStringLiteral("Status")).toString() != QLatin1String("0"))
+        return QString();
+    QString text = fieldValue(row, QStringLiteral("PlainTextBody")).toString();
+    int start = 0;
+    while (start < text.size() && (text.at(start) == QLatin1Char(' ') || text.at(start) == QLatin1Char('\r') ||
+                                   text.at(start) == QLatin1Char('\n')))
+        ++start;
+    return text.mid(start, PreviewMaxChars);
+}
+
+int TTableGridModel::SortState(int column) const
+{
+    for (const TColumnSort &s : m_sort)
+        if (s.column == column)
+            return s.descending ? SortDescending : SortAscending;
+    return SortNone;
+}
+
+void TTableGridModel::SetSortState(int column, int state, bool KeepOthers)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    QVector<TColumnSort> sort;
+    if (KeepOthers)
+        sort = m_sort;
+    int at = -1;
+    for (int i = 0; i < sort.size(); ++i)
+        if (sort[i].column == column)
+            at = i;
+    if (state == SortNone) {
+        if (at >= 0)
+            sort.remove(at);
+    } else if (at >= 0) {
+        sort[at].descending = state == SortDescending;
+    } else {
+        sort.append({column, state == SortDescending});
+    }
+    SetSortColumns(sort);
+}
+
+void TTableGridModel::SetSortColumns(const QVector<TColumnSort> &sort)
+{
+    QVector<TColumnSort> checked;
+    for (const TColumnSort &s : sort) {
+        bool twice = false;
+        for (const TColumnSort &c : checked)
+            twice = twice || c.column == s.column;
+        if (!twice && s.column >= 0 && s.column < m_columns.size() && !m_columns[s.column].Field.isEmpty())
+            checked.append(s);
+    }
+    reorder([&] { m_sort = checked; });
+}
+
+void TTableGridModel::ClickSort(int column, bool Add)
+{
+    const int state = SortState(column);
+    SetSortState(column, state == SortAscending ? SortDescending : SortAscending, Add);
+}
+
+QString TTableGridModel::SortFieldNames() const
+{
+    // Grouped columns first (each as it is sorted, else ascending), then the
+    // other sorted columns.
+    QStringList parts;
+    auto part = [this](int column, bool descending) {
+        return m_columns[column].Field + (descending ? QStringLiteral(" DESC NOCASE") : QStringLiteral(" ASC NOCASE"));
+    };
+    for (int c : m_groupColumns)
+        parts << part(c, SortState(c) == SortDescending);
+    for (const TColumnSort &s : m_sort)
+        if (!m_groupColumns.contains(s.column))
+            parts << part(s.column, s.descending);
+    return parts.join(QLatin1Char(';'));
+}
+
+void TTableGridModel::applySort()
+{
+    if (!m_table)
+        return;
+    try {
+        if (m_sort.isEmpty() && m_groupColumns.isEmpty())
+            restoreBaseOrder();
+        else
+            m_table->SetIndexFieldNames(SortFieldNames());
+    } catch (const std::exception &) {
+        // A column whose field the table lacks sorts nothing.
+    }
+}
+
+void TTableGridModel::restoreBaseOrder()
+{
+    if (!m_table)
+        return;
+    try {
+        if (!m_baseIndexFieldNames.isEmpty())
+            m_table->SetIndexFieldNames(m_baseIndexFieldNames);
+        else
+            m_table->SetIndexName(m_baseIndexName);
+    } catch (const std::exception &) {
+    }
+}
+
 void TTableGridModel::tableChanged()
 {
+    if (m_resetting)
+        return;
     beginResetModel();
     m_rows = (m_table && m_table->Active()) ? m_table->RecordCount() : 0;
+    buildGroups();
     endResetModel();
+}
+
+void TTableGridModel::reorder(const std::function<void()> &change)
+{
+    // One reset for the change and the new order of the table it causes.
+    m_resetting = true;
+    beginResetModel();
+    change();
+    applySort();
+    m_rows = (m_table && m_table->Active()) ? m_table->RecordCount() : 0;
+    buildGroups();
+    endResetModel();
+    m_resetting = false;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, qMax(0, int(m_columns.size()) - 1));
+    Q_EMIT SortChanged();
+}
+
+// ---- grouping ----
+
+void TTableGridModel::SetGroupColumns(const QVector<int> &columns)
+{
+    QVector<int> checked;
+    for (int c : columns)
+        if (c >= 0 && c < m_columns.size() && !m_columns[c].Field.isEmpty() && !checked.contains(c))
+            checked.append(c);
+    if (checked == m_groupColumns)
+        return;
+    reorder([&] { m_groupColumns = checked; });
+}
+
+void TTableGridModel::GroupBy(int column, int Level)
+{
+    QVector<int> columns = m_groupColumns;
+    columns.removeAll(column);
+    if (Level < 0 || Level > columns.size())
+        Level = int(columns.size());
+    columns.insert(Level, column);
+    SetGroupColumns(columns);
+}
+
+void TTableGridModel::Ungroup(int column)
+{
+    QVector<int> columns = m_groupColumns;
+    columns.removeAll(column);
+    SetGroupColumns(columns);
+}
+
+void TTableGridModel::buildGroups()
+{
+    m_groups.clear();
+    m_leaves.clear();
+    if (m_groupColumns.isEmpty() || !m_table || !m_table->Active() || m_rows == 0)
+        return;
+    try {
+        Database *db = m_table->GetDatabase();
+        QVariantList params;
+        QString where;
+        if (m_table->Filtered() && !m_table->Filter().isEmpty())
+            where = QStringLiteral(" WHERE (") + db->FilterToSql(m_table->TableName(), m_table->Filter(), params) +
+                    QLatin1Char(')');
+        QStringList columns, groupBy, orderBy;
+        QVector<bool> text;
+        for (int c : m_groupColumns) {
+            const QString field = m_columns[c].Field;
+            const FieldDef *fd = m_table->Def().field(field);
+            const bool isText = fd && (fd->type == FieldType::String || fd->type == FieldType::Memo);
+            const QString name = Database::QuoteName(fd ? fd->name : field);
+            const QString collate = isText ? QStringLiteral(" COLLATE NOCASE") : QString();
+            columns << name;
+            groupBy << name + collate;
+            orderBy << name + collate + (SortState(c) == SortDescending ? QStringLiteral(" DESC") : QString());
+            text << isText;
+        }
+        const SqlResult r = db->Select(QStringLiteral("SELECT %1, COUNT(*) FROM %2%3 GROUP BY %4 ORDER BY %5")
+                                           .arg(columns.join(QStringLiteral(", ")),
+                                                Database::QuoteName(m_table->TableName()), where,
+                                                groupBy.join(QStringLiteral(", ")), orderBy.join(QStringLiteral(", "))),
+                                       params);
+        const int levels = int(m_groupColumns.size());
+        std::vector<GroupNode *> path(levels, nullptr);
+        auto same = [&](const QVariant &a, const QVariant &b, bool isText) {
+            if (a.isNull() || b.isNull())
+                return a.isNull() && b.isNull();
+            return isText ? UpperCase(a.toString()) == UpperCase(b.toString()) : a == b;
+        };
+        int record = 0;
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const int count = r.value(i, levels).toInt();
+            bool fresh = false;
+            for (int level = 0; level < levels; ++level) {
+                const QVariant value = r.value(i, level);
+                if (!fresh && path[level] && same(path[level]->value, value, text[level]))
+                    continue;
+                fresh = true;
+                auto node = std::make_unique<GroupNode>();
+                node->value = value;
+                node->column = m_groupColumns[level];
+                node->first = record;
+                node->parent = level > 0 ? path[level - 1] : nullptr;
+                auto &siblings = level > 0 ? path[level - 1]->children : m_groups;
+                node->row = int(siblings.size());
+                path[level] = node.get();
+                siblings.push_back(std::move(node));
+                if (level == levels - 1)
+                    m_leaves.push_back(path[level]);
+            }
+            for (int level = 0; level < levels; ++level)
+                path[level]->count += count;
+            record += count;
+        }
+        if (record != m_rows) {
+            // The table and the count disagree (changed in between): the
+            // records show ungrouped until the next refresh.
+            m_groups.clear();
+            m_leaves.clear();
+        }
+    } catch (const std::exception &) {
+        m_groups.clear();
+        m_leaves.clear();
+    }
+}
+
+TTableGridModel::GroupNode *TTableGridModel::nodeOf(const QModelIndex &index) const
+{
+    if (!index.isValid() || m_groups.empty())
+        return nullptr;
+    auto *parentNode = static_cast<GroupNode *>(index.internalPointer());
+    const auto &siblings = siblingsUnder(parentNode);
+    if (parentNode && parentNode->children.empty())
+        return nullptr;   // a record under a last-level group
+    return index.row() < int(siblings.size()) ? siblings[index.row()].get() : nullptr;
+}
+
+const std::vector<std::unique_ptr<TTableGridModel::GroupNode>> &TTableGridModel::siblingsUnder(GroupNode *parent) const
+{
+    return parent ? parent->children : m_groups;
+}
+
+bool TTableGridModel::IsGroupRow(const QModelIndex &index) const { return nodeOf(index) != nullptr; }
+
+int TTableGridModel::GroupRecordCount(const QModelIndex &index) const
+{
+    const GroupNode *node = nodeOf(index);
+    return node ? node->count : 0;
+}
+
+QString TTableGridModel::groupText(const GroupNode *node) const
+{
+    const TGridColumn &c = m_columns[node->column];
+    QString value;
+    if (c.Kind == TGridCellKind::Date) {
+        const double date = node->value.toDouble();
+        value = date == 0 ? QString() : DateTimeToStr(date);
+    } else if (c.Kind == TGridCellKind::Memo || c.Kind == TGridCellKind::Recipients) {
+        value = OneLine(node->value.toString());
+    } else {
+        value = node->value.toString();
+    }
+    return ColumnMenuCaption(c) + QStringLiteral(": ") + value;
+}
+
+QModelIndex TTableGridModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || column >= m_columns.size())
+        return QModelIndex();
+    if (!parent.isValid()) {
+        const int rows = m_groups.empty() ? m_rows : int(m_groups.size());
+        return row < rows ? createIndex(row, column, nullptr) : QModelIndex();
+    }
+    GroupNode *node = parent.column() == 0 ? nodeOf(parent) : nullptr;
+    if (!node)
+        return QModelIndex();
+    const int rows = node->children.empty() ? node->count : int(node->children.size());
+    return row < rows ? createIndex(row, column, node) : QModelIndex();
+}
+
+QModelIndex TTableGridModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || m_groups.empty())
+        return QModelIndex();
+    auto *node = static_cast<GroupNode *>(child.internalPointer());
+    return node ? createIndex(node->row, 0, node->parent) : QModelIndex();
+}
+
+bool TTableGridModel::hasChildren(const QModelIndex &parent) const { return rowCount(parent) > 0; }
+
+int TTableGridModel::RecordOf(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return -1;
+    auto *parentNode = static_cast<GroupNode *>(index.internalPointer());
+    if (m_groups.empty())
+        return parentNode ? -1 : (index.row() < m_rows ? index.row() : -1);
+    if (!parentNode || !parentNode->children.empty())
+        return -1;
+    return parentNode->first + index.row();
+}
+
+QModelIndex TTableGridModel::IndexOfRecord(int record, int column) const
+{
+    if (record < 0 || record >= m_rows || column < 0 || column >= m_columns.size())
+        return QModelIndex();
+    if (m_groups.empty())
+        return createIndex(record, column, nullptr);
+    // The last group that starts at or before the record.
+    auto it = std::upper_bound(m_leaves.begin(), m_leaves.end(), record,
+                               [](int r, const GroupNode *g) { return r < g->first; });
+    if (it == m_leaves.begin())
+        return QModelIndex();
+    GroupNode *leaf = *(it - 1);
+    return record < leaf->first + leaf->count ? createIndex(record - leaf->first, column, leaf) : QModelIndex();
 }
 
 void TTableGridModel::Refresh()
@@ -218,17 +574,27 @@ qint64 TTableGridModel::KeyOfRow(int row) const
     return m_table->KeyAt(row + 1);
 }
 
-int TTableGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
+int TTableGridModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return m_groups.empty() ? m_rows : int(m_groups.size());
+    const GroupNode *node = parent.column() == 0 ? nodeOf(parent) : nullptr;
+    if (!node)
+        return 0;
+    return node->children.empty() ? node->count : int(node->children.size());
+}
 
 int TTableGridModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size());
+    return !parent.isValid() || nodeOf(parent) ? int(m_columns.size()) : 0;
 }
 
 Qt::ItemFlags TTableGridModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    if (IsGroupRow(index))
+        return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
@@ -387,9 +753,21 @@ QVariant TTableGridModel::rowColour(int row) const
 
 QVariant TTableGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_columns.size())
+    if (!index.isValid() || index.column() >= m_columns.size())
         return QVariant();
-    const int row = index.row();
+    if (const GroupNode *node = nodeOf(index)) {
+        if (index.column() == 0 && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
+            return groupText(node);
+        if (role == Qt::FontRole) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return QVariant();
+    }
+    const int row = RecordOf(index);
+    if (row < 0)
+        return QVariant();
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -415,6 +793,8 @@ QVariant TTableGridModel::data(const QModelIndex &index, int role) const
         return m_view == TGridView::Contacts ? QVariant() : rowColour(row);
     case KeyRole:
         return KeyOfRow(row);
+    case PreviewRole:
+        return column == 0 ? QVariant(PreviewText(row)) : QVariant();
     default:
         return QVariant();
     }
@@ -423,7 +803,7 @@ QVariant TTableGridModel::data(const QModelIndex &index, int role) const
 QVariant TTableGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
-        return QAbstractTableModel::headerData(section, orientation, role);
+        return QAbstractItemModel::headerData(section, orientation, role);
     const TGridColumn &c = m_columns[section];
     if (role == Qt::DisplayRole) {
         const bool glyph = c.Kind == TGridCellKind::MessageGlyph || c.Kind == TGridCellKind::ContactGlyph;

@@ -1,6 +1,9 @@
 #pragma once
 #include "platform/DateTime.h"
-#include <QAbstractTableModel>
+#include <QAbstractItemModel>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <QPointer>
 #include <QString>
 #include <QVector>
@@ -39,16 +42,26 @@ struct TGridColumn {
 // What a message grid shows: the rules of its cells and rows depend on it.
 enum class TGridView { Inbox, Pending, Outbox, History, Contacts };
 
+// The caption of a column in the column menus and the column selector.
+QString ColumnMenuCaption(const TGridColumn &Column);
+
 // The program's grids over a Table: one row per record of the table's current
 // order and filter, read by position without moving the cursor (so only the
 // rows on screen are read). The model follows the table's change signals.
 // Display: the cell texts of the grid rules; Decoration: the glyphs;
 // Font: the row's bold rule; Foreground: the overdue colours; Edit: the raw
 // value of the field; KeyRole: the record's Index.
-class TTableGridModel : public QAbstractTableModel {
+//
+// Grouped columns make group rows: the table is ordered by the grouped
+// columns first, so each group is a run of consecutive records; one SQL
+// count per distinct value finds the runs, and a group's records are read
+// only when it is expanded and shown.
+//
+// "Record" below is a record's 0-based place in the table's order.
+class TTableGridModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum { KeyRole = Qt::UserRole + 1 };
+    enum { KeyRole = Qt::UserRole + 1, PreviewRole };
 
     explicit TTableGridModel(QObject *parent = nullptr);
 
@@ -60,21 +73,102 @@ public:
     TGridColumn &Column(int i) { return m_columns[i]; }
     int ColumnByName(const QString &name) const;
 
-    // The row of the record with that Index; -1 when not shown.
+    // ---- preview rows ----
+    // Preview rows show the start of each message's plain-text body under
+    // its row (PreviewRole of column 0).
+    bool AutoPreview() const { return m_autoPreview; }
+    void SetAutoPreview(bool on);
+    // The preview text of a row: at most PreviewMaxChars characters of the
+    // body without leading blanks and line breaks; empty for a read Inbox
+    // message when only unread messages are previewed.
+    QString PreviewText(int row) const;
+    static constexpr int PreviewMaxChars = 1000;
+    static constexpr int PreviewLines = 3;
+
+    // ---- sorting ----
+    // Sort states of a column, as the layout file stores them.
+    enum { SortNone = 0, SortDescending = 1, SortAscending = 2 };
+    struct TColumnSort {
+        int column;
+        bool descending;
+    };
+    // The sorted columns, the one that sorts first first.
+    const QVector<TColumnSort> &SortColumns() const { return m_sort; }
+    int SortState(int column) const;
+    // Sets a column's sort state; without KeepOthers it becomes the only
+    // sorted column. A column that was sorted keeps its precedence.
+    void SetSortState(int column, int state, bool KeepOthers);
+    // Sets all sort states at once (in order of precedence).
+    void SetSortColumns(const QVector<TColumnSort> &sort);
+    // A header click: an unsorted column sorts ascending, a sorted one turns
+    // round; with Add (Shift held) the other sorted columns stay.
+    void ClickSort(int column, bool Add);
+    // The table's order for the sorted columns ("Date ASC NOCASE;..."); empty
+    // when no column is sorted.
+    QString SortFieldNames() const;
+
+    // ---- grouping ----
+    // The grouped columns, the first level first.
+    const QVector<int> &GroupColumns() const { return m_groupColumns; }
+    // A column's grouping level; -1 when not grouped.
+    int GroupIndex(int column) const { return int(m_groupColumns.indexOf(column)); }
+    // Sets all grouping levels at once.
+    void SetGroupColumns(const QVector<int> &columns);
+    // Groups by a column at the last level (or at Level).
+    void GroupBy(int column, int Level = -1);
+    void Ungroup(int column);
+    bool IsGroupRow(const QModelIndex &index) const;
+    // The number of records under a group row.
+    int GroupRecordCount(const QModelIndex &index) const;
+
+    // The record of the record with that Index; -1 when not shown.
     int RowOfKey(qint64 key) const;
     qint64 KeyOfRow(int row) const;
+    // The grid index of a record; invalid when not shown.
+    QModelIndex IndexOfRecord(int record, int column = 0) const;
+    QModelIndex IndexOfKey(qint64 key, int column = 0) const { return IndexOfRecord(RowOfKey(key), column); }
+    // The record of a grid index; -1 for a group row or an invalid index.
+    int RecordOf(const QModelIndex &index) const;
+    qint64 KeyOf(const QModelIndex &index) const { return KeyOfRow(RecordOf(index)); }
+    // The number of records shown (all groups together).
+    int RecordCount() const { return m_rows; }
     // The text of a cell as the grid shows it.
     QString CellText(int row, int column) const;
     // Re-reads the table (the view's "Refresh").
     Q_INVOKABLE void Refresh();
 
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+Q_SIGNALS:
+    // The sort states changed (the table was ordered anew).
+    void SortChanged();
+
 private:
+    struct GroupNode {
+        QVariant value;
+        int column = -1;
+        int first = 0;    // the group's first record
+        int count = 0;
+        int row = 0;      // the place among its siblings
+        GroupNode *parent = nullptr;
+        std::vector<std::unique_ptr<GroupNode>> children;   // empty at the last level
+    };
+    // The node a grid index stands for; nullptr for a record row.
+    GroupNode *nodeOf(const QModelIndex &index) const;
+    const std::vector<std::unique_ptr<GroupNode>> &siblingsUnder(GroupNode *parent) const;
+    void buildGroups();
+    QString groupText(const GroupNode *node) const;
+    void applySort();
+    void restoreBaseOrder();
+    // Runs a change of the sort or grouping under one model reset.
+    void reorder(const std::function<void()> &change);
     QVariant value(int row, int column) const;
     QVariant fieldValue(int row, const QString &field) const;
     bool columnVisible(TGridCellKind kind) const;
@@ -89,6 +183,16 @@ private:
     QVector<int> m_fieldIndex;
     TGridView m_view = TGridView::Inbox;
     int m_rows = 0;
+    QVector<TColumnSort> m_sort;
+    QVector<int> m_groupColumns;
+    std::vector<std::unique_ptr<GroupNode>> m_groups;
+    // The last-level groups in order, for finding a record's group.
+    std::vector<GroupNode *> m_leaves;
+    bool m_autoPreview = false;
+    bool m_resetting = false;
+    // The table's own order, given back when no column sorts it.
+    QString m_baseIndexName;
+    QString m_baseIndexFieldNames;
 };
 
 // One line of a recipients cell: the name (or the name and address in angle

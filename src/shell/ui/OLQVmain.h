@@ -28,6 +28,9 @@ class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TKHeaderPanel2;
+class TGroupStrip;
+class TColumnSelector;
+class TrfmPreviewMessage;
 class TKSpinEdit;
 class TTableGridModel;
 struct TGridColumn;
@@ -261,6 +264,44 @@ public:
     void LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible);
     TTableGridModel *MessagesModel() const { return m_messagesModel; }
     TTableGridModel *ContactsModel() const { return m_contactsModel; }
+    // Grid options: preview rows of the message grid, automatic column
+    // widths and column grouping of both grids.
+    bool GetAutoPreview() const;
+    void SetAutoPreview(bool Value);
+    bool GetAutoSizeColumns() const;
+    void SetAutoSizeColumns(bool Value);
+    bool GetShowGroupPanel() const;
+    void SetShowGroupPanel(bool Show);
+    void tbiAutoFitClick();
+    void tbiAutoPreviewClick();
+    void mkShowGroupPanelClick();
+    // The View menu's "Columns" and "Sorting" submenus, rebuilt on opening.
+    void tbiColumnsPopup(QMenu *Menu);
+    void ToggleColumnVisible(QAction *Item);
+    void mkSortingPopup(QMenu *Menu);
+    void ClickColumnSorting(QAction *Item);
+    void mnuViewPopup();
+    // The header menu and its items.
+    void pmHeaderPopup();
+    void pukSortDescendingClick();
+    void pukRemoveThisColumnClick();
+    void pukColumnSelectorClick();
+    void pukBestFitClick();
+    void pukFirstClick();
+    void pukLastClick();
+    int HeaderColumn() const { return m_headerColumn; }
+    // Mouse and keys of the grids.
+    void GridHeaderClick(QTreeView *Grid, int Column, bool Add);
+    void GridHeaderMenu(QTreeView *Grid, const QPoint &GlobalPos);
+    // True when the key is consumed before the grid sees it.
+    bool GridKeyDown(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift);
+    void GridKeyUp(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift, const QString &Text);
+    void GridDblClick();
+    // Commands of the message and contact lists that the grid keys run.
+    virtual void CopyRecordsToClipboard();
+    virtual void mkDeleteClick();
+    virtual void tbitReplyClick();
+    virtual void tbiViewItemClick();
     bool GridShowsTable(Grid grid, const Table *table) const override;
     GridPlace GridRememberPlace(Grid grid) override;
     void GridRestorePlace(Grid grid, const GridPlace &place) override;
@@ -313,7 +354,12 @@ public:
     QComboBox *cmbContactsSearch = nullptr;
     QPushButton *btnContactsSearch = nullptr;
     QWidget *pnlMessagePreview = nullptr;
-    QTextBrowser *PreviewView = nullptr;
+    TrfmPreviewMessage *PreviewView = nullptr;
+    QMenu *mnuView = nullptr;
+    QMenu *pmHeader = nullptr;
+    TGroupStrip *dxgMessagesGroupPanel = nullptr;
+    TGroupStrip *dxgRespondentsGroupPanel = nullptr;
+    TColumnSelector *ColumnSelector = nullptr;
     QTextBrowser *fraHelp = nullptr;
     QSplitter *splMain = nullptr;
     QSplitter *splPreview = nullptr;
@@ -370,6 +416,11 @@ private:
     QVector<TGridColumn> ContactColumns() const;
     void BindMessageGrid(Table *table, TGridView view);
     void ApplyColumnStates(QTreeView *grid);
+    void BuildGridMenus();
+    void ConnectGrid(QTreeView *grid);
+    void GridLaidOut(QTreeView *grid);
+    QTreeView *GridOfModel(const TTableGridModel *model) const;
+    QTreeView *HeaderGrid() const;
     void ShowHelpPanel(bool Show);
     void UpdateHeader();
     void RunCloseStep(const char *step, const std::function<void()> &work);
@@ -399,6 +450,9 @@ private:
     TTableGridModel *m_messagesModel = nullptr;
     TTableGridModel *m_contactsModel = nullptr;
     bool m_contactsBound = false;
+    int m_headerColumn = -1;
+    QTreeView *m_headerGrid = nullptr;
+    bool m_autoSizeColumns = true;
     QString m_previewKey;
     int m_chartGradientColor = 0xD7FFFF;
     QString m_chartVisibleBars = QStringLiteral("1110");

@@ -1,0 +1,252 @@
+#include "shell/ui/GridWidgets.h"
+#include "platform/Database.h"
+#include "platform/Table.h"
+#include "shell/ui/MessageGridModel.h"
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TTableGridModel *GridModel(const QAbstractItemView *view)
+{
+    return view ? qobject_cast<TTableGridModel *>(view->model()) : nullptr;
+}
+
+const char *ColumnMime = "application/x-vandor-grid-column";
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TGridHeader::TGridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setObjectName(QStringLiteral("GridHeader"));
+    setSectionsClickable(true);
+    setSectionsMovable(true);
+    setHighlightSections(false);
+    setSortIndicatorShown(false);
+}
+
+void TGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    auto *m = qobject_cast<TTableGridModel *>(model());
+    const int state = m ? m->SortState(logicalIndex) : TTableGridModel::SortNone;
+    if (state == TTableGridModel::SortNone || rect.width() < 14)
+        return;
+    // The sort mark at the right end of the section: up for ascending.
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = QRect(rect.right() - 11, rect.center().y() - 4, 8, 8);
+    painter->save();
+    style()->drawPrimitive(state == TTableGridModel::SortAscending ? QStyle::PE_IndicatorArrowUp
+                                                                  : QStyle::PE_IndicatorArrowDown,
+                           &arrow, painter, this);
+    painter->restore();
+}
+
+void TGridHeader::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton ? logicalIndexAt(event->position().toPoint()) : -1;
+    m_pressPos = event->position().toPoint();
+    QHeaderView::mousePressEvent(event);
+}
+
+void TGridHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    const QPoint pos = event->position().toPoint();
+    const bool click = event->button() == Qt::LeftButton && pressed >= 0 &&
+                       (pos - m_pressPos).manhattanLength() < QApplication::startDragDistance() &&
+                       logicalIndexAt(pos) == pressed && cursor().shape() != Qt::SplitHCursor;
+    QHeaderView::mouseReleaseEvent(event);
+    if (click)
+        Q_EMIT SortClicked(pressed, event->modifiers() & Qt::ShiftModifier);
+}
+
+void TGridHeader::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (m_pressed >= 0 && (event->buttons() & Qt::LeftButton) && qAbs(pos.y() - m_pressPos.y()) > height()) {
+        const int column = m_pressed;
+        m_pressed = -1;
+        // The header's own section move ends where it started.
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(m_pressPos), event->globalPosition(), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QHeaderView::mouseReleaseEvent(&release);
+        auto *data = new QMimeData;
+        data->setData(QLatin1String(ColumnMime), QByteArray::number(column));
+        auto *drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
+        return;
+    }
+    QHeaderView::mouseMoveEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+
+TDxGridView::TDxGridView(QWidget *parent) : QTreeView(parent), m_header(new TGridHeader(this))
+{
+    setHeader(m_header);
+}
+
+int TDxGridView::CellHeight() const
+{
+    return qMax(18, fontMetrics().height() + 4);
+}
+
+void TDxGridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    const TTableGridModel *m = GridModel(this);
+    if (!m || !m->AutoPreview() || m->IsGroupRow(index))
+        return;
+    const QString text = index.sibling(index.row(), 0).data(TTableGridModel::PreviewRole).toString();
+    if (text.isEmpty())
+        return;
+    // The preview text runs under the row's cells across the visible width,
+    // indented like a cell's text, in blue.
+    QRect area = option.rect;
+    area.setTop(area.top() + CellHeight());
+    area.setLeft(qMax(area.left(), 0) + 24);
+    area.setRight(viewport()->width() - 4);
+    if (area.height() <= 0 || area.width() <= 0)
+        return;
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    painter->save();
+    painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(0, 0, 160));
+    painter->setClipRect(area);
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
+    painter->restore();
+}
+
+// ---------------------------------------------------------------------------
+
+TGroupStrip::TGroupStrip(QTreeView *grid, QWidget *parent) : QWidget(parent), m_grid(grid)
+{
+    setObjectName(grid->objectName() + QStringLiteral("GroupPanel"));
+    setAcceptDrops(true);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Mid));
+    setPalette(p);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(6, 4, 6, 4);
+    m_hint = new QLabel(QStringLiteral("Drag a column header here to group by that column"), this);
+    m_hint->setObjectName(QStringLiteral("lblGroupHint"));
+    m_layout->addWidget(m_hint);
+    m_layout->addStretch(1);
+    Refresh();
+}
+
+void TGroupStrip::Refresh()
+{
+    // Buttons of the grouped columns, then the hint when there are none.
+    while (m_layout->count() > 0) {
+        QLayoutItem *item = m_layout->takeAt(0);
+        if (item->widget() && item->widget() != m_hint) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    const TTableGridModel *m = GridModel(m_grid);
+    const QVector<int> groups = m ? m->GroupColumns() : QVector<int>();
+    for (int level = 0; level < groups.size(); ++level) {
+        const int column = groups[level];
+        auto *button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("btnGroup%1").arg(level));
+        button->setText(m->Columns()[column].Caption);
+        button->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(button);
+        QAction *ungroup = menu->addAction(QStringLiteral("Ungroup"));
+        connect(ungroup, &QAction::triggered, this, [this, column] { Q_EMIT UngroupRequested(column); });
+        button->setMenu(menu);
+        m_layout->addWidget(button, 0, Qt::AlignLeft);
+        button->show();
+    }
+    m_hint->setVisible(groups.isEmpty());
+    m_layout->addWidget(m_hint);
+    m_layout->addStretch(100);
+}
+
+void TGroupStrip::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasFormat(QLatin1String(ColumnMime)))
+        event->acceptProposedAction();
+}
+
+void TGroupStrip::dropEvent(QDropEvent *event)
+{
+    bool ok = false;
+    const int column = QString::fromLatin1(event->mimeData()->data(QLatin1String(ColumnMime))).toInt(&ok);
+    if (ok) {
+        event->acceptProposedAction();
+        Q_EMIT GroupRequested(column);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TColumnSelector::TColumnSelector(QTreeView *grid, QWidget *parent) : QDialog(parent), m_grid(grid)
+{
+    setObjectName(QStringLiteral("dlgColumnSelector"));
+    setWindowTitle(QStringLiteral("Customize"));
+    setWindowFlag(Qt::Tool);
+    auto *layout = new QVBoxLayout(this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("lstColumns"));
+    layout->addWidget(m_list);
+    auto *show = new QPushButton(QStringLiteral("Show"), this);
+    show->setObjectName(QStringLiteral("btnShowColumn"));
+    layout->addWidget(show);
+    connect(show, &QPushButton::clicked, this, &TColumnSelector::ShowCurrent);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &TColumnSelector::ShowCurrent);
+    resize(180, 240);
+    Refresh();
+}
+
+void TColumnSelector::Refresh()
+{
+    m_list->clear();
+    const TTableGridModel *m = GridModel(m_grid);
+    if (!m)
+        return;
+    for (int i = 0; i < m->Columns().size(); ++i) {
+        const TGridColumn &c = m->Columns()[i];
+        if (!m_grid->header()->isSectionHidden(i) || !c.Customizable || c.Field == QLatin1String("CustomFields") ||
+            c.Field.isEmpty())
+            continue;
+        auto *item = new QListWidgetItem(ColumnMenuCaption(c), m_list);
+        item->setData(Qt::UserRole, i);
+    }
+}
+
+void TColumnSelector::ShowCurrent()
+{
+    QListWidgetItem *item = m_list->currentItem();
+    if (!item)
+        return;
+    const int column = item->data(Qt::UserRole).toInt();
+    Q_EMIT ColumnShown(column);
+    Refresh();
+}

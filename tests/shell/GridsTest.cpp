@@ -1,0 +1,416 @@
+// The message and contact grids as a user works them: sorting by header
+// clicks and menus, the column menus and selector, grouping, preview rows,
+// the grid keys and the reading pane.
+
+#include "MainViewsFixture.h"
+#include "data/uMessageGlobals.h"
+#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "platform/IniFile.h"
+#include "shell/ui/GridWidgets.h"
+#include "shell/ui/PreviewMessage.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+
+namespace {
+
+class GridsTest : public MainViewsTest {
+protected:
+    void SetUp() override
+    {
+        MainViewsTest::SetUp();
+        W().resize(1000, 600);
+        W().show();
+    }
+
+    TTableGridModel *Model(QTreeView *grid) const { return static_cast<TTableGridModel *>(grid->model()); }
+    int Column(QTreeView *grid, const char *name) const
+    {
+        return Model(grid)->ColumnByName(grid->objectName() + QString::fromLatin1(name));
+    }
+    // The grid's column of texts, top to bottom (records only).
+    QStringList Texts(QTreeView *grid, const char *column) const
+    {
+        QStringList out;
+        TTableGridModel *m = Model(grid);
+        for (int r = 0; r < m->RecordCount(); ++r)
+            out << m->CellText(r, Column(grid, column));
+        return out;
+    }
+    // A left click on a column's header, as a user makes it.
+    void ClickHeader(QTreeView *grid, int column, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QHeaderView *header = grid->header();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2 - 6,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, mods, at);
+    }
+    QAction *Action(QObject *owner, const char *name) const
+    {
+        return owner->findChild<QAction *>(QString::fromLatin1(name));
+    }
+    // Opens a menu as the menu bar does (its items are built on opening).
+    QMenu *Opened(const char *name)
+    {
+        auto *menu = W().findChild<QMenu *>(QString::fromLatin1(name));
+        if (menu)
+            Q_EMIT menu->aboutToShow();
+        return menu;
+    }
+    static QString Shot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
+        return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
+    }
+    void AddInbox(const char *sender, const char *subject, int status, int minutes)
+    {
+        FixedClock clock(2024, 3, 5, 12);
+        AddMessage(dmQV->tblInbox, {QString::fromLatin1(sender), QString::fromLatin1(subject), status,
+                                    Now() - minutes / 1440.0});
+    }
+};
+
+} // namespace
+
+TEST_F(GridsTest, HeaderClicksSortOneColumnAndShiftAddsAnother)
+{
+    AddInbox("bob@example.com", "beta", 0, 50);
+    AddInbox("ann@example.com", "Alpha", 0, 40);
+    AddInbox("bob@example.com", "alpha", 0, 30);
+    AddInbox("ann@example.com", "gamma", 0, 20);
+    W().SetCurrentMode(1);
+    QTreeView *grid = W().dxgMessages;
+    ModelChecks checks(grid->model());
+    const int subject = Column(grid, "Subject"), sender = Column(grid, "SenderEmail"), date = Column(grid, "Date");
+    // First showing: by date, oldest first.
+    EXPECT_EQ(Model(grid)->SortState(date), TTableGridModel::SortAscending);
+    EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"beta", "Alpha", "alpha", "gamma"}));
+
+    ClickHeader(grid, subject);   // case-insensitive, equal texts in their order
+    EXPECT_EQ(Model(grid)->SortState(date), TTableGridModel::SortNone);
+    EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"Alpha", "alpha", "beta", "gamma"}));
+    ClickHeader(grid, subject);
+    EXPECT_EQ(Model(grid)->SortState(subject), TTableGridModel::SortDescending);
+    EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"gamma", "beta", "Alpha", "alpha"}));
+
+    ClickHeader(grid, sender);
+    ClickHeader(grid, subject, Qt::ShiftModifier);   // sender, then subject
+    EXPECT_EQ(Texts(grid, "SenderEmail"),
+              (QStringList{"ann@example.com", "ann@example.com", "bob@example.com", "bob@example.com"}));
+    EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"Alpha", "gamma", "alpha", "beta"}));
+    ClickHeader(grid, subject, Qt::ShiftModifier);   // the second one turns round
+    EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"gamma", "Alpha", "beta", "alpha"}));
+    EXPECT_EQ(Model(grid)->SortState(sender), TTableGridModel::SortAscending);
+    if (!Shot(QStringLiteral("grid-sorted.png")).isEmpty())
+        W().grab().save(Shot(QStringLiteral("grid-sorted.png")));
+
+    // The focused record stays focused when the order changes.
+    const qint64 focused = Model(grid)->KeyOf(grid->currentIndex());
+    ASSERT_GE(focused, 0);
+    ClickHeader(grid, date);
+    EXPECT_EQ(Model(grid)->KeyOf(grid->currentIndex()), focused);
+    EXPECT_EQ(dmQV->tblInbox->CurrentKey(), focused);
+
+    // The layout keeps the sort states; the Inbox table gets its own order
+    // back when the grid shows another table.
+    ClickHeader(grid, sender);
+    ClickHeader(grid, subject, Qt::ShiftModifier);
+    ClickHeader(grid, subject, Qt::ShiftModifier);
+    W().SetCurrentMode(3);
+    EXPECT_TRUE(dmQV->tblInbox->IndexFieldNames().isEmpty());
+    IniFile ini(W().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesSenderEmail"), QStringLiteral("Sorted"), -1), 2);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesSubject"), QStringLiteral("Sorted"), -1), 1);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesDate"), QStringLiteral("Sorted"), -1), 0);
+    W().SetCurrentMode(1);
+    EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"gamma", "Alpha", "beta", "alpha"}));
+}
+
+TEST_F(GridsTest, SortingMenuHeaderMenuAndColumnsMenu)
+{
+    AddInbox("b@example.com", "two", 0, 20);
+    AddInbox("a@example.com", "one", 0, 30);
+    AddInbox("c@example.com", "three", 0, 10);
+    W().SetCurrentMode(1);
+    QTreeView *grid = W().dxgMessages;
+    TTableGridModel *m = Model(grid);
+    const int subject = Column(grid, "Subject");
+
+    // "Sort by this field": ascending, then descending, then it stays.
+    QHeaderView *header = grid->header();
+    Q_EMIT header->customContextMenuRequested(QPoint(header->sectionViewportPosition(subject) + 5, 5));
+    ASSERT_EQ(W().HeaderColumn(), subject);
+    QAction *sortBy = Action(W().pmHeader, "pukSortDescending");
+    ASSERT_NE(sortBy, nullptr);
+    EXPECT_FALSE(sortBy->isChecked());
+    const int states[] = {TTableGridModel::SortAscending, TTableGridModel::SortDescending,
+                          TTableGridModel::SortDescending};
+    for (int state : states) {
+        sortBy->trigger();
+        EXPECT_EQ(m->SortState(subject), state);
+    }
+    EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"two", "three", "one"}));
+    W().pmHeader->hide();
+
+    // The Sorting menu lists the customisable columns with their menu
+    // captions and checks the sorted one; "Reversed Sorting" turns it round.
+    QMenu *sorting = Opened("mkSorting");
+    ASSERT_NE(sorting, nullptr);
+    QStringList captions;
+    for (QAction *a : sorting->actions())
+        if (!a->isSeparator())
+            captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"Status", "Attachments", "Importance", "Received", "From Name", "From", "To",
+                                     "Subject", "Size", "Profile", "Due Date", "Flag", "Reversed Sorting"}));
+    QAction *reversed = Action(sorting, "mkReversedSorting");
+    EXPECT_TRUE(reversed->isChecked());
+    reversed->trigger();
+    EXPECT_EQ(m->SortState(subject), TTableGridModel::SortAscending);
+    EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"one", "three", "two"}));
+    Action(Opened("mkSorting"), "mkSortdxgMessagesSenderEmail")->trigger();
+    EXPECT_EQ(Texts(grid, "SenderEmail"), (QStringList{"a@example.com", "b@example.com", "c@example.com"}));
+    EXPECT_EQ(m->SortState(subject), TTableGridModel::SortNone);
+    // With nothing sorted "Reversed Sorting" does nothing.
+    m->SetSortColumns({});
+    reversed = Action(Opened("mkSorting"), "mkReversedSorting");
+    EXPECT_FALSE(reversed->isChecked());
+    reversed->trigger();
+    EXPECT_TRUE(m->SortColumns().isEmpty());
+
+    // Columns menu: toggles visibility; in the Outbox the due date is not listed.
+    QAction *size = Action(Opened("tbiColumns"), "tbiColumndxgMessagesMessageSize");
+    ASSERT_NE(size, nullptr);
+    EXPECT_FALSE(size->isChecked());
+    size->trigger();
+    EXPECT_FALSE(header->isSectionHidden(Column(grid, "MessageSize")));
+    EXPECT_NE(Action(Opened("tbiColumns"), "tbiColumndxgMessagesPendingDueDate"), nullptr);
+    W().SetCurrentMode(3);
+    EXPECT_EQ(Action(Opened("tbiColumns"), "tbiColumndxgMessagesPendingDueDate"), nullptr);
+    W().SetCurrentMode(1);
+
+    // "Remove This Column" hides it; the column selector lists it and shows
+    // it again.
+    Q_EMIT header->customContextMenuRequested(QPoint(header->sectionViewportPosition(subject) + 5, 5));
+    W().pmHeader->hide();
+    Action(W().pmHeader, "pukRemoveThisColumn")->trigger();
+    EXPECT_TRUE(header->isSectionHidden(subject));
+    Action(W().pmHeader, "pukColumnSelector")->trigger();
+    ASSERT_NE(W().ColumnSelector, nullptr);
+    EXPECT_TRUE(W().ColumnSelector->isVisible());
+    QListWidget *list = W().ColumnSelector->List();
+    const QList<QListWidgetItem *> found = list->findItems(QStringLiteral("Subject"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(list->findItems(QStringLiteral("Due Date"), Qt::MatchExactly).size() == 1);
+    if (!Shot(QStringLiteral("column-selector.png")).isEmpty())
+        W().ColumnSelector->grab().save(Shot(QStringLiteral("column-selector.png")));
+    list->setCurrentItem(found.first());
+    W().ColumnSelector->ShowCurrent();
+    EXPECT_FALSE(header->isSectionHidden(subject));
+    EXPECT_TRUE(list->findItems(QStringLiteral("Subject"), Qt::MatchExactly).isEmpty());
+    Action(W().pmHeader, "pukColumnSelector")->trigger();   // a second use closes it
+    EXPECT_FALSE(W().ColumnSelector->isVisible());
+}
+
+TEST_F(GridsTest, GroupingByColumnsShowsGroupRowsAndUngroupingRemovesThem)
+{
+    AddInbox("bob@example.com", "b1", 0, 50);
+    AddInbox("ann@example.com", "a1", 1, 40);
+    AddInbox("BOB@example.com", "b2", 1, 30);
+    AddInbox("ann@example.com", "a2", 0, 20);
+    AddInbox("cid@example.com", "c1", 0, 10);
+    W().SetCurrentMode(1);
+    QTreeView *grid = W().dxgMessages;
+    TTableGridModel *m = Model(grid);
+    ModelChecks checks(m);
+    EXPECT_FALSE(W().dxgMessagesGroupPanel->isVisibleTo(&W()));
+    Action(W().mnuView, "mkShowGroupPanel")->trigger();
+    EXPECT_TRUE(W().GetShowGroupPanel());
+    EXPECT_TRUE(W().dxgMessagesGroupPanel->isVisibleTo(&W()));
+    EXPECT_TRUE(W().dxgRespondentsGroupPanel->isVisibleTo(W().dxgRespondentsGroupPanel->parentWidget()));
+
+    // A header dropped on the strip groups by that column (sender: its
+    // case-insensitive values).
+    Q_EMIT W().dxgMessagesGroupPanel->GroupRequested(Column(grid, "SenderEmail"));
+    ASSERT_EQ(m->GroupColumns(), QVector<int>{Column(grid, "SenderEmail")});
+    ASSERT_EQ(m->rowCount(), 3);
+    const QModelIndex ann = m->index(0, 0);
+    EXPECT_TRUE(m->IsGroupRow(ann));
+    EXPECT_EQ(ann.data().toString(), QStringLiteral("From: ann@example.com"));
+    EXPECT_EQ(m->GroupRecordCount(ann), 2);
+    EXPECT_EQ(m->GroupRecordCount(m->index(1, 0)), 2);
+    ASSERT_EQ(m->rowCount(ann), 2);
+    EXPECT_EQ(m->index(0, Column(grid, "Subject"), ann).data().toString(), QStringLiteral("a1"));
+    EXPECT_EQ(m->index(1, Column(grid, "Subject"), ann).data().toString(), QStringLiteral("a2"));
+    const QModelIndex bob = m->index(1, 0);
+    EXPECT_EQ(m->index(1, Column(grid, "Subject"), bob).data().toString(), QStringLiteral("b2"));
+    // Group rows are not records: they cannot be selected and have no key.
+    EXPECT_FALSE(m->flags(ann) & Qt::ItemIsSelectable);
+    EXPECT_EQ(m->KeyOf(ann), -1);
+    // Records and grid places map both ways.
+    for (int record = 0; record < m->RecordCount(); ++record)
+        EXPECT_EQ(m->RecordOf(m->IndexOfRecord(record)), record);
+
+    // A second level; sorting the grouped column turns the groups round.
+    m->GroupBy(Column(grid, "Glyph"));
+    ASSERT_EQ(m->rowCount(ann), 2);
+    EXPECT_TRUE(m->IsGroupRow(m->index(0, 0, ann)));
+    EXPECT_EQ(m->index(0, 0, ann).data().toString(), QStringLiteral("Status: 0"));
+    m->SetSortState(Column(grid, "SenderEmail"), TTableGridModel::SortDescending, false);
+    EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("From: cid@example.com"));
+    grid->expandAll();
+    if (!Shot(QStringLiteral("grid-grouped.png")).isEmpty())
+        W().grab().save(Shot(QStringLiteral("grid-grouped.png")));
+
+    // The layout stores the levels and brings them back.
+    W().SetCurrentMode(3);
+    IniFile ini(W().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesSenderEmail"), QStringLiteral("GroupIndex"), -9), 0);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesGlyph"), QStringLiteral("GroupIndex"), -9), 1);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesSubject"), QStringLiteral("GroupIndex"), -9), -1);
+    EXPECT_TRUE(m->GroupColumns().isEmpty());
+    W().SetCurrentMode(1);
+    EXPECT_EQ(m->GroupColumns(), (QVector<int>{Column(grid, "SenderEmail"), Column(grid, "Glyph")}));
+
+    // Turning grouping off ungroups both grids.
+    W().SetCurrentMode(5);
+    Model(W().dxgRespondents)->GroupBy(1);
+    W().SetCurrentMode(1);
+    Action(W().mnuView, "mkShowGroupPanel")->trigger();
+    EXPECT_FALSE(W().GetShowGroupPanel());
+    EXPECT_TRUE(m->GroupColumns().isEmpty());
+    EXPECT_TRUE(Model(W().dxgRespondents)->GroupColumns().isEmpty());
+    EXPECT_EQ(m->rowCount(), 5);
+}
+
+TEST_F(GridsTest, PreviewRowsShowTheBodyStartUnderEachRow)
+{
+    AddInbox("a@example.com", "unread", 0, 20);
+    dmQV->tblInbox->Edit();
+    dmQV->tblInbox->FieldByName(QStringLiteral("PlainTextBody")).SetAsString(QStringLiteral("\r\n  Hello there,\r\nsecond line") + QString(1200, QLatin1Char('x')));
+    dmQV->tblInbox->Post();
+    AddInbox("b@example.com", "read", 1, 10);
+    dmQV->tblInbox->Edit();
+    dmQV->tblInbox->FieldByName(QStringLiteral("PlainTextBody")).SetAsString(QStringLiteral("Read body"));
+    dmQV->tblInbox->Post();
+    Options().InboxAutoPreview = false;
+    W().SetCurrentMode(1);
+    QTreeView *grid = W().dxgMessages;
+    TTableGridModel *m = Model(grid);
+    const int plainHeight = grid->visualRect(m->index(0, 0)).height();
+    EXPECT_TRUE(m->index(0, 0).data(TTableGridModel::PreviewRole).toString().isEmpty());
+
+    Q_EMIT W().mnuView->aboutToShow();
+    QAction *preview = Action(W().mnuView, "tbiAutoPreview");
+    ASSERT_TRUE(preview->isVisible());
+    EXPECT_FALSE(preview->isChecked());
+    preview->trigger();
+    EXPECT_TRUE(W().GetAutoPreview());
+    EXPECT_TRUE(Options().InboxAutoPreview);
+    const QString text = m->index(0, 0).data(TTableGridModel::PreviewRole).toString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Hello there,\r\nsecond line")));
+    EXPECT_EQ(text.size(), TTableGridModel::PreviewMaxChars);
+    // Only unread messages are previewed unless the option says otherwise.
+    EXPECT_TRUE(m->index(1, 0).data(TTableGridModel::PreviewRole).toString().isEmpty());
+    Options().chkAutoPreviewOnlyUnread = false;
+    EXPECT_EQ(m->index(1, 0).data(TTableGridModel::PreviewRole).toString(), QStringLiteral("Read body"));
+    QApplication::processEvents();
+    EXPECT_GT(grid->visualRect(m->index(0, 0)).height(), plainHeight + 2 * grid->fontMetrics().height());
+    if (!Shot(QStringLiteral("grid-preview.png")).isEmpty())
+        W().grab().save(Shot(QStringLiteral("grid-preview.png")));
+
+    // Each view keeps its own choice; the Outbox starts without previews.
+    W().SetCurrentMode(3);
+    EXPECT_FALSE(W().GetAutoPreview());
+    W().SetCurrentMode(1);
+    EXPECT_TRUE(W().GetAutoPreview());
+}
+
+TEST_F(GridsTest, GridKeysMoveSearchSelectAndSwallowTheGridsOwnCopy)
+{
+    for (const char *s : {"delta", "alpha", "charlie", "bravo"})
+        AddInbox("x@example.com", s, 1, 100 - int(qstrlen(s)));
+    W().SetCurrentMode(1);
+    QTreeView *grid = W().dxgMessages;
+    TTableGridModel *m = Model(grid);
+    grid->setFocus();
+    const int last = m->RecordCount() - 1;
+    auto focusedSubject = [&] { return m->CellText(m->RecordOf(grid->currentIndex()), Column(grid, "Subject")); };
+
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(m->RecordOf(grid->currentIndex()), last);
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(m->RecordOf(grid->currentIndex()), 0);
+
+    // Typing a letter finds the first record whose focused column starts with it.
+    grid->setCurrentIndex(m->IndexOfRecord(0, Column(grid, "Subject")));
+    QTest::keyClick(grid, Qt::Key_C);
+    EXPECT_EQ(focusedSubject(), QStringLiteral("charlie"));
+    QTest::keyClick(grid, Qt::Key_B);
+    EXPECT_EQ(focusedSubject(), QStringLiteral("bravo"));
+    QTest::keyClick(grid, Qt::Key_Z);   // nothing starts with it: the focus stays
+    EXPECT_EQ(focusedSubject(), QStringLiteral("bravo"));
+
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(W().SelectedCount(), 4);
+
+    // The grid's own copy of the cell text never runs.
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
+{
+    AddInbox("ann@example.com", "Plain one", 1, 30);
+    AddInbox("bob@example.com", "Styled one", 0, 20);
+    Table *t = dmQV->tblInbox;
+    t->Edit();
+    t->FieldByName(QStringLiteral("HTMLFormat")).SetAsBoolean(true);
+    t->FieldByName(QStringLiteral("Body")).SetAsString(
+        QStringLiteral("<html><body><p>Dear <b>support</b>,</p><p>my order is late.</p></body></html>"));
+    t->FieldByName(QStringLiteral("SenderFullName")).SetAsString(QStringLiteral("Bob Jones"));
+    t->FieldByName(QStringLiteral("CCRecipients")).SetAsString(QStringLiteral("carl@example.com\r\ndora@example.com"));
+    t->Post();
+    const qint64 styled = t->CurrentKey();
+    W().SettingsState().StartUpComplete = true;
+    W().SetCurrentMode(1);
+    W().SetReadingPane(2);
+    QTreeView *grid = W().dxgMessages;
+    TTableGridModel *m = Model(grid);
+    TrfmPreviewMessage *view = W().PreviewView;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(W().splPreview->orientation(), Qt::Vertical);
+    EXPECT_FALSE(view->IsHTML());
+    EXPECT_EQ(view->edtSubject->text(), QStringLiteral("Plain one"));
+    EXPECT_FALSE(view->edtCcRecipients->isVisibleTo(view));
+
+    grid->setCurrentIndex(m->IndexOfKey(styled));
+    EXPECT_EQ(view->MessageIndex(), styled);
+    EXPECT_TRUE(view->IsHTML());
+    EXPECT_EQ(view->edtSender->text(), QStringLiteral("Bob Jones <bob@example.com>"));
+    EXPECT_EQ(view->edtCcRecipients->text(), QStringLiteral("carl@example.com, dora@example.com"));
+    EXPECT_TRUE(view->edtCcRecipients->isVisibleTo(view));
+    ASSERT_NE(view->HTMLEditor(), nullptr);
+    EXPECT_TRUE(view->HTMLEditor()->BrowseMode());
+    // The HTML control shows the body once it is ready.
+    for (int i = 0; i < 200 && (view->HTMLEditor()->IsLoading() ||
+                                !view->HTMLEditor()->GetBodySource().contains(QStringLiteral("order is late")));
+         ++i)
+        QTest::qWait(50);
+    EXPECT_TRUE(view->HTMLEditor()->GetBodySource().contains(QStringLiteral("<b>support</b>")));
+    // Showing the unread message read it; the grid keeps it focused.
+    EXPECT_EQ(dmQV->DBVdr().SelectValue(QStringLiteral("SELECT Status FROM Inbox WHERE \"Index\"=?"), {styled}).toInt(), 1);
+    EXPECT_EQ(m->KeyOf(grid->currentIndex()), styled);
+    EXPECT_EQ(W().trvMode->topLevelItem(0)->child(0)->text(0), QStringLiteral("Inbox"));
+    if (!Shot(QStringLiteral("reading-pane-html.png")).isEmpty())
+        W().grab().save(Shot(QStringLiteral("reading-pane-html.png")));
+}
