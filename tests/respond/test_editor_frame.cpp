@@ -1,5 +1,7 @@
 #include "EditorFrameFixture.h"
 #include "platform/Errors.h"
+#include "WhenModal.h"
+#include "respond/ui/dlgEditText.h"
 #include "respond/ui/dlgInsertLink.h"
 #include "respond/ui/fAttachments.h"
 #include "shared/APIClipboard.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -126,9 +129,19 @@ TEST_F(EditorFrameTest, ResetModifiedSurvivesTheLoadThatFollows)
     LoadHtml(QStringLiteral("<html><body><p>two</p></body></html>"));
     WaitFor([&] { return false; }, 300);
     EXPECT_FALSE(frame->Modified);
-    frame->SetSelectedText(QStringLiteral("typed"));
-    WaitFor([&] { return frame->Modified; }, 3000);
-    EXPECT_TRUE(frame->Modified);
+    // A key the user types changes the message.
+    frame->activateWindow();
+    frame->HTMLEditor->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return RunProbe(frame->HTMLEditor, QStringLiteral("document.hasFocus()")).toBool(); }));
+    frame->SetCursorPos(1);
+    QWidget *document = frame->HTMLEditor->GetDocumentWindow();
+    ASSERT_TRUE(document);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(document, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(document, &release);
+    EXPECT_TRUE(WaitFor([&] { return frame->Modified; }, 5000));
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("txwo"));
 }
 
 TEST_F(EditorFrameTest, CharacterSetOverride)
@@ -164,7 +177,7 @@ TEST_F(EditorFrameTest, PastingAWholeHtmlPageAsksToReplaceTheMessage)
     EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("From the browser"));
 
     // No goes on to the other forms: plain text pastes at the caret.
-    frame->SetSelectedText(QString());
+    frame->SetCursorPos(16);
     prompter.answer(mrNo);
     SetClipboardText(QStringLiteral("<html> is a tag"));
     EXPECT_TRUE(frame->Paste(true));
@@ -239,9 +252,7 @@ TEST_F(EditorFrameTest, InsertLinkDialogMakesTheSelectionALink)
                                      "s.removeAllRanges();s.addRange(r);return true;})()"))
                     .toBool());
     bool sawSelectionMode = false;
-    QTimer::singleShot(0, frame, [&] {
-        auto *dlg = qobject_cast<TdlgInsertLink *>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dlg);
+    WhenModal<TdlgInsertLink>(frame, [&](TdlgInsertLink *dlg) {
         auto *text = dlg->findChild<QLineEdit *>(QStringLiteral("edtLinkText"));
         sawSelectionMode = !text->isEnabled() && text->text() == QStringLiteral("Selected Text");
         dlg->findChild<QLineEdit *>(QStringLiteral("edtLinkTo"))->setText(QStringLiteral("https://example.com/"));
@@ -369,9 +380,7 @@ TEST_F(EditorFrameTest, PrintsTheMessageToPdf)
 TEST_F(EditorFrameTest, EditingTheSourceReplacesTheBody)
 {
     LoadHtml(QStringLiteral("<html><body><p>before</p></body></html>"));
-    QTimer::singleShot(0, frame, [] {
-        QWidget *dlg = QApplication::activeModalWidget();
-        ASSERT_TRUE(dlg);
+    WhenModal<TdlgEditText>(frame, [](TdlgEditText *dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit HTML Source"));
         auto *memo = dlg->findChild<QPlainTextEdit *>(QStringLiteral("memText"));
         EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("before")));

@@ -80,3 +80,96 @@ TEST_F(Recipients, AddingSkipsIgnoredAddressesAndDomains)
     EXPECT_EQ(AppendRecipients(QStringLiteral("z@y.com"), addresses, false),
               QStringLiteral("z@y.com,a@spam.com,b@x.com,noreply@x.com,c@SPAM.com"));
 }
+
+// ---- the frame ----------------------------------------------------------------------
+
+#include "WhenModal.h"
+#include "respond/ui/fMessageRecipients.h"
+#include "settings/ui/uOtherOptions.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+TEST_F(Recipients, FrameShowsTheRowsTheSendingMethodAllows)
+{
+    struct Case {
+        int sendMethod;
+        bool showFrom, showBcc;
+        bool fromShown;
+    } cases[] = {
+        {smSMTP, true, true, true},
+        {smDirect, true, false, true},
+        {smMAPI, true, true, false},
+        {smSMTP, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sendMethod);
+        Options().SendMethod = c.sendMethod;
+        TrfmMessageRecipients frame;
+        frame.resize(500, 100);
+        frame.Setup(MakeSmtpAddress(QStringLiteral("support@example.com"), QStringLiteral("Support Desk")), c.showFrom,
+                    c.showBcc);
+        frame.show();
+        EXPECT_EQ(frame.IsFromVisible(), c.fromShown);
+        EXPECT_EQ(frame.findChild<QWidget *>(QStringLiteral("pnlFrom"))->isVisible(), c.fromShown);
+        EXPECT_EQ(frame.findChild<QWidget *>(QStringLiteral("pnlBCC"))->isVisible(), c.showBcc);
+        int rows = 0;
+        for (const char *name : {"pnlFrom", "pnlRecipients", "pnlBCC", "pnlSubject"}) {
+            auto *row = frame.findChild<QWidget *>(QString::fromLatin1(name));
+            if (row->isVisible()) {
+                EXPECT_GE(row->y(), rows) << name << ": rows are stacked in order";
+                rows = row->y() + row->height();
+            }
+        }
+        EXPECT_EQ(frame.height(), rows);
+        if (c.sendMethod == smSMTP && c.showFrom && c.showBcc)
+            frame.grab().save(QStringLiteral("/tmp/e1_recipients.png"));
+    }
+}
+
+TEST_F(Recipients, FrameFieldsListsAndDialogs)
+{
+    Options().SendMethod = smSMTP;
+    TrfmMessageRecipients frame;
+    frame.Setup(TSmtpAddress(), true, true);
+    frame.show();
+    EXPECT_EQ(frame.findChild<QLineEdit *>(QStringLiteral("edtTo"))->focusPolicy(), Qt::ClickFocus);
+    EXPECT_NE(frame.findChild<QLineEdit *>(QStringLiteral("edtSubject"))->focusPolicy(), Qt::ClickFocus);
+
+    frame.AddRecipients(TrfmMessageRecipients::rkTo, {QStringLiteral("\"Smith, John\" <j@example.com>")}, false);
+    frame.AddRecipients(TrfmMessageRecipients::rkTo, {QStringLiteral("ann@example.com")}, false);
+    frame.AddRecipients(TrfmMessageRecipients::rkCc, {QStringLiteral("cc@example.com")}, false);
+    EXPECT_EQ(frame.findChild<QLineEdit *>(QStringLiteral("edtTo"))->text(),
+              QStringLiteral("\"Smith, John\" <j@example.com>,ann@example.com"));
+    EXPECT_EQ(frame.GetToList().size(), 2);
+    EXPECT_EQ(frame.GetCcList(), QStringList{QStringLiteral("cc@example.com")});
+    EXPECT_TRUE(frame.GetBccList().isEmpty());
+    EXPECT_TRUE(frame.ValidateRecipients());
+    EXPECT_TRUE(prompter.calls().isEmpty());
+
+    // An empty From gives the default sender.
+    Options().DefaultEmailAddress = MakeSmtpAddress(QStringLiteral("me@example.com"), QString());
+    frame.findChild<QComboBox *>(QStringLiteral("edtFrom"))->setEditText(QString());
+    EXPECT_EQ(frame.GetSenderAddress().Address, QStringLiteral("me@example.com"));
+
+    // Bcc... edits the field in the address-list dialog.
+    QString prompt;
+    WhenModal<TdlgAskEmailList>(&frame, [&](TdlgAskEmailList *dlg) {
+        prompt = dlg->lblMessage->text();
+        dlg->memEmailList->setPlainText(QStringLiteral("hidden@example.com\nsecond@example.com"));
+        dlg->accept();
+    });
+    QTest::mouseClick(frame.findChild<QPushButton *>(QStringLiteral("btnAddBCC")), Qt::LeftButton);
+    EXPECT_EQ(prompt, QStringLiteral("Specify any recipients that will be sent a (hidden) copy of the current message"));
+    EXPECT_EQ(frame.GetBccList(), (QStringList{QStringLiteral("hidden@example.com"), QStringLiteral("second@example.com")}));
+
+    frame.ClearRecipients();
+    EXPECT_FALSE(frame.ValidateRecipients());
+    EXPECT_EQ(prompter.messages(), QStringList{NoRecipientsText});
+}

@@ -30,7 +30,10 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QImage>
+#include <QPageLayout>
+#include <QWebEnginePage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -919,7 +922,8 @@ void TfraEditor::PlaceStartMarkerNow()
         if (at >= 0) {
             HTMLEditor->SetSelStart(at);
             HTMLEditor->SetSelLength(StartMarker.size());
-            HTMLEditor->SetSelectedText(QString());
+            // Deleting keeps an emptied paragraph for the caret.
+            HTMLEditor->Delete();
         } else {
             HTMLEditor->SetSelStart(0);
             HTMLEditor->SetSelLength(0);
@@ -1348,7 +1352,10 @@ void TfraEditor::PrintMessage(QPrinter *printer)
     Hourglass hourglass = ShowHourglass();
     bool ok = true;
     try {
-        if (m_htmlMode) {
+        if (m_htmlMode && target.outputFormat() == QPrinter::PdfFormat && !target.outputFileName().isEmpty()) {
+            // A PDF file gets the engine's own PDF, which keeps the text as text.
+            ok = PrintHtmlToPdf(target.outputFileName(), target.pageLayout());
+        } else if (m_htmlMode) {
             ok = HTMLEditor->Print(QStringLiteral(" "), QStringLiteral(" "), QByteArrayLiteral(" "), false, &target);
         } else {
             QTextDocument document;
@@ -1362,6 +1369,26 @@ void TfraEditor::PrintMessage(QPrinter *printer)
     }
     if (!ok)
         Prompter::instance().Message(PrintError, MsgKind::Error, mbOK);
+}
+
+bool TfraEditor::PrintHtmlToPdf(const QString &fileName, const QPageLayout &layout)
+{
+    if (!IsHTMLEditorReady())
+        return false;
+    bool finished = false, success = false;
+    QEventLoop loop;
+    const QMetaObject::Connection c = connect(HTMLEditor->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
+                                              [&](const QString &, bool ok) {
+                                                  finished = true;
+                                                  success = ok;
+                                                  loop.quit();
+                                              });
+    QTimer::singleShot(int(HTMLEditor->Timeout() * 1000), &loop, &QEventLoop::quit);
+    HTMLEditor->page()->printToPdf(fileName, layout);
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(c);
+    return success;
 }
 
 // ---- commands and menus -----------------------------------------------------------------------

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPageLayout;
 class QPrinter;
 class QPushButton;
 class QSplitter;
@@ -188,6 +189,7 @@ private:
     void PlaceStartMarkerNow();
     void ApplyDefaultStationeryNow();
     bool ChooseImages(QStringList &files);
+    bool PrintHtmlToPdf(const QString &fileName, const QPageLayout &layout);
     bool DebugLogging() const;
     void LogLine(const char *routine, const QString &text, bool always = false) const;
     QStringList *EmbeddedImageList() const;
