@@ -406,12 +406,15 @@ TEST_F(EditorFrameTest, LooksRightWithToolbarAndAttachments)
     frame->Attachments->AddFile(file, true);
     LoadHtml(QStringLiteral("<html><body><p>Dear Ann,</p><p>Thank you for your <b>order</b>.</p></body></html>"));
     WaitFor([&] { return false; }, 500);
+    EXPECT_EQ(frame->Attachments->geometry().bottom() + 1 + frame->pnlBottom->height(), frame->height())
+        << "the list sits right above the bottom panel";
     EXPECT_TRUE(frame->dckEditorTop->isVisible());
     EXPECT_TRUE(frame->Attachments->isVisible());
     EXPECT_TRUE(frame->pnlBottom->isVisible());
     frame->grab().save(QStringLiteral("/tmp/e1_editor_html.png"));
     frame->SetHTMLMode(false);
     frame->SetPlainTextBody(QStringLiteral("Dear Ann,\n\nThank you for your order.\nhttps://example.com/track"));
+    WaitFor([&] { return false; }, 200);
     frame->grab().save(QStringLiteral("/tmp/e1_editor_plain.png"));
     // The context menu of a plain editor without a selection.
     frame->popEditor->popup(QPoint(10, 10));

@@ -35,7 +35,9 @@
 #include <QPageLayout>
 #include <QWebEnginePage>
 #include <QKeyEvent>
+#include <QHash>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -71,6 +73,62 @@ const QString ImageFilter =
 
 bool IsBusy(const QString &text) { return text == EditorBusyText; }
 
+// The formatting glyphs, drawn in the palette's text colour.
+QIcon FormatGlyph(const QString &kind, const QPalette &palette)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor ink = palette.color(QPalette::WindowText);
+    p.setPen(ink);
+    auto lines = [&](const QList<QPair<int, int>> &spans, int top = 2, int step = 4) {
+        int y = top;
+        for (const auto &span : spans) {
+            p.drawLine(span.first, y, span.second, y);
+            y += step;
+        }
+    };
+    if (kind.size() == 1) {
+        QFont f = p.font();
+        f.setPixelSize(13);
+        f.setBold(kind == QLatin1String("B"));
+        f.setItalic(kind == QLatin1String("I"));
+        f.setUnderline(kind == QLatin1String("U"));
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, kind);
+    } else if (kind == QLatin1String("left")) {
+        lines({{1, 14}, {1, 9}, {1, 14}, {1, 9}});
+    } else if (kind == QLatin1String("center")) {
+        lines({{1, 14}, {4, 11}, {1, 14}, {4, 11}});
+    } else if (kind == QLatin1String("right")) {
+        lines({{1, 14}, {6, 14}, {1, 14}, {6, 14}});
+    } else if (kind == QLatin1String("justify")) {
+        lines({{1, 14}, {1, 14}, {1, 14}, {1, 14}});
+    } else if (kind == QLatin1String("indent") || kind == QLatin1String("outdent")) {
+        lines({{1, 14}, {7, 14}, {7, 14}, {1, 14}});
+        const bool in = kind == QLatin1String("indent");
+        p.drawLine(1, 8, 5, 8);
+        p.drawLine(in ? 5 : 1, 8, in ? 3 : 3, 6);
+        p.drawLine(in ? 5 : 1, 8, in ? 3 : 3, 10);
+    } else if (kind == QLatin1String("bullets") || kind == QLatin1String("numbers")) {
+        for (int i = 0; i < 3; ++i) {
+            const int y = 3 + i * 5;
+            if (kind == QLatin1String("bullets"))
+                p.fillRect(1, y - 1, 3, 3, ink);
+            else
+                p.drawLine(2, y - 2, 2, y + 1);
+            p.drawLine(6, y, 14, y);
+        }
+    } else if (kind == QLatin1String("line")) {
+        p.fillRect(1, 7, 14, 2, ink);
+    } else if (kind == QLatin1String("background")) {
+        p.drawRect(1, 1, 13, 13);
+        p.fillRect(3, 3, 10, 10, QColor(0xFF, 0xE0, 0x90));
+    }
+    return QIcon(pm);
+}
+
 QAction *Named(QAction *action, const char *name)
 {
     action->setObjectName(QString::fromLatin1(name));
@@ -103,6 +161,7 @@ TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
     tbrEditing = new QToolBar(QStringLiteral("Message Editing"), dckEditorTop);
     tbrEditing->setObjectName(QStringLiteral("tbrEditing"));
     tbrEditing->setIconSize(QSize(16, 16));
+    tbrEditing->setToolButtonStyle(Qt::ToolButtonIconOnly);
     dockLayout->addWidget(tbrEditing);
     topLayout->addWidget(dckEditorTop);
 
@@ -134,6 +193,7 @@ TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
     Attachments->setObjectName(QStringLiteral("Attachments"));
     Attachments->setMinimumHeight(54);
     splAttach->addWidget(Attachments);
+    Attachments->installEventFilter(this);
     splAttach->setStretchFactor(0, 1);
     splAttach->setStretchFactor(1, 0);
     layout->addWidget(splAttach, 1);
@@ -235,15 +295,22 @@ void TfraEditor::BuildToolbar()
 
     auto action = [this](const char *name, const char *caption, const char *hint, bool checkable) {
         QAction *a = tbrEditing->addAction(QString::fromLatin1(caption));
+        static const QHash<QString, QString> glyphs = {
+            {QStringLiteral("tbiBold"), QStringLiteral("B")},       {QStringLiteral("tbiItalics"), QStringLiteral("I")},
+            {QStringLiteral("tbiUnderline"), QStringLiteral("U")},  {QStringLiteral("tbiAlignLeft"), QStringLiteral("left")},
+            {QStringLiteral("tbiAlignCenter"), QStringLiteral("center")},
+            {QStringLiteral("tbiAlignRight"), QStringLiteral("right")},
+            {QStringLiteral("tbiAlignFull"), QStringLiteral("justify")},
+            {QStringLiteral("tbiUnIndent"), QStringLiteral("outdent")}, {QStringLiteral("tbiIndent"), QStringLiteral("indent")},
+            {QStringLiteral("tbiBullets"), QStringLiteral("bullets")}, {QStringLiteral("tbiNumber"), QStringLiteral("numbers")},
+            {QStringLiteral("tbiLine"), QStringLiteral("line")}};
+        a->setIcon(FormatGlyph(glyphs.value(QString::fromLatin1(name)), palette()));
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(QString::fromLatin1(hint ? hint : caption));
         a->setCheckable(checkable);
         return a;
     };
     tbiBold = action("tbiBold", "Bold", nullptr, true);
-    QFont f = font();
-    f.setBold(true);
-    tbiBold->setFont(f);
     tbiItalics = action("tbiItalics", "Italics", "Italic", true);
     tbiUnderline = action("tbiUnderline", "Underline", nullptr, true);
     tbrEditing->addSeparator();
@@ -264,6 +331,7 @@ void TfraEditor::BuildToolbar()
     tbibackground = new QToolButton(tbrEditing);
     tbibackground->setObjectName(QStringLiteral("tbibackground"));
     tbibackground->setText(QStringLiteral("Background"));
+    tbibackground->setIcon(FormatGlyph(QStringLiteral("background"), palette()));
     tbibackground->setToolTip(QStringLiteral("Specify a background color or image"));
     tbibackground->setPopupMode(QToolButton::InstantPopup);
     auto *backgroundMenu = new QMenu(tbibackground);
@@ -391,10 +459,7 @@ void TfraEditor::Initialize(bool bottomPanelAllowed, const TPersonalizeQuickText
         o.DefaultFontName = o.UnformattedTextSetFontName;
         o.DefaultFontSize = o.UnformattedTextSetFontSize;
     }
-    Attachments->OnVisibilityChange = [this] {
-        if (!Attachments->isHidden())
-            splAttach->setSizes({splAttach->height() - Attachments->height(), Attachments->height()});
-    };
+    Attachments->OnVisibilityChange = [this] { FitAttachmentPane(); };
     cmbFormat->setCurrentIndex(0);
     HTMLEditor->SourceCodePreservation = true;
     HTMLEditor->UseDivOnCarriageReturn = true;
@@ -1562,8 +1627,22 @@ void TfraEditor::HTMLEditorKeyDown(int &key, Qt::KeyboardModifiers shift)
     }
 }
 
+void TfraEditor::FitAttachmentPane()
+{
+    // The splitter moves to just above the list.
+    if (Attachments->isHidden())
+        return;
+    const QList<int> sizes = splAttach->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int h = Attachments->maximumHeight();
+    if (total > h && sizes.value(1) != h)
+        splAttach->setSizes({total - h, h});
+}
+
 bool TfraEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Attachments && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        QTimer::singleShot(0, this, &TfraEditor::FitAttachmentPane);
     if (watched == TextEditor && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers mods =

@@ -174,6 +174,7 @@ private:
     void HTMLEditorDisplayChanged();
     void HTMLEditorKeyDown(int &key, Qt::KeyboardModifiers shift);
     void UpdateToolbarVisibility();
+    void FitAttachmentPane();
     void UpdateOptionsMenu();
     void UpdateBottomPanel();
     void UpdateContextMenu();
