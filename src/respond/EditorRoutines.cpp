@@ -1,0 +1,199 @@
+#include "respond/EditorRoutines.h"
+
+#include "htmledit/ProfDHTMLEdit.h"
+#include "platform/IniFile.h"
+#include "shared/KFileRoutine.h"
+#include "shared/KHtmlRoutine.h"
+#include "shared/KRoutine.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+const QString StartMarker = QStringLiteral("#START#");
+const QString ImageClashQuestion =
+    QStringLiteral("There is already an image of an identical filename (%s) in this message.  It is not possible "
+                   "for a message to have two images of the same name.  Are you sure you want to insert it?");
+const QString SelectedTextCaption = QStringLiteral("Selected Text");
+const QString NoLinkText = QStringLiteral("You have not specified a link.");
+
+QString StripBeforeHtmlTag(const QString &Text)
+{
+    for (const char *tag : {"<HTML", "<Html", "<html"}) {
+        const qsizetype at = Text.indexOf(QLatin1String(tag));
+        if (at >= 0)
+            return Text.mid(at);
+    }
+    return Text;
+}
+
+bool LooksLikePastedHtmlBody(const QString &ClipboardText)
+{
+    return ClipboardText.left(300).toUpper().contains(QLatin1String("<HTML"));
+}
+
+namespace {
+int HeaderNumber(const QString &html, const QString &name)
+{
+    const qsizetype at = html.indexOf(name);
+    if (at < 0)
+        return -1;
+    qsizetype i = at + name.size();
+    QString digits;
+    while (i < html.size() && html.at(i).isDigit())
+        digits += html.at(i++);
+    bool ok = false;
+    const int value = digits.toInt(&ok);
+    return ok ? value : -1;
+}
+} // namespace
+
+bool RewriteWordImageMarkup(const QString &ClipboardHtml, QString &Fragment)
+{
+    const int start = HeaderNumber(ClipboardHtml, QStringLiteral("StartFragment:"));
+    const int end = HeaderNumber(ClipboardHtml, QStringLiteral("EndFragment:"));
+    if (start < 0 || end < start || end > ClipboardHtml.size())
+        return false;
+    QString fragment = ClipboardHtml.mid(start, end - start);
+    const QString tag = QStringLiteral("<v:imagedata");
+    int rewritten = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = fragment.indexOf(tag, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        const qsizetype close = fragment.indexOf(QLatin1Char('>'), at);
+        const qsizetype src = fragment.indexOf(QLatin1String("src=\""), at, Qt::CaseInsensitive);
+        if (src < 0 || (close >= 0 && src > close)) {
+            from = at + tag.size();
+            continue;
+        }
+        const qsizetype valueStart = src + 5;
+        const qsizetype valueEnd = fragment.indexOf(QLatin1Char('"'), valueStart);
+        if (valueEnd < 0)
+            break;
+        const QString path = UrlToFilePath(fragment.mid(valueStart, valueEnd - valueStart), false);
+        fragment.replace(valueStart, valueEnd - valueStart, path.toHtmlEscaped());
+        fragment.replace(at, tag.size(), QStringLiteral("<img"));
+        from = at + 4;
+        ++rewritten;
+    }
+    if (rewritten == 0)
+        return false;
+    Fragment = fragment;
+    return true;
+}
+
+QString MakeImageElement(const QString &FileName)
+{
+    return QStringLiteral("<img src=\"") + FileName.toHtmlEscaped() + QStringLiteral("\">");
+}
+
+bool ImageNameClashes(const QStringList &Images, const QString &FileName)
+{
+    const QString name = ExtractFileName(FileName).toUpper();
+    for (const QString &image : Images) {
+        if (ExtractFileName(image).toUpper() == name && image != FileName)
+            return true;
+    }
+    return false;
+}
+
+TEditorOptionVisibility OptionItemVisibility(unsigned Bits, bool HtmlMode)
+{
+    TEditorOptionVisibility v;
+    v.Encoding = (Bits & eoiEncoding) && HtmlMode;
+    v.Personalization = Bits & eoiPersonalization;
+    v.ConditionalText = v.Personalization;
+    v.AttachFiles = Bits & eoiAttachFiles;
+    v.InsertImage = v.InsertLink = Bits & eoiImageAndLink;
+    v.OptionsButton = v.Encoding || v.Personalization || v.AttachFiles || v.InsertImage;
+    return v;
+}
+
+const QList<QPair<QString, QString>> &PersonalizationFieldItems()
+{
+    static const QList<QPair<QString, QString>> items = {
+        {QStringLiteral("Insert Email Field (%Email%)"), QStringLiteral("%Email%")},
+        {QStringLiteral("Insert First Name Field (%FirstName%)"), QStringLiteral("%FirstName%")},
+        {QStringLiteral("Insert Last Name Field (%LastName%)"), QStringLiteral("%LastName%")},
+        {QStringLiteral("Insert Full Name Field (%FullName%)"), QStringLiteral("%FullName%")},
+        {QStringLiteral("Insert Company Field (%Company%)"), QStringLiteral("%Company%")},
+        {QStringLiteral("Insert Group Field (%Group%)"), QStringLiteral("%Group%")},
+        {QStringLiteral("Insert Processing Summary Field (%Result%)"), QStringLiteral("%Result%")},
+        {QStringLiteral("Insert English Processing Summary Field (%ResultInEnglish%)"),
+         QStringLiteral("%ResultInEnglish%")},
+        {QStringLiteral("Insert Date Field (%Date%)"), QStringLiteral("%Date%")},
+    };
+    return items;
+}
+
+bool BottomPanelVisible(bool Allowed, bool FormatComboVisibleAndEnabled, bool OptionsVisible, bool FileVisible)
+{
+    return (Allowed && FormatComboVisibleAndEnabled) || OptionsVisible || FileVisible;
+}
+
+// ---- the insert-link dialog ---------------------------------------------------
+
+namespace {
+const QString LinkSection = QStringLiteral("Link_Defaults");
+const QString MailToPrefix = QStringLiteral("MAILTO:");
+const QString HttpPrefix = QStringLiteral("http://");
+const QString HttpsPrefix = QStringLiteral("https://");
+} // namespace
+
+void TInsertLinkValues::Load(const IniFile &Ini)
+{
+    MailTo = StringToBooleanDef(Ini.ReadString(LinkSection, QStringLiteral("MailToLink"), QString()), false);
+    LinkText = Ini.ReadString(LinkSection, QStringLiteral("LinkText"), QString());
+    LinkTo = Ini.ReadString(LinkSection, QStringLiteral("LinkTo"), QString());
+    Subject = Ini.ReadString(LinkSection, QStringLiteral("MailToSubject"), QStringLiteral("Unsubscribe"));
+}
+
+void TInsertLinkValues::Save(IniFile &Ini) const
+{
+    Ini.WriteString(LinkSection, QStringLiteral("MailToLink"), BooleanToString(MailTo));
+    if (LinkText != SelectedTextCaption)
+        Ini.WriteString(LinkSection, QStringLiteral("LinkText"), LinkText);
+    Ini.WriteString(LinkSection, QStringLiteral("LinkTo"), LinkTo);
+    Ini.WriteString(LinkSection, QStringLiteral("MailToSubject"), Subject);
+}
+
+void TInsertLinkValues::ChangeLinkType()
+{
+    // A secure web address stays secure.
+    if (!MailTo && LinkTo.startsWith(HttpsPrefix, Qt::CaseInsensitive))
+        return;
+    QString rest = LinkTo;
+    if (rest.startsWith(MailToPrefix, Qt::CaseInsensitive) || rest.startsWith(HttpPrefix, Qt::CaseInsensitive)) {
+        rest = rest.mid(7);
+    } else {
+        const qsizetype slashes = rest.indexOf(QLatin1String("//"));
+        if (slashes >= 0)
+            rest = rest.mid(slashes + 2);
+    }
+    LinkTo = (MailTo ? MailToPrefix : HttpPrefix) + rest;
+}
+
+QString TInsertLinkValues::GetLinkTarget() const
+{
+    if (MailTo && !Subject.isEmpty())
+        return LinkTo + QStringLiteral("?Subject=") + QString::fromLatin1(QUrl::toPercentEncoding(Subject));
+    return LinkTo;
+}
+
+QString TInsertLinkValues::GetLinkText() const
+{
+    if (!LinkTextEnabled)
+        return QString();
+    if (!LinkText.isEmpty())
+        return LinkText;
+    if (MailTo && LinkTo.startsWith(MailToPrefix, Qt::CaseInsensitive))
+        return LinkTo.mid(MailToPrefix.size());
+    return LinkTo;
+}
+
+QString TInsertLinkValues::MakeLink() const
+{
+    // The user's texts are text, never markup.
+    return MakeHtmlLink(GetLinkText().toHtmlEscaped(), GetLinkTarget().toHtmlEscaped(), false);
+}

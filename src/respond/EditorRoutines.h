@@ -1,0 +1,80 @@
+#pragma once
+// What the message editor frame decides without a window: the body texts it
+// hands out, the clipboard forms it recognises, the image element it pastes,
+// the options menu's items and the insert-link dialog's values.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class IniFile;
+
+// Where a merged response wants the caret.
+extern const QString StartMarker; // "#START#"
+
+// Everything before the first "<HTML" (tried as "<HTML", "<Html", "<html")
+// removed; a text without one comes back unchanged.
+QString StripBeforeHtmlTag(const QString &Text);
+// The first 300 characters, upper-cased, contain "<HTML".
+bool LooksLikePastedHtmlBody(const QString &ClipboardText);
+// The fragment of the clipboard's HTML (its StartFragment and EndFragment
+// offsets) with Word's "<v:imagedata src=...>" made IMG elements of the local
+// files; false when no image was rewritten.
+bool RewriteWordImageMarkup(const QString &ClipboardHtml, QString &Fragment);
+// An IMG element for a local file, its attribute value escaped.
+QString MakeImageElement(const QString &FileName);
+// The list holds another file (a different full path) of the same file name,
+// compared in upper case.
+bool ImageNameClashes(const QStringList &Images, const QString &FileName);
+extern const QString ImageClashQuestion; // with %s for the file name
+
+// The options menu's bits.
+enum TEditorOptionItem : unsigned {
+    eoiNone1 = 1,
+    eoiEncoding = 2,
+    eoiPersonalization = 4,
+    eoiAttachFiles = 8,
+    eoiNone16 = 16,
+    eoiImageAndLink = 32,
+};
+struct TEditorOptionVisibility {
+    bool Encoding = false;
+    bool Personalization = false;
+    bool ConditionalText = false;
+    bool AttachFiles = false;
+    bool InsertImage = false;
+    bool InsertLink = false;
+    // The "Options..." button: any item is visible.
+    bool OptionsButton = false;
+};
+TEditorOptionVisibility OptionItemVisibility(unsigned Bits, bool HtmlMode);
+
+// The personalisation menu's items: caption and inserted text.
+const QList<QPair<QString, QString>> &PersonalizationFieldItems();
+
+// The bottom panel shows when allowed and the format combo is usable, or a
+// button of it is visible.
+bool BottomPanelVisible(bool Allowed, bool FormatComboVisibleAndEnabled, bool OptionsVisible, bool FileVisible);
+
+// The insert-link dialog's values. Links are kept as typed; a web link keeps
+// "https://", an e-mail subject is percent-encoded into the address.
+class TInsertLinkValues {
+public:
+    bool MailTo = false;
+    QString LinkText;
+    QString LinkTo;
+    QString Subject = QStringLiteral("Unsubscribe");
+    bool LinkTextEnabled = true;
+
+    // Loads and saves the "Link_Defaults" section.
+    void Load(const IniFile &Ini);
+    void Save(IniFile &Ini) const;
+    // The target after a change of the link type (the type already set).
+    void ChangeLinkType();
+    QString GetLinkTarget() const;
+    QString GetLinkText() const;
+    // The HTML a dialog's OK pastes with an enabled link-text field.
+    QString MakeLink() const;
+};
+extern const QString SelectedTextCaption; // "Selected Text"
+extern const QString NoLinkText;          // "You have not specified a link."

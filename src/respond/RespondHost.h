@@ -1,0 +1,23 @@
+#pragma once
+// What the message editor asks of the respond window while that window is
+// showing. The respond window registers itself when it shows and withdraws
+// when it hides; while none is registered the editor asks nothing.
+#include <QString>
+#include <QStringList>
+
+class TRespondHost {
+public:
+    virtual ~TRespondHost() = default;
+    // The composer's list of the images embedded in the reply.
+    virtual QStringList &EmbeddedImages() = 0;
+    // Refreshes the composer's attachment status line for an HTML text.
+    virtual void UpdateAttachmentStatusText(const QString &html) = 0;
+    // The composer reads a stationery file's HTML.
+    virtual void LoadHTMLFromFile(const QString &fileName) { Q_UNUSED(fileName) }
+    // The respond window updates its commands from the editor.
+    virtual void UpdateEditCommands() {}
+};
+
+// The showing respond window; nullptr when none shows.
+TRespondHost *ShowingRespondHost();
+void SetShowingRespondHost(TRespondHost *host);

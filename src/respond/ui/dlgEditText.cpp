@@ -1,0 +1,89 @@
+#include "respond/ui/dlgEditText.h"
+
+#include "shared/APIClipboard.h"
+#include "shared/ui/scBitBtn.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+TdlgEditText::TdlgEditText(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgEditText"));
+    setWindowTitle(QStringLiteral("Edit Text..."));
+    setSizeGripEnabled(true);
+    resize(520, 380);
+    auto *layout = new QVBoxLayout(this);
+    lblMessage = new QLabel(this);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setWordWrap(true);
+    layout->addWidget(lblMessage);
+    pnlCustomText = new QWidget(this);
+    pnlCustomText->setObjectName(QStringLiteral("pnlCustomText"));
+    auto *custom = new QHBoxLayout(pnlCustomText);
+    custom->setContentsMargins(0, 0, 0, 0);
+    chkCustomText =
+        new QCheckBox(QStringLiteral("Override the default plain text body with that specified below"), pnlCustomText);
+    chkCustomText->setObjectName(QStringLiteral("chkCustomText"));
+    custom->addWidget(chkCustomText);
+    pnlCustomText->hide();
+    layout->addWidget(pnlCustomText);
+    memText = new QPlainTextEdit(this);
+    memText->setObjectName(QStringLiteral("memText"));
+    memText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memText->installEventFilter(this);
+    layout->addWidget(memText, 1);
+    auto *buttons = new QHBoxLayout;
+    btnPaste = new TsitBitBtn(this);
+    btnPaste->setObjectName(QStringLiteral("btnPaste"));
+    btnPaste->setText(QStringLiteral("Paste"));
+    btnPaste->setToolTip(QStringLiteral("Paste text from the clipboard"));
+    buttons->addWidget(btnPaste);
+    buttons->addStretch();
+    btnOK = new TsitBitBtn(TsitBitBtn::bkOK, this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel = new TsitBitBtn(TsitBitBtn::bkCancel, this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    connect(chkCustomText, &QCheckBox::toggled, this, &TdlgEditText::UpdateMemo);
+    connect(btnPaste, &QPushButton::clicked, this, [this] { memText->insertPlainText(GetClipboardText()); });
+}
+
+void TdlgEditText::ShowCustomTextOption(bool show, bool checked)
+{
+    pnlCustomText->setVisible(show);
+    chkCustomText->setChecked(checked);
+    UpdateMemo();
+}
+
+void TdlgEditText::UpdateMemo() { memText->setEnabled(pnlCustomText->isHidden() || chkCustomText->isChecked()); }
+
+bool TdlgEditText::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == memText && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
+            memText->selectAll();
+            return true;
+        }
+    }
+    return TKDialog::eventFilter(watched, event);
+}
+
+bool ExecuteEditTextDialog(const QString &caption, const QString &prompt, QString &text, QWidget *parent)
+{
+    TdlgEditText dlg(parent);
+    dlg.setWindowTitle(caption);
+    dlg.lblMessage->setText(prompt);
+    dlg.memText->setPlainText(text);
+    dlg.ShowCustomTextOption(false, false);
+    if (dlg.exec() != mrOK)
+        return false;
+    text = dlg.memText->toPlainText();
+    return true;
+}

@@ -1,0 +1,124 @@
+#include "respond/ui/dlgInsertLink.h"
+
+#include "platform/AppServices.h"
+#include "platform/IniFile.h"
+#include "platform/Prompter.h"
+#include "shared/ui/scBitBtn.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+QString SettingsIniPath() { return AppServices::instance().SettingsFolder(QStringLiteral("Settings.ini")); }
+} // namespace
+
+TdlgInsertLink::TdlgInsertLink(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgInsertLink"));
+    setWindowTitle(QStringLiteral("Insert Link"));
+    auto *grid = new QGridLayout(this);
+    auto label = [this](const char *name, const char *caption) {
+        auto *l = new QLabel(QString::fromLatin1(caption), this);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    auto edit = [this](const char *name, const char *hint) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setToolTip(QString::fromLatin1(hint));
+        e->setMinimumWidth(280);
+        return e;
+    };
+    lblLinkText = label("lblLinkText", "Link Text:");
+    edtLinkText = edit("edtLinkText", "Text displayed for the link");
+    lblLinkType = label("lblLinkType", "Link Type:");
+    cmbLinkType = new QComboBox(this);
+    cmbLinkType->setObjectName(QStringLiteral("cmbLinkType"));
+    cmbLinkType->setToolTip(QStringLiteral("Display a web page or send an email?"));
+    cmbLinkType->addItems({QStringLiteral("Web Link (http:)"), QStringLiteral("Email Link (mailto:)")});
+    lblLinkTo = label("lblLinkTo", "Link To:");
+    edtLinkTo = edit("edtLinkTo", "The web page to display or email address to send to");
+    lnkMailToSubject = label("lnkMailToSubject", "Email Subject:");
+    edtMailToSubject =
+        edit("edtMailToSubject", "The text displayed in the subject box when this email link is clicked");
+    grid->addWidget(lblLinkText, 0, 0);
+    grid->addWidget(edtLinkText, 0, 1);
+    grid->addWidget(lblLinkType, 1, 0);
+    grid->addWidget(cmbLinkType, 1, 1);
+    grid->addWidget(lblLinkTo, 2, 0);
+    grid->addWidget(edtLinkTo, 2, 1);
+    grid->addWidget(lnkMailToSubject, 3, 0);
+    grid->addWidget(edtMailToSubject, 3, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnOK = new TsitBitBtn(TsitBitBtn::bkOK, this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new TsitBitBtn(TsitBitBtn::bkCancel, this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+
+    TInsertLinkValues values;
+    try {
+        values.Load(IniFile(SettingsIniPath()));
+    } catch (const std::exception &) {
+        // The defaults stay.
+    }
+    cmbLinkType->setCurrentIndex(values.MailTo ? 1 : 0);
+    edtLinkText->setText(values.LinkText);
+    edtLinkTo->setText(values.LinkTo);
+    edtMailToSubject->setText(values.Subject);
+    LinkTypeChanged();
+    connect(cmbLinkType, &QComboBox::currentIndexChanged, this, &TdlgInsertLink::LinkTypeChanged);
+}
+
+TInsertLinkValues TdlgInsertLink::Values() const
+{
+    TInsertLinkValues v;
+    v.MailTo = cmbLinkType->currentIndex() == 1;
+    v.LinkText = edtLinkText->text();
+    v.LinkTo = edtLinkTo->text();
+    v.Subject = edtMailToSubject->text();
+    v.LinkTextEnabled = edtLinkText->isEnabled();
+    return v;
+}
+
+void TdlgInsertLink::LinkTypeChanged()
+{
+    TInsertLinkValues v = Values();
+    v.ChangeLinkType();
+    edtLinkTo->setText(v.LinkTo);
+    edtMailToSubject->setEnabled(v.MailTo);
+    lnkMailToSubject->setEnabled(v.MailTo);
+}
+
+QString TdlgInsertLink::GetLinkTarget() const { return Values().GetLinkTarget(); }
+QString TdlgInsertLink::GetLinkText() const { return Values().GetLinkText(); }
+QString TdlgInsertLink::MakeLink() const { return Values().MakeLink(); }
+
+void TdlgInsertLink::SetSelectionMode()
+{
+    edtLinkText->setText(SelectedTextCaption);
+    edtLinkText->setEnabled(false);
+}
+
+bool TdlgInsertLink::FormCloseQuery(int result)
+{
+    if (result == mrOK && GetLinkTarget().isEmpty()) {
+        Prompter::instance().Message(NoLinkText, MsgKind::Error, mbOK);
+        return false;
+    }
+    try {
+        IniFile ini(SettingsIniPath());
+        Values().Save(ini);
+        ini.UpdateFile();
+    } catch (const std::exception &) {
+        // Not remembering the entries is no reason to keep the dialog open.
+    }
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// "Insert Link": a web or e-mail link for an HTML message; remembers the last
+// entries in the settings file.
+#include "respond/EditorRoutines.h"
+#include "shared/ui/KDialog.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class TsitBitBtn;
+
+class TdlgInsertLink : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgInsertLink(QWidget *parent = nullptr);
+
+    QString GetLinkTarget() const;
+    QString GetLinkText() const;
+    // The link as HTML (text and target escaped).
+    QString MakeLink() const;
+    // Disables the link-text edit and shows "Selected Text" in it.
+    void SetSelectionMode();
+
+    QLabel *lblLinkText, *lblLinkType, *lblLinkTo, *lnkMailToSubject;
+    QLineEdit *edtLinkText, *edtLinkTo, *edtMailToSubject;
+    QComboBox *cmbLinkType;
+    TsitBitBtn *btnOK, *btnCancel;
+
+protected:
+    bool FormCloseQuery(int result) override;
+
+private:
+    TInsertLinkValues Values() const;
+    void LinkTypeChanged();
+};

@@ -1,0 +1,1691 @@
+#include "respond/ui/fEditor.h"
+
+#include "fields/uQuickTextGlobals.h"
+#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "platform/Errors.h"
+#include "platform/Hourglass.h"
+#include "platform/Prompter.h"
+#include "respond/ImageSources.h"
+#include "respond/RespondHost.h"
+#include "respond/ui/dlgEditText.h"
+#include "respond/ui/dlgInsertLink.h"
+#include "respond/ui/fAttachments.h"
+#include "settings/LiveSettings.h"
+#include "settings/MainServices.h"
+#include "shared/APIClipboard.h"
+#include "shared/KFileRoutine.h"
+#include "shared/KHtmlRoutine.h"
+#include "shared/KRoutine.h"
+#include "shared/PolRoutines.h"
+#include "shared/ui/AgOpenDialog.h"
+#include "shared/ui/ColorComboBox.h"
+#include "shared/ui/FontComboBox.h"
+#include "shared/ui/KUrlRichEdit.h"
+#include "shell/ui/OLQVmain.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QEventLoop>
+#include <QImage>
+#include <QPageLayout>
+#include <QWebEnginePage>
+#include <QKeyEvent>
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString PlainTextItem = QStringLiteral("Plain Text");
+const QString HtmlItem = QStringLiteral("HTML (Rich Text)");
+const QString LoadingDocumentText = QStringLiteral("HTML Editor is still loading document");
+const QString LoseFormattingQuestion =
+    QStringLiteral("If you change to Plain Text you will lose all of your formatting and embedded images.  Are you "
+                   "sure you want to continue?");
+const QString PastedHtmlQuestion = QStringLiteral(
+    "You appear to have pasted an HTML body. Do you want to replace your current message with the pasted one?");
+const QString StationeryFormatQuestion = QStringLiteral(
+    "To use stationery your message needs to be in rich text (HTML) format.  Do you want to change your message "
+    "format?");
+const QString StationeryError = QStringLiteral("Error encountered setting your stationery.");
+const QString PrintError = QStringLiteral("An error was encountered printing your document.");
+const QString CharsetQuestion = QStringLiteral("Override the default character set with: ");
+const QString ImageFilter =
+    QStringLiteral("HTML Supported Images (*.jpg;*.jpeg;*.gif)|*.jpg;*.jpeg;*.gif|All Files|*.*");
+
+bool IsBusy(const QString &text) { return text == EditorBusyText; }
+
+// The formatting glyphs, drawn in the palette's text colour.
+QIcon FormatGlyph(const QString &kind, const QPalette &palette)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor ink = palette.color(QPalette::WindowText);
+    p.setPen(ink);
+    auto lines = [&](const QList<QPair<int, int>> &spans, int top = 2, int step = 4) {
+        int y = top;
+        for (const auto &span : spans) {
+            p.drawLine(span.first, y, span.second, y);
+            y += step;
+        }
+    };
+    if (kind.size() == 1) {
+        QFont f = p.font();
+        f.setPixelSize(13);
+        f.setBold(kind == QLatin1String("B"));
+        f.setItalic(kind == QLatin1String("I"));
+        f.setUnderline(kind == QLatin1String("U"));
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, kind);
+    } else if (kind == QLatin1String("left")) {
+        lines({{1, 14}, {1, 9}, {1, 14}, {1, 9}});
+    } else if (kind == QLatin1String("center")) {
+        lines({{1, 14}, {4, 11}, {1, 14}, {4, 11}});
+    } else if (kind == QLatin1String("right")) {
+        lines({{1, 14}, {6, 14}, {1, 14}, {6, 14}});
+    } else if (kind == QLatin1String("justify")) {
+        lines({{1, 14}, {1, 14}, {1, 14}, {1, 14}});
+    } else if (kind == QLatin1String("indent") || kind == QLatin1String("outdent")) {
+        lines({{1, 14}, {7, 14}, {7, 14}, {1, 14}});
+        const bool in = kind == QLatin1String("indent");
+        p.drawLine(1, 8, 5, 8);
+        p.drawLine(in ? 5 : 1, 8, in ? 3 : 3, 6);
+        p.drawLine(in ? 5 : 1, 8, in ? 3 : 3, 10);
+    } else if (kind == QLatin1String("bullets") || kind == QLatin1String("numbers")) {
+        for (int i = 0; i < 3; ++i) {
+            const int y = 3 + i * 5;
+            if (kind == QLatin1String("bullets"))
+                p.fillRect(1, y - 1, 3, 3, ink);
+            else
+                p.drawLine(2, y - 2, 2, y + 1);
+            p.drawLine(6, y, 14, y);
+        }
+    } else if (kind == QLatin1String("line")) {
+        p.fillRect(1, 7, 14, 2, ink);
+    } else if (kind == QLatin1String("background")) {
+        p.drawRect(1, 1, 13, 13);
+        p.fillRect(3, 3, 10, 10, QColor(0xFF, 0xE0, 0x90));
+    }
+    return QIcon(pm);
+}
+
+QAction *Named(QAction *action, const char *name)
+{
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+} // namespace
+
+// ---- construction --------------------------------------------------------------
+
+TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("fraEditor"));
+    resize(560, 410);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    splAttach = new QSplitter(Qt::Vertical, this);
+    splAttach->setObjectName(QStringLiteral("splAttach"));
+    splAttach->setChildrenCollapsible(false);
+    auto *top = new QWidget(splAttach);
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+
+    dckEditorTop = new QWidget(top);
+    dckEditorTop->setObjectName(QStringLiteral("dckEditorTop"));
+    auto *dockLayout = new QVBoxLayout(dckEditorTop);
+    dockLayout->setContentsMargins(0, 0, 0, 0);
+    tbrEditing = new QToolBar(QStringLiteral("Message Editing"), dckEditorTop);
+    tbrEditing->setObjectName(QStringLiteral("tbrEditing"));
+    tbrEditing->setIconSize(QSize(16, 16));
+    tbrEditing->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    dockLayout->addWidget(tbrEditing);
+    topLayout->addWidget(dckEditorTop);
+
+    pnlEditor = new QFrame(top);
+    pnlEditor->setObjectName(QStringLiteral("pnlEditor"));
+    auto *stack = new QStackedLayout(pnlEditor);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    HTMLEditor = new TProfDHTMLEdit2(pnlEditor);
+    HTMLEditor->setObjectName(QStringLiteral("HTMLEditor"));
+    HTMLEditor->UseDivOnCarriageReturn = true;
+    TextEditor = new TKUrlRichEdit(pnlEditor);
+    TextEditor->setObjectName(QStringLiteral("TextEditor"));
+    TextEditor->setAcceptRichText(false);
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setPixelSize(13);
+    courier.setStyleHint(QFont::Monospace);
+    TextEditor->setFont(courier);
+    TextEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TextEditor->setTabChangesFocus(false);
+    TextEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    TextEditor->installEventFilter(this);
+    TextEditor->hide();
+    stack->addWidget(HTMLEditor);
+    stack->addWidget(TextEditor);
+    topLayout->addWidget(pnlEditor, 1);
+    splAttach->addWidget(top);
+
+    Attachments = new TfraAttachment(splAttach);
+    Attachments->setObjectName(QStringLiteral("Attachments"));
+    Attachments->setMinimumHeight(54);
+    splAttach->addWidget(Attachments);
+    Attachments->installEventFilter(this);
+    splAttach->setStretchFactor(0, 1);
+    splAttach->setStretchFactor(1, 0);
+    layout->addWidget(splAttach, 1);
+
+    pnlBottom = new QWidget(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    pnlBottom->setFixedHeight(31);
+    auto *bottom = new QHBoxLayout(pnlBottom);
+    bottom->setContentsMargins(4, 2, 8, 2);
+    lblFormat = new QLabel(QStringLiteral("Text Format:"), pnlBottom);
+    lblFormat->setObjectName(QStringLiteral("lblFormat"));
+    cmbFormat = new QComboBox(pnlBottom);
+    cmbFormat->setObjectName(QStringLiteral("cmbFormat"));
+    cmbFormat->addItems({PlainTextItem, HtmlItem});
+    cmbFormat->setToolTip(QStringLiteral("The format of the message.  Select Rich Text to allow you to specify font "
+                                         "colors and sizes"));
+    lblStatus = new QLabel(pnlBottom);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->hide();
+    btnOptions = new QPushButton(QStringLiteral("Options..."), pnlBottom);
+    btnOptions->setObjectName(QStringLiteral("btnOptions"));
+    btnOptions->hide();
+    btnFile = new QPushButton(QStringLiteral("File..."), pnlBottom);
+    btnFile->setObjectName(QStringLiteral("btnFile"));
+    btnFile->hide();
+    bottom->addWidget(lblFormat);
+    bottom->addWidget(cmbFormat);
+    bottom->addStretch();
+    bottom->addWidget(lblStatus);
+    bottom->addWidget(btnOptions);
+    bottom->addWidget(btnFile);
+    layout->addWidget(pnlBottom);
+
+    tmrLiveCheck = new QTimer(this);
+    tmrLiveCheck->setObjectName(QStringLiteral("tmrLiveCheck"));
+    tmrLiveCheck->setSingleShot(true);
+    tmrLiveCheck->setInterval(2500);
+    dlgOpenPic = new TAgOpenDialog(this);
+    dlgOpenPic->setObjectName(QStringLiteral("dlgOpenPic"));
+    dlgOpenPic->Title = QStringLiteral("Insert Image");
+    dlgOpenPic->Filter = ImageFilter;
+    dlgOpenPic->AllowMultiSelect = true;
+    dlgOpenPic->SetShowPlacesBar(true);
+    dlgOpenPic->SetDefaultView(TAgOpenDialog::ovThumbnails);
+
+    BuildToolbar();
+    BuildMenus();
+
+    connect(HTMLEditor, &TProfDHTMLEdit2::OnCreate, this, &TfraEditor::HTMLEditorCreate);
+    connect(HTMLEditor, &TProfDHTMLEdit2::OnCanGetDOM, this, &TfraEditor::HTMLEditorCanGetDOM);
+    connect(HTMLEditor, &TProfDHTMLEdit2::OnChange, this, [this] { HTMLEditorChange("HTMLEditorChange"); });
+    connect(HTMLEditor, &TProfDHTMLEdit2::OnLoadFromFile, this, [this] { HTMLEditorChange("HTMLEditorChange"); });
+    connect(HTMLEditor, &TProfDHTMLEdit2::OnDisplayChanged, this, &TfraEditor::HTMLEditorDisplayChanged);
+    connect(HTMLEditor, &TProfDHTMLEdit2::OnKeyDown, this, &TfraEditor::HTMLEditorKeyDown);
+    connect(HTMLEditor, &TProfDHTMLEdit2::OnContextPopup, this,
+            [this](const QPoint &pos) { popEditor->popup(HTMLEditor->mapToGlobal(pos)); });
+    connect(TextEditor, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { popEditor->popup(TextEditor->viewport()->mapToGlobal(pos)); });
+    connect(TextEditor, &QTextEdit::textChanged, this, [this] {
+        if (m_updatingToolbar)
+            return;
+        Modified = true;
+        LogLine("TextEditorChange", QStringLiteral("Set Modified = True"));
+    });
+    connect(cmbFormat, &QComboBox::activated, this, &TfraEditor::FormatChosen);
+    connect(btnOptions, &QPushButton::clicked, this, &TfraEditor::ShowOptionsMenu);
+    connect(btnFile, &QPushButton::clicked, this, [this] {
+        if (m_fileClick)
+            m_fileClick();
+        else
+            ShowOptionsMenu();
+    });
+    UpdateToolbarVisibility();
+    UpdateBottomPanel();
+}
+
+TfraEditor::~TfraEditor() = default;
+
+void TfraEditor::BuildToolbar()
+{
+    cmbFontName = new TExFontComboBox(tbrEditing);
+    cmbFontName->setObjectName(QStringLiteral("cmbFontName"));
+    cmbFontName->setToolTip(QStringLiteral("The text font"));
+    cmbFontName->setMaxVisibleItems(16);
+    cmbFontName->setMinimumWidth(150);
+    tbrEditing->addWidget(cmbFontName);
+    cmbFontSize = new QComboBox(tbrEditing);
+    cmbFontSize->setObjectName(QStringLiteral("cmbFontSize"));
+    cmbFontSize->setToolTip(QStringLiteral("The font size"));
+    cmbFontSize->addItems({QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("14"),
+                           QStringLiteral("18"), QStringLiteral("24"), QStringLiteral("36")});
+    tbrEditing->addWidget(cmbFontSize);
+    cmbFontColour = new TColorComboBox(tbrEditing);
+    cmbFontColour->setObjectName(QStringLiteral("cmbFontColour"));
+    cmbFontColour->setToolTip(QStringLiteral("The color of the selected text"));
+    cmbFontColour->SetHTMLcolor(QStringLiteral("#000000"));
+    cmbFontColour->SetShowText(false);
+    tbrEditing->addWidget(cmbFontColour);
+
+    auto action = [this](const char *name, const char *caption, const char *hint, bool checkable) {
+        QAction *a = tbrEditing->addAction(QString::fromLatin1(caption));
+        static const QHash<QString, QString> glyphs = {
+            {QStringLiteral("tbiBold"), QStringLiteral("B")},       {QStringLiteral("tbiItalics"), QStringLiteral("I")},
+            {QStringLiteral("tbiUnderline"), QStringLiteral("U")},  {QStringLiteral("tbiAlignLeft"), QStringLiteral("left")},
+            {QStringLiteral("tbiAlignCenter"), QStringLiteral("center")},
+            {QStringLiteral("tbiAlignRight"), QStringLiteral("right")},
+            {QStringLiteral("tbiAlignFull"), QStringLiteral("justify")},
+            {QStringLiteral("tbiUnIndent"), QStringLiteral("outdent")}, {QStringLiteral("tbiIndent"), QStringLiteral("indent")},
+            {QStringLiteral("tbiBullets"), QStringLiteral("bullets")}, {QStringLiteral("tbiNumber"), QStringLiteral("numbers")},
+            {QStringLiteral("tbiLine"), QStringLiteral("line")}};
+        a->setIcon(FormatGlyph(glyphs.value(QString::fromLatin1(name)), palette()));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(QString::fromLatin1(hint ? hint : caption));
+        a->setCheckable(checkable);
+        return a;
+    };
+    tbiBold = action("tbiBold", "Bold", nullptr, true);
+    tbiItalics = action("tbiItalics", "Italics", "Italic", true);
+    tbiUnderline = action("tbiUnderline", "Underline", nullptr, true);
+    tbrEditing->addSeparator();
+    tbiAlignLeft = action("tbiAlignLeft", "Align Left", nullptr, true);
+    tbiAlignCenter = action("tbiAlignCenter", "Center", nullptr, true);
+    tbiAlignRight = action("tbiAlignRight", "Align Right", nullptr, true);
+    tbiAlignFull = action("tbiAlignFull", "Justify text", nullptr, true);
+    auto *alignment = new QActionGroup(this);
+    for (QAction *a : {tbiAlignLeft, tbiAlignCenter, tbiAlignRight, tbiAlignFull})
+        alignment->addAction(a);
+    tbrEditing->addSeparator();
+    tbiUnIndent = action("tbiUnIndent", "Unindent", "Unindents the selected text", false);
+    tbiIndent = action("tbiIndent", "Indent", "Indents the selected text", false);
+    tbrEditing->addSeparator();
+    tbiBullets = action("tbiBullets", "Bullets", "Apply bullets to the selected text", true);
+    tbiNumber = action("tbiNumber", "Numbering", "Apply numbering to the selection", true);
+    tbiLine = action("tbiLine", "Insert Line", "Insert a horizontal line", false);
+    tbibackground = new QToolButton(tbrEditing);
+    tbibackground->setObjectName(QStringLiteral("tbibackground"));
+    tbibackground->setText(QStringLiteral("Background"));
+    tbibackground->setIcon(FormatGlyph(QStringLiteral("background"), palette()));
+    tbibackground->setToolTip(QStringLiteral("Specify a background color or image"));
+    tbibackground->setPopupMode(QToolButton::InstantPopup);
+    auto *backgroundMenu = new QMenu(tbibackground);
+    tbibackgroundColor = Named(backgroundMenu->addAction(QStringLiteral("Set Background Color...")),
+                               "tbibackgroundColor");
+    tbibackgroundImage = Named(backgroundMenu->addAction(QStringLiteral("Use Texture File as Background...")),
+                               "tbibackgroundImage");
+    tbibackgroundColor->setCheckable(true);
+    tbibackgroundImage->setCheckable(true);
+    tbibackground->setMenu(backgroundMenu);
+    tbrEditing->addWidget(tbibackground);
+    connect(backgroundMenu, &QMenu::aboutToShow, this, &TfraEditor::UpdateBackgroundMenu);
+
+    auto guarded = [this](const std::function<void()> &f) {
+        return [this, f] {
+            if (!m_updatingToolbar)
+                f();
+        };
+    };
+    connect(cmbFontName, &QComboBox::activated, this, guarded([this] {
+                const QString name = cmbFontName->FontName();
+                HTMLEditor->SetFontName(name);
+                Options().DefaultFontName = name;
+                FocusEditor();
+            }));
+    connect(cmbFontSize, &QComboBox::activated, this, guarded([this] {
+                bool ok = false;
+                const int points = cmbFontSize->currentText().toInt(&ok);
+                HTMLEditor->SetFontSize(PointSizeToHtmlFontSize(ok ? points : 0));
+                Options().DefaultFontSize = ok ? points : 0;
+                FocusEditor();
+            }));
+    connect(cmbFontColour, &TColorComboBox::OnChange, this, guarded([this] {
+                HTMLEditor->SetFontColor(cmbFontColour->ColorValue());
+                FocusEditor();
+            }));
+    connect(tbiBold, &QAction::triggered, this, guarded([this] { HTMLEditor->Bold(); }));
+    connect(tbiItalics, &QAction::triggered, this, guarded([this] { HTMLEditor->Italic(); }));
+    connect(tbiUnderline, &QAction::triggered, this, guarded([this] { HTMLEditor->Underline(); }));
+    connect(tbiAlignLeft, &QAction::triggered, this, guarded([this] { HTMLEditor->SetAlignment(1); }));
+    connect(tbiAlignCenter, &QAction::triggered, this, guarded([this] { HTMLEditor->SetAlignment(2); }));
+    connect(tbiAlignRight, &QAction::triggered, this, guarded([this] { HTMLEditor->SetAlignment(3); }));
+    connect(tbiAlignFull, &QAction::triggered, this, guarded([this] { HTMLEditor->SetAlignment(4); }));
+    connect(tbiIndent, &QAction::triggered, this, guarded([this] { HTMLEditor->Indent(); }));
+    connect(tbiUnIndent, &QAction::triggered, this, guarded([this] { HTMLEditor->Outdent(); }));
+    connect(tbiBullets, &QAction::triggered, this, guarded([this] { HTMLEditor->InsertUnorderedList(); }));
+    connect(tbiNumber, &QAction::triggered, this, guarded([this] { HTMLEditor->InsertOrderedList(); }));
+    connect(tbiLine, &QAction::triggered, this, guarded([this] { HTMLEditor->InsertHorizontalLine(QString()); }));
+    connect(tbibackgroundColor, &QAction::triggered, this, guarded([this] { SetBackgroundColour(); }));
+    connect(tbibackgroundImage, &QAction::triggered, this, guarded([this] { SetBackgroundTexture(); }));
+}
+
+void TfraEditor::BuildMenus()
+{
+    popEditor = new QMenu(this);
+    popEditor->setObjectName(QStringLiteral("popEditor"));
+    pukCut = Named(popEditor->addAction(QStringLiteral("Cut")), "pukCut");
+    pukCopy = Named(popEditor->addAction(QStringLiteral("Copy")), "pukCopy");
+    pukPaste = Named(popEditor->addAction(QStringLiteral("Paste")), "pukPaste");
+    popEditor->addSeparator();
+    pukUndo2 = Named(popEditor->addAction(QStringLiteral("Undo")), "pukUndo2");
+    popEditor->addSeparator();
+    tbiSaveAsResponse = Named(popEditor->addAction(QStringLiteral("Save as Response...")), "tbiSaveAsResponse");
+    tbiSaveAsQuickText = Named(popEditor->addAction(QStringLiteral("Save as Quick Text...")), "tbiSaveAsQuickText");
+    tbiSaveAsAutoText =
+        Named(popEditor->addAction(QStringLiteral("Add AutoText/Keyboard Shortcut")), "tbiSaveAsAutoText");
+    tbiSaveAsProduct = Named(popEditor->addAction(QStringLiteral("New Product...")), "tbiSaveAsProduct");
+    connect(pukCut, &QAction::triggered, this, &TfraEditor::CutToClipboard);
+    connect(pukCopy, &QAction::triggered, this, &TfraEditor::CopyToClipboard);
+    connect(pukUndo2, &QAction::triggered, this, &TfraEditor::Undo);
+    connect(pukPaste, &QAction::triggered, this, &TfraEditor::OrdinaryPaste);
+    connect(tbiSaveAsResponse, &QAction::triggered, this, [this] { if (m_saveAsResponse) m_saveAsResponse(); });
+    connect(tbiSaveAsQuickText, &QAction::triggered, this, [this] { if (m_saveAsQuickText) m_saveAsQuickText(); });
+    connect(tbiSaveAsAutoText, &QAction::triggered, this, [this] { if (m_saveAsAutoText) m_saveAsAutoText(); });
+    connect(tbiSaveAsProduct, &QAction::triggered, this, [this] { if (m_saveAsProduct) m_saveAsProduct(); });
+    connect(popEditor, &QMenu::aboutToShow, this, &TfraEditor::UpdateContextMenu);
+
+    popOptions = new QMenu(this);
+    popOptions->setObjectName(QStringLiteral("popOptions"));
+    tbiInsertLink = Named(popOptions->addAction(QStringLiteral("Insert Link...")), "tbiInsertLink");
+    tbiInsertImage = Named(popOptions->addAction(QStringLiteral("Insert Image...")), "tbiInsertImage");
+    tbiShowInsertField = new QMenu(QStringLiteral("Personalization"), popOptions);
+    tbiShowInsertField->setObjectName(QStringLiteral("tbiShowInsertField"));
+    tbiShowInsertField->setToolTip(QStringLiteral(
+        "Insert a custom field.  For example, add the recipients name or e-mail address to the message"));
+    tbiShowInsertFieldItem = popOptions->addMenu(tbiShowInsertField);
+    for (const auto &item : PersonalizationFieldItems()) {
+        QAction *a = tbiShowInsertField->addAction(item.first);
+        a->setToolTip(item.second);
+        const QString text = item.second;
+        connect(a, &QAction::triggered, this, [this, text] { InsertFieldText(text); });
+        FieldItems.append(a);
+    }
+    tbiShowInsertField->addSeparator();
+    tbiEditDefaultFieldValues = tbiShowInsertField->addAction(QStringLiteral("Edit Default Field Values..."));
+    tbiInsertConditionalText = tbiShowInsertField->addAction(QStringLiteral("Insert Conditional Text..."));
+    tbiShowInsertField->addSeparator();
+    tbiPersonalizationHelp = tbiShowInsertField->addAction(QStringLiteral("Help with personalization of messages..."));
+    connect(tbiPersonalizationHelp, &QAction::triggered, this,
+            [this] { ShowHelpTopic(window(), QStringLiteral("index11.htm")); });
+    tbiShowEditAttachments = Named(popOptions->addAction(QStringLiteral("Attach Files...")), "tbiShowEditAttachments");
+    tbiShowSetEncoding = new QMenu(QStringLiteral("Encoding"), popOptions);
+    tbiShowSetEncoding->setObjectName(QStringLiteral("tbiShowSetEncoding"));
+    tbiShowSetEncodingItem = popOptions->addMenu(tbiShowSetEncoding);
+    tbiSpellChecker = Named(popOptions->addAction(QStringLiteral("Check Spelling...")), "tbiSpellChecker");
+    connect(tbiInsertLink, &QAction::triggered, this, &TfraEditor::InsertLink);
+    connect(tbiInsertImage, &QAction::triggered, this, &TfraEditor::InsertImageFromDialog);
+    connect(tbiShowEditAttachments, &QAction::triggered, Attachments, &TfraAttachment::BrowseForAttachments);
+    connect(tbiShowSetEncoding, &QMenu::aboutToShow, this, [this] {
+        if (frmmain)
+            frmmain->BuildCharsetMenu(
+                tbiShowSetEncoding, HTMLEditor->GetCharset(),
+                [this](QAction *item) { SetCharSet(item->data().toString()); }, this);
+    });
+}
+
+// ---- set-up -------------------------------------------------------------------------
+
+void TfraEditor::Initialize(bool bottomPanelAllowed, const TPersonalizeQuickText &onPersonalize)
+{
+    m_bottomPanelAllowed = bottomPanelAllowed;
+    m_onPersonalize = onPersonalize;
+    LiveSettings &o = Options();
+    if (!o.UnformattedTextSetFontName.isEmpty()) {
+        o.DefaultFontName = o.UnformattedTextSetFontName;
+        o.DefaultFontSize = o.UnformattedTextSetFontSize;
+    }
+    Attachments->OnVisibilityChange = [this] { FitAttachmentPane(); };
+    cmbFormat->setCurrentIndex(0);
+    HTMLEditor->SourceCodePreservation = true;
+    HTMLEditor->UseDivOnCarriageReturn = true;
+    setFocusPolicy(Qt::NoFocus);
+    m_charSetOverride = o.OverrideCharSet;
+    m_pendingCharSet = o.OverrideCharSet.isEmpty() ? QStringLiteral("-") : o.OverrideCharSet;
+    m_hasPendingSource = false;
+    m_pendingHTMLSource.clear();
+    m_pendingCaretPos = -1;
+    m_pendingBasePath.clear();
+    m_pendingStartMarker = m_pendingWordCheck = m_pendingLiveOptions = false;
+    m_toolbarAllowed = true;
+    m_pendingDefaultFont = true;
+    m_stationeryApplied = false;
+    if (FolderExists(o.DefaultImageFolder))
+        dlgOpenPic->InitialDir = o.DefaultImageFolder;
+    _SetHTMLMode(false, false, false, true);
+    ApplyReadOnly();
+}
+
+void TfraEditor::InitializeForEditing(QAction *cutItem, QAction *copyItem, QAction *pasteItem, QAction *undoItem,
+                                      QAction *redoItem, QAction *insertImageItem, QAction *insertLinkItem,
+                                      bool bottomPanelAllowed, const TPersonalizeQuickText &onPersonalize)
+{
+    m_hostCut = cutItem;
+    m_hostCopy = copyItem;
+    m_hostPaste = pasteItem;
+    m_hostUndo = undoItem;
+    m_hostRedo = redoItem;
+    m_hostInsertImage = insertImageItem;
+    m_hostInsertLink = insertLinkItem;
+    Initialize(bottomPanelAllowed, onPersonalize);
+}
+
+void TfraEditor::InitializeReadOnly(const TPersonalizeQuickText &onPersonalize)
+{
+    m_readOnly = true;
+    Initialize(true, onPersonalize);
+}
+
+void TfraEditor::SetOptionItems(unsigned bits)
+{
+    m_optionItems = bits;
+    UpdateOptionsMenu();
+}
+
+void TfraEditor::SetEditingToolbarVisible(bool visible)
+{
+    m_toolbarAllowed = visible;
+    UpdateToolbarVisibility();
+}
+
+void TfraEditor::SetFormatSelectorVisible(bool visible)
+{
+    m_formatSelectorVisible = visible;
+    cmbFormat->setVisible(visible);
+    lblFormat->setVisible(visible);
+    UpdateBottomPanel();
+}
+
+void TfraEditor::SetFileButton(bool visible, const std::function<void()> &onClick)
+{
+    m_fileClick = onClick;
+    btnFile->setVisible(visible);
+    UpdateOptionsMenu();
+}
+
+void TfraEditor::SetDetectURLs(bool value)
+{
+    if (value == m_urlDetection)
+        return;
+    m_urlDetection = value;
+    TextEditor->SetUrlDetect(value);
+}
+
+void TfraEditor::SetReadOnly(bool value)
+{
+    if (value == m_readOnly)
+        return;
+    m_readOnly = value;
+    ApplyReadOnly();
+}
+
+bool TfraEditor::IsReadOnly() const { return !cmbFormat->isEnabled(); }
+
+void TfraEditor::ApplyReadOnly()
+{
+    cmbFormat->setEnabled(!m_readOnly);
+    lblFormat->setEnabled(!m_readOnly);
+    TextEditor->setReadOnly(m_readOnly);
+    if (HTMLEditor->IsReady())
+        HTMLEditor->SetBrowseMode(m_readOnly);
+    TextEditor->setFocusPolicy(m_readOnly ? Qt::ClickFocus : Qt::StrongFocus);
+    HTMLEditor->setFocusPolicy(m_readOnly ? Qt::ClickFocus : Qt::StrongFocus);
+    if (splAttach->handle(1))
+        splAttach->handle(1)->setVisible(!m_readOnly);
+    UpdateToolbarVisibility();
+    UpdateBottomPanel();
+}
+
+void TfraEditor::SetSaveAsHandlers(const std::function<void()> &response, const std::function<void()> &quickText,
+                                   const std::function<void()> &autoText, const std::function<void()> &product)
+{
+    m_saveAsResponse = response;
+    m_saveAsQuickText = quickText;
+    m_saveAsAutoText = autoText;
+    m_saveAsProduct = product;
+}
+
+// ---- logging ---------------------------------------------------------------------------
+
+bool TfraEditor::DebugLogging() const { return ShowingRespondHost() && !m_readOnly; }
+
+void TfraEditor::LogLine(const char *routine, const QString &text, bool always) const
+{
+    if (always || DebugLogging())
+        Log(Routine(routine), text);
+}
+
+QStringList *TfraEditor::EmbeddedImageList() const
+{
+    TRespondHost *host = ShowingRespondHost();
+    return host ? &host->EmbeddedImages() : nullptr;
+}
+
+// ---- format --------------------------------------------------------------------------------
+
+void TfraEditor::SetHTMLMode(bool html)
+{
+    if (html == m_htmlMode)
+        return;
+    LogLine("SetHTMLMode", QStringLiteral("HTML: ") + BooleanToString(html));
+    _SetHTMLMode(html, false, false, true);
+}
+
+void TfraEditor::FormatChosen(int index) { _SetHTMLMode(index == 1, true, false, true); }
+
+void TfraEditor::_SetHTMLMode(bool html, bool byUser, bool keepStartMarker, bool confirm)
+{
+    const bool wasModified = Modified;
+    if (html && byUser && confirm && !m_readOnly && !CheckSendMethodSupportsHTML(true)) {
+        cmbFormat->setCurrentIndex(m_htmlMode ? 1 : 0);
+        return;
+    }
+    if (m_htmlMode && !html && !m_readOnly && byUser && confirm && Modified) {
+        const QString text = HTMLEditor->IsReady() ? HTMLEditor->GetBodyText() : QString();
+        if (!IsBusy(text) && !text.trimmed().isEmpty() &&
+            Prompter::instance().Message(LoseFormattingQuestion, MsgKind::Confirmation, mbYesNo) != mrYes) {
+            cmbFormat->setCurrentIndex(1);
+            return;
+        }
+    }
+    m_updatingToolbar = true;
+    if (keepStartMarker) {
+        if (m_htmlMode && HTMLEditor->IsReady() && HTMLEditor->GetSelStart() > 0) {
+            HTMLEditor->SetSelLength(0);
+            HTMLEditor->SetSelectedText(StartMarker);
+        } else {
+            TextEditor->textCursor().insertText(StartMarker);
+        }
+    }
+    const bool wasHtml = m_htmlMode;
+    m_htmlMode = html;
+    cmbFormat->setCurrentIndex(html ? 1 : 0);
+    // The HTML editor stays shown underneath, so that its loads go on.
+    TextEditor->setVisible(!html);
+    if (!html)
+        TextEditor->raise();
+    static_cast<QFrame *>(pnlEditor)->setFrameStyle(html ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
+    if (byUser && wasHtml != html) {
+        if (html) {
+            const QString text = TextEditor->toPlainText();
+            if (!text.isEmpty() && m_stationeryApplied) {
+                ApplyDefaultStationeryNow();
+                HTMLEditor->SetSelStart(0);
+            }
+            if (!text.isEmpty()) {
+                HTMLEditor->SetBodyText(text);
+                TextEditor->clear();
+            }
+        } else {
+            QString text = m_customPlainTextBody;
+            if (text.isEmpty() && HTMLEditor->IsReady())
+                text = HTMLEditor->GetBodyText();
+            if (!text.isEmpty() && !IsBusy(text))
+                TextEditor->setPlainText(text);
+        }
+        FocusEditor();
+    }
+    m_updatingToolbar = false;
+    if (keepStartMarker)
+        PlaceCursorAtStartMarker();
+    UpdateOptionsMenu();
+    UpdateToolbarVisibility();
+    Modified = wasModified;
+    LogLine("_SetHTMLMode", QStringLiteral("Restore Modified State = ") + BooleanToString(wasModified));
+    Q_EMIT OnFormatChange(this, byUser);
+}
+
+void TfraEditor::UpdateToolbarVisibility()
+{
+    dckEditorTop->setVisible(!m_readOnly && m_htmlMode && m_toolbarAllowed);
+}
+
+void TfraEditor::UpdateOptionsMenu()
+{
+    const TEditorOptionVisibility v = OptionItemVisibility(m_optionItems, m_htmlMode);
+    tbiShowSetEncodingItem->setVisible(v.Encoding);
+    tbiShowInsertFieldItem->setVisible(v.Personalization);
+    tbiInsertConditionalText->setVisible(v.ConditionalText);
+    tbiShowEditAttachments->setVisible(v.AttachFiles);
+    tbiInsertImage->setVisible(v.InsertImage);
+    tbiInsertLink->setVisible(v.InsertLink);
+    tbiSpellChecker->setVisible(false);
+    btnOptions->setVisible(v.OptionsButton && btnFile->isHidden());
+    UpdateBottomPanel();
+}
+
+void TfraEditor::UpdateBottomPanel()
+{
+    pnlBottom->setVisible(BottomPanelVisible(m_bottomPanelAllowed, m_formatSelectorVisible && cmbFormat->isEnabled(),
+                                             !btnOptions->isHidden(), !btnFile->isHidden()));
+}
+
+void TfraEditor::ShowOptionsMenu()
+{
+    popOptions->popup(btnOptions->mapToGlobal(QPoint(0, btnOptions->height())));
+}
+
+// ---- readiness ------------------------------------------------------------------------
+
+bool TfraEditor::IsHTMLEditorReady() const { return m_editorCreated && HTMLEditor->IsReady(); }
+
+void TfraEditor::HTMLEditorCreate()
+{
+    Hourglass hourglass = ShowHourglass();
+    m_pendingDefaultFont = true;
+    if (Options().RightToLeftMode) {
+        HTMLEditor->setLayoutDirection(Qt::RightToLeft);
+        TextEditor->setLayoutDirection(Qt::RightToLeft);
+    }
+    try {
+        if (!m_hasPendingSource && m_defaultStationeryPending) {
+            m_defaultStationeryPending = false;
+            ApplyDefaultStationeryNow();
+        }
+        HTMLEditor->SetBrowseMode(m_readOnly);
+        Modified = false;
+        LogLine("HTMLEditorCreate", QStringLiteral("Set Modified = False"), true);
+        m_pendingLiveOptions = true;
+        LogLine("WMEditorVisible",
+                QStringLiteral("End, doc editable=") + BooleanToString(!HTMLEditor->BrowseMode()), true);
+        m_editorCreated = true;
+        if (HTMLEditor->IsReady())
+            HTMLEditorCanGetDOM();
+        UpdateOptionsMenu();
+    } catch (const std::exception &e) {
+        LogError(Routine("HTMLEditorCreate"), e);
+    }
+}
+
+void TfraEditor::HTMLEditorCanGetDOM()
+{
+    if (!m_editorCreated)
+        return;
+    LogLine("HTMLEditorCanGetDOM", QStringLiteral("Start"), true);
+    auto ready = [this] { return HTMLEditor->IsReady(); };
+    try {
+        if (m_hasPendingSource && ready()) {
+            const QString text = m_pendingHTMLSource;
+            m_hasPendingSource = false;
+            m_pendingHTMLSource.clear();
+            LogLine("HTMLEditorCanGetDOM", QStringLiteral("SetPendingText: ") + text, true);
+            HTMLEditor->WriteDocumentSource(text);
+        }
+        if (m_pendingWordCheck && ready())
+            RunWordCheck();
+        if (m_pendingCaretPos >= 0 && ready()) {
+            const int position = m_pendingCaretPos;
+            m_pendingCaretPos = -1;
+            SetCursorPos(position);
+        }
+        if (!m_pendingBasePath.isEmpty() && ready())
+            SetHTMLBasePath(m_pendingBasePath);
+        if (m_pendingCharSet != QLatin1String("-") && ready())
+            SetCharSet(m_pendingCharSet);
+        if (m_pendingStartMarker && ready()) {
+            m_pendingStartMarker = false;
+            PlaceStartMarkerNow();
+        }
+        if (m_pendingDefaultFont && ready()) {
+            m_pendingDefaultFont = false;
+            try {
+                const LiveSettings &o = Options();
+                if (o.DefaultFontSize > 0)
+                    HTMLEditor->SetFontSize(PointSizeToHtmlFontSize(o.DefaultFontSize));
+                if (!o.DefaultFontName.isEmpty())
+                    HTMLEditor->SetFontName(o.DefaultFontName);
+            } catch (const std::exception &) {
+            }
+        }
+        m_pendingLiveOptions = false;
+    } catch (const std::exception &e) {
+        LogError(Routine("HTMLEditorCanGetDOM"), e);
+    }
+}
+
+void TfraEditor::HTMLEditorChange(const char *routine)
+{
+    if (!m_editorCreated)
+        return;
+    Modified = true;
+    LogLine(routine, QStringLiteral("Set Modified = True"));
+}
+
+void TfraEditor::HTMLEditorDisplayChanged()
+{
+    if (!m_editorCreated)
+        return;
+    m_updatingToolbar = true;
+    if (m_resetModifiedPending) {
+        m_resetModifiedPending = false;
+        Modified = false;
+        LogLine("HTMLEditorDisplayChanged", QStringLiteral("FDoResetModified = True so Set Modified = False"));
+    }
+    const TProfEditorState s = HTMLEditor->GetEditorState();
+    if (s.valid) {
+        tbiBold->setChecked(s.State("bold"));
+        tbiItalics->setChecked(s.State("italic"));
+        tbiUnderline->setChecked(s.State("underline"));
+        tbiBullets->setChecked(s.State("insertUnorderedList"));
+        tbiNumber->setChecked(s.State("insertOrderedList"));
+        const int htmlSize = s.fontSize.toInt();
+        if (htmlSize != 0)
+            cmbFontSize->setCurrentIndex(cmbFontSize->findText(QString::number(HtmlFontSizeToPointSize(htmlSize))));
+        if (!s.fontName.isEmpty())
+            cmbFontName->SetFontName(s.fontName);
+        const int colour = EngineColorToColor(s.foreColor);
+        if (colour != clNone)
+            cmbFontColour->SetColorValue(colour);
+        switch (HTMLEditor->GetAlignment()) {
+        case 2: tbiAlignCenter->setChecked(true); break;
+        case 3: tbiAlignRight->setChecked(true); break;
+        case 4: tbiAlignFull->setChecked(true); break;
+        default: tbiAlignLeft->setChecked(true); break;
+        }
+    }
+    m_updatingToolbar = false;
+    if (TRespondHost *host = ShowingRespondHost())
+        host->UpdateEditCommands();
+    else
+        UpdateEditCommands();
+}
+
+// ---- getting and setting the body --------------------------------------------------------
+
+QString TfraEditor::GetMessageBody(bool raiseWhenBusy)
+{
+    QString body;
+    if (!m_htmlMode) {
+        body = TextEditor->toPlainText();
+        LogLine("GetMessageBody", QStringLiteral("Text Source: ") + body, true);
+        return body;
+    }
+    if (m_hasPendingSource) {
+        body = m_pendingHTMLSource;
+        LogLine("GetMessageBody", QStringLiteral("Pending HTML Source: ") + body, true);
+    } else {
+        body = m_editorCreated ? HTMLEditor->GetSource() : EditorBusyText;
+        LogLine("GetMessageBody", QStringLiteral("HTML Source: ") + body, true);
+    }
+    if (!Options().AddDoctypeToHTMLSource && !IsBusy(body))
+        body = StripBeforeHtmlTag(body);
+    if (IsBusy(body) || body == EditorErrorText) {
+        if (raiseWhenBusy)
+            throw EVandorError(LoadingDocumentText);
+        return QString();
+    }
+    return body;
+}
+
+QString TfraEditor::GetPlainTextBody()
+{
+    if (!m_htmlMode)
+        return TextEditor->toPlainText();
+    if (!m_customPlainTextBody.isEmpty())
+        return m_customPlainTextBody;
+    const QString text = IsHTMLEditorReady() ? HTMLEditor->GetBodyText() : EditorBusyText;
+    return IsBusy(text) ? QString() : text;
+}
+
+QString TfraEditor::GetEditorSource()
+{
+    const QString text =
+        m_htmlMode ? (IsHTMLEditorReady() ? HTMLEditor->GetSource() : EditorBusyText) : TextEditor->toPlainText();
+    return IsBusy(text) ? QString() : text;
+}
+
+bool TfraEditor::HasBody()
+{
+    if (!m_htmlMode)
+        return !TextEditor->toPlainText().isEmpty();
+    if (IsHTMLEditorReady()) {
+        const QString text = HTMLEditor->GetBodyText();
+        return !IsBusy(text) && !text.isEmpty();
+    }
+    return m_hasPendingSource;
+}
+
+void TfraEditor::SetUseCustomPlainTextBody(bool use)
+{
+    if (use) {
+        if (m_customPlainTextBody.isEmpty())
+            m_customPlainTextBody = QStringLiteral(" ");
+    } else {
+        m_customPlainTextBody.clear();
+    }
+}
+
+void TfraEditor::SetHTMLBody(const QString &text)
+{
+    Hourglass hourglass = ShowHourglass();
+    SetHTMLMode(true);
+    if (IsHTMLEditorReady()) {
+        LogLine("SetHTMLBody", QStringLiteral("HTML: ") + text);
+        HTMLEditor->WriteDocumentSource(text);
+    } else {
+        m_hasPendingSource = true;
+        m_pendingHTMLSource = text;
+    }
+}
+
+void TfraEditor::SetPlainTextBody(const QString &text)
+{
+    SetHTMLMode(false);
+    TextEditor->setPlainText(text);
+}
+
+void TfraEditor::SetModified(bool value)
+{
+    Modified = value;
+    LogLine("SetModified", QStringLiteral("Value =") + BooleanToString(value));
+}
+
+void TfraEditor::ResetModified()
+{
+    Modified = false;
+    LogLine("ResetModified", QStringLiteral("Set Modified = False"));
+    m_resetModifiedPending = true;
+    LogLine("ResetModified", QStringLiteral("FDoResetModified = True"));
+}
+
+// ---- base path and character set ----------------------------------------------------------
+
+void TfraEditor::SetHTMLBasePath(const QString &path)
+{
+    m_pendingBasePath = path;
+    if (!IsHTMLEditorReady())
+        return;
+    m_pendingBasePath.clear();
+    try {
+        if (!path.isEmpty())
+            HTMLEditor->SetBaseURL(AddTrailingBackslash(path));
+    } catch (const std::exception &e) {
+        LogError(Routine("SetHTMLBasePath"), e);
+    }
+}
+
+QString TfraEditor::GetHTMLBasePath()
+{
+    if (!m_pendingBasePath.isEmpty())
+        return m_pendingBasePath;
+    if (!IsHTMLEditorReady())
+        return QString();
+    QString base = HTMLEditor->GetBaseURL();
+    if (base.isEmpty() || IsBusy(base)) {
+        const QString current = HTMLEditor->GetCurrentURL();
+        base = current.isEmpty() ? QString() : AddTrailingBackslash(QFileInfo(current).absolutePath());
+    }
+    return UrlToFilePath(base, false);
+}
+
+void TfraEditor::SetCharSet(const QString &name)
+{
+    m_charSetOverride = name;
+    m_pendingCharSet = name;
+    if (!IsHTMLEditorReady())
+        return;
+    m_pendingCharSet = QStringLiteral("-");
+    Options().OverrideCharSet = name;
+    HTMLEditor->SetCharset(name.isEmpty() ? QStringLiteral("unicode") : name);
+}
+
+// ---- caret and start marker ------------------------------------------------------------------
+
+void TfraEditor::SetCursorPos(int position)
+{
+    if (!m_htmlMode) {
+        QTextCursor c = TextEditor->textCursor();
+        c.setPosition(qBound(0, position, TextEditor->document()->characterCount() - 1));
+        TextEditor->setTextCursor(c);
+    } else if (IsHTMLEditorReady()) {
+        HTMLEditor->SetSelStart(position);
+        HTMLEditor->SetSelLength(0);
+    } else {
+        m_pendingCaretPos = position;
+    }
+}
+
+void TfraEditor::PlaceCursorAtStartMarker()
+{
+    if (m_htmlMode && !IsHTMLEditorReady()) {
+        m_pendingStartMarker = true;
+        return;
+    }
+    PlaceStartMarkerNow();
+}
+
+void TfraEditor::PlaceStartMarkerNow()
+{
+    if (m_htmlMode) {
+        QString text;
+        HTMLEditor->GetTextByCharacter(text);
+        const int at = int(text.indexOf(StartMarker));
+        if (at >= 0) {
+            HTMLEditor->SetSelStart(at);
+            HTMLEditor->SetSelLength(StartMarker.size());
+            // Deleting keeps an emptied paragraph for the caret.
+            HTMLEditor->Delete();
+        } else {
+            HTMLEditor->SetSelStart(0);
+            HTMLEditor->SetSelLength(0);
+        }
+        return;
+    }
+    const int at = int(TextEditor->toPlainText().indexOf(StartMarker));
+    QTextCursor c = TextEditor->textCursor();
+    if (at >= 0) {
+        c.setPosition(at);
+        c.setPosition(at + int(StartMarker.size()), QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    } else {
+        c.setPosition(0);
+    }
+    TextEditor->setTextCursor(c);
+}
+
+void TfraEditor::FocusEditor()
+{
+    if (m_htmlMode)
+        HTMLEditor->setFocus();
+    else
+        TextEditor->setFocus();
+}
+
+// ---- editing commands ----------------------------------------------------------------------
+
+void TfraEditor::Undo()
+{
+    if (m_htmlMode)
+        HTMLEditor->Undo();
+    else
+        TextEditor->undo();
+}
+
+void TfraEditor::Redo()
+{
+    if (m_htmlMode)
+        HTMLEditor->Redo();
+    else
+        TextEditor->redo();
+}
+
+void TfraEditor::CutToClipboard()
+{
+    if (m_htmlMode)
+        HTMLEditor->Cut();
+    else
+        TextEditor->cut();
+}
+
+void TfraEditor::CopyToClipboard()
+{
+    if (m_htmlMode)
+        HTMLEditor->Copy();
+    else
+        TextEditor->copy();
+}
+
+bool TfraEditor::HasSelection()
+{
+    if (m_htmlMode)
+        return IsHTMLEditorReady() && !HTMLEditor->GetSelectedText().isEmpty();
+    return TextEditor->textCursor().hasSelection();
+}
+
+QString TfraEditor::GetSelectedText()
+{
+    if (m_htmlMode)
+        return IsHTMLEditorReady() ? HTMLEditor->GetSelectedText() : QString();
+    return TextEditor->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+void TfraEditor::SetSelectedText(const QString &text)
+{
+    LogLine("SetSelectedText", text);
+    if (m_htmlMode)
+        HTMLEditor->SetSelectedText(text);
+    else
+        TextEditor->textCursor().insertText(text);
+}
+
+bool TfraEditor::Paste(bool allowOrdinaryPaste)
+{
+    {
+        Hourglass hourglass = ShowHourglass();
+        const QString text = GetClipboardText();
+        if (LooksLikePastedHtmlBody(text)) {
+            const ModalResult answer =
+                Prompter::instance().Message(PastedHtmlQuestion, MsgKind::Confirmation, mbYesNoCancel);
+            if (answer == mrYes) {
+                SetHTMLBody(text);
+                RegisterEmbeddedImages(text, true);
+                return true;
+            }
+            if (answer == mrCancel)
+                return true;
+        }
+    }
+    if (PasteImage(true))
+        return true;
+    QByteArray block;
+    ReadClipboardBlock(RegisterClipboardFormat(QStringLiteral("Quick Text Format")), block);
+    if (!block.isEmpty()) {
+        bool ok = false;
+        const int index = QString::fromUtf8(block).trimmed().toInt(&ok);
+        if (ok && index >= 0)
+            InsertQuickText(index);
+        return true;
+    }
+    if (!allowOrdinaryPaste)
+        return false;
+    OrdinaryPaste();
+    return true;
+}
+
+bool TfraEditor::PasteImage(bool doIt)
+{
+    if (!m_htmlMode)
+        return false;
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage())
+        return false;
+    if (!doIt)
+        return true;
+    try {
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        if (image.isNull())
+            return false;
+        const QString fileName = GetTempFileNameFor(QStringLiteral("image.jpg"));
+        if (fileName.isEmpty() || !image.save(fileName, "JPG", 90))
+            return false;
+        InsertImage(fileName);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TfraEditor::OrdinaryPaste()
+{
+    QByteArray block;
+    ReadClipboardBlock(RegisterClipboardFormat(QStringLiteral("Quick Text Format")), block);
+    if (!block.isEmpty()) {
+        bool ok = false;
+        const int index = QString::fromUtf8(block).trimmed().toInt(&ok);
+        if (ok && index >= 0) {
+            InsertQuickText(index);
+            return;
+        }
+    }
+    if (m_htmlMode) {
+        const QString clipboardHtml = GetClipboardHtml();
+        QString fragment;
+        if (RewriteWordImageMarkup(clipboardHtml, fragment)) {
+            HTMLEditor->PasteHTML(fragment);
+            RegisterEmbeddedImages(fragment, false);
+        } else {
+            HTMLEditor->Paste();
+            RegisterEmbeddedImages(clipboardHtml, false);
+        }
+        m_pendingWordCheck = true;
+        RunWordCheck();
+        return;
+    }
+    PasteTextIntoEditor();
+}
+
+void TfraEditor::PasteTextIntoEditor()
+{
+    const QString text = GetClipboardText();
+    if (!text.isEmpty())
+        TextEditor->textCursor().insertText(text);
+}
+
+void TfraEditor::InsertFieldText(const QString &text)
+{
+    try {
+        SetClipboardText(text);
+        if (m_htmlMode)
+            HTMLEditor->Paste();
+        else
+            PasteTextIntoEditor();
+    } catch (const std::exception &) {
+    }
+}
+
+void TfraEditor::InsertQuickText(int index)
+{
+    TQuickTextMessage plain, html;
+    QStringList files;
+    LoadQuickTextMessages(index, plain, html, &files, true);
+    if (m_onPersonalize)
+        m_onPersonalize(this, plain.Body, files, html.Body);
+    Modified = true;
+    if (m_htmlMode && html.BodyType == 0)
+        _SetHTMLMode(false, true, true, false);
+    else if (!m_htmlMode && plain.BodyType == 0)
+        _SetHTMLMode(true, true, true, false);
+    if (m_htmlMode && html.BodyType == 2) {
+        HTMLEditor->SetSelectionSource(html.Body);
+        RegisterEmbeddedImages(html.Body, false);
+    } else if (m_htmlMode && html.BodyType == 1 && plain.BodyType == 2) {
+        HTMLEditor->SetSelectedText(plain.Body);
+    } else if (!m_htmlMode && plain.BodyType == 2) {
+        TextEditor->textCursor().insertText(plain.Body);
+    }
+    Attachments->AddFiles(files);
+    Modified = true;
+    LogLine("InsertQuickText", QStringLiteral("Set Modified (Safe) = True"));
+}
+
+void TfraEditor::InsertImage(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    if (QStringList *images = EmbeddedImageList()) {
+        if (ImageNameClashes(*images, fileName) &&
+            Prompter::instance().Message(QString(ImageClashQuestion).replace(QLatin1String("%s"),
+                                                                             ExtractFileName(fileName)),
+                                         MsgKind::Confirmation, mbYesNo) != mrYes)
+            return;
+        images->append(fileName);
+    }
+    HTMLEditor->PasteHTML(MakeImageElement(fileName));
+    UpdateAttachmentStatus(GetEditorSource());
+}
+
+bool TfraEditor::ChooseImages(QStringList &files)
+{
+    if (!dlgOpenPic->Execute())
+        return false;
+    files = dlgOpenPic->Files.isEmpty() ? QStringList{dlgOpenPic->FileName} : dlgOpenPic->Files;
+    files.removeAll(QString());
+    if (files.isEmpty())
+        return false;
+    Options().DefaultImageFolder = AddTrailingBackslash(QFileInfo(files.first()).absolutePath());
+    dlgOpenPic->InitialDir = Options().DefaultImageFolder;
+    return true;
+}
+
+void TfraEditor::InsertImageFromDialog()
+{
+    QStringList files;
+    if (!ChooseImages(files))
+        return;
+    for (int i = 0; i < files.size(); ++i) {
+        if (i > 0) {
+            HTMLEditor->SetSelStart(HTMLEditor->GetSelStart() + 1);
+            HTMLEditor->SetSelLength(0);
+        }
+        InsertImage(files.at(i));
+    }
+}
+
+void TfraEditor::InsertLink()
+{
+    QString url, target;
+    if (HTMLEditor->GetLink(url, target) && !url.isEmpty()) {
+        HTMLEditor->ShowHyperlinkDialog();
+        return;
+    }
+    TdlgInsertLink dlg(this);
+    if (!HTMLEditor->GetSelectedText().isEmpty() || HTMLEditor->IsImageSelected() || HTMLEditor->IsInTable() ||
+        HTMLEditor->IsInTableCell() || HTMLEditor->IsTableSelected())
+        dlg.SetSelectionMode();
+    if (dlg.exec() != mrOK)
+        return;
+    if (dlg.edtLinkText->isEnabled())
+        HTMLEditor->PasteHTML(dlg.MakeLink());
+    else
+        HTMLEditor->CreateLink(dlg.GetLinkTarget(), QString());
+}
+
+// ---- stationery and files -----------------------------------------------------------------
+
+void TfraEditor::LoadFileSuspendingLiveSpelling(const QString &fileName)
+{
+    HTMLEditor->LoadFromFile(fileName);
+}
+
+bool TfraEditor::SetStationery(const QString &fileName, bool interactive)
+{
+    try {
+        int kind = 0;
+        QString kept;
+        if (m_htmlMode) {
+            HTMLEditor->SelectFirstImage();
+            if (HTMLEditor->IsImageSelected()) {
+                const QString source = HTMLEditor->GetSelectedElementSource();
+                const QString folder = Options().edtStationeryFolder;
+                if (source.contains(QLatin1String("ridImg")) ||
+                    (!folder.isEmpty() && source.toUpper().contains(folder.toUpper())))
+                    HTMLEditor->Delete();
+            }
+            HTMLEditor->SelectAll();
+            const QString selection = HTMLEditor->GetSelectionSource();
+            if (!HTMLEditor->GetSelectedText().trimmed().isEmpty() || selection.contains(QLatin1String("<img"))) {
+                kept = selection;
+                kind = 2;
+            }
+        } else {
+            if (fileName.isEmpty())
+                return true;
+            if (interactive &&
+                Prompter::instance().Message(StationeryFormatQuestion, MsgKind::Confirmation, mbYesNo) != mrYes)
+                return false;
+            kept = TextEditor->toPlainText();
+            if (!kept.isEmpty())
+                kind = 1;
+        }
+        if (!fileName.isEmpty()) {
+            if (!QFileInfo(fileName).isFile())
+                throw EFileError(QStringLiteral("Stationery file not found: ") + fileName);
+            LoadFileSuspendingLiveSpelling(fileName);
+        } else {
+            HTMLEditor->NewDocument();
+        }
+        if (!m_htmlMode)
+            _SetHTMLMode(true, false, false, true);
+        if (kind == 1) {
+            HTMLEditor->PasteHTML(TextToHtml(kept, false, QString(), 0));
+            TextEditor->clear();
+        } else if (kind == 2) {
+            HTMLEditor->PasteHTML(kept);
+        }
+        return true;
+    } catch (const std::exception &e) {
+        LogError(Routine("SetStationery"), e);
+        if (interactive)
+            Prompter::instance().Message(StationeryError, MsgKind::Error, mbOK);
+        return false;
+    }
+}
+
+void TfraEditor::ApplyDefaultStationery()
+{
+    if (m_editorCreated)
+        ApplyDefaultStationeryNow();
+    else
+        m_defaultStationeryPending = true;
+}
+
+void TfraEditor::ApplyDefaultStationeryNow()
+{
+    try {
+        const QString file = Options().GetDefaultStationeryFile();
+        if (file.isEmpty())
+            return;
+        if (TRespondHost *host = ShowingRespondHost())
+            host->LoadHTMLFromFile(file);
+        LoadFileSuspendingLiveSpelling(file);
+        RegisterEmbeddedImages(LoadFileToString(file), false);
+        m_stationeryApplied = true;
+        m_pendingDefaultFont = false;
+        SetCursorPos(9999);
+    } catch (const std::exception &) {
+    }
+}
+
+void TfraEditor::LoadHTMLFile(const QString &fileName, bool registerImages)
+{
+    const QString text = LoadFileToString(fileName);
+    SetHTMLMode(true);
+    LoadFileSuspendingLiveSpelling(fileName);
+    if (registerImages)
+        RegisterEmbeddedImages(text, true);
+    m_pendingWordCheck = true;
+    RunWordCheck();
+}
+
+bool TfraEditor::SavePlainTextToFile(const QString &fileName)
+{
+    const QString text = m_htmlMode ? GetPlainTextBody() : TextEditor->toPlainText();
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+    if (!SaveStringToFile(fileName, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) {
+        Prompter::instance().Message(QStringLiteral("Error saving file to ") + fileName + QLatin1Char('.'),
+                                     MsgKind::Error, mbOK);
+        return false;
+    }
+    return true;
+}
+
+void TfraEditor::RunWordCheck()
+{
+    if (!m_pendingWordCheck || !IsHTMLEditorReady())
+        return;
+    m_pendingWordCheck = false;
+    if (Options().StripWordLineBreaks && IsWordGeneratedHtml(HTMLEditor->GetRawSource()))
+        _FixWordLineBreakTags();
+}
+
+void TfraEditor::_FixWordLineBreakTags()
+{
+    if (!IsHTMLEditorReady())
+        return;
+    HTMLEditor->RemoveUnknownElements();
+    Modified = true;
+    LogLine("_FixWordLineBreakTags", QStringLiteral("Set Modified = True"));
+}
+
+void TfraEditor::EditHTMLSource()
+{
+    if (!m_htmlMode)
+        return;
+    QString body = GetMessageBody(true);
+    const QString basePath = GetHTMLBasePath();
+    if (ExecuteEditTextDialog(QStringLiteral("Edit HTML Source"), QStringLiteral("Edit the HTML Source of your message:"),
+                              body, this))
+        SetHTMLBody(body);
+    SetHTMLBasePath(basePath);
+    RegisterEmbeddedImages(body, false);
+}
+
+// ---- printing ---------------------------------------------------------------------------------
+
+void TfraEditor::PrintMessage(QPrinter *printer)
+{
+    QPrinter defaultPrinter;
+    QPrinter &target = printer ? *printer : defaultPrinter;
+    const bool print = PrintDialogExec ? PrintDialogExec(target)
+                                       : QPrintDialog(&target, this).exec() == QDialog::Accepted;
+    if (!print)
+        return;
+    Hourglass hourglass = ShowHourglass();
+    bool ok = true;
+    try {
+        if (m_htmlMode && target.outputFormat() == QPrinter::PdfFormat && !target.outputFileName().isEmpty()) {
+            // A PDF file gets the engine's own PDF, which keeps the text as text.
+            ok = PrintHtmlToPdf(target.outputFileName(), target.pageLayout());
+        } else if (m_htmlMode) {
+            ok = HTMLEditor->Print(QStringLiteral(" "), QStringLiteral(" "), QByteArrayLiteral(" "), false, &target);
+        } else {
+            QTextDocument document;
+            document.setDefaultFont(TextEditor->font());
+            document.setPlainText(TextEditor->toPlainText());
+            document.print(&target);
+        }
+    } catch (const std::exception &e) {
+        LogError(Routine("PrintMessage"), e);
+        ok = false;
+    }
+    if (!ok)
+        Prompter::instance().Message(PrintError, MsgKind::Error, mbOK);
+}
+
+bool TfraEditor::PrintHtmlToPdf(const QString &fileName, const QPageLayout &layout)
+{
+    if (!IsHTMLEditorReady())
+        return false;
+    bool finished = false, success = false;
+    QEventLoop loop;
+    const QMetaObject::Connection c = connect(HTMLEditor->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
+                                              [&](const QString &, bool ok) {
+                                                  finished = true;
+                                                  success = ok;
+                                                  loop.quit();
+                                              });
+    QTimer::singleShot(int(HTMLEditor->Timeout() * 1000), &loop, &QEventLoop::quit);
+    HTMLEditor->page()->printToPdf(fileName, layout);
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(c);
+    return success;
+}
+
+// ---- commands and menus -----------------------------------------------------------------------
+
+void TfraEditor::UpdateEditCommands()
+{
+    const bool html = m_htmlMode;
+    const bool ready = IsHTMLEditorReady();
+    const bool selection = HasSelection();
+    const TProfEditorState s = html && ready ? HTMLEditor->GetEditorState() : TProfEditorState();
+    auto set = [](QAction *a, bool enabled) {
+        if (a)
+            a->setEnabled(enabled);
+    };
+    set(m_hostCut, selection && (!html || HTMLEditor->CanCut()));
+    set(m_hostCopy, selection && (!html || HTMLEditor->CanCopy()));
+    set(m_hostPaste, !html || HTMLEditor->CanPaste() || PasteImage(false));
+    set(m_hostUndo, html ? HTMLEditor->CanUndo() : TextEditor->document()->isUndoAvailable());
+    if (m_hostRedo) {
+        m_hostRedo->setVisible(html);
+        m_hostRedo->setEnabled(html && HTMLEditor->CanRedo());
+    }
+    set(m_hostInsertImage, html && HTMLEditor->CanInsertImage());
+    set(m_hostInsertLink, html && HTMLEditor->CanInsertLink());
+    cmbFontName->setEnabled(html && HTMLEditor->CanSetFontName());
+    cmbFontSize->setEnabled(html && HTMLEditor->CanSetFontSize());
+    cmbFontColour->setEnabled(html && HTMLEditor->CanSetFontColor());
+    tbiBold->setEnabled(html && HTMLEditor->CanBold(true));
+    tbiItalics->setEnabled(html && HTMLEditor->CanItalic(true));
+    tbiUnderline->setEnabled(html && HTMLEditor->CanUnderline(true));
+    tbiAlignLeft->setEnabled(html && HTMLEditor->CanAlignLeft());
+    tbiAlignCenter->setEnabled(html && HTMLEditor->CanAlignCenter());
+    tbiAlignRight->setEnabled(html && HTMLEditor->CanAlignRight());
+    tbiAlignFull->setEnabled(html && HTMLEditor->CanJustifyFull());
+    tbiBullets->setEnabled(html && HTMLEditor->CanInsertUnorderedList());
+    tbiNumber->setEnabled(html && HTMLEditor->CanInsertOrderedList());
+    tbiIndent->setEnabled(html && HTMLEditor->CanIndent());
+    tbiUnIndent->setEnabled(html && HTMLEditor->CanOutdent());
+    tbibackground->setEnabled(html);
+    tbiLine->setEnabled(html && HTMLEditor->CanInsertHorizontalLine());
+    Q_UNUSED(s)
+}
+
+void TfraEditor::UpdateContextMenu()
+{
+    const bool selection = HasSelection();
+    pukUndo2->setEnabled(!m_readOnly);
+    pukPaste->setEnabled(!m_readOnly);
+    pukCut->setEnabled(!m_readOnly && selection);
+    pukCopy->setEnabled(selection);
+    const bool hostItems = bool(m_saveAsQuickText);
+    tbiSaveAsResponse->setVisible(hostItems);
+    tbiSaveAsQuickText->setVisible(hostItems);
+    tbiSaveAsAutoText->setVisible(hostItems);
+    tbiSaveAsProduct->setVisible(hostItems && Options().GuessProductsEnabled());
+    tbiSaveAsResponse->setText(selection ? QStringLiteral("Save as Response...") : QStringLiteral("New Response..."));
+    tbiSaveAsQuickText->setText(selection ? QStringLiteral("Save as Quick Text...")
+                                          : QStringLiteral("New Quick Text..."));
+    tbiSaveAsAutoText->setEnabled(selection);
+}
+
+void TfraEditor::UpdateBackgroundMenu()
+{
+    const bool image = !HTMLEditor->GetBackgroundImage().isEmpty();
+    tbibackgroundImage->setChecked(image);
+    tbibackgroundColor->setChecked(!image && HTMLEditor->GetBackgroundColor() != clNone);
+}
+
+void TfraEditor::SetBackgroundColour()
+{
+    static const char *const custom[] = {"808080", "C0C0C0", "FFFFFF", "800000", "FF0000", "800080", "FF00FF",
+                                         "000080", "0000FF", "008080", "00FFFF", "008000", "00FF00", "808000",
+                                         "FFFF00"};
+    int i = 1;
+    for (const char *c : custom)
+        QColorDialog::setCustomColor(i++, QColor(QLatin1Char('#') + QString::fromLatin1(c)));
+    const QColor colour = QColorDialog::getColor(Qt::white, this);
+    if (!colour.isValid())
+        return;
+    HTMLEditor->SetBackgroundImage(QString());
+    HTMLEditor->SetBackgroundColor(colour.red() + colour.green() * 256 + colour.blue() * 65536);
+}
+
+void TfraEditor::SetBackgroundTexture()
+{
+    TAgOpenDialog dialog;
+    dialog.Title = dlgOpenPic->Title;
+    dialog.Filter = dlgOpenPic->Filter;
+    dialog.InitialDir = dlgOpenPic->InitialDir;
+    if (!dialog.Execute() || dialog.FileName.isEmpty())
+        return;
+    HTMLEditor->SetBackgroundImage(dialog.FileName);
+    Options().DefaultImageFolder = AddTrailingBackslash(QFileInfo(dialog.FileName).absolutePath());
+    if (QStringList *images = EmbeddedImageList())
+        images->append(GetFullPath(dialog.FileName));
+    UpdateAttachmentStatus(GetEditorSource());
+}
+
+// ---- image registration ----------------------------------------------------------------------
+
+void TfraEditor::RegisterEmbeddedImages(const QString &html, bool updateBasePath)
+{
+    QStringList *images = EmbeddedImageList();
+    if (!images)
+        return;
+    const Routine routine("CheckSourceForEmbeddedImages");
+    const QString oldBase = GetHTMLBasePath();
+    Log(routine, QStringLiteral("Start, Source: ") + html);
+    Log(routine, QStringLiteral("HTMLBasePath: ") + oldBase);
+    QString base = oldBase;
+    const TImageBrowser browser = [this](const QString &folder, const QString &name, QString &chosen) {
+        TAgOpenDialog dialog;
+        dialog.Title = dlgOpenPic->Title;
+        dialog.Filter = dlgOpenPic->Filter;
+        dialog.InitialDir = folder;
+        dialog.FileName = name;
+        if (!dialog.Execute())
+            return false;
+        chosen = dialog.FileName;
+        return true;
+    };
+    ListImageSources(html, base, *images, browser, Options().MissingEmbeddedImageWarning, false);
+    if (updateBasePath && base != AddTrailingBackslash(oldBase))
+        SetHTMLBasePath(base);
+    UpdateAttachmentStatus(html);
+    Log(routine, QStringLiteral("End"));
+}
+
+void TfraEditor::UpdateAttachmentStatus(const QString &text)
+{
+    if (TRespondHost *host = ShowingRespondHost())
+        host->UpdateAttachmentStatusText(text);
+}
+
+// ---- keys ------------------------------------------------------------------------------------
+
+void TfraEditor::HTMLEditorKeyDown(int &key, Qt::KeyboardModifiers shift)
+{
+    const Qt::KeyboardModifiers mods = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool ctrl = mods == Qt::ControlModifier;
+    const bool ctrlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    if ((ctrl && key == Qt::Key_V) || (mods == Qt::ShiftModifier && key == Qt::Key_Insert)) {
+        key = 0;
+        OrdinaryPaste();
+    } else if (mods == Qt::NoModifier && key == Qt::Key_Tab) {
+        key = 0;
+        HTMLEditor->SetSelectedText(QStringLiteral("    "));
+    } else if (ctrl && key == Qt::Key_E) {
+        key = 0;
+        HTMLEditor->SetAlignment(2);
+    } else if (ctrl && key == Qt::Key_K) {
+        key = 0;
+        InsertLink();
+    } else if (ctrl && key == Qt::Key_L) {
+        key = 0;
+        HTMLEditor->SetAlignment(1);
+    } else if (ctrl && key == Qt::Key_T) {
+        key = 0;
+        HTMLEditor->Indent();
+    } else if (ctrl && (key == Qt::Key_BracketLeft || key == Qt::Key_BracketRight)) {
+        const int size = HTMLEditor->GetFontSize();
+        const int next = qBound(1, (size > 0 ? size : 3) + (key == Qt::Key_BracketLeft ? -1 : 1), 7);
+        key = 0;
+        HTMLEditor->SetFontSize(next);
+    } else if (ctrlShift && key == Qt::Key_L) {
+        key = 0;
+        HTMLEditor->InsertUnorderedList();
+    } else if (ctrlShift && key == Qt::Key_T) {
+        key = 0;
+        HTMLEditor->Outdent();
+    }
+}
+
+void TfraEditor::FitAttachmentPane()
+{
+    // The splitter moves to just above the list.
+    if (Attachments->isHidden())
+        return;
+    const QList<int> sizes = splAttach->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int h = Attachments->maximumHeight();
+    if (total > h && sizes.value(1) != h)
+        splAttach->setSizes({total - h, h});
+}
+
+bool TfraEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Attachments && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        QTimer::singleShot(0, this, &TfraEditor::FitAttachmentPane);
+    if (watched == TextEditor && event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods =
+            ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if ((mods == Qt::ControlModifier && ke->key() == Qt::Key_V) ||
+            (mods == Qt::ShiftModifier && ke->key() == Qt::Key_Insert)) {
+            if (!m_readOnly)
+                OrdinaryPaste();
+            return true;
+        }
+        if (mods == Qt::ControlModifier && ke->key() == Qt::Key_A) {
+            TextEditor->selectAll();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+bool TfraEditor::HandleShortcutKey(int key, Qt::KeyboardModifiers shift, QLineEdit *subjectEdit)
+{
+    Q_UNUSED(subjectEdit)
+    const Qt::KeyboardModifiers mods = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (mods == Qt::ControlModifier && key == Qt::Key_H) {
+        if (cmbFormat->isHidden())
+            return false;
+        _SetHTMLMode(!m_htmlMode, true, false, true);
+        return true;
+    }
+    if (mods == Qt::ControlModifier && key == Qt::Key_P) {
+        PrintMessage();
+        return true;
+    }
+    if (mods == (Qt::ShiftModifier | Qt::AltModifier) && key == Qt::Key_E) {
+        EditHTMLSource();
+        return true;
+    }
+    if (mods == (Qt::ControlModifier | Qt::AltModifier) && key == Qt::Key_L) {
+        const QString charset = HTMLEditor->GetDefaultCharset();
+        if (Prompter::instance().Message(CharsetQuestion + charset, MsgKind::Confirmation, mbYesNo) == mrYes)
+            SetCharSet(charset);
+        else
+            SetCharSet(QString());
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,226 @@
+#pragma once
+// The frame every message body is written or shown in: an HTML editor and a
+// plain-text editor on top of each other, the formatting toolbar, the context
+// and options menus, the attachment list and the format selector.
+//
+// The HTML editor becomes usable some time after it is created and after
+// every load; what a host asks of it before then is kept and applied when it
+// reports that the document can be read.
+#include "respond/EditorRoutines.h"
+#include <QFrame>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPageLayout;
+class QPrinter;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TAgOpenDialog;
+class TColorComboBox;
+class TExFontComboBox;
+class TfraAttachment;
+class TKUrlRichEdit;
+class TProfDHTMLEdit2;
+
+class TfraEditor : public QFrame {
+    Q_OBJECT
+public:
+    // (frame, plain body, attachment list, HTML body): the host fills in the
+    // fields of an inserted quick text.
+    using TPersonalizeQuickText = std::function<void(TfraEditor *, QString &, QStringList &, QString &)>;
+
+    explicit TfraEditor(QWidget *parent = nullptr);
+    ~TfraEditor() override;
+
+    // ---- set-up ----
+    void InitializeForEditing(QAction *cutItem, QAction *copyItem, QAction *pasteItem, QAction *undoItem,
+                              QAction *redoItem, QAction *insertImageItem, QAction *insertLinkItem,
+                              bool bottomPanelAllowed, const TPersonalizeQuickText &onPersonalize);
+    void InitializeReadOnly(const TPersonalizeQuickText &onPersonalize);
+    void SetOptionItems(unsigned bits);
+    void SetEditingToolbarVisible(bool visible);
+    void SetFormatSelectorVisible(bool visible);
+    void SetFileButton(bool visible, const std::function<void()> &onClick);
+    void SetDetectURLs(bool value);
+    void SetReadOnly(bool value);
+    bool IsReadOnly() const;
+    // Handlers of the context menu's four host items; the items show only
+    // with a "Save as Quick Text..." handler.
+    void SetSaveAsHandlers(const std::function<void()> &response, const std::function<void()> &quickText,
+                           const std::function<void()> &autoText, const std::function<void()> &product);
+
+    // ---- body and format ----
+    bool HTMLMode() const { return m_htmlMode; }
+    void SetHTMLMode(bool html);
+    void SetHTMLBody(const QString &text);
+    void SetPlainTextBody(const QString &text);
+    // Raises EVandorError "HTML Editor is still loading document" with
+    // RaiseWhenBusy while the HTML editor has no document.
+    QString GetMessageBody(bool raiseWhenBusy);
+    QString GetPlainTextBody();
+    QString GetPlainText() { return GetPlainTextBody(); }
+    QString GetEditorSource();
+    bool HasBody();
+    void SetCustomPlainTextBody(const QString &text) { m_customPlainTextBody = text; }
+    void SetUseCustomPlainTextBody(bool use);
+    bool HasCustomPlainTextBody() const { return m_htmlMode && !m_customPlainTextBody.isEmpty(); }
+    QString GetHTMLBasePath();
+    void SetHTMLBasePath(const QString &path);
+    void SetCharSet(const QString &name);
+    QString CharSetOverride() const { return m_charSetOverride; }
+    void LoadHTMLFile(const QString &fileName, bool registerImages);
+    bool SavePlainTextToFile(const QString &fileName);
+
+    // ---- modified state ----
+    bool Modified = false;
+    void SetModified(bool value);
+    void ResetModified();
+
+    // ---- editing ----
+    void Undo();
+    void Redo();
+    void CutToClipboard();
+    void CopyToClipboard();
+    bool Paste(bool allowOrdinaryPaste);
+    bool PasteImage(bool doIt);
+    void OrdinaryPaste();
+    bool HasSelection();
+    QString GetSelectedText();
+    void SetSelectedText(const QString &text);
+    void InsertQuickText(int index);
+    void InsertImage(const QString &fileName);
+    void InsertImageFromDialog();
+    void InsertLink();
+    bool SetStationery(const QString &fileName, bool interactive);
+    void ApplyDefaultStationery();
+    void EditHTMLSource();
+    // Shows the print dialog, then prints. Printer: where to print (the
+    // default printer when none is given).
+    void PrintMessage(QPrinter *printer = nullptr);
+    void UpdateEditCommands();
+    // F7, Ctrl+H, Ctrl+P, Shift+Alt+E and Ctrl+Alt+L of the host forms; true
+    // when the key was used.
+    bool HandleShortcutKey(int key, Qt::KeyboardModifiers shift, QLineEdit *subjectEdit);
+    void FocusEditor();
+    void PlaceCursorAtStartMarker();
+    void SetCursorPos(int position);
+    void AfterHostShow() {}
+    void RegisterEmbeddedImages(const QString &html, bool updateBasePath);
+    void UpdateAttachmentStatus(const QString &text);
+    bool IsHTMLEditorReady() const;
+    void _FixWordLineBreakTags();
+
+    // The print dialog (tests answer it); true to print.
+    std::function<bool(QPrinter &)> PrintDialogExec;
+
+    // ---- components ----
+    QWidget *pnlEditor;
+    TProfDHTMLEdit2 *HTMLEditor;
+    TKUrlRichEdit *TextEditor;
+    QWidget *dckEditorTop;
+    QToolBar *tbrEditing;
+    QSplitter *splAttach;
+    TfraAttachment *Attachments;
+    QWidget *pnlBottom;
+    QLabel *lblFormat, *lblStatus;
+    QComboBox *cmbFormat;
+    QPushButton *btnOptions, *btnFile;
+    QMenu *popEditor, *popOptions;
+    QTimer *tmrLiveCheck;
+    TAgOpenDialog *dlgOpenPic;
+
+    TExFontComboBox *cmbFontName;
+    QComboBox *cmbFontSize;
+    TColorComboBox *cmbFontColour;
+    QAction *tbiBold, *tbiItalics, *tbiUnderline;
+    QAction *tbiAlignLeft, *tbiAlignCenter, *tbiAlignRight, *tbiAlignFull;
+    QAction *tbiUnIndent, *tbiIndent, *tbiBullets, *tbiNumber, *tbiLine;
+    QToolButton *tbibackground;
+    QAction *tbibackgroundColor, *tbibackgroundImage;
+
+    QAction *pukCut, *pukCopy, *pukPaste, *pukUndo2;
+    QAction *tbiSaveAsResponse, *tbiSaveAsQuickText, *tbiSaveAsAutoText, *tbiSaveAsProduct;
+
+    QAction *tbiInsertLink, *tbiInsertImage, *tbiShowEditAttachments, *tbiSpellChecker;
+    QMenu *tbiShowInsertField, *tbiShowSetEncoding;
+    QAction *tbiShowInsertFieldItem, *tbiShowSetEncodingItem;
+    QAction *tbiEditDefaultFieldValues, *tbiInsertConditionalText, *tbiPersonalizationHelp;
+    QList<QAction *> FieldItems;
+
+Q_SIGNALS:
+    // After every switch between HTML and plain text.
+    void OnFormatChange(TfraEditor *frame, bool userChange);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildToolbar();
+    void BuildMenus();
+    void Initialize(bool bottomPanelAllowed, const TPersonalizeQuickText &onPersonalize);
+    void _SetHTMLMode(bool html, bool byUser, bool keepStartMarker, bool confirm);
+    void FormatChosen(int index);
+    void HTMLEditorCreate();
+    void HTMLEditorCanGetDOM();
+    void HTMLEditorChange(const char *routine);
+    void HTMLEditorDisplayChanged();
+    void HTMLEditorKeyDown(int &key, Qt::KeyboardModifiers shift);
+    void UpdateToolbarVisibility();
+    void FitAttachmentPane();
+    void UpdateOptionsMenu();
+    void UpdateBottomPanel();
+    void UpdateContextMenu();
+    void UpdateBackgroundMenu();
+    void ApplyReadOnly();
+    void ShowOptionsMenu();
+    void InsertFieldText(const QString &text);
+    void PasteTextIntoEditor();
+    void SetBackgroundColour();
+    void SetBackgroundTexture();
+    void RunWordCheck();
+    void LoadFileSuspendingLiveSpelling(const QString &fileName);
+    void PlaceStartMarkerNow();
+    void ApplyDefaultStationeryNow();
+    bool ChooseImages(QStringList &files);
+    bool PrintHtmlToPdf(const QString &fileName, const QPageLayout &layout);
+    bool DebugLogging() const;
+    void LogLine(const char *routine, const QString &text, bool always = false) const;
+    QStringList *EmbeddedImageList() const;
+
+    bool m_htmlMode = false;
+    bool m_readOnly = false;
+    bool m_resetModifiedPending = false;
+    bool m_editorCreated = false;
+    bool m_hasPendingSource = false;
+    QString m_pendingHTMLSource;
+    int m_pendingCaretPos = -1;
+    QString m_pendingBasePath;
+    QString m_charSetOverride;
+    QString m_pendingCharSet = QStringLiteral("-");
+    bool m_pendingStartMarker = false;
+    bool m_pendingWordCheck = false;
+    bool m_pendingDefaultFont = false;
+    bool m_pendingLiveOptions = false;
+    bool m_defaultStationeryPending = false;
+    bool m_stationeryApplied = false;
+    QString m_customPlainTextBody;
+    bool m_toolbarAllowed = true;
+    bool m_bottomPanelAllowed = false;
+    bool m_formatSelectorVisible = true;
+    unsigned m_optionItems = 0;
+    bool m_urlDetection = true;
+    bool m_updatingToolbar = false;
+    QPointer<QAction> m_hostCut, m_hostCopy, m_hostPaste, m_hostUndo, m_hostRedo, m_hostInsertImage,
+        m_hostInsertLink;
+    TPersonalizeQuickText m_onPersonalize;
+    std::function<void()> m_fileClick;
+    std::function<void()> m_saveAsResponse, m_saveAsQuickText, m_saveAsAutoText, m_saveAsProduct;
+};

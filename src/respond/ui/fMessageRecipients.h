@@ -1,0 +1,60 @@
+#pragma once
+// The address block of an outgoing message: From, To, Cc, Bcc and Subject.
+#include "shared/KMailRoutine.h"
+#include <QFrame>
+#include <QStringList>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QLabel;
+class Table;
+
+class TrfmMessageRecipients : public QFrame {
+    Q_OBJECT
+public:
+    enum TRecipientKind { rkTo = 0, rkCc = 1, rkBcc = 2 };
+
+    explicit TrfmMessageRecipients(QWidget *parent = nullptr);
+
+    void Setup(const TSmtpAddress &sender, bool showFrom, bool showBcc);
+    void SetFromVisible(bool flag);
+    void SetBccVisible(bool flag);
+    bool IsFromVisible() const;
+    TSmtpAddress GetSenderAddress() const;
+    void SetSenderAddress(const TSmtpAddress &address);
+    // The fields as lists, refilled on every call.
+    const QStringList &GetToList();
+    const QStringList &GetCcList();
+    const QStringList &GetBccList();
+    bool ValidateRecipients();
+    void AddRecipients(int kind, const QStringList &addresses, bool skipIgnored);
+    void ClearRecipients();
+    // The current record's ToRecipients, CCRecipients and BCCRecipients
+    // (one address a line).
+    void LoadRecipients(Table &table, bool skipIgnored);
+    QString GetSubject() const;
+    void SetSubject(const QString &text);
+    void SetTo(const QString &text);
+    void SetCc(const QString &text);
+    void SetBcc(const QString &text);
+    bool IsSubjectFocused() const;
+    void FocusSubject();
+    // The address-list dialog over a list (replaced on OK).
+    static bool EditEmailAddressList(QStringList &list, const QString &prompt, QWidget *parent = nullptr);
+
+    QWidget *pnlFrom, *pnlRecipients, *pnlBCC, *pnlSubject;
+    QPushButton *btnFrom, *btnAddTo, *btnAddCC, *btnAddBCC;
+    QComboBox *edtFrom;
+    QLineEdit *edtTo, *edtCC, *edtBCC, *edtSubject;
+    QLabel *lblSubject;
+
+private:
+    void Restack();
+    void EditField(QLineEdit *edit, const QString &prompt);
+    void AskFrom();
+    QLineEdit *FieldOf(int kind) const;
+
+    QStringList m_to, m_cc, m_bcc;
+    bool m_fromWanted = false;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// A message editor frame on screen (offscreen), ready for editing. WaitFor
+// and RunProbe come from the engine's own tests.
+#include "../htmledit/EditorFixture.h"
+#include "ScriptedPrompter.h"
+#include "TestAppServices.h"
+#include "TestUtil.h"
+#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "respond/RespondHost.h"
+#include "respond/ui/fEditor.h"
+#include "settings/LiveSettings.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QTimer>
+#include <functional>
+
+// The respond window as the editor sees it.
+class FakeRespondHost : public TRespondHost {
+public:
+    FakeRespondHost() { SetShowingRespondHost(this); }
+    ~FakeRespondHost() override { SetShowingRespondHost(nullptr); }
+    QStringList &EmbeddedImages() override { return images; }
+    void UpdateAttachmentStatusText(const QString &html) override { statusTexts.append(html); }
+    QStringList images;
+    QStringList statusTexts;
+};
+
+class EditorFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Options().SendMethod = smSMTP;
+        frame = new TfraEditor();
+        frame->resize(640, 420);
+        cut = new QAction(QStringLiteral("Cut"), frame);
+        paste = new QAction(QStringLiteral("Paste"), frame);
+        redo = new QAction(QStringLiteral("Redo"), frame);
+        frame->InitializeForEditing(cut, nullptr, paste, nullptr, redo, nullptr, nullptr, true, {});
+        frame->show();
+        ASSERT_TRUE(WaitFor([&] { return frame->IsHTMLEditorReady(); }, 40000));
+        prompter.clear();
+    }
+    void TearDown() override
+    {
+        delete frame;
+        Options() = saved;
+    }
+    void WaitIdle() { ASSERT_TRUE(WaitFor([&] { return frame->IsHTMLEditorReady(); })); }
+    void LoadHtml(const QString &html)
+    {
+        frame->SetHTMLBody(html);
+        WaitIdle();
+    }
+    QString BodyHtml() { return RunProbe(frame->HTMLEditor, QStringLiteral("document.body.innerHTML")).toString(); }
+    void ChooseFormat(int index)
+    {
+        frame->cmbFormat->setCurrentIndex(index);
+        Q_EMIT frame->cmbFormat->activated(index);
+    }
+
+    LiveSettings saved = Options();
+    TestAppServices services;
+    ScriptedPrompter prompter;
+    TfraEditor *frame = nullptr;
+    QAction *cut = nullptr, *paste = nullptr, *redo = nullptr;
+};

@@ -1,0 +1,242 @@
+#include "DataModuleFixture.h"
+#include "ScriptedPrompter.h"
+#include "TestAppServices.h"
+#include "TestUtil.h"
+#include "data/uAttachmentGlobals.h"
+#include "respond/AttachmentLaunch.h"
+#include "respond/ui/fAttachments.h"
+#include "settings/LiveSettings.h"
+#include "shared/ui/ListBox_NoFocus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+QString Touch(const QString &path, QFileDevice::Permissions extra = {})
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("data");
+    f.close();
+    if (extra)
+        f.setPermissions(f.permissions() | extra);
+    return path;
+}
+
+class Launching : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString File(const char *name) { return Touch(dir.path() + QLatin1Char('/') + QString::fromLatin1(name)); }
+    TFileOpener Recorder()
+    {
+        return [this](QWidget *, const QString &file) { opened.append(file); };
+    }
+    QTemporaryDir dir;
+    TestAppServices services;
+    ScriptedPrompter prompter;
+    QStringList opened;
+};
+} // namespace
+
+TEST_F(Launching, ConfirmationFollowsTheMasks)
+{
+    const QString exe = File("setup.exe");
+    const QString doc = File("report.pdf");
+    const QString question = QStringLiteral("Are you sure you want to launch the following file(s):\r\n");
+    const QString warning = QStringLiteral("WARNING: You have selected a potentially dangerous file!\r\n\r\n");
+    struct Case {
+        const char *what;
+        QString file;
+        bool confirm;
+        QString masks;
+        QString expectedQuestion; // empty: none
+    } cases[] = {
+        {"received, masks empty: every file asks", doc, true, QString(), question + QStringLiteral("report.pdf")},
+        {"received, \"-\": never asks", exe, true, QStringLiteral("-"), QString()},
+        {"received, listed dangerous file warns", exe, true, QStringLiteral("*.exe,*.com"),
+         warning + question + QStringLiteral("setup.exe")},
+        {"received, dangerous file the masks leave out", exe, true, QStringLiteral("*.doc"), QString()},
+        {"a reply opens without a question", exe, false, QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.clear();
+        opened.clear();
+        prompter.answer(mrYes);
+        LaunchFiles(QStringList{c.file}, c.confirm, c.masks, nullptr, Recorder());
+        EXPECT_EQ(prompter.messages(), c.expectedQuestion.isEmpty() ? QStringList() : QStringList{c.expectedQuestion});
+        EXPECT_EQ(opened, QStringList{c.file});
+    }
+    // No opens nothing.
+    prompter.clear();
+    opened.clear();
+    prompter.answer(mrNo);
+    LaunchFiles(QStringList{doc, exe}, true, QString(), nullptr, Recorder());
+    EXPECT_EQ(prompter.messages(), QStringList{warning + question + QStringLiteral("report.pdf\r\nsetup.exe")});
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(Launching, FilesThatCanRunCodeOnTheDesktopAreDangerous)
+{
+    for (const char *name : {"run.desktop", "install.sh", "setup.run", "Tool.AppImage", "app.jar", "x.EXE", "a.vbs"})
+        EXPECT_TRUE(IsDangerousFile(QString::fromLatin1(name))) << name;
+    for (const char *name : {"photo.jpg", "notes.txt", "sheet.xls", "shell", "archive.tar.gz"})
+        EXPECT_FALSE(IsDangerousFile(QString::fromLatin1(name))) << name;
+}
+
+TEST_F(Launching, MissingFilesAreReported)
+{
+    const QString there = File("there.txt");
+    const QString gone = dir.path() + QStringLiteral("/gone.txt");
+    LaunchFile(gone, false, QString(), nullptr, Recorder());
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The selected file is no longer available.")});
+    prompter.clear();
+    LaunchFiles(QStringList{there, QStringLiteral("CID//id1///") + gone}, false, QString(), nullptr, Recorder());
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("The following file is no longer available:\r\n\r\n") + gone});
+    EXPECT_EQ(opened, QStringList{there});
+}
+
+// ---- the frame ----------------------------------------------------------------------
+
+namespace {
+class AttachmentFrame : public Launching {
+protected:
+    void SetUp() override
+    {
+        Launching::SetUp();
+        frame.resize(400, 80);
+        frame.Setup(QString(), false, true, [this] { ++changes; });
+        frame.SetAttachmentsEnabled(true);
+        frame.OnVisibilityChange = [this] { ++visibilityChanges; };
+        frame.FileOpener = Recorder();
+        list = frame.findChild<TListBox_NoFocus *>(QStringLiteral("lbxAttachments"));
+        ASSERT_TRUE(list);
+    }
+    void TearDown() override { Options() = saved; }
+    LiveSettings saved = Options();
+    QWidget host;
+    TfraAttachment frame{&host};
+    TListBox_NoFocus *list = nullptr;
+    int changes = 0;
+    int visibilityChanges = 0;
+};
+} // namespace
+
+TEST_F(AttachmentFrame, GrowsToThreeRowsAndShowsOnlyWithItems)
+{
+    host.show();
+    EXPECT_TRUE(frame.isHidden());
+    const int oneRow = frame.height();
+    frame.AddFile(File("a.txt"), true);
+    EXPECT_FALSE(frame.isHidden());
+    EXPECT_EQ(visibilityChanges, 1);
+    EXPECT_EQ(frame.height(), oneRow);
+    frame.AddFile(File("a.txt"), true);
+    EXPECT_EQ(list->count(), 1) << "the same file is listed once";
+    frame.AddFiles(QStringList{File("b.txt"), File("c.txt"), File("d.txt")});
+    EXPECT_EQ(list->count(), 4);
+    EXPECT_EQ(frame.height(), oneRow + 2 * 18) << "four items: three rows";
+    frame.Clear();
+    EXPECT_TRUE(frame.isHidden());
+    EXPECT_EQ(frame.height(), oneRow);
+    EXPECT_EQ(visibilityChanges, 2);
+    EXPECT_EQ(changes, 4);
+    const int rows[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 3}, {40, 3}};
+    for (const auto &r : rows)
+        EXPECT_EQ(TfraAttachment::RowsForCount(r[0]), r[1]);
+}
+
+TEST_F(AttachmentFrame, UserAddsByButtonAndDropAndRemovesWithDelete)
+{
+    host.show();
+    const QString a = File("a.txt"), b = File("b.txt"), c = File("c.txt");
+    prompter.answerFiles(QStringList{a, b});
+    QTest::mouseClick(frame.findChild<QPushButton *>(QStringLiteral("btnAttachment")), Qt::LeftButton);
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls().first().caption, QStringLiteral("Attach File"));
+    EXPECT_EQ(frame.GetAttachments(), (QStringList{a, b}));
+    EXPECT_EQ(Options().DefaultAttachmentFolder, dir.path() + QLatin1Char('/'));
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(c), QUrl::fromLocalFile(a), QUrl(QStringLiteral("https://example.com/x"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &drop);
+    EXPECT_EQ(frame.GetAttachments(), (QStringList{a, b, c}));
+
+    list->setFocus();
+    list->item(1)->setSelected(true);
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(frame.GetAttachments(), (QStringList{a, c}));
+    EXPECT_TRUE(list->item(1)->isSelected()) << "the item at the old index is selected again";
+
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(opened, (QStringList{a, c})) << "a reply's files open without a question";
+    EXPECT_TRUE(prompter.messages().isEmpty());
+
+    frame.findChild<QMenu *>(QStringLiteral("popAttachments"))->popup(QPoint(0, 0));
+    EXPECT_TRUE(frame.findChild<QAction *>(QStringLiteral("tbiRemoveAttachment"))->isEnabled());
+    EXPECT_TRUE(frame.findChild<QAction *>(QStringLiteral("tbiDisplayAll"))->isEnabled());
+    frame.findChild<QMenu *>(QStringLiteral("popAttachments"))->hide();
+    frame.grab().save(QStringLiteral("/tmp/e1_attachments.png"));
+}
+
+TEST_F(AttachmentFrame, ReadOnlyFrameShowsALabelAndAsksBeforeOpening)
+{
+    const QString exe = File("tool.sh");
+    frame.Setup(QStringLiteral("*.sh"), true, true, [this] { ++changes; });
+    frame.SetAttachmentsEnabled(true);
+    host.show();
+    EXPECT_TRUE(frame.IsReadOnly());
+    EXPECT_TRUE(frame.findChild<QPushButton *>(QStringLiteral("btnAttachment"))->isHidden());
+    EXPECT_FALSE(frame.findChild<QLabel *>(QStringLiteral("lblAttachmentRO"))->isHidden());
+    EXPECT_FALSE(frame.findChild<QAction *>(QStringLiteral("tbiAddAttachment"))->isVisible());
+    frame.AddFile(exe, true);
+    frame.BrowseForAttachments();
+    EXPECT_TRUE(prompter.calls().isEmpty()) << "no chooser in a read-only frame";
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(File("more.txt"))});
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &drop);
+    EXPECT_EQ(frame.GetAttachments(), QStringList{exe});
+    prompter.answer(mrNo);
+    frame.DisplayAll();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("WARNING: ")));
+    EXPECT_TRUE(opened.isEmpty());
+    frame.grab().save(QStringLiteral("/tmp/e1_attachments_ro.png"));
+}
+
+// ---- stored copies -------------------------------------------------------------------
+
+using StoredAttachments = DataModuleFixture;
+
+TEST_F(StoredAttachments, ACopyNeverCarriesAnExecutableBit)
+{
+    const QString script = Touch(dir.path() + QStringLiteral("/run.sh"),
+                                 QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    int setIndex = 0, count = 0;
+    qint64 size = 0;
+    StoreAttachmentSet(QStringList{script}, setIndex, size, count, true);
+    ASSERT_GT(setIndex, 0);
+    QStringList files, images;
+    ReadAttachmentSet(setIndex, files, &images);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_NE(files.first(), script);
+    const QFileDevice::Permissions p = QFile(files.first()).permissions();
+    EXPECT_FALSE(p & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther | QFileDevice::ExeUser));
+}

@@ -1,0 +1,425 @@
+#include "EditorFrameFixture.h"
+#include "platform/Errors.h"
+#include "WhenModal.h"
+#include "respond/ui/dlgEditText.h"
+#include "respond/ui/dlgInsertLink.h"
+#include "respond/ui/fAttachments.h"
+#include "shared/APIClipboard.h"
+#include "shared/ui/KUrlRichEdit.h"
+#include "shared/ui/scBitBtn.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+TEST(EditorFrameStart, BodyGivenBeforeTheEditorIsReadyIsKeptAndThenLoaded)
+{
+    TestAppServices services;
+    ScriptedPrompter prompter;
+    TfraEditor frame;
+    frame.InitializeForEditing(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, {});
+    frame.show();
+    ASSERT_FALSE(frame.IsHTMLEditorReady());
+
+    // In HTML mode with nothing loaded yet, the body is not there.
+    frame.SetHTMLMode(true);
+    EXPECT_EQ(frame.GetMessageBody(false), QString());
+    try {
+        frame.GetMessageBody(true);
+        ADD_FAILURE() << "no exception";
+    } catch (const EVandorError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("HTML Editor is still loading document"));
+    }
+
+    frame.SetHTMLBody(QStringLiteral("<!-- saved --><html><body><p>Early words</p></body></html>"));
+    EXPECT_EQ(frame.GetMessageBody(true), QStringLiteral("<html><body><p>Early words</p></body></html>"));
+    EXPECT_TRUE(frame.HasBody());
+    ASSERT_TRUE(WaitFor([&] { return frame.IsHTMLEditorReady() && frame.GetPlainTextBody() == "Early words"; }, 40000));
+    const QString body = frame.GetMessageBody(true);
+    EXPECT_TRUE(body.startsWith(QStringLiteral("<html"), Qt::CaseInsensitive)) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("Early words")));
+    EXPECT_FALSE(frame.Modified) << "a load is no change of the user's";
+}
+
+TEST_F(EditorFrameTest, SwitchingFormatsConvertsTheTextAndKeepsTheModifiedState)
+{
+    EXPECT_FALSE(frame->HTMLMode());
+    EXPECT_TRUE(frame->findChild<QToolBar *>(QStringLiteral("tbrEditing"))->isHidden() ||
+                !frame->dckEditorTop->isVisible());
+    frame->TextEditor->setFocus();
+    QTest::keyClicks(frame->TextEditor, QStringLiteral("Hello"));
+    EXPECT_TRUE(frame->Modified);
+
+    ChooseFormat(1);
+    EXPECT_TRUE(frame->HTMLMode());
+    EXPECT_TRUE(frame->dckEditorTop->isVisible());
+    EXPECT_EQ(frame->TextEditor->toPlainText(), QString());
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("Hello"));
+    EXPECT_TRUE(frame->Modified);
+
+    // Back to plain text asks first; No keeps everything.
+    prompter.answer(mrNo);
+    ChooseFormat(0);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("If you change to Plain Text you will lose all of your formatting and "
+                                         "embedded images.  Are you sure you want to continue?")});
+    EXPECT_TRUE(frame->HTMLMode());
+    EXPECT_EQ(frame->cmbFormat->currentText(), QStringLiteral("HTML (Rich Text)"));
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("Hello"));
+
+    prompter.answer(mrYes);
+    ChooseFormat(0);
+    EXPECT_FALSE(frame->HTMLMode());
+    EXPECT_EQ(frame->TextEditor->toPlainText(), QStringLiteral("Hello"));
+    EXPECT_TRUE(frame->Modified);
+
+    // An unmodified HTML body switches without a question.
+    frame->SetHTMLBody(QStringLiteral("<html><body><p>Fresh</p></body></html>"));
+    WaitIdle();
+    frame->ResetModified();
+    prompter.clear();
+    ChooseFormat(0);
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_EQ(frame->TextEditor->toPlainText(), QStringLiteral("Fresh"));
+    EXPECT_FALSE(frame->Modified);
+}
+
+TEST_F(EditorFrameTest, ASendingMethodWithoutHtmlKeepsPlainText)
+{
+    Options().SendMethod = smMAPI;
+    ChooseFormat(1);
+    EXPECT_FALSE(frame->HTMLMode());
+    EXPECT_EQ(frame->cmbFormat->currentIndex(), 0);
+    EXPECT_EQ(prompter.messages().size(), 1);
+}
+
+TEST_F(EditorFrameTest, StartMarkerLeavesTheCaretWhereItWas)
+{
+    LoadHtml(QStringLiteral("<html><body><p>Dear Ann,</p><p>#START#</p><p>Regards</p></body></html>"));
+    frame->PlaceCursorAtStartMarker();
+    EXPECT_FALSE(frame->GetPlainTextBody().contains(QStringLiteral("#START#")));
+    frame->SetSelectedText(QStringLiteral("Thanks"));
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("Dear Ann,\r\nThanks\r\nRegards"));
+
+    frame->SetPlainTextBody(QStringLiteral("Hi\n#START#\nBye"));
+    frame->PlaceCursorAtStartMarker();
+    EXPECT_EQ(frame->TextEditor->toPlainText(), QStringLiteral("Hi\n\nBye"));
+    EXPECT_EQ(frame->TextEditor->textCursor().position(), 3);
+}
+
+TEST_F(EditorFrameTest, ResetModifiedSurvivesTheLoadThatFollows)
+{
+    LoadHtml(QStringLiteral("<html><body><p>one</p></body></html>"));
+    frame->SetModified(true);
+    frame->ResetModified();
+    LoadHtml(QStringLiteral("<html><body><p>two</p></body></html>"));
+    WaitFor([&] { return false; }, 300);
+    EXPECT_FALSE(frame->Modified);
+    // A key the user types changes the message.
+    frame->activateWindow();
+    frame->HTMLEditor->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return RunProbe(frame->HTMLEditor, QStringLiteral("document.hasFocus()")).toBool(); }));
+    frame->SetCursorPos(1);
+    QWidget *document = frame->HTMLEditor->GetDocumentWindow();
+    ASSERT_TRUE(document);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(document, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(document, &release);
+    EXPECT_TRUE(WaitFor([&] { return frame->Modified; }, 5000));
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("txwo"));
+}
+
+TEST_F(EditorFrameTest, CharacterSetOverride)
+{
+    LoadHtml(QStringLiteral("<html><body><p>x</p></body></html>"));
+    frame->SetCharSet(QStringLiteral("iso-8859-2"));
+    EXPECT_EQ(Options().OverrideCharSet, QStringLiteral("iso-8859-2"));
+    EXPECT_EQ(frame->CharSetOverride(), QStringLiteral("iso-8859-2"));
+    prompter.answer(mrNo);
+    EXPECT_TRUE(frame->HandleShortcutKey(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier, nullptr));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("Override the default character set with: ")));
+    EXPECT_EQ(Options().OverrideCharSet, QString());
+    EXPECT_EQ(frame->CharSetOverride(), QString());
+}
+
+TEST_F(EditorFrameTest, PastingAWholeHtmlPageAsksToReplaceTheMessage)
+{
+    LoadHtml(QStringLiteral("<html><body><p id=p>Mine</p></body></html>"));
+    const QString page = QStringLiteral("<html><body><p>From the browser</p></body></html>");
+    SetClipboardText(page);
+
+    prompter.answer(mrCancel);
+    EXPECT_TRUE(frame->Paste(true));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You appear to have pasted an HTML body. Do you want to replace your current "
+                                         "message with the pasted one?")});
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("Mine"));
+
+    prompter.answer(mrYes);
+    EXPECT_TRUE(frame->Paste(true));
+    WaitIdle();
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("From the browser"));
+
+    // No goes on to the other forms: plain text pastes at the caret.
+    frame->SetCursorPos(16);
+    prompter.answer(mrNo);
+    SetClipboardText(QStringLiteral("<html> is a tag"));
+    EXPECT_TRUE(frame->Paste(true));
+    EXPECT_TRUE(frame->GetPlainTextBody().contains(QStringLiteral("<html> is a tag")))
+        << frame->GetPlainTextBody().toStdString();
+}
+
+TEST_F(EditorFrameTest, APastedScreenshotBecomesAJpegImageOnlyInHtml)
+{
+    QImage shot(40, 30, QImage::Format_RGB32);
+    shot.fill(Qt::red);
+    QApplication::clipboard()->setImage(shot);
+    EXPECT_FALSE(frame->PasteImage(true)) << "plain text takes no pictures";
+    LoadHtml(QStringLiteral("<html><body><p>x</p></body></html>"));
+    QApplication::clipboard()->setImage(shot);
+    ASSERT_TRUE(frame->PasteImage(true));
+    const QString src = RunProbe(frame->HTMLEditor, QStringLiteral("document.images[0].getAttribute('src')")).toString();
+    EXPECT_TRUE(src.endsWith(QStringLiteral(".jpg"))) << src.toStdString();
+    EXPECT_FALSE(QImage(src).isNull());
+    QApplication::clipboard()->clear();
+}
+
+TEST_F(EditorFrameTest, InsertedImagesKeepTheirNamesIntactAndClashesAreAsked)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("a")));
+    QDir().mkpath(dir.filePath(QStringLiteral("b")));
+    const QString odd = dir.filePath(QStringLiteral("a/say \"hi\" & <wave>.gif"));
+    const QString first = dir.filePath(QStringLiteral("a/logo.gif"));
+    const QString second = dir.filePath(QStringLiteral("b/logo.gif"));
+    for (const QString &f : {odd, first, second}) {
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        ASSERT_TRUE(img.save(f, "GIF") || img.save(f, "PNG"));
+    }
+    FakeRespondHost host;
+    LoadHtml(QStringLiteral("<html><body><p>x</p></body></html>"));
+    frame->InsertImage(odd);
+    EXPECT_EQ(RunProbe(frame->HTMLEditor, QStringLiteral("document.images.length")).toInt(), 1);
+    EXPECT_EQ(RunProbe(frame->HTMLEditor, QStringLiteral("document.images[0].getAttribute('src')")).toString(), odd);
+
+    frame->InsertImage(first);
+    prompter.answer(mrNo);
+    frame->InsertImage(second);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("There is already an image of an identical filename (logo.gif) in this "
+                                         "message.  It is not possible for a message to have two images of the same "
+                                         "name.  Are you sure you want to insert it?")});
+    EXPECT_EQ(host.images, (QStringList{odd, first}));
+    EXPECT_EQ(RunProbe(frame->HTMLEditor, QStringLiteral("document.images.length")).toInt(), 2);
+    prompter.answer(mrYes);
+    frame->InsertImage(second);
+    EXPECT_EQ(host.images, (QStringList{odd, first, second}));
+    EXPECT_FALSE(host.statusTexts.isEmpty());
+
+    // The chooser inserts every chosen file and remembers the folder.
+    prompter.answerFiles(QStringList{first});
+    prompter.answer(mrYes);
+    frame->InsertImageFromDialog();
+    EXPECT_EQ(Options().DefaultImageFolder, dir.filePath(QStringLiteral("a/")));
+    EXPECT_EQ(RunProbe(frame->HTMLEditor, QStringLiteral("document.images.length")).toInt(), 4);
+}
+
+TEST_F(EditorFrameTest, InsertLinkDialogMakesTheSelectionALink)
+{
+    QTemporaryDir dir;
+    services.settingsFolder = dir.path() + QLatin1Char('/');
+    LoadHtml(QStringLiteral("<html><body><p id=p>Visit our site today</p></body></html>"));
+    ASSERT_TRUE(RunProbe(frame->HTMLEditor,
+                      QStringLiteral("(function(){var t=document.getElementById('p').firstChild;var r=document."
+                                     "createRange();r.setStart(t,10);r.setEnd(t,14);var s=document.getSelection();"
+                                     "s.removeAllRanges();s.addRange(r);return true;})()"))
+                    .toBool());
+    bool sawSelectionMode = false;
+    WhenModal<TdlgInsertLink>(frame, [&](TdlgInsertLink *dlg) {
+        auto *text = dlg->findChild<QLineEdit *>(QStringLiteral("edtLinkText"));
+        sawSelectionMode = !text->isEnabled() && text->text() == QStringLiteral("Selected Text");
+        dlg->findChild<QLineEdit *>(QStringLiteral("edtLinkTo"))->setText(QStringLiteral("https://example.com/"));
+        QTest::mouseClick(dlg->findChild<TsitBitBtn *>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    frame->InsertLink();
+    EXPECT_TRUE(sawSelectionMode);
+    EXPECT_EQ(RunProbe(frame->HTMLEditor, QStringLiteral("document.querySelector('a').getAttribute('href')")).toString(),
+              QStringLiteral("https://example.com/"));
+    EXPECT_EQ(RunProbe(frame->HTMLEditor, QStringLiteral("document.querySelector('a').textContent")).toString(),
+              QStringLiteral("site"));
+}
+
+TEST_F(EditorFrameTest, OptionsButtonFollowsTheOptionItems)
+{
+    struct Case {
+        unsigned bits;
+        bool html;
+        bool button, encoding, personalization, conditional, attach, image;
+    } cases[] = {
+        {1 | 16, true, false, false, false, false, false, false},
+        {2, false, false, false, false, false, false, false},
+        {2, true, true, true, false, false, false, false},
+        {4, false, true, false, true, true, false, false},
+        {8, false, true, false, false, false, true, false},
+        {32, false, true, false, false, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bits);
+        frame->SetHTMLMode(c.html);
+        frame->SetOptionItems(c.bits);
+        EXPECT_EQ(!frame->findChild<QPushButton *>(QStringLiteral("btnOptions"))->isHidden(), c.button);
+        EXPECT_EQ(frame->tbiShowSetEncodingItem->isVisible(), c.encoding);
+        EXPECT_EQ(frame->tbiShowInsertFieldItem->isVisible(), c.personalization);
+        EXPECT_EQ(frame->tbiInsertConditionalText->isVisible(), c.conditional);
+        EXPECT_EQ(frame->tbiShowEditAttachments->isVisible(), c.attach);
+        EXPECT_EQ(frame->tbiInsertImage->isVisible(), c.image);
+        EXPECT_EQ(frame->tbiInsertLink->isVisible(), c.image);
+    }
+    // A field item pastes its text into the active editor.
+    frame->SetPlainTextBody(QStringLiteral("Dear "));
+    frame->TextEditor->moveCursor(QTextCursor::End);
+    frame->FieldItems.at(1)->trigger();
+    EXPECT_EQ(frame->TextEditor->toPlainText(), QStringLiteral("Dear %FirstName%"));
+}
+
+TEST_F(EditorFrameTest, KeysOfTheHtmlEditor)
+{
+    LoadHtml(QStringLiteral("<html><body><p id=p>ab</p></body></html>"));
+    frame->HTMLEditor->SetSelStart(1);
+    frame->HTMLEditor->SetSelLength(0);
+    int key = Qt::Key_Tab;
+    Q_EMIT frame->HTMLEditor->OnKeyDown(key, Qt::NoModifier);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(frame->GetPlainTextBody().replace(QChar(0xA0), QLatin1Char(' ')), QStringLiteral("a    b"))
+        << "four spaces, no tab character";
+
+    key = Qt::Key_E;
+    Q_EMIT frame->HTMLEditor->OnKeyDown(key, Qt::ControlModifier);
+    EXPECT_EQ(frame->HTMLEditor->GetAlignment(), 2);
+    key = Qt::Key_X;
+    Q_EMIT frame->HTMLEditor->OnKeyDown(key, Qt::ControlModifier);
+    EXPECT_EQ(key, int(Qt::Key_X)) << "other keys go on to the document";
+}
+
+TEST_F(EditorFrameTest, StationeryTurnsAPlainMessageIntoHtml)
+{
+    QTemporaryDir dir;
+    const QString stationery = dir.filePath(QStringLiteral("paper.htm"));
+    QFile f(stationery);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html><body style=\"background:#ffeedd\"><p>Letterhead</p></body></html>");
+    f.close();
+    frame->SetPlainTextBody(QStringLiteral("Old <text>"));
+
+    prompter.answer(mrNo);
+    EXPECT_FALSE(frame->SetStationery(stationery, true));
+    EXPECT_FALSE(frame->HTMLMode());
+
+    prompter.answer(mrYes);
+    EXPECT_TRUE(frame->SetStationery(stationery, true));
+    WaitIdle();
+    EXPECT_TRUE(frame->HTMLMode());
+    const QString text = frame->GetPlainTextBody();
+    EXPECT_TRUE(text.contains(QStringLiteral("Letterhead"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Old <text>"))) << text.toStdString();
+    EXPECT_EQ(frame->TextEditor->toPlainText(), QString());
+
+    prompter.clear();
+    EXPECT_FALSE(frame->SetStationery(dir.filePath(QStringLiteral("missing.htm")), true));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Error encountered setting your stationery.")});
+}
+
+TEST_F(EditorFrameTest, PrintsTheMessageToPdf)
+{
+    QTemporaryDir dir;
+    int asked = 0;
+    frame->PrintDialogExec = [&](QPrinter &printer) {
+        ++asked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("out%1.pdf").arg(asked)));
+        return true;
+    };
+    auto pdfText = [&](int n) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("out%1.pdf").arg(n)), QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    frame->SetPlainTextBody(QStringLiteral("Plain reply line one\nline two"));
+    frame->PrintMessage();
+    EXPECT_TRUE(pdfText(1).contains(QStringLiteral("Plain reply line one")));
+
+    LoadHtml(QStringLiteral("<html><body><p>Rich <b>printed</b> reply</p></body></html>"));
+    EXPECT_TRUE(frame->HandleShortcutKey(Qt::Key_P, Qt::ControlModifier, nullptr));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(pdfText(2).contains(QStringLiteral("Rich printed reply"))) << pdfText(2).toStdString();
+    EXPECT_TRUE(prompter.messages().isEmpty());
+
+    frame->PrintDialogExec = [](QPrinter &) { return false; };
+    frame->PrintMessage();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out3.pdf"))));
+}
+
+TEST_F(EditorFrameTest, EditingTheSourceReplacesTheBody)
+{
+    LoadHtml(QStringLiteral("<html><body><p>before</p></body></html>"));
+    WhenModal<TdlgEditText>(frame, [](TdlgEditText *dlg) {
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit HTML Source"));
+        auto *memo = dlg->findChild<QPlainTextEdit *>(QStringLiteral("memText"));
+        EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("before")));
+        memo->setPlainText(QStringLiteral("<html><body><p>after</p></body></html>"));
+        QTest::mouseClick(dlg->findChild<TsitBitBtn *>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    EXPECT_TRUE(frame->HandleShortcutKey(Qt::Key_E, Qt::ShiftModifier | Qt::AltModifier, nullptr));
+    WaitIdle();
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("after"));
+}
+
+TEST_F(EditorFrameTest, LooksRightWithToolbarAndAttachments)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("quote.pdf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2048, 'x'));
+    f.close();
+    frame->SetOptionItems(4 | 8 | 32);
+    frame->Attachments->Setup(QString(), false, true, {});
+    frame->Attachments->SetAttachmentsEnabled(true);
+    frame->Attachments->AddFile(file, true);
+    LoadHtml(QStringLiteral("<html><body><p>Dear Ann,</p><p>Thank you for your <b>order</b>.</p></body></html>"));
+    WaitFor([&] { return false; }, 500);
+    EXPECT_EQ(frame->Attachments->geometry().bottom() + 1 + frame->pnlBottom->height(), frame->height())
+        << "the list sits right above the bottom panel";
+    EXPECT_TRUE(frame->dckEditorTop->isVisible());
+    EXPECT_TRUE(frame->Attachments->isVisible());
+    EXPECT_TRUE(frame->pnlBottom->isVisible());
+    frame->grab().save(QStringLiteral("/tmp/e1_editor_html.png"));
+    frame->SetHTMLMode(false);
+    frame->SetPlainTextBody(QStringLiteral("Dear Ann,\n\nThank you for your order.\nhttps://example.com/track"));
+    WaitFor([&] { return false; }, 200);
+    frame->grab().save(QStringLiteral("/tmp/e1_editor_plain.png"));
+    // The context menu of a plain editor without a selection.
+    frame->popEditor->popup(QPoint(10, 10));
+    EXPECT_FALSE(frame->pukCut->isEnabled());
+    EXPECT_TRUE(frame->pukPaste->isEnabled());
+    EXPECT_FALSE(frame->tbiSaveAsQuickText->isVisible());
+    frame->popEditor->hide();
+}

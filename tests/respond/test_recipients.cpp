@@ -1,0 +1,175 @@
+#include "ScriptedPrompter.h"
+#include "TestAppServices.h"
+#include "TestUtil.h"
+#include "respond/RecipientLists.h"
+#include "settings/LiveSettings.h"
+
+namespace {
+class Recipients : public ::testing::Test {
+protected:
+    void TearDown() override { Options() = saved; }
+    LiveSettings saved = Options();
+    TestAppServices services;
+    ScriptedPrompter prompter;
+};
+} // namespace
+
+TEST(SplitRecipientField, SplitsAtCommasOutsideQuotes)
+{
+    struct Case {
+        const char *field;
+        QStringList items;
+    } cases[] = {
+        {"", {}},
+        {"a@x.com", {"a@x.com"}},
+        {"a@x.com, b@x.com", {"a@x.com", " b@x.com"}},
+        {"a@x.com,", {"a@x.com", ""}},
+        {"\"Smith, John\" <j@example.com>", {"\"Smith, John\" <j@example.com>"}},
+        {"\"Smith, John\" <j@example.com>,\"Lee, Ann\" <a@example.com>",
+         {"\"Smith, John\" <j@example.com>", "\"Lee, Ann\" <a@example.com>"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitRecipientField(QString::fromLatin1(c.field)), c.items) << c.field;
+}
+
+TEST_F(Recipients, ValidationAsksAboutDoubtfulAddresses)
+{
+    Options().SetCheckAddressesValid(false);
+    Options().lbxExceptions = QStringList{QStringLiteral("hotmial")};
+    QStringList to, cc, bcc;
+
+    // A trailing comma gives an empty item, which is offered to the user; No fails.
+    prompter.answer(mrNo);
+    EXPECT_FALSE(ValidateRecipientFields(QStringLiteral("a@x.com,"), QString(), QString(), to, cc, bcc));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages().first(),
+              QStringLiteral("An address in the To field does not appear to be valid: \r\n\r\nAre you sure you want "
+                             "to use it?"));
+
+    // Yes keeps the item; blocked text is named as such.
+    prompter.clear();
+    prompter.answer(mrYes);
+    EXPECT_TRUE(ValidateRecipientFields(QStringLiteral("a@x.com"), QStringLiteral("ann@hotmial.com"), QString(), to,
+                                        cc, bcc));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("An address in the Cc field contains text that you have blocked in Options: "
+                                         "ann@hotmial.com\r\n\r\nAre you sure you want to use it?")});
+    EXPECT_EQ(to, QStringList{QStringLiteral("a@x.com")});
+    EXPECT_EQ(cc, QStringList{QStringLiteral("ann@hotmial.com")});
+
+    // A quoted name with a comma is one good recipient.
+    prompter.clear();
+    EXPECT_TRUE(ValidateRecipientFields(QString(), QString(), QStringLiteral("\"Smith, John\" <j@example.com>"), to,
+                                        cc, bcc));
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_EQ(bcc, QStringList{QStringLiteral("\"Smith, John\" <j@example.com>")});
+
+    // Nothing at all.
+    prompter.clear();
+    EXPECT_FALSE(ValidateRecipientFields(QString(), QString(), QString(), to, cc, bcc));
+    EXPECT_EQ(prompter.messages(), QStringList{NoRecipientsText});
+    EXPECT_EQ(prompter.calls().first().kind, MsgKind::Information);
+}
+
+TEST_F(Recipients, AddingSkipsIgnoredAddressesAndDomains)
+{
+    Options().lbxIgnoredAddresses = QStringList{QStringLiteral("*@spam.com"), QStringLiteral("noreply@x.com")};
+    const QStringList addresses{QStringLiteral("a@spam.com"), QStringLiteral("b@x.com"),
+                                QStringLiteral("noreply@x.com"), QStringLiteral("c@SPAM.com")};
+    EXPECT_EQ(AppendRecipients(QString(), addresses, true), QStringLiteral("b@x.com"));
+    EXPECT_EQ(AppendRecipients(QStringLiteral("z@y.com"), addresses, false),
+              QStringLiteral("z@y.com,a@spam.com,b@x.com,noreply@x.com,c@SPAM.com"));
+}
+
+// ---- the frame ----------------------------------------------------------------------
+
+#include "WhenModal.h"
+#include "respond/ui/fMessageRecipients.h"
+#include "settings/ui/uOtherOptions.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+TEST_F(Recipients, FrameShowsTheRowsTheSendingMethodAllows)
+{
+    struct Case {
+        int sendMethod;
+        bool showFrom, showBcc;
+        bool fromShown;
+    } cases[] = {
+        {smSMTP, true, true, true},
+        {smDirect, true, false, true},
+        {smMAPI, true, true, false},
+        {smSMTP, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sendMethod);
+        Options().SendMethod = c.sendMethod;
+        TrfmMessageRecipients frame;
+        frame.resize(500, 100);
+        frame.Setup(MakeSmtpAddress(QStringLiteral("support@example.com"), QStringLiteral("Support Desk")), c.showFrom,
+                    c.showBcc);
+        frame.show();
+        EXPECT_EQ(frame.IsFromVisible(), c.fromShown);
+        EXPECT_EQ(frame.findChild<QWidget *>(QStringLiteral("pnlFrom"))->isVisible(), c.fromShown);
+        EXPECT_EQ(frame.findChild<QWidget *>(QStringLiteral("pnlBCC"))->isVisible(), c.showBcc);
+        int rows = 0;
+        for (const char *name : {"pnlFrom", "pnlRecipients", "pnlBCC", "pnlSubject"}) {
+            auto *row = frame.findChild<QWidget *>(QString::fromLatin1(name));
+            if (row->isVisible()) {
+                EXPECT_GE(row->y(), rows) << name << ": rows are stacked in order";
+                rows = row->y() + row->height();
+            }
+        }
+        EXPECT_EQ(frame.height(), rows);
+        if (c.sendMethod == smSMTP && c.showFrom && c.showBcc)
+            frame.grab().save(QStringLiteral("/tmp/e1_recipients.png"));
+    }
+}
+
+TEST_F(Recipients, FrameFieldsListsAndDialogs)
+{
+    Options().SendMethod = smSMTP;
+    TrfmMessageRecipients frame;
+    frame.Setup(TSmtpAddress(), true, true);
+    frame.show();
+    EXPECT_EQ(frame.findChild<QLineEdit *>(QStringLiteral("edtTo"))->focusPolicy(), Qt::ClickFocus);
+    EXPECT_NE(frame.findChild<QLineEdit *>(QStringLiteral("edtSubject"))->focusPolicy(), Qt::ClickFocus);
+
+    frame.AddRecipients(TrfmMessageRecipients::rkTo, {QStringLiteral("\"Smith, John\" <j@example.com>")}, false);
+    frame.AddRecipients(TrfmMessageRecipients::rkTo, {QStringLiteral("ann@example.com")}, false);
+    frame.AddRecipients(TrfmMessageRecipients::rkCc, {QStringLiteral("cc@example.com")}, false);
+    EXPECT_EQ(frame.findChild<QLineEdit *>(QStringLiteral("edtTo"))->text(),
+              QStringLiteral("\"Smith, John\" <j@example.com>,ann@example.com"));
+    EXPECT_EQ(frame.GetToList().size(), 2);
+    EXPECT_EQ(frame.GetCcList(), QStringList{QStringLiteral("cc@example.com")});
+    EXPECT_TRUE(frame.GetBccList().isEmpty());
+    EXPECT_TRUE(frame.ValidateRecipients());
+    EXPECT_TRUE(prompter.calls().isEmpty());
+
+    // An empty From gives the default sender.
+    Options().DefaultEmailAddress = MakeSmtpAddress(QStringLiteral("me@example.com"), QString());
+    frame.findChild<QComboBox *>(QStringLiteral("edtFrom"))->setEditText(QString());
+    EXPECT_EQ(frame.GetSenderAddress().Address, QStringLiteral("me@example.com"));
+
+    // Bcc... edits the field in the address-list dialog.
+    QString prompt;
+    WhenModal<TdlgAskEmailList>(&frame, [&](TdlgAskEmailList *dlg) {
+        prompt = dlg->lblMessage->text();
+        dlg->memEmailList->setPlainText(QStringLiteral("hidden@example.com\nsecond@example.com"));
+        dlg->accept();
+    });
+    QTest::mouseClick(frame.findChild<QPushButton *>(QStringLiteral("btnAddBCC")), Qt::LeftButton);
+    EXPECT_EQ(prompt, QStringLiteral("Specify any recipients that will be sent a (hidden) copy of the current message"));
+    EXPECT_EQ(frame.GetBccList(), (QStringList{QStringLiteral("hidden@example.com"), QStringLiteral("second@example.com")}));
+
+    frame.ClearRecipients();
+    EXPECT_FALSE(frame.ValidateRecipients());
+    EXPECT_EQ(prompter.messages(), QStringList{NoRecipientsText});
+}
