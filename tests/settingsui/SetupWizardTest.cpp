@@ -93,6 +93,7 @@ protected:
     void Next(TdlgSetupWizard &dlg) { Click(dlg.btnFinish->isVisible() ? dlg.btnFinish : dlg.btnNext); }
     void Shot(TdlgSetupWizard &dlg, const QString &name)
     {
+        QApplication::processEvents(); // the pending layout, as the screen would show it
         dlg.grab().save(QStringLiteral("/tmp/settingsui/wizard_%1.png").arg(name));
     }
     // The settings as the next run reads them after the main window saved them.

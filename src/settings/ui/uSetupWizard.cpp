@@ -157,6 +157,12 @@ TKSpinEdit *Port(const char *name, int value, QWidget *parent)
 // which is only replaced through "Select...".
 bool IsEntryIDFolderString(const QString &text) { return text.startsWith(QLatin1String("EntryID:")); }
 
+// The explanation under a choice, its line breaks as the label shows them.
+void SetExplanation(QLabel *label, const QString &text)
+{
+    label->setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+}
+
 QStringList NonEmptyLines(const QString &text)
 {
     QStringList lines;
@@ -1027,7 +1033,7 @@ void TdlgSetupWizard::EnteredPage(int page)
         rdbRetrieveNowhere->setVisible(software == 0);
         rdbRetrieveSoftware->setText(outlook ? QStringLiteral("From Microsoft Outlook")
                                              : QStringLiteral("From my E-mail Software"));
-        lblRetrieveSoftware->setText(
+        SetExplanation(lblRetrieveSoftware,
             outlook ? QStringLiteral("Vandor Relay will allow you to reply to messages in your Outlook Inbox (or other "
                                      "folder).\r\nNote: You can continue to use Outlook as usual.  Your messages will "
                                      "not be affected unless you process them with Vandor Relay")
@@ -1043,7 +1049,7 @@ void TdlgSetupWizard::EnteredPage(int page)
             rdbSendSoftware->setChecked(true);
         rdbSendSoftware->setText(outlook ? QStringLiteral("Via Microsoft Outlook")
                                          : QStringLiteral("Via my E-mail Software"));
-        lblSendSoftware->setText(outlook ? QStringLiteral("Vandor Relay will send messages from the Outlook Outbox")
+        SetExplanation(lblSendSoftware, outlook ? QStringLiteral("Vandor Relay will send messages from the Outlook Outbox")
                                          : QStringLiteral("Vandor Relay will send plain text messages from the Outbox "
                                                           "of your e-mail software (rich text messages are not "
                                                           "supported)"));
