@@ -2,6 +2,7 @@
 #include "mail/uRules.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
+#include "settings/ui/uSetupWizard.h"
 #include "shell/ui/WindowLayer.h"
 #include "shell/ui/OLQVmain.h"
 #include <QTimer>
@@ -24,6 +25,11 @@ int main(int argc, char **argv)
     }
     // The main window is first shown once the event loop runs.
     Tfrmmain *window = objects.frmmain;
+    window->RunSetUpWizardDialog = [window](bool firstRun) {
+        const SetupWizardOutcome run = RunSetupWizard(firstRun, window);
+        return SetUpWizardResult{run.modalResult, run.edtImportQTFromFile, run.edtImportQTFromFolder,
+                                 run.chkImportQTSubfolders};
+    };
     QTimer::singleShot(0, window, [window] { window->show(); });
     const int result = app.exec();
     ShutDown(objects);

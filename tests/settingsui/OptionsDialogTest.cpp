@@ -1,4 +1,5 @@
 #include "ScriptedPrompter.h"
+#include "SettingsUiSupport.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "settings/SettingsFile.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include "settings/ui/SettingsControls.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,17 +75,12 @@ public:
     QString PersonalizeReplyHeader(const QString &text) override { return text; }
     void ShowHelpTopic(QWidget *, const QString &topic) override { topics << topic; }
     QStringList topics;
-};
-
-// A syntax check that wants an "@" with text on both sides.
-class StrictMail : public MailServices {
-public:
-    bool CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position) override
+    // The wizard as a repeat run: here it changes what it would change.
+    std::function<void()> wizard;
+    void SetUpWizard() override
     {
-        position = 0;
-        const int at = address.indexOf(QLatin1Char('@'));
-        errorCode = (at > 0 && at < address.size() - 1) ? 0 : 3;
-        return errorCode == 0;
+        if (wizard)
+            wizard();
     }
 };
 
@@ -113,7 +110,6 @@ protected:
         dlg->show();
         return dlg;
     }
-    void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
     void TypeInto(QLineEdit *edit, const QString &text)
     {
         edit->selectAll();
@@ -639,6 +635,27 @@ TEST_F(OptionsDialogTest, AdvancedInboxKeepsUndecidedExchangeChoice)
     EXPECT_FALSE(dlg.chkUnreadMessagesOnly->isEnabled());
     QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
     EXPECT_EQ(Options().RetrieveExchangeAddresses, -1);
+}
+
+// "Settings Wizard..." shows what the wizard set as soon as it returns.
+TEST_F(OptionsDialogTest, SettingsWizardButtonShowsTheWizardsChoices)
+{
+    Options().RetrieveMethod = rmPOP;
+    Options().PopServer.Server = QStringLiteral("127.0.0.1");
+    auto dlg = Open();
+    int runs = 0;
+    host.wizard = [&runs] {
+        ++runs;
+        Options().RetrieveMethod = rmOutlook;
+        Options().SendMethod = smOutlook;
+        Options().ImapServer.Server = QStringLiteral("imap.example.com");
+    };
+    Click(dlg->btnSettingsWizard);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(dlg->cmbRetrievalMethod->currentIndex(), int(rmOutlook));
+    EXPECT_EQ(dlg->cmbSendMethod->currentData().toInt(), int(smOutlook));
+    EXPECT_EQ(dlg->imapAccount->edtImapServer->text(), QStringLiteral("imap.example.com"));
+    EXPECT_EQ(dlg->lblSendMethodDescription->text(), TdlgOptions::SendMethodDescription(smOutlook));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "shared/KRoutine.h"
 #include "shared/ui/KSpin.h"
 #include "shared/ui/scBitBtn.h"
+#include "settings/ui/SettingsControls.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -21,20 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <class T> T *Named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-TsitBitBtn *Button(const QString &caption, const char *name, QWidget *parent)
-{
-    auto *b = new TsitBitBtn(parent);
-    b->setText(caption);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 TKSpinEdit *Spin(const char *name, int lo, int hi, QWidget *parent)
 {
     auto *s = Named(new TKSpinEdit(parent), name);
@@ -58,13 +45,6 @@ QHBoxLayout *OkCancel(QWidget *parent, TsitBitBtn *&ok, TsitBitBtn *&cancel, Tsi
     if (help)
         h->addWidget(help);
     return h;
-}
-
-QLineEdit *Password(const char *name, QWidget *parent)
-{
-    auto *e = Named(new QLineEdit(parent), name);
-    e->setEchoMode(QLineEdit::Password);
-    return e;
 }
 
 const QStringList XMailerItems{QStringLiteral("Vandor Relay %VERSION%"),
@@ -144,7 +124,7 @@ TdlgPopSettings::TdlgPopSettings(QWidget *parent) : TKDialog(parent)
     spnPort = Spin("spnPort", 0, 0, this);
     spnPort->SetValue(110);
     edtUserName = Named(new QLineEdit(this), "edtUserName");
-    edtPassword = Password("edtPassword", this);
+    edtPassword = PasswordEdit("edtPassword", this);
     g->addWidget(new QLabel(QStringLiteral("POP Server:"), this), 0, 0);
     g->addWidget(edtServer, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("Port:"), this), 1, 0);
@@ -161,7 +141,7 @@ TdlgPopSettings::TdlgPopSettings(QWidget *parent) : TKDialog(parent)
     v->addWidget(chkSSL);
     v->addWidget(chkPOPShowErrs);
     auto *h = OkCancel(this, btnOK, btnCancel);
-    btnTest = Button(QStringLiteral("Test Settings"), "btnTest", this);
+    btnTest = NamedButton(QStringLiteral("Test Settings"), "btnTest", this);
     h->insertWidget(0, btnTest);
     v->addLayout(h);
     edtServer->setMinimumWidth(260);
@@ -287,11 +267,11 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
     lblUserName = new QLabel(QStringLiteral("Username:"), auth);
     lblPassword = new QLabel(QStringLiteral("Password:"), auth);
     edtUserName = Named(new QLineEdit(auth), "edtUserName");
-    edtPassword = Password("edtPassword", auth);
+    edtPassword = PasswordEdit("edtPassword", auth);
     chkAuthenticateSMTPViaPOP = Named(
         new QCheckBox(QStringLiteral("My SMTP Server requires me to login via POP before sending"), auth),
         "chkAuthenticateSMTPViaPOP");
-    btnPOPSettings = Button(QStringLiteral("Specify POP Account Settings..."), "btnPOPSettings", auth);
+    btnPOPSettings = NamedButton(QStringLiteral("Specify POP Account Settings..."), "btnPOPSettings", auth);
     chkSSL = Named(new QCheckBox(QStringLiteral("This server requires an encrypted connection (SSL)"), auth), "chkSSL");
     g->addWidget(chkSMTPAuthentication, 0, 0, 1, 2);
     g->addWidget(lblUserName, 1, 0);
@@ -313,7 +293,7 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
     links->addStretch();
     v->addLayout(links);
     auto *h = OkCancel(this, btnOK, btnCancel);
-    btnTest = Button(QStringLiteral("Test Settings"), "btnTest", this);
+    btnTest = NamedButton(QStringLiteral("Test Settings"), "btnTest", this);
     h->insertWidget(0, btnTest);
     v->addLayout(h);
 
@@ -437,7 +417,7 @@ TdlgSMTPServerSettings::TdlgSMTPServerSettings(QWidget *parent) : TKDialog(paren
                               "chkServerLastSend");
     cmbServerLastSend = Named(new QComboBox(grpRetry), "cmbServerLastSend");
     cmbServerLastSend->addItems({QStringLiteral("Normal SMTP"), QStringLiteral("Outlook")});
-    btnSMTPSettings = Button(QStringLiteral("Settings..."), "btnSMTPSettings", grpRetry);
+    btnSMTPSettings = NamedButton(QStringLiteral("Settings..."), "btnSMTPSettings", grpRetry);
     g->addWidget(new QLabel(QStringLiteral("If sending to an address fails, retry"), grpRetry), 0, 0);
     g->addWidget(spnServerMaxReSendAttempts, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("time(s)"), grpRetry), 0, 2);
@@ -588,7 +568,7 @@ TdlgProfiles::TdlgProfiles(QWidget *parent) : TKDialog(parent)
     lblProfileName = new QLabel(QStringLiteral("Username:"), this);
     lblProfilePassword = new QLabel(QStringLiteral("Password:"), this);
     edtProfileName = Named(new QLineEdit(this), "edtProfileName");
-    edtProfilePassword = Password("edtProfilePassword", this);
+    edtProfilePassword = PasswordEdit("edtProfilePassword", this);
     g->addWidget(lblProfileName, 0, 0);
     g->addWidget(edtProfileName, 0, 1);
     g->addWidget(lblProfilePassword, 1, 0);
@@ -650,14 +630,14 @@ TdlgAdvInboxSettings::TdlgAdvInboxSettings(int retrievalIndex, QWidget *parent)
         "chkRetrieveExchangeAddresses");
     chkUseRedemption = Named(new QCheckBox(QStringLiteral("Use Extended MAPI to avoid Outlook Security Warnings"), this),
                              "chkUseRedemption");
-    btnProfiles = Button(QStringLiteral("E-mail Login Profiles..."), "btnProfiles", this);
+    btnProfiles = NamedButton(QStringLiteral("E-mail Login Profiles..."), "btnProfiles", this);
     v->addWidget(lblGetSenderMethod);
     v->addWidget(cmbGetSenderMethod);
     v->addWidget(chkUnreadMessagesOnly);
     v->addWidget(chkRetrieveExchangeAddresses);
     v->addWidget(chkUseRedemption);
     v->addWidget(btnProfiles, 0, Qt::AlignLeft);
-    btnHelp = Button(QStringLiteral("Help"), "btnHelp", this);
+    btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
     v->addLayout(OkCancel(this, btnOK, btnCancel, btnHelp));
 
     cmbGetSenderMethod->setCurrentIndex(o.SenderEmailRetrievalMethod - 1);
@@ -735,7 +715,7 @@ TdlgAdvSendingSettings::TdlgAdvSendingSettings(QWidget *parent) : TKDialog(paren
     v->addWidget(chkRequestReadReceipts);
     v->addLayout(cc);
     v->addWidget(chkAlwaysShowSendingErrors);
-    btnHelp = Button(QStringLiteral("Help"), "btnHelp", this);
+    btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
     v->addLayout(OkCancel(this, btnOK, btnCancel, btnHelp));
 
     chkPersistentMultiSMTPSend->setEnabled(o.AlwaysUseMultiThreadSMTPEngine);

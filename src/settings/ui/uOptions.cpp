@@ -10,6 +10,7 @@
 #include "records/uProductGlobals.h"
 #include "records/uProfileGlobals.h"
 #include "settings/MainServices.h"
+#include "settings/SetupWizardRules.h"
 #include "settings/ui/uMailAccounts.h"
 #include "settings/ui/uOtherOptions.h"
 #include "shared/KMailRoutine.h"
@@ -19,6 +20,7 @@
 #include "shared/ui/kListBox.h"
 #include "shared/ui/scBitBtn.h"
 #include "shared/ui/uEditEntries.h"
+#include "settings/ui/SettingsControls.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -229,27 +231,6 @@ void SelectByData(QComboBox *combo, int code)
     combo->setCurrentIndex(combo->findData(code));
 }
 
-TsitBitBtn *Button(const QString &caption, const char *name, QWidget *parent)
-{
-    auto *b = new TsitBitBtn(parent);
-    b->setText(caption);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
-template <class T> T *Named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QLabel *WrapLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    return l;
-}
-
 QStringList ListItems(const QListWidget *list)
 {
     QStringList items;
@@ -360,11 +341,11 @@ TdlgOptions::TdlgOptions(QWidget *parent) : TKDialog(parent)
     auto *buttons = new QHBoxLayout(Panel1);
     buttons->setContentsMargins(0, 4, 0, 0);
     buttons->addStretch();
-    btnOK = Button(QStringLiteral("OK"), "btnOK", Panel1);
+    btnOK = NamedButton(QStringLiteral("OK"), "btnOK", Panel1);
     btnOK->setDefault(true);
     btnCancel = new TsitBitBtn(TsitBitBtn::bkCancel, Panel1);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnHelp = Button(QStringLiteral("Help"), "btnHelp", Panel1);
+    btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", Panel1);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnHelp);
@@ -464,8 +445,8 @@ void TdlgOptions::BuildGeneral()
         new QRadioButton(QStringLiteral("Confirm the opening of attachments of the following extensions:"), attach),
         "rdbBlockedAttachSelected");
     edtBlockedAttach = Named(new QLineEdit(attach), "edtBlockedAttach");
-    btnEditAttachments = Button(QStringLiteral("Edit..."), "btnEditAttachments", attach);
-    btnResetAttachments = Button(QStringLiteral("Reset"), "btnResetAttachments", attach);
+    btnEditAttachments = NamedButton(QStringLiteral("Edit..."), "btnEditAttachments", attach);
+    btnResetAttachments = NamedButton(QStringLiteral("Reset"), "btnResetAttachments", attach);
     a->addWidget(rdbBlockedAttachAll, 0, 0, 1, 3);
     a->addWidget(rdbBlockedAttachSelected, 1, 0, 1, 3);
     a->addWidget(edtBlockedAttach, 2, 0);
@@ -474,7 +455,7 @@ void TdlgOptions::BuildGeneral()
     v->addWidget(attach);
 
     auto *h = new QHBoxLayout;
-    btnSettingsWizard = Button(QStringLiteral("Settings Wizard..."), "btnSettingsWizard", page);
+    btnSettingsWizard = NamedButton(QStringLiteral("Settings Wizard..."), "btnSettingsWizard", page);
     h->addStretch();
     h->addWidget(btnSettingsWizard);
     v->addLayout(h);
@@ -515,13 +496,13 @@ void TdlgOptions::BuildProfiles()
         18);
     h->addWidget(lbxProfiles, 1);
     auto *b = new QVBoxLayout;
-    btnAddProfile = Button(QStringLiteral("Add Profile..."), "btnAddProfile", page);
-    btnEditProfile = Button(QStringLiteral("Edit Profile..."), "btnEditProfile", page);
-    btnDeleteProfile = Button(QStringLiteral("Delete Profile..."), "btnDeleteProfile", page);
-    btnProfileUp = Button(QStringLiteral("Up"), "btnProfileUp", page);
+    btnAddProfile = NamedButton(QStringLiteral("Add Profile..."), "btnAddProfile", page);
+    btnEditProfile = NamedButton(QStringLiteral("Edit Profile..."), "btnEditProfile", page);
+    btnDeleteProfile = NamedButton(QStringLiteral("Delete Profile..."), "btnDeleteProfile", page);
+    btnProfileUp = NamedButton(QStringLiteral("Up"), "btnProfileUp", page);
     btnProfileUp->setToolTip(
         QStringLiteral("Promote the selected Profile (its rules will be checked before profiles below it)"));
-    btnProfileDown = Button(QStringLiteral("Down"), "btnProfileDown", page);
+    btnProfileDown = NamedButton(QStringLiteral("Down"), "btnProfileDown", page);
     btnProfileDown->setToolTip(
         QStringLiteral("Demote the selected Profile (its rules will be checked after profiles above it)"));
     for (auto *w : {btnAddProfile, btnEditProfile, btnDeleteProfile, btnProfileUp, btnProfileDown})
@@ -618,9 +599,9 @@ void TdlgOptions::BuildProducts()
     });
     h->addWidget(lbxProducts, 1);
     auto *b = new QVBoxLayout;
-    btnAddProduct = Button(QStringLiteral("Add Product..."), "btnAddProduct", page);
-    btnEditProduct = Button(QStringLiteral("Edit Product..."), "btnEditProduct", page);
-    btnDeleteProduct = Button(QStringLiteral("Delete Product..."), "btnDeleteProduct", page);
+    btnAddProduct = NamedButton(QStringLiteral("Add Product..."), "btnAddProduct", page);
+    btnEditProduct = NamedButton(QStringLiteral("Edit Product..."), "btnEditProduct", page);
+    btnDeleteProduct = NamedButton(QStringLiteral("Delete Product..."), "btnDeleteProduct", page);
     b->addWidget(btnAddProduct);
     b->addWidget(btnEditProduct);
     b->addWidget(btnDeleteProduct);
@@ -674,10 +655,11 @@ void TdlgOptions::BuildInbox()
     g->addWidget(new QLabel(QStringLiteral("Retrieval Folder:"), page), 1, 0);
     edtRetrievalFolder = Named(new QLineEdit(page), "edtRetrievalFolder");
     edtRetrievalFolder->setReadOnly(true);
-    btnRetrievalFolder = Button(QStringLiteral("Select..."), "btnRetrievalFolder", page);
+    btnRetrievalFolder = NamedButton(QStringLiteral("Select..."), "btnRetrievalFolder", page);
     g->addWidget(edtRetrievalFolder, 1, 1);
     g->addWidget(btnRetrievalFolder, 1, 2);
     v->addLayout(g);
+    BuildMailSoftwareAccount(page, v);
     chkRetrieveMailBeforeProcess = Named(
         new QCheckBox(QStringLiteral("Always retrieve new messages when clicking \"Process All\""), page),
         "chkRetrieveMailBeforeProcess");
@@ -732,8 +714,8 @@ void TdlgOptions::BuildInbox()
     g->addWidget(cmbAfterSingleReplyAction, 4, 1);
     v->addLayout(g);
     h = new QHBoxLayout;
-    btnAdvancedInbox = Button(QStringLiteral("Advanced Inbox Options..."), "btnAdvancedInbox", page);
-    btnPendingOptions = Button(QStringLiteral("Pending Message Options..."), "btnPendingOptions", page);
+    btnAdvancedInbox = NamedButton(QStringLiteral("Advanced Inbox Options..."), "btnAdvancedInbox", page);
+    btnPendingOptions = NamedButton(QStringLiteral("Pending Message Options..."), "btnPendingOptions", page);
     h->addWidget(btnAdvancedInbox);
     h->addWidget(btnPendingOptions);
     h->addStretch();
@@ -746,6 +728,29 @@ void TdlgOptions::BuildInbox()
     connect(btnRetrievalFolder, &QPushButton::clicked, this, &TdlgOptions::btnRetrievalFolderClick);
     connect(btnAdvancedInbox, &QPushButton::clicked, this, [this] { RunAdvInboxSettings(this); });
     connect(btnPendingOptions, &QPushButton::clicked, this, [] { Host().ShowPendingOptions(); });
+}
+
+// The account of the mail software: the IMAP account its messages live in,
+// and the local Maildir of the default mail program.
+void TdlgOptions::BuildMailSoftwareAccount(QWidget *page, QVBoxLayout *v)
+{
+    grpMailAccount = Named(new QGroupBox(QStringLiteral("Mail Software Account"), page), "grpMailAccount");
+    auto *g = new QGridLayout(grpMailAccount);
+    g->setVerticalSpacing(2);
+    imapAccount = new TImapAccountBox(grpMailAccount);
+    edtMaildirPath = Named(new QLineEdit(grpMailAccount), "edtMaildirPath");
+    btnMaildirPath = NamedButton(QStringLiteral("Select..."), "btnMaildirPath", grpMailAccount);
+    g->addWidget(imapAccount, 0, 0, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Mail Folder:"), grpMailAccount), 1, 0);
+    g->addWidget(edtMaildirPath, 1, 1);
+    g->addWidget(btnMaildirPath, 1, 2);
+    v->addWidget(grpMailAccount);
+
+    // Live, as the retrieval method itself.
+    connect(imapAccount, &TImapAccountBox::Changed, this, [this] { Options().ImapServer = imapAccount->Account(); });
+    connect(edtMaildirPath, &QLineEdit::textChanged, this,
+            [](const QString &t) { Options().MaildirPath = Trim(t); });
+    ConnectFolderChooser(btnMaildirPath, edtMaildirPath, QStringLiteral("Select Folder"));
 }
 
 void TdlgOptions::BuildProcessing()
@@ -772,10 +777,10 @@ void TdlgOptions::BuildProcessing()
         lblFolder = new QLabel(QStringLiteral("Folder:"), box);
         edtFolder = Named(new QLineEdit(box), folderName);
         edtFolder->setReadOnly(true);
-        btnFolder = Button(QStringLiteral("Select..."), folderButton, box);
+        btnFolder = NamedButton(QStringLiteral("Select..."), folderButton, box);
         lblEmail = new QLabel(QStringLiteral("Email:"), box);
         edtEmail = Named(new QLineEdit(box), emailName);
-        btnEmail = Button(QStringLiteral("Specify..."), emailButton, box);
+        btnEmail = NamedButton(QStringLiteral("Specify..."), emailButton, box);
         // The e-mail controls take the places of the folder controls.
         g->addWidget(lblFolder, 2, 0);
         g->addWidget(edtFolder, 2, 1);
@@ -859,7 +864,7 @@ void TdlgOptions::BuildReply()
     auto *h = new QHBoxLayout;
     lbxIgnoredAddresses = Named(new QListWidget(page), "lbxIgnoredAddresses");
     lbxIgnoredAddresses->setMaximumHeight(90);
-    btnIgnoredAddresses = Button(QStringLiteral("Edit..."), "btnIgnoredAddresses", page);
+    btnIgnoredAddresses = NamedButton(QStringLiteral("Edit..."), "btnIgnoredAddresses", page);
     h->addWidget(lbxIgnoredAddresses, 1);
     h->addWidget(btnIgnoredAddresses, 0, Qt::AlignTop);
     v->addLayout(h);
@@ -869,7 +874,7 @@ void TdlgOptions::BuildReply()
     cmbSalutation->setEditable(true);
     cmbSalutation->addItems(SalutationPresets);
     cmbSalutation->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    btnSalutation = Button(QStringLiteral("Field..."), "btnSalutation", page);
+    btnSalutation = NamedButton(QStringLiteral("Field..."), "btnSalutation", page);
     h->addWidget(cmbSalutation, 1);
     h->addWidget(btnSalutation);
     v->addLayout(h);
@@ -907,7 +912,7 @@ void TdlgOptions::BuildReply()
     h->addStretch();
     v->addLayout(h);
     h = new QHBoxLayout;
-    btnRespondingOptions = Button(QStringLiteral("Responding Dialog Options..."), "btnRespondingOptions", page);
+    btnRespondingOptions = NamedButton(QStringLiteral("Responding Dialog Options..."), "btnRespondingOptions", page);
     h->addStretch();
     h->addWidget(btnRespondingOptions);
     v->addLayout(h);
@@ -947,7 +952,7 @@ void TdlgOptions::BuildSending()
     for (int code = 1; code <= 5; ++code)
         if (code != 2)
             cmbSendMethod->addItem(SendMethodAsLongString(code), code);
-    btnSMTPSettings = Button(QStringLiteral("Settings..."), "btnSMTPSettings", page);
+    btnSMTPSettings = NamedButton(QStringLiteral("Settings..."), "btnSMTPSettings", page);
     h->addWidget(cmbSendMethod, 1);
     h->addWidget(btnSMTPSettings);
     v->addLayout(h);
@@ -985,7 +990,7 @@ void TdlgOptions::BuildSending()
     h = new QHBoxLayout;
     lbxExceptions = Named(new QListWidget(page), "lbxExceptions");
     lbxExceptions->setMaximumHeight(90);
-    btninvalidentries = Button(QStringLiteral("Edit..."), "btninvalidentries", page);
+    btninvalidentries = NamedButton(QStringLiteral("Edit..."), "btninvalidentries", page);
     h->addWidget(lbxExceptions, 1);
     h->addWidget(btninvalidentries, 0, Qt::AlignTop);
     v->addLayout(h);
@@ -993,7 +998,7 @@ void TdlgOptions::BuildSending()
                                    "chkCheckAddressesValid");
     v->addWidget(chkCheckAddressesValid);
     h = new QHBoxLayout;
-    btnAdvancedSending = Button(QStringLiteral("Advanced Sending Options..."), "btnAdvancedSending", page);
+    btnAdvancedSending = NamedButton(QStringLiteral("Advanced Sending Options..."), "btnAdvancedSending", page);
     h->addStretch();
     h->addWidget(btnAdvancedSending);
     v->addLayout(h);
@@ -1029,9 +1034,9 @@ void TdlgOptions::BuildForward()
                      -1, QString(), -1, -1, -1, -1, -1, std::nullopt, true);
     });
     auto *b = new QVBoxLayout;
-    btnAddForward = Button(QStringLiteral("Add Address..."), "btnAddForward", page);
-    btnEditForward = Button(QStringLiteral("Edit Address..."), "btnEditForward", page);
-    btnDeleteForward = Button(QStringLiteral("Delete Address..."), "btnDeleteForward", page);
+    btnAddForward = NamedButton(QStringLiteral("Add Address..."), "btnAddForward", page);
+    btnEditForward = NamedButton(QStringLiteral("Edit Address..."), "btnEditForward", page);
+    btnDeleteForward = NamedButton(QStringLiteral("Delete Address..."), "btnDeleteForward", page);
     b->addWidget(btnAddForward);
     b->addWidget(btnEditForward);
     b->addWidget(btnDeleteForward);
@@ -1059,7 +1064,7 @@ void TdlgOptions::BuildForward()
     memReplyHeaderPreview = Named(new QPlainTextEdit(page), "memReplyHeaderPreview");
     memReplyHeaderPreview->setReadOnly(true);
     memReplyHeaderPreview->setMaximumHeight(100);
-    btnEditReplyHeader = Button(QStringLiteral("Edit..."), "btnEditReplyHeader", page);
+    btnEditReplyHeader = NamedButton(QStringLiteral("Edit..."), "btnEditReplyHeader", page);
     h->addWidget(memReplyHeaderPreview, 1);
     h->addWidget(btnEditReplyHeader, 0, Qt::AlignTop);
     v->addLayout(h);
@@ -1134,7 +1139,7 @@ void TdlgOptions::BuildDatabase()
     g->addWidget(new QLabel(QStringLiteral("Settings Folder:"), adv), 2, 0);
     edtSettingsFolder = Named(new QLineEdit(adv), "edtSettingsFolder");
     edtSettingsFolder->setReadOnly(true);
-    btnViewFiles = Button(QStringLiteral("View Files..."), "btnViewFiles", adv);
+    btnViewFiles = NamedButton(QStringLiteral("View Files..."), "btnViewFiles", adv);
     g->addWidget(edtSettingsFolder, 2, 1);
     g->addWidget(btnViewFiles, 2, 2);
     v->addWidget(adv);
@@ -1152,7 +1157,7 @@ void TdlgOptions::BuildDatabase()
     g->addWidget(new QLabel(QStringLiteral("Back up database to folder:"), backup), 2, 0);
     edtBackUpFolder = Named(new QLineEdit(backup), "edtBackUpFolder");
     edtBackUpFolder->setReadOnly(true);
-    btnBackUpFolder = Button(QStringLiteral("..."), "btnBackUpFolder", backup);
+    btnBackUpFolder = NamedButton(QStringLiteral("..."), "btnBackUpFolder", backup);
     btnBackUpFolder->setFixedWidth(30);
     g->setColumnStretch(1, 1);
     g->addWidget(edtBackUpFolder, 2, 1);
@@ -1194,14 +1199,14 @@ void TdlgOptions::BuildHidden()
     g->addWidget(new QLabel(QStringLiteral("Location of Stationery Files:"), page), 0, 0, 1, 2);
     edtStationeryFolder = Named(new QLineEdit(page), "edtStationeryFolder");
     edtStationeryFolder->setReadOnly(true);
-    btnStationeryFolder = Button(QStringLiteral("Select..."), "btnStationeryFolder", page);
+    btnStationeryFolder = NamedButton(QStringLiteral("Select..."), "btnStationeryFolder", page);
     g->addWidget(edtStationeryFolder, 1, 0);
     g->addWidget(btnStationeryFolder, 1, 1);
     lblStationeryFile = Named(new QLabel(QStringLiteral("Default Stationery File:"), page), "lblStationeryFile");
     g->addWidget(lblStationeryFile, 2, 0, 1, 2);
     edtStationeryFile = Named(new QLineEdit(page), "edtStationeryFile");
     edtStationeryFile->setReadOnly(true);
-    btnStationeryFile = Button(QStringLiteral("Select..."), "btnStationeryFile", page);
+    btnStationeryFile = NamedButton(QStringLiteral("Select..."), "btnStationeryFile", page);
     g->addWidget(edtStationeryFile, 3, 0);
     g->addWidget(btnStationeryFile, 3, 1);
     chkShowNewMessageButton = Named(new QCheckBox(QStringLiteral("Show \"New Message\" button"), page),
@@ -1402,6 +1407,9 @@ void TdlgOptions::ShowLiveValues()
     chkContactsForRecipients->setChecked(o.chkContactsForRecipients);
     edtStationeryFolder->setText(o.edtStationeryFolder);
     edtStationeryFile->setText(o.edtStationeryFile);
+    imapAccount->SetAccount(o.ImapServer);
+    edtMaildirPath->setText(o.MaildirPath);
+    edtMaildirPath->setPlaceholderText(LocalMaildirPath());
     blockers.clear();
     UpdateEnabled();
     AfterActionChanged(true);

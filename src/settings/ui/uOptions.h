@@ -18,9 +18,11 @@ class QPlainTextEdit;
 class QRadioButton;
 class QTabWidget;
 class QTimeEdit;
+class QVBoxLayout;
 class QWidget;
 class QGroupBox;
 class TColorComboBox;
+class TImapAccountBox;
 class TKSpinEdit;
 class TsitBitBtn;
 struct TKProfile;
@@ -154,6 +156,11 @@ public:
     QCheckBox *chkAutoPreviewOnlyUnread;
     QComboBox *cmbAfterSingleReplyAction;
     TsitBitBtn *btnAdvancedInbox, *btnPendingOptions;
+    // The mail software's account (Options().ImapServer) and local mail folder
+    QGroupBox *grpMailAccount;
+    TImapAccountBox *imapAccount;
+    QLineEdit *edtMaildirPath;
+    TsitBitBtn *btnMaildirPath;
     // Processing
     QComboBox *cmbAfterReplyingAction;
     QLabel *lblARAMoveProcessed, *lblARAForwardProcessed;
@@ -231,6 +238,7 @@ private:
     void BuildProfiles();
     void BuildProducts();
     void BuildInbox();
+    void BuildMailSoftwareAccount(QWidget *page, QVBoxLayout *v);
     void BuildProcessing();
     void BuildReply();
     void BuildSending();

@@ -7,6 +7,15 @@
 #include "shared/KRoutine.h"
 #include "shared/ui/FontComboBox.h"
 #include "shared/ui/scBitBtn.h"
+#include "platform/Hourglass.h"
+#include "settings/StationeryList.h"
+#include "shared/KFileRoutine.h"
+#include "shared/ui/kListBox.h"
+#include "settings/ui/SettingsControls.h"
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,12 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <class T> T *Named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
 QHBoxLayout *OkCancel(QWidget *parent, TsitBitBtn *&ok, TsitBitBtn *&cancel)
 {
     auto *h = new QHBoxLayout;
@@ -282,4 +285,274 @@ bool RunAddressListDialog(const QString &prompt, QStringList &lines, QWidget *pa
         if (!Trim(line).isEmpty())
             lines << Trim(line);
     return true;
+}
+
+// ---- Stationery picker ------------------------------------------------------------------------
+
+TdlgGetStationery::TdlgGetStationery(QWidget *parent) : TKDialog(parent), m_own(LoadOwnStationery())
+{
+    setObjectName(QStringLiteral("dlgGetStationery"));
+    setWindowTitle(QStringLiteral("Select Stationery"));
+    resize(620, 420);
+    auto *h = new QHBoxLayout(this);
+    auto *left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("Stationery:"), this));
+    lbxFiles = Named(new QListWidget(this), "lbxFiles");
+    SetOwnerDraw(lbxFiles, [this](QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) {
+        const QString entry = index.data().toString();
+        QString text = entry;
+        int image = -1;
+        if (entry == StationeryParentEntry || entry == StationeryOwnEntry) {
+            image = 108;
+        } else if (IsStationeryFileEntry(entry)) {
+            text = ExtractFileNameOnly(entry);
+            image = 107;
+        } else if (entry != StationeryNoneEntry) {
+            text = GetLastFolderName(entry);
+            image = 108;
+        }
+        DrawListItem(lbxFiles, p, option, text, true, false, -1, QString(), -1, -1, -1, -1, image, ImageList::Grid,
+                     true);
+    });
+    left->addWidget(lbxFiles, 1);
+    auto *b = new QHBoxLayout;
+    btnAdd = new TsitBitBtn(this);
+    btnAdd->setText(QStringLiteral("Add..."));
+    btnAdd->setObjectName(QStringLiteral("btnAdd"));
+    btnRemove = new TsitBitBtn(this);
+    btnRemove->setText(QStringLiteral("Remove"));
+    btnRemove->setObjectName(QStringLiteral("btnRemove"));
+    btnRemove->hide();
+    b->addWidget(btnAdd);
+    b->addWidget(btnRemove);
+    b->addStretch();
+    left->addLayout(b);
+    h->addLayout(left, 2);
+    auto *right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("Preview:"), this));
+    wbPreview = Named(new QTextBrowser(this), "wbPreview");
+    wbPreview->setOpenLinks(false);
+    right->addWidget(wbPreview, 1);
+    chkUseAsDefault = Named(new QCheckBox(QStringLiteral("Use this as my default stationery"), this), "chkUseAsDefault");
+    chkUseAsDefault->hide();
+    right->addWidget(chkUseAsDefault);
+    auto *buttons = OkCancel(this, btnOK, btnCancel);
+    btnGetMore = new TsitBitBtn(this);
+    btnGetMore->setText(QStringLiteral("Get More Stationery..."));
+    btnGetMore->setObjectName(QStringLiteral("btnGetMore"));
+    // There is no download page for stationery.
+    btnGetMore->hide();
+    buttons->insertWidget(0, btnGetMore);
+    right->addLayout(buttons);
+    h->addLayout(right, 3);
+
+    // OK closes only on a file or "< None >"; a folder entry navigates.
+    btnOK->SetModalResult(mrNone);
+    connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOK); });
+    connect(lbxFiles, &QListWidget::currentRowChanged, this, [this] { lbxFilesClick(); });
+    connect(lbxFiles, &QListWidget::itemDoubleClicked, this, [this] { done(mrOK); });
+    connect(btnAdd, &QPushButton::clicked, this, &TdlgGetStationery::btnAddClick);
+    connect(btnRemove, &QPushButton::clicked, this, &TdlgGetStationery::btnRemoveClick);
+}
+
+TdlgGetStationery::~TdlgGetStationery() { SaveOwnStationery(m_own); }
+
+void TdlgGetStationery::showEvent(QShowEvent *event)
+{
+    TKDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_currentFolder = Options().edtStationeryFolder;
+    if (m_currentFolder.isEmpty()) {
+        ShowInfo(QStringLiteral("You have not specified a stationery folder!"));
+        return;
+    }
+    FillList();
+}
+
+QString TdlgGetStationery::Selected() const
+{
+    const QListWidgetItem *item = lbxFiles->currentItem();
+    return item ? item->text() : QString();
+}
+
+void TdlgGetStationery::Select(const QString &entry)
+{
+    const QList<QListWidgetItem *> found = lbxFiles->findItems(entry, Qt::MatchExactly);
+    lbxFiles->setCurrentRow(found.isEmpty() ? 0 : lbxFiles->row(found.first()));
+}
+
+void TdlgGetStationery::FillList()
+{
+    btnRemove->setVisible(m_currentFolder == StationeryOwnEntry);
+    {
+        const QSignalBlocker blocker(lbxFiles);
+        lbxFiles->clear();
+        lbxFiles->addItems(StationeryEntries(m_currentFolder, Options().edtStationeryFolder, m_own));
+    }
+    Select(Options().GetDefaultStationeryFile());
+    lbxFilesClick();
+}
+
+void TdlgGetStationery::lbxFilesClick()
+{
+    Hourglass hourglass = ShowHourglass();
+    const QString entry = Selected();
+    if (IsStationeryFileEntry(entry))
+        wbPreview->setSource(QUrl::fromLocalFile(entry));
+    else
+        wbPreview->clear();
+}
+
+void TdlgGetStationery::btnAddClick()
+{
+    const QStringList files = Prompter::instance().OpenFiles(QStringLiteral("Specify an HTML Stationery File"),
+                                                             QString(), QStringLiteral("HTML Files|*.htm;*.html"));
+    QString last;
+    for (const QString &file : files) {
+        if (file.isEmpty() || !IsStationeryFileEntry(file))
+            continue;
+        if (!m_own.contains(file))
+            m_own << file;
+        last = file;
+    }
+    SortListBoxItems(m_own);
+    m_currentFolder = StationeryOwnEntry;
+    FillList();
+    if (!last.isEmpty() && !lbxFiles->findItems(last, Qt::MatchExactly).isEmpty()) {
+        Select(last);
+        lbxFilesClick();
+    }
+}
+
+void TdlgGetStationery::btnRemoveClick()
+{
+    m_own.removeAll(Selected());
+    FillList();
+}
+
+bool TdlgGetStationery::FormCloseQuery(int result)
+{
+    if (result != mrOK)
+        return true;
+    const QString entry = Selected();
+    if (entry.isEmpty()) {
+        ShowInfo(QStringLiteral("You have not made a selection."));
+        return false;
+    }
+    if (!IsStationeryFolderEntry(entry))
+        return true;
+    m_currentFolder = entry == StationeryParentEntry ? StationeryParentOf(m_currentFolder, Options().edtStationeryFolder)
+                                                     : entry;
+    FillList();
+    return false;
+}
+
+bool RunStationeryDialog(bool offerDefault, QString &fileName, bool &useAsDefault, QWidget *parent)
+{
+    TdlgGetStationery dlg(parent);
+    dlg.chkUseAsDefault->setVisible(offerDefault);
+    if (dlg.exec() != mrOK)
+        return false;
+    fileName = dlg.Selected();
+    useAsDefault = dlg.chkUseAsDefault->isChecked();
+    return true;
+}
+
+// ---- Single address ---------------------------------------------------------------------------
+
+TdlgAskEmail::TdlgAskEmail(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgAskEmail"));
+    setWindowTitle(QStringLiteral("Specify Email Address"));
+    auto *v = new QVBoxLayout(this);
+    lblMessage = Named(new QLabel(QStringLiteral("Specify Email:"), this), "lblMessage");
+    lblMessage->setTextFormat(Qt::PlainText);
+    lblMessage->setWordWrap(true);
+    v->addWidget(lblMessage);
+    auto *g = new QGridLayout;
+    edtEmailName = Named(new QLineEdit(this), "edtEmailName");
+    edtEmailAddress = Named(new QLineEdit(this), "edtEmailAddress");
+    edtEmailAddress->setMinimumWidth(260);
+    g->addWidget(new QLabel(QStringLiteral("Name:"), this), 0, 0);
+    g->addWidget(edtEmailName, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("(Optional)"), this), 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("E-mail:"), this), 1, 0);
+    g->addWidget(edtEmailAddress, 1, 1, 1, 2);
+    v->addLayout(g);
+    v->addLayout(OkCancel(this, btnOK, btnCancel));
+    btnOK->setDefault(true);
+}
+
+bool TdlgAskEmail::FormCloseQuery(int result)
+{
+    if (result != mrOK)
+        return true;
+    const QString email = Trim(edtEmailAddress->text());
+    if (email.isEmpty()) {
+        ShowInfo(QStringLiteral("You have not specified an e-mail address."));
+        return false;
+    }
+    if (!IsValidEmailAddress(MakeSmtpAddress(email, QString()), true, true) &&
+        MessageDlg(QStringLiteral("The e-mail address that you specified does not appear to be valid.  Are you sure you "
+                                  "want to use it?"),
+                   MsgKind::Confirmation, mbYesNo) != mrYes)
+        return false;
+    return true;
+}
+
+bool RunAskEmailDialog(const QString &prompt, QString &name, QString &email, QWidget *parent)
+{
+    TdlgAskEmail dlg(parent);
+    if (!prompt.isEmpty())
+        dlg.lblMessage->setText(QString(prompt).remove(QLatin1Char('&')));
+    dlg.edtEmailName->setText(name);
+    dlg.edtEmailAddress->setText(email);
+    if (dlg.exec() != mrOK)
+        return false;
+    name = Trim(dlg.edtEmailName->text());
+    email = Trim(dlg.edtEmailAddress->text());
+    return true;
+}
+
+// ---- Address change -----------------------------------------------------------------------------
+
+TdlgChangeAddress::TdlgChangeAddress(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgChangeAddress"));
+    setWindowTitle(QStringLiteral("Update E-mail Address"));
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(new QLabel(QStringLiteral("Update the primary email address for a contact "), this));
+    auto *g = new QGridLayout;
+    edtOldAddress = Named(new QLineEdit(this), "edtOldAddress");
+    edtNewAddress = Named(new QLineEdit(this), "edtNewAddress");
+    edtNewAddress->setMinimumWidth(260);
+    g->addWidget(new QLabel(QStringLiteral("Old Address:"), this), 0, 0);
+    g->addWidget(edtOldAddress, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("New Address:"), this), 1, 0);
+    g->addWidget(edtNewAddress, 1, 1);
+    v->addLayout(g);
+    v->addLayout(OkCancel(this, btnOK, btnCancel));
+    btnOK->setDefault(true);
+}
+
+void TdlgChangeAddress::showEvent(QShowEvent *event)
+{
+    TKDialog::showEvent(event);
+    QLineEdit *target = edtOldAddress->text().isEmpty() ? edtOldAddress : edtNewAddress;
+    if (target->isEnabled() && target->isVisibleTo(this))
+        target->setFocus();
+}
+
+void InstallOptionDialogHooks()
+{
+    LiveSettingsHooks &hooks = Options().Hooks;
+    hooks.ShowEmailAddressDialog = [](const QString &prompt, QString &name, QString &email) {
+        return RunAskEmailDialog(prompt, name, email);
+    };
+    hooks.ShowStationeryDialog = [](bool offerDefault, QString &fileName, bool &useAsDefault) {
+        return RunStationeryDialog(offerDefault, fileName, useAsDefault);
+    };
+    hooks.ShowRespondingOptionsDialog = [] { return RunRespondingOptions(); };
 }

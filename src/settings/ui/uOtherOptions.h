@@ -67,3 +67,73 @@ protected:
 bool RunAddressListDialog(const QString &prompt, QStringList &lines, QWidget *parent = nullptr);
 
 bool RunRespondingOptions(QWidget *parent = nullptr);
+
+class QLineEdit;
+class QListWidget;
+class QTextBrowser;
+
+// "Select Stationery": the stationery folder's HTML files and sub-folders, or
+// the user's own list, with a preview. The caller reads the selected entry.
+class TdlgGetStationery : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgGetStationery(QWidget *parent = nullptr);
+    ~TdlgGetStationery() override;
+
+    QString CurrentFolder() const { return m_currentFolder; }
+    QStringList OwnStationery() const { return m_own; }
+    // The selected entry; empty when none.
+    QString Selected() const;
+    void FillList();
+    void lbxFilesClick();
+    void btnAddClick();
+    void btnRemoveClick();
+
+    QListWidget *lbxFiles;
+    QTextBrowser *wbPreview;
+    QCheckBox *chkUseAsDefault;
+    TsitBitBtn *btnOK, *btnCancel, *btnAdd, *btnRemove, *btnGetMore;
+
+protected:
+    bool FormCloseQuery(int result) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Select(const QString &entry);
+    QString m_currentFolder;
+    QStringList m_own;
+    bool m_shown = false;
+};
+// Runs the picker; true on OK with the chosen entry ("< None >" for none).
+bool RunStationeryDialog(bool offerDefault, QString &fileName, bool &useAsDefault, QWidget *parent = nullptr);
+
+// "Specify Email Address": one address with an optional name.
+class TdlgAskEmail : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgAskEmail(QWidget *parent = nullptr);
+    QLabel *lblMessage;
+    QLineEdit *edtEmailName, *edtEmailAddress;
+    TsitBitBtn *btnOK, *btnCancel;
+
+protected:
+    bool FormCloseQuery(int result) override;
+};
+// Shows Prompt with Name and Email filled in; true on OK with the edited texts.
+bool RunAskEmailDialog(const QString &prompt, QString &name, QString &email, QWidget *parent = nullptr);
+
+// "Update E-mail Address": the old and the new primary address of a contact.
+class TdlgChangeAddress : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgChangeAddress(QWidget *parent = nullptr);
+    QLineEdit *edtOldAddress, *edtNewAddress;
+    TsitBitBtn *btnOK, *btnCancel;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+// Connects the settings' dialog hooks (address, stationery and responding
+// options) to these dialogs.
+void InstallOptionDialogHooks();

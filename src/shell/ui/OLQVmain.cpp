@@ -59,6 +59,33 @@ const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
 QString ExceptionText(const std::exception &e) { return VandorApplication::ExceptionMessage(&e); }
 
+// What the Options dialog asks of the main window.
+class TfrmmainOptionsHost : public OptionsDialogHost {
+public:
+    explicit TfrmmainOptionsHost(Tfrmmain &main) : m_main(main) {}
+    void SaveEntries() override { m_main.SaveEntries(); }
+    void LoadEntries() override { m_main.LoadEntries(false); }
+    QString SettingsFolder() const override { return m_main.SettingsFolder(); }
+    void SetUISkin(int index) override { m_main.SetUISkin(index); }
+    int GetUISkin() const override { return m_main.GetUISkin(); }
+    void SetUpWizard() override { m_main.SetUpWizard(false); }
+    bool CheckSSLSupportFiles() override { return m_main.CheckSSLSupportFiles(); }
+    // The folders come from the mail account through the folder picker.
+    bool SelectOutlookFolder(const QString &prompt, bool allowInbox, QString &folder) override
+    {
+        IMailFolderPicker *picker = IMailFolderPicker::instance();
+        if (!picker)
+            return OptionsDialogHost::SelectOutlookFolder(prompt, allowInbox, folder);
+        QString chosen = folder;
+        if (!picker->SelectFolder(prompt, chosen, allowInbox))
+            return false;
+        folder = chosen;
+        return true;
+    }
+
+private:
+    Tfrmmain &m_main;
+};
 }
 
 // ---------------------------------------------------------------------------
@@ -97,6 +124,8 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     m_automation = new TAutomation(*m_automationHost, this);
     m_automation->MakeRetrievalWindow = MakeGetMessagesWindow;
     ShowOptionsDialog = [this] { ::ShowOptionsDialog(-1, this); };
+    m_optionsHost = std::make_unique<TfrmmainOptionsHost>(*this);
+    OptionsDialogHost::setInstance(m_optionsHost.get());
     ShellHooks::SystemBeep = [] { QApplication::beep(); };
 
     tbcDatabase = new QTabWidget(this);
@@ -134,6 +163,8 @@ Tfrmmain::~Tfrmmain()
         AppServices::setInstance(nullptr);
     if (&DataModuleHost::instance() == this)
         DataModuleHost::setInstance(nullptr);
+    if (&OptionsDialogHost::instance() == m_optionsHost.get())
+        OptionsDialogHost::setInstance(nullptr);
     if (frmmain == this)
         frmmain = nullptr;
 }
@@ -938,7 +969,7 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     MailSendModuleCreated = ConnectEmailServerRoad;
     InstallMailSoftwareRoads();
     InstallMailFolderPicker();
-    Options().Hooks.ShowRespondingOptionsDialog = [] { return RunRespondingOptions(); };
+    InstallOptionDialogHooks();
     InitBayesGlobals(*objects.dmQV);
     try {
         objects.ok = objects.dmQV->dmQVCreate();

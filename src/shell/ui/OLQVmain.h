@@ -70,6 +70,7 @@ struct SetUpWizardResult {
 
 class TAutomation;
 class TfrmmainAutomationHost;
+class OptionsDialogHost;
 
 class Tfrmmain : public QMainWindow, public AppServices, public DataModuleHost, public SettingsHost {
     Q_OBJECT
@@ -460,6 +461,7 @@ private:
     bool m_idleQueued = false;
     QLabel *m_statusText = nullptr;
     std::unique_ptr<TfrmmainAutomationHost> m_automationHost;
+    std::unique_ptr<OptionsDialogHost> m_optionsHost; // the Options dialog's side of the window
     TAutomation *m_automation = nullptr;
 };
 

@@ -1,0 +1,20 @@
+#include "settings/HelpLinks.h"
+#include "platform/Text.h"
+#include "shared/KHtmlRoutine.h"
+
+const QString MakerManualUrl = QStringLiteral("https://www.orvelt.com/vandorrelay/manual.pdf");
+const QString MakerTutorialUrl = QStringLiteral("https://www.orvelt.com/vandorrelay/tutorial/");
+
+THelpLinkAction HelpLinkAction(const QUrl &url, QString &topic)
+{
+    const QString text = url.toString();
+    if (SameText(text, MakerManualUrl)) {
+        topic = QStringLiteral("index1.htm");
+        return THelpLinkAction::ShowTopic;
+    }
+    if (SameText(text, MakerTutorialUrl)) {
+        topic = QStringLiteral("index60.htm");
+        return THelpLinkAction::ShowTopic;
+    }
+    return IsHttpUrl(text) ? THelpLinkAction::OpenInBrowser : THelpLinkAction::LoadHere;
+}

@@ -1,0 +1,133 @@
+#include "settings/SetupWizardRules.h"
+#include "platform/Folders.h"
+#include "platform/Text.h"
+#include "settings/LiveSettings.h"
+#include "shared/KFileRoutine.h"
+#include "shared/KRoutine.h"
+#include <QDir>
+#include <QFileInfo>
+
+QString SetupWizardPageSequence(bool firstRun, int retrieveCode, int sendCode)
+{
+    QString s = firstRun ? QStringLiteral("0") : QString();
+    s += QStringLiteral("123");
+    if (retrieveCode == 0)
+        s += QLatin1Char('4');
+    else if (retrieveCode == 2)
+        s += QLatin1Char('5');
+    s += QLatin1Char('6');
+    if (sendCode == 4)
+        s += QLatin1Char('7');
+    s += QStringLiteral("89A");
+    return s;
+}
+
+namespace {
+QChar PageDigit(int page) { return QString::number(page, 16).toUpper().at(0); }
+}
+
+int SetupWizardPosition(const QString &sequence, int page)
+{
+    if (page < 0 || page >= 16)
+        return 1;
+    const int at = sequence.indexOf(PageDigit(page));
+    return at < 0 ? 1 : at + 1;
+}
+
+int SetupWizardNextPageIndex(const QString &sequence, int page, int step)
+{
+    const int position = SetupWizardPosition(sequence, page) + step;
+    if (position < 1)
+        return -1;
+    if (position > sequence.size())
+        return 99;
+    bool ok = false;
+    const int next = QString(sequence.at(position - 1)).toInt(&ok, 16);
+    return ok ? next : -1;
+}
+
+QString SetupWizardSalutation(int knownEntry, int unknownEntry, bool knownIsCustom, const QString &loaded)
+{
+    if (knownIsCustom)
+        return loaded;
+    QString known;
+    switch (knownEntry) {
+    case 1: known = QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%"); break;
+    case 2: known = QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%"); break;
+    case 3: known = QStringLiteral("Dear Mr/Ms %MESSAGE_SENDER_LAST_NAME%"); break;
+    default: break;
+    }
+    QString unknown;
+    switch (unknownEntry) {
+    case 1: unknown = QStringLiteral("Hi"); break;
+    case 2: unknown = QStringLiteral("Dear Sir/Madam"); break;
+    case 3: unknown = QStringLiteral("Dear Customer"); break;
+    default: break;
+    }
+    if (known.isEmpty() && unknown.isEmpty())
+        return QString();
+    const QString condition = knownEntry == 3 ? QStringLiteral("%CONDITION:MESSAGE_SENDER_LAST_NAME<>NOTHING%")
+                                              : QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%");
+    return condition + known + QStringLiteral("%CONDITION:ELSE%") + unknown + QStringLiteral("%CONDITION:END%");
+}
+
+QString SetupWizardSignature(int detailsEntry, const QString &signOff, const QString &loaded)
+{
+    if (detailsEntry == 6)
+        return loaded;
+    const QString crlf = QStringLiteral("\r\n");
+    QString details;
+    switch (detailsEntry) {
+    case 1: details = QStringLiteral("%PROFILE_FIRST_NAME%"); break;
+    case 2: details = QStringLiteral("%PROFILE_FULL_NAME%"); break;
+    case 3: details = QStringLiteral("%PROFILE_FULL_NAME%") + crlf + QStringLiteral("%PROFILE_EMAIL%"); break;
+    case 4:
+        details = QStringLiteral("%PROFILE_FULL_NAME%") + crlf +
+                  QStringLiteral("%CONDITION:PROFILE_COMPANY<>NOTHING%%PROFILE_COMPANY%") + crlf +
+                  QStringLiteral("%CONDITION:END%%PROFILE_WEB_SITE%");
+        break;
+    case 5:
+        details = QStringLiteral("%PROFILE_FULL_NAME%") + crlf +
+                  QStringLiteral("%CONDITION:PROFILE_COMPANY<>NOTHING%%PROFILE_COMPANY%") + crlf +
+                  QStringLiteral("%CONDITION:END%%PROFILE_EMAIL%") + crlf + QStringLiteral("%PROFILE_WEB_SITE%");
+        break;
+    default: break;
+    }
+    return signOff.isEmpty() ? details : signOff + crlf + crlf + details;
+}
+
+QString LocalMaildirPath()
+{
+    const QString stored = Options().MaildirPath;
+    if (!stored.isEmpty())
+        return Folders::NormalizePath(stored);
+    const QString mail = qEnvironmentVariable("MAIL");
+    if (!mail.isEmpty() && QFileInfo(mail + QStringLiteral("/cur")).isDir())
+        return mail;
+    return QDir::homePath() + QStringLiteral("/Maildir");
+}
+
+int DetectEmailSoftware()
+{
+    const QString client =
+        UpperCase(ReadRegistryString(RegRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Clients\\Mail"), QString()));
+    if (!client.isEmpty())
+        return client.contains(QLatin1String("OUTLOOK")) && !client.contains(QLatin1String("EXPRESS")) ? 1 : 5;
+    if (!Options().ImapServer.Server.isEmpty())
+        return 1;
+    if (QFileInfo(LocalMaildirPath() + QStringLiteral("/cur")).isDir())
+        return 5;
+    return 0;
+}
+
+QString GetOutlookSignaturesFolder()
+{
+    const QString folder = Folders::GetUserAppDataFolder(false) + QStringLiteral("Microsoft/Signatures/");
+    if (!QFileInfo(folder).isDir())
+        return QString();
+    QStringList files;
+    if (!ListFilesInFolder(files, folder, QString(), QStringLiteral("*.txt;*.htm;*.html;"), false, false, false, true,
+                           false, false))
+        return QString();
+    return files.size() >= 10 ? folder : QString();
+}

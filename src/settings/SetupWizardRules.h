@@ -1,0 +1,55 @@
+#pragma once
+// The rules of the set-up wizard that need no window: which pages a run
+// walks through, the salutation and signature built from the wizard's
+// choices, and what mail software the user appears to have.
+
+#include <QString>
+
+// Pages of the set-up wizard, by index.
+enum TSetupWizardPage : int {
+    swpWelcome = 0,
+    swpUserDetails = 1,
+    swpEmailSoftware = 2,
+    swpRetrieveEmail = 3,
+    swpOutlookFolders = 4,
+    swpPopServer = 5,
+    swpSendEmail = 6,
+    swpSmtpServer = 7,
+    swpSignature = 8,
+    swpProducts = 9,
+    swpQTImport = 10,
+    swpPageCount = 11,
+};
+
+// The pages of a run as single hexadecimal digits ("12356789A"): the welcome
+// page on the first run only, the mail program's folder page when messages
+// are retrieved from it (code 0), the POP page for POP retrieval (2), the
+// SMTP page for SMTP sending (4).
+QString SetupWizardPageSequence(bool firstRun, int retrieveCode, int sendCode);
+// The 1-based position of the page in the sequence; 1 when it is not in it.
+int SetupWizardPosition(const QString &sequence, int page);
+// The page Step (+1 or -1) away from Page: -1 before the first page, 99
+// after the last.
+int SetupWizardNextPageIndex(const QString &sequence, int page, int step);
+
+// The salutation of the two greeting choices: entries 1-3 of the known-names
+// list ("Hi First_Name", "Dear First_Name", "Dear Mr/Ms Last_Name ") and of
+// the unknown-names list ("Hi", "Dear Sir/Madam", "Dear Customer"); other
+// entries add nothing. KnownIsCustom keeps the salutation found at load.
+QString SetupWizardSalutation(int knownEntry, int unknownEntry, bool knownIsCustom, const QString &loaded);
+// The signature of the details choice (0 "None" .. 5 "Full Details", 6
+// "Custom" keeps the one found at load) under the sign-off text.
+QString SetupWizardSignature(int detailsEntry, const QString &signOff, const QString &loaded);
+
+// The mail software the user appears to use: the system's default mail
+// client when one is registered (1 for the mail program the program
+// integrates with, 5 for another), else 1 when an IMAP account is set up,
+// 5 when a local Maildir exists, 0 when there is none.
+int DetectEmailSoftware();
+// The local Maildir the program reads: the stored path, else $MAIL when it is
+// a Maildir, else ~/Maildir.
+QString LocalMaildirPath();
+// A folder of signature files in the per-user data folder worth offering for
+// a first import: "Microsoft/Signatures/" when it holds at least 10 text or
+// HTML files; empty otherwise.
+QString GetOutlookSignaturesFolder();

@@ -1,0 +1,119 @@
+#include "settings/ui/SettingsControls.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "shared/ui/KSpin.h"
+#include "shared/ui/scBitBtn.h"
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+TsitBitBtn *NamedButton(const QString &caption, const char *name, QWidget *parent)
+{
+    auto *b = new TsitBitBtn(parent);
+    b->setText(caption);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QLabel *WrapLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+QLineEdit *PasswordEdit(const char *name, QWidget *parent)
+{
+    auto *e = Named(new QLineEdit(parent), name);
+    e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+void ConnectFolderChooser(QAbstractButton *button, QLineEdit *edit, const QString &caption)
+{
+    QObject::connect(button, &QAbstractButton::clicked, edit, [edit, caption] {
+        const QString folder = Prompter::instance().ChooseFolder(
+            caption, edit->text().isEmpty() ? edit->placeholderText() : edit->text());
+        if (!folder.isEmpty())
+            edit->setText(folder);
+    });
+}
+
+TImapAccountBox::TImapAccountBox(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ImapAccountBox"));
+    auto *g = new QGridLayout(this);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setVerticalSpacing(2);
+    edtImapServer = Named(new QLineEdit(this), "edtImapServer");
+    spnImapPort = Named(new TKSpinEdit(this), "spnImapPort");
+    spnImapPort->setFixedWidth(60);
+    edtImapUserName = Named(new QLineEdit(this), "edtImapUserName");
+    edtImapPassword = PasswordEdit("edtImapPassword", this);
+    chkImapSSL = Named(new QCheckBox(QStringLiteral("SSL/TLS"), this), "chkImapSSL");
+    chkImapStartTLS = Named(new QCheckBox(QStringLiteral("STARTTLS"), this), "chkImapStartTLS");
+    chkImapServerFilesSent = Named(new QCheckBox(QStringLiteral("Server files sent mail"), this),
+                                   "chkImapServerFilesSent");
+    g->addWidget(new QLabel(QStringLiteral("IMAP Server:"), this), 0, 0);
+    g->addWidget(edtImapServer, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Port:"), this), 0, 2);
+    g->addWidget(spnImapPort, 0, 3);
+    g->addWidget(new QLabel(QStringLiteral("Username:"), this), 1, 0);
+    g->addWidget(edtImapUserName, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("Password:"), this), 1, 2);
+    g->addWidget(edtImapPassword, 1, 3);
+    auto *checks = new QHBoxLayout;
+    checks->addWidget(chkImapSSL);
+    checks->addWidget(chkImapStartTLS);
+    checks->addWidget(chkImapServerFilesSent);
+    checks->addStretch();
+    g->addLayout(checks, 2, 0, 1, 4);
+    g->setColumnStretch(1, 1);
+
+    for (QLineEdit *e : {edtImapServer, static_cast<QLineEdit *>(spnImapPort), edtImapUserName, edtImapPassword})
+        connect(e, &QLineEdit::textChanged, this, &TImapAccountBox::Changed);
+    for (QCheckBox *c : {chkImapSSL, chkImapStartTLS, chkImapServerFilesSent})
+        connect(c, &QCheckBox::toggled, this, [this] {
+            UpdateEnabled();
+            Q_EMIT Changed();
+        });
+    UpdateEnabled();
+}
+
+void TImapAccountBox::SetAccount(const TImapServerSettings &account)
+{
+    {
+        const QSignalBlocker blocker(this);
+        edtImapServer->setText(account.Server);
+        spnImapPort->SetValue(account.Port);
+        edtImapUserName->setText(account.UserName);
+        edtImapPassword->setText(account.Password);
+        chkImapSSL->setChecked(account.UseSSL);
+        chkImapStartTLS->setChecked(account.UseStartTLS && !account.UseSSL);
+        chkImapServerFilesSent->setChecked(account.ServerFilesSent);
+    }
+    UpdateEnabled();
+}
+
+TImapServerSettings TImapAccountBox::Account() const
+{
+    TImapServerSettings a;
+    a.Server = Trim(edtImapServer->text());
+    a.Port = spnImapPort->Value();
+    a.UserName = Trim(edtImapUserName->text());
+    a.Password = edtImapPassword->text();
+    a.UseSSL = chkImapSSL->isChecked();
+    // STARTTLS upgrades a plain connection only.
+    a.UseStartTLS = chkImapStartTLS->isChecked() && !a.UseSSL;
+    a.ServerFilesSent = chkImapServerFilesSent->isChecked();
+    return a;
+}
+
+void TImapAccountBox::UpdateEnabled()
+{
+    chkImapStartTLS->setEnabled(!chkImapSSL->isChecked());
+}

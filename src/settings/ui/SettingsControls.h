@@ -1,0 +1,47 @@
+#pragma once
+// Small builders the settings windows share, and the mail software's IMAP
+// account as one set of controls.
+
+#include "shared/KMailRoutine.h"
+#include <QWidget>
+
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class TKSpinEdit;
+class TsitBitBtn;
+
+template <class T> T *Named(T *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+// A push button with a caption and an objectName.
+TsitBitBtn *NamedButton(const QString &caption, const char *name, QWidget *parent);
+QLabel *WrapLabel(const QString &text, QWidget *parent);
+QLineEdit *PasswordEdit(const char *name, QWidget *parent);
+// Button chooses a folder (titled Caption) for Edit, starting at the edit's
+// folder or, while it is empty, at its placeholder.
+void ConnectFolderChooser(QAbstractButton *button, QLineEdit *edit, const QString &caption);
+
+// Server, port, user name, password and the connection switches of the IMAP
+// account. Changed is emitted for every edit by the user.
+class TImapAccountBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImapAccountBox(QWidget *parent = nullptr);
+    // Shows the account without emitting Changed.
+    void SetAccount(const TImapServerSettings &account);
+    TImapServerSettings Account() const;
+
+    QLineEdit *edtImapServer, *edtImapUserName, *edtImapPassword;
+    TKSpinEdit *spnImapPort;
+    QCheckBox *chkImapSSL, *chkImapStartTLS, *chkImapServerFilesSent;
+
+Q_SIGNALS:
+    void Changed();
+
+private:
+    void UpdateEnabled();
+};

@@ -1,0 +1,27 @@
+#include "settings/ui/uHelp.h"
+#include "settings/HelpLinks.h"
+#include "settings/MainServices.h"
+#include "settings/ShellInterfaces.h"
+
+TfraHelp::TfraHelp(QWidget *parent) : TProfOleControl(parent)
+{
+    setObjectName(QStringLiteral("fraHelp"));
+    setWindowFlag(Qt::FramelessWindowHint);
+}
+
+void TfraHelp::ShowWelcomePage() { NavigateTo(QUrl::fromLocalFile(GetHelpFolder() + WelcomePage)); }
+
+void TfraHelp::HandleLink(const QUrl &url)
+{
+    QString topic;
+    switch (HelpLinkAction(url, topic)) {
+    case THelpLinkAction::ShowTopic:
+        if (OnShowTopic)
+            OnShowTopic(topic);
+        else
+            ShowHelpTopic(window(), topic);
+        break;
+    case THelpLinkAction::OpenInBrowser: ShellHooks::OpenUrl(url); break;
+    case THelpLinkAction::LoadHere: NavigateTo(url); break;
+    }
+}

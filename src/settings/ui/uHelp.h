@@ -1,0 +1,31 @@
+#pragma once
+// The help page the main window embeds in its help tab: the local help pages
+// in a browser. Links to the maker's manual and tutorial show the local
+// topics instead; other web links open in the system's web browser.
+
+#include "htmledit/ui/ProfOleControl.h"
+#include <functional>
+
+class TfraHelp : public TProfOleControl {
+    Q_OBJECT
+public:
+    explicit TfraHelp(QWidget *parent = nullptr);
+
+    // Loads "Welcome.html" of the help folder.
+    void ShowWelcomePage();
+    // Acts on a followed link as the help page does (see HelpLinks).
+    void HandleLink(const QUrl &url);
+
+    // Opens a help topic; the default is ShowHelpTopic.
+    std::function<void(const QString &topic)> OnShowTopic;
+
+protected:
+    void DocumentLoaded(bool ok) override { Q_UNUSED(ok) }
+    void ScriptEvent(const QString &kind, const QJsonObject &data) override
+    {
+        Q_UNUSED(kind) Q_UNUSED(data)
+    }
+    void LinkFollowed(const QUrl &url) override { HandleLink(url); }
+    void RenderProcessLost() override {}
+    void ContextMenuAsked(const QPoint &pos) override { Q_UNUSED(pos) }
+};

@@ -1,0 +1,1170 @@
+#include "settings/ui/uSetupWizard.h"
+#include "data/QVdata.h"
+#include "fields/uPersonalize.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+#include "platform/Folders.h"
+#include "platform/Hourglass.h"
+#include "platform/Text.h"
+#include "records/uProductGlobals.h"
+#include "records/uProfileGlobals.h"
+#include "settings/LiveSettings.h"
+#include "settings/MainServices.h"
+#include "settings/ui/uOptions.h"
+#include "shared/KMailRoutine.h"
+#include "shared/KRoutine.h"
+#include "shared/ui/KSpin.h"
+#include "shared/ui/scBitBtn.h"
+#include "settings/ui/SettingsControls.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+// ---- The host's defaults -------------------------------------------------------------
+
+namespace {
+SetupWizardHost g_defaultHost;
+SetupWizardHost *g_host = &g_defaultHost;
+SetupWizardHost &Host() { return *g_host; }
+}
+
+void SetupWizardHost::LoadDefaultProfile(TKProfile &profile) { ::LoadDefaultProfile(profile); }
+void SetupWizardHost::SaveDefaultProfile(const TKProfile &profile) { ::SaveDefaultProfile(profile); }
+
+bool SetupWizardHost::ProfilesTableEmpty()
+{
+    return dmQV && dmQV->tblProfiles && !dmQV->tblProfiles->Filtered() && dmQV->tblProfiles->RecordCount() == 0;
+}
+
+void SetupWizardHost::GetProductNames(QStringList &names) { ::GetProductList(names, true); }
+void SetupWizardHost::ImportProductNames(const QStringList &names) { ::ImportProductNames(names); }
+
+void SetupWizardHost::SaveDatabase()
+{
+    if (dmQV)
+        dmQV->SaveDatabase();
+}
+
+QString SetupWizardHost::PersonalizeSignature(const QString &signature, const TKProfile &profile,
+                                              const TSmtpAddress &sender)
+{
+    QString out;
+    try {
+        const TKMessage message = MakePlainKMessage(QString(), QString(), false);
+        PersonalizeText(signature, false, DateTimeToStr(Now()), nullptr, nullptr, sender, message, nullptr, QString(),
+                        profile, nullptr, nullptr, -1, nullptr, false, false, out);
+    } catch (const std::exception &e) {
+        LogError(Routine("UpdateSignaturePreview"), e);
+        out = signature;
+    }
+    return out;
+}
+
+bool SetupWizardHost::GetAccountPOPSettings(const QString &account, TPopServerSettings &settings)
+{
+    Q_UNUSED(account) Q_UNUSED(settings)
+    return false;
+}
+
+bool SetupWizardHost::GetAccountSMTPSettings(const QString &account, TSmtpServerSettings &settings)
+{
+    Q_UNUSED(account) Q_UNUSED(settings)
+    return false;
+}
+
+bool SetupWizardHost::GetDefaultAccountSender(TSmtpAddress &sender, QString &company)
+{
+    Q_UNUSED(sender) Q_UNUSED(company)
+    return false;
+}
+
+bool SetupWizardHost::CreateMailFolder(const QString &name, QString &folder)
+{
+    // The account's mailbox is made by the mail road when it first files a
+    // message there; the name is the folder.
+    folder = Trim(name);
+    return !folder.isEmpty();
+}
+
+bool SetupWizardHost::SelectMailFolder(const QString &prompt, bool allowInbox, QString &folder)
+{
+    return OptionsDialogHost::instance().SelectOutlookFolder(prompt, allowInbox, folder);
+}
+
+bool SetupWizardHost::CheckSSLSupportFiles() { return OptionsDialogHost::instance().CheckSSLSupportFiles(); }
+
+void SetupWizardHost::ShowHelpTopic(QWidget *owner, const QString &topic)
+{
+    OptionsDialogHost::instance().ShowHelpTopic(owner, topic);
+}
+
+SetupWizardHost &SetupWizardHost::instance() { return *g_host; }
+void SetupWizardHost::setInstance(SetupWizardHost *host) { g_host = host ? host : &g_defaultHost; }
+
+// ---- Texts -------------------------------------------------------------------------------
+
+namespace {
+struct PageInfo {
+    const char *name;
+    const char *heading;
+};
+const PageInfo Pages[swpPageCount] = {
+    {"tab_0_Welcome", "Vandor Relay Configuration Wizard"},
+    {"tab_1_User_Details", "Specify your Details"},
+    {"tab_2_Email_Software", "Specify your Email Software"},
+    {"tab_3_Retrieve_Email", "Retrieval of Email"},
+    {"tab_4_Outlook_Folders", "Outlook Options"},
+    {"tab_4_Pop_Server", "POP Server Settings"},
+    {"tab_5_Send_Email", "Sending of Email"},
+    {"tab_6_Smtp_Server", "SMTP Server Settings"},
+    {"tab_7_Signature", "Salutation and Signature"},
+    {"tab_8_Products", "Specify Products (Advanced)"},
+    {"tab_9_QT_Import", "Add Quick Text Items"},
+};
+
+const QString CustomEntry = QStringLiteral("Custom");
+const QString WebSitePrefix = QStringLiteral("http://");
+
+QLabel *Link(const QString &caption, const char *name, QWidget *parent)
+{
+    auto *l = Named(new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(caption.toHtmlEscaped()), parent), name);
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return l;
+}
+
+TKSpinEdit *Port(const char *name, int value, QWidget *parent)
+{
+    auto *s = Named(new TKSpinEdit(parent), name);
+    s->SetValue(value);
+    s->setFixedWidth(70);
+    return s;
+}
+
+// An entry-id folder string: the mail account's own identifier of a folder,
+// which is only replaced through "Select...".
+bool IsEntryIDFolderString(const QString &text) { return text.startsWith(QLatin1String("EntryID:")); }
+
+// The explanation under a choice, its line breaks as the label shows them.
+void SetExplanation(QLabel *label, const QString &text)
+{
+    label->setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+}
+
+QStringList NonEmptyLines(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString t = Trim(line);
+        if (!t.isEmpty())
+            lines << t;
+    }
+    return lines;
+}
+}
+
+// ---- Construction ----------------------------------------------------------------------------
+
+TdlgSetupWizard::TdlgSetupWizard(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgSetupWizard"));
+    setWindowTitle(QStringLiteral("Setup Wizard"));
+    setFixedSize(610, 470);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 8);
+    auto *top = Named(new QWidget(this), "pnlTop");
+    top->setAutoFillBackground(true);
+    QPalette pal = top->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    top->setPalette(pal);
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(14, 10, 14, 10);
+    lblHeading = Named(new QLabel(top), "lblHeading");
+    QFont bold = lblHeading->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.25);
+    lblHeading->setFont(bold);
+    topLayout->addWidget(lblHeading);
+    outer->addWidget(top);
+
+    pgcWizard = Named(new QStackedWidget(this), "pgcWizard");
+    for (int i = 0; i < swpPageCount; ++i) {
+        pages[i] = Named(new QWidget(pgcWizard), Pages[i].name);
+        pgcWizard->addWidget(pages[i]);
+    }
+    auto *middle = new QVBoxLayout;
+    middle->setContentsMargins(14, 8, 14, 0);
+    middle->addWidget(pgcWizard, 1);
+    outer->addLayout(middle, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(14, 0, 14, 0);
+    btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
+    btnPrevious = NamedButton(QStringLiteral("Previous"), "btnPrevious", this);
+    btnNext = NamedButton(QStringLiteral("Next"), "btnNext", this);
+    btnFinish = NamedButton(QStringLiteral("Finish"), "btnFinish", this);
+    // Cancel asks first on a first run; Esc closes without asking.
+    btnCancel = NamedButton(QStringLiteral("Cancel"), "btnCancel", this);
+    bottom->addWidget(btnHelp);
+    bottom->addStretch();
+    bottom->addWidget(btnPrevious);
+    bottom->addWidget(btnNext);
+    bottom->addWidget(btnFinish);
+    bottom->addSpacing(12);
+    bottom->addWidget(btnCancel);
+    outer->addLayout(bottom);
+    btnFinish->hide();
+    btnNext->setDefault(true);
+
+    BuildPages();
+
+    connect(btnNext, &QPushButton::clicked, this, &TdlgSetupWizard::btnNextClick);
+    connect(btnFinish, &QPushButton::clicked, this, &TdlgSetupWizard::btnNextClick);
+    connect(btnPrevious, &QPushButton::clicked, this, &TdlgSetupWizard::btnPreviousClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TdlgSetupWizard::btnCancelClick);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { Host().ShowHelpTopic(this, QStringLiteral("index65.htm")); });
+
+    SetActivePage(swpUserDetails);
+}
+
+void TdlgSetupWizard::BuildPages()
+{
+    // Welcome.
+    {
+        QWidget *page = pages[swpWelcome];
+        auto *h = new QHBoxLayout(page);
+        imgLogo = Named(new QLabel(page), "imgLogo");
+        QPixmap logo(Folders::ResourcesFolder() + QStringLiteral("help/VdrLogo.gif"));
+        if (logo.isNull())
+            imgLogo->hide(); // the texts then start at the logo's edge
+        else
+            imgLogo->setPixmap(logo);
+        h->addWidget(imgLogo, 0, Qt::AlignTop);
+        auto *v = new QVBoxLayout;
+        auto *welcome = Named(new QLabel(QStringLiteral("Welcome to Vandor Relay"), page), "lblWelcome");
+        QFont f = welcome->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.6);
+        welcome->setFont(f);
+        v->addWidget(welcome);
+        auto *tagline = Named(new QLabel(QStringLiteral("Fast answers to repeated e-mail"), page), "lblTagline");
+        QFont it = tagline->font();
+        it.setItalic(true);
+        tagline->setFont(it);
+        v->addWidget(tagline);
+        auto *text1 = Named(WrapLabel(QStringLiteral(
+                                          "Vandor Relay answers the e-mail that reaches you again and again. It reads "
+                                          "your messages from your mail account or a mail server, suggests the right "
+                                          "response for each one and sends your replies, personalised for every "
+                                          "sender."),
+                                      page),
+                            "lblWelcome1");
+        auto *text2 = Named(WrapLabel(QStringLiteral("This wizard sets up the options you need to start: your "
+                                                     "details, where your messages come from, how your replies are "
+                                                     "sent, and your greeting and signature. You can change every "
+                                                     "choice later under Options.\n\nClick Next to commence..."),
+                                      page),
+                            "lblWelcome2");
+        v->addSpacing(12);
+        v->addWidget(text1);
+        v->addSpacing(8);
+        v->addWidget(text2);
+        v->addStretch();
+        h->addLayout(v, 1);
+    }
+    // User details.
+    {
+        QWidget *page = pages[swpUserDetails];
+        auto *v = new QVBoxLayout(page);
+        auto *reply = new QGroupBox(QStringLiteral("Reply Address"), page);
+        auto *g = new QGridLayout(reply);
+        g->addWidget(WrapLabel(QStringLiteral("The email address from which your messages show as being sent"), reply),
+                     0, 0, 1, 2);
+        edtEmail = Named(new QLineEdit(reply), "edtEmail");
+        edtFullName = Named(new QLineEdit(reply), "edtFullName");
+        g->addWidget(new QLabel(QStringLiteral("Email:"), reply), 1, 0);
+        g->addWidget(edtEmail, 1, 1);
+        g->addWidget(new QLabel(QStringLiteral("Full Name:"), reply), 2, 0);
+        g->addWidget(edtFullName, 2, 1);
+        v->addWidget(reply);
+        auto *other = new QGroupBox(QStringLiteral("Other Details"), page);
+        g = new QGridLayout(other);
+        g->addWidget(WrapLabel(QStringLiteral("These details be available for use in your responses"), other), 0, 0, 1,
+                     2);
+        edtCompany = Named(new QLineEdit(other), "edtCompany");
+        edtWebSite = Named(new QLineEdit(other), "edtWebSite");
+        g->addWidget(new QLabel(QStringLiteral("Company:"), other), 1, 0);
+        g->addWidget(edtCompany, 1, 1);
+        g->addWidget(new QLabel(QStringLiteral("Web Site:"), other), 2, 0);
+        g->addWidget(edtWebSite, 2, 1);
+        v->addWidget(other);
+        v->addStretch();
+    }
+    // E-mail software, and the account it stands for on this system.
+    {
+        QWidget *page = pages[swpEmailSoftware];
+        auto *v = new QVBoxLayout(page);
+        v->addWidget(new QLabel(QStringLiteral("What e-mail software do you use?"), page));
+        rdbOutlook = Named(new QRadioButton(QStringLiteral("Microsoft Outlook"), page), "rdbOutlook");
+        v->addWidget(rdbOutlook);
+        auto *imap = Named(new QGroupBox(QStringLiteral("Mail Account (IMAP)"), page), "grpImapAccount");
+        auto *box = new QVBoxLayout(imap);
+        imapAccount = new TImapAccountBox(imap);
+        box->addWidget(imapAccount);
+        v->addWidget(imap);
+        rdbOtherSoftware = Named(
+            new QRadioButton(QStringLiteral("Other E-mail Software (e.g. Outlook Express, Netscape, Eudora)"), page),
+            "rdbOtherSoftware");
+        v->addWidget(rdbOtherSoftware);
+        auto *h = new QHBoxLayout;
+        h->addSpacing(20);
+        h->addWidget(new QLabel(QStringLiteral("Mail Folder:"), page));
+        edtMaildirPath = Named(new QLineEdit(page), "edtMaildirPath");
+        edtMaildirPath->setPlaceholderText(LocalMaildirPath());
+        btnMaildirPath = NamedButton(QStringLiteral("Select..."), "btnMaildirPath", page);
+        h->addWidget(edtMaildirPath, 1);
+        h->addWidget(btnMaildirPath);
+        v->addLayout(h);
+        rdbNoSoftware = Named(new QRadioButton(QStringLiteral("None"), page), "rdbNoSoftware");
+        v->addWidget(rdbNoSoftware);
+        v->addStretch();
+        for (QRadioButton *r : {rdbOutlook, rdbOtherSoftware, rdbNoSoftware})
+            connect(r, &QRadioButton::toggled, this, &TdlgSetupWizard::UpdateEnabled);
+        ConnectFolderChooser(btnMaildirPath, edtMaildirPath, QStringLiteral("Select Folder"));
+    }
+    // Retrieval.
+    {
+        QWidget *page = pages[swpRetrieveEmail];
+        auto *v = new QVBoxLayout(page);
+        v->addWidget(new QLabel(QStringLiteral("Where should Vandor Relay look for messages to reply to?"), page));
+        rdbRetrieveSoftware = Named(new QRadioButton(page), "rdbRetrieveSoftware");
+        lblRetrieveSoftware = Named(WrapLabel(QString(), page), "lblRetrieveSoftware");
+        lblRetrieveSoftware->setContentsMargins(20, 0, 0, 8);
+        rdbRetrievePOP = Named(
+            new QRadioButton(QStringLiteral("Directly from a mail server (POP) - Requires Configuration"), page),
+            "rdbRetrievePOP");
+        rdbRetrieveNowhere = Named(new QRadioButton(QStringLiteral("Nowhere.  I will configure it later"), page),
+                                   "rdbRetrieveNowhere");
+        v->addWidget(rdbRetrieveSoftware);
+        v->addWidget(lblRetrieveSoftware);
+        v->addWidget(rdbRetrievePOP);
+        v->addWidget(rdbRetrieveNowhere);
+        v->addStretch();
+    }
+    // The mail program's folders.
+    {
+        QWidget *page = pages[swpOutlookFolders];
+        auto *v = new QVBoxLayout(page);
+        lblARAMoveProcessed = Named(
+            new QLabel(QStringLiteral("Move messages to the following Outlook folder after processing them:"), page),
+            "lblARAMoveProcessed");
+        v->addWidget(lblARAMoveProcessed);
+        auto *h = new QHBoxLayout;
+        edtARAMoveProcessed = Named(new QLineEdit(page), "edtARAMoveProcessed");
+        btnARAMoveProcessed = NamedButton(QStringLiteral("Select..."), "btnARAMoveProcessed", page);
+        h->addWidget(edtARAMoveProcessed, 1);
+        h->addWidget(btnARAMoveProcessed);
+        v->addLayout(h);
+        chkARAOther = Named(new QCheckBox(QStringLiteral("Don't move processed message (Delete or Forward message)"),
+                                          page),
+                            "chkARAOther");
+        chkARAOther->hide();
+        v->addWidget(chkARAOther);
+        v->addSpacing(16);
+        chkMovePending = Named(new QCheckBox(QStringLiteral("If I mark a message as pending in Vandor Relay move the "
+                                                            "original message in Outlook"),
+                                             page),
+                               "chkMovePending");
+        v->addWidget(chkMovePending);
+        lblMovePending = Named(new QLabel(QStringLiteral("Pending Messages Folder in Outlook:"), page), "lblMovePending");
+        v->addWidget(lblMovePending);
+        h = new QHBoxLayout;
+        edtMovePending = Named(new QLineEdit(page), "edtMovePending");
+        btnMovePending = NamedButton(QStringLiteral("Select..."), "btnMovePending", page);
+        h->addWidget(edtMovePending, 1);
+        h->addWidget(btnMovePending);
+        v->addLayout(h);
+        v->addStretch();
+        connect(chkARAOther, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
+        connect(chkMovePending, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
+        connect(edtARAMoveProcessed, &QLineEdit::textChanged, this, [this] { FolderEditChanged(edtARAMoveProcessed); });
+        connect(edtMovePending, &QLineEdit::textChanged, this, [this] { FolderEditChanged(edtMovePending); });
+        const auto select = [this](QLineEdit *edit, const QString &prompt) {
+            QString folder = edit->text();
+            if (Host().SelectMailFolder(prompt, !RetrievalFolderIsInbox(), folder))
+                edit->setText(folder);
+        };
+        connect(btnARAMoveProcessed, &QPushButton::clicked, this, [this, select] {
+            select(edtARAMoveProcessed, QStringLiteral("Select the Outlook folder where Vandor Relay should move a "
+                                                       "message after processing"));
+        });
+        connect(btnMovePending, &QPushButton::clicked, this, [this, select] {
+            select(edtMovePending, QStringLiteral("Select the Outlook folder where Vandor Relay should move the "
+                                                  "original message when you mark it as Pending"));
+        });
+    }
+    // POP.
+    {
+        QWidget *page = pages[swpPopServer];
+        auto *v = new QVBoxLayout(page);
+        auto *g = new QGridLayout;
+        edtPOPServer = Named(new QLineEdit(page), "edtPOPServer");
+        spnPOPPort = Port("spnPOPPort", 110, page);
+        edtPOPUserName = Named(new QLineEdit(page), "edtPOPUserName");
+        edtPOPPassword = PasswordEdit("edtPOPPassword", page);
+        g->addWidget(new QLabel(QStringLiteral("POP Server:"), page), 0, 0);
+        g->addWidget(edtPOPServer, 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("Port:"), page), 1, 0);
+        g->addWidget(spnPOPPort, 1, 1, Qt::AlignLeft);
+        g->addWidget(new QLabel(QStringLiteral("Username:"), page), 2, 0);
+        g->addWidget(edtPOPUserName, 2, 1);
+        g->addWidget(new QLabel(QStringLiteral("Password:"), page), 3, 0);
+        g->addWidget(edtPOPPassword, 3, 1);
+        v->addLayout(g);
+        chkPOPSSL = Named(new QCheckBox(QStringLiteral("This server requires an encrypted connection (SSL)"), page),
+                          "chkPOPSSL");
+        v->addWidget(chkPOPSSL);
+        lnkOutlookPOP = Link(QStringLiteral("Retrieve settings from Outlook Account..."), "lnkOutlookPOP", page);
+        v->addWidget(lnkOutlookPOP);
+        v->addStretch();
+    }
+    // Sending.
+    {
+        QWidget *page = pages[swpSendEmail];
+        auto *v = new QVBoxLayout(page);
+        v->addWidget(new QLabel(QStringLiteral("How should Vandor Relay send your messages?"), page));
+        rdbSendSoftware = Named(new QRadioButton(page), "rdbSendSoftware");
+        lblSendSoftware = Named(WrapLabel(QString(), page), "lblSendSoftware");
+        lblSendSoftware->setContentsMargins(20, 0, 0, 8);
+        rdbSendSMTP = Named(new QRadioButton(QStringLiteral("Via a mail server (SMTP)  - Requires Configuration"), page),
+                            "rdbSendSMTP");
+        rdbSendNone = Named(new QRadioButton(QStringLiteral("None.  I will configure it later"), page), "rdbSendNone");
+        v->addWidget(rdbSendSoftware);
+        v->addWidget(lblSendSoftware);
+        v->addWidget(rdbSendSMTP);
+        v->addWidget(rdbSendNone);
+        v->addStretch();
+    }
+    // SMTP.
+    {
+        QWidget *page = pages[swpSmtpServer];
+        auto *v = new QVBoxLayout(page);
+        auto *g = new QGridLayout;
+        edtSMTPServer = Named(new QLineEdit(page), "edtSMTPServer");
+        spnSMTPPort = Port("spnSMTPPort", 25, page);
+        g->addWidget(new QLabel(QStringLiteral("SMTP Host"), page), 0, 0);
+        g->addWidget(edtSMTPServer, 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("Port (generally this is 25): "), page), 1, 0);
+        g->addWidget(spnSMTPPort, 1, 1, Qt::AlignLeft);
+        v->addLayout(g);
+        chkSMTPAuthentication = Named(new QCheckBox(QStringLiteral("My SMTP Server requires authentication:"), page),
+                                      "chkSMTPAuthentication");
+        v->addWidget(chkSMTPAuthentication);
+        g = new QGridLayout;
+        lblSMTPUserName = Named(new QLabel(QStringLiteral("User name:"), page), "lblSMTPUserName");
+        lblSMTPPassword = Named(new QLabel(QStringLiteral("Password:"), page), "lblSMTPPassword");
+        edtSMTPUserName = Named(new QLineEdit(page), "edtSMTPUserName");
+        edtSMTPPassword = PasswordEdit("edtSMTPPassword", page);
+        g->setContentsMargins(20, 0, 0, 0);
+        g->addWidget(lblSMTPUserName, 0, 0);
+        g->addWidget(edtSMTPUserName, 0, 1);
+        g->addWidget(lblSMTPPassword, 1, 0);
+        g->addWidget(edtSMTPPassword, 1, 1);
+        v->addLayout(g);
+        chkSMTPSSL = Named(new QCheckBox(QStringLiteral("This server requires an encrypted connection (SSL)"), page),
+                           "chkSMTPSSL");
+        v->addWidget(chkSMTPSSL);
+        lnkOutlookSMTP = Link(QStringLiteral("Retrieve settings from Outlook Account..."), "lnkOutlookSMTP", page);
+        lnkSMTP = Link(QStringLiteral("Obtaining your SMTP Settings"), "lnkSMTP", page);
+        v->addWidget(lnkOutlookSMTP);
+        v->addWidget(lnkSMTP);
+        v->addStretch();
+        connect(chkSMTPAuthentication, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
+        connect(lnkSMTP, &QLabel::linkActivated, this,
+                [this] { Host().ShowHelpTopic(this, QStringLiteral("index64.htm")); });
+    }
+    // Salutation and signature.
+    {
+        QWidget *page = pages[swpSignature];
+        auto *v = new QVBoxLayout(page);
+        v->addWidget(new QLabel(QStringLiteral("Text added at top of message when the recipient's name IS known:"), page));
+        cmbNameSalutation = Named(new QComboBox(page), "cmbNameSalutation");
+        cmbNameSalutation->addItems({QStringLiteral("None"), QStringLiteral("Hi First_Name"),
+                                     QStringLiteral("Dear First_Name"), QStringLiteral("Dear Mr/Ms Last_Name ")});
+        v->addWidget(cmbNameSalutation);
+        v->addWidget(
+            new QLabel(QStringLiteral("Text added at top of message when the recipient's name is NOT known:"), page));
+        cmbNoNameSalutation = Named(new QComboBox(page), "cmbNoNameSalutation");
+        cmbNoNameSalutation->addItems({QStringLiteral("None"), QStringLiteral("Hi"), QStringLiteral("Dear Sir/Madam"),
+                                       QStringLiteral("Dear Customer")});
+        v->addWidget(cmbNoNameSalutation);
+        auto *g = new QGridLayout;
+        g->addWidget(new QLabel(QStringLiteral("Personal details displayed in your signature:"), page), 0, 0);
+        cmbSignatureDetails = Named(new QComboBox(page), "cmbSignatureDetails");
+        cmbSignatureDetails->addItems({QStringLiteral("None"), QStringLiteral("First Name"), QStringLiteral("Full Name"),
+                                       QStringLiteral("Full Name and Email"),
+                                       QStringLiteral("Name, Company and Web Site"), QStringLiteral("Full Details")});
+        g->addWidget(cmbSignatureDetails, 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("Signoff text displayed before your signature:"), page), 1, 0);
+        cmbSignatureSignOff = Named(new QComboBox(page), "cmbSignatureSignOff");
+        cmbSignatureSignOff->setEditable(true);
+        cmbSignatureSignOff->addItems({QStringLiteral("Best Regards"), QStringLiteral("Regards"),
+                                       QStringLiteral("Yours Sincerely"), QStringLiteral("Thanks"),
+                                       QStringLiteral("Thank you")});
+        cmbSignatureSignOff->setCurrentText(QStringLiteral("Regards"));
+        g->addWidget(cmbSignatureSignOff, 1, 1);
+        g->setColumnStretch(1, 1);
+        v->addLayout(g);
+        v->addWidget(new QLabel(QStringLiteral("Preview:"), page));
+        memSignaturePreview = Named(new QPlainTextEdit(page), "memSignaturePreview");
+        memSignaturePreview->setReadOnly(true);
+        v->addWidget(memSignaturePreview, 1);
+        connect(cmbSignatureDetails, &QComboBox::currentIndexChanged, this, [this](int index) {
+            cmbSignatureSignOff->setEnabled(cmbSignatureDetails->itemText(index) != CustomEntry);
+            if (index == 0)
+                cmbSignatureSignOff->setCurrentText(QString());
+            UpdateSignaturePreview();
+        });
+        connect(cmbSignatureSignOff, &QComboBox::currentTextChanged, this, [this] { UpdateSignaturePreview(); });
+    }
+    // Products.
+    {
+        QWidget *page = pages[swpProducts];
+        auto *v = new QVBoxLayout(page);
+        chkGuessProducts = Named(
+            new QCheckBox(QStringLiteral("I want Vandor Relay to guess the product(s) specified in each email"), page),
+            "chkGuessProducts");
+        v->addWidget(chkGuessProducts);
+        lblProducts = Named(new QLabel(QStringLiteral("Products (one per line):"), page), "lblProducts");
+        v->addWidget(lblProducts);
+        memProducts = Named(new QPlainTextEdit(page), "memProducts");
+        v->addWidget(memProducts, 1);
+        connect(chkGuessProducts, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
+    }
+    // Quick text import.
+    {
+        QWidget *page = pages[swpQTImport];
+        auto *v = new QVBoxLayout(page);
+        rdbImportQTFromFile = Named(new QRadioButton(QStringLiteral("I have an Excel or CSV Import file"), page),
+                                    "rdbImportQTFromFile");
+        v->addWidget(rdbImportQTFromFile);
+        auto *h = new QHBoxLayout;
+        h->addSpacing(20);
+        lblImportQTFromFile = Named(new QLabel(QStringLiteral("Filename:"), page), "lblImportQTFromFile");
+        edtImportQTFromFile = Named(new QLineEdit(page), "edtImportQTFromFile");
+        btnImportQTFromFile = NamedButton(QStringLiteral("Select..."), "btnImportQTFromFile", page);
+        h->addWidget(lblImportQTFromFile);
+        h->addWidget(edtImportQTFromFile, 1);
+        h->addWidget(btnImportQTFromFile);
+        v->addLayout(h);
+        rdbImportQTFromFolder = Named(new QRadioButton(QStringLiteral("I have Text or HTML files in a folder"), page),
+                                      "rdbImportQTFromFolder");
+        v->addWidget(rdbImportQTFromFolder);
+        h = new QHBoxLayout;
+        h->addSpacing(20);
+        lblImportQTFromFolder = Named(new QLabel(QStringLiteral("Folder:"), page), "lblImportQTFromFolder");
+        edtImportQTFromFolder = Named(new QLineEdit(page), "edtImportQTFromFolder");
+        btnImportQTFromFolder = NamedButton(QStringLiteral("Select..."), "btnImportQTFromFolder", page);
+        h->addWidget(lblImportQTFromFolder);
+        h->addWidget(edtImportQTFromFolder, 1);
+        h->addWidget(btnImportQTFromFolder);
+        v->addLayout(h);
+        h = new QHBoxLayout;
+        h->addSpacing(20);
+        chkImportQTSubfolders = Named(new QCheckBox(QStringLiteral("Include all Sub-Folders"), page),
+                                      "chkImportQTSubfolders");
+        h->addWidget(chkImportQTSubfolders);
+        v->addLayout(h);
+        rdbImportQTNothing = Named(new QRadioButton(QStringLiteral("I have nothing that I want to import"), page),
+                                   "rdbImportQTNothing");
+        rdbImportQTNothing->setChecked(true);
+        v->addWidget(rdbImportQTNothing);
+        v->addStretch();
+        for (QRadioButton *r : {rdbImportQTFromFile, rdbImportQTFromFolder, rdbImportQTNothing})
+            connect(r, &QRadioButton::toggled, this, &TdlgSetupWizard::UpdateEnabled);
+        connect(btnImportQTFromFile, &QPushButton::clicked, this, [this] {
+            const QString file = Prompter::instance().OpenFile(
+                QStringLiteral("Select a File to SetupWizard"), edtImportQTFromFile->text(),
+                QStringLiteral("Supported File Types (*.xls, *.csv, *.txt)|*.xls;*.csv|Microsoft Excel Files "
+                               "(*.xls)|*.xls|Comma Separated Files (*.csv, *.txt)|*.csv|All Files (*.*)|*.*"));
+            if (!file.isEmpty())
+                edtImportQTFromFile->setText(file);
+        });
+        connect(btnImportQTFromFolder, &QPushButton::clicked, this, [this] {
+            const QString folder = Prompter::instance().ChooseFolder(QStringLiteral("Select a Folder to SetupWizard From"),
+                                                                     edtImportQTFromFolder->text());
+            if (!folder.isEmpty())
+                edtImportQTFromFolder->setText(folder);
+        });
+    }
+
+    // The mail program's accounts, offered by both account links.
+    mnuAccounts = Named(new QMenu(this), "mnuAccounts");
+    const auto popup = [this](QLabel *under) {
+        mnuAccounts->popup(under->mapToGlobal(QPoint(0, under->height())));
+    };
+    connect(lnkOutlookPOP, &QLabel::linkActivated, this, [this, popup] { popup(lnkOutlookPOP); });
+    connect(lnkOutlookSMTP, &QLabel::linkActivated, this, [this, popup] { popup(lnkOutlookSMTP); });
+    UpdateEnabled();
+}
+
+// ---- Codes of the choices ---------------------------------------------------------------------
+
+int TdlgSetupWizard::EmailSoftwareCode() const
+{
+    if (rdbNoSoftware->isChecked())
+        return 0;
+    if (rdbOutlook->isChecked())
+        return 1;
+    return 5;
+}
+
+void TdlgSetupWizard::SetEmailSoftwareCode(int code)
+{
+    (code == 0 ? rdbNoSoftware : code == 1 ? rdbOutlook : rdbOtherSoftware)->setChecked(true);
+}
+
+int TdlgSetupWizard::RetrieveCode() const
+{
+    if (rdbRetrieveNowhere->isChecked())
+        return rmNotSpecified;
+    if (rdbRetrievePOP->isChecked())
+        return rmPOP;
+    return EmailSoftwareCode() == 1 ? rmOutlook : rmMAPI;
+}
+
+void TdlgSetupWizard::SetRetrieveCode(int code)
+{
+    (code == rmPOP ? rdbRetrievePOP : code == rmNotSpecified ? rdbRetrieveNowhere : rdbRetrieveSoftware)
+        ->setChecked(true);
+}
+
+int TdlgSetupWizard::SendCode() const
+{
+    if (rdbSendNone->isChecked())
+        return smNotSpecified;
+    if (rdbSendSMTP->isChecked())
+        return smSMTP;
+    return EmailSoftwareCode() == 1 ? smOutlook : smMAPI;
+}
+
+void TdlgSetupWizard::SetSendCode(int code)
+{
+    (code == smNotSpecified ? rdbSendNone : code == smSMTP ? rdbSendSMTP : rdbSendSoftware)->setChecked(true);
+}
+
+// ---- Pages -----------------------------------------------------------------------------------
+
+void TdlgSetupWizard::SetFirstRun(bool firstRun)
+{
+    m_firstRun = firstRun;
+    SetActivePage(firstRun ? swpWelcome : swpUserDetails);
+}
+
+int TdlgSetupWizard::ActivePage() const { return pgcWizard->currentIndex(); }
+
+void TdlgSetupWizard::SetActivePage(int page)
+{
+    if (page >= 0 && page < swpPageCount)
+        pgcWizard->setCurrentIndex(page);
+}
+
+QString TdlgSetupWizard::GetPageSequence() const
+{
+    return SetupWizardPageSequence(m_firstRun, RetrieveCode(), SendCode());
+}
+
+int TdlgSetupWizard::NextPageIndex(int step) const
+{
+    return SetupWizardNextPageIndex(GetPageSequence(), ActivePage(), step);
+}
+
+void TdlgSetupWizard::UpdateStep()
+{
+    const QString sequence = GetPageSequence();
+    const int position = SetupWizardPosition(sequence, ActivePage());
+    setWindowTitle(QStringLiteral("Vandor Relay Setup Wizard (Step %1 of %2)").arg(position).arg(sequence.size()));
+    lblHeading->setText(QLatin1String(Pages[ActivePage()].heading));
+    btnPrevious->setEnabled(position > 1);
+    const bool last = position == sequence.size();
+    btnFinish->setVisible(last);
+    btnFinish->setDefault(last);
+    btnNext->setVisible(!last);
+    btnNext->setDefault(!last);
+}
+
+void TdlgSetupWizard::FocusFirstControl()
+{
+    QWidget *page = pgcWizard->currentWidget();
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus();
+            return;
+        }
+    }
+}
+
+void TdlgSetupWizard::UpdateEnabled()
+{
+    imapAccount->setEnabled(rdbOutlook->isChecked());
+    edtMaildirPath->setEnabled(rdbOtherSoftware->isChecked());
+    btnMaildirPath->setEnabled(rdbOtherSoftware->isChecked());
+
+    const bool move = !chkARAOther->isChecked();
+    lblARAMoveProcessed->setEnabled(move);
+    edtARAMoveProcessed->setEnabled(move);
+    btnARAMoveProcessed->setEnabled(move);
+    const bool pending = chkMovePending->isChecked();
+    lblMovePending->setEnabled(pending);
+    edtMovePending->setEnabled(pending);
+    btnMovePending->setEnabled(pending);
+
+    const bool auth = chkSMTPAuthentication->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(lblSMTPUserName), static_cast<QWidget *>(lblSMTPPassword),
+                       static_cast<QWidget *>(edtSMTPUserName), static_cast<QWidget *>(edtSMTPPassword)})
+        w->setEnabled(auth);
+
+    lblProducts->setEnabled(chkGuessProducts->isChecked());
+    memProducts->setEnabled(chkGuessProducts->isChecked());
+
+    const bool file = rdbImportQTFromFile->isChecked();
+    const bool folder = rdbImportQTFromFolder->isChecked();
+    lblImportQTFromFile->setEnabled(file);
+    edtImportQTFromFile->setEnabled(file);
+    btnImportQTFromFile->setEnabled(file);
+    lblImportQTFromFolder->setEnabled(folder);
+    edtImportQTFromFolder->setEnabled(folder);
+    btnImportQTFromFolder->setEnabled(folder);
+    chkImportQTSubfolders->setEnabled(folder);
+}
+
+void TdlgSetupWizard::FolderEditChanged(QLineEdit *edit)
+{
+    edit->setReadOnly(IsEntryIDFolderString(edit->text()));
+}
+
+bool TdlgSetupWizard::CreateMailFolderOfEdit(QLineEdit *edit)
+{
+    if (IsEntryIDFolderString(edit->text()))
+        return true;
+    QString folder;
+    if (!Host().CreateMailFolder(edit->text(), folder) || folder.isEmpty())
+        return false;
+    edit->setText(folder);
+    return true;
+}
+
+void TdlgSetupWizard::AccountChosen(const QString &account)
+{
+    if (ActivePage() == swpPopServer) {
+        TPopServerSettings pop;
+        if (Host().GetAccountPOPSettings(account, pop)) {
+            edtPOPServer->setText(pop.Server);
+            spnPOPPort->SetValue(pop.Port);
+            edtPOPUserName->setText(pop.UserName);
+            edtPOPPassword->setText(pop.Password);
+            chkPOPSSL->setChecked(pop.UseSSL);
+        }
+    } else if (ActivePage() == swpSmtpServer) {
+        TSmtpServerSettings smtp;
+        if (Host().GetAccountSMTPSettings(account, smtp)) {
+            edtSMTPServer->setText(smtp.Server);
+            spnSMTPPort->SetValue(smtp.Port);
+            chkSMTPAuthentication->setChecked(smtp.UseAuth);
+            edtSMTPUserName->setText(smtp.UserName);
+            edtSMTPPassword->setText(smtp.Password);
+            chkSMTPSSL->setChecked(smtp.UseSSL);
+        }
+    }
+}
+
+// ---- Loading ---------------------------------------------------------------------------------
+
+void TdlgSetupWizard::LoadFromSettings()
+{
+    LiveSettings &o = Options();
+    {
+        Hourglass hourglass = ShowHourglass();
+        mnuAccounts->clear();
+        for (const QString &name : Host().GetAccountNames()) {
+            QAction *item = mnuAccounts->addAction(name);
+            connect(item, &QAction::triggered, this, [this, name] { AccountChosen(name); });
+        }
+        const bool accounts = !mnuAccounts->actions().isEmpty();
+        lnkOutlookPOP->setVisible(accounts);
+        lnkOutlookSMTP->setVisible(accounts);
+    }
+
+    TKProfile profile;
+    Host().LoadDefaultProfile(profile);
+    edtEmail->setText(profile.Sender.Address);
+    edtFullName->setText(profile.Sender.Name);
+    edtCompany->setText(profile.Company);
+    edtWebSite->setText(profile.Website.isEmpty() ? WebSitePrefix : profile.Website);
+    m_signatureAtLoad = profile.Signature;
+    if (!m_signatureAtLoad.isEmpty()) {
+        cmbSignatureDetails->addItem(CustomEntry);
+        cmbSignatureDetails->setCurrentIndex(6);
+    } else {
+        cmbSignatureDetails->setCurrentIndex(Host().ProfilesTableEmpty() ? 5 : 0);
+    }
+    Q_EMIT cmbSignatureDetails->currentIndexChanged(cmbSignatureDetails->currentIndex());
+
+    if (edtEmail->text().isEmpty()) {
+        TSmtpAddress sender;
+        QString company;
+        if (Host().GetDefaultAccountSender(sender, company)) {
+            edtEmail->setText(sender.Address);
+            edtFullName->setText(sender.Name);
+            edtCompany->setText(company);
+        }
+    }
+
+    SetEmailSoftwareCode(o.EmailSoftware >= 0 ? o.EmailSoftware : DetectEmailSoftware());
+    SetRetrieveCode(o.RetrieveMethod);
+    imapAccount->SetAccount(o.ImapServer);
+    edtMaildirPath->setText(o.MaildirPath);
+
+    if (o.EmailSoftware == 1 && o.GetAfterReplyingAction() != omaMoveToFolder) {
+        chkARAOther->show();
+        chkARAOther->setChecked(true);
+    } else {
+        chkARAOther->hide();
+        chkARAOther->setChecked(false);
+        edtARAMoveProcessed->setText(o.edtARAMoveProcessed);
+    }
+    if (edtARAMoveProcessed->text().isEmpty())
+        edtARAMoveProcessed->setText(QStringLiteral("Archive"));
+    if (!o.PendingMessageFolder.isEmpty()) {
+        chkMovePending->setChecked(true);
+        edtMovePending->setText(o.PendingMessageFolder);
+    } else {
+        chkMovePending->setChecked(false);
+        edtMovePending->setText(QStringLiteral("Pending"));
+    }
+
+    TPopServerSettings pop = o.PopServer;
+    if (pop.Server.isEmpty())
+        Host().GetAccountPOPSettings(QString(), pop);
+    edtPOPServer->setText(pop.Server);
+    spnPOPPort->SetValue(pop.Port);
+    edtPOPUserName->setText(pop.UserName);
+    edtPOPPassword->setText(pop.Password);
+    chkPOPSSL->setChecked(pop.UseSSL);
+    SetSendCode(o.SendMethod);
+    TSmtpServerSettings smtp = o.SmtpServer;
+    if (smtp.Server.isEmpty())
+        Host().GetAccountSMTPSettings(QString(), smtp);
+    edtSMTPServer->setText(smtp.Server);
+    spnSMTPPort->SetValue(smtp.Port);
+    chkSMTPAuthentication->setChecked(smtp.UseAuth);
+    edtSMTPUserName->setText(smtp.UserName);
+    edtSMTPPassword->setText(smtp.Password);
+    chkSMTPSSL->setChecked(smtp.UseSSL);
+
+    m_salutationAtLoad = o.GetSalutation();
+    if (!m_salutationAtLoad.isEmpty()) {
+        cmbNameSalutation->addItem(CustomEntry);
+        cmbNoNameSalutation->addItem(CustomEntry);
+        cmbNameSalutation->setCurrentIndex(4);
+        cmbNoNameSalutation->setCurrentIndex(4);
+    } else {
+        cmbNameSalutation->setCurrentIndex(1);
+        cmbNoNameSalutation->setCurrentIndex(1);
+    }
+
+    chkGuessProducts->setChecked(o.chkGuessProducts);
+    QStringList products;
+    Host().GetProductNames(products);
+    products.removeAll(QStringLiteral("Widget"));
+    memProducts->setPlainText(products.join(QLatin1Char('\n')));
+
+    if (m_firstRun) {
+        const QString folder = GetOutlookSignaturesFolder();
+        if (!folder.isEmpty()) {
+            edtImportQTFromFolder->setText(folder);
+            rdbImportQTFromFolder->setChecked(true);
+        }
+    }
+    UpdateEnabled();
+    m_loaded = true;
+}
+
+void TdlgSetupWizard::showEvent(QShowEvent *event)
+{
+    TKDialog::showEvent(event);
+    if (!m_loaded) {
+        LoadFromSettings();
+        SetActivePage(m_firstRun ? swpWelcome : swpUserDetails);
+        FocusFirstControl();
+        UpdateStep();
+    }
+}
+
+// ---- Salutation and signature -------------------------------------------------------------
+
+QString TdlgSetupWizard::GetSalutation() const
+{
+    return SetupWizardSalutation(cmbNameSalutation->currentIndex(), cmbNoNameSalutation->currentIndex(),
+                                 cmbNameSalutation->currentText() == CustomEntry, m_salutationAtLoad);
+}
+
+QString TdlgSetupWizard::GetSignature() const
+{
+    return SetupWizardSignature(cmbSignatureDetails->currentIndex(), cmbSignatureSignOff->currentText(),
+                                m_signatureAtLoad);
+}
+
+void TdlgSetupWizard::UpdateSignaturePreview()
+{
+    TKProfile profile;
+    const TSmtpAddress sender = MakeSmtpAddress(Trim(edtEmail->text()), Trim(edtFullName->text()));
+    SetProfileRecord(sender, edtCompany->text(), edtWebSite->text(), GetSignature(), QString(), false, profile);
+    memSignaturePreview->setPlainText(Host().PersonalizeSignature(profile.Signature, profile, sender));
+}
+
+// ---- Next, Previous, Cancel ----------------------------------------------------------------------
+
+bool TdlgSetupWizard::CheckPage(int page)
+{
+    const LiveSettings &o = Options();
+    switch (page) {
+    case swpUserDetails:
+        if (edtEmail->isEnabled()) {
+            if (Trim(edtEmail->text()).isEmpty()) {
+                ShowError(QStringLiteral("You have not specified your reply address"));
+                return false;
+            }
+            if (!IsValidEmailAddress(MakeSmtpAddress(Trim(edtEmail->text()), QString()), true, false))
+                return MessageDlg(QStringLiteral("You do not appear to have specified a valid reply email address.  "
+                                                 "Are you sure you want to continue?"),
+                                  MsgKind::Confirmation, mbYesNo) == mrYes;
+        }
+        if (edtFullName->isEnabled() && Trim(edtFullName->text()).isEmpty()) {
+            ShowError(QStringLiteral("You have not specified your full name for this profile"));
+            return false;
+        }
+        return true;
+    case swpOutlookFolders:
+        if (edtARAMoveProcessed->isEnabled()) {
+            if (edtARAMoveProcessed->text().isEmpty()) {
+                ShowError(QStringLiteral("You have not specified an Outlook folder to move your processed messages"));
+                return false;
+            }
+            if (edtARAMoveProcessed->text() == o.MessageRetrievalFolder) {
+                ShowError(QStringLiteral("The folder that you have specified for moving processed messages is the "
+                                         "same as your retrieval (Inbox) folder.  Choose a different folder"));
+                return false;
+            }
+            if (!CreateMailFolderOfEdit(edtARAMoveProcessed))
+                return false;
+        }
+        if (chkMovePending->isChecked()) {
+            if (edtMovePending->text().isEmpty()) {
+                ShowError(QStringLiteral("You have not specified an Outlook folder to move your pending messages"));
+                return false;
+            }
+            if (edtMovePending->text() == o.MessageRetrievalFolder) {
+                ShowError(QStringLiteral("The folder that you have specified for moving pending messages is the same "
+                                         "as your retrieval (Inbox) folder.  Choose a different folder"));
+                return false;
+            }
+            return CreateMailFolderOfEdit(edtMovePending);
+        }
+        return true;
+    case swpPopServer:
+        if (Trim(edtPOPServer->text()).isEmpty() &&
+            MessageDlg(QStringLiteral("You have not specified a valid POP server.  You can fill this in later under "
+                                      "View>Options, Incoming.  Do you want to continue?"),
+                       MsgKind::Confirmation, mbYesNo) != mrYes)
+            return false;
+        if ((edtPOPUserName->text().isEmpty() || edtPOPPassword->text().isEmpty()) &&
+            MessageDlg(QStringLiteral("You have not specified a username or password for your POP server.  Are you "
+                                      "sure want to continue?"),
+                       MsgKind::Confirmation, mbYesNo) != mrYes)
+            return false;
+        return !chkPOPSSL->isChecked() || Host().CheckSSLSupportFiles();
+    case swpSmtpServer:
+        if (Trim(edtSMTPServer->text()).isEmpty()) {
+            ShowInfo(QStringLiteral("You have not specified your SMTP server."));
+            return false;
+        }
+        if (chkSMTPAuthentication->isChecked() && !edtSMTPUserName->text().isEmpty() &&
+            edtSMTPPassword->text().isEmpty() &&
+            MessageDlg(QStringLiteral("You have not specified a password for your SMTP server.  Are you sure want to "
+                                      "continue?"),
+                       MsgKind::Confirmation, mbYesNo) != mrYes)
+            return false;
+        return !chkSMTPSSL->isChecked() || Host().CheckSSLSupportFiles();
+    case swpQTImport:
+        if (rdbImportQTFromFile->isChecked() && Trim(edtImportQTFromFile->text()).isEmpty()) {
+            ShowError(QStringLiteral("You have not specified a file from which to import your quick text"));
+            return false;
+        }
+        if (rdbImportQTFromFolder->isChecked() && Trim(edtImportQTFromFolder->text()).isEmpty()) {
+            ShowError(QStringLiteral("You have not specified a file from which to folder your quick text"));
+            return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+void TdlgSetupWizard::EnteredPage(int page)
+{
+    const int software = EmailSoftwareCode();
+    const bool outlook = software == 1;
+    if (page == swpRetrieveEmail) {
+        rdbRetrieveSoftware->setEnabled(software != 0);
+        rdbRetrieveNowhere->setVisible(software == 0);
+        rdbRetrieveSoftware->setText(outlook ? QStringLiteral("From Microsoft Outlook")
+                                             : QStringLiteral("From my E-mail Software"));
+        SetExplanation(lblRetrieveSoftware,
+            outlook ? QStringLiteral("Vandor Relay will allow you to reply to messages in your Outlook Inbox (or other "
+                                     "folder).\r\nNote: You can continue to use Outlook as usual.  Your messages will "
+                                     "not be affected unless you process them with Vandor Relay")
+                    : QStringLiteral("Vandor Relay will allow you to reply to messages in the Inbox of your e-mail "
+                                     "software.\r\nNote: You can continue to use your email software as usual.  Your "
+                                     "messages will not be affected unless you process them with Vandor Relay"));
+        if (software == 0 && rdbRetrieveSoftware->isChecked())
+            rdbRetrievePOP->setChecked(true);
+    } else if (page == swpSendEmail) {
+        rdbSendSoftware->setEnabled(software != 0);
+        rdbSendNone->setVisible(software == 0);
+        if (software != 0 && rdbSendNone->isChecked())
+            rdbSendSoftware->setChecked(true);
+        rdbSendSoftware->setText(outlook ? QStringLiteral("Via Microsoft Outlook")
+                                         : QStringLiteral("Via my E-mail Software"));
+        SetExplanation(lblSendSoftware, outlook ? QStringLiteral("Vandor Relay will send messages from the Outlook Outbox")
+                                         : QStringLiteral("Vandor Relay will send plain text messages from the Outbox "
+                                                          "of your e-mail software (rich text messages are not "
+                                                          "supported)"));
+        if (software == 0 && rdbSendSoftware->isChecked())
+            rdbSendSMTP->setChecked(true);
+    } else if (page == swpSignature) {
+        UpdateSignaturePreview();
+    }
+}
+
+void TdlgSetupWizard::btnNextClick()
+{
+    if (!CheckPage(ActivePage()))
+        return;
+    const int next = NextPageIndex(1);
+    if (next == 99) {
+        ApplySettings();
+        done(rdbImportQTFromFile->isChecked()     ? int(mrImportFile)
+             : rdbImportQTFromFolder->isChecked() ? int(mrImportFolder)
+                                                  : int(mrOK));
+        return;
+    }
+    if (next < 0)
+        return;
+    SetActivePage(next);
+    FocusFirstControl();
+    EnteredPage(next);
+    // The page's own choices may add or drop pages: the step shows the
+    // sequence as it now stands.
+    UpdateStep();
+}
+
+void TdlgSetupWizard::btnPreviousClick()
+{
+    const int previous = NextPageIndex(-1);
+    if (previous < 0)
+        return;
+    SetActivePage(previous);
+    FocusFirstControl();
+    UpdateStep();
+}
+
+void TdlgSetupWizard::btnCancelClick()
+{
+    if (Options().EmailSoftware < 0 &&
+        MessageDlg(QStringLiteral("Are you sure you want to cancel the setup of Vandor Relay?"), MsgKind::Confirmation,
+                   mbYesNo) != mrYes)
+        return;
+    done(mrCancel);
+}
+
+bool TdlgSetupWizard::FormCloseQuery(int result)
+{
+    Q_UNUSED(result)
+    return true;
+}
+
+void TdlgSetupWizard::done(int result)
+{
+    TKDialog::done(result);
+    if (ModalResult() == result && result != mrNone)
+        Host().SaveDatabase();
+}
+
+// ---- Finishing ---------------------------------------------------------------------------------
+
+bool TdlgSetupWizard::ApplySettings()
+{
+    LiveSettings &o = Options();
+    const QString email = Trim(edtEmail->text());
+    o.AddIgnoredAddress(email);
+
+    TKProfile profile;
+    SetProfileRecord(MakeSmtpAddress(email, Trim(edtFullName->text())), Trim(edtCompany->text()),
+                     Trim(edtWebSite->text()), GetSignature(), QString(), false, profile);
+    Host().SaveDefaultProfile(profile);
+
+    const int software = EmailSoftwareCode();
+    if (software != o.EmailSoftware)
+        o.SetEmailSoftware(software);
+    o.ImapServer = imapAccount->Account();
+    o.MaildirPath = Trim(edtMaildirPath->text());
+
+    if (o.MessageRetrievalFolder.isEmpty())
+        o.MessageRetrievalFolder = QStringLiteral("Inbox");
+    o.SetRetrieveMethod(RetrieveCode());
+    if (edtARAMoveProcessed->isEnabled() && !edtARAMoveProcessed->text().isEmpty()) {
+        o.SetAfterReplyingAction(omaMoveToFolder);
+        o.edtARAMoveProcessed = edtARAMoveProcessed->text();
+    }
+    o.PendingMessageFolder = chkMovePending->isChecked() ? edtMovePending->text() : QString();
+
+    o.PopServer = MakePopServerSettings(Trim(edtPOPServer->text()), edtPOPUserName->text(), edtPOPPassword->text(),
+                                        chkPOPSSL->isChecked(), spnPOPPort->Value());
+    o.SendMethod = SendCode();
+    o.SmtpServer = MakeSmtpServerSettings(Trim(edtSMTPServer->text()), chkSMTPAuthentication->isChecked(),
+                                          edtSMTPUserName->text(), edtSMTPPassword->text(), chkSMTPSSL->isChecked(),
+                                          spnSMTPPort->Value());
+    o.SetSalutation(GetSalutation());
+    o.chkGuessProducts = chkGuessProducts->isChecked();
+    if (o.chkGuessProducts)
+        Host().ImportProductNames(NonEmptyLines(memProducts->toPlainText()));
+    return true;
+}
+
+// ---- Entry routine ---------------------------------------------------------------------------
+
+SetupWizardOutcome RunSetupWizard(bool firstRun, QWidget *parent)
+{
+    TdlgSetupWizard dlg(parent);
+    dlg.SetFirstRun(firstRun);
+    SetupWizardOutcome outcome;
+    outcome.modalResult = dlg.exec();
+    outcome.edtImportQTFromFile = dlg.edtImportQTFromFile->text();
+    outcome.edtImportQTFromFolder = dlg.edtImportQTFromFolder->text();
+    outcome.chkImportQTSubfolders = dlg.chkImportQTSubfolders->isChecked();
+    return outcome;
+}

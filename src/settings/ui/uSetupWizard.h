@@ -1,0 +1,175 @@
+#pragma once
+// The set-up wizard: the user's details and default profile, the mail
+// software, how messages are retrieved and sent, the mail accounts, the
+// folders for processed and pending messages, the salutation and signature,
+// the products and a first import of quick texts. It reads the settings when
+// shown and writes them only when the user finishes it; Cancel writes
+// nothing.
+
+#include "fields/FieldSources.h"
+#include "settings/SetupWizardRules.h"
+#include "shared/KMailRoutine.h"
+#include "shared/ui/KDialog.h"
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QRadioButton;
+class QStackedWidget;
+class TImapAccountBox;
+class TKSpinEdit;
+class TsitBitBtn;
+
+// What the wizard needs of the records, of the data module and of the mail
+// program's account. The defaults call the program's own routines; tests
+// install their own.
+class SetupWizardHost {
+public:
+    virtual ~SetupWizardHost() = default;
+
+    virtual void LoadDefaultProfile(TKProfile &profile);
+    virtual void SaveDefaultProfile(const TKProfile &profile);
+    virtual bool ProfilesTableEmpty();
+    // The names of the active products.
+    virtual void GetProductNames(QStringList &names);
+    virtual void ImportProductNames(const QStringList &names);
+    virtual void SaveDatabase();
+    // The plain signature filled for a profile and sender (the preview).
+    virtual QString PersonalizeSignature(const QString &signature, const TKProfile &profile,
+                                         const TSmtpAddress &sender);
+    // The accounts of the mail program whose settings can fill the POP and
+    // SMTP boxes; none by default.
+    virtual QStringList GetAccountNames() { return {}; }
+    virtual bool GetAccountPOPSettings(const QString &account, TPopServerSettings &settings);
+    virtual bool GetAccountSMTPSettings(const QString &account, TSmtpServerSettings &settings);
+    // The mail program's default sender (address, name and organisation).
+    virtual bool GetDefaultAccountSender(TSmtpAddress &sender, QString &company);
+    // Creates (after asking) or finds the folder of that name in the mail
+    // program's account; true with the folder's text in Folder.
+    virtual bool CreateMailFolder(const QString &name, QString &folder);
+    virtual bool SelectMailFolder(const QString &prompt, bool allowInbox, QString &folder);
+    virtual bool CheckSSLSupportFiles();
+    virtual void ShowHelpTopic(QWidget *owner, const QString &topic);
+
+    static SetupWizardHost &instance();
+    // Installs a host (not owned); nullptr restores the default.
+    static void setInstance(SetupWizardHost *host);
+};
+
+class TdlgSetupWizard : public TKDialog {
+    Q_OBJECT
+public:
+    enum { mrImportFile = 10001, mrImportFolder = 10002 };
+
+    explicit TdlgSetupWizard(QWidget *parent = nullptr);
+
+    void SetFirstRun(bool firstRun);
+    bool FirstRun() const { return m_firstRun; }
+    int ActivePage() const;
+    QString GetPageSequence() const;
+    int NextPageIndex(int step) const;
+    void UpdateStep();
+    void LoadFromSettings();
+    bool ApplySettings();
+    QString GetSalutation() const;
+    QString GetSignature() const;
+    void UpdateSignaturePreview();
+
+    // The three choices as codes.
+    int EmailSoftwareCode() const;
+    int RetrieveCode() const;
+    int SendCode() const;
+
+    void btnNextClick();
+    void btnPreviousClick();
+    void btnCancelClick();
+
+    QStackedWidget *pgcWizard;
+    QWidget *pages[swpPageCount];
+    QLabel *lblHeading;
+    TsitBitBtn *btnPrevious, *btnNext, *btnFinish, *btnCancel, *btnHelp;
+    // Welcome
+    QLabel *imgLogo;
+    // User details
+    QLineEdit *edtEmail, *edtFullName, *edtCompany, *edtWebSite;
+    // E-mail software, with the account it stands for here
+    QRadioButton *rdbOutlook, *rdbOtherSoftware, *rdbNoSoftware;
+    TImapAccountBox *imapAccount;
+    QLineEdit *edtMaildirPath;
+    TsitBitBtn *btnMaildirPath;
+    // Retrieval
+    QRadioButton *rdbRetrieveSoftware, *rdbRetrievePOP, *rdbRetrieveNowhere;
+    QLabel *lblRetrieveSoftware;
+    // Mail program folders
+    QLabel *lblARAMoveProcessed, *lblMovePending;
+    QLineEdit *edtARAMoveProcessed, *edtMovePending;
+    TsitBitBtn *btnARAMoveProcessed, *btnMovePending;
+    QCheckBox *chkARAOther, *chkMovePending;
+    // POP
+    QLineEdit *edtPOPServer, *edtPOPUserName, *edtPOPPassword;
+    TKSpinEdit *spnPOPPort;
+    QCheckBox *chkPOPSSL;
+    QLabel *lnkOutlookPOP;
+    // Sending
+    QRadioButton *rdbSendSoftware, *rdbSendSMTP, *rdbSendNone;
+    QLabel *lblSendSoftware;
+    // SMTP
+    QLineEdit *edtSMTPServer, *edtSMTPUserName, *edtSMTPPassword;
+    TKSpinEdit *spnSMTPPort;
+    QCheckBox *chkSMTPAuthentication, *chkSMTPSSL;
+    QLabel *lblSMTPUserName, *lblSMTPPassword, *lnkOutlookSMTP, *lnkSMTP;
+    // Salutation and signature
+    QComboBox *cmbNameSalutation, *cmbNoNameSalutation, *cmbSignatureDetails, *cmbSignatureSignOff;
+    QPlainTextEdit *memSignaturePreview;
+    // Products
+    QCheckBox *chkGuessProducts;
+    QLabel *lblProducts;
+    QPlainTextEdit *memProducts;
+    // Quick text import
+    QRadioButton *rdbImportQTFromFile, *rdbImportQTFromFolder, *rdbImportQTNothing;
+    QLabel *lblImportQTFromFile, *lblImportQTFromFolder;
+    QLineEdit *edtImportQTFromFile, *edtImportQTFromFolder;
+    TsitBitBtn *btnImportQTFromFile, *btnImportQTFromFolder;
+    QCheckBox *chkImportQTSubfolders;
+    QMenu *mnuAccounts;
+
+protected:
+    bool FormCloseQuery(int result) override;
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    void BuildPages();
+    void SetActivePage(int page);
+    bool CheckPage(int page);
+    void EnteredPage(int page);
+    void UpdateEnabled();
+    void FocusFirstControl();
+    bool CreateMailFolderOfEdit(QLineEdit *edit);
+    void FolderEditChanged(QLineEdit *edit);
+    void SetEmailSoftwareCode(int code);
+    void SetRetrieveCode(int code);
+    void SetSendCode(int code);
+    void AccountChosen(const QString &account);
+
+    bool m_firstRun = false;
+    bool m_loaded = false;
+    bool m_cancelAsked = false;
+    QString m_salutationAtLoad;
+    QString m_signatureAtLoad;
+};
+
+// What the main window gets back from a run.
+struct SetupWizardOutcome {
+    int modalResult = 0;
+    QString edtImportQTFromFile;
+    QString edtImportQTFromFolder;
+    bool chkImportQTSubfolders = false;
+};
+// Creates the wizard, shows it modally (with the welcome page on the first
+// run) and frees it.
+SetupWizardOutcome RunSetupWizard(bool firstRun, QWidget *parent = nullptr);

@@ -1,0 +1,457 @@
+#include "ScriptedPop3Server.h"
+#include "ScriptedPrompter.h"
+#include "SettingsUiSupport.h"
+#include "TestAppServices.h"
+#include "SendTestSupport.h"
+#include "platform/Folders.h"
+#include "platform/Text.h"
+#include "settings/SettingsFile.h"
+#include "settings/ui/SettingsControls.h"
+#include "settings/HelpLinks.h"
+#include "settings/ShellInterfaces.h"
+#include "settings/StationeryList.h"
+#include "settings/ui/uAboutBox.h"
+#include "settings/ui/uHelp.h"
+#include "shared/KRoutine.h"
+#include "settings/ui/uMailAccounts.h"
+#include "settings/ui/uOptions.h"
+#include "settings/ui/uOtherOptions.h"
+#include "shared/kSecurity.h"
+#include "shared/ui/KSpin.h"
+#include "shared/ui/scBitBtn.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTextBrowser>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace {
+
+class AccountDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Options() = LiveSettings();
+        Options().SendMethod = smSMTP;
+        Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+        MailServices::setInstance(&mail);
+        QDir().mkpath(QStringLiteral("/tmp/settingsui"));
+    }
+    void TearDown() override
+    {
+        MailServices::setInstance(nullptr);
+        Options() = LiveSettings();
+    }
+    void WriteFile(const QString &path, const QByteArray &data)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+    QTemporaryDir dir;
+    StrictMail mail;
+    ScriptedPrompter prompter;
+    TestAppServices services{dir.path()};
+};
+
+// "Test Settings" of the POP dialog logs on to a real server as entered.
+TEST_F(AccountDialogsTest, PopTestButtonLogsOnWithTheEnteredAccount)
+{
+    ScriptedPop3Server server;
+    ASSERT_TRUE(server.Start());
+    server.Password = QStringLiteral("right-Pw");
+    struct Case {
+        QString password;
+        bool ok;
+    };
+    for (const Case &c : {Case{QStringLiteral("right-Pw"), true}, Case{QStringLiteral("wrong"), false}}) {
+        prompter.clear();
+        server.Commands.clear();
+        TdlgPopSettings dlg;
+        dlg.show();
+        dlg.edtServer->setText(QStringLiteral("127.0.0.1"));
+        dlg.spnPort->SetValue(server.Port());
+        dlg.edtUserName->setText(QStringLiteral("alice"));
+        dlg.edtPassword->setText(c.password);
+        dlg.chkSSL->setChecked(false);
+        Click(dlg.btnTest);
+        ASSERT_EQ(prompter.messages().size(), 1);
+        if (c.ok) {
+            EXPECT_EQ(prompter.messages().first(),
+                      QStringLiteral("Vandor Relay connected and logged on to the POP server successfully."));
+            EXPECT_TRUE(server.Commands.contains(QStringLiteral("QUIT")));
+        } else {
+            EXPECT_TRUE(prompter.messages().first().startsWith(
+                QStringLiteral("Vandor Relay could not connect to the POP server: ")));
+        }
+        EXPECT_TRUE(server.Commands.contains(QStringLiteral("USER alice")));
+        EXPECT_TRUE(dlg.isVisible()) << "testing does not close the dialog";
+        EXPECT_TRUE(Options().PopServer.Server.isEmpty()) << "nor store the account";
+        EXPECT_FALSE(services.log.join(QLatin1Char('\n')).contains(c.password));
+    }
+    // Nothing listening: a clear failure.
+    prompter.clear();
+    TdlgPopSettings dlg;
+    dlg.show();
+    dlg.edtServer->setText(QStringLiteral("127.0.0.1"));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    dlg.spnPort->SetValue(port);
+    Click(dlg.btnTest);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("Vandor Relay could not connect")));
+}
+
+// "Test Settings" of the SMTP dialog connects and authenticates.
+TEST_F(AccountDialogsTest, SmtpTestButtonAuthenticatesWithTheEnteredAccount)
+{
+    SmtpSink sink;
+    SmtpSink::Config config;
+    config.user = QStringLiteral("bob");
+    config.password = QStringLiteral("smtp-Pw");
+    if (!sink.Start(config))
+        FAIL() << sink.Error().toStdString();
+    struct Case {
+        QString password;
+        bool ok;
+    };
+    for (const Case &c : {Case{QStringLiteral("smtp-Pw"), true}, Case{QStringLiteral("wrong"), false}}) {
+        prompter.clear();
+        TdlgSMTPSettings dlg;
+        dlg.show();
+        dlg.edtServer->setText(QStringLiteral("127.0.0.1"));
+        dlg.spnPort->SetValue(sink.Port());
+        dlg.chkSSL->setChecked(false);
+        dlg.chkSMTPAuthentication->setChecked(true);
+        dlg.edtUserName->setText(QStringLiteral("bob"));
+        dlg.edtPassword->setText(c.password);
+        Click(dlg.btnTest);
+        ASSERT_EQ(prompter.messages().size(), 1);
+        if (c.ok)
+            EXPECT_EQ(prompter.messages().first(),
+                      QStringLiteral("Vandor Relay connected to the SMTP server successfully."));
+        else
+            EXPECT_TRUE(prompter.messages().first().startsWith(
+                QStringLiteral("Vandor Relay could not connect to the SMTP server: ")));
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(Options().SmtpServer.Server, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(Options().SmtpServer.Port, 25) << "testing stores nothing";
+    }
+    EXPECT_TRUE(sink.Messages().isEmpty()) << "a test sends no message";
+}
+
+// The mail software's account sits beside the retrieval method and writes
+// through at once, like the method itself.
+TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
+{
+    Options().ImapServer.Server = QStringLiteral("imap.example.com");
+    Options().ImapServer.UserName = QStringLiteral("desk");
+    Options().RetrieveMethod = rmOutlook;
+    TdlgOptions dlg;
+    dlg.show();
+    dlg.pgcOptions->setCurrentIndex(TdlgOptions::pgInbox);
+    dlg.grab().save(QStringLiteral("/tmp/settingsui/options_inbox_account.png"));
+    EXPECT_EQ(dlg.imapAccount->edtImapServer->text(), QStringLiteral("imap.example.com"));
+    EXPECT_EQ(dlg.imapAccount->spnImapPort->Value(), 993);
+    EXPECT_TRUE(dlg.imapAccount->chkImapSSL->isChecked());
+    EXPECT_FALSE(dlg.imapAccount->chkImapStartTLS->isEnabled()) << "STARTTLS only on a plain connection";
+    EXPECT_FALSE(dlg.grpMailAccount->isHidden());
+
+    Type(dlg.imapAccount->edtImapServer, QStringLiteral("127.0.0.1"));
+    Type(dlg.imapAccount->spnImapPort, QStringLiteral("1143"));
+    Type(dlg.imapAccount->edtImapPassword, QStringLiteral("imap-Pw9"));
+    Click(dlg.imapAccount->chkImapSSL);
+    Click(dlg.imapAccount->chkImapStartTLS);
+    Click(dlg.imapAccount->chkImapServerFilesSent);
+    Type(dlg.edtMaildirPath, QStringLiteral("/var/mail/desk"));
+    const TImapServerSettings &a = Options().ImapServer;
+    EXPECT_EQ(a.Server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(a.Port, 1143);
+    EXPECT_EQ(a.UserName, QStringLiteral("desk"));
+    EXPECT_EQ(a.Password, QStringLiteral("imap-Pw9"));
+    EXPECT_FALSE(a.UseSSL);
+    EXPECT_TRUE(a.UseStartTLS);
+    EXPECT_TRUE(a.ServerFilesSent);
+    EXPECT_EQ(Options().MaildirPath, QStringLiteral("/var/mail/desk"));
+
+    const QString folder = dir.path() + QLatin1Char('/');
+    SettingsRunState state;
+    state.SettingsSaveable = true;
+    SettingsHost host;
+    ::SaveEntries(folder, Options(), state, host);
+    QFile f(folder + SettingsFileName);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString ini = QString::fromUtf8(f.readAll());
+    EXPECT_FALSE(ini.contains(QStringLiteral("imap-Pw9")));
+    LiveSettings next;
+    SettingsRunState readState;
+    ::LoadEntries(folder, next, readState, false, host);
+    EXPECT_EQ(next.ImapServer.Password, QStringLiteral("imap-Pw9"));
+    EXPECT_TRUE(next.ImapServer.UseStartTLS);
+    EXPECT_EQ(next.MaildirPath, QStringLiteral("/var/mail/desk"));
+
+    // Showing again shows the stored account and writes nothing back.
+    Options().ImapServer.Server = QStringLiteral("mail.example.org");
+    dlg.RefreshControls();
+    EXPECT_EQ(dlg.imapAccount->edtImapServer->text(), QStringLiteral("mail.example.org"));
+    EXPECT_EQ(Options().ImapServer.Password, QStringLiteral("imap-Pw9"));
+}
+
+// The stationery folder's listing leaves out blank pages and "~" copies,
+// whichever separator their path uses.
+TEST_F(AccountDialogsTest, StationeryListing)
+{
+    const QString root = dir.path() + QStringLiteral("/stationery");
+    for (const char *name : {"Clouds.htm", "Plain.html", "blank.htm", "~Draft.htm", "notes.txt", "Seasons/Winter.htm",
+                             "~old/Gone.htm"})
+        WriteFile(root + QLatin1Char('/') + QLatin1String(name), "<p>x</p>");
+    const QStringList top = StationeryEntries(root, root, {});
+    EXPECT_EQ(top, (QStringList{StationeryNoneEntry, root + QStringLiteral("/Clouds.htm"),
+                                root + QStringLiteral("/Plain.html"), root + QStringLiteral("/Seasons")}));
+    const QStringList own{QStringLiteral("/x/a.htm")};
+    EXPECT_EQ(StationeryEntries(root, root, own).value(1), StationeryOwnEntry);
+    EXPECT_EQ(StationeryEntries(root + QStringLiteral("/Seasons"), root, own),
+              (QStringList{StationeryNoneEntry, StationeryParentEntry, root + QStringLiteral("/Seasons/Winter.htm")}));
+    EXPECT_EQ(StationeryEntries(StationeryOwnEntry, root, own), (QStringList{StationeryNoneEntry, own.first()}));
+    EXPECT_EQ(StationeryParentOf(StationeryOwnEntry, root), root) << "back to the stationery folder, not its parent";
+}
+
+TEST_F(AccountDialogsTest, StationeryPickerNavigatesAddsAndChooses)
+{
+    // Without a stationery folder: the message and an empty list.
+    {
+        TdlgGetStationery dlg;
+        dlg.show();
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified a stationery folder!")});
+        EXPECT_EQ(dlg.lbxFiles->count(), 0);
+        Click(dlg.btnOK);
+        EXPECT_EQ(prompter.messages().last(), QStringLiteral("You have not made a selection."));
+        EXPECT_TRUE(dlg.isVisible());
+    }
+    const QString root = dir.path() + QStringLiteral("/stationery");
+    WriteFile(root + QStringLiteral("/Clouds.htm"), "<p>Clouds above</p>");
+    WriteFile(root + QStringLiteral("/Seasons/Winter.htm"), "<p>Snow</p>");
+    const QString mine = dir.path() + QStringLiteral("/mine");
+    WriteFile(mine + QStringLiteral("/Logo.html"), "<p>Logo</p>");
+    WriteFile(mine + QStringLiteral("/Letter.htm"), "<p>Letter</p>");
+    Options().edtStationeryFolder = root;
+    Options().SetDefaultStationeryFile(root + QStringLiteral("/Clouds.htm"));
+
+    prompter.clear();
+    {
+    TdlgGetStationery dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.Selected(), root + QStringLiteral("/Clouds.htm")) << "the default stationery is selected";
+    EXPECT_TRUE(dlg.wbPreview->toPlainText().contains(QStringLiteral("Clouds above")));
+    dlg.grab().save(QStringLiteral("/tmp/settingsui/stationery.png"));
+
+    // A folder entry navigates instead of closing.
+    dlg.lbxFiles->setCurrentRow(dlg.lbxFiles->count() - 1);
+    EXPECT_EQ(dlg.Selected(), root + QStringLiteral("/Seasons"));
+    Click(dlg.btnOK);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.CurrentFolder(), root + QStringLiteral("/Seasons"));
+    EXPECT_EQ(dlg.lbxFiles->item(1)->text(), StationeryParentEntry);
+
+    // Adding two HTML files and a text file keeps the HTML files and shows
+    // the user's own stationery with the last one selected.
+    prompter.answerFiles({mine + QStringLiteral("/Logo.html"), mine + QStringLiteral("/Letter.htm"),
+                          dir.path() + QStringLiteral("/notes.txt")});
+    Click(dlg.btnAdd);
+    EXPECT_EQ(dlg.CurrentFolder(), StationeryOwnEntry);
+    EXPECT_EQ(dlg.OwnStationery(),
+              (QStringList{mine + QStringLiteral("/Letter.htm"), mine + QStringLiteral("/Logo.html")}));
+    EXPECT_EQ(dlg.Selected(), mine + QStringLiteral("/Letter.htm"));
+    EXPECT_FALSE(dlg.btnRemove->isHidden());
+    // "< None >" is a choice and closes the picker.
+    dlg.lbxFiles->setCurrentRow(0);
+    EXPECT_EQ(dlg.Selected(), StationeryNoneEntry);
+    Click(dlg.btnOK);
+    EXPECT_FALSE(dlg.isVisible()) << "< None > is a choice";
+    }
+
+    // The own list is kept for the next picker.
+    QString chosen;
+    bool useAsDefault = true;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TdlgGetStationery *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        const auto closeAnyway = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        EXPECT_EQ(d->OwnStationery().size(), 2);
+        d->lbxFiles->setCurrentRow(1);
+        EXPECT_EQ(d->Selected(), StationeryOwnEntry);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        d->lbxFiles->setCurrentRow(1);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(RunStationeryDialog(false, chosen, useAsDefault));
+    EXPECT_EQ(chosen, mine + QStringLiteral("/Letter.htm"));
+    EXPECT_FALSE(useAsDefault);
+}
+
+TEST_F(AccountDialogsTest, SingleAddressDialog)
+{
+    struct Case {
+        QString email;
+        ModalResult answer;
+        QString message;
+        bool closes;
+    };
+    const QString odd = QStringLiteral("The e-mail address that you specified does not appear to be valid.  Are you sure "
+                                       "you want to use it?");
+    for (const Case &c : {Case{QString(), mrOK, QStringLiteral("You have not specified an e-mail address."), false},
+                          Case{QStringLiteral("nobody"), mrNo, odd, false},
+                          Case{QStringLiteral("nobody"), mrYes, odd, true},
+                          Case{QStringLiteral("ann@example.com"), mrOK, QString(), true}}) {
+        prompter.clear();
+        prompter.answer(c.answer);
+        TdlgAskEmail dlg;
+        dlg.show();
+        dlg.edtEmailAddress->setText(c.email);
+        Click(dlg.btnOK);
+        EXPECT_EQ(prompter.messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.email.toStdString();
+        EXPECT_EQ(dlg.isVisible(), !c.closes) << c.email.toStdString();
+    }
+    // Through the settings: the prompt shows without accelerators.
+    InstallOptionDialogHooks();
+    TSmtpAddress address = MakeSmtpAddress(QString(), QStringLiteral("Ann"));
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TdlgAskEmail *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        const auto closeAnyway = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Specify Email Address"));
+        EXPECT_EQ(d->lblMessage->text(), QStringLiteral("Your reply address:"));
+        EXPECT_EQ(d->edtEmailName->text(), QStringLiteral("Ann"));
+        d->grab().save(QStringLiteral("/tmp/settingsui/askemail.png"));
+        d->edtEmailAddress->setText(QStringLiteral("ann@example.com"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(Options().AskEmailAddress(QStringLiteral("Your &reply address:"), address));
+    EXPECT_EQ(address.Address, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(address.Name, QStringLiteral("Ann"));
+}
+
+TEST_F(AccountDialogsTest, AddressChangeDialogFocusesWhatIsMissing)
+{
+    for (const bool filled : {false, true}) {
+        TdlgChangeAddress dlg;
+        dlg.edtOldAddress->setText(filled ? QStringLiteral("old@example.com") : QString());
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Update E-mail Address"));
+        EXPECT_EQ(dlg.focusWidget(), filled ? dlg.edtNewAddress : dlg.edtOldAddress);
+        if (filled)
+            dlg.grab().save(QStringLiteral("/tmp/settingsui/changeaddress.png"));
+        dlg.edtNewAddress->setText(QStringLiteral("anything"));
+        Click(dlg.btnOK);
+        EXPECT_FALSE(dlg.isVisible()) << "no checks: the caller acts";
+        EXPECT_EQ(dlg.result(), int(mrOK));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AccountDialogsTest, AboutBoxLayoutAndLinks)
+{
+    QPixmap picture(416, 173);
+    picture.fill(QColor(0x00, 0x00, 0x51));
+    TdlgAboutBox dlg(picture);
+    int webSite = 0;
+    dlg.OnWebSite = [&webSite] { ++webSite; };
+    QList<QUrl> opened;
+    ShellHooks::OpenUrl = [&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    dlg.show();
+    dlg.grab().save(QStringLiteral("/tmp/settingsui/about.png"));
+    EXPECT_EQ(dlg.size(), QSize(416, 216));
+    EXPECT_EQ(dlg.lblVersion->pos(), QPoint(163, 82));
+    EXPECT_EQ(dlg.lblVersionShadow->pos(), QPoint(164, 83));
+    EXPECT_TRUE(dlg.lblVersion->text().contains(GetAppProductVersion()));
+    EXPECT_EQ(dlg.lblVersionShadow->text(), dlg.lblVersion->text());
+    EXPECT_EQ(dlg.btnClose->geometry(), QRect(329, 180, 78, 28));
+    Q_EMIT dlg.lnkWebSite->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(webSite, 1);
+    Q_EMIT dlg.lnkEmail->linkActivated(QStringLiteral("#"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().scheme(), QStringLiteral("mailto"));
+    Click(dlg.btnClose);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), int(mrOK));
+    ShellHooks::Reset();
+}
+
+TEST(HelpLinksTest, WhereAFollowedLinkLeads)
+{
+    struct Case {
+        QString url;
+        THelpLinkAction action;
+        QString topic;
+    };
+    for (const Case &c : {Case{MakerManualUrl.toUpper(), THelpLinkAction::ShowTopic, QStringLiteral("index1.htm")},
+                          Case{MakerTutorialUrl, THelpLinkAction::ShowTopic, QStringLiteral("index60.htm")},
+                          Case{QStringLiteral("https://example.com/page"), THelpLinkAction::OpenInBrowser, QString()},
+                          Case{QStringLiteral("http://example.com/"), THelpLinkAction::OpenInBrowser, QString()},
+                          Case{QStringLiteral("file:///opt/vandor/help/index26.htm"), THelpLinkAction::LoadHere,
+                               QString()}}) {
+        QString topic;
+        EXPECT_EQ(HelpLinkAction(QUrl(c.url), topic), c.action) << c.url.toStdString();
+        EXPECT_EQ(topic, c.topic) << c.url.toStdString();
+    }
+}
+
+// The help page keeps showing its local page when a web link is followed.
+TEST_F(AccountDialogsTest, HelpPageShowsTheWelcomePageAndSendsWebLinksOut)
+{
+    QList<QUrl> opened;
+    ShellHooks::OpenUrl = [&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    TfraHelp help;
+    help.resize(640, 480);
+    help.show();
+    QSignalSpy loaded(help.view(), &QWebEngineView::loadFinished);
+    help.ShowWelcomePage();
+    const QUrl welcome = help.LoadedUrl();
+    EXPECT_TRUE(welcome.toLocalFile().endsWith(QStringLiteral("Welcome.html")));
+    ASSERT_TRUE(loaded.wait(60000));
+    help.grab().save(QStringLiteral("/tmp/settingsui/help.png"));
+    QStringList topics;
+    help.OnShowTopic = [&topics](const QString &topic) { topics << topic; };
+    help.HandleLink(QUrl(QStringLiteral("https://example.com/news")));
+    help.HandleLink(QUrl(MakerManualUrl));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/news"))});
+    EXPECT_EQ(topics, QStringList{QStringLiteral("index1.htm")});
+    EXPECT_EQ(help.LoadedUrl(), welcome);
+    ShellHooks::Reset();
+}
+
+} // namespace

@@ -1,0 +1,617 @@
+#include "ScriptedPrompter.h"
+#include "SettingsUiSupport.h"
+#include "TestAppServices.h"
+#include "settings/SettingsFile.h"
+#include "settings/ui/SettingsControls.h"
+#include "settings/SetupWizardRules.h"
+#include "settings/ui/uSetupWizard.h"
+#include "shared/KRoutine.h"
+#include "shared/kSecurity.h"
+#include "shared/ui/KSpin.h"
+#include "shared/ui/scBitBtn.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The records, the data module and the mail account, recorded.
+class TestWizardHost : public SetupWizardHost {
+public:
+    TKProfile loaded;
+    bool profilesEmpty = true;
+    QStringList products{QStringLiteral("Widget"), QStringLiteral("Gadget")};
+    QList<TKProfile> saved;
+    QList<QStringList> imported;
+    int databaseSaves = 0;
+    QStringList created;
+    QStringList topics;
+
+    void LoadDefaultProfile(TKProfile &profile) override { profile = loaded; }
+    void SaveDefaultProfile(const TKProfile &profile) override { saved << profile; }
+    bool ProfilesTableEmpty() override { return profilesEmpty; }
+    void GetProductNames(QStringList &names) override { names = products; }
+    void ImportProductNames(const QStringList &names) override { imported << names; }
+    void SaveDatabase() override { ++databaseSaves; }
+    QString PersonalizeSignature(const QString &signature, const TKProfile &profile, const TSmtpAddress &) override
+    {
+        return signature + QStringLiteral("|") + profile.Sender.Name;
+    }
+    // The account's folder identifier comes back for the name.
+    bool CreateMailFolder(const QString &name, QString &folder) override
+    {
+        created << name;
+        folder = QStringLiteral("EntryID:") + name;
+        return true;
+    }
+    bool CheckSSLSupportFiles() override { return true; }
+    void ShowHelpTopic(QWidget *, const QString &topic) override { topics << topic; }
+};
+
+class SetupWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Options() = LiveSettings();
+        // No local Maildir and no registered mail client: nothing to detect.
+        Options().MaildirPath = dir.path() + QStringLiteral("/no-maildir");
+        folder = dir.path() + QLatin1Char('/');
+        SetupWizardHost::setInstance(&host);
+        MailServices::setInstance(&mail);
+        QDir().mkpath(QStringLiteral("/tmp/settingsui"));
+    }
+    void TearDown() override
+    {
+        SetupWizardHost::setInstance(nullptr);
+        MailServices::setInstance(nullptr);
+        WriteRegistryString(RegRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Clients\\Mail"), QString(),
+                            QString());
+        Options() = LiveSettings();
+    }
+
+    std::unique_ptr<TdlgSetupWizard> Open(bool firstRun)
+    {
+        auto dlg = std::make_unique<TdlgSetupWizard>();
+        dlg->SetFirstRun(firstRun);
+        dlg->show();
+        return dlg;
+    }
+    // "Next", or "Finish" on the last page.
+    void Next(TdlgSetupWizard &dlg) { Click(dlg.btnFinish->isVisible() ? dlg.btnFinish : dlg.btnNext); }
+    void Shot(TdlgSetupWizard &dlg, const QString &name)
+    {
+        QApplication::processEvents(); // the pending layout, as the screen would show it
+        dlg.grab().save(QStringLiteral("/tmp/settingsui/wizard_%1.png").arg(name));
+    }
+    // The settings as the next run reads them after the main window saved them.
+    LiveSettings SavedAndReloaded(QString *iniText = nullptr)
+    {
+        SettingsRunState state;
+        state.SettingsSaveable = true;
+        SettingsHost h;
+        ::SaveEntries(folder, Options(), state, h);
+        if (iniText) {
+            QFile f(folder + SettingsFileName);
+            if (f.open(QIODevice::ReadOnly))
+                *iniText = QString::fromUtf8(f.readAll());
+        }
+        LiveSettings fresh;
+        SettingsRunState readState;
+        ::LoadEntries(folder, fresh, readState, false, h);
+        return fresh;
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    TestWizardHost host;
+    StrictMail mail;
+    ScriptedPrompter prompter;
+    TestAppServices services{dir.path()};
+};
+
+TEST_F(SetupWizardTest, PageSequenceAndSteps)
+{
+    struct Case {
+        bool firstRun;
+        int retrieve, send;
+        QString sequence;
+    };
+    for (const Case &c : {Case{true, rmOutlook, smSMTP, QStringLiteral("012346789A")},
+                          Case{false, rmOutlook, smSMTP, QStringLiteral("12346789A")},
+                          Case{false, rmPOP, smMAPI, QStringLiteral("1235689A")},
+                          Case{true, rmNotSpecified, smNotSpecified, QStringLiteral("0123689A")}})
+        EXPECT_EQ(SetupWizardPageSequence(c.firstRun, c.retrieve, c.send), c.sequence);
+
+    const QString s = QStringLiteral("1235689A");
+    struct Move {
+        int page, step, next;
+    };
+    for (const Move &m : {Move{1, -1, -1}, Move{10, 1, 99}, Move{3, 1, 5}, Move{5, -1, 3}, Move{9, 1, 10},
+                          Move{4, 1, 2}}) // a page left out counts as the first
+        EXPECT_EQ(SetupWizardNextPageIndex(s, m.page, m.step), m.next) << m.page << " " << m.step;
+}
+
+TEST_F(SetupWizardTest, SalutationAndSignatureTexts)
+{
+    struct Salutation {
+        int known, unknown;
+        QString expected;
+    };
+    for (const Salutation &c : {
+             Salutation{3, 3,
+                        QStringLiteral("%CONDITION:MESSAGE_SENDER_LAST_NAME<>NOTHING%Dear Mr/Ms "
+                                       "%MESSAGE_SENDER_LAST_NAME%%CONDITION:ELSE%Dear Customer%CONDITION:END%")},
+             Salutation{1, 0,
+                        QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%Hi %MESSAGE_SENDER_FIRST_NAME%"
+                                       "%CONDITION:ELSE%%CONDITION:END%")},
+             Salutation{0, 2,
+                        QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%%CONDITION:ELSE%Dear "
+                                       "Sir/Madam%CONDITION:END%")},
+             Salutation{0, 0, QString()},
+         })
+        EXPECT_EQ(SetupWizardSalutation(c.known, c.unknown, false, QStringLiteral("kept")), c.expected)
+            << c.known << " " << c.unknown;
+    EXPECT_EQ(SetupWizardSalutation(4, 1, true, QStringLiteral("Hello %X%")), QStringLiteral("Hello %X%"));
+
+    struct Signature {
+        int details;
+        QString signOff, expected;
+    };
+    for (const Signature &c : {
+             Signature{3, QStringLiteral("Regards"),
+                       QStringLiteral("Regards\r\n\r\n%PROFILE_FULL_NAME%\r\n%PROFILE_EMAIL%")},
+             Signature{1, QString(), QStringLiteral("%PROFILE_FIRST_NAME%")},
+             Signature{0, QString(), QString()},
+             Signature{5, QStringLiteral("Thanks"),
+                       QStringLiteral("Thanks\r\n\r\n%PROFILE_FULL_NAME%\r\n%CONDITION:PROFILE_COMPANY<>NOTHING%"
+                                      "%PROFILE_COMPANY%\r\n%CONDITION:END%%PROFILE_EMAIL%\r\n%PROFILE_WEB_SITE%")},
+             Signature{6, QStringLiteral("Regards"), QStringLiteral("kept signature")},
+         })
+        EXPECT_EQ(SetupWizardSignature(c.details, c.signOff, QStringLiteral("kept signature")), c.expected)
+            << c.details;
+}
+
+TEST_F(SetupWizardTest, MailSoftwareDetection)
+{
+    const QString key = QStringLiteral("Software\\Clients\\Mail");
+    struct Case {
+        QString client;
+        bool imapAccount, maildir;
+        int expected;
+    };
+    const QString maildir = dir.path() + QStringLiteral("/Maildir");
+    for (const Case &c : {Case{QStringLiteral("Microsoft Outlook"), false, false, 1},
+                          Case{QStringLiteral("Outlook Express"), false, false, 5},
+                          Case{QStringLiteral("Thunderbird"), true, true, 5},
+                          Case{QString(), true, true, 1}, Case{QString(), false, true, 5},
+                          Case{QString(), false, false, 0}}) {
+        WriteRegistryString(RegRoot::HKEY_LOCAL_MACHINE, key, QString(), c.client);
+        Options().ImapServer.Server = c.imapAccount ? QStringLiteral("127.0.0.1") : QString();
+        QDir(maildir).removeRecursively();
+        if (c.maildir)
+            QDir().mkpath(maildir + QStringLiteral("/cur"));
+        Options().MaildirPath = maildir;
+        EXPECT_EQ(DetectEmailSoftware(), c.expected) << c.client.toStdString() << c.imapAccount << c.maildir;
+    }
+}
+
+// A new user: no mail software, mail from a POP server, replies through an
+// SMTP server. Every page is walked, looked at, and walked back.
+TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
+{
+    auto dlg = Open(true);
+    EXPECT_EQ(dlg->ActivePage(), int(swpWelcome));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 1 of 8)"));
+    EXPECT_EQ(dlg->lblHeading->text(), QStringLiteral("Vandor Relay Configuration Wizard"));
+    EXPECT_FALSE(dlg->btnPrevious->isEnabled());
+    EXPECT_EQ(dlg->edtWebSite->text(), QStringLiteral("http://"));
+    Shot(*dlg, QStringLiteral("0_welcome"));
+    Next(*dlg);
+
+    // Details: both refusals, then the page passes.
+    EXPECT_EQ(dlg->ActivePage(), int(swpUserDetails));
+    Next(*dlg);
+    EXPECT_EQ(prompter.messages().value(0), QStringLiteral("You have not specified your reply address"));
+    Type(dlg->edtEmail, QStringLiteral("ann@example.com"));
+    Next(*dlg);
+    EXPECT_EQ(prompter.messages().value(1), QStringLiteral("You have not specified your full name for this profile"));
+    EXPECT_EQ(dlg->ActivePage(), int(swpUserDetails));
+    Type(dlg->edtFullName, QStringLiteral("Ann Example"));
+    Type(dlg->edtCompany, QStringLiteral("Example Ltd"));
+    Shot(*dlg, QStringLiteral("1_details"));
+    Next(*dlg);
+
+    // Nothing was detected: no mail software.
+    EXPECT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+    EXPECT_TRUE(dlg->rdbNoSoftware->isChecked());
+    EXPECT_FALSE(dlg->imapAccount->edtImapServer->isEnabled());
+    Shot(*dlg, QStringLiteral("2_software"));
+    Next(*dlg);
+
+    // Without mail software the software choice gives way to POP, which adds
+    // the POP page; going back and forth keeps it.
+    EXPECT_EQ(dlg->ActivePage(), int(swpRetrieveEmail));
+    EXPECT_FALSE(dlg->rdbRetrieveSoftware->isEnabled());
+    EXPECT_TRUE(dlg->rdbRetrievePOP->isChecked());
+    EXPECT_FALSE(dlg->rdbRetrieveNowhere->isHidden());
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 4 of 9)"));
+    Shot(*dlg, QStringLiteral("3_retrieve"));
+    Click(dlg->btnPrevious);
+    EXPECT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+    Next(*dlg);
+    Next(*dlg);
+    EXPECT_EQ(dlg->ActivePage(), int(swpPopServer));
+    EXPECT_EQ(dlg->lblHeading->text(), QStringLiteral("POP Server Settings"));
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 110);
+    EXPECT_TRUE(dlg->lnkOutlookPOP->isHidden()) << "no mail program account to copy from";
+    Type(dlg->edtPOPServer, QStringLiteral("127.0.0.1"));
+    dlg->spnPOPPort->SetValue(1110);
+    Type(dlg->edtPOPUserName, QStringLiteral("ann"));
+    Type(dlg->edtPOPPassword, QStringLiteral("pop-Secret1"));
+    Shot(*dlg, QStringLiteral("5_pop"));
+    Next(*dlg);
+
+    EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
+    EXPECT_TRUE(dlg->rdbSendNone->isChecked());
+    EXPECT_FALSE(dlg->rdbSendSoftware->isEnabled());
+    Shot(*dlg, QStringLiteral("6_send"));
+    Click(dlg->rdbSendSMTP);
+    Next(*dlg);
+
+    EXPECT_EQ(dlg->ActivePage(), int(swpSmtpServer));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 7 of 10)"));
+    EXPECT_FALSE(dlg->edtSMTPUserName->isEnabled());
+    prompter.clear();
+    Next(*dlg);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified your SMTP server.")});
+    Type(dlg->edtSMTPServer, QStringLiteral("smtp.example.com"));
+    dlg->spnSMTPPort->SetValue(587);
+    Click(dlg->chkSMTPAuthentication);
+    Type(dlg->edtSMTPUserName, QStringLiteral("ann"));
+    prompter.answer(mrNo);
+    Next(*dlg);
+    EXPECT_EQ(dlg->ActivePage(), int(swpSmtpServer)) << "no password, not confirmed";
+    Q_EMIT dlg->lnkSMTP->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(host.topics, QStringList{QStringLiteral("index64.htm")});
+    Shot(*dlg, QStringLiteral("7_smtp"));
+    prompter.answer(mrYes);
+    Next(*dlg);
+
+    // No salutation and no profile yet: "Hi" greetings and full details.
+    EXPECT_EQ(dlg->ActivePage(), int(swpSignature));
+    EXPECT_EQ(dlg->cmbNameSalutation->currentText(), QStringLiteral("Hi First_Name"));
+    EXPECT_EQ(dlg->cmbNameSalutation->count(), 4) << "no Custom entry without a stored salutation";
+    EXPECT_EQ(dlg->cmbSignatureDetails->currentText(), QStringLiteral("Full Details"));
+    EXPECT_TRUE(dlg->memSignaturePreview->toPlainText().startsWith(QStringLiteral("Regards")));
+    EXPECT_TRUE(dlg->memSignaturePreview->toPlainText().endsWith(QStringLiteral("|Ann Example")));
+    dlg->cmbNameSalutation->setCurrentIndex(3);
+    dlg->cmbNoNameSalutation->setCurrentIndex(3);
+    dlg->cmbSignatureDetails->setCurrentIndex(0);
+    EXPECT_EQ(dlg->cmbSignatureSignOff->currentText(), QString()) << "None clears the sign-off";
+    dlg->cmbSignatureDetails->setCurrentIndex(3);
+    dlg->cmbSignatureSignOff->setCurrentText(QStringLiteral("Regards"));
+    Shot(*dlg, QStringLiteral("8_signature"));
+    Next(*dlg);
+
+    EXPECT_EQ(dlg->ActivePage(), int(swpProducts));
+    EXPECT_EQ(dlg->memProducts->toPlainText(), QStringLiteral("Gadget")) << "the sample product is left out";
+    EXPECT_FALSE(dlg->memProducts->isEnabled());
+    Click(dlg->chkGuessProducts);
+    dlg->memProducts->setPlainText(QStringLiteral("Gadget\n\nGizmo\n"));
+    Shot(*dlg, QStringLiteral("9_products"));
+    Next(*dlg);
+
+    EXPECT_EQ(dlg->ActivePage(), int(swpQTImport));
+    EXPECT_TRUE(dlg->btnFinish->isVisible());
+    EXPECT_FALSE(dlg->btnNext->isVisible());
+    EXPECT_TRUE(dlg->rdbImportQTNothing->isChecked());
+    Shot(*dlg, QStringLiteral("A_import"));
+
+    // All the way back: every entered value is still there.
+    for (int i = 0; i < 20 && dlg->btnPrevious->isEnabled(); ++i)
+        Click(dlg->btnPrevious);
+    EXPECT_EQ(dlg->ActivePage(), int(swpWelcome));
+    EXPECT_EQ(dlg->edtEmail->text(), QStringLiteral("ann@example.com"));
+    EXPECT_EQ(dlg->edtPOPServer->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(dlg->rdbSendSMTP->isChecked());
+    EXPECT_TRUE(host.saved.isEmpty()) << "nothing is written before Finish";
+    EXPECT_EQ(Options().RetrieveMethod, int(rmNeverSet));
+    prompter.answer(mrYes); // the SMTP password question again
+    for (int i = 0; i < 20 && dlg->isVisible(); ++i)
+        Next(*dlg);
+    ASSERT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), int(mrOK));
+    EXPECT_EQ(host.databaseSaves, 1);
+
+    const LiveSettings &o = Options();
+    EXPECT_EQ(o.EmailSoftware, 0);
+    EXPECT_EQ(o.RetrieveMethod, int(rmPOP));
+    EXPECT_EQ(o.MessageRetrievalFolder, QStringLiteral("Inbox"));
+    EXPECT_EQ(o.SendMethod, int(smSMTP));
+    EXPECT_EQ(o.lbxIgnoredAddresses, QStringList{QStringLiteral("ann@example.com")});
+    EXPECT_EQ(o.GetAfterReplyingAction(), int(omaDelete)) << "moving needs the mail program's account";
+    EXPECT_EQ(o.PendingMessageFolder, QString());
+    EXPECT_TRUE(o.chkGuessProducts);
+    ASSERT_EQ(host.imported.size(), 1);
+    EXPECT_EQ(host.imported.first(), (QStringList{QStringLiteral("Gadget"), QStringLiteral("Gizmo")}));
+    ASSERT_EQ(host.saved.size(), 1);
+    EXPECT_EQ(host.saved.first().Sender.Address, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(host.saved.first().Sender.Name, QStringLiteral("Ann Example"));
+    EXPECT_EQ(host.saved.first().Company, QStringLiteral("Example Ltd"));
+    EXPECT_EQ(host.saved.first().Signature, QStringLiteral("Regards\r\n\r\n%PROFILE_FULL_NAME%\r\n%PROFILE_EMAIL%"));
+
+    // What the main window then stores and the next run reads.
+    QString ini;
+    const LiveSettings next = SavedAndReloaded(&ini);
+    EXPECT_EQ(next.EmailSoftware, 0);
+    EXPECT_EQ(next.RetrieveMethod, int(rmPOP));
+    EXPECT_EQ(next.SendMethod, int(smSMTP));
+    EXPECT_EQ(next.PopServer.Server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(next.PopServer.Port, 1110);
+    EXPECT_EQ(next.PopServer.UserName, QStringLiteral("ann"));
+    EXPECT_EQ(next.PopServer.Password, QStringLiteral("pop-Secret1"));
+    EXPECT_EQ(next.SmtpServer.Server, QStringLiteral("smtp.example.com"));
+    EXPECT_EQ(next.SmtpServer.Port, 587);
+    EXPECT_TRUE(next.SmtpServer.UseAuth);
+    EXPECT_EQ(next.SmtpServer.UserName, QStringLiteral("ann"));
+    EXPECT_EQ(next.GetSalutation(),
+              QStringLiteral("%CONDITION:MESSAGE_SENDER_LAST_NAME<>NOTHING%Dear Mr/Ms %MESSAGE_SENDER_LAST_NAME%"
+                             "%CONDITION:ELSE%Dear Customer%CONDITION:END%"));
+    EXPECT_TRUE(next.chkGuessProducts);
+    EXPECT_FALSE(ini.contains(QStringLiteral("pop-Secret1")));
+    EXPECT_TRUE(ini.contains(EncryptPassword(QStringLiteral("pop-Secret1"))));
+}
+
+// A user of the mail program's IMAP account, at a repeat run: the folder
+// page, the account's folders, and the salutation and signature kept.
+TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
+{
+    LiveSettings &o = Options();
+    o.EmailSoftware = 1;
+    o.RetrieveMethod = rmOutlook;
+    o.SendMethod = smOutlook;
+    o.MessageRetrievalFolder = QStringLiteral("INBOX");
+    o.SetSalutation(QStringLiteral("Hello there"));
+    o.cmbAfterReplyingAction = QStringLiteral("4");
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
+    host.loaded.Signature = QStringLiteral("Cheers");
+    host.profilesEmpty = false;
+
+    auto dlg = Open(false);
+    EXPECT_EQ(dlg->ActivePage(), int(swpUserDetails));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 1 of 8)"));
+    EXPECT_EQ(dlg->edtEmail->text(), QStringLiteral("desk@example.com"));
+    Next(*dlg);
+
+    EXPECT_TRUE(dlg->rdbOutlook->isChecked());
+    EXPECT_TRUE(dlg->imapAccount->edtImapServer->isEnabled());
+    Type(dlg->imapAccount->edtImapServer, QStringLiteral("127.0.0.1"));
+    dlg->imapAccount->spnImapPort->SetValue(1143);
+    Type(dlg->imapAccount->edtImapUserName, QStringLiteral("desk"));
+    Type(dlg->imapAccount->edtImapPassword, QStringLiteral("imap-Secret2"));
+    Click(dlg->imapAccount->chkImapSSL); // off
+    Click(dlg->imapAccount->chkImapStartTLS);
+    Shot(*dlg, QStringLiteral("2_software_imap"));
+    Next(*dlg);
+
+    EXPECT_EQ(dlg->rdbRetrieveSoftware->text(), QStringLiteral("From Microsoft Outlook"));
+    EXPECT_TRUE(dlg->rdbRetrieveSoftware->isChecked());
+    EXPECT_TRUE(dlg->rdbRetrieveNowhere->isHidden());
+    Next(*dlg);
+
+    EXPECT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    EXPECT_FALSE(dlg->chkARAOther->isHidden());
+    EXPECT_TRUE(dlg->chkARAOther->isChecked());
+    EXPECT_FALSE(dlg->edtARAMoveProcessed->isEnabled());
+    Click(dlg->chkARAOther);
+    EXPECT_EQ(dlg->edtARAMoveProcessed->text(), QStringLiteral("Archive"));
+    EXPECT_FALSE(dlg->edtMovePending->isEnabled());
+    Click(dlg->chkMovePending);
+    Type(dlg->edtMovePending, QStringLiteral("INBOX"));
+    Shot(*dlg, QStringLiteral("4_folders"));
+    Next(*dlg);
+    EXPECT_EQ(prompter.messages().value(0),
+              QStringLiteral("The folder that you have specified for moving pending messages is the same as your "
+                             "retrieval (Inbox) folder.  Choose a different folder"));
+    EXPECT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    Type(dlg->edtMovePending, QStringLiteral("Pending"));
+    Next(*dlg);
+    EXPECT_EQ(host.created, (QStringList{QStringLiteral("Archive"), QStringLiteral("Pending")}));
+    EXPECT_EQ(dlg->edtMovePending->text(), QStringLiteral("EntryID:Pending"));
+    EXPECT_TRUE(dlg->edtMovePending->isReadOnly()) << "an account folder is replaced only through Select...";
+
+    EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
+    EXPECT_EQ(dlg->rdbSendSoftware->text(), QStringLiteral("Via Microsoft Outlook"));
+    EXPECT_TRUE(dlg->rdbSendSoftware->isChecked());
+    Next(*dlg);
+
+    EXPECT_EQ(dlg->ActivePage(), int(swpSignature));
+    EXPECT_EQ(dlg->cmbNameSalutation->currentText(), QStringLiteral("Custom"));
+    EXPECT_EQ(dlg->cmbNoNameSalutation->currentText(), QStringLiteral("Custom"));
+    EXPECT_EQ(dlg->cmbSignatureDetails->currentText(), QStringLiteral("Custom"));
+    EXPECT_FALSE(dlg->cmbSignatureSignOff->isEnabled());
+    Next(*dlg);
+    Next(*dlg);
+    Next(*dlg);
+    ASSERT_FALSE(dlg->isVisible());
+
+    EXPECT_EQ(o.GetSalutation(), QStringLiteral("Hello there"));
+    ASSERT_EQ(host.saved.size(), 1);
+    EXPECT_EQ(host.saved.first().Signature, QStringLiteral("Cheers"));
+    EXPECT_EQ(o.RetrieveMethod, int(rmOutlook));
+    EXPECT_EQ(o.SendMethod, int(smOutlook));
+    EXPECT_EQ(o.GetAfterReplyingAction(), int(omaMoveToFolder));
+    EXPECT_EQ(o.edtARAMoveProcessed, QStringLiteral("EntryID:Archive"));
+    EXPECT_EQ(o.PendingMessageFolder, QStringLiteral("EntryID:Pending"));
+    EXPECT_TRUE(host.imported.isEmpty()) << "products are imported only when guessing is on";
+
+    const LiveSettings next = SavedAndReloaded();
+    EXPECT_EQ(next.ImapServer.Server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(next.ImapServer.Port, 1143);
+    EXPECT_EQ(next.ImapServer.UserName, QStringLiteral("desk"));
+    EXPECT_EQ(next.ImapServer.Password, QStringLiteral("imap-Secret2"));
+    EXPECT_FALSE(next.ImapServer.UseSSL);
+    EXPECT_TRUE(next.ImapServer.UseStartTLS);
+    EXPECT_EQ(next.EmailSoftware, 1);
+}
+
+TEST_F(SetupWizardTest, CancelChangesNothing)
+{
+    // First run: Cancel asks; No keeps the wizard open.
+    {
+        auto dlg = Open(true);
+        Next(*dlg);
+        Type(dlg->edtEmail, QStringLiteral("ann@example.com"));
+        prompter.answer(mrNo);
+        Click(dlg->btnCancel);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral("Are you sure you want to cancel the setup of Vandor Relay?")});
+        prompter.answer(mrYes);
+        Click(dlg->btnCancel);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(dlg->result(), int(mrCancel));
+    }
+    // Esc closes without the question.
+    {
+        prompter.clear();
+        auto dlg = Open(true);
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_TRUE(prompter.messages().isEmpty());
+    }
+    // A repeat run closes at once.
+    {
+        Options().EmailSoftware = 5;
+        auto dlg = Open(false);
+        Click(dlg->btnCancel);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_TRUE(prompter.messages().isEmpty());
+    }
+    EXPECT_TRUE(host.saved.isEmpty());
+    EXPECT_EQ(Options().RetrieveMethod, int(rmNeverSet));
+    EXPECT_TRUE(Options().lbxIgnoredAddresses.isEmpty());
+    EXPECT_EQ(host.databaseSaves, 3) << "the database is saved at every close";
+}
+
+TEST_F(SetupWizardTest, PageRefusals)
+{
+    struct Case {
+        const char *name;
+        int page;
+        std::function<void(TdlgSetupWizard &)> fill;
+        ModalResult answer;
+        QString message;
+        bool passes;
+    };
+    const QString popLogin = QStringLiteral("You have not specified a username or password for your POP server.  Are "
+                                            "you sure want to continue?");
+    const QList<Case> cases{
+        {"odd reply address, refused", swpUserDetails,
+         [](TdlgSetupWizard &d) { d.edtEmail->setText(QStringLiteral("ann.example.com")); }, mrNo,
+         QStringLiteral("You do not appear to have specified a valid reply email address.  Are you sure you want to "
+                        "continue?"),
+         false},
+        {"odd reply address, confirmed (no name asked)", swpUserDetails,
+         [](TdlgSetupWizard &d) { d.edtEmail->setText(QStringLiteral("ann.example.com")); }, mrYes,
+         QStringLiteral("You do not appear to have specified a valid reply email address.  Are you sure you want to "
+                        "continue?"),
+         true},
+        {"no POP server, refused", swpPopServer, [](TdlgSetupWizard &) {}, mrNo,
+         QStringLiteral("You have not specified a valid POP server.  You can fill this in later under View>Options, "
+                        "Incoming.  Do you want to continue?"),
+         false},
+        {"no POP login, refused", swpPopServer,
+         [](TdlgSetupWizard &d) { d.edtPOPServer->setText(QStringLiteral("pop.example.com")); }, mrNo, popLogin, false},
+        {"import file missing", swpQTImport, [](TdlgSetupWizard &d) { d.rdbImportQTFromFile->setChecked(true); },
+         mrOK, QStringLiteral("You have not specified a file from which to import your quick text"), false},
+        {"import folder missing", swpQTImport, [](TdlgSetupWizard &d) { d.rdbImportQTFromFolder->setChecked(true); },
+         mrOK, QStringLiteral("You have not specified a file from which to folder your quick text"), false},
+        {"no processed-messages folder", swpOutlookFolders,
+         [](TdlgSetupWizard &d) { d.edtARAMoveProcessed->clear(); }, mrOK,
+         QStringLiteral("You have not specified an Outlook folder to move your processed messages"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.clear();
+        auto dlg = Open(false);
+        // The POP page is in the sequence only for POP retrieval, the
+        // folder page only for retrieval from the mail program.
+        dlg->rdbRetrievePOP->setChecked(c.page == swpPopServer);
+        if (c.page == swpOutlookFolders) {
+            dlg->rdbOutlook->setChecked(true);
+            dlg->rdbRetrieveSoftware->setChecked(true);
+        }
+        dlg->pgcWizard->setCurrentIndex(c.page);
+        c.fill(*dlg);
+        prompter.answer(c.answer);
+        Next(*dlg);
+        ASSERT_FALSE(prompter.messages().isEmpty());
+        EXPECT_EQ(prompter.messages().first(), c.message);
+        EXPECT_EQ(dlg->ActivePage() != c.page, c.passes);
+    }
+}
+
+TEST_F(SetupWizardTest, ImportChoicesComeBackToTheMainWindow)
+{
+    struct Case {
+        int option; // 0 file, 1 folder, 2 nothing
+        int result;
+    };
+    for (const Case &c : {Case{0, TdlgSetupWizard::mrImportFile}, Case{1, TdlgSetupWizard::mrImportFolder},
+                          Case{2, int(mrOK)}}) {
+        Options().EmailSoftware = 5;
+        Options().RetrieveMethod = rmNotSpecified;
+        host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TdlgSetupWizard *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            // A failed check must not leave the wizard waiting.
+            const auto closeAnyway = qScopeGuard([d] {
+                if (d->isVisible())
+                    d->reject();
+            });
+            driven = true;
+            for (int i = 0; i < 20 && d->ActivePage() != swpQTImport; ++i)
+                Next(*d);
+            ASSERT_EQ(d->ActivePage(), int(swpQTImport));
+            if (c.option == 0) {
+                prompter.answerText(QStringLiteral("/data/answers.csv"));
+                d->rdbImportQTFromFile->click(); // a radio button answers on its circle or caption
+                Click(d->btnImportQTFromFile);
+            } else if (c.option == 1) {
+                prompter.answerText(QStringLiteral("/data/answers"));
+                d->rdbImportQTFromFolder->click();
+                Click(d->btnImportQTFromFolder);
+                d->chkImportQTSubfolders->click();
+            }
+            Next(*d);
+        });
+        const SetupWizardOutcome outcome = RunSetupWizard(false);
+        EXPECT_TRUE(driven);
+        EXPECT_EQ(outcome.modalResult, c.result);
+        if (c.option == 0) {
+            EXPECT_EQ(outcome.edtImportQTFromFile, QStringLiteral("/data/answers.csv"));
+        }
+        if (c.option == 1) {
+            EXPECT_EQ(outcome.edtImportQTFromFolder, QStringLiteral("/data/answers"));
+            EXPECT_TRUE(outcome.chkImportQTSubfolders);
+        }
+    }
+}
+
+} // namespace
