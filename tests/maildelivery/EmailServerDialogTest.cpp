@@ -5,6 +5,7 @@
 #include "DnsTestServer.h"
 #include "ScriptedPrompter.h"
 #include "SendSupport.h"
+#include "TestAppServices.h"
 #include "TestUtil.h"
 #include "maildelivery/ui/dlgEmailServer.h"
 
@@ -12,7 +13,10 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -157,6 +161,8 @@ public:
         ++begun;
         dialog.ShowRun(Run, Progress);
         visibleWhileRunning = dialog.isVisible();
+        if (onBegin)
+            onBegin();
     }
     void Update(const TEmailServerProgress &Progress) override { dialog.UpdateDisplay(Progress); }
     void End(bool Sent) override
@@ -171,6 +177,7 @@ public:
     }
     TdlgEmailServer dialog;
     bool visibleWhileRunning = false;
+    std::function<void()> onBegin;
 };
 
 } // namespace
@@ -211,4 +218,53 @@ TEST(EmailServerDialog, ARealRunIsShownFromStartToEnd)
     EXPECT_EQ(window.statuses, QStringList(2, QString()));
     EXPECT_FALSE(window.dialog.isVisible());
     EXPECT_EQ(sink.Messages().size(), 3);
+}
+
+// Abort Sending in the window stops a run whose exchanger never answers:
+// the run ends at once, nothing counts as sent, and the program's
+// processing state says cancelled.
+TEST(EmailServerDialog, AbortInTheWindowEndsARunThatWaits)
+{
+    TestAppServices services;
+    ScriptedPrompter prompter;
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = silent.nextPendingConnection())
+            held << s;   // accepted, never greeted
+    });
+    DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+    TEmailServerSendOptions options;
+    options.DnsHost = QStringLiteral("127.0.0.1");
+    options.DnsPort = QString::number(dns.Port());
+    options.SmtpPort = QString::number(silent.serverPort());
+    options.Threads = 2;
+    options.TimeOut = 60;
+    TKMessage msg;
+    msg.Subject = QStringLiteral("Hello");
+    msg.Body = QStringLiteral("Hi");
+    TSmtpAddress sender;
+    sender.Address = QStringLiteral("ann@origin.test");
+
+    WatchedWindow window;
+    window.onBegin = [&] {
+        // Once both slots wait on the silent exchanger, the user aborts.
+        QTimer::singleShot(500, &window.dialog, [&] {
+            prompter.answer(mrYes);
+            QTest::mouseClick(window.dialog.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        });
+    };
+    IEmailServerProgressWindow::setInstance(&window);
+    const bool sent = EmailServerSend({QStringLiteral("bob@one.test"), QStringLiteral("carol@two.test"),
+                                       QStringLiteral("dan@three.test")},
+                                      sender, msg, {}, options, TEmailServerSendHost());
+    IEmailServerProgressWindow::setInstance(nullptr);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(window.ended, 1);
+    EXPECT_FALSE(window.sent);
+    EXPECT_EQ(services.ProcessingCancelled(), int(AppServices::Cancelled));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Are you sure you want to cancel delivery of your messages?")});
+    EXPECT_FALSE(held.isEmpty());
+    qDeleteAll(held);
 }
