@@ -11,7 +11,7 @@ PACKAGES=(
   libgsf-1-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdg-utils python3 openssl poppler-utils
-  dovecot-pop3d dovecot-imapd python3-aiosmtpd python3-xlrd
+  dovecot-pop3d dovecot-imapd python3-aiosmtpd python3-xlrd libreoffice-calc-nogui
 )
 
 missing=()

@@ -92,26 +92,72 @@ void CompoundFileReader::Close()
     d->input = nullptr;
 }
 
-QStringList CompoundFileReader::TopLevelNames() const
+namespace {
+
+// The element at Path below Root, with a reference of its own (the root
+// itself gets one more); nullptr when a part is missing or not a storage.
+GsfInput *ElementAt(GsfInfile *Root, const QString &Path)
+{
+    GsfInput *current = GSF_INPUT(g_object_ref(Root));
+    for (const QString &part : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        GsfInput *child = nullptr;
+        if (GSF_IS_INFILE(current) && gsf_infile_num_children(GSF_INFILE(current)) >= 0) {
+            const QByteArray utf8 = part.toUtf8();
+            child = gsf_infile_child_by_name(GSF_INFILE(current), utf8.constData());
+        }
+        g_object_unref(current);
+        if (!child)
+            return nullptr;
+        current = child;
+    }
+    return current;
+}
+
+} // namespace
+
+QStringList CompoundFileReader::TopLevelNames() const { return ChildNames(QString()); }
+
+QStringList CompoundFileReader::ChildNames(const QString &Path) const
 {
     QStringList names;
     if (!d->infile)
         return names;
-    const int n = gsf_infile_num_children(d->infile);
-    for (int i = 0; i < n; ++i) {
-        const char *name = gsf_infile_name_by_index(d->infile, i);
-        if (name)
-            names << QString::fromUtf8(name);
+    GsfInput *element = ElementAt(d->infile, Path);
+    if (!element)
+        return names;
+    if (GSF_IS_INFILE(element)) {
+        const int n = gsf_infile_num_children(GSF_INFILE(element));
+        for (int i = 0; i < n; ++i) {
+            const char *name = gsf_infile_name_by_index(GSF_INFILE(element), i);
+            if (name)
+                names << QString::fromUtf8(name);
+        }
     }
+    g_object_unref(element);
     return names;
+}
+
+bool CompoundFileReader::IsStorage(const QString &Path) const
+{
+    if (!d->infile)
+        return false;
+    GsfInput *element = ElementAt(d->infile, Path);
+    if (!element)
+        return false;
+    const bool storage = GSF_IS_INFILE(element) && gsf_infile_num_children(GSF_INFILE(element)) >= 0;
+    g_object_unref(element);
+    return storage;
 }
 
 QByteArray CompoundFileReader::ReadStream(const QString &name) const
 {
     if (!d->infile)
         throw EFileError(QStringLiteral("No structured-storage file is open"));
-    const QByteArray utf8 = name.toUtf8();
-    GsfInput *child = gsf_infile_child_by_name(d->infile, utf8.constData());
+    GsfInput *child = name.isEmpty() ? nullptr : ElementAt(d->infile, name);
+    if (child && GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+        g_object_unref(child);
+        child = nullptr;
+    }
     if (!child)
         throw EFileError(QStringLiteral("The stream \"%1\" cannot be opened").arg(name));
     const gsf_off_t size = gsf_input_size(child);
@@ -139,6 +185,37 @@ QByteArray CompoundFileReader::ReadStream(const QString &name) const
 struct CompoundFileWriter::Impl {
     GsfOutput *sink = nullptr;
     GsfOutfile *outfile = nullptr;
+    // Storages made inside the root, by path, in the order they were made.
+    QList<QPair<QString, GsfOutfile *>> storages;
+
+    GsfOutfile *Storage(const QString &Path)
+    {
+        if (Path.isEmpty())
+            return outfile;
+        for (const auto &s : std::as_const(storages))
+            if (s.first == Path)
+                return s.second;
+        const qsizetype slash = Path.lastIndexOf(QLatin1Char('/'));
+        GsfOutfile *parent = Storage(slash < 0 ? QString() : Path.left(slash));
+        const QByteArray utf8 = Path.mid(slash + 1).toUtf8();
+        GsfOutput *made = gsf_outfile_new_child(parent, utf8.constData(), TRUE);
+        if (!made)
+            throw EFileError(QStringLiteral("The storage \"%1\" cannot be created").arg(Path));
+        storages.append({Path, GSF_OUTFILE(made)});
+        return GSF_OUTFILE(made);
+    }
+
+    // Closes the storages, the innermost first; true when all closed cleanly.
+    bool CloseStorages()
+    {
+        bool ok = true;
+        for (qsizetype i = storages.size() - 1; i >= 0; --i) {
+            ok = gsf_output_close(GSF_OUTPUT(storages.at(i).second)) && ok;
+            g_object_unref(storages.at(i).second);
+        }
+        storages.clear();
+        return ok;
+    }
 };
 
 CompoundFileWriter::CompoundFileWriter() : d(std::make_unique<Impl>()) {}
@@ -176,8 +253,10 @@ void CompoundFileWriter::AddStream(const QString &name, const QByteArray &data)
 {
     if (!d->outfile)
         throw EFileError(QStringLiteral("No structured-storage file is open"));
-    const QByteArray utf8 = name.toUtf8();
-    GsfOutput *child = gsf_outfile_new_child(d->outfile, utf8.constData(), FALSE);
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    GsfOutfile *parent = d->Storage(slash < 0 ? QString() : name.left(slash));
+    const QByteArray utf8 = name.mid(slash + 1).toUtf8();
+    GsfOutput *child = gsf_outfile_new_child(parent, utf8.constData(), FALSE);
     if (!child)
         throw EFileError(QStringLiteral("The stream \"%1\" cannot be created").arg(name));
     const bool written = gsf_output_write(child, size_t(data.size()), reinterpret_cast<const guint8 *>(data.constData()));
@@ -191,7 +270,8 @@ void CompoundFileWriter::Close()
 {
     if (!d->outfile)
         return;
-    bool ok = gsf_output_close(GSF_OUTPUT(d->outfile));
+    bool ok = d->CloseStorages();
+    ok = gsf_output_close(GSF_OUTPUT(d->outfile)) && ok;
     Unref(d->outfile);
     d->outfile = nullptr;
     // Closing the structured file closes its sink as well.

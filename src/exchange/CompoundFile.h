@@ -4,9 +4,12 @@
 #include <QStringList>
 #include <memory>
 
-// Structured-storage (compound document) files as the workbook code needs
-// them: list the top-level streams of a file and read one whole; create a
-// file holding named streams. Failures raise EFileError with the library's text.
+// Structured-storage (compound document) files as the workbook and message
+// file code needs them: list the elements of the root or of a storage inside
+// it and read one stream whole; create a file holding named streams, in
+// storages where a name holds "/". A path names an element from the root,
+// its parts joined by "/" ("__attach_version1.0_#00000000/__substg1.0_37010102").
+// Failures raise EFileError with the library's text.
 
 // True when the file begins with the compound-document signature.
 bool IsCompoundFile(const QString &path);
@@ -21,7 +24,12 @@ public:
     void Open(const QString &path);
     void Close();
     QStringList TopLevelNames() const;
-    // The whole stream. A stream claiming to be larger than the file itself
+    // The elements of the storage at Path (the root when empty); empty when
+    // there is no such storage.
+    QStringList ChildNames(const QString &Path) const;
+    // True when Path names a storage (not a stream).
+    bool IsStorage(const QString &Path) const;
+    // The whole stream at Path. A stream claiming to be larger than the file itself
     // is refused, so a damaged directory cannot make us allocate gigabytes.
     QByteArray ReadStream(const QString &name) const;
 
@@ -40,7 +48,8 @@ public:
     // Creates (or replaces) the file.
     void Create(const QString &path);
     bool IsOpen() const;
-    // Adds a top-level stream with the given content.
+    // Adds a stream with the given content; a Path with "/" puts it in
+    // storages of those names, made when missing.
     void AddStream(const QString &name, const QByteArray &data);
     // Finishes the file; the file is complete only after this.
     void Close();

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
 
 const QString MessageFileExt = QStringLiteral(".kmsg");
@@ -145,34 +146,65 @@ void ReadEmlFile(const QString &FileName, TForeignMessage &M)
 
 // ---- Structured-storage message files ---------------------------------------
 //
-// The message's own properties lie in top-level streams named
-// "__substg1.0_" + the property tag in hexadecimal (property id, then type:
-// 001F UTF-16 text, 001E 8-bit text, 0102 binary); fixed-size properties
-// lie in the "__properties_version1.0" stream, 16 bytes each after a
-// 32-byte header.
+// A message's properties lie in streams named "__substg1.0_" + the property
+// tag in hexadecimal (property id, then type: 001F UTF-16 text, 001E 8-bit
+// text, 0102 binary, 000D an object kept as a storage); fixed-size
+// properties lie in the "__properties_version1.0" stream, 16 bytes each
+// after a header (32 bytes for the message, 24 for a message embedded in
+// it, 8 for a recipient or an attachment). Each recipient and each
+// attachment is a storage of its own at the message's level
+// ("__recip_version1.0_#00000000", "__attach_version1.0_#00000000").
 
 const QString PropertyStreamPrefix = QStringLiteral("__substg1.0_");
 const QString FixedPropertiesStream = QStringLiteral("__properties_version1.0");
+const QString RecipientStoragePrefix = QStringLiteral("__RECIP_VERSION1.0_#");
+const QString AttachmentStoragePrefix = QStringLiteral("__ATTACH_VERSION1.0_#");
+const QString NamedPropertiesStorage = QStringLiteral("__nameid_version1.0");
+constexpr int TopLevelHeaderSize = 32;
+constexpr int EmbeddedMessageHeaderSize = 24;
+constexpr int SubObjectHeaderSize = 8;
+// More recipients or attachments than this are not read: a damaged
+// directory must not keep us busy.
+constexpr int MaxMsgSubObjects = 4096;
+// Messages inside messages inside messages...: deeper ones are not copied.
+constexpr int MaxEmbeddingDepth = 8;
 
+QString PropertyName(quint16 Id, const char *Type)
+{
+    return QStringLiteral("%1").arg(Id, 4, 16, QLatin1Char('0')).toUpper() + QLatin1String(Type);
+}
+
+// The properties of one object (the message, a recipient or an attachment):
+// the storage at Path in the file.
 class TMsgProperties {
 public:
-    explicit TMsgProperties(const QString &FileName)
+    TMsgProperties(const CompoundFileReader &Reader, const QString &Path, int HeaderSize)
+        : m_reader(Reader), m_path(Path), m_headerSize(HeaderSize)
     {
-        m_reader.Open(FileName);
-        for (const QString &name : m_reader.TopLevelNames())
+        for (const QString &name : m_reader.ChildNames(Path)) {
             m_names.insert(UpperCase(name), name);
+            if (m_reader.IsStorage(PathOf(UpperCase(name))))
+                m_storages.insert(UpperCase(name));
+        }
+    }
+
+    // The names of the elements of this object's storage (upper case).
+    QList<QString> Names() const { return m_names.keys(); }
+    QString PathOf(const QString &UpperName) const
+    {
+        const QString name = m_names.value(UpperName);
+        return m_path.isEmpty() ? name : m_path + QLatin1Char('/') + name;
     }
 
     // A text property: the UTF-16 form, else the 8-bit form.
     QString Text(quint16 Id) const
     {
-        const QString id = QStringLiteral("%1").arg(Id, 4, 16, QLatin1Char('0')).toUpper();
         QByteArray data;
-        if (Stream(id + QStringLiteral("001F"), data)) {
+        if (Stream(PropertyName(Id, "001F"), data)) {
             QString s = QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData()), data.size() / 2);
             return TrimNulls(s);
         }
-        if (Stream(id + QStringLiteral("001E"), data))
+        if (Stream(PropertyName(Id, "001E"), data))
             return TrimNulls(DecodeText(data));
         return QString();
     }
@@ -180,22 +212,30 @@ public:
     QByteArray Binary(quint16 Id) const
     {
         QByteArray data;
-        Stream(QStringLiteral("%1").arg(Id, 4, 16, QLatin1Char('0')).toUpper() + QStringLiteral("0102"), data);
+        Stream(PropertyName(Id, "0102"), data);
         return data;
+    }
+
+    bool HasBinary(quint16 Id) const { return IsStream(UpperCase(PropertyStreamPrefix + PropertyName(Id, "0102"))); }
+
+    // The path of an object property kept as a storage; empty when absent.
+    QString ObjectStorage(quint16 Id) const
+    {
+        const QString upper = UpperCase(PropertyStreamPrefix + PropertyName(Id, "000D"));
+        return m_storages.contains(upper) ? PathOf(upper) : QString();
     }
 
     // The 8-byte value of a fixed-size property; false when absent.
     bool Fixed(quint16 Id, quint16 Type, quint64 &Value) const
     {
-        const auto it = m_names.constFind(UpperCase(FixedPropertiesStream));
-        if (it == m_names.cend())
-            return false;
         if (!m_fixedRead) {
-            m_fixed = m_reader.ReadStream(it.value());
             m_fixedRead = true;
+            const QString upper = UpperCase(FixedPropertiesStream);
+            if (IsStream(upper))
+                m_fixed = m_reader.ReadStream(PathOf(upper));
         }
         const quint32 tag = (quint32(Id) << 16) | Type;
-        for (qsizetype at = 32; at + 16 <= m_fixed.size(); at += 16) {
+        for (qsizetype at = m_headerSize; at + 16 <= m_fixed.size(); at += 16) {
             const uchar *p = reinterpret_cast<const uchar *>(m_fixed.constData()) + at;
             if (qFromLittleEndian<quint32>(p) == tag) {
                 Value = qFromLittleEndian<quint64>(p + 8);
@@ -215,18 +255,94 @@ private:
 
     bool Stream(const QString &Tag, QByteArray &Data) const
     {
-        const auto it = m_names.constFind(UpperCase(PropertyStreamPrefix + Tag));
-        if (it == m_names.cend())
+        const QString upper = UpperCase(PropertyStreamPrefix + Tag);
+        if (!IsStream(upper))
             return false;
-        Data = m_reader.ReadStream(it.value());
+        Data = m_reader.ReadStream(PathOf(upper));
         return true;
     }
 
-    CompoundFileReader m_reader;
+    // A stream of that name; a storage where a stream belongs is no property.
+    bool IsStream(const QString &UpperName) const
+    {
+        return m_names.contains(UpperName) && !m_storages.contains(UpperName);
+    }
+
+    const CompoundFileReader &m_reader;
+    QString m_path;
+    QSet<QString> m_storages;
+    int m_headerSize;
     QHash<QString, QString> m_names;
     mutable QByteArray m_fixed;
     mutable bool m_fixedRead = false;
 };
+
+// The storages of one kind (recipients or attachments) below the message, in
+// their numbered order.
+QStringList SubObjects(const TMsgProperties &Message, const QString &UpperPrefix)
+{
+    QStringList names;
+    for (const QString &name : Message.Names())
+        if (name.startsWith(UpperPrefix))
+            names << name;
+    if (names.size() > MaxMsgSubObjects)
+        throw EFileError(QStringLiteral("The message file holds too many parts"));
+    names.sort();
+    QStringList paths;
+    for (const QString &name : std::as_const(names))
+        paths << Message.PathOf(name);
+    return paths;
+}
+
+// Copies the storage at From (and everything in it) to To in the writer.
+void CopyStorage(const CompoundFileReader &Reader, const QString &From, CompoundFileWriter &Writer, const QString &To,
+                 int Depth)
+{
+    if (Depth > MaxEmbeddingDepth)
+        return;
+    for (const QString &name : Reader.ChildNames(From)) {
+        const QString from = From.isEmpty() ? name : From + QLatin1Char('/') + name;
+        const QString to = To.isEmpty() ? name : To + QLatin1Char('/') + name;
+        if (Reader.IsStorage(from))
+            CopyStorage(Reader, from, Writer, to, Depth + 1);
+        else
+            Writer.AddStream(to, Reader.ReadStream(from));
+    }
+}
+
+// A message attached to the message becomes a message file of its own: its
+// storage copied to the root of a new file, with the root's header size for
+// its fixed properties and the named-property map of the outer message.
+QString SaveEmbeddedMessage(const CompoundFileReader &Reader, const QString &Storage, const QString &Name)
+{
+    const QString path = MakeTempAttachmentFileName(Name, QString());
+    try {
+        CompoundFileWriter writer;
+        writer.Create(path);
+        bool hasNames = false;
+        for (const QString &name : Reader.ChildNames(Storage)) {
+            const QString from = Storage + QLatin1Char('/') + name;
+            if (Reader.IsStorage(from)) {
+                hasNames = hasNames || SameText(name, NamedPropertiesStorage);
+                CopyStorage(Reader, from, writer, name, 1);
+            } else if (SameText(name, FixedPropertiesStream)) {
+                QByteArray fixed = Reader.ReadStream(from);
+                if (fixed.size() >= EmbeddedMessageHeaderSize)
+                    fixed.insert(EmbeddedMessageHeaderSize, QByteArray(TopLevelHeaderSize - EmbeddedMessageHeaderSize, '\0'));
+                writer.AddStream(name, fixed);
+            } else {
+                writer.AddStream(name, Reader.ReadStream(from));
+            }
+        }
+        if (!hasNames && Reader.IsStorage(NamedPropertiesStorage))
+            CopyStorage(Reader, NamedPropertiesStorage, writer, NamedPropertiesStorage, 1);
+        writer.Close();
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    return path;
+}
 
 // A FILETIME (100 ns since 1601, UTC) as local TDateTime; 0 when out of range.
 TDateTime FileTimeToDateTime(quint64 FileTime)
@@ -239,6 +355,74 @@ TDateTime FileTimeToDateTime(quint64 FileTime)
     return QDateTimeToDateTime(QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime());
 }
 
+// The recipients kept in the message's recipient storages: type 1 To, 2 Cc,
+// 3 Bcc; the SMTP address where the file has one.
+void ReadMsgRecipients(const CompoundFileReader &Reader, const TMsgProperties &Message, TForeignMessage &M)
+{
+    for (const QString &path : SubObjects(Message, RecipientStoragePrefix)) {
+        const TMsgProperties r(Reader, path, SubObjectHeaderSize);
+        QString address = r.Text(0x39FE);
+        if (!address.contains(QLatin1Char('@')))
+            address = r.Text(0x3003);
+        const QString name = r.Text(0x3001);
+        if (!address.contains(QLatin1Char('@')) && Trim(name).isEmpty())
+            continue;
+        const QString entry = address.contains(QLatin1Char('@')) ? FormatSmtpAddress(MakeSmtpAddress(address, name))
+                                                                 : Trim(name);
+        quint64 type = 1;
+        r.Fixed(0x0C15, 0x0003, type);
+        switch (quint32(type)) {
+        case 2:
+            M.Cc << entry;
+            break;
+        case 3:
+            M.Bcc << entry;
+            break;
+        default:
+            M.To << entry;
+            break;
+        }
+    }
+}
+
+// Each attachment saved as a temporary file: its data, or a message attached
+// to the message as a message file of its own. Inline images keep their
+// content id.
+void ReadMsgAttachments(const CompoundFileReader &Reader, const TMsgProperties &Message, TForeignMessage &M)
+{
+    for (const QString &path : SubObjects(Message, AttachmentStoragePrefix)) {
+        const TMsgProperties a(Reader, path, SubObjectHeaderSize);
+        QString name = a.Text(0x3707);
+        if (Trim(name).isEmpty())
+            name = a.Text(0x3704);
+        if (Trim(name).isEmpty())
+            name = a.Text(0x3001);
+        const QString contentId = Trim(a.Text(0x3712));
+        quint64 method = 1;
+        a.Fixed(0x3705, 0x0003, method);
+        QString file;
+        if (a.HasBinary(0x3701)) {
+            if (Trim(name).isEmpty())
+                name = QStringLiteral("attachment");
+            file = SaveAttachmentToTempFile(a.Binary(0x3701), name);
+        } else if (const QString storage = a.ObjectStorage(0x3701); !storage.isEmpty() && quint32(method) == 5) {
+            if (Trim(name).isEmpty()) {
+                const TMsgProperties inner(Reader, storage, EmbeddedMessageHeaderSize);
+                name = inner.Text(0x0037);
+            }
+            if (Trim(name).isEmpty())
+                name = QStringLiteral("message");
+            if (!FileHasExtension(name, QStringLiteral(".msg")))
+                name += QStringLiteral(".msg");
+            file = SaveEmbeddedMessage(Reader, storage, name);
+        } else {
+            Log(Routine("ReadOutlookMessageFile"), QStringLiteral("Attachment without data left out: ") + name);
+            continue;
+        }
+        M.Attachments << MakeAttachmentReference(file, !contentId.isEmpty(), contentId);
+    }
+}
+
 void ReadMsgFile(const QString &FileName, TForeignMessage &M)
 {
     const QFileInfo info(FileName);
@@ -248,7 +432,9 @@ void ReadMsgFile(const QString &FileName, TForeignMessage &M)
         throw EFileError(QStringLiteral("The file is too large: ") + FileName);
     if (!IsCompoundFile(FileName))
         throw EFileError(QStringLiteral("Not a message file: ") + FileName);
-    TMsgProperties p(FileName);
+    CompoundFileReader reader;
+    reader.Open(FileName);
+    const TMsgProperties p(reader, QString(), TopLevelHeaderSize);
     M.Subject = p.Text(0x0037);
     M.PlainBody = p.Text(0x1000);
     const QByteArray html = p.Binary(0x1013);
@@ -263,12 +449,16 @@ void ReadMsgFile(const QString &FileName, TForeignMessage &M)
         M.Date = FileTimeToDateTime(value);
     if (p.Fixed(0x0017, 0x0003, value))
         M.Urgent = quint32(value) == 2;
-    // The recipients' addresses are in the internet header when the message
-    // came by internet mail; otherwise only their display names are known.
+    // The recipient storages name each recipient with the kind of recipient;
+    // without them, the internet header of a message that came by internet
+    // mail, and last the display names the message keeps.
+    ReadMsgRecipients(reader, p, M);
     if (!M.Header.isEmpty()) {
         const TMimeMessage head = DecodeMimeMessage(M.Header.toUtf8() + "\r\n\r\n");
-        M.To = head.To;
-        M.Cc = head.Cc;
+        if (M.To.isEmpty() && M.Cc.isEmpty()) {
+            M.To = head.To;
+            M.Cc = head.Cc;
+        }
         if (M.Date == 0)
             M.Date = head.Date;
         if (M.Sender.Address.isEmpty())
@@ -285,7 +475,9 @@ void ReadMsgFile(const QString &FileName, TForeignMessage &M)
         M.To = names(p.Text(0x0E04));
     if (M.Cc.isEmpty())
         M.Cc = names(p.Text(0x0E03));
-    M.Bcc = names(p.Text(0x0E02));
+    if (M.Bcc.isEmpty())
+        M.Bcc = names(p.Text(0x0E02));
+    ReadMsgAttachments(reader, p, M);
 }
 
 } // namespace

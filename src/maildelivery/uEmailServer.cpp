@@ -6,7 +6,9 @@
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
 
+#include <QDateTime>
 #include <QEventLoop>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -14,14 +16,30 @@ namespace {
 
 const Routine kRoutine("EmailServerSend");
 
+IEmailServerProgressWindow *g_progressWindow = nullptr;
+
+constexpr int ImageConnecting = 140;
+constexpr int ImageSending = 141;
+constexpr int ImageSent = 142;
+constexpr int ImageFailed = 79;
+
+QString NewRecordID() { return QString::number(QRandomGenerator::global()->bounded(1, 1000000000)); }
+
 // One row of the progress list: one delivery slot.
 struct Row {
     QString Caption;   // the recipient; empty once the slot is done
-    int Status = 0;    // 0 connecting, 1 sending, 2 sent, 3 failed
+    QString Status;
+    int Image = -1;
+    QString RecordID;
     int LastCode = 0;  // the last failure reported for the recipient
+
+    static Row Connecting(const QString &Recipient)
+    {
+        return Row{Recipient, QStringLiteral("Connecting..."), ImageConnecting, NewRecordID(), 0};
+    }
 };
 
-class SendRun {
+class SendRun : public IEmailServerRunControl {
 public:
     SendRun(const TEmailServerSendOptions &options, const TEmailServerSendHost &host) : m_opt(options), m_host(host)
     {
@@ -40,7 +58,32 @@ public:
     bool Run(const QStringList &recipients, const TSmtpAddress &sender, const TKMessage &msg,
              const QStringList &attachments);
 
+    void Abort() override
+    {
+        Log(Routine("dlgEmailServer.btnCancelClick"), QStringLiteral("New State=%1").arg(int(AppServices::Cancelled)));
+        AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
+        m_aborted = true;
+        m_server.Abort();
+    }
+    void TerminateSlot(int Index) override
+    {
+        if (Index < 0 || Index >= m_rows.size() || m_rows.at(Index).Caption.isEmpty())
+            return;
+        Log(kRoutine, QStringLiteral("Time out Thread: %1").arg(m_rows.at(Index).Caption));
+        reportSendError(Index, 10060, QString());
+        finishSlot(Index);
+        notify();
+    }
+    int TimeOut() const override { return m_opt.TimeOut; }
+    void SetTimeOut(int Seconds) override { m_opt.TimeOut = Seconds; }
+
 private:
+    TEmailServerProgress progress();
+    void notify()
+    {
+        if (m_window)
+            m_window->Update(progress());
+    }
     bool buildBody(const QStringList &recipients, const TSmtpAddress &sender, const TKMessage &msg,
                    const QStringList &attachments, QStringList &body, QString &header, QString &error);
     bool takeRecipient(QString &recipient);
@@ -55,10 +98,36 @@ private:
     TEmailServer m_server;
     QStringList m_queue;
     QList<Row> m_rows;
+    QString m_subject;
+    int m_count = 0;
+    int m_processed = 0;
     int m_successes = 0;
     int m_failures = 0;
+    qint64 m_started = 0;
     bool m_finished = false;
+    bool m_aborted = false;
+    IEmailServerProgressWindow *m_window = nullptr;
 };
+
+TEmailServerProgress SendRun::progress()
+{
+    TEmailServerProgress p;
+    p.Subject = m_subject;
+    p.RecipientCount = m_count;
+    p.MessagesToSend = m_count;
+    p.Processed = m_processed;
+    p.Successes = m_successes;
+    p.Failures = m_failures;
+    p.ElapsedSeconds = m_started ? (QDateTime::currentMSecsSinceEpoch() - m_started) / 1000 : 0;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Row &r = m_rows.at(i);
+        TEmailServerSlotView v{r.Caption, r.Status, r.Image, 0, r.RecordID};
+        if (!r.Caption.isEmpty())
+            v.Seconds = m_server.GetThreadSeconds(i);
+        p.Rows << v;
+    }
+    return p;
+}
 
 void SendRun::fail(const QString &text)
 {
@@ -136,7 +205,7 @@ void SendRun::finishSlot(int index)
     m_server.ResetRetries(index);
     QString next;
     if (takeRecipient(next)) {
-        m_rows[index] = Row{next, 0};
+        m_rows[index] = Row::Connecting(next);
         m_server.ReplaceRecipient(index, next);
         m_host.AddToSendLog(QStringLiteral("Adding recipient: ") + next);
         m_server.SendToRecipient(index, true);
@@ -157,7 +226,9 @@ void SendRun::reportSendError(int index, int code, const QString &host)
     if (!host.isEmpty())
         text += QStringLiteral(" on ") + host;
     const QString caption = m_rows.at(index).Caption;
-    m_rows[index].Status = 3;
+    m_rows[index].Status = text;
+    m_rows[index].Image = ImageFailed;
+    ++m_processed;
     if (TEmailServer::IsMajorSendingError(code)) {
         if (m_opt.ShowErrors)
             m_host.ShowSendError(QStringLiteral("Sending of message failed with the error: \r\n\r\n") + text);
@@ -210,6 +281,7 @@ void SendRun::onDisplayTimer()
 {
     if (m_host.Cancelled()) {
         Log(kRoutine, QStringLiteral("Aborting..."));
+        m_aborted = true;
         m_server.Abort();
         return;
     }
@@ -228,6 +300,7 @@ void SendRun::onDisplayTimer()
         Log(kRoutine, QStringLiteral("Aborting..."));
         m_server.Abort();
     }
+    notify();
 }
 
 bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, const TKMessage &msg,
@@ -237,6 +310,8 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
     for (const QString &r : recipients)
         if (!r.trimmed().isEmpty())
             m_queue << r.trimmed();
+    m_count = int(m_queue.size());
+    m_subject = msg.Subject;
     if (m_queue.isEmpty()) {
         m_host.AddToSendLog(QStringLiteral("Commence Sending Error: No message recipients"));
         m_host.SetLastError(QStringLiteral("No message recipients"));
@@ -295,7 +370,7 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
             if (!takeRecipient(r))
                 break;
             first << r;
-            m_rows << Row{r, 0};
+            m_rows << Row::Connecting(r);
             m_host.AddToSendLog(QStringLiteral("Adding recipient: ") + r);
         }
         if (first.isEmpty())
@@ -305,14 +380,48 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
         TEmailServerEvents &ev = m_server.Events;
         ev.OnEMailProcessed = [this](TEmailServer *, int index, const QString &, int code, int mx, int rc,
                                      const QString &host) { onProcessed(index, code, mx, rc, host); };
+        ev.OnEmailConnected = [this](TEmailServer *, int index) {
+            if (index < 0 || index >= m_rows.size())
+                return;
+            Log(kRoutine, QStringLiteral("Thread Connected: %1").arg(m_rows.at(index).Caption));
+            m_rows[index].Status = QStringLiteral("Sending Message");
+            m_rows[index].Image = ImageSending;
+            notify();
+        };
         ev.OnEmailSent = [this](TEmailServer *, int index) {
             if (index < 0 || index >= m_rows.size())
                 return;
-            m_rows[index].Status = 2;
+            Log(kRoutine, QStringLiteral("Thread Sent: %1").arg(m_rows.at(index).Caption));
+            m_rows[index].Status = QStringLiteral("Message Sent");
+            m_rows[index].Image = ImageSent;
             ++m_successes;
+            ++m_processed;
             m_host.AddToSendLog(QStringLiteral("Successful send for ") + m_rows.at(index).Caption);
+            notify();
         };
-        ev.OnEmailQuit = [this](TEmailServer *, int index) { finishSlot(index); };
+        ev.OnSendRetry = [this](TEmailServer *, int index, const QString &type) {
+            if (index < 0 || index >= m_rows.size())
+                return;
+            Log(kRoutine, QStringLiteral("Thread Retry: %1").arg(m_rows.at(index).Caption));
+            if (type == QLatin1String("MX") && !m_rows.at(index).Caption.isEmpty()) {
+                m_rows[index].Status = QStringLiteral("Retrying Next MX");
+                m_rows[index].Image = ImageConnecting;
+                notify();
+            }
+        };
+        ev.OnEMailValid = [this](TEmailServer *, int index) {
+            if (index < 0 || index >= m_rows.size())
+                return;
+            Log(kRoutine, QStringLiteral("Thread Valid: %1").arg(m_rows.at(index).Caption));
+            if (!m_rows.at(index).Caption.isEmpty())
+                m_rows[index].Image = ImageSent;
+        };
+        ev.OnEmailQuit = [this](TEmailServer *, int index) {
+            if (index >= 0 && index < m_rows.size())
+                Log(kRoutine, QStringLiteral("Thread Quit: %1").arg(m_rows.at(index).Caption));
+            finishSlot(index);
+            notify();
+        };
         ev.OnDisplayMsg = [](TEmailServer *, int, const QString &msg) { Log(Routine("LogEventStatus"), msg); };
         ev.OnFinished = [this](QObject *, bool) {
             m_host.AddToSendLog(QStringLiteral("Completed sending"));
@@ -321,6 +430,7 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
             m_finished = true;
         };
         m_host.AddToSendLog(QStringLiteral("Connecting..."));
+        m_started = QDateTime::currentMSecsSinceEpoch();
         m_server.Start();
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));
@@ -329,23 +439,31 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
 
     // The run ends with OnFinished; the waits of the slots are bounded by the
     // time-out, so this wait is too.
+    m_window = IEmailServerProgressWindow::instance();
+    if (m_window)
+        m_window->Begin(*this, progress());
     QEventLoop loop;
     QTimer display;
     QObject::connect(&display, &QTimer::timeout, &loop, [this, &loop] {
         onDisplayTimer();
-        if (m_finished)
+        if (m_finished || m_aborted)
             loop.quit();
     });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-        if (m_finished)
+        if (m_finished || m_aborted)
             loop.quit();
     });
     display.start(1000);
     poll.start(20);
-    if (!m_finished)
+    if (!m_finished && !m_aborted)
         loop.exec();
     const bool result = m_successes > 0;
+    if (m_window) {
+        m_window->Update(progress());
+        m_window->End(result);
+        m_window = nullptr;
+    }
     Log(kRoutine, QStringLiteral("Result: ") + (result ? QStringLiteral("True") : QStringLiteral("False")));
     if (!result && m_failures > 0)
         m_host.SetLastError(QStringLiteral("The message could not be delivered to any recipient"));
@@ -353,6 +471,10 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
 }
 
 } // namespace
+
+IEmailServerProgressWindow *IEmailServerProgressWindow::instance() { return g_progressWindow; }
+
+void IEmailServerProgressWindow::setInstance(IEmailServerProgressWindow *window) { g_progressWindow = window; }
 
 TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer)
 {

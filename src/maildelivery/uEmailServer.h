@@ -46,6 +46,58 @@ struct TEmailServerSendOptions {
     QString SmtpPort = QStringLiteral("25");
 };
 
+// What the send-progress window shows of a run: one row per delivery slot
+// and the run's counters.
+struct TEmailServerSlotView {
+    QString Caption;   // the recipient; empty once the slot is done
+    QString Status;    // "Connecting...", "Sending Message", "Message Sent", "Send Error: ..."
+    int Image = -1;    // 140 connecting or retrying, 141 sending, 142 sent, 79 failed
+    int Seconds = 0;   // spent on the current recipient
+    QString RecordID;
+};
+
+struct TEmailServerProgress {
+    QString Subject;
+    int RecipientCount = 0;   // all recipients of the run
+    int MessagesToSend = 0;
+    int Processed = 0;        // sent or failed
+    int Successes = 0;
+    int Failures = 0;
+    qint64 ElapsedSeconds = 0;
+    QList<TEmailServerSlotView> Rows;
+};
+
+// What the window may do to the run it shows.
+class IEmailServerRunControl {
+public:
+    virtual ~IEmailServerRunControl() = default;
+    // Stops the run: the main window's processing-cancelled state becomes
+    // Cancelled, every slot is aborted and the run ends without waiting.
+    virtual void Abort() = 0;
+    // Ends the slot's current recipient as timed out and goes on with the next.
+    virtual void TerminateSlot(int Index) = 0;
+    // The seconds a slot may spend on one recipient.
+    virtual int TimeOut() const = 0;
+    virtual void SetTimeOut(int Seconds) = 0;
+};
+
+// The "Message Sending Progress" window, which the windows layer installs at
+// start-up. The run calls Begin when it starts (the window shows and returns
+// at once), Update whenever something changed and once a second, and End
+// when it is over (the window closes).
+class IEmailServerProgressWindow {
+public:
+    virtual ~IEmailServerProgressWindow() = default;
+    virtual void Begin(IEmailServerRunControl &Run, const TEmailServerProgress &Progress) = 0;
+    virtual void Update(const TEmailServerProgress &Progress) = 0;
+    virtual void End(bool Sent) = 0;
+
+    // The installed window; nullptr when none is (the run goes on unseen).
+    static IEmailServerProgressWindow *instance();
+    // Installs a window (not owned); nullptr removes it.
+    static void setInstance(IEmailServerProgressWindow *window);
+};
+
 // The options from the live settings.
 TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer);
 

@@ -51,7 +51,7 @@ void LaunchFiles(const QStringList &Files, bool Confirm, const QString &Masks, Q
             if (Opener)
                 Opener(Window, path);
             else
-                ShellOpenMaximized(Window, path);
+                ShellOpenMaximized(path);
         } else if (paths.size() == 1) {
             Prompter::instance().Message(QStringLiteral("The selected file is no longer available."),
                                          MsgKind::Error, mbOK);

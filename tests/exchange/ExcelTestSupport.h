@@ -12,6 +12,20 @@
 // when python3 with xlrd is missing or the file does not open.
 QJsonObject ReadWithXlrd(const QString &path, QString *error = nullptr);
 
+// Workbooks written by other programs: the .xls examples of a Debian package,
+// fetched once per build folder by fetch_sample_workbooks.sh. Fails the test
+// (never skips) when they cannot be had.
+QStringList SampleWorkbooks();
+
+// Runs LibreOffice headless ("soffice" + Arguments) with a profile of its own
+// in ProfileDir, so that tests running at once do not share one. Fails the
+// test (never skips) when soffice is missing, fails or hangs.
+bool RunSoffice(const QString &ProfileDir, const QStringList &Arguments);
+
+// A comma-separated file as rows of fields (double quotes, doubled quotes
+// and line breaks inside quotes as LibreOffice writes them).
+QList<QStringList> ReadCsvFile(const QString &path);
+
 // One cell as our reader reports it.
 struct ReadCell {
     int sheet = 0;
@@ -33,6 +47,11 @@ struct ReadResult {
     bool date1904 = false;
 };
 ReadResult ReadAll(const QString &path, TXLSErrorLevel level = xelIgnore, bool allSheets = true);
+
+// Compares every cell xlrd read from the file (Book, from ReadWithXlrd) with
+// what our reader reports at the same place: kind and value. Returns the
+// number of cells compared.
+int ExpectReadAsXlrdReadsIt(const QString &path, const QJsonObject &Book);
 
 // Builds raw BIFF8 streams for fixtures the writer cannot make.
 class BiffBuilder {

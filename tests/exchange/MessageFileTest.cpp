@@ -3,6 +3,7 @@
 
 #include "ExchangeDbFixture.h"
 
+#include "data/uAttachmentGlobals.h"
 #include "exchange/CompoundFile.h"
 #include "exchange/MessageFile.h"
 #include "platform/FormatSettings.h"
@@ -268,4 +269,146 @@ TEST_F(MessageFileTest, DamagedAndHostileFilesGiveFalse)
     EXPECT_TRUE(LoadQVMMessageFile(m + QStringLiteral("junk.kmsg"), s, nullptr, true, nullptr, nullptr, base, custom,
                                    r, header, date, nullptr, nullptr));
     EXPECT_TRUE(r.Subject.isEmpty());
+}
+
+namespace {
+
+QByteArray Utf16(const QString &s)
+{
+    return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+}
+
+// A fixed-properties stream: a header of HeaderSize bytes, then the entries.
+QByteArray FixedProperties(int HeaderSize, const QList<QPair<quint32, quint64>> &Entries)
+{
+    QByteArray props(HeaderSize, '\0');
+    for (const auto &e : Entries) {
+        QByteArray entry(16, '\0');
+        qToLittleEndian<quint32>(e.first, entry.data());
+        qToLittleEndian<quint64>(e.second, entry.data() + 8);
+        props += entry;
+    }
+    return props;
+}
+
+} // namespace
+
+// Recipients and attachments lie in storages of their own: each recipient
+// with its kind and address, each attachment with its data, an inline image
+// with its content id, and a message attached to the message as a message
+// file of its own that reads back in turn.
+TEST_F(MessageFileTest, MsgRecipientsAndAttachmentsFromTheirStorages)
+{
+    const QString file = Folder(QStringLiteral("m")) + QStringLiteral("parts.msg");
+    auto recipient = [](int n) { return QStringLiteral("__recip_version1.0_#%1/").arg(n, 8, 16, QLatin1Char('0')); };
+    auto attachment = [](int n) { return QStringLiteral("__attach_version1.0_#%1/").arg(n, 8, 16, QLatin1Char('0')); };
+    const QByteArray pdf("%PDF-1.4\x00\x01\x02 binary \xff", 20);
+    const QByteArray png("\x89PNG\r\n\x1a\n image", 14);
+    {
+        CompoundFileWriter w;
+        w.Create(file);
+        w.AddStream(QStringLiteral("__substg1.0_0037001F"), Utf16(QStringLiteral("Mit Anhang")));
+        w.AddStream(QStringLiteral("__substg1.0_1000001F"), Utf16(QStringLiteral("see attached")));
+        w.AddStream(QStringLiteral("__properties_version1.0"), FixedProperties(32, {}));
+        // To with its SMTP address, Cc with an address of the SMTP kind only,
+        // Bcc, and one with neither an address nor a name (left out).
+        const struct {
+            const char *name, *smtp, *email;
+            int type;
+        } people[] = {
+            {"Ann Example", "ann@example.com", "/O=EXCHANGE/CN=ANN", 1},
+            {"Bob", "", "bob@example.org", 2},
+            {"Cyd", "cyd@example.net", "", 3},
+            {"", "", "", 1},
+        };
+        int n = 0;
+        for (const auto &p : people) {
+            const QString r = recipient(n++);
+            if (*p.name)
+                w.AddStream(r + QStringLiteral("__substg1.0_3001001F"), Utf16(QString::fromUtf8(p.name)));
+            if (*p.smtp)
+                w.AddStream(r + QStringLiteral("__substg1.0_39FE001F"), Utf16(QString::fromUtf8(p.smtp)));
+            if (*p.email)
+                w.AddStream(r + QStringLiteral("__substg1.0_3003001E"), QByteArray(p.email));
+            w.AddStream(r + QStringLiteral("__properties_version1.0"),
+                        FixedProperties(8, {{0x0C150003, quint64(p.type)}}));
+        }
+        // A file whose name tries to leave the temporary folder.
+        w.AddStream(attachment(0) + QStringLiteral("__substg1.0_3707001F"), Utf16(QStringLiteral("../../Bericht Ü.pdf")));
+        w.AddStream(attachment(0) + QStringLiteral("__substg1.0_37010102"), pdf);
+        w.AddStream(attachment(0) + QStringLiteral("__properties_version1.0"), FixedProperties(8, {{0x37050003, 1}}));
+        // An inline image.
+        w.AddStream(attachment(1) + QStringLiteral("__substg1.0_3704001E"), QByteArray("logo.png"));
+        w.AddStream(attachment(1) + QStringLiteral("__substg1.0_3712001F"), Utf16(QStringLiteral("logo@x")));
+        w.AddStream(attachment(1) + QStringLiteral("__substg1.0_37010102"), png);
+        // A message attached to the message, with an attachment of its own.
+        const QString inner = attachment(2) + QStringLiteral("__substg1.0_3701000D/");
+        w.AddStream(attachment(2) + QStringLiteral("__substg1.0_3001001F"), Utf16(QStringLiteral("Forwarded")));
+        w.AddStream(attachment(2) + QStringLiteral("__properties_version1.0"), FixedProperties(8, {{0x37050003, 5}}));
+        w.AddStream(inner + QStringLiteral("__substg1.0_0037001F"), Utf16(QStringLiteral("Inner subject")));
+        w.AddStream(inner + QStringLiteral("__substg1.0_1000001F"), Utf16(QStringLiteral("inner body")));
+        w.AddStream(inner + QStringLiteral("__properties_version1.0"),
+                    FixedProperties(24, {{0x00170003, 2}}));
+        w.AddStream(inner + attachment(0) + QStringLiteral("__substg1.0_3707001F"), Utf16(QStringLiteral("inner.txt")));
+        w.AddStream(inner + attachment(0) + QStringLiteral("__substg1.0_37010102"), QByteArray("inner attachment"));
+        w.AddStream(inner + recipient(0) + QStringLiteral("__substg1.0_39FE001F"), Utf16(QStringLiteral("dan@example.com")));
+        // An attachment without data (an OLE object) is left out.
+        w.AddStream(attachment(3) + QStringLiteral("__substg1.0_3001001F"), Utf16(QStringLiteral("object")));
+        w.AddStream(attachment(3) + QStringLiteral("__properties_version1.0"), FixedProperties(8, {{0x37050003, 6}}));
+        w.Close();
+    }
+
+    TSmtpAddress sender;
+    QStringList to, cc, bcc, attachments;
+    TKMessage m;
+    QString header, date;
+    ASSERT_TRUE(ReadOutlookMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
+    EXPECT_EQ(to, QStringList{FormatSmtpAddress(MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example")))});
+    EXPECT_EQ(cc, QStringList{FormatSmtpAddress(MakeSmtpAddress(QStringLiteral("bob@example.org"), QStringLiteral("Bob")))});
+    EXPECT_EQ(bcc, QStringList{FormatSmtpAddress(MakeSmtpAddress(QStringLiteral("cyd@example.net"), QStringLiteral("Cyd")))});
+
+    ASSERT_EQ(attachments.size(), 3);
+    const QString pdfFile = CidReferenceFileName(attachments.at(0));
+    EXPECT_EQ(QFileInfo(pdfFile).fileName(), QStringLiteral("Bericht Ü.pdf"));
+    EXPECT_FALSE(QFileInfo(pdfFile).absolutePath().startsWith(Folder(QStringLiteral("m"))));
+    EXPECT_EQ(ReadFile(pdfFile), pdf);
+    QString file1, id1;
+    bool isCid = false;
+    ParseAttachmentReference(attachments.at(1), file1, isCid, id1);
+    EXPECT_TRUE(isCid);
+    EXPECT_EQ(id1, QStringLiteral("logo@x"));
+    EXPECT_EQ(ReadFile(file1), png);
+
+    const QString innerFile = CidReferenceFileName(attachments.at(2));
+    EXPECT_EQ(QFileInfo(innerFile).fileName(), QStringLiteral("Forwarded.msg"));
+    TSmtpAddress innerSender;
+    QStringList innerTo, innerCc, innerBcc, innerAttachments;
+    TKMessage innerMessage;
+    ASSERT_TRUE(ReadOutlookMessageFile(innerFile, innerSender, innerTo, innerCc, innerBcc, innerAttachments,
+                                       innerMessage, header, date));
+    EXPECT_EQ(innerMessage.Subject, QStringLiteral("Inner subject"));
+    EXPECT_EQ(innerMessage.Body, QStringLiteral("inner body"));
+    EXPECT_EQ(innerTo, QStringList{QStringLiteral("dan@example.com")});
+    ASSERT_EQ(innerAttachments.size(), 1);
+    EXPECT_EQ(ReadFile(CidReferenceFileName(innerAttachments.at(0))), QByteArray("inner attachment"));
+
+    // Storages nested deeper than any message goes, and a storage where a
+    // stream should be, are read without harm.
+    const QString deep = Folder(QStringLiteral("m")) + QStringLiteral("deep.msg");
+    {
+        CompoundFileWriter w;
+        w.Create(deep);
+        QString path = attachment(0) + QStringLiteral("__substg1.0_3701000D/");
+        for (int i = 0; i < 40; ++i)
+            path += attachment(0) + QStringLiteral("__substg1.0_3701000D/");
+        w.AddStream(attachment(0) + QStringLiteral("__properties_version1.0"), FixedProperties(8, {{0x37050003, 5}}));
+        w.AddStream(path + QStringLiteral("__substg1.0_0037001F"), Utf16(QStringLiteral("deep")));
+        w.AddStream(attachment(1) + QStringLiteral("__substg1.0_37010102/not a stream"), QByteArray("x"));
+        w.AddStream(QStringLiteral("__substg1.0_0037001F"), Utf16(QStringLiteral("outer")));
+        w.Close();
+    }
+    attachments.clear();
+    ASSERT_TRUE(ReadOutlookMessageFile(deep, sender, to, cc, bcc, attachments, m, header, date));
+    EXPECT_EQ(m.Subject, QStringLiteral("outer"));
+    EXPECT_EQ(attachments.size(), 1);
 }

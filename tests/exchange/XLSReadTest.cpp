@@ -105,79 +105,29 @@ QStringList Describe(const ReadResult &r)
 
 } // namespace
 
-// Every workbook that an installed Debian package ships is read the same by
-// xlrd and by us; where none is installed, workbooks of our writer stand in.
+// Workbooks that other programs wrote are read the same by xlrd and by us:
+// those an installed Debian package ships, and the examples of a Debian
+// package fetched for the tests.
 TEST_F(XLSReadTest, RealWorkbooksReadAsXlrdReadsThem)
 {
     QStringList files;
     QDirIterator it(QStringLiteral("/usr/share"), {QStringLiteral("*.xls")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext() && files.size() < 20)
         files << it.next();
-    if (files.isEmpty()) {
-        for (TXLSVersion version : {xls97, xls50}) {
-            TXLSWrite w;
-            w.SetXLSVersion(version);
-            w.FileName = m_dir.path() + QStringLiteral("/stand-in%1.xls").arg(int(version));
-            w.Sheets = QStringList{QStringLiteral("One"), QStringLiteral("Two")};
-            w.OpenFile();
-            for (int row = 0; row < 50; ++row) {
-                w.WriteNumber(0, row, -1, row * 1.5);
-                w.WriteString(1, row, -1, QStringLiteral("row %1").arg(row % 7));
-            }
-            w.NextSheet();
-            w.WriteString(3, 3, -1, QStringLiteral("second"));
-            w.CloseFile();
-            files << w.FileName;
-        }
-    }
+    const QStringList samples = SampleWorkbooks();
+    ASSERT_FALSE(samples.isEmpty());
+    files += samples;
     for (const QString &file : files) {
         SCOPED_TRACE(file.toStdString());
         QString xlrdError;
         const QJsonObject book = ReadWithXlrd(file, &xlrdError);
-        if (book.isEmpty())
-            continue;   // not a workbook xlrd understands (e.g. encrypted): nothing to compare
-        const ReadResult ours = ReadAll(file);
-        ASSERT_TRUE(ours.openError.isEmpty()) << ours.openError.toStdString();
-        EXPECT_TRUE(ours.messages.isEmpty()) << ours.messages.join(QLatin1Char('|')).toStdString();
-        QHash<QString, ReadCell> byPlace;
-        for (const ReadCell &c : ours.cells)
-            if (c.kind != QLatin1String("formula"))
-                byPlace.insert(QStringLiteral("%1/%2/%3").arg(c.sheet).arg(c.row).arg(c.col), c);
-        const QJsonArray sheets = book.value(QStringLiteral("sheets")).toArray();
-        int compared = 0;
-        for (int s = 0; s < sheets.size(); ++s) {
-            for (const auto &v : sheets.at(s).toObject().value(QStringLiteral("cells")).toArray()) {
-                const QJsonArray a = v.toArray();
-                const QString place = QStringLiteral("%1/%2/%3").arg(s).arg(a.at(0).toInt()).arg(a.at(1).toInt());
-                SCOPED_TRACE(place.toStdString());
-                ASSERT_TRUE(byPlace.contains(place));
-                const ReadCell &c = byPlace.value(place);
-                switch (a.at(2).toInt()) {
-                case 1:
-                    EXPECT_EQ(c.kind, QStringLiteral("string"));
-                    EXPECT_EQ(c.value.toString(), a.at(3).toString());
-                    break;
-                case 2:
-                    EXPECT_EQ(c.kind, QStringLiteral("number"));
-                    EXPECT_DOUBLE_EQ(c.value.toDouble(), a.at(3).toDouble());
-                    break;
-                case 3:
-                    EXPECT_EQ(c.kind, QStringLiteral("date"));
-                    EXPECT_DOUBLE_EQ(c.value.toDouble(),
-                                     a.at(3).toDouble() + (book.value(QStringLiteral("datemode")).toInt() ? 1462 : 0));
-                    break;
-                case 4:
-                    EXPECT_EQ(c.kind, QStringLiteral("bool"));
-                    EXPECT_EQ(c.value.toBool(), a.at(3).toInt() != 0);
-                    break;
-                case 5:
-                    EXPECT_EQ(c.value.toString(), ExcelErrorText(a.at(3).toInt()));
-                    break;
-                }
-                ++compared;
-            }
+        if (book.isEmpty()) {
+            // Not a workbook xlrd understands (e.g. encrypted): nothing to compare.
+            // The fetched examples are all readable.
+            EXPECT_FALSE(samples.contains(file)) << xlrdError.toStdString();
+            continue;
         }
-        EXPECT_GT(compared, 0);
+        EXPECT_GT(ExpectReadAsXlrdReadsIt(file, book), 0);
     }
 }
 

@@ -431,7 +431,7 @@ void TfraEditor::BuildMenus()
     tbiShowInsertField->addSeparator();
     tbiPersonalizationHelp = tbiShowInsertField->addAction(QStringLiteral("Help with personalization of messages..."));
     connect(tbiPersonalizationHelp, &QAction::triggered, this,
-            [this] { ShowHelpTopic(window(), QStringLiteral("index11.htm")); });
+            [this] { ShowHelpTopic(QStringLiteral("index11.htm")); });
     tbiShowEditAttachments = Named(popOptions->addAction(QStringLiteral("Attach Files...")), "tbiShowEditAttachments");
     tbiShowSetEncoding = new QMenu(QStringLiteral("Encoding"), popOptions);
     tbiShowSetEncoding->setObjectName(QStringLiteral("tbiShowSetEncoding"));

@@ -19,7 +19,7 @@ void TfraHelp::HandleLink(const QUrl &url)
         if (OnShowTopic)
             OnShowTopic(topic);
         else
-            ShowHelpTopic(window(), topic);
+            ShowHelpTopic(topic);
         break;
     case THelpLinkAction::OpenInBrowser: ShellHooks::OpenUrl(url); break;
     case THelpLinkAction::LoadHere: NavigateTo(url); break;

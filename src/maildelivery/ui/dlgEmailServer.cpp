@@ -1,0 +1,290 @@
+#include "maildelivery/ui/dlgEmailServer.h"
+
+#include "mail/uMailSend.h"
+#include "platform/AppServices.h"
+#include "platform/DateTime.h"
+#include "platform/ImageRegistry.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "shared/KRoutine.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { colAddress, colStatus, colTime, colRecordID };
+
+int Percentage(qint64 Part, qint64 Whole) { return Whole > 0 ? int(RoundHalfEven(double(Part) / Whole * 100)) : 0; }
+
+QLabel *ValueLabel(const char *Name, QWidget *Parent)
+{
+    auto *label = new QLabel(Parent);
+    label->setObjectName(QLatin1String(Name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+TdlgEmailServer::TdlgEmailServer(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgEmailServer"));
+    setWindowTitle(QStringLiteral("Message Sending Progress"));
+    setWindowModality(Qt::ApplicationModal);
+
+    lblTask = ValueLabel("lblTask", this);
+    QFont bold = lblTask->font();
+    bold.setBold(true);
+    lblTask->setFont(bold);
+    lblSubject = ValueLabel("lblSubject", this);
+
+    lvwProcessing = new QTreeWidget(this);
+    lvwProcessing->setObjectName(QStringLiteral("lvwProcessing"));
+    lvwProcessing->setHeaderLabels({QStringLiteral("Email Addresses"), QStringLiteral("Status"), QStringLiteral("Time"),
+                                    QStringLiteral("RecordID")});
+    lvwProcessing->setRootIsDecorated(false);
+    lvwProcessing->setUniformRowHeights(true);
+    lvwProcessing->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvwProcessing->setColumnHidden(colRecordID, true);
+    lvwProcessing->setColumnWidth(colAddress, 230);
+    lvwProcessing->setColumnWidth(colStatus, 270);
+    lvwProcessing->setColumnWidth(colTime, 60);
+    lvwProcessing->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvwProcessing->setTextElideMode(Qt::ElideRight);
+    lvwProcessing->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvwProcessing, &QTreeWidget::itemDoubleClicked, this, [this] { mnuTerminateClick(); });
+
+    popSend = new QMenu(this);
+    popSend->setObjectName(QStringLiteral("popSend"));
+    QAction *terminate = popSend->addAction(QStringLiteral("Terminate send to selected address"));
+    terminate->setObjectName(QStringLiteral("mnuTerminate"));
+    connect(terminate, &QAction::triggered, this, &TdlgEmailServer::mnuTerminateClick);
+    QAction *timeOut = popSend->addAction(QStringLiteral("Set Time-Out"));
+    timeOut->setObjectName(QStringLiteral("mnuSetTimeOut"));
+    connect(timeOut, &QAction::triggered, this, &TdlgEmailServer::mnuSetTimeOutClick);
+    connect(lvwProcessing, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { popSend->popup(lvwProcessing->viewport()->mapToGlobal(at)); });
+
+    lblSendCount = ValueLabel("lblSendCount", this);
+    lblSendCount->setMinimumWidth(lblSendCount->fontMetrics().horizontalAdvance(QStringLiteral("100% (999,999 of 999,999)")));
+    pbrSendProgress = new QProgressBar(this);
+    pbrSendProgress->setObjectName(QStringLiteral("pbrSendProgress"));
+    pbrSendProgress->setRange(0, 100);
+    pbrSendProgress->setValue(0);
+    pbrSendProgress->setTextVisible(false);
+    lblSuccessRate = ValueLabel("lblSuccessRate", this);
+    lblTimeTaken = ValueLabel("lblTimeTaken", this);
+    lblSecondsPerMessage = ValueLabel("lblSecondsPerMessage", this);
+    lblTimeRemaining = ValueLabel("lblTimeRemaining", this);
+
+    auto *status = new QWidget(this);
+    status->setObjectName(QStringLiteral("pnlStatus"));
+    auto *form = new QFormLayout(status);
+    form->setContentsMargins(0, 0, 0, 0);
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addWidget(pbrSendProgress, 1);
+    progressRow->addWidget(lblSendCount);
+    form->addRow(QStringLiteral("Progress:"), progressRow);
+    form->addRow(QStringLiteral("Success Rate:"), lblSuccessRate);
+    form->addRow(QStringLiteral("Time Taken:"), lblTimeTaken);
+    form->addRow(QStringLiteral("Time per Message:"), lblSecondsPerMessage);
+    form->addRow(QStringLiteral("Time Remaining:"), lblTimeRemaining);
+
+    btnViewRecipients = new QPushButton(QStringLiteral("View Recipients"), this);
+    btnViewRecipients->setObjectName(QStringLiteral("btnViewRecipients"));
+    btnViewRecipients->hide();
+    btnShowLog = new QPushButton(QStringLiteral("Show Log"), this);
+    btnShowLog->setObjectName(QStringLiteral("btnShowLog"));
+    btnShowLog->hide();
+    btnPause = new QPushButton(QStringLiteral("Pause Sending"), this);
+    btnPause->setObjectName(QStringLiteral("btnPause"));
+    // Pausing is never allowed while messages are sent automatically.
+    btnPause->setEnabled(false);
+    connect(btnPause, &QPushButton::clicked, this, &TdlgEmailServer::btnCancelClick);
+    btnCancel = new QPushButton(QStringLiteral("Abort Sending"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnCancel, &QPushButton::clicked, this, &TdlgEmailServer::btnCancelClick);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("pnlButtons"));
+    buttons->addWidget(btnViewRecipients);
+    buttons->addWidget(btnShowLog);
+    buttons->addStretch(1);
+    buttons->addWidget(btnPause);
+    buttons->addWidget(btnCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblTask);
+    layout->addWidget(lblSubject);
+    layout->addWidget(lvwProcessing);
+    layout->addWidget(status);
+    layout->addLayout(buttons);
+    setMinimumWidth(620);
+    SizeProgressList(3);
+}
+
+void TdlgEmailServer::SizeProgressList(int Rows)
+{
+    const int shown = Rows <= 3 ? 3 : Rows < 6 ? 5 : 10;
+    const int row = qMax(lvwProcessing->fontMetrics().height() + 4, 18);
+    const int header = lvwProcessing->header()->sizeHint().height();
+    lvwProcessing->setFixedHeight(header + shown * row + 2 * lvwProcessing->frameWidth() + 2);
+    adjustSize();
+}
+
+void TdlgEmailServer::ShowRun(IEmailServerRunControl &RunControl, const TEmailServerProgress &Progress)
+{
+    Run = &RunControl;
+    m_average = 0;
+    SizeProgressList(int(Progress.Rows.size()));
+    UpdateDisplay(Progress);
+    show();
+}
+
+void TdlgEmailServer::UpdateDisplay(const TEmailServerProgress &Progress)
+{
+    // The rows: one per slot.
+    while (lvwProcessing->topLevelItemCount() > Progress.Rows.size())
+        delete lvwProcessing->takeTopLevelItem(lvwProcessing->topLevelItemCount() - 1);
+    for (int i = 0; i < Progress.Rows.size(); ++i) {
+        const TEmailServerSlotView &slot = Progress.Rows.at(i);
+        QTreeWidgetItem *item = lvwProcessing->topLevelItem(i);
+        if (!item)
+            item = new QTreeWidgetItem(lvwProcessing);
+        item->setText(colAddress, slot.Caption);
+        item->setText(colStatus, slot.Caption.isEmpty() ? QString() : slot.Status);
+        item->setIcon(colAddress, slot.Caption.isEmpty() || slot.Image < 0 ? QIcon()
+                                                                          : ImageRegistry::Icon(ImageList::Grid, slot.Image));
+        item->setData(colAddress, Qt::UserRole, slot.Caption.isEmpty() ? -1 : slot.Image);
+        const bool timed = !slot.Caption.isEmpty() && slot.Seconds > 0 && slot.Seconds <= 1000 && slot.Image != 79 &&
+                           slot.Image != 142;
+        item->setText(colTime, timed ? QStringLiteral("%1 sec.").arg(slot.Seconds) : QString());
+        item->setText(colRecordID, slot.RecordID);
+    }
+
+    // The counts.
+    const int total = Progress.MessagesToSend;
+    const int processed = qMin(Progress.Processed, total);
+    const int percent = Percentage(processed, total);
+    lblSendCount->setText(QStringLiteral("%1% (%2 of %3)").arg(percent).arg(FormatThousands(processed), FormatThousands(total)));
+    pbrSendProgress->setValue(percent);
+    AppServices::instance().SetApplicationTitle(QStringLiteral("Vandor Relay (Sending - %1%)").arg(percent));
+    lblTask->setText(QStringLiteral("Sending messages to %1 recipients via the Internal SMTP Server")
+                         .arg(FormatThousands(Progress.RecipientCount)));
+    lblSubject->setText(QStringLiteral("Subject: ") + Progress.Subject);
+    if (Progress.Successes > 0 && Progress.Failures == 0)
+        lblSuccessRate->setText(QStringLiteral("100%"));
+    else if (Progress.Successes + Progress.Failures > 0)
+        lblSuccessRate->setText(QStringLiteral("%1% (%2 failures)")
+                                    .arg(Percentage(Progress.Successes, Progress.Successes + Progress.Failures))
+                                    .arg(Progress.Failures));
+    else
+        lblSuccessRate->clear();
+    lblTimeTaken->setText(FormatDuration(int(Progress.ElapsedSeconds), false));
+    if (processed > 0) {
+        const double perMessage = double(Progress.ElapsedSeconds) / processed;
+        lblSecondsPerMessage->setText(FormatSecondsShort(perMessage));
+        m_average = m_average == 0 ? perMessage : (perMessage + m_average) / 2;
+        lblTimeRemaining->setText(FormatDuration(int(qMax(0.0, (total - processed) * m_average)), false));
+    }
+}
+
+void TdlgEmailServer::EndRun(bool Sent)
+{
+    Run = nullptr;
+    AppServices::instance().ResetApplicationTitle();
+    done(Sent ? QDialog::Accepted : QDialog::Rejected);
+    hide();
+}
+
+void TdlgEmailServer::btnCancelClick()
+{
+    if (!Run || AppServices::instance().ProcessingCancelled() == AppServices::Cancelled)
+        return;
+    if (Prompter::instance().Message(QStringLiteral("Are you sure you want to cancel delivery of your messages?"),
+                                     MsgKind::Confirmation, mbYesNo) != mrYes)
+        return;
+    setWindowTitle(QStringLiteral("Terminating sending threads..."));
+    if (Run)
+        Run->Abort();
+}
+
+void TdlgEmailServer::mnuTerminateClick()
+{
+    QTreeWidgetItem *item = lvwProcessing->currentItem();
+    if (!Run || !item || item->text(colAddress).isEmpty())
+        return;
+    Run->TerminateSlot(lvwProcessing->indexOfTopLevelItem(item));
+}
+
+void TdlgEmailServer::mnuSetTimeOutClick()
+{
+    if (!Run)
+        return;
+    QString value = QString::number(Run->TimeOut());
+    if (!Prompter::instance().InputQuery(QStringLiteral("Time-Out"),
+                                         QStringLiteral("The number of seconds before a thread times out:"), value))
+        return;
+    bool ok = false;
+    const int seconds = Trim(value).toInt(&ok);
+    if (!ok) {
+        ShowError(QStringLiteral("You did not specify a valid number."));
+        return;
+    }
+    if (Run)
+        Run->SetTimeOut(seconds);
+}
+
+void TdlgEmailServer::reject()
+{
+    // Esc and the close button ask as Abort Sending does; the window closes
+    // when the run has ended.
+    if (Run)
+        btnCancelClick();
+    else
+        QDialog::reject();
+}
+
+namespace {
+
+class ProgressWindow : public IEmailServerProgressWindow {
+public:
+    void Begin(IEmailServerRunControl &Run, const TEmailServerProgress &Progress) override
+    {
+        AppServices::instance().SetApplicationTitle(QStringLiteral("Vandor Relay (Preparing to Send)"));
+        m_dialog = new TdlgEmailServer;
+        m_dialog->ShowRun(Run, Progress);
+    }
+    void Update(const TEmailServerProgress &Progress) override
+    {
+        if (m_dialog)
+            m_dialog->UpdateDisplay(Progress);
+    }
+    void End(bool Sent) override
+    {
+        if (m_dialog) {
+            m_dialog->EndRun(Sent);
+            m_dialog->deleteLater();
+        }
+        m_dialog = nullptr;
+    }
+
+private:
+    QPointer<TdlgEmailServer> m_dialog;
+};
+
+ProgressWindow g_window;
+
+} // namespace
+
+void InstallEmailServerProgressWindow() { IEmailServerProgressWindow::setInstance(&g_window); }

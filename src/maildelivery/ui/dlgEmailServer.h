@@ -1,0 +1,64 @@
+#pragma once
+// The "Message Sending Progress" window of a direct-delivery run: one row
+// per delivery slot with its recipient, status and time, the run's counts,
+// and the buttons to stop the run, end one slot or change the time-out. The
+// run itself (maildelivery/uEmailServer) is widget-free; this window only
+// shows it and passes the user's requests on.
+
+#include "maildelivery/uEmailServer.h"
+
+#include <QDialog>
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+class TdlgEmailServer : public QDialog {
+    Q_OBJECT
+public:
+    explicit TdlgEmailServer(QWidget *parent = nullptr);
+
+    // The run shown (not owned); set by ShowRun, cleared when it ends.
+    IEmailServerRunControl *Run = nullptr;
+    bool Direct = true;
+
+    // Shows the window for a run, without waiting.
+    void ShowRun(IEmailServerRunControl &RunControl, const TEmailServerProgress &Progress);
+    // Refreshes the rows and the counts.
+    void UpdateDisplay(const TEmailServerProgress &Progress);
+    // The run is over: the window closes with OK when a message was sent.
+    void EndRun(bool Sent);
+    // Rows for n slots: 3 when n <= 3, 5 when n < 6, else 10.
+    void SizeProgressList(int Rows);
+
+    // ---- events ----
+    void btnCancelClick();   // Abort Sending and Pause Sending
+    void mnuTerminateClick();
+    void mnuSetTimeOutClick();
+
+    QLabel *lblTask = nullptr;
+    QLabel *lblSubject = nullptr;
+    QTreeWidget *lvwProcessing = nullptr;
+    QLabel *lblSendCount = nullptr;
+    QProgressBar *pbrSendProgress = nullptr;
+    QLabel *lblSuccessRate = nullptr;
+    QLabel *lblTimeTaken = nullptr;
+    QLabel *lblSecondsPerMessage = nullptr;
+    QLabel *lblTimeRemaining = nullptr;
+    QPushButton *btnViewRecipients = nullptr;
+    QPushButton *btnShowLog = nullptr;
+    QPushButton *btnPause = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QMenu *popSend = nullptr;
+
+protected:
+    void reject() override;
+
+private:
+    double m_average = 0;   // running average of seconds per message
+};
+
+// Makes the window the one every direct-delivery run shows.
+void InstallEmailServerProgressWindow();

@@ -1,0 +1,270 @@
+// The "Message Sending Progress" window: what it shows of a run, what its
+// buttons and menu ask of the run, and a real run to the loopback exchangers
+// shown in it from start to end.
+
+#include "DnsTestServer.h"
+#include "ScriptedPrompter.h"
+#include "SendSupport.h"
+#include "TestAppServices.h"
+#include "TestUtil.h"
+#include "maildelivery/ui/dlgEmailServer.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeRun : public IEmailServerRunControl {
+public:
+    int aborts = 0;
+    QList<int> terminated;
+    int timeOut = 120;
+    void Abort() override { ++aborts; }
+    void TerminateSlot(int Index) override { terminated << Index; }
+    int TimeOut() const override { return timeOut; }
+    void SetTimeOut(int Seconds) override { timeOut = Seconds; }
+};
+
+TEmailServerProgress SampleProgress()
+{
+    TEmailServerProgress p;
+    p.Subject = QStringLiteral("RE: Your order");
+    p.RecipientCount = 1200;
+    p.MessagesToSend = 1200;
+    p.Processed = 2;
+    p.Successes = 1;
+    p.Failures = 1;
+    p.ElapsedSeconds = 30;
+    p.Rows = {
+        {QStringLiteral("bob@one.test"), QStringLiteral("Message Sent"), 142, 3, QStringLiteral("11")},
+        {QStringLiteral("gone@two.test"), QStringLiteral("Send Error: Mailbox unavailable (550)"), 79, 4,
+         QStringLiteral("12")},
+        {QStringLiteral("carol@three.test"), QStringLiteral("Sending Message"), 141, 12, QStringLiteral("13")},
+        {QString(), QStringLiteral("Connecting..."), 140, 5, QStringLiteral("14")},
+    };
+    return p;
+}
+
+QString Text(const TdlgEmailServer &dlg, const char *name)
+{
+    const auto *label = dlg.findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+}
+
+} // namespace
+
+TEST(EmailServerDialog, ShowsTheRunAndPassesRequestsOn)
+{
+    ScriptedPrompter prompter;
+    FakeRun run;
+    TdlgEmailServer dlg;
+    dlg.ShowRun(run, SampleProgress());
+    ASSERT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Message Sending Progress"));
+
+    auto *list = dlg.findChild<QTreeWidget *>(QStringLiteral("lvwProcessing"));
+    ASSERT_NE(list, nullptr);
+    QStringList headers;
+    for (int c = 0; c < list->columnCount(); ++c)
+        headers << list->headerItem()->text(c);
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("Email Addresses"), QStringLiteral("Status"), QStringLiteral("Time"),
+                                    QStringLiteral("RecordID")}));
+    EXPECT_TRUE(list->isColumnHidden(3));
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    // The time shows only for a slot still at work.
+    const struct {
+        const char *address, *status, *time;
+    } rows[] = {
+        {"bob@one.test", "Message Sent", ""},
+        {"gone@two.test", "Send Error: Mailbox unavailable (550)", ""},
+        {"carol@three.test", "Sending Message", "12 sec."},
+        {"", "", ""},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list->topLevelItem(i)->text(0), QLatin1String(rows[i].address));
+        EXPECT_EQ(list->topLevelItem(i)->text(1), QLatin1String(rows[i].status));
+        EXPECT_EQ(list->topLevelItem(i)->text(2), QLatin1String(rows[i].time));
+    }
+    EXPECT_EQ(Text(dlg, "lblSendCount"), QStringLiteral("0% (2 of 1,200)"));
+    EXPECT_EQ(Text(dlg, "lblSuccessRate"), QStringLiteral("50% (1 failures)"));
+    EXPECT_EQ(Text(dlg, "lblTask"), QStringLiteral("Sending messages to 1,200 recipients via the Internal SMTP Server"));
+    EXPECT_EQ(Text(dlg, "lblSubject"), QStringLiteral("Subject: RE: Your order"));
+    EXPECT_FALSE(dlg.findChild<QPushButton *>(QStringLiteral("btnViewRecipients"))->isVisible());
+    EXPECT_FALSE(dlg.findChild<QPushButton *>(QStringLiteral("btnShowLog"))->isVisible());
+    EXPECT_FALSE(dlg.findChild<QPushButton *>(QStringLiteral("btnPause"))->isEnabled());
+
+    TEmailServerProgress later = SampleProgress();
+    later.Processed = 600;
+    later.Successes = 600;
+    later.Failures = 0;
+    dlg.UpdateDisplay(later);
+    EXPECT_EQ(Text(dlg, "lblSendCount"), QStringLiteral("50% (600 of 1,200)"));
+    EXPECT_EQ(dlg.findChild<QProgressBar *>(QStringLiteral("pbrSendProgress"))->value(), 50);
+    EXPECT_EQ(Text(dlg, "lblSuccessRate"), QStringLiteral("100%"));
+    EXPECT_FALSE(Text(dlg, "lblTimeRemaining").isEmpty());
+    dlg.grab().save(QStringLiteral("/tmp/dlgEmailServer.png"));
+
+    // Terminate: a slot with a recipient is ended; an empty one is not.
+    for (int row : {2, 3}) {
+        list->setCurrentItem(list->topLevelItem(row));
+        dlg.findChild<QAction *>(QStringLiteral("mnuTerminate"))->trigger();
+    }
+    EXPECT_EQ(run.terminated, QList<int>{2});
+
+    // Set Time-Out: a number is taken, anything else is refused.
+    prompter.answerText(QStringLiteral(" 45 "));
+    dlg.findChild<QAction *>(QStringLiteral("mnuSetTimeOut"))->trigger();
+    EXPECT_EQ(run.timeOut, 45);
+    prompter.answerText(QStringLiteral("soon"));
+    dlg.findChild<QAction *>(QStringLiteral("mnuSetTimeOut"))->trigger();
+    EXPECT_EQ(run.timeOut, 45);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You did not specify a valid number.")});
+
+    // Abort Sending asks first; No leaves the run alone.
+    prompter.clear();
+    prompter.answer(mrNo);
+    QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    EXPECT_EQ(run.aborts, 0);
+    prompter.answer(mrYes);
+    QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    EXPECT_EQ(run.aborts, 1);
+    EXPECT_EQ(prompter.messages(),
+              QStringList(2, QStringLiteral("Are you sure you want to cancel delivery of your messages?")));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Terminating sending threads..."));
+
+    dlg.EndRun(false);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
+}
+
+namespace {
+
+// The installed window, watched: what the run last showed in it.
+class WatchedWindow : public IEmailServerProgressWindow {
+public:
+    int begun = 0;
+    int ended = 0;
+    bool sent = false;
+    QStringList statuses;   // the statuses of the rows at the end
+    QString sendCount;
+    void Begin(IEmailServerRunControl &Run, const TEmailServerProgress &Progress) override
+    {
+        ++begun;
+        dialog.ShowRun(Run, Progress);
+        visibleWhileRunning = dialog.isVisible();
+        if (onBegin)
+            onBegin();
+    }
+    void Update(const TEmailServerProgress &Progress) override { dialog.UpdateDisplay(Progress); }
+    void End(bool Sent) override
+    {
+        ++ended;
+        sent = Sent;
+        auto *list = dialog.findChild<QTreeWidget *>(QStringLiteral("lvwProcessing"));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            statuses << list->topLevelItem(i)->text(1);
+        sendCount = dialog.findChild<QLabel *>(QStringLiteral("lblSendCount"))->text();
+        dialog.EndRun(Sent);
+    }
+    TdlgEmailServer dialog;
+    bool visibleWhileRunning = false;
+    std::function<void()> onBegin;
+};
+
+} // namespace
+
+TEST(EmailServerDialog, ARealRunIsShownFromStartToEnd)
+{
+    SmtpSink sink;
+    ASSERT_TRUE(sink.Start()) << sink.Error().toStdString();
+    DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+    TEmailServerSendHost host;
+    host.Cancelled = [] { return false; };
+    TEmailServerSendOptions options;
+    options.DnsHost = QStringLiteral("127.0.0.1");
+    options.DnsPort = QString::number(dns.Port());
+    options.SmtpPort = QString::number(sink.Port());
+    options.Threads = 2;
+    options.TimeOut = 30;
+    TKMessage msg;
+    msg.Subject = QStringLiteral("Hello");
+    msg.Body = QStringLiteral("Hi");
+    msg.PlainTextBody = QStringLiteral("Hi");
+    TSmtpAddress sender;
+    sender.Address = QStringLiteral("ann@origin.test");
+
+    WatchedWindow window;
+    IEmailServerProgressWindow::setInstance(&window);
+    const bool sent = EmailServerSend({QStringLiteral("bob@one.test"), QStringLiteral("carol@two.test"),
+                                       QStringLiteral("dan@three.test")},
+                                      sender, msg, {}, options, host);
+    IEmailServerProgressWindow::setInstance(nullptr);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(window.begun, 1);
+    EXPECT_TRUE(window.visibleWhileRunning);
+    EXPECT_EQ(window.ended, 1);
+    EXPECT_TRUE(window.sent);
+    EXPECT_EQ(window.sendCount, QStringLiteral("100% (3 of 3)"));
+    // Both slots are done: their rows are empty again.
+    EXPECT_EQ(window.statuses, QStringList(2, QString()));
+    EXPECT_FALSE(window.dialog.isVisible());
+    EXPECT_EQ(sink.Messages().size(), 3);
+}
+
+// Abort Sending in the window stops a run whose exchanger never answers:
+// the run ends at once, nothing counts as sent, and the program's
+// processing state says cancelled.
+TEST(EmailServerDialog, AbortInTheWindowEndsARunThatWaits)
+{
+    TestAppServices services;
+    ScriptedPrompter prompter;
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = silent.nextPendingConnection())
+            held << s;   // accepted, never greeted
+    });
+    DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+    TEmailServerSendOptions options;
+    options.DnsHost = QStringLiteral("127.0.0.1");
+    options.DnsPort = QString::number(dns.Port());
+    options.SmtpPort = QString::number(silent.serverPort());
+    options.Threads = 2;
+    options.TimeOut = 60;
+    TKMessage msg;
+    msg.Subject = QStringLiteral("Hello");
+    msg.Body = QStringLiteral("Hi");
+    TSmtpAddress sender;
+    sender.Address = QStringLiteral("ann@origin.test");
+
+    WatchedWindow window;
+    window.onBegin = [&] {
+        // Once both slots wait on the silent exchanger, the user aborts.
+        QTimer::singleShot(500, &window.dialog, [&] {
+            prompter.answer(mrYes);
+            QTest::mouseClick(window.dialog.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        });
+    };
+    IEmailServerProgressWindow::setInstance(&window);
+    const bool sent = EmailServerSend({QStringLiteral("bob@one.test"), QStringLiteral("carol@two.test"),
+                                       QStringLiteral("dan@three.test")},
+                                      sender, msg, {}, options, TEmailServerSendHost());
+    IEmailServerProgressWindow::setInstance(nullptr);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(window.ended, 1);
+    EXPECT_FALSE(window.sent);
+    EXPECT_EQ(services.ProcessingCancelled(), int(AppServices::Cancelled));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Are you sure you want to cancel delivery of your messages?")});
+    EXPECT_FALSE(held.isEmpty());
+    qDeleteAll(held);
+}
