@@ -4,7 +4,7 @@
 
 #include "DnsTestServer.h"
 #include "ScriptedPrompter.h"
-#include "SendSupport.h"
+#include "SendTestSupport.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "maildelivery/ui/dlgEmailServer.h"
