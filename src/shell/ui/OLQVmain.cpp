@@ -9,6 +9,8 @@
 #include "mail/uMailSend.h"
 #include "shell/uAutomation.h"
 #include "shell/ui/FrmmainAutomationHost.h"
+#include "shell/ui/MainWindowCommands.h"
+#include "shell/DatabaseBackUp.h"
 #include "records/RecordServices.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
@@ -107,12 +109,13 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     }
     setCentralWidget(tbcDatabase);
 
-    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));   // Alt+F forwards a message
     fileMenu->setObjectName(QStringLiteral("mnuFile"));
     pukExit = fileMenu->addAction(QStringLiteral("Exit"));
     pukExit->setObjectName(QStringLiteral("pukExit"));
     connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
     BuildViews();
+    m_commands = new TMainWindowCommands(*this);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -506,7 +509,7 @@ void Tfrmmain::UpdateDefaultResponseName(const QString &name)
 
 int Tfrmmain::GetAutoBackUp() const { return Options().GetAutoBackUp(); }
 
-void Tfrmmain::BackUpDatabase() { NotAvailableYet(QStringLiteral("BackUpDatabase")); }
+void Tfrmmain::BackUpDatabase() { ::BackUpDatabase(false, true); }
 
 void Tfrmmain::ClearProfileList() { Options().lbxProfiles.clear(); }
 
@@ -873,15 +876,10 @@ void Tfrmmain::CommenceTimer(bool Delayed, bool DetachOutbox)
 
 void Tfrmmain::DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3)
 {
-    Q_UNUSED(P1) Q_UNUSED(P2) Q_UNUSED(P3)
-    NotAvailableYet(QStringLiteral("DelayedProcessParams"));
+    m_commands->DelayedProcessParams(P1, P2, P3);
 }
 
-void Tfrmmain::SendToSystemTray(bool ToTray)
-{
-    Q_UNUSED(ToTray)
-    NotAvailableYet(QStringLiteral("SendToSystemTray"));
-}
+void Tfrmmain::SendToSystemTray(bool ToTray) { m_commands->SendToSystemTray(ToTray); }
 
 void Tfrmmain::SendAutomatedMessages(bool Rearm)
 {
@@ -906,7 +904,8 @@ void Tfrmmain::tmrUpdateFilterTimer()
 // ---------------------------------------------------------------------------
 // The program's start
 
-StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow)
+StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow,
+                       const std::function<void(TdmQV &)> &BeforeOpen)
 {
     StartUpObjects objects;
     TrayTransition = false;
@@ -936,6 +935,8 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     MailSendModuleCreated = ConnectEmailServerRoad;
     Options().Hooks.ShowRespondingOptionsDialog = [] { return RunRespondingOptions(); };
     InitBayesGlobals(*objects.dmQV);
+    if (BeforeOpen)
+        BeforeOpen(*objects.dmQV);
     try {
         objects.ok = objects.dmQV->dmQVCreate();
     } catch (const std::exception &e) {

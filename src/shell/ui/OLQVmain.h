@@ -67,6 +67,7 @@ struct SetUpWizardResult {
 
 class TAutomation;
 class TfrmmainAutomationHost;
+class TMainWindowCommands;
 
 class Tfrmmain : public QMainWindow, public AppServices, public DataModuleHost, public SettingsHost {
     Q_OBJECT
@@ -359,6 +360,8 @@ protected:
 public:
     // The retrieval and sending timers' logic.
     TAutomation &Automation() { return *m_automation; }
+    // The menus, toolbar, keyboard, message commands and tray.
+    TMainWindowCommands &Commands() { return *m_commands; }
 
 private:
     void ApplyWindowTitle();
@@ -407,6 +410,7 @@ private:
     QLabel *m_statusText = nullptr;
     std::unique_ptr<TfrmmainAutomationHost> m_automationHost;
     TAutomation *m_automation = nullptr;
+    TMainWindowCommands *m_commands = nullptr;
 };
 
 // Set when a refresh was asked while the database was closed; the next
@@ -434,7 +438,10 @@ struct StartUpObjects {
 // name. The main window is not shown yet.
 // MakeMainWindow builds the main window (tests pass a derived one).
 using MainWindowFactory = std::function<Tfrmmain *(const QStringList &Params)>;
-StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow = MainWindowFactory());
+// BeforeOpen runs on the data module before it opens the database (the
+// program installs the example data of a new database there).
+StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow = MainWindowFactory(),
+                       const std::function<void(TdmQV &)> &BeforeOpen = std::function<void(TdmQV &)>());
 // Frees the objects of a run: the main window (its destruction handler
 // writes the registry values), then the data module. After a failed start-up
 // nothing but freeing happens.
