@@ -74,9 +74,9 @@ public:
             bool ok = false;
             const double value = numeric.value(c) ? cells.at(c).toDouble(&ok) : 0.0;
             if (ok)
-                m_xls.WriteNumber(c, m_row, 0, value);
+                m_xls.WriteNumber(c, m_row, -1, value);
             else
-                m_xls.WriteString(c, m_row, 0, cells.at(c));
+                m_xls.WriteString(c, m_row, -1, cells.at(c));
         }
         ++m_row;
     }

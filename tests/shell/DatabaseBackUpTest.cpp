@@ -10,6 +10,7 @@
 #include "shell/DatabaseMaintenance.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,6 +176,12 @@ TEST_F(BackUpTest, ArchivingMovesOldHistoryIntoAFileOfItsOwnEachTime)
     EXPECT_TRUE(ArchiveOldHistory(*dm, 1000));
     EXPECT_EQ(RowCount(TableNames::History), before);
     EXPECT_EQ(FilesIn(archive).size(), 2);
+
+    // Without the CSV switch the archive is a workbook.
+    Options().ArchiveHistoryAsCSV = false;
+    EXPECT_TRUE(ArchiveOldHistory(*dm, 12));
+    EXPECT_TRUE(FilesIn(archive).contains(QStringLiteral("History-2024-06-01.xls")));
+    EXPECT_GT(QFileInfo(archive + QStringLiteral("History-2024-06-01.xls")).size(), 0);
 }
 
 TEST_F(BackUpTest, MaintenanceRunsTheCheckedStepsInOrderAndStopsAfterACancel)

@@ -292,3 +292,26 @@ TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenS
     EXPECT_NE(saved.ReadString(QStringLiteral("Optimize_Settings"), QStringLiteral("LastUpdate"), QString()),
               QStringLiteral("Never"));
 }
+
+TEST_F(MainWindowCommandsTest, SavingAGridWritesQuotedCellsWithTheirQuotesDoubled)
+{
+    AddInbox(QStringLiteral("say \"hi\", twice"));
+    SelectInbox({QStringLiteral("say \"hi\", twice")});
+    const QString file = TempPath(QStringLiteral("grid"));   // no extension: csv
+    prompter.answerText(file);
+    EXPECT_TRUE(C().ExportGridToFile(W().dxgMessages));
+    QString text;
+    ReadTextFile(file + QStringLiteral(".csv"), text);
+    const QStringList lines = SplitLines(text);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\"Subject\""))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\"say \"\"hi\"\", twice\""))) << lines[1].toStdString();
+    EXPECT_EQ(lines.size(), 2);
+
+    // Under a name ending in .xls the workbook writer is used.
+    prompter.answerText(TempPath(QStringLiteral("grid.xls")));
+    EXPECT_TRUE(C().ExportGridToFile(W().dxgMessages)) << prompter.messages().join('|').toStdString();
+    const QByteArray workbook = FileBytes(TempPath(QStringLiteral("grid.xls")));
+    EXPECT_FALSE(workbook.isEmpty());
+    EXPECT_FALSE(workbook.startsWith('"'));
+}

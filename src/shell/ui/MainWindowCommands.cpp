@@ -19,6 +19,7 @@
 #include "shared/kBigClipboard.h"
 #include "shell/CommandStates.h"
 #include "shell/DatabaseBackUp.h"
+#include "shell/GridExport.h"
 #include "shell/KeyboardCommands.h"
 #include "shell/MessageCommands.h"
 #include "shell/uAutomation.h"
@@ -31,6 +32,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
@@ -1162,6 +1166,46 @@ void TMainWindowCommands::mkUpdateEmailClick()
         m.dxgRespondents->selectionModel()->hasSelection())
         old = dmQV->tblContacts->FieldByName(FieldNames::Contacts::Email).AsString();
     PromptToModifyAddress(old, QString());
+}
+
+bool TMainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
+{
+    if (!Grid || !Grid->model())
+        return false;
+    QString file = Prompter::instance().SaveFile(
+        QString(), QString(),
+        QStringLiteral("Comma Seperated Text File (*.csv)|*.csv|Microsoft Excel Worksheet (*.xls)|*.xls|HTML File "
+                       "(*.htm; *.html)|*.htm; *.html"),
+        QStringLiteral("Export.csv"));
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".csv");
+    if (!m.CheckOverwriteFile(file))
+        return false;
+    Hourglass hourglass = ShowHourglass();
+    // The columns that have a caption, in the order the grid shows them.
+    QVector<int> columns;
+    QAbstractItemModel *model = Grid->model();
+    auto *tree = qobject_cast<QTreeView *>(Grid);
+    for (int visual = 0; visual < model->columnCount(); ++visual) {
+        const int logical = tree ? tree->header()->logicalIndex(visual) : visual;
+        if (tree && tree->header()->isSectionHidden(logical))
+            continue;
+        if (!model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty())
+            columns << logical;
+    }
+    bool ok = false;
+    try {
+        ok = WriteGridToFile(*model, columns, file);
+    } catch (const std::exception &e) {
+        LogError(Routine("ExportGridToFile"), e);
+        ok = false;
+    }
+    if (!ok)
+        Prompter::instance().Message(QStringLiteral("An error was encountered saving your file"), MsgKind::Warning,
+                                     mbOK);
+    return ok;
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QVector>
 #include <functional>
 
+class QAbstractItemView;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -77,6 +78,9 @@ public:
     void ShowSettingsFolderNotice();
     bool PromptToModifyAddress(const QString &OldAddress, const QString &NewAddress);
     void mkUpdateEmailClick();
+    // Saves the grid's rows as comma-separated text, a workbook or an HTML
+    // table by the chosen name; false when cancelled or not written.
+    bool ExportGridToFile(QAbstractItemView *Grid);
 
     // Windows of other parts of the program; tests replace them.
     // The pending settings of messages (due date, comment, flag); false on Cancel.

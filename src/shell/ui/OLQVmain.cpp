@@ -866,7 +866,11 @@ void Tfrmmain::NotAvailableYet(const QString &routine)
     AddToDebugLog(QStringLiteral("not available yet"), routine);
 }
 
-void Tfrmmain::SetEditResponsesTags() { NotAvailableYet(QStringLiteral("SetEditResponsesTags")); }
+void Tfrmmain::SetEditResponsesTags()
+{
+    // The "Responses" and "Quick Text" buttons and the View menu's item open
+    // the list editor on their own pages (see MainWindowCommands).
+}
 void Tfrmmain::PerformDailyTasks() { m_automation->PerformDailyTasks(); }
 
 void Tfrmmain::CommenceTimer(bool Delayed, bool DetachOutbox)
