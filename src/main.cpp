@@ -5,6 +5,9 @@
 #include "settings/ui/uSetupWizard.h"
 #include "shell/ui/WindowLayer.h"
 #include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindowCommands.h"
+#include "shell/ExampleData.h"
+#include "shell/SingleInstance.h"
 #include <QTimer>
 
 int main(int argc, char **argv)
@@ -17,7 +20,17 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());
 
-    StartUpObjects objects = StartUp(app.arguments().mid(1));
+    // One copy per user: a later start hands its parameters to the running
+    // copy and ends, unless it asks for a copy of its own ("/NEW").
+    const QStringList params = app.arguments().mid(1);
+    TOneInstance oneInstance(SingleInstanceServerName());
+    if (!TOneInstance::IgnoreInstance(params)) {
+        if (TOneInstance::HandOver(SingleInstanceServerName(), params))
+            return 0;
+        oneInstance.Listen();
+    }
+
+    StartUpObjects objects = StartUp(params, MainWindowFactory(), InstallExampleData);
     if (!objects.ok) {
         // The database could not be opened; the user has been told.
         ShutDown(objects);
@@ -30,6 +43,8 @@ int main(int argc, char **argv)
         return SetUpWizardResult{run.modalResult, run.edtImportQTFromFile, run.edtImportQTFromFolder,
                                  run.chkImportQTSubfolders};
     };
+    QObject::connect(&oneInstance, &TOneInstance::InstanceStarted, window,
+                     [window](const QStringList &p) { window->Commands().OneInstanceInstanceStarted(p); });
     QTimer::singleShot(0, window, [window] { window->show(); });
     const int result = app.exec();
     ShutDown(objects);

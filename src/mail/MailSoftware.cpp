@@ -522,6 +522,11 @@ bool DeleteOriginalSMAPIMessage(const QString &MessageID)
 QString SelectOriginalMessageMoveFolder()
 {
     LiveSettings &options = Options();
+    // Only messages read from the mail account have an original that can be
+    // moved: POP3 messages left the server at download and the local Maildir
+    // deletes its original whatever the action, so nothing is asked for them.
+    if (options.RetrieveMethod != rmOutlook)
+        return QString();
     QString folder = options.edtARAMoveProcessed;
     IMailFolderPicker *picker = IMailFolderPicker::instance();
     if (!picker ||

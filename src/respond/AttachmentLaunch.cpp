@@ -17,7 +17,7 @@ const QString DangerousFileMasks = QStringLiteral(
 
 bool IsDangerousFile(const QString &FileName) { return FileMatchesFilter(FileName, DangerousFileMasks); }
 
-void LaunchFiles(const QStringList &Files, bool Confirm, const QString &Masks, QWidget *Window,
+void LaunchFiles(const QStringList &Files, bool Confirm, const QString &Masks,
                  const TFileOpener &Opener)
 {
     if (Files.isEmpty())
@@ -49,7 +49,7 @@ void LaunchFiles(const QStringList &Files, bool Confirm, const QString &Masks, Q
     for (const QString &path : std::as_const(paths)) {
         if (QFileInfo(path).isFile()) {
             if (Opener)
-                Opener(Window, path);
+                Opener(path);
             else
                 ShellOpenMaximized(path);
         } else if (paths.size() == 1) {
@@ -62,7 +62,7 @@ void LaunchFiles(const QStringList &Files, bool Confirm, const QString &Masks, Q
     }
 }
 
-void LaunchFile(const QString &File, bool Confirm, const QString &Masks, QWidget *Window, const TFileOpener &Opener)
+void LaunchFile(const QString &File, bool Confirm, const QString &Masks, const TFileOpener &Opener)
 {
-    LaunchFiles(QStringList{File}, Confirm, Masks, Window, Opener);
+    LaunchFiles(QStringList{File}, Confirm, Masks, Opener);
 }

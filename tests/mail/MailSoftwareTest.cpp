@@ -506,3 +506,34 @@ TEST(MailStoreIds, EntryIdsRoundTripAndRefuseForgeries)
     EXPECT_EQ(HeaderMessageId("message-id: <a\"b c@h>\r\n"), QStringLiteral("a\"bc@h"));
     EXPECT_EQ(HeaderMessageId("Subject: none\r\n"), QString());
 }
+
+// The folder for an original is asked for only when the messages come from
+// the mail account; no other source keeps an original that could move.
+TEST(OriginalMessageFolder, AskedOnlyForMessagesOfTheMailAccount)
+{
+    struct Picker : IMailFolderPicker {
+        int asked = 0;
+        bool SelectFolder(const QString &, QString &FolderText, bool) override
+        {
+            ++asked;
+            FolderText = QStringLiteral("Done");
+            return true;
+        }
+    } picker;
+    IMailFolderPicker *const before = IMailFolderPicker::instance();
+    IMailFolderPicker::setInstance(&picker);
+    const LiveSettings saved = Options();
+    struct Case {
+        int method;
+        const char *folder;
+    } cases[] = {{rmOutlook, "Done"}, {rmPOP, ""}, {rmMAPI, ""}, {rmNeverSet, ""}};
+    int expectedAsks = 0;
+    for (const Case &c : cases) {
+        Options().RetrieveMethod = c.method;
+        EXPECT_EQ(SelectOriginalMessageMoveFolder(), QString::fromLatin1(c.folder)) << c.method;
+        expectedAsks += c.method == rmOutlook ? 1 : 0;
+        EXPECT_EQ(picker.asked, expectedAsks) << c.method;
+    }
+    Options() = saved;
+    IMailFolderPicker::setInstance(before);
+}

@@ -38,7 +38,7 @@ protected:
     QString File(const char *name) { return Touch(dir.path() + QLatin1Char('/') + QString::fromLatin1(name)); }
     TFileOpener Recorder()
     {
-        return [this](QWidget *, const QString &file) { opened.append(file); };
+        return [this](const QString &file) { opened.append(file); };
     }
     QTemporaryDir dir;
     TestAppServices services;
@@ -72,7 +72,7 @@ TEST_F(Launching, ConfirmationFollowsTheMasks)
         prompter.clear();
         opened.clear();
         prompter.answer(mrYes);
-        LaunchFiles(QStringList{c.file}, c.confirm, c.masks, nullptr, Recorder());
+        LaunchFiles(QStringList{c.file}, c.confirm, c.masks, Recorder());
         EXPECT_EQ(prompter.messages(), c.expectedQuestion.isEmpty() ? QStringList() : QStringList{c.expectedQuestion});
         EXPECT_EQ(opened, QStringList{c.file});
     }
@@ -80,7 +80,7 @@ TEST_F(Launching, ConfirmationFollowsTheMasks)
     prompter.clear();
     opened.clear();
     prompter.answer(mrNo);
-    LaunchFiles(QStringList{doc, exe}, true, QString(), nullptr, Recorder());
+    LaunchFiles(QStringList{doc, exe}, true, QString(), Recorder());
     EXPECT_EQ(prompter.messages(), QStringList{warning + question + QStringLiteral("report.pdf\r\nsetup.exe")});
     EXPECT_TRUE(opened.isEmpty());
 }
@@ -97,10 +97,10 @@ TEST_F(Launching, MissingFilesAreReported)
 {
     const QString there = File("there.txt");
     const QString gone = dir.path() + QStringLiteral("/gone.txt");
-    LaunchFile(gone, false, QString(), nullptr, Recorder());
+    LaunchFile(gone, false, QString(), Recorder());
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The selected file is no longer available.")});
     prompter.clear();
-    LaunchFiles(QStringList{there, QStringLiteral("CID//id1///") + gone}, false, QString(), nullptr, Recorder());
+    LaunchFiles(QStringList{there, QStringLiteral("CID//id1///") + gone}, false, QString(), Recorder());
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("The following file is no longer available:\r\n\r\n") + gone});
     EXPECT_EQ(opened, QStringList{there});

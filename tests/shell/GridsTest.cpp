@@ -362,10 +362,14 @@ TEST_F(GridsTest, GridKeysMoveSearchSelectAndSwallowTheGridsOwnCopy)
     QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(W().SelectedCount(), 4);
 
-    // The grid's own copy of the cell text never runs.
+    // Ctrl+C copies the selected records' addresses, one a line; the grid's
+    // own copy of the cell text never runs.
     QApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied.split(QLatin1Char('\n')).size(), 4) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("@example.com"))) << copied.toStdString();
+    EXPECT_FALSE(copied.contains(focusedSubject())) << copied.toStdString();
 }
 
 TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)

@@ -231,10 +231,10 @@ void TfraAttachment::DisplaySelected(bool beepWhenNone)
             QApplication::beep();
         return;
     }
-    LaunchFiles(files, IsReadOnly(), m_confirmMasks, window(), FileOpener);
+    LaunchFiles(files, IsReadOnly(), m_confirmMasks, FileOpener);
 }
 
-void TfraAttachment::DisplayAll() { LaunchFiles(GetAttachments(), IsReadOnly(), m_confirmMasks, window(), FileOpener); }
+void TfraAttachment::DisplayAll() { LaunchFiles(GetAttachments(), IsReadOnly(), m_confirmMasks, FileOpener); }
 
 void TfraAttachment::Changed()
 {

@@ -1,6 +1,8 @@
 #include "shell/ui/FrmmainAutomationHost.h"
 #include "mail/ui/uGetMessages.h"
 #include "shell/ui/OLQVmain.h"
+#include "shell/DatabaseBackUp.h"
+#include "shell/ui/MainWindowCommands.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -59,11 +61,9 @@ bool TfrmmainAutomationHost::ShowCancellableProgress(const QString &Caption, con
 void TfrmmainAutomationHost::HideProgress(bool Beep) { m_main.HideProgress(Beep); }
 void TfrmmainAutomationHost::CreatedmMailSend() { m_main.CreatedmMailSend(); }
 
-void TfrmmainAutomationHost::BackUpDatabase(bool ShowDone, bool ShowErrors)
-{
-    (void)ShowDone, (void)ShowErrors;
-    m_main.BackUpDatabase();
-}
+void TfrmmainAutomationHost::BackUpDatabase(bool ShowDone, bool ShowErrors) { ::BackUpDatabase(ShowDone, ShowErrors); }
+
+bool TfrmmainAutomationHost::TrayIconVisible() { return m_main.Commands().InTray(); }
 
 
 void TfrmmainAutomationHost::CloseMainWindow()

@@ -17,6 +17,7 @@ public:
     void DisableTimers() override;
     bool PendingMessagesInOutbox() override;
     bool MainFormActive() override;
+    bool TrayIconVisible() override;
     bool ShowCancellableProgress(const QString &Caption, const QString &Text, int Position, int Total, int Animation,
                                  bool ProcessNow) override;
     void HideProgress(bool Beep) override;

@@ -2,6 +2,7 @@
 // GridLayouts.ddt) and the filter bars above them.
 
 #include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindowCommands.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "platform/Errors.h"
@@ -1338,7 +1339,7 @@ void Tfrmmain::GridDblClick()
         tbiViewItemClick();
 }
 
-void Tfrmmain::CopyRecordsToClipboard() { NotAvailableYet(QStringLiteral("CopyRecordsToClipboard")); }
-void Tfrmmain::mkDeleteClick() { NotAvailableYet(QStringLiteral("mkDeleteClick")); }
-void Tfrmmain::tbitReplyClick() { NotAvailableYet(QStringLiteral("tbitReplyClick")); }
-void Tfrmmain::tbiViewItemClick() { NotAvailableYet(QStringLiteral("tbiViewItemClick")); }
+void Tfrmmain::CopyRecordsToClipboard() { Commands().CopyRecordsToClipboard(); }
+void Tfrmmain::mkDeleteClick() { Commands().mkDeleteClick(); }
+void Tfrmmain::tbitReplyClick() { Commands().tbitReplyClick(); }
+void Tfrmmain::tbiViewItemClick() { Commands().tbiViewItemClick(); }

@@ -3,6 +3,7 @@
 // the reading pane and the help page.
 
 #include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindowCommands.h"
 #include "data/QVdataServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -559,6 +560,8 @@ void Tfrmmain::UpdateDisplay(int, int, bool Refilter)
     if (QAbstractItemView *grid = GetCurrentGrid())
         DxGridFocusFirstIfNone(grid);
     UpdateCaption();
+    if (m_commands)
+        Commands().UpdateToolbarButtons();
     AddToDebugLog(QStringLiteral("End"), routine);
 }
 

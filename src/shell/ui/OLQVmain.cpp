@@ -11,6 +11,8 @@
 #include "mail/uMailSend.h"
 #include "shell/uAutomation.h"
 #include "shell/ui/FrmmainAutomationHost.h"
+#include "shell/ui/MainWindowCommands.h"
+#include "shell/DatabaseBackUp.h"
 #include "records/RecordServices.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
@@ -138,12 +140,13 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     }
     setCentralWidget(tbcDatabase);
 
-    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));   // Alt+F forwards a message
     fileMenu->setObjectName(QStringLiteral("mnuFile"));
     pukExit = fileMenu->addAction(QStringLiteral("Exit"));
     pukExit->setObjectName(QStringLiteral("pukExit"));
     connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
     BuildViews();
+    m_commands = new TMainWindowCommands(*this);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -539,7 +542,7 @@ void Tfrmmain::UpdateDefaultResponseName(const QString &name)
 
 int Tfrmmain::GetAutoBackUp() const { return Options().GetAutoBackUp(); }
 
-void Tfrmmain::BackUpDatabase() { NotAvailableYet(QStringLiteral("BackUpDatabase")); }
+void Tfrmmain::BackUpDatabase() { ::BackUpDatabase(false, true); }
 
 void Tfrmmain::ClearProfileList() { Options().lbxProfiles.clear(); }
 
@@ -896,7 +899,11 @@ void Tfrmmain::NotAvailableYet(const QString &routine)
     AddToDebugLog(QStringLiteral("not available yet"), routine);
 }
 
-void Tfrmmain::SetEditResponsesTags() { NotAvailableYet(QStringLiteral("SetEditResponsesTags")); }
+void Tfrmmain::SetEditResponsesTags()
+{
+    // The "Responses" and "Quick Text" buttons and the View menu's item open
+    // the list editor on their own pages (see MainWindowCommands).
+}
 void Tfrmmain::PerformDailyTasks() { m_automation->PerformDailyTasks(); }
 
 void Tfrmmain::CommenceTimer(bool Delayed, bool DetachOutbox)
@@ -906,15 +913,10 @@ void Tfrmmain::CommenceTimer(bool Delayed, bool DetachOutbox)
 
 void Tfrmmain::DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3)
 {
-    Q_UNUSED(P1) Q_UNUSED(P2) Q_UNUSED(P3)
-    NotAvailableYet(QStringLiteral("DelayedProcessParams"));
+    m_commands->DelayedProcessParams(P1, P2, P3);
 }
 
-void Tfrmmain::SendToSystemTray(bool ToTray)
-{
-    Q_UNUSED(ToTray)
-    NotAvailableYet(QStringLiteral("SendToSystemTray"));
-}
+void Tfrmmain::SendToSystemTray(bool ToTray) { m_commands->SendToSystemTray(ToTray); }
 
 void Tfrmmain::SendAutomatedMessages(bool Rearm)
 {
@@ -939,7 +941,8 @@ void Tfrmmain::tmrUpdateFilterTimer()
 // ---------------------------------------------------------------------------
 // The program's start
 
-StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow)
+StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow,
+                       const std::function<void(TdmQV &)> &BeforeOpen)
 {
     StartUpObjects objects;
     TrayTransition = false;
@@ -971,6 +974,8 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     InstallMailFolderPicker();
     InstallOptionDialogHooks();
     InitBayesGlobals(*objects.dmQV);
+    if (BeforeOpen)
+        BeforeOpen(*objects.dmQV);
     try {
         objects.ok = objects.dmQV->dmQVCreate();
     } catch (const std::exception &e) {

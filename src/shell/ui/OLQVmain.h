@@ -71,6 +71,7 @@ struct SetUpWizardResult {
 class TAutomation;
 class TfrmmainAutomationHost;
 class OptionsDialogHost;
+class TMainWindowCommands;
 
 class Tfrmmain : public QMainWindow, public AppServices, public DataModuleHost, public SettingsHost {
     Q_OBJECT
@@ -406,6 +407,8 @@ protected:
 public:
     // The retrieval and sending timers' logic.
     TAutomation &Automation() { return *m_automation; }
+    // The menus, toolbar, keyboard, message commands and tray.
+    TMainWindowCommands &Commands() { return *m_commands; }
 
 private:
     void ApplyWindowTitle();
@@ -463,6 +466,7 @@ private:
     std::unique_ptr<TfrmmainAutomationHost> m_automationHost;
     std::unique_ptr<OptionsDialogHost> m_optionsHost; // the Options dialog's side of the window
     TAutomation *m_automation = nullptr;
+    TMainWindowCommands *m_commands = nullptr;
 };
 
 // Set when a refresh was asked while the database was closed; the next
@@ -490,7 +494,10 @@ struct StartUpObjects {
 // name. The main window is not shown yet.
 // MakeMainWindow builds the main window (tests pass a derived one).
 using MainWindowFactory = std::function<Tfrmmain *(const QStringList &Params)>;
-StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow = MainWindowFactory());
+// BeforeOpen runs on the data module before it opens the database (the
+// program installs the example data of a new database there).
+StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow = MainWindowFactory(),
+                       const std::function<void(TdmQV &)> &BeforeOpen = std::function<void(TdmQV &)>());
 // Frees the objects of a run: the main window (its destruction handler
 // writes the registry values), then the data module. After a failed start-up
 // nothing but freeing happens.

@@ -1,0 +1,64 @@
+#pragma once
+// The database back-up (four comma-separated files: responses, quick texts,
+// contacts and message history) and the archiving of old message history.
+// Every file is written under a temporary name and takes its real name only
+// when it is complete, so a failed run never leaves a half file behind nor
+// spoils the previous back-up.
+
+#include "platform/DateTime.h"
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class Table;
+class TdmQV;
+
+// The back-up kinds in the order they are written.
+struct TBackUpKind {
+    int Number;          // the record kind (0 responses, 1 quick texts, 2 contacts, 3 history)
+    const char *Name;    // the part of the file name
+};
+extern const TBackUpKind BackUpKinds[4];
+
+// Folder + "Vandor_Relay_" + KindName + "_Backup_" + the date (short date
+// format, ":", "\" and "/" made "-") + Extension, or without NewFileName
+// + "_Backup" + Extension.
+QString BackUpFileName(const QString &Folder, const QString &KindName, bool NewFileName, TDateTime Now,
+                       const QString &Extension);
+
+// One row of comma-separated text: a cell holding a blank, a control
+// character, a double quote or a comma is quoted with inner quotes doubled.
+QString CsvRow(const QStringList &Cells);
+// The text of one field of the table's current record as the files show it.
+QString RecordCellText(Table &Table, int Kind, int FieldIndex);
+
+// What a records run shows in its progress display.
+struct TRecordsRunText {
+    QString Caption;      // "Backing Up Records"
+    QString Text;         // "Backing up record %d"
+};
+
+// Writes the records of Table (as it is filtered and ordered now) with the
+// fields of Kind (field positions; 999 every contact custom field) into
+// FileName: a caption row, then one row per record. False when there were
+// no records (unless AllowEmpty), the user cancelled, or the file could not
+// be written (told to the user when ShowErrors).
+bool WriteRecordsToCsvFile(Table &Table, int Kind, const QVector<int> &Fields, const QString &FileName,
+                           bool ShowErrors, const TRecordsRunText &Text, bool AllowEmpty);
+
+// All records of a kind (filter off) with the kind's import fields.
+bool BackUpToCSVFile(int Kind, const QString &FileName, bool ShowErrors);
+
+// The whole back-up: the folder of the Options (created when missing, asked
+// for when there is none), then the four kinds in order; the first failure
+// ends it. True when all four files were written.
+bool BackUpDatabase(bool ShowDone, bool ShowErrors);
+
+// Archives the History records dated more than Months x 30 days ago into
+// a file of the database folder's "Archive" folder (a name not used yet)
+// and then deletes them in Index order up to the first newer record. True
+// unless the user cancelled.
+bool ArchiveOldHistory(TdmQV &DataModule, int Months);
+// The archive file for today: "History-yyyy-mm-dd.csv" (or ".xls"), with a
+// number added when a file of that name exists already.
+QString ArchiveFileName(const QString &Folder, TDateTime Today, bool AsCSV);

@@ -1,0 +1,110 @@
+#include "shell/DatabaseMaintenance.h"
+#include "data/QVdata.h"
+#include "fields/uBayesGlobals.h"
+#include "platform/AppServices.h"
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+#include "platform/IniFile.h"
+#include "records/uStatisticsGlobals.h"
+#include "shared/KRoutine.h"
+#include "shell/DatabaseBackUp.h"
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+const QString Section = QStringLiteral("Optimize_Settings");
+
+int ClampMonths(int months) { return qBound(MinMaintenanceMonths, months, MaxMaintenanceMonths); }
+} // namespace
+
+TOptimizeSettings ReadOptimizeSettings(const QString &IniFileName, const TOptimizeSettings &Current)
+{
+    IniFile ini(IniFileName);
+    if (QFile::exists(IniFileName) && !ini.Load())
+        throw EFileError(QStringLiteral("Unable to read ") + IniFileName);
+    TOptimizeSettings s = Current;
+    auto boolean = [&ini](const char *key, bool def) {
+        return StringToBooleanDef(ini.ReadString(Section, QString::fromLatin1(key), QString()), def);
+    };
+    s.LastUpdate = ini.ReadString(Section, QStringLiteral("LastUpdate"), QStringLiteral("Never"));
+    s.Optimize = boolean("Optimize", true);
+    s.Repair = boolean("Repair", true);
+    s.OptimizeBayesDB = boolean("OptimizeBayesDB", true);
+    s.Statistics = boolean("Statistics", false);
+    s.DBLogs = boolean("DBLogs", false);
+    s.StatisticsMonths = ClampMonths(ini.ReadInteger(Section, QStringLiteral("Statistics_Months"), 36));
+    s.DBLogsMonths = ClampMonths(ini.ReadInteger(Section, QStringLiteral("DBLogs_Months"), 36));
+    return s;
+}
+
+void WriteOptimizeSettings(const QString &IniFileName, TOptimizeSettings &Settings, TDateTime Now)
+{
+    IniFile ini(IniFileName);
+    auto boolean = [&ini](const char *key, bool value) {
+        ini.WriteString(Section, QString::fromLatin1(key), value ? QStringLiteral("True") : QStringLiteral("False"));
+    };
+    boolean("Optimize", Settings.Optimize);
+    boolean("Repair", Settings.Repair);
+    boolean("OptimizeBayesDB", Settings.OptimizeBayesDB);
+    boolean("Statistics", Settings.Statistics);
+    boolean("DBLogs", Settings.DBLogs);
+    ini.WriteString(Section, QStringLiteral("Statistics_Months"), QString::number(Settings.StatisticsMonths));
+    ini.WriteString(Section, QStringLiteral("DBLogs_Months"), QString::number(Settings.DBLogsMonths));
+    const QString stamp = DateTimeToStr(Now);
+    ini.WriteString(Section, QStringLiteral("LastUpdate"), stamp);
+    if (!ini.UpdateFile())
+        throw EFileError(QStringLiteral("Unable to write ") + IniFileName);
+    Settings.LastUpdate = stamp;
+}
+
+void DeleteDatabaseBackupFiles(const QString &Folder)
+{
+    // The back-up copies an engine leaves beside its table files. Nothing is
+    // reported: a file that stays does no harm.
+    static const QRegularExpression pattern(QStringLiteral("^vdr_.*\\..BK$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QDir dir(Folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (pattern.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+TMaintenanceSteps DefaultMaintenanceSteps()
+{
+    TMaintenanceSteps steps;
+    steps.DeleteOldStatistics = [](int months) { return ::DeleteOldStatistics(months); };
+    steps.ArchiveOldHistory = [](int months) { return dmQV ? ::ArchiveOldHistory(*dmQV, months) : false; };
+    steps.RepairAndOptimizeTables = [](bool repair, bool optimize) {
+        if (dmQV)
+            dmQV->RepairAndOptimizeTables(repair, optimize);
+    };
+    steps.OptimizeBayes = [] {
+        AppServices &app = AppServices::instance();
+        OptimizeAllBayesDBs([&app](TBayesDB &, int, bool &Cancel, int Count, int Done) {
+            app.ShowProgress(QStringLiteral("Optimizing Bayes Databases"), Count, true);
+            app.UpdateProgress(Done, QStringLiteral("Optimizing Bayes database %1").arg(Done));
+            if (app.ProcessingCancelled() == AppServices::Cancelled)
+                Cancel = true;
+        });
+        FreeAllBayesDBs();
+        app.HideProgress();
+    };
+    return steps;
+}
+
+void PerformMaintenance(const TOptimizeSettings &Settings, const QString &DatabaseFolder,
+                        const TMaintenanceSteps &Steps)
+{
+    if (Settings.Optimize && Steps.DeleteBackupFiles)
+        Steps.DeleteBackupFiles(DatabaseFolder);
+    if (Settings.Statistics && Steps.DeleteOldStatistics && !Steps.DeleteOldStatistics(Settings.StatisticsMonths))
+        return;
+    if (Settings.DBLogs && Steps.ArchiveOldHistory && !Steps.ArchiveOldHistory(Settings.DBLogsMonths))
+        return;
+    if ((Settings.Repair || Settings.Optimize) && Steps.RepairAndOptimizeTables)
+        Steps.RepairAndOptimizeTables(Settings.Repair, Settings.Optimize);
+    if (Settings.OptimizeBayesDB && Steps.OptimizeBayes)
+        Steps.OptimizeBayes();
+}

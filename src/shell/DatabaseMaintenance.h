@@ -1,0 +1,49 @@
+#pragma once
+// The maintenance the Optimize Database dialog offers: its remembered
+// choices (section "Optimize_Settings" of Settings.ini) and the run of the
+// chosen steps in their fixed order.
+
+#include "platform/DateTime.h"
+#include <QString>
+#include <functional>
+
+struct TOptimizeSettings {
+    QString LastUpdate = QStringLiteral("Never");
+    bool Optimize = true;
+    bool Repair = true;
+    bool OptimizeBayesDB = true;
+    bool Statistics = false;
+    bool DBLogs = false;
+    int StatisticsMonths = 36;
+    int DBLogsMonths = 36;
+};
+
+// The month counts lie in 12..1000.
+constexpr int MinMaintenanceMonths = 12;
+constexpr int MaxMaintenanceMonths = 1000;
+
+// Reads the settings from the file; raises when it cannot be read.
+TOptimizeSettings ReadOptimizeSettings(const QString &IniFileName, const TOptimizeSettings &Current);
+// Writes them with "LastUpdate" := Now in the default format; raises when the
+// file cannot be written. Settings.LastUpdate takes the new text.
+void WriteOptimizeSettings(const QString &IniFileName, TOptimizeSettings &Settings, TDateTime Now);
+
+// Deletes the engine's back-up copies of table files ("vdr_*.?BK") in Folder.
+void DeleteDatabaseBackupFiles(const QString &Folder);
+
+// The steps of a maintenance run; tests replace them.
+struct TMaintenanceSteps {
+    std::function<void(const QString &folder)> DeleteBackupFiles = DeleteDatabaseBackupFiles;
+    // False when the step failed or the user cancelled: the run stops.
+    std::function<bool(int months)> DeleteOldStatistics;
+    std::function<bool(int months)> ArchiveOldHistory;
+    std::function<void(bool repair, bool optimize)> RepairAndOptimizeTables;
+    std::function<void()> OptimizeBayes;
+};
+// The data module's, the statistics' and the Bayes unit's steps.
+TMaintenanceSteps DefaultMaintenanceSteps();
+
+// Runs the checked steps: back-up files, statistics, archive, repair and
+// optimise, Bayes tables.
+void PerformMaintenance(const TOptimizeSettings &Settings, const QString &DatabaseFolder,
+                        const TMaintenanceSteps &Steps = DefaultMaintenanceSteps());

@@ -1,0 +1,139 @@
+#include "shell/ExampleData.h"
+#include "data/QVdata.h"
+#include "data/uMessageGlobals.h"
+#include "exchange/RecordFiles.h"
+#include "fields/uFields.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/Folders.h"
+#include "platform/FormatSettings.h"
+#include "platform/Text.h"
+#include "records/uContactGlobals.h"
+#include "records/uProductGlobals.h"
+#include "settings/MainServices.h"
+#include "shared/HtmlStripTags.h"
+#include "shared/uVdrUtils.h"
+#include <QFileInfo>
+
+namespace {
+const QString MakerWebSite = QStringLiteral("https://www.orvelt.com/");
+const QString MakerSalesAddress = QStringLiteral("sales@orvelt.com");
+const QString ExampleEvaluator = QStringLiteral("evaluator@example.com");
+
+QString ReadFileText(const QString &path)
+{
+    QString text;
+    ReadTextFile(path, text);
+    return text;
+}
+} // namespace
+
+QString ExampleFolder() { return Folders::ResourcesFolder() + QStringLiteral("Example/"); }
+
+bool CreateExampleResponses()
+{
+    if (dmQV)
+        dmQV->DefaultResponseName.clear();
+    const char *files[] = {"DefaultResponse.krs", "ExHTMLResponse.krs", "ExWebFormResponse.krs",
+                           "ExProductResponse.krs"};
+    bool first = false;
+    for (int i = 0; i < 4; ++i) {
+        const QString file = ExampleFolder() + QString::fromLatin1(files[i]);
+        bool added = false;
+        try {
+            added = QFileInfo::exists(file) && ImportResponseFile(file, 0);
+        } catch (const std::exception &e) {
+            LogError(Routine("CreateExampleResponses"), e);
+        }
+        if (i == 0)
+            first = added;
+    }
+    return first;
+}
+
+void CreateExampleQuickTexts()
+{
+    const char *files[] = {"ExPlainQT.kqt",   "ExHTMLQT.kqt",    "ExWithFilesQT.kqt",     "ExFileQT.kqt",
+                           "ExEmbedImageQT.kqt", "ExCompanyQT.kqt", "ExProductQT.kqt", "ExReadFromFileQT.kqt",
+                           "ExAdvancedQT.kqt", "ExDateQT.kqt"};
+    auto import = [](const QString &file) {
+        try {
+            if (QFileInfo::exists(file))
+                ImportQuickTextFile(file, 0);
+        } catch (const std::exception &e) {
+            LogError(Routine("CreateExampleQuickTexts"), e);
+        }
+    };
+    for (const char *name : files)
+        import(ExampleFolder() + QString::fromLatin1(name));
+    const QString allFields = ExampleFolder() + QStringLiteral("ExAllFieldsQT.kqt");
+    if (!QFileInfo::exists(allFields))
+        return;
+    const QString base = ExampleFolder() + QStringLiteral("ExAllFieldsQT");
+    if (BuildAvailableFieldsList(base + QStringLiteral(".html"), true) &&
+        BuildAvailableFieldsList(base + QStringLiteral(".txt"), false))
+        import(allFields);
+}
+
+void CreateExampleRecords(bool SkipWelcome)
+{
+    const Routine routine("CreateExampleRecords");
+    try {
+        const QStringList custom{QStringLiteral("Gender=Male"), QStringLiteral("Web Site=") + MakerWebSite};
+        const TVdrAddress postal = MakeVdrAddress(QStringLiteral("John"), QStringLiteral("Example"),
+                                                  QStringLiteral("Orvelt Software"), QString(),
+                                                  QStringLiteral("United States"), QString(), QString(), QString());
+        ProcessSubscribe(MakeSmtpAddress(QStringLiteral("john.example@example.com"), QStringLiteral("John Example")),
+                         TSmtpAddress(), TSmtpAddress(), postal, QString(), &custom, true, false, false);
+    } catch (const std::exception &e) {
+        LogError(routine, e);
+    }
+
+    const QString page = GetHelpFolder() + QStringLiteral("Welcome.html");
+    if (!SkipWelcome && QFileInfo::exists(page)) {
+        try {
+            TKMessage message;
+            message.Subject = WelcomeMessageSubject;
+            message.Body = ReadFileText(page);
+            const QString textFile = GetHelpFolder() + QStringLiteral("Welcome.txt");
+            message.PlainTextBody =
+                QFileInfo::exists(textFile) ? ReadFileText(textFile) : HtmlToText(message.Body);
+            message.HTMLFormat = true;
+            TSmtpAddress recipient;
+            GetDefaultSenderAddress(recipient);
+            if (recipient.Address.isEmpty())
+                recipient = MakeSmtpAddress(ExampleEvaluator, QString());
+            const TSmtpAddress sender = MakeSmtpAddress(MakerSalesAddress, QStringLiteral("Orvelt Software"));
+            AddMessageToInbox(DateTimeToStr(Now()), QStringList{FormatNameAddress(recipient.Address, recipient.Name)},
+                              QStringList(), QString(), -1, false, false, QString(), true, QStringList(), message,
+                              sender);
+        } catch (const std::exception &e) {
+            LogError(routine, e);
+        }
+    }
+
+    try {
+        if (GetProductIndex(QStringLiteral("Widget")) < 0) {
+            const QString image = ExampleFolder() + QStringLiteral("Widget.gif");
+            const QStringList searchAs{QStringLiteral("Widget"), QStringLiteral("wdg (our product code)"),
+                                       QStringLiteral("widgit (a common misspelling)")};
+            const QStringList custom{QStringLiteral("Price=$1.99")};
+            SaveProduct(true, -1, QStringLiteral("Widget"), false, &custom, &searchAs,
+                        QFileInfo::exists(image) ? image : QString(), MakerWebSite,
+                        QStringLiteral("Widget is an example product for Vandor Relay.  Specifying products in Vandor "
+                                       "Relay allows you to quickly find the most accurate responses for your "
+                                       "messages"));
+        }
+    } catch (const std::exception &e) {
+        LogError(routine, e);
+    }
+}
+
+void InstallExampleData(TdmQV &DataModule)
+{
+    DataModule.hooks.CreateExampleData = [] {
+        CreateExampleResponses();
+        CreateExampleQuickTexts();
+        CreateExampleRecords(false);
+    };
+}

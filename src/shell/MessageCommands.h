@@ -1,0 +1,89 @@
+#pragma once
+// The logic of the main window's message commands: the single-message
+// routines that the commands, the respond window and the message view share,
+// the questions the commands ask, and the way into the respond window. No
+// windows here; the main window's handlers call these.
+
+#include "shared/KMailRoutine.h"
+#include "data/QVdataServices.h"
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Table;
+
+// Respond modes of the respond window.
+enum TRespondMode : int { rmNewMessage = 0, rmReply = 1, rmProcessAll = 2, rmEditOutbox = 3 };
+
+// What the respond window is opened on.
+struct TRespondRequest {
+    Table *SourceTable = nullptr;   // the History table when editing an Outbox message
+    qint64 MessageIndex = -1;       // -1: the source table's current record
+    qint64 OutboxIndex = -1;        // the Outbox record being edited, else -1
+    int ProfileFilter = -1;
+    bool ShowOriginal = false;
+    int Mode = rmNewMessage;
+    TSmtpAddress Sender;
+};
+
+// What the message commands need of the subsystems above the shell: the
+// respond window, the mail program's folders and items. Each has a default
+// for a program without them.
+class MessageCommandServices {
+public:
+    virtual ~MessageCommandServices() = default;
+    // Shows the respond window modally; the number of messages it processed.
+    // The default raises: there is no respond window to show.
+    virtual int RunRespondWindow(const TRespondRequest &Request);
+    // Asks for the mail program's folder to move an original to; false when
+    // cancelled. The default asks nothing and gives no folder.
+    virtual bool SelectOriginalMessageMoveFolder(QString &Folder);
+    // Marks an item of the mail program read or unread. The default does nothing.
+    virtual bool MarkOutlookMessage(const QString &MessageID, bool Read);
+
+    static MessageCommandServices &instance();
+    // Installs an implementation (not owned); nullptr restores the default.
+    static void setInstance(MessageCommandServices *services);
+};
+
+// The bracket the main window puts around its modal windows.
+struct TDialogBracket {
+    std::function<void()> Open;    // newformpreparation
+    std::function<void()> Close;   // AfterDialogDisplay (false, false)
+};
+
+// Steps 3 and 4 of opening the respond window: SMTP without a server, or no
+// sending method at all, offers the mail software instead (in memory only).
+// False when the user declines.
+bool ConfirmSendingMethod();
+
+// Opens the respond window; the number of messages it processed is the
+// result (0 when it failed or was declined). Locate: the record with Index
+// must be found in Table first ("Unable to locate the selected messaage" is
+// raised otherwise). A failure to show the window is logged and reported.
+int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal, int Mode, int ProfileFilter,
+                      const TSmtpAddress &Sender, const TDialogBracket *Bracket);
+
+// ---- Single-message routines ----------------------------------------------------
+// Index -1 is the table's current record; any other Index is located first
+// and "Unable to locate the selected messaage" is raised when it is missing.
+
+bool ForwardMessage(Table *Table, qint64 Index, const QStringList &AddressList);
+bool ArchiveMessage(Table *Table, qint64 Index);
+// The view windows of the deleted message are closed through OnDeleted.
+using TMessageDeleted = std::function<void(Table *, qint64)>;
+bool DeleteMessage(Table *Table, qint64 Index, const TMessageDeleted &OnDeleted = TMessageDeleted());
+// Raises "Not Inbox Message!" for another table than the Inbox.
+bool SetMessagePending(Table *Table, qint64 Index, bool Pending, const TPendingMessageRecord &Record);
+
+// ---- Questions ----------------------------------------------------------------
+
+// The delete command's question for Count rows of a mode (1 Inbox, 2
+// Pending, 3 Outbox, 4 History, 5 Contacts).
+QString DeleteQuestion(int Count, int Mode, int RetrieveMethod);
+// Whether the delete command asks at all.
+bool DeleteNeedsConfirmation(int Count, bool ConfirmSingleItemDeletion);
+
+// The detail of a record in a bulk error question: the contact's address, or
+// the message's subject and sender.
+QString DescribeCurrentRecord(Table &Table);

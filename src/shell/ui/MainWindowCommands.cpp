@@ -1,0 +1,1311 @@
+#include "shell/ui/MainWindowCommands.h"
+#include "data/QVdata.h"
+#include "data/uMessageGlobals.h"
+#include "fields/uQuickTextGlobals.h"
+#include "fields/uResponseGlobals.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/ImageRegistry.h"
+#include "platform/Prompter.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "records/uContactGlobals.h"
+#include "records/uProfileGlobals.h"
+#include "settings/LiveSettings.h"
+#include "settings/MainServices.h"
+#include "settings/ShellInterfaces.h"
+#include "shared/KMailRoutine.h"
+#include "shared/KRoutine.h"
+#include "shared/kBigClipboard.h"
+#include "shell/CommandStates.h"
+#include "shell/DatabaseBackUp.h"
+#include "shell/GridExport.h"
+#include "shell/KeyboardCommands.h"
+#include "shell/MessageCommands.h"
+#include "shell/uAutomation.h"
+#include "shell/ui/MessageGridModel.h"
+#include "shell/ui/OLQVmain.h"
+#include "shell/ui/uOptimizeDB.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+const QString CRLF2 = QStringLiteral("\r\n\r\n");
+
+// The maker's pages.
+const QString HomePage = QStringLiteral("https://www.orvelt.com/");
+const QString SupportSite = QStringLiteral("https://support.orvelt.com/");
+const QString ProductSupportPage = QStringLiteral("https://support.orvelt.com/vandor-relay/");
+const QString ContactPage = QStringLiteral("https://www.orvelt.com/contact/");
+
+QElapsedTimer &ProgramClock()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock;
+}
+
+Table *Inbox() { return dmQV ? dmQV->tblInbox : nullptr; }
+
+QStringList SplitAddresses(const QString &text)
+{
+    QStringList list;
+    for (QString part : text.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts)) {
+        part = Trim(part);
+        if (!part.isEmpty())
+            list << part;
+    }
+    return list;
+}
+} // namespace
+
+TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Main)
+{
+    setObjectName(QStringLiteral("MainWindowCommands"));
+    TickCount = [] { return quint32(ProgramClock().elapsed()); };
+    TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    AskForwardingRecipients = [] {
+        QString value;
+        if (!Prompter::instance().InputQuery(QStringLiteral("Forward Message"),
+                                             QStringLiteral("Forward the selected message(s) to:"), value, false))
+            return QStringList();
+        return SplitAddresses(value);
+    };
+    RunChangeAddressDialog = [](QString &, QString &newAddress) {
+        return Prompter::instance().InputQuery(QStringLiteral("Update E-mail Address"),
+                                               QStringLiteral("New e-mail address:"), newAddress, false);
+    };
+    RunMaintenance = [](TdlgOptimizeDatabase &dialog) { dialog.PerformMaintenance(); };
+    ProgramClock();
+    BuildMenus();
+    BuildToolbar();
+    BuildGridMenu();
+    BuildTray();
+    qApp->installEventFilter(this);
+    m.installEventFilter(this);
+    // The toolbar follows the mode and the selection; the display refresh
+    // of the main window may call UpdateToolbarButtons as well.
+    if (m.trvMode && m.trvMode->selectionModel())
+        connect(m.trvMode->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this] { QueueToolbarUpdate(); });
+    for (QAbstractItemView *grid : {static_cast<QAbstractItemView *>(m.dxgMessages),
+                                    static_cast<QAbstractItemView *>(m.dxgRespondents)})
+        if (grid)
+            grid->viewport()->installEventFilter(this);
+    UpdateToolbarButtons();
+}
+
+TMainWindowCommands::~TMainWindowCommands()
+{
+    qApp->removeEventFilter(this);
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+QAction *TMainWindowCommands::addItem(QMenu *menu, const char *name, const char *caption, int image,
+                                      const std::function<void()> &handler, const QKeySequence &shortcut)
+{
+    QAction *item = menu->addAction(QString::fromLatin1(caption));
+    item->setObjectName(QString::fromLatin1(name));
+    if (image >= 0)
+        item->setIcon(ImageRegistry::Icon(ImageList::Grid, image));
+    if (!shortcut.isEmpty())
+        item->setShortcut(shortcut);
+    if (handler)
+        connect(item, &QAction::triggered, this, [this, handler] {
+            try {
+                handler();
+            } catch (const std::exception &e) {
+                m.AppException(&e);
+            }
+        });
+    return item;
+}
+
+QAction *TMainWindowCommands::addButton(const char *name, const char *caption, const char *hint, int image,
+                                        const std::function<void()> &handler)
+{
+    QAction *button = tbrMain->addAction(QString::fromLatin1(caption));
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(QString::fromLatin1(hint));
+    button->setStatusTip(QString::fromLatin1(hint));
+    if (image >= 0)
+        button->setIcon(ImageRegistry::Icon(ImageList::Grid, image));
+    if (handler)
+        connect(button, &QAction::triggered, this, [this, handler] {
+            try {
+                handler();
+            } catch (const std::exception &e) {
+                m.AppException(&e);
+            }
+        });
+    return button;
+}
+
+void TMainWindowCommands::BuildMenus()
+{
+    QMenuBar *bar = m.menuBar();
+    mnuFile = m.findChild<QMenu *>(QStringLiteral("mnuFile"));
+    if (!mnuFile) {
+        mnuFile = bar->addMenu(QStringLiteral("File"));
+        mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    }
+    // "Exit" is the window's own item; the File menu's items go above it.
+    QMenu items;
+    addItem(&items, "mnuDownloadMessages", "Download New Messages...", 150, [this] { tbitDownloadMessagesClick(); });
+    mnuProcess = new QMenu(QStringLiteral("Process Messages..."), mnuFile);
+    mnuProcess->setObjectName(QStringLiteral("mnuProcessMessagesMenu"));
+    mnuProcess->menuAction()->setObjectName(QStringLiteral("mnuProcessMessages"));
+    mnuProcess->menuAction()->setIcon(ImageRegistry::Icon(ImageList::Grid, 23));
+    connect(mnuProcess, &QMenu::aboutToShow, this, [this] { BuildProcessMenu(mnuProcess); });
+    items.addAction(mnuProcess->menuAction());
+    addItem(&items, "mnuProcessPendingMessages", "Process All Pending Messages...", 23,
+            [this] { ProcessMessages(-1, true); });
+    addItem(&items, "mnuSendNow", "Send Messages Now...", 115, [this] { tbiTBSendNowClick(); });
+    items.addSeparator();
+    QAction *pause = addItem(&items, "mnuPauseSending", "Pause Message Delivery", -1,
+                             [this] { m.Automation().tbiPauseSendingClick(); });
+    pause->setCheckable(true);
+    items.addSeparator();
+    addItem(&items, "mnuOptimizeDatabase", "Optimize Database...", 32, [this] { OptimizeDatabase1Click(); });
+    items.addSeparator();
+    addItem(&items, "mnuPrint", "Print...", 11, nullptr,
+            QKeySequence(Qt::CTRL | Qt::Key_P));
+    items.addSeparator();
+    addItem(&items, "mnuImport", "Import...", 18, [this] { m.ShowImportWizard(QString(), QString(), true); });
+    addItem(&items, "mnuExport", "Export...", 17, nullptr);
+    addItem(&items, "mnuBackUp", "Back Up...", 39, [this] { SaveBackUpFile1Click(); },
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    items.addSeparator();
+    addItem(&items, "mkSendToTray", "Close to System Tray", 3, [this] { mkSystemtrayClick(); });
+    QAction *exitItem = m.pukExit;
+    for (QAction *a : items.actions()) {
+        items.removeAction(a);
+        if (a->parent() == &items)
+            a->setParent(mnuFile);
+        mnuFile->insertAction(exitItem, a);
+    }
+    if (exitItem) {
+        exitItem->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+        exitItem->setIcon(ImageRegistry::Icon(ImageList::Grid, 3));
+    }
+
+    mnuEdit = new QMenu(QStringLiteral("Edit"), bar);
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    QMenu *viewMenu = m.findChild<QMenu *>(QStringLiteral("mnuView"));
+    if (viewMenu)
+        bar->insertMenu(viewMenu->menuAction(), mnuEdit);
+    else
+        bar->addMenu(mnuEdit);
+    addItem(mnuEdit, "mnuNewMessage", "New Message...", 137, [this] { tbimNewMessageClick(); },
+            QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuEdit->addSeparator();
+    addItem(mnuEdit, "mnuNewContact", "New Contact...", 90, [this] { tbimCreateContactClick(); },
+            QKeySequence(Qt::ALT | Qt::Key_C));
+    addItem(mnuEdit, "mnuEditContact", "Edit Contact...", 88, [this] { tbiViewItemClick(); },
+            QKeySequence(Qt::CTRL | Qt::Key_O));
+    addItem(mnuEdit, "mnuEmailContact", "Email Contact...", 22, [this] { tbitEmailContactClick(); });
+    mnuEdit->addSeparator();
+    addItem(mnuEdit, "mnuViewMessage", "View Message...", 34, [this] { tbiViewItemClick(); },
+            QKeySequence(Qt::CTRL | Qt::Key_O));
+    addItem(mnuEdit, "mnuReply", "Reply to Message...", 151, [this] { tbitReplyClick(); },
+            QKeySequence(Qt::ALT | Qt::Key_R));
+    addItem(mnuEdit, "mnuForward", "Forward Messsage...", 152, [this] { tbitForwardClick(); },
+            QKeySequence(Qt::ALT | Qt::Key_F));
+    addItem(mnuEdit, "mnuMoveToPending", "Move to Pending", 52, [this] { tbitPendingClick(QString()); },
+            QKeySequence(Qt::ALT | Qt::Key_P));
+    addItem(mnuEdit, "mnuSkipReply", "Skip Reply and Archive", 160, [this] { tbiSkipReply(); },
+            QKeySequence(Qt::ALT | Qt::Key_A));
+    mnuEdit->addSeparator();
+    addItem(mnuEdit, "mnuEditPending", "Edit Pending Message Settings", 52, [this] { tbitPendingClick(QString()); });
+    addItem(mnuEdit, "mnuClearPending", "Move to Inbox/Clear Pending Status", 114, [this] { tbitClearPendingClick(); });
+    mnuEdit->addSeparator();
+    addItem(mnuEdit, "mnuDeleteContact", "Delete Contact", 89, [this] { mkDeleteClick(); },
+            QKeySequence(Qt::ALT | Qt::Key_D));
+    addItem(mnuEdit, "mnuDeleteMessage", "Delete Message", 146, [this] { mkDeleteClick(); },
+            QKeySequence(Qt::ALT | Qt::Key_D));
+    mnuEdit->addSeparator();
+    addItem(mnuEdit, "mnuUpdateEmail", "Update Email of Contact...", -1, [this] { mkUpdateEmailClick(); });
+    addItem(mnuEdit, "mnuSetField", "Set Field of Selected Contacts...", -1, nullptr);
+    mnuEdit->addSeparator();
+    addItem(mnuEdit, "mnuFindContact", "Find Contact...", 35, nullptr);
+
+    if (viewMenu) {
+        viewMenu->addSeparator();
+        addItem(viewMenu, "mnuEditResponses", "Edit Responses and Quick Text...", 30,
+                [] { ShowResponseListEditor(-1); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    }
+
+    mnuHelp = bar->addMenu(QStringLiteral("Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    addItem(mnuHelp, "mnuHelpContents", "Help...", 19, [this] { ShowHelpTopic(QStringLiteral("index1.htm")); },
+            QKeySequence(Qt::Key_F1));
+    addItem(mnuHelp, "mnuTutorial", "View Tutorial...", 128, [this] { ShowHelpTopic(QStringLiteral("index60.htm")); });
+    addItem(mnuHelp, "mnuShortcuts", "Keyboard Shortcuts...", -1,
+            [this] { ShowHelpTopic(QStringLiteral("index70.htm")); });
+    mnuHelp->addSeparator();
+    addItem(mnuHelp, "mnuWebsite", "Orvelt Web Site...", -1, [this] { tbiWebsiteClick(HomePage); });
+    addItem(mnuHelp, "mnuFAQ", "Frequently Asked Questions...", -1, [this] { tbiWebsiteClick(ProductSupportPage); });
+    addItem(mnuHelp, "mnuSupportSite", "Orvelt Support Site...", 4, [this] { tbiWebsiteClick(SupportSite); });
+    addItem(mnuHelp, "mnuContactSupport", "Contact Support...", -1, [this] { tbiWebsiteClick(ContactPage); });
+    mnuHelp->addSeparator();
+    addItem(mnuHelp, "mnuAbout", "About Vandor Relay...", 6, nullptr);
+
+    for (QMenu *menu : {mnuFile, mnuEdit, mnuHelp})
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateToolbarButtons(); });
+}
+
+void TMainWindowCommands::BuildToolbar()
+{
+    tbrMain = new QToolBar(QStringLiteral("Main"), &m);
+    tbrMain->setObjectName(QStringLiteral("tbrMain"));
+    tbrMain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m.addToolBar(Qt::TopToolBarArea, tbrMain);
+    addButton("tbitDownloadMessages", "Download New", "Retrieve new messages from your email software or mail server",
+              150, [this] { tbitDownloadMessagesClick(); });
+    QAction *process = addButton("tbitProcessMessages", "Process Messages",
+                                 "Review and reply to all messages in your Inbox", 23,
+                                 [this] { ProcessMessages(-1, false); });
+    auto *processMenu = new QMenu(tbrMain);
+    processMenu->setObjectName(QStringLiteral("popProcessMessages"));
+    connect(processMenu, &QMenu::aboutToShow, this, [this, processMenu] { BuildProcessMenu(processMenu); });
+    process->setMenu(processMenu);
+    addButton("tbiTBSendNow", "Send Messages", "Deliver any unsent messages in the Outbox", 115,
+              [this] { tbiTBSendNowClick(); });
+    addButton("tbimNewMessage", "New Message", "Create a blank message", 137, [this] { tbimNewMessageClick(); });
+    addButton("tbiViewItem", "View Message", "Display the selected message", 34, [this] { tbiViewItemClick(); });
+    addButton("tbitReply", "Reply", "Reply to the selected message", 151, [this] { tbitReplyClick(); });
+    addButton("tbitForward", "Forward",
+              "Forward the selected message to another recipient and remove it from your Inbox", 152,
+              [this] { tbitForwardClick(); });
+    QAction *pending = addButton("tbitPending", "Pending",
+                                 "Move this message to the pending message folder for reply at a later date", 52,
+                                 [this] { tbitPendingClick(QString()); });
+    auto *pendingMenu = new QMenu(tbrMain);
+    pendingMenu->setObjectName(QStringLiteral("popPending"));
+    QAction *editPending = addItem(pendingMenu, "tbiEditPending", "Edit Pending Message Settings", 52,
+                                   [this] { tbitPendingClick(QString()); });
+    pendingMenu->addSeparator();
+    const char *delays[][3] = {{"tbiPending1Hour", "Respond in 1 hour", "1 hour"},
+                               {"tbiPending4Hours", "Respond in 4 hours", "4 hours"},
+                               {"tbiPending8Hours", "Respond in 8 hours", "8 hours"},
+                               {"tbiPending1Day", "Respond in 1 day", "1 day"},
+                               {"tbiPending2Days", "Respond in 2 days", "2 days"},
+                               {"tbiPending1Week", "Respond in 1 week", "1 week"},
+                               {"tbiPending2Weeks", "Respond in 2 weeks", "2 weeks"}};
+    for (const auto &d : delays) {
+        const QString hint = QString::fromLatin1(d[2]);
+        QAction *item = addItem(pendingMenu, d[0], d[1], -1, [this, hint] { tbitPendingClick(hint); });
+        item->setToolTip(hint);
+    }
+    pendingMenu->addSeparator();
+    QAction *clear = addItem(pendingMenu, "tbiClearPending", "Move to Inbox/Clear Pending Status", 114,
+                             [this] { tbitClearPendingClick(); });
+    connect(pendingMenu, &QMenu::aboutToShow, this, [editPending, clear] {
+        const bool pendingNow = dmQV && dmQV->tblInbox && !dmQV->tblInbox->IsEmpty() && dmQV->IsInboxMessagePending();
+        editPending->setVisible(pendingNow);
+        clear->setVisible(pendingNow);
+    });
+    pending->setMenu(pendingMenu);
+    addButton("tbiSkipReply", "Archive", "Move the selected message(s) from your Inbox to your History folder", 160,
+              [this] { tbiSkipReply(); });
+    addButton("tbiDelete", "Delete", "Remove the selected message", 146, [this] { mkDeleteClick(); });
+    addButton("tbiEditContact", "Edit Contact", "View or modify the details of the selected contact", 88,
+              [this] { tbiViewItemClick(); });
+    addButton("tbitEmailContact", "Email Contact", "Send an email to the selected contact", 22,
+              [this] { tbitEmailContactClick(); });
+    addButton("tbiDeleteContact", "Delete Contact", "Remove the selected contact from your database", 89,
+              [this] { mkDeleteClick(); });
+    addButton("tbitEditResponses", "Responses",
+              "Edit the responses that allow you to quickly generate a response to common messages", 30,
+              [] { ShowResponseListEditor(0); });
+    addButton("tbitEditQuickText", "Quick Text", "Edit the text snippets that you can drag and drop into your messages",
+              31, [] { ShowResponseListEditor(1); });
+    addButton("tbiOptions", "Options", "Display program options", 5, [this] { m.mkOptionsClick(); });
+    addButton("tbiHelp", "Help", "Display Help", 19, [this] { ShowHelpTopic(QStringLiteral("index1.htm")); });
+    addButton("tbiTutorial", "Tutorial", "Display a quick tutorial to help you get started with Vandor Relay", 128,
+              [this] { ShowHelpTopic(QStringLiteral("index60.htm")); });
+    addButton("tbiSupport", "Support", "Go to the Orvelt Support Site for assistance", 4,
+              [this] { tbiWebsiteClick(SupportSite); });
+    for (QToolButton *b : tbrMain->findChildren<QToolButton *>())
+        if (b->menu())
+            b->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+void TMainWindowCommands::BuildGridMenu()
+{
+    popRightClick = new QMenu(&m);
+    popRightClick->setObjectName(QStringLiteral("popRightClick"));
+    addItem(popRightClick, "pukSelectAll", "Select All", -1, [this] { SelectAll(); });
+    popRightClick->addSeparator();
+    addItem(popRightClick, "pukEditContact", "Edit Contact...", 88, [this] { tbiViewItemClick(); });
+    addItem(popRightClick, "pukEmailContact", "Email Contact...", 22, [this] { tbitEmailContactClick(); });
+    popRightClick->addSeparator();
+    addItem(popRightClick, "pukSetField", "Set Field of Selected Contacts...", 132, nullptr);
+    addItem(popRightClick, "pukFixCapitalization", "Fix Capitalization of Names...", -1,
+            [this] { FixNameCapitalization(true); });
+    popRightClick->addSeparator();
+    addItem(popRightClick, "pukViewMessage", "View Message...", 34, [this] { tbiViewItemClick(); });
+    addItem(popRightClick, "pukReply", "Reply to Message...", 151, [this] { tbitReplyClick(); });
+    addItem(popRightClick, "pukForward", "Forward Message...", 152, [this] { tbitForwardClick(); });
+    addItem(popRightClick, "pukMoveToPending", "Move to Pending", 52, [this] { tbitPendingClick(QString()); });
+    addItem(popRightClick, "pukSkipReply", "Skip Reply and Archive", 160, [this] { tbiSkipReply(); });
+    popRightClick->addSeparator();
+    addItem(popRightClick, "pukEditPending", "Edit Pending Message Settings", 52, [this] { tbitPendingClick(QString()); });
+    addItem(popRightClick, "pukClearPending", "Move to Inbox/Clear Pending Status", 114,
+            [this] { tbitClearPendingClick(); });
+    popRightClick->addSeparator();
+    addItem(popRightClick, "pukMarkUnread", "Mark as Unread", -1, [this] { tbiReadStatusClick(false); });
+    addItem(popRightClick, "pukMarkRead", "Mark as Read", -1, [this] { tbiReadStatusClick(true); });
+    popRightClick->addSeparator();
+    popFollowUp = popRightClick->addMenu(QStringLiteral("Follow Up"));
+    popFollowUp->setObjectName(QStringLiteral("popFollowUp"));
+    popFollowUp->menuAction()->setObjectName(QStringLiteral("pukFollowUp"));
+    connect(popFollowUp, &QMenu::aboutToShow, this, [this] { BuildFollowUpMenu(popFollowUp); });
+    popRightClick->addSeparator();
+    addItem(popRightClick, "pukDeleteContact", "Delete Contact", 89, [this] { mkDeleteClick(); });
+    addItem(popRightClick, "pukDeleteMessage", "Delete Message", 146, [this] { mkDeleteClick(); });
+    connect(popRightClick, &QMenu::aboutToShow, this, [this] { UpdateToolbarButtons(); });
+
+    // The grids ask for their menu by a right click.
+    for (QAbstractItemView *grid : {static_cast<QAbstractItemView *>(m.dxgMessages),
+                                    static_cast<QAbstractItemView *>(m.dxgRespondents)}) {
+        if (!grid)
+            continue;
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
+            popRightClick->popup(grid->viewport()->mapToGlobal(pos));
+        });
+    }
+}
+
+void TMainWindowCommands::BuildTray()
+{
+    popTray = new QMenu(&m);
+    popTray->setObjectName(QStringLiteral("popTray"));
+    addItem(popTray, "pukOpenQVM", "Open Vandor Relay", -1, [this] { pukOpenQVMClick(); });
+    popTray->addSeparator();
+    addItem(popTray, "pukCheckOutlook", "Process Messages...", -1, [this] { ProcessMessages(-1, false); });
+    addItem(popTray, "pukSendEmail", "Send Messages...", -1, [this] { tbiTBSendNowClick(); });
+    popTray->addSeparator();
+    addItem(popTray, "pukTrayExit", "Exit Vandor Relay", -1, [this] { m.pukExitClick(); });
+    TrayIcon = new QSystemTrayIcon(&m);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon->setIcon(QApplication::windowIcon().isNull() ? ImageRegistry::Icon(ImageList::Tree, 0)
+                                                          : QApplication::windowIcon());
+    TrayIcon->setContextMenu(popTray);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            pukOpenQVMClick();
+    });
+}
+
+void TMainWindowCommands::BuildProcessMenu(QMenu *menu)
+{
+    menu->clear();
+    Table *profiles = dmQV ? dmQV->tblProfiles : nullptr;
+    if (profiles && profiles->Active()) {
+        const int count = profiles->RecordCount();
+        for (int rec = 1; rec <= count; ++rec) {
+            const int index = profiles->ValueAt(rec, profiles->FieldByName(FieldNames::Profiles::Index).Index()).toInt();
+            const QString name =
+                profiles->ValueAt(rec, profiles->FieldByName(FieldNames::Profiles::Name).Index()).toString();
+            if (!profiles->ValueAt(rec, profiles->FieldByName(FieldNames::Profiles::Active).Index()).toBool())
+                continue;
+            QAction *item = menu->addAction(ImageRegistry::Icon(ImageList::Grid, 155),
+                                            QStringLiteral("Process \"") + name + QLatin1Char('"'));
+            item->setData(index);
+            connect(item, &QAction::triggered, this, [this, index] { ProcessMessages(index, false); });
+        }
+        if (count > 0)
+            menu->addSeparator();
+    }
+    QAction *all = menu->addAction(ImageRegistry::Icon(ImageList::Grid, 23), QStringLiteral("Process All Messages"));
+    all->setObjectName(QStringLiteral("tbiProcessAll"));
+    all->setData(0);
+    connect(all, &QAction::triggered, this, [this] { ProcessMessages(-1, false); });
+}
+
+void TMainWindowCommands::BuildFollowUpMenu(QMenu *menu)
+{
+    menu->clear();
+    Table *table = m.GetCurrentDataSet();
+    int current = -1;
+    try {
+        if (table && dmQV && !table->IsEmpty())
+            current = dmQV->GetMessageFlag(table);
+    } catch (...) {
+    }
+    const char *names[] = {"Red Flag", "Blue Flag", "Yellow Flag", "Orange Flag", "Green Flag", "Purple Flag",
+                           "Flag Complete"};
+    for (int flag = 1; flag <= 7; ++flag) {
+        QAction *item = menu->addAction(ImageRegistry::Icon(ImageList::Reminder, flag - 1),
+                                        QString::fromLatin1(names[flag - 1]));
+        item->setCheckable(true);
+        item->setChecked(current == flag);
+        connect(item, &QAction::triggered, this, [this, flag] { SetFlagOfSelected(flag); });
+    }
+    menu->addSeparator();
+    QAction *clear = menu->addAction(ImageRegistry::Icon(ImageList::Reminder, 7), QStringLiteral("Clear Flag"));
+    clear->setCheckable(true);
+    clear->setChecked(current == 0);
+    connect(clear, &QAction::triggered, this, [this] { SetFlagOfSelected(0); });
+}
+
+void TMainWindowCommands::UpdateToolbarButtons()
+{
+    TCommandContext c;
+    c.DbOpen = m.DatabaseOpen();
+    c.Mode = m.GetCurrentMode();
+    c.Selected = m.SelectedCount();
+    c.Paused = Options().PauseMessageSending;
+    c.NewMessageUsageCount = Options().NewMessageUsageCount;
+    c.RetrieveBeforeProcess = Options().chkRetrieveMailBeforeProcess;
+    c.CloseToTray = Options().CloseToTray;
+    c.FlagColumnVisible = true;
+    try {
+        if (c.DbOpen && dmQV) {
+            c.OutboxFilled = dmQV->tblOutbox && dmQV->tblOutbox->Active() && !dmQV->tblOutbox->IsEmpty();
+            Table *inbox = Inbox();
+            if ((c.Mode == 1 || c.Mode == 2) && inbox && !inbox->IsEmpty()) {
+                c.Pending = dmQV->IsInboxMessagePending();
+                if (c.Selected == 1)
+                    c.SingleStatus = inbox->FieldByName(FieldNames::Inbox::Status).AsInteger();
+            }
+        }
+    } catch (...) {
+    }
+    const QHash<QString, TCommandState> states = CommandStates(c);
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        for (QAction *action : m.findChildren<QAction *>(it.key())) {
+            action->setVisible(it->Visible);
+            action->setEnabled(it->Enabled);
+            if (action->isCheckable())
+                action->setChecked(it->Checked);
+        }
+    }
+    // The windows behind these items are not part of the program yet.
+    for (const char *name : {"mnuPrint", "mnuExport", "mnuSetField", "pukSetField", "mnuAbout", "mnuFindContact"})
+        if (QAction *action = m.findChild<QAction *>(QString::fromLatin1(name)))
+            action->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard and drops
+
+bool TMainWindowCommands::SearchBoxHasFocus() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    for (QWidget *box : {static_cast<QWidget *>(m.cmbHistorySearch), static_cast<QWidget *>(m.cmbContactsSearch)})
+        if (box && focus && (focus == box || box->isAncestorOf(focus)))
+            return true;
+    return false;
+}
+
+bool TMainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
+{
+    const TKeyAction action = KeyUpAction(Key, Modifiers);
+    if (action.Command == TKeyCommand::None)
+        return false;
+    if (action.NotInSearchBox && SearchBoxHasFocus())
+        return false;
+    auto enabled = [this](const char *name) {
+        UpdateToolbarButtons();
+        QAction *a = m.findChild<QAction *>(QString::fromLatin1(name));
+        return a && a->isVisible() && a->isEnabled();
+    };
+    switch (action.Command) {
+    case TKeyCommand::Refresh:
+        m.Automation().CommenceTimer(false, true);
+        m.UpdateDisplay(true);
+        m.RefreshPreview();
+        break;
+    case TKeyCommand::SwitchFocus:
+        if (m.trvMode && !m.trvMode->hasFocus())
+            m.trvMode->setFocus();
+        else if (QAbstractItemView *grid = m.GetCurrentGrid())
+            grid->setFocus();
+        break;
+    case TKeyCommand::SendAndRetrieve:
+        if (m._PendingMessagesInOutbox())
+            m.Automation().SendAutomatedMessages(true);
+        m.Automation().CheckForNewEntries(true);
+        break;
+    case TKeyCommand::SetMode: m.SetCurrentMode(action.Mode); break;
+    case TKeyCommand::Delete:
+        if (enabled("tbiDelete") || enabled("tbiDeleteContact"))
+            mkDeleteClick();
+        break;
+    case TKeyCommand::Forward:
+        if (enabled("tbitForward"))
+            tbitForwardClick();
+        break;
+    case TKeyCommand::ProcessMessages:
+        if (enabled("tbitProcessMessages"))
+            ProcessMessages(-1, false);
+        break;
+    case TKeyCommand::ToggleRead:
+        if (m.GetCurrentMode() == 1 && Inbox() && !Inbox()->IsEmpty())
+            tbiReadStatusClick(Inbox()->FieldByName(FieldNames::Inbox::Status).AsInteger() == 0);
+        break;
+    case TKeyCommand::Reply:
+        if (enabled("tbitReply"))
+            tbitReplyClick();
+        break;
+    case TKeyCommand::DebugLogging: {
+        const bool on = Prompter::instance().Message(QStringLiteral("Do you want to enable Debug Logging?"),
+                                                     MsgKind::Confirmation, mbYesNo) == mrYes;
+        m.SetDebugLogging(on, QStringLiteral("Vandor Relay ") + GetAppProductVersion());
+        break;
+    }
+    case TKeyCommand::MoveToPending:
+        if (enabled("tbitPending"))
+            tbitPendingClick(QString());
+        break;
+    case TKeyCommand::SettingsFolder: ShowSettingsFolderNotice(); break;
+    case TKeyCommand::RegisterLibraries:
+        if (Prompter::instance().Message(
+                QStringLiteral("Do you want Vandor Relay to re-register the DLL's it uses with windows?"),
+                MsgKind::Confirmation, mbYesNo) == mrYes) {
+            m.RegisterVRDLLs(true, true, true);
+            MailServices::instance().CheckOutlookClassDefinitions();
+        }
+        break;
+    case TKeyCommand::ConfirmAutomation:
+        Options().ConfirmAllAutomatedActions =
+            Prompter::instance().Message(QStringLiteral("All automated actions will now require confirmation."),
+                                         MsgKind::Confirmation, mbOKCancel) == mrOK;
+        break;
+    case TKeyCommand::SetFieldOfSelected: break;   // the contact field dialog is not part of the program yet
+    case TKeyCommand::SelectAll: SelectAll(); break;
+    case TKeyCommand::CopyRecords: CopyRecordsToClipboard(); break;
+    case TKeyCommand::FixCapitalization: FixNameCapitalization(true); break;
+    case TKeyCommand::None: break;
+    }
+    return true;
+}
+
+void TMainWindowCommands::QueueToolbarUpdate()
+{
+    if (m_toolbarUpdateQueued)
+        return;
+    m_toolbarUpdateQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_toolbarUpdateQueued = false;
+        UpdateToolbarButtons();
+    });
+}
+
+bool TMainWindowCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) &&
+        ((m.dxgMessages && watched == m.dxgMessages->viewport()) ||
+         (m.dxgRespondents && watched == m.dxgRespondents->viewport())))
+        QueueToolbarUpdate();
+    if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (w->window() == &m && !key->isAutoRepeat() && QApplication::activeModalWidget() == nullptr) {
+            try {
+                if (FormKeyUp(key->key(), key->modifiers()))
+                    return true;
+            } catch (const std::exception &e) {
+                m.AppException(&e);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (watched == &m && event->type() == QEvent::DragEnter) {
+        auto *drag = static_cast<QDragEnterEvent *>(event);
+        if (drag->mimeData()->hasUrls()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    }
+    if (watched == &m && event->type() == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        m.setAcceptDrops(false);
+        auto again = qScopeGuard([this] { m.setAcceptDrops(true); });
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        if (!urls.isEmpty() && urls.first().isLocalFile())
+            OpenFileParam(urls.first().toLocalFile());
+        drop->acceptProposedAction();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// The bulk engine and the command frame
+
+QVector<qint64> TMainWindowCommands::SelectedKeys() const
+{
+    QVector<qint64> keys;
+    QAbstractItemView *grid = m.GetCurrentGrid();
+    if (!grid || !grid->selectionModel())
+        return keys;
+    for (const QModelIndex &row : grid->selectionModel()->selectedRows())
+        keys << row.data(TTableGridModel::KeyRole).toLongLong();
+    return keys;
+}
+
+TBulkResult TMainWindowCommands::OperationOnSelectedRows(int Code, bool CheckSelection, const QStringList &AddressList,
+                                                         const QString &Text)
+{
+    if (CheckSelection && !m.HasSelection(true))
+        return TBulkResult();
+    Table *table = m.GetCurrentDataSet();
+    if (!table)
+        return TBulkResult();
+    TBulkRun run;
+    run.Keys = SelectedKeys();
+    run.Display = BulkOperationText(Code, Text);
+    const bool several = run.Keys.size() > 1;
+    run.Locate = [table](qint64 key) { return LocateByIndex(*table, key); };
+    run.Progress = [this](const TBulkOperationText &d, int position, int total) {
+        return m.ShowCancellableProgress(d.Caption, d.Text, position, total, d.Animation, true);
+    };
+    run.Describe = [table] { return DescribeCurrentRecord(*table); };
+    run.StartTransaction = [] { dmQV->StartTransaction(); };
+    run.CommitAndRestartTransaction = [] { dmQV->CommitAndRestartTransaction(); };
+    run.CommitTransaction = [] { dmQV->CommitTransaction(); };
+    const bool read = !SameText(Text, QStringLiteral("False"));
+    switch (Code) {
+    case boDeleteContacts:
+        run.Action = [] { RemoveCurrentUserAndSubbedGroups(QStringLiteral("Deletion by Administrator"), true); };
+        break;
+    case boFixCapitalization:
+        run.Action = [table] {
+            table->Edit();
+            for (const QString &name : {FieldNames::Contacts::FirstName, FieldNames::Contacts::LastName,
+                                        FieldNames::Contacts::FullName}) {
+                Field f = table->FieldByName(name);
+                f.SetAsString(CapitalizeWords(f.AsString()));
+            }
+            table->Post();
+        };
+        break;
+    case boDeleteMessages: run.Action = [table] { DeleteMessage(table, -1); }; break;
+    case boForwardMessages: run.Action = [table, AddressList] { ForwardMessage(table, -1, AddressList); }; break;
+    case boMoveToPending: run.Action = [this, table] { SetMessagePending(table, -1, true, CurrentPendingRecord); }; break;
+    case boMoveFromPending:
+        run.Action = [table] { SetMessagePending(table, -1, false, TPendingMessageRecord()); };
+        break;
+    case boArchiveMessages: run.Action = [table] { ArchiveMessage(table, -1); }; break;
+    case boMarkOutlookRead:
+        run.Action = [table, read] {
+            MessageCommandServices::instance().MarkOutlookMessage(
+                table->FieldByName(FieldNames::Inbox::MessageID).AsString(), read);
+        };
+        break;
+    default: return TBulkResult();
+    }
+    Hourglass hourglass = ShowHourglass();
+    if (several)
+        table->DisableControls();
+    TBulkResult result;
+    {
+        auto after = qScopeGuard([&] {
+            if (several) {
+                table->EnableControls();
+                m.HideProgress(run.Keys.size() > 100);
+            }
+        });
+        result = RunBulkOperation(run);
+    }
+    m.UpdateDisplay(true);
+    m.RefreshPreview();
+    return result;
+}
+
+void TMainWindowCommands::CommandFrame(int Code, const std::function<void(Table *)> &Single,
+                                       const QStringList &AddressList, bool SkipAfterDelete)
+{
+    if (!m.HasSelection(true))
+        return;
+    Table *table = m.GetCurrentDataSet();
+    if (!table)
+        return;
+    Hourglass hourglass = ShowHourglass();
+    BulkOperationRunning = true;
+    auto done = qScopeGuard([&] {
+        BulkOperationRunning = false;
+        if (!SkipAfterDelete && dmQV) {
+            if (table == dmQV->tblContacts)
+                dmQV->tblContactsAfterDelete(*table);
+            else
+                dmQV->MessageTableAfterDelete(*table);
+        }
+        m.UpdateDisplay(true);
+        m.RefreshPreview();
+    });
+    const QVector<qint64> keys = SelectedKeys();
+    if (keys.size() == 1) {
+        if (!LocateByIndex(*table, keys.first()))
+            throw EVandorError(QStringLiteral("Unable to locate the selected messaage"));
+        Single(table);
+    } else {
+        OperationOnSelectedRows(Code, true, AddressList, QString());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Message commands
+
+namespace {
+TDialogBracket BracketOf(Tfrmmain &m)
+{
+    return TDialogBracket{[&m] { m.Automation().newformpreparation(); },
+                          [&m] { m.Automation().AfterDialogDisplay(false, false); }};
+}
+} // namespace
+
+void TMainWindowCommands::tbitReplyClick()
+{
+    if (!m.HasSelection(true))
+        return;
+    const QVector<qint64> keys = SelectedKeys();
+    if (keys.isEmpty())
+        return;
+    const TDialogBracket bracket = BracketOf(m);
+    if (m.GetCurrentMode() == Tfrmmain::mmOutbox)
+        PrepareSendDialog(false, dmQV->tblOutbox, keys.first(), false, rmEditOutbox, -1, TSmtpAddress(), &bracket);
+    else
+        PrepareSendDialog(true, m.GetCurrentDataSet(), keys.first(), true, rmReply, -1, TSmtpAddress(), &bracket);
+}
+
+void TMainWindowCommands::tbimNewMessageClick()
+{
+    ++Options().NewMessageUsageCount;
+    const TDialogBracket bracket = BracketOf(m);
+    PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, TSmtpAddress(), &bracket);
+}
+
+void TMainWindowCommands::tbitEmailContactClick()
+{
+    if (!dmQV || SelectedKeys().size() != 1)
+        return;
+    LocateByIndex(*dmQV->tblContacts, SelectedKeys().first());
+    TSmtpAddress address;
+    dmQV->GetCurrentContactEmailAddress(address);
+    const TDialogBracket bracket = BracketOf(m);
+    PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, address, &bracket);
+}
+
+void TMainWindowCommands::tbimCreateContactClick()
+{
+    m.Automation().newformpreparation();
+    auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
+    CreateContactRecord(TSmtpAddress());
+}
+
+void TMainWindowCommands::tbiViewItemClick()
+{
+    const int mode = m.GetCurrentMode();
+    const QVector<qint64> keys = SelectedKeys();
+    if (mode == Tfrmmain::mmContacts && dmQV && keys.size() == 1 && LocateByIndex(*dmQV->tblContacts, keys.first()) &&
+        !dmQV->tblContacts->FieldByName(FieldNames::Contacts::Email).AsString().isEmpty()) {
+        m.Automation().newformpreparation();
+        auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
+        EditContactRecord(int(keys.first()));
+        return;
+    }
+    if (mode == Tfrmmain::mmOutbox && keys.size() == 1) {
+        const TDialogBracket bracket = BracketOf(m);
+        PrepareSendDialog(false, dmQV->tblOutbox, keys.first(), false, rmEditOutbox, -1, TSmtpAddress(), &bracket);
+        return;
+    }
+    // The message view window belongs to the respond subsystem.
+    QApplication::beep();
+}
+
+void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
+{
+    if (!dmQV || !dmQV->DatabaseOpen())
+        return;
+    m.Automation().newformpreparation();
+    Table *inbox = dmQV->tblInbox;
+    const QString oldIndex = inbox->IndexName();
+    auto always = qScopeGuard([&] {
+        try {
+            inbox->SetIndexName(QString());
+        } catch (...) {
+        }
+        m.Automation().AfterDialogDisplay(true, false);
+    });
+    if (Options().chkRetrieveMailBeforeProcess)
+        m.Automation().CheckForNewEntries(false);
+    static const char *orders[] = {"ByDate", "ByDateReversed", "ByPendingDueDate", "ByProfile", "ByFlag"};
+    const int order = Options().cmbProcessOrder;
+    if (order >= 0 && order <= 4) {
+        try {
+            inbox->SetIndexName(QString::fromLatin1(orders[order]));
+        } catch (...) {
+            inbox->SetIndexName(QString());
+        }
+    }
+    if (PendingOnly) {
+        dmQV->SetPendingOnlyFilter(true);
+        if (inbox->IsEmpty()) {
+            Prompter::instance().Message(QStringLiteral("There are no pending messages"), MsgKind::Information, mbOK);
+            return;
+        }
+    } else {
+        const bool showRead = !Options().chkOnlyProcessInboxUnread;
+        dmQV->SetInboxViewFilter(Options().DisplayPendingWhenProcessing, showRead);
+        if (inbox->IsEmpty()) {
+            Prompter::instance().Message(showRead ? QStringLiteral("There are no messages in the Inbox")
+                                                  : QStringLiteral("There are no unread messages in the Inbox"),
+                                         MsgKind::Information, mbOK);
+            return;
+        }
+    }
+    inbox->First();
+    if (Profile > 0) {
+        bool found = false;
+        for (; !inbox->Eof(); inbox->Next()) {
+            int p = inbox->FieldByName(FieldNames::Inbox::Profile).AsInteger();
+            if (p < 1)
+                p = GetDefaultProfileIndex();
+            if (p == Profile) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            Prompter::instance().Message(QStringLiteral("No messages of the specified Profile were found in the Inbox"),
+                                         MsgKind::Information, mbOK);
+            return;
+        }
+    }
+    PrepareSendDialog(false, inbox, -1, Options().AutomaticallyShowOriginalMessage, rmProcessAll, Profile,
+                      TSmtpAddress(), nullptr);
+    Options().LastCheckDate = Now();
+}
+
+void TMainWindowCommands::tbitForwardClick()
+{
+    if (!m.HasSelection(true))
+        return;
+    const QStringList list = AskForwardingRecipients ? AskForwardingRecipients() : QStringList();
+    if (list.isEmpty())
+        return;
+    CommandFrame(boForwardMessages, [&list](Table *t) { ForwardMessage(t, -1, list); }, list);
+}
+
+void TMainWindowCommands::tbiSkipReply()
+{
+    const int mode = m.GetCurrentMode();
+    if (mode != Tfrmmain::mmInbox && mode != Tfrmmain::mmPending)
+        return;
+    CommandFrame(boArchiveMessages, [](Table *t) { ArchiveMessage(t, -1); }, QStringList());
+}
+
+void TMainWindowCommands::mkDeleteClick()
+{
+    if (!m.HasSelection(true))
+        return;
+    const int count = m.SelectedCount();
+    const int mode = m.GetCurrentMode();
+    if (DeleteNeedsConfirmation(count, Options().ConfirmSingleItemDeletion) &&
+        Prompter::instance().Message(DeleteQuestion(count, mode, Options().RetrieveMethod), MsgKind::Confirmation,
+                                     mbYesNo) != mrYes)
+        return;
+    if (mode == Tfrmmain::mmContacts)
+        CommandFrame(boDeleteContacts,
+                     [](Table *) { RemoveCurrentUserAndSubbedGroups(QStringLiteral("Admin Delete"), true); },
+                     QStringList());
+    else
+        CommandFrame(boDeleteMessages, [](Table *t) { DeleteMessage(t, -1); }, QStringList());
+}
+
+void TMainWindowCommands::tbitPendingClick(const QString &Hint)
+{
+    const int mode = m.GetCurrentMode();
+    if ((mode != Tfrmmain::mmInbox && mode != Tfrmmain::mmPending) || !m.HasSelection(true))
+        return;
+    const QVector<qint64> keys = SelectedKeys();
+    Table *inbox = Inbox();
+    if (!inbox || keys.isEmpty() || !LocateByIndex(*inbox, keys.first()))
+        return;
+    const bool pendingNow = dmQV->IsInboxMessagePending();
+    CurrentPendingRecord = TPendingMessageRecord();
+    if (pendingNow)
+        dmQV->GetInboxPendingSettings(CurrentPendingRecord);
+    double days = 0;
+    if (PendingDelayToDays(Hint, days)) {
+        CurrentPendingRecord.DueDate = Now() + days;
+    } else {
+        if (!ShowPendingMessageDialog) {
+            // Without the pending dialog a message waits with no due date.
+            if (CurrentPendingRecord.DueDate == 0)
+                CurrentPendingRecord.DueDate = NoDueDate;
+        } else if (!ShowPendingMessageDialog(CurrentPendingRecord, !pendingNow)) {
+            return;
+        }
+    }
+    CommandFrame(boMoveToPending, [this](Table *t) { SetMessagePending(t, -1, true, CurrentPendingRecord); },
+                 QStringList(), mode == Tfrmmain::mmPending);
+}
+
+void TMainWindowCommands::tbitClearPendingClick()
+{
+    const int mode = m.GetCurrentMode();
+    if (mode != Tfrmmain::mmInbox && mode != Tfrmmain::mmPending)
+        return;
+    CommandFrame(boMoveFromPending, [](Table *t) { SetMessagePending(t, -1, false, TPendingMessageRecord()); },
+                 QStringList());
+}
+
+void TMainWindowCommands::SetFlagOfSelected(int Flag)
+{
+    Table *table = m.GetCurrentDataSet();
+    const QVector<qint64> keys = SelectedKeys();
+    if (!table || keys.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    if (keys.size() == 1) {
+        if (LocateByIndex(*table, keys.first()))
+            dmQV->SetMessageFlag(table, Flag);
+    } else {
+        QStringList list;
+        for (qint64 k : keys)
+            list << QString::number(k);
+        SetFlagForMessages(table, list.join(QLatin1Char(',')), Flag);
+    }
+    m.UpdateDisplay(true);
+}
+
+void TMainWindowCommands::tbiReadStatusClick(bool Read)
+{
+    Hourglass hourglass = ShowHourglass();
+    const QVector<qint64> keys = SelectedKeys();
+    if (keys.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    QStringList list;
+    for (qint64 k : keys)
+        list << QString::number(k);
+    SetInboxMessagesRead(list.join(QLatin1Char(',')), Read);
+    m.UpdateFolderCounts();
+    if (Options().RetrieveMethod == rmOutlook && m.GetCurrentDataSet() == Inbox()) {
+        if (keys.size() == 1) {
+            if (LocateByIndex(*Inbox(), keys.first()))
+                MessageCommandServices::instance().MarkOutlookMessage(
+                    Inbox()->FieldByName(FieldNames::Inbox::MessageID).AsString(), Read);
+        } else {
+            OperationOnSelectedRows(boMarkOutlookRead, false, QStringList(),
+                                    Read ? QStringLiteral("True") : QStringLiteral("False"));
+        }
+    }
+    m.UpdateDisplay(true);
+}
+
+void TMainWindowCommands::CopyRecordsToClipboard()
+{
+    const int mode = m.GetCurrentMode();
+    Table *table = m.GetCurrentDataSet();
+    if (!table || mode < 1 || mode > 5)
+        return;
+    const QString addressField = mode == 5 ? FieldNames::Contacts::Email : FieldNames::Message::SenderEmail;
+    const QString nameField = mode == 5 ? FieldNames::Contacts::FullName : FieldNames::Message::SenderFullName;
+    Hourglass hourglass = ShowHourglass();
+    m.SetProcessingCancelled(false);
+    const QVector<qint64> keys = SelectedKeys();
+    BeginClipboardText();
+    bool cancelled = false;
+    for (int i = 0; i < keys.size(); ++i) {
+        if (!LocateByIndex(*table, keys[i]))
+            continue;
+        const QString address = table->FieldByName(addressField).AsString();
+        if (keys.size() > 1 &&
+            !m.ShowCancellableProgress(QStringLiteral("Copy Records"),
+                                       QStringLiteral("Copying record to clipboard: %1").arg(address), i + 1,
+                                       keys.size(), 1001, true)) {
+            cancelled = true;
+            break;
+        }
+        const QString line = FormatNameAddress(address, table->FieldByName(nameField).AsString());
+        if (!line.isEmpty())
+            AddClipboardTextLine(line, i == keys.size() - 1);
+    }
+    Q_UNUSED(cancelled)
+    EndClipboardText(false);
+    m.HideProgress(false);
+}
+
+void TMainWindowCommands::SelectAll()
+{
+    QAbstractItemView *grid = m.GetCurrentGrid();
+    if (!grid)
+        return;
+    Hourglass hourglass = ShowHourglass();
+    grid->selectAll();
+}
+
+void TMainWindowCommands::FixNameCapitalization(bool Ask)
+{
+    if (m.GetCurrentMode() != Tfrmmain::mmContacts || !m.HasSelection(true))
+        return;
+    if (Ask) {
+        const QString question =
+            QStringLiteral("Do you want to fix the capitalization for the %1 selected entries (e.g. JOHN SMITH will be "
+                           "corrected to John Smith)?")
+                .arg(m.SelectedCount());
+        if (Prompter::instance().Message(question, MsgKind::Confirmation, mbYesNo) == mrNo)
+            return;
+    }
+    OperationOnSelectedRows(boFixCapitalization, true, QStringList(), QString());
+}
+
+// ---------------------------------------------------------------------------
+// Other commands
+
+void TMainWindowCommands::tbiTBSendNowClick()
+{
+    if (m._PendingMessagesInOutbox())
+        m.Automation().SendAutomatedMessages(true);
+}
+
+void TMainWindowCommands::tbitDownloadMessagesClick() { m.Automation().CheckForNewEntries(true); }
+
+void TMainWindowCommands::OptimizeDatabase1Click()
+{
+    TdlgOptimizeDatabase dialog(m.SettingsFolder(QStringLiteral("Settings.ini")), &m);
+    m.SaveEntries();
+    m.Automation().newformpreparation();
+    auto always = qScopeGuard([this] {
+        m.BeepIfConfigured();
+        m.Automation().AfterDialogDisplay(false, false);
+    });
+    if (dialog.exec() == mrOK) {
+        Hourglass hourglass = ShowHourglass();
+        m.Automation().PerformDailyTasks();
+        if (RunMaintenance)
+            RunMaintenance(dialog);
+    }
+}
+
+void TMainWindowCommands::SaveBackUpFile1Click() { BackUpDatabase(true, true); }
+
+void TMainWindowCommands::tbiWebsiteClick(const QString &Address)
+{
+    Hourglass hourglass = ShowHourglass();
+    bool opened = false;
+    try {
+        opened = ShellHooks::OpenUrl && ShellHooks::OpenUrl(QUrl(Address));
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened)
+        Prompter::instance().Message(QStringLiteral("An error was encountered opening the following site: ") + CRLF2 +
+                                         Address,
+                                     MsgKind::Error, mbOK);
+}
+
+void TMainWindowCommands::ShowSettingsFolderNotice()
+{
+    const QString folder = m.SettingsFolder();
+    if (Prompter::instance().Message(QStringLiteral("Your settings and database are located in the folder: ") + CRLF2 +
+                                         folder + CRLF2 + QStringLiteral("Do you want to view this folder?"),
+                                     MsgKind::Confirmation, mbYesNo) == mrYes &&
+        ShellHooks::OpenUrl)
+        ShellHooks::OpenUrl(QUrl::fromLocalFile(folder));
+}
+
+bool TMainWindowCommands::PromptToModifyAddress(const QString &OldAddress, const QString &NewAddress)
+{
+    m.Automation().newformpreparation();
+    auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
+    QString oldText = OldAddress;
+    QString newText = NewAddress;
+    while (RunChangeAddressDialog && RunChangeAddressDialog(oldText, newText)) {
+        // An empty address would wipe the contact's address: it is refused
+        // and the dialog comes again.
+        if (Trim(newText).isEmpty() || Trim(oldText).isEmpty()) {
+            Prompter::instance().Message(QStringLiteral("You have not specified an e-mail address."),
+                                         MsgKind::Information, mbOK);
+            continue;
+        }
+        ChangeContactEmailAddress(MakeSmtpAddress(oldText, QString()), MakeSmtpAddress(newText, QString()), true);
+        return true;
+    }
+    return false;
+}
+
+void TMainWindowCommands::mkUpdateEmailClick()
+{
+    QString old;
+    const int mode = m.GetCurrentMode();
+    if (mode >= 1 && mode <= 5 && dmQV && m.dxgRespondents && m.dxgRespondents->selectionModel() &&
+        m.dxgRespondents->selectionModel()->hasSelection())
+        old = dmQV->tblContacts->FieldByName(FieldNames::Contacts::Email).AsString();
+    PromptToModifyAddress(old, QString());
+}
+
+bool TMainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
+{
+    if (!Grid || !Grid->model())
+        return false;
+    QString file = Prompter::instance().SaveFile(
+        QString(), QString(),
+        QStringLiteral("Comma Seperated Text File (*.csv)|*.csv|Microsoft Excel Worksheet (*.xls)|*.xls|HTML File "
+                       "(*.htm; *.html)|*.htm; *.html"),
+        QStringLiteral("Export.csv"));
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".csv");
+    if (!m.CheckOverwriteFile(file))
+        return false;
+    Hourglass hourglass = ShowHourglass();
+    // The columns that have a caption, in the order the grid shows them.
+    QVector<int> columns;
+    QAbstractItemModel *model = Grid->model();
+    auto *tree = qobject_cast<QTreeView *>(Grid);
+    for (int visual = 0; visual < model->columnCount(); ++visual) {
+        const int logical = tree ? tree->header()->logicalIndex(visual) : visual;
+        if (tree && tree->header()->isSectionHidden(logical))
+            continue;
+        if (!model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty())
+            columns << logical;
+    }
+    bool ok = false;
+    try {
+        ok = WriteGridToFile(*model, columns, file);
+    } catch (const std::exception &e) {
+        LogError(Routine("ExportGridToFile"), e);
+        ok = false;
+    }
+    if (!ok)
+        Prompter::instance().Message(QStringLiteral("An error was encountered saving your file"), MsgKind::Warning,
+                                     mbOK);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Tray and second starts
+
+void TMainWindowCommands::SendToSystemTray(bool ToTray)
+{
+    TrayTransition = true;
+    auto done = qScopeGuard([] { TrayTransition = false; });
+    const bool tray = TrayAvailable && TrayAvailable();
+    if (ToTray) {
+        m.ResetApplicationTitle();
+        TrayIcon->setToolTip(AppTitle + QStringLiteral(", ") + ProductDescription);
+        if (tray)
+            m.hide();
+        else
+            m.showMinimized();   // no tray on this desktop: the taskbar keeps the window
+    } else {
+        if (m.isMinimized())
+            m.showNormal();
+        m.show();
+        m.raise();
+        m.activateWindow();
+    }
+    m_inTray = ToTray;
+    TrayIcon->setVisible(ToTray && tray);
+}
+
+void TMainWindowCommands::pukOpenQVMClick()
+{
+    SendToSystemTray(false);
+    if (m.isMinimized())
+        m.showNormal();
+}
+
+void TMainWindowCommands::mkSystemtrayClick() { m.close(); }
+
+void TMainWindowCommands::OneInstanceInstanceStarted(const QStringList &Params)
+{
+    const Routine routine("OneInstanceInstanceStarted");
+    Log(routine, QStringLiteral("Start"));
+    if (!m_startGate.Accept(TickCount ? TickCount() : 0))
+        return;
+    const QString p1 = Params.value(0), p2 = Params.value(1), p3 = Params.value(2);
+    if (m_inTray && !HasTraySwitch(p1, p2, p3))
+        pukOpenQVMClick();
+    const bool active = QApplication::activeModalWidget() == nullptr;
+    if (Params.isEmpty() || active)
+        DelayedProcessParams(p1, p2, p3);
+    else
+        Prompter::instance().Message(QStringLiteral("Vandor Relay is busy with another task.  Display the main Vandor "
+                                                    "Relay window and try again."),
+                                     MsgKind::Information, mbOK);
+}
+
+void TMainWindowCommands::DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3)
+{
+    const Routine routine("DelayedProcessParams");
+    if (m_paramsPending) {
+        Log(routine, QStringLiteral("Pending ProcessParams"));
+        return;
+    }
+    Log(routine, QStringLiteral("Param1: ") + P1);
+    Log(routine, QStringLiteral("Param2: ") + P2);
+    if (P1.isEmpty() || UpperCase(P1) == QLatin1String("/M"))
+        return;
+    m_paramsHourglass = ShowHourglass();
+    m_p1 = P1;
+    m_p2 = P2;
+    m_p3 = P3;
+    m_paramsPending = true;
+    QTimer::singleShot(0, this, [this] { WMProcessStartUpParams(); });
+}
+
+void TMainWindowCommands::WMProcessStartUpParams()
+{
+    Log(Routine("WMProcessStartUpParams"), QStringLiteral("calling ProcessParams"));
+    auto clear = qScopeGuard([this] {
+        m_paramsPending = false;
+        m_paramsHourglass = Hourglass();
+    });
+    try {
+        ProcessParams(m_p1, m_p2, m_p3);
+    } catch (const std::exception &e) {
+        m.AppException(&e);
+    }
+}
+
+void TMainWindowCommands::ProcessParams(const QString &P1, const QString &P2, const QString &P3)
+{
+    switch (ParamsAction(P1, P2, P3, Options().CloseToTray, m_inTray)) {
+    case TParamAction::ProcessMessages: ProcessMessages(-1, false); break;
+    case TParamAction::OpenFile: OpenFileParam(P1); break;
+    case TParamAction::ToTray: SendToSystemTray(true); break;
+    case TParamAction::None: break;
+    }
+}
+
+void TMainWindowCommands::OpenFileParam(const QString &FileName)
+{
+    if (IsImportableFile(FileName))
+        m.ShowImportWizard(FileName, QString(), false);
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The main window's commands: its File, Edit and Help menus, the main
+// toolbar, the grid menu, the keyboard table, the message commands over the
+// selected rows, the tray icon and the hand-over from a second start. The
+// work is done by the widget-free logic of the shell; this only connects it
+// to the window.
+
+#include "data/QVdataServices.h"
+#include "platform/Hourglass.h"
+#include "shared/KMailRoutine.h"
+#include "shell/BulkOperation.h"
+#include "shell/SingleInstance.h"
+#include <QKeySequence>
+#include <QObject>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class QAbstractItemView;
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QToolBar;
+class Table;
+class Tfrmmain;
+
+class TMainWindowCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit TMainWindowCommands(Tfrmmain &Main);
+    ~TMainWindowCommands() override;
+
+    // ---- Menus, toolbar, keyboard ----
+    QMenu *mnuFile = nullptr;
+    QMenu *mnuEdit = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QMenu *mnuProcess = nullptr;
+    QToolBar *tbrMain = nullptr;
+    QMenu *popRightClick = nullptr;
+    QMenu *popFollowUp = nullptr;
+    QMenu *popTray = nullptr;
+    QSystemTrayIcon *TrayIcon = nullptr;
+    // Applies the visible, enabled and checked rules to every item.
+    void UpdateToolbarButtons();
+    // The window's key-release handler; true when the key ran a command.
+    bool FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers);
+
+    // ---- Message commands ----
+    void tbitReplyClick();
+    void tbimNewMessageClick();
+    void tbitEmailContactClick();
+    void tbimCreateContactClick();
+    void tbiViewItemClick();
+    void ProcessMessages(int Profile, bool PendingOnly);
+    void tbitForwardClick();
+    void tbiSkipReply();
+    void mkDeleteClick();
+    // Hint: "1 hour" ... "2 weeks", or empty for the pending dialog.
+    void tbitPendingClick(const QString &Hint);
+    void tbitClearPendingClick();
+    void SetFlagOfSelected(int Flag);
+    void tbiReadStatusClick(bool Read);
+    void CopyRecordsToClipboard();
+    void SelectAll();
+    void FixNameCapitalization(bool Ask);
+    // The bulk engine over the selected rows of the current grid.
+    TBulkResult OperationOnSelectedRows(int Code, bool CheckSelection, const QStringList &AddressList,
+                                        const QString &Text);
+    // The Index values of the selected rows, in selection order.
+    QVector<qint64> SelectedKeys() const;
+
+    // ---- Other commands ----
+    void tbiTBSendNowClick();
+    void tbitDownloadMessagesClick();
+    void OptimizeDatabase1Click();
+    void SaveBackUpFile1Click();
+    void tbiWebsiteClick(const QString &Address);
+    void ShowSettingsFolderNotice();
+    bool PromptToModifyAddress(const QString &OldAddress, const QString &NewAddress);
+    void mkUpdateEmailClick();
+    // Saves the grid's rows as comma-separated text, a workbook or an HTML
+    // table by the chosen name; false when cancelled or not written.
+    bool ExportGridToFile(QAbstractItemView *Grid);
+
+    // Windows of other parts of the program; tests replace them.
+    // The pending settings of messages (due date, comment, flag); false on Cancel.
+    std::function<bool(TPendingMessageRecord &Record, bool IsNew)> ShowPendingMessageDialog;
+    // The forwarding recipients; empty when cancelled.
+    std::function<QStringList()> AskForwardingRecipients;
+    // The "Update E-mail Address" dialog; false on Cancel.
+    std::function<bool(QString &OldAddress, QString &NewAddress)> RunChangeAddressDialog;
+    // The maintenance steps the Optimize Database command runs.
+    std::function<void(class TdlgOptimizeDatabase &Dialog)> RunMaintenance;
+    // A millisecond tick count for the rule on quick second starts.
+    std::function<quint32()> TickCount;
+    // Whether the desktop has a system tray.
+    std::function<bool()> TrayAvailable;
+
+    // ---- Tray and second starts ----
+    void SendToSystemTray(bool ToTray);
+    bool InTray() const { return m_inTray; }
+    void pukOpenQVMClick();
+    void mkSystemtrayClick();
+    void OneInstanceInstanceStarted(const QStringList &Params);
+    void DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3);
+    void WMProcessStartUpParams();
+    void ProcessParams(const QString &P1, const QString &P2, const QString &P3);
+    void OpenFileParam(const QString &FileName);
+    bool ParamsPending() const { return m_paramsPending; }
+
+    TPendingMessageRecord CurrentPendingRecord;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAction *addItem(QMenu *menu, const char *name, const char *caption, int image,
+                     const std::function<void()> &handler, const QKeySequence &shortcut = QKeySequence());
+    QAction *addButton(const char *name, const char *caption, const char *hint, int image,
+                       const std::function<void()> &handler);
+    void BuildMenus();
+    void BuildToolbar();
+    void BuildGridMenu();
+    void BuildTray();
+    void BuildProcessMenu(QMenu *menu);
+    void BuildFollowUpMenu(QMenu *menu);
+    // The frame around archive, delete, forward and the pending commands.
+    void CommandFrame(int Code, const std::function<void(Table *)> &Single, const QStringList &AddressList,
+                      bool SkipAfterDelete = false);
+    bool SearchBoxHasFocus() const;
+    void QueueToolbarUpdate();
+    bool m_toolbarUpdateQueued = false;
+
+    Tfrmmain &m;
+    bool m_inTray = false;
+    TInstanceStartGate m_startGate;
+    bool m_paramsPending = false;
+    QString m_p1, m_p2, m_p3;
+    Hourglass m_paramsHourglass;
+};

@@ -1,0 +1,258 @@
+#include "DataModuleFixture.h"
+#include "FailingFileLayer.h"
+#include "FixedClock.h"
+#include "data/uCreateTables.h"
+#include "platform/FormatSettings.h"
+#include "platform/Text.h"
+#include "shared/kStringListUtils.h"
+#include "settings/LiveSettings.h"
+#include "shell/DatabaseBackUp.h"
+#include "shell/DatabaseMaintenance.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+QString FileText(const QString &path)
+{
+    QString text;
+    ReadTextFile(path, text);
+    return text;
+}
+QStringList FilesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    names.sort();
+    return names;
+}
+} // namespace
+
+class BackUpTest : public DataModuleFixture {
+protected:
+    QString backUpFolder() const { return dir.path() + QStringLiteral("/backup/"); }
+    void AddContact(const QString &email, const QString &name)
+    {
+        Table *t = dm->tblContacts;
+        t->Append();
+        t->FieldByName(FieldNames::Contacts::Email).SetAsString(email);
+        t->FieldByName(FieldNames::Contacts::FullName).SetAsString(name);
+        t->Post();
+    }
+    qint64 AddHistory(const QString &subject, TDateTime date)
+    {
+        Table *t = dm->tblHistory;
+        t->Append();
+        t->FieldByName(FieldNames::History::Subject).SetAsString(subject);
+        t->FieldByName(FieldNames::History::Date).SetAsDateTime(date);
+        t->Post();
+        return t->CurrentKey();
+    }
+};
+
+TEST(BackUpNamesTest, FileNamesWithAndWithoutTheDate)
+{
+    FormatSettings fs = GlobalFormatSettings();
+    fs.ShortDateFormat = QStringLiteral("m/d/yyyy");
+    fs.DateSeparator = QLatin1Char('/');
+    const FormatSettings saved = GlobalFormatSettings();
+    SetGlobalFormatSettings(fs);
+    const TDateTime day = EncodeDate(2024, 3, 5) + 0.5;
+    EXPECT_EQ(BackUpFileName(QStringLiteral("/b"), QStringLiteral("Contacts"), false, day, QStringLiteral(".csv")),
+              QStringLiteral("/b/Vandor_Relay_Contacts_Backup.csv"));
+    EXPECT_EQ(BackUpFileName(QStringLiteral("/b/"), QStringLiteral("Quick_Text"), true, day, QStringLiteral(".txt")),
+              QStringLiteral("/b/Vandor_Relay_Quick_Text_Backup_3-5-2024.txt"));
+    SetGlobalFormatSettings(saved);
+
+    // Quotes inside a cell are doubled, so a reader gets the cell back.
+    EXPECT_EQ(CsvRow({QStringLiteral("plain"), QStringLiteral("say \"hi\""), QStringLiteral("a,b"), QString()}),
+              QStringLiteral("plain,\"say \"\"hi\"\"\",\"a,b\","));
+}
+
+TEST_F(BackUpTest, WritesFourFilesIntoANewFolderAndOverwritesThemNextTime)
+{
+    AddContact(QStringLiteral("ann@example.com"), QStringLiteral("Ann \"The Boss\" Lee"));
+    Options().edtBackUpFolder = backUpFolder();   // does not exist yet
+    Options().chknewBUfilename = false;
+    Options().BackUpFileExtension.clear();
+    EXPECT_TRUE(BackUpDatabase(true, true));
+    EXPECT_EQ(Options().BackUpFileExtension, QStringLiteral(".csv"));
+    const QStringList expected{QStringLiteral("Vandor_Relay_Contacts_Backup.csv"),
+                               QStringLiteral("Vandor_Relay_Message_History_Backup.csv"),
+                               QStringLiteral("Vandor_Relay_Quick_Text_Backup.csv"),
+                               QStringLiteral("Vandor_Relay_Responses_Backup.csv")};
+    EXPECT_EQ(FilesIn(backUpFolder()), expected);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages().first(), QStringLiteral("Your back up has been saved to the folder ") +
+                                               backUpFolder() +
+                                               QStringLiteral(".  You can view it with a spreadsheet program, such "
+                                                              "as Microsoft Excel, or with Notepad."));
+
+    // The contact's name comes back whole from the file, quotes and all.
+    const QStringList lines = SplitLines(FileText(backUpFolder() + expected[0]));
+    ASSERT_GE(lines.size(), 2);
+    QStringList header, row;
+    SetDelimitedTextWith(header, QLatin1Char(','), lines[0]);
+    SetDelimitedTextWith(row, QLatin1Char(','), lines[1]);
+    const int nameColumn = header.indexOf(QStringLiteral("Full Name")) >= 0 ? header.indexOf(QStringLiteral("Full Name"))
+                                                                              : header.indexOf(QStringLiteral("FullName"));
+    ASSERT_GE(nameColumn, 0) << header.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(row.value(nameColumn), QStringLiteral("Ann \"The Boss\" Lee"));
+
+    // Without new names a second back-up leaves the same four files; the
+    // automatic one says nothing.
+    prompter.clear();
+    EXPECT_TRUE(BackUpDatabase(false, true));
+    EXPECT_EQ(FilesIn(backUpFolder()), expected);
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
+TEST_F(BackUpTest, AFailedWriteKeepsTheLastBackUpAndLeavesNoPartialFile)
+{
+    AddContact(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
+    Options().edtBackUpFolder = backUpFolder();
+    ASSERT_TRUE(BackUpDatabase(false, true));
+    const QString contacts = backUpFolder() + QStringLiteral("Vandor_Relay_Contacts_Backup.csv");
+    const QString before = FileText(contacts);
+    AddContact(QStringLiteral("bob@example.com"), QStringLiteral("Bob"));
+    {
+        FailingFileLayer failing;
+        failing.FailAfterBytes = 10;
+        prompter.clear();
+        EXPECT_FALSE(BackUpDatabase(false, true));
+        // The responses fail first: nothing later is written.
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_TRUE(prompter.messages().first().startsWith(
+            QStringLiteral("An error was encountered exporting your records to the file, ")));
+    }
+    EXPECT_EQ(FileText(contacts), before);
+    EXPECT_EQ(FilesIn(backUpFolder()).size(), 4);
+}
+
+TEST_F(BackUpTest, NoFolderAsksForOneAndDecliningWritesNothing)
+{
+    Options().edtBackUpFolder.clear();
+    prompter.answer(mrNo);
+    EXPECT_FALSE(BackUpDatabase(true, true));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages().first(), QStringLiteral("You have not specified a valid folder for backing up "
+                                                          "your database.  Do you want to do this now?"));
+
+    prompter.clear();
+    prompter.answer(mrYes);
+    prompter.answerText(backUpFolder() + QStringLiteral("chosen"));
+    prompter.answer(mrOK);
+    EXPECT_TRUE(BackUpDatabase(true, true));
+    EXPECT_EQ(Options().edtBackUpFolder, backUpFolder() + QStringLiteral("chosen"));
+    EXPECT_EQ(FilesIn(backUpFolder() + QStringLiteral("chosen")).size(), 4);
+}
+
+TEST_F(BackUpTest, ArchivingMovesOldHistoryIntoAFileOfItsOwnEachTime)
+{
+    FixedClock clock(2024, 6, 1, 12);
+    const TDateTime now = Now();
+    Options().ArchiveHistoryAsCSV = true;
+    AddHistory(QStringLiteral("old 1"), now - 400);
+    AddHistory(QStringLiteral("new"), now - 10);
+    AddHistory(QStringLiteral("old 2"), now - 500);   // after a newer one in Index order: stays
+    EXPECT_TRUE(ArchiveOldHistory(*dm, 12));
+    const QString archive = dbFolder() + QStringLiteral("Archive/");
+    EXPECT_EQ(FilesIn(archive), QStringList{QStringLiteral("History-2024-06-01.csv")});
+    const QString text = FileText(archive + QStringLiteral("History-2024-06-01.csv"));
+    EXPECT_TRUE(text.contains(QStringLiteral("old 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("old 2")));
+    EXPECT_FALSE(text.contains(QStringLiteral("new")));
+    EXPECT_EQ(RowCount(TableNames::History), 2);
+    EXPECT_EQ(RowCount(TableNames::History, QStringLiteral("Subject='old 1'")), 0);
+
+    // A second archive on the same day does not replace the first one.
+    AddHistory(QStringLiteral("old 3"), now - 600);
+    EXPECT_TRUE(ArchiveOldHistory(*dm, 12));
+    EXPECT_EQ(FilesIn(archive).size(), 2);
+    EXPECT_TRUE(FileText(archive + QStringLiteral("History-2024-06-01.csv")).contains(QStringLiteral("old 1")));
+
+    // Nothing old enough: no file and nothing deleted.
+    const int before = RowCount(TableNames::History);
+    EXPECT_TRUE(ArchiveOldHistory(*dm, 1000));
+    EXPECT_EQ(RowCount(TableNames::History), before);
+    EXPECT_EQ(FilesIn(archive).size(), 2);
+
+    // Without the CSV switch the archive is a workbook.
+    Options().ArchiveHistoryAsCSV = false;
+    EXPECT_TRUE(ArchiveOldHistory(*dm, 12));
+    EXPECT_TRUE(FilesIn(archive).contains(QStringLiteral("History-2024-06-01.xls")));
+    EXPECT_GT(QFileInfo(archive + QStringLiteral("History-2024-06-01.xls")).size(), 0);
+}
+
+TEST_F(BackUpTest, MaintenanceRunsTheCheckedStepsInOrderAndStopsAfterACancel)
+{
+    QStringList steps;
+    TMaintenanceSteps fake;
+    fake.DeleteBackupFiles = [&steps](const QString &) { steps << QStringLiteral("files"); };
+    bool statisticsGoOn = true;
+    fake.DeleteOldStatistics = [&](int months) {
+        steps << QStringLiteral("statistics %1").arg(months);
+        return statisticsGoOn;
+    };
+    fake.ArchiveOldHistory = [&steps](int months) {
+        steps << QStringLiteral("archive %1").arg(months);
+        return true;
+    };
+    fake.RepairAndOptimizeTables = [&steps](bool repair, bool optimize) {
+        steps << QStringLiteral("repair %1 optimize %2").arg(repair).arg(optimize);
+    };
+    fake.OptimizeBayes = [&steps] { steps << QStringLiteral("bayes"); };
+
+    TOptimizeSettings all;
+    all.Statistics = true;
+    all.DBLogs = true;
+    all.StatisticsMonths = 24;
+    all.DBLogsMonths = 48;
+    PerformMaintenance(all, dbFolder(), fake);
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("files"), QStringLiteral("statistics 24"), QStringLiteral("archive 48"),
+                                  QStringLiteral("repair 1 optimize 1"), QStringLiteral("bayes")}));
+
+    steps.clear();
+    statisticsGoOn = false;
+    PerformMaintenance(all, dbFolder(), fake);
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("files"), QStringLiteral("statistics 24")}));
+
+    steps.clear();
+    TOptimizeSettings none;
+    none.Optimize = none.Repair = none.OptimizeBayesDB = false;
+    PerformMaintenance(none, dbFolder(), fake);
+    EXPECT_TRUE(steps.isEmpty());
+}
+
+TEST_F(BackUpTest, OptimizeSettingsDefaultsRoundTripAndBackUpFilesGo)
+{
+    const QString ini = dir.path() + QStringLiteral("/Settings.ini");
+    TOptimizeSettings s = ReadOptimizeSettings(ini, TOptimizeSettings());
+    EXPECT_EQ(s.LastUpdate, QStringLiteral("Never"));
+    EXPECT_TRUE(s.Optimize && s.Repair && s.OptimizeBayesDB);
+    EXPECT_FALSE(s.Statistics || s.DBLogs);
+    EXPECT_EQ(s.StatisticsMonths, 36);
+    EXPECT_EQ(s.DBLogsMonths, 36);
+
+    FixedClock clock(2024, 3, 5, 14, 7, 9);
+    s.Repair = false;
+    s.DBLogs = true;
+    s.DBLogsMonths = 13;
+    WriteOptimizeSettings(ini, s, Now());
+    const QString text = FileText(ini);
+    EXPECT_TRUE(text.contains(QStringLiteral("[Optimize_Settings]")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Repair=False")));
+    EXPECT_TRUE(text.contains(QStringLiteral("DBLogs=True")));
+    const TOptimizeSettings back = ReadOptimizeSettings(ini, TOptimizeSettings());
+    EXPECT_FALSE(back.Repair);
+    EXPECT_TRUE(back.DBLogs);
+    EXPECT_EQ(back.DBLogsMonths, 13);
+    EXPECT_EQ(back.LastUpdate, DateTimeToStr(Now()));
+
+    QDir().mkpath(dir.path() + QStringLiteral("/bk"));
+    for (const char *name : {"vdr_Inbox.DBK", "vdr_history.ibk", "vdr_data.db", "other.DBK"})
+        WriteTextFile(dir.path() + QStringLiteral("/bk/") + QString::fromLatin1(name), QStringLiteral("x"));
+    DeleteDatabaseBackupFiles(dir.path() + QStringLiteral("/bk/"));
+    EXPECT_EQ(FilesIn(dir.path() + QStringLiteral("/bk/")),
+              (QStringList{QStringLiteral("other.DBK"), QStringLiteral("vdr_data.db")}));
+}

@@ -1,0 +1,317 @@
+#include "ShellFixture.h"
+#include "data/uCreateTables.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "shared/ui/scBitBtn.h"
+#include "platform/Table.h"
+#include "shared/ui/KSpin.h"
+#include "shell/ui/MainWindowCommands.h"
+#include "shell/ui/MessageGridModel.h"
+#include "shell/ui/uOptimizeDB.h"
+#include <QCheckBox>
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+
+// A started program with a database, driven through its menus, toolbar and keys.
+class MainWindowCommandsTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        Start({QStringLiteral("/NEW")});
+        ASSERT_TRUE(objects.ok);
+        W().ShowCurrentMode(true);
+        prompter.clear();
+    }
+    Tfrmmain &W() { return *objects.frmmain; }
+    TMainWindowCommands &C() { return W().Commands(); }
+
+    qint64 AddInbox(const QString &subject, int status = 0)
+    {
+        Table *t = dmQV->tblInbox;
+        t->Append();
+        t->FieldByName(FieldNames::Inbox::Subject).SetAsString(subject);
+        t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("someone@example.com"));
+        t->FieldByName(FieldNames::Inbox::Date).SetAsDateTime(Now());
+        t->FieldByName(FieldNames::Inbox::Status).SetAsInteger(status);
+        t->Post();
+        return t->CurrentKey();
+    }
+    int Count(const QString &table, const QString &where = QString())
+    {
+        return dmQV->DBVdr()
+            .SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                         (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
+            .toInt();
+    }
+    // Shows the Inbox and selects the rows of these subjects.
+    void SelectInbox(const QStringList &subjects)
+    {
+        W().SetCurrentMode(Tfrmmain::mmInbox);
+        W().ShowCurrentMode(true);
+        QTreeView *grid = W().dxgMessages;
+        auto *model = static_cast<TTableGridModel *>(grid->model());
+        model->Refresh();
+        grid->selectionModel()->clearSelection();
+        const int subjectColumn = model->ColumnByName(QStringLiteral("dxgMessagesSubject"));
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (subjects.contains(model->CellText(row, subjectColumn)))
+                grid->selectionModel()->select(model->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ASSERT_EQ(W().SelectedCount(), subjects.size());
+    }
+    QStringList Captions(const QList<QAction *> &actions)
+    {
+        QStringList list;
+        for (QAction *a : actions)
+            list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return list;
+    }
+};
+
+TEST_F(MainWindowCommandsTest, MenusAndToolbarHoldTheCommandsInOrderAndFollowTheMode)
+{
+    QMenu *file = W().findChild<QMenu *>(QStringLiteral("mnuFile"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(Captions(file->actions()),
+              (QStringList{"Download New Messages...", "Process Messages...", "Process All Pending Messages...",
+                           "Send Messages Now...", "-", "Pause Message Delivery", "-", "Optimize Database...", "-",
+                           "Print...", "-", "Import...", "Export...", "Back Up...", "-", "Close to System Tray",
+                           "Exit"}));
+    QStringList menus;
+    for (QAction *a : W().menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus.indexOf(QStringLiteral("Edit")), menus.indexOf(QStringLiteral("File")) + 1);
+    EXPECT_EQ(menus.last(), QStringLiteral("Help"));
+
+    QToolBar *bar = W().findChild<QToolBar *>(QStringLiteral("tbrMain"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(Captions(bar->actions()).mid(0, 5), (QStringList{"Download New", "Process Messages", "Send Messages",
+                                                               "New Message", "View Message"}));
+
+    AddInbox(QStringLiteral("one"));
+    SelectInbox({QStringLiteral("one")});
+    C().UpdateToolbarButtons();
+    auto action = [this](const char *name) { return W().findChild<QAction *>(QString::fromLatin1(name)); };
+    EXPECT_TRUE(action("tbitReply")->isVisible());
+    EXPECT_TRUE(action("tbitReply")->isEnabled());
+    EXPECT_FALSE(action("tbiEditContact")->isVisible());
+    W().SetCurrentMode(Tfrmmain::mmContacts);
+    W().ShowCurrentMode(true);
+    C().UpdateToolbarButtons();
+    EXPECT_FALSE(action("tbitReply")->isVisible());
+    EXPECT_TRUE(action("tbiEditContact")->isVisible());
+    EXPECT_FALSE(action("mkSendToTray")->isVisible());
+
+    W().resize(1000, 600);
+    W().show();
+    W().SetCurrentMode(Tfrmmain::mmInbox);
+    W().ShowCurrentMode(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(action("tbiSkipReply")->isVisible());   // followed the mode by itself
+    QCoreApplication::processEvents();
+    W().grab().save(QStringLiteral("/tmp/w3_mainwindow.png"));
+    C().UpdateToolbarButtons();
+    file->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    file->grab().save(QStringLiteral("/tmp/w3_filemenu.png"));
+    file->hide();
+}
+
+TEST_F(MainWindowCommandsTest, CtrlDDeletesTheSelectedMessagesAfterOneQuestion)
+{
+    AddInbox(QStringLiteral("keep"));
+    AddInbox(QStringLiteral("a"));
+    AddInbox(QStringLiteral("b"));
+    Options().RetrieveMethod = rmPOP;
+    SelectInbox({QStringLiteral("a"), QStringLiteral("b")});
+    prompter.answer(mrYes);
+    QTest::keyRelease(W().dxgMessages, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join('|').toStdString();
+    EXPECT_EQ(prompter.messages().first(), QStringLiteral("Are you sure you want to delete the 2 selected messages?"));
+    EXPECT_EQ(Count(TableNames::Inbox), 1);
+    EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Subject='keep'")), 1);
+    EXPECT_FALSE(BulkOperationRunning);
+
+    // One message without the confirmation setting goes without a question.
+    Options().ConfirmSingleItemDeletion = false;
+    SelectInbox({QStringLiteral("keep")});
+    prompter.clear();
+    QTest::keyRelease(W().dxgMessages, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_EQ(Count(TableNames::Inbox), 0);
+}
+
+TEST_F(MainWindowCommandsTest, ArchiveMovesEverySelectedMessageAndCtrlQTogglesRead)
+{
+    for (const char *s : {"m1", "m2", "m3", "m4"})
+        AddInbox(QString::fromLatin1(s));
+    SelectInbox({QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m4")});
+    C().UpdateToolbarButtons();   // as a click in the grid does
+    W().findChild<QAction *>(QStringLiteral("tbiSkipReply"))->trigger();
+    EXPECT_EQ(Count(TableNames::Inbox), 1);
+    EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Subject='m3'")), 1);
+    EXPECT_EQ(Count(TableNames::History, QStringLiteral("Subject IN ('m1','m2','m4')")), 3);
+
+    SelectInbox({QStringLiteral("m3")});
+    QTest::keyRelease(W().dxgMessages, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Status<>0")), 1);
+    SelectInbox({QStringLiteral("m3")});
+    QTest::keyRelease(W().dxgMessages, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Status=0")), 1);
+}
+
+TEST_F(MainWindowCommandsTest, TrayAndSecondStarts)
+{
+    quint32 tick = 100000;
+    C().TickCount = [&tick] { return tick; };
+    C().TrayAvailable = [] { return true; };
+    W().show();   // loads the settings
+    Options().CloseToTray = true;
+    // Closing with the tray setting hides the window to the tray.
+    W().close();
+    EXPECT_TRUE(C().InTray());
+    EXPECT_FALSE(W().isVisible());
+    EXPECT_TRUE(C().TrayIcon->isVisible());
+
+    // A second start with "/TRAY" as its third parameter leaves it there.
+    C().OneInstanceInstanceStarted({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("/TRAY")});
+    EXPECT_TRUE(C().InTray());
+    // One without parameters within 5 seconds of it is ignored...
+    tick += 4000;
+    C().OneInstanceInstanceStarted({});
+    EXPECT_TRUE(C().InTray());
+    // ... and brings the window back later.
+    tick += 2000;
+    C().OneInstanceInstanceStarted({});
+    EXPECT_FALSE(C().InTray());
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_FALSE(C().TrayIcon->isVisible());
+    QCoreApplication::processEvents();
+
+    // A file from a second start while a dialog is open: the busy message, and
+    // the file is not opened later.
+    QDialog dialog(&W());
+    dialog.setModal(true);
+    dialog.show();
+    tick += 6000;
+    C().OneInstanceInstanceStarted({QStringLiteral("list.csv")});
+    dialog.close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages().first(), QStringLiteral("Vandor Relay is busy with another task.  Display the main "
+                                                          "Vandor Relay window and try again."));
+    EXPECT_FALSE(C().ParamsPending());
+}
+
+TEST_F(MainWindowCommandsTest, AnEmptyNewAddressIsRefusedAndAskedAgain)
+{
+    Table *t = dmQV->tblContacts;
+    t->Append();
+    t->FieldByName(FieldNames::Contacts::Email).SetAsString(QStringLiteral("old@example.com"));
+    t->Post();
+    QStringList offered;
+    C().RunChangeAddressDialog = [&offered](QString &, QString &newAddress) {
+        offered << newAddress;
+        if (offered.size() == 1) {
+            newAddress = QStringLiteral("   ");
+            return true;
+        }
+        newAddress = QStringLiteral("new@example.com");
+        return true;
+    };
+    EXPECT_TRUE(C().PromptToModifyAddress(QStringLiteral("old@example.com"), QString()));
+    EXPECT_EQ(offered.size(), 2);
+    ASSERT_GE(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages().first(), QStringLiteral("You have not specified an e-mail address."));
+    EXPECT_EQ(Count(TableNames::Contacts, QStringLiteral("Email='new@example.com'")), 1);
+    EXPECT_EQ(Count(TableNames::Contacts, QStringLiteral("Email=''")), 0);
+}
+
+TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenSteps)
+{
+    const QString ini = W().SettingsFolder(QStringLiteral("Settings.ini"));
+    QStringList ran;
+    C().RunMaintenance = [&ran](TdlgOptimizeDatabase &dialog) {
+        TMaintenanceSteps steps;
+        steps.DeleteBackupFiles = [&ran](const QString &) { ran << QStringLiteral("files"); };
+        steps.DeleteOldStatistics = [&ran](int m) {
+            ran << QStringLiteral("statistics %1").arg(m);
+            return true;
+        };
+        steps.ArchiveOldHistory = [&ran](int m) {
+            ran << QStringLiteral("archive %1").arg(m);
+            return true;
+        };
+        steps.RepairAndOptimizeTables = [&ran](bool r, bool o) { ran << QStringLiteral("repair %1 %2").arg(r).arg(o); };
+        steps.OptimizeBayes = [&ran] { ran << QStringLiteral("bayes"); };
+        dialog.PerformMaintenance(steps);
+    };
+    bool looked = false;
+    // Acts on the dialog once it shows.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<TdlgOptimizeDatabase *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Optimize Database"));
+        EXPECT_EQ(dialog->lblLastUpdated->text(), QStringLiteral("Last Updated: Never"));
+        EXPECT_TRUE(dialog->chkOptimize->isChecked() && dialog->chkRepair->isChecked() &&
+                    dialog->chkOptimizeBayesDB->isChecked());
+        EXPECT_FALSE(dialog->chkStatistics->isChecked() || dialog->chkDBLogs->isChecked());
+        EXPECT_EQ(dialog->spnDBLogs->Value(), 36);
+        dialog->grab().save(QStringLiteral("/tmp/w3_optimize.png"));
+        looked = true;
+        dialog->findChild<QCheckBox *>(QStringLiteral("chkRepair"))->setChecked(false);
+        dialog->findChild<QCheckBox *>(QStringLiteral("chkDBLogs"))->setChecked(true);
+        dialog->spnDBLogs->SetValue(5);   // below the least: 12
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+    });
+    poll.start();
+    C().UpdateToolbarButtons();
+    W().findChild<QAction *>(QStringLiteral("mnuOptimizeDatabase"))->trigger();
+    poll.stop();
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("files"), QStringLiteral("archive 12"), QStringLiteral("repair 0 1"),
+                                QStringLiteral("bayes")}));
+    const IniFile saved(ini);
+    EXPECT_EQ(saved.ReadString(QStringLiteral("Optimize_Settings"), QStringLiteral("Repair"), QString()),
+              QStringLiteral("False"));
+    EXPECT_EQ(saved.ReadString(QStringLiteral("Optimize_Settings"), QStringLiteral("DBLogs_Months"), QString()),
+              QStringLiteral("12"));
+    EXPECT_NE(saved.ReadString(QStringLiteral("Optimize_Settings"), QStringLiteral("LastUpdate"), QString()),
+              QStringLiteral("Never"));
+}
+
+TEST_F(MainWindowCommandsTest, SavingAGridWritesQuotedCellsWithTheirQuotesDoubled)
+{
+    AddInbox(QStringLiteral("say \"hi\", twice"));
+    SelectInbox({QStringLiteral("say \"hi\", twice")});
+    const QString file = TempPath(QStringLiteral("grid"));   // no extension: csv
+    prompter.answerText(file);
+    EXPECT_TRUE(C().ExportGridToFile(W().dxgMessages));
+    QString text;
+    ReadTextFile(file + QStringLiteral(".csv"), text);
+    const QStringList lines = SplitLines(text);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\"Subject\""))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\"say \"\"hi\"\", twice\""))) << lines[1].toStdString();
+    EXPECT_EQ(lines.size(), 2);
+
+    // Under a name ending in .xls the workbook writer is used.
+    prompter.answerText(TempPath(QStringLiteral("grid.xls")));
+    EXPECT_TRUE(C().ExportGridToFile(W().dxgMessages)) << prompter.messages().join('|').toStdString();
+    const QByteArray workbook = FileBytes(TempPath(QStringLiteral("grid.xls")));
+    EXPECT_FALSE(workbook.isEmpty());
+    EXPECT_FALSE(workbook.startsWith('"'));
+}
