@@ -96,6 +96,10 @@ TEST_F(MainWindowCommandsTest, MenusAndToolbarHoldTheCommandsInOrderAndFollowThe
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(Captions(bar->actions()).mid(0, 5), (QStringList{"Download New", "Process Messages", "Send Messages",
                                                                "New Message", "View Message"}));
+    // Every button shows an image.
+    for (QAction *a : bar->actions())
+        if (!a->isSeparator() && !a->objectName().isEmpty())
+            EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
 
     AddInbox(QStringLiteral("one"));
     SelectInbox({QStringLiteral("one")});

@@ -147,11 +147,18 @@ QAction *TMainWindowCommands::addItem(QMenu *menu, const char *name, const char 
 QAction *TMainWindowCommands::addButton(const char *name, const char *caption, const char *hint, int image,
                                         const std::function<void()> &handler)
 {
+    // The toolbar's own images come one per button, in the toolbar's order;
+    // a button without one shows its image of the general list.
+    int order = 0;
+    for (const QAction *a : tbrMain->actions())
+        order += a->isSeparator() || a->objectName().isEmpty() ? 0 : 1;
     QAction *button = tbrMain->addAction(QString::fromLatin1(caption));
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(QString::fromLatin1(hint));
     button->setStatusTip(QString::fromLatin1(hint));
-    if (image >= 0)
+    if (ImageRegistry::HasImage(ImageList::Toolbar, order))
+        button->setIcon(ImageRegistry::Icon(ImageList::Toolbar, order));
+    else if (image >= 0)
         button->setIcon(ImageRegistry::Icon(ImageList::Grid, image));
     if (handler)
         connect(button, &QAction::triggered, this, [this, handler] {
