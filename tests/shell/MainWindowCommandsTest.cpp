@@ -319,3 +319,20 @@ TEST_F(MainWindowCommandsTest, SavingAGridWritesQuotedCellsWithTheirQuotesDouble
     EXPECT_FALSE(workbook.isEmpty());
     EXPECT_FALSE(workbook.startsWith('"'));
 }
+
+TEST_F(MainWindowCommandsTest, TheAboutBoxOpensFromTheHelpMenu)
+{
+    QAction *about = W().findChild<QAction *>(QStringLiteral("mnuAbout"));
+    ASSERT_NE(about, nullptr);
+    C().UpdateToolbarButtons();
+    EXPECT_TRUE(about->isEnabled());
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            shown = QString::fromLatin1(box->metaObject()->className());
+            box->close();
+        }
+    });
+    about->trigger();
+    EXPECT_EQ(shown, QStringLiteral("TdlgAboutBox"));
+}

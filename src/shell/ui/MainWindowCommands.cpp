@@ -24,7 +24,9 @@
 #include "shell/MessageCommands.h"
 #include "shell/uAutomation.h"
 #include "shell/ui/MessageGridModel.h"
+#include "settings/ui/uAboutBox.h"
 #include "shell/ui/OLQVmain.h"
+#include "shell/ui/dlgSplash.h"
 #include "shell/ui/uOptimizeDB.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -278,7 +280,8 @@ void TMainWindowCommands::BuildMenus()
     addItem(mnuHelp, "mnuSupportSite", "Orvelt Support Site...", 4, [this] { tbiWebsiteClick(SupportSite); });
     addItem(mnuHelp, "mnuContactSupport", "Contact Support...", -1, [this] { tbiWebsiteClick(ContactPage); });
     mnuHelp->addSeparator();
-    addItem(mnuHelp, "mnuAbout", "About Vandor Relay...", 6, nullptr);
+    addItem(mnuHelp, "mnuAbout", "About Vandor Relay...", 6,
+            [this] { ShowAboutBox(TdlgSplash::SplashPicture(), [this] { tbiWebsiteClick(HomePage); }, &m); });
 
     for (QMenu *menu : {mnuFile, mnuEdit, mnuHelp})
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateToolbarButtons(); });
@@ -514,7 +517,7 @@ void TMainWindowCommands::UpdateToolbarButtons()
         }
     }
     // The windows behind these items are not part of the program yet.
-    for (const char *name : {"mnuPrint", "mnuExport", "mnuSetField", "pukSetField", "mnuAbout", "mnuFindContact"})
+    for (const char *name : {"mnuPrint", "mnuExport", "mnuSetField", "pukSetField", "mnuFindContact"})
         if (QAction *action = m.findChild<QAction *>(QString::fromLatin1(name)))
             action->setEnabled(false);
 }
