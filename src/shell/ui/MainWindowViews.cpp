@@ -3,6 +3,7 @@
 // the reading pane and the help page.
 
 #include "shell/ui/OLQVmain.h"
+#include "settings/ui/uHelp.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "data/QVdataServices.h"
 #include "platform/Clock.h"
@@ -40,7 +41,6 @@
 #include <QStackedBarSeries>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -462,7 +462,7 @@ void Tfrmmain::ShowCurrentMode(bool Force)
         case mmOutbox: SetupOutboxView(); break;
         case mmHistory: SetupHistoryView(); break;
         case mmContacts: SetupContactsView(); break;
-        case mmHelp: if (fraHelp) fraHelp->reload(); break;
+        case mmHelp: if (fraHelp) fraHelp->ShowWelcomePage(); break;
         default: break;
         }
     } catch (const std::exception &e) {
@@ -500,10 +500,9 @@ void Tfrmmain::ShowHelpPanel(bool Show)
     if (fraHelp)
         return;
     QWidget *help = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabHelp"));
-    fraHelp = new QTextBrowser(help);
+    fraHelp = new TfraHelp(help);
     fraHelp->setObjectName(QStringLiteral("fraHelp"));
-    fraHelp->setOpenExternalLinks(false);
-    fraHelp->setSource(QUrl::fromLocalFile(m_helpFile));
+    fraHelp->ShowWelcomePage();
     help->layout()->addWidget(fraHelp);
 }
 

@@ -22,7 +22,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class QTextBrowser;
+class TfraHelp;
 class QToolButton;
 class QTreeView;
 class QTreeWidget;
@@ -362,7 +362,7 @@ public:
     TGroupStrip *dxgMessagesGroupPanel = nullptr;
     TGroupStrip *dxgRespondentsGroupPanel = nullptr;
     TColumnSelector *ColumnSelector = nullptr;
-    QTextBrowser *fraHelp = nullptr;
+    TfraHelp *fraHelp = nullptr;
     QSplitter *splMain = nullptr;
     QSplitter *splPreview = nullptr;
 
