@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QLineEdit>
 #include <QTreeView>
 
 // A started program with a database, driven through its menus, toolbar and keys.
@@ -335,4 +336,24 @@ TEST_F(MainWindowCommandsTest, TheAboutBoxOpensFromTheHelpMenu)
     });
     about->trigger();
     EXPECT_EQ(shown, QStringLiteral("TdlgAboutBox"));
+}
+
+TEST_F(MainWindowCommandsTest, TheAddressChangeDialogOffersBothAddresses)
+{
+    QString offeredOld, offeredNew;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            auto *oldEdit = box->findChild<QLineEdit *>(QStringLiteral("edtOldAddress"));
+            auto *newEdit = box->findChild<QLineEdit *>(QStringLiteral("edtNewAddress"));
+            if (oldEdit && newEdit) {
+                offeredOld = oldEdit->text();
+                offeredNew = newEdit->text();
+            }
+            box->close();
+        }
+    });
+    // Cancelled: nothing changes.
+    EXPECT_FALSE(C().PromptToModifyAddress(QStringLiteral("old@example.com"), QStringLiteral("new@example.com")));
+    EXPECT_EQ(offeredOld, QStringLiteral("old@example.com"));
+    EXPECT_EQ(offeredNew, QStringLiteral("new@example.com"));
 }

@@ -25,6 +25,7 @@
 #include "shell/uAutomation.h"
 #include "shell/ui/MessageGridModel.h"
 #include "settings/ui/uAboutBox.h"
+#include "settings/ui/uOtherOptions.h"
 #include "shell/ui/OLQVmain.h"
 #include "shell/ui/dlgSplash.h"
 #include "shell/ui/uOptimizeDB.h"
@@ -39,6 +40,7 @@
 #include <QTreeView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -94,9 +96,15 @@ TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Mai
             return QStringList();
         return SplitAddresses(value);
     };
-    RunChangeAddressDialog = [](QString &, QString &newAddress) {
-        return Prompter::instance().InputQuery(QStringLiteral("Update E-mail Address"),
-                                               QStringLiteral("New e-mail address:"), newAddress, false);
+    RunChangeAddressDialog = [this](QString &oldAddress, QString &newAddress) {
+        TdlgChangeAddress dialog(&m);
+        dialog.edtOldAddress->setText(oldAddress);
+        dialog.edtNewAddress->setText(newAddress);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        oldAddress = dialog.edtOldAddress->text();
+        newAddress = dialog.edtNewAddress->text();
+        return true;
     };
     RunMaintenance = [](TdlgOptimizeDatabase &dialog) { dialog.PerformMaintenance(); };
     ProgramClock();
