@@ -4,7 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVR_BUILD_TESTS=ON >/dev/null
+# Line tables only: backtraces keep their functions and lines, and the build
+# and the links of the test programs take much less time.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVR_BUILD_TESTS=ON >/dev/null
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 cd "$BUILD_DIR"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
