@@ -99,6 +99,8 @@ void WriteList(IniFile &Ini, const QString &Section, const QStringList &List)
 
 QString WithSlashes(const QString &Indexes) { return Indexes.isEmpty() ? QString() : "/" + Indexes + "/"; }
 
+} // namespace
+
 QString ProfileNamesToIndexList(const QString &Names)
 {
     QString out;
@@ -114,6 +116,8 @@ QString ProductNamesToIndexList(const QString &Names)
     ProductNamesToIndexes(Names, QStringLiteral(","), QStringLiteral("/"), out);
     return WithSlashes(out);
 }
+
+namespace {
 
 QString ProfileIndexListToNames(const QString &Indexes)
 {
@@ -243,12 +247,16 @@ void ReadQuickTextIni(const IniFile &Ini, const QString &Folder, TQuickTextFileR
     Record.AutoText = Ini.ReadString(S_General, QStringLiteral("AutoText"), QString());
 }
 
+} // namespace
+
 Table &RequireTable(Table *t, const char *Name)
 {
     if (!t || !t->Active())
         throw EDatabaseError(QStringLiteral("The %1 table is not open").arg(QLatin1String(Name)));
     return *t;
 }
+
+namespace {
 
 bool WriteTextBodyFile(const QString &FileName, const QString &Text)
 {
@@ -539,16 +547,16 @@ bool ExportCurrentResponse(const QString &Folder, int Mode)
     try {
         Table &t = RequireTable(dmQV ? dmQV->tblResponses : nullptr, "Responses");
         TResponseFileRecord r;
-        r.Type = t.FieldByName(QStringLiteral("Type")).AsInteger();
-        r.Name = t.FieldByName(QStringLiteral("Name")).AsString();
-        r.Description = t.FieldByName(QStringLiteral("Description")).AsString();
-        r.Field = TKField{ResponseFieldPrefix + t.FieldByName(QStringLiteral("FieldName")).AsString()};
-        r.Plain.Body = t.FieldByName(QStringLiteral("PlainBody")).AsString();
-        r.Plain.Subject = t.FieldByName(QStringLiteral("PlainBodySubject")).AsString();
-        r.Plain.BodyType = t.FieldByName(QStringLiteral("PlainBodyType")).AsInteger();
-        r.HTML.Body = t.FieldByName(QStringLiteral("HTMLBody")).AsString();
-        r.HTML.Subject = t.FieldByName(QStringLiteral("HTMLBodySubject")).AsString();
-        r.HTML.BodyType = t.FieldByName(QStringLiteral("HTMLBodyType")).AsInteger();
+        r.Type = t.FieldByName(FieldNames::Responses::Type).AsInteger();
+        r.Name = t.FieldByName(FieldNames::Responses::Name).AsString();
+        r.Description = t.FieldByName(FieldNames::Responses::Description).AsString();
+        r.Field = TKField{ResponseFieldPrefix + t.FieldByName(FieldNames::Responses::FieldName).AsString()};
+        r.Plain.Body = t.FieldByName(FieldNames::Responses::PlainBody).AsString();
+        r.Plain.Subject = t.FieldByName(FieldNames::Responses::PlainBodySubject).AsString();
+        r.Plain.BodyType = t.FieldByName(FieldNames::Responses::PlainBodyType).AsInteger();
+        r.HTML.Body = t.FieldByName(FieldNames::Responses::HTMLBody).AsString();
+        r.HTML.Subject = t.FieldByName(FieldNames::Responses::HTMLBodySubject).AsString();
+        r.HTML.BodyType = t.FieldByName(FieldNames::Responses::HTMLBodyType).AsInteger();
         if (Mode != 0) {
             bool result = true;
             if (r.HTML.BodyType == 2 && !r.HTML.Body.isEmpty() && Mode == 1)
@@ -557,18 +565,18 @@ bool ExportCurrentResponse(const QString &Folder, int Mode)
                 result = WriteTextBodyFile(BuildExportFileName(Folder, r.Name, QStringLiteral(".txt")), r.Plain.Body);
             return result;
         }
-        r.AppendOriginalMsg = t.FieldByName(QStringLiteral("AppendOriginalMessage")).AsBoolean();
-        r.Attachments = GetMemoLines(t.FieldByName(QStringLiteral("Attachments")));
-        r.WebFormFields = GetMemoLines(t.FieldByName(QStringLiteral("WebFormFields")));
-        r.WebFormDelimiter = t.FieldByName(QStringLiteral("WebFormDelimiter")).AsString();
-        r.WebFormReplyEmail = t.FieldByName(QStringLiteral("WebFormEmail")).AsString();
-        r.WebFormReplyFullName = t.FieldByName(QStringLiteral("WebFormFullName")).AsString();
-        r.WebFormSubject = t.FieldByName(QStringLiteral("WebFormSubject")).AsString();
-        r.RelevantProfiles = t.FieldByName(QStringLiteral("RelevantProfiles")).AsString();
-        r.RelevantProducts = t.FieldByName(QStringLiteral("RelevantProducts")).AsString();
-        r.Rules = GetMemoLines(t.FieldByName(QStringLiteral("Rules")));
-        r.RulesUsage = t.FieldByName(QStringLiteral("RulesUsage")).AsInteger();
-        r.Shortcut = quint16(t.FieldByName(QStringLiteral("Shortcut")).AsInteger());
+        r.AppendOriginalMsg = t.FieldByName(FieldNames::Responses::AppendOriginalMessage).AsBoolean();
+        r.Attachments = GetMemoLines(t.FieldByName(FieldNames::Responses::Attachments));
+        r.WebFormFields = GetMemoLines(t.FieldByName(FieldNames::Responses::WebFormFields));
+        r.WebFormDelimiter = t.FieldByName(FieldNames::Responses::WebFormDelimiter).AsString();
+        r.WebFormReplyEmail = t.FieldByName(FieldNames::Responses::WebFormEmail).AsString();
+        r.WebFormReplyFullName = t.FieldByName(FieldNames::Responses::WebFormFullName).AsString();
+        r.WebFormSubject = t.FieldByName(FieldNames::Responses::WebFormSubject).AsString();
+        r.RelevantProfiles = t.FieldByName(FieldNames::Responses::RelevantProfiles).AsString();
+        r.RelevantProducts = t.FieldByName(FieldNames::Responses::RelevantProducts).AsString();
+        r.Rules = GetMemoLines(t.FieldByName(FieldNames::Responses::Rules));
+        r.RulesUsage = t.FieldByName(FieldNames::Responses::RulesUsage).AsInteger();
+        r.Shortcut = quint16(t.FieldByName(FieldNames::Responses::Shortcut).AsInteger());
         return WriteResponseFile(BuildExportFileName(Folder, r.Name, ResponseRecordFileExt), r);
     } catch (const std::exception &e) {
         LogError(Routine("ExportCurrentResponse"), e);
@@ -581,13 +589,13 @@ bool ExportCurrentQuickText(const QString &Folder, bool UseQuickTextFolders, int
     try {
         Table &t = RequireTable(dmQV ? dmQV->tblQuickText : nullptr, "Quick Text");
         TQuickTextFileRecord r;
-        r.Type = t.FieldByName(QStringLiteral("Type")).AsInteger();
-        r.Name = t.FieldByName(QStringLiteral("Name")).AsString();
-        r.Path = t.FieldByName(QStringLiteral("Path")).AsString();
-        r.Plain.Body = t.FieldByName(QStringLiteral("PlainBody")).AsString();
-        r.Plain.BodyType = t.FieldByName(QStringLiteral("PlainBodyType")).AsInteger();
-        r.HTML.Body = t.FieldByName(QStringLiteral("HTMLBody")).AsString();
-        r.HTML.BodyType = t.FieldByName(QStringLiteral("HTMLBodyType")).AsInteger();
+        r.Type = t.FieldByName(FieldNames::QuickText::Type).AsInteger();
+        r.Name = t.FieldByName(FieldNames::QuickText::Name).AsString();
+        r.Path = t.FieldByName(FieldNames::QuickText::Path).AsString();
+        r.Plain.Body = t.FieldByName(FieldNames::QuickText::PlainBody).AsString();
+        r.Plain.BodyType = t.FieldByName(FieldNames::QuickText::PlainBodyType).AsInteger();
+        r.HTML.Body = t.FieldByName(FieldNames::QuickText::HTMLBody).AsString();
+        r.HTML.BodyType = t.FieldByName(FieldNames::QuickText::HTMLBodyType).AsInteger();
 
         QString folder = Folders::WithTrailingSlash(Folders::NormalizePath(Folder));
         if (UseQuickTextFolders) {
@@ -619,14 +627,14 @@ bool ExportCurrentQuickText(const QString &Folder, bool UseQuickTextFolders, int
                 result = WriteTextBodyFile(BuildExportFileName(folder, r.Name, QStringLiteral(".txt")), r.Plain.Body);
             return result;
         }
-        r.Description = t.FieldByName(QStringLiteral("Description")).AsString();
-        r.Field = TKField{QuickTextFieldPrefix + t.FieldByName(QStringLiteral("FieldName")).AsString()};
-        r.Attachments = GetMemoLines(t.FieldByName(QStringLiteral("Attachments")));
-        r.RelevantProfiles = t.FieldByName(QStringLiteral("RelevantProfiles")).AsString();
-        r.RelevantProducts = t.FieldByName(QStringLiteral("RelevantProducts")).AsString();
-        r.Keywords = GetMemoLines(t.FieldByName(QStringLiteral("Keywords")));
-        r.Shortcut = quint16(t.FieldByName(QStringLiteral("Shortcut")).AsInteger());
-        r.AutoText = t.FieldByName(QStringLiteral("AutoText")).AsString();
+        r.Description = t.FieldByName(FieldNames::QuickText::Description).AsString();
+        r.Field = TKField{QuickTextFieldPrefix + t.FieldByName(FieldNames::QuickText::FieldName).AsString()};
+        r.Attachments = GetMemoLines(t.FieldByName(FieldNames::QuickText::Attachments));
+        r.RelevantProfiles = t.FieldByName(FieldNames::QuickText::RelevantProfiles).AsString();
+        r.RelevantProducts = t.FieldByName(FieldNames::QuickText::RelevantProducts).AsString();
+        r.Keywords = GetMemoLines(t.FieldByName(FieldNames::QuickText::Keywords));
+        r.Shortcut = quint16(t.FieldByName(FieldNames::QuickText::Shortcut).AsInteger());
+        r.AutoText = t.FieldByName(FieldNames::QuickText::AutoText).AsString();
         return WriteQuickTextFile(BuildExportFileName(folder, r.Name, QuickTextRecordFileExt), r);
     } catch (const std::exception &e) {
         LogError(Routine("ExportCurrentQuickText"), e);
@@ -639,20 +647,20 @@ bool ExportCurrentContact(const QString &Folder, bool AsRecordFile)
     try {
         Table &t = RequireTable(dmQV ? dmQV->tblContacts : nullptr, "Contacts");
         TContactFileRecord r;
-        r.Sender.Address = t.FieldByName(QStringLiteral("Email")).AsString();
-        r.Sender.Name = t.FieldByName(QStringLiteral("FullName")).AsString();
-        r.Email2 = t.FieldByName(QStringLiteral("Email2")).AsString();
-        r.Email3 = t.FieldByName(QStringLiteral("Email3")).AsString();
+        r.Sender.Address = t.FieldByName(FieldNames::Contacts::Email).AsString();
+        r.Sender.Name = t.FieldByName(FieldNames::Contacts::FullName).AsString();
+        r.Email2 = t.FieldByName(FieldNames::Contacts::Email2).AsString();
+        r.Email3 = t.FieldByName(FieldNames::Contacts::Email3).AsString();
         TVdrAddress &a = r.Address;
-        a.FirstName = t.FieldByName(QStringLiteral("FirstName")).AsString();
-        a.LastName = t.FieldByName(QStringLiteral("LastName")).AsString();
-        a.Company = t.FieldByName(QStringLiteral("Company")).AsString();
-        a.Address = t.FieldByName(QStringLiteral("Address")).AsString();
-        a.Country = t.FieldByName(QStringLiteral("Country")).AsString();
-        a.Phone = t.FieldByName(QStringLiteral("Phone")).AsString();
-        a.Mobile = t.FieldByName(QStringLiteral("Mobile")).AsString();
-        a.Fax = t.FieldByName(QStringLiteral("Fax")).AsString();
-        r.CustomFields = GetMemoLines(t.FieldByName(QStringLiteral("CustomFields")));
+        a.FirstName = t.FieldByName(FieldNames::Contacts::FirstName).AsString();
+        a.LastName = t.FieldByName(FieldNames::Contacts::LastName).AsString();
+        a.Company = t.FieldByName(FieldNames::Contacts::Company).AsString();
+        a.Address = t.FieldByName(FieldNames::Contacts::Address).AsString();
+        a.Country = t.FieldByName(FieldNames::Contacts::Country).AsString();
+        a.Phone = t.FieldByName(FieldNames::Contacts::Phone).AsString();
+        a.Mobile = t.FieldByName(FieldNames::Contacts::Mobile).AsString();
+        a.Fax = t.FieldByName(FieldNames::Contacts::Fax).AsString();
+        r.CustomFields = GetMemoLines(t.FieldByName(FieldNames::Contacts::CustomFields));
         const QString name = r.Sender.Name.isEmpty() ? r.Sender.Address : r.Sender.Name;
         if (AsRecordFile) {
             const QString file = BuildExportFileName(Folder, name, ContactRecordFileExt);

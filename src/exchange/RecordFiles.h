@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+class Table;
+
 extern const QString ResponseRecordFileExt;   // ".krs"
 extern const QString QuickTextRecordFileExt;  // ".kqt"
 extern const QString ContactRecordFileExt;    // ".kct"
@@ -98,6 +100,13 @@ bool WriteContactFile(const QString &FileName, const TContactFileRecord &Record)
 QString ResolveFileBody(const QString &Body, const QString &Folder, bool HTML);
 // Bare file names get Folder in front; entries with a folder part stay.
 void MakeAttachmentPathsAbsolute(QStringList &Attachments, const QString &Folder);
+
+// Names separated by "," as an index list with "/" before, between and after
+// the indexes (empty for no names); "Any_Product" stays as it is.
+QString ProfileNamesToIndexList(const QString &Names);
+QString ProductNamesToIndexList(const QString &Names);
+// The table, open; raises EDatabaseError naming it when it is missing or closed.
+Table &RequireTable(Table *t, const char *Name);
 
 // ---- Importing and exporting ------------------------------------------------------
 

@@ -35,13 +35,6 @@ namespace {
 const QString ImportedResponseName = QStringLiteral("Imported Response");
 const QString ImportedQuickTextName = QStringLiteral("Imported Quick Text");
 
-Table &RequireTable(Table *t, const char *Name)
-{
-    if (!t || !t->Active())
-        throw EDatabaseError(QStringLiteral("The %1 table is not open").arg(QLatin1String(Name)));
-    return *t;
-}
-
 const TableDef &KindTable(int Kind)
 {
     static const QString names[] = {TableNames::Responses, TableNames::QuickText, TableNames::Contacts,
@@ -52,28 +45,34 @@ const TableDef &KindTable(int Kind)
     return *def;
 }
 
-int FieldIndex(int Kind, const char *Name) { return KindTable(Kind).fieldIndex(QLatin1String(Name)); }
+int FieldIndex(int Kind, const QString &Name) { return KindTable(Kind).fieldIndex(Name); }
 
 QStringList NeverOffered(int Kind)
 {
+    using namespace FieldNames;
     switch (Kind) {
-    case ikResponses: return {"Index", "BayesTokenCount", "SearchHit"};
-    case ikQuickText: return {"Index", "SearchHit"};
-    case ikContacts: return {"Index", "BounceCount", "Email4", "Email5", "Status", "SearchHit", "CustomFields"};
+    case ikResponses: return {Responses::Index, Responses::BayesTokenCount, Responses::SearchHit};
+    case ikQuickText: return {QuickText::Index, QuickText::SearchHit};
+    case ikContacts:
+        return {Contacts::Index,  Contacts::BounceCount, Contacts::Email4,      Contacts::Email5,
+                Contacts::Status, Contacts::SearchHit,   Contacts::CustomFields};
     default:
-        return {"Index", "HTMLBasePath", "OriginalMessage", "InternalMessageID", "UserID", "ResponseID", "IssueID",
-                "HistoryCode", "HistoryDate", "SearchHit", "Flag"};
+        return {History::Index,      History::HTMLBasePath, History::OriginalMessage, History::InternalMessageID,
+                History::UserID,     History::ResponseID,   History::IssueID,         History::HistoryCode,
+                History::HistoryDate, History::SearchHit,   History::Flag};
     }
 }
 
 QStringList StatisticsFields(int Kind)
 {
+    using namespace FieldNames;
     switch (Kind) {
-    case ikResponses: return {"CreationDate", "LastUsedDate", "UsageCount"};
-    case ikQuickText: return {"LastUsedDate", "UsageCount"};
+    case ikResponses: return {Responses::CreationDate, Responses::LastUsedDate, Responses::UsageCount};
+    case ikQuickText: return {QuickText::LastUsedDate, QuickText::UsageCount};
     case ikContacts:
-        return {"RecordDate", "LastBounce", "AdminSentDate", "AdminSentCount", "UserSentDate", "UserSentCount"};
-    default: return {"AttachmentCount", "Header", "MessageSize"};
+        return {Contacts::RecordDate,     Contacts::LastBounce,   Contacts::AdminSentDate,
+                Contacts::AdminSentCount, Contacts::UserSentDate, Contacts::UserSentCount};
+    default: return {History::AttachmentCount, History::Header, History::MessageSize};
     }
 }
 
@@ -94,24 +93,6 @@ QVector<int> FieldIndexes(int Kind, bool WithStatistics)
     if (Kind == ikContacts)
         list << CustomFieldMapIndex;
     return list;
-}
-
-QString WithSlashes(const QString &Indexes) { return Indexes.isEmpty() ? QString() : "/" + Indexes + "/"; }
-
-QString ProfileList(const QString &Names)
-{
-    QString out;
-    ProfileNamesToIndexes(Names, QStringLiteral(","), QStringLiteral("/"), out);
-    return WithSlashes(out);
-}
-
-QString ProductList(const QString &Names)
-{
-    if (Trim(Names) == AnyProductText)
-        return AnyProductText;
-    QString out;
-    ProductNamesToIndexes(Names, QStringLiteral(","), QStringLiteral("/"), out);
-    return WithSlashes(out);
 }
 
 // A field given as a token ("%RESPONSE:x%", "RESPONSE:x" or just "x").
@@ -238,14 +219,14 @@ QString AddReplyHeaderToBody(const QString &Body, bool HTML)
     ReadMessageContent(t, message);
     TSmtpAddress sender;
     ReadMessageSender(t, sender);
-    const QStringList to = GetMemoLines(t.FieldByName(QStringLiteral("ToRecipients")));
-    const QStringList cc = GetMemoLines(t.FieldByName(QStringLiteral("CCRecipients")));
+    const QStringList to = GetMemoLines(t.FieldByName(FieldNames::History::ToRecipients));
+    const QStringList cc = GetMemoLines(t.FieldByName(FieldNames::History::CCRecipients));
     QStringList attachments;
-    ReadAttachmentSet(t.FieldByName(QStringLiteral("AttachmentSetIndex")).AsInteger(), attachments, nullptr);
+    ReadAttachmentSet(t.FieldByName(FieldNames::History::AttachmentSetIndex).AsInteger(), attachments, nullptr);
     const QString header = IFieldFiller::instance().PersonalizeTextForProfile(
-        Options().GetReplyHeader(HTML), HTML, DateTimeToStr(t.FieldByName(QStringLiteral("Date")).AsDateTime()), to,
-        cc, sender, message, attachments, t.FieldByName(QStringLiteral("Profile")).AsInteger(),
-        t.FieldByName(QStringLiteral("UserID")).AsInteger());
+        Options().GetReplyHeader(HTML), HTML, DateTimeToStr(t.FieldByName(FieldNames::History::Date).AsDateTime()), to,
+        cc, sender, message, attachments, t.FieldByName(FieldNames::History::Profile).AsInteger(),
+        t.FieldByName(FieldNames::History::UserID).AsInteger());
     if (HTML)
         return InsertAtHtmlBodyStart(Body, header);
     return header + CRLF + CRLF + Body;
@@ -262,15 +243,15 @@ bool ExportMessage(const QString &Folder, int Mode)
         QString base = message.Subject.isEmpty() ? sender.Address : message.Subject;
         base = base.left(50);
         if (Mode == 0) {
-            const QStringList to = GetMemoLines(t.FieldByName(QStringLiteral("ToRecipients")));
-            const QStringList cc = GetMemoLines(t.FieldByName(QStringLiteral("CCRecipients")));
-            const QStringList bcc = GetMemoLines(t.FieldByName(QStringLiteral("BCCRecipients")));
+            const QStringList to = GetMemoLines(t.FieldByName(FieldNames::History::ToRecipients));
+            const QStringList cc = GetMemoLines(t.FieldByName(FieldNames::History::CCRecipients));
+            const QStringList bcc = GetMemoLines(t.FieldByName(FieldNames::History::BCCRecipients));
             QStringList attachments, images;
-            ReadAttachmentSet(t.FieldByName(QStringLiteral("AttachmentSetIndex")).AsInteger(), attachments, &images);
+            ReadAttachmentSet(t.FieldByName(FieldNames::History::AttachmentSetIndex).AsInteger(), attachments, &images);
             return WriteMessageFile(BuildExportFileName(Folder, base, MessageFileExt), sender, &to, &images,
-                                    &attachments, t.FieldByName(QStringLiteral("HTMLBasePath")).AsString(), false,
-                                    message, t.FieldByName(QStringLiteral("Header")).AsString(),
-                                    DateTimeToStoredStr(t.FieldByName(QStringLiteral("Date")).AsDateTime(), true),
+                                    &attachments, t.FieldByName(FieldNames::History::HTMLBasePath).AsString(), false,
+                                    message, t.FieldByName(FieldNames::History::Header).AsString(),
+                                    DateTimeToStoredStr(t.FieldByName(FieldNames::History::Date).AsDateTime(), true),
                                     &bcc, &cc);
         }
         if (message.Body.isEmpty())
@@ -318,7 +299,7 @@ QString RecordKindFieldCaption(int Kind, int Index)
 QString RecordKindFieldName(int Kind, int Index)
 {
     if (Kind == ikContacts && Index == CustomFieldMapIndex)
-        return QStringLiteral("CustomFields");
+        return FieldNames::Contacts::CustomFields;
     try {
         return RecordKindField(Kind, Index).name;
     } catch (const EError &) {
@@ -409,51 +390,52 @@ void ImportResponseRow(const QStringList &Columns, const QStringList &Values, in
 {
     ErrorText.clear();
     const int K = ikResponses;
-    auto text = [&](const char *f) { return MappedFieldText(Columns, Values, FieldIndex(K, f)); };
-    auto mapped = [&](const char *f) { return FieldIsMapped(Columns, FieldIndex(K, f)); };
+    namespace F = FieldNames::Responses;
+    auto text = [&](const QString &f) { return MappedFieldText(Columns, Values, FieldIndex(K, f)); };
+    auto mapped = [&](const QString &f) { return FieldIsMapped(Columns, FieldIndex(K, f)); };
     QString name;
     try {
-        name = Trim(text("Name"));
+        name = Trim(text(F::Name));
         if (name.isEmpty())
             name = MakeUniqueResponseName(ImportedResponseName);
         int index = -1;
         if (!ResolveDuplicate(name, DuplicateAction, index, [](const QString &n) { return GetResponseIndexByName(n, false); },
                               [](const QString &n) { return MakeUniqueResponseName(n); }))
             return;
-        const int type = MappedInteger(Columns, Values, FieldIndex(K, "Type"), 0);
-        QString description = text("Description");
+        const int type = MappedInteger(Columns, Values, FieldIndex(K, F::Type), 0);
+        QString description = text(F::Description);
         if (description.isEmpty())
             description = QStringLiteral("Imported response: ") + name;
-        const TKField field = FieldFromText(text("FieldName"), ResponseFieldPrefix, name);
+        const TKField field = FieldFromText(text(F::FieldName), ResponseFieldPrefix, name);
         TResponseMessage plain, html;
-        plain.Body = text("PlainBody");
-        plain.Subject = text("PlainBodySubject");
-        plain.BodyType = mapped("PlainBodyType") ? MappedInteger(Columns, Values, FieldIndex(K, "PlainBodyType"), 0)
+        plain.Body = text(F::PlainBody);
+        plain.Subject = text(F::PlainBodySubject);
+        plain.BodyType = mapped(F::PlainBodyType) ? MappedInteger(Columns, Values, FieldIndex(K, F::PlainBodyType), 0)
                                                  : (plain.Body.isEmpty() ? 0 : 2);
-        html.Body = text("HTMLBody");
-        html.Subject = text("HTMLBodySubject");
-        html.BodyType = mapped("HTMLBodyType") ? MappedInteger(Columns, Values, FieldIndex(K, "HTMLBodyType"), 1)
+        html.Body = text(F::HTMLBody);
+        html.Subject = text(F::HTMLBodySubject);
+        html.BodyType = mapped(F::HTMLBodyType) ? MappedInteger(Columns, Values, FieldIndex(K, F::HTMLBodyType), 1)
                                                : (html.Body.isEmpty() ? 1 : 2);
-        const QStringList attachments = MappedLines(Columns, Values, FieldIndex(K, "Attachments"));
-        const QStringList webFields = MappedLines(Columns, Values, FieldIndex(K, "WebFormFields"));
-        const QStringList rules = MappedLines(Columns, Values, FieldIndex(K, "Rules"));
-        const bool append = MappedBoolean(Columns, Values, FieldIndex(K, "AppendOriginalMessage"), type == 0);
-        const int rulesUsage = MappedInteger(Columns, Values, FieldIndex(K, "RulesUsage"), 0);
-        const quint16 shortcut = TextToShortcutValue(text("Shortcut"));
-        const QString profiles = UseGivenProfiles ? Profiles : ProfileList(text("RelevantProfiles"));
-        const QString products = UseGivenProducts ? Products : ProductList(text("RelevantProducts"));
+        const QStringList attachments = MappedLines(Columns, Values, FieldIndex(K, F::Attachments));
+        const QStringList webFields = MappedLines(Columns, Values, FieldIndex(K, F::WebFormFields));
+        const QStringList rules = MappedLines(Columns, Values, FieldIndex(K, F::Rules));
+        const bool append = MappedBoolean(Columns, Values, FieldIndex(K, F::AppendOriginalMessage), type == 0);
+        const int rulesUsage = MappedInteger(Columns, Values, FieldIndex(K, F::RulesUsage), 0);
+        const quint16 shortcut = TextToShortcutValue(text(F::Shortcut));
+        const QString profiles = UseGivenProfiles ? Profiles : ProfileNamesToIndexList(text(F::RelevantProfiles));
+        const QString products = UseGivenProducts ? Products : ProductNamesToIndexList(text(F::RelevantProducts));
         if (ResponseMessageIsEmpty(plain) && ResponseMessageIsEmpty(html)) {
             ErrorText = QStringLiteral("No body or subject set for response");
             return;
         }
-        const QString delimiter = text("WebFormDelimiter");
+        const QString delimiter = text(F::WebFormDelimiter);
         if (type == 1 && delimiter.isEmpty()) {
             ErrorText = QStringLiteral("No delimiter set for web form response");
             return;
         }
         const int stored = SaveResponse(index <= 0, index, type, name, description, field, plain, html, append,
-                                        &attachments, &webFields, delimiter, text("WebFormEmail"),
-                                        text("WebFormFullName"), text("WebFormSubject"), profiles, products, &rules,
+                                        &attachments, &webFields, delimiter, text(F::WebFormEmail),
+                                        text(F::WebFormFullName), text(F::WebFormSubject), profiles, products, &rules,
                                         rulesUsage, shortcut, false);
         if (stored < 0)
             ErrorText = QStringLiteral("Error importing record: ") + name;
@@ -469,11 +451,12 @@ void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, i
 {
     ErrorText.clear();
     const int K = ikQuickText;
-    auto text = [&](const char *f) { return MappedFieldText(Columns, Values, FieldIndex(K, f)); };
-    auto mapped = [&](const char *f) { return FieldIsMapped(Columns, FieldIndex(K, f)); };
+    namespace F = FieldNames::QuickText;
+    auto text = [&](const QString &f) { return MappedFieldText(Columns, Values, FieldIndex(K, f)); };
+    auto mapped = [&](const QString &f) { return FieldIsMapped(Columns, FieldIndex(K, f)); };
     QString name;
     try {
-        name = Trim(text("Name"));
+        name = Trim(text(F::Name));
         if (name.isEmpty())
             name = MakeUniqueQuickTextName(ImportedQuickTextName);
         int index = -1;
@@ -481,25 +464,25 @@ void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, i
                               [](const QString &n) { return GetQuickTextIndexByName(n, false); },
                               [](const QString &n) { return MakeUniqueQuickTextName(n); }))
             return;
-        const int type = MappedInteger(Columns, Values, FieldIndex(K, "Type"), 0);
-        QString description = text("Description");
+        const int type = MappedInteger(Columns, Values, FieldIndex(K, F::Type), 0);
+        QString description = text(F::Description);
         if (description.isEmpty())
             description = QStringLiteral("Imported Quick Text: ") + name;
-        const TKField field = FieldFromText(text("FieldName"), QuickTextFieldPrefix, name);
+        const TKField field = FieldFromText(text(F::FieldName), QuickTextFieldPrefix, name);
         TQuickTextMessage plain, html;
-        plain.Body = text("PlainBody");
-        plain.BodyType = mapped("PlainBodyType") ? MappedInteger(Columns, Values, FieldIndex(K, "PlainBodyType"), 0)
+        plain.Body = text(F::PlainBody);
+        plain.BodyType = mapped(F::PlainBodyType) ? MappedInteger(Columns, Values, FieldIndex(K, F::PlainBodyType), 0)
                                                  : (plain.Body.isEmpty() ? 0 : 2);
-        html.Body = text("HTMLBody");
-        html.BodyType = mapped("HTMLBodyType") ? MappedInteger(Columns, Values, FieldIndex(K, "HTMLBodyType"), 1)
+        html.Body = text(F::HTMLBody);
+        html.BodyType = mapped(F::HTMLBodyType) ? MappedInteger(Columns, Values, FieldIndex(K, F::HTMLBodyType), 1)
                                                : (html.Body.isEmpty() ? 1 : 2);
-        const QStringList attachments = MappedLines(Columns, Values, FieldIndex(K, "Attachments"));
-        const quint16 shortcut = TextToShortcutValue(text("Shortcut"));
-        const QString profiles = UseGivenProfiles ? Profiles : ProfileList(text("RelevantProfiles"));
-        const QString products = UseGivenProducts ? Products : ProductList(text("RelevantProducts"));
-        const QString folder = UseGivenFolder ? Folder : text("Path");
+        const QStringList attachments = MappedLines(Columns, Values, FieldIndex(K, F::Attachments));
+        const quint16 shortcut = TextToShortcutValue(text(F::Shortcut));
+        const QString profiles = UseGivenProfiles ? Profiles : ProfileNamesToIndexList(text(F::RelevantProfiles));
+        const QString products = UseGivenProducts ? Products : ProductNamesToIndexList(text(F::RelevantProducts));
+        const QString folder = UseGivenFolder ? Folder : text(F::Path);
         const QString keywords =
-            UseGivenKeywords ? Keywords : MappedLines(Columns, Values, FieldIndex(K, "Keywords")).join(QLatin1Char(','));
+            UseGivenKeywords ? Keywords : MappedLines(Columns, Values, FieldIndex(K, F::Keywords)).join(QLatin1Char(','));
         if (type == 1 && attachments.isEmpty()) {
             ErrorText = QStringLiteral("No attachments set for Quick Text");
             return;
@@ -509,7 +492,7 @@ void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, i
             return;
         }
         const int stored = SaveQuickText(index <= 0, index, name, description, folder, field, type, plain, html,
-                                         &attachments, profiles, products, keywords, shortcut, text("AutoText"), false);
+                                         &attachments, profiles, products, keywords, shortcut, text(F::AutoText), false);
         if (stored < 0)
             ErrorText = QStringLiteral("Error importing record: ") + name;
     } catch (const std::exception &e) {
@@ -522,10 +505,11 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
 {
     ErrorText.clear();
     const int K = ikContacts;
-    auto text = [&](const char *f) { return Trim(MappedFieldText(Columns, Values, FieldIndex(K, f))); };
+    namespace F = FieldNames::Contacts;
+    auto text = [&](const QString &f) { return Trim(MappedFieldText(Columns, Values, FieldIndex(K, f))); };
     TSmtpAddress sender;
     try {
-        sender = MakeSmtpAddress(text("Email"), text("FullName"));
+        sender = MakeSmtpAddress(text(F::Email), text(F::FullName));
         if (!HasSmtpAddress(sender)) {
             ErrorText = QStringLiteral("No email specified for record");
             return;
@@ -533,14 +517,14 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
         if (!Replace && GetContactIndexForAddress(sender, true, false) > 0)
             return;
         TVdrAddress details;
-        details.FirstName = text("FirstName");
-        details.LastName = text("LastName");
-        details.Company = text("Company");
-        details.Address = MappedFieldText(Columns, Values, FieldIndex(K, "Address"));
-        details.Country = text("Country");
-        details.Phone = text("Phone");
-        details.Mobile = text("Mobile");
-        details.Fax = text("Fax");
+        details.FirstName = text(F::FirstName);
+        details.LastName = text(F::LastName);
+        details.Company = text(F::Company);
+        details.Address = MappedFieldText(Columns, Values, FieldIndex(K, F::Address));
+        details.Country = text(F::Country);
+        details.Phone = text(F::Phone);
+        details.Mobile = text(F::Mobile);
+        details.Fax = text(F::Fax);
         QStringList custom;
         for (int i = 0; i < Columns.size(); ++i) {
             if (StrToIntDef(Trim(Columns[i]), -999) != CustomFieldMapIndex)
@@ -550,8 +534,8 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
             if (!fieldName.isEmpty() && !value.isEmpty())
                 custom << fieldName + QLatin1Char('=') + value;
         }
-        if (!ProcessSubscribe(sender, MakeSmtpAddress(text("Email2"), QString()),
-                              MakeSmtpAddress(text("Email3"), QString()), details, QString(), &custom, true, false,
+        if (!ProcessSubscribe(sender, MakeSmtpAddress(text(F::Email2), QString()),
+                              MakeSmtpAddress(text(F::Email3), QString()), details, QString(), &custom, true, false,
                               false))
             ErrorText = QStringLiteral("Error importing contact: ") + sender.Address;
     } catch (const std::exception &e) {
@@ -563,31 +547,32 @@ void ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QSt
 {
     ErrorText.clear();
     const int K = ikHistory;
-    auto text = [&](const char *f) { return MappedFieldText(Columns, Values, FieldIndex(K, f)); };
-    auto lines = [&](const char *f) { return MappedLines(Columns, Values, FieldIndex(K, f)); };
+    namespace F = FieldNames::History;
+    auto text = [&](const QString &f) { return MappedFieldText(Columns, Values, FieldIndex(K, f)); };
+    auto lines = [&](const QString &f) { return MappedLines(Columns, Values, FieldIndex(K, f)); };
     TKMessage message;
     try {
         RequireTable(dmQV ? dmQV->tblHistory : nullptr, "History");
-        const TSmtpAddress sender = MakeSmtpAddress(Trim(text("SenderEmail")), Trim(text("SenderFullName")));
-        message.Subject = text("Subject");
-        TDateTime date = StrToDateTimeDef(Trim(text("Date")), 0);
+        const TSmtpAddress sender = MakeSmtpAddress(Trim(text(F::SenderEmail)), Trim(text(F::SenderFullName)));
+        message.Subject = text(F::Subject);
+        TDateTime date = StrToDateTimeDef(Trim(text(F::Date)), 0);
         const bool withDate = date >= 1;
         if (!withDate)
             date = Now();
         if (HistoryHasMessage(sender.Address, message.Subject, date, withDate))
             return;
-        message.Body = text("Body");
-        message.PlainTextBody = text("PlainTextBody");
-        message.HTMLFormat = MappedBoolean(Columns, Values, FieldIndex(K, "HTMLFormat"), false);
-        message.CharSet = Trim(text("CharSet"));
-        message.Urgent = MappedBoolean(Columns, Values, FieldIndex(K, "Urgent"), false);
-        const int code = MappedInteger(Columns, Values, FieldIndex(K, "HistoryCode"), hcImported);
+        message.Body = text(F::Body);
+        message.PlainTextBody = text(F::PlainTextBody);
+        message.HTMLFormat = MappedBoolean(Columns, Values, FieldIndex(K, F::HTMLFormat), false);
+        message.CharSet = Trim(text(F::CharSet));
+        message.Urgent = MappedBoolean(Columns, Values, FieldIndex(K, F::Urgent), false);
+        const int code = MappedInteger(Columns, Values, FieldIndex(K, F::HistoryCode), hcImported);
         const int contact = GetContactIndexForAddress(sender, true, false);
         if (!AddMessageToHistoryWithAttachments(
-                lines("ToRecipients"), lines("CCRecipients"), lines("BCCRecipients"), 0, 0, text("Header"),
-                MappedInteger(Columns, Values, FieldIndex(K, "Profile"), 0),
-                MappedInteger(Columns, Values, FieldIndex(K, "ResponseID"), 0), contact, code,
-                lines("AttachmentSetIndex"), message, sender, date))
+                lines(F::ToRecipients), lines(F::CCRecipients), lines(F::BCCRecipients), 0, 0, text(F::Header),
+                MappedInteger(Columns, Values, FieldIndex(K, F::Profile), 0),
+                MappedInteger(Columns, Values, FieldIndex(K, F::ResponseID), 0), contact, code,
+                lines(F::AttachmentSetIndex), message, sender, date))
             ErrorText = QStringLiteral("Error importing message: ") + message.Subject;
     } catch (const std::exception &e) {
         ErrorText = QStringLiteral("Error importing message: ") + message.Subject + QStringLiteral(": ") + ::ErrorText(e);
@@ -696,17 +681,17 @@ bool ConvertQuickTextToResponse(bool Ask)
 {
     try {
         Table &q = RequireTable(dmQV ? dmQV->tblQuickText : nullptr, "Quick Text");
-        if (q.FieldByName(QStringLiteral("Type")).AsInteger() != 0) {
+        if (q.FieldByName(FieldNames::QuickText::Type).AsInteger() != 0) {
             if (Ask)
                 ShowError(QStringLiteral("Quick Text File items cannot be converted to Responses."));
             return false;
         }
-        QString name = q.FieldByName(QStringLiteral("Name")).AsString();
-        const QString description = q.FieldByName(QStringLiteral("Description")).AsString();
-        const QStringList attachments = GetMemoLines(q.FieldByName(QStringLiteral("Attachments")));
-        const QString profiles = q.FieldByName(QStringLiteral("RelevantProfiles")).AsString();
-        const QString products = q.FieldByName(QStringLiteral("RelevantProducts")).AsString();
-        const quint16 shortcut = quint16(q.FieldByName(QStringLiteral("Shortcut")).AsInteger());
+        QString name = q.FieldByName(FieldNames::QuickText::Name).AsString();
+        const QString description = q.FieldByName(FieldNames::QuickText::Description).AsString();
+        const QStringList attachments = GetMemoLines(q.FieldByName(FieldNames::QuickText::Attachments));
+        const QString profiles = q.FieldByName(FieldNames::QuickText::RelevantProfiles).AsString();
+        const QString products = q.FieldByName(FieldNames::QuickText::RelevantProducts).AsString();
+        const quint16 shortcut = quint16(q.FieldByName(FieldNames::QuickText::Shortcut).AsInteger());
         const QString subject = GetDefaultReplySubject();
         auto take = [&](const char *body, const char *type, bool html) {
             TResponseMessage m;

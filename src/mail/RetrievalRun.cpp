@@ -55,9 +55,9 @@ void DefaultResetApplicationTitle() { AppServices::instance().ResetApplicationTi
 
 void DefaultHideProgress() { AppServices::instance().HideProgress(); }
 
-void NotAvailable(const QString &routine, const QString &text)
+void NotAvailable(const Routine &routine, const QString &text)
 {
-    AppServices::instance().AddToDebugLog(text, routine);
+    Log(routine, text);
     Prompter::instance().Message(text, MsgKind::Error, mbOK);
 }
 
@@ -172,7 +172,7 @@ private:
 bool IRetrievalSources::RetrieveSMAPI(TRetrievalRun &Run)
 {
     Q_UNUSED(Run)
-    NotAvailable(QStringLiteral("RetrieveSMAPI"),
+    NotAvailable(Routine("RetrieveSMAPI"),
                  QStringLiteral("Retrieving messages through your e-mail software is not available on this system."));
     return false;
 }
@@ -180,7 +180,7 @@ bool IRetrievalSources::RetrieveSMAPI(TRetrievalRun &Run)
 bool IRetrievalSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder, bool PendingFolder)
 {
     Q_UNUSED(Run) Q_UNUSED(Folder) Q_UNUSED(PendingFolder)
-    NotAvailable(QStringLiteral("ProcessOLE"),
+    NotAvailable(Routine("ProcessOLE"),
                  QStringLiteral("Retrieving messages from Outlook is not available on this system."));
     return false;
 }
@@ -323,11 +323,6 @@ void TRetrievalRun::SetStoreGroup(int Messages, int Milliseconds)
     g_groupMs = qMax(0, Milliseconds);
 }
 
-void TRetrievalRun::Log(const QString &Routine, const QString &Text) const
-{
-    AppServices::instance().AddToDebugLog(Text, Routine);
-}
-
 bool TRetrievalRun::Cancelled() const
 {
     return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled;
@@ -367,7 +362,7 @@ void TRetrievalRun::Finish()
         if (dmQV && dmQV->DatabaseOpen())
             dmQV->SaveDatabase();
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("FormClose"), e);
+        LogError(Routine("FormClose"), e);
     }
     DeleteTempFiles();
     RetrievalShellHooks::instance().ResetApplicationTitle();
@@ -375,19 +370,19 @@ void TRetrievalRun::Finish()
 
 // ---- the protocol log ----------------------------------------------------------------------------
 
-void TRetrievalRun::LogEventConnect() { Log(QStringLiteral("LogEventConnect"), QStringLiteral("Connected")); }
+void TRetrievalRun::LogEventConnect() { Log(Routine("LogEventConnect"), QStringLiteral("Connected")); }
 
-void TRetrievalRun::LogEventDisconnect() { Log(QStringLiteral("LogEventDisconnect"), QStringLiteral("Disconnected")); }
+void TRetrievalRun::LogEventDisconnect() { Log(Routine("LogEventDisconnect"), QStringLiteral("Disconnected")); }
 
-void TRetrievalRun::LogEventSend() { Log(QStringLiteral("LogEventSend"), QStringLiteral("Send")); }
+void TRetrievalRun::LogEventSend() { Log(Routine("LogEventSend"), QStringLiteral("Send")); }
 
 void TRetrievalRun::LogEventSent(const QString &Text, const QString &Data)
 {
-    Log(QStringLiteral("LogEventSent"), QStringLiteral("Text:") + Text);
-    Log(QStringLiteral("LogEventSent"), QStringLiteral("Data:") + Data);
+    Log(Routine("LogEventSent"), QStringLiteral("Text:") + Text);
+    Log(Routine("LogEventSent"), QStringLiteral("Data:") + Data);
 }
 
-void TRetrievalRun::LogEventStatus(const QString &Text) { Log(QStringLiteral("LogEventStatus"), Text); }
+void TRetrievalRun::LogEventStatus(const QString &Text) { Log(Routine("LogEventStatus"), Text); }
 
 void TRetrievalRun::UpdateProgressDisplay(int Position, int Total)
 {
@@ -433,7 +428,7 @@ void RunHiddenRetrieval(bool RetrieveInbox)
         run.Start();
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
-        LogError(QStringLiteral("StartRetrieval"), text);
+        LogError(Routine("StartRetrieval"), text);
         Prompter::instance().Message(text, MsgKind::Error, mbOK);
     }
     run.Finish();
@@ -446,11 +441,11 @@ bool TRetrievalRun::Start()
     // A pass waits in nested event loops: a timer or a command that comes in
     // meanwhile must not start a second one on the same database.
     if (g_current) {
-        Log(QStringLiteral("StartRetrieval"), QStringLiteral("A retrieval is running already: not started"));
+        Log(Routine("StartRetrieval"), QStringLiteral("A retrieval is running already: not started"));
         m_refused = true;
         return false;
     }
-    Log(QStringLiteral("StartRetrieval"), QStringLiteral("begin"));
+    Log(Routine("StartRetrieval"), QStringLiteral("begin"));
     AppServices::instance().SetProcessingCancelled(AppServices::Running);
     IRetrievalSources::instance().ResetSenderAddressFailures();
     m_busy = true;
@@ -464,7 +459,7 @@ bool TRetrievalRun::Start()
     });
     Hourglass hourglass = ShowHourglass();
     const int method = Options().RetrieveMethod;
-    Log(QStringLiteral("StartRetrieval"), QStringLiteral("RetrievalMethod=%1").arg(method));
+    Log(Routine("StartRetrieval"), QStringLiteral("RetrievalMethod=%1").arg(method));
 
     if (method != rmPOP)
         ClearInboxFoundFlags();
@@ -483,7 +478,7 @@ bool TRetrievalRun::Start()
             return true;
         RemoveUnfoundInboxMessages();
     }
-    Log(QStringLiteral("StartRetrieval"), QStringLiteral("end"));
+    Log(Routine("StartRetrieval"), QStringLiteral("end"));
     return true;
 }
 
@@ -492,7 +487,7 @@ void TRetrievalRun::MessageFound(const QString &ID, const QString &Subject, bool
                                    const QStringList &To, const QString &SenderAddress, const QString &SenderName,
                                    TDateTime Date)
 {
-    const QString routine = QStringLiteral("MessageFound");
+    const Routine routine("MessageFound");
     Log(routine, QStringLiteral("Start.  Sender=") + SenderAddress + QStringLiteral(" , Subject=") + Subject);
     try {
         // A message without a date is stored with the time it arrived.
@@ -527,7 +522,7 @@ void TRetrievalRun::AskToContinue(const QString &SenderAddress, const QString &R
         MsgKind::Confirmation, mbYesNo);
     // Nothing more can be stored on a full disk, whatever the answer.
     if (DiskFull)
-        Log(QStringLiteral("MessageFound"), QStringLiteral("The disk is full: the pass ends"));
+        Log(Routine("MessageFound"), QStringLiteral("The disk is full: the pass ends"));
     if (answer != mrYes || DiskFull)
         AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
 }
@@ -535,7 +530,7 @@ void TRetrievalRun::AskToContinue(const QString &SenderAddress, const QString &R
 bool TRetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bool CopyAttachments,
                                    const QStringList &Attachments, const QStringList &Cc, const QStringList &To)
 {
-    const QString routine = QStringLiteral("ProcessEntry");
+    const Routine routine("ProcessEntry");
     Log(routine, QStringLiteral("Start, Message of subject: ") + Subject);
     try {
         if (!dmQV || !dmQV->DatabaseOpen())
@@ -595,7 +590,7 @@ int TRetrievalRun::ProfileForCurrentMessage(const QStringList &To, const QString
             const QString rules = profiles->FieldByName(QStringLiteral("Rules")).AsString();
             if (MessageMatchesRules(rules, fields)) {
                 const int index = profiles->FieldByName(QStringLiteral("Index")).AsInteger();
-                Log(QStringLiteral("ProfileForCurrentMessage"),
+                Log(Routine("ProfileForCurrentMessage"),
                     QStringLiteral("Rule (") + rules + QStringLiteral("): ") + QString::number(index));
                 return index;
             }
@@ -653,7 +648,7 @@ void TRetrievalRun::MarkInboxMessageFound(bool IsRead, bool Pending)
 
 void TRetrievalRun::POPRetrieve()
 {
-    const QString routine = QStringLiteral("POPRetrieve");
+    const Routine routine("POPRetrieve");
     Log(routine, QStringLiteral("Start"));
     Hourglass hourglass = ShowHourglass();
     const TPopServerSettings account = Options().PopServer;
@@ -709,7 +704,7 @@ void TRetrievalRun::POPRetrieve()
                     if (!dmQV->DBVdr().InTransaction())
                         throw;
                     const QString reason = ErrorText(e);
-                    Log(QStringLiteral("MessageFound"), QStringLiteral("Error: ") + reason);
+                    Log(Routine("MessageFound"), QStringLiteral("Error: ") + reason);
                     failures << Failure{group[i].SenderAddress, reason, IsDiskFull(e)};
                     continue;
                 }
@@ -916,7 +911,7 @@ void TRetrievalRun::POPRetrieve()
 
 bool TRetrievalRun::RetrieveAPopMessage(int Number, bool WithAttachments)
 {
-    const QString routine = QStringLiteral("RetrieveAPopMessage");
+    const Routine routine("RetrieveAPopMessage");
     const QString number = QString::number(Number);
     Log(routine, QStringLiteral("Start, Message #") + number);
     QStringList to;
@@ -1017,7 +1012,7 @@ bool TRetrievalRun::RetrieveAPopMessage(int Number, bool WithAttachments)
 
 void TRetrievalRun::AddBody(const QString &Text, const QString &ContentType, bool IsMain)
 {
-    const QString routine = QStringLiteral("AddBody");
+    const Routine routine("AddBody");
     Log(routine, QStringLiteral("Content type: ") + ContentType);
     Log(routine, QStringLiteral("Body: ") + Text);
     if (Text.isEmpty())

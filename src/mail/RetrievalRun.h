@@ -163,7 +163,6 @@ private:
     void AskToContinue(const QString &SenderAddress, const QString &Reason, bool DiskFull);
     void DeleteTempFiles();
     bool Cancelled() const;
-    void Log(const QString &Routine, const QString &Text) const;
     void ClearCurrentMessage();
 
     bool m_busy = false;

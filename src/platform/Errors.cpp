@@ -22,13 +22,3 @@ void LogError(const Routine &routine, const std::exception &e)
 {
     LogError(routine, ErrorText(e));
 }
-
-void LogError(const QString &routine, const QString &message)
-{
-    LogError(Routine(routine), message);
-}
-
-void LogError(const QString &routine, const std::exception &e)
-{
-    LogError(Routine(routine), e);
-}

@@ -71,7 +71,3 @@ void Log(const Routine &routine, const QString &text);
 // "ERROR: " + message under the routine's name.
 void LogError(const Routine &routine, const QString &message);
 void LogError(const Routine &routine, const std::exception &e);
-
-// Older spellings kept until every caller uses the typed routine name.
-void LogError(const QString &routine, const QString &message);
-void LogError(const QString &routine, const std::exception &e);

@@ -3,15 +3,12 @@
 // routines installed, a fixed clock, a scripted prompter and a debug log,
 // for the record and message file tests.
 
+#include "DataModuleFixture.h"
 #include "FixedClock.h"
-#include "ScriptedPrompter.h"
-#include "TestAppServices.h"
-#include "TestDataModuleHost.h"
-#include "TestUtil.h"
+#include "data/FieldNames.h"
 #include "data/QVdata.h"
 #include "fields/uCustomFields.h"
 #include "fields/uResponseGlobals.h"
-#include "platform/RegistryStore.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "records/RecordServices.h"
@@ -21,48 +18,37 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 
-class ExchangeDb : public ::testing::Test {
+class ExchangeDb : public DataModuleFixture {
 protected:
-    QTemporaryDir dir;
-    TestAppServices services{dir.path() + QStringLiteral("/settings")};
-    ScriptedPrompter prompter;
     FixedClock clock{2024, 3, 12, 14, 7, 9};
-    TestDataModuleHost host;
-    LiveSettings savedOptions;
-    std::unique_ptr<TdmQV> dm;
 
-    void SetUp() override
+    void BeforeOpen() override
     {
-        RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry/"));
-        host.defaultPath = dir.path() + QStringLiteral("/db/");
-        DatabasePath.clear();
-        savedOptions = Options();
         Options().GuessCountry = false;
         Options().DefaultProfile.clear();
         Options().DefaultResponse.clear();
         Options().UniqueFilenamesWhenExporting = true;
         ContactCustomFieldNames.clear();
-        dm = std::make_unique<TdmQV>();
         InstallRecordServices(*dm);
         InstallRecordRoutines();
-        ASSERT_TRUE(dm->dmQVCreate());
-        ASSERT_EQ(dmQV, dm.get());
+    }
+    // The start-up path: the database of the default folder.
+    void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }
+
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
         ResetProfileCache();
         ResetProductCache();
         ResetResponseNameCache();
-        prompter.clear();
     }
 
     void TearDown() override
     {
         UninstallRecordRoutines();
-        dm.reset();
-        Options() = savedOptions;
-        RegistryStore::SetFolder(QString());
+        DataModuleFixture::TearDown();
     }
 
     // A folder under the temporary folder, made when missing, with "/".
@@ -86,14 +72,10 @@ protected:
     int AddNamed(Table &t, const QString &name)
     {
         t.Append();
-        t.FieldByName(QStringLiteral("Name")).SetAsString(name);
+        t.FieldByName(FieldNames::Name).SetAsString(name);
         t.Post();
         return int(t.CurrentKey());
     }
     int AddProfile(const QString &name) { return AddNamed(*dm->tblProfiles, name); }
     int AddProduct(const QString &name) { return AddNamed(*dm->tblProducts, name); }
-    int Count(const QString &table)
-    {
-        return dm->DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + table, {}, 0).toInt();
-    }
 };

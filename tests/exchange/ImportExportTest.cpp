@@ -68,7 +68,7 @@ TEST_F(ImportExportTest, MessageFileImportsOnceAndExportsAgain)
                                       DateTimeToStoredStr(EncodeDateTime(2024, 1, 2, 3, 4, 5), true));
     EXPECT_TRUE(ImportMessageFile(file));
     EXPECT_TRUE(ImportMessageFile(file));
-    ASSERT_EQ(Count(QStringLiteral("History")), 1);
+    ASSERT_EQ(RowCount(QStringLiteral("History")), 1);
     Table &h = *dm->tblHistory;
     h.First();
     EXPECT_EQ(h.FieldByName(QStringLiteral("Subject")).AsString(), QStringLiteral("Hello there"));
@@ -80,16 +80,16 @@ TEST_F(ImportExportTest, MessageFileImportsOnceAndExportsAgain)
     const QString undated = Folder(QStringLiteral("msg")) + QStringLiteral("undated.kmsg");
     WriteFile(undated, "[General]\r\nSenderEmail=from@example.com\r\nSubject=Hello there\r\n");
     EXPECT_TRUE(ImportMessageFile(undated));
-    EXPECT_EQ(Count(QStringLiteral("History")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("History")), 1);
     WriteFile(undated, "[General]\r\nSenderEmail=from@example.com\r\nSubject=Other\r\n");
     EXPECT_TRUE(ImportMessageFile(undated));
-    EXPECT_EQ(Count(QStringLiteral("History")), 2);
+    EXPECT_EQ(RowCount(QStringLiteral("History")), 2);
 
     // Unreadable files raise.
     EXPECT_THROW(ImportMessageFile(Folder(QStringLiteral("msg")) + QStringLiteral("missing.kmsg")), EVandorError);
     WriteFile(Folder(QStringLiteral("msg")) + QStringLiteral("bad.msg"), "not a compound file");
     EXPECT_THROW(ImportMessageFile(Folder(QStringLiteral("msg")) + QStringLiteral("bad.msg")), EVandorError);
-    EXPECT_EQ(Count(QStringLiteral("History")), 2);
+    EXPECT_EQ(RowCount(QStringLiteral("History")), 2);
 
     // Export of the first record: a message file named after its subject,
     // which imports into nothing new.
@@ -98,7 +98,7 @@ TEST_F(ImportExportTest, MessageFileImportsOnceAndExportsAgain)
     ASSERT_TRUE(ExportMessage(out, 0));
     ASSERT_TRUE(QFileInfo::exists(out + QStringLiteral("Hello there.kmsg")));
     EXPECT_TRUE(ImportMessageFile(out + QStringLiteral("Hello there.kmsg")));
-    EXPECT_EQ(Count(QStringLiteral("History")), 2);
+    EXPECT_EQ(RowCount(QStringLiteral("History")), 2);
     // As a text body file with the reply header in front.
     Options().ReplyHeaderText = QStringList{QStringLiteral("-- Original --")};
     h.First();
@@ -118,8 +118,8 @@ TEST_F(ImportExportTest, InternetMessageImportsWithItsAttachment)
                     "Content-Disposition: attachment; filename=\"../../data.bin\"\r\n\r\n0123456789\r\n--B--\r\n");
     ASSERT_TRUE(ImportMessageFile(file));
     ASSERT_TRUE(ImportMessageFile(file));
-    ASSERT_EQ(Count(QStringLiteral("History")), 1);
-    EXPECT_EQ(Count(QStringLiteral("Attachments")), 1);
+    ASSERT_EQ(RowCount(QStringLiteral("History")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("Attachments")), 1);
     Table &h = *dm->tblHistory;
     h.First();
     EXPECT_EQ(h.FieldByName(QStringLiteral("SenderFullName")).AsString(), QStringLiteral("Ann"));
@@ -128,7 +128,7 @@ TEST_F(ImportExportTest, InternetMessageImportsWithItsAttachment)
     // A file that only claims to be a message adds nothing.
     WriteFile(file, QByteArray("\x01\x02 not mail", 11));
     EXPECT_THROW(ImportMessageFile(file), EVandorError);
-    EXPECT_EQ(Count(QStringLiteral("History")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("History")), 1);
 }
 
 TEST_F(ImportExportTest, LongSubjectsMakeFiftyCharacterFileNames)
@@ -200,14 +200,14 @@ TEST_F(ImportExportTest, ResponseAndQuickTextRows)
     EXPECT_EQ(r.FieldByName(QStringLiteral("HTMLBodyType")).AsInteger(), 1);
     EXPECT_TRUE(r.FieldByName(QStringLiteral("AppendOriginalMessage")).AsBoolean());
     EXPECT_EQ(r.FieldByName(QStringLiteral("Description")).AsString(), QStringLiteral("Imported response: R1"));
-    EXPECT_EQ(Count(QStringLiteral("Responses")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 1);
 
     // Names, profiles and shortcuts as a file gives them; a name clash by action.
     Row full = Row{ikResponses}.set("Name", "R1").set("PlainBody", "Again").set("RelevantProfiles", "Support,Nobody")
                    .set("Shortcut", "Ctrl+Shift+Q");
     ImportResponseRow(full.columns, full.values, 0, false, QString(), false, QString(), error);
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(Count(QStringLiteral("Responses")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 1);
     ImportResponseRow(full.columns, full.values, 2, false, QString(), false, QString(), error);
     ASSERT_TRUE(LocateResponseRecord(GetResponseIndexByName(QStringLiteral("R1 [2]"), false)));
     EXPECT_EQ(r.FieldByName(QStringLiteral("RelevantProfiles")).AsString(), QStringLiteral("/%1/").arg(p));
@@ -239,7 +239,7 @@ TEST_F(ImportExportTest, ResponseAndQuickTextRows)
     EXPECT_EQ(q.FieldByName(QStringLiteral("HTMLBodyType")).AsInteger(), 2);
     EXPECT_EQ(q.FieldByName(QStringLiteral("PlainBodyType")).AsInteger(), 0);
     EXPECT_EQ(q.FieldByName(QStringLiteral("Path")).AsString(), QStringLiteral("A\\B\\"));
-    EXPECT_EQ(Count(QStringLiteral("QuickText")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("QuickText")), 1);
 }
 
 TEST_F(ImportExportTest, ContactRows)
@@ -268,7 +268,7 @@ TEST_F(ImportExportTest, ContactRows)
     ImportContactRow(again.columns, again.values, {}, true, error);
     ASSERT_TRUE(LocateContactByAddress(MakeSmtpAddress(QStringLiteral("ann@example.com"), QString()), true));
     EXPECT_EQ(dm->tblContacts->FieldByName(QStringLiteral("Company")).AsString(), QStringLiteral("Second"));
-    EXPECT_EQ(Count(QStringLiteral("Contacts")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("Contacts")), 1);
 }
 
 TEST_F(ImportExportTest, HistoryRows)
@@ -280,11 +280,11 @@ TEST_F(ImportExportTest, HistoryRows)
     EXPECT_TRUE(error.isEmpty());
     ImportHistoryRow(first.columns, first.values, error);
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(Count(QStringLiteral("History")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("History")), 1);
 
     Row other = Row{ikHistory}.set("SenderEmail", "a@example.com").set("Subject", "Another");
     ImportHistoryRow(other.columns, other.values, error);
-    EXPECT_EQ(Count(QStringLiteral("History")), 2);
+    EXPECT_EQ(RowCount(QStringLiteral("History")), 2);
     const QVariant code = dm->DBVdr().SelectValue(
         QStringLiteral("SELECT HistoryCode FROM History WHERE Subject = ?"), {QStringLiteral("Another")});
     EXPECT_EQ(code.toInt(), 5);
@@ -304,7 +304,7 @@ TEST_F(ImportExportTest, BodyFilesAndConversion)
     WriteFile(in + QStringLiteral("Empty.txt"), "");
     EXPECT_TRUE(ImportBodyFileAsResponse(in + QStringLiteral("Welcome.html"), QString(), QString(), 0));
     EXPECT_FALSE(ImportBodyFileAsResponse(in + QStringLiteral("Empty.txt"), QString(), QString(), 0));
-    EXPECT_EQ(Count(QStringLiteral("Responses")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 1);
     ASSERT_TRUE(LocateResponseRecord(GetResponseIndexByName(QStringLiteral("Welcome"), false)));
     Table &r = *dm->tblResponses;
     EXPECT_EQ(r.FieldByName(QStringLiteral("HTMLBodyType")).AsInteger(), 2);
@@ -336,7 +336,7 @@ TEST_F(ImportExportTest, BodyFilesAndConversion)
     EXPECT_TRUE(r.FieldByName(QStringLiteral("PlainBody")).AsString().contains(QStringLiteral("Hi in plain")));
     prompter.answer(mrNo);
     EXPECT_FALSE(ConvertQuickTextToResponse(true));
-    EXPECT_EQ(Count(QStringLiteral("Responses")), 2);
+    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 2);
     const QString newName = MakeUniqueResponseName(QStringLiteral("Welcome [2]"));
     prompter.answer(mrYes);
     EXPECT_TRUE(ConvertQuickTextToResponse(true));
@@ -344,5 +344,5 @@ TEST_F(ImportExportTest, BodyFilesAndConversion)
     EXPECT_TRUE(prompter.messages().value(0).startsWith(
         QStringLiteral("A response already exists by the name, Welcome [2].  Do you still want")));
     EXPECT_GT(GetResponseIndexByName(newName, false), 0);
-    EXPECT_EQ(Count(QStringLiteral("Responses")), 3);
+    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 3);
 }

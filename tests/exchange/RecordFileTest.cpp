@@ -165,7 +165,7 @@ TEST_F(RecordFileTest, ContactExportedImportsIntact)
     ASSERT_TRUE(QFileInfo::exists(file));
     EXPECT_TRUE(ReadFile(file).contains("Address=Hauptstra\xc3\x9f" "e 1|12345 K\xc3\xb6ln\r\n"));
     c.Delete();
-    ASSERT_EQ(Count(QStringLiteral("Contacts")), 0);
+    ASSERT_EQ(RowCount(QStringLiteral("Contacts")), 0);
 
     ASSERT_TRUE(ImportContactFile(file, false));
     ASSERT_TRUE(LocateContactByAddress(MakeSmtpAddress(QStringLiteral("jw@example.de"), QString()), true));
@@ -317,14 +317,14 @@ TEST_F(RecordFileTest, DuplicateActionsOnImport)
 
     // Skip: nothing changes.
     EXPECT_FALSE(ImportResponseFile(in + QStringLiteral("dup.krs"), 0));
-    EXPECT_EQ(Count(QStringLiteral("Responses")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 1);
     // Copy: a second response under a new name.
     EXPECT_TRUE(ImportResponseFile(in + QStringLiteral("dup.krs"), 2));
-    EXPECT_EQ(Count(QStringLiteral("Responses")), 2);
+    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 2);
     EXPECT_GT(GetResponseIndexByName(QStringLiteral("Thanks [2]"), false), 0);
     // Replace: the existing record takes the file's settings.
     EXPECT_TRUE(ImportResponseFile(in + QStringLiteral("dup.krs"), 1));
-    EXPECT_EQ(Count(QStringLiteral("Responses")), 2);
+    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 2);
     ASSERT_TRUE(LocateResponseRecord(existing));
     EXPECT_EQ(dm->tblResponses->FieldByName(QStringLiteral("PlainBodySubject")).AsString(), QStringLiteral("New subject"));
 
@@ -339,7 +339,7 @@ TEST_F(RecordFileTest, DuplicateActionsOnImport)
     EXPECT_TRUE(ImportContactFile(kct, true));
     ASSERT_TRUE(LocateContactByAddress(MakeSmtpAddress(QStringLiteral("ann@example.com"), QString()), true));
     EXPECT_EQ(dm->tblContacts->FieldByName(QStringLiteral("Company")).AsString(), QStringLiteral("Second"));
-    EXPECT_EQ(Count(QStringLiteral("Contacts")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("Contacts")), 1);
 }
 
 TEST_F(RecordFileTest, ExportFileNames)
@@ -414,9 +414,9 @@ TEST_F(RecordFileTest, DamagedAndHostileFilesChangeNothing)
         const QString file = in + QLatin1String(c.name);
         if (!c.content.isEmpty())
             WriteFile(file, c.content);
-        const int before = Count(QStringLiteral("Responses"));
+        const int before = RowCount(QStringLiteral("Responses"));
         EXPECT_EQ(ImportResponseFile(file, 2), c.imports) << c.name;
-        EXPECT_EQ(Count(QStringLiteral("Responses")), before + (c.imports ? 1 : 0)) << c.name;
+        EXPECT_EQ(RowCount(QStringLiteral("Responses")), before + (c.imports ? 1 : 0)) << c.name;
     }
     ASSERT_TRUE(LocateResponseRecord(GetResponseIndexByName(QStringLiteral("Keys"), false)));
     EXPECT_EQ(dm->tblResponses->FieldByName(QStringLiteral("Shortcut")).AsInteger(), 0);
@@ -426,5 +426,5 @@ TEST_F(RecordFileTest, DamagedAndHostileFilesChangeNothing)
     EXPECT_FALSE(ImportContactFile(in + QStringLiteral("noaddress.kct"), true));
     EXPECT_FALSE(ImportContactFile(in + QStringLiteral("big.krs"), true));
     EXPECT_FALSE(ImportContactFile(in + QStringLiteral("missing.kct"), true));
-    EXPECT_EQ(Count(QStringLiteral("Contacts")), 0);
+    EXPECT_EQ(RowCount(QStringLiteral("Contacts")), 0);
 }

@@ -85,9 +85,9 @@ TEST(HourglassTest, NestedGuardsRestoreOnlyAfterTheOuterOne)
 TEST(ErrorsTest, LogErrorWritesTheRoutineAndMessage)
 {
     TestAppServices services;
-    LogError(QStringLiteral("LoadEntries"), QStringLiteral("disk full"));
-    LogError(QStringLiteral("OpenDatabase"), EDatabaseError(QStringLiteral("locked"), 5));
-    LogError(QStringLiteral("Other"), std::runtime_error("plain"));
+    LogError(Routine("LoadEntries"), QStringLiteral("disk full"));
+    LogError(Routine("OpenDatabase"), EDatabaseError(QStringLiteral("locked"), 5));
+    LogError(Routine("Other"), std::runtime_error("plain"));
     EXPECT_EQ(services.log, (QStringList{"[LoadEntries] ERROR: disk full", "[OpenDatabase] ERROR: locked",
                                           "[Other] ERROR: plain"}));
     EXPECT_STREQ(EConvertError(QStringLiteral("caf\u00e9")).what(), "caf\xc3\xa9");

@@ -59,7 +59,6 @@ const QString DebugLogFileName = QStringLiteral("VandorRelayDebugLog.txt");
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
-QString ExceptionText(const std::exception &e) { return VandorApplication::ExceptionMessage(&e); }
 
 // What the Options dialog asks of the main window.
 class TfrmmainOptionsHost : public OptionsDialogHost {
@@ -195,7 +194,7 @@ void Tfrmmain::FormCreate()
         m_settingsFolder.clear();
         SetGlyphColumnWidths();
     } catch (const std::exception &e) {
-        AddToDebugLog(QStringLiteral("ERROR: ") + ExceptionText(e), QStringLiteral("FormCreate"));
+        AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("FormCreate"));
     }
 }
 
@@ -238,7 +237,7 @@ void Tfrmmain::FormShow()
     } catch (const std::exception &e) {
         HideSplashScreen();
         Prompter::instance().Message(QStringLiteral("An error was encountered with your Database:") + CRLF2 +
-                                         ExceptionText(e) + CRLF2 +
+                                         ErrorText(e) + CRLF2 +
                                          QStringLiteral("Please restart and if the problem continues, restore "
                                                         "your files from backup."),
                                      MsgKind::Warning, mbOK);
@@ -303,7 +302,7 @@ void Tfrmmain::RunCloseStep(const char *step, const std::function<void()> &work)
         work();
     } catch (const std::exception &e) {
         AddToDebugLog(QStringLiteral("ERROR: ") + QString::fromLatin1(step) + QStringLiteral(": ") +
-                          ExceptionText(e),
+                          ErrorText(e),
                       QStringLiteral("FormClose"));
     } catch (...) {
         AddToDebugLog(QStringLiteral("ERROR: ") + QString::fromLatin1(step), QStringLiteral("FormClose"));
@@ -346,7 +345,7 @@ void Tfrmmain::FormDestroy()
         WriteShutdownRegistryValues(::DatabasePath);
         m_customFieldColumns.clear();
     } catch (const std::exception &e) {
-        AddToDebugLog(QStringLiteral("Close Error: ") + ExceptionText(e), QStringLiteral("FormDestroy"));
+        AddToDebugLog(QStringLiteral("Close Error: ") + ErrorText(e), QStringLiteral("FormDestroy"));
     }
 }
 
@@ -886,7 +885,7 @@ bool Tfrmmain::_PendingMessagesInOutbox()
         OutboxCount = count;
         return count > 0;
     } catch (const std::exception &e) {
-        AddToDebugLog(QStringLiteral("Error: ") + ExceptionText(e), routine);
+        AddToDebugLog(QStringLiteral("Error: ") + ErrorText(e), routine);
         return false;
     }
 }
@@ -981,7 +980,7 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     } catch (const std::exception &e) {
         objects.frmmain->HideSplashScreen();
         Prompter::instance().Message(QStringLiteral("An error was encountered opening your database: ") + CRLF2 +
-                                         ExceptionText(e),
+                                         ErrorText(e),
                                      MsgKind::Warning, mbOK);
         objects.ok = false;
     }
