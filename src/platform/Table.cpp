@@ -581,7 +581,14 @@ void Table::SetIndexFieldNames(const QString &fieldNames)
         order.append({fd->name, ((match && match->caseInsensitive) || noCase.at(i)) && IsTextType(fd->type), descending});
     }
     const QString joined = parts.join(QLatin1Char(';'));
-    const bool changed = !m_indexName.isEmpty() || joined != m_indexFieldNames || m_order.size() != order.size();
+    // Another spelling of the order in force ("Date" and "Date ASC" on an
+    // ascending index, NOCASE on a date) keeps the keys already read.
+    bool sameOrder = m_order.size() == order.size();
+    for (int i = 0; sameOrder && i < order.size(); ++i)
+        sameOrder = SameText(m_order.at(i).field, order.at(i).field) &&
+                    m_order.at(i).caseInsensitive == order.at(i).caseInsensitive &&
+                    m_order.at(i).descending == order.at(i).descending;
+    const bool changed = !sameOrder;
     m_indexName.clear();
     m_indexFieldNames = joined;
     m_order = order;

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <sqlite3.h>
 
 
 TEST_F(MainViewsTest, TreeHoldsTheSevenModesAndTheCurrentModeFollowsTheSelection)
@@ -293,6 +294,68 @@ TEST_F(MainViewsTest, HistoryBarFiltersByMonthStepsAndSearches)
     EXPECT_EQ(Options().HistorySearches.count(QStringLiteral("big")), 1);
     EXPECT_EQ(W().cmbHistorySearch->findText(QStringLiteral("big")), 0);
     EXPECT_EQ(W().cmbHistorySearch->count(), 3);
+}
+
+namespace {
+
+// Counts the statements that read the History table's order: its lists of
+// keys in order (not the reads of single records) and its record count.
+class HistoryReads {
+public:
+    explicit HistoryReads(sqlite3 *db) : m_db(db) { sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &HistoryReads::Traced, this); }
+    ~HistoryReads() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    void Reset() { keys = counts = 0; }
+    int keys = 0;
+    int counts = 0;
+
+private:
+    static int Traced(unsigned, void *self, void *statement, void *)
+    {
+        auto *reads = static_cast<HistoryReads *>(self);
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (!sql.contains(QLatin1String("FROM \"History\"")))
+            return 0;
+        if (sql.startsWith(QLatin1String("SELECT \"Index\"")) && sql.contains(QLatin1String(" ORDER BY ")))
+            ++reads->keys;
+        else if (sql.startsWith(QLatin1String("SELECT count(*)"), Qt::CaseInsensitive))
+            ++reads->counts;
+        return 0;
+    }
+    sqlite3 *m_db;
+};
+
+} // namespace
+
+TEST_F(MainViewsTest, ChoosingMailHistoryReadsTheHistoryOrderOnce)
+{
+    FixedClock clock(2024, 1, 15, 10);
+    // More records than the table's cursor holds at once, newest first, so
+    // that the grid's date order differs from the order they were added in.
+    const int records = 150;
+    for (int i = 0; i < records; ++i)
+        AddMessage(dmQV->tblHistory, {QStringLiteral("s%1@example.com").arg(i), QStringLiteral("message %1").arg(i), 0,
+                                      EncodeDate(2024, 1, 1) + (records - 1 - i) * 0.05}, QStringLiteral("HistoryCode"), 1);
+    AddMessage(dmQV->tblHistory, {QStringLiteral("old@example.com"), QStringLiteral("last month"), 0,
+                                  EncodeDate(2023, 12, 20)}, QStringLiteral("HistoryCode"), 1);
+
+    HistoryReads reads(dmQV->DBVdr().NativeHandle());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first switch" : "second switch");
+        W().SetCurrentMode(1);
+        reads.Reset();
+        W().SetCurrentMode(4);
+        EXPECT_EQ(reads.keys, 1);
+        EXPECT_LE(reads.counts, 1);
+
+        // What the view shows: this month's records by date, the first focused.
+        ASSERT_EQ(Rows(W().dxgMessages), records);
+        EXPECT_EQ(Cell(W().dxgMessages, 0, QStringLiteral("dxgMessagesSubject")), QStringLiteral("message 149"));
+        EXPECT_EQ(Cell(W().dxgMessages, 1, QStringLiteral("dxgMessagesSubject")), QStringLiteral("message 148"));
+        EXPECT_EQ(Cell(W().dxgMessages, records - 1, QStringLiteral("dxgMessagesSubject")), QStringLiteral("message 0"));
+        EXPECT_EQ(W().dxgMessages->currentIndex().row(), 0);
+        EXPECT_EQ(W().StatusText(), QStringLiteral(" 150 messages"));
+        EXPECT_EQ(W().cmbHistoryMonth->currentText(), QStringLiteral("January"));
+    }
 }
 
 TEST_F(MainViewsTest, RecentHistorySearchesKeepTwentyNewestFirst)

@@ -357,8 +357,17 @@ void Tfrmmain::SetupHistoryView()
         const QSignalBlocker yearBlocker(spnHistoryYear);
         spnHistoryYear->SetValue(CurrentYear());
     }
-    if (cmbHistoryFilter->currentIndex() < 0 || !dmQV->tblHistory->Filtered())
-        SelectHistoryFilterType(cmbHistoryFilter, hftMonth);
+    // The filter is applied once, here, before the grid counts the records:
+    // each application makes the table read its order anew.
+    if (cmbHistoryFilter->currentIndex() < 0 || !dmQV->tblHistory->Filtered()) {
+        {
+            const QSignalBlocker filterBlocker(cmbHistoryFilter);
+            SelectHistoryFilterType(cmbHistoryFilter, hftMonth);
+        }
+        cmbHistoryFilterChange();
+    } else {
+        ApplyHistoryViewFilter();
+    }
     if (m_messagesModel->GetTable() != dmQV->tblHistory)
         BindMessageGrid(dmQV->tblHistory, TGridView::History);
     LoadGridPositions(dxgMessages, QStringLiteral("Sent_Items"), OutboxDefaults());

@@ -455,12 +455,17 @@ void Tfrmmain::ShowCurrentMode(bool Force)
     StatusBar->setVisible(mode >= mmInbox && mode <= mmContacts);
     pnlSentItemsFilter->setVisible(mode == mmHistory);
 
+    // The Mail History view applies its filter while it is set up.
+    bool refilter = true;
     try {
         switch (mode) {
         case mmInbox: SetupInboxView(); break;
         case mmPending: SetupPendingView(); break;
         case mmOutbox: SetupOutboxView(); break;
-        case mmHistory: SetupHistoryView(); break;
+        case mmHistory:
+            SetupHistoryView();
+            refilter = false;
+            break;
         case mmContacts: SetupContactsView(); break;
         case mmHelp: if (fraHelp) fraHelp->ShowWelcomePage(); break;
         default: break;
@@ -468,7 +473,7 @@ void Tfrmmain::ShowCurrentMode(bool Force)
     } catch (const std::exception &e) {
         AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), routine);
     }
-    UpdateDisplay(0, 0, true);
+    UpdateDisplay(0, 0, refilter);
     if (QAbstractItemView *grid = GetCurrentGrid())
         DxGridGotoFirst(grid);
     RefreshPreview();
