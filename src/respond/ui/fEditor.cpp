@@ -21,7 +21,7 @@
 #include "shared/ui/ColorComboBox.h"
 #include "shared/ui/FontComboBox.h"
 #include "shared/ui/KUrlRichEdit.h"
-#include "shell/ui/OLQVmain.h"
+#include "respond/ui/CharsetMenu.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -441,10 +441,8 @@ void TfraEditor::BuildMenus()
     connect(tbiInsertImage, &QAction::triggered, this, &TfraEditor::InsertImageFromDialog);
     connect(tbiShowEditAttachments, &QAction::triggered, Attachments, &TfraAttachment::BrowseForAttachments);
     connect(tbiShowSetEncoding, &QMenu::aboutToShow, this, [this] {
-        if (frmmain)
-            frmmain->BuildCharsetMenu(
-                tbiShowSetEncoding, HTMLEditor->GetCharset(),
-                [this](QAction *item) { SetCharSet(item->data().toString()); }, this);
+        BuildCharsetMenu(tbiShowSetEncoding, HTMLEditor->GetCharset(),
+                         [this](QAction *item) { SetCharSet(item->data().toString()); }, this);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "shell/ui/OLQVmain.h"
+#include "respond/ui/CharsetMenu.h"
 #include "settings/ui/uOptions.h"
 #include "settings/ui/uOtherOptions.h"
 #include "fields/FieldEngineInstall.h"
@@ -610,39 +611,7 @@ void Tfrmmain::RegisterVRDLLs(bool OwnLibrary, bool Mshtml, bool Register)
 void Tfrmmain::BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
                                 QObject *Owner)
 {
-    if (!Submenu)
-        return;
-    Hourglass hourglass = ShowHourglass();
-    Submenu->clear();
-    QStringList lines;
-    QString text;
-    if (ReadProgramFile(QStringLiteral("charsets.ddt"), text))
-        lines = SplitLines(text);
-    else
-        lines = QStringList{QStringLiteral("Default#")};
-    for (const QString &line : lines) {
-        if (line == QLatin1String("-")) {
-            Submenu->addSeparator();
-            continue;
-        }
-        if (line.isEmpty())
-            continue;
-        const QString caption = TextBefore(line, QStringLiteral("#"), false);
-        const QString charset = TextAfter(line, QStringLiteral("#"), false);
-        const bool ticked = !charset.isEmpty()
-                                ? charset == CurrentCharset
-                                : (CurrentCharset.isEmpty() || SameText(CurrentCharset, QStringLiteral("UNICODE")));
-        if (caption.isEmpty())
-            continue;
-        QAction *item = Submenu->addAction(caption);
-        item->setStatusTip(charset);
-        item->setData(charset);
-        item->setCheckable(true);
-        item->setChecked(ticked);
-        item->setEnabled(true);
-        if (OnClick)
-            connect(item, &QAction::triggered, Owner ? Owner : Submenu, [item, OnClick] { OnClick(item); });
-    }
+    ::BuildCharsetMenu(Submenu, CurrentCharset, OnClick, Owner);
 }
 
 QString Tfrmmain::GetXMailerText() const
