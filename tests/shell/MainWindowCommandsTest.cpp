@@ -5,6 +5,8 @@
 #include "shared/ui/scBitBtn.h"
 #include "platform/Table.h"
 #include "shared/ui/KSpin.h"
+#include "shell/MessageCommands.h"
+#include "shell/ProcessOrder.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
 #include "shell/ui/uOptimizeDB.h"
@@ -98,9 +100,11 @@ TEST_F(MainWindowCommandsTest, MenusAndToolbarHoldTheCommandsInOrderAndFollowThe
     EXPECT_EQ(Captions(bar->actions()).mid(0, 5), (QStringList{"Download New", "Process Messages", "Send Messages",
                                                                "New Message", "View Message"}));
     // Every button shows an image.
-    for (QAction *a : bar->actions())
-        if (!a->isSeparator() && !a->objectName().isEmpty())
+    for (QAction *a : bar->actions()) {
+        if (!a->isSeparator() && !a->objectName().isEmpty()) {
             EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+        }
+    }
 
     AddInbox(QStringLiteral("one"));
     SelectInbox({QStringLiteral("one")});
@@ -356,4 +360,44 @@ TEST_F(MainWindowCommandsTest, TheAddressChangeDialogOffersBothAddresses)
     EXPECT_FALSE(C().PromptToModifyAddress(QStringLiteral("old@example.com"), QStringLiteral("new@example.com")));
     EXPECT_EQ(offeredOld, QStringLiteral("old@example.com"));
     EXPECT_EQ(offeredNew, QStringLiteral("new@example.com"));
+}
+
+namespace {
+// A respond window that reads the Inbox in the order it would process it.
+struct OrderReadingRespondWindow : MessageCommandServices {
+    OrderReadingRespondWindow() { MessageCommandServices::setInstance(this); }
+    ~OrderReadingRespondWindow() override { MessageCommandServices::setInstance(nullptr); }
+    int RunRespondWindow(const TRespondRequest &request) override
+    {
+        for (Table *t = request.SourceTable; !t->Eof(); t->Next())
+            subjects << t->FieldByName(FieldNames::Inbox::Subject).AsString();
+        return 0;
+    }
+    QStringList subjects;
+};
+} // namespace
+
+TEST_F(MainWindowCommandsTest, ProcessMessagesFollowsTheInboxGridsOrderUnlessTheOptionsKeepTheirs)
+{
+    Options().SendMethod = smMAPI;
+    Options().chkRetrieveMailBeforeProcess = false;
+    Options().chkOnlyProcessInboxUnread = false;
+    for (const char *subject : {"RE: banana", "cherry", "Apple"})
+        AddInbox(QString::fromLatin1(subject));
+    SelectInbox({});
+    auto *model = static_cast<TTableGridModel *>(W().dxgMessages->model());
+    model->SetSortState(model->ColumnByName(QStringLiteral("dxgMessagesSubject")), TTableGridModel::SortDescending,
+                        false);
+
+    OrderReadingRespondWindow window;
+    Options().cmbProcessOrder = poOldestFirst;
+    Options().chkDontUseInboxOrder = false;
+    C().ProcessMessages(-1, false);
+    EXPECT_EQ(window.subjects, (QStringList{"RE: banana", "cherry", "Apple"}));   // the grid's rows from the top
+
+    window.subjects.clear();
+    Options().cmbProcessOrder = poSubject;
+    Options().chkDontUseInboxOrder = true;
+    C().ProcessMessages(-1, false);
+    EXPECT_EQ(window.subjects, (QStringList{"Apple", "RE: banana", "cherry"}));   // subjects without prefixes
 }

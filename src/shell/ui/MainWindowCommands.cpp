@@ -1,4 +1,5 @@
 #include "shell/ui/MainWindowCommands.h"
+#include "shell/ProcessOrder.h"
 #include "data/QVdata.h"
 #include "data/uMessageGlobals.h"
 #include "fields/uQuickTextGlobals.h"
@@ -876,14 +877,36 @@ void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
     });
     if (Options().chkRetrieveMailBeforeProcess)
         m.Automation().CheckForNewEntries(false);
-    static const char *orders[] = {"ByDate", "ByDateReversed", "ByPendingDueDate", "ByProfile", "ByFlag"};
-    const int order = Options().cmbProcessOrder;
-    if (order >= 0 && order <= 4) {
-        try {
-            inbox->SetIndexName(QString::fromLatin1(orders[order]));
-        } catch (...) {
-            inbox->SetIndexName(QString());
+    // The grid decides the order when it shows the Inbox, unless the options
+    // say to keep theirs; orders no index gives number the records first.
+    const int mode = m.GetCurrentMode();
+    const bool gridShowsInbox = (mode == Tfrmmain::mmInbox || mode == Tfrmmain::mmPending) && m.MessagesModel();
+    TGridOrderState grid;
+    if (gridShowsInbox) {
+        const TTableGridModel &model = *m.MessagesModel();
+        grid.Grouped = !model.GroupColumns().isEmpty();
+        if (!model.SortColumns().isEmpty()) {
+            grid.FirstSortField = model.Columns().value(model.SortColumns().first().column).Field;
+            grid.FirstSortDescending = model.SortColumns().first().descending;
         }
+    }
+    const int order =
+        ChooseProcessOrder(Options().cmbProcessOrder, gridShowsInbox, Options().chkDontUseInboxOrder, grid);
+    try {
+        if (order == poGridOrder) {
+            const TTableGridModel &model = *m.MessagesModel();
+            QVector<qint64> keys;
+            keys.reserve(model.RecordCount());
+            for (int row = 0; row < model.RecordCount(); ++row)
+                keys.push_back(model.KeyOfRow(row));
+            NumberInboxInGridOrder(*inbox, keys);
+        } else {
+            NumberInboxForOrder(*inbox, order);
+        }
+        inbox->SetIndexName(ProcessOrderIndexName(order));
+    } catch (const std::exception &e) {
+        LogError(Routine("ProcessMessages"), e);
+        inbox->SetIndexName(QString());
     }
     if (PendingOnly) {
         dmQV->SetPendingOnlyFilter(true);
