@@ -9,6 +9,7 @@
 #include "respond/ui/QuickForwardMenu.h"
 #include "respond/ui/uForwardingAddress.h"
 #include "settings/LiveSettings.h"
+#include "settings/ShellInterfaces.h"
 #include "shared/ui/KPathLabel.h"
 #include "shared/ui/scBitBtn.h"
 
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -384,6 +386,18 @@ TEST_F(ForwardDialogTest, ControlsCaptionsAndTheRecentRecipientsInTheCombos)
     EXPECT_FALSE(dlg.edtGroupName->isEnabled());
     dlg.chkAddGroupToQuickForward->setChecked(true);
     EXPECT_TRUE(dlg.edtGroupName->isEnabled());
+
+    // Help opens the dialog's own page (or says that it is missing).
+    QList<QUrl> opened;
+    ShellHooks::OpenUrl = [&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    QTest::mouseClick(dlg.btnHelp, Qt::LeftButton);
+    ShellHooks::Reset();
+    const bool named = (!opened.isEmpty() && opened.first().path().endsWith(S("/index23.htm"))) ||
+                       (!prompter.messages().isEmpty() && prompter.messages().first().contains(S("/index23.htm,")));
+    EXPECT_TRUE(named);
 }
 
 TEST_F(ForwardDialogTest, ASingleRecipientTypedAndConfirmed)
@@ -544,6 +558,11 @@ TEST_F(ForwardDialogTest, TheQuickListIsEditedFromItsPopupMenu)
     WhenModal<TdlgForwardingAddress>(&context, [this, &nested](TdlgForwardingAddress *dlg) {
         dlg->pgcForward->setCurrentWidget(dlg->tabMultipleRecipients);
         QuickItem(dlg, S("boss@example.com"))->setCheckState(Qt::Checked);
+
+        // The link opens the menu.
+        QTest::mouseClick(dlg->lnkEditQuickForward, Qt::LeftButton);
+        EXPECT_TRUE(dlg->popEditQuickForward->isVisible());
+        dlg->popEditQuickForward->hide();
 
         // Without a selection.
         dlg->cbxQuickForwardingRecipients->setCurrentItem(nullptr);
