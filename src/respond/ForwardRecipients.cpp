@@ -175,9 +175,14 @@ QStringList MultipleForwardRecipients(const QStringList &CheckedEntries, const Q
     for (const QString &entry : CheckedEntries)
         AddForwardAddressesToList(entry, addresses);
     for (const QString &line : MemoText.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
-        const QString trimmed = Trim(line);
-        if (!trimmed.isEmpty())
-            addresses.append(trimmed);
+        QString recipient = Trim(line);
+        if (recipient.isEmpty())
+            continue;
+        // "Doe, Jane <j@example.com>": a bare comma in the name would split the
+        // stored list, so the name is written the program's way.
+        if (HasAddressBrackets(recipient) && SplitRecipientField(recipient).size() > 1)
+            recipient = FormatSmtpAddress(MakeSmtpAddress(recipient, QString()));
+        addresses.append(recipient);
     }
     QStringList result;
     for (const QString &address : addresses)

@@ -217,9 +217,17 @@ TEST(ForwardDialogRules, RecipientsAreSortedAndEachOnce)
         {L({"{Sales} s1@x.com,noone,s2@x.com", "boss@x.com"}), "s2@x.com\nann@x.com",
          L({"ann@x.com", "boss@x.com", "s1@x.com", "s2@x.com"})},
         {{}, "   \n\n", {}},
+        // A name with a bare comma is written so that the stored list keeps it whole.
+        {{}, "Doe, Jane <jane@x.com>\n\"Roe, Ann\" <ann@x.com>", L({"\"Roe, Ann\" <ann@x.com>", "Jane Doe <jane@x.com>"})},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MultipleForwardRecipients(c.checked, S(c.memo)), c.expected) << c.memo;
+    QStringList back;
+    QString caption;
+    ParseForwardRecipients(
+        FormatForwardRecipients(MultipleForwardRecipients({}, S("Doe, Jane <jane@x.com>\nb@x.com")), S("G")), back,
+        caption);
+    EXPECT_EQ(back, L({"b@x.com", "Jane Doe <jane@x.com>"}));
 
     EXPECT_EQ(SingleForwardRecipients(S(" ann@x.com "), S("Ann Lee")), L({"Ann Lee <ann@x.com>"}));
     EXPECT_EQ(SingleForwardRecipients(S("ann@x.com"), S(" ")), L({"ann@x.com"}));
