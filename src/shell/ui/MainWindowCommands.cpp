@@ -11,6 +11,9 @@
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "records/uContactGlobals.h"
+#include "respond/ForwardRecipients.h"
+#include "respond/ui/QuickForwardMenu.h"
+#include "respond/ui/uForwardingAddress.h"
 #include "records/uProfileGlobals.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
@@ -73,16 +76,6 @@ QElapsedTimer &ProgramClock()
 
 Table *Inbox() { return dmQV ? dmQV->tblInbox : nullptr; }
 
-QStringList SplitAddresses(const QString &text)
-{
-    QStringList list;
-    for (QString part : text.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts)) {
-        part = Trim(part);
-        if (!part.isEmpty())
-            list << part;
-    }
-    return list;
-}
 } // namespace
 
 TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Main)
@@ -90,12 +83,10 @@ TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Mai
     setObjectName(QStringLiteral("MainWindowCommands"));
     TickCount = [] { return quint32(ProgramClock().elapsed()); };
     TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    AskForwardingRecipients = [] {
-        QString value;
-        if (!Prompter::instance().InputQuery(QStringLiteral("Forward Message"),
-                                             QStringLiteral("Forward the selected message(s) to:"), value, false))
-            return QStringList();
-        return SplitAddresses(value);
+    AskForwardingRecipients = [this] {
+        QStringList list;
+        ::AskForwardingRecipients(list, &m);
+        return list;
     };
     RunChangeAddressDialog = [this](QString &oldAddress, QString &newAddress) {
         TdlgChangeAddress dialog(&m);
@@ -316,9 +307,15 @@ void TMainWindowCommands::BuildToolbar()
     addButton("tbimNewMessage", "New Message", "Create a blank message", 137, [this] { tbimNewMessageClick(); });
     addButton("tbiViewItem", "View Message", "Display the selected message", 34, [this] { tbiViewItemClick(); });
     addButton("tbitReply", "Reply", "Reply to the selected message", 151, [this] { tbitReplyClick(); });
-    addButton("tbitForward", "Forward",
-              "Forward the selected message to another recipient and remove it from your Inbox", 152,
-              [this] { tbitForwardClick(); });
+    QAction *forward = addButton("tbitForward", "Forward",
+                                 "Forward the selected message to another recipient and remove it from your Inbox",
+                                 152, [this] { tbitForwardClick(); });
+    auto *forwardMenu = new QMenu(tbrMain);
+    forwardMenu->setObjectName(QStringLiteral("popForward"));
+    connect(forwardMenu, &QMenu::aboutToShow, this, [this, forwardMenu] {
+        BuildQuickForwardMenu(forwardMenu, [this](QAction *item) { tbitForwardClick(item); }, this);
+    });
+    forward->setMenu(forwardMenu);
     QAction *pending = addButton("tbitPending", "Pending",
                                  "Move this message to the pending message folder for reply at a later date", 52,
                                  [this] { tbitPendingClick(QString()); });
@@ -947,13 +944,23 @@ void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
     Options().LastCheckDate = Now();
 }
 
-void TMainWindowCommands::tbitForwardClick()
+void TMainWindowCommands::tbitForwardClick() { tbitForwardClick(nullptr); }
+
+void TMainWindowCommands::tbitForwardClick(QAction *Item)
 {
     if (!m.HasSelection(true))
         return;
-    const QStringList list = AskForwardingRecipients ? AskForwardingRecipients() : QStringList();
+    // A quick-forward item carries its recipients in its hint; otherwise ask.
+    const QString hint = Item ? Item->statusTip() : QString();
+    QStringList list;
+    QString caption;
+    if (hint.contains(QLatin1Char('@')))
+        ParseForwardRecipients(hint, list, caption);
+    else if (AskForwardingRecipients)
+        list = AskForwardingRecipients();
     if (list.isEmpty())
         return;
+    AddRecentForwardRecipients(list, caption);
     CommandFrame(boForwardMessages, [&list](Table *t) { ForwardMessage(t, -1, list); }, list);
 }
 

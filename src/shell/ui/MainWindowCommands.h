@@ -53,6 +53,9 @@ public:
     void tbiViewItemClick();
     void ProcessMessages(int Profile, bool PendingOnly);
     void tbitForwardClick();
+    // Item: the clicked quick-forward item (its hint holds the recipients),
+    // or nullptr to ask for them.
+    void tbitForwardClick(QAction *Item);
     void tbiSkipReply();
     void mkDeleteClick();
     // Hint: "1 hour" ... "2 weeks", or empty for the pending dialog.

@@ -1,5 +1,6 @@
 #include "shell/ui/OLQVmain.h"
 #include "respond/ui/CharsetMenu.h"
+#include "respond/ui/uForwardingAddress.h"
 #include "settings/ui/uOptions.h"
 #include "settings/ui/uOtherOptions.h"
 #include "fields/FieldEngineInstall.h"
@@ -72,6 +73,11 @@ public:
     int GetUISkin() const override { return m_main.GetUISkin(); }
     void SetUpWizard() override { m_main.SetUpWizard(false); }
     bool CheckSSLSupportFiles() override { return m_main.CheckSSLSupportFiles(); }
+    bool EditForwardingRecipients(QString &text) override
+    {
+        return ::EditForwardingRecipients(text, QApplication::activeWindow());
+    }
+    QString ForwardRecipientsCaption(const QString &text) override { return GetForwardRecipientsCaption(text); }
     // The folders come from the mail account through the folder picker.
     bool SelectOutlookFolder(const QString &prompt, bool allowInbox, QString &folder) override
     {

@@ -1,0 +1,96 @@
+#include "ShellFixture.h"
+#include "data/FieldNames.h"
+#include "data/QVdata.h"
+#include "platform/Table.h"
+#include "respond/ui/uForwardingAddress.h"
+#include "shared/ui/scBitBtn.h"
+#include "shell/ui/MainWindowCommands.h"
+#include "shell/ui/MessageGridModel.h"
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+// The main window's Forward button and its quick-forward drop-down.
+class ForwardCommandTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        Start({QStringLiteral("/NEW")});
+        ASSERT_TRUE(objects.ok);
+        for (const char *subject : {"first", "second", "third"}) {
+            Table *t = dmQV->tblInbox;
+            t->Append();
+            t->FieldByName(FieldNames::Inbox::Subject).SetAsString(QString::fromLatin1(subject));
+            t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("client@example.com"));
+            t->Post();
+        }
+        Tfrmmain &w = *objects.frmmain;
+        w.SetCurrentMode(Tfrmmain::mmInbox);
+        w.ShowCurrentMode(true);
+        QTreeView *grid = w.dxgMessages;
+        auto *model = static_cast<TTableGridModel *>(grid->model());
+        model->Refresh();
+        const int subject = model->ColumnByName(QStringLiteral("dxgMessagesSubject"));
+        grid->selectionModel()->clearSelection();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->CellText(row, subject) != QStringLiteral("third"))
+                grid->selectionModel()->select(model->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ASSERT_EQ(w.SelectedCount(), 2);
+        prompter.clear();
+    }
+    int Count(const QString &sql)
+    {
+        return dmQV->DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + sql).toInt();
+    }
+};
+
+TEST_F(ForwardCommandTest, AQuickEntryOfTheDropDownForwardsTheSelectedMessages)
+{
+    Options().lbxForwards = {QStringLiteral("{Team} a@example.com,b@example.com")};
+    Options().RecentFwd = {QStringLiteral("old@example.com")};
+    auto *menu = objects.frmmain->findChild<QMenu *>(QStringLiteral("popForward"));
+    ASSERT_NE(menu, nullptr);
+    QAction *button = objects.frmmain->findChild<QAction *>(QStringLiteral("tbitForward"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->menu(), menu);
+    Q_EMIT menu->aboutToShow();
+    QStringList captions;
+    for (QAction *a : menu->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(captions, (QStringList{"\"Team\" Group", "-", "old@example.com", "-", "Specify Recipients..."}));
+
+    menu->actions().first()->trigger();
+    EXPECT_EQ(Count(QStringLiteral("Outbox")), 2);
+    EXPECT_EQ(Count(QStringLiteral("Outbox WHERE ToRecipients = 'a@example.com\r\nb@example.com'")), 2);
+    EXPECT_EQ(Count(QStringLiteral("Inbox")), 1);
+    EXPECT_EQ(Options().RecentFwd,
+              (QStringList{"{Team} a@example.com,b@example.com", "old@example.com"}));
+}
+
+TEST_F(ForwardCommandTest, TheButtonAsksForTheRecipients)
+{
+    QObject context;
+    auto *timer = new QTimer(&context);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, &context, [timer] {
+        if (auto *dlg = qobject_cast<TdlgForwardingAddress *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            dlg->pgcForward->setCurrentWidget(dlg->tabSingleRecipient);
+            QTest::keyClicks(dlg->edtSingleEmail->lineEdit(), QStringLiteral("helper@example.com"));
+            QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+        }
+    });
+    timer->start();
+    objects.frmmain->findChild<QAction *>(QStringLiteral("tbitForward"))->trigger();
+    EXPECT_EQ(Count(QStringLiteral("Outbox WHERE ToRecipients = 'helper@example.com'")), 2);
+    EXPECT_EQ(Count(QStringLiteral("Inbox")), 1);
+    EXPECT_EQ(Options().RecentFwd, QStringList{QStringLiteral("helper@example.com")});
+}
