@@ -224,12 +224,19 @@ TEST_F(PendingDialogsTest, OkFillsTheRecordAndCancelLeavesIt)
     TPendingMessageRecord record;
     SetPendingMessageRecord(kNow + 3.0, 2, QStringLiteral("old"), record);
 
-    // Cancel: nothing changes.
-    WhenShown<TdlgPendingMessage>([](TdlgPendingMessage &d) {
+    // "Options..." opens the options; Cancel: nothing changes.
+    bool optionsShown = false;
+    WhenShown<TdlgPendingMessage>([&optionsShown](TdlgPendingMessage &d) {
         TypeInto(d.cmbDelay, QStringLiteral("4 hours"));
+        WhenShown<TdlgPendingOptions>([&optionsShown](TdlgPendingOptions &options) {
+            optionsShown = true;
+            Click(options.btnCancel);
+        });
+        Click(d.btnOptions);
         Click(d.btnCancel);
     });
     EXPECT_FALSE(ShowPendingMessageDialog(record, false));
+    EXPECT_TRUE(optionsShown);
     EXPECT_DOUBLE_EQ(record.DueDate, kNow + 3.0);
     EXPECT_EQ(record.Flag, 2);
     EXPECT_EQ(record.Comments, QStringLiteral("old"));

@@ -5,6 +5,7 @@
 #include "MainViewsFixture.h"
 #include "mail/RetrievalRun.h"
 #include "mail/ui/uPendingMessage.h"
+#include "settings/ui/uOptions.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shared/ui/scBitBtn.h"
 #include <QAction>
@@ -157,4 +158,20 @@ TEST_F(PendingCommandsTest, MailAccountErrorsAreExplainedWithoutTheAutomationRep
     for (const QString &line : LogLines())
         logged = logged || (line.contains(QStringLiteral("ShowOutlookConnectionError")) && line.contains(error));
     EXPECT_TRUE(logged);
+}
+
+TEST_F(PendingCommandsTest, OptionsDialogsPendingButtonOpensThePendingOptions)
+{
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        auto *dialog = qobject_cast<TdlgPendingOptions *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no pending options";
+            return;
+        }
+        shown = true;
+        dialog->btnCancel->click();
+    });
+    OptionsDialogHost::instance().ShowPendingOptions();
+    EXPECT_TRUE(shown);
 }
