@@ -332,7 +332,7 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
         for (const QString &entry : std::as_const(attachments))
             Run.ScheduleTempFileDeletion(entry);
         if (!Cancelled() && !Run.Abandoned())
-            ShowError(QStringLiteral("An error was encountered accessing your mail account: ") + text);
+            RetrievalShellHooks::instance().ShowOutlookConnectionError(text);
     }
     store.Close();
     return result;

@@ -55,6 +55,12 @@ void DefaultResetApplicationTitle() { AppServices::instance().ResetApplicationTi
 
 void DefaultHideProgress() { AppServices::instance().HideProgress(); }
 
+void DefaultShowOutlookConnectionError(const QString &ErrorText)
+{
+    Log(Routine("ShowOutlookConnectionError"), QStringLiteral("Error: ") + ErrorText);
+    ShowError(MailAccountErrorText(ErrorText));
+}
+
 void NotAvailable(const Routine &routine, const QString &text)
 {
     Log(routine, text);
@@ -199,6 +205,7 @@ RetrievalShellHooks &RetrievalShellHooks::instance()
         h.SetApplicationTitle = DefaultSetApplicationTitle;
         h.ResetApplicationTitle = DefaultResetApplicationTitle;
         h.HideProgress = DefaultHideProgress;
+        h.ShowOutlookConnectionError = DefaultShowOutlookConnectionError;
         return h;
     }();
     return hooks;
@@ -210,6 +217,12 @@ void RetrievalShellHooks::Reset()
     h.SetApplicationTitle = DefaultSetApplicationTitle;
     h.ResetApplicationTitle = DefaultResetApplicationTitle;
     h.HideProgress = DefaultHideProgress;
+    h.ShowOutlookConnectionError = DefaultShowOutlookConnectionError;
+}
+
+QString MailAccountErrorText(const QString &ErrorText)
+{
+    return QStringLiteral("An error was encountered connecting to your mail account: ") + ErrorText;
 }
 
 // ---- temporary attachment copies ---------------------------------------------------------

@@ -55,6 +55,10 @@ struct RetrievalShellHooks {
     std::function<void(const QString &title)> SetApplicationTitle;
     std::function<void()> ResetApplicationTitle;
     std::function<void()> HideProgress;
+    // Explains an error of the connection to the mail account (the main
+    // window's ShowOutlookConnectionError). The default logs it and shows
+    // MailAccountErrorText.
+    std::function<void(const QString &ErrorText)> ShowOutlookConnectionError;
     static RetrievalShellHooks &instance();
     // Back to the defaults.
     static void Reset();
@@ -173,6 +177,11 @@ private:
     bool m_deferStore = false;    // ProcessEntry queues the message in m_pending
     QList<PendingMessage> m_pending;
 };
+
+// What the user reads when the mail account could not be reached or failed
+// during a pass: "An error was encountered connecting to your mail account: "
+// and the error.
+QString MailAccountErrorText(const QString &ErrorText);
 
 // One pass without a window (the main window in the tray, or a hidden
 // retrieval): runs it and then its closing steps. Never raises: an error that

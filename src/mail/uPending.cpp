@@ -1,6 +1,7 @@
 #include "mail/uPending.h"
 
 #include "platform/Errors.h"
+#include "platform/Text.h"
 #include "settings/LiveSettings.h"
 
 namespace {
@@ -41,6 +42,54 @@ QString PendingDelayToText(double Days)
     }
     const qint64 n = RoundHalfEven(Days * 24.0);
     return n < 2 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(n);
+}
+
+TPendingDueDisplay PendingDueDateDisplay(TDateTime DueDate, TDateTime Now)
+{
+    TPendingDueDisplay display;
+    if (Trunc(DueDate) == qint64(NoDueDate)) {
+        display.Choice = pdcNoDueDate;
+        return display;
+    }
+    const double days = DueDate - Now;
+    if (days < 1.0 / 24.0) {
+        display.Choice = pdcRespondIn;
+    } else if (days < 7.0) {
+        display.Choice = pdcRespondIn;
+        display.DelayText = PendingDelayToText(days);
+    } else {
+        display.Choice = pdcRespondBy;
+        display.Day = DateOf(DueDate);
+    }
+    return display;
+}
+
+TDateTime PendingDueDateOfChoice(TPendingDueChoice Choice, const QString &DelayText, TDateTime PickedDay,
+                                 TDateTime StartTime, TDateTime Now)
+{
+    switch (Choice) {
+    case pdcRespondIn: {
+        double days = 0;
+        // A delay that does not read makes the message overdue at once.
+        return PendingDelayToDays(DelayText, days) ? Now + days : 1.0;
+    }
+    case pdcRespondBy: return DateOf(PickedDay) + TimeOf(StartTime);
+    case pdcNoDueDate: break;
+    }
+    return NoDueDate;
+}
+
+bool IsPendingDelayOrNone(const QString &Text)
+{
+    double days = 0;
+    return SameText(Text, QStringLiteral("None")) || PendingDelayToDays(Text, days);
+}
+
+QString FollowUpFlagName(int Flag)
+{
+    static const char *const names[] = {"None",        "Red Flag",    "Blue Flag",   "Yellow Flag",
+                                        "Orange Flag", "Green Flag",  "Purple Flag", "Flag Complete"};
+    return Flag >= 0 && Flag <= kFlagComplete ? QString::fromLatin1(names[Flag]) : QString();
 }
 
 void CycleFollowUpFlag(int &Flag, int DefaultFlag)

@@ -23,6 +23,33 @@ double PendingDelayToDays(const QString &Text);
 // "1 hour" or "%d hours".
 QString PendingDelayToText(double Days);
 
+// The due-date choices of the pending dialog.
+enum TPendingDueChoice : int { pdcRespondIn = 0, pdcRespondBy = 1, pdcNoDueDate = 2 };
+
+// How the pending dialog shows a due date: the choice, the delay text to put
+// into the delay box (empty: leave the box as it is) and the day for the date
+// picker (0: leave the picker).
+struct TPendingDueDisplay {
+    TPendingDueChoice Choice = pdcRespondIn;
+    QString DelayText;
+    TDateTime Day = 0;
+};
+// NoDueDate gives "No due date"; less than an hour away (or overdue) the
+// delay choice with the box untouched; less than a week the delay as text;
+// later the date.
+TPendingDueDisplay PendingDueDateDisplay(TDateTime DueDate, TDateTime Now);
+// The due date the dialog's choice stands for: now + the delay (1.0, a day
+// long past, when the delay does not read), the picked day at the time of
+// day of StartTime, or NoDueDate.
+TDateTime PendingDueDateOfChoice(TPendingDueChoice Choice, const QString &DelayText, TDateTime PickedDay,
+                                 TDateTime StartTime, TDateTime Now);
+// "None" (any case) or a delay that reads.
+bool IsPendingDelayOrNone(const QString &Text);
+
+// The follow-up flag names, 1 "Red Flag" ... 7 "Flag Complete"; "None" for
+// 0 and empty for anything else.
+QString FollowUpFlagName(int Flag);
+
 // none -> the default flag (1 when it is 0 or none) -> "Flag Complete" (7)
 // -> none; any other flag -> "Flag Complete".
 void CycleFollowUpFlag(int &Flag, int DefaultFlag);

@@ -2,6 +2,7 @@
 #include "mail/ui/uRuleCreate.h"
 #include "mail/ui/uSendError.h"
 #include "mail/ui/uSenderMethod.h"
+#include "settings/LiveSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,4 +54,23 @@ TEST(MailDialogsRender, EachDialogShowsItsCaptionAndControls)
     TdlgSenderMethod sender;
     EXPECT_EQ(sender.windowTitle(), QStringLiteral("Error Retrieving Sender Address"));
     EXPECT_GT(Render(sender, "dlgSenderMethod").width(), 100);
+}
+
+// The retrieval window names the source it connects to; the mail account
+// (method 0) is not called Outlook on this system.
+TEST(MailDialogsRender, RetrievalWindowNamesTheSource)
+{
+    const int saved = Options().RetrieveMethod;
+    const struct {
+        int method;
+        const char *text;
+    } cases[] = {{rmOutlook, "Connecting to Mail Account..."},
+                 {rmMAPI, "Connecting to E-mail Software..."},
+                 {rmPOP, "Connecting to Mail Server..."}};
+    for (const auto &c : cases) {
+        Options().RetrieveMethod = c.method;
+        TdlgGetMessages retrieval;
+        EXPECT_EQ(retrieval.lblProgress->text(), QString::fromLatin1(c.text));
+    }
+    Options().RetrieveMethod = saved;
 }

@@ -283,7 +283,7 @@ TEST_F(MailSoftwareTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)
     EXPECT_EQ(inboxCount(), 5);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
-        QStringLiteral("An error was encountered accessing your mail account: Unable to reach the IMAP server "
+        QStringLiteral("An error was encountered connecting to your mail account: Unable to reach the IMAP server "
                        "127.0.0.1:")))
         << prompter.messages().first().toStdString();
 }

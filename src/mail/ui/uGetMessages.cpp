@@ -84,8 +84,10 @@ bool TdlgGetMessages::PassRunning() const { return Run->Busy() && !Run->Abandone
 void TdlgGetMessages::FormCreate()
 {
     const int method = Options().RetrieveMethod;
+    // Method 0 reads the user's mail account (IMAP), not a program called
+    // Outlook, so the window names the account.
     if (method == rmOutlook)
-        lblProgress->setText(QStringLiteral("Connecting to Outlook..."));
+        lblProgress->setText(QStringLiteral("Connecting to Mail Account..."));
     else if (method == rmMAPI)
         lblProgress->setText(QStringLiteral("Connecting to E-mail Software..."));
     else if (method == rmPOP)

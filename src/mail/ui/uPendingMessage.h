@@ -1,12 +1,102 @@
 #pragma once
 // The pending-message dialogs and the delay menus' action.
+#include "data/QVdataServices.h"
+#include "shared/ui/KDialog.h"
+
 #include <QString>
 
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
 class Table;
+class TColorComboBox;
+class TsitBitBtn;
 
 // Makes the current Inbox message pending with the delay named by the
 // item's status tip ("1 hour", "2 days", ...); an item without a valid delay
 // (or no item) opens "Move Message to Pending". Raises "Not Inbox!" for
 // another table. False when cancelled or when marking failed.
 bool MoveMessageToPendingWithDelay(QAction *Item, Table *Dataset);
+
+// "Move Message to Pending": prefilled from Record unless New; on OK fills
+// Record and gives true.
+bool ShowPendingMessageDialog(TPendingMessageRecord &Record, bool New);
+// "Pending Message Options": stores the pending settings on OK and gives
+// true.
+bool ShowPendingOptions();
+
+// Fills a combo with the follow-up flags 0 ("None") to 7 ("Flag Complete"),
+// each with its glyph and its number as the item's data.
+void FillFollowUpFlagCombo(QComboBox *Combo);
+// The flag number of the selected item; -1 when none is selected.
+int SelectedFollowUpFlag(const QComboBox *Combo);
+// Selects the item of the flag; none when there is no such item.
+void SelectFollowUpFlag(QComboBox *Combo, int Flag);
+
+// "Move Message to Pending": when the message is due, its follow-up flag and
+// a comment.
+class TdlgPendingMessage : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgPendingMessage(QWidget *parent = nullptr);
+
+    // Shows a record's settings.
+    void SetRecord(const TPendingMessageRecord &Record);
+    // The settings chosen.
+    TPendingMessageRecord GetRecord() const;
+
+    QGroupBox *grpDueDate = nullptr;
+    QRadioButton *rdbResponseIn = nullptr;
+    QComboBox *cmbDelay = nullptr;
+    QRadioButton *rdbResponseBy = nullptr;
+    QDateEdit *dtpDueDate = nullptr;
+    QRadioButton *rdbNoDueDate = nullptr;
+    QLabel *lblFlag = nullptr;
+    QComboBox *cmbFlag = nullptr;
+    QLabel *lblComments = nullptr;
+    QPlainTextEdit *memComments = nullptr;
+    TsitBitBtn *btnOptions = nullptr;
+    TsitBitBtn *btnOK = nullptr;
+    TsitBitBtn *btnCancel = nullptr;
+    TsitBitBtn *btnHelp = nullptr;
+
+protected:
+    bool FormCloseQuery(int result) override;
+};
+
+// "Pending Message Options": how pending messages show, the default delay and
+// flag, and the folder the original goes to.
+class TdlgPendingOptions : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgPendingOptions(QWidget *parent = nullptr);
+
+    QComboBox *cmbDisplayPendingInInbox = nullptr;
+    QComboBox *cmbDisplayPendingWhenProcessing = nullptr;
+    QCheckBox *chkOverdueColor = nullptr;
+    TColorComboBox *cmbOverdueColor = nullptr;
+    QComboBox *cmbDefaultReminder = nullptr;
+    QComboBox *cmbDefaultFlag = nullptr;
+    QGroupBox *grpOriginalMessage = nullptr;
+    QRadioButton *rdbLeaveOriginal = nullptr;
+    QRadioButton *rdbMoveOriginal = nullptr;
+    QLineEdit *edtPendingFolder = nullptr;
+    TsitBitBtn *btnSelectFolder = nullptr;
+    QLabel *lblFolderNote = nullptr;
+    TsitBitBtn *btnOK = nullptr;
+    TsitBitBtn *btnCancel = nullptr;
+    TsitBitBtn *btnHelp = nullptr;
+
+protected:
+    bool FormCloseQuery(int result) override;
+
+private:
+    void UpdateControls();
+    void SaveSettings();
+};

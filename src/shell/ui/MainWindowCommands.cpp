@@ -4,6 +4,8 @@
 #include "data/uMessageGlobals.h"
 #include "fields/uQuickTextGlobals.h"
 #include "fields/uResponseGlobals.h"
+#include "mail/uPending.h"
+#include "mail/ui/uPendingMessage.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/ImageRegistry.h"
@@ -97,6 +99,9 @@ TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Mai
         oldAddress = dialog.edtOldAddress->text();
         newAddress = dialog.edtNewAddress->text();
         return true;
+    };
+    ShowPendingMessageDialog = [](TPendingMessageRecord &record, bool isNew) {
+        return ::ShowPendingMessageDialog(record, isNew);
     };
     RunMaintenance = [](TdlgOptimizeDatabase &dialog) { dialog.PerformMaintenance(); };
     ProgramClock();
@@ -335,6 +340,7 @@ void TMainWindowCommands::BuildToolbar()
         const QString hint = QString::fromLatin1(d[2]);
         QAction *item = addItem(pendingMenu, d[0], d[1], -1, [this, hint] { tbitPendingClick(hint); });
         item->setToolTip(hint);
+        item->setStatusTip(hint);
     }
     pendingMenu->addSeparator();
     QAction *clear = addItem(pendingMenu, "tbiClearPending", "Move to Inbox/Clear Pending Status", 114,
@@ -474,11 +480,8 @@ void TMainWindowCommands::BuildFollowUpMenu(QMenu *menu)
             current = dmQV->GetMessageFlag(table);
     } catch (...) {
     }
-    const char *names[] = {"Red Flag", "Blue Flag", "Yellow Flag", "Orange Flag", "Green Flag", "Purple Flag",
-                           "Flag Complete"};
     for (int flag = 1; flag <= 7; ++flag) {
-        QAction *item = menu->addAction(ImageRegistry::Icon(ImageList::Reminder, flag - 1),
-                                        QString::fromLatin1(names[flag - 1]));
+        QAction *item = menu->addAction(ImageRegistry::Icon(ImageList::Reminder, flag - 1), FollowUpFlagName(flag));
         item->setCheckable(true);
         item->setChecked(current == flag);
         connect(item, &QAction::triggered, this, [this, flag] { SetFlagOfSelected(flag); });

@@ -11,6 +11,7 @@
 #include "platform/Database.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
+#include "mail/uPending.h"
 #include "records/uContactGlobals.h"
 #include "records/ui/uContactCombos.h"
 #include "settings/LiveSettings.h"
@@ -870,6 +871,19 @@ void Tfrmmain::ConnectGrid(QTreeView *grid)
         auto *m = qobject_cast<const TTableGridModel *>(index.model());
         if (m && !m->IsGroupRow(index))
             GridDblClick();
+    });
+    // A click on a cell of the Flag column steps the message's follow-up flag.
+    connect(grid, &QAbstractItemView::clicked, this, [model](const QModelIndex &index) {
+        if (index.column() < 0 || index.column() >= model->Columns().size() || model->IsGroupRow(index) ||
+            model->Columns()[index.column()].Kind != TGridCellKind::Flag)
+            return;
+        Table *table = model->GetTable();
+        const qint64 key = model->KeyOf(index);
+        if (!dmQV || !table || key < 0 || !table->GotoKey(key))
+            return;
+        int flag = dmQV->GetMessageFlag(table);
+        CycleFollowUpFlag(flag, Options().PendingMessageDefaultGlyph);
+        dmQV->SetMessageFlag(table, flag);
     });
     grid->installEventFilter(new GridKeyFilter(this, grid));
     // A reset (new rows, another order) keeps the focused record.

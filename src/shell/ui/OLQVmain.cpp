@@ -9,6 +9,7 @@
 #include "data/QVdataServices.h"
 #include "mail/MailSoftware.h"
 #include "mail/ui/uGetOLFolder.h"
+#include "mail/ui/uPendingMessage.h"
 #include "mail/EmailAddressCheck.h"
 #include "mail/uMailSend.h"
 #include "shell/uAutomation.h"
@@ -90,6 +91,7 @@ public:
         folder = chosen;
         return true;
     }
+    void ShowPendingOptions() override { ::ShowPendingOptions(); }
 
 private:
     Tfrmmain &m_main;
@@ -135,6 +137,9 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     m_optionsHost = std::make_unique<TfrmmainOptionsHost>(*this);
     OptionsDialogHost::setInstance(m_optionsHost.get());
     ShellHooks::SystemBeep = [] { QApplication::beep(); };
+    RetrievalShellHooks::instance().ShowOutlookConnectionError = [this](const QString &text) {
+        ShowOutlookConnectionError(text, true);
+    };
 
     tbcDatabase = new QTabWidget(this);
     tbcDatabase->setObjectName(QStringLiteral("tbcDatabase"));
@@ -174,6 +179,7 @@ Tfrmmain::~Tfrmmain()
         DataModuleHost::setInstance(nullptr);
     if (&OptionsDialogHost::instance() == m_optionsHost.get())
         OptionsDialogHost::setInstance(nullptr);
+    RetrievalShellHooks::Reset();
     if (frmmain == this)
         frmmain = nullptr;
 }
@@ -646,9 +652,15 @@ bool Tfrmmain::CheckSSLSupportFiles()
     return QSslSocket::supportsSsl();
 }
 
-void Tfrmmain::ShowOutlookConnectionError(const QString &ErrorText)
+void Tfrmmain::ShowOutlookConnectionError(const QString &ErrorText, bool MailAccount)
 {
     AddToDebugLog(QStringLiteral("Error: ") + ErrorText, QStringLiteral("ShowOutlookConnectionError"));
+    if (MailAccount) {
+        // A server's name or answer may well contain "class" or "invalid";
+        // no repair of the automation classes can help with it.
+        Prompter::instance().Message(MailAccountErrorText(ErrorText), MsgKind::Error, mbOK);
+        return;
+    }
     auto has = [&ErrorText](const char *text) { return IsSubText(QString::fromLatin1(text), ErrorText); };
     const QString temporary =
         QStringLiteral("A temporary error was encountered connecting to Outlook.  Restart Outlook and try again.");

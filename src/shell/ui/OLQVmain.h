@@ -141,7 +141,9 @@ public:
     QString GetXMailerText() const;
     // True when secure connections are available (the TLS library loads).
     bool CheckSSLSupportFiles();
-    void ShowOutlookConnectionError(const QString &ErrorText);
+    // MailAccount: the error came from the user's mail account (IMAP); the
+    // texts of the mail program's automation are not looked for in it.
+    void ShowOutlookConnectionError(const QString &ErrorText, bool MailAccount = false);
     enum TTBSkin { tbsDisabled, tbsWindowsXP, tbsOfficeXP };
     void SetUISkin(int Index);
     int GetUISkin() const;

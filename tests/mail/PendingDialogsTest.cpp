@@ -1,0 +1,467 @@
+// The pending dialogs as a user works them, and the delay menus' action on
+// the current Inbox message.
+
+#include "DataModuleFixture.h"
+#include "FixedClock.h"
+#include "data/FieldNames.h"
+#include "mail/MailSoftware.h"
+#include "mail/uPending.h"
+#include "mail/ui/uPendingMessage.h"
+#include "platform/Errors.h"
+#include "platform/Table.h"
+#include "shared/ui/ColorComboBox.h"
+#include "shared/ui/scBitBtn.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+const TDateTime kNow = EncodeDateTime(2024, 3, 5, 12, 0, 0);
+
+// Runs Act on the modal dialog of type D as soon as it shows. Act must
+// close it (or the test's own time-out ends the run).
+template <class D> void WhenShown(std::function<void(D &)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no dialog showed";
+            if (QWidget *other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        act(*dialog);
+    });
+}
+
+template <class T> T *Child(QWidget &parent, const char *name)
+{
+    T *child = parent.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// Replaces the text of an editable combo as a user types it.
+void TypeInto(QComboBox *combo, const QString &text)
+{
+    combo->lineEdit()->selectAll();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
+    QTest::keyClicks(combo->lineEdit(), text);
+}
+
+// A click near the left edge: check boxes and radio buttons take clicks on
+// their indicator and caption only.
+void Click(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(qMin(8, button->width() / 2), button->height() / 2));
+}
+
+QString Shot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
+    if (folder.isEmpty())
+        return QString();
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
+
+// A folder picker that answers with a fixed folder and remembers the question.
+struct FakePicker : IMailFolderPicker {
+    FakePicker() { IMailFolderPicker::setInstance(this); }
+    ~FakePicker() override { IMailFolderPicker::setInstance(nullptr); }
+    bool SelectFolder(const QString &Heading, QString &FolderText, bool AllowInbox) override
+    {
+        heading = Heading;
+        allowInbox = AllowInbox;
+        started = FolderText;
+        FolderText = answer;
+        return true;
+    }
+    QString heading, started, answer = QStringLiteral("Later");
+    bool allowInbox = false;
+};
+
+class PendingDialogsTest : public DataModuleFixture {
+protected:
+    FixedClock clock{kNow};
+
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
+        Options().DefaultPendingMessageDelay = QStringLiteral("1 day");
+        Options().PendingMessageDefaultGlyph = -1;
+        Options().DatedPendingMessageStartTime = 7.0 / 24.0;
+        Options().PendingMessageFolder.clear();
+        Options().RetrieveMethod = rmPOP;
+    }
+
+    qint64 AddInbox(const QString &subject)
+    {
+        Table *inbox = dm->tblInbox;
+        inbox->Append();
+        inbox->FieldByName(FieldNames::Inbox::Subject).SetAsString(subject);
+        inbox->FieldByName(FieldNames::Inbox::Status).SetAsInteger(1);
+        inbox->Post();
+        return inbox->CurrentKey();
+    }
+    QVariant InboxValue(qint64 key, const QString &field)
+    {
+        return dm->DBVdr().SelectValue(QStringLiteral("SELECT \"%1\" FROM Inbox WHERE \"Index\"=?").arg(field), {key},
+                                       QVariant());
+    }
+};
+
+} // namespace
+
+TEST_F(PendingDialogsTest, MoveMessageDialogOffersTheDefaultsInThePartsOrder)
+{
+    Options().PendingMessageDefaultGlyph = 3;
+    TdlgPendingMessage dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Move Message to Pending"));
+    // Controls top to bottom, as a user tabs through them.
+    const char *order[] = {"rdbResponseIn", "cmbDelay",  "rdbResponseBy", "dtpDueDate", "rdbNoDueDate",
+                           "cmbFlag",       "memComments", "btnOptions",  "btnOK",      "btnCancel", "btnHelp"};
+    int lastY = -1;
+    int lastX = -1;
+    dialog.show();
+    for (const char *name : order) {
+        QWidget *w = Child<QWidget>(dialog, name);
+        ASSERT_NE(w, nullptr);
+        const QPoint at = w->mapTo(&dialog, QPoint(0, 0));
+        EXPECT_TRUE(at.y() > lastY || (at.y() >= lastY - 8 && at.x() > lastX)) << name;
+        lastY = at.y();
+        lastX = at.x();
+    }
+    EXPECT_EQ(dialog.rdbResponseIn->text(), QStringLiteral("Response required in:"));
+    EXPECT_EQ(dialog.rdbResponseBy->text(), QStringLiteral("Response required by:"));
+    EXPECT_EQ(dialog.rdbNoDueDate->text(), QStringLiteral("No due date"));
+    EXPECT_EQ(dialog.btnOptions->text(), QStringLiteral("Options..."));
+
+    QStringList delays;
+    for (int i = 0; i < dialog.cmbDelay->count(); ++i)
+        delays << dialog.cmbDelay->itemText(i);
+    EXPECT_EQ(delays, PendingDelays());
+    EXPECT_EQ(dialog.cmbDelay->currentText(), QStringLiteral("1 day"));
+    EXPECT_TRUE(dialog.rdbResponseIn->isChecked());
+    EXPECT_EQ(dialog.dtpDueDate->date(), QDate(2024, 3, 12));
+    QStringList flags;
+    for (int i = 0; i < dialog.cmbFlag->count(); ++i)
+        flags << dialog.cmbFlag->itemText(i);
+    EXPECT_EQ(flags, (QStringList{"None", "Red Flag", "Blue Flag", "Yellow Flag", "Orange Flag", "Green Flag",
+                                  "Purple Flag", "Flag Complete"}));
+    EXPECT_FALSE(dialog.cmbFlag->itemIcon(1).isNull());
+    EXPECT_EQ(SelectedFollowUpFlag(dialog.cmbFlag), 3);
+    if (!Shot(QString()).isEmpty())
+        dialog.grab().save(Shot(QStringLiteral("dlgPendingMessage.png")));
+    dialog.hide();
+
+    // The default delay: "None" chooses no due date, another text goes into
+    // the delay box.
+    Options().DefaultPendingMessageDelay = QStringLiteral("none");
+    Options().PendingMessageDefaultGlyph = -1;
+    TdlgPendingMessage none;
+    EXPECT_TRUE(none.rdbNoDueDate->isChecked());
+    EXPECT_EQ(none.cmbDelay->currentText(), QStringLiteral("1 day"));
+    EXPECT_EQ(SelectedFollowUpFlag(none.cmbFlag), -1);
+    Options().DefaultPendingMessageDelay = QStringLiteral("3 days");
+    TdlgPendingMessage three;
+    EXPECT_TRUE(three.rdbResponseIn->isChecked());
+    EXPECT_EQ(three.cmbDelay->currentText(), QStringLiteral("3 days"));
+}
+
+TEST_F(PendingDialogsTest, MoveMessageDialogShowsAPendingMessagesSettings)
+{
+    Options().DefaultPendingMessageDelay = QStringLiteral("2 hours");
+    const struct {
+        TDateTime due;
+        const char *choice;
+        const char *delay;
+        QDate date;
+    } cases[] = {
+        {kNow + 30.0 / 1440, "rdbResponseIn", "2 hours", QDate(2024, 3, 12)},   // the delay box is left
+        {kNow - 2.0, "rdbResponseIn", "2 hours", QDate(2024, 3, 12)},           // overdue: the same
+        {kNow + 3.0, "rdbResponseIn", "3 days", QDate(2024, 3, 12)},
+        {kNow + 0.5, "rdbResponseIn", "12 hours", QDate(2024, 3, 12)},
+        {kNow + 10.0 + 0.25, "rdbResponseBy", "2 hours", QDate(2024, 3, 15)},
+        {NoDueDate, "rdbNoDueDate", "2 hours", QDate(2024, 3, 12)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.choice);
+        TdlgPendingMessage dialog;
+        TPendingMessageRecord record;
+        SetPendingMessageRecord(c.due, 5, QStringLiteral("call back"), record);
+        dialog.SetRecord(record);
+        EXPECT_TRUE(Child<QRadioButton>(dialog, c.choice)->isChecked());
+        EXPECT_EQ(dialog.cmbDelay->currentText(), QString::fromLatin1(c.delay));
+        EXPECT_EQ(dialog.dtpDueDate->date(), c.date);
+        EXPECT_EQ(dialog.cmbFlag->currentText(), QStringLiteral("Green Flag"));
+        EXPECT_EQ(dialog.memComments->toPlainText(), QStringLiteral("call back"));
+    }
+    // A record that leaves the flag as it is selects none.
+    TdlgPendingMessage dialog;
+    TPendingMessageRecord record;
+    SetPendingMessageRecord(NoDueDate, -1, QString(), record);
+    dialog.SetRecord(record);
+    EXPECT_EQ(dialog.cmbFlag->currentIndex(), -1);
+    EXPECT_EQ(dialog.GetRecord().Flag, -1);
+}
+
+TEST_F(PendingDialogsTest, OkFillsTheRecordAndCancelLeavesIt)
+{
+    TPendingMessageRecord record;
+    SetPendingMessageRecord(kNow + 3.0, 2, QStringLiteral("old"), record);
+
+    // "Options..." opens the options; Cancel: nothing changes.
+    bool optionsShown = false;
+    WhenShown<TdlgPendingMessage>([&optionsShown](TdlgPendingMessage &d) {
+        TypeInto(d.cmbDelay, QStringLiteral("4 hours"));
+        WhenShown<TdlgPendingOptions>([&optionsShown](TdlgPendingOptions &options) {
+            optionsShown = true;
+            Click(options.btnCancel);
+        });
+        Click(d.btnOptions);
+        Click(d.btnCancel);
+    });
+    EXPECT_FALSE(ShowPendingMessageDialog(record, false));
+    EXPECT_TRUE(optionsShown);
+    EXPECT_DOUBLE_EQ(record.DueDate, kNow + 3.0);
+    EXPECT_EQ(record.Flag, 2);
+    EXPECT_EQ(record.Comments, QStringLiteral("old"));
+
+    // Typing a delay chooses it; OK fills the record.
+    WhenShown<TdlgPendingMessage>([](TdlgPendingMessage &d) {
+        EXPECT_EQ(d.cmbDelay->currentText(), QStringLiteral("3 days"));
+        d.rdbNoDueDate->setChecked(true);
+        TypeInto(d.cmbDelay, QStringLiteral("90 minutes"));
+        EXPECT_TRUE(d.rdbResponseIn->isChecked());
+        SelectFollowUpFlag(d.cmbFlag, 7);
+        d.memComments->setPlainText(QStringLiteral("after the meeting"));
+        Click(d.btnOK);
+    });
+    EXPECT_TRUE(ShowPendingMessageDialog(record, false));
+    EXPECT_DOUBLE_EQ(record.DueDate, kNow + 90.0 / 1440);
+    EXPECT_EQ(record.Flag, 7);
+    EXPECT_EQ(record.Comments, QStringLiteral("after the meeting"));
+
+    // A delay that does not read makes the message due long ago.
+    WhenShown<TdlgPendingMessage>([](TdlgPendingMessage &d) {
+        TypeInto(d.cmbDelay, QStringLiteral("soon"));
+        Click(d.btnOK);
+    });
+    EXPECT_TRUE(ShowPendingMessageDialog(record, true));
+    EXPECT_DOUBLE_EQ(record.DueDate, 1.0);
+    EXPECT_EQ(record.Comments, QString());
+
+    // No due date.
+    WhenShown<TdlgPendingMessage>([](TdlgPendingMessage &d) {
+        Click(d.rdbNoDueDate);
+        Click(d.btnOK);
+    });
+    EXPECT_TRUE(ShowPendingMessageDialog(record, true));
+    EXPECT_DOUBLE_EQ(record.DueDate, NoDueDate);
+}
+
+TEST_F(PendingDialogsTest, ADateInThePastIsRefusedAndAChosenDateTakesTheStartTime)
+{
+    Options().DatedPendingMessageStartTime = EncodeDateTime(2020, 1, 1, 8, 30, 0);
+    TPendingMessageRecord record;
+    WhenShown<TdlgPendingMessage>([this](TdlgPendingMessage &d) {
+        d.dtpDueDate->setDate(QDate(2024, 3, 4));   // choosing a date chooses "by"
+        EXPECT_TRUE(d.rdbResponseBy->isChecked());
+        Click(d.btnOK);
+        // Refused with a message; the dialog stays open.
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You cannot choose a Due Date in the past")});
+        EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Information);
+        EXPECT_TRUE(d.isVisible());
+        d.dtpDueDate->setDate(QDate(2024, 3, 5));   // today is allowed
+        Click(d.btnOK);
+    });
+    EXPECT_TRUE(ShowPendingMessageDialog(record, true));
+    EXPECT_DOUBLE_EQ(record.DueDate, EncodeDateTime(2024, 3, 5, 8, 30, 0));
+}
+
+TEST_F(PendingDialogsTest, DelayItemsMakeTheMessagePendingAndOthersOpenTheDialog)
+{
+    const qint64 key = AddInbox(QStringLiteral("question"));
+    QAction twoDays;
+    twoDays.setStatusTip(QStringLiteral("2 days"));
+    ASSERT_TRUE(dm->tblInbox->GotoKey(key));
+    EXPECT_TRUE(MoveMessageToPendingWithDelay(&twoDays, dm->tblInbox));
+    EXPECT_EQ(InboxValue(key, FieldNames::Inbox::Status).toInt(), 3);
+    EXPECT_DOUBLE_EQ(InboxValue(key, FieldNames::Inbox::PendingDueDate).toDouble(), kNow + 2.0);
+
+    // An already pending message keeps its comment when only the delay changes.
+    dm->tblInbox->Edit();
+    dm->tblInbox->FieldByName(FieldNames::Inbox::PendingComments).SetAsString(QStringLiteral("ask Bob"));
+    dm->tblInbox->Post();
+    QAction oneWeek;
+    oneWeek.setStatusTip(QStringLiteral("1 week"));
+    EXPECT_TRUE(MoveMessageToPendingWithDelay(&oneWeek, dm->tblInbox));
+    EXPECT_DOUBLE_EQ(InboxValue(key, FieldNames::Inbox::PendingDueDate).toDouble(), kNow + 7.0);
+    EXPECT_EQ(InboxValue(key, FieldNames::Inbox::PendingComments).toString(), QStringLiteral("ask Bob"));
+
+    // "None" is no delay: the dialog opens, prefilled from the pending message.
+    QAction none;
+    none.setStatusTip(QStringLiteral("None"));
+    WhenShown<TdlgPendingMessage>([](TdlgPendingMessage &d) {
+        EXPECT_TRUE(d.rdbResponseBy->isChecked());
+        EXPECT_EQ(d.dtpDueDate->date(), QDate(2024, 3, 12));
+        EXPECT_EQ(d.memComments->toPlainText(), QStringLiteral("ask Bob"));
+        d.memComments->setPlainText(QStringLiteral("ask Carol"));
+        Click(d.btnOK);
+    });
+    EXPECT_TRUE(MoveMessageToPendingWithDelay(&none, dm->tblInbox));
+    EXPECT_EQ(InboxValue(key, FieldNames::Inbox::PendingComments).toString(), QStringLiteral("ask Carol"));
+    EXPECT_DOUBLE_EQ(InboxValue(key, FieldNames::Inbox::PendingDueDate).toDouble(), EncodeDateTime(2024, 3, 12, 7, 0, 0));
+
+    // Cancel in the dialog leaves a message that was not pending as it was.
+    const qint64 other = AddInbox(QStringLiteral("other"));
+    ASSERT_TRUE(dm->tblInbox->GotoKey(other));
+    WhenShown<TdlgPendingMessage>([](TdlgPendingMessage &d) {
+        EXPECT_TRUE(d.memComments->toPlainText().isEmpty());
+        Click(d.btnCancel);
+    });
+    EXPECT_FALSE(MoveMessageToPendingWithDelay(nullptr, dm->tblInbox));
+    EXPECT_EQ(InboxValue(other, FieldNames::Inbox::Status).toInt(), 1);
+
+    // Another table is refused.
+    try {
+        MoveMessageToPendingWithDelay(&twoDays, dm->tblOutbox);
+        ADD_FAILURE() << "no error";
+    } catch (const EVandorError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Not Inbox!"));
+    }
+}
+
+TEST_F(PendingDialogsTest, OptionsDialogShowsTheSettings)
+{
+    Options().DisplayPendingInInbox = 1;
+    Options().DisplayPendingWhenProcessing = 2;
+    Options().PendingMessageOverdueColor = 0x1FFFFFFF;
+    Options().DefaultPendingMessageDelay = QStringLiteral("someday");
+    Options().PendingMessageDefaultGlyph = 4;
+    Options().PendingMessageFolder = QStringLiteral("Waiting");
+    Options().RetrieveMethod = rmOutlook;
+
+    TdlgPendingOptions dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Pending Message Options"));
+    EXPECT_EQ(dialog.cmbDisplayPendingInInbox->currentText(), QStringLiteral("Only if message is past Due Date"));
+    EXPECT_EQ(dialog.cmbDisplayPendingWhenProcessing->currentText(), QStringLiteral("Always"));
+    EXPECT_FALSE(dialog.chkOverdueColor->isChecked());
+    EXPECT_FALSE(dialog.cmbOverdueColor->isEnabled());
+    EXPECT_EQ(dialog.cmbOverdueColor->ColorValue(), 255);
+    EXPECT_EQ(dialog.cmbDefaultReminder->currentText(), QStringLiteral("1 day"));
+    EXPECT_EQ(dialog.cmbDefaultReminder->itemText(0), QStringLiteral("None"));
+    EXPECT_EQ(dialog.cmbDefaultReminder->count(), 13);
+    EXPECT_EQ(dialog.cmbDefaultFlag->currentText(), QStringLiteral("Orange Flag"));
+    EXPECT_TRUE(dialog.grpOriginalMessage->isEnabled());
+    EXPECT_TRUE(dialog.rdbMoveOriginal->isChecked());
+    EXPECT_EQ(dialog.edtPendingFolder->text(), QStringLiteral("Waiting"));
+    EXPECT_EQ(dialog.rdbLeaveOriginal->text(), QStringLiteral("Leave the original message in the Outlook Inbox"));
+    EXPECT_EQ(dialog.rdbMoveOriginal->text(), QStringLiteral("Move the original message to the Outlook folder:"));
+    EXPECT_EQ(dialog.lblFolderNote->text(),
+              QStringLiteral("Note: You should create a new folder that is not used for other messages"));
+    dialog.show();
+    if (!Shot(QString()).isEmpty())
+        dialog.grab().save(Shot(QStringLiteral("dlgPendingOptions.png")));
+
+    // Typing in the folder box chooses between leaving and moving; the note
+    // and the colour box follow their choices.
+    dialog.edtPendingFolder->clear();
+    EXPECT_TRUE(dialog.rdbLeaveOriginal->isChecked());
+    EXPECT_FALSE(dialog.lblFolderNote->isEnabled());
+    QTest::keyClicks(dialog.edtPendingFolder, QStringLiteral("P"));
+    EXPECT_TRUE(dialog.rdbMoveOriginal->isChecked());
+    EXPECT_TRUE(dialog.lblFolderNote->isEnabled());
+    Click(dialog.chkOverdueColor);
+    EXPECT_TRUE(dialog.cmbOverdueColor->isEnabled());
+
+    // "Select..." asks the account's folder picker.
+    Options().MessageRetrievalFolder = QStringLiteral("Support");
+    FakePicker picker;
+    Click(dialog.btnSelectFolder);
+    EXPECT_EQ(picker.heading, QStringLiteral("Select the Outlook folder where Vandor Relay should move the original "
+                                             "message when you mark it as Pending"));
+    EXPECT_EQ(picker.started, QStringLiteral("P"));
+    EXPECT_TRUE(picker.allowInbox);
+    EXPECT_EQ(dialog.edtPendingFolder->text(), QStringLiteral("Later"));
+
+    // Without the mail account the original cannot move.
+    Options().RetrieveMethod = rmPOP;
+    TdlgPendingOptions pop;
+    EXPECT_FALSE(pop.grpOriginalMessage->isEnabled());
+    EXPECT_TRUE(pop.rdbLeaveOriginal->isChecked());
+}
+
+TEST_F(PendingDialogsTest, OptionsOkChecksTheDelayAndTheFolderThenStores)
+{
+    Options().RetrieveMethod = rmOutlook;
+    Options().MessageRetrievalFolder = QStringLiteral("Support");
+    Options().PendingMessageFolder.clear();
+    Options().PendingMessageOverdueColor = 255;
+    const LiveSettings before = Options();
+
+    // Cancel stores nothing.
+    WhenShown<TdlgPendingOptions>([](TdlgPendingOptions &d) {
+        d.cmbDisplayPendingInInbox->setCurrentIndex(2);
+        Click(d.btnCancel);
+    });
+    EXPECT_FALSE(ShowPendingOptions());
+    EXPECT_EQ(Options().DisplayPendingInInbox, before.DisplayPendingInInbox);
+
+    WhenShown<TdlgPendingOptions>([this](TdlgPendingOptions &d) {
+        d.cmbDisplayPendingInInbox->setCurrentIndex(2);
+        d.cmbDisplayPendingWhenProcessing->setCurrentIndex(0);
+        SelectFollowUpFlag(d.cmbDefaultFlag, 6);
+        Click(d.chkOverdueColor);   // off: no colouring
+        // An unreadable default delay: No keeps the dialog open.
+        TypeInto(d.cmbDefaultReminder, QStringLiteral("2 fortnights"));
+        prompter.answer(mrNo);
+        Click(d.btnOK);
+        EXPECT_EQ(prompter.messages().value(0),
+                  QStringLiteral("You have not specified a valid default delay.  Do you want to reset it to 1 day?"));
+        EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Error);
+        EXPECT_TRUE(d.isVisible());
+        // Yes resets it; then the folder equal to the retrieval folder is refused.
+        QTest::keyClicks(d.edtPendingFolder, QStringLiteral("Support"));
+        prompter.answer(mrYes);
+        Click(d.btnOK);
+        EXPECT_EQ(d.cmbDefaultReminder->currentText(), QStringLiteral("1 day"));
+        EXPECT_EQ(prompter.messages().value(2),
+                  QStringLiteral("The folder that you have specified for moving pending messages is the same as your "
+                                 "retrieval (Inbox) folder.  Choose a different folder"));
+        EXPECT_TRUE(d.isVisible());
+        d.edtPendingFolder->setText(QStringLiteral("Support/Waiting"));
+        Click(d.btnOK);
+    });
+    EXPECT_TRUE(ShowPendingOptions());
+    EXPECT_EQ(Options().DisplayPendingInInbox, 2);
+    EXPECT_EQ(Options().DisplayPendingWhenProcessing, 0);
+    EXPECT_EQ(Options().PendingMessageOverdueColor, 0x1FFFFFFF);
+    EXPECT_EQ(Options().DefaultPendingMessageDelay, QStringLiteral("1 day"));
+    EXPECT_EQ(Options().PendingMessageDefaultGlyph, 6);
+    EXPECT_EQ(Options().PendingMessageFolder, QStringLiteral("Support/Waiting"));
+
+    // Leaving the original clears the folder; "None" is a valid default delay.
+    WhenShown<TdlgPendingOptions>([](TdlgPendingOptions &d) {
+        Click(d.rdbLeaveOriginal);
+        TypeInto(d.cmbDefaultReminder, QStringLiteral("None"));
+        Click(d.btnOK);
+    });
+    EXPECT_TRUE(ShowPendingOptions());
+    EXPECT_TRUE(Options().PendingMessageFolder.isEmpty());
+    EXPECT_EQ(Options().DefaultPendingMessageDelay, QStringLiteral("None"));
+}
