@@ -455,10 +455,10 @@ void ImapClient::onSocketError()
         return;
     const TlsTrust::SocketFailure failure =
         TlsTrust::DescribeSocketError(*m_socket, m_sslErrors, QStringLiteral("IMAP server ") + ServerName());
-    if (failure.What == TlsTrust::SocketFailure::Certificate)
-        loseSession(EImapError::CertificateFailed, failure.Message);
-    else if (failure.What == TlsTrust::SocketFailure::Network)
-        loseSession(m_greeted ? EImapError::Disconnected : EImapError::ConnectFailed, failure.Message);
+    const EImapError::Kind lost = m_greeted ? EImapError::Disconnected : EImapError::ConnectFailed;
+    if (failure.What != TlsTrust::SocketFailure::None)
+        loseSession(failure.What == TlsTrust::SocketFailure::Certificate ? EImapError::CertificateFailed : lost,
+                    failure.Message);
 }
 
 void ImapClient::loseSession(EImapError::Kind kind, const QString &message)

@@ -305,10 +305,10 @@ void Pop3Client::onSocketError()
         return;
     const TlsTrust::SocketFailure failure =
         TlsTrust::DescribeSocketError(*m_socket, m_sslErrors, QStringLiteral("POP server ") + describeServer());
-    if (failure.What == TlsTrust::SocketFailure::Certificate)
-        loseSession(EPop3Error::CertificateFailed, failure.Message);
-    else if (failure.What == TlsTrust::SocketFailure::Network)
-        loseSession(m_loggedIn || m_statusRead ? EPop3Error::Disconnected : EPop3Error::ConnectFailed, failure.Message);
+    const EPop3Error::Kind lost = m_loggedIn || m_statusRead ? EPop3Error::Disconnected : EPop3Error::ConnectFailed;
+    if (failure.What != TlsTrust::SocketFailure::None)
+        loseSession(failure.What == TlsTrust::SocketFailure::Certificate ? EPop3Error::CertificateFailed : lost,
+                    failure.Message);
 }
 
 void Pop3Client::onReadyRead()

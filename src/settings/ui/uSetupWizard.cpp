@@ -163,6 +163,28 @@ void SetExplanation(QLabel *label, const QString &text)
     label->setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
+// A group of labelled edits under an explanation.
+struct DetailsEdit {
+    QString label;
+    const char *name;
+    QLineEdit **edit;
+};
+QGroupBox *DetailsGroup(QWidget *page, const QString &caption, const QString &explanation,
+                        std::initializer_list<DetailsEdit> edits)
+{
+    auto *group = new QGroupBox(caption, page);
+    auto *g = new QGridLayout(group);
+    g->addWidget(WrapLabel(explanation, group), 0, 0, 1, 2);
+    for (const DetailsEdit &e : edits)
+        *e.edit = Named(new QLineEdit(group), e.name);
+    int row = 1;
+    for (const DetailsEdit &e : edits) {
+        g->addWidget(new QLabel(e.label, group), row, 0);
+        g->addWidget(*e.edit, row++, 1);
+    }
+    return group;
+}
+
 // A row of an edit and its "Select..." button, indented by Indent and led by
 // Label when there is one.
 QHBoxLayout *SelectRow(QLineEdit *edit, QPushButton *button, int indent = 0, QLabel *label = nullptr)
@@ -328,28 +350,14 @@ void TdlgSetupWizard::BuildPages()
     {
         QWidget *page = pages[swpUserDetails];
         auto *v = new QVBoxLayout(page);
-        auto *reply = new QGroupBox(QStringLiteral("Reply Address"), page);
-        auto *g = new QGridLayout(reply);
-        g->addWidget(WrapLabel(QStringLiteral("The email address from which your messages show as being sent"), reply),
-                     0, 0, 1, 2);
-        edtEmail = Named(new QLineEdit(reply), "edtEmail");
-        edtFullName = Named(new QLineEdit(reply), "edtFullName");
-        g->addWidget(new QLabel(QStringLiteral("Email:"), reply), 1, 0);
-        g->addWidget(edtEmail, 1, 1);
-        g->addWidget(new QLabel(QStringLiteral("Full Name:"), reply), 2, 0);
-        g->addWidget(edtFullName, 2, 1);
-        v->addWidget(reply);
-        auto *other = new QGroupBox(QStringLiteral("Other Details"), page);
-        g = new QGridLayout(other);
-        g->addWidget(WrapLabel(QStringLiteral("These details be available for use in your responses"), other), 0, 0, 1,
-                     2);
-        edtCompany = Named(new QLineEdit(other), "edtCompany");
-        edtWebSite = Named(new QLineEdit(other), "edtWebSite");
-        g->addWidget(new QLabel(QStringLiteral("Company:"), other), 1, 0);
-        g->addWidget(edtCompany, 1, 1);
-        g->addWidget(new QLabel(QStringLiteral("Web Site:"), other), 2, 0);
-        g->addWidget(edtWebSite, 2, 1);
-        v->addWidget(other);
+        v->addWidget(DetailsGroup(page, QStringLiteral("Reply Address"),
+                                  QStringLiteral("The email address from which your messages show as being sent"),
+                                  {{QStringLiteral("Email:"), "edtEmail", &edtEmail},
+                                   {QStringLiteral("Full Name:"), "edtFullName", &edtFullName}}));
+        v->addWidget(DetailsGroup(page, QStringLiteral("Other Details"),
+                                  QStringLiteral("These details be available for use in your responses"),
+                                  {{QStringLiteral("Company:"), "edtCompany", &edtCompany},
+                                   {QStringLiteral("Web Site:"), "edtWebSite", &edtWebSite}}));
         v->addStretch();
     }
     // E-mail software, and the account it stands for on this system.
@@ -574,20 +582,24 @@ void TdlgSetupWizard::BuildPages()
     {
         QWidget *page = pages[swpQTImport];
         auto *v = new QVBoxLayout(page);
-        rdbImportQTFromFile = Named(new QRadioButton(QStringLiteral("I have an Excel or CSV Import file"), page),
-                                    "rdbImportQTFromFile");
-        v->addWidget(rdbImportQTFromFile);
-        lblImportQTFromFile = Named(new QLabel(QStringLiteral("Filename:"), page), "lblImportQTFromFile");
-        edtImportQTFromFile = Named(new QLineEdit(page), "edtImportQTFromFile");
-        btnImportQTFromFile = NamedButton(QStringLiteral("Select..."), "btnImportQTFromFile", page);
-        v->addLayout(SelectRow(edtImportQTFromFile, btnImportQTFromFile, 20, lblImportQTFromFile));
-        rdbImportQTFromFolder = Named(new QRadioButton(QStringLiteral("I have Text or HTML files in a folder"), page),
-                                      "rdbImportQTFromFolder");
-        v->addWidget(rdbImportQTFromFolder);
-        lblImportQTFromFolder = Named(new QLabel(QStringLiteral("Folder:"), page), "lblImportQTFromFolder");
-        edtImportQTFromFolder = Named(new QLineEdit(page), "edtImportQTFromFolder");
-        btnImportQTFromFolder = NamedButton(QStringLiteral("Select..."), "btnImportQTFromFolder", page);
-        v->addLayout(SelectRow(edtImportQTFromFolder, btnImportQTFromFolder, 20, lblImportQTFromFolder));
+        // One way to import: its choice and, under it, a labelled edit with its
+        // "Select..." button; the controls are named "rdb", "lbl", "edt" and
+        // "btn" + Name.
+        const auto addSource = [page, v](const QString &choice, const QString &label, const QByteArray &name,
+                                         QRadioButton *&radio, QLabel *&caption, QLineEdit *&edit, TsitBitBtn *&button) {
+            radio = Named(new QRadioButton(choice, page), ("rdb" + name).constData());
+            v->addWidget(radio);
+            caption = Named(new QLabel(label, page), ("lbl" + name).constData());
+            edit = Named(new QLineEdit(page), ("edt" + name).constData());
+            button = NamedButton(QStringLiteral("Select..."), ("btn" + name).constData(), page);
+            v->addLayout(SelectRow(edit, button, 20, caption));
+        };
+        addSource(QStringLiteral("I have an Excel or CSV Import file"), QStringLiteral("Filename:"),
+                  "ImportQTFromFile", rdbImportQTFromFile, lblImportQTFromFile, edtImportQTFromFile,
+                  btnImportQTFromFile);
+        addSource(QStringLiteral("I have Text or HTML files in a folder"), QStringLiteral("Folder:"),
+                  "ImportQTFromFolder", rdbImportQTFromFolder, lblImportQTFromFolder, edtImportQTFromFolder,
+                  btnImportQTFromFolder);
         auto *h = new QHBoxLayout;
         h->addSpacing(20);
         chkImportQTSubfolders = Named(new QCheckBox(QStringLiteral("Include all Sub-Folders"), page),
