@@ -21,7 +21,7 @@ cd "$(dirname "$0")/.."
 MESSAGES=${MESSAGES:-1000}
 BUILD_DIR=${BUILD_DIR:-build-bench}
 PYTHON=${PYTHON:-/usr/bin/python3}
-DOVECOT=/usr/sbin/dovecot
+. bench/dovecot_bench.sh
 
 if ! command -v fetchmail >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   echo "Installing fetchmail ..."
@@ -38,89 +38,14 @@ if [ -z "${NO_BUILD:-}" ]; then
 fi
 HELPER="$BUILD_DIR/bench/pop3_retrieve_bench"
 
-WORK=$(mktemp -d /tmp/vr-pop3-bench-XXXXXX)
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-chmod 755 "$WORK"
-DOVECOT_PID=
-cleanup() {
-  if [ -n "$DOVECOT_PID" ]; then
-    kill "$DOVECOT_PID" 2>/dev/null || true
-    wait "$DOVECOT_PID" 2>/dev/null || true
-  fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
-}
-
-MAIL_USER=dovecot
-id "$MAIL_USER" >/dev/null 2>&1 || MAIL_USER=nobody
-LOGIN_USER=dovenull
-id "$LOGIN_USER" >/dev/null 2>&1 || LOGIN_USER=nobody
-MAIL_UID=$(id -u "$MAIL_USER")
-MAIL_GID=$(id -g "$MAIL_USER")
-MAIL_GROUP=$(id -gn "$MAIL_USER")
-MAILDIR="$WORK/mail/alice/Maildir"
-mkdir -p "$MAILDIR"/{cur,new,tmp} "$WORK/run" "$WORK/state"
-chown -R "$MAIL_UID:$MAIL_GID" "$WORK/mail"
-echo "alice:{PLAIN}secret:$MAIL_UID:$MAIL_GID::$WORK/mail/alice" > "$WORK/passwd"
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$WORK/key.pem" \
-  -out "$WORK/cert.pem" -days 1 -subj /CN=localhost 2>/dev/null
-
-PORT=$(free_port)
-cat > "$WORK/dovecot.conf" <<EOF
-base_dir = $WORK/run
-state_dir = $WORK/state
-log_path = $WORK/dovecot.log
-protocols = pop3
-listen = 127.0.0.1
-default_internal_user = $MAIL_USER
-default_internal_group = $MAIL_GROUP
-default_login_user = $LOGIN_USER
-first_valid_uid = 1
-mail_location = maildir:$WORK/mail/%u/Maildir
-ssl = yes
-ssl_cert = <$WORK/cert.pem
-ssl_key = <$WORK/key.pem
-disable_plaintext_auth = no
-auth_mechanisms = plain
-passdb {
-  driver = passwd-file
-  args = $WORK/passwd
-}
-userdb {
-  driver = passwd-file
-  args = $WORK/passwd
-}
-service pop3-login {
-  inet_listener pop3 {
-    port = $PORT
-  }
-  inet_listener pop3s {
-    port = 0
-  }
-}
-service anvil {
-  chroot =
-}
-EOF
-"$DOVECOT" -F -c "$WORK/dovecot.conf" &
-DOVECOT_PID=$!
-for _ in $(seq 1 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
-  sleep 0.1
-done
+start_bench_dovecot pop3-bench pop3
+PORT=$POP3_PORT
 
 # The same MESSAGES messages each time, straight into the maildir.
 fill_mailbox() {
   "$PYTHON" bench/make_mailbox.py "$MAILDIR" "$MESSAGES" "$1"
   chown -R "$MAIL_UID:$MAIL_GID" "$MAILDIR"
 }
-mailbox_count() { find "$MAILDIR/new" "$MAILDIR/cur" -type f | wc -l; }
-now() { date +%s.%N; }
 
 # ---- the program ----
 fill_mailbox 1

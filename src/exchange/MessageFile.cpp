@@ -84,16 +84,9 @@ QByteArray ReadBoundedFile(const QString &FileName)
 // The attachments of a decoded message saved as temporary files.
 void SaveMimeAttachments(TMimeMessage &Mime, QStringList &Attachments)
 {
-    for (TMimePart &part : Mime.Parts) {
-        if (!part.IsAttachment)
-            continue;
-        QString name = part.FileName;
-        if (name.isEmpty() && SameText(part.ContentType, QStringLiteral("message/rfc822")))
-            name = QStringLiteral("message.eml");
-        const QString path = SaveAttachmentToTempFile(part.Data, name);
-        part.Data = QByteArray();
-        Attachments << MakeAttachmentReference(path, !part.ContentId.isEmpty(), part.ContentId);
-    }
+    for (TMimePart &part : Mime.Parts)
+        if (part.IsAttachment)
+            Attachments << SaveAttachmentPart(part);
 }
 
 void TakeMimeBodies(const TMimeMessage &Mime, QString &HTMLBody, QString &PlainBody)

@@ -14,15 +14,6 @@ namespace {
 
 [[noreturn]] void Short() { throw EExcelError(QStringLiteral("Record is shorter than its contents")); }
 
-// The default colours of palette indexes 8 to 63.
-const quint32 kDefaultPalette[56] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080,
-    0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080,
-    0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF, 0x00CCFF,
-    0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, 0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00,
-    0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399,
-    0x333333};
-
 double RkValue(quint32 rk)
 {
     double v;
@@ -113,7 +104,7 @@ void TXLSRead::Clear()
     m_formats.clear();
     m_fonts.clear();
     m_palette.clear();
-    for (quint32 c : kDefaultPalette)
+    for (quint32 c : Biff::DefaultPalette)
         m_palette.append(c);
     m_names = QStringList{QStringLiteral("<Np0>")};
     m_externNames = QStringList{QStringLiteral("<Ep0>")};
@@ -133,19 +124,25 @@ void TXLSRead::Clear()
     m_skipDepth = 0;
 }
 
+// A read in progress: a second read while one runs does nothing, and the
+// stream is forgotten when the read ends, however it ends.
+struct TXLSRead::ReadingScope {
+    TXLSRead &r;
+    explicit ReadingScope(TXLSRead &reader) : r(reader) { r.m_reading = true; }
+    ~ReadingScope()
+    {
+        r.m_reading = false;
+        r.m_stream = nullptr;
+    }
+    ReadingScope(const ReadingScope &) = delete;
+    ReadingScope &operator=(const ReadingScope &) = delete;
+};
+
 void TXLSRead::Read()
 {
     if (m_reading)
         return;
-    m_reading = true;
-    struct Guard {
-        TXLSRead *r;
-        ~Guard()
-        {
-            r->m_reading = false;
-            r->m_stream = nullptr;
-        }
-    } guard{this};
+    const ReadingScope scope(*this);
 
     Clear();
     if (Trim(FileName).isEmpty())
@@ -202,15 +199,7 @@ void TXLSRead::ReadWorkbookStream(const QByteArray &stream, bool biff8)
 {
     if (m_reading)
         return;
-    m_reading = true;
-    struct Guard {
-        TXLSRead *r;
-        ~Guard()
-        {
-            r->m_reading = false;
-            r->m_stream = nullptr;
-        }
-    } guard{this};
+    const ReadingScope scope(*this);
     Clear();
     m_version = m_blockVersion = biff8 ? xvBIFF8 : xvBIFF5;
     m_maxRecord = biff8 ? 8224 : 2080;

@@ -108,6 +108,7 @@ public:
 
 private:
     struct Rec;
+    struct ReadingScope;
     struct SheetEntry {
         QString name;
         quint32 pos = 0;

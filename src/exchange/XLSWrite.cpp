@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <array>
 
 using namespace Biff;
 
@@ -17,15 +18,6 @@ const int kColorTable[65] = {56, 63, 58, 59, 60, 61, 62, 63, 0,  39, 16, 27, 13,
                              11, 5,  10, 22, 12, 31, 15, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49,
                              50, 51, 52, 53, 54, 55, 29, 36, 35, 34, 37, 32, 38, 33, 21, 20, 18,
                              25, 17, 9,  14, 23, 4,  19, 3,  2,  1,  30, 6,  7,  64};
-
-// The default colours for indexes 8 to 63, with 47 made light grey.
-const quint32 kPalette[56] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080,
-    0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080,
-    0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF, 0x00CCFF,
-    0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xE3E3E3, 0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00,
-    0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399,
-    0x333333};
 
 constexpr int kFirstUserFormat = 59;
 
@@ -74,10 +66,9 @@ QString DelphiToExcelFormat(const QString &delphi)
     return out;
 }
 
-// A BIFF8 string with a 16-bit length: count, flag, characters.
-void PutString16(QByteArray &b, const QString &s)
+// The flag and characters of a BIFF8 string: 8-bit when every character fits.
+void PutStringCharacters(QByteArray &b, const QString &s)
 {
-    Put16(b, unsigned(s.size()));
     if (FitsLatin1(s)) {
         Put8(b, 0);
         b.append(s.toLatin1());
@@ -88,18 +79,18 @@ void PutString16(QByteArray &b, const QString &s)
     }
 }
 
+// A BIFF8 string with a 16-bit length: count, flag, characters.
+void PutString16(QByteArray &b, const QString &s)
+{
+    Put16(b, unsigned(s.size()));
+    PutStringCharacters(b, s);
+}
+
 // A BIFF8 string with an 8-bit length.
 void PutString8(QByteArray &b, const QString &s)
 {
     Put8(b, unsigned(s.size()));
-    if (FitsLatin1(s)) {
-        Put8(b, 0);
-        b.append(s.toLatin1());
-    } else {
-        Put8(b, 1);
-        for (const QChar c : s)
-            Put16(b, c.unicode());
-    }
+    PutStringCharacters(b, s);
 }
 
 } // namespace
@@ -452,9 +443,12 @@ void TCustomXLSWrite::WriteStylesAndPalette()
         Put8(d, 0xFF);
         WriteRecord(0x0293, d);
     }
+    // The default colours, with index 47 made light grey.
+    std::array<quint32, 56> palette = DefaultPalette;
+    palette[47 - 8] = 0xE3E3E3;
     QByteArray p;
     Put16(p, 56);
-    for (quint32 rgb : kPalette) {
+    for (quint32 rgb : palette) {
         Put8(p, (rgb >> 16) & 0xFF);
         Put8(p, (rgb >> 8) & 0xFF);
         Put8(p, rgb & 0xFF);
@@ -499,17 +493,7 @@ void TCustomXLSWrite::WriteGlobals8()
     WriteRecord16(0x0013, 0);
     WriteRecord16(0x01AF, 0);
     WriteRecord16(0x01BC, 0);
-    WriteRecord(0x003D, Window1Data());
-    WriteRecord16(0x0040, 0);
-    WriteRecord16(0x008D, 0);
-    WriteRecord16(0x0022, 0);
-    WriteRecord16(0x000E, 1);
-    WriteRecord16(0x01B7, 0);
-    WriteRecord16(0x00DA, 0);
-    WriteFormats();
-    WriteXFs();
-    WriteFonts();
-    WriteStylesAndPalette();
+    WriteWindowAndFormats();
     WriteRecord16(0x0160, 1);
     for (const QString &name : Sheets) {
         QByteArray d;
@@ -525,6 +509,21 @@ void TCustomXLSWrite::WriteGlobals8()
     Put16(country, 1);
     WriteRecord(0x008C, country);
     m_sstPos = m_out.size();
+}
+
+void TCustomXLSWrite::WriteWindowAndFormats()
+{
+    WriteRecord(0x003D, Window1Data());
+    WriteRecord16(0x0040, 0);
+    WriteRecord16(0x008D, 0);
+    WriteRecord16(0x0022, 0);
+    WriteRecord16(0x000E, 1);
+    WriteRecord16(0x01B7, 0);
+    WriteRecord16(0x00DA, 0);
+    WriteFormats();
+    WriteXFs();
+    WriteFonts();
+    WriteStylesAndPalette();
 }
 
 void TCustomXLSWrite::WriteGlobals5()
@@ -553,17 +552,7 @@ void TCustomXLSWrite::WriteGlobals5()
     WriteRecord16(0x0019, 0);
     WriteRecord16(0x0012, (Options & soProtected) ? 1 : 0);
     WriteRecord16(0x0013, 0);
-    WriteRecord(0x003D, Window1Data());
-    WriteRecord16(0x0040, 0);
-    WriteRecord16(0x008D, 0);
-    WriteRecord16(0x0022, 0);
-    WriteRecord16(0x000E, 1);
-    WriteRecord16(0x01B7, 0);
-    WriteRecord16(0x00DA, 0);
-    WriteFormats();
-    WriteXFs();
-    WriteFonts();
-    WriteStylesAndPalette();
+    WriteWindowAndFormats();
     for (const QString &name : Sheets) {
         const QByteArray text = ToWin1252(name.left(255));
         QByteArray d;

@@ -128,6 +128,8 @@ private:
     void WriteXFs();
     void WriteFonts();
     void WriteStylesAndPalette();
+    // The window, calculation and format records that BIFF5 and BIFF8 globals share.
+    void WriteWindowAndFormats();
     void BeginSheet();
     void EndSheet();
     QByteArray SstRecords();

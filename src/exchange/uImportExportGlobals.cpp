@@ -145,6 +145,70 @@ bool ResolveDuplicate(QString &Name, int DuplicateAction, int &Index, ByName byN
     return true;
 }
 
+// One imported row read through its column map: the values of the record
+// kind's fields by name.
+class MappedRow {
+public:
+    MappedRow(const QStringList &Columns, const QStringList &Values, int Kind)
+        : m_columns(Columns), m_values(Values), m_kind(Kind)
+    {
+    }
+    QString Text(const QString &Field) const { return MappedFieldText(m_columns, m_values, index(Field)); }
+    bool Mapped(const QString &Field) const { return FieldIsMapped(m_columns, index(Field)); }
+    int Integer(const QString &Field, int Default) const
+    {
+        return MappedInteger(m_columns, m_values, index(Field), Default);
+    }
+    bool Boolean(const QString &Field, bool Default) const
+    {
+        return MappedBoolean(m_columns, m_values, index(Field), Default);
+    }
+    QStringList Lines(const QString &Field) const { return MappedLines(m_columns, m_values, index(Field)); }
+    // A body's type: the mapped value, else 2 for a body given and Default for none.
+    int BodyType(const QString &Field, const QString &Body, int Default) const
+    {
+        return Mapped(Field) ? Integer(Field, Default) : (Body.isEmpty() ? Default : 2);
+    }
+    // The given index list, or the row's names of the field turned into one.
+    QString IndexList(bool UseGiven, const QString &Given, const QString &Field,
+                      QString (*NamesToIndexList)(const QString &)) const
+    {
+        return UseGiven ? Given : NamesToIndexList(Text(Field));
+    }
+
+private:
+    int index(const QString &Field) const { return FieldIndex(m_kind, Field); }
+    const QStringList &m_columns;
+    const QStringList &m_values;
+    int m_kind;
+};
+
+// The name of an imported response or quick text (a unique default name when
+// the row has none) and the record it replaces; false to skip the row.
+template <typename ByName, typename Unique>
+bool ResolveRowName(const MappedRow &Row, const QString &NameField, const QString &DefaultName, int DuplicateAction,
+                    QString &Name, int &Index, ByName byName, Unique unique)
+{
+    Name = Trim(Row.Text(NameField));
+    if (Name.isEmpty())
+        Name = unique(DefaultName);
+    return ResolveDuplicate(Name, DuplicateAction, Index, byName, unique);
+}
+
+// Runs the import of one row; a failure, thrown or reported by a false
+// result, becomes "<Failure><what>" (with the error's text when thrown).
+template <typename Import>
+void ImportRow(QString &ErrorText, const QString &Failure, const QString &What, Import import)
+{
+    ErrorText.clear();
+    try {
+        if (!import())
+            ErrorText = Failure + What;
+    } catch (const std::exception &e) {
+        ErrorText = Failure + What + QStringLiteral(": ") + ::ErrorText(e);
+    }
+}
+
 bool HistoryHasMessage(const QString &SenderEmail, const QString &Subject, TDateTime Date, bool WithDate)
 {
     Database &db = dmQV->DBVdr();
@@ -388,60 +452,50 @@ void ImportResponseRow(const QStringList &Columns, const QStringList &Values, in
                        bool UseGivenProfiles, const QString &Profiles, bool UseGivenProducts, const QString &Products,
                        QString &ErrorText)
 {
-    ErrorText.clear();
-    const int K = ikResponses;
     namespace F = FieldNames::Responses;
-    auto text = [&](const QString &f) { return MappedFieldText(Columns, Values, FieldIndex(K, f)); };
-    auto mapped = [&](const QString &f) { return FieldIsMapped(Columns, FieldIndex(K, f)); };
+    const MappedRow row(Columns, Values, ikResponses);
     QString name;
-    try {
-        name = Trim(text(F::Name));
-        if (name.isEmpty())
-            name = MakeUniqueResponseName(ImportedResponseName);
+    ImportRow(ErrorText, QStringLiteral("Error importing record: "), name, [&] {
         int index = -1;
-        if (!ResolveDuplicate(name, DuplicateAction, index, [](const QString &n) { return GetResponseIndexByName(n, false); },
-                              [](const QString &n) { return MakeUniqueResponseName(n); }))
-            return;
-        const int type = MappedInteger(Columns, Values, FieldIndex(K, F::Type), 0);
-        QString description = text(F::Description);
+        if (!ResolveRowName(
+                row, F::Name, ImportedResponseName, DuplicateAction, name, index,
+                [](const QString &n) { return GetResponseIndexByName(n, false); },
+                [](const QString &n) { return MakeUniqueResponseName(n); }))
+            return true;
+        const int type = row.Integer(F::Type, 0);
+        QString description = row.Text(F::Description);
         if (description.isEmpty())
             description = QStringLiteral("Imported response: ") + name;
-        const TKField field = FieldFromText(text(F::FieldName), ResponseFieldPrefix, name);
+        const TKField field = FieldFromText(row.Text(F::FieldName), ResponseFieldPrefix, name);
         TResponseMessage plain, html;
-        plain.Body = text(F::PlainBody);
-        plain.Subject = text(F::PlainBodySubject);
-        plain.BodyType = mapped(F::PlainBodyType) ? MappedInteger(Columns, Values, FieldIndex(K, F::PlainBodyType), 0)
-                                                 : (plain.Body.isEmpty() ? 0 : 2);
-        html.Body = text(F::HTMLBody);
-        html.Subject = text(F::HTMLBodySubject);
-        html.BodyType = mapped(F::HTMLBodyType) ? MappedInteger(Columns, Values, FieldIndex(K, F::HTMLBodyType), 1)
-                                               : (html.Body.isEmpty() ? 1 : 2);
-        const QStringList attachments = MappedLines(Columns, Values, FieldIndex(K, F::Attachments));
-        const QStringList webFields = MappedLines(Columns, Values, FieldIndex(K, F::WebFormFields));
-        const QStringList rules = MappedLines(Columns, Values, FieldIndex(K, F::Rules));
-        const bool append = MappedBoolean(Columns, Values, FieldIndex(K, F::AppendOriginalMessage), type == 0);
-        const int rulesUsage = MappedInteger(Columns, Values, FieldIndex(K, F::RulesUsage), 0);
-        const quint16 shortcut = TextToShortcutValue(text(F::Shortcut));
-        const QString profiles = UseGivenProfiles ? Profiles : ProfileNamesToIndexList(text(F::RelevantProfiles));
-        const QString products = UseGivenProducts ? Products : ProductNamesToIndexList(text(F::RelevantProducts));
+        plain.Body = row.Text(F::PlainBody);
+        plain.Subject = row.Text(F::PlainBodySubject);
+        plain.BodyType = row.BodyType(F::PlainBodyType, plain.Body, 0);
+        html.Body = row.Text(F::HTMLBody);
+        html.Subject = row.Text(F::HTMLBodySubject);
+        html.BodyType = row.BodyType(F::HTMLBodyType, html.Body, 1);
+        const QStringList attachments = row.Lines(F::Attachments);
+        const QStringList webFields = row.Lines(F::WebFormFields);
+        const QStringList rules = row.Lines(F::Rules);
+        const bool append = row.Boolean(F::AppendOriginalMessage, type == 0);
+        const int rulesUsage = row.Integer(F::RulesUsage, 0);
+        const quint16 shortcut = TextToShortcutValue(row.Text(F::Shortcut));
+        const QString profiles = row.IndexList(UseGivenProfiles, Profiles, F::RelevantProfiles, ProfileNamesToIndexList);
+        const QString products = row.IndexList(UseGivenProducts, Products, F::RelevantProducts, ProductNamesToIndexList);
         if (ResponseMessageIsEmpty(plain) && ResponseMessageIsEmpty(html)) {
             ErrorText = QStringLiteral("No body or subject set for response");
-            return;
+            return true;
         }
-        const QString delimiter = text(F::WebFormDelimiter);
+        const QString delimiter = row.Text(F::WebFormDelimiter);
         if (type == 1 && delimiter.isEmpty()) {
             ErrorText = QStringLiteral("No delimiter set for web form response");
-            return;
+            return true;
         }
-        const int stored = SaveResponse(index <= 0, index, type, name, description, field, plain, html, append,
-                                        &attachments, &webFields, delimiter, text(F::WebFormEmail),
-                                        text(F::WebFormFullName), text(F::WebFormSubject), profiles, products, &rules,
-                                        rulesUsage, shortcut, false);
-        if (stored < 0)
-            ErrorText = QStringLiteral("Error importing record: ") + name;
-    } catch (const std::exception &e) {
-        ErrorText = QStringLiteral("Error importing record: ") + name + QStringLiteral(": ") + ::ErrorText(e);
-    }
+        return SaveResponse(index <= 0, index, type, name, description, field, plain, html, append, &attachments,
+                            &webFields, delimiter, row.Text(F::WebFormEmail), row.Text(F::WebFormFullName),
+                            row.Text(F::WebFormSubject), profiles, products, &rules, rulesUsage, shortcut,
+                            false) >= 0;
+    });
 }
 
 void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, int DuplicateAction,
@@ -449,78 +503,65 @@ void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, i
                         bool UseGivenFolder, const QString &Folder, bool UseGivenKeywords, const QString &Keywords,
                         QString &ErrorText)
 {
-    ErrorText.clear();
-    const int K = ikQuickText;
     namespace F = FieldNames::QuickText;
-    auto text = [&](const QString &f) { return MappedFieldText(Columns, Values, FieldIndex(K, f)); };
-    auto mapped = [&](const QString &f) { return FieldIsMapped(Columns, FieldIndex(K, f)); };
+    const MappedRow row(Columns, Values, ikQuickText);
     QString name;
-    try {
-        name = Trim(text(F::Name));
-        if (name.isEmpty())
-            name = MakeUniqueQuickTextName(ImportedQuickTextName);
+    ImportRow(ErrorText, QStringLiteral("Error importing record: "), name, [&] {
         int index = -1;
-        if (!ResolveDuplicate(name, DuplicateAction, index,
-                              [](const QString &n) { return GetQuickTextIndexByName(n, false); },
-                              [](const QString &n) { return MakeUniqueQuickTextName(n); }))
-            return;
-        const int type = MappedInteger(Columns, Values, FieldIndex(K, F::Type), 0);
-        QString description = text(F::Description);
+        if (!ResolveRowName(
+                row, F::Name, ImportedQuickTextName, DuplicateAction, name, index,
+                [](const QString &n) { return GetQuickTextIndexByName(n, false); },
+                [](const QString &n) { return MakeUniqueQuickTextName(n); }))
+            return true;
+        const int type = row.Integer(F::Type, 0);
+        QString description = row.Text(F::Description);
         if (description.isEmpty())
             description = QStringLiteral("Imported Quick Text: ") + name;
-        const TKField field = FieldFromText(text(F::FieldName), QuickTextFieldPrefix, name);
+        const TKField field = FieldFromText(row.Text(F::FieldName), QuickTextFieldPrefix, name);
         TQuickTextMessage plain, html;
-        plain.Body = text(F::PlainBody);
-        plain.BodyType = mapped(F::PlainBodyType) ? MappedInteger(Columns, Values, FieldIndex(K, F::PlainBodyType), 0)
-                                                 : (plain.Body.isEmpty() ? 0 : 2);
-        html.Body = text(F::HTMLBody);
-        html.BodyType = mapped(F::HTMLBodyType) ? MappedInteger(Columns, Values, FieldIndex(K, F::HTMLBodyType), 1)
-                                               : (html.Body.isEmpty() ? 1 : 2);
-        const QStringList attachments = MappedLines(Columns, Values, FieldIndex(K, F::Attachments));
-        const quint16 shortcut = TextToShortcutValue(text(F::Shortcut));
-        const QString profiles = UseGivenProfiles ? Profiles : ProfileNamesToIndexList(text(F::RelevantProfiles));
-        const QString products = UseGivenProducts ? Products : ProductNamesToIndexList(text(F::RelevantProducts));
-        const QString folder = UseGivenFolder ? Folder : text(F::Path);
-        const QString keywords =
-            UseGivenKeywords ? Keywords : MappedLines(Columns, Values, FieldIndex(K, F::Keywords)).join(QLatin1Char(','));
+        plain.Body = row.Text(F::PlainBody);
+        plain.BodyType = row.BodyType(F::PlainBodyType, plain.Body, 0);
+        html.Body = row.Text(F::HTMLBody);
+        html.BodyType = row.BodyType(F::HTMLBodyType, html.Body, 1);
+        const QStringList attachments = row.Lines(F::Attachments);
+        const quint16 shortcut = TextToShortcutValue(row.Text(F::Shortcut));
+        const QString profiles = row.IndexList(UseGivenProfiles, Profiles, F::RelevantProfiles, ProfileNamesToIndexList);
+        const QString products = row.IndexList(UseGivenProducts, Products, F::RelevantProducts, ProductNamesToIndexList);
+        const QString folder = UseGivenFolder ? Folder : row.Text(F::Path);
+        const QString keywords = UseGivenKeywords ? Keywords : row.Lines(F::Keywords).join(QLatin1Char(','));
         if (type == 1 && attachments.isEmpty()) {
             ErrorText = QStringLiteral("No attachments set for Quick Text");
-            return;
+            return true;
         }
         if (type == 0 && plain.Body.isEmpty() && html.Body.isEmpty()) {
             ErrorText = QStringLiteral("No body set for Quick Text");
-            return;
+            return true;
         }
-        const int stored = SaveQuickText(index <= 0, index, name, description, folder, field, type, plain, html,
-                                         &attachments, profiles, products, keywords, shortcut, text(F::AutoText), false);
-        if (stored < 0)
-            ErrorText = QStringLiteral("Error importing record: ") + name;
-    } catch (const std::exception &e) {
-        ErrorText = QStringLiteral("Error importing record: ") + name + QStringLiteral(": ") + ::ErrorText(e);
-    }
+        return SaveQuickText(index <= 0, index, name, description, folder, field, type, plain, html, &attachments,
+                             profiles, products, keywords, shortcut, row.Text(F::AutoText), false) >= 0;
+    });
 }
 
 void ImportContactRow(const QStringList &Columns, const QStringList &Values, const QStringList &CustomFieldNames,
                       bool Replace, QString &ErrorText)
 {
-    ErrorText.clear();
-    const int K = ikContacts;
     namespace F = FieldNames::Contacts;
-    auto text = [&](const QString &f) { return Trim(MappedFieldText(Columns, Values, FieldIndex(K, f))); };
+    const MappedRow row(Columns, Values, ikContacts);
+    auto text = [&](const QString &f) { return Trim(row.Text(f)); };
     TSmtpAddress sender;
-    try {
+    ImportRow(ErrorText, QStringLiteral("Error importing contact: "), sender.Address, [&] {
         sender = MakeSmtpAddress(text(F::Email), text(F::FullName));
         if (!HasSmtpAddress(sender)) {
             ErrorText = QStringLiteral("No email specified for record");
-            return;
+            return true;
         }
         if (!Replace && GetContactIndexForAddress(sender, true, false) > 0)
-            return;
+            return true;
         TVdrAddress details;
         details.FirstName = text(F::FirstName);
         details.LastName = text(F::LastName);
         details.Company = text(F::Company);
-        details.Address = MappedFieldText(Columns, Values, FieldIndex(K, F::Address));
+        details.Address = row.Text(F::Address);
         details.Country = text(F::Country);
         details.Phone = text(F::Phone);
         details.Mobile = text(F::Mobile);
@@ -534,49 +575,39 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
             if (!fieldName.isEmpty() && !value.isEmpty())
                 custom << fieldName + QLatin1Char('=') + value;
         }
-        if (!ProcessSubscribe(sender, MakeSmtpAddress(text(F::Email2), QString()),
-                              MakeSmtpAddress(text(F::Email3), QString()), details, QString(), &custom, true, false,
-                              false))
-            ErrorText = QStringLiteral("Error importing contact: ") + sender.Address;
-    } catch (const std::exception &e) {
-        ErrorText = QStringLiteral("Error importing contact: ") + sender.Address + QStringLiteral(": ") + ::ErrorText(e);
-    }
+        return ProcessSubscribe(sender, MakeSmtpAddress(text(F::Email2), QString()),
+                                MakeSmtpAddress(text(F::Email3), QString()), details, QString(), &custom, true, false,
+                                false);
+    });
 }
 
 void ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QString &ErrorText)
 {
-    ErrorText.clear();
-    const int K = ikHistory;
     namespace F = FieldNames::History;
-    auto text = [&](const QString &f) { return MappedFieldText(Columns, Values, FieldIndex(K, f)); };
-    auto lines = [&](const QString &f) { return MappedLines(Columns, Values, FieldIndex(K, f)); };
+    const MappedRow row(Columns, Values, ikHistory);
     TKMessage message;
-    try {
+    ImportRow(ErrorText, QStringLiteral("Error importing message: "), message.Subject, [&] {
         RequireTable(dmQV ? dmQV->tblHistory : nullptr, "History");
-        const TSmtpAddress sender = MakeSmtpAddress(Trim(text(F::SenderEmail)), Trim(text(F::SenderFullName)));
-        message.Subject = text(F::Subject);
-        TDateTime date = StrToDateTimeDef(Trim(text(F::Date)), 0);
+        const TSmtpAddress sender = MakeSmtpAddress(Trim(row.Text(F::SenderEmail)), Trim(row.Text(F::SenderFullName)));
+        message.Subject = row.Text(F::Subject);
+        TDateTime date = StrToDateTimeDef(Trim(row.Text(F::Date)), 0);
         const bool withDate = date >= 1;
         if (!withDate)
             date = Now();
         if (HistoryHasMessage(sender.Address, message.Subject, date, withDate))
-            return;
-        message.Body = text(F::Body);
-        message.PlainTextBody = text(F::PlainTextBody);
-        message.HTMLFormat = MappedBoolean(Columns, Values, FieldIndex(K, F::HTMLFormat), false);
-        message.CharSet = Trim(text(F::CharSet));
-        message.Urgent = MappedBoolean(Columns, Values, FieldIndex(K, F::Urgent), false);
-        const int code = MappedInteger(Columns, Values, FieldIndex(K, F::HistoryCode), hcImported);
+            return true;
+        message.Body = row.Text(F::Body);
+        message.PlainTextBody = row.Text(F::PlainTextBody);
+        message.HTMLFormat = row.Boolean(F::HTMLFormat, false);
+        message.CharSet = Trim(row.Text(F::CharSet));
+        message.Urgent = row.Boolean(F::Urgent, false);
+        const int code = row.Integer(F::HistoryCode, hcImported);
         const int contact = GetContactIndexForAddress(sender, true, false);
-        if (!AddMessageToHistoryWithAttachments(
-                lines(F::ToRecipients), lines(F::CCRecipients), lines(F::BCCRecipients), 0, 0, text(F::Header),
-                MappedInteger(Columns, Values, FieldIndex(K, F::Profile), 0),
-                MappedInteger(Columns, Values, FieldIndex(K, F::ResponseID), 0), contact, code,
-                lines(F::AttachmentSetIndex), message, sender, date))
-            ErrorText = QStringLiteral("Error importing message: ") + message.Subject;
-    } catch (const std::exception &e) {
-        ErrorText = QStringLiteral("Error importing message: ") + message.Subject + QStringLiteral(": ") + ::ErrorText(e);
-    }
+        return AddMessageToHistoryWithAttachments(
+            row.Lines(F::ToRecipients), row.Lines(F::CCRecipients), row.Lines(F::BCCRecipients), 0, 0,
+            row.Text(F::Header), row.Integer(F::Profile, 0), row.Integer(F::ResponseID, 0), contact, code,
+            row.Lines(F::AttachmentSetIndex), message, sender, date);
+    });
 }
 
 // ---------------------------------------------------------------------------

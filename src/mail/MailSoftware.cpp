@@ -137,12 +137,7 @@ void ReadMessageIntoRun(TRetrievalRun &Run, const QByteArray &Raw, QStringList &
     Run.Header = message.Header;
     for (TMimePart &part : message.Parts) {
         if (part.IsAttachment) {
-            QString name = part.FileName;
-            if (name.isEmpty() && SameText(part.ContentType, QStringLiteral("message/rfc822")))
-                name = QStringLiteral("message.eml");
-            const QString path = SaveAttachmentToTempFile(part.Data, name);
-            part.Data = QByteArray();
-            Attachments << MakeAttachmentReference(path, !part.ContentId.isEmpty(), part.ContentId);
+            Attachments << SaveAttachmentPart(part);
         } else if (!part.ContentType.contains(QLatin1String("/delivery-status"), Qt::CaseInsensitive) &&
                    !part.ContentType.contains(QLatin1String("/rfc822-headers"), Qt::CaseInsensitive)) {
             Run.AddBody(part.Text, part.ContentType, false);

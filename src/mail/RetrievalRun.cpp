@@ -298,6 +298,26 @@ QString SaveAttachmentToTempFile(const QByteArray &Data, const QString &Name)
     return path;
 }
 
+QString AttachmentPartName(const TMimePart &Part)
+{
+    if (Part.FileName.isEmpty() && SameText(Part.ContentType, QStringLiteral("message/rfc822")))
+        return QStringLiteral("message.eml");
+    return Part.FileName;
+}
+
+QString SaveAttachmentPart(TMimePart &Part, QString &Path)
+{
+    Path = SaveAttachmentToTempFile(Part.Data, AttachmentPartName(Part));
+    Part.Data = QByteArray();
+    return MakeAttachmentReference(Path, !Part.ContentId.isEmpty(), Part.ContentId);
+}
+
+QString SaveAttachmentPart(TMimePart &Part)
+{
+    QString path;
+    return SaveAttachmentPart(Part, path);
+}
+
 // ---- the run ------------------------------------------------------------------------------------
 
 namespace {
@@ -970,15 +990,12 @@ bool TRetrievalRun::RetrieveAPopMessage(int Number, bool WithAttachments)
                 Log(routine, item + QStringLiteral(" is an attachment"));
                 if (!WithAttachments)
                     continue;
-                QString name = part.FileName;
-                if (name.isEmpty() && SameText(part.ContentType, QStringLiteral("message/rfc822")))
-                    name = QStringLiteral("message.eml");
-                Log(routine, QStringLiteral("Processing Attachment: ") + name);
-                const QString path = SaveAttachmentToTempFile(part.Data, name);
-                part.Data = QByteArray();
+                Log(routine, QStringLiteral("Processing Attachment: ") + AttachmentPartName(part));
+                QString path;
+                const QString reference = SaveAttachmentPart(part, path);
                 Log(routine, QStringLiteral("Content-ID for ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
                                  part.ContentId);
-                attachments << MakeAttachmentReference(path, !part.ContentId.isEmpty(), part.ContentId);
+                attachments << reference;
             } else if (part.ContentType.contains(QLatin1String("/delivery-status"), Qt::CaseInsensitive) ||
                        part.ContentType.contains(QLatin1String("/rfc822-headers"), Qt::CaseInsensitive)) {
                 Log(routine, item + QStringLiteral(" is ") + part.ContentType);

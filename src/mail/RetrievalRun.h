@@ -30,6 +30,7 @@
 #include <functional>
 
 class Pop3Client;
+struct TMimePart;
 class TRetrievalRun;
 
 // The passes over the mail software (Simple MAPI) and Outlook, installed by
@@ -202,3 +203,11 @@ QString MakeTempAttachmentFileName(const QString &Name, const QString &Folder);
 QString CopyAttachmentToTempFile(const QString &SourceFile, const QString &Name);
 // Writes Data to such a path; raises EFileError when it cannot be written.
 QString SaveAttachmentToTempFile(const QByteArray &Data, const QString &Name);
+// The name an attachment part is saved under: its own file name, or
+// "message.eml" for a nameless enclosed message.
+QString AttachmentPartName(const TMimePart &Part);
+// Saves an attachment part to such a path (Path), frees its data and returns
+// the attachment's reference (by content id when it has one); raises
+// EFileError when it cannot be written.
+QString SaveAttachmentPart(TMimePart &Part, QString &Path);
+QString SaveAttachmentPart(TMimePart &Part);

@@ -693,26 +693,39 @@ bool ScanTime(Scanner &sc, TDateTime &time, const FormatSettings &fs)
     return TryEncodeTime(hour, min, sec, msec, time);
 }
 
+// The whole text read by Scan; Value changes only when all of it reads.
+bool ScanWhole(const QString &s, TDateTime &value, const FormatSettings &fs,
+               bool (*scan)(Scanner &, TDateTime &, const FormatSettings &))
+{
+    Scanner sc(s);
+    TDateTime v = 0;
+    if (!scan(sc, v, fs) || !sc.AtEnd())
+        return false;
+    value = v;
+    return true;
+}
+
+// The converted text; EConvertError "'<text>' is not a valid <what>" when it
+// does not convert.
+TDateTime ConvertOrRaise(const QString &s, const FormatSettings &fs,
+                         bool (*tryConvert)(const QString &, TDateTime &, const FormatSettings &), const char *what)
+{
+    TDateTime v = 0;
+    if (!tryConvert(s, v, fs))
+        throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(s, QLatin1String(what)));
+    return v;
+}
+
 } // namespace
 
 bool TryStrToDate(const QString &s, TDateTime &value, const FormatSettings &fs)
 {
-    Scanner sc(s);
-    TDateTime d = 0;
-    if (!ScanDate(sc, d, fs) || !sc.AtEnd())
-        return false;
-    value = d;
-    return true;
+    return ScanWhole(s, value, fs, ScanDate);
 }
 
 bool TryStrToTime(const QString &s, TDateTime &value, const FormatSettings &fs)
 {
-    Scanner sc(s);
-    TDateTime t = 0;
-    if (!ScanTime(sc, t, fs) || !sc.AtEnd())
-        return false;
-    value = t;
-    return true;
+    return ScanWhole(s, value, fs, ScanTime);
 }
 
 bool TryStrToDateTime(const QString &s, TDateTime &value, const FormatSettings &fs)
@@ -729,26 +742,17 @@ bool TryStrToDateTime(const QString &s, TDateTime &value, const FormatSettings &
 
 TDateTime StrToDateTime(const QString &s, const FormatSettings &fs)
 {
-    TDateTime v = 0;
-    if (!TryStrToDateTime(s, v, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(s));
-    return v;
+    return ConvertOrRaise(s, fs, TryStrToDateTime, "date and time");
 }
 
 TDateTime StrToDate(const QString &s, const FormatSettings &fs)
 {
-    TDateTime v = 0;
-    if (!TryStrToDate(s, v, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
-    return v;
+    return ConvertOrRaise(s, fs, TryStrToDate, "date");
 }
 
 TDateTime StrToTime(const QString &s, const FormatSettings &fs)
 {
-    TDateTime v = 0;
-    if (!TryStrToTime(s, v, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(s));
-    return v;
+    return ConvertOrRaise(s, fs, TryStrToTime, "time");
 }
 
 TDateTime StrToDateTime(const QString &s) { return StrToDateTime(s, GlobalFormatSettings()); }

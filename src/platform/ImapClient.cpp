@@ -453,24 +453,12 @@ void ImapClient::onSocketError()
 {
     if (m_lost || !m_socket)
         return;
-    const QAbstractSocket::SocketError error = m_socket->error();
-    if (error == QAbstractSocket::RemoteHostClosedError)
-        return;   // reported by onDisconnected
-    if (!m_sslErrors.isEmpty()) {
-        loseSession(EImapError::CertificateFailed, QStringLiteral("The certificate of the IMAP server ") +
-                                                       ServerName() + QStringLiteral(" could not be verified: ") +
-                                                       TlsTrust::ErrorsText(m_sslErrors));
-        return;
-    }
-    if (TlsTrust::IsTlsFailure(error)) {
-        loseSession(EImapError::CertificateFailed, QStringLiteral("The secure connection to the IMAP server ") +
-                                                       ServerName() + QStringLiteral(" failed: ") +
-                                                       m_socket->errorString());
-        return;
-    }
-    loseSession(m_greeted ? EImapError::Disconnected : EImapError::ConnectFailed,
-                QStringLiteral("Unable to reach the IMAP server ") + ServerName() + QStringLiteral(": ") +
-                    m_socket->errorString());
+    const TlsTrust::SocketFailure failure =
+        TlsTrust::DescribeSocketError(*m_socket, m_sslErrors, QStringLiteral("IMAP server ") + ServerName());
+    const EImapError::Kind lost = m_greeted ? EImapError::Disconnected : EImapError::ConnectFailed;
+    if (failure.What != TlsTrust::SocketFailure::None)
+        loseSession(failure.What == TlsTrust::SocketFailure::Certificate ? EImapError::CertificateFailed : lost,
+                    failure.Message);
 }
 
 void ImapClient::loseSession(EImapError::Kind kind, const QString &message)

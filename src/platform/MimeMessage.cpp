@@ -361,69 +361,20 @@ bool IsAddressHeaderName(QByteArray name)
            name == "reply-to";
 }
 
-// Value unchanged when it is safe to parse; otherwise its flattened form.
-QByteArray SafeAddressValue(const QByteArray &value)
-{
-    if (value.size() <= kMaxAddressHeaderLength) {
-        // The deepest group nesting outside quotes, comments, angle brackets
-        // and domain literals.
-        int depth = 0, deepest = 0, comment = 0;
-        bool quoted = false, angle = false, literal = false;
-        for (int i = 0; i < value.size(); ++i) {
-            const char c = value.at(i);
-            if (c == '\\' && (quoted || comment > 0 || literal)) {
-                ++i;
-            } else if (quoted) {
-                quoted = c != '"';
-            } else if (comment > 0) {
-                comment += c == '(' ? 1 : c == ')' ? -1 : 0;
-            } else if (literal) {
-                literal = c != ']';
-            } else if (angle) {
-                angle = c != '>';
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == '(') {
-                comment = 1;
-            } else if (c == '[') {
-                literal = true;
-            } else if (c == '<') {
-                angle = true;
-            } else if (c == ':') {
-                deepest = qMax(deepest, ++depth);
-            } else if (c == ';') {
-                depth = qMax(0, depth - 1);
-            }
-        }
-        if (deepest <= kMaxGroupNesting)
-            return value;
-    }
-
-    QByteArray out;
-    out.reserve(qMin<qsizetype>(value.size(), kMaxAddressHeaderLength));
-    qsizetype itemStart = 0;   // where the current address begins in out
-    qsizetype lastWhole = 0;   // out's length after the last complete address
+// Where a scan of an address list stands: inside a quoted string, a
+// (nested) comment, a domain literal or angle brackets, or at the top level.
+struct AddressScan {
     int comment = 0;
     bool quoted = false, angle = false, literal = false;
-    for (int i = 0; i < value.size(); ++i) {
-        const char c = value.at(i);
-        if (c == '\r' || c == '\n')
-            continue;
-        const bool topLevel = !quoted && comment == 0 && !literal && !angle;
-        if (topLevel && c == ':') {
-            out.truncate(itemStart);   // a group's name
-            continue;
-        }
-        if (topLevel && (c == ';' || c == ',')) {
-            if (out.size() > itemStart)
-                out += ',';
-            itemStart = lastWhole = out.size();
-            continue;
-        }
-        out += c;
-        if (c == '\\' && (quoted || comment > 0 || literal) && i + 1 < value.size()) {
-            out += value.at(++i);
-        } else if (quoted) {
+
+    bool TopLevel() const { return !quoted && comment == 0 && !literal && !angle; }
+    bool Inside() const { return quoted || comment > 0 || literal || angle; }
+    // A backslash quotes the next character in a string, comment or literal.
+    bool Escapes(char c) const { return c == '\\' && (quoted || comment > 0 || literal); }
+    // Moves past c: leaves or enters a string, comment, literal or brackets.
+    void Step(char c)
+    {
+        if (quoted) {
             quoted = c != '"';
         } else if (comment > 0) {
             comment += c == '(' ? 1 : c == ')' ? -1 : 0;
@@ -437,12 +388,64 @@ QByteArray SafeAddressValue(const QByteArray &value)
             literal = c == '[';
             angle = c == '<';
         }
+    }
+};
+
+// Value unchanged when it is safe to parse; otherwise its flattened form.
+QByteArray SafeAddressValue(const QByteArray &value)
+{
+    if (value.size() <= kMaxAddressHeaderLength) {
+        // The deepest group nesting outside quotes, comments, angle brackets
+        // and domain literals.
+        int depth = 0, deepest = 0;
+        AddressScan scan;
+        for (int i = 0; i < value.size(); ++i) {
+            const char c = value.at(i);
+            if (scan.Escapes(c)) {
+                ++i;
+                continue;
+            }
+            if (scan.TopLevel() && c == ':')
+                deepest = qMax(deepest, ++depth);
+            else if (scan.TopLevel() && c == ';')
+                depth = qMax(0, depth - 1);
+            scan.Step(c);
+        }
+        if (deepest <= kMaxGroupNesting)
+            return value;
+    }
+
+    QByteArray out;
+    out.reserve(qMin<qsizetype>(value.size(), kMaxAddressHeaderLength));
+    qsizetype itemStart = 0;   // where the current address begins in out
+    qsizetype lastWhole = 0;   // out's length after the last complete address
+    AddressScan scan;
+    for (int i = 0; i < value.size(); ++i) {
+        const char c = value.at(i);
+        if (c == '\r' || c == '\n')
+            continue;
+        const bool topLevel = scan.TopLevel();
+        if (topLevel && c == ':') {
+            out.truncate(itemStart);   // a group's name
+            continue;
+        }
+        if (topLevel && (c == ';' || c == ',')) {
+            if (out.size() > itemStart)
+                out += ',';
+            itemStart = lastWhole = out.size();
+            continue;
+        }
+        out += c;
+        if (scan.Escapes(c) && i + 1 < value.size())
+            out += value.at(++i);
+        else
+            scan.Step(c);
         if (out.size() > kMaxAddressHeaderLength) {
             out.truncate(lastWhole);
             return out;
         }
     }
-    if (quoted || comment > 0 || literal || angle)
+    if (scan.Inside())
         out.truncate(lastWhole);
     return out;
 }

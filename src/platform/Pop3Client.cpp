@@ -303,25 +303,12 @@ void Pop3Client::onSocketError()
 {
     if (m_sessionLost || !m_socket)
         return;
-    const QAbstractSocket::SocketError error = m_socket->error();
-    if (error == QAbstractSocket::RemoteHostClosedError)
-        return;   // the disconnected signal reports it
-    if (!m_sslErrors.isEmpty()) {
-        loseSession(EPop3Error::CertificateFailed, QStringLiteral("The certificate of the POP server ") +
-                                                       describeServer() +
-                                                       QStringLiteral(" could not be verified: ") +
-                                                       TlsTrust::ErrorsText(m_sslErrors));
-        return;
-    }
-    if (TlsTrust::IsTlsFailure(error)) {
-        loseSession(EPop3Error::CertificateFailed, QStringLiteral("The secure connection to the POP server ") +
-                                                       describeServer() + QStringLiteral(" failed: ") +
-                                                       m_socket->errorString());
-        return;
-    }
-    loseSession(m_loggedIn || m_statusRead ? EPop3Error::Disconnected : EPop3Error::ConnectFailed,
-                QStringLiteral("Unable to reach the POP server ") + describeServer() + QStringLiteral(": ") +
-                    m_socket->errorString());
+    const TlsTrust::SocketFailure failure =
+        TlsTrust::DescribeSocketError(*m_socket, m_sslErrors, QStringLiteral("POP server ") + describeServer());
+    const EPop3Error::Kind lost = m_loggedIn || m_statusRead ? EPop3Error::Disconnected : EPop3Error::ConnectFailed;
+    if (failure.What != TlsTrust::SocketFailure::None)
+        loseSession(failure.What == TlsTrust::SocketFailure::Certificate ? EPop3Error::CertificateFailed : lost,
+                    failure.Message);
 }
 
 void Pop3Client::onReadyRead()

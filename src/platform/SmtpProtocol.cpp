@@ -432,13 +432,8 @@ void SmtpProtocol::onSocketError()
     if (m_request == Request::Quit) {
         finish(Outcome::Success);
     } else if (!m_sslErrors.isEmpty()) {
-        QStringList texts;
-        for (const QSslError &e : std::as_const(m_sslErrors))
-            texts << e.errorString();
-        texts.removeDuplicates();
-        finish(Outcome::CertificateFailed, texts.join(QStringLiteral("; ")));
-    } else if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError ||
-               error == QAbstractSocket::SslInvalidUserDataError) {
+        finish(Outcome::CertificateFailed, TlsTrust::ErrorsText(m_sslErrors));
+    } else if (TlsTrust::IsTlsFailure(error)) {
         finish(Outcome::TlsFailed, text);
     } else if (error == QAbstractSocket::HostNotFoundError) {
         finish(Outcome::HostNotFound, text);

@@ -37,4 +37,20 @@ bool IsTlsFailure(int SocketError)
            SocketError == QAbstractSocket::SslInvalidUserDataError;
 }
 
+SocketFailure DescribeSocketError(const QAbstractSocket &Socket, const QList<QSslError> &SslErrors,
+                                  const QString &Server)
+{
+    const QAbstractSocket::SocketError error = Socket.error();
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return {};
+    if (!SslErrors.isEmpty())
+        return {SocketFailure::Certificate, QStringLiteral("The certificate of the ") + Server +
+                                                QStringLiteral(" could not be verified: ") + ErrorsText(SslErrors)};
+    if (IsTlsFailure(error))
+        return {SocketFailure::Certificate, QStringLiteral("The secure connection to the ") + Server +
+                                                QStringLiteral(" failed: ") + Socket.errorString()};
+    return {SocketFailure::Network,
+            QStringLiteral("Unable to reach the ") + Server + QStringLiteral(": ") + Socket.errorString()};
+}
+
 } // namespace TlsTrust

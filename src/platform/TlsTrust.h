@@ -10,6 +10,7 @@
 #include <QSslError>
 #include <QString>
 
+class QAbstractSocket;
 class QSslSocket;
 
 namespace TlsTrust {
@@ -26,5 +27,22 @@ QString ErrorsText(const QList<QSslError> &Errors);
 
 // Whether a socket error is a failure of the secure connection itself.
 bool IsTlsFailure(int SocketError);
+
+// What an error of a client's socket means for its session.
+struct SocketFailure {
+    enum Kind {
+        None,        // the server closed the connection: the disconnected signal reports it
+        Certificate, // the certificate was refused or the secure connection failed
+        Network      // the server could not be reached or the connection broke
+    };
+    Kind What = None;
+    QString Message;
+};
+
+// Describes the socket's current error for a client of Server (the kind and
+// name of the server, "IMAP server mail.example.com"); SslErrors are the
+// certificate errors the socket reported.
+SocketFailure DescribeSocketError(const QAbstractSocket &Socket, const QList<QSslError> &SslErrors,
+                                  const QString &Server);
 
 } // namespace TlsTrust

@@ -479,18 +479,31 @@ bool EnsureFolderExists(const QString &Folder, bool ShowErrors)
     return FolderExists(Folder) || ForceFolder(Folder, false, ShowErrors);
 }
 
+namespace {
+
+// The folder with its trailing "/" when it is a folder that can be read;
+// false, told to the user with ShowErrors, when not.
+bool ReadableFolder(const QString &Folder, bool ShowErrors, QString &folder)
+{
+    folder = AddTrailingBackslash(Folder);
+    const QFileInfo info(folder);
+    if (!folder.isEmpty() && info.isDir() && info.isReadable())
+        return true;
+    if (ShowErrors)
+        Prompter::instance().Message(FormatS(SFolderChangeError, Folder), MsgKind::Information, mbOK);
+    return false;
+}
+
+} // namespace
+
 bool ListFilesInFolder(QStringList &List, const QString &Folder, const QString &Mask, const QString &FilterList,
                        bool IncludeHidden, bool IncludeSystem, bool IncludeFolders, bool FullPaths,
                        bool NoExtensions, bool ShowErrors)
 {
     List.clear();
-    const QString folder = AddTrailingBackslash(Folder);
-    const QFileInfo info(folder);
-    if (folder.isEmpty() || !info.isDir() || !info.isReadable()) {
-        if (ShowErrors)
-            Prompter::instance().Message(FormatS(SFolderChangeError, Folder), MsgKind::Information, mbOK);
+    QString folder;
+    if (!ReadableFolder(Folder, ShowErrors, folder))
         return false;
-    }
     QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
     if (IncludeHidden)
         filters |= QDir::Hidden;
@@ -517,13 +530,9 @@ bool ListFilesInFolder(QStringList &List, const QString &Folder, const QString &
 bool ListSubFolders(QStringList &List, const QString &Folder, bool FullPaths, bool ShowErrors)
 {
     List.clear();
-    const QString folder = AddTrailingBackslash(Folder);
-    const QFileInfo info(folder);
-    if (folder.isEmpty() || !info.isDir() || !info.isReadable()) {
-        if (ShowErrors)
-            Prompter::instance().Message(FormatS(SFolderChangeError, Folder), MsgKind::Information, mbOK);
+    QString folder;
+    if (!ReadableFolder(Folder, ShowErrors, folder))
         return false;
-    }
     const QStringList names =
         QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {

@@ -73,23 +73,23 @@ QString SkipChars(const QString &S, int N)
     return S.mid(N);
 }
 
-QString DropFirstChars(const QString &S, int N)
+namespace {
+
+// The text without N characters at its start (First) or end: the whole text
+// for N <= 0, nothing once N reaches its length.
+QString DropChars(const QString &S, int N, bool First)
 {
     if (N <= 0)
         return S;
     if (N >= S.size())
         return QString();
-    return S.mid(N);
+    return First ? S.mid(N) : S.left(S.size() - N);
 }
 
-QString DropLastChars(const QString &S, int N)
-{
-    if (N <= 0)
-        return S;
-    if (N >= S.size())
-        return QString();
-    return S.left(S.size() - N);
-}
+} // namespace
+
+QString DropFirstChars(const QString &S, int N) { return DropChars(S, N, true); }
+QString DropLastChars(const QString &S, int N) { return DropChars(S, N, false); }
 
 QString TruncateText(const QString &S, int Max, bool Ellipsis)
 {
@@ -270,6 +270,24 @@ void SplitDelimitedText(QStringList &List, const QString &Text, QChar Delimiter,
     }
 }
 
+namespace {
+
+// One item of a split text: a leading and a trailing quote dropped with
+// StripQuotes, an empty item kept only with KeepEmpty.
+void AddSplitItem(QStringList &List, QString item, bool StripQuotes, bool KeepEmpty)
+{
+    if (StripQuotes) {
+        if (item.startsWith(kQuote))
+            item.remove(0, 1);
+        if (item.endsWith(kQuote))
+            item.chop(1);
+    }
+    if (!item.isEmpty() || KeepEmpty)
+        List.append(item);
+}
+
+} // namespace
+
 void SplitByString(QStringList &List, const QString &Text, const QString &Separator, bool StripQuotes,
                    bool KeepEmpty)
 {
@@ -278,15 +296,7 @@ void SplitByString(QStringList &List, const QString &Text, const QString &Separa
         return;
     if (Separator.isEmpty()) {
         // Nothing to split at: the whole text is the one item.
-        QString item = Trim(Text);
-        if (StripQuotes) {
-            if (item.startsWith(kQuote))
-                item.remove(0, 1);
-            if (item.endsWith(kQuote))
-                item.chop(1);
-        }
-        if (!item.isEmpty() || KeepEmpty)
-            List.append(item);
+        AddSplitItem(List, Trim(Text), StripQuotes, KeepEmpty);
         return;
     }
     // Close the last item with a separator unless the text already ends with one.
@@ -297,15 +307,7 @@ void SplitByString(QStringList &List, const QString &Text, const QString &Separa
         const int p = Pos(Separator, text);
         if (p == 0)
             break;
-        QString item = Trim(text.left(p - 1));
-        if (StripQuotes) {
-            if (item.startsWith(kQuote))
-                item.remove(0, 1);
-            if (item.endsWith(kQuote))
-                item.chop(1);
-        }
-        if (!item.isEmpty() || KeepEmpty)
-            List.append(item);
+        AddSplitItem(List, Trim(text.left(p - 1)), StripQuotes, KeepEmpty);
         if (text == Separator || p + Separator.size() - 1 >= text.size())
             break;
         text.remove(0, p + Separator.size() - 1);

@@ -3,7 +3,7 @@
 // routines installed, a fixed clock, a scripted prompter and a debug log,
 // for the record and message file tests.
 
-#include "DataModuleFixture.h"
+#include "RecordModuleFixture.h"
 #include "FixedClock.h"
 #include "data/FieldNames.h"
 #include "data/QVdata.h"
@@ -20,35 +20,23 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-class ExchangeDb : public DataModuleFixture {
+class ExchangeDb : public RecordModuleFixture {
 protected:
     FixedClock clock{2024, 3, 12, 14, 7, 9};
 
-    void BeforeOpen() override
+    void SetOptions() override
     {
         Options().GuessCountry = false;
         Options().DefaultProfile.clear();
         Options().DefaultResponse.clear();
         Options().UniqueFilenamesWhenExporting = true;
         ContactCustomFieldNames.clear();
-        InstallRecordServices(*dm);
-        InstallRecordRoutines();
     }
-    // The start-up path: the database of the default folder.
-    void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }
 
     void SetUp() override
     {
-        DataModuleFixture::SetUp();
-        ResetProfileCache();
-        ResetProductCache();
+        RecordModuleFixture::SetUp();
         ResetResponseNameCache();
-    }
-
-    void TearDown() override
-    {
-        UninstallRecordRoutines();
-        DataModuleFixture::TearDown();
     }
 
     // A folder under the temporary folder, made when missing, with "/".

@@ -345,7 +345,9 @@ TEST_F(ImapDovecotTest, UntrustedCertificateIsRefusedNamingTheServer)
     client.Settings.AdditionalCaCertificates.clear();
     const EImapError e = Failure([&] { client.Connect(); });
     EXPECT_EQ(e.kind(), EImapError::CertificateFailed);
-    EXPECT_TRUE(e.message().contains(client.ServerName())) << e.message().toStdString();
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("The certificate of the IMAP server ") + client.ServerName() +
+                                       QStringLiteral(" could not be verified: ")))
+        << e.message().toStdString();
     EXPECT_FALSE(client.Connected());
 
     // The same through STARTTLS: refused before the log-on.

@@ -256,6 +256,7 @@ TEST(Pop3TlsTest, CertificateIsVerifiedBeforeAnythingIsSent)
         EXPECT_EQ(e.kind(), EPop3Error::CertificateFailed);
         EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1:") + QString::number(dovecot.Pop3sPort())))
             << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The certificate of the POP server 127.0.0.1:")));
         EXPECT_TRUE(e.message().contains(QStringLiteral("could not be verified")));
     }
     EXPECT_TRUE(sent.isEmpty());

@@ -2,7 +2,7 @@
 // A data module on a fresh database in a temporary folder, with the record
 // routines installed, a fixed clock, a scripted prompter and a debug log.
 
-#include "DataModuleFixture.h"
+#include "RecordModuleFixture.h"
 #include "FixedClock.h"
 #include "data/QVdata.h"
 #include "fields/uCustomFields.h"
@@ -17,12 +17,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class RecordsTest : public DataModuleFixture {
+class RecordsTest : public RecordModuleFixture {
 protected:
     // Tuesday 12 March 2024, 2:07:09 pm.
     FixedClock clock{2024, 3, 12, 14, 7, 9};
 
-    void BeforeOpen() override
+    void SetOptions() override
     {
         Options().GuessCountry = false;
         Options().GuessFirstLastName = true;
@@ -33,25 +33,18 @@ protected:
         ContactCustomFieldNames.clear();
         ProductCustomFieldNames.clear();
         ProfileCustomFieldNames.clear();
-        InstallRecordServices(*dm);
-        InstallRecordRoutines();
     }
-    // The start-up path: the database of the default folder.
-    void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }
 
     void SetUp() override
     {
-        DataModuleFixture::SetUp();
-        ResetProfileCache();
-        ResetProductCache();
+        RecordModuleFixture::SetUp();
         RecordDialogs() = RecordDialogHooks();
     }
 
     void TearDown() override
     {
         RecordDialogs() = RecordDialogHooks();
-        UninstallRecordRoutines();
-        DataModuleFixture::TearDown();
+        RecordModuleFixture::TearDown();
     }
 
     // ---- Rows written straight into the tables ----

@@ -79,6 +79,12 @@ bool TCustomProfDHTMLEdit::Enabled(const char *name)
     return s.valid && s.Enabled(name);
 }
 
+bool TCustomProfDHTMLEdit::StateOn(const char *name)
+{
+    const TProfEditorState s = GetEditorState();
+    return s.valid && s.State(name);
+}
+
 TProfEditorState TCustomProfDHTMLEdit::GetEditorState()
 {
     TProfEditorState s;
@@ -146,23 +152,11 @@ bool TCustomProfDHTMLEdit::CanUnderline(bool) { return Enabled("underline"); }
 
 // The engine reports a state as on only when the whole selection has it; a
 // partly formatted selection reads as off.
-bool TCustomProfDHTMLEdit::IsBold()
-{
-    const TProfEditorState s = GetEditorState();
-    return s.valid && s.State("bold");
-}
+bool TCustomProfDHTMLEdit::IsBold() { return StateOn("bold"); }
 
-bool TCustomProfDHTMLEdit::IsItalic()
-{
-    const TProfEditorState s = GetEditorState();
-    return s.valid && s.State("italic");
-}
+bool TCustomProfDHTMLEdit::IsItalic() { return StateOn("italic"); }
 
-bool TCustomProfDHTMLEdit::IsUnderline()
-{
-    const TProfEditorState s = GetEditorState();
-    return s.valid && s.State("underline");
-}
+bool TCustomProfDHTMLEdit::IsUnderline() { return StateOn("underline"); }
 
 bool TCustomProfDHTMLEdit::Bold(bool) { return Exec(QStringLiteral("bold")); }
 bool TCustomProfDHTMLEdit::Italic(bool) { return Exec(QStringLiteral("italic")); }
@@ -255,17 +249,9 @@ bool TCustomProfDHTMLEdit::Outdent() { return Exec(QStringLiteral("outdent")); }
 bool TCustomProfDHTMLEdit::CanInsertUnorderedList() { return Enabled("insertUnorderedList"); }
 bool TCustomProfDHTMLEdit::CanInsertOrderedList() { return Enabled("insertOrderedList"); }
 
-bool TCustomProfDHTMLEdit::IsUnorderedList()
-{
-    const TProfEditorState s = GetEditorState();
-    return s.valid && s.State("insertUnorderedList");
-}
+bool TCustomProfDHTMLEdit::IsUnorderedList() { return StateOn("insertUnorderedList"); }
 
-bool TCustomProfDHTMLEdit::IsOrderedList()
-{
-    const TProfEditorState s = GetEditorState();
-    return s.valid && s.State("insertOrderedList");
-}
+bool TCustomProfDHTMLEdit::IsOrderedList() { return StateOn("insertOrderedList"); }
 
 bool TCustomProfDHTMLEdit::InsertUnorderedList() { return Exec(QStringLiteral("insertUnorderedList")); }
 bool TCustomProfDHTMLEdit::InsertOrderedList() { return Exec(QStringLiteral("insertOrderedList")); }

@@ -255,6 +255,8 @@ protected:
     QJsonValue Call(const QString &op, const QJsonObject &args, bool *ok);
     bool Exec(const QString &name, const QJsonValue &value = QJsonValue());
     bool Enabled(const char *name);
+    // Whether the whole selection has the state of the command.
+    bool StateOn(const char *name);
     // The change notification of the script: raises OnChange unless inside it.
     void Notify();
 

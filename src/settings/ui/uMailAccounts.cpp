@@ -31,22 +31,6 @@ TKSpinEdit *Spin(const char *name, int lo, int hi, QWidget *parent)
     return s;
 }
 
-// OK and Cancel at the bottom right; OK closes through FormCloseQuery.
-QHBoxLayout *OkCancel(QWidget *parent, TsitBitBtn *&ok, TsitBitBtn *&cancel, TsitBitBtn *help = nullptr)
-{
-    auto *h = new QHBoxLayout;
-    h->addStretch();
-    ok = new TsitBitBtn(TsitBitBtn::bkOK, parent);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    cancel = new TsitBitBtn(TsitBitBtn::bkCancel, parent);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    h->addWidget(ok);
-    h->addWidget(cancel);
-    if (help)
-        h->addWidget(help);
-    return h;
-}
-
 const QStringList XMailerItems{QStringLiteral("Vandor Relay %VERSION%"),
                                QStringLiteral("Microsoft Office Outlook, Build 11.0.5510"),
                                QStringLiteral("Microsoft Outlook Express 6.00.2800.1409"), QStringLiteral("< None >")};
@@ -140,7 +124,7 @@ TdlgPopSettings::TdlgPopSettings(QWidget *parent) : TKDialog(parent)
         "chkPOPShowErrs");
     v->addWidget(chkSSL);
     v->addWidget(chkPOPShowErrs);
-    auto *h = OkCancel(this, btnOK, btnCancel);
+    auto *h = OkCancelButtons(this, btnOK, btnCancel);
     btnTest = NamedButton(QStringLiteral("Test Settings"), "btnTest", this);
     h->insertWidget(0, btnTest);
     v->addLayout(h);
@@ -292,7 +276,7 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
     links->addWidget(lnkOutlookSMTP);
     links->addStretch();
     v->addLayout(links);
-    auto *h = OkCancel(this, btnOK, btnCancel);
+    auto *h = OkCancelButtons(this, btnOK, btnCancel);
     btnTest = NamedButton(QStringLiteral("Test Settings"), "btnTest", this);
     h->insertWidget(0, btnTest);
     v->addLayout(h);
@@ -429,7 +413,7 @@ TdlgSMTPServerSettings::TdlgSMTPServerSettings(QWidget *parent) : TKDialog(paren
     g->addWidget(btnSMTPSettings, 2, 2);
     grpRetry->hide();
     v->addWidget(grpRetry);
-    v->addLayout(OkCancel(this, btnOK, btnCancel));
+    v->addLayout(OkCancelButtons(this, btnOK, btnCancel));
 
     chkServerLastSend->setChecked(o.ServerLastSendMethod != 0);
     cmbServerLastSend->setCurrentIndex(o.ServerLastSendMethod == 2 && o.EmailSoftware == 1 ? 1 : 0);
@@ -532,7 +516,7 @@ TdlgOutlookSettings::TdlgOutlookSettings(QWidget *parent) : TKDialog(parent)
                        static_cast<QWidget *>(lblNote), static_cast<QWidget *>(chkTriggerSendReceive),
                        static_cast<QWidget *>(chkAfterSendDelete)})
         v->addWidget(w);
-    v->addLayout(OkCancel(this, btnOK, btnCancel));
+    v->addLayout(OkCancelButtons(this, btnOK, btnCancel));
     chkAfterSendDelete->setChecked(o.OutlookDeleteMessageAfterSend);
     (o.OutlookUseCustomSender ? rdbCustom : rdbDefault)->setChecked(true);
     chkTriggerSendReceive->setChecked(o.TriggerSendReceiveAfterOLE);
@@ -581,7 +565,7 @@ TdlgProfiles::TdlgProfiles(QWidget *parent) : TKDialog(parent)
     note->setWordWrap(true);
     v->addWidget(note);
     TsitBitBtn *ok = nullptr;
-    v->addLayout(OkCancel(this, ok, btnCancel));
+    v->addLayout(OkCancelButtons(this, ok, btnCancel));
     BitBtn1 = ok;
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
 
@@ -638,7 +622,7 @@ TdlgAdvInboxSettings::TdlgAdvInboxSettings(int retrievalIndex, QWidget *parent)
     v->addWidget(chkUseRedemption);
     v->addWidget(btnProfiles, 0, Qt::AlignLeft);
     btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
-    v->addLayout(OkCancel(this, btnOK, btnCancel, btnHelp));
+    v->addLayout(OkCancelButtons(this, btnOK, btnCancel, btnHelp));
 
     cmbGetSenderMethod->setCurrentIndex(o.SenderEmailRetrievalMethod - 1);
     chkUnreadMessagesOnly->setChecked(o.UnreadMessagesOnly);
@@ -716,7 +700,7 @@ TdlgAdvSendingSettings::TdlgAdvSendingSettings(QWidget *parent) : TKDialog(paren
     v->addLayout(cc);
     v->addWidget(chkAlwaysShowSendingErrors);
     btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
-    v->addLayout(OkCancel(this, btnOK, btnCancel, btnHelp));
+    v->addLayout(OkCancelButtons(this, btnOK, btnCancel, btnHelp));
 
     chkPersistentMultiSMTPSend->setEnabled(o.AlwaysUseMultiThreadSMTPEngine);
     chkPersistentMultiSMTPSend->setChecked(o.AlwaysUseMultiThreadSMTPEngine ? o.PersistentMultiSMTPSend : true);

@@ -25,21 +25,6 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-namespace {
-QHBoxLayout *OkCancel(QWidget *parent, TsitBitBtn *&ok, TsitBitBtn *&cancel)
-{
-    auto *h = new QHBoxLayout;
-    h->addStretch();
-    ok = new TsitBitBtn(TsitBitBtn::bkOK, parent);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    cancel = new TsitBitBtn(TsitBitBtn::bkCancel, parent);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    h->addWidget(ok);
-    h->addWidget(cancel);
-    return h;
-}
-}
-
 // ---- Responding options -------------------------------------------------------------------
 
 const int TdlgRespondingOptions::AnimationSpeeds[6] = {12, 25, 50, 100, 200, 500};
@@ -108,7 +93,7 @@ TdlgRespondingOptions::TdlgRespondingOptions(QWidget *parent) : TKDialog(parent)
     f->addWidget(lblFontSize, 1, 2);
     f->addWidget(cmbFontSize, 1, 3);
     v->addWidget(font);
-    auto *h = OkCancel(this, btnOK, btnCancel);
+    auto *h = OkCancelButtons(this, btnOK, btnCancel);
     btnHelp = Named(new TsitBitBtn(this), "btnHelp");
     btnHelp->setText(QStringLiteral("Help"));
     h->addWidget(btnHelp);
@@ -199,7 +184,7 @@ TdlgSnippetEdit::TdlgSnippetEdit(QWidget *parent) : TKDialog(parent)
     v->addWidget(memPlain);
     v->addWidget(chkCustomHTML);
     v->addWidget(memHTML);
-    v->addLayout(OkCancel(this, btnOK, btnCancel));
+    v->addLayout(OkCancelButtons(this, btnOK, btnCancel));
     btnOK->setDefault(true);
     connect(chkCustomHTML, &QCheckBox::toggled, memHTML, &QWidget::setEnabled);
     resize(480, 380);
@@ -241,7 +226,7 @@ TdlgAskEmailList::TdlgAskEmailList(QWidget *parent) : TKDialog(parent)
     memEmailList = Named(new QPlainTextEdit(this), "memEmailList");
     v->addWidget(lblMessage);
     v->addWidget(memEmailList, 1);
-    auto *h = OkCancel(this, btnOK, btnCancel);
+    auto *h = OkCancelButtons(this, btnOK, btnCancel);
     btnClearAll = Named(new TsitBitBtn(this), "btnClearAll");
     btnClearAll->setText(QStringLiteral("Clear All"));
     h->insertWidget(0, btnClearAll);
@@ -336,7 +321,7 @@ TdlgGetStationery::TdlgGetStationery(QWidget *parent) : TKDialog(parent), m_own(
     chkUseAsDefault = Named(new QCheckBox(QStringLiteral("Use this as my default stationery"), this), "chkUseAsDefault");
     chkUseAsDefault->hide();
     right->addWidget(chkUseAsDefault);
-    auto *buttons = OkCancel(this, btnOK, btnCancel);
+    auto *buttons = OkCancelButtons(this, btnOK, btnCancel);
     btnGetMore = new TsitBitBtn(this);
     btnGetMore->setText(QStringLiteral("Get More Stationery..."));
     btnGetMore->setObjectName(QStringLiteral("btnGetMore"));
@@ -481,7 +466,7 @@ TdlgAskEmail::TdlgAskEmail(QWidget *parent) : TKDialog(parent)
     g->addWidget(new QLabel(QStringLiteral("E-mail:"), this), 1, 0);
     g->addWidget(edtEmailAddress, 1, 1, 1, 2);
     v->addLayout(g);
-    v->addLayout(OkCancel(this, btnOK, btnCancel));
+    v->addLayout(OkCancelButtons(this, btnOK, btnCancel));
     btnOK->setDefault(true);
 }
 
@@ -533,7 +518,7 @@ TdlgChangeAddress::TdlgChangeAddress(QWidget *parent) : TKDialog(parent)
     g->addWidget(new QLabel(QStringLiteral("New Address:"), this), 1, 0);
     g->addWidget(edtNewAddress, 1, 1);
     v->addLayout(g);
-    v->addLayout(OkCancel(this, btnOK, btnCancel));
+    v->addLayout(OkCancelButtons(this, btnOK, btnCancel));
     btnOK->setDefault(true);
 }
 

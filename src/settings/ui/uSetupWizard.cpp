@@ -163,6 +163,67 @@ void SetExplanation(QLabel *label, const QString &text)
     label->setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
+// A group of labelled edits under an explanation.
+struct DetailsEdit {
+    QString label;
+    const char *name;
+    QLineEdit **edit;
+};
+QGroupBox *DetailsGroup(QWidget *page, const QString &caption, const QString &explanation,
+                        std::initializer_list<DetailsEdit> edits)
+{
+    auto *group = new QGroupBox(caption, page);
+    auto *g = new QGridLayout(group);
+    g->addWidget(WrapLabel(explanation, group), 0, 0, 1, 2);
+    for (const DetailsEdit &e : edits)
+        *e.edit = Named(new QLineEdit(group), e.name);
+    int row = 1;
+    for (const DetailsEdit &e : edits) {
+        g->addWidget(new QLabel(e.label, group), row, 0);
+        g->addWidget(*e.edit, row++, 1);
+    }
+    return group;
+}
+
+// A row of an edit and its "Select..." button, indented by Indent and led by
+// Label when there is one.
+QHBoxLayout *SelectRow(QLineEdit *edit, QPushButton *button, int indent = 0, QLabel *label = nullptr)
+{
+    auto *h = new QHBoxLayout;
+    if (indent)
+        h->addSpacing(indent);
+    if (label)
+        h->addWidget(label);
+    h->addWidget(edit, 1);
+    h->addWidget(button);
+    return h;
+}
+
+// A page that asks which road the mail takes: through the mail software
+// (with its explanation under it), through a server, or none yet.
+void BuildRoadPage(QWidget *page, const QString &question, QRadioButton *software, QLabel *explanation,
+                   QRadioButton *server, QRadioButton *none)
+{
+    auto *v = new QVBoxLayout(page);
+    v->addWidget(new QLabel(question, page));
+    explanation->setContentsMargins(20, 0, 0, 8);
+    for (QWidget *w : std::initializer_list<QWidget *>{software, explanation, server, none})
+        v->addWidget(w);
+    v->addStretch();
+}
+
+// The code of a road's choice: NoneCode, ServerCode, or the mail software's
+// own code (the Outlook road for Outlook, the MAPI road for other software).
+int RoadCode(const QRadioButton *none, int noneCode, const QRadioButton *server, int serverCode, bool outlook,
+             int outlookCode, int mapiCode)
+{
+    if (none->isChecked())
+        return noneCode;
+    if (server->isChecked())
+        return serverCode;
+    return outlook ? outlookCode : mapiCode;
+}
+
 QStringList NonEmptyLines(const QString &text)
 {
     QStringList lines;
@@ -289,28 +350,14 @@ void TdlgSetupWizard::BuildPages()
     {
         QWidget *page = pages[swpUserDetails];
         auto *v = new QVBoxLayout(page);
-        auto *reply = new QGroupBox(QStringLiteral("Reply Address"), page);
-        auto *g = new QGridLayout(reply);
-        g->addWidget(WrapLabel(QStringLiteral("The email address from which your messages show as being sent"), reply),
-                     0, 0, 1, 2);
-        edtEmail = Named(new QLineEdit(reply), "edtEmail");
-        edtFullName = Named(new QLineEdit(reply), "edtFullName");
-        g->addWidget(new QLabel(QStringLiteral("Email:"), reply), 1, 0);
-        g->addWidget(edtEmail, 1, 1);
-        g->addWidget(new QLabel(QStringLiteral("Full Name:"), reply), 2, 0);
-        g->addWidget(edtFullName, 2, 1);
-        v->addWidget(reply);
-        auto *other = new QGroupBox(QStringLiteral("Other Details"), page);
-        g = new QGridLayout(other);
-        g->addWidget(WrapLabel(QStringLiteral("These details be available for use in your responses"), other), 0, 0, 1,
-                     2);
-        edtCompany = Named(new QLineEdit(other), "edtCompany");
-        edtWebSite = Named(new QLineEdit(other), "edtWebSite");
-        g->addWidget(new QLabel(QStringLiteral("Company:"), other), 1, 0);
-        g->addWidget(edtCompany, 1, 1);
-        g->addWidget(new QLabel(QStringLiteral("Web Site:"), other), 2, 0);
-        g->addWidget(edtWebSite, 2, 1);
-        v->addWidget(other);
+        v->addWidget(DetailsGroup(page, QStringLiteral("Reply Address"),
+                                  QStringLiteral("The email address from which your messages show as being sent"),
+                                  {{QStringLiteral("Email:"), "edtEmail", &edtEmail},
+                                   {QStringLiteral("Full Name:"), "edtFullName", &edtFullName}}));
+        v->addWidget(DetailsGroup(page, QStringLiteral("Other Details"),
+                                  QStringLiteral("These details be available for use in your responses"),
+                                  {{QStringLiteral("Company:"), "edtCompany", &edtCompany},
+                                   {QStringLiteral("Web Site:"), "edtWebSite", &edtWebSite}}));
         v->addStretch();
     }
     // E-mail software, and the account it stands for on this system.
@@ -329,15 +376,10 @@ void TdlgSetupWizard::BuildPages()
             new QRadioButton(QStringLiteral("Other E-mail Software (e.g. Outlook Express, Netscape, Eudora)"), page),
             "rdbOtherSoftware");
         v->addWidget(rdbOtherSoftware);
-        auto *h = new QHBoxLayout;
-        h->addSpacing(20);
-        h->addWidget(new QLabel(QStringLiteral("Mail Folder:"), page));
         edtMaildirPath = Named(new QLineEdit(page), "edtMaildirPath");
         edtMaildirPath->setPlaceholderText(LocalMaildirPath());
         btnMaildirPath = NamedButton(QStringLiteral("Select..."), "btnMaildirPath", page);
-        h->addWidget(edtMaildirPath, 1);
-        h->addWidget(btnMaildirPath);
-        v->addLayout(h);
+        v->addLayout(SelectRow(edtMaildirPath, btnMaildirPath, 20, new QLabel(QStringLiteral("Mail Folder:"), page)));
         rdbNoSoftware = Named(new QRadioButton(QStringLiteral("None"), page), "rdbNoSoftware");
         v->addWidget(rdbNoSoftware);
         v->addStretch();
@@ -348,21 +390,15 @@ void TdlgSetupWizard::BuildPages()
     // Retrieval.
     {
         QWidget *page = pages[swpRetrieveEmail];
-        auto *v = new QVBoxLayout(page);
-        v->addWidget(new QLabel(QStringLiteral("Where should Vandor Relay look for messages to reply to?"), page));
         rdbRetrieveSoftware = Named(new QRadioButton(page), "rdbRetrieveSoftware");
         lblRetrieveSoftware = Named(WrapLabel(QString(), page), "lblRetrieveSoftware");
-        lblRetrieveSoftware->setContentsMargins(20, 0, 0, 8);
         rdbRetrievePOP = Named(
             new QRadioButton(QStringLiteral("Directly from a mail server (POP) - Requires Configuration"), page),
             "rdbRetrievePOP");
         rdbRetrieveNowhere = Named(new QRadioButton(QStringLiteral("Nowhere.  I will configure it later"), page),
                                    "rdbRetrieveNowhere");
-        v->addWidget(rdbRetrieveSoftware);
-        v->addWidget(lblRetrieveSoftware);
-        v->addWidget(rdbRetrievePOP);
-        v->addWidget(rdbRetrieveNowhere);
-        v->addStretch();
+        BuildRoadPage(page, QStringLiteral("Where should Vandor Relay look for messages to reply to?"),
+                      rdbRetrieveSoftware, lblRetrieveSoftware, rdbRetrievePOP, rdbRetrieveNowhere);
     }
     // The mail program's folders.
     {
@@ -372,12 +408,9 @@ void TdlgSetupWizard::BuildPages()
             new QLabel(QStringLiteral("Move messages to the following Outlook folder after processing them:"), page),
             "lblARAMoveProcessed");
         v->addWidget(lblARAMoveProcessed);
-        auto *h = new QHBoxLayout;
         edtARAMoveProcessed = Named(new QLineEdit(page), "edtARAMoveProcessed");
         btnARAMoveProcessed = NamedButton(QStringLiteral("Select..."), "btnARAMoveProcessed", page);
-        h->addWidget(edtARAMoveProcessed, 1);
-        h->addWidget(btnARAMoveProcessed);
-        v->addLayout(h);
+        v->addLayout(SelectRow(edtARAMoveProcessed, btnARAMoveProcessed));
         chkARAOther = Named(new QCheckBox(QStringLiteral("Don't move processed message (Delete or Forward message)"),
                                           page),
                             "chkARAOther");
@@ -391,12 +424,9 @@ void TdlgSetupWizard::BuildPages()
         v->addWidget(chkMovePending);
         lblMovePending = Named(new QLabel(QStringLiteral("Pending Messages Folder in Outlook:"), page), "lblMovePending");
         v->addWidget(lblMovePending);
-        h = new QHBoxLayout;
         edtMovePending = Named(new QLineEdit(page), "edtMovePending");
         btnMovePending = NamedButton(QStringLiteral("Select..."), "btnMovePending", page);
-        h->addWidget(edtMovePending, 1);
-        h->addWidget(btnMovePending);
-        v->addLayout(h);
+        v->addLayout(SelectRow(edtMovePending, btnMovePending));
         v->addStretch();
         connect(chkARAOther, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
         connect(chkMovePending, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
@@ -444,19 +474,13 @@ void TdlgSetupWizard::BuildPages()
     // Sending.
     {
         QWidget *page = pages[swpSendEmail];
-        auto *v = new QVBoxLayout(page);
-        v->addWidget(new QLabel(QStringLiteral("How should Vandor Relay send your messages?"), page));
         rdbSendSoftware = Named(new QRadioButton(page), "rdbSendSoftware");
         lblSendSoftware = Named(WrapLabel(QString(), page), "lblSendSoftware");
-        lblSendSoftware->setContentsMargins(20, 0, 0, 8);
         rdbSendSMTP = Named(new QRadioButton(QStringLiteral("Via a mail server (SMTP)  - Requires Configuration"), page),
                             "rdbSendSMTP");
         rdbSendNone = Named(new QRadioButton(QStringLiteral("None.  I will configure it later"), page), "rdbSendNone");
-        v->addWidget(rdbSendSoftware);
-        v->addWidget(lblSendSoftware);
-        v->addWidget(rdbSendSMTP);
-        v->addWidget(rdbSendNone);
-        v->addStretch();
+        BuildRoadPage(page, QStringLiteral("How should Vandor Relay send your messages?"), rdbSendSoftware,
+                      lblSendSoftware, rdbSendSMTP, rdbSendNone);
     }
     // SMTP.
     {
@@ -558,31 +582,25 @@ void TdlgSetupWizard::BuildPages()
     {
         QWidget *page = pages[swpQTImport];
         auto *v = new QVBoxLayout(page);
-        rdbImportQTFromFile = Named(new QRadioButton(QStringLiteral("I have an Excel or CSV Import file"), page),
-                                    "rdbImportQTFromFile");
-        v->addWidget(rdbImportQTFromFile);
+        // One way to import: its choice and, under it, a labelled edit with its
+        // "Select..." button; the controls are named "rdb", "lbl", "edt" and
+        // "btn" + Name.
+        const auto addSource = [page, v](const QString &choice, const QString &label, const QByteArray &name,
+                                         QRadioButton *&radio, QLabel *&caption, QLineEdit *&edit, TsitBitBtn *&button) {
+            radio = Named(new QRadioButton(choice, page), ("rdb" + name).constData());
+            v->addWidget(radio);
+            caption = Named(new QLabel(label, page), ("lbl" + name).constData());
+            edit = Named(new QLineEdit(page), ("edt" + name).constData());
+            button = NamedButton(QStringLiteral("Select..."), ("btn" + name).constData(), page);
+            v->addLayout(SelectRow(edit, button, 20, caption));
+        };
+        addSource(QStringLiteral("I have an Excel or CSV Import file"), QStringLiteral("Filename:"),
+                  "ImportQTFromFile", rdbImportQTFromFile, lblImportQTFromFile, edtImportQTFromFile,
+                  btnImportQTFromFile);
+        addSource(QStringLiteral("I have Text or HTML files in a folder"), QStringLiteral("Folder:"),
+                  "ImportQTFromFolder", rdbImportQTFromFolder, lblImportQTFromFolder, edtImportQTFromFolder,
+                  btnImportQTFromFolder);
         auto *h = new QHBoxLayout;
-        h->addSpacing(20);
-        lblImportQTFromFile = Named(new QLabel(QStringLiteral("Filename:"), page), "lblImportQTFromFile");
-        edtImportQTFromFile = Named(new QLineEdit(page), "edtImportQTFromFile");
-        btnImportQTFromFile = NamedButton(QStringLiteral("Select..."), "btnImportQTFromFile", page);
-        h->addWidget(lblImportQTFromFile);
-        h->addWidget(edtImportQTFromFile, 1);
-        h->addWidget(btnImportQTFromFile);
-        v->addLayout(h);
-        rdbImportQTFromFolder = Named(new QRadioButton(QStringLiteral("I have Text or HTML files in a folder"), page),
-                                      "rdbImportQTFromFolder");
-        v->addWidget(rdbImportQTFromFolder);
-        h = new QHBoxLayout;
-        h->addSpacing(20);
-        lblImportQTFromFolder = Named(new QLabel(QStringLiteral("Folder:"), page), "lblImportQTFromFolder");
-        edtImportQTFromFolder = Named(new QLineEdit(page), "edtImportQTFromFolder");
-        btnImportQTFromFolder = NamedButton(QStringLiteral("Select..."), "btnImportQTFromFolder", page);
-        h->addWidget(lblImportQTFromFolder);
-        h->addWidget(edtImportQTFromFolder, 1);
-        h->addWidget(btnImportQTFromFolder);
-        v->addLayout(h);
-        h = new QHBoxLayout;
         h->addSpacing(20);
         chkImportQTSubfolders = Named(new QCheckBox(QStringLiteral("Include all Sub-Folders"), page),
                                       "chkImportQTSubfolders");
@@ -639,11 +657,8 @@ void TdlgSetupWizard::SetEmailSoftwareCode(int code)
 
 int TdlgSetupWizard::RetrieveCode() const
 {
-    if (rdbRetrieveNowhere->isChecked())
-        return rmNotSpecified;
-    if (rdbRetrievePOP->isChecked())
-        return rmPOP;
-    return EmailSoftwareCode() == 1 ? rmOutlook : rmMAPI;
+    return RoadCode(rdbRetrieveNowhere, rmNotSpecified, rdbRetrievePOP, rmPOP, EmailSoftwareCode() == 1, rmOutlook,
+                    rmMAPI);
 }
 
 void TdlgSetupWizard::SetRetrieveCode(int code)
@@ -654,11 +669,7 @@ void TdlgSetupWizard::SetRetrieveCode(int code)
 
 int TdlgSetupWizard::SendCode() const
 {
-    if (rdbSendNone->isChecked())
-        return smNotSpecified;
-    if (rdbSendSMTP->isChecked())
-        return smSMTP;
-    return EmailSoftwareCode() == 1 ? smOutlook : smMAPI;
+    return RoadCode(rdbSendNone, smNotSpecified, rdbSendSMTP, smSMTP, EmailSoftwareCode() == 1, smOutlook, smMAPI);
 }
 
 void TdlgSetupWizard::SetSendCode(int code)
@@ -941,6 +952,21 @@ void TdlgSetupWizard::UpdateSignaturePreview()
 bool TdlgSetupWizard::CheckPage(int page)
 {
     const LiveSettings &o = Options();
+    // A folder to move the processed or pending messages to: given, not the
+    // retrieval folder, and made in the mail account when missing.
+    const auto moveFolderAccepted = [this, &o](QLineEdit *edit, const QString &which) {
+        if (edit->text().isEmpty()) {
+            ShowError(QStringLiteral("You have not specified an Outlook folder to move your %1 messages").arg(which));
+            return false;
+        }
+        if (edit->text() == o.MessageRetrievalFolder) {
+            ShowError(QStringLiteral("The folder that you have specified for moving %1 messages is the same as your "
+                                     "retrieval (Inbox) folder.  Choose a different folder")
+                          .arg(which));
+            return false;
+        }
+        return CreateMailFolderOfEdit(edit);
+    };
     switch (page) {
     case swpUserDetails:
         if (edtEmail->isEnabled()) {
@@ -959,31 +985,10 @@ bool TdlgSetupWizard::CheckPage(int page)
         }
         return true;
     case swpOutlookFolders:
-        if (edtARAMoveProcessed->isEnabled()) {
-            if (edtARAMoveProcessed->text().isEmpty()) {
-                ShowError(QStringLiteral("You have not specified an Outlook folder to move your processed messages"));
-                return false;
-            }
-            if (edtARAMoveProcessed->text() == o.MessageRetrievalFolder) {
-                ShowError(QStringLiteral("The folder that you have specified for moving processed messages is the "
-                                         "same as your retrieval (Inbox) folder.  Choose a different folder"));
-                return false;
-            }
-            if (!CreateMailFolderOfEdit(edtARAMoveProcessed))
-                return false;
-        }
-        if (chkMovePending->isChecked()) {
-            if (edtMovePending->text().isEmpty()) {
-                ShowError(QStringLiteral("You have not specified an Outlook folder to move your pending messages"));
-                return false;
-            }
-            if (edtMovePending->text() == o.MessageRetrievalFolder) {
-                ShowError(QStringLiteral("The folder that you have specified for moving pending messages is the same "
-                                         "as your retrieval (Inbox) folder.  Choose a different folder"));
-                return false;
-            }
-            return CreateMailFolderOfEdit(edtMovePending);
-        }
+        if (edtARAMoveProcessed->isEnabled() && !moveFolderAccepted(edtARAMoveProcessed, QStringLiteral("processed")))
+            return false;
+        if (chkMovePending->isChecked())
+            return moveFolderAccepted(edtMovePending, QStringLiteral("pending"));
         return true;
     case swpPopServer:
         if (Trim(edtPOPServer->text()).isEmpty() &&

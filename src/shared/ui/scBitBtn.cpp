@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -373,4 +374,19 @@ void TsitBitBtn::ClickAction()
     if (m_modalResult != mrNone)
         if (auto *dialog = qobject_cast<QDialog *>(window()))
             dialog->done(m_modalResult);
+}
+
+QHBoxLayout *OkCancelButtons(QWidget *parent, TsitBitBtn *&ok, TsitBitBtn *&cancel, TsitBitBtn *help)
+{
+    auto *h = new QHBoxLayout;
+    h->addStretch();
+    ok = new TsitBitBtn(TsitBitBtn::bkOK, parent);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    cancel = new TsitBitBtn(TsitBitBtn::bkCancel, parent);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    h->addWidget(ok);
+    h->addWidget(cancel);
+    if (help)
+        h->addWidget(help);
+    return h;
 }

@@ -102,3 +102,9 @@ private:
     int m_eventDepth = 0;
     bool m_clickPending = false;
 };
+
+class QHBoxLayout;
+
+// OK and Cancel (and Help when given) at the bottom right of a dialog, named
+// "btnOK" and "btnCancel".
+QHBoxLayout *OkCancelButtons(QWidget *parent, TsitBitBtn *&ok, TsitBitBtn *&cancel, TsitBitBtn *help = nullptr);

@@ -679,34 +679,80 @@ void Tfrmmain::BuildContactsFilterBar(QWidget *parent)
     connect(btnContactsSearch, &QPushButton::clicked, this, [this] { btnContactsSearchClick(); });
 }
 
+namespace {
+
+// Shows a filter bar's search box and its button, for the filters that search.
+void ShowSearchControls(QComboBox *Search, QPushButton *Button, bool Visible)
+{
+    Search->setVisible(Visible);
+    Button->setVisible(Visible);
+}
+
+// A filter bar's search button is usable once there is a text to search for.
+void EnableSearchButton(const QComboBox *Search, QPushButton *Button)
+{
+    Button->setEnabled(!Search->currentText().isEmpty());
+}
+
+// A search needs a text: without one the user is told and nothing runs.
+bool SearchTextGiven(const QComboBox *Search)
+{
+    if (!Search->currentText().isEmpty())
+        return true;
+    Prompter::instance().Message(QStringLiteral("You have not specified your search text"), MsgKind::Information, mbOK);
+    return false;
+}
+
+// The search button of a filter bar: a search text given is remembered and
+// the view filtered by it.
+template <typename Remember, typename Refilter>
+void SearchClicked(const QComboBox *Search, Remember remember, Refilter refilter)
+{
+    if (!SearchTextGiven(Search))
+        return;
+    remember();
+    refilter();
+}
+
+// Applies a view's filter; a failure is logged under the routine's name and shown.
+template <typename Apply>
+void ApplyViewFilter(const char *RoutineName, Apply apply)
+{
+    try {
+        apply();
+    } catch (const std::exception &e) {
+        LogError(Routine(RoutineName), e);
+        ShowError(ErrorText(e));
+    }
+}
+
+} // namespace
+
 void Tfrmmain::cmbHistoryFilterChange()
 {
     const int type = GetHistoryFilterType(cmbHistoryFilter, -1);
     const bool month = type == hftMonth;
-    const bool search = type == hftContact || type == hftResponse || type == hftTextSearch;
     for (QWidget *w : std::initializer_list<QWidget *>{cmbHistoryMonth, spnHistoryYear, tbiActivityOlder,
                                                         tbiActivityNewer})
         w->setVisible(month);
-    cmbHistorySearch->setVisible(search);
-    btnHistorySearch->setVisible(search);
+    ShowSearchControls(cmbHistorySearch, btnHistorySearch,
+                       type == hftContact || type == hftResponse || type == hftTextSearch);
     FillHistorySearchCombo(cmbHistoryFilter, cmbHistorySearch);
     cmbHistorySearchChange();
     ApplyHistoryViewFilter();
     UpdateFolderCounts();
 }
 
-void Tfrmmain::cmbHistorySearchChange() { btnHistorySearch->setEnabled(!cmbHistorySearch->currentText().isEmpty()); }
+void Tfrmmain::cmbHistorySearchChange() { EnableSearchButton(cmbHistorySearch, btnHistorySearch); }
 
 void Tfrmmain::btnHistorySearchClick()
 {
-    if (cmbHistorySearch->currentText().isEmpty()) {
-        Prompter::instance().Message(QStringLiteral("You have not specified your search text"), MsgKind::Information,
-                                     mbOK);
-        return;
-    }
-    AddHistorySearchText(cmbHistoryFilter, cmbHistorySearch);
-    ApplyHistoryViewFilter();
-    UpdateFolderCounts();
+    SearchClicked(
+        cmbHistorySearch, [this] { AddHistorySearchText(cmbHistoryFilter, cmbHistorySearch); },
+        [this] {
+            ApplyHistoryViewFilter();
+            UpdateFolderCounts();
+        });
 }
 
 void Tfrmmain::ApplyHistoryViewFilter()
@@ -715,12 +761,9 @@ void Tfrmmain::ApplyHistoryViewFilter()
         return;
     const int position = cmbHistoryMonth->currentIndex();
     const int month = position == 12 ? HistoryWholeYear : position + 1;
-    try {
+    ApplyViewFilter("ApplyHistoryViewFilter", [&] {
         ApplyHistoryFilter(cmbHistoryFilter, cmbHistorySearch->currentText(), month, spnHistoryYear->Value(), -1, -1);
-    } catch (const std::exception &e) {
-        AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("ApplyHistoryViewFilter"));
-        ShowError(ErrorText(e));
-    }
+    });
 }
 
 void Tfrmmain::tbiActivityNewerClick()
@@ -761,12 +804,10 @@ void Tfrmmain::cmbContactsFilterChange()
 {
     const int kind = GetComboItemNumber(cmbContactsFilter, -1);
     const bool recent = kind == cfkRecent;
-    const bool search = kind >= cfkEmail && kind <= cfkAllFields;
     lblContactsLast->setVisible(recent);
     spnContactsRecentValue->setVisible(recent);
     cmbContactsRecentPeriod->setVisible(recent);
-    cmbContactsSearch->setVisible(search);
-    btnContactsSearch->setVisible(search);
+    ShowSearchControls(cmbContactsSearch, btnContactsSearch, kind >= cfkEmail && kind <= cfkAllFields);
     {
         const QSignalBlocker blocker(cmbContactsSearch);
         LoadSearchHistory(cmbContactsFilter, cmbContactsSearch);
@@ -776,31 +817,26 @@ void Tfrmmain::cmbContactsFilterChange()
     UpdateFolderCounts();
 }
 
-void Tfrmmain::cmbContactsSearchChange() { btnContactsSearch->setEnabled(!cmbContactsSearch->currentText().isEmpty()); }
+void Tfrmmain::cmbContactsSearchChange() { EnableSearchButton(cmbContactsSearch, btnContactsSearch); }
 
 void Tfrmmain::btnContactsSearchClick()
 {
-    if (cmbContactsSearch->currentText().isEmpty()) {
-        Prompter::instance().Message(QStringLiteral("You have not specified your search text"), MsgKind::Information,
-                                     mbOK);
-        return;
-    }
-    AddToSearchHistory(cmbContactsFilter, cmbContactsSearch);
-    ApplyContactsViewFilter();
-    UpdateFolderCounts();
+    SearchClicked(
+        cmbContactsSearch, [this] { AddToSearchHistory(cmbContactsFilter, cmbContactsSearch); },
+        [this] {
+            ApplyContactsViewFilter();
+            UpdateFolderCounts();
+        });
 }
 
 void Tfrmmain::ApplyContactsViewFilter()
 {
     if (!dmQV || !dmQV->DatabaseOpen())
         return;
-    try {
+    ApplyViewFilter("ApplyContactsViewFilter", [&] {
         BuildContactPeriodFilter(cmbContactsFilter, cmbContactsSearch->currentText(), spnContactsRecentValue->Value(),
                                  cmbContactsRecentPeriod->currentIndex());
-    } catch (const std::exception &e) {
-        AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("ApplyContactsViewFilter"));
-        ShowError(ErrorText(e));
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------

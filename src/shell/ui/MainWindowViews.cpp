@@ -471,7 +471,7 @@ void Tfrmmain::ShowCurrentMode(bool Force)
         default: break;
         }
     } catch (const std::exception &e) {
-        AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), routine);
+        LogError(Routine(routine), e);
     }
     UpdateDisplay(0, 0, refilter);
     if (QAbstractItemView *grid = GetCurrentGrid())
@@ -550,7 +550,7 @@ void Tfrmmain::UpdateDisplay(int, int, bool Refilter)
                     break;
                 }
             } catch (const std::exception &e) {
-                AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), routine);
+                LogError(Routine(routine), e);
             }
         }
         AddToDebugLog(QStringLiteral("Set Datasource"), routine);
@@ -695,7 +695,7 @@ void Tfrmmain::UpdateInfoDisplay()
             chart->removeAllSeries();
         }
     } catch (const std::exception &e) {
-        AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("GetTrueAttachmentsList"));
+        LogError(Routine("GetTrueAttachmentsList"), e);
     }
 }
 

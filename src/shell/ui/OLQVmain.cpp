@@ -207,7 +207,7 @@ void Tfrmmain::FormCreate()
         m_settingsFolder.clear();
         SetGlyphColumnWidths();
     } catch (const std::exception &e) {
-        AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("FormCreate"));
+        LogError(Routine("FormCreate"), e);
     }
 }
 
@@ -314,11 +314,9 @@ void Tfrmmain::RunCloseStep(const char *step, const std::function<void()> &work)
     try {
         work();
     } catch (const std::exception &e) {
-        AddToDebugLog(QStringLiteral("ERROR: ") + QString::fromLatin1(step) + QStringLiteral(": ") +
-                          ErrorText(e),
-                      QStringLiteral("FormClose"));
+        LogError(Routine("FormClose"), QString::fromLatin1(step) + QStringLiteral(": ") + ErrorText(e));
     } catch (...) {
-        AddToDebugLog(QStringLiteral("ERROR: ") + QString::fromLatin1(step), QStringLiteral("FormClose"));
+        LogError(Routine("FormClose"), QString::fromLatin1(step));
     }
 }
 
@@ -570,14 +568,11 @@ void Tfrmmain::SetMainWindowCaption(const QString &caption)
 
 QString Tfrmmain::GetEmailErrorCode(int Code) const
 {
-    switch (Code) {
-    case EmailErrorExceptionText:
-        return QStringLiteral("E-mail address contains Exception text as specified in Options");
-    case EmailErrorNoAddress:
-        return QStringLiteral("A valid e-mail address was not specified");
-    default:
-        return MailServices::instance().GetEmailAddressErrorText(Code);
-    }
+    // The texts of the address check itself are the mail layer's; the
+    // others come through the mail services.
+    if (Code == EmailErrorExceptionText || Code == EmailErrorNoAddress)
+        return ::GetEmailErrorCode(Code);
+    return MailServices::instance().GetEmailAddressErrorText(Code);
 }
 
 bool Tfrmmain::ControlHasValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool ShowMessages,

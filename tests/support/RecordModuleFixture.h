@@ -1,0 +1,39 @@
+#pragma once
+// A data module on the database of the default folder (the start-up path),
+// with the record services and routines installed and the profile and
+// product caches emptied. A subclass sets its options in SetOptions(), which
+// runs before the module opens.
+
+#include "DataModuleFixture.h"
+#include "data/QVdata.h"
+#include "records/RecordServices.h"
+#include "records/uProductGlobals.h"
+#include "records/uProfileGlobals.h"
+
+#include <gtest/gtest.h>
+
+class RecordModuleFixture : public DataModuleFixture {
+protected:
+    virtual void SetOptions() {}
+
+    void BeforeOpen() override
+    {
+        SetOptions();
+        InstallRecordServices(*dm);
+        InstallRecordRoutines();
+    }
+    void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }
+
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
+        ResetProfileCache();
+        ResetProductCache();
+    }
+
+    void TearDown() override
+    {
+        UninstallRecordRoutines();
+        DataModuleFixture::TearDown();
+    }
+};
