@@ -423,3 +423,101 @@ TEST_F(EditorFrameTest, LooksRightWithToolbarAndAttachments)
     EXPECT_FALSE(frame->tbiSaveAsQuickText->isVisible());
     frame->popEditor->hide();
 }
+
+#include "fields/ui/dlgConditionalText.h"
+#include "fields/ui/dlgFieldsDefaultValues.h"
+#include "shared/ui/FontComboBox.h"
+#include "shared/ui/KStringGrid.h"
+#include <QToolButton>
+
+TEST_F(EditorFrameTest, FontCombosFollowTheDocumentAfterEveryLoad)
+{
+    // Two families the font list offers.
+    const QString first = frame->cmbFontName->itemText(0);
+    const QString second = frame->cmbFontName->itemText(1);
+    ASSERT_FALSE(second.isEmpty());
+    struct Case {
+        QString html, font, size;
+    } cases[] = {
+        {QStringLiteral("<html><body><p><font face=\"%1\" size=5>Big</font></p></body></html>").arg(first), first,
+         QStringLiteral("18")},
+        {QStringLiteral("<html><body><p style=\"font-family: '%1', serif\"><font size=2>Small</font></p></body></html>")
+             .arg(second),
+         second, QStringLiteral("10")},
+        // A font list: the first family that is offered.
+        {QStringLiteral("<html><body><p><font face=\"No Such Font, %1\" size=4>x</font></p></body></html>").arg(first),
+         first, QStringLiteral("14")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.html.toStdString());
+        LoadHtml(c.html);
+        EXPECT_TRUE(WaitFor([&] {
+            return frame->cmbFontName->currentText() == c.font && frame->cmbFontSize->currentText() == c.size;
+        })) << frame->cmbFontName->currentText().toStdString() << " / " << frame->cmbFontSize->currentText().toStdString();
+    }
+}
+
+TEST_F(EditorFrameTest, EveryToolbarItemIsReachableAt640Pixels)
+{
+    LoadHtml(QStringLiteral("<html><body><p>Dear Ann,</p></body></html>"));
+    for (int width : {640, 800}) {
+        SCOPED_TRACE(width);
+        frame->resize(width, 420);
+        WaitFor([&] { return false; }, 200);
+        ASSERT_TRUE(frame->tbrEditing->isVisible());
+        EXPECT_LE(frame->tbrEditing->width(), width);
+        int items = 0;
+        for (QAction *a : frame->tbrEditing->actions()) {
+            if (a->isSeparator())
+                continue;
+            QWidget *w = frame->tbrEditing->widgetForAction(a);
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString() << " " << a->text().toStdString();
+            EXPECT_LE(w->geometry().right(), frame->tbrEditing->width()) << w->objectName().toStdString();
+            ++items;
+        }
+        EXPECT_EQ(items, 16); // three combos, twelve buttons and the background drop-down
+        auto *overflow = frame->tbrEditing->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(!overflow || !overflow->isVisible()) << "nothing behind the overflow arrow";
+        if (width == 640)
+            frame->grab().save(QStringLiteral("/tmp/e1_editor_640.png"));
+    }
+}
+
+TEST_F(EditorFrameTest, PersonalizationMenuOpensTheFieldDialogs)
+{
+    frame->SetOptionItems(4);
+    LoadHtml(QStringLiteral("<html><body><p>Dear %MESSAGE_SENDER_FIRST_NAME%,</p><p>%NOW_LONG_DATE%</p>"
+                            "</body></html>"));
+    Options().DefaultFieldValues = QStringList{QStringLiteral("MESSAGE_SUBJECT=your message")};
+
+    // The default values of the fields the message uses.
+    QStringList names;
+    WhenModal<TdlgFieldsDefaultValues>(frame, [&](TdlgFieldsDefaultValues *dlg) {
+        for (int r = 1; r < dlg->grdFields->RowCount(); ++r)
+            names << dlg->grdFields->Cells(0, r);
+        dlg->grdFields->SetCells(1, 1, QStringLiteral("Customer"));
+        dlg->grab().save(QStringLiteral("/tmp/e1_default_values.png"));
+        QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    });
+    frame->tbiEditDefaultFieldValues->trigger();
+    EXPECT_EQ(names, QStringList{QStringLiteral("MESSAGE_SENDER_FIRST_NAME")}); // a date takes no default
+    EXPECT_EQ(Options().DefaultFieldValues,
+              (QStringList{QStringLiteral("MESSAGE_SUBJECT=your message"),
+                           QStringLiteral("MESSAGE_SENDER_FIRST_NAME=Customer")}));
+
+    // The conditional text goes in at the caret.
+    frame->SetCursorPos(0);
+    WhenModal<TdlgConditionalText>(frame, [&](TdlgConditionalText *dlg) {
+        dlg->cmbField->setCurrentIndex(dlg->cmbField->findText(QStringLiteral("MESSAGE_SENDER_FIRST_NAME")));
+        dlg->cmbEvaluator->setCurrentIndex(dlg->cmbEvaluator->findText(QStringLiteral("Does not have Text")));
+        dlg->memThen->setPlainText(QStringLiteral("Dear Customer"));
+        QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    });
+    frame->tbiInsertConditionalText->trigger();
+    EXPECT_TRUE(WaitFor([&] {
+        return frame->GetPlainTextBody().startsWith(
+            QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME=NOTHING%Dear Customer%CONDITION:END%"));
+    })) << frame->GetPlainTextBody().toStdString();
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}

@@ -173,3 +173,61 @@ TEST_F(Recipients, FrameFieldsListsAndDialogs)
     EXPECT_FALSE(frame.ValidateRecipients());
     EXPECT_EQ(prompter.messages(), QStringList{NoRecipientsText});
 }
+
+// ---- recipients of a stored message ----------------------------------------------------
+
+#include "DataModuleFixture.h"
+#include "data/FieldNames.h"
+#include "platform/Table.h"
+
+namespace {
+class StoredRecipients : public DataModuleFixture {};
+} // namespace
+
+TEST_F(StoredRecipients, LoadedFromTheCurrentRowOfATable)
+{
+    Options().SendMethod = smSMTP;
+    Options().lbxIgnoredAddresses = QStringList{QStringLiteral("*@spam.com")};
+    Table *outbox = dm->tblOutbox;
+    auto add = [&](const QString &to, const QString &cc, const QString &bcc) {
+        outbox->Append();
+        outbox->FieldByName(FieldNames::Message::ToRecipients).SetAsString(to);
+        outbox->FieldByName(FieldNames::Message::CCRecipients).SetAsString(cc);
+        outbox->FieldByName(FieldNames::Message::BCCRecipients).SetAsString(bcc);
+        outbox->Post();
+        return outbox->FieldByName(QStringLiteral("Index")).AsInteger();
+    };
+    // One address a line, CR LF or LF, blank lines and a quoted name with a comma.
+    const int full = add(QStringLiteral("\"Smith, John\" <j@example.com>\r\nann@example.com\r\n"),
+                         QStringLiteral("cc@example.com\n\nbad@spam.com"),
+                         QStringLiteral("hidden@SPAM.com\r\nbcc@example.com"));
+    const int empty = add(QString(), QString(), QString());
+
+    TrfmMessageRecipients frame;
+    frame.Setup(TSmtpAddress(), true, true);
+    frame.show();
+    frame.SetTo(QStringLiteral("old@example.com"));
+    frame.SetBcc(QStringLiteral("old-bcc@example.com"));
+
+    ASSERT_TRUE(outbox->Locate(QStringLiteral("Index"), full));
+    frame.LoadRecipients(*outbox, false);
+    EXPECT_EQ(frame.edtTo->text(), QStringLiteral("\"Smith, John\" <j@example.com>,ann@example.com"));
+    EXPECT_EQ(frame.GetToList(),
+              (QStringList{QStringLiteral("\"Smith, John\" <j@example.com>"), QStringLiteral("ann@example.com")}));
+    EXPECT_EQ(frame.GetCcList(), (QStringList{QStringLiteral("cc@example.com"), QStringLiteral("bad@spam.com")}));
+    EXPECT_EQ(frame.GetBccList(), (QStringList{QStringLiteral("hidden@SPAM.com"), QStringLiteral("bcc@example.com")}));
+
+    // Ignored addresses and domains are left out when asked.
+    frame.LoadRecipients(*outbox, true);
+    EXPECT_EQ(frame.GetToList().size(), 2);
+    EXPECT_EQ(frame.GetCcList(), QStringList{QStringLiteral("cc@example.com")});
+    EXPECT_EQ(frame.GetBccList(), QStringList{QStringLiteral("bcc@example.com")});
+
+    // A row without recipients empties every field.
+    ASSERT_TRUE(outbox->Locate(QStringLiteral("Index"), empty));
+    frame.LoadRecipients(*outbox, true);
+    EXPECT_EQ(frame.edtTo->text(), QString());
+    EXPECT_EQ(frame.edtCC->text(), QString());
+    EXPECT_EQ(frame.edtBCC->text(), QString());
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}

@@ -1,6 +1,9 @@
 #include "respond/ui/fEditor.h"
 
+#include "fields/uPersonalize.h"
 #include "fields/uQuickTextGlobals.h"
+#include "fields/ui/dlgConditionalText.h"
+#include "fields/ui/dlgFieldsDefaultValues.h"
 #include "htmledit/ui/ProfDHTMLEdit2.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
@@ -9,6 +12,7 @@
 #include "respond/RespondHost.h"
 #include "respond/ui/dlgEditText.h"
 #include "respond/ui/dlgInsertLink.h"
+#include "respond/ui/dlgSpelling.h"
 #include "respond/ui/fAttachments.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
@@ -23,6 +27,7 @@
 #include "shared/ui/KUrlRichEdit.h"
 #include "respond/ui/CharsetMenu.h"
 
+#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QApplication>
 #include <QBuffer>
@@ -72,6 +77,40 @@ const QString ImageFilter =
     QStringLiteral("HTML Supported Images (*.jpg;*.jpeg;*.gif)|*.jpg;*.jpeg;*.gif|All Files|*.*");
 
 bool IsBusy(const QString &text) { return text == EditorBusyText; }
+
+// The family the engine shows for a font value ("Verdana, Arial, sans-serif",
+// "\"Times New Roman\""): the first one of the list that the font combo
+// offers, else the first one.
+QString InstalledFontOf(const QString &value, const QComboBox *fonts)
+{
+    QStringList families;
+    for (QString f : value.split(QLatin1Char(','))) {
+        f = f.trimmed();
+        if (f.size() >= 2 && (f.startsWith(QLatin1Char('"')) || f.startsWith(QLatin1Char('\''))) && f.back() == f.front())
+            f = f.mid(1, f.size() - 2);
+        if (!f.isEmpty())
+            families << f;
+    }
+    for (const QString &f : families)
+        if (fonts->findText(f, Qt::MatchFixedString) >= 0)
+            return fonts->itemText(fonts->findText(f, Qt::MatchFixedString));
+    return families.value(0);
+}
+
+// Keys that end the word before the caret.
+bool IsWordDelimiterKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Space: case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Tab: case Qt::Key_Comma:
+    case Qt::Key_Period: case Qt::Key_Exclam: case Qt::Key_Question: case Qt::Key_Semicolon: case Qt::Key_Colon:
+    case Qt::Key_ParenRight:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const QString SpellingCompleteText = QStringLiteral("The spelling check is complete.");
 
 // The formatting glyphs, drawn in the palette's text colour.
 QIcon FormatGlyph(const QString &kind, const QPalette &palette)
@@ -247,12 +286,43 @@ TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
     connect(HTMLEditor, &TProfDHTMLEdit2::OnChange, this, [this] { HTMLEditorChange("HTMLEditorChange"); });
     connect(HTMLEditor, &TProfDHTMLEdit2::OnLoadFromFile, this, [this] { HTMLEditorChange("HTMLEditorChange"); });
     connect(HTMLEditor, &TProfDHTMLEdit2::OnDisplayChanged, this, &TfraEditor::HTMLEditorDisplayChanged);
+    connect(HTMLEditor, &TProfDHTMLEdit2::OnSetSource, this, &TfraEditor::DocumentArrived);
+    connect(HTMLEditor, &TProfDHTMLEdit2::OnNewDocument, this, &TfraEditor::DocumentArrived);
     connect(HTMLEditor, &TProfDHTMLEdit2::OnKeyDown, this, &TfraEditor::HTMLEditorKeyDown);
     connect(HTMLEditor, &TProfDHTMLEdit2::OnContextPopup, this,
             [this](const QPoint &pos) { popEditor->popup(HTMLEditor->mapToGlobal(pos)); });
     connect(TextEditor, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { popEditor->popup(TextEditor->viewport()->mapToGlobal(pos)); });
+    connect(tmrLiveCheck, &QTimer::timeout, this, &TfraEditor::LiveCheckTimer);
+    m_textTarget.Text = [this] { return TextEditor->toPlainText(); };
+    m_textTarget.GetSel = [this](int &start, int &end) {
+        const QTextCursor c = TextEditor->textCursor();
+        start = c.selectionStart();
+        end = c.selectionEnd();
+    };
+    m_textTarget.SetSel = [this](int start, int end) {
+        QTextCursor c = TextEditor->textCursor();
+        c.setPosition(start);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        TextEditor->setTextCursor(c);
+    };
+    m_textTarget.Replace = [this](const QString &text) { TextEditor->textCursor().insertText(text); };
+    m_textTarget.ShowMarks = [this](const QList<QPair<int, int>> &marks) {
+        QList<QTextEdit::ExtraSelection> selections;
+        for (const auto &m : marks) {
+            QTextEdit::ExtraSelection e;
+            e.cursor = QTextCursor(TextEditor->document());
+            e.cursor.setPosition(m.first);
+            e.cursor.setPosition(m.second, QTextCursor::KeepAnchor);
+            e.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+            e.format.setUnderlineColor(Qt::red);
+            selections.append(e);
+        }
+        TextEditor->setExtraSelections(selections);
+    };
     connect(TextEditor, &QTextEdit::textChanged, this, [this] {
+        if (m_liveSpelling && !m_htmlMode && m_liveTag != 12345)
+            StartLiveTimer(0, 750);
         if (m_updatingToolbar)
             return;
         Modified = true;
@@ -278,19 +348,29 @@ void TfraEditor::BuildToolbar()
     cmbFontName->setObjectName(QStringLiteral("cmbFontName"));
     cmbFontName->setToolTip(QStringLiteral("The text font"));
     cmbFontName->setMaxVisibleItems(16);
-    cmbFontName->setMinimumWidth(150);
+    // Sized by a typical name, not the longest installed one, so that the
+    // whole toolbar fits a narrow window; the list itself is as wide as it needs.
+    cmbFontName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbFontName->setMinimumContentsLength(13);
+    cmbFontName->view()->setMinimumWidth(220);
     tbrEditing->addWidget(cmbFontName);
     cmbFontSize = new QComboBox(tbrEditing);
     cmbFontSize->setObjectName(QStringLiteral("cmbFontSize"));
     cmbFontSize->setToolTip(QStringLiteral("The font size"));
     cmbFontSize->addItems({QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("14"),
                            QStringLiteral("18"), QStringLiteral("24"), QStringLiteral("36")});
+    cmbFontSize->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbFontSize->setMinimumContentsLength(2);
     tbrEditing->addWidget(cmbFontSize);
     cmbFontColour = new TColorComboBox(tbrEditing);
     cmbFontColour->setObjectName(QStringLiteral("cmbFontColour"));
     cmbFontColour->setToolTip(QStringLiteral("The color of the selected text"));
     cmbFontColour->SetHTMLcolor(QStringLiteral("#000000"));
     cmbFontColour->SetShowText(false);
+    // A swatch and the arrow; the list shows the colours' names at full width.
+    cmbFontColour->setMinimumWidth(0);
+    cmbFontColour->setFixedWidth(56);
+    cmbFontColour->view()->setMinimumWidth(150);
     tbrEditing->addWidget(cmbFontColour);
 
     auto action = [this](const char *name, const char *caption, const char *hint, bool checkable) {
@@ -430,6 +510,8 @@ void TfraEditor::BuildMenus()
     tbiInsertConditionalText = tbiShowInsertField->addAction(QStringLiteral("Insert Conditional Text..."));
     tbiShowInsertField->addSeparator();
     tbiPersonalizationHelp = tbiShowInsertField->addAction(QStringLiteral("Help with personalization of messages..."));
+    connect(tbiEditDefaultFieldValues, &QAction::triggered, this, &TfraEditor::EditDefaultFieldValues);
+    connect(tbiInsertConditionalText, &QAction::triggered, this, &TfraEditor::InsertConditionalText);
     connect(tbiPersonalizationHelp, &QAction::triggered, this,
             [this] { ShowHelpTopic(QStringLiteral("index11.htm")); });
     tbiShowEditAttachments = Named(popOptions->addAction(QStringLiteral("Attach Files...")), "tbiShowEditAttachments");
@@ -554,6 +636,10 @@ void TfraEditor::ApplyReadOnly()
     HTMLEditor->setFocusPolicy(m_readOnly ? Qt::ClickFocus : Qt::StrongFocus);
     if (splAttach->handle(1))
         splAttach->handle(1)->setVisible(!m_readOnly);
+    if (m_readOnly) {
+        SetLiveSpelling(false);
+        SetAutoCorrect(false);
+    }
     UpdateToolbarVisibility();
     UpdateBottomPanel();
 }
@@ -627,6 +713,7 @@ void TfraEditor::_SetHTMLMode(bool html, bool byUser, bool keepStartMarker, bool
     if (!html)
         TextEditor->raise();
     static_cast<QFrame *>(pnlEditor)->setFrameStyle(html ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
+    UpdateLiveControl();
     if (byUser && wasHtml != html) {
         if (html) {
             const QString text = TextEditor->toPlainText();
@@ -759,7 +846,15 @@ void TfraEditor::HTMLEditorCanGetDOM()
             } catch (const std::exception &) {
             }
         }
-        m_pendingLiveOptions = false;
+        // A load or write moves the caret without a display change: the
+        // toolbar shows the new document's font.
+        DocumentArrived();
+        if (m_pendingLiveOptions && ready()) {
+            m_pendingLiveOptions = false;
+            const LiveSettings &o = Options();
+            SetAutoCorrect(!m_readOnly && o.UseLiveAutoCorrect);
+            SetLiveSpelling(!m_readOnly && o.UseLiveSpellChecking);
+        }
     } catch (const std::exception &e) {
         LogError(Routine("HTMLEditorCanGetDOM"), e);
     }
@@ -771,6 +866,9 @@ void TfraEditor::HTMLEditorChange(const char *routine)
         return;
     Modified = true;
     LogLine(routine, QStringLiteral("Set Modified = True"));
+    // The live marks follow the text once the typing pauses.
+    if (m_liveSpelling && m_htmlMode && m_liveTag != 12345)
+        StartLiveTimer(0, 750);
 }
 
 void TfraEditor::HTMLEditorDisplayChanged()
@@ -783,6 +881,32 @@ void TfraEditor::HTMLEditorDisplayChanged()
         Modified = false;
         LogLine("HTMLEditorDisplayChanged", QStringLiteral("FDoResetModified = True so Set Modified = False"));
     }
+    ReflectEditorState();
+    m_updatingToolbar = false;
+    if (TRespondHost *host = ShowingRespondHost())
+        host->UpdateEditCommands();
+    else
+        UpdateEditCommands();
+}
+
+void TfraEditor::DocumentArrived()
+{
+    if (!m_editorCreated || !HTMLEditor->IsReady())
+        return;
+    // A loaded or written document has no selection, and without one the
+    // engine reports no font: the caret starts at the top, and the toolbar
+    // shows the font there.
+    if (m_pendingCaretPos < 0 && HTMLEditor->GetEditorState().fontName.isEmpty()) {
+        HTMLEditor->SetSelStart(0);
+        HTMLEditor->SetSelLength(0);
+    }
+    ReflectEditorState();
+}
+
+void TfraEditor::ReflectEditorState()
+{
+    const bool updating = m_updatingToolbar;
+    m_updatingToolbar = true;
     const TProfEditorState s = HTMLEditor->GetEditorState();
     if (s.valid) {
         tbiBold->setChecked(s.State("bold"));
@@ -794,7 +918,7 @@ void TfraEditor::HTMLEditorDisplayChanged()
         if (htmlSize != 0)
             cmbFontSize->setCurrentIndex(cmbFontSize->findText(QString::number(HtmlFontSizeToPointSize(htmlSize))));
         if (!s.fontName.isEmpty())
-            cmbFontName->SetFontName(s.fontName);
+            cmbFontName->SetFontName(InstalledFontOf(s.fontName, cmbFontName));
         const int colour = EngineColorToColor(s.foreColor);
         if (colour != clNone)
             cmbFontColour->SetColorValue(colour);
@@ -805,11 +929,7 @@ void TfraEditor::HTMLEditorDisplayChanged()
         default: tbiAlignLeft->setChecked(true); break;
         }
     }
-    m_updatingToolbar = false;
-    if (TRespondHost *host = ShowingRespondHost())
-        host->UpdateEditCommands();
-    else
-        UpdateEditCommands();
+    m_updatingToolbar = updating;
 }
 
 // ---- getting and setting the body --------------------------------------------------------
@@ -1175,6 +1295,20 @@ void TfraEditor::InsertFieldText(const QString &text)
     }
 }
 
+void TfraEditor::EditDefaultFieldValues()
+{
+    QStringList fields;
+    GetPersonalizationFieldsUsedInMessage(fields, GetEditorSource(), false);
+    ::EditDefaultFieldValues(fields, this);
+}
+
+void TfraEditor::InsertConditionalText()
+{
+    const QString text = ExecuteConditionalTextDialog({}, this);
+    if (!text.isEmpty())
+        InsertFieldText(text);
+}
+
 void TfraEditor::InsertQuickText(int index)
 {
     TQuickTextMessage plain, html;
@@ -1266,7 +1400,12 @@ void TfraEditor::InsertLink()
 
 void TfraEditor::LoadFileSuspendingLiveSpelling(const QString &fileName)
 {
+    const bool live = m_liveSpelling;
+    if (live)
+        SetLiveSpelling(false);
     HTMLEditor->LoadFromFile(fileName);
+    if (live)
+        StartLiveTimer(12345, 1500);
 }
 
 bool TfraEditor::SetStationery(const QString &fileName, bool interactive)
@@ -1593,6 +1732,13 @@ void TfraEditor::HTMLEditorKeyDown(int &key, Qt::KeyboardModifiers shift)
     const Qt::KeyboardModifiers mods = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool ctrl = mods == Qt::ControlModifier;
     const bool ctrlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    // The host forms' shortcuts work in the editor too, when no host took them.
+    if (HandleShortcutKey(key, shift, m_subjectEdit)) {
+        key = 0;
+        return;
+    }
+    if ((mods == Qt::NoModifier || mods == Qt::ShiftModifier) && IsWordDelimiterKey(key) && !m_readOnly)
+        CheckWordJustTyped();
     if ((ctrl && key == Qt::Key_V) || (mods == Qt::ShiftModifier && key == Qt::Key_Insert)) {
         key = 0;
         OrdinaryPaste();
@@ -1655,14 +1801,21 @@ bool TfraEditor::eventFilter(QObject *watched, QEvent *event)
             TextEditor->selectAll();
             return true;
         }
+        if (HandleShortcutKey(ke->key(), ke->modifiers(), m_subjectEdit))
+            return true;
+        if ((mods == Qt::NoModifier || mods == Qt::ShiftModifier) && IsWordDelimiterKey(ke->key()) && !m_readOnly)
+            CheckWordJustTyped();
     }
     return QFrame::eventFilter(watched, event);
 }
 
 bool TfraEditor::HandleShortcutKey(int key, Qt::KeyboardModifiers shift, QLineEdit *subjectEdit)
 {
-    Q_UNUSED(subjectEdit)
     const Qt::KeyboardModifiers mods = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (mods == Qt::NoModifier && key == Qt::Key_F7) {
+        CheckSpelling(subjectEdit, 0, true);
+        return true;
+    }
     if (mods == Qt::ControlModifier && key == Qt::Key_H) {
         if (cmbFormat->isHidden())
             return false;
@@ -1686,4 +1839,188 @@ bool TfraEditor::HandleShortcutKey(int key, Qt::KeyboardModifiers shift, QLineEd
         return true;
     }
     return false;
+}
+
+// ---- spelling -----------------------------------------------------------------------------------
+
+void TfraEditor::SetSubjectEdit(QLineEdit *edit) { m_subjectEdit = edit; }
+
+TWordCheckEvent TfraEditor::WordCheckEvent()
+{
+    if (!OnWordCheck)
+        return {};
+    return [this](const QString &word, int &checkType, QString &replacement) {
+        OnWordCheck(this, word, checkType, replacement);
+    };
+}
+
+QString TfraEditor::HtmlText()
+{
+    QString text;
+    HTMLEditor->GetTextByCharacter(text);
+    return text;
+}
+
+bool TfraEditor::CheckSpelling(QLineEdit *subjectEdit, int endLine, bool showEndMessage)
+{
+    Q_UNUSED(endLine)
+    LogLine("CheckSpelling", QStringLiteral("Start"), true);
+    TSpellingDialogAsk asker(this);
+    TSpellCheckRun run(
+        EditorSpellChecker(), [&asker](const QString &word, const QStringList &suggestions) { return asker(word, suggestions); },
+        WordCheckEvent());
+    bool finished = true;
+    if (subjectEdit) {
+        TTextSpellTarget subject;
+        subject.Text = [subjectEdit] { return subjectEdit->text(); };
+        subject.GetSel = [subjectEdit](int &start, int &end) {
+            start = subjectEdit->hasSelectedText() ? subjectEdit->selectionStart() : subjectEdit->cursorPosition();
+            end = subjectEdit->hasSelectedText() ? subjectEdit->selectionEnd() : start;
+        };
+        subject.SetSel = [subjectEdit](int start, int end) { subjectEdit->setSelection(start, end - start); };
+        subject.Replace = [subjectEdit](const QString &text) { subjectEdit->insert(text); };
+        finished = run.Check(subject, subject.Text);
+    }
+    if (finished) {
+        if (m_htmlMode) {
+            if (IsHTMLEditorReady()) {
+                const int caret = HTMLEditor->GetSelStart();
+                finished = run.Check(*HTMLEditor, [this] { return HtmlText(); });
+                if (caret >= 0)
+                    SetCursorPos(caret);
+            }
+        } else {
+            const QTextCursor caret = TextEditor->textCursor();
+            finished = run.Check(m_textTarget, m_textTarget.Text);
+            QTextCursor back(TextEditor->document());
+            back.setPosition(qMin(caret.position(), TextEditor->document()->characterCount() - 1));
+            TextEditor->setTextCursor(back);
+        }
+    }
+    if (finished && showEndMessage)
+        Prompter::instance().Message(SpellingCompleteText, MsgKind::Information, mbOK);
+    LogLine("CheckSpelling", QStringLiteral("End"), true);
+    if (m_liveSpelling)
+        LiveMarkNow();
+    return finished;
+}
+
+void TfraEditor::StartLiveTimer(int tag, int milliseconds)
+{
+    tmrLiveCheck->stop();
+    m_liveTag = tag;
+    tmrLiveCheck->start(milliseconds);
+}
+
+void TfraEditor::SetLiveSpelling(bool on)
+{
+    tmrLiveCheck->stop();
+    m_liveTag = 0;
+    if (m_readOnly)
+        on = false;
+    if (!on || !m_htmlMode || IsHTMLEditorReady()) {
+        m_liveSpelling = on;
+        if (on)
+            LiveMarkNow();
+    } else {
+        // The HTML editor is still loading: switched on when it is done.
+        StartLiveTimer(12345, 1500);
+    }
+    UpdateLiveControl();
+}
+
+void TfraEditor::SetAutoCorrect(bool on)
+{
+    m_autoCorrect = on && !m_readOnly;
+    UpdateLiveControl();
+}
+
+void TfraEditor::LiveCheckTimer()
+{
+    tmrLiveCheck->stop();
+    if (m_liveTag == 12345) {
+        if (m_htmlMode && !IsHTMLEditorReady()) {
+            tmrLiveCheck->start(1500);
+            return;
+        }
+        m_liveTag = 0;
+        if (!m_readOnly)
+            m_liveSpelling = true;
+        UpdateLiveControl();
+        LiveMarkNow();
+        return;
+    }
+    LiveMarkNow();
+}
+
+void TfraEditor::LiveMarkNow()
+{
+    if (!m_liveSpelling)
+        return;
+    if (m_htmlMode) {
+        if (!IsHTMLEditorReady())
+            return;
+        m_liveMarkCount = MarkMisspelledWords(*HTMLEditor, HtmlText(), EditorSpellChecker(), WordCheckEvent());
+    } else {
+        m_liveMarkCount =
+            MarkMisspelledWords(m_textTarget, TextEditor->toPlainText(), EditorSpellChecker(), WordCheckEvent());
+    }
+}
+
+void TfraEditor::UpdateLiveControl()
+{
+    QWidget *visible = m_htmlMode ? static_cast<QWidget *>(HTMLEditor) : static_cast<QWidget *>(TextEditor);
+    if (visible != m_liveControl) {
+        // The marks stay with the editor they were made for: the other one
+        // shows none.
+        if (m_liveControl == HTMLEditor)
+            HTMLEditor->ClearSpellingMarks();
+        else if (m_liveControl == TextEditor)
+            m_textTarget.ClearSpellingMarks();
+        m_liveControl = visible;
+        m_liveMarkCount = 0;
+        if (m_liveSpelling)
+            StartLiveTimer(0, 0);
+    }
+    if (!m_liveSpelling) {
+        HTMLEditor->ClearSpellingMarks();
+        m_textTarget.ClearSpellingMarks();
+        m_liveMarkCount = 0;
+    }
+}
+
+bool TfraEditor::CheckWordJustTyped()
+{
+    if (!(m_liveSpelling || m_autoCorrect) || !OnWordCheck)
+        return false;
+    int start = 0;
+    QString word;
+    int caret = 0;
+    QString text;
+    if (m_htmlMode) {
+        if (!IsHTMLEditorReady() || HTMLEditor->GetSelLength() > 0)
+            return false;
+        caret = HTMLEditor->GetSelStart();
+        text = HtmlText();
+    } else {
+        if (TextEditor->textCursor().hasSelection())
+            return false;
+        caret = TextEditor->textCursor().position();
+        text = TextEditor->toPlainText();
+    }
+    if (!WordEndingAt(text, caret, start, word))
+        return false;
+    int type = wcJustTyped;
+    QString replacement;
+    OnWordCheck(this, word, type, replacement);
+    if (type != wcCorrected || replacement == word)
+        return false;
+    if (m_htmlMode) {
+        HTMLEditor->SetSelection(start, caret);
+        HTMLEditor->ReplaceSelection(replacement);
+    } else {
+        m_textTarget.SetSelection(start, caret);
+        m_textTarget.ReplaceSelection(replacement);
+    }
+    return true;
 }

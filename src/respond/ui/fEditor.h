@@ -7,6 +7,7 @@
 // every load; what a host asks of it before then is kept and applied when it
 // reports that the document can be read.
 #include "respond/EditorRoutines.h"
+#include "respond/EditorSpelling.h"
 #include <QFrame>
 #include <QPointer>
 #include <functional>
@@ -118,6 +119,29 @@ public:
     bool IsHTMLEditorReady() const;
     void _FixWordLineBreakTags();
 
+    // ---- spelling ----
+    // F7: the subject edit (when given) and then the body, in the spelling
+    // dialog; true when the check ran to its end, false when the user stopped.
+    // EndLine is accepted for the callers; the whole body is checked.
+    bool CheckSpelling(QLineEdit *subjectEdit, int endLine, bool showEndMessage);
+    // Live spelling marks the misspelt words of the visible editor as the user
+    // types; live correction lets the word-check event replace a word just
+    // typed. Neither is on in a read-only frame.
+    void SetLiveSpelling(bool on);
+    void SetAutoCorrect(bool on);
+    bool GetLiveSpelling() const { return m_liveSpelling; }
+    bool GetAutoCorrect() const { return m_autoCorrect; }
+    // The subject edit that F7 pressed in the editors checks first.
+    void SetSubjectEdit(QLineEdit *edit);
+    // The word-check event (frame, word, check type, replacement): raised for
+    // every word the checker judges (wcAccepted or wcDenied), and with
+    // wcJustTyped for a word the user has just finished typing while live
+    // spelling or live correction is on; answering wcCorrected then replaces
+    // that word by the replacement.
+    std::function<void(TfraEditor *, const QString &, int &, QString &)> OnWordCheck;
+    // The number of words live spelling marked in the visible editor.
+    int LiveMarkCount() const { return m_liveMarkCount; }
+
     // The print dialog (tests answer it); true to print.
     std::function<bool(QPrinter &)> PrintDialogExec;
 
@@ -172,6 +196,8 @@ private:
     void HTMLEditorCanGetDOM();
     void HTMLEditorChange(const char *routine);
     void HTMLEditorDisplayChanged();
+    void ReflectEditorState();
+    void DocumentArrived();
     void HTMLEditorKeyDown(int &key, Qt::KeyboardModifiers shift);
     void UpdateToolbarVisibility();
     void FitAttachmentPane();
@@ -191,6 +217,15 @@ private:
     void ApplyDefaultStationeryNow();
     bool ChooseImages(QStringList &files);
     bool PrintHtmlToPdf(const QString &fileName, const QPageLayout &layout);
+    TWordCheckEvent WordCheckEvent();
+    void LiveCheckTimer();
+    void LiveMarkNow();
+    void UpdateLiveControl();
+    void StartLiveTimer(int tag, int milliseconds);
+    bool CheckWordJustTyped();
+    QString HtmlText();
+    void EditDefaultFieldValues();
+    void InsertConditionalText();
     bool DebugLogging() const;
     void LogLine(const char *routine, const QString &text, bool always = false) const;
     QStringList *EmbeddedImageList() const;
@@ -218,6 +253,13 @@ private:
     unsigned m_optionItems = 0;
     bool m_urlDetection = true;
     bool m_updatingToolbar = false;
+    bool m_liveSpelling = false;
+    bool m_autoCorrect = false;
+    int m_liveTag = 0;
+    int m_liveMarkCount = 0;
+    QWidget *m_liveControl = nullptr;
+    QPointer<QLineEdit> m_subjectEdit;
+    TTextSpellTarget m_textTarget;
     QPointer<QAction> m_hostCut, m_hostCopy, m_hostPaste, m_hostUndo, m_hostRedo, m_hostInsertImage,
         m_hostInsertLink;
     TPersonalizeQuickText m_onPersonalize;

@@ -1,0 +1,51 @@
+#pragma once
+// What the conditional-text builder and the default-values editor decide
+// without a window: their lists, the block they build, their checks, and the
+// rows of default values and how they are stored.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// ---- conditional text ----
+
+extern const QString OtherFieldItem;    // "Other..."
+extern const QString HasTextItem;       // "Has Text"
+extern const QString HasNoTextItem;     // "Does not have Text"
+
+// The field combo's items: the common fields but START and the profile's,
+// product fields only with products on, the web-form fields of the extra
+// names, and "Other...".
+QStringList ConditionalFieldItems(const QStringList &ExtraNames, bool ProductsEnabled);
+// The eight comparisons ("Is equal to (=)" ...); the two text tests come
+// after them while the value is typed text.
+QStringList ConditionalEvaluatorItems(bool TextValue);
+
+// How the value of a condition is given.
+enum class TConditionValueKind { Text, Number, Date, Boolean };
+
+// "=NOTHING" for "Does not have Text", "<>NOTHING" for "Has Text", else the
+// text between "(" and ")" of the item.
+QString ConditionEvaluatorText(const QString &EvaluatorItem);
+// "%CONDITION:" + field + evaluator + value + "%" + then-text, then
+// "%CONDITION:ELSE%" + else-text when there is one, then "%CONDITION:END%".
+QString BuildConditionalText(const QString &Field, const QString &EvaluatorItem, const QString &Value,
+                             const QString &ThenText, const QString &ElseText);
+// The message that refuses the entries, or empty when they do.
+QString CheckConditionalText(TConditionValueKind Kind, const QString &EvaluatorItem, const QString &Value,
+                             const QString &ThenText, const QString &ElseText);
+
+// ---- default field values ----
+
+using TDefaultValueRows = QList<QPair<QString, QString>>; // NAME, default value
+
+// One row for every field of the list (as GetPersonalizationFieldsUsedInMessage
+// gives it) that may take a default, each name once.
+TDefaultValueRows DefaultValueRowsForFields(const QStringList &FieldList, bool ProductsEnabled);
+// The rows of every field that may take a default, custom fields included.
+TDefaultValueRows AllDefaultValueRows(bool ProductsEnabled);
+// Sets the NAME=value lines of the rows in the list; an empty value removes
+// the line.
+void StoreDefaultValueRows(QStringList &DefaultFieldValues, const TDefaultValueRows &Rows);
+
+extern const QString NoPersonalizationFieldsQuestion;

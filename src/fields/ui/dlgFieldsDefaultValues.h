@@ -1,0 +1,33 @@
+#pragma once
+// "Default Field Values": the text each field gives when it has no value.
+#include "fields/FieldDialogRules.h"
+#include "shared/ui/KDialog.h"
+
+class QLabel;
+class TKStringGrid;
+class TsitBitBtn;
+
+class TdlgFieldsDefaultValues : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgFieldsDefaultValues(QWidget *parent = nullptr);
+
+    // Adds rows below the header; a name already listed is not added again.
+    void AddRows(const TDefaultValueRows &rows);
+    void ShowAllFields();
+    // The rows below the header as they stand.
+    TDefaultValueRows Rows() const;
+    bool Edited() const { return m_edited; }
+
+    QLabel *lblHeading, *lblExplanation, *lblShowAll;
+    TKStringGrid *grdFields;
+    TsitBitBtn *btnOK, *btnCancel, *btnHelp;
+
+private:
+    bool m_edited = false;
+    bool m_filling = false;
+};
+
+// Runs the editor for the fields of a text (as GetPersonalizationFieldsUsedInMessage
+// lists them); OK with a changed cell stores the values in the live settings.
+void EditDefaultFieldValues(const QStringList &fieldList, QWidget *parent = nullptr);

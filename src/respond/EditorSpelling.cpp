@@ -1,0 +1,336 @@
+#include "respond/EditorSpelling.h"
+
+#include "platform/AppServices.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <memory>
+
+namespace {
+bool IsLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+
+bool InSpans(const QList<QPair<int, int>> &spans, int position)
+{
+    for (const auto &s : spans)
+        if (position >= s.first && position < s.second)
+            return true;
+    return false;
+}
+
+bool IsWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('\'') || c == QChar(0x2019);
+}
+} // namespace
+
+int FieldTokenLength(const QString &Text, int Position)
+{
+    const int n = int(Text.size());
+    if (Position < 0 || Position >= n || Text.at(Position) != QLatin1Char('%'))
+        return 0;
+    int i = Position + 1;
+    if (i >= n)
+        return 0;
+    int part = 0;
+    while (Text.at(i) != QLatin1Char('%')) {
+        const QChar c = Text.at(i);
+        if (IsLineEnd(c) && part > 5)
+            break;
+        if (c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('.') || part > 15)
+            return 0;
+        ++i;
+        if (i >= n)
+            return 0;
+        // Field names are words joined by "_": each word is a part, as each
+        // parameter after ":" or "=" is.
+        const QChar next = Text.at(i);
+        if (next == QLatin1Char(':') || next == QLatin1Char('=') || next == QLatin1Char('_'))
+            part = 0;
+        else
+            ++part;
+    }
+    return i + 1 - Position;
+}
+
+QList<QPair<int, int>> UncheckedSpans(const QString &Text)
+{
+    QList<QPair<int, int>> spans;
+    const int n = int(Text.size());
+    bool lineStart = true;
+    for (int i = 0; i < n;) {
+        const QChar c = Text.at(i);
+        if (lineStart && c == QLatin1Char('>')) {
+            int end = i;
+            while (end < n && !IsLineEnd(Text.at(end)))
+                ++end;
+            spans.append({i, end});
+            i = end;
+            continue;
+        }
+        lineStart = IsLineEnd(c);
+        const int token = c == QLatin1Char('%') ? FieldTokenLength(Text, i) : 0;
+        if (token > 0) {
+            spans.append({i, i + token});
+            lineStart = IsLineEnd(Text.at(i + token - 1));
+            i += token;
+        } else {
+            ++i;
+        }
+    }
+    return spans;
+}
+
+QList<TSpellWord> SplitSpellWords(const QString &Text)
+{
+    static const QRegularExpression word(QStringLiteral(
+        "[A-Za-z\\x{00C0}-\\x{024F}\\x{0370}-\\x{03FF}\\x{0400}-\\x{04FF}0-9]+(?:['\\x{2019}][A-Za-z\\x{00C0}-\\x{024F}]+)*"));
+    static const QRegularExpression address(
+        QStringLiteral("(?:https?://|ftp://|www\\.|mailto:)[^\\s<>\"]+|[^\\s<>\"@]+@[^\\s<>\"@]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<QPair<int, int>> addresses;
+    for (auto it = address.globalMatch(Text); it.hasNext();) {
+        const auto m = it.next();
+        addresses.append({int(m.capturedStart()), int(m.capturedEnd())});
+    }
+    QList<TSpellWord> words;
+    for (auto it = word.globalMatch(Text); it.hasNext();) {
+        const auto m = it.next();
+        TSpellWord w;
+        w.Start = int(m.capturedStart());
+        w.Text = m.captured();
+        w.InAddress = InSpans(addresses, w.Start);
+        words.append(w);
+    }
+    return words;
+}
+
+// ---- a target over plain text ----------------------------------------------------------
+
+const QList<TSpellWord> &TTextSpellTarget::Words()
+{
+    const QString text = Text ? Text() : QString();
+    if (!m_valid || text != m_text) {
+        m_text = text;
+        m_words = SplitSpellWords(text);
+        m_valid = true;
+    }
+    return m_words;
+}
+
+int TTextSpellTarget::WordCount() { return int(Words().size()); }
+
+int TTextSpellTarget::WordFromPosition(int position)
+{
+    int found = -1;
+    const auto &words = Words();
+    for (int i = 0; i < words.size() && words.at(i).Start <= position; ++i)
+        found = i;
+    return found;
+}
+
+int TTextSpellTarget::WordStart(int index)
+{
+    const auto &words = Words();
+    return index >= 0 && index < words.size() ? words.at(index).Start : -1;
+}
+
+QString TTextSpellTarget::Word(int index)
+{
+    const auto &words = Words();
+    if (index < 0 || index >= words.size() || words.at(index).InAddress)
+        return QString();
+    return words.at(index).Text;
+}
+
+void TTextSpellTarget::GetSelection(int &start, int &end)
+{
+    start = end = 0;
+    if (GetSel)
+        GetSel(start, end);
+}
+
+void TTextSpellTarget::SetSelection(int start, int end)
+{
+    if (SetSel)
+        SetSel(start, end);
+}
+
+QString TTextSpellTarget::SelectedText()
+{
+    int start = 0, end = 0;
+    GetSelection(start, end);
+    return Text ? Text().mid(start, end - start) : QString();
+}
+
+void TTextSpellTarget::ReplaceSelection(const QString &text)
+{
+    if (Replace)
+        Replace(text);
+    m_valid = false;
+}
+
+void TTextSpellTarget::MarkMisspelled(int start, int end)
+{
+    if (end <= start)
+        return;
+    m_marks.append({start, end});
+    if (ShowMarks)
+        ShowMarks(m_marks);
+}
+
+void TTextSpellTarget::ClearSpellingMarks()
+{
+    m_marks.clear();
+    if (ShowMarks)
+        ShowMarks(m_marks);
+}
+
+// ---- checking ----------------------------------------------------------------------------
+
+bool WordIsAccepted(TSpellChecker &checker, const QString &word, const TWordCheckEvent &onWordCheck)
+{
+    int type = checker.IsCorrect(word) ? wcAccepted : wcDenied;
+    if (onWordCheck) {
+        QString replacement;
+        onWordCheck(word, type, replacement);
+    }
+    return type == wcAccepted || type == wcExcluded;
+}
+
+TSpellCheckRun::TSpellCheckRun(TSpellChecker &checker, TSpellAsk ask, TWordCheckEvent onWordCheck)
+    : m_checker(checker), m_ask(std::move(ask)), m_onWordCheck(std::move(onWordCheck))
+{
+}
+
+bool TSpellCheckRun::Check(TSpellEditTarget &target, const std::function<QString()> &text, int endPosition)
+{
+    QList<QPair<int, int>> spans = UncheckedSpans(text());
+    int i = 0;
+    for (;;) {
+        const int count = target.WordCount();
+        if (count < 0 || i >= count)
+            return true;
+        const int start = target.WordStart(i);
+        if (start < 0 || (endPosition >= 0 && start >= endPosition))
+            return true;
+        const QString word = target.Word(i);
+        if (word.isEmpty() || InSpans(spans, start) || WordIsAccepted(m_checker, word, m_onWordCheck)) {
+            ++i;
+            continue;
+        }
+        QString replacement;
+        if (m_changeAll.contains(word)) {
+            replacement = m_changeAll.value(word);
+        } else {
+            target.SetSelection(start, start + int(word.size()));
+            const TSpellDecision d = m_ask(word, m_checker.Suggestions(word));
+            switch (d.Action) {
+            case TSpellAction::Stop:
+                return false;
+            case TSpellAction::Ignore:
+                ++i;
+                continue;
+            case TSpellAction::IgnoreAll:
+                m_checker.IgnoreAll(word);
+                ++i;
+                continue;
+            case TSpellAction::Add:
+                m_checker.AddToUserDictionary(word);
+                ++i;
+                continue;
+            case TSpellAction::ChangeAll:
+                m_changeAll.insert(word, d.Replacement);
+                replacement = d.Replacement;
+                break;
+            case TSpellAction::Change:
+                replacement = d.Replacement;
+                break;
+            }
+        }
+        target.SetSelection(start, start + int(word.size()));
+        target.ReplaceSelection(replacement);
+        if (endPosition >= 0)
+            endPosition += int(replacement.size() - word.size());
+        spans = UncheckedSpans(text());
+        // Go on after the replacement; a replacement that is itself not
+        // accepted is checked in its turn.
+        const int after = start + int(replacement.size());
+        const bool recheck = !replacement.isEmpty() && replacement != word &&
+                             !WordIsAccepted(m_checker, replacement, m_onWordCheck);
+        i = qMax(0, target.WordFromPosition(recheck ? start - 1 : after - 1) + 1);
+    }
+}
+
+int MarkMisspelledWords(TSpellEditTarget &target, const QString &text, TSpellChecker &checker,
+                        const TWordCheckEvent &onWordCheck)
+{
+    target.ClearSpellingMarks();
+    const QList<QPair<int, int>> spans = UncheckedSpans(text);
+    const int count = target.WordCount();
+    QList<QPair<int, int>> marks;
+    for (int i = 0; i < count; ++i) {
+        const QString word = target.Word(i);
+        const int start = target.WordStart(i);
+        if (word.isEmpty() || start < 0 || InSpans(spans, start) || WordIsAccepted(checker, word, onWordCheck))
+            continue;
+        marks.append({start, start + int(word.size())});
+    }
+    for (const auto &m : marks)
+        target.MarkMisspelled(m.first, m.second);
+    return int(marks.size());
+}
+
+bool WordEndingAt(const QString &Text, int Position, int &Start, QString &Word)
+{
+    if (Position <= 0 || Position > Text.size())
+        return false;
+    if (Position < Text.size() && IsWordChar(Text.at(Position)))
+        return false;
+    int s = Position;
+    while (s > 0 && IsWordChar(Text.at(s - 1)))
+        --s;
+    if (s == Position)
+        return false;
+    Start = s;
+    Word = Text.mid(s, Position - s);
+    return true;
+}
+
+// ---- the editors' checker ------------------------------------------------------------------
+
+namespace {
+std::unique_ptr<TSpellChecker> &OwnChecker()
+{
+    static std::unique_ptr<TSpellChecker> checker;
+    return checker;
+}
+TSpellChecker *&TestChecker()
+{
+    static TSpellChecker *checker = nullptr;
+    return checker;
+}
+} // namespace
+
+TSpellChecker &EditorSpellChecker()
+{
+    if (TestChecker())
+        return *TestChecker();
+    auto &own = OwnChecker();
+    if (!own) {
+        const QString language = QStringLiteral("en_US");
+        QString folder;
+        for (const QString &f : THunspellChecker::DictionaryFolders())
+            if (QFileInfo::exists(f + QLatin1Char('/') + language + QStringLiteral(".dic"))) {
+                folder = f;
+                break;
+            }
+        QString user = qEnvironmentVariable("USER");
+        if (user.isEmpty())
+            user = QStringLiteral("user");
+        own = std::make_unique<THunspellChecker>(folder, language,
+                                                 AppServices::instance().SettingsFolder(user + QStringLiteral("_sp.adl")));
+    }
+    return *own;
+}
+
+void SetEditorSpellChecker(TSpellChecker *checker) { TestChecker() = checker; }

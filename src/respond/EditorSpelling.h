@@ -1,0 +1,116 @@
+#pragma once
+// Spell checking of a message editor without a window: which words are
+// checked (field tokens and quoted lines are not), the walk of an on-demand
+// check with its decisions, the live marks, and a word target over plain text.
+#include "htmledit/SpellChecker.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// The judgement of a word as the editor's word-check event sees it.
+enum TWordCheckType : int {
+    wcAccepted = 0,
+    wcExcluded = 1,
+    wcCorrected = 2,
+    wcDenied = 3,
+    wcRepeated = 4,
+    // Live checking: a word the user has just finished typing.
+    wcJustTyped = 22,
+};
+
+// The word-check event: (word, check type, replacement). A handler may turn
+// a denied word into an accepted one, or answer wcCorrected with a
+// replacement for a word just typed.
+using TWordCheckEvent = std::function<void(const QString &word, int &checkType, QString &replacement)>;
+
+// The length of the field token ("%NAME%", "%NAME:PARAM%") that starts at
+// Position, 0 when none starts there: "%" followed by parts of at most 16
+// characters separated by ":" or "=", without spaces, commas or full stops,
+// closed by "%" (or by a line end after a part of more than 5 characters).
+int FieldTokenLength(const QString &Text, int Position);
+
+// Spans [start, end) of the text that are not checked: field tokens and
+// quoted lines (lines beginning with ">").
+QList<QPair<int, int>> UncheckedSpans(const QString &Text);
+
+struct TSpellWord {
+    int Start = 0;
+    QString Text;
+    bool InAddress = false; // inside a web or e-mail address
+};
+// The words of a plain text, split as the HTML editor splits its body.
+QList<TSpellWord> SplitSpellWords(const QString &Text);
+
+// A word target over a plain text held elsewhere (an edit control): the
+// hooks read and change that text.
+class TTextSpellTarget : public TSpellEditTarget {
+public:
+    std::function<QString()> Text;
+    std::function<void(int &start, int &end)> GetSel;
+    std::function<void(int start, int end)> SetSel;
+    std::function<void(const QString &text)> Replace;
+    std::function<void(const QList<QPair<int, int>> &marks)> ShowMarks; // none: no marks
+
+    int WordCount() override;
+    int WordFromPosition(int position) override;
+    int WordStart(int index) override;
+    QString Word(int index) override;
+    void GetSelection(int &start, int &end) override;
+    void SetSelection(int start, int end) override;
+    QString SelectedText() override;
+    void ReplaceSelection(const QString &text) override;
+    void MarkMisspelled(int start, int end) override;
+    void ClearSpellingMarks() override;
+    QList<QPair<int, int>> Marks() const { return m_marks; }
+
+private:
+    const QList<TSpellWord> &Words();
+    QString m_text;
+    bool m_valid = false;
+    QList<TSpellWord> m_words;
+    QList<QPair<int, int>> m_marks;
+};
+
+// What the user decides about a misspelt word.
+enum class TSpellAction { Ignore, IgnoreAll, Change, ChangeAll, Add, Stop };
+struct TSpellDecision {
+    TSpellAction Action = TSpellAction::Stop;
+    QString Replacement;
+};
+using TSpellAsk = std::function<TSpellDecision(const QString &word, const QStringList &suggestions)>;
+
+// One on-demand check over several targets; "Change All" and "Ignore All"
+// hold for the whole run.
+class TSpellCheckRun {
+public:
+    TSpellCheckRun(TSpellChecker &checker, TSpellAsk ask, TWordCheckEvent onWordCheck = {});
+    // Walks the words of the target that start before EndPosition (-1: all);
+    // Text reads the target's current text. False when the user stopped.
+    bool Check(TSpellEditTarget &target, const std::function<QString()> &text, int endPosition = -1);
+
+private:
+    TSpellChecker &m_checker;
+    TSpellAsk m_ask;
+    TWordCheckEvent m_onWordCheck;
+    QHash<QString, QString> m_changeAll;
+};
+
+// The judgement of one word: the checker's, then the word-check event's.
+bool WordIsAccepted(TSpellChecker &checker, const QString &word, const TWordCheckEvent &onWordCheck);
+
+// Live marks: clears the target's marks and marks every checked word that is
+// not accepted. Returns the number of marks.
+int MarkMisspelledWords(TSpellEditTarget &target, const QString &text, TSpellChecker &checker,
+                        const TWordCheckEvent &onWordCheck);
+
+// The word that ends at Position (the caret before a delimiter is typed):
+// its start and text; false when no word ends there.
+bool WordEndingAt(const QString &Text, int Position, int &Start, QString &Word);
+
+// The checker of the message editors: Hunspell's American English dictionary
+// and the user's learning dictionary in the settings folder, made once.
+TSpellChecker &EditorSpellChecker();
+// Tests put their own checker in place (none: back to the default).
+void SetEditorSpellChecker(TSpellChecker *checker);

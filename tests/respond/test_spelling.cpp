@@ -1,0 +1,307 @@
+// Spelling in the message editor: the words that are checked, the on-demand
+// check (F7) over the subject and the body, and live marks while typing.
+#include "EditorFrameFixture.h"
+#include "WhenModal.h"
+#include "respond/EditorSpelling.h"
+#include "respond/ui/dlgSpelling.h"
+#include "shared/ui/KUrlRichEdit.h"
+#include "shared/ui/scBitBtn.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// The system's American English dictionary with a user dictionary of the test.
+class TestChecker {
+public:
+    TestChecker()
+        : checker(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"),
+                  dir.filePath(QStringLiteral("user_sp.adl")))
+    {
+        SetEditorSpellChecker(&checker);
+    }
+    ~TestChecker() { SetEditorSpellChecker(nullptr); }
+    QTemporaryDir dir;
+    THunspellChecker checker;
+};
+
+// Answers the spelling dialog in turn: (expected word, button, change-to text).
+struct SpellingAnswer {
+    QString word;
+    const char *button;
+    QString changeTo;
+};
+void AnswerSpelling(QObject *context, QList<SpellingAnswer> answers, QStringList *asked)
+{
+    if (answers.isEmpty())
+        return;
+    WhenModal<TdlgSpelling>(context, [context, answers, asked](TdlgSpelling *dlg) mutable {
+        const SpellingAnswer a = answers.takeFirst();
+        asked->append(dlg->edtNotInDictionary->text());
+        if (asked->size() == 1)
+            dlg->grab().save(QStringLiteral("/tmp/e1_spelling.png"));
+        if (!a.changeTo.isEmpty())
+            dlg->edtWord->setText(a.changeTo);
+        AnswerSpelling(context, answers, asked);
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QString::fromLatin1(a.button)), Qt::LeftButton);
+    });
+}
+} // namespace
+
+TEST(SpellingFieldTokens, TokensAreSkippedWholeAndOnlyWhenWellFormed)
+{
+    struct Case {
+        const char *text;
+        int length;
+    } cases[] = {
+        {"%MESSAGE_SENDER_FIRST_NAME%", 27},
+        {"%QUICK_TEXT:Thanks%", 19},
+        {"%Email% and more", 7},
+        {"%NOW_SHORT_DATE:-2w%", 20},
+        {"%two words%", 0},          // a space: checked word by word
+        {"%abc,def%", 0},
+        {"%abcdefghijklmnopqr%", 0}, // more than 16 characters in a part
+        {"%abcdefghijklmnop%", 18},  // 16 are fine
+        {"%unterminated", 0},        // the end of the text interrupts it
+        {"%ABCDEFG\nnext", 9},       // a line end after a long part closes it
+        {"%AB CD\n", 0},
+        {"no token", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FieldTokenLength(QString::fromLatin1(c.text), 0), c.length) << c.text;
+}
+
+TEST(SpellingWalk, AsksAboutMisspeltWordsOnlyAndAppliesTheDecisions)
+{
+    TestChecker t;
+    QString text = QStringLiteral("Helo %MESSAGE_SENDER_FIRST_NAME%, thsi is %not a tokn% for thsi wrld.\n"
+                                  "> qoted lien stays\nvisit www.exampel.com or mial@exampel.com");
+    TTextSpellTarget target;
+    int selStart = 0, selEnd = 0;
+    target.Text = [&] { return text; };
+    target.GetSel = [&](int &s, int &e) { s = selStart, e = selEnd; };
+    target.SetSel = [&](int s, int e) { selStart = s, selEnd = e; };
+    target.Replace = [&](const QString &r) { text.replace(selStart, selEnd - selStart, r); };
+
+    QStringList asked;
+    QList<TSpellDecision> decisions{{TSpellAction::Change, QStringLiteral("Hello")},
+                                    {TSpellAction::ChangeAll, QStringLiteral("this")},
+                                    {TSpellAction::Ignore, QString()},
+                                    {TSpellAction::Stop, QString()}};
+    TSpellCheckRun run(t.checker, [&](const QString &word, const QStringList &suggestions) {
+        asked << word;
+        if (word == QLatin1String("Helo")) {
+            EXPECT_TRUE(suggestions.contains(QStringLiteral("Hello")));
+        }
+        return decisions.takeFirst();
+    });
+    // Stopped at "wrld": the run says so, and what was decided before stays.
+    EXPECT_FALSE(run.Check(target, target.Text));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Helo"), QStringLiteral("thsi"), QStringLiteral("tokn"),
+                                  QStringLiteral("wrld")}));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Hello %MESSAGE_SENDER_FIRST_NAME%, this is %not a tokn% for this wrld.")))
+        << text.toStdString();
+
+    // Words that are not checked: field tokens, quoted lines and addresses;
+    // a replacement that is itself misspelt is asked about in its turn.
+    asked.clear();
+    decisions = {{TSpellAction::Change, QStringLiteral("wordl")}, {TSpellAction::Change, QStringLiteral("world")},
+                 {TSpellAction::Ignore, QString()}};
+    TSpellCheckRun second(t.checker, [&](const QString &word, const QStringList &) {
+        asked << word;
+        return decisions.takeFirst();
+    });
+    EXPECT_TRUE(second.Check(target, target.Text));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("tokn"), QStringLiteral("wordl"), QStringLiteral("wrld")}));
+    EXPECT_TRUE(text.contains(QStringLiteral("%not a world% for this wrld.\n> qoted lien stays"))) << text.toStdString();
+}
+
+TEST(SpellingWalk, IgnoreAllAddAndTheWordCheckEvent)
+{
+    TestChecker t;
+    QString text = QStringLiteral("Zelbrano wrote: qwzx qwzx Vandorix");
+    TTextSpellTarget target;
+    target.Text = [&] { return text; };
+    QStringList asked;
+    TSpellCheckRun run(
+        t.checker,
+        [&](const QString &word, const QStringList &) {
+            asked << word;
+            return TSpellDecision{word == QLatin1String("qwzx") ? TSpellAction::IgnoreAll : TSpellAction::Add, {}};
+        },
+        // The host accepts the sender's name.
+        [](const QString &word, int &type, QString &) {
+            if (type == wcDenied && word == QLatin1String("Zelbrano"))
+                type = wcAccepted;
+        });
+    EXPECT_TRUE(run.Check(target, target.Text));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("qwzx"), QStringLiteral("Vandorix")}));
+    EXPECT_TRUE(t.checker.IsCorrect(QStringLiteral("Vandorix")));
+
+    // Live marks: the same rules, one mark a word.
+    text = QStringLiteral("Helo %FirstName%, see wrld and > not quoted\n> qoted");
+    EXPECT_EQ(MarkMisspelledWords(target, text, t.checker, {}), 2);
+    EXPECT_EQ(target.Marks(), (QList<QPair<int, int>>{{0, 4}, {22, 26}}));
+
+    int start = 0;
+    QString word;
+    EXPECT_TRUE(WordEndingAt(QStringLiteral("say tyvm"), 8, start, word));
+    EXPECT_EQ(word, QStringLiteral("tyvm"));
+    EXPECT_EQ(start, 4);
+    EXPECT_FALSE(WordEndingAt(QStringLiteral("say tyvm"), 6, start, word)); // inside a word
+    EXPECT_FALSE(WordEndingAt(QStringLiteral("say "), 4, start, word));
+}
+
+// ---- the frame ----------------------------------------------------------------------------
+
+class EditorSpelling : public EditorFrameTest {
+protected:
+    void Type(QWidget *target, const QString &text)
+    {
+        for (const QChar c : text) {
+            const int key = c == QLatin1Char(' ') ? Qt::Key_Space : c == QLatin1Char('.') ? Qt::Key_Period
+                                                                                          : Qt::Key_A + (c.toLower().unicode() - 'a');
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(target, &release);
+        }
+    }
+    void FocusHtml()
+    {
+        frame->activateWindow();
+        frame->HTMLEditor->setFocus();
+        ASSERT_TRUE(WaitFor([&] {
+            return RunProbe(frame->HTMLEditor, QStringLiteral("document.hasFocus()")).toBool();
+        }));
+    }
+    TestChecker t;
+};
+
+TEST_F(EditorSpelling, F7ChecksTheSubjectAndThenThePlainBody)
+{
+    QLineEdit subject;
+    subject.setText(QStringLiteral("Yuor order"));
+    frame->SetSubjectEdit(&subject);
+    frame->SetPlainTextBody(QStringLiteral("Thank you for the ordr.\n> the qoted original"));
+    frame->TextEditor->setFocus();
+    QStringList asked;
+    AnswerSpelling(frame,
+                   {{QStringLiteral("Yuor"), "btnChange", QStringLiteral("Your")},
+                    {QStringLiteral("ordr"), "btnChange", QStringLiteral("order")}},
+                   &asked);
+    QTest::keyClick(frame->TextEditor, Qt::Key_F7);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Yuor"), QStringLiteral("ordr")}));
+    EXPECT_EQ(subject.text(), QStringLiteral("Your order"));
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("Thank you for the order.\n> the qoted original"));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The spelling check is complete.")});
+
+    // Stopping the subject check leaves the body unchecked and answers False.
+    prompter.clear();
+    asked.clear();
+    subject.setText(QStringLiteral("Anothr"));
+    frame->SetPlainTextBody(QStringLiteral("wrng"));
+    AnswerSpelling(frame, {{QStringLiteral("Anothr"), "btnCancel", QString()}}, &asked);
+    EXPECT_FALSE(frame->CheckSpelling(&subject, 0, true));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Anothr")});
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("wrng"));
+}
+
+TEST_F(EditorSpelling, F7InTheHtmlEditorSkipsFieldTokens)
+{
+    LoadHtml(QStringLiteral("<html><body><p>Dear %MESSAGE_SENDER_FIRST_NAME%,</p><p>Thnaks for writing.</p>"
+                            "</body></html>"));
+    FocusHtml();
+    QStringList asked;
+    AnswerSpelling(frame, {{QStringLiteral("Thnaks"), "btnChange", QStringLiteral("Thanks")}}, &asked);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame->HTMLEditor->GetDocumentWindow(), &press);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Thnaks")});
+    EXPECT_TRUE(WaitFor([&] { return BodyHtml().contains(QStringLiteral("Thanks for writing.")); }))
+        << BodyHtml().toStdString();
+    EXPECT_TRUE(BodyHtml().contains(QStringLiteral("%MESSAGE_SENDER_FIRST_NAME%")));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The spelling check is complete.")});
+}
+
+TEST_F(EditorSpelling, LiveSpellingFollowsTheSettingAndMarksWhatIsTyped)
+{
+    // The setting is applied once the HTML editor is ready.
+    delete frame;
+    Options().UseLiveSpellChecking = true;
+    Options().UseLiveAutoCorrect = false;
+    frame = new TfraEditor();
+    frame->resize(640, 420);
+    frame->InitializeForEditing(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, {});
+    frame->show();
+    ASSERT_TRUE(WaitFor([&] { return frame->IsHTMLEditorReady(); }, 40000));
+    EXPECT_TRUE(WaitFor([&] { return frame->GetLiveSpelling(); }));
+    EXPECT_FALSE(frame->GetAutoCorrect());
+
+    // Typing in the plain editor: the misspelt words get a red wave once the
+    // typing pauses; correcting one takes its mark away.
+    frame->SetPlainTextBody(QString());
+    frame->TextEditor->setFocus();
+    Type(frame->TextEditor, QStringLiteral("Helo there wrld "));
+    ASSERT_TRUE(WaitFor([&] { return frame->LiveMarkCount() == 2; })) << frame->LiveMarkCount();
+    const QList<QTextEdit::ExtraSelection> marks = frame->TextEditor->extraSelections();
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_EQ(marks.at(0).cursor.selectedText(), QStringLiteral("Helo"));
+    EXPECT_EQ(marks.at(0).format.underlineStyle(), QTextCharFormat::WaveUnderline);
+    frame->SetPlainTextBody(QStringLiteral("Hello there wrld "));
+    EXPECT_TRUE(WaitFor([&] { return frame->LiveMarkCount() == 1; }));
+
+    // In HTML the marks are drawn over the document.
+    LoadHtml(QStringLiteral("<html><body><p id=p>Good</p></body></html>"));
+    FocusHtml();
+    frame->SetCursorPos(4);
+    Type(frame->HTMLEditor->GetDocumentWindow(), QStringLiteral(" mornig "));
+    EXPECT_TRUE(WaitFor([&] { return frame->LiveMarkCount() == 1 && !frame->HTMLEditor->SpellingMarks().isEmpty(); }))
+        << BodyHtml().toStdString();
+
+    // Switched off: no marks.
+    frame->SetLiveSpelling(false);
+    EXPECT_TRUE(frame->HTMLEditor->SpellingMarks().isEmpty());
+    EXPECT_EQ(frame->LiveMarkCount(), 0);
+
+    // A read-only frame keeps it off.
+    frame->SetReadOnly(true);
+    frame->SetLiveSpelling(true);
+    EXPECT_FALSE(frame->GetLiveSpelling());
+}
+
+TEST_F(EditorSpelling, OffByTheSettingAndAWordJustTypedGoesToTheWordCheckEvent)
+{
+    delete frame;
+    Options().UseLiveSpellChecking = false;
+    Options().UseLiveAutoCorrect = true;
+    frame = new TfraEditor();
+    frame->resize(640, 420);
+    frame->InitializeForEditing(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, {});
+    QStringList seen;
+    frame->OnWordCheck = [&](TfraEditor *, const QString &word, int &type, QString &replacement) {
+        if (type == wcJustTyped) {
+            seen << word;
+            if (word == QLatin1String("tyvm")) {
+                replacement = QStringLiteral("thank you very much");
+                type = wcCorrected;
+            }
+        }
+    };
+    frame->show();
+    ASSERT_TRUE(WaitFor([&] { return frame->IsHTMLEditorReady(); }, 40000));
+    EXPECT_TRUE(WaitFor([&] { return frame->GetAutoCorrect(); }));
+    EXPECT_FALSE(frame->GetLiveSpelling());
+
+    frame->SetPlainTextBody(QString());
+    frame->TextEditor->setFocus();
+    Type(frame->TextEditor, QStringLiteral("ok tyvm wrld."));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("ok"), QStringLiteral("tyvm"), QStringLiteral("wrld")}));
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("ok thank you very much wrld."));
+    WaitFor([&] { return false; }, 1000);
+    EXPECT_EQ(frame->LiveMarkCount(), 0) << "live spelling is off";
+    EXPECT_TRUE(frame->TextEditor->extraSelections().isEmpty());
+}
