@@ -19,6 +19,7 @@
 #include "shared/KDateUtils.h"
 #include "shared/ui/KUrlRichEdit.h"
 #include "shared/ui/ListBox_NoFocus.h"
+#include "shell/MessageCommands.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -627,6 +628,54 @@ TEST_F(MessageViewWindowTest, SaveWritesTheMessageFile)
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("Where is my order?"));
+}
+
+// A respond window that records what it was opened on and how many
+// messages it processed.
+struct RecordingRespondWindow : MessageCommandServices {
+    RecordingRespondWindow() { MessageCommandServices::setInstance(this); }
+    ~RecordingRespondWindow() override { MessageCommandServices::setInstance(nullptr); }
+    int RunRespondWindow(const TRespondRequest &request) override
+    {
+        requests << request;
+        if (during)
+            during();
+        return processed;
+    }
+    QList<TRespondRequest> requests;
+    int processed = 0;
+    std::function<void()> during;
+};
+
+TEST_F(MessageViewWindowTest, ReplyOpensTheRespondWindowAndArchiveMovesOn)
+{
+    const QList<qint64> keys = AddInboxRows(3);
+    Options().SendMethod = smMAPI;
+    RecordingRespondWindow respond;
+    QPointer<TdlgMessageView> w = Open(keys.at(1));
+    // Cancelled: the window stays on its message.
+    w->tbiReply->trigger();
+    ASSERT_EQ(respond.requests.size(), 1);
+    EXPECT_EQ(respond.requests.first().Mode, int(rmReply));
+    EXPECT_EQ(respond.requests.first().SourceTable, dm->tblInbox);
+    EXPECT_EQ(respond.requests.first().MessageIndex, keys.at(1));
+    EXPECT_TRUE(respond.requests.first().ShowOriginal);
+    EXPECT_EQ(w->GetMessageIndex(), keys.at(1));
+    // Answered: the message left the Inbox in the respond window; this
+    // window shows the Inbox's current message.
+    respond.processed = 1;
+    respond.during = [&] { dm->tblInbox->GotoKey(keys.at(2)); };
+    w->tbiReply->trigger();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(w->GetMessageIndex(), keys.at(2));
+
+    // Archive: the message goes to the History, the window moves on.
+    grid.focused = 2;
+    w->tbiArchive->trigger();
+    EXPECT_EQ(RowCount(QStringLiteral("History"), QStringLiteral("Subject='Message 3'")), 1);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_NE(w->GetMessageIndex(), keys.at(2));
+    EXPECT_EQ(grid.rows.size(), 2);
 }
 
 } // namespace
