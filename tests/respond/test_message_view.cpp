@@ -20,6 +20,7 @@
 #include "shared/ui/KUrlRichEdit.h"
 #include "shared/ui/ListBox_NoFocus.h"
 #include "shell/MessageCommands.h"
+#include "records/RecordDialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -382,6 +383,29 @@ TEST_F(MessageViewTest, EmbeddedImagesShowFromATemporaryCopyAndAttachmentsAreLis
     view->ClearMessage();
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(view->GetAttachmentItems().isEmpty());
+}
+
+TEST_F(MessageViewTest, ClickingAnAddressOpensItsContactRecord)
+{
+    NewView();
+    Msg m;
+    ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, m)));
+    QList<TSmtpAddress> opened;
+    auto saved = RecordDialogs().RunContactRecordDialog;
+    RecordDialogs().RunContactRecordDialog = [&](bool isNew, const TSmtpAddress &address) {
+        EXPECT_TRUE(isNew);   // no contact yet: the offer to create one was taken
+        opened << address;
+        return false;
+    };
+    prompter.answer(mrYes);
+    QTest::mouseClick(view->edtSender, Qt::LeftButton);
+    prompter.answer(mrYes);
+    QTest::mouseClick(view->edtToRecipients, Qt::LeftButton);
+    RecordDialogs().RunContactRecordDialog = saved;
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.at(0).Address, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(opened.at(0).Name, QStringLiteral("Ann Smith"));
+    EXPECT_EQ(opened.at(1).Address, QStringLiteral("support@example.com"));
 }
 
 // Received HTML shown in the view: no script runs, nothing remote is asked for.
