@@ -15,6 +15,8 @@
 #include "shell/uAutomation.h"
 #include "shell/ui/FrmmainAutomationHost.h"
 #include "shell/ui/MainWindowCommands.h"
+#include "shell/ui/MainMessageGridLink.h"
+#include "respond/ui/uMessageView.h"
 #include "shell/DatabaseBackUp.h"
 #include "records/RecordServices.h"
 #include "platform/Errors.h"
@@ -158,6 +160,8 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
     BuildViews();
     m_commands = new TMainWindowCommands(*this);
+    m_gridLink = std::make_unique<TMainMessageGridLink>(*this);
+    TMessageGridLink::setInstance(m_gridLink.get());
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -180,6 +184,11 @@ Tfrmmain::~Tfrmmain()
     if (&OptionsDialogHost::instance() == m_optionsHost.get())
         OptionsDialogHost::setInstance(nullptr);
     RetrievalShellHooks::Reset();
+    // No View Message window outlives the grid it steps through.
+    for (TdlgMessageView *view : OpenMessageViews())
+        delete view;
+    if (&TMessageGridLink::instance() == m_gridLink.get())
+        TMessageGridLink::setInstance(nullptr);
     if (frmmain == this)
         frmmain = nullptr;
 }
@@ -328,6 +337,10 @@ void Tfrmmain::FormClose()
         return;
     // The hourglass stays: the program is ending.
     RunCloseStep("Hourglass", [this] { m_closingHourglass = ShowHourglass(); });
+    RunCloseStep("CloseMessageViews", [] {
+        for (TdlgMessageView *view : OpenMessageViews())
+            view->close();
+    });
     RunCloseStep("SaveGridPositions", [this] { SaveGridPositions(); });
     RunCloseStep("TBRegSavePositions", [this, &routine] {
         AddToDebugLog(QStringLiteral("TBRegSavePositions"), routine);
