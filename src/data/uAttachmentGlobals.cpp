@@ -71,16 +71,21 @@ bool CopyAttachmentFile(const QString &Source, const QString &Target)
     const QString src = Folders::NormalizePath(Trim(Source));
     if (src.isEmpty())
         return false;
+    // Unbuffered, in one piece for a small file: Qt's own buffers would
+    // copy every byte twice more.
     QFile in(src);
-    if (!in.open(QIODevice::ReadOnly) || QFileInfo(src).isDir())
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || QFileInfo(src).isDir())
         return false;
     QFile out(Target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(1 << 18);
-        if (in.error() != QFileDevice::NoError || out.write(buffer) != buffer.size()) {
+    const qint64 chunk = qBound(qint64(4096), in.size() + 1, qint64(1) << 18);
+    QByteArray buffer(chunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), chunk);
+        if (n == 0)
+            break;
+        if (n < 0 || out.write(buffer.constData(), n) != n) {
             out.close();
             out.remove();
             return false;
@@ -232,6 +237,8 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
                 if (!CopyAttachmentFile(path, target))
                     throw EKFileError(QStringLiteral("Error copying attachment:\r\n\r\n") + path);
                 copies << target;
+                // A transaction of the caller's that fails later takes the copy with it.
+                dm.DBVdr().RemoveFileOnRollback(target);
             } else {
                 target = AsWritten(path);
             }
@@ -303,6 +310,7 @@ void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, i
                 if (!CopyAttachmentFile(path, target))
                     throw EKFileError(QStringLiteral("Copy attachment error"));
                 copies << target;
+                Module().DBVdr().RemoveFileOnRollback(target);
                 entry = MakeAttachmentReference(target, embedded, contentId);
             }
         }

@@ -9,6 +9,7 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
+#include <utility>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -351,6 +352,7 @@ void Database::Close()
     if (IsOpen() && m_transactionDepth > 0) {
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("ROLLBACK"));
+        endFilesOfTransaction(true);
     }
     m_transactionDepth = 0;
     closeConnection();
@@ -366,6 +368,7 @@ bool Database::endedByFailure()
     if (m_transactionDepth == 0 || !h || !sqlite3_get_autocommit(h))
         return false;
     m_transactionDepth = 0;
+    endFilesOfTransaction(true);
     ++m_changeCounter;
     refreshOpenTables();
     Q_EMIT RolledBack();
@@ -701,6 +704,7 @@ void Database::Commit()
         QSqlQuery r(m_db);
         r.exec(QStringLiteral("ROLLBACK"));
         m_transactionDepth = 0;
+        endFilesOfTransaction(true);
         ++m_changeCounter;
         refreshOpenTables();
         Q_EMIT RolledBack();
@@ -711,6 +715,7 @@ void Database::Commit()
         throw EDatabaseError(QStringLiteral("Cannot commit the transaction, its changes were rolled back: ") + text, code);
     }
     m_transactionDepth = 0;
+    endFilesOfTransaction(false);
 }
 
 void Database::Rollback()
@@ -720,9 +725,24 @@ void Database::Rollback()
     m_transactionDepth = 0;
     QSqlQuery q(m_db);
     q.exec(QStringLiteral("ROLLBACK"));
+    endFilesOfTransaction(true);
     ++m_changeCounter;
     refreshOpenTables();
     Q_EMIT RolledBack();
+}
+
+void Database::RemoveFileOnRollback(const QString &path)
+{
+    if (m_transactionDepth > 0 && !path.isEmpty())
+        m_filesOfTransaction << path;
+}
+
+void Database::endFilesOfTransaction(bool rolledBack)
+{
+    const QStringList files = std::exchange(m_filesOfTransaction, QStringList());
+    if (rolledBack)
+        for (const QString &f : files)
+            QFile::remove(f);
 }
 
 // ---- SQL ----

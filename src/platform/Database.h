@@ -154,6 +154,11 @@ public:
     // Rolls back all levels; nothing when no transaction is running.
     void Rollback();
     bool InTransaction() const { return m_transactionDepth > 0; }
+    // A file made for the running transaction (a copy that its records
+    // name): removed when the transaction rolls back or its commit fails, so
+    // that no file is left that no record names; kept once it commits.
+    // Outside a transaction nothing is noted.
+    void RemoveFileOnRollback(const QString &path);
     int TransactionDepth() const { return m_transactionDepth; }
 
     // ---- SQL for the data module's shared queries ----
@@ -236,6 +241,9 @@ private:
     void refreshOpenTables();
     // After a failed statement: true when SQLite rolled back the running transaction.
     bool endedByFailure();
+    // The files noted for the transaction that just ended: removed when it
+    // was rolled back, forgotten when it was committed.
+    void endFilesOfTransaction(bool rolledBack);
     // Raises EDatabaseError with Code and Text (explained, and noting a rolled-back transaction).
     [[noreturn]] void raiseError(int code, QString text, const QString &context);
 
@@ -246,6 +254,7 @@ private:
     bool m_hasFts5 = false;
     int m_lockFd = -1;
     int m_transactionDepth = 0;
+    QStringList m_filesOfTransaction;   // see RemoveFileOnRollback
     quint64 m_changeCounter = 0;
     QVector<TableDef> m_defs;
     QVector<Table *> m_tables;

@@ -390,6 +390,8 @@ SqlStatement &Table::cachedStatement(const QString &sql, const QString &context)
 
 void Table::finalizeStatements()
 {
+    m_insertStatements.clear();
+    m_updateStatements.clear();
     m_statements.clear();
 }
 
@@ -716,7 +718,7 @@ Table::Values Table::orderValues(const Row &row) const
     Values v;
     v.reserve(m_order.size());
     for (const OrderPart &p : m_order)
-        v << row.value(m_def.fieldIndex(p.field));
+        v << row.value(fieldIndexOf(p.field));
     return v;
 }
 
@@ -1059,6 +1061,9 @@ void Table::invalidateCache()
 {
     m_cache.clear();
     m_cacheOrder.clear();
+    m_postedKey = -1;
+    m_postedRow.clear();
+    m_postedChanged.clear();
     m_cacheStamp = m_database ? m_database->ChangeCounter() : 0;
 }
 
@@ -1071,6 +1076,17 @@ const Table::Row *Table::rowForKey(qint64 key)
     auto it = m_cache.constFind(key);
     if (it != m_cache.constEnd())
         return &it.value();
+    if (key == m_postedKey && !m_postedRow.isEmpty()) {
+        Row row;
+        const bool kept = postedRowAsStored(row);
+        m_postedRow.clear();
+        m_postedChanged.clear();
+        if (kept) {
+            m_cacheOrder.append(key);
+            return &m_cache.insert(key, row).value();
+        }
+        m_postedKey = -1;
+    }
     if (m_rowSql.isEmpty()) {
         QStringList cols;
         for (const FieldDef &f : m_def.fields)
@@ -1193,9 +1209,21 @@ void Table::writeField(int index, const QVariant &value)
 
 // ---- fields ----
 
+int Table::fieldIndexOf(const QString &fieldName) const
+{
+    // Callers name fields by the same few constants again and again.
+    const auto it = m_fieldIndexes.constFind(fieldName);
+    if (it != m_fieldIndexes.constEnd())
+        return *it;
+    const int i = m_def.fieldIndex(fieldName);
+    if (i >= 0 && m_fieldIndexes.size() < 1024)
+        m_fieldIndexes.insert(fieldName, i);
+    return i;
+}
+
 Field Table::FieldByName(const QString &fieldName)
 {
-    const int i = m_def.fieldIndex(fieldName);
+    const int i = fieldIndexOf(fieldName);
     if (i < 0)
         throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(m_def.name, fieldName), DbErrorField);
     return Field(this, i);
@@ -1203,7 +1231,7 @@ Field Table::FieldByName(const QString &fieldName)
 
 Field Table::FindField(const QString &fieldName)
 {
-    const int i = m_def.fieldIndex(fieldName);
+    const int i = fieldIndexOf(fieldName);
     return i < 0 ? Field() : Field(this, i);
 }
 
@@ -1522,7 +1550,11 @@ void Table::Edit()
     if (BeforeEdit)
         BeforeEdit(*this);
     const qint64 key = m_keys.at(m_pos);
-    m_cache.remove(key);   // edit what is stored now
+    // Edit what is stored now: read again, unless this cursor wrote the
+    // record itself within the running transaction and nothing was written
+    // since (no other connection can have changed it then).
+    if (key != m_postedKey || !m_database || m_cacheStamp != m_database->ChangeCounter() || !m_database->InTransaction())
+        m_cache.remove(key);
     const Row *row = rowForKey(key);
     if (!row) {
         const Values place = m_vals.value(m_pos);
@@ -1547,51 +1579,44 @@ void Table::Post()
         BeforePost(*this);
     const bool inserting = m_state == DataSetState::Insert;
     qint64 key = m_editKey;
-    const QString context = QStringLiteral("Cannot post the record of %1").arg(m_def.name);
+    const auto context = [this] { return QStringLiteral("Cannot post the record of %1").arg(m_def.name); };
     sqlite3 *h = m_database ? m_database->NativeHandle() : nullptr;
     if (!h)
-        throw EDatabaseError(context + QStringLiteral(": the database is not open"), DbErrorNotOpen);
+        throw EDatabaseError(context() + QStringLiteral(": the database is not open"), DbErrorNotOpen);
 
-    QStringList cols;
-    QVariantList values;
+    // The written fields, as a mask that names the statement for them.
+    QByteArray written(m_def.fields.size(), '\0');
+    int writtenCount = 0;
     for (int i = 0; i < m_def.fields.size(); ++i) {
-        if (!m_changed.value(i))
-            continue;
-        cols << Database::QuoteName(m_def.fields.at(i).name);
-        values << m_editRow.at(i);
-    }
-    if (inserting) {
-        QString sql;
-        if (cols.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Database::QuoteName(m_def.name));
-        } else {
-            QStringList marks;
-            for (int i = 0; i < cols.size(); ++i)
-                marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(Database::QuoteName(m_def.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        if (m_changed.value(i)) {
+            written[i] = 1;
+            ++writtenCount;
         }
-        SqlStatement &st = cachedStatement(sql, context);
-        st.Bind(values);
+    }
+    const auto bindWritten = [&](SqlStatement &st) {
+        int p = 1;
+        for (int i = 0; i < m_def.fields.size(); ++i)
+            if (written.at(i))
+                st.Bind(p++, m_editRow.at(i));
+        return p;
+    };
+    if (inserting) {
+        SqlStatement &st = postStatement(written, true, context);
+        bindWritten(st);
         st.Exec();
         st.Reset();
         key = sqlite3_last_insert_rowid(h);
         m_database->NoteChange();
-        // Note what the database assigned (the key and any defaults).
+        // Note what the database assigned (the key; the tables have no defaults).
         m_editRow[0] = key;
-    } else if (!cols.isEmpty()) {
-        QStringList sets;
-        for (const QString &c : cols)
-            sets << c + QStringLiteral(" = ?");
-        SqlStatement &st = cachedStatement(
-            QStringLiteral("UPDATE %1 SET %2 WHERE \"Index\" = ?").arg(Database::QuoteName(m_def.name), sets.join(QStringLiteral(", "))), context);
-        st.Bind(values);
-        st.BindInt64(int(values.size()) + 1, key);
+    } else if (writtenCount > 0) {
+        SqlStatement &st = postStatement(written, false, context);
+        st.BindInt64(bindWritten(st), key);
         st.Exec();
         st.Reset();
         m_database->NoteChange();
         if (sqlite3_changes(h) == 0)
-            throw EDatabaseError(context + QStringLiteral(": it was deleted by another user"), DbErrorState);
+            throw EDatabaseError(context() + QStringLiteral(": it was deleted by another user"), DbErrorState);
     }
     invalidateCache();
 
@@ -1641,6 +1666,12 @@ void Table::Post()
     m_viewKeys.clear();
     m_viewStart = -1;
     m_eof = m_bof = m_keys.isEmpty();
+    // The record as it is stored now is the one just written: it is kept, so
+    // that reading it back (or editing it again within the transaction)
+    // costs no query.
+    m_postedKey = key;
+    m_postedRow = std::move(m_editRow);
+    m_postedChanged = std::move(m_changed);
     m_editRow.clear();
     m_changed.clear();
     m_modified = false;
@@ -1650,6 +1681,96 @@ void Table::Post()
     notifyCurrentChanged();
     if (AfterPost)
         AfterPost(*this);
+}
+
+SqlStatement &Table::postStatement(const QByteArray &written, bool inserting, const std::function<QString()> &context)
+{
+    if (!m_database || !m_database->IsOpen())
+        throw EDatabaseError(context() + QStringLiteral(": the database is not open"), DbErrorNotOpen);
+    QHash<QByteArray, SqlStatement *> &known = inserting ? m_insertStatements : m_updateStatements;
+    const auto it = known.constFind(written);
+    if (it != known.constEnd()) {
+        (*it)->Reset();
+        return **it;
+    }
+    QStringList cols;
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        if (written.at(i))
+            cols << Database::QuoteName(m_def.fields.at(i).name);
+    QString sql;
+    if (inserting) {
+        if (cols.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Database::QuoteName(m_def.name));
+        } else {
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(Database::QuoteName(m_def.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+    } else {
+        QStringList sets;
+        for (const QString &c : cols)
+            sets << c + QStringLiteral(" = ?");
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE \"Index\" = ?").arg(Database::QuoteName(m_def.name), sets.join(QStringLiteral(", ")));
+    }
+    SqlStatement &st = cachedStatement(sql, context());
+    known.insert(written, &st);
+    return st;
+}
+
+// A value as SQLite gives it back after storing it in a column of the
+// field's type (integers, reals, text as UTF-8 holds it, bytes); false when
+// the value is not one that this cursor writes to such a column.
+bool Table::storedForm(int index, const QVariant &value, QVariant &stored) const
+{
+    if (!value.isValid() || value.isNull()) {
+        stored = QVariant();
+        return true;
+    }
+    const FieldType t = m_def.fields.at(index).type;
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        if (!IsTextType(t))
+            return false;
+        const QString s = value.toString();
+        stored = s.isNull() ? QString(QLatin1String("")) : (s.isValidUtf16() ? s : QString::fromUtf8(s.toUtf8()));
+        return true;
+    }
+    case QMetaType::QByteArray:
+        if (t != FieldType::Blob)
+            return false;
+        // SQLite gives no bytes at all for an empty blob.
+        stored = value.toByteArray().isEmpty() ? QVariant(QByteArray()) : value;
+        return true;
+    case QMetaType::Double:
+        if (!IsFloatType(t))
+            return false;
+        stored = value;
+        return true;
+    case QMetaType::LongLong:
+        if (IsTextType(t) || IsFloatType(t) || t == FieldType::Blob)
+            return false;
+        stored = value;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Table::postedRowAsStored(Row &row) const
+{
+    if (m_postedRow.size() != m_def.fields.size())
+        return false;
+    row = Row(m_postedRow.size());
+    for (int i = 0; i < row.size(); ++i) {
+        if (!m_postedChanged.value(i))
+            row[i] = m_postedRow.at(i);
+        else if (!storedForm(i, m_postedRow.at(i), row[i]))
+            return false;   // read back instead
+    }
+    row[0] = m_postedKey;
+    return true;
 }
 
 void Table::Cancel()

@@ -309,6 +309,14 @@ private:
     void invalidateCache();
     void databaseRolledBack();
     void databaseClosing();
+    // The field's place in the definition (-1 when unknown), names compared without case.
+    int fieldIndexOf(const QString &fieldName) const;
+    // The INSERT or UPDATE of the fields marked in Written (one byte a field), prepared once.
+    SqlStatement &postStatement(const QByteArray &written, bool inserting, const std::function<QString()> &context);
+    bool storedForm(int index, const QVariant &value, QVariant &stored) const;
+    // The record this cursor posted last as SQLite now holds it; false when
+    // a value's stored form is not plain (it is read back then).
+    bool postedRowAsStored(Row &row) const;
     // A prepared statement kept while the table is open (reset before use).
     SqlStatement &cachedStatement(const QString &sql, const QString &context);
     void finalizeStatements();
@@ -348,7 +356,15 @@ private:
 
     std::unordered_map<QString, std::unique_ptr<SqlStatement>> m_statements;
     QString m_rowSql;            // SELECT of one record by key
+    mutable QHash<QString, int> m_fieldIndexes;   // names as callers spell them
+    QHash<QByteArray, SqlStatement *> m_insertStatements;   // by the fields written; owned by m_statements
+    QHash<QByteArray, SqlStatement *> m_updateStatements;
     QHash<qint64, Row> m_cache;
+    // The record this cursor posted last, as written (kept in the cache as
+    // stored once read), while nothing else was written.
+    qint64 m_postedKey = -1;
+    Row m_postedRow;
+    QVector<bool> m_postedChanged;
     QVector<qint64> m_cacheOrder;
     quint64 m_cacheStamp = 0;
 

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <functional>
 #include <unistd.h>
+#include <vector>
 
 using namespace dbtest;
 
@@ -124,6 +126,92 @@ TEST_F(DatabaseTest, RollbackUndoesEveryLevelAndRefreshesCursors)
     db.StartTransaction();
     EXPECT_EQ(DbErrorCodeOf([&] { db.CreateOrRestructure(MsgDef()); }), DbErrorTransaction);
     db.Rollback();
+}
+
+// Files made for a transaction (copies its records name) stay only when it
+// commits: a rollback, a failed commit or a failure that ends the
+// transaction removes them, so that no file is left that no record names.
+TEST_F(DatabaseTest, FilesOfATransactionStayOnlyWhenItCommits)
+{
+    Table t(&db, QStringLiteral("Msg"));
+    t.Open();
+    int made = 0;
+    auto makeFile = [&] {
+        const QString path = folder + QStringLiteral("copy %1.bin").arg(++made);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        return path;
+    };
+    const QString body(2000, QLatin1Char('b'));
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> run;   // given the noted file
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"committed", [&](const QString &f) { db.StartTransaction(); db.RemoveFileOnRollback(f); AddMsg(t, "a"); db.Commit(); }, true},
+        {"rolled back", [&](const QString &f) { db.StartTransaction(); db.RemoveFileOnRollback(f); AddMsg(t, "a"); db.Rollback(); }, false},
+        {"inner level committed, outer rolled back",
+         [&](const QString &f) {
+             db.StartTransaction();
+             db.StartTransaction();
+             db.RemoveFileOnRollback(f);
+             db.Commit();
+             db.Rollback();
+         },
+         false},
+        {"noted outside a transaction", [&](const QString &f) { db.RemoveFileOnRollback(f); AddMsg(t, "a"); }, true},
+        {"the commit fails",
+         [&](const QString &f) {
+             // Another program reading the database keeps the commit from
+             // writing it.
+             Database reader;
+             reader.Open(folder);
+             reader.ExecSql(QStringLiteral("BEGIN"));
+             reader.SelectValue(QStringLiteral("SELECT count(*) FROM \"Msg\""));
+             db.SelectValue(QStringLiteral("PRAGMA busy_timeout = 0"));
+             db.StartTransaction();
+             db.RemoveFileOnRollback(f);
+             AddMsg(t, "a");
+             EXPECT_NE(DbErrorCodeOf([&] { db.Commit(); }), 0);
+             EXPECT_FALSE(db.InTransaction());
+             reader.ExecSql(QStringLiteral("COMMIT"));
+             db.SelectValue(QStringLiteral("PRAGMA busy_timeout = 5000"));
+         },
+         false},
+        {"a full disk ends the transaction",
+         [&](const QString &f) {
+             db.StartTransaction();
+             db.RemoveFileOnRollback(f);
+             AddMsg(t, "a");
+             const int pages = db.SelectValue(QStringLiteral("PRAGMA page_count")).toInt();
+             db.SelectValue(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 2));
+             int code = 0;
+             for (int i = 0; i < 100 && code == 0; ++i) {
+                 t.Append();
+                 t.FieldByName("Body").SetAsString(body);
+                 code = DbErrorCodeOf([&] { t.Post(); });
+             }
+             t.Cancel();
+             EXPECT_EQ(code, DbErrorDiskFull);
+             EXPECT_FALSE(db.InTransaction());
+             db.SelectValue(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = makeFile();
+        c.run(file);
+        EXPECT_EQ(QFileInfo::exists(file), c.kept);
+        // What one transaction noted is not carried into the next.
+        db.StartTransaction();
+        db.Rollback();
+        if (c.kept) {
+            EXPECT_TRUE(QFileInfo::exists(file));
+        }
+    }
 }
 
 // ---- SQL ----

@@ -1,6 +1,7 @@
 #include "MessagesTestUtil.h"
 #include "platform/Text.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -515,4 +516,46 @@ TEST_F(MessageRoadTest, EditingAQueuedReplyWithAMissingFileKeepsItsAttachments)
     ReadAttachmentSet(setIndex, after, nullptr);
     EXPECT_EQ(after, before);
     EXPECT_TRUE(QFileInfo::exists(before.first()));
+}
+
+// Messages stored in one transaction of the caller's (a group of received
+// messages): when the group is not stored, the copies of its attachments go
+// with it, and no file is left that no record names.
+TEST_F(MessageRoadTest, AttachmentCopiesGoWithAGroupThatIsNotStored)
+{
+    const QString present = userFile(QStringLiteral("invoice.pdf"), "%PDF");
+    auto attachFiles = [this] { return QDir(attachFolder()).entryList(QDir::Files); };
+    Database &db = dm->DBVdr();
+
+    // Rolled back (a failure while storing the group).
+    db.StartTransaction();
+    ASSERT_TRUE(addInbox(QStringLiteral("A"), {present}));
+    ASSERT_TRUE(addInbox(QStringLiteral("B"), {present}));
+    EXPECT_EQ(attachFiles().size(), 2);
+    db.Rollback();
+    EXPECT_EQ(count(QStringLiteral("Inbox")), 0);
+    EXPECT_EQ(count(QStringLiteral("Attachments")), 0);
+    EXPECT_EQ(attachFiles(), QStringList());
+
+    // A full disk ends the group's transaction at its second message.
+    db.StartTransaction();
+    ASSERT_TRUE(addInbox(QStringLiteral("C"), {present}));
+    const int pages = db.SelectValue(QStringLiteral("PRAGMA page_count")).toInt();
+    db.SelectValue(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 2));
+    EXPECT_FALSE(addInbox(QStringLiteral("D"), {present}, false, false, QString(200000, QLatin1Char('d'))));
+    db.SelectValue(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(count(QStringLiteral("Inbox")), 0);
+    EXPECT_EQ(attachFiles(), QStringList());
+
+    // Stored: the copies stay, each named by its record.
+    db.StartTransaction();
+    ASSERT_TRUE(addInbox(QStringLiteral("E"), {present}));
+    ASSERT_TRUE(addInbox(QStringLiteral("F"), {present}));
+    db.Commit();
+    const QStringList kept = attachFiles();
+    ASSERT_EQ(kept.size(), 2);
+    for (const QString &name : kept)
+        EXPECT_EQ(count(QStringLiteral("Attachments"), QStringLiteral("SavedFilename=?"), {attachFolder() + name}), 1)
+            << name.toStdString();
 }
