@@ -60,6 +60,14 @@ struct Msg {
     QString header = QStringLiteral("X-Mailer: test");
 };
 
+Msg MsgWithSubject(const QString &subject)
+{
+    Msg m;
+    m.subject = subject;
+    return m;
+}
+
+
 // A message grid over a table's records in a fixed order, as the main
 // window's grid would show them.
 class FakeGrid : public TMessageGridLink {
@@ -291,8 +299,8 @@ TEST_F(MessageViewTest, EmptyDateIsTodayAndNoCcHidesTheRow)
 
 TEST_F(MessageViewTest, UnreadInboxMessagesAreReadAtOnceOrWhenTheViewGoes)
 {
-    const qint64 a = Add(dm->tblInbox, Msg{QStringLiteral("a")}), b = Add(dm->tblInbox, Msg{QStringLiteral("b")}),
-                 c = Add(dm->tblInbox, Msg{QStringLiteral("c")});
+    const qint64 a = Add(dm->tblInbox, MsgWithSubject(QStringLiteral("a"))), b = Add(dm->tblInbox, MsgWithSubject(QStringLiteral("b"))),
+                 c = Add(dm->tblInbox, MsgWithSubject(QStringLiteral("c")));
     for (qint64 key : {a, b, c}) {
         ASSERT_TRUE(dm->tblInbox->GotoKey(key));
         dm->tblInbox->Edit();
@@ -339,7 +347,7 @@ TEST_F(MessageViewTest, ReloadByInternalIdFindsOnlyAKnownPositiveId)
     m.internalId = 4242;
     m.subject = QStringLiteral("Known");
     Add(dm->tblHistory, m);
-    Add(dm->tblHistory, Msg{QStringLiteral("other")});
+    Add(dm->tblHistory, MsgWithSubject(QStringLiteral("other")));
     EXPECT_FALSE(view->ReloadByInternalID(dm->tblHistory, 0));
     EXPECT_FALSE(view->ReloadByInternalID(dm->tblHistory, 999));
     EXPECT_FALSE(view->ReloadByInternalID(nullptr, 4242));
