@@ -176,6 +176,13 @@ void FillResponseNameList(QStringList &Items, bool RemoveFilter)
 
 // ---- Saving and changing ---------------------------------------------------------
 
+QString WebFormDelimiterText(const QString &Delimiter)
+{
+    if (Delimiter.compare(QLatin1String("Tab"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("\t");
+    return Delimiter;
+}
+
 int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QString &Description,
                  const TKField &Field, const TResponseMessage &Plain, const TResponseMessage &HTML,
                  bool AppendOriginalMessage, const QStringList *Attachments, const QStringList *WebFormFields,
@@ -211,7 +218,7 @@ int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QSt
         t->FieldByName(FieldNames::Responses::AppendOriginalMessage).SetAsBoolean(AppendOriginalMessage);
         AssignMemoFromStrings(t->FieldByName(FieldNames::Responses::Attachments), Attachments);
         AssignMemoFromStrings(t->FieldByName(FieldNames::Responses::WebFormFields), WebFormFields);
-        t->FieldByName(FieldNames::Responses::WebFormDelimiter).SetAsString(WebFormDelimiter);
+        t->FieldByName(FieldNames::Responses::WebFormDelimiter).SetAsString(WebFormDelimiterText(WebFormDelimiter));
         t->FieldByName(FieldNames::Responses::WebFormEmail).SetAsString(WebFormEmail);
         t->FieldByName(FieldNames::Responses::WebFormFullName).SetAsString(WebFormFullName);
         t->FieldByName(FieldNames::Responses::WebFormSubject).SetAsString(WebFormSubject);

@@ -67,6 +67,9 @@ QString MakeUniqueResponseName(const QString &BaseName);
 void FillResponseNameList(QStringList &Items, bool RemoveFilter);
 
 // ---- Saving and changing ------------------------------------------------------------
+// The separator between a web form's field names and values: the choice
+// "Tab" (any case) is the tab character; anything else is taken as it is.
+QString WebFormDelimiterText(const QString &Delimiter);
 
 // Appends (IsNew) or edits the response with that Index and writes every
 // column. A missing list clears its memo. Returns the record's Index, or -1

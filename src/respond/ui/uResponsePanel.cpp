@@ -1,38 +1,1623 @@
-// Placeholder implementation, replaced by the composer's own.
 #include "respond/ui/uResponsePanel.h"
+
+#include "data/FieldNames.h"
+#include "data/QVdata.h"
+#include "data/uMessageGlobals.h"
+#include "exchange/MessageFileEditor.h"
+#include "fields/uBayesGlobals.h"
+#include "fields/uFields.h"
+#include "fields/uQuickTextGlobals.h"
+#include "fields/uResponseGlobals.h"
+#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "mail/ui/uPendingMessage.h"
+#include "platform/AppServices.h"
+#include "platform/Errors.h"
+#include "platform/Hourglass.h"
+#include "platform/ImageRegistry.h"
+#include "platform/Prompter.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "records/uProductGlobals.h"
+#include "records/uProfileGlobals.h"
+#include "respond/ImageSources.h"
+#include "respond/RecipientLists.h"
+#include "respond/ReplyMerge.h"
+#include "respond/RespondHost.h"
+#include "respond/ui/CharsetMenu.h"
+#include "respond/ui/CheckedComboBox.h"
+#include "respond/ui/QuickForwardMenu.h"
+#include "respond/ui/RespondContext.h"
+#include "respond/ui/fAttachments.h"
 #include "respond/ui/fEditor.h"
 #include "respond/ui/fMessageRecipients.h"
+#include "settings/LiveSettings.h"
+#include "settings/MainServices.h"
+#include "settings/ui/uOptions.h"
+#include "shared/KFileRoutine.h"
+#include "shared/KHtmlRoutine.h"
+#include "shared/KRoutine.h"
+#include "shell/MessageCommands.h"
+#include "shared/ui/KUrlRichEdit.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QStylePainter>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-TrfmResponsePanel::TrfmResponsePanel(TRespondContext *context, QWidget *parent) : QWidget(parent)
+std::function<bool(const QStringList &, QString &)> TrfmResponsePanel::SelectField;
+
+namespace {
+const QString Separator = QStringLiteral("-----");
+
+QAction *Named(QAction *action, const char *name)
 {
-    Q_UNUSED(context)
-    auto *layout = new QVBoxLayout(this);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+// The glyph of the shared image list.
+QIcon Glyph(int index) { return ImageRegistry::Icon(ImageList::Grid, index); }
+
+// Response items: two lines (caption, description) with the glyph; the
+// separator shows a rule and "All Responses:".
+class TResponseItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 52);
+    }
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        p->save();
+        const QString item = index.data(Qt::DisplayRole).toString();
+        const QRect r = option.rect;
+        if (item == Separator) {
+            p->fillRect(r, option.palette.base());
+            p->setPen(option.palette.mid().color());
+            p->drawLine(r.left() + 22, r.top() + 10, r.right() - 22, r.top() + 10);
+            QFont bold = option.font;
+            bold.setBold(true);
+            p->setFont(bold);
+            p->setPen(option.palette.text().color());
+            p->drawText(r.adjusted(6, 14, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("All Responses:"));
+            p->restore();
+            return;
+        }
+        const bool selected = option.state & QStyle::State_Selected;
+        p->fillRect(r, selected ? option.palette.highlight() : option.palette.base());
+        int responseIndex = -1, image = 30;
+        QString caption, description;
+        DecodeRecentResponseItem(item, responseIndex, caption, description, image);
+        if (dmQV && responseIndex >= 0 && responseIndex == index.data(Qt::UserRole + 1).toInt())
+            caption += QStringLiteral(" (Default)");
+        Glyph(image).paint(p, QRect(r.left() + 4, r.top() + 6, 16, 16));
+        QFont bold = option.font;
+        bold.setBold(true);
+        p->setFont(bold);
+        p->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
+        const QRect text = r.adjusted(26, 4, -4, -4);
+        p->drawText(QRect(text.left(), text.top(), text.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+                    option.fontMetrics.elidedText(caption, Qt::ElideRight, text.width()));
+        p->setFont(option.font);
+        if (!selected)
+            p->setPen(option.palette.placeholderText().color());
+        p->drawText(QRect(text.left(), text.top() + 18, text.width(), text.height() - 18),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, description);
+        p->restore();
+    }
+};
+
+// Profile items: the profile's name, " *" for the default one, glyph 155.
+class TProfileItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 18);
+    }
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        p->save();
+        const bool selected = option.state & QStyle::State_Selected;
+        p->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
+        Glyph(155).paint(p, QRect(option.rect.left() + 2, option.rect.top() + 1, 16, 16));
+        p->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
+        p->drawText(option.rect.adjusted(22, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    index.data(Qt::UserRole + 1).toString());
+        p->restore();
+    }
+};
+
+QString ProfileCaption(int index)
+{
+    QString name = GetProfileName(index);
+    if (index == Options().GetDefaultProfileIndex())
+        name += QStringLiteral(" *");
+    return name;
+}
+
+// A closed combo showing Text and Icon in place of the item's text.
+void PaintClosedCombo(QComboBox *combo, QStyleOptionComboBox &option, const QString &text, const QIcon &icon)
+{
+    QStylePainter painter(combo);
+    option.currentText = text;
+    option.currentIcon = icon;
+    option.iconSize = QSize(16, 16);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+// The closed response combo shows the caption of the chosen item.
+class TResponseCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        int index = -1, image = 30;
+        QString caption, description;
+        DecodeRecentResponseItem(currentText(), index, caption, description, image);
+        const bool item = currentIndex() >= 0 && currentText() != Separator;
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        PaintClosedCombo(this, option, item ? caption : QString(), item ? Glyph(image) : QIcon());
+    }
+};
+
+class TProfileCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const bool item = currentIndex() >= 0;
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        PaintClosedCombo(this, option, item ? ProfileCaption(currentText().toInt()) : QString(), item ? Glyph(155) : QIcon());
+    }
+};
+} // namespace
+
+// ---- the composer's view of the panel ----------------------------------------------------------
+
+class TrfmResponsePanel::View : public TComposerView {
+public:
+    explicit View(TrfmResponsePanel &panel) : p(panel) {}
+    TrfmResponsePanel &p;
+    TRespondContext &c() const { return *p.m_context; }
+
+    int Mode() const override { return c().Mode(); }
+    Table *SourceTable() const override { return c().SourceTable(); }
+    qint64 MessageIndex() const override { return c().MessageIndex(); }
+    qint64 OutboxIndex() const override { return c().OutboxIndex(); }
+    bool HasOriginal() const override { return c().HasOriginalMessage(); }
+    TKMessage Original() const override { return c().GetOriginalMessage(); }
+    TSmtpAddress OriginalSender() const override { return c().GetOriginalSenderAddress(); }
+    QStringList OriginalTo() const override { return c().GetOriginalToList(); }
+    QStringList OriginalCc() const override { return c().GetOriginalCcList(); }
+    QStringList OriginalAttachments() const override { return c().GetOriginalAttachments(); }
+    double OriginalDate() const override { return c().GetOriginalDate(); }
+    qint64 OriginalInternalMessageID() const override { return c().GetOriginalInternalMessageID(); }
+    int OriginalFlag() const override { return c().GetOriginalFlag(); }
+    TBayesDocument &BayesDocument() override { return c().BayesDocument(); }
+    void MessageProcessedMoveToNext(bool advance) override { c().MessageProcessedMoveToNext(advance); }
+
+    int ProfileIndex() const override { return p.GetProfileIndex(); }
+    QStringList ProductIndexes() const override { return p.GetProductIndexList(); }
+    bool ProductsUsed() const override { return p.ProductsUsed(); }
+
+    bool EditorHTML() const override { return p.Editor->HTMLMode(); }
+    void SetEditorHTML(bool html) override { p.Editor->SetHTMLMode(html); }
+    bool EditorModified() const override { return p.Editor->Modified; }
+    void SetEditorModified(bool modified) override
+    {
+        if (modified)
+            p.Editor->SetModified(true);
+        else
+            p.Editor->ResetModified();
+    }
+    QString EditorPlainText() const override { return p.Editor->TextEditor->toPlainText(); }
+    bool EditorHasBody() override { return p.Editor->HasBody(); }
+    QString EditorBody() override { return p.Editor->GetMessageBody(false); }
+    QString EditorPlainBody() override { return p.Editor->GetPlainTextBody(); }
+    QString EditorCharSet() const override { return p.Editor->CharSetOverride(); }
+    QString EditorBasePath() override { return p.Editor->GetHTMLBasePath(); }
+    void SetHTMLBody(const QString &html) override
+    {
+        p.Editor->SetHTMLBody(html);
+        QString base = p.Editor->GetHTMLBasePath();
+        ListImageSources(html, base, p.m_composer->EmbeddedImages, TImageBrowser(), false, true);
+        p.UpdateAttachmentStatusText(html);
+    }
+    void SetPlainBody(const QString &text) override { p.Editor->SetPlainTextBody(text); }
+    void PlaceCursorAtStartMarker() override { p.Editor->PlaceCursorAtStartMarker(); }
+
+    QString Subject() const override { return p.RecipientsPanel->GetSubject(); }
+    void SetSubject(const QString &text) override { p.RecipientsPanel->SetSubject(text); }
+    QString ToText() const override { return p.RecipientsPanel->edtTo->text(); }
+    void SetToText(const QString &text) override { p.RecipientsPanel->SetTo(text); }
+    void AddRecipients(int kind, const QStringList &addresses, bool skipIgnored) override
+    {
+        p.RecipientsPanel->AddRecipients(kind, addresses, skipIgnored);
+    }
+    TSmtpAddress SenderAddress() const override { return p.RecipientsPanel->GetSenderAddress(); }
+    void SetSenderAddress(const TSmtpAddress &address) override { p.RecipientsPanel->SetSenderAddress(address); }
+    bool ValidateRecipients(QStringList &to, QStringList &cc, QStringList &bcc) override
+    {
+        return ValidateRecipientFields(p.RecipientsPanel->edtTo->text(), p.RecipientsPanel->edtCC->text(),
+                                       p.RecipientsPanel->edtBCC->text(), to, cc, bcc);
+    }
+    bool Urgent() const override { return p.tbiUrgent->isChecked(); }
+
+    QStringList Attachments() const override { return p.Editor->Attachments->GetAttachments(); }
+    void ClearAttachments() override { p.Editor->Attachments->Clear(); }
+    void AddAttachments(const QStringList &files) override
+    {
+        if (!files.isEmpty())
+            p.Editor->Attachments->AddFiles(files);
+    }
+    void UpdateSendingItems() override { p.UpdateSendingItems(); }
+};
+
+// What the editor frame asks of the respond window, answered by the panel.
+class TrfmResponsePanel::Host : public TRespondHost {
+public:
+    explicit Host(TrfmResponsePanel &panel) : p(panel) {}
+    TrfmResponsePanel &p;
+    QStringList &EmbeddedImages() override { return p.m_composer->EmbeddedImages; }
+    void UpdateAttachmentStatusText(const QString &html) override { p.UpdateAttachmentStatusText(html); }
+    void LoadHTMLFromFile(const QString &fileName) override { p.LoadHTMLFromFile(fileName); }
+    void UpdateEditCommands() override { p.Editor->UpdateEditCommands(); }
+};
+
+struct TrfmResponsePanel::TTempFolder {
+    TTempAttachmentFolder Folder;
+};
+
+namespace {
+// The editor frame as the message-file routines see it.
+class TEditorFileAdapter : public TMessageFileEditor {
+public:
+    explicit TEditorFileAdapter(TfraEditor &editor) : e(editor) {}
+    TfraEditor &e;
+    QStringList Images;
+    void LoadHTMLFile(const QString &FileName, bool Flag) override { e.LoadHTMLFile(FileName, Flag); }
+    void LoadPlainTextFile(const QString &FileName) override { e.SetPlainTextBody(LoadFileToString(FileName)); }
+    bool HTMLMode() const override { return e.HTMLMode(); }
+    void SetHTMLMode(bool HTML) override { e.SetHTMLMode(HTML); }
+    void SetHTMLBody(const QString &Source) override { e.SetHTMLBody(Source); }
+    void SetPlainTextBody(const QString &Text) override { e.SetPlainTextBody(Text); }
+    QString Source() const override { return e.GetMessageBody(false); }
+    QString PlainText() const override { return e.GetPlainTextBody(); }
+    QString HTMLBasePath() const override { return e.GetHTMLBasePath(); }
+    void SetHTMLBasePath(const QString &Path) override { e.SetHTMLBasePath(Path); }
+    QString CharSet() const override { return e.CharSetOverride(); }
+    void SetCharSet(const QString &CharSet) override { e.SetCharSet(CharSet); }
+    bool CustomizedPlainText() const override { return e.HasCustomPlainTextBody(); }
+    void SetCustomPlainText(const QString &Text) override
+    {
+        e.SetCustomPlainTextBody(Text);
+        e.SetUseCustomPlainTextBody(true);
+    }
+    void SwitchOffCustomPlainText() override { e.SetUseCustomPlainTextBody(false); }
+    void SetModified(bool Modified) override { e.SetModified(Modified); }
+    void RegisterEmbeddedImages(const QStringList &List) override { Images.append(List); }
+    bool SaveHTMLToFile(const QString &FileName) override
+    {
+        return SaveStringToFile(FileName, e.GetMessageBody(false));
+    }
+    bool SavePlainTextToFile(const QString &FileName) override { return e.SavePlainTextToFile(FileName); }
+};
+} // namespace
+
+// ---- construction ---------------------------------------------------------------------------------
+
+TrfmResponsePanel::TrfmResponsePanel(TRespondContext *context, QWidget *parent)
+    : QWidget(parent), m_context(context), m_tempFolder(std::make_unique<TTempFolder>())
+{
+    Log(Routine("FormCreate"), QStringLiteral("Create dlgSendMessage"));
+    setObjectName(QStringLiteral("rfmResponsePanel"));
+    setWindowTitle(QStringLiteral("Message"));
+    m_view = std::make_unique<View>(*this);
+    m_host = std::make_unique<Host>(*this);
+    m_composer = std::make_unique<TReplyComposer>(*m_view);
+    ResetTempAttachmentFolder(m_tempFolder->Folder);
+
     RecipientsPanel = new TrfmMessageRecipients(this);
+    RecipientsPanel->setObjectName(QStringLiteral("RecipientsPanel"));
     Editor = new TfraEditor(this);
-    tbiEdit = new QMenu(QStringLiteral("File"), this);
+    Editor->setObjectName(QStringLiteral("Editor"));
+
+    BuildToolbar();
+    BuildRows();
+    BuildEditMenu();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(dckTop);
+    layout->addWidget(pnlProfile);
+    layout->addWidget(pnlProduct);
+    layout->addWidget(pnlResponse);
     layout->addWidget(RecipientsPanel);
     layout->addWidget(Editor, 1);
+
+    // The editor's formatting toolbar joins the panel's.
+    dckTop->layout()->addWidget(Editor->tbrEditing);
+
+    pnlProfile->setVisible(Options().HasMultipleProfiles());
+    pnlProduct->setVisible(Options().GuessProductsEnabled());
+    FillProfileCombo();
+    FillProductCombo();
+
+    Editor->Attachments->Setup(Options().GetBlockedAttachmentExtensions(), false, false,
+                               [this] { UpdateAttachmentStatusText(); });
+    Editor->InitializeForEditing(tbiCut, tbiCopy, tbiPaste, tbiUndo, tbiRedo, tbiInsertImage, tbiLink, true,
+                                 [this](TfraEditor *, QString &plain, QStringList &files, QString &html) {
+                                     QStringList collected;
+                                     if (!plain.isEmpty())
+                                         plain = m_composer->PersonalizeText(plain, false, false, &collected);
+                                     if (!html.isEmpty())
+                                         html = m_composer->PersonalizeText(html, true, false, &collected);
+                                     files.append(collected);
+                                 });
+    Editor->SetSaveAsHandlers([this] { NewResponseClick(); }, [this] { NewQuickText(false); },
+                              [this] { NewQuickText(true); },
+                              [this] {
+                                  QString name = Editor->GetSelectedText();
+                                  if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
+                                      name.clear();
+                                  const int index = CreateProduct(name);
+                                  if (index > 0)
+                                      AfterProductEdit(GetProductName(index));
+                              });
+    connect(Editor, &TfraEditor::OnFormatChange, this, [this](TfraEditor *, bool userChange) { ChangeHTMLMode(userChange); });
+    Editor->lblStatus->installEventFilter(this);
+    Editor->TextEditor->viewport()->installEventFilter(this);
+
+    tmrUpdate = new QTimer(this);
+    tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
+    tmrUpdate->setInterval(333);
+    tmrUpdate->setSingleShot(true);
+    connect(tmrUpdate, &QTimer::timeout, this, [this] { tmrUpdateTimer(); });
+
+    connect(RecipientsPanel->edtSubject, &QLineEdit::textChanged, this, [this] { UpdateHeading(); });
 }
-TrfmResponsePanel::~TrfmResponsePanel() = default;
-void TrfmResponsePanel::UpdateSelection(int, const QString &) {}
-void TrfmResponsePanel::SetOutboxEdit(bool) {}
-void TrfmResponsePanel::SetReplyToResponse(bool) {}
-void TrfmResponsePanel::SelectResponse(int) {}
-void TrfmResponsePanel::ApplyResponse(int) {}
-int TrfmResponsePanel::GetResponseIndex() const { return -1; }
-int TrfmResponsePanel::GetProfileIndex() const { return -1; }
-QString TrfmResponsePanel::GetProductText() const { return QString(); }
-QStringList TrfmResponsePanel::GetProductIndexList() const { return QStringList(); }
-bool TrfmResponsePanel::ProductsUsed() const { return false; }
-TSmtpAddress TrfmResponsePanel::ReplyAddress() const { return TSmtpAddress(); }
-void TrfmResponsePanel::SetNavigationItems(bool, bool, bool) {}
-void TrfmResponsePanel::UpdateCommands() {}
-void TrfmResponsePanel::UpdateHeading() {}
-bool TrfmResponsePanel::ConfirmDiscardChanges(const QString &) { return true; }
-void TrfmResponsePanel::PersonalizeText(const QString &text, bool, QString &result, bool, QStringList *, bool)
+
+TrfmResponsePanel::~TrfmResponsePanel()
 {
-    result = text;
+    Log(Routine("FormDestroy"), QStringLiteral("Destroy dlgSendMessage"));
+    if (m_hostRegistered && ShowingRespondHost() == m_host.get())
+        SetShowingRespondHost(nullptr);
+    RemoveTempAttachmentFolder(m_tempFolder->Folder);
 }
-void TrfmResponsePanel::FocusResponseCombo() {}
+
+void TrfmResponsePanel::BuildToolbar()
+{
+    dckTop = new QWidget(this);
+    dckTop->setObjectName(QStringLiteral("dckTop"));
+    // The sending toolbar above the editor's formatting toolbar.
+    auto *dockLayout = new QVBoxLayout(dckTop);
+    dockLayout->setContentsMargins(0, 0, 0, 0);
+    dockLayout->setSpacing(0);
+    tbrSending = new QToolBar(QStringLiteral("Message Sending"), dckTop);
+    tbrSending->setObjectName(QStringLiteral("tbrSending"));
+    tbrSending->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbrSending->setIconSize(QSize(16, 16));
+    dockLayout->addWidget(tbrSending);
+
+    auto add = [this](const QString &caption, const char *name, int image = -1) {
+        QAction *a = Named(new QAction(caption, this), name);
+        if (image >= 0)
+            a->setIcon(ImageRegistry::Icon(ImageList::Toolbar, image));
+        return a;
+    };
+
+    tbiSendMessage = add(QStringLiteral(" &Send   "), "tbiSendMessage", 2);
+    tbiSendMessage->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    connect(tbiSendMessage, &QAction::triggered, this, [this] { btnSendClick(); });
+    tbrSending->addAction(tbiSendMessage);
+
+    mnuForward = new QMenu(this);
+    mnuForward->setObjectName(QStringLiteral("mnuForward"));
+    tbitForward = add(QStringLiteral("&Forward"), "tbitForward", 6);
+    tbitForward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
+    tbitForward->setMenu(mnuForward);
+    connect(mnuForward, &QMenu::aboutToShow, this, [this] {
+        mnuForward->clear();
+        BuildQuickForwardMenu(mnuForward, [this](QAction *item) { ForwardClick(item); }, mnuForward);
+    });
+    connect(tbitForward, &QAction::triggered, this, [this] { ForwardClick(nullptr); });
+    tbrSending->addAction(tbitForward);
+
+    mnuPending = new QMenu(this);
+    mnuPending->setObjectName(QStringLiteral("mnuPending"));
+    tbitPending = add(QStringLiteral("&Pending"), "tbitPending", 7);
+    tbitPending->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    tbitPending->setMenu(mnuPending);
+    const struct {
+        const char *name;
+        const char *delay;
+    } delays[] = {{"tbiPending1Hour", "1 hour"},   {"tbiPending4Hours", "4 hours"}, {"tbiPending8Hours", "8 hours"},
+                  {"tbiPending1Day", "1 day"},     {"tbiPending2Days", "2 days"},   {"tbiPending1Week", "1 week"},
+                  {"tbiPending2Weeks", "2 weeks"}};
+    for (const auto &d : delays) {
+        QAction *a = add(QStringLiteral("Respond in ") + QLatin1String(d.delay), d.name);
+        a->setStatusTip(QLatin1String(d.delay));
+        connect(a, &QAction::triggered, this, [this, a] { PendingClick(a); });
+        mnuPending->addAction(a);
+        PendingDelayItems.append(a);
+    }
+    mnuPending->addSeparator();
+    tbitClearPending = add(QStringLiteral("Move to Inbox/Clear Pending Status"), "tbitClearPending");
+    connect(tbitClearPending, &QAction::triggered, this, [this] { ClearPendingClick(); });
+    mnuPending->addAction(tbitClearPending);
+    connect(mnuPending, &QMenu::aboutToShow, this, [this] { tbitClearPending->setVisible(m_context->IsOriginalPending()); });
+    connect(tbitPending, &QAction::triggered, this, [this] { PendingClick(nullptr); });
+    tbrSending->addAction(tbitPending);
+
+    tbitArchive = add(QStringLiteral("&Archive"), "tbitArchive", 8);
+    tbitArchive->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
+    connect(tbitArchive, &QAction::triggered, this, [this] { ArchiveClick(); });
+    tbrSending->addAction(tbitArchive);
+
+    tbiDelete = add(QStringLiteral("&Delete"), "tbiDelete", 9);
+    tbiDelete->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+    connect(tbiDelete, &QAction::triggered, this, [this] { DeleteClick(); });
+    tbrSending->addAction(tbiDelete);
+
+    tbiPrevious = add(QStringLiteral("Previous Message"), "tbiPrevious");
+    tbiPrevious->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(tbiPrevious, &QAction::triggered, this, [this] { PreviousClick(); });
+    tbiNext = add(QStringLiteral("Next Message"), "tbiNext");
+    tbiNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
+    connect(tbiNext, &QAction::triggered, this, [this] { NextClick(); });
+    tbrSending->addAction(tbiPrevious);
+    tbrSending->addAction(tbiNext);
+    // Shown by the respond window when it can move between messages.
+    tbiPrevious->setVisible(false);
+    tbiNext->setVisible(false);
+    tbrSending->addSeparator();
+
+    // The File menu.
+    tbiEdit = new QMenu(QStringLiteral("File"), this);
+    tbiEdit->setObjectName(QStringLiteral("tbiEdit"));
+    tbiOpen = add(QStringLiteral("Open Message..."), "tbiOpen");
+    connect(tbiOpen, &QAction::triggered, this, [this] { OpenMessageClick(); });
+    tbiSave = add(QStringLiteral("Save Message..."), "tbiSave");
+    tbiSave->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F12)});
+    connect(tbiSave, &QAction::triggered, this, [this] { SaveMessageClick(); });
+    tbiPrint = add(QStringLiteral("Print Message..."), "tbiPrint");
+    tbiPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(tbiPrint, &QAction::triggered, this, [this] { Editor->PrintMessage(); });
+    tbiStationery = add(QStringLiteral("Stationery..."), "tbiStationery");
+    tbiStationery->setVisible(false);
+    tbiPlainText = add(QStringLiteral("Plain Text"), "tbiPlainText");
+    tbiHTML = add(QStringLiteral("HTML (Rich Text)"), "tbiHTML");
+    tbiPlainText->setCheckable(true);
+    tbiHTML->setCheckable(true);
+    auto chooseFormat = [this](int index) {
+        Editor->cmbFormat->setCurrentIndex(index);
+        Q_EMIT Editor->cmbFormat->activated(index);
+    };
+    connect(tbiPlainText, &QAction::triggered, this, [chooseFormat] { chooseFormat(0); });
+    connect(tbiHTML, &QAction::triggered, this, [chooseFormat] { chooseFormat(1); });
+    tbiEncoding = new QMenu(QStringLiteral("Encoding"), this);
+    tbiEncoding->setObjectName(QStringLiteral("tbiEncoding"));
+    connect(tbiEncoding, &QMenu::aboutToShow, this, [this] {
+        tbiEncoding->clear();
+        BuildCharsetMenu(tbiEncoding, Editor->CharSetOverride(), [this](QAction *item) { SetCharSetFromItem(item); },
+                         tbiEncoding);
+    });
+    tbiOptions = add(QStringLiteral("&Options..."), "tbiOptions", 15);
+    tbiOptions->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
+    connect(tbiOptions, &QAction::triggered, this, [this] {
+        if (!Options().ShowRespondingOptions())
+            return;
+        if (!RecipientsPanel->IsFromVisible()) {
+            TSmtpAddress sender;
+            GetDefaultSenderAddress(sender);
+            RecipientsPanel->SetSenderAddress(sender);
+        }
+        RecipientsPanel->SetFromVisible(Options().ShowFromField);
+        RecipientsPanel->SetBccVisible(Options().ShowBccField);
+        m_context->ApplyDockAnimationSpeed();
+        m_context->ReloadQuickTexts();
+        UpdateHeading();
+    });
+    tbiEdit->addAction(tbiOpen);
+    tbiEdit->addAction(tbiSave);
+    tbiEdit->addAction(tbiPrint);
+    tbiEdit->addAction(tbiStationery);
+    tbiEdit->addSeparator();
+    tbiEdit->addAction(tbiPlainText);
+    tbiEdit->addAction(tbiHTML);
+    tbiEdit->addMenu(tbiEncoding);
+    tbiEdit->addSeparator();
+    tbiEdit->addAction(tbiOptions);
+    connect(tbiEdit, &QMenu::aboutToShow, this, [this] {
+        tbiStationery->setVisible(false);
+        tbiPlainText->setChecked(!Editor->HTMLMode());
+        tbiHTML->setChecked(Editor->HTMLMode());
+    });
+    tbiEditItem = tbiEdit->menuAction();
+    tbiEditItem->setObjectName(QStringLiteral("tbiEditItem"));
+    tbrSending->addAction(tbiEditItem);
+    if (auto *button = qobject_cast<QToolButton *>(tbrSending->widgetForAction(tbiEditItem)))
+        button->setPopupMode(QToolButton::InstantPopup);
+
+    // Editing.
+    tbiCut = add(QStringLiteral("Cut"), "tbiCut");
+    tbiCopy = add(QStringLiteral("Copy"), "tbiCopy");
+    tbiPaste = add(QStringLiteral("Paste"), "tbiPaste");
+    tbiUndo = add(QStringLiteral("Undo"), "tbiUndo");
+    tbiRedo = add(QStringLiteral("Redo"), "tbiRedo");
+    connect(tbiCut, &QAction::triggered, this, [this] { Editor->CutToClipboard(); });
+    connect(tbiCopy, &QAction::triggered, this, [this] { Editor->CopyToClipboard(); });
+    connect(tbiPaste, &QAction::triggered, this, [this] { Editor->Paste(true); });
+    connect(tbiUndo, &QAction::triggered, this, [this] { Editor->Undo(); });
+    connect(tbiRedo, &QAction::triggered, this, [this] { Editor->Redo(); });
+
+    // Fields.
+    tbiPersonalize = new QMenu(QStringLiteral("Fields"), this);
+    tbiPersonalize->setObjectName(QStringLiteral("tbiPersonalize"));
+    tbiSep1 = tbiPersonalize->addSeparator();
+    tbiSep1->setObjectName(QStringLiteral("tbiSep1"));
+    tbiWebFormFields = new QMenu(QStringLiteral("Web Form Fields"), tbiPersonalize);
+    tbiWebFormFields->setObjectName(QStringLiteral("tbiWebFormFields"));
+    tbiPersonalize->addMenu(tbiWebFormFields);
+    tbiSep2 = tbiPersonalize->addSeparator();
+    tbiSep2->setObjectName(QStringLiteral("tbiSep2"));
+    tbiOtherFields = add(QStringLiteral("Other Fields..."), "tbiOtherFields");
+    tbiPersonalize->addAction(tbiOtherFields);
+    connect(tbiPersonalize, &QMenu::aboutToShow, this, [this] { BuildFieldsMenu(); });
+    connect(tbiOtherFields, &QAction::triggered, this, [this] {
+        QString token;
+        if (!SelectField || !SelectField(m_composer->WebFormFields, token) || token.isEmpty())
+            return;
+        InsertString(m_composer->PersonalizeText(token, Editor->HTMLMode(), true, nullptr),
+                     tbiPersonalize->property("subjectFocused").toBool());
+    });
+    QAction *fields = tbiPersonalize->menuAction();
+    tbrSending->addAction(fields);
+    if (auto *button = qobject_cast<QToolButton *>(tbrSending->widgetForAction(fields)))
+        button->setPopupMode(QToolButton::InstantPopup);
+
+    // Images and links.
+    mnuImage = new QMenu(this);
+    mnuImage->setObjectName(QStringLiteral("mnuImage"));
+    tbiImage = add(QStringLiteral("Insert Image"), "tbiImage");
+    tbiImage->setMenu(mnuImage);
+    tbiInsertImage = add(QStringLiteral("Insert Image from File"), "tbiInsertImage");
+    tbiLinkToImage = add(QStringLiteral("Link to Image on Web"), "tbiLinkToImage");
+    tbiImageProps = add(QStringLiteral("Image Properties..."), "tbiImageProps");
+    mnuImage->addAction(tbiInsertImage);
+    mnuImage->addAction(tbiLinkToImage);
+    mnuImage->addAction(tbiImageProps);
+    connect(mnuImage, &QMenu::aboutToShow, this,
+            [this] { tbiImageProps->setEnabled(Editor->HTMLMode() && Editor->HTMLEditor->IsImageSelected()); });
+    connect(tbiImage, &QAction::triggered, this, [this] { Editor->InsertImageFromDialog(); });
+    connect(tbiInsertImage, &QAction::triggered, this, [this] { Editor->InsertImageFromDialog(); });
+    connect(tbiImageProps, &QAction::triggered, this, [this] { Editor->InsertImageFromDialog(); });
+    connect(tbiLinkToImage, &QAction::triggered, this, [this] { LinkToImageClick(); });
+    tbrSending->addAction(tbiImage);
+    tbiLink = add(QStringLiteral("Insert Link"), "tbiLink");
+    connect(tbiLink, &QAction::triggered, this, [this] { Editor->InsertLink(); });
+    tbrSending->addAction(tbiLink);
+    tbiAttach = add(QStringLiteral("Attach..."), "tbiAttach");
+    connect(tbiAttach, &QAction::triggered, this, [this] {
+        m_attachmentDialogUsed = true;
+        Editor->Attachments->BrowseForAttachments();
+    });
+    tbrSending->addAction(tbiAttach);
+    tbiUrgentSep = tbrSending->addSeparator();
+    tbiUrgentSep->setObjectName(QStringLiteral("tbiUrgentSep"));
+    tbiUrgent = add(QStringLiteral("Urgent"), "tbiUrgent");
+    tbiUrgent->setCheckable(true);
+    tbrSending->addAction(tbiUrgent);
+
+    // Spelling.
+    mnuSpell = new QMenu(this);
+    mnuSpell->setObjectName(QStringLiteral("mnuSpell"));
+    tbiSpell = add(QStringLiteral("Spelling"), "tbiSpell");
+    tbiSpell->setMenu(mnuSpell);
+    tbiSpelling = add(QStringLiteral("Check for Spelling Errors..."), "tbiSpelling");
+    tbiLiveSpellCheck = add(QStringLiteral("Live Spell Checking"), "tbiLiveSpellCheck");
+    tbiAutoCorrect = add(QStringLiteral("Auto-Correct Text"), "tbiAutoCorrect");
+    tbiSpellingOptions = add(QStringLiteral("Spelling Options..."), "tbiSpellingOptions");
+    tbiLiveSpellCheck->setCheckable(true);
+    tbiAutoCorrect->setCheckable(true);
+    mnuSpell->addAction(tbiSpelling);
+    mnuSpell->addSeparator();
+    mnuSpell->addAction(tbiLiveSpellCheck);
+    mnuSpell->addAction(tbiAutoCorrect);
+    mnuSpell->addSeparator();
+    mnuSpell->addAction(tbiSpellingOptions);
+    connect(mnuSpell, &QMenu::aboutToShow, this, [this] {
+        tbiLiveSpellCheck->setChecked(Options().UseLiveSpellChecking);
+        tbiAutoCorrect->setChecked(Options().UseLiveAutoCorrect);
+    });
+    auto spellNow = [this] { Editor->HandleShortcutKey(Qt::Key_F7, Qt::NoModifier, RecipientsPanel->edtSubject); };
+    connect(tbiSpell, &QAction::triggered, this, spellNow);
+    connect(tbiSpelling, &QAction::triggered, this, spellNow);
+    connect(tbiLiveSpellCheck, &QAction::triggered, this,
+            [](bool on) { Options().UseLiveSpellChecking = on; });
+    connect(tbiAutoCorrect, &QAction::triggered, this, [](bool on) { Options().UseLiveAutoCorrect = on; });
+    tbrSending->addAction(tbiSpell);
+
+    tbiHelp = add(QStringLiteral("Help"), "tbiHelp", 16);
+    connect(tbiHelp, &QAction::triggered, this, [] { ShowHelpTopic(QStringLiteral("index9.htm")); });
+    tbrSending->addAction(tbiHelp);
+
+    for (QAction *a : {tbitForward, tbitPending, tbiImage, tbiSpell})
+        if (auto *button = qobject_cast<QToolButton *>(tbrSending->widgetForAction(a)))
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+void TrfmResponsePanel::BuildRows()
+{
+    auto row = [this](const char *name, const QString &label, QWidget *combo, QPushButton *&button,
+                      const char *buttonName) {
+        auto *panel = new QWidget(this);
+        panel->setObjectName(QString::fromLatin1(name));
+        auto *layout = new QHBoxLayout(panel);
+        layout->setContentsMargins(4, 1, 4, 1);
+        auto *caption = new QLabel(label, panel);
+        caption->setFixedWidth(60);
+        layout->addWidget(caption);
+        layout->addWidget(combo, 1);
+        button = new QPushButton(QStringLiteral("..."), panel);
+        button->setObjectName(QString::fromLatin1(buttonName));
+        button->setFixedWidth(28);
+        layout->addWidget(button);
+        return panel;
+    };
+    cmbProfile = new TProfileCombo(this);
+    cmbProfile->setObjectName(QStringLiteral("cmbProfile"));
+    cmbProfile->setItemDelegate(new TProfileItemDelegate(cmbProfile));
+    pnlProfile = row("pnlProfile", QStringLiteral("Profile:"), cmbProfile, btnProfile, "btnProfile");
+    cmbProduct = new TCheckedComboBox(this);
+    cmbProduct->setObjectName(QStringLiteral("cmbProduct"));
+    pnlProduct = row("pnlProduct", QStringLiteral("Product:"), cmbProduct, btnProduct, "btnProduct");
+    cmbResponse = new TResponseCombo(this);
+    cmbResponse->setObjectName(QStringLiteral("cmbResponse"));
+    cmbResponse->setItemDelegate(new TResponseItemDelegate(cmbResponse));
+    cmbResponse->setMaxVisibleItems(8);
+    pnlResponse = row("pnlResponse", QStringLiteral("Response:"), cmbResponse, btnResponse, "btnResponse");
+
+    connect(cmbProfile, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+        if (pnlProfile->isHidden())
+            return;
+        FieldsMenuBuilt = false;
+        ScheduleUpdate(1);
+    });
+    connect(cmbProduct, &TCheckedComboBox::CheckedChanged, this, [this] {
+        if (pnlProduct->isHidden())
+            return;
+        FieldsMenuBuilt = false;
+        ScheduleUpdate(2);
+    });
+    connect(cmbResponse, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ScheduleUpdate(3); });
+    connect(btnProfile, &QPushButton::clicked, this, [this] { ShowEditMenuFor(0, btnProfile); });
+    connect(btnProduct, &QPushButton::clicked, this, [this] { ShowEditMenuFor(1, btnProduct); });
+    connect(btnResponse, &QPushButton::clicked, this, [this] { ShowEditMenuFor(2, btnResponse); });
+}
+
+void TrfmResponsePanel::BuildEditMenu()
+{
+    popEdit = new QMenu(this);
+    popEdit->setObjectName(QStringLiteral("popEdit"));
+    auto add = [this](const QString &caption, const char *name) {
+        QAction *a = Named(popEdit->addAction(caption), name);
+        return a;
+    };
+    tbipEditProfile = add(QStringLiteral("Edit Profile..."), "tbipEditProfile");
+    tbipNewProfile = add(QStringLiteral("New Profile..."), "tbipNewProfile");
+    tbipEditProfileList = add(QStringLiteral("Edit Profile List..."), "tbipEditProfileList");
+    tbipEditProduct = add(QStringLiteral("Edit Product..."), "tbipEditProduct");
+    tbipNewProduct = add(QStringLiteral("New Product..."), "tbipNewProduct");
+    tbipEditProductList = add(QStringLiteral("Edit Product List..."), "tbipEditProductList");
+    tbipEditResponse = add(QStringLiteral("Edit Response..."), "tbipEditResponse");
+    tbipNewResponse = add(QStringLiteral("New Response..."), "tbipNewResponse");
+    tbiDefaultResponse = add(QStringLiteral("Go to Default Response"), "tbiDefaultResponse");
+    tbiDefaultResponse->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Z));
+    addAction(tbiDefaultResponse);
+    tbipUpdateResponse = add(QStringLiteral("Update Response"), "tbipUpdateResponse");
+    tbiEditResponses = add(QStringLiteral("Edit Response List..."), "tbiEditResponses");
+    tbiEditResponses->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    addAction(tbiEditResponses);
+
+    connect(tbipEditProfile, &QAction::triggered, this, [this] {
+        const int index = GetProfileIndex();
+        if (index > 0 && EditProfile(index))
+            AfterProfileEdit(index);
+    });
+    connect(tbipNewProfile, &QAction::triggered, this, [this] {
+        const int index = CreateProfile();
+        if (index > 0)
+            AfterProfileEdit(index);
+    });
+    connect(tbipEditProfileList, &QAction::triggered, this, [this] {
+        ShowOptionsProfilesPage(this);
+        AfterProfileEdit(GetProfileIndex());
+    });
+    connect(tbipEditProduct, &QAction::triggered, this, [this] {
+        const QStringList products = GetProductIndexList();
+        if (!products.isEmpty() && EditProduct(products.first().toInt()))
+            AfterProductEdit(QString());
+    });
+    connect(tbipNewProduct, &QAction::triggered, this, [this] {
+        const int index = CreateProduct();
+        if (index > 0)
+            AfterProductEdit(GetProductName(index));
+    });
+    connect(tbipEditProductList, &QAction::triggered, this, [this] {
+        ShowOptionsProductsPage(this);
+        AfterProductEdit(QString());
+    });
+    connect(tbipEditResponse, &QAction::triggered, this, [this] { EditResponseClick(); });
+    connect(tbipNewResponse, &QAction::triggered, this, [this] { NewResponseClick(); });
+    connect(tbiDefaultResponse, &QAction::triggered, this, [this] { DefaultResponseClick(); });
+    connect(tbipUpdateResponse, &QAction::triggered, this, [this] { UpdateResponseClick(); });
+    connect(tbiEditResponses, &QAction::triggered, this, [] { ShowResponseListEditor(0); });
+}
+
+// ---- showing and closing --------------------------------------------------------------------------
+
+void TrfmResponsePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!ShowingRespondHost()) {
+        SetShowingRespondHost(m_host.get());
+        m_hostRegistered = true;
+    }
+    if (property("shownOnce").toBool())
+        return;
+    setProperty("shownOnce", true);
+    m_composer->Sent = false;
+    TSmtpAddress sender;
+    GetDefaultSenderAddress(sender);
+    const TSmtpAddress current = RecipientsPanel->GetSenderAddress();
+    RecipientsPanel->Setup(current.Address.isEmpty() ? sender : current, Options().ShowFromField, Options().ShowBccField);
+    if (m_context->Mode() == 0 && RecipientsPanel->edtTo->text().isEmpty())
+        RecipientsPanel->SetTo(FormatSmtpAddress(m_context->DefaultSender()));
+    m_acceptDrops = true;
+    setAcceptDrops(true);
+    UpdateSendingItems();
+    ChangeHTMLMode(false);
+    Log(Routine("FormShow"), QStringLiteral("Set Modified = False"));
+    if (!Editor->HasBody()) {
+        Editor->ResetModified();
+        Editor->ApplyDefaultStationery();
+    }
+    RecipientsPanel->FocusSubject();
+}
+
+void TrfmResponsePanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_hostRegistered && ShowingRespondHost() == m_host.get())
+        SetShowingRespondHost(nullptr);
+    m_hostRegistered = false;
+}
+
+bool TrfmResponsePanel::CanClose()
+{
+    if (Editor->Modified && !m_composer->Sent) {
+        const ModalResult answer = Prompter::instance().Message(QStringLiteral("Do you want to save changes?"),
+                                                                MsgKind::Confirmation, mbYesNoCancel);
+        if (answer == mrCancel || answer == mrNone)
+            return false;
+        if (answer == mrYes)
+            SaveMessageClick();
+    }
+    AppServices::instance().SetProcessingCancelled(2);
+    Log(Routine("FormClose"), QStringLiteral("Close dlgSendMessage"));
+    m_acceptDrops = false;
+    setAcceptDrops(false);
+    return true;
+}
+
+bool TrfmResponsePanel::Sent() const { return m_composer->Sent; }
+TRespondHost *TrfmResponsePanel::RespondHost() const { return m_host.get(); }
+QStringList &TrfmResponsePanel::EmbeddedImages() { return m_composer->EmbeddedImages; }
+
+void TrfmResponsePanel::keyReleaseEvent(QKeyEvent *event) { QWidget::keyReleaseEvent(event); }
+
+// ---- combos ------------------------------------------------------------------------------------------
+
+void TrfmResponsePanel::FillProfileCombo()
+{
+    const QSignalBlocker block(cmbProfile);
+    const QString kept = cmbProfile->currentText();
+    cmbProfile->clear();
+    QStringList profiles;
+    GetProfileIndexList(profiles);
+    for (const QString &index : std::as_const(profiles)) {
+        cmbProfile->addItem(index);
+        cmbProfile->setItemData(cmbProfile->count() - 1, ProfileCaption(index.toInt()), Qt::UserRole + 1);
+    }
+    const int at = cmbProfile->findText(kept);
+    cmbProfile->setCurrentIndex(at >= 0 ? at : (cmbProfile->count() ? 0 : -1));
+}
+
+void TrfmResponsePanel::FillProductCombo()
+{
+    const QString kept = cmbProduct->Text();
+    QStringList names;
+    GetProductList(names, true);
+    const QSignalBlocker block(cmbProduct);
+    cmbProduct->SetItems(names);
+    const QString upperKept = QLatin1Char(',') + kept.toUpper() + QLatin1Char(',');
+    for (int i = 0; i < names.size(); ++i)
+        cmbProduct->SetChecked(i, upperKept.contains(QLatin1Char(',') + names.at(i).toUpper() + QLatin1Char(',')));
+}
+
+void TrfmResponsePanel::SelectProfile(int index)
+{
+    const QSignalBlocker block(cmbProfile);
+    const int at = cmbProfile->findText(QString::number(index));
+    if (at >= 0)
+        cmbProfile->setCurrentIndex(at);
+}
+
+void TrfmResponsePanel::SelectProducts(const QString &names)
+{
+    if (cmbProduct->Text() == names)
+        return;
+    const QSignalBlocker block(cmbProduct);
+    const QString all = QLatin1Char(',') + names.toUpper() + QLatin1Char(',');
+    const QStringList items = cmbProduct->Items();
+    for (int i = 0; i < items.size(); ++i)
+        cmbProduct->SetChecked(i, all.contains(QLatin1Char(',') + items.at(i).toUpper() + QLatin1Char(',')));
+    cmbProduct->update();
+}
+
+void TrfmResponsePanel::SelectResponse(int index)
+{
+    const QSignalBlocker block(cmbResponse);
+    const QString prefix = QString::number(index) + QLatin1Char('~');
+    for (int i = 0; i < cmbResponse->count(); ++i) {
+        if (cmbResponse->itemText(i).startsWith(prefix)) {
+            cmbResponse->setCurrentIndex(i);
+            return;
+        }
+    }
+    if (cmbResponse->count() > 0)
+        cmbResponse->setCurrentIndex(0);
+}
+
+int TrfmResponsePanel::GetResponseIndex() const
+{
+    const QString item = cmbResponse->currentText();
+    if (cmbResponse->currentIndex() < 0 || item == Separator)
+        return -1;
+    int index = -1, image = 30;
+    QString caption, description;
+    DecodeRecentResponseItem(item, index, caption, description, image);
+    return index;
+}
+
+int TrfmResponsePanel::GetProfileIndex() const
+{
+    int index = -1;
+    if (!pnlProfile->isHidden())
+        index = cmbProfile->currentText().toInt();
+    if (index < 1)
+        index = Options().GetDefaultProfileIndex();
+    return index;
+}
+
+bool TrfmResponsePanel::ProductsUsed() const { return Options().GuessProductsEnabled(); }
+bool TrfmResponsePanel::ProductsRowUsed() const { return !pnlProduct->isHidden(); }
+
+QString TrfmResponsePanel::GetProductText() const { return ProductsUsed() ? cmbProduct->Text() : QString(); }
+
+QStringList TrfmResponsePanel::GetProductIndexList() const
+{
+    QStringList list;
+    if (!ProductsUsed())
+        return list;
+    QString out;
+    ProductNamesToIndexes(GetProductText(), QStringLiteral(","), QStringLiteral("/"), out, &list);
+    return list;
+}
+
+TSmtpAddress TrfmResponsePanel::ReplyAddress() const { return m_composer->ReplyAddress; }
+
+void TrfmResponsePanel::FocusResponseCombo() { cmbResponse->setFocus(); }
+
+void TrfmResponsePanel::SetOutboxEdit(bool value) { m_isOutboxEdit = value; }
+
+void TrfmResponsePanel::SetNavigationItems(bool visible, bool nextEnabled, bool previousEnabled)
+{
+    tbiNext->setVisible(visible);
+    tbiPrevious->setVisible(visible);
+    tbiNext->setEnabled(nextEnabled);
+    tbiPrevious->setEnabled(previousEnabled);
+}
+
+// ---- the update timer -----------------------------------------------------------------------------------
+
+void TrfmResponsePanel::ScheduleUpdate(int kind)
+{
+    if (!tmrUpdate->isActive() || kind < tmrUpdate->property("tag").toInt())
+        tmrUpdate->setProperty("tag", kind);
+    tmrUpdate->start();
+}
+
+void TrfmResponsePanel::tmrUpdateTimer()
+{
+    tmrUpdate->stop();
+    const int tag = tmrUpdate->property("tag").toInt();
+    if (tag == 1 || tag == 2) {
+        m_composer->LastAppliedResponse = -1;
+        m_context->RefreshQuickText(true);
+        RefreshResponses(tag == 1);
+    } else if (tag == 3) {
+        m_context->RefreshSearch();
+        SetReplyToResponse(false);
+    }
+}
+
+// ---- composing -----------------------------------------------------------------------------------------
+
+void TrfmResponsePanel::UpdateSelection(int profileIndex, const QString &productNames)
+{
+    FieldsMenuBuilt = false;
+    m_composer->ResetMergeState();
+    Log(Routine("UpdateSelection"), QStringLiteral("Set Modified = False"));
+    Editor->ResetModified();
+    if (profileIndex < 1 && Options().HasMultipleProfiles())
+        profileIndex = Options().GetDefaultProfileIndex();
+    SelectProfile(profileIndex);
+    SelectProducts(productNames);
+    tmrUpdate->stop();
+    m_context->RefreshQuickText(false);
+    RefreshResponses(true);
+    Editor->ResetModified();
+}
+
+void TrfmResponsePanel::RefreshResponses(bool resetHeader)
+{
+    Hourglass hourglass = ShowHourglass();
+    if (resetHeader) {
+        m_composer->LastTo = QStringLiteral("-");
+        m_composer->LastSubject = QStringLiteral("-");
+        RecipientsPanel->SetSenderAddress(GetProfileSenderAddress(GetProfileIndex(), true));
+        RecipientsPanel->SetCc(QString());
+        const QStringList cc = m_context->HasOriginalMessage() ? m_context->GetOriginalCcList() : QStringList();
+        if (Options().chkIncludeCcRecips && !cc.isEmpty())
+            RecipientsPanel->AddRecipients(TrfmMessageRecipients::rkCc, cc, true);
+        RecipientsPanel->SetBcc(QString());
+    }
+    QStringList items;
+    int best = -1;
+    const QStringList products = GetProductIndexList();
+    try {
+        UpdateResponseList(GetProfileIndex(), ProductsUsed() ? &products : nullptr, m_context->GetOriginalRuleFields(),
+                           m_context->BayesDocument(), items, best,
+                           [this](const TBayesDocument &, int, bool &, int count, int position) {
+                               const int percent = count > 0 ? position * 100 / count : 0;
+                               m_context->SetCaption(QStringLiteral("Guessing Best Response - ") +
+                                                     QString::number(percent) + QLatin1Char('%'));
+                           });
+    } catch (const std::exception &e) {
+        LogError(Routine("RefreshResponses"), e);
+    }
+    {
+        const QSignalBlocker block(cmbResponse);
+        cmbResponse->clear();
+        const int defaultIndex = dmQV ? dmQV->GetDefaultResponseIndex() : -1;
+        for (const QString &item : std::as_const(items)) {
+            cmbResponse->addItem(item);
+            const int row = cmbResponse->count() - 1;
+            cmbResponse->setItemData(row, defaultIndex, Qt::UserRole + 1);
+            if (item == Separator)
+                if (auto *model = qobject_cast<QStandardItemModel *>(cmbResponse->model()))
+                    model->item(row)->setFlags(Qt::NoItemFlags);
+        }
+    }
+    UpdateHeading();
+    if (m_isOutboxEdit) {
+        m_isOutboxEdit = false;
+        LoadOutboxMessage();
+        return;
+    }
+    int choice = best;
+    if (Editor->Modified && m_composer->LastAppliedResponse >= 0) {
+        const QString prefix = QString::number(m_composer->LastAppliedResponse) + QLatin1Char('~');
+        for (const QString &item : std::as_const(items))
+            if (item.startsWith(prefix))
+                choice = m_composer->LastAppliedResponse;
+    }
+    SelectResponse(choice);
+    SetReplyToResponse(false);
+}
+
+void TrfmResponsePanel::SetReplyToResponse(bool keepFormat)
+{
+    try {
+        m_composer->SetReplyToResponse(GetResponseIndex(), keepFormat);
+    } catch (const std::exception &e) {
+        LogError(Routine("SetReplyToResponse"), e);
+        Prompter::instance().Message(ErrorText(e), MsgKind::Error, mbOK);
+    }
+    UpdateHeading();
+}
+
+void TrfmResponsePanel::ApplyResponse(int index)
+{
+    SelectResponse(index);
+    SetReplyToResponse(false);
+}
+
+void TrfmResponsePanel::LoadOutboxMessage()
+{
+    try {
+        TdmQV &dm = *dmQV;
+        Table &outbox = *dm.tblOutbox;
+        if (!dm.LocateMessageByIndex(&outbox, m_context->OutboxIndex(), true, false))
+            throw EVandorError(QStringLiteral("Unable to locate message in Outbox"));
+        RemoveTempAttachmentFolder(m_tempFolder->Folder);
+        m_composer->WebFormFields.clear();
+        m_composer->WebFormDelimiter.clear();
+        const int responseIndex = outbox.FieldByName(FieldNames::Outbox::ResponseID).AsInteger();
+        SelectResponse(responseIndex);
+        m_composer->LastAppliedResponse = responseIndex;
+        TMergeResponse response;
+        if (LoadMergeResponse(responseIndex, response)) {
+            m_composer->WebFormFields = response.WebFormFields;
+            m_composer->WebFormDelimiter = response.WebFormDelimiter;
+        }
+        dm.LocateMessageByIndex(&outbox, m_context->OutboxIndex(), true, false);
+        TSmtpAddress sender;
+        dm.GetOutboxSender(sender);
+        RecipientsPanel->SetSenderAddress(sender);
+        RecipientsPanel->LoadRecipients(outbox, false);
+        const QStringList to = SplitRecipientField(RecipientsPanel->edtTo->text());
+        const QString first = to.isEmpty() ? QString() : to.first().trimmed();
+        m_composer->ReplyAddress = MakeSmtpAddress(ExtractBareAddress(first), ExtractNamePart(first));
+        TKMessage message;
+        ReadMessageContent(outbox, message);
+        const int setIndex = outbox.FieldByName(FieldNames::Message::AttachmentSetIndex).AsInteger();
+        RecipientsPanel->SetSubject(message.Subject);
+        if (message.HTMLFormat) {
+            const QString body = ResolveCIDImagesToFiles(message.Body, setIndex, m_tempFolder->Folder);
+            m_view->SetHTMLBody(body);
+        } else {
+            Editor->SetPlainTextBody(message.Body);
+        }
+        if (!message.CharSet.isEmpty() && message.CharSet != QLatin1String("-"))
+            Editor->SetCharSet(message.CharSet);
+        tbiUrgent->setChecked(message.Urgent);
+        Editor->Attachments->LoadAttachmentSet(setIndex);
+        Editor->ResetModified();
+    } catch (const std::exception &e) {
+        LogError(Routine("LoadOutboxMessage"), e);
+        Prompter::instance().Message(QStringLiteral("An error was encountered loading your message:") + ErrorText(e),
+                                     MsgKind::Error, mbOK);
+    }
+}
+
+void TrfmResponsePanel::ChangeHTMLMode(bool userChange)
+{
+    if (userChange && !Editor->Modified) {
+        m_composer->LastAppliedResponse = -1;
+        SetReplyToResponse(true);
+    }
+    UpdateHeading();
+    UpdateCommands();
+}
+
+void TrfmResponsePanel::PersonalizeText(const QString &text, bool isHTML, QString &result, bool isShortText,
+                                        QStringList *fileList, bool noAttach)
+{
+    QStringList files;
+    result = m_composer->PersonalizeText(text, isHTML, isShortText, &files);
+    if (!noAttach && !files.isEmpty())
+        Editor->Attachments->AddFiles(files);
+    if (fileList)
+        fileList->append(files);
+}
+
+void TrfmResponsePanel::PersonalizeList(QStringList &lines, bool isHTML, bool isShortText)
+{
+    for (QString &line : lines)
+        PersonalizeText(line, isHTML, line, isShortText, nullptr, false);
+}
+
+void TrfmResponsePanel::PersonalizeMessage(QString &subject, QString &body, bool isHTML, QStringList *fileList)
+{
+    PersonalizeText(subject, false, subject, true, fileList, false);
+    PersonalizeText(body, isHTML, body, false, fileList, false);
+}
+
+bool TrfmResponsePanel::ConfirmDiscardChanges(const QString &action)
+{
+    return m_composer->ConfirmDiscardChanges(action);
+}
+
+QString TrfmResponsePanel::GetTextForNewItem(bool strip)
+{
+    return m_composer->GetTextForNewItem(Editor->GetSelectedText(), Editor->GetPlainTextBody(), strip);
+}
+
+int TrfmResponsePanel::WordCheck(const QString &word, int checkType, QString &replacement)
+{
+    return m_composer->WordCheck(word, checkType, replacement);
+}
+
+// ---- commands and headings ---------------------------------------------------------------------------
+
+void TrfmResponsePanel::UpdateSendingItems()
+{
+    const int method = Options().SendMethod;
+    const bool urgent = method == smOutlook || method == smSMTP || method == smDirect;
+    tbiUrgent->setVisible(urgent);
+    tbiUrgentSep->setVisible(urgent);
+    tbiEncoding->menuAction()->setEnabled(method == smSMTP || method == smDirect);
+    UpdateCommands();
+}
+
+void TrfmResponsePanel::UpdateCommands()
+{
+    const int mode = m_context->Mode();
+    tbitForward->setEnabled(mode != 0);
+    const bool inbox = mode != 0 && dmQV && m_context->SourceTable() == dmQV->tblInbox;
+    tbitPending->setEnabled(inbox);
+    tbitArchive->setEnabled(inbox);
+    Editor->UpdateEditCommands();
+}
+
+void TrfmResponsePanel::UpdateHeading()
+{
+    QString subject = RecipientsPanel->GetSubject().trimmed();
+    subject = subject.isEmpty() ? QStringLiteral("Untitled") : TruncateWithEllipsis(subject, 60);
+    QString suffix;
+    const int method = Options().SendMethod;
+    if ((method == smSMTP || method == smDirect) && !Editor->CharSetOverride().isEmpty())
+        suffix = QStringLiteral("(Encoding: ") + Editor->CharSetOverride() + QLatin1Char(')');
+    m_context->SetCaption(QStringLiteral("%1 - Message %2").arg(subject, suffix));
+}
+
+void TrfmResponsePanel::UpdateAttachmentStatusText(const QString &html)
+{
+    const Routine routine("UpdateAttachmentStatusText");
+    Log(routine, QStringLiteral("Start"));
+    m_attachmentStatus = m_composer->GetTrueAttachmentsList(html);
+    const int cut = m_attachmentStatus.lastIndexOf(CRLF);
+    const bool none = m_attachmentStatus == QLatin1String("No Attachments");
+    Editor->lblStatus->setText(none ? QString() : m_attachmentStatus.mid(cut < 0 ? 0 : cut + 2));
+    Log(routine, QStringLiteral("End"));
+}
+
+QString TrfmResponsePanel::AttachmentStatusText() const { return m_attachmentStatus; }
+
+bool TrfmResponsePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Editor->TextEditor->viewport() && event->type() == QEvent::MouseButtonRelease)
+        UpdateCommands();
+    if (watched == Editor->lblStatus && event->type() == QEvent::MouseButtonPress &&
+        (static_cast<QMouseEvent *>(event)->modifiers() & Qt::AltModifier) && Editor->HTMLMode()) {
+        UpdateAttachmentStatusText();
+        if (Prompter::instance().Message(m_attachmentStatus + CRLF + CRLF +
+                                             QStringLiteral("Do you want to check your message for embedded "
+                                                            "attachments now?"),
+                                         MsgKind::Information, mbYesNo) == mrYes) {
+            const QString body = Editor->GetMessageBody(false);
+            QString base = Editor->GetHTMLBasePath();
+            ListImageSources(body, base, m_composer->EmbeddedImages, TImageBrowser(),
+                             Options().MissingEmbeddedImageWarning, true);
+            UpdateAttachmentStatusText(body);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TrfmResponsePanel::InsertString(const QString &text, bool intoSubject)
+{
+    if (intoSubject) {
+        RecipientsPanel->edtSubject->insert(text);
+        return;
+    }
+    if (Editor->HTMLMode())
+        Editor->SetSelectedText(text);
+    else
+        Editor->TextEditor->insertPlainText(text);
+}
+
+void TrfmResponsePanel::BuildFieldsMenu()
+{
+    tbiPersonalize->setProperty("subjectFocused", RecipientsPanel->edtSubject->hasFocus());
+    if (FieldsMenuBuilt)
+        return;
+    FieldsMenuBuilt = true;
+    const QList<QAction *> keep{tbiSep1, tbiWebFormFields->menuAction(), tbiSep2, tbiOtherFields};
+    for (QAction *a : tbiPersonalize->actions())
+        if (!keep.contains(a)) {
+            tbiPersonalize->removeAction(a);
+            a->deleteLater();
+        }
+    const bool html = Editor->HTMLMode();
+    auto preview = [this](const QString &token) {
+        QString value = m_composer->PersonalizeText(token, false, true, nullptr);
+        value.replace(CRLF, QStringLiteral("/")).replace(QStringLiteral("//"), QStringLiteral("/"));
+        if (value.size() > 30)
+            value = value.left(30) + QStringLiteral("...");
+        return value.isEmpty() ? QStringLiteral("None") : value;
+    };
+    auto addItem = [this, html, preview](QMenu *menu, QAction *before, const QString &caption, const QString &token,
+                                         int image) {
+        auto *a = new QAction(QStringLiteral("%1 (%2)").arg(caption, preview(token)), menu);
+        a->setStatusTip(token);
+        a->setToolTip(token);
+        a->setIcon(Glyph(image));
+        connect(a, &QAction::triggered, this, [this, token, html] {
+            InsertString(m_composer->PersonalizeText(token, html, true, nullptr),
+                         tbiPersonalize->property("subjectFocused").toBool());
+        });
+        menu->insertAction(before, a);
+    };
+    const bool products = Options().GuessProductsEnabled();
+    for (int i = 0; i < SourceFieldCount; ++i) {
+        const TSourceFieldRecord &f = SourceFields[i];
+        if ((f.Category == sfcProduct && !products) || f.Name == QLatin1String("START"))
+            continue;
+        const QString caption = f.Caption.isEmpty() ? f.Description : f.Caption;
+        addItem(tbiPersonalize, tbiSep1, caption, FieldNameToToken(f.Name), f.ImageIndex);
+    }
+    tbiWebFormFields->clear();
+    for (const QString &name : std::as_const(m_composer->WebFormFields))
+        addItem(tbiWebFormFields, nullptr, name, QStringLiteral("%MESSAGE_WEB_FORM_FIELD:") + name + QLatin1Char('%'),
+                157);
+    tbiWebFormFields->menuAction()->setVisible(!m_composer->WebFormFields.isEmpty());
+}
+
+void TrfmResponsePanel::ShowEditMenuFor(int row, QPushButton *button)
+{
+    const QList<QAction *> rows[3] = {{tbipEditProfile, tbipNewProfile, tbipEditProfileList},
+                                      {tbipEditProduct, tbipNewProduct, tbipEditProductList},
+                                      {tbipEditResponse, tbipNewResponse, tbiDefaultResponse, tbipUpdateResponse,
+                                       tbiEditResponses}};
+    for (int r = 0; r < 3; ++r)
+        for (QAction *a : rows[r])
+            a->setVisible(r == row);
+    tbipEditResponse->setEnabled(GetResponseIndex() >= 0);
+    popEdit->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TrfmResponsePanel::AfterProfileEdit(int select)
+{
+    FillProfileCombo();
+    if (select > 0)
+        SelectProfile(select);
+    FieldsMenuBuilt = false;
+    ScheduleUpdate(1);
+}
+
+void TrfmResponsePanel::AfterProductEdit(const QString &checkName)
+{
+    const QString kept = cmbProduct->Text();
+    FillProductCombo();
+    if (!checkName.isEmpty())
+        SelectProducts(kept.isEmpty() ? checkName : kept + QLatin1Char(',') + checkName);
+    FieldsMenuBuilt = false;
+    ScheduleUpdate(2);
+}
+
+void TrfmResponsePanel::EditResponseClick()
+{
+    const int index = GetResponseIndex();
+    if (index < 0 || !EditResponse(index))
+        return;
+    ReselectEditedResponse(index);
+}
+
+void TrfmResponsePanel::ReselectEditedResponse(int index)
+{
+    if (!dmQV || !dmQV->LocateResponseByIndex(index))
+        return;
+    QStringList items;
+    for (int i = 0; i < cmbResponse->count(); ++i)
+        items.append(cmbResponse->itemText(i));
+    const QSignalBlocker block(cmbResponse);
+    const QString prefix = QString::number(index) + QLatin1Char('~');
+    for (int i = 0; i < items.size(); ++i)
+        if (items.at(i).startsWith(prefix)) {
+            AddCurrentResponseToEncodedList(items, QString(), false, i);
+            cmbResponse->setItemText(i, items.at(i));
+        }
+    SelectResponse(index);
+}
+
+void TrfmResponsePanel::AppendNewResponse(int index)
+{
+    if (!dmQV || !dmQV->LocateResponseByIndex(index))
+        return;
+    QStringList items;
+    AddCurrentResponseToEncodedList(items, QString(), false, -1);
+    {
+        const QSignalBlocker block(cmbResponse);
+        cmbResponse->addItems(items);
+    }
+    ApplyResponse(index);
+}
+
+void TrfmResponsePanel::NewResponseClick()
+{
+    const QString text = GetTextForNewItem(true);
+    const int index = RunResponseWizard(-1, true, RecipientsPanel->GetSubject(), text);
+    if (index > 0)
+        AppendNewResponse(index);
+}
+
+void TrfmResponsePanel::NewQuickText(bool autoText)
+{
+    const QString text = autoText ? Editor->GetSelectedText() : GetTextForNewItem(true);
+    if (CreateQuickText(-1, QString(), text, autoText))
+        m_context->ReloadQuickTexts();
+}
+
+void TrfmResponsePanel::DefaultResponseClick()
+{
+    if (dmQV)
+        ApplyResponse(dmQV->GetDefaultResponseIndex());
+}
+
+void TrfmResponsePanel::UpdateResponseClick()
+{
+    m_composer->LastAppliedResponse = -1;
+    SetReplyToResponse(false);
+}
+
+void TrfmResponsePanel::LinkToImageClick()
+{
+    QString url = LastImageURL;
+    if (!Prompter::instance().InputQuery(QStringLiteral("Insert Web Image"),
+                                         QStringLiteral("Specify the Internet URL of the image to display"), url))
+        return;
+    LastImageURL = url;
+    if (!url.trimmed().isEmpty() && url.trimmed() != QLatin1String("http://"))
+        Editor->InsertImage(url.trimmed());
+}
+
+void TrfmResponsePanel::SetCharSetFromItem(QAction *item)
+{
+    const QString set = item->statusTip();
+    Editor->SetCharSet(set);
+    Log(Routine("tbiSetCharSet"), QStringLiteral("Set to: %1 (%2)").arg(Editor->CharSetOverride(), set));
+    UpdateHeading();
+}
+
+// ---- message files and drops ----------------------------------------------------------------------------
+
+QString TrfmResponsePanel::LoadHTMLFromFile(const QString &fileName)
+{
+    try {
+        return LoadFileToString(fileName);
+    } catch (const std::exception &) {
+        Log(Routine("LoadHTMLFromFile"), QStringLiteral("Error loading file"));
+        return Editor->GetMessageBody(false);
+    }
+}
+
+void TrfmResponsePanel::OpenMessageClick()
+{
+    const QString folder = QFileInfo(Options().DefaultMessageFolder).isDir() ? Options().DefaultMessageFolder : QString();
+    const QString file = Prompter::instance().OpenFile(
+        QStringLiteral("Open Message"), folder,
+        QStringLiteral("All Supported Formats|*.kmsg;*.qvm;*.htm;*.html;*.txt;*.msg;*.eml|Vandor Relay Messages "
+                       "(*.kmsg)|*.kmsg|Quorvane Messages (*.qvm)|*.qvm|Outlook Messages (*.msg)|*.msg|Outlook "
+                       "Express Messages (*.eml)|*.eml|HTML Files (*.htm;*.html)|*.htm;*.html|Text Files "
+                       "(*.txt)|*.txt|All Files|*.*"));
+    if (file.isEmpty())
+        return;
+    m_messageDialogUsed = true;
+    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
+    m_composer->EmbeddedImages.clear();
+    TEditorFileAdapter adapter(*Editor);
+    QString subject = RecipientsPanel->GetSubject();
+    QStringList attachments;
+    if (!OpenMessageFromFile2(file, &subject, adapter, true, attachments, m_composer->EmbeddedImages))
+        return;
+    m_composer->EmbeddedImages.append(adapter.Images);
+    if (subject.trimmed().isEmpty() && Editor->IsHTMLEditorReady())
+        subject = GetHtmlTitle(Editor->GetMessageBody(false));
+    RecipientsPanel->SetSubject(subject);
+    if (!attachments.isEmpty())
+        Editor->Attachments->AddFiles(attachments);
+    UpdateAttachmentStatusText();
+}
+
+bool TrfmResponsePanel::SaveMessageClick()
+{
+    const QString file = AskMessageSaveFileName(Editor->HTMLMode(), [](const QString &name) {
+        if (!QFileInfo::exists(name))
+            return true;
+        return Prompter::instance().Message(QStringLiteral("Are you sure you want to overwrite the file, %1?").arg(name),
+                                            MsgKind::Confirmation, mbYesNo) == mrYes;
+    });
+    if (file.isEmpty())
+        return false;
+    m_messageDialogUsed = true;
+    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
+    TEditorFileAdapter adapter(*Editor);
+    if (!SaveMessageToFile(file, RecipientsPanel->GetSubject(), adapter, Editor->Attachments->GetAttachments(),
+                           m_composer->EmbeddedImages))
+        return false;
+    Log(Routine("SaveButtonClick"), QStringLiteral("Set Modified = False"));
+    Editor->ResetModified();
+    return true;
+}
+
+void TrfmResponsePanel::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_acceptDrops && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TrfmResponsePanel::dropEvent(QDropEvent *event)
+{
+    QStringList files;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    event->acceptProposedAction();
+    DropFiles(files);
+}
+
+void TrfmResponsePanel::DropFiles(const QStringList &files)
+{
+    m_acceptDrops = false;
+    for (const QString &file : files) {
+        const QString ext = QFileInfo(file).suffix().toUpper();
+        const bool image = ext == QLatin1String("GIF") || ext == QLatin1String("JPEG") || ext == QLatin1String("JPG");
+        if (image && Prompter::instance().Message(
+                         QStringLiteral("You have dropped an image (%1) onto the window.  Do you want to insert the "
+                                        "image into your message?")
+                                 .arg(ExtractFileName(file)) +
+                             CRLF + CRLF + QStringLiteral("YES: Insert the image into the message") + CRLF +
+                             QStringLiteral("NO: Add the file as an attachment"),
+                         MsgKind::Confirmation, mbYesNo) == mrYes) {
+            Editor->InsertImage(file);
+            continue;
+        }
+        Editor->Attachments->AddFile(file, true);
+    }
+    m_acceptDrops = true;
+}
+
+// ---- the actions on the message -------------------------------------------------------------------------
+
+Table *TrfmResponsePanel::CurrentTable() const
+{
+    return m_context->Mode() == 3 && dmQV ? dmQV->tblOutbox : m_context->SourceTable();
+}
+
+qint64 TrfmResponsePanel::CurrentIndex() const
+{
+    return m_context->Mode() == 3 ? m_context->OutboxIndex() : m_context->MessageIndex();
+}
+
+void TrfmResponsePanel::btnSendClick()
+{
+    try {
+        m_composer->Send(GetResponseIndex());
+    } catch (const std::exception &e) {
+        LogError(Routine("btnSendClick"), e);
+        Prompter::instance().Message(ErrorText(e), MsgKind::Error, mbOK);
+    }
+}
+
+void TrfmResponsePanel::ForwardClick(QAction *item)
+{
+    if (m_context->Mode() == 0 || !ConfirmDiscardChanges(QStringLiteral("forward the original")))
+        return;
+    Table *table = CurrentTable();
+    if (ForwardFromMenuItem(item, table, CurrentIndex()))
+        m_context->MessageProcessedMoveToNext(!dmQV || table != dmQV->tblInbox);
+}
+
+void TrfmResponsePanel::ArchiveClick()
+{
+    if (!ConfirmDiscardChanges(QStringLiteral("archive it")))
+        return;
+    Table *table = m_context->SourceTable();
+    if (ArchiveMessage(table, m_context->MessageIndex()))
+        m_context->MessageProcessedMoveToNext(!dmQV || table != dmQV->tblInbox);
+}
+
+void TrfmResponsePanel::PendingClick(QAction *item)
+{
+    if (!ConfirmDiscardChanges(QStringLiteral("move it to pending")))
+        return;
+    Table *table = m_context->SourceTable();
+    if (!table || !dmQV || !dmQV->LocateMessageByIndex(table, m_context->MessageIndex(), true, true))
+        return;
+    const int remembered = table->FieldByName(FieldNames::Message::InternalMessageID).AsInteger();
+    try {
+        if (!MoveMessageToPendingWithDelay(item, table))
+            return;
+    } catch (const std::exception &e) {
+        Prompter::instance().Message(ErrorText(e), MsgKind::Error, mbOK);
+        return;
+    }
+    const bool same = !table->Eof() && table->FieldByName(FieldNames::Message::InternalMessageID).AsInteger() == remembered;
+    m_context->MessageProcessedMoveToNext(same);
+}
+
+void TrfmResponsePanel::ClearPendingClick()
+{
+    m_context->SetOriginalPending(false);
+    TPendingMessageRecord record;
+    record.DueDate = 0;
+    record.Flag = -1;
+    try {
+        SetMessagePending(m_context->SourceTable(), m_context->MessageIndex(), false, record);
+    } catch (const std::exception &e) {
+        Prompter::instance().Message(ErrorText(e), MsgKind::Error, mbOK);
+    }
+}
+
+void TrfmResponsePanel::DeleteClick()
+{
+    const int mode = m_context->Mode();
+    if (Editor->Modified) {
+        if (!ConfirmDiscardChanges(QStringLiteral("delete it")))
+            return;
+    } else if (mode != 0 && Options().ConfirmSingleItemDeletion &&
+               Prompter::instance().Message(QStringLiteral("Are you sure you want to delete the current message?"),
+                                            MsgKind::Confirmation, mbYesNo) != mrYes) {
+        return;
+    }
+    if (mode == 0) {
+        m_context->MessageProcessedMoveToNext(false);
+        return;
+    }
+    bool deleted = false;
+    try {
+        deleted = DeleteMessage(CurrentTable(), CurrentIndex());
+    } catch (const std::exception &e) {
+        Prompter::instance().Message(ErrorText(e), MsgKind::Error, mbOK);
+    }
+    if (deleted)
+        m_context->MessageProcessedMoveToNext(false);
+}
+
+void TrfmResponsePanel::NextClick()
+{
+    if (!ConfirmDiscardChanges(QStringLiteral("move to another message")))
+        return;
+    if (!m_context->GoToNextMessage(true))
+        m_context->CloseWindow();
+}
+
+void TrfmResponsePanel::PreviousClick()
+{
+    if (!ConfirmDiscardChanges(QStringLiteral("move to another message")))
+        return;
+    if (!m_context->GoToPreviousMessage())
+        m_context->CloseWindow();
+}

@@ -7,11 +7,24 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 class QMenu;
 class TfraEditor;
 class TrfmMessageRecipients;
 class TRespondContext;
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolBar;
+class TCheckedComboBox;
+class TReplyComposer;
+class TRespondHost;
+class Table;
 
 class TrfmResponsePanel : public QWidget {
     Q_OBJECT
@@ -52,4 +65,139 @@ public:
     void PersonalizeText(const QString &text, bool isHTML, QString &result, bool isShortText, QStringList *fileList,
                          bool noAttach);
     void FocusResponseCombo();
+
+    // ---- further operations ----
+    // The list forms: every line of a list in place; a subject, a body and a file list at once.
+    void PersonalizeList(QStringList &lines, bool isHTML, bool isShortText);
+    void PersonalizeMessage(QString &subject, QString &body, bool isHTML, QStringList *fileList);
+    // Ranks the responses for the message and merges the best one.
+    void RefreshResponses(bool resetHeader);
+    void LoadOutboxMessage();
+    void UpdateSendingItems();
+    // The editor frame's format callback.
+    void ChangeHTMLMode(bool userChange);
+    void UpdateAttachmentStatusText(const QString &html = QString());
+    // The attachment text of the last status update (files and summary).
+    QString AttachmentStatusText() const;
+    void InsertString(const QString &text, bool intoSubject);
+    QString GetTextForNewItem(bool strip);
+    void SelectProfile(int index);
+    void SelectProducts(const QString &names);
+    // Reads an HTML file for the editor; the editor's body when it cannot be read.
+    QString LoadHTMLFromFile(const QString &fileName);
+    // The spell checker's word check (see TReplyComposer::WordCheck).
+    int WordCheck(const QString &word, int checkType, QString &replacement);
+    // Files dropped onto the panel.
+    void DropFiles(const QStringList &files);
+    // The images the HTML body refers to (filled by the editor frame).
+    QStringList &EmbeddedImages();
+    // What the editor frame asks of the respond window, answered by this
+    // panel; the respond window may register it (SetShowingRespondHost).
+    TRespondHost *RespondHost() const;
+    TReplyComposer &Composer() const { return *m_composer; }
+    bool Sent() const;
+    // The panel's own close question; false keeps it open.
+    bool CanClose();
+
+    // Commands of the toolbar.
+    void btnSendClick();
+    void ForwardClick(QAction *item);
+    void ArchiveClick();
+    void PendingClick(QAction *item);
+    void ClearPendingClick();
+    void DeleteClick();
+    void NextClick();
+    void PreviousClick();
+    void OpenMessageClick();
+    bool SaveMessageClick();
+    void DefaultResponseClick();
+    void UpdateResponseClick();
+    void EditResponseClick();
+    void NewResponseClick();
+    void LinkToImageClick();
+
+    // ---- components ----
+    QWidget *dckTop = nullptr;
+    QToolBar *tbrSending = nullptr;
+    QWidget *pnlProfile = nullptr, *pnlProduct = nullptr, *pnlResponse = nullptr;
+    QComboBox *cmbProfile = nullptr;
+    TCheckedComboBox *cmbProduct = nullptr;
+    QComboBox *cmbResponse = nullptr;
+    QPushButton *btnProfile = nullptr, *btnProduct = nullptr, *btnResponse = nullptr;
+    QMenu *popEdit = nullptr;
+    QTimer *tmrUpdate = nullptr;
+
+    QAction *tbiSendMessage = nullptr, *tbitForward = nullptr, *tbitPending = nullptr, *tbitClearPending = nullptr,
+            *tbitArchive = nullptr, *tbiDelete = nullptr, *tbiPrevious = nullptr, *tbiNext = nullptr;
+    QMenu *mnuForward = nullptr, *mnuPending = nullptr;
+    QList<QAction *> PendingDelayItems;
+    QAction *tbiEditItem = nullptr;
+    QAction *tbiOpen = nullptr, *tbiSave = nullptr, *tbiPrint = nullptr, *tbiStationery = nullptr,
+            *tbiPlainText = nullptr, *tbiHTML = nullptr, *tbiOptions = nullptr;
+    QMenu *tbiEncoding = nullptr;
+    QAction *tbiCut = nullptr, *tbiCopy = nullptr, *tbiPaste = nullptr, *tbiUndo = nullptr, *tbiRedo = nullptr;
+    QMenu *tbiPersonalize = nullptr;
+    QAction *tbiSep1 = nullptr, *tbiSep2 = nullptr, *tbiOtherFields = nullptr;
+    QMenu *tbiWebFormFields = nullptr;
+    QMenu *mnuImage = nullptr;
+    QAction *tbiImage = nullptr, *tbiInsertImage = nullptr, *tbiLinkToImage = nullptr, *tbiImageProps = nullptr;
+    QAction *tbiLink = nullptr, *tbiAttach = nullptr, *tbiUrgent = nullptr, *tbiUrgentSep = nullptr;
+    QMenu *mnuSpell = nullptr;
+    QAction *tbiSpell = nullptr, *tbiSpelling = nullptr, *tbiLiveSpellCheck = nullptr, *tbiAutoCorrect = nullptr,
+            *tbiSpellingOptions = nullptr;
+    QAction *tbiHelp = nullptr;
+    QAction *tbipEditProfile = nullptr, *tbipNewProfile = nullptr, *tbipEditProfileList = nullptr;
+    QAction *tbipEditProduct = nullptr, *tbipNewProduct = nullptr, *tbipEditProductList = nullptr;
+    QAction *tbipEditResponse = nullptr, *tbipNewResponse = nullptr, *tbiDefaultResponse = nullptr,
+            *tbipUpdateResponse = nullptr, *tbiEditResponses = nullptr;
+
+    // Set from the Fields menu's state.
+    bool FieldsMenuBuilt = false;
+    QString LastImageURL = QStringLiteral("http://");
+    // The field picker of "Other Fields..." (extra names in, chosen token
+    // out; false when cancelled). Without one the item does nothing.
+    static std::function<bool(const QStringList &extraNames, QString &token)> SelectField;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class View;
+    class Host;
+    void BuildToolbar();
+    void BuildRows();
+    void BuildEditMenu();
+    void FillProfileCombo();
+    void FillProductCombo();
+    void ScheduleUpdate(int kind);
+    void tmrUpdateTimer();
+    void ShowEditMenuFor(int row, QPushButton *button);
+    void BuildFieldsMenu();
+    void AfterProfileEdit(int select);
+    void AfterProductEdit(const QString &checkName);
+    void ReselectEditedResponse(int index);
+    void AppendNewResponse(int index);
+    void NewQuickText(bool autoText);
+    void SetCharSetFromItem(QAction *item);
+    bool ProductsRowUsed() const;
+    Table *CurrentTable() const;
+    qint64 CurrentIndex() const;
+
+    TRespondContext *m_context;
+    std::unique_ptr<View> m_view;
+    std::unique_ptr<Host> m_host;
+    std::unique_ptr<TReplyComposer> m_composer;
+    bool m_isOutboxEdit = false;
+    bool m_acceptDrops = false;
+    bool m_hostRegistered = false;
+    QString m_attachmentStatus;
+    struct TTempFolder;
+    std::unique_ptr<TTempFolder> m_tempFolder;
+    bool m_attachmentDialogUsed = false;
+    bool m_messageDialogUsed = false;
 };

@@ -1,0 +1,339 @@
+#include "respond/ReplyMerge.h"
+
+#include "data/FieldNames.h"
+#include "data/KDBUtils.h"
+#include "data/QVdata.h"
+#include "data/uMessageGlobals.h"
+#include "fields/uFields.h"
+#include "fields/uPersonalize.h"
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+#include "platform/Prompter.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "respond/RecipientLists.h"
+#include "settings/LiveSettings.h"
+#include "shared/KHtmlRoutine.h"
+#include "shared/KMiscRoutine.h"
+#include "shared/KRoutine.h"
+
+#include <QRegularExpression>
+
+namespace {
+const Routine MergeRoutine("SetReplyToResponse");
+const Routine MatchRoutine("_MatchesExistingText");
+
+QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+QString FieldToken(const char *name) { return QLatin1Char('%') + QLatin1String(name) + QLatin1Char('%'); }
+
+QStringList NonEmptyLines(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines)
+        if (!line.trimmed().isEmpty())
+            out.append(line.trimmed());
+    return out;
+}
+} // namespace
+
+// ---- reading a response ----------------------------------------------------------------
+
+bool LoadMergeResponse(int Index, TMergeResponse &Response)
+{
+    Response = TMergeResponse();
+    if (!dmQV || Index < 0 || !dmQV->LocateResponseByIndex(Index))
+        return false;
+    Table &t = *dmQV->tblResponses;
+    namespace N = FieldNames::Responses;
+    Response.Index = Index;
+    Response.Type = t.FieldByName(N::Type).AsInteger();
+    Response.WebFormEmail = t.FieldByName(N::WebFormEmail).AsString().trimmed();
+    Response.WebFormFullName = t.FieldByName(N::WebFormFullName).AsString().trimmed();
+    Response.WebFormDelimiter = WebFormDelimiterText(t.FieldByName(N::WebFormDelimiter).AsString());
+    Response.WebFormFields = NonEmptyLines(GetMemoLines(t.FieldByName(N::WebFormFields)));
+    dmQV->GetResponsePlainBody(Response.Plain);
+    dmQV->GetResponseHTMLBody(Response.HTML);
+    Response.AppendOriginalMessage = t.FieldByName(N::AppendOriginalMessage).AsBoolean();
+    Response.Attachments = NonEmptyLines(GetMemoLines(t.FieldByName(N::Attachments)));
+    return true;
+}
+
+bool ChooseMergeFormat(bool KeepFormat, bool EditorHTML, int MessageFormat, bool HasOriginal, bool OriginalHTML)
+{
+    if (KeepFormat)
+        return EditorHTML;
+    switch (MessageFormat) {
+    case mfAlwaysPlain: return false;
+    case mfAlwaysHTML: return true;
+    default: return HasOriginal ? OriginalHTML : MessageFormat == mfSameOrHTML;
+    }
+}
+
+bool ApplyBodyTypeCheck(bool WantHTML, int HTMLBodyType, int PlainBodyType)
+{
+    if (WantHTML && HTMLBodyType == 0)
+        return false;
+    if (!WantHTML && PlainBodyType == 0)
+        return true;
+    return WantHTML;
+}
+
+// ---- the composer ----------------------------------------------------------------------
+
+TReplyComposer::TReplyComposer(TComposerView &view) : m_view(view) {}
+
+void TReplyComposer::ResetMergeState()
+{
+    LastAppliedResponse = -1;
+    LastBody = QStringLiteral("-");
+}
+
+QString TReplyComposer::PersonalizeText(const QString &Text, bool IsHTML, bool IsShortText, QStringList *Files)
+{
+    Q_UNUSED(IsShortText)   // the engine fills short and long texts alike
+    const bool hasOriginal = m_view.HasOriginal();
+    const QString dateText = hasOriginal ? DateTimeToStr(m_view.OriginalDate()) : QString();
+    const TKMessage original = hasOriginal ? m_view.Original() : TKMessage();
+    const QStringList attachments = m_view.OriginalAttachments();
+    const QStringList to = m_view.OriginalTo();
+    const QStringList cc = m_view.OriginalCc();
+    const QStringList products = m_view.ProductIndexes();
+    const bool productsUsed = m_view.ProductsUsed();
+    QStringList collected;
+    QString out;
+    PersonalizeTextForProfile(Text, IsHTML, dateText, &to, &cc, ReplyAddress, original, &attachments,
+                              WebFormDelimiter, m_view.ProfileIndex(), productsUsed ? &products : nullptr, -1,
+                              &collected, true, false, out);
+    if (Files)
+        Files->append(collected);
+    return out;
+}
+
+QString TReplyComposer::QuoteOriginal(bool HTML)
+{
+    const TKMessage original = m_view.Original();
+    if (HTML) {
+        const QString body = original.HTMLFormat ? ExtractHtmlBody(original.Body)
+                                                 : TextToHtml(KMessagePlainText(original), false, QString(), 0);
+        const QString header = PersonalizeText(Options().GetReplyHeader(true), true, true, nullptr);
+        return QuoteHTMLMessage(body, header);
+    }
+    const QString header = PersonalizeText(Options().GetReplyHeader(false), false, true, nullptr);
+    return QuotePlainMessage(KMessagePlainText(original), header);
+}
+
+TMergeOutcome TReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepFormat)
+{
+    if (ResponseIndex < 0 || ResponseIndex == LastAppliedResponse)
+        return moNothing;
+    LastAppliedResponse = ResponseIndex;
+    Log(MergeRoutine, QStringLiteral("Set to Response #") + QString::number(ResponseIndex));
+    TMergeResponse response;
+    if (!LoadMergeResponse(ResponseIndex, response))
+        throw EVandorError(QStringLiteral("Unable to locate the selected response"));
+
+    const int mode = m_view.Mode();
+    const bool hasOriginal = m_view.HasOriginal();
+    const TKMessage original = hasOriginal ? m_view.Original() : TKMessage();
+
+    // Format wanted.
+    bool html = ChooseMergeFormat(KeepFormat, m_view.EditorHTML(), Options().GetMessageFormat(), hasOriginal,
+                                  original.HTMLFormat);
+
+    WebFormFields = response.WebFormFields;
+    WebFormDelimiter = response.WebFormDelimiter;
+
+    // The To address.
+    QString address = FieldToken("MESSAGE_SENDER_FULL_EMAIL");
+    QString name;
+    if (response.Type == 1 && !response.WebFormEmail.isEmpty() && hasOriginal) {
+        const bool spaces = Options().TreatMultipleSpacesAsDelimitersInWebForms;
+        const QString text = KMessagePlainText(original);
+        address = ReadMessageFieldFromText(response.WebFormEmail, WebFormDelimiter, text, spaces);
+        if (!response.WebFormFullName.isEmpty())
+            name = ReadMessageFieldFromText(response.WebFormFullName, WebFormDelimiter, text, spaces);
+        const QString to = FormatNameAddress(address, name);
+        if (to != LastTo)
+            m_view.SetToText(to);
+        LastTo = to;
+    } else if (mode == 0 || mode == 3) {
+        const QStringList entries = SplitRecipientField(m_view.ToText());
+        const QString first = entries.isEmpty() ? QString() : entries.first().trimmed();
+        address = ExtractBareAddress(first).trimmed();
+        name = CleanDisplayName(ExtractNamePart(first));
+    }
+    if ((mode == 1 || mode == 2) &&
+        (address.compare(FieldToken("MESSAGE_SENDER_FULL_EMAIL"), Qt::CaseInsensitive) == 0 ||
+         address.compare(FieldToken("MESSAGE_SENDER_EMAIL"), Qt::CaseInsensitive) == 0)) {
+        const TSmtpAddress sender = m_view.OriginalSender();
+        address = sender.Address;
+        name = sender.Name;
+        const QString to = FormatNameAddress(address, name);
+        if (to != LastTo) {
+            m_view.SetToText(to);
+            LastTo = to;
+            if (Options().chkIncludeToRecips)
+                m_view.AddRecipients(0, m_view.OriginalTo(), true);
+        }
+    }
+    ReplyAddress.Address = address;
+    ReplyAddress.Name = name;
+    ReplyFirstName = GetFirstName(name);
+    ReplyLastName = GetLastName(name);
+
+    // The response's own formats decide in the end.
+    html = ApplyBodyTypeCheck(html, response.HTML.BodyType, response.Plain.BodyType);
+
+    // Body, subject and the files the fields attach, worked out before
+    // anything in the composer changes.
+    QStringList files;
+    QString body;
+    QString subject;
+    const bool quote = hasOriginal && response.AppendOriginalMessage;
+    if (html && response.HTML.BodyType == 2) {
+        body = PersonalizeText(AddStandardFieldsIfEnabled(response.HTML.Body, true), true, false, &files);
+        if (quote)
+            body = InsertAtHtmlBodyEnd(body, QuoteOriginal(true));
+        subject = response.HTML.Subject;
+    } else if (html && response.HTML.BodyType == 1 && response.Plain.BodyType == 2) {
+        body = PersonalizeText(AddStandardFieldsIfEnabled(response.Plain.Body, false), false, false, &files);
+        body = TextToHtmlDocument(body, Options().UnformattedTextSetFontName, Options().UnformattedTextSetFontSize);
+        if (quote)
+            body = InsertAtHtmlBodyEnd(body, QuoteOriginal(true));
+        subject = response.Plain.Subject;
+    } else if (!html && response.Plain.BodyType == 2) {
+        body = PersonalizeText(AddStandardFieldsIfEnabled(response.Plain.Body, false), false, false, &files);
+        if (quote)
+            body += QuoteOriginal(false);
+        subject = response.Plain.Subject;
+    } else {
+        html = false;
+    }
+
+    if (mode == 0 && subject.contains(QLatin1String("MESSAGE_SUBJECT"), Qt::CaseInsensitive))
+        subject.clear();
+    subject = Trim(NormalizeSubjectPrefix(PersonalizeText(subject, false, true, &files)));
+    const QString responseSubject = subject;
+    if (subject == LastSubject)
+        subject = m_view.Subject();
+
+    // The response's own attachments, each line filled as a file name.
+    QStringList responseFiles;
+    for (const QString &line : std::as_const(response.Attachments)) {
+        const QString file = PersonalizeText(line, false, true, nullptr).trimmed();
+        if (!file.isEmpty())
+            responseFiles.append(file);
+    }
+
+    const bool modified = m_view.EditorModified();
+    Log(MatchRoutine, QStringLiteral("Modified? ") + BoolText(modified));
+    const bool matches = !modified && m_view.EditorHTML() == html && subject == m_view.Subject() &&
+                         (html ? LastBody == body : m_view.EditorPlainText() == body);
+    Log(MatchRoutine, QStringLiteral("Matches existing text? ") + BoolText(matches));
+    if (matches)
+        return moMatched;
+    if (modified && !ConfirmDiscardChanges(QStringLiteral("replace your text with the selected response")))
+        return moDeclined;
+
+    Log(MergeRoutine, QStringLiteral("Warn user text has changed"));
+    m_view.ClearAttachments();
+    m_view.SetEditorHTML(html);
+    if (html) {
+        EmbeddedImages.clear();
+        m_view.SetHTMLBody(body);
+        LastBody = body;
+    } else {
+        m_view.SetPlainBody(body);
+        LastBody = QStringLiteral("plain");
+    }
+    m_view.SetSubject(subject);
+    // The response's own subject: a later merge with an equal one keeps what the user wrote.
+    LastSubject = responseSubject;
+    m_view.AddAttachments(files + responseFiles);
+    m_view.PlaceCursorAtStartMarker();
+    Log(MergeRoutine, QStringLiteral("ResetModified"));
+    m_view.SetEditorModified(false);
+    return moApplied;
+}
+
+bool TReplyComposer::ConfirmDiscardChanges(const QString &Action)
+{
+    if (!m_view.EditorModified())
+        return true;
+    return Prompter::instance().Message(
+               QStringLiteral("You have modified this message.  Are you sure you want to %1?").arg(Action),
+               MsgKind::Confirmation, mbYesNo) == mrYes;
+}
+
+// ---- texts for new items ------------------------------------------------------------------
+
+QString TReplyComposer::GetTextForNewItem(const QString &SelectedText, const QString &PlainBody, bool Strip)
+{
+    QString result = SelectedText;
+    if (result.size() >= 3 || !Strip)
+        return result;
+    QStringList lines = PlainBody.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (PlainBody.isEmpty() || lines.size() <= 1)
+        return QString();
+    // The salutation and every line above it.
+    const QString salutation = PersonalizeText(QStringLiteral("%SALUTATION%"), false, true, nullptr).trimmed();
+    if (!salutation.isEmpty()) {
+        for (int i = 0; i <= 10 && i < lines.size(); ++i) {
+            if (lines.at(i).contains(salutation, Qt::CaseInsensitive)) {
+                lines = lines.mid(i + 1);
+                break;
+            }
+        }
+    }
+    // The signature (or else the quoted original) and every line below it.
+    auto markOf = [](QString text) {
+        while (text.startsWith(QLatin1Char('\r')) || text.startsWith(QLatin1Char('\n')))
+            text.remove(0, 1);
+        const int cr = text.indexOf(QLatin1Char('\r'));
+        if (cr >= 0)
+            text.truncate(cr);
+        const int lf = text.indexOf(QLatin1Char('\n'));
+        if (lf >= 0)
+            text.truncate(lf);
+        return text;
+    };
+    QString mark = markOf(PersonalizeText(QStringLiteral("%PROFILE_SIGNATURE%"), false, true, nullptr));
+    if (mark.isEmpty() && m_view.HasOriginal())
+        mark = markOf(QuoteOriginal(false));
+    if (!mark.isEmpty()) {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).contains(mark, Qt::CaseInsensitive)) {
+                lines = lines.mid(0, i);
+                break;
+            }
+        }
+    }
+    result = lines.join(QStringLiteral("\r\n"));
+    while (result.startsWith(QLatin1Char('\r')) || result.startsWith(QLatin1Char('\n')))
+        result.remove(0, 1);
+    while (result.endsWith(QLatin1Char('\r')) || result.endsWith(QLatin1Char('\n')))
+        result.chop(1);
+    return result;
+}
+
+// ---- word check -------------------------------------------------------------------------------
+
+int TReplyComposer::WordCheck(const QString &Word, int CheckType, QString &Replacement)
+{
+    if (CheckType != 2 && CheckType != 3 && CheckType != 22)
+        return CheckType;
+    if ((!ReplyFirstName.isEmpty() && Word.compare(ReplyFirstName, Qt::CaseInsensitive) == 0) ||
+        (!ReplyLastName.isEmpty() && Word.compare(ReplyLastName, Qt::CaseInsensitive) == 0))
+        return 0;
+    if (CheckType == 22) {
+        QString text;
+        if (GetAutoTextField(Word, text)) {
+            if (text.contains(QLatin1Char('%')))
+                text = PersonalizeText(text, m_view.EditorHTML(), true, nullptr);
+            Replacement = text;
+            return 2;
+        }
+    }
+    return CheckType;
+}

@@ -1,0 +1,108 @@
+#include "respond/ui/CheckedComboBox.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QStylePainter>
+
+TCheckedComboBox::TCheckedComboBox(QWidget *parent) : QComboBox(parent), m_model(new QStandardItemModel(this))
+{
+    setModel(m_model);
+    view()->viewport()->installEventFilter(this);
+    SelectAllItem = new QAction(QStringLiteral("&Select all"), this);
+    SelectAllItem->setObjectName(QStringLiteral("SelectAllItem"));
+    DeselectAllItem = new QAction(QStringLiteral("&Deselect all"), this);
+    DeselectAllItem->setObjectName(QStringLiteral("DeselectAllItem"));
+    connect(SelectAllItem, &QAction::triggered, this, [this] { SetAll(true); });
+    connect(DeselectAllItem, &QAction::triggered, this, [this] { SetAll(false); });
+    connect(m_model, &QStandardItemModel::itemChanged, this, [this] {
+        update();
+        Q_EMIT CheckedChanged();
+    });
+}
+
+void TCheckedComboBox::SetItems(const QStringList &items)
+{
+    const QSignalBlocker block(m_model);
+    m_model->clear();
+    for (const QString &text : items) {
+        auto *item = new QStandardItem(text);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setData(Qt::Unchecked, Qt::CheckStateRole);
+        m_model->appendRow(item);
+    }
+    update();
+}
+
+QStringList TCheckedComboBox::Items() const
+{
+    QStringList out;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        out.append(m_model->item(i)->text());
+    return out;
+}
+
+bool TCheckedComboBox::IsChecked(int index) const
+{
+    const QStandardItem *item = m_model->item(index);
+    return item && item->checkState() == Qt::Checked;
+}
+
+void TCheckedComboBox::SetChecked(int index, bool checked)
+{
+    if (QStandardItem *item = m_model->item(index))
+        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TCheckedComboBox::SetAll(bool checked)
+{
+    {
+        const QSignalBlocker block(m_model);
+        for (int i = 0; i < m_model->rowCount(); ++i)
+            m_model->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+    update();
+    Q_EMIT CheckedChanged();
+}
+
+QString TCheckedComboBox::Text() const
+{
+    QStringList names;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (IsChecked(i))
+            names.append(m_model->item(i)->text());
+    return names.join(QLatin1Char(','));
+}
+
+void TCheckedComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = Text();
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+bool TCheckedComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const QModelIndex index = view()->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (index.isValid())
+            SetChecked(index.row(), !IsChecked(index.row()));
+        return true;   // the list stays open
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void TCheckedComboBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(SelectAllItem);
+    menu.addAction(DeselectAllItem);
+    menu.exec(event->globalPos());
+}

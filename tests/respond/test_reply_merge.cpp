@@ -1,0 +1,272 @@
+// Merging a stored response into the reply.
+#include "ReplyFixture.h"
+
+TEST(ReplyMergeFormat, OptionOriginalAndResponseDecide)
+{
+    struct Case {
+        bool keep, editorHTML;
+        int option;
+        bool hasOriginal, originalHTML;
+        bool wanted;
+    } cases[] = {
+        {true, true, mfAlwaysPlain, true, false, true},   // keeping the editor's format
+        {true, false, mfAlwaysHTML, true, true, false},
+        {false, true, mfAlwaysPlain, true, true, false},
+        {false, false, mfAlwaysHTML, true, false, true},
+        {false, false, mfSameOrPlain, true, true, true},  // the original's format
+        {false, true, mfSameOrHTML, true, false, false},
+        {false, false, mfSameOrHTML, false, false, true}, // no original: HTML exactly for 1
+        {false, true, mfSameOrPlain, false, false, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ChooseMergeFormat(c.keep, c.editorHTML, c.option, c.hasOriginal, c.originalHTML), c.wanted)
+            << c.keep << c.editorHTML << c.option << c.hasOriginal << c.originalHTML;
+
+    // A format the response does not have gives the other one.
+    EXPECT_FALSE(ApplyBodyTypeCheck(true, 0, 2));
+    EXPECT_TRUE(ApplyBodyTypeCheck(false, 2, 0));
+    EXPECT_TRUE(ApplyBodyTypeCheck(true, 1, 2));
+    EXPECT_FALSE(ApplyBodyTypeCheck(false, 2, 1));
+}
+
+TEST(ReplyMergeFormat, TabDelimiterIsATab)
+{
+    EXPECT_EQ(WebFormDelimiterText(QStringLiteral("Tab")), QStringLiteral("\t"));
+    EXPECT_EQ(WebFormDelimiterText(QStringLiteral("TAB")), QStringLiteral("\t"));
+    EXPECT_EQ(WebFormDelimiterText(QStringLiteral(":")), QStringLiteral(":"));
+    EXPECT_EQ(WebFormDelimiterText(QStringLiteral("=")), QStringLiteral("="));
+}
+
+TEST_F(ReplyTest, ResponseFormatsWinOverTheOption)
+{
+    AddInboxMessage(QStringLiteral("Order question"), QStringLiteral("Where is my order?"));
+    TReplyComposer composer(view);
+
+    // Only an HTML body: merged in HTML although plain text is asked for.
+    Options().cmbMessageFormat = mfAlwaysPlain;
+    ResponseSpec htmlOnly{QStringLiteral("Html only")};
+    htmlOnly.plainType = 0;
+    htmlOnly.htmlBody = QStringLiteral("<HTML><BODY><P>Dear %MESSAGE_SENDER_FIRST_NAME%,</P></BODY></HTML>");
+    htmlOnly.htmlSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    const int h = AddResponse(htmlOnly);
+    EXPECT_EQ(composer.SetReplyToResponse(h, false), moApplied);
+    EXPECT_TRUE(view.html);
+    EXPECT_TRUE(view.htmlBody.contains(QStringLiteral("Dear Ann,"))) << view.htmlBody.toStdString();
+    EXPECT_EQ(view.subject, QStringLiteral("RE: Order question"));
+    EXPECT_EQ(composer.LastBody, view.htmlBody);
+
+    // Only a plain body: plain text although HTML is asked for.
+    Options().cmbMessageFormat = mfAlwaysHTML;
+    ResponseSpec plainOnly{QStringLiteral("Plain only")};
+    plainOnly.htmlType = 0;
+    plainOnly.plainBody = QStringLiteral("Hello %MESSAGE_SENDER_FULL_NAME%");
+    plainOnly.plainSubject = QStringLiteral("Re: %MESSAGE_SUBJECT%");
+    const int p = AddResponse(plainOnly);
+    EXPECT_EQ(composer.SetReplyToResponse(p, false), moApplied);
+    EXPECT_FALSE(view.html);
+    EXPECT_EQ(view.plainText, QStringLiteral("Hello Ann Lee"));
+    EXPECT_EQ(composer.LastBody, QStringLiteral("plain"));
+
+    // HTML wanted, HTML taken from the plain text: a document in the configured font.
+    Options().UnformattedTextSetFontName = QStringLiteral("Verdana");
+    ResponseSpec fromPlain{QStringLiteral("From plain")};
+    fromPlain.htmlType = 1;
+    fromPlain.plainBody = QStringLiteral("Thanks %MESSAGE_SENDER_FIRST_NAME% & co\r\nSecond line");
+    fromPlain.plainSubject = QStringLiteral("Thanks");
+    const int f = AddResponse(fromPlain);
+    EXPECT_EQ(composer.SetReplyToResponse(f, false), moApplied);
+    EXPECT_TRUE(view.html);
+    EXPECT_TRUE(view.htmlBody.contains(QStringLiteral("Verdana"))) << view.htmlBody.toStdString();
+    EXPECT_TRUE(view.htmlBody.contains(QStringLiteral("Thanks Ann"))) << view.htmlBody.toStdString();
+    EXPECT_TRUE(view.htmlBody.contains(QStringLiteral("<BR>"), Qt::CaseInsensitive));
+    EXPECT_EQ(view.subject, QStringLiteral("Thanks"));
+}
+
+TEST_F(ReplyTest, TheReplyGoesToTheSenderOrTheWebFormAddress)
+{
+    AddInboxMessage(QStringLiteral("Web form"),
+                    QStringLiteral("Name\tBob Smith\r\nEmail\tbob@web.example\r\nComment\tHello"));
+    TReplyComposer composer(view);
+
+    ResponseSpec plain{QStringLiteral("Plain")};
+    plain.plainBody = QStringLiteral("Hi");
+    plain.plainSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    const int ordinary = AddResponse(plain);
+    composer.SetReplyToResponse(ordinary, false);
+    EXPECT_EQ(view.to, QStringLiteral("Ann Lee <ann@customer.example>"));
+    EXPECT_EQ(composer.ReplyAddress.Address, QStringLiteral("ann@customer.example"));
+    EXPECT_EQ(composer.ReplyFirstName, QStringLiteral("Ann"));
+
+    // A web-form response with the "Tab" delimiter reads the form's fields.
+    ResponseSpec web{QStringLiteral("Web")};
+    web.type = 1;
+    web.plainBody = QStringLiteral("Dear %MESSAGE_WEB_FORM_FIELD:Name%");
+    web.plainSubject = QStringLiteral("Your form");
+    web.webEmail = QStringLiteral("Email");
+    web.webName = QStringLiteral("Name");
+    web.delimiter = QStringLiteral("Tab");
+    web.webFields = QStringList{QStringLiteral("Name"), QStringLiteral("Email"), QStringLiteral("Comment")};
+    const int form = AddResponse(web);
+    EXPECT_EQ(dm->DBVdr().SelectValue(QStringLiteral("SELECT WebFormDelimiter FROM Responses WHERE \"Index\"=?"), {form})
+                  .toString(),
+              QStringLiteral("\t"));
+    composer.SetReplyToResponse(form, false);
+    EXPECT_EQ(view.to, QStringLiteral("Bob Smith <bob@web.example>"));
+    EXPECT_EQ(composer.WebFormDelimiter, QStringLiteral("\t"));
+    EXPECT_EQ(composer.WebFormFields.size(), 3);
+    EXPECT_EQ(view.plainText, QStringLiteral("Dear Bob Smith"));
+
+    // A form field that is missing leaves the To edit without an address.
+    ResponseSpec missing = web;
+    missing.name = QStringLiteral("Web missing");
+    missing.webEmail = QStringLiteral("E-mail address");
+    missing.webName.clear();
+    composer.SetReplyToResponse(AddResponse(missing), false);
+    EXPECT_EQ(view.to, QString());
+    EXPECT_EQ(composer.ReplyAddress.Address, QString());
+
+    // Including the original's other recipients.
+    Options().chkIncludeToRecips = true;
+    view.originalTo = QStringList{QStringLiteral("sales@vendor.example"), QStringLiteral("boss@customer.example")};
+    composer.SetReplyToResponse(ordinary, false);
+    EXPECT_EQ(view.to, QStringLiteral("Ann Lee <ann@customer.example>,sales@vendor.example,boss@customer.example"));
+}
+
+TEST_F(ReplyTest, SubjectsSameResponseAndModeZero)
+{
+    AddInboxMessage(QStringLiteral("Shipping"), QStringLiteral("When?"));
+    TReplyComposer composer(view);
+    ResponseSpec a{QStringLiteral("A")};
+    a.plainBody = QStringLiteral("Text A");
+    a.plainSubject = QStringLiteral("RE: RE: %MESSAGE_SUBJECT%");
+    ResponseSpec b = a;
+    b.name = QStringLiteral("B");
+    b.plainBody = QStringLiteral("Text B");
+    const int ia = AddResponse(a), ib = AddResponse(b);
+
+    EXPECT_EQ(composer.SetReplyToResponse(ia, false), moApplied);
+    EXPECT_EQ(view.subject, QStringLiteral("RE: Shipping"));
+    // The same response again does nothing at all.
+    view.subject = QStringLiteral("My own subject");
+    EXPECT_EQ(composer.SetReplyToResponse(ia, false), moNothing);
+    // Another response with an equal subject keeps the subject the user wrote.
+    EXPECT_EQ(composer.SetReplyToResponse(ib, false), moApplied);
+    EXPECT_EQ(view.plainText, QStringLiteral("Text B"));
+    EXPECT_EQ(view.subject, QStringLiteral("My own subject"));
+    // Merging again what is shown already changes nothing.
+    composer.LastAppliedResponse = -1;
+    const int bodies = view.plainBodiesSet;
+    EXPECT_EQ(composer.SetReplyToResponse(ib, false), moMatched);
+    EXPECT_EQ(view.plainBodiesSet, bodies);
+
+    // A new message drops a subject made of the original's subject.
+    view.mode = 0;
+    view.hasOriginal = false;
+    view.to = QStringLiteral("Carl <carl@x.example>");
+    TReplyComposer fresh(view);
+    EXPECT_EQ(fresh.SetReplyToResponse(ia, false), moApplied);
+    EXPECT_EQ(view.subject, QString());
+    EXPECT_EQ(view.to, QStringLiteral("Carl <carl@x.example>"));
+    EXPECT_EQ(fresh.ReplyAddress.Address, QStringLiteral("carl@x.example"));
+    EXPECT_EQ(fresh.ReplyAddress.Name, QStringLiteral("Carl"));
+
+    // A response that is gone.
+    EXPECT_THROW(fresh.SetReplyToResponse(99999, false), EVandorError);
+}
+
+TEST_F(ReplyTest, ModifiedTextAsksAndNoKeepsTextAndAttachments)
+{
+    AddInboxMessage(QStringLiteral("Manual"), QStringLiteral("Please send the manual"));
+    const QString manual = WriteFile(QStringLiteral("manual.pdf"), "pdf");
+    const QString leaflet = WriteFile(QStringLiteral("leaflet.pdf"), "leaflet");
+    TReplyComposer composer(view);
+    ResponseSpec first{QStringLiteral("First")};
+    first.plainBody = QStringLiteral("First text");
+    first.plainSubject = QStringLiteral("First");
+    first.attachments = QStringList{manual};
+    ResponseSpec second{QStringLiteral("Second")};
+    second.plainBody = QStringLiteral("Second text");
+    second.plainSubject = QStringLiteral("Second");
+    second.attachments = QStringList{leaflet};
+    const int i1 = AddResponse(first), i2 = AddResponse(second);
+    ASSERT_EQ(composer.SetReplyToResponse(i1, false), moApplied);
+    EXPECT_EQ(view.attachments, QStringList{manual});
+
+    // The user typed and attached a file of their own.
+    view.plainText = QStringLiteral("First text and my own words");
+    view.modified = true;
+    const QString own = WriteFile(QStringLiteral("own.txt"), "own");
+    view.attachments.append(own);
+
+    prompter.answer(mrNo);
+    EXPECT_EQ(composer.SetReplyToResponse(i2, false), moDeclined);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have modified this message.  Are you sure you want to "
+                                                              "replace your text with the selected response?")});
+    EXPECT_EQ(view.plainText, QStringLiteral("First text and my own words"));
+    EXPECT_EQ(view.attachments, (QStringList{manual, own}));
+    EXPECT_EQ(view.subject, QStringLiteral("First"));
+    EXPECT_TRUE(view.modified);
+
+    // Yes replaces text, subject and attachments.
+    prompter.clear();
+    prompter.answer(mrYes);
+    composer.LastAppliedResponse = -1;
+    EXPECT_EQ(composer.SetReplyToResponse(i2, false), moApplied);
+    EXPECT_EQ(view.plainText, QStringLiteral("Second text"));
+    EXPECT_EQ(view.attachments, QStringList{leaflet});
+    EXPECT_FALSE(view.modified);
+}
+
+TEST_F(ReplyTest, TheOriginalIsQuotedWhenTheResponseSaysSo)
+{
+    AddInboxMessage(QStringLiteral("Broken"), QStringLiteral("It broke <again>"));
+    TReplyComposer composer(view);
+    ResponseSpec r{QStringLiteral("Quote")};
+    r.append = true;
+    r.plainBody = QStringLiteral("Sorry to hear.");
+    r.plainSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    r.htmlBody = QStringLiteral("<HTML><BODY><P>Sorry to hear.</P></BODY></HTML>");
+    r.htmlSubject = r.plainSubject;
+    const int index = AddResponse(r);
+
+    Options().cmbMessageFormat = mfAlwaysPlain;
+    composer.SetReplyToResponse(index, false);
+    EXPECT_TRUE(view.plainText.startsWith(QStringLiteral("Sorry to hear.")));
+    EXPECT_TRUE(view.plainText.contains(QStringLiteral("> Ann Lee wrote:")) ||
+                view.plainText.contains(QStringLiteral("Ann Lee wrote:")))
+        << view.plainText.toStdString();
+    EXPECT_TRUE(view.plainText.contains(QStringLiteral("> It broke <again>"))) << view.plainText.toStdString();
+
+    Options().cmbMessageFormat = mfAlwaysHTML;
+    composer.LastAppliedResponse = -1;
+    composer.SetReplyToResponse(index, false);
+    const int quote = view.htmlBody.indexOf(QStringLiteral("<BLOCKQUOTE"));
+    ASSERT_GT(quote, 0) << view.htmlBody.toStdString();
+    EXPECT_LT(quote, view.htmlBody.indexOf(QStringLiteral("</BODY>"), 0, Qt::CaseInsensitive));
+    EXPECT_TRUE(view.htmlBody.contains(QStringLiteral("It broke &lt;again&gt;"))) << view.htmlBody.toStdString();
+}
+
+TEST_F(ReplyTest, TextForNewItemsAndTheWordCheck)
+{
+    AddInboxMessage(QStringLiteral("Hello"), QStringLiteral("Hi"));
+    Options().SetSalutation(QStringLiteral("Hello %MESSAGE_SENDER_FIRST_NAME%,"));
+    TReplyComposer composer(view);
+    composer.ReplyAddress = MakeSmtpAddress(QStringLiteral("ann@customer.example"), QStringLiteral("Ann Lee"));
+    composer.ReplyFirstName = QStringLiteral("Ann");
+    composer.ReplyLastName = QStringLiteral("Lee");
+
+    // A selection of three characters or more is taken as it is.
+    EXPECT_EQ(composer.GetTextForNewItem(QStringLiteral("abc"), QStringLiteral("x\r\ny"), true), QStringLiteral("abc"));
+    EXPECT_EQ(composer.GetTextForNewItem(QStringLiteral("ab"), QStringLiteral("x\r\ny"), false), QStringLiteral("ab"));
+    // One line or none gives nothing.
+    EXPECT_EQ(composer.GetTextForNewItem(QString(), QStringLiteral("only line"), true), QString());
+    // The salutation's line and those above go, the signature and below go.
+    const QString body = QStringLiteral("Top\r\nHello Ann,\r\n\r\nThe answer is 42.\r\nMore.\r\n\r\nSam Seller\r\nVendor Sales");
+    EXPECT_EQ(composer.GetTextForNewItem(QString(), body, true), QStringLiteral("The answer is 42.\r\nMore."));
+
+    QString replacement;
+    EXPECT_EQ(composer.WordCheck(QStringLiteral("ann"), 3, replacement), 0);
+    EXPECT_EQ(composer.WordCheck(QStringLiteral("LEE"), 22, replacement), 0);
+    EXPECT_EQ(composer.WordCheck(QStringLiteral("Anna"), 3, replacement), 3);
+    EXPECT_EQ(composer.WordCheck(QStringLiteral("Ann"), 1, replacement), 1);
+}

@@ -1,0 +1,329 @@
+// Queuing the reply: the checks, the Outbox record and its attachment set,
+// the side effects and the original.
+#include "ReplyFixture.h"
+#include "mail/MailSoftware.h"
+#include "shared/KFileRoutine.h"
+
+namespace {
+class CancellingPicker : public IMailFolderPicker {
+public:
+    int asked = 0;
+    bool SelectFolder(const QString &, QString &, bool) override
+    {
+        ++asked;
+        return false;
+    }
+};
+
+QVariant Value(TdmQV &dm, const QString &sql, const QVariantList &params = {})
+{
+    return dm.DBVdr().SelectValue(sql, params, QVariant());
+}
+} // namespace
+
+class ReplyQueueTest : public ReplyTest {
+protected:
+    int response = -1;
+    QString attachment;
+    qint64 inboxIndex = -1;
+
+    void SetUp() override
+    {
+        ReplyTest::SetUp();
+        attachment = WriteFile(QStringLiteral("price list.txt"), "prices");
+        ResponseSpec r{QStringLiteral("Prices")};
+        r.plainBody = QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%,\r\nthe prices are attached.");
+        r.plainSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+        r.attachments = QStringList{attachment};
+        r.htmlType = 1;
+        response = AddResponse(r);
+        inboxIndex = AddInboxMessage(QStringLiteral("Prices please"), QStringLiteral("What do the gizmos cost?"));
+        view.cc = QStringLiteral("boss@customer.example");
+    }
+
+    // Merges the response into the double, as the panel does on loading the message.
+    void Merge(TReplyComposer &composer)
+    {
+        ASSERT_EQ(composer.SetReplyToResponse(response, false), moApplied);
+        view.modified = true;   // the user edits a little
+    }
+
+    int Rows(const QString &table) { return RowCount(table); }
+};
+
+TEST_F(ReplyQueueTest, SendQueuesTheReplyAndRecordsEverything)
+{
+    TReplyComposer composer(view);
+    Merge(composer);
+    ASSERT_EQ(view.to, QStringLiteral("Ann Lee <ann@customer.example>"));
+    ASSERT_EQ(view.attachments, QStringList{attachment});
+
+    ASSERT_TRUE(composer.Send(response));
+    EXPECT_TRUE(prompter.calls().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+
+    // The Outbox record.
+    ASSERT_EQ(Rows(QStringLiteral("Outbox")), 1);
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Subject FROM Outbox")).toString(), QStringLiteral("RE: Prices please"));
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT ResponseID FROM Outbox")).toInt(), response);
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Profile FROM Outbox")).toInt(), profileIndex);
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT SenderEmail FROM Outbox")).toString(),
+              QStringLiteral("sales@vendor.example"));
+    EXPECT_TRUE(Value(*dm, QStringLiteral("SELECT ToRecipients FROM Outbox")).toString().contains(
+        QStringLiteral("ann@customer.example")));
+    EXPECT_TRUE(Value(*dm, QStringLiteral("SELECT CCRecipients FROM Outbox")).toString().contains(
+        QStringLiteral("boss@customer.example")));
+    EXPECT_TRUE(Value(*dm, QStringLiteral("SELECT Body FROM Outbox")).toString().startsWith(QStringLiteral("Dear Ann,")));
+    // Its attachment set holds a copy of the file.
+    const int set = Value(*dm, QStringLiteral("SELECT AttachmentSetIndex FROM Outbox")).toInt();
+    ASSERT_GT(set, 0);
+    QStringList entries;
+    GetAttachmentSetEntries(set, entries);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(LoadFileToString(entries.first()), QStringLiteral("prices"));
+
+    // The original went to the History as replied.
+    EXPECT_EQ(Rows(QStringLiteral("Inbox")), 0);
+    ASSERT_EQ(Rows(QStringLiteral("History")), 1);
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT HistoryCode FROM History")).toInt(), 1);
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Subject FROM History")).toString(), QStringLiteral("Prices please"));
+
+    // The sender became a contact with one received message; the Cc was not added.
+    ASSERT_EQ(Rows(QStringLiteral("Contacts")), 1);
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Email FROM Contacts")).toString(), QStringLiteral("ann@customer.example"));
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT UserSentCount FROM Contacts")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(Value(*dm, QStringLiteral("SELECT UserSentDate FROM Contacts")).toDouble(), view.originalDate);
+
+    // Usage and training of the response, the recent sender list, the statistics.
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT UsageCount FROM Responses WHERE \"Index\"=?"), {response}).toInt(), 1);
+    EXPECT_GT(RowCount(QStringLiteral("Bayes"), QStringLiteral("ResponseIndex=?"), {response}), 0);
+    ASSERT_FALSE(Options().SendAddresses.isEmpty());
+    EXPECT_EQ(Options().SendAddresses.first(), QStringLiteral("Sam Seller <sales@vendor.example>"));
+    dm->FlushStatisticsCounters();
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT SUM(Replied) FROM Stats WHERE Type=0")).toInt(), 1);
+
+    // The window moves on with the Inbox's next message current.
+    EXPECT_EQ(view.movedOn, QList<bool>{false});
+    EXPECT_TRUE(composer.Sent);
+    EXPECT_FALSE(view.modified);
+}
+
+TEST_F(ReplyQueueTest, RecipientsBecomeContactsWhenAsked)
+{
+    Options().chkContactsForRecipients = true;
+    TReplyComposer composer(view);
+    Merge(composer);
+    ASSERT_TRUE(composer.Send(response));
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT AdminSentCount FROM Contacts WHERE Email=?"),
+                    {QStringLiteral("boss@customer.example")})
+                  .toInt(),
+              1);
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT AdminSentCount FROM Contacts WHERE Email=?"),
+                    {QStringLiteral("ann@customer.example")})
+                  .toInt(),
+              1);
+}
+
+TEST_F(ReplyQueueTest, AFailedCheckRecordsNothing)
+{
+    struct Case {
+        const char *what;
+        std::function<void(FakeComposerView &, ScriptedPrompter &, const QString &)> arrange;
+        QString message;
+    } cases[] = {
+        {"empty subject answered No",
+         [](FakeComposerView &v, ScriptedPrompter &p, const QString &) {
+             v.subject.clear();
+             p.answer(mrNo);
+         },
+         QStringLiteral("You have not entered a subject for this message.  Are you sure you want to commence sending?")},
+        {"empty body answered No",
+         [](FakeComposerView &v, ScriptedPrompter &p, const QString &) {
+             v.plainText.clear();
+             p.answer(mrNo);
+         },
+         QStringLiteral("You have not entered any text for this message.  Are you sure you want to commence sending?")},
+        {"no recipient",
+         [](FakeComposerView &v, ScriptedPrompter &, const QString &) {
+             v.to.clear();
+             v.cc.clear();
+         },
+         NoRecipientsText},
+        {"an attached file was deleted",
+         [](FakeComposerView &, ScriptedPrompter &, const QString &file) { QFile::remove(file); },
+         QStringLiteral("A file that is attached to your message cannot be located: \r\n\r\n")},
+        {"the spelling check stopped, answered No",
+         [](FakeComposerView &v, ScriptedPrompter &p, const QString &) {
+             Options().CheckSpellingBeforeSending = true;
+             v.spellingFinishes = false;
+             p.answer(mrNo);
+         },
+         QStringLiteral("The spelling check was stopped before it finished.  Do you want to send anyway?")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(QStringLiteral("price list.txt"), "prices");
+        Options().CheckSpellingBeforeSending = false;
+        view.spellingFinishes = true;
+        TReplyComposer composer(view);
+        composer.LastAppliedResponse = -1;
+        composer.LastSubject = QStringLiteral("-");
+        view.cc = QStringLiteral("boss@customer.example");
+        Merge(composer);
+        prompter.clear();
+        c.arrange(view, prompter, attachment);
+        EXPECT_FALSE(composer.Send(response));
+        ASSERT_FALSE(prompter.messages().isEmpty());
+        EXPECT_TRUE(prompter.messages().first().startsWith(c.message)) << prompter.messages().first().toStdString();
+        EXPECT_EQ(Rows(QStringLiteral("Outbox")), 0);
+        EXPECT_EQ(Rows(QStringLiteral("Inbox")), 1);
+        EXPECT_EQ(Rows(QStringLiteral("History")), 0);
+        EXPECT_EQ(Rows(QStringLiteral("Contacts")), 0);
+        EXPECT_EQ(Value(*dm, QStringLiteral("SELECT UsageCount FROM Responses WHERE \"Index\"=?"), {response}).toInt(), 0);
+        EXPECT_EQ(RowCount(QStringLiteral("Bayes"), QStringLiteral("ResponseIndex=?"), {response}), 0);
+        EXPECT_TRUE(view.modified);
+        EXPECT_FALSE(composer.Sent);
+        EXPECT_TRUE(view.movedOn.isEmpty());
+        view.to = QStringLiteral("Ann Lee <ann@customer.example>");
+    }
+}
+
+TEST_F(ReplyQueueTest, AFailedOutboxWriteKeepsTheReplyUnsent)
+{
+    // Editing an Outbox record that vanished.
+    view.mode = 3;
+    view.outboxIndex = 4242;
+    view.hasOriginal = false;
+    TReplyComposer composer(view);
+    view.subject = QStringLiteral("Edited");
+    view.plainText = QStringLiteral("Edited text");
+    view.to = QStringLiteral("ann@customer.example");
+    view.modified = true;
+    EXPECT_FALSE(composer.Send(response));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("An error was encountered saving your message task: "
+                                                              "\r\nUnable to locate message in Outbox")});
+    EXPECT_EQ(prompter.calls().first().kind, MsgKind::Warning);
+    EXPECT_TRUE(view.modified);
+    EXPECT_FALSE(composer.Sent);
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT UsageCount FROM Responses WHERE \"Index\"=?"), {response}).toInt(), 0);
+    EXPECT_TRUE(Options().SendAddresses.isEmpty());
+    EXPECT_EQ(Rows(QStringLiteral("Contacts")), 0);
+}
+
+TEST_F(ReplyQueueTest, ANewMessageIsQueuedWithoutMarkingAnything)
+{
+    view.mode = 0;
+    view.source = nullptr;
+    view.hasOriginal = false;
+    view.bayes.Clear();
+    TReplyComposer composer(view);
+    view.to = QStringLiteral("Carl <carl@x.example>");
+    view.subject = QStringLiteral("News");
+    view.plainText = QStringLiteral("Some news");
+    ASSERT_TRUE(composer.Send(response));
+    EXPECT_EQ(Rows(QStringLiteral("Outbox")), 1);
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT InternalMessageID FROM Outbox")).toInt(), 0);
+    EXPECT_EQ(Rows(QStringLiteral("Inbox")), 1);
+    EXPECT_EQ(Rows(QStringLiteral("History")), 0);
+    EXPECT_EQ(RowCount(QStringLiteral("Bayes"), QStringLiteral("ResponseIndex=?"), {response}), 0);
+    EXPECT_EQ(view.movedOn, QList<bool>{true});
+}
+
+TEST_F(ReplyQueueTest, AReplyFromTheHistoryMarksTheHistoryRecord)
+{
+    TKMessage m = MakePlainKMessage(QStringLiteral("Old question"), QStringLiteral("Old body"), false);
+    ASSERT_TRUE(AddMessageToHistory(QStringList{QStringLiteral("sales@vendor.example")}, {}, {}, 7, 0, QString(),
+                                    profileIndex, 0, -1, 5, 100, 0, 0, m, view.originalSender, 45000.0));
+    const qint64 index = Value(*dm, QStringLiteral("SELECT MAX(\"Index\") FROM History")).toLongLong();
+    dm->tblHistory->Refresh();
+    view.source = dm->tblHistory;
+    view.messageIndex = index;
+    view.original = m;
+    TReplyComposer composer(view);
+    Merge(composer);
+    ASSERT_TRUE(composer.Send(response));
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT HistoryCode FROM History WHERE \"Index\"=?"), {index}).toInt(), 1);
+    EXPECT_EQ(Rows(QStringLiteral("Inbox")), 1);   // the Inbox message is not touched
+    EXPECT_EQ(Rows(QStringLiteral("Contacts")), 0); // only Inbox originals count their sender
+    EXPECT_EQ(view.movedOn, QList<bool>{true});
+}
+
+TEST_F(ReplyQueueTest, TheUserIsToldWhenTheOriginalCannotBeMarked)
+{
+    TReplyComposer composer(view);
+    Merge(composer);
+    // The original left the Inbox meanwhile.
+    dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+    dm->tblInbox->Refresh();
+    ASSERT_TRUE(composer.Send(response));
+    EXPECT_EQ(Rows(QStringLiteral("Outbox")), 1);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("could not be marked as replied")));
+    EXPECT_TRUE(view.movedOn.isEmpty());
+    EXPECT_TRUE(composer.Sent);
+}
+
+TEST_F(ReplyQueueTest, CancellingTheFolderChoiceSendsNothing)
+{
+    CancellingPicker picker;
+    IMailFolderPicker::setInstance(&picker);
+    Options().RetrieveMethod = rmOutlook;
+    Options().cmbAfterReplyingAction = QStringLiteral("2");
+    TReplyComposer composer(view);
+    Merge(composer);
+    EXPECT_FALSE(composer.Send(response));
+    IMailFolderPicker::setInstance(nullptr);
+    EXPECT_EQ(picker.asked, 1);
+    EXPECT_EQ(Rows(QStringLiteral("Outbox")), 0);
+    EXPECT_EQ(Rows(QStringLiteral("Inbox")), 1);
+}
+
+TEST(AttachmentSummaryText, CountsAndSize)
+{
+    EXPECT_EQ(AttachmentSummary(2, 1, 0), QStringLiteral("3 Attachments (1 Embedded) "));
+    EXPECT_EQ(AttachmentSummary(1, 0, 0), QStringLiteral("1 Attachment"));
+    EXPECT_EQ(AttachmentSummary(3, 0, 0), QStringLiteral("3 Attachments"));
+    EXPECT_EQ(AttachmentSummary(0, 1, 0), QStringLiteral("1 Embedded Attachment"));
+    EXPECT_EQ(AttachmentSummary(0, 2, 0), QStringLiteral("2 Embedded Attachments"));
+    EXPECT_EQ(AttachmentSummary(1, 0, 2048), QStringLiteral("1 Attachment, ") + FormatFileSize(2048));
+}
+
+TEST_F(ReplyQueueTest, TrueAttachmentsLeaveOutImagesTheBodyDoesNotUse)
+{
+    const QString a = WriteFile(QStringLiteral("a.txt"), QByteArray(100, 'a'));
+    const QString b = WriteFile(QStringLiteral("b.txt"), QByteArray(200, 'b'));
+    const QString used = WriteFile(QStringLiteral("logo.png"), QByteArray(300, 'p'));
+    const QString unused = WriteFile(QStringLiteral("old.png"), QByteArray(400, 'o'));
+    view.html = true;
+    view.attachments = QStringList{a, b, a};
+    TReplyComposer composer(view);
+    composer.EmbeddedImages = QStringList{used, unused};
+    const QString html = QStringLiteral("<HTML><BODY><IMG src=\"file://") + used + QStringLiteral("\"></BODY></HTML>");
+    const QString text = composer.GetTrueAttachmentsList(html);
+    EXPECT_EQ(composer.TrueAttachments,
+              (QStringList{a, b, MakeCidReference(used, true, QStringLiteral("logo.png"))}));
+    EXPECT_EQ(text, a + QStringLiteral("\r\n") + b + QStringLiteral("\r\n") + used + QStringLiteral(" (Embedded)\r\n") +
+                        QStringLiteral("\r\n3 Attachments (1 Embedded) , ") + FormatFileSize(600));
+    EXPECT_TRUE(services.log.join(QLatin1Char('\n')).contains(QStringLiteral("NOT FOUND in body: ") + unused));
+
+    // Nothing at all.
+    view.attachments.clear();
+    composer.EmbeddedImages.clear();
+    EXPECT_EQ(composer.GetTrueAttachmentsList(QStringLiteral("<HTML><BODY>x</BODY></HTML>")),
+              QStringLiteral("No Attachments"));
+}
+
+TEST_F(ReplyQueueTest, AnEmbeddedImageThatVanishedStopsTheSend)
+{
+    const QString image = WriteFile(QStringLiteral("photo.jpg"), "jpg");
+    view.html = true;
+    view.htmlBody = QStringLiteral("<HTML><BODY><P>See</P><IMG src=\"") + image + QStringLiteral("\"></BODY></HTML>");
+    view.subject = QStringLiteral("Photo");
+    view.to = QStringLiteral("ann@customer.example");
+    TReplyComposer composer(view);
+    composer.EmbeddedImages = QStringList{image};
+    QFile::remove(image);
+    EXPECT_FALSE(composer.Send(response));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("An image that is used in your message cannot be located: \r\n\r\n") + image});
+    EXPECT_EQ(Rows(QStringLiteral("Outbox")), 0);
+}

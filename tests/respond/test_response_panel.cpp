@@ -1,0 +1,311 @@
+// The response composer panel, driven offscreen as a user would.
+#include "../htmledit/EditorFixture.h"
+#include "ReplyFixture.h"
+#include "fields/MessageRules.h"
+#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "respond/ui/CheckedComboBox.h"
+#include "respond/ui/RespondContext.h"
+#include "respond/ui/fAttachments.h"
+#include "respond/ui/fEditor.h"
+#include "respond/ui/fMessageRecipients.h"
+#include "respond/ui/uResponsePanel.h"
+#include "shared/KFileRoutine.h"
+#include "shared/ui/KUrlRichEdit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+// The respond window as the panel sees it.
+class FakeRespondContext : public TRespondContext {
+public:
+    FakeComposerView *v = nullptr;
+    QString caption;
+    QList<bool> movedOn;
+    int nextCalls = 0, closed = 0;
+    bool pending = false;
+    TSmtpAddress defaultSender;
+
+    int Mode() const override { return v->mode; }
+    Table *SourceTable() const override { return v->source; }
+    qint64 MessageIndex() const override { return v->messageIndex; }
+    qint64 OutboxIndex() const override { return v->outboxIndex; }
+    Table *GetCurrentTable() const override { return v->source; }
+    qint64 GetCurrentMessageIndex() const override { return v->messageIndex; }
+    TSmtpAddress DefaultSender() const override { return defaultSender; }
+    bool HasOriginalMessage() const override { return v->hasOriginal; }
+    TKMessage GetOriginalMessage() const override { return v->original; }
+    QStringList GetOriginalToList() const override { return v->originalTo; }
+    QStringList GetOriginalCcList() const override { return v->originalCc; }
+    QStringList GetOriginalAttachments() const override { return v->originalAttachments; }
+    double GetOriginalDate() const override { return v->originalDate; }
+    qint64 GetOriginalInternalMessageID() const override { return v->originalInternalId; }
+    int GetOriginalFlag() const override { return v->originalFlag; }
+    bool IsOriginalPending() const override { return pending; }
+    void SetOriginalPending(bool value) override { pending = value; }
+    TSmtpAddress GetOriginalSenderAddress() const override { return v->originalSender; }
+    TMsgFieldsForRuleEval GetOriginalRuleFields() const override
+    {
+        TMsgFieldsForRuleEval fields;
+        fields.Subject = v->original.Subject;
+        fields.Body = KMessagePlainText(v->original);
+        return fields;
+    }
+    TBayesDocument &BayesDocument() override { return v->bayes; }
+    void SetCaption(const QString &text) override { caption = text; }
+    void RefreshQuickText(bool) override {}
+    void ReloadQuickTexts() override {}
+    void RefreshSearch() override {}
+    void ApplyDockAnimationSpeed() override {}
+    void MessageProcessedMoveToNext(bool advance) override { movedOn.append(advance); }
+    bool GoToNextMessage(bool) override
+    {
+        ++nextCalls;
+        return false;
+    }
+    bool GoToPreviousMessage() override { return false; }
+    void CloseWindow() override { ++closed; }
+};
+
+QString Caption(QAction *a) { return a ? a->text().remove(QLatin1Char('&')) : QStringLiteral("<missing>"); }
+} // namespace
+
+class ResponsePanelTest : public ReplyTest {
+protected:
+    FakeRespondContext context;
+    TrfmResponsePanel *panel = nullptr;
+    int plainResponse = -1, htmlResponse = -1;
+
+    void SetUp() override
+    {
+        ReplyTest::SetUp();
+        context.v = &view;
+        Options().chkBayesianDetection = false;
+        ResponseSpec html{QStringLiteral("Shipping times")};
+        html.htmlBody = QStringLiteral("<HTML><BODY><P>Dear %MESSAGE_SENDER_FIRST_NAME%,</P><P>#START#Your order ships "
+                                       "tomorrow.</P><P>%PROFILE_SIGNATURE%</P></BODY></HTML>");
+        html.htmlSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+        html.plainBody = QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%,\r\n\r\nYour order ships tomorrow.\r\n\r\n"
+                                        "%PROFILE_SIGNATURE%");
+        html.plainSubject = html.htmlSubject;
+        htmlResponse = AddResponse(html);
+        ResponseSpec other{QStringLiteral("Price list")};
+        other.plainBody = QStringLiteral("Prices attached.");
+        other.plainSubject = QStringLiteral("Prices");
+        other.htmlType = 0;
+        plainResponse = AddResponse(other);
+        dm->tblResponses->Refresh();
+        // The example database's default response is the one to merge.
+        Options().DefaultResponse = QStringLiteral("Shipping times");
+        dm->DefaultResponseName = QStringLiteral("Shipping times");
+        AddInboxMessage(QStringLiteral("Where is my order?"), QStringLiteral("I ordered a gizmo last week."));
+        view.bayes.Clear();
+        panel = new TrfmResponsePanel(&context);
+        panel->resize(900, 620);
+        panel->show();
+        ASSERT_TRUE(WaitFor([&] { return panel->Editor->IsHTMLEditorReady(); }, 40000));
+        prompter.clear();
+    }
+    void TearDown() override
+    {
+        delete panel;
+        ReplyTest::TearDown();
+    }
+    void Settle()
+    {
+        WaitFor([&] { return panel->Editor->IsHTMLEditorReady(); }, 20000);
+        QTest::qWait(300);
+    }
+    template <class T> T *Find(const char *name) { return panel->findChild<T *>(QString::fromLatin1(name)); }
+};
+
+TEST_F(ResponsePanelTest, CommandsCarryTheirNamesAndCaptions)
+{
+    const struct {
+        const char *name, *caption;
+    } items[] = {
+        {"tbiSendMessage", " Send   "}, {"tbitForward", "Forward"}, {"tbitPending", "Pending"},
+        {"tbitArchive", "Archive"}, {"tbiDelete", "Delete"}, {"tbiPrevious", "Previous Message"},
+        {"tbiNext", "Next Message"}, {"tbiOpen", "Open Message..."}, {"tbiSave", "Save Message..."},
+        {"tbiPrint", "Print Message..."}, {"tbiStationery", "Stationery..."}, {"tbiPlainText", "Plain Text"},
+        {"tbiHTML", "HTML (Rich Text)"}, {"tbiOptions", "Options..."}, {"tbiCut", "Cut"}, {"tbiCopy", "Copy"},
+        {"tbiPaste", "Paste"}, {"tbiUndo", "Undo"}, {"tbiRedo", "Redo"}, {"tbiImage", "Insert Image"},
+        {"tbiInsertImage", "Insert Image from File"}, {"tbiLinkToImage", "Link to Image on Web"},
+        {"tbiImageProps", "Image Properties..."}, {"tbiLink", "Insert Link"}, {"tbiAttach", "Attach..."},
+        {"tbiUrgent", "Urgent"}, {"tbiSpell", "Spelling"}, {"tbiSpelling", "Check for Spelling Errors..."},
+        {"tbiLiveSpellCheck", "Live Spell Checking"}, {"tbiAutoCorrect", "Auto-Correct Text"},
+        {"tbiSpellingOptions", "Spelling Options..."}, {"tbiHelp", "Help"}, {"tbipEditProfile", "Edit Profile..."},
+        {"tbipNewProfile", "New Profile..."}, {"tbipEditProfileList", "Edit Profile List..."},
+        {"tbipEditProduct", "Edit Product..."}, {"tbipNewProduct", "New Product..."},
+        {"tbipEditProductList", "Edit Product List..."}, {"tbipEditResponse", "Edit Response..."},
+        {"tbipNewResponse", "New Response..."}, {"tbiDefaultResponse", "Go to Default Response"},
+        {"tbipUpdateResponse", "Update Response"}, {"tbiEditResponses", "Edit Response List..."},
+        {"tbitClearPending", "Move to Inbox/Clear Pending Status"}, {"tbiOtherFields", "Other Fields..."},
+        {"tbiPending1Hour", "Respond in 1 hour"}, {"tbiPending2Weeks", "Respond in 2 weeks"},
+    };
+    for (const auto &item : items)
+        EXPECT_EQ(Caption(Find<QAction>(item.name)), QString::fromLatin1(item.caption)) << item.name;
+    EXPECT_EQ(panel->tbiSendMessage->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
+    EXPECT_EQ(panel->tbiNext->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Period));
+    EXPECT_EQ(panel->tbiDefaultResponse->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Z));
+    EXPECT_EQ(Find<QAction>("tbiPending4Hours")->statusTip(), QStringLiteral("4 hours"));
+    for (const char *name : {"tbrSending", "dckTop", "pnlProfile", "pnlProduct", "pnlResponse", "cmbProfile",
+                             "cmbProduct", "cmbResponse", "btnProfile", "btnProduct", "btnResponse", "popEdit",
+                             "tmrUpdate", "tbiPersonalize", "tbiWebFormFields", "tbiEncoding", "tbiEdit"})
+        EXPECT_TRUE(panel->findChild<QObject *>(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(panel->tbrSending->windowTitle(), QStringLiteral("Message Sending"));
+    EXPECT_EQ(panel->tmrUpdate->interval(), 333);
+    EXPECT_FALSE(panel->tmrUpdate->isActive());
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Message"));
+    // One profile and no product guessing: those rows stay hidden.
+    EXPECT_TRUE(panel->pnlProfile->isHidden());
+    EXPECT_TRUE(panel->pnlProduct->isHidden());
+    // SMTP: urgency offered, the encoding menu enabled.
+    EXPECT_TRUE(panel->tbiUrgent->isVisible());
+    EXPECT_TRUE(panel->tbiEncoding->menuAction()->isEnabled());
+    EXPECT_TRUE(panel->tbitArchive->isEnabled());
+}
+
+TEST_F(ResponsePanelTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt)
+{
+    Options().cmbMessageFormat = mfAlwaysHTML;
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+    EXPECT_EQ(panel->RecipientsPanel->edtTo->text(), QStringLiteral("Ann Lee <ann@customer.example>"));
+    EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("RE: Where is my order?"));
+    EXPECT_EQ(panel->RecipientsPanel->GetSenderAddress().Address, QStringLiteral("sales@vendor.example"));
+    EXPECT_TRUE(panel->Editor->HTMLMode());
+    const QString body = panel->Editor->GetMessageBody(false);
+    EXPECT_TRUE(body.contains(QStringLiteral("Dear Ann,"))) << body.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("#START#"))) << body.toStdString();
+    EXPECT_FALSE(panel->Editor->Modified);
+    EXPECT_EQ(context.caption, QStringLiteral("RE: Where is my order? - Message "));
+    panel->grab().save(QStringLiteral("/tmp/compose_panel_html.png"));
+
+    // The response combo holds both responses; choosing the other merges it after the timer.
+    QStringList items;
+    for (int i = 0; i < panel->cmbResponse->count(); ++i)
+        items.append(panel->cmbResponse->itemText(i));
+    EXPECT_EQ(items.filter(QStringLiteral("~Price list~")).size(), 1) << items.join(QLatin1Char('|')).toStdString();
+    for (int i = 0; i < panel->cmbResponse->count(); ++i)
+        if (panel->cmbResponse->itemText(i).startsWith(QString::number(plainResponse) + QLatin1Char('~')))
+            panel->cmbResponse->setCurrentIndex(i);
+    EXPECT_TRUE(panel->tmrUpdate->isActive());
+    ASSERT_TRUE(WaitFor([&] { return panel->RecipientsPanel->GetSubject() == QStringLiteral("Prices"); }, 5000));
+    EXPECT_FALSE(panel->Editor->HTMLMode());   // the plain-only response
+    EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("Prices attached."));
+    panel->grab().save(QStringLiteral("/tmp/compose_panel_plain.png"));
+
+    // Back to the HTML response, then Send.
+    panel->ApplyResponse(htmlResponse);
+    Settle();
+    panel->tbiSendMessage->trigger();
+    EXPECT_TRUE(prompter.calls().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RowCount(QStringLiteral("Outbox")), 1);
+    EXPECT_EQ(dm->DBVdr().SelectValue(QStringLiteral("SELECT Subject FROM Outbox")).toString(),
+              QStringLiteral("RE: Where is my order?"));
+    EXPECT_EQ(dm->DBVdr().SelectValue(QStringLiteral("SELECT HTMLFormat FROM Outbox")).toInt(), 1);
+    const QString sent = dm->DBVdr().SelectValue(QStringLiteral("SELECT Body FROM Outbox")).toString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("Dear Ann,"))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("<TITLE>RE: Where is my order?</TITLE>"), Qt::CaseInsensitive))
+        << sent.toStdString();
+    EXPECT_EQ(RowCount(QStringLiteral("History"), QStringLiteral("HistoryCode=1")), 1);
+    EXPECT_EQ(context.movedOn, QList<bool>{false});
+    EXPECT_TRUE(panel->Sent());
+}
+
+TEST_F(ResponsePanelTest, ModifiedTextIsKeptWhenTheUserSaysNo)
+{
+    Options().cmbMessageFormat = mfAlwaysPlain;
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    ASSERT_FALSE(panel->Editor->HTMLMode());
+    const QString own = WriteFile(QStringLiteral("own.txt"), "mine");
+    panel->Editor->Attachments->AddFile(own, true);
+    panel->Editor->TextEditor->setPlainText(QStringLiteral("My own text"));
+    panel->Editor->SetModified(true);
+    prompter.answer(mrNo);
+    panel->ApplyResponse(plainResponse);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have modified this message.  Are you sure you "
+                                                              "want to replace your text with the selected response?")});
+    EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("My own text"));
+    EXPECT_EQ(panel->Editor->Attachments->GetAttachments(), QStringList{own});
+    EXPECT_EQ(panel->GetResponseIndex(), plainResponse);
+
+    // Delete asks the same question while modified; No keeps everything.
+    prompter.clear();
+    prompter.answer(mrNo);
+    panel->tbiDelete->trigger();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have modified this message.  Are you sure you "
+                                                              "want to delete it?")});
+    EXPECT_EQ(RowCount(QStringLiteral("Inbox")), 1);
+    EXPECT_TRUE(context.movedOn.isEmpty());
+
+    // Next: Yes leaves the message; no next message closes the window.
+    prompter.clear();
+    prompter.answer(mrYes);
+    panel->tbiNext->trigger();
+    EXPECT_EQ(context.nextCalls, 1);
+    EXPECT_EQ(context.closed, 1);
+}
+
+TEST_F(ResponsePanelTest, ANewMessageDeletesWithoutAQuestion)
+{
+    view.mode = 0;
+    view.source = nullptr;
+    view.hasOriginal = false;
+    context.defaultSender = MakeSmtpAddress(QStringLiteral("carl@x.example"), QStringLiteral("Carl"));
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    EXPECT_FALSE(panel->tbitForward->isEnabled());
+    EXPECT_FALSE(panel->tbitArchive->isEnabled());
+    EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QString());   // "RE: %MESSAGE_SUBJECT%" dropped
+    panel->tbiDelete->trigger();
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_EQ(context.movedOn, QList<bool>{false});
+}
+
+TEST_F(ResponsePanelTest, FieldsMenuListsTheFieldsWithTheirValues)
+{
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    Q_EMIT panel->tbiPersonalize->aboutToShow();
+    EXPECT_TRUE(panel->FieldsMenuBuilt);
+    QStringList captions;
+    for (QAction *a : panel->tbiPersonalize->actions())
+        captions.append(a->text());
+    EXPECT_TRUE(captions.filter(QStringLiteral("(Ann Lee)")).size() >= 1) << captions.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(panel->tbiWebFormFields->menuAction()->isVisible());
+    // A field item inserts its value into the subject when that had the focus.
+    for (QAction *a : panel->tbiPersonalize->actions())
+        if (a->statusTip() == QStringLiteral("%MESSAGE_SENDER_FULL_NAME%")) {
+            panel->tbiPersonalize->setProperty("subjectFocused", true);
+            panel->RecipientsPanel->edtSubject->setCursorPosition(0);
+            a->trigger();
+        }
+    EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("Ann LeeRE: Where is my order?"));
+}
+
+TEST_F(ResponsePanelTest, DroppedFilesAreAttachedOrInserted)
+{
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    const QString doc = WriteFile(QStringLiteral("terms.pdf"), "pdf");
+    const QString picture = WriteFile(QStringLiteral("map.jpg"), "jpg");
+    prompter.answer(mrNo);
+    panel->DropFiles({doc, picture});
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages().first(),
+              QStringLiteral("You have dropped an image (map.jpg) onto the window.  Do you want to insert the image "
+                             "into your message?\r\n\r\nYES: Insert the image into the message\r\nNO: Add the file as "
+                             "an attachment"));
+    EXPECT_EQ(panel->Editor->Attachments->GetAttachments(), (QStringList{doc, picture}));
+    EXPECT_TRUE(panel->AttachmentStatusText().endsWith(QStringLiteral("2 Attachments, ") + FormatFileSize(6)))
+        << panel->AttachmentStatusText().toStdString();
+}
