@@ -421,8 +421,11 @@ TEST_F(RespondWindowTest, ShortcutsWithCtrlOrAltSelectAResponseAndShiftAloneNeve
         return dm->tblResponses->CurrentKey();
     };
     EXPECT_EQ(responseAfter(Qt::Key_R, Qt::ControlModifier), ctrlR);
+    EXPECT_EQ(window->GetResponseIndex(), ctrlR);   // selected in the composer
     EXPECT_EQ(responseAfter(Qt::Key_K, Qt::AltModifier), altK);
+    EXPECT_EQ(window->GetResponseIndex(), altK);
     EXPECT_EQ(responseAfter(Qt::Key_K, Qt::ShiftModifier), plain);   // Shift alone never
+    EXPECT_EQ(window->GetResponseIndex(), altK);
     EXPECT_EQ(responseAfter(Qt::Key_K, Qt::NoModifier), plain);
     EXPECT_NE(shiftK, plain);
     EXPECT_TRUE(window->isVisible());
