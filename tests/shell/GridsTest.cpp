@@ -7,7 +7,13 @@
 #include "htmledit/ui/ProfDHTMLEdit2.h"
 #include "platform/IniFile.h"
 #include "shell/ui/GridWidgets.h"
-#include "shell/ui/PreviewMessage.h"
+#include "respond/ui/fAttachments.h"
+#include "respond/ui/fEditor.h"
+#include "respond/ui/uDisplayROMsg.h"
+#include "respond/ui/uMessageView.h"
+#include "shell/ui/MainWindowCommands.h"
+#include <QPointer>
+#include <QToolBar>
 #include <QApplication>
 #include <QClipboard>
 #include <QListWidget>
@@ -390,31 +396,88 @@ TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
     W().SetReadingPane(2);
     QTreeView *grid = W().dxgMessages;
     TTableGridModel *m = Model(grid);
-    TrfmPreviewMessage *view = W().PreviewView;
+    TrfmDisplayROMsg *view = W().PreviewView;
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(W().splPreview->orientation(), Qt::Vertical);
-    EXPECT_FALSE(view->IsHTML());
+    EXPECT_FALSE(view->Message().HTMLFormat);
+    // The reading pane leaves out the attachment list.
+    EXPECT_FALSE(view->Editor->Attachments->AttachmentsEnabled());
     EXPECT_EQ(view->edtSubject->text(), QStringLiteral("Plain one"));
     EXPECT_FALSE(view->edtCcRecipients->isVisibleTo(view));
 
     grid->setCurrentIndex(m->IndexOfKey(styled));
     EXPECT_EQ(view->MessageIndex(), styled);
-    EXPECT_TRUE(view->IsHTML());
+    EXPECT_TRUE(view->Message().HTMLFormat);
     EXPECT_EQ(view->edtSender->text(), QStringLiteral("Bob Jones <bob@example.com>"));
     EXPECT_EQ(view->edtCcRecipients->text(), QStringLiteral("carl@example.com, dora@example.com"));
     EXPECT_TRUE(view->edtCcRecipients->isVisibleTo(view));
-    ASSERT_NE(view->HTMLEditor(), nullptr);
-    EXPECT_TRUE(view->HTMLEditor()->BrowseMode());
-    // The HTML control shows the body once it is ready.
-    for (int i = 0; i < 200 && (view->HTMLEditor()->IsLoading() ||
-                                !view->HTMLEditor()->GetBodySource().contains(QStringLiteral("order is late")));
+    TProfDHTMLEdit2 *html = view->Editor->HTMLEditor;
+    // The HTML control shows the body once it is ready, in browse mode.
+    for (int i = 0; i < 200 && (!view->Editor->IsHTMLEditorReady() ||
+                                !html->GetBodySource().contains(QStringLiteral("order is late")));
          ++i)
         QTest::qWait(50);
-    EXPECT_TRUE(view->HTMLEditor()->GetBodySource().contains(QStringLiteral("<b>support</b>")));
+    EXPECT_TRUE(html->BrowseMode());
+    EXPECT_TRUE(html->GetBodySource().contains(QStringLiteral("<b>support</b>")));
     // Showing the unread message read it; the grid keeps it focused.
     EXPECT_EQ(dmQV->DBVdr().SelectValue(QStringLiteral("SELECT Status FROM Inbox WHERE \"Index\"=?"), {styled}).toInt(), 1);
     EXPECT_EQ(m->KeyOf(grid->currentIndex()), styled);
     EXPECT_EQ(W().trvMode->topLevelItem(0)->child(0)->text(0), QStringLiteral("Inbox"));
     if (!Shot(QStringLiteral("reading-pane-html.png")).isEmpty())
         W().grab().save(Shot(QStringLiteral("reading-pane-html.png")));
+}
+
+// "View Message" on a grid row opens the View Message window, or brings
+// forward the one already showing the message; the window steps through the
+// grid's rows and closes past the last; deleting the message closes it.
+TEST_F(GridsTest, ViewMessageOpensOneWindowPerMessageAndStepsThroughTheGrid)
+{
+    AddInbox("ann@example.com", "first", 1, 30);
+    AddInbox("bob@example.com", "second", 1, 20);
+    AddInbox("carl@example.com", "third", 1, 10);
+    W().SetCurrentMode(1);
+    QTreeView *grid = W().dxgMessages;
+    TTableGridModel *m = Model(grid);
+    grid->setCurrentIndex(m->index(0, 0));
+    const qint64 firstKey = m->KeyOf(grid->currentIndex());
+    W().Commands().tbiViewItemClick();
+    ASSERT_EQ(OpenMessageViews().size(), 1);
+    QPointer<TdlgMessageView> view = OpenMessageViews().first();
+    EXPECT_EQ(view->GetMessageTable(), dmQV->tblInbox);
+    EXPECT_EQ(view->GetMessageIndex(), firstKey);
+    EXPECT_EQ(view->windowTitle(), m->CellText(0, Column(grid, "Subject")));
+    EXPECT_FALSE(view->tbiPrevious->isEnabled());
+    EXPECT_TRUE(view->tbiNext->isEnabled());
+    // Asking again brings the same window forward.
+    W().Commands().tbiViewItemClick();
+    EXPECT_EQ(OpenMessageViews().size(), 1);
+    if (!Shot(QStringLiteral("view-message-from-grid.png")).isEmpty())
+        view->grab().save(Shot(QStringLiteral("view-message-from-grid.png")));
+
+    // Next follows the grid's focus.
+    view->tbiNext->trigger();
+    EXPECT_EQ(m->KeyOf(grid->currentIndex()), m->KeyOfRow(1));
+    EXPECT_EQ(view->GetMessageIndex(), m->KeyOfRow(1));
+    EXPECT_EQ(view->windowTitle(), m->CellText(1, Column(grid, "Subject")));
+    view->tbiNext->trigger();
+    EXPECT_FALSE(view->tbiNext->isEnabled());
+    const qint64 lastKey = view->GetMessageIndex();
+    EXPECT_EQ(lastKey, m->KeyOfRow(2));
+    // Deleting the message from the main window closes its window.
+    Options().ConfirmSingleItemDeletion = false;
+    W().Commands().mkDeleteClick();
+    EXPECT_EQ(dmQV->DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE \"Index\"=?"), {lastKey}).toInt(), 0)
+        << prompter.messages().join('|').toStdString();
+    EXPECT_TRUE(OpenMessageViews().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 5000));
+
+    // Next on the grid's last row closes the window.
+    grid->setCurrentIndex(m->index(m->rowCount() - 1, 0));
+    W().Commands().tbiViewItemClick();
+    ASSERT_EQ(OpenMessageViews().size(), 1);
+    view = OpenMessageViews().first();
+    EXPECT_FALSE(view->tbiNext->isEnabled());
+    view->NavigateClick(true);
+    EXPECT_TRUE(OpenMessageViews().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 5000));
 }

@@ -7,7 +7,7 @@
 #include "shared/ui/KHeaderPanel2.h"
 #include "shared/ui/KSpin.h"
 #include "shell/ui/MessageGridModel.h"
-#include "shell/ui/PreviewMessage.h"
+#include "respond/ui/uDisplayROMsg.h"
 #include "shell/ui/uHistoryGlobals.h"
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -430,7 +430,7 @@ TEST_F(MainViewsTest, ReadingPaneFollowsTheFocusedRow)
     W().dxgMessages->setCurrentIndex(W().dxgMessages->model()->index(1, 0));
     EXPECT_NE(W().PreviewKey(), firstKey);
     EXPECT_EQ(W().PreviewView->edtSubject->text(), QStringLiteral("second"));
-    TrfmPreviewMessage *old = W().PreviewView;
+    TrfmDisplayROMsg *old = W().PreviewView;
     W().SetReadingPane(0);
     EXPECT_EQ(W().PreviewView, nullptr);
     EXPECT_FALSE(W().pnlMessagePreview->isVisibleTo(&W()));

@@ -3,6 +3,7 @@
 // window's message grid: whether it shows a table, where its focused row is,
 // and moving that row. The main window registers its grid at start-up; until
 // then (and in tests without a main window) no grid shows any table.
+#include <QString>
 #include <QtGlobal>
 
 class Table;
@@ -30,6 +31,12 @@ public:
     virtual qint64 FocusedIndex() const { return -1; }
     // The main window's skin: 0 standard, 1 XP, other values .NET.
     virtual int UISkin() const { return 0; }
+    // The main window's bracket around a modal window opened from a message
+    // view (its timers wait meanwhile).
+    virtual void BeforeModalWindow() {}
+    virtual void AfterModalWindow() {}
+    // The main window's question before an existing file is replaced.
+    virtual bool CheckOverwriteFile(const QString &FileName) { Q_UNUSED(FileName) return true; }
 
     static TMessageGridLink &instance();
     // Installs the main window's grid (not owned); nullptr restores the default.

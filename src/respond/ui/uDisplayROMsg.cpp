@@ -1,35 +1,467 @@
-// Placeholder implementation, replaced by the view's own.
 #include "respond/ui/uDisplayROMsg.h"
+#include "data/FieldNames.h"
+#include "data/KDBUtils.h"
+#include "data/QVdata.h"
+#include "exchange/MessageFileEditor.h"
+#include "mail/uRules.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+#include "platform/Table.h"
+#include "records/uContactGlobals.h"
+#include "respond/RespondHost.h"
+#include "respond/ui/MessageGridLink.h"
+#include "respond/ui/fAttachments.h"
 #include "respond/ui/fEditor.h"
+#include "settings/LiveSettings.h"
+#include "shared/KFileRoutine.h"
+#include "shared/KRoutine.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "shared/ui/KUrlRichEdit.h"
+#include "htmledit/ui/ProfDHTMLEdit2.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-TKMessage g_empty;
+
+QLineEdit *HeaderEdit(const char *name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setReadOnly(true);
+    edit->setFrame(false);
+    edit->setFocusPolicy(Qt::ClickFocus);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    return edit;
 }
+
+QLabel *HeaderLabel(const char *name, const QString &text, QWidget *parent, bool bold)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+// A recipients field on one line: line breaks as ", ", blanks and commas off
+// both ends.
+QString RecipientsLine(const QString &value)
+{
+    QString text = ReplaceLineBreaks(value, QStringLiteral(", "));
+    while (!text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char(',')))
+        text.remove(0, 1);
+    while (!text.isEmpty() && (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char(',')))
+        text.chop(1);
+    return text;
+}
+
+QStringList RecipientLines(const QString &value)
+{
+    QStringList lines = SplitLines(value);
+    lines.removeAll(QString());
+    return lines;
+}
+
+TSmtpAddress AddressOfText(const QString &text)
+{
+    TSmtpAddress address;
+    SetSmtpAddressFromText(address, text);
+    return address;
+}
+
+// The saved message as the message-file routines read it: the stored
+// subject and bodies, the copies of the embedded images.
+class ViewedMessageFile : public TMessageFileEditor {
+public:
+    ViewedMessageFile(const TKMessage &message, const QString &imageFolder)
+        : m_message(message), m_imageFolder(imageFolder)
+    {
+    }
+    void LoadHTMLFile(const QString &, bool) override {}
+    void LoadPlainTextFile(const QString &) override {}
+    bool HTMLMode() const override { return m_message.HTMLFormat; }
+    void SetHTMLMode(bool) override {}
+    void SetHTMLBody(const QString &) override {}
+    void SetPlainTextBody(const QString &) override {}
+    QString Source() const override { return m_message.HTMLFormat ? m_message.Body : QString(); }
+    QString PlainText() const override { return m_message.PlainTextBody; }
+    QString HTMLBasePath() const override { return m_imageFolder; }
+    void SetHTMLBasePath(const QString &) override {}
+    QString CharSet() const override { return m_message.CharSet; }
+    void SetCharSet(const QString &) override {}
+    bool CustomizedPlainText() const override { return false; }
+    void SetCustomPlainText(const QString &) override {}
+    void SwitchOffCustomPlainText() override {}
+    void SetModified(bool) override {}
+    void RegisterEmbeddedImages(const QStringList &) override {}
+    bool SaveHTMLToFile(const QString &fileName) override { return SaveStringToFile(fileName, m_message.Body); }
+    bool SavePlainTextToFile(const QString &fileName) override
+    {
+        return SaveStringToFile(fileName, m_message.PlainTextBody);
+    }
+
+private:
+    TKMessage m_message;
+    QString m_imageFolder;
+};
+
+// A contact record opened from a header edit is modal; a second click while
+// it shows only beeps.
+bool g_contactRecordOpen = false;
+
+} // namespace
+
 TrfmDisplayROMsg::TrfmDisplayROMsg(QWidget *parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("rfmDisplayROMsg"));
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnlHeader = new QWidget(this);
+    pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
+    pnlHeader->setAutoFillBackground(true);
+    lblFrom = HeaderLabel("lblFrom", QStringLiteral("From:"), pnlHeader, true);
+    lblTo = HeaderLabel("lblTo", QStringLiteral("To:"), pnlHeader, true);
+    lblCC = HeaderLabel("lblCC", QStringLiteral("Cc:"), pnlHeader, true);
+    lblSubject = HeaderLabel("lblSubject", QStringLiteral("Subject:"), pnlHeader, true);
+    lblDate = HeaderLabel("lblDate", QStringLiteral("Date:"), pnlHeader, false);
+    lblDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edtSender = HeaderEdit("edtSender", pnlHeader);
+    edtToRecipients = HeaderEdit("edtToRecipients", pnlHeader);
+    edtCcRecipients = HeaderEdit("edtCcRecipients", pnlHeader);
+    edtSubject = HeaderEdit("edtSubject", pnlHeader);
+    for (QLineEdit *edit : {edtSender, edtToRecipients, edtCcRecipients}) {
+        edit->setCursor(Qt::PointingHandCursor);
+        edit->installEventFilter(this);
+    }
+    lblFrom->installEventFilter(this);
+    pnlHeader->installEventFilter(this);
+    layout->addWidget(pnlHeader);
+
     Editor = new TfraEditor(this);
-    layout->addWidget(Editor);
+    Editor->setObjectName(QStringLiteral("Editor"));
+    layout->addWidget(Editor, 1);
+    Editor->tmrLiveCheck->stop();
+    Editor->Attachments->Setup(Options().GetBlockedAttachmentExtensions(), true, true, {});
+    Editor->Attachments->SetAttachmentsEnabled(true);
+    Editor->InitializeReadOnly({});
+    Editor->SetOptionItems(0);
+    Editor->SetEditingToolbarVisible(false);
+    Editor->SetFormatSelectorVisible(false);
+    ResetTempAttachmentFolder(m_tempFolder);
+    ClearMessage();
 }
-TrfmDisplayROMsg::~TrfmDisplayROMsg() = default;
-void TrfmDisplayROMsg::SetMessageTable(Table *) {}
-Table *TrfmDisplayROMsg::MessageTable() const { return nullptr; }
-bool TrfmDisplayROMsg::ReloadMessage(QAction *, QAction *) { return false; }
-bool TrfmDisplayROMsg::ReloadByInternalID(Table *, qint64) { return false; }
-void TrfmDisplayROMsg::ClearMessage() {}
-const TKMessage &TrfmDisplayROMsg::Message() const { return g_empty; }
-qint64 TrfmDisplayROMsg::MessageIndex() const { return -1; }
-double TrfmDisplayROMsg::Date() const { return 0; }
-QStringList TrfmDisplayROMsg::ToList() const { return {}; }
-QStringList TrfmDisplayROMsg::CcList() const { return {}; }
-QString TrfmDisplayROMsg::Header() const { return {}; }
-int TrfmDisplayROMsg::Flag() const { return 0; }
-qint64 TrfmDisplayROMsg::InternalMessageID() const { return -1; }
-bool TrfmDisplayROMsg::IsPending() const { return false; }
-double TrfmDisplayROMsg::DueDate() const { return 0; }
-int TrfmDisplayROMsg::HistoryImage() const { return 168; }
-TSmtpAddress TrfmDisplayROMsg::GetSenderAddress() const { return {}; }
-TSmtpAddress TrfmDisplayROMsg::GetFirstToAddress() const { return {}; }
-TMsgFieldsForRuleEval TrfmDisplayROMsg::GetRuleFields() const { return {}; }
-QStringList TrfmDisplayROMsg::GetAttachmentItems() const { return {}; }
+
+TrfmDisplayROMsg::~TrfmDisplayROMsg()
+{
+    RemoveTempAttachmentFolder(m_tempFolder);
+    // Messages seen during a run over unread messages are read now.
+    if (!m_readLater.isEmpty() && dmQV && dmQV->DatabaseOpen())
+        SetInboxMessagesRead(m_readLater, true);
+}
+
+void TrfmDisplayROMsg::SetMessageTable(Table *table) { m_table = table; }
+Table *TrfmDisplayROMsg::MessageTable() const { return m_table; }
+
+void TrfmDisplayROMsg::ClearMessage()
+{
+    RemoveTempAttachmentFolder(m_tempFolder);
+    m_message = TKMessage();
+    m_messageIndex = -1;
+    m_date = 0;
+    m_toList.clear();
+    m_ccList.clear();
+    m_header.clear();
+    m_flag = 0;
+    m_internalMessageID = -1;
+    m_isPending = false;
+    m_dueDate = 0;
+    m_historyImage = 168;
+    for (QLineEdit *edit : {edtSender, edtToRecipients, edtCcRecipients, edtSubject})
+        edit->clear();
+    lblDate->setText(QStringLiteral("Date:"));
+    if (Editor->HTMLMode())
+        Editor->SetHTMLBody(QString());
+    Editor->SetPlainTextBody(QString());
+    Editor->Attachments->Clear();
+    SetCcVisible(false);
+}
+
+bool TrfmDisplayROMsg::ReloadMessage(QAction *nextItem, QAction *previousItem)
+{
+    try {
+        RemoveTempAttachmentFolder(m_tempFolder);
+        TMessageGridLink &grid = TMessageGridLink::instance();
+        if (nextItem)
+            nextItem->setEnabled(!grid.FocusedIsLast());
+        if (previousItem)
+            previousItem->setEnabled(!grid.FocusedIsFirst());
+        return LoadCurrentRecord();
+    } catch (const std::exception &e) {
+        LogError(Routine("ReloadMessage"), e);
+        return false;
+    }
+}
+
+bool TrfmDisplayROMsg::ReloadByInternalID(Table *table, qint64 id)
+{
+    try {
+        if (!table || id <= 0 || !table->Active() || !LocateFieldInteger(*table, FieldNames::Message::InternalMessageID, id))
+            return false;
+        m_table = table;
+        return ReloadMessage();
+    } catch (const std::exception &e) {
+        LogError(Routine("ReloadByInternalID"), e);
+        return false;
+    }
+}
+
+bool TrfmDisplayROMsg::LoadCurrentRecord()
+{
+    if (!m_table || !m_table->Active() || m_table->IsEmpty() || !dmQV)
+        return false;
+    Table &t = *m_table;
+    ReadMessageContent(t, m_message);
+    m_messageIndex = t.FieldByName(FieldNames::Index).AsInteger();
+    m_date = t.FieldByName(FieldNames::Message::Date).AsFloat();
+    if (m_date < 1)
+        m_date = Now();
+    lblDate->setText(QStringLiteral("Date: ") + DateToStr(m_date));
+
+    const QString to = t.FieldByName(FieldNames::Message::ToRecipients).AsString();
+    const QString cc = t.FieldByName(FieldNames::Message::CCRecipients).AsString();
+    m_toList = RecipientLines(to);
+    m_ccList = RecipientLines(cc);
+    edtToRecipients->setText(RecipientsLine(to));
+    edtCcRecipients->setText(RecipientsLine(cc));
+    TSmtpAddress sender;
+    ReadMessageSender(t, sender);
+    edtSender->setText(FormatSmtpAddress(sender));
+    edtSubject->setText(m_message.Subject);
+    for (QLineEdit *edit : {edtSender, edtToRecipients, edtCcRecipients, edtSubject})
+        edit->setCursorPosition(0);
+
+    const int setIndex = t.FieldByName(FieldNames::Message::AttachmentSetIndex).AsInteger();
+    if (m_message.HTMLFormat) {
+        try {
+            m_message.Body = ResolveCIDImagesToFiles(m_message.Body, setIndex, m_tempFolder);
+        } catch (const std::exception &e) {
+            // The body keeps its original image references.
+            LogError(Routine("ReloadMessage"), e);
+        }
+        Editor->SetHTMLBody(m_message.Body);
+    } else {
+        Editor->SetPlainTextBody(m_message.PlainTextBody);
+    }
+
+    m_header = t.FieldByName(FieldNames::Message::Header).AsString();
+    m_flag = t.FieldByName(FieldNames::Message::Flag).AsInteger();
+    m_internalMessageID = t.FieldByName(FieldNames::Message::InternalMessageID).AsInteger();
+    Editor->Attachments->LoadAttachmentSet(setIndex);
+
+    const bool inbox = m_table == dmQV->tblInbox;
+    m_isPending = false;
+    m_dueDate = 0;
+    m_historyImage = 168;
+    if (inbox) {
+        m_isPending = dmQV->IsInboxMessagePending();
+        m_dueDate = t.FieldByName(FieldNames::Inbox::PendingDueDate).AsFloat();
+        if (t.FieldByName(FieldNames::Inbox::Status).AsInteger() == 0) {
+            const QString index = QString::number(m_messageIndex);
+            if (ShowingRespondHost() && Options().chkOnlyProcessInboxUnread) {
+                // A run over unread messages keeps its records unread until
+                // the view goes away.
+                if (!m_readLater.split(QLatin1Char(','), Qt::SkipEmptyParts).contains(index))
+                    m_readLater += (m_readLater.isEmpty() ? QString() : QStringLiteral(",")) + index;
+            } else {
+                SetInboxMessagesRead(index, true);
+            }
+        }
+    } else if (m_table == dmQV->tblHistory) {
+        m_historyImage = HistoryCodeImageIndex(t.FieldByName(FieldNames::History::HistoryCode).AsInteger());
+    }
+    SetCcVisible(!edtCcRecipients->text().isEmpty());
+    return true;
+}
+
+const TKMessage &TrfmDisplayROMsg::Message() const { return m_message; }
+qint64 TrfmDisplayROMsg::MessageIndex() const { return m_messageIndex; }
+double TrfmDisplayROMsg::Date() const { return m_date; }
+QStringList TrfmDisplayROMsg::ToList() const { return m_toList; }
+QStringList TrfmDisplayROMsg::CcList() const { return m_ccList; }
+QString TrfmDisplayROMsg::Header() const { return m_header; }
+int TrfmDisplayROMsg::Flag() const { return m_flag; }
+qint64 TrfmDisplayROMsg::InternalMessageID() const { return m_internalMessageID; }
+bool TrfmDisplayROMsg::IsPending() const { return m_isPending; }
+double TrfmDisplayROMsg::DueDate() const { return m_dueDate; }
+int TrfmDisplayROMsg::HistoryImage() const { return m_historyImage; }
+
+TSmtpAddress TrfmDisplayROMsg::GetSenderAddress() const { return AddressOfText(edtSender->text()); }
+
+TSmtpAddress TrfmDisplayROMsg::GetFirstToAddress() const
+{
+    return m_toList.isEmpty() ? EmptySmtpAddress() : AddressOfText(m_toList.first());
+}
+
+TMsgFieldsForRuleEval TrfmDisplayROMsg::GetRuleFields() const
+{
+    TMsgFieldsForRuleEval fields;
+    SetMsgFieldsForRuleEval(m_message.Subject, m_message.PlainTextBody, m_header, GetSenderAddress(),
+                            GetFirstToAddress(), &m_toList, &m_ccList, fields);
+    return fields;
+}
+
+QStringList TrfmDisplayROMsg::GetAttachmentItems() const { return Editor->Attachments->GetAttachments(); }
+
+void TrfmDisplayROMsg::SetCcVisible(bool visible)
+{
+    m_ccVisible = visible;
+    lblCC->setVisible(visible);
+    edtCcRecipients->setVisible(visible);
+    LayoutHeader();
+}
+
+bool TrfmDisplayROMsg::IsCcVisible() const { return m_ccVisible; }
+
+bool TrfmDisplayROMsg::IsFocusedInGrid() const
+{
+    return m_table && m_messageIndex >= 0 && TMessageGridLink::instance().IsFocusedMessage(m_table, m_messageIndex);
+}
+
+bool TrfmDisplayROMsg::SaveMessage()
+{
+    const QString fileName = AskMessageSaveFileName(
+        m_message.HTMLFormat, CheckOverwriteFile ? CheckOverwriteFile : [](const QString &file) {
+            return TMessageGridLink::instance().CheckOverwriteFile(file);
+        });
+    if (fileName.isEmpty())
+        return false;
+    QStringList images;
+    if (!m_tempFolder.Folder.isEmpty()) {
+        const QDir folder(m_tempFolder.Folder);
+        for (const QString &name : folder.entryList(QDir::Files, QDir::Name))
+            images.append(folder.filePath(name));
+    }
+    ViewedMessageFile file(m_message, m_tempFolder.Folder);
+    return SaveMessageToFile(fileName, m_message.Subject, file, GetAttachmentItems(), images);
+}
+
+// The header's rows from the top: From (with the date on the right), To,
+// Cc when shown, Subject; the header ends below the subject.
+void TrfmDisplayROMsg::LayoutHeader()
+{
+    const int width = pnlHeader->width() > 0 ? pnlHeader->width() : qMax(this->width(), 300);
+    const int rowHeight = edtSubject->sizeHint().height();
+    const int left = 6;
+    int labelWidth = 0;
+    for (QLabel *label : {lblFrom, lblTo, lblCC, lblSubject})
+        labelWidth = qMax(labelWidth, label->sizeHint().width());
+    const int editLeft = left + labelWidth + 6;
+    const int editWidth = qMax(width - 8 - editLeft, 20);
+    int top = 4;
+    const int dateWidth = lblDate->sizeHint().width();
+    lblDate->setGeometry(width - 8 - dateWidth, top, dateWidth, rowHeight);
+    lblFrom->setGeometry(left, top, labelWidth, rowHeight);
+    edtSender->setGeometry(editLeft, top, qMax(lblDate->x() - 6 - editLeft, 20), rowHeight);
+    top += rowHeight;
+    lblTo->setGeometry(left, top, labelWidth, rowHeight);
+    edtToRecipients->setGeometry(editLeft, top, editWidth, rowHeight);
+    top += rowHeight;
+    if (m_ccVisible) {
+        lblCC->setGeometry(left, top, labelWidth, rowHeight);
+        edtCcRecipients->setGeometry(editLeft, top, editWidth, rowHeight);
+        top += rowHeight;
+    }
+    lblSubject->setGeometry(left, top, labelWidth, rowHeight);
+    edtSubject->setGeometry(editLeft, top, editWidth, rowHeight);
+    const int height = edtSubject->geometry().bottom() + 1 + 4;
+    if (pnlHeader->height() != height) {
+        pnlHeader->setFixedHeight(height);
+        // The body moves at once, not at the next layout pass.
+        if (!m_layingOut && layout()) {
+            m_layingOut = true;
+            layout()->activate();
+            m_layingOut = false;
+        }
+    }
+}
+
+void TrfmDisplayROMsg::HeaderEditClick(QLineEdit *edit)
+{
+    QString text;
+    if (edit == edtSender)
+        text = edit->text();
+    else if (edit == edtToRecipients)
+        text = m_toList.value(0);
+    else
+        text = m_ccList.value(0);
+    if (text.trimmed().isEmpty() || g_contactRecordOpen) {
+        QApplication::beep();
+        return;
+    }
+    g_contactRecordOpen = true;
+    try {
+        OpenContactRecord(AddressOfText(text), -1);
+    } catch (const std::exception &e) {
+        LogError(Routine("OpenContactRecord"), e);
+        ShowError(ErrorText(e));
+    }
+    g_contactRecordOpen = false;
+}
+
+bool TrfmDisplayROMsg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == pnlHeader && event->type() == QEvent::Resize)
+        LayoutHeader();
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == lblFrom) {
+            // Ctrl+click on "From:" turns the editor's live spelling off.
+            if (static_cast<QMouseEvent *>(event)->modifiers() & Qt::ControlModifier)
+                Editor->tmrLiveCheck->stop();
+        } else if (watched == edtSender || watched == edtToRecipients || watched == edtCcRecipients) {
+            auto *edit = static_cast<QLineEdit *>(watched);
+            // A drag that selected text is no click.
+            if (!edit->hasSelectedText())
+                HeaderEditClick(edit);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TrfmDisplayROMsg::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_message.HTMLFormat && m_messageIndex >= 0 && Editor->TextEditor->toPlainText().isEmpty()
+        && !m_message.PlainTextBody.isEmpty())
+        Editor->SetPlainTextBody(m_message.PlainTextBody);
+    LayoutHeader();
+}
+
+void TrfmDisplayROMsg::keyReleaseEvent(QKeyEvent *event)
+{
+    if (OnKeyUp)
+        OnKeyUp(event);
+    else
+        QWidget::keyReleaseEvent(event);
+}
+
+void SetMessageViewAttachmentsVisible(TrfmDisplayROMsg *view, bool flag)
+{
+    if (view)
+        view->Editor->Attachments->SetAttachmentsEnabled(flag);
+}

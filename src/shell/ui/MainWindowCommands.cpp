@@ -24,6 +24,8 @@
 #include "shell/MessageCommands.h"
 #include "shell/uAutomation.h"
 #include "shell/ui/MessageGridModel.h"
+#include "respond/ui/MessageGridLink.h"
+#include "respond/ui/uMessageView.h"
 #include "settings/ui/uAboutBox.h"
 #include "settings/ui/uOtherOptions.h"
 #include "shell/ui/OLQVmain.h"
@@ -726,7 +728,7 @@ TBulkResult TMainWindowCommands::OperationOnSelectedRows(int Code, bool CheckSel
             table->Post();
         };
         break;
-    case boDeleteMessages: run.Action = [table] { DeleteMessage(table, -1); }; break;
+    case boDeleteMessages: run.Action = [table] { DeleteMessage(table, -1, CloseMessageViewWindows); }; break;
     case boForwardMessages: run.Action = [table, AddressList] { ForwardMessage(table, -1, AddressList); }; break;
     case boMoveToPending: run.Action = [this, table] { SetMessagePending(table, -1, true, CurrentPendingRecord); }; break;
     case boMoveFromPending:
@@ -856,8 +858,13 @@ void TMainWindowCommands::tbiViewItemClick()
         PrepareSendDialog(false, dmQV->tblOutbox, keys.first(), false, rmEditOutbox, -1, TSmtpAddress(), &bracket);
         return;
     }
-    // The message view window belongs to the respond subsystem.
-    QApplication::beep();
+    if (mode < Tfrmmain::mmInbox || mode > Tfrmmain::mmHistory || keys.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    Table *table = m.GetCurrentDataSet();
+    if (!ShowExistingMessageView(table, keys.first()))
+        OpenMessageView(false, &TMessageGridLink::instance(), true, true, keys.first(), table);
 }
 
 void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
@@ -957,7 +964,7 @@ void TMainWindowCommands::mkDeleteClick()
                      [](Table *) { RemoveCurrentUserAndSubbedGroups(QStringLiteral("Admin Delete"), true); },
                      QStringList());
     else
-        CommandFrame(boDeleteMessages, [](Table *t) { DeleteMessage(t, -1); }, QStringList());
+        CommandFrame(boDeleteMessages, [](Table *t) { DeleteMessage(t, -1, CloseMessageViewWindows); }, QStringList());
 }
 
 void TMainWindowCommands::tbitPendingClick(const QString &Hint)

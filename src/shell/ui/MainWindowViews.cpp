@@ -21,7 +21,8 @@
 #include "shared/ui/KDXUtils.h"
 #include "shared/ui/KHeaderPanel2.h"
 #include "shell/ui/MessageGridModel.h"
-#include "shell/ui/PreviewMessage.h"
+#include "respond/ui/uDisplayROMsg.h"
+#include <QKeyEvent>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -813,8 +814,12 @@ void Tfrmmain::SetReadingPane(int Position)
         PreviewView = nullptr;
         pnlMessagePreview->hide();
     } else if (!PreviewView) {
-        PreviewView = new TrfmPreviewMessage(pnlMessagePreview);
+        PreviewView = new TrfmDisplayROMsg(pnlMessagePreview);
+        PreviewView->setObjectName(QStringLiteral("PreviewView"));
         pnlMessagePreview->layout()->addWidget(PreviewView);
+        PreviewView->OnKeyUp = [this](QKeyEvent *e) { Commands().FormKeyUp(e->key(), e->modifiers()); };
+        PreviewView->show();
+        SetMessageViewAttachmentsVisible(PreviewView, false);
     }
     m_previewKey.clear();
     RefreshPreview();
@@ -838,8 +843,9 @@ void Tfrmmain::RefreshPreview()
     if (!key.isEmpty() && PreviewView) {
         Hourglass hourglass = ShowHourglass();
         try {
+            PreviewView->SetMessageTable(table);
             if (table->GotoKey(index))
-                shown = PreviewView->ReloadMessage(table);
+                shown = PreviewView->ReloadMessage();
             if (table == dmQV->tblInbox)
                 UpdateFolderCounts();   // the message may have been read now
         } catch (const std::exception &e) {

@@ -13,6 +13,8 @@
 #include "shell/uAutomation.h"
 #include "shell/ui/FrmmainAutomationHost.h"
 #include "shell/ui/MainWindowCommands.h"
+#include "shell/ui/MainMessageGridLink.h"
+#include "respond/ui/uMessageView.h"
 #include "shell/DatabaseBackUp.h"
 #include "records/RecordServices.h"
 #include "platform/Errors.h"
@@ -147,6 +149,8 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
     BuildViews();
     m_commands = new TMainWindowCommands(*this);
+    m_gridLink = std::make_unique<TMainMessageGridLink>(*this);
+    TMessageGridLink::setInstance(m_gridLink.get());
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -168,6 +172,8 @@ Tfrmmain::~Tfrmmain()
         DataModuleHost::setInstance(nullptr);
     if (&OptionsDialogHost::instance() == m_optionsHost.get())
         OptionsDialogHost::setInstance(nullptr);
+    if (&TMessageGridLink::instance() == m_gridLink.get())
+        TMessageGridLink::setInstance(nullptr);
     if (frmmain == this)
         frmmain = nullptr;
 }
@@ -318,6 +324,10 @@ void Tfrmmain::FormClose()
         return;
     // The hourglass stays: the program is ending.
     RunCloseStep("Hourglass", [this] { m_closingHourglass = ShowHourglass(); });
+    RunCloseStep("CloseMessageViews", [] {
+        for (TdlgMessageView *view : OpenMessageViews())
+            view->close();
+    });
     RunCloseStep("SaveGridPositions", [this] { SaveGridPositions(); });
     RunCloseStep("TBRegSavePositions", [this, &routine] {
         AddToDebugLog(QStringLiteral("TBRegSavePositions"), routine);

@@ -30,7 +30,8 @@ class QTreeWidgetItem;
 class TKHeaderPanel2;
 class TGroupStrip;
 class TColumnSelector;
-class TrfmPreviewMessage;
+class TrfmDisplayROMsg;
+class TMainMessageGridLink;
 class TKSpinEdit;
 class TTableGridModel;
 struct TGridColumn;
@@ -356,7 +357,7 @@ public:
     QComboBox *cmbContactsSearch = nullptr;
     QPushButton *btnContactsSearch = nullptr;
     QWidget *pnlMessagePreview = nullptr;
-    TrfmPreviewMessage *PreviewView = nullptr;
+    TrfmDisplayROMsg *PreviewView = nullptr;
     QMenu *mnuView = nullptr;
     QMenu *pmHeader = nullptr;
     TGroupStrip *dxgMessagesGroupPanel = nullptr;
@@ -467,6 +468,7 @@ private:
     std::unique_ptr<OptionsDialogHost> m_optionsHost; // the Options dialog's side of the window
     TAutomation *m_automation = nullptr;
     TMainWindowCommands *m_commands = nullptr;
+    std::unique_ptr<TMainMessageGridLink> m_gridLink; // the message grid as the message views see it
 };
 
 // Set when a refresh was asked while the database was closed; the next

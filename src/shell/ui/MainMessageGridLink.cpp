@@ -1,0 +1,87 @@
+#include "shell/ui/MainMessageGridLink.h"
+#include "data/QVdata.h"
+#include "platform/Table.h"
+#include "settings/LiveSettings.h"
+#include "shared/ui/KDXUtils.h"
+#include "shell/uAutomation.h"
+#include "shell/ui/MessageGridModel.h"
+#include "shell/ui/OLQVmain.h"
+#include <QTreeView>
+
+namespace {
+
+// The data rows of the model in display order (group rows left out).
+QList<QModelIndex> DataRows(const QAbstractItemModel *model, const QModelIndex &parent = QModelIndex())
+{
+    QList<QModelIndex> rows;
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex node = model->index(r, 0, parent);
+        if (model->hasChildren(node))
+            rows += DataRows(model, node);
+        else
+            rows.append(node);
+    }
+    return rows;
+}
+
+} // namespace
+
+bool TMainMessageGridLink::ShowsTable(const Table *table) const
+{
+    return table && m.MessagesModel() && m.MessagesModel()->GetTable() == table && m.GetCurrentMode() >= 1
+           && m.GetCurrentMode() <= 4;
+}
+
+bool TMainMessageGridLink::IsFocusedMessage(const Table *table, qint64 index) const
+{
+    if (!dmQV || !ShowsTable(table) || FocusedIndex() != index)
+        return false;
+    return dmQV->LocateMessageByIndex(const_cast<Table *>(table), index, false, false);
+}
+
+bool TMainMessageGridLink::Go(int Step)
+{
+    if (!m.MessagesModel() || !m.dxgMessages)
+        return false;
+    const bool moved = Step > 0 ? DxGridGotoNext(m.dxgMessages) : DxGridGotoPrevious(m.dxgMessages);
+    if (!moved)
+        return false;
+    const qint64 index = FocusedIndex();
+    Table *table = m.MessagesModel()->GetTable();
+    return index >= 0 && table && table->GotoKey(index);
+}
+
+bool TMainMessageGridLink::GotoNext() { return Go(1); }
+bool TMainMessageGridLink::GotoPrevious() { return Go(-1); }
+
+void TMainMessageGridLink::Resync() { m.UpdateDisplay(true); }
+
+bool TMainMessageGridLink::HasRows() const { return m.MessagesModel() && m.MessagesModel()->RecordCount() > 0; }
+
+bool TMainMessageGridLink::FocusedIsFirst() const { return FocusedIsEnd(true); }
+bool TMainMessageGridLink::FocusedIsLast() const { return FocusedIsEnd(false); }
+
+bool TMainMessageGridLink::FocusedIsEnd(bool First) const
+{
+    if (!m.dxgMessages || !m.dxgMessages->model())
+        return true;
+    const QList<QModelIndex> rows = DataRows(m.dxgMessages->model());
+    const QModelIndex current = m.dxgMessages->currentIndex();
+    return rows.isEmpty() || !current.isValid()
+           || (First ? rows.first() : rows.last()) == current.sibling(current.row(), 0);
+}
+
+qint64 TMainMessageGridLink::FocusedIndex() const
+{
+    if (!m.MessagesModel() || !m.dxgMessages)
+        return -1;
+    return m.MessagesModel()->KeyOf(m.dxgMessages->currentIndex());
+}
+
+int TMainMessageGridLink::UISkin() const { return Options().UISkin; }
+
+void TMainMessageGridLink::BeforeModalWindow() { m.Automation().newformpreparation(); }
+
+void TMainMessageGridLink::AfterModalWindow() { m.Automation().AfterDialogDisplay(false, false); }
+
+bool TMainMessageGridLink::CheckOverwriteFile(const QString &FileName) { return m.CheckOverwriteFile(FileName); }

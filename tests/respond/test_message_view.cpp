@@ -1,0 +1,632 @@
+// The read-only message view and the View Message window over a test
+// database: what they show of Inbox, History and Outbox records, read
+// marking, embedded images, a hostile HTML message, and the window's
+// commands and navigation through a message grid.
+#include "DataModuleFixture.h"
+#include "EditorFrameFixture.h"
+#include "FixedClock.h"
+#include "data/FieldNames.h"
+#include "data/uAttachmentGlobals.h"
+#include "data/uMessageGlobals.h"
+#include "htmledit/ui/ProfOleControl.h"
+#include "platform/FormatSettings.h"
+#include "platform/ImageRegistry.h"
+#include "platform/Table.h"
+#include "respond/ui/MessageGridLink.h"
+#include "respond/ui/fAttachments.h"
+#include "respond/ui/uDisplayROMsg.h"
+#include "respond/ui/uMessageView.h"
+#include "shared/KDateUtils.h"
+#include "shared/ui/KUrlRichEdit.h"
+#include "shared/ui/ListBox_NoFocus.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+
+namespace {
+
+QString Shot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
+}
+
+struct Msg {
+    QString subject = QStringLiteral("Order question");
+    QString senderName = QStringLiteral("Ann Smith");
+    QString sender = QStringLiteral("ann@example.com");
+    QString to = QStringLiteral("support@example.com\r\nsales@example.com");
+    QString cc;
+    QString body = QStringLiteral("Where is my order?");
+    bool html = false;
+    TDateTime date = 0;
+    int status = 1;   // Inbox: 0 unread, 1 read, 3 pending
+    TDateTime due = 0;
+    int flag = 0;
+    int historyCode = 1;
+    int internalId = 0;
+    int attachmentSet = 0;
+    QString header = QStringLiteral("X-Mailer: test");
+};
+
+// A message grid over a table's records in a fixed order, as the main
+// window's grid would show them.
+class FakeGrid : public TMessageGridLink {
+public:
+    Table *table = nullptr;
+    QList<qint64> rows;
+    int focused = 0;
+    bool ShowsTable(const Table *t) const override { return t == table; }
+    bool IsFocusedMessage(const Table *t, qint64 index) const override
+    {
+        return t == table && FocusedIndex() == index && table->GotoKey(index);
+    }
+    bool GotoNext() override { return Go(focused + 1); }
+    bool GotoPrevious() override { return Go(focused - 1); }
+    bool HasRows() const override { return !rows.isEmpty(); }
+    bool FocusedIsFirst() const override { return focused <= 0; }
+    bool FocusedIsLast() const override { return focused >= rows.size() - 1; }
+    qint64 FocusedIndex() const override { return rows.value(focused, -1); }
+    void Resync() override
+    {
+        // Records that left the table leave the grid.
+        QList<qint64> left;
+        for (qint64 key : std::as_const(rows))
+            if (table->GotoKey(key))
+                left.append(key);
+        rows = left;
+        focused = qBound(0, focused, int(rows.size()) - 1);
+        if (!rows.isEmpty())
+            table->GotoKey(rows.at(focused));
+    }
+
+private:
+    bool Go(int row)
+    {
+        if (row < 0 || row >= rows.size())
+            return false;
+        focused = row;
+        return table->GotoKey(rows.at(row));
+    }
+};
+
+class MessageViewTest : public DataModuleFixture {
+protected:
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
+        Options().ConfirmSingleItemDeletion = false;
+        Options().chkOnlyProcessInboxUnread = false;
+    }
+    void TearDown() override
+    {
+        for (TdlgMessageView *v : OpenMessageViews())
+            delete v;
+        delete view;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TMessageGridLink::setInstance(nullptr);
+        DataModuleFixture::TearDown();
+    }
+
+    qint64 Add(Table *t, const Msg &m)
+    {
+        t->Append();
+        auto has = [&](const char *name) { return t->FindField(QString::fromLatin1(name)).IsValid(); };
+        auto text = [&](const char *name, const QString &v) {
+            if (has(name))
+                t->FieldByName(QString::fromLatin1(name)).SetAsString(v);
+        };
+        auto number = [&](const char *name, qint64 v) {
+            if (has(name))
+                t->FieldByName(QString::fromLatin1(name)).SetAsInteger(v);
+        };
+        text("Subject", m.subject);
+        text("SenderFullName", m.senderName);
+        text("SenderEmail", m.sender);
+        text("ToRecipients", m.to);
+        text("CCRecipients", m.cc);
+        t->FieldByName(QStringLiteral("HTMLFormat")).SetAsBoolean(m.html);
+        text("Body", m.body);
+        text("PlainTextBody", m.html ? QStringLiteral("plain of html") : m.body);
+        t->FieldByName(QStringLiteral("Date")).SetAsDateTime(m.date);
+        number("Status", m.status);
+        number("Flag", m.flag);
+        number("HistoryCode", m.historyCode);
+        text("Header", m.header);
+        number("InternalMessageID", m.internalId);
+        number("AttachmentSetIndex", m.attachmentSet);
+        if (m.due != 0)
+            t->FieldByName(QStringLiteral("PendingDueDate")).SetAsDateTime(m.due);
+        t->Post();
+        return t->CurrentKey();
+    }
+
+    TrfmDisplayROMsg *NewView()
+    {
+        view = new TrfmDisplayROMsg();
+        view->resize(640, 480);
+        view->show();
+        return view;
+    }
+    bool Load(Table *t, qint64 key)
+    {
+        view->SetMessageTable(t);
+        return t->GotoKey(key) && view->ReloadMessage();
+    }
+    int InboxStatus(qint64 key)
+    {
+        return dm->DBVdr().SelectValue(QStringLiteral("SELECT Status FROM Inbox WHERE \"Index\"=?"), {key}).toInt();
+    }
+    QString UserFile(const QString &name, const QByteArray &data)
+    {
+        const QString path = dir.path() + QStringLiteral("/user/") + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return path;
+    }
+    void WaitBody(const QString &text)
+    {
+        ASSERT_TRUE(WaitFor([&] {
+            return view->Editor->IsHTMLEditorReady() && view->Editor->HTMLEditor->GetBodySource().contains(text);
+        }, 40000)) << text.toStdString();
+    }
+
+    TrfmDisplayROMsg *view = nullptr;
+};
+
+// ---- the view ---------------------------------------------------------------------
+
+TEST_F(MessageViewTest, ShowsTheRecordsOfEachMessageTable)
+{
+    FixedClock clock(2024, 3, 5, 12);
+    struct Case {
+        const char *name;
+        Table *table;
+        int historyImage;
+    } cases[] = {{"Inbox", dm->tblInbox, 168}, {"History", dm->tblHistory, 151}, {"Outbox", dm->tblOutbox, 168}};
+    NewView();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Msg m;
+        m.subject = QStringLiteral("Subject in ") + QString::fromLatin1(c.name);
+        m.cc = QStringLiteral("carl@example.com\r\n\r\ndora@example.com\r\n");
+        m.date = EncodeDateTime(2024, 2, 1, 9, 30, 0);
+        m.internalId = 77;
+        m.flag = 2;
+        const qint64 key = Add(c.table, m);
+        ASSERT_TRUE(Load(c.table, key));
+        EXPECT_EQ(view->MessageIndex(), key);
+        EXPECT_EQ(view->MessageTable(), c.table);
+        EXPECT_EQ(view->edtSender->text(), QStringLiteral("Ann Smith <ann@example.com>"));
+        EXPECT_EQ(view->edtToRecipients->text(), QStringLiteral("support@example.com, sales@example.com"));
+        EXPECT_EQ(view->edtCcRecipients->text(), QStringLiteral("carl@example.com, , dora@example.com"));
+        EXPECT_EQ(view->ToList(), (QStringList{QStringLiteral("support@example.com"), QStringLiteral("sales@example.com")}));
+        EXPECT_EQ(view->CcList(), (QStringList{QStringLiteral("carl@example.com"), QStringLiteral("dora@example.com")}));
+        EXPECT_EQ(view->edtSubject->text(), m.subject);
+        EXPECT_EQ(view->lblDate->text(), QStringLiteral("Date: ") + DateToStr(m.date));
+        EXPECT_DOUBLE_EQ(view->Date(), m.date);
+        EXPECT_EQ(view->Header(), m.header);
+        EXPECT_EQ(view->Flag(), 2);
+        EXPECT_EQ(view->InternalMessageID(), 77);
+        EXPECT_EQ(view->HistoryImage(), c.historyImage);
+        EXPECT_FALSE(view->IsPending());
+        EXPECT_TRUE(view->IsCcVisible());
+        EXPECT_FALSE(view->Editor->HTMLMode());
+        EXPECT_EQ(view->Editor->TextEditor->toPlainText(), m.body);
+        EXPECT_EQ(view->Message().Subject, m.subject);
+        const TSmtpAddress sender = view->GetSenderAddress();
+        EXPECT_EQ(sender.Address, QStringLiteral("ann@example.com"));
+        EXPECT_EQ(sender.Name, QStringLiteral("Ann Smith"));
+        EXPECT_EQ(view->GetFirstToAddress().Address, QStringLiteral("support@example.com"));
+        const TMsgFieldsForRuleEval fields = view->GetRuleFields();
+        EXPECT_EQ(fields.Subject, m.subject);
+        EXPECT_EQ(fields.Header, m.header);
+    }
+    // A pending Inbox message with its due date.
+    Msg pending;
+    pending.status = 3;
+    pending.due = EncodeDateTime(2024, 3, 6, 0, 0, 0);
+    ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, pending)));
+    EXPECT_TRUE(view->IsPending());
+    EXPECT_DOUBLE_EQ(view->DueDate(), pending.due);
+
+    view->ClearMessage();
+    EXPECT_EQ(view->MessageIndex(), -1);
+    EXPECT_EQ(view->InternalMessageID(), -1);
+    EXPECT_EQ(view->Flag(), 0);
+    EXPECT_TRUE(view->edtSender->text().isEmpty());
+    EXPECT_TRUE(view->ToList().isEmpty());
+    EXPECT_EQ(view->lblDate->text(), QStringLiteral("Date:"));
+    EXPECT_TRUE(view->Editor->TextEditor->toPlainText().isEmpty());
+    EXPECT_EQ(view->GetFirstToAddress().Address, QString());
+}
+
+TEST_F(MessageViewTest, EmptyDateIsTodayAndNoCcHidesTheRow)
+{
+    FixedClock clock(2024, 3, 5, 12);
+    NewView();
+    Msg withCc;
+    withCc.cc = QStringLiteral("carl@example.com");
+    ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, withCc)));
+    const int subjectWithCc = view->edtSubject->y();
+    const int headerWithCc = view->pnlHeader->height();
+    EXPECT_TRUE(view->edtCcRecipients->isVisibleTo(view));
+    EXPECT_EQ(view->edtCcRecipients->y(), view->edtToRecipients->geometry().bottom() + 1);
+    if (!Shot(QStringLiteral("message-view-plain.png")).isEmpty())
+        view->grab().save(Shot(QStringLiteral("message-view-plain.png")));
+
+    Msg m;   // no date, no Cc
+    ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, m)));
+    EXPECT_EQ(view->lblDate->text(), QStringLiteral("Date: ") + DateToStr(EncodeDateTime(2024, 3, 5, 0, 0, 0)));
+    EXPECT_DOUBLE_EQ(view->Date(), Now());
+    EXPECT_FALSE(view->IsCcVisible());
+    EXPECT_FALSE(view->edtCcRecipients->isVisibleTo(view));
+    EXPECT_FALSE(view->lblCC->isVisibleTo(view));
+    // The subject moves up into the Cc row and the header shrinks.
+    EXPECT_EQ(view->edtSubject->y(), view->edtToRecipients->geometry().bottom() + 1);
+    EXPECT_LT(view->edtSubject->y(), subjectWithCc);
+    EXPECT_LT(view->pnlHeader->height(), headerWithCc);
+    // The edits reach 8 pixels from the right edge; the date stands there.
+    const int right = view->pnlHeader->width() - 8;
+    EXPECT_EQ(view->edtSubject->geometry().right() + 1, right);
+    EXPECT_EQ(view->lblDate->geometry().right() + 1, right);
+    EXPECT_LE(view->edtSender->geometry().right(), view->lblDate->x());
+    view->resize(900, 480);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->edtToRecipients->geometry().right() + 1, view->pnlHeader->width() - 8);
+}
+
+TEST_F(MessageViewTest, UnreadInboxMessagesAreReadAtOnceOrWhenTheViewGoes)
+{
+    const qint64 a = Add(dm->tblInbox, Msg{QStringLiteral("a")}), b = Add(dm->tblInbox, Msg{QStringLiteral("b")}),
+                 c = Add(dm->tblInbox, Msg{QStringLiteral("c")});
+    for (qint64 key : {a, b, c}) {
+        ASSERT_TRUE(dm->tblInbox->GotoKey(key));
+        dm->tblInbox->Edit();
+        dm->tblInbox->FieldByName(QStringLiteral("Status")).SetAsInteger(0);
+        dm->tblInbox->Post();
+    }
+    // Outside a respond window: read at once.
+    NewView();
+    ASSERT_TRUE(Load(dm->tblInbox, a));
+    EXPECT_EQ(InboxStatus(a), 1);
+    EXPECT_TRUE(view->ReadLater().isEmpty());
+
+    {
+        // A respond window processing only unread messages: read later.
+        FakeRespondHost respond;
+        Options().chkOnlyProcessInboxUnread = true;
+        ASSERT_TRUE(Load(dm->tblInbox, b));
+        ASSERT_TRUE(Load(dm->tblInbox, c));
+        ASSERT_TRUE(Load(dm->tblInbox, b));
+        EXPECT_EQ(InboxStatus(b), 0);
+        EXPECT_EQ(InboxStatus(c), 0);
+        EXPECT_EQ(view->ReadLater(), QStringLiteral("%1,%2").arg(b).arg(c));
+        delete view;
+        view = nullptr;
+        EXPECT_EQ(InboxStatus(b), 1);
+        EXPECT_EQ(InboxStatus(c), 1);
+
+        // The same window without that option reads at once.
+        dm->tblInbox->GotoKey(c);
+        dm->tblInbox->Edit();
+        dm->tblInbox->FieldByName(QStringLiteral("Status")).SetAsInteger(0);
+        dm->tblInbox->Post();
+        Options().chkOnlyProcessInboxUnread = false;
+        NewView();
+        ASSERT_TRUE(Load(dm->tblInbox, c));
+        EXPECT_EQ(InboxStatus(c), 1);
+    }
+}
+
+TEST_F(MessageViewTest, ReloadByInternalIdFindsOnlyAKnownPositiveId)
+{
+    NewView();
+    Msg m;
+    m.internalId = 4242;
+    m.subject = QStringLiteral("Known");
+    Add(dm->tblHistory, m);
+    Add(dm->tblHistory, Msg{QStringLiteral("other")});
+    EXPECT_FALSE(view->ReloadByInternalID(dm->tblHistory, 0));
+    EXPECT_FALSE(view->ReloadByInternalID(dm->tblHistory, 999));
+    EXPECT_FALSE(view->ReloadByInternalID(nullptr, 4242));
+    ASSERT_TRUE(view->ReloadByInternalID(dm->tblHistory, 4242));
+    EXPECT_EQ(view->edtSubject->text(), QStringLiteral("Known"));
+    EXPECT_EQ(view->MessageTable(), dm->tblHistory);
+}
+
+TEST_F(MessageViewTest, EmbeddedImagesShowFromATemporaryCopyAndAttachmentsAreListed)
+{
+    const QString image = UserFile(QStringLiteral("logo.png"), "not really a png");
+    const QString doc = UserFile(QStringLiteral("terms.txt"), "terms");
+    int set = 0, count = 0;
+    qint64 total = 0;
+    StoreAttachmentSet({doc, MakeCidReference(image, true, QStringLiteral("logo1"))}, set, total, count, true);
+    Msg m;
+    m.html = true;
+    m.attachmentSet = set;
+    m.body = QStringLiteral("<html><body><p>Our logo:</p><img src=\"cid:logo1\"></body></html>");
+    NewView();
+    ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, m)));
+    const QString folder = view->TempFolder().Folder;
+    ASSERT_FALSE(folder.isEmpty());
+    const QString copy = folder + QStringLiteral("logo.png");
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_TRUE(view->Message().Body.contains(QUrl::fromLocalFile(copy).toString()));
+    EXPECT_FALSE(view->Message().Body.contains(QStringLiteral("cid:")));
+    WaitBody(QStringLiteral("Our logo"));
+    EXPECT_TRUE(view->Editor->HTMLEditor->BrowseMode());
+    // Only the ordinary attachment is listed.
+    const QStringList items = view->GetAttachmentItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(QFileInfo(items.first()).fileName(), QStringLiteral("terms.txt"));
+    EXPECT_TRUE(view->Editor->Attachments->isVisibleTo(view));
+    SetMessageViewAttachmentsVisible(view, false);
+    EXPECT_FALSE(view->Editor->Attachments->isVisibleTo(view));
+    SetMessageViewAttachmentsVisible(view, true);
+    if (!Shot(QStringLiteral("message-view-html.png")).isEmpty())
+        view->grab().save(Shot(QStringLiteral("message-view-html.png")));
+    // The copies go with the message.
+    view->ClearMessage();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(view->GetAttachmentItems().isEmpty());
+}
+
+// Received HTML shown in the view: no script runs, nothing remote is asked for.
+TEST_F(MessageViewTest, AHostileHtmlMessageRunsNothingAndFetchesNothing)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = server.nextPendingConnection()) {
+            ++connections;
+            s->deleteLater();
+        }
+    });
+    const QString remote = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    Msg m;
+    m.html = true;
+    m.body = QStringLiteral("<html><head><title>Mail</title>"
+                            "<meta http-equiv=\"refresh\" content=\"0;url=%1refresh\">"
+                            "<link rel=stylesheet href=\"%1style.css\">"
+                            "<style>body{background:url(%1bg.png)}</style>"
+                            "<script>document.title='script ran'</script>"
+                            "<script src=\"%1evil.js\"></script></head>"
+                            "<body onload=\"document.body.setAttribute('data-ran','onload')\">"
+                            "<p id=text>Hostile</p><img src=\"%1pixel.png\">"
+                            "<img src=\"broken:x\" onerror=\"document.body.setAttribute('data-ran','onerror')\">"
+                            "<iframe src=\"%1frame.html\"></iframe></body></html>")
+                 .arg(remote);
+    NewView();
+    ASSERT_TRUE(view->Editor->IsHTMLEditorReady() || WaitFor([&] { return view->Editor->IsHTMLEditorReady(); }, 40000));
+    const TProfRequestCounts before = TProfOleControl::RequestCounts();
+    ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, m)));
+    WaitBody(QStringLiteral("Hostile"));
+    Pump(500);
+    TProfDHTMLEdit2 *html = view->Editor->HTMLEditor;
+    EXPECT_TRUE(html->GetDocumentBrowseMode());
+    EXPECT_EQ(connections, 0);
+    const TProfRequestCounts after = TProfOleControl::RequestCounts();
+    // Every remote address was refused before the network, or never asked for.
+    EXPECT_LE(after.total - before.total, 1 + (after.refused - before.refused));
+    EXPECT_EQ(RunProbe(html, QStringLiteral("document.title")).toString(), QStringLiteral("Mail"));
+    EXPECT_TRUE(RunProbe(html, QStringLiteral("document.body.getAttribute('data-ran')")).isNull());
+}
+
+// ---- the View Message window ----------------------------------------------------------
+
+class MessageViewWindowTest : public MessageViewTest {
+protected:
+    void SetUp() override
+    {
+        MessageViewTest::SetUp();
+        grid.table = dm->tblInbox;
+        TMessageGridLink::setInstance(&grid);
+    }
+    QList<qint64> AddInboxRows(int n)
+    {
+        QList<qint64> keys;
+        for (int i = 0; i < n; ++i) {
+            Msg m;
+            m.subject = QStringLiteral("Message %1").arg(i + 1);
+            m.internalId = 100 + i;
+            keys.append(Add(dm->tblInbox, m));
+        }
+        grid.rows = keys;
+        return keys;
+    }
+    TdlgMessageView *Open(qint64 key, bool navigation = true)
+    {
+        grid.focused = int(grid.rows.indexOf(key));
+        TdlgMessageView *w = OpenMessageView(true, &grid, true, navigation, key, grid.table);
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+    static void Settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    FakeGrid grid;
+};
+
+TEST_F(MessageViewWindowTest, CaptionIconAndCommands)
+{
+    FixedClock clock(2024, 3, 5, 12);
+    Msg longOne;
+    longOne.subject = QString(70, QLatin1Char('x'));
+    Msg untitled;
+    untitled.subject.clear();
+    Msg pending;
+    pending.subject = QStringLiteral("Call me");
+    pending.status = 3;
+    pending.due = EncodeDateTime(2024, 3, 6, 9, 0, 0);
+    const qint64 k1 = Add(dm->tblInbox, longOne), k2 = Add(dm->tblInbox, untitled), k3 = Add(dm->tblInbox, pending);
+    grid.rows = {k1, k2, k3};
+
+    TdlgMessageView *w = Open(k1);
+    EXPECT_EQ(w->windowTitle(), QString(60, QLatin1Char('x')) + QStringLiteral("..."));
+    EXPECT_EQ(w->GetMessageTable(), dm->tblInbox);
+    EXPECT_EQ(w->GetMessageIndex(), k1);
+    EXPECT_FALSE(w->tbiPrevious->isEnabled());
+    EXPECT_TRUE(w->tbiNext->isEnabled());
+    EXPECT_TRUE(w->tbiPending->isEnabled());
+    EXPECT_TRUE(w->tbiArchive->isEnabled());
+    EXPECT_TRUE(w->tbiReply->isEnabled());
+    EXPECT_EQ(w->tbiReply->shortcut(), QKeySequence(Qt::ALT | Qt::Key_R));
+    EXPECT_EQ(w->tbiNext->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Period));
+    TdlgMessageView *w2 = Open(k2);
+    EXPECT_EQ(w2->windowTitle(), QStringLiteral("Untitled"));
+    TdlgMessageView *w3 = Open(k3);
+    EXPECT_EQ(w3->windowTitle(), QStringLiteral("Call me  (Due: ") +
+                                     RelativeDayText(pending.due, Now()) + QStringLiteral(")"));
+    EXPECT_FALSE(w3->windowIcon().isNull());
+    Q_EMIT w3->popPending->aboutToShow();
+    EXPECT_TRUE(w3->tbiClearPending->isVisible());
+    w3->tbiClearPending->trigger();
+    EXPECT_EQ(w3->windowTitle(), QStringLiteral("Call me"));
+    EXPECT_FALSE(w3->View->IsPending());
+
+    // A History message: no pending, no archive; no navigation hides the arrows.
+    Msg h;
+    h.subject = QStringLiteral("Done");
+    const qint64 hk = Add(dm->tblHistory, h);
+    TdlgMessageView *wh = OpenMessageView(true, nullptr, true, false, hk, dm->tblHistory);
+    ASSERT_NE(wh, nullptr);
+    EXPECT_FALSE(wh->tbiPending->isEnabled());
+    EXPECT_FALSE(wh->tbiArchive->isEnabled());
+    EXPECT_FALSE(wh->tbiNext->isVisible());
+    EXPECT_FALSE(wh->tbiPrevious->isVisible());
+    // Reply waits while a respond window is open.
+    {
+        FakeRespondHost respond;
+        wh->UpdateCommands(true, false, false, false);
+        EXPECT_FALSE(wh->tbiReply->isEnabled());
+        EXPECT_TRUE(wh->tbiForward->isEnabled());
+        EXPECT_TRUE(wh->tbiDelete->isEnabled());
+    }
+    wh->resize(760, 520);
+    if (!Shot(QStringLiteral("view-message-window.png")).isEmpty())
+        w->grab().save(Shot(QStringLiteral("view-message-window.png")));
+}
+
+TEST_F(MessageViewWindowTest, NextAndPreviousFollowTheGridAndTheLastRowCloses)
+{
+    const QList<qint64> keys = AddInboxRows(3);
+    QPointer<TdlgMessageView> w = Open(keys.at(0));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Message 1"));
+    w->tbiNext->trigger();
+    EXPECT_EQ(w->GetMessageIndex(), keys.at(1));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Message 2"));
+    EXPECT_TRUE(w->tbiPrevious->isEnabled());
+    w->tbiPrevious->trigger();
+    EXPECT_EQ(w->GetMessageIndex(), keys.at(0));
+    w->tbiNext->trigger();
+    w->tbiNext->trigger();
+    EXPECT_EQ(w->GetMessageIndex(), keys.at(2));
+    EXPECT_FALSE(w->tbiNext->isEnabled());
+    // Next on the last row closes the window.
+    w->NavigateClick(true);
+    Settle();
+    EXPECT_TRUE(w.isNull());
+
+    // A window whose message is no longer the focused row closes too.
+    w = Open(keys.at(0));
+    grid.focused = 2;
+    w->NavigateClick(true);
+    Settle();
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(MessageViewWindowTest, AMessageAlreadyShownComesForward)
+{
+    const QList<qint64> keys = AddInboxRows(3);
+    QPointer<TdlgMessageView> second = Open(keys.at(1));
+    QPointer<TdlgMessageView> first = Open(keys.at(0));
+    EXPECT_EQ(OpenMessageViews().size(), 2);
+    EXPECT_TRUE(ShowExistingMessageView(dm->tblInbox, keys.at(1)));
+    EXPECT_FALSE(ShowExistingMessageView(dm->tblInbox, keys.at(2)));
+    EXPECT_FALSE(ShowExistingMessageView(dm->tblHistory, keys.at(1)));
+    // Stepping onto the message of the other window brings that window
+    // forward; this one goes.
+    grid.focused = 0;
+    first->NavigateClick(true);
+    Settle();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(OpenMessageViews(), QList<TdlgMessageView *>{second.data()});
+    // Deleting a message closes the windows that show it.
+    CloseMessageViewWindows(dm->tblInbox, keys.at(1));
+    Settle();
+    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(OpenMessageViews().isEmpty());
+}
+
+TEST_F(MessageViewWindowTest, DeleteAsksThenMovesOnAndClosesOtherViewsOfTheMessage)
+{
+    const QList<qint64> keys = AddInboxRows(3);
+    Options().ConfirmSingleItemDeletion = true;
+    QPointer<TdlgMessageView> other = Open(keys.at(0));
+    QPointer<TdlgMessageView> w = Open(keys.at(0));
+    ASSERT_FALSE(other.isNull());   // opened directly, not through the command
+    prompter.answer(mrNo);
+    w->tbiDelete->trigger();
+    EXPECT_EQ(RowCount(QStringLiteral("Inbox")), 3);
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls().first().text, QStringLiteral("Are you sure you want to delete the current message?"));
+    EXPECT_EQ(prompter.calls().first().caption, QStringLiteral("Confirm Deletion"));
+    EXPECT_EQ(prompter.calls().first().kind, MsgKind::Confirmation);
+
+    prompter.answer(mrYes);
+    w->tbiDelete->trigger();
+    Settle();
+    EXPECT_EQ(RowCount(QStringLiteral("Inbox")), 2);
+    EXPECT_TRUE(other.isNull());
+    // This window shows the Inbox's next message.
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(w->GetMessageIndex(), keys.at(1));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Message 2"));
+}
+
+TEST_F(MessageViewWindowTest, SizeIsKeptAndEscapeCloses)
+{
+    const QList<qint64> keys = AddInboxRows(1);
+    Options().ViewMessageDlgSizeX = 0;
+    QPointer<TdlgMessageView> w = Open(keys.at(0));
+    w->resize(610, 430);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_Escape);
+    Settle();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(Options().ViewMessageDlgSizeX, 610);
+    EXPECT_EQ(Options().ViewMessageDlgSizeY, 430);
+    w = Open(keys.at(0));
+    EXPECT_EQ(w->size(), QSize(610, 430));
+}
+
+TEST_F(MessageViewWindowTest, SaveWritesTheMessageFile)
+{
+    const QList<qint64> keys = AddInboxRows(1);
+    TdlgMessageView *w = Open(keys.at(0));
+    const QString target = dir.path() + QStringLiteral("/saved.txt");
+    prompter.answerText(target);
+    w->tbiSave->trigger();
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("Where is my order?"));
+}
+
+} // namespace
