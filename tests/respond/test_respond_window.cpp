@@ -2,6 +2,7 @@
 // use, its captions, moving through the Inbox and its keyboard shortcuts.
 #include "DataModuleFixture.h"
 #include "data/FieldNames.h"
+#include "data/uMessageGlobals.h"
 #include "platform/IniFile.h"
 #include "respond/RespondLayout.h"
 #include "respond/ui/AutoHideDock.h"
@@ -252,6 +253,28 @@ TEST_F(RespondWindowTest, MessageWithoutAttachmentsLeavesTheViewerOutOfUse)
     EXPECT_EQ(window->dpnAttachmentViewer->windowTitle(), QStringLiteral("Attachment Viewer (0)"));
     EXPECT_EQ(window->AttachmentViewerPanel->Count(), 0);
     EXPECT_EQ(window->MessageIndex(), dm->tblInbox->CurrentKey());
+
+    // A message with an attachment puts the viewer back in use, auto-hidden as before.
+    window.reset();
+    const QString file = dir.path() + QStringLiteral("/invoice.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 test");
+    }
+    const TKMessage message = MakePlainKMessage(QStringLiteral("Invoice"), QStringLiteral("See the invoice."), false);
+    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{QStringLiteral("me@example.com")},
+                                  QStringList(), QString(), -1, false, false, QString(), true, QStringList{file},
+                                  message, MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));
+    dm->tblInbox->Refresh();
+    ASSERT_TRUE(dm->tblInbox->Locate(FieldNames::Message::Subject, QStringLiteral("Invoice")));
+    open(rmReply, dm->tblInbox);
+    show();
+    ASSERT_TRUE(window->HasOriginalMessage());
+    EXPECT_TRUE(window->AttachmentViewerActive());
+    EXPECT_TRUE(window->PanelInUse(window->dpnAttachmentViewer));
+    EXPECT_EQ(window->dpnAttachmentViewer->windowTitle(), QStringLiteral("Attachment Viewer (1)"));
+    EXPECT_EQ(window->AttachmentViewerPanel->Count(), 1);
 }
 
 TEST_F(RespondWindowTest, ProcessAllCaptionCountsTheMessagesProcessed)
