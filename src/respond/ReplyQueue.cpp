@@ -6,6 +6,7 @@
 #include "data/QVdata.h"
 #include "data/uMessageGlobals.h"
 #include "fields/uBayesGlobals.h"
+#include "htmledit/ProfDHTMLEdit.h"
 #include "mail/MailSoftware.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
@@ -192,6 +193,9 @@ QString TReplyComposer::GetMessageBody()
     const Routine routine("GetMessageBody");
     Log(routine, QStringLiteral("Commence"));
     QString body = m_view.EditorBody();
+    // A body the editor could not give is never queued in its place.
+    if (m_view.EditorHTML() && (body == EditorBusyText || body == EditorErrorText))
+        throw EVandorError(QStringLiteral("HTML Editor is still loading document"));
     if (m_view.EditorHTML())
         body = CompleteHtmlDocument(body, true, m_view.Subject(), Options().StripPRETags,
                                     Options().AddDoctypeToHTMLSource);

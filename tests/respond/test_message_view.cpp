@@ -19,6 +19,8 @@
 #include "shared/KDateUtils.h"
 #include "shared/ui/KUrlRichEdit.h"
 #include "shared/ui/ListBox_NoFocus.h"
+#include "shell/MessageCommands.h"
+#include "records/RecordDialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -383,6 +385,29 @@ TEST_F(MessageViewTest, EmbeddedImagesShowFromATemporaryCopyAndAttachmentsAreLis
     EXPECT_TRUE(view->GetAttachmentItems().isEmpty());
 }
 
+TEST_F(MessageViewTest, ClickingAnAddressOpensItsContactRecord)
+{
+    NewView();
+    Msg m;
+    ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, m)));
+    QList<TSmtpAddress> opened;
+    auto saved = RecordDialogs().RunContactRecordDialog;
+    RecordDialogs().RunContactRecordDialog = [&](bool isNew, const TSmtpAddress &address) {
+        EXPECT_TRUE(isNew);   // no contact yet: the offer to create one was taken
+        opened << address;
+        return false;
+    };
+    prompter.answer(mrYes);
+    QTest::mouseClick(view->edtSender, Qt::LeftButton);
+    prompter.answer(mrYes);
+    QTest::mouseClick(view->edtToRecipients, Qt::LeftButton);
+    RecordDialogs().RunContactRecordDialog = saved;
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.at(0).Address, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(opened.at(0).Name, QStringLiteral("Ann Smith"));
+    EXPECT_EQ(opened.at(1).Address, QStringLiteral("support@example.com"));
+}
+
 // Received HTML shown in the view: no script runs, nothing remote is asked for.
 TEST_F(MessageViewTest, AHostileHtmlMessageRunsNothingAndFetchesNothing)
 {
@@ -627,6 +652,54 @@ TEST_F(MessageViewWindowTest, SaveWritesTheMessageFile)
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("Where is my order?"));
+}
+
+// A respond window that records what it was opened on and how many
+// messages it processed.
+struct RecordingRespondWindow : MessageCommandServices {
+    RecordingRespondWindow() { MessageCommandServices::setInstance(this); }
+    ~RecordingRespondWindow() override { MessageCommandServices::setInstance(nullptr); }
+    int RunRespondWindow(const TRespondRequest &request) override
+    {
+        requests << request;
+        if (during)
+            during();
+        return processed;
+    }
+    QList<TRespondRequest> requests;
+    int processed = 0;
+    std::function<void()> during;
+};
+
+TEST_F(MessageViewWindowTest, ReplyOpensTheRespondWindowAndArchiveMovesOn)
+{
+    const QList<qint64> keys = AddInboxRows(3);
+    Options().SendMethod = smMAPI;
+    RecordingRespondWindow respond;
+    QPointer<TdlgMessageView> w = Open(keys.at(1));
+    // Cancelled: the window stays on its message.
+    w->tbiReply->trigger();
+    ASSERT_EQ(respond.requests.size(), 1);
+    EXPECT_EQ(respond.requests.first().Mode, int(rmReply));
+    EXPECT_EQ(respond.requests.first().SourceTable, dm->tblInbox);
+    EXPECT_EQ(respond.requests.first().MessageIndex, keys.at(1));
+    EXPECT_TRUE(respond.requests.first().ShowOriginal);
+    EXPECT_EQ(w->GetMessageIndex(), keys.at(1));
+    // Answered: the message left the Inbox in the respond window; this
+    // window shows the Inbox's current message.
+    respond.processed = 1;
+    respond.during = [&] { dm->tblInbox->GotoKey(keys.at(2)); };
+    w->tbiReply->trigger();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(w->GetMessageIndex(), keys.at(2));
+
+    // Archive: the message goes to the History, the window moves on.
+    grid.focused = 2;
+    w->tbiArchive->trigger();
+    EXPECT_EQ(RowCount(QStringLiteral("History"), QStringLiteral("Subject='Message 3'")), 1);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_NE(w->GetMessageIndex(), keys.at(2));
+    EXPECT_EQ(grid.rows.size(), 2);
 }
 
 } // namespace

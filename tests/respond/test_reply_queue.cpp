@@ -327,3 +327,17 @@ TEST_F(ReplyQueueTest, AnEmbeddedImageThatVanishedStopsTheSend)
               QStringList{QStringLiteral("An image that is used in your message cannot be located: \r\n\r\n") + image});
     EXPECT_EQ(Rows(QStringLiteral("Outbox")), 0);
 }
+
+TEST_F(ReplyQueueTest, ABodyTheEditorCannotGiveIsNotQueued)
+{
+    TReplyComposer composer(view);
+    Merge(composer);
+    view.html = true;
+    view.htmlBody = QStringLiteral("BUSY");
+    EXPECT_FALSE(composer.Send(response));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("An error was encountered saving your message task: "
+                                                              "\r\nHTML Editor is still loading document")});
+    EXPECT_EQ(Rows(QStringLiteral("Outbox")), 0);
+    EXPECT_EQ(Rows(QStringLiteral("Contacts")), 0);
+    EXPECT_FALSE(composer.Sent);
+}

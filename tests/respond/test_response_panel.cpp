@@ -309,3 +309,73 @@ TEST_F(ResponsePanelTest, DroppedFilesAreAttachedOrInserted)
     EXPECT_TRUE(panel->AttachmentStatusText().endsWith(QStringLiteral("2 Attachments, ") + FormatFileSize(6)))
         << panel->AttachmentStatusText().toStdString();
 }
+
+TEST_F(ResponsePanelTest, SwitchingFormatMergesTheResponseAgain)
+{
+    Options().cmbMessageFormat = mfAlwaysHTML;
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    ASSERT_TRUE(panel->Editor->HTMLMode());
+    // The user picks plain text on an unchanged reply: the same response in plain text.
+    panel->Editor->cmbFormat->setCurrentIndex(0);
+    Q_EMIT panel->Editor->cmbFormat->activated(0);
+    Settle();
+    EXPECT_FALSE(panel->Editor->HTMLMode());
+    EXPECT_EQ(panel->Editor->TextEditor->toPlainText().remove(QLatin1Char('\r')),
+              QStringLiteral("Dear Ann,\n\nYour order ships tomorrow.\n\nSam Seller\nVendor Sales"));
+    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+    EXPECT_FALSE(panel->Editor->Modified);
+}
+
+TEST_F(ResponsePanelTest, ArchiveMovesTheOriginalToTheHistory)
+{
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    panel->tbitArchive->trigger();
+    EXPECT_TRUE(prompter.calls().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(RowCount(QStringLiteral("Inbox")), 0);
+    EXPECT_EQ(RowCount(QStringLiteral("History"), QStringLiteral("HistoryCode=3")), 1);
+    EXPECT_EQ(context.movedOn, QList<bool>{false});
+    EXPECT_EQ(RowCount(QStringLiteral("Outbox")), 0);
+}
+
+TEST_F(ResponsePanelTest, AnOutboxMessageIsLoadedAndRewritten)
+{
+    const QString file = WriteFile(QStringLiteral("invoice.txt"), "invoice");
+    const TKMessage queued = MakePlainKMessage(QStringLiteral("Your invoice"), QStringLiteral("Invoice attached."), true);
+    ASSERT_TRUE(AddMessageToOutbox(QStringList{QStringLiteral("Ann Lee <ann@customer.example>")},
+                                   QStringList{QStringLiteral("boss@customer.example")}, QStringList(), true, 0, 0,
+                                   plainResponse, profileIndex, true, QStringList{file}, queued,
+                                   MakeSmtpAddress(QStringLiteral("sales@vendor.example"), QStringLiteral("Sam Seller"))));
+    const qint64 outboxIndex = dm->DBVdr().SelectValue(QStringLiteral("SELECT MAX(\"Index\") FROM Outbox")).toLongLong();
+    dm->tblOutbox->Refresh();
+    view.mode = 3;
+    view.source = dm->tblHistory;
+    view.outboxIndex = outboxIndex;
+    view.hasOriginal = false;
+    panel->SetOutboxEdit(true);
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    EXPECT_EQ(panel->GetResponseIndex(), plainResponse);
+    EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("Your invoice"));
+    EXPECT_EQ(panel->RecipientsPanel->edtTo->text(), QStringLiteral("Ann Lee <ann@customer.example>"));
+    EXPECT_EQ(panel->RecipientsPanel->edtCC->text(), QStringLiteral("boss@customer.example"));
+    EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("Invoice attached."));
+    EXPECT_TRUE(panel->tbiUrgent->isChecked());
+    ASSERT_EQ(panel->Editor->Attachments->GetAttachments().size(), 1);
+    EXPECT_EQ(panel->ReplyAddress().Address, QStringLiteral("ann@customer.example"));
+
+    panel->RecipientsPanel->SetSubject(QStringLiteral("Your corrected invoice"));
+    panel->tbiSendMessage->trigger();
+    EXPECT_TRUE(prompter.calls().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RowCount(QStringLiteral("Outbox")), 1);
+    EXPECT_EQ(dm->DBVdr().SelectValue(QStringLiteral("SELECT Subject FROM Outbox")).toString(),
+              QStringLiteral("Your corrected invoice"));
+    EXPECT_EQ(dm->DBVdr().SelectValue(QStringLiteral("SELECT \"Index\" FROM Outbox")).toLongLong(), outboxIndex);
+    QStringList entries;
+    GetAttachmentSetEntries(dm->DBVdr().SelectValue(QStringLiteral("SELECT AttachmentSetIndex FROM Outbox")).toInt(),
+                            entries);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(LoadFileToString(entries.first()), QStringLiteral("invoice"));
+    EXPECT_EQ(context.movedOn, QList<bool>{true});
+}

@@ -172,6 +172,9 @@ Tfrmmain::~Tfrmmain()
         DataModuleHost::setInstance(nullptr);
     if (&OptionsDialogHost::instance() == m_optionsHost.get())
         OptionsDialogHost::setInstance(nullptr);
+    // No View Message window outlives the grid it steps through.
+    for (TdlgMessageView *view : OpenMessageViews())
+        delete view;
     if (&TMessageGridLink::instance() == m_gridLink.get())
         TMessageGridLink::setInstance(nullptr);
     if (frmmain == this)
