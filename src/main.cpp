@@ -2,6 +2,7 @@
 #include "mail/uRules.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
+#include "respond/ui/uRespond.h"
 #include "settings/ui/uSetupWizard.h"
 #include "shell/ui/WindowLayer.h"
 #include "shell/ui/OLQVmain.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
 {
     VandorApplication app(argc, argv);
     InstallWindowLayer();
+    InstallRespondWindow();
     InstallMessageRules();
     InstallRetrievalUseCheck();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));

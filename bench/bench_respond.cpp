@@ -1,0 +1,254 @@
+// The respond window over a large database: with 100,000 History records,
+// 5,000 contacts and 20 Inbox messages, the time from opening the window on a
+// message until the suggested response is merged into the reply (subject,
+// recipients and body filled), and the time to move on to the next message
+// until its reply is merged.
+//
+//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
+//   cmake --build build-rel --target bench_respond && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_respond
+
+#include "BenchSupport.h"
+#include "BenchText.h"
+#include "data/QVdata.h"
+#include "data/uMessageGlobals.h"
+#include "fields/uResponseGlobals.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/DateTime.h"
+#include "platform/RegistryStore.h"
+#include "platform/Table.h"
+#include "respond/ui/fEditor.h"
+#include "respond/ui/fMessageRecipients.h"
+#include "respond/ui/uRespond.h"
+#include "respond/ui/uResponsePanel.h"
+#include "settings/LiveSettings.h"
+#include "shell/MessageCommands.h"
+#include "shell/ui/OLQVmain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+constexpr int HistoryRecords = 100000;
+constexpr int Contacts = 5000;
+constexpr int InboxMessages = 20;
+
+void FillHistoryAndContacts(Database &db)
+{
+    const TDateTime now = Now();
+    benchtext::Generator g(4321);
+    sqlite3 *h = db.NativeHandle();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO \"History\" (\"Date\", \"ToRecipients\", \"SenderEmail\", \"SenderFullName\", "
+                       "\"Subject\", \"Body\", \"PlainTextBody\", \"UserID\", \"HistoryCode\") "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &st, nullptr);
+    db.StartTransaction();
+    for (int i = 0; i < HistoryRecords; ++i) {
+        const QByteArray sender = QStringLiteral("customer%1@example.org").arg(i % Contacts).toUtf8();
+        const QByteArray subject = g.Text(50).left(80).trimmed().toUtf8();
+        const QByteArray body = g.Text(1024).toUtf8();
+        sqlite3_bind_double(st, 1, now - 400.0 * (HistoryRecords - i) / HistoryRecords);
+        sqlite3_bind_text(st, 2, "support@example.com", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 5, subject.constData(), int(subject.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 6, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 7, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 8, i % Contacts);
+        sqlite3_bind_int(st, 9, 1 + i % 4);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            qFatal("insert failed: %s", sqlite3_errmsg(h));
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO \"Contacts\" (\"Email\", \"FullName\", \"FirstName\", \"LastName\", \"Company\") "
+                       "VALUES (?, ?, ?, ?, ?)",
+                       -1, &st, nullptr);
+    for (int i = 0; i < Contacts; ++i) {
+        const QByteArray email = QStringLiteral("customer%1@example.org").arg(i).toUtf8();
+        const QByteArray first = QStringLiteral("First%1").arg(i).toUtf8();
+        const QByteArray last = QStringLiteral("Last%1").arg(i).toUtf8();
+        const QByteArray full = first + ' ' + last;
+        sqlite3_bind_text(st, 1, email.constData(), int(email.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, full.constData(), int(full.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, first.constData(), int(first.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, last.constData(), int(last.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 5, "Example Ltd", -1, SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            qFatal("insert failed: %s", sqlite3_errmsg(h));
+        sqlite3_reset(st);
+    }
+    db.Commit();
+    sqlite3_finalize(st);
+}
+
+QString InboxSubject(int i) { return QStringLiteral("Order question %1").arg(i); }
+
+void FillInbox()
+{
+    benchtext::Generator g(99);
+    for (int i = 0; i < InboxMessages; ++i) {
+        const TKMessage m = MakePlainKMessage(InboxSubject(i), g.Text(1500), false);
+        const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("customer%1@example.org").arg(i * 37 % Contacts),
+                                                    QStringLiteral("First%1 Last%1").arg(i * 37 % Contacts));
+        if (!AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{QStringLiteral("support@example.com")},
+                               QStringList(), QString(), -1, false, false, QString(), false, QStringList(), m, sender))
+            qFatal("the Inbox message was not stored");
+    }
+    dmQV->tblInbox->Refresh();
+}
+
+int AddBenchResponse()
+{
+    TResponseMessage plain, html;
+    SetResponseMessage(plain,
+                       QStringLiteral("Dear %CONTACT_FIRST_NAME% of %CONTACT_COMPANY%,\r\n\r\n#START#Thank you for "
+                                      "your message about \"%MESSAGE_SUBJECT%\".\r\n\r\n%PROFILE_SIGNATURE%"),
+                       QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
+    SetResponseMessage(html, QString(), QString(), 0);
+    const QStringList none;
+    const int index = SaveResponse(true, -1, 0, QStringLiteral("Bench reply"), QStringLiteral("The benchmark's reply"),
+                                   TKField(), plain, html, true, &none, &none, QString(), QString(), QString(), QString(),
+                                   QString(), QString(), nullptr, 0, 0, false);
+    if (index <= 0)
+        qFatal("the response was not stored");
+    Options().DefaultResponse = QStringLiteral("Bench reply");
+    dmQV->DefaultResponseName = QStringLiteral("Bench reply");
+    dmQV->tblResponses->Refresh();
+    return index;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// Runs the event loop until the reply to the message with this subject is merged.
+bool WaitMerged(TdlgRespond &w, int response, const QString &subject, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    TrfmResponsePanel *panel = w.ResponsePanel;
+    const QString wanted = QStringLiteral("RE: ") + subject;
+    while (t.elapsed() < ms) {
+        if (panel->Editor->IsHTMLEditorReady() && panel->GetResponseIndex() == response &&
+            panel->RecipientsPanel->GetSubject() == wanted &&
+            panel->Editor->GetMessageBody(false).contains(QStringLiteral("your message about \"") + subject +
+                                                          QStringLiteral("\".")))
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
+    QApplication app(argc, argv);
+    const int repetitions = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
+    RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry"));
+    PrintingPrompter prompter;
+    Prompter::setInstance(&prompter);
+
+    StartUpObjects objects = StartUp({QStringLiteral("/NEW")});
+    if (!objects.ok || !dmQV || !dmQV->DatabaseOpen()) {
+        std::fprintf(stderr, "the program did not start\n");
+        return 1;
+    }
+    std::fprintf(stderr, "building a History of %d records and %d contacts ...\n", HistoryRecords, Contacts);
+    FillHistoryAndContacts(dmQV->DBVdr());
+    dmQV->tblHistory->Refresh();
+    dmQV->tblContacts->Refresh();
+    FillInbox();
+    const int response = AddBenchResponse();
+    Options().SendMethod = smSMTP;
+    Options().cmbMessageFormat = mfSameOrPlain;
+    Options().chkContactsForResponses = true;
+
+    // Opening on the first message until its reply is merged; a new window each time.
+    std::vector<double> opens;
+    double firstOpen = 0;
+    Table *inbox = dmQV->tblInbox;
+    for (int r = 0; r < repetitions + 1; ++r) {
+        inbox->First();
+        const QString subject = inbox->FieldByName(QStringLiteral("Subject")).AsString();
+        TRespondRequest request;
+        request.Mode = rmProcessAll;
+        request.SourceTable = inbox;
+        QElapsedTimer t;
+        t.start();
+        {
+            TdlgRespond w;
+            w.Prepare(request);
+            w.show();
+            if (!WaitMerged(w, response, subject)) {
+                std::fprintf(stderr, "the reply was not merged\n");
+                return 1;
+            }
+            const double ms = Ms(t);
+            if (r == 0)
+                firstOpen = ms;
+            else
+                opens.push_back(ms);
+            w.ResponsePanel->Editor->SetModified(false);
+            w.done(mrCancel);
+        }
+        QApplication::processEvents();
+    }
+
+    // Moving on from message to message in one window.
+    std::vector<double> moves;
+    {
+        inbox->First();
+        TRespondRequest request;
+        request.Mode = rmProcessAll;
+        request.SourceTable = inbox;
+        TdlgRespond w;
+        w.Prepare(request);
+        w.show();
+        if (!WaitMerged(w, response, inbox->FieldByName(QStringLiteral("Subject")).AsString()))
+            return 1;
+        for (int i = 1; i < InboxMessages; ++i) {
+            w.ResponsePanel->Editor->SetModified(false);
+            QElapsedTimer t;
+            t.start();
+            if (!w.GoToNextMessage(true))
+                break;
+            if (!WaitMerged(w, response, inbox->FieldByName(QStringLiteral("Subject")).AsString())) {
+                std::fprintf(stderr, "the next reply was not merged\n");
+                return 1;
+            }
+            moves.push_back(Ms(t));
+        }
+        w.ResponsePanel->Editor->SetModified(false);
+        w.done(mrCancel);
+    }
+
+    std::printf("Respond window over %d History records, %d contacts, %d Inbox messages\n", HistoryRecords, Contacts,
+                InboxMessages);
+    std::printf("  opening on a message until the suggested response is merged: first %.1f ms, then median %.1f ms "
+                "(of %d)\n",
+                firstOpen, Median(opens), repetitions);
+    std::printf("  moving to the next message until its reply is merged: median %.1f ms, slowest %.1f ms (of %zu)\n",
+                Median(moves), *std::max_element(moves.begin(), moves.end()), moves.size());
+    ShutDown(objects);
+    return prompter.shown == 0 ? 0 : 2;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// Dock panels with an auto-hide strip. A panel that auto-hides leaves its
+// dock area and is shown as a button on a strip along that side of the
+// window; clicking (or pointing at) the button slides the panel out over the
+// window, and it slides back when the focus leaves it. Closing a panel with
+// its hide button only reports the wish: the host decides what happens.
+#include <QAbstractButton>
+#include <QDockWidget>
+#include <QFrame>
+#include <QHash>
+#include <QPointer>
+
+class QLabel;
+class QMainWindow;
+class QVariantAnimation;
+class QToolBar;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+class TDockPanel : public QDockWidget {
+    Q_OBJECT
+public:
+    TDockPanel(const QString &caption, int imageIndex, QWidget *parent = nullptr);
+    int ImageIndex() const { return m_imageIndex; }
+    // The panel's hide button closes nothing: it only emits HideButtonClicked.
+Q_SIGNALS:
+    void HideButtonClicked(TDockPanel *panel);
+    // A right click in the caption area (above the client area).
+    void CaptionMenuRequested(TDockPanel *panel, const QPoint &globalPos);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    int m_imageIndex;
+};
+
+// A button of an auto-hide strip; text runs top to bottom on the side strips.
+class TAutoHideButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    TAutoHideButton(TDockPanel *panel, bool vertical, QWidget *parent);
+    TDockPanel *Panel() const { return m_panel; }
+    QSize sizeHint() const override;
+Q_SIGNALS:
+    void Hovered();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+
+private:
+    TDockPanel *m_panel;
+    bool m_vertical;
+};
+
+// The frame in which an auto-hidden panel slides out.
+class TAutoHidePopup : public QFrame {
+    Q_OBJECT
+public:
+    explicit TAutoHidePopup(QWidget *parent);
+    QLabel *lblCaption = nullptr;
+    QToolButton *btnPin = nullptr;
+    QToolButton *btnHide = nullptr;
+    QVBoxLayout *Body = nullptr;
+};
+
+class TAutoHideDockManager : public QObject {
+    Q_OBJECT
+public:
+    explicit TAutoHideDockManager(QMainWindow *host);
+    ~TAutoHideDockManager() override;
+
+    // Switches auto-hide of a docked panel on or off. On: the panel leaves its
+    // area (remembered) for a button on that side's strip. Off: it is docked
+    // back on that side and shown.
+    void SetAutoHide(TDockPanel *panel, bool autoHide);
+    bool AutoHide(TDockPanel *panel) const;
+    // The side the panel docks on while auto-hidden (or last docked on).
+    Qt::DockWidgetArea AutoHideSide(TDockPanel *panel) const;
+    // The width (side strips) or height the panel slides out with.
+    void SetSlideSize(TDockPanel *panel, int size);
+    int SlideSize(TDockPanel *panel) const;
+
+    // Slides an auto-hidden panel out (another one slides in first) and back.
+    void SlideOut(TDockPanel *panel, bool focus = true);
+    void SlideIn();
+    TDockPanel *SlidOutPanel() const { return m_slidOut; }
+    TAutoHidePopup *Popup() const { return m_popup; }
+    TAutoHideButton *ButtonOf(TDockPanel *panel) const;
+    // Each strip shows only while it holds a button.
+    void UpdateStrips();
+
+    // Pixels per animation step (the larger, the faster); 0 shows at once.
+    void SetMovingSize(int pixelsPerStep) { m_movingSize = pixelsPerStep; }
+    int MovingSize() const { return m_movingSize; }
+
+Q_SIGNALS:
+    // The popup's hide button was clicked for this panel.
+    void HideButtonClicked(TDockPanel *panel);
+    void AutoHideChanged(TDockPanel *panel, bool autoHide);
+    // An auto-hidden panel slid out (it became visible).
+    void PanelSlidOut(TDockPanel *panel);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct State {
+        bool autoHide = false;
+        Qt::DockWidgetArea side = Qt::LeftDockWidgetArea;
+        int slideSize = 0;
+        TAutoHideButton *button = nullptr;
+    };
+    QToolBar *StripFor(Qt::DockWidgetArea side);
+    QRect SlideRect(TDockPanel *panel, bool open, double part = 1.0) const;
+    void FocusChanged(QWidget *old, QWidget *now);
+    void FocusContent();
+
+    QMainWindow *m_host;
+    QHash<TDockPanel *, State> m_states;
+    QHash<int, QToolBar *> m_strips;
+    TAutoHidePopup *m_popup;
+    QPointer<TDockPanel> m_slidOut;
+    QPointer<QWidget> m_content;
+    QVariantAnimation *m_animation;
+    int m_movingSize = 500;
+    bool m_sliding = false;
+    bool m_byHover = false;   // slid out under the mouse, not for work
+    QTimer *m_hoverTimer = nullptr;
+};

@@ -1,0 +1,1063 @@
+#include "respond/ui/uRespond.h"
+#include "data/FieldNames.h"
+#include "data/QVdata.h"
+#include "fields/uResponseGlobals.h"
+#include "platform/AppServices.h"
+#include "platform/Errors.h"
+#include "platform/ImageRegistry.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+#include "records/uContactGlobals.h"
+#include "records/uProductGlobals.h"
+#include "respond/ui/AutoHideDock.h"
+#include "respond/ui/MessageGridLink.h"
+#include "respond/ui/RespondPanels.h"
+#include "respond/ui/fEditor.h"
+#include "respond/ui/fMessageRecipients.h"
+#include "respond/ui/uDisplayROMsg.h"
+#include "respond/ui/uResponsePanel.h"
+#include "settings/LiveSettings.h"
+#include "shared/ui/KPlacement.h"
+#include "shell/MessageCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TdlgRespond *dlgRespond = nullptr;
+
+class TRespondKeyPreview;
+
+namespace {
+const QString LayoutFile = QStringLiteral("RspLayout.ddt");
+const QString LayoutSection = QStringLiteral("Layout");
+
+Qt::DockWidgetArea AreaOfSide(int side)
+{
+    switch (side) {
+    case rdsRight: return Qt::RightDockWidgetArea;
+    case rdsTop: return Qt::TopDockWidgetArea;
+    case rdsBottom: return Qt::BottomDockWidgetArea;
+    default: return Qt::LeftDockWidgetArea;
+    }
+}
+
+// Fires the composer's command of that name (its toolbar items).
+void TriggerComposerItem(QWidget *composer, const char *name)
+{
+    if (!composer)
+        return;
+    if (QAction *item = composer->findChild<QAction *>(QLatin1String(name)))
+        if (item->isEnabled())
+            item->trigger();
+}
+} // namespace
+
+// Key preview: a release sent to the focused control of the window (or of
+// one of its floating panels) goes to FormKeyUp first.
+class TRespondKeyPreview : public QObject {
+public:
+    explicit TRespondKeyPreview(TdlgRespond *window) : QObject(window), m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TRespondKeyPreview() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w != m_window && w == QApplication::focusWidget() && m_window->isAncestorOf(w)) {
+                auto *key = static_cast<QKeyEvent *>(event);
+                if (!key->isAutoRepeat())
+                    m_window->FormKeyUp(key->key(), key->modifiers());
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    TdlgRespond *m_window;
+};
+
+// ---------------------------------------------------------------------------
+// FormCreate
+
+TdlgRespond::TdlgRespond(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgRespond"));
+    setWindowTitle(QStringLiteral("Respond"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    resize(829, 607);
+    UsePlacement(QStringLiteral("Software\\Orvelt\\Vandor Relay\\FormPos"), QStringLiteral("Respond"));
+    dlgRespond = this;
+
+    // 1. State.
+    m_processedCount = 0;
+    m_attachmentViewerActive = true;
+    m_originalMessageActive = true;
+    m_profileFilter = -1;
+    new TRespondKeyPreview(this);
+
+    // The dock site and its panels, in the form's own arrangement.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    dsHost = new QMainWindow(this);
+    dsHost->setWindowFlags(Qt::Widget);   // a QMainWindow is made a window of its own otherwise
+    dsHost->setObjectName(QStringLiteral("dsHost"));
+    dsHost->setDockOptions(QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+    dsHost->setContextMenuPolicy(Qt::PreventContextMenu);
+    layout->addWidget(dsHost);
+
+    dpnResponse = new TDockPanel(QStringLiteral("Response"), 30, dsHost);
+    dpnResponse->setObjectName(QStringLiteral("dpnResponse"));
+    dpnResponse->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dpnResponse->setTitleBarWidget(new QWidget(dpnResponse));
+    dsHost->setCentralWidget(dpnResponse);
+    dpnQuickText = new TDockPanel(QStringLiteral("Quick Text"), 153, dsHost);
+    dpnQuickText->setObjectName(QStringLiteral("dpnQuickText"));
+    dpnOriginalMessage = new TDockPanel(QStringLiteral("Original Message"), 25, dsHost);
+    dpnOriginalMessage->setObjectName(QStringLiteral("dpnOriginalMessage"));
+    dpnAttachmentViewer = new TDockPanel(QStringLiteral("Attachment Viewer"), 82, dsHost);
+    dpnAttachmentViewer->setObjectName(QStringLiteral("dpnAttachmentViewer"));
+    dpnSearch = new TDockPanel(QStringLiteral("Search"), 13, dsHost);
+    dpnSearch->setObjectName(QStringLiteral("dpnSearch"));
+    dsHost->addDockWidget(Qt::RightDockWidgetArea, dpnQuickText);
+    dsHost->addDockWidget(Qt::LeftDockWidgetArea, dpnOriginalMessage);
+    dsHost->splitDockWidget(dpnOriginalMessage, dpnAttachmentViewer, Qt::Vertical);
+    dsHost->splitDockWidget(dpnAttachmentViewer, dpnSearch, Qt::Vertical);
+
+    // 2. The docking manager.
+    dxDockManager = new TAutoHideDockManager(dsHost);
+    dxDockManager->setObjectName(QStringLiteral("dxDockManager"));
+    dxDockManager->SetSlideSize(dpnQuickText, 258);
+    dxDockManager->SetSlideSize(dpnOriginalMessage, 480);
+    dxDockManager->SetSlideSize(dpnAttachmentViewer, 480);
+    dxDockManager->SetSlideSize(dpnSearch, 480);
+    ApplyDockAnimationSpeed();
+    for (TDockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch}) {
+        connect(panel, &TDockPanel::HideButtonClicked, this, &TdlgRespond::PanelHideButtonClicked);
+        connect(panel, &TDockPanel::CaptionMenuRequested, this,
+                [this](TDockPanel *, const QPoint &pos) { popLayout->popup(pos); });
+        connect(panel, &QDockWidget::visibilityChanged, this, [this, panel](bool visible) {
+            if (visible)
+                PanelBecameVisible(panel);
+        });
+    }
+    connect(dxDockManager, &TAutoHideDockManager::HideButtonClicked, this, &TdlgRespond::PanelHideButtonClicked);
+    connect(dxDockManager, &TAutoHideDockManager::PanelSlidOut, this, &TdlgRespond::PanelBecameVisible);
+
+    // 3. The layout.
+    popLayout = new QMenu(this);
+    popLayout->setObjectName(QStringLiteral("popLayout"));
+    LoadLayout();
+
+    // 4. The panel forms.
+    ResponsePanel = new TrfmResponsePanel(this);
+    EmbedPanel(dpnResponse, ResponsePanel);
+    OriginalMessagePanel = new TrfmDisplayROMsg;
+    EmbedPanel(dpnOriginalMessage, OriginalMessagePanel);
+    if (OriginalMessagePanel->Editor)
+        OriginalMessagePanel->Editor->SetDetectURLs(true);
+    QuickTextPanel = new TrfmQuickTextPanel;
+    EmbedPanel(dpnQuickText, QuickTextPanel);
+    SearchPanel = new TrfmSearchPanel;
+    EmbedPanel(dpnSearch, SearchPanel);
+    AttachmentViewerPanel = new TrfmAttachmentViewerPanel;
+    EmbedPanel(dpnAttachmentViewer, AttachmentViewerPanel);
+
+    // 5. The layout menu, and its copy in the composer's File menu.
+    BuildLayoutMenu();
+}
+
+TdlgRespond::~TdlgRespond()
+{
+    if (dxDockManager)
+        dxDockManager->SlideIn();
+    // FormDestroy: the panel forms go first, while the window still stands.
+    for (QWidget *form : std::initializer_list<QWidget *>{ResponsePanel, OriginalMessagePanel, QuickTextPanel,
+                                                          SearchPanel, AttachmentViewerPanel}) {
+        if (form) {
+            form->hide();
+            delete form;
+        }
+    }
+    ResponsePanel = nullptr;
+    OriginalMessagePanel = nullptr;
+    QuickTextPanel = nullptr;
+    SearchPanel = nullptr;
+    AttachmentViewerPanel = nullptr;
+    if (dlgRespond == this)
+        dlgRespond = nullptr;
+}
+
+void TdlgRespond::EmbedPanel(TDockPanel *dock, QWidget *form)
+{
+    form->setWindowFlags(Qt::Widget);
+    dock->setWidget(form);
+    form->show();
+}
+
+void TdlgRespond::BuildLayoutMenu()
+{
+    popLayout->clear();
+    const QVector<TRespondLayoutRecord> &layouts = RespondLayouts();
+    auto addItems = [this, &layouts](QMenu *menu) {
+        for (int i = 0; i < layouts.size(); ++i) {
+            QAction *item = menu->addAction(layouts[i].Name);
+            item->setData(i + 1);
+            connect(item, &QAction::triggered, this, [this, i] { ApplyLayout(RespondLayouts().at(i)); });
+        }
+        menu->addSeparator();
+        QAction *undo = menu->addAction(QStringLiteral("Undo Layout Changes"));
+        undo->setObjectName(QStringLiteral("UndoLayoutChanges"));
+        connect(undo, &QAction::triggered, this, &TdlgRespond::LoadLayout);
+    };
+    addItems(popLayout);
+    if (ResponsePanel && ResponsePanel->tbiEdit) {
+        ResponsePanel->tbiEdit->addSeparator();
+        QMenu *sub = ResponsePanel->tbiEdit->addMenu(ImageRegistry::Icon(ImageList::Grid, 138), QStringLiteral("Layout"));
+        sub->setObjectName(QStringLiteral("tbiLayout"));
+        addItems(sub);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void TdlgRespond::SetSourceTable(Table *table)
+{
+    m_sourceTable = table;
+    if (OriginalMessagePanel)
+        OriginalMessagePanel->SetMessageTable(table);
+}
+
+void TdlgRespond::Prepare(const TRespondRequest &request)
+{
+    if (request.Mode == rmEditOutbox) {
+        SetSourceTable(dmQV ? dmQV->tblHistory : request.SourceTable);
+        m_outboxIndex = request.OutboxIndex;
+        m_messageIndex = -1;
+    } else {
+        SetSourceTable(request.SourceTable);
+        m_messageIndex = request.MessageIndex;
+        m_outboxIndex = -1;
+    }
+    m_profileFilter = request.ProfileFilter;
+    m_showOriginalFirst = request.ShowOriginal;
+    m_mode = request.Mode;
+    m_defaultSender = request.Sender;
+}
+
+int RunRespondWindow(const TRespondRequest &request, QWidget *parent)
+{
+    if (!parent)
+        parent = QApplication::activeWindow();
+    int processed = 0;
+    {
+        TdlgRespond window(parent);
+        window.Prepare(request);
+        window.exec();
+        processed = window.GetMessagesProcessed();
+    }
+    dlgRespond = nullptr;
+    return processed;
+}
+
+namespace {
+class RespondWindowServices : public MessageCommandServices {
+public:
+    int RunRespondWindow(const TRespondRequest &Request) override { return ::RunRespondWindow(Request); }
+};
+} // namespace
+
+void InstallRespondWindow()
+{
+    static RespondWindowServices services;
+    MessageCommandServices::setInstance(&services);
+}
+
+// ---------------------------------------------------------------------------
+// What the panels ask
+
+Table *TdlgRespond::GetCurrentTable() const
+{
+    if (m_mode == rmNewMessage)
+        return nullptr;
+    if (m_mode == rmEditOutbox)
+        return dmQV ? dmQV->tblOutbox : nullptr;
+    return m_sourceTable;
+}
+
+qint64 TdlgRespond::GetCurrentMessageIndex() const
+{
+    if (m_mode == rmNewMessage)
+        return -1;
+    return m_mode == rmEditOutbox ? m_outboxIndex : m_messageIndex;
+}
+
+bool TdlgRespond::HasOriginalMessage() const
+{
+    return OriginalMessagePanel && m_originalLoaded && m_mode != rmNewMessage;
+}
+
+TKMessage TdlgRespond::GetOriginalMessage() const
+{
+    return HasOriginalMessage() ? OriginalMessagePanel->Message() : TKMessage();
+}
+QStringList TdlgRespond::GetOriginalToList() const
+{
+    return HasOriginalMessage() ? OriginalMessagePanel->ToList() : QStringList();
+}
+QStringList TdlgRespond::GetOriginalCcList() const
+{
+    return HasOriginalMessage() ? OriginalMessagePanel->CcList() : QStringList();
+}
+QStringList TdlgRespond::GetOriginalAttachments() const
+{
+    return HasOriginalMessage() ? OriginalMessagePanel->GetAttachmentItems() : QStringList();
+}
+double TdlgRespond::GetOriginalDate() const { return HasOriginalMessage() ? OriginalMessagePanel->Date() : 0; }
+qint64 TdlgRespond::GetOriginalInternalMessageID() const
+{
+    return HasOriginalMessage() ? OriginalMessagePanel->InternalMessageID() : 0;
+}
+int TdlgRespond::GetOriginalFlag() const { return HasOriginalMessage() ? OriginalMessagePanel->Flag() : 0; }
+bool TdlgRespond::IsOriginalPending() const { return HasOriginalMessage() && OriginalMessagePanel->IsPending(); }
+
+void TdlgRespond::SetOriginalPending(bool pending)
+{
+    // The view reads the pending state from its record; the window only
+    // shows it in its icon.
+    Q_UNUSED(pending)
+    UpdateWindowIcon();
+}
+
+TSmtpAddress TdlgRespond::GetOriginalSenderAddress() const
+{
+    return HasOriginalMessage() ? OriginalMessagePanel->GetSenderAddress() : TSmtpAddress();
+}
+
+TMsgFieldsForRuleEval TdlgRespond::GetOriginalRuleFields() const
+{
+    if (!HasOriginalMessage())
+        return TMsgFieldsForRuleEval();
+    try {
+        return OriginalMessagePanel->GetRuleFields();
+    } catch (const std::exception &) {
+        return TMsgFieldsForRuleEval();
+    }
+}
+
+TSmtpAddress TdlgRespond::GetOriginalSender() const
+{
+    if (ResponsePanel) {
+        const TSmtpAddress reply = ResponsePanel->ReplyAddress();
+        if (!reply.Address.isEmpty())
+            return reply;
+    }
+    return GetOriginalSenderAddress();
+}
+
+int TdlgRespond::GetOriginalSenderContactIndex() const
+{
+    const TSmtpAddress sender = GetOriginalSender();
+    if (sender.Address.isEmpty() || !dmQV)
+        return -1;
+    return GetContactIndexForAddress(sender, true, true);
+}
+
+int TdlgRespond::GetResponseIndex() const { return ResponsePanel ? ResponsePanel->GetResponseIndex() : -1; }
+
+void TdlgRespond::SetCaption(const QString &text)
+{
+    if (m_mode == rmProcessAll)
+        setWindowTitle(ProcessAllCaption(m_processedCount, m_totalCount));
+    else
+        setWindowTitle(text);
+}
+
+namespace {
+QString OriginalText(const TKMessage &message) { return message.Subject + CRLF + KMessagePlainText(message); }
+} // namespace
+
+void TdlgRespond::RefreshQuickText(bool onlyWhenUnfiltered)
+{
+    if (!QuickTextPanel || !ResponsePanel)
+        return;
+    if (onlyWhenUnfiltered && !QuickTextPanel->SearchText().isEmpty())
+        return;
+    const bool visible = dxDockManager->SlidOutPanel() == dpnQuickText ||
+                         (!dpnQuickText->isHidden() && !dxDockManager->AutoHide(dpnQuickText));
+    QuickTextPanel->RefreshQuickText(ResponsePanel->GetProfileIndex(), ResponsePanel->GetProductIndexList(), visible,
+                                     OriginalText(GetOriginalMessage()));
+}
+
+void TdlgRespond::ReloadQuickTexts()
+{
+    if (QuickTextPanel)
+        QuickTextPanel->ReloadQuickTexts();
+}
+
+void TdlgRespond::RefreshSearch()
+{
+    if (SearchPanel)
+        SearchPanel->RefreshSearch();
+}
+
+void TdlgRespond::ApplyDockAnimationSpeed()
+{
+    if (dxDockManager)
+        dxDockManager->SetMovingSize(Options().DockedPanelsAnimationSpeed);
+}
+
+void TdlgRespond::InsertQuickText(int index)
+{
+    if (ResponsePanel && ResponsePanel->Editor)
+        ResponsePanel->Editor->InsertQuickText(index);
+}
+
+void TdlgRespond::PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText)
+{
+    if (ResponsePanel)
+        ResponsePanel->PersonalizeText(text, isHTML, result, isShortText, nullptr, true);
+    else
+        result = text;
+}
+
+void TdlgRespond::PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText,
+                                       QStringList &fileList)
+{
+    if (ResponsePanel)
+        ResponsePanel->PersonalizeText(text, isHTML, result, isShortText, &fileList, false);
+    else
+        result = text;
+}
+
+void TdlgRespond::UpdateCommands()
+{
+    if (ResponsePanel)
+        ResponsePanel->UpdateCommands();
+}
+
+void TdlgRespond::FocusEditor()
+{
+    if (ResponsePanel && ResponsePanel->Editor)
+        ResponsePanel->Editor->FocusEditor();
+}
+
+bool TdlgRespond::ShowDockPanel(TDockPanel *panel)
+{
+    if (dxDockManager->AutoHide(panel)) {
+        if (dxDockManager->SlidOutPanel() == panel)
+            return false;
+        dxDockManager->SlideOut(panel);
+        return true;
+    }
+    if (!panel->isHidden())
+        return false;
+    panel->show();
+    panel->raise();
+    return true;
+}
+
+bool TdlgRespond::ShowOriginalMessagePanel() { return HasOriginalMessage() && ShowDockPanel(dpnOriginalMessage); }
+
+void TdlgRespond::ShowSearchPanel(bool focus)
+{
+    ShowDockPanel(dpnSearch);
+    if (focus)
+        SearchPanel->FocusSearchText();
+}
+
+void TdlgRespond::ShowQuickTextPanel(bool focus)
+{
+    ShowDockPanel(dpnQuickText);
+    if (focus)
+        QuickTextPanel->FocusTree();
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+QString TdlgRespond::LayoutFileName() const { return AppServices::instance().SettingsFolder(LayoutFile); }
+
+bool TdlgRespond::PanelInUse(TDockPanel *panel) const
+{
+    return dxDockManager->AutoHide(panel) || !panel->isHidden();
+}
+
+void TdlgRespond::LoadLayout()
+{
+    const QString fileName = LayoutFileName();
+    bool loaded = false;
+    if (QFile::exists(fileName)) {
+        try {
+            IniFile ini(fileName);
+            if (ini.Load()) {
+                const QByteArray state =
+                    QByteArray::fromBase64(ini.ReadString(LayoutSection, QStringLiteral("State"), QString()).toLatin1());
+                dxDockManager->SlideIn();
+                for (TDockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch})
+                    dxDockManager->SetAutoHide(panel, false);
+                loaded = !state.isEmpty() && dsHost->restoreState(state);
+                if (loaded)
+                    for (TDockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch}) {
+                        const QString section = panel->objectName();
+                        const int size = ini.ReadInteger(section, QStringLiteral("SlideSize"), 0);
+                        if (size > 0)
+                            dxDockManager->SetSlideSize(panel, size);
+                        if (ini.ReadBool(section, QStringLiteral("AutoHide"), false))
+                            dxDockManager->SetAutoHide(panel, true);
+                    }
+                dxDockManager->UpdateStrips();
+            }
+        } catch (const std::exception &) {
+            loaded = false;   // an unreadable layout gives the default one
+        }
+    }
+    if (!loaded) {
+        m_attachmentViewerActive = true;
+        m_originalMessageActive = true;
+        ApplyLayout(RespondLayouts().at(0));
+    }
+    m_attachmentViewerActive = PanelInUse(dpnAttachmentViewer);
+    m_attachmentViewerAutoHide = Options().AttachmentPanelAutoHide;
+    m_originalMessageActive = PanelInUse(dpnOriginalMessage);
+    m_originalMessageAutoHide = Options().OriginalMessagePanelAutoHide;
+}
+
+void TdlgRespond::SaveLayout()
+{
+    if (m_attachmentViewerActive)
+        Options().AttachmentPanelAutoHide = dxDockManager->AutoHide(dpnAttachmentViewer);
+    if (m_originalMessageActive)
+        Options().OriginalMessagePanelAutoHide = dxDockManager->AutoHide(dpnOriginalMessage);
+    dxDockManager->SlideIn();
+    const QString fileName = LayoutFileName();
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    IniFile ini(fileName);
+    ini.WriteString(LayoutSection, QStringLiteral("State"), QString::fromLatin1(dsHost->saveState().toBase64()));
+    for (TDockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch}) {
+        const QString section = panel->objectName();
+        ini.WriteBool(section, QStringLiteral("AutoHide"), dxDockManager->AutoHide(panel));
+        ini.WriteInteger(section, QStringLiteral("SlideSize"), dxDockManager->SlideSize(panel));
+    }
+    if (!ini.UpdateFile())
+        Log(Routine("FormClose"), QStringLiteral("Unable to save the layout to ") + fileName);
+}
+
+void TdlgRespond::ApplyLayout(const TRespondLayoutRecord &layout)
+{
+    // 1. Which panels are out of use stays so.
+    const bool attachmentViewerActive = m_attachmentViewerActive;
+    const bool originalMessageActive = m_originalMessageActive;
+    const bool updates = dsHost->updatesEnabled();
+    dsHost->setUpdatesEnabled(false);
+    auto finish = qScopeGuard([&] {
+        if (!attachmentViewerActive) {
+            m_attachmentViewerActive = true;
+            SetAttachmentViewerActive(false);
+        }
+        if (!originalMessageActive) {
+            m_originalMessageActive = true;
+            SetOriginalMessageActive(false);
+        }
+        dsHost->setUpdatesEnabled(updates);
+    });
+
+    // 2. Every panel shows.
+    dxDockManager->SlideIn();
+    for (TDockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch}) {
+        dxDockManager->SetAutoHide(panel, false);
+        panel->show();
+    }
+
+    // 3. The window fits the screen.
+    QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (scr) {
+        const QRect area = scr->availableGeometry();
+        QRect g = geometry();
+        if (area.width() < g.width()) {
+            g.setWidth(area.width());
+            g.moveLeft(area.left() + (area.width() - g.width()) / 2);
+        }
+        if (area.height() < g.height()) {
+            g.setHeight(area.height());
+            g.moveTop(area.top() + (area.height() - g.height()) / 2);
+        }
+        if (g != geometry())
+            setGeometry(g);
+    }
+    if (layout.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    // 4.-8. Response is the client; the others dock or float.
+    auto floatPanel = [this](TDockPanel *panel, const QPoint &offset, const QSize &size) {
+        panel->setFloating(true);
+        panel->resize(size);
+        panel->move(mapToGlobal(QPoint(0, 0)) + offset);
+    };
+    int floated = 0;
+    auto place = [&](TDockPanel *panel, int state, Qt::DockWidgetArea area, TDockPanel *below, QSize floatSize) {
+        if (state == rpsFloating) {
+            floatPanel(panel, QPoint(40 + 30 * floated, 40 + 30 * floated), floatSize);
+            ++floated;
+            return;
+        }
+        panel->setFloating(false);
+        if (below && !below->isFloating()) {
+            dsHost->addDockWidget(dsHost->dockWidgetArea(below), panel);
+            dsHost->splitDockWidget(below, panel, Qt::Vertical);
+        } else
+            dsHost->addDockWidget(area, panel);
+    };
+    place(dpnQuickText, layout.QuickTextState, AreaOfSide(layout.QuickTextSide), nullptr, QSize(258, 420));
+    place(dpnOriginalMessage, layout.OriginalMessageState, AreaOfSide(layout.OriginalMessageSide), nullptr,
+          QSize(480, 420));
+    place(dpnAttachmentViewer, layout.AttachmentViewerState, AreaOfSide(layout.OriginalMessageSide),
+          dpnOriginalMessage, QSize(480, 300));
+    place(dpnSearch, layout.SearchState, AreaOfSide(layout.OriginalMessageSide),
+          dpnAttachmentViewer->isFloating() ? dpnOriginalMessage : dpnAttachmentViewer, QSize(480, 300));
+    // Design widths, narrowed on a small window so that the reply keeps
+    // nearly half of it.
+    QList<QDockWidget *> docks;
+    QList<int> widths;
+    if (!dpnQuickText->isFloating()) {
+        docks << dpnQuickText;
+        widths << 258;
+    }
+    if (!dpnOriginalMessage->isFloating()) {
+        docks << dpnOriginalMessage;
+        widths << 480;
+    }
+    int total = 0;
+    for (int w : std::as_const(widths))
+        total += w;
+    const int room = (layout.Maximized && scr ? scr->availableGeometry().width() : width()) * 11 / 20;
+    if (total > room && total > 0)
+        for (int &w : widths)
+            w = w * room / total;
+    if (!docks.isEmpty())
+        dsHost->resizeDocks(docks, widths, Qt::Horizontal);
+
+    // 5., 9. Auto-hide.
+    dxDockManager->SetAutoHide(dpnQuickText, layout.QuickTextState == rpsAutoHide);
+    dxDockManager->SetAutoHide(dpnOriginalMessage, layout.OriginalMessageState == rpsAutoHide);
+    dxDockManager->SetAutoHide(dpnAttachmentViewer, layout.AttachmentViewerState == rpsAutoHide);
+    dxDockManager->SetAutoHide(dpnSearch, layout.SearchState == rpsAutoHide);
+}
+
+void TdlgRespond::SetPanelActive(TDockPanel *panel, bool active, bool &current, bool &rememberedAutoHide)
+{
+    if (active == current)
+        return;
+    current = active;
+    if (!active) {
+        rememberedAutoHide = dxDockManager->AutoHide(panel);
+        dxDockManager->SetAutoHide(panel, false);
+        panel->hide();
+    } else if (rememberedAutoHide)
+        dxDockManager->SetAutoHide(panel, true);
+    else
+        panel->show();
+}
+
+void TdlgRespond::SetAttachmentViewerActive(bool active)
+{
+    SetPanelActive(dpnAttachmentViewer, active, m_attachmentViewerActive, m_attachmentViewerAutoHide);
+}
+
+void TdlgRespond::SetOriginalMessageActive(bool active)
+{
+    SetPanelActive(dpnOriginalMessage, active, m_originalMessageActive, m_originalMessageAutoHide);
+}
+
+void TdlgRespond::PanelHideButtonClicked(TDockPanel *panel)
+{
+    // The hide button never closes a panel: it is docked back in its place.
+    dxDockManager->SlideIn();
+    if (panel == dpnOriginalMessage) {
+        dxDockManager->SetAutoHide(panel, false);
+        panel->setFloating(false);
+        dsHost->addDockWidget(Qt::LeftDockWidgetArea, panel);
+    } else if (panel == dpnQuickText) {
+        dxDockManager->SetAutoHide(panel, false);
+        panel->setFloating(false);
+        dsHost->addDockWidget(Qt::RightDockWidgetArea, panel);
+    } else if (panel == dpnAttachmentViewer || panel == dpnSearch) {
+        TDockPanel *above = panel == dpnAttachmentViewer ? dpnOriginalMessage : dpnAttachmentViewer;
+        dxDockManager->SetAutoHide(panel, false);
+        panel->setFloating(false);
+        if (above->isFloating() || dxDockManager->AutoHide(above) || above->isHidden())
+            dsHost->addDockWidget(Qt::LeftDockWidgetArea, panel);
+        else {
+            dsHost->addDockWidget(dsHost->dockWidgetArea(above), panel);
+            dsHost->splitDockWidget(above, panel, Qt::Vertical);
+        }
+    } else
+        return;
+    panel->show();
+}
+
+void TdlgRespond::PanelBecameVisible(TDockPanel *panel)
+{
+    if (panel == dpnQuickText)
+        ReloadQuickTexts();
+    else if (panel == dpnSearch)
+        RefreshSearch();
+    else if (panel == dpnAttachmentViewer && AttachmentViewerPanel)
+        AttachmentViewerPanel->ReloadPreview();
+}
+
+// ---------------------------------------------------------------------------
+// Show and close
+
+void TdlgRespond::showEvent(QShowEvent *event)
+{
+    TKDialog::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_closed = false;
+        FormShow();
+    }
+}
+
+void TdlgRespond::FormShow()
+{
+    Table *table = GetCurrentTable();
+    m_totalCount = table && table->Active() ? table->RecordCount() : 0;
+    if (m_mode == rmProcessAll)
+        SetCaption(QString());
+    if (m_mode != rmEditOutbox && m_sourceTable && m_messageIndex >= 0 && m_sourceTable->Active() &&
+        m_sourceTable->CurrentKey() != m_messageIndex)
+        m_sourceTable->GotoKey(m_messageIndex);
+    LoadCurrentMessage();
+}
+
+bool TdlgRespond::FormCloseQuery(int result)
+{
+    if (ResponsePanel && !ResponsePanel->ConfirmDiscardChanges(QStringLiteral("close")))
+        return false;
+    if (!TKDialog::FormCloseQuery(result))
+        return false;
+    FormClose();
+    return true;
+}
+
+void TdlgRespond::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    SaveLayout();
+}
+
+void TdlgRespond::CloseWindow() { done(mrOK); }
+
+// ---------------------------------------------------------------------------
+// The current message
+
+bool TdlgRespond::LoadCurrentMessage()
+{
+    // 1.
+    m_bayesDocument.Clear();
+    m_originalLoaded = false;
+    bool result = false;
+    // 2.
+    if (m_mode == rmNewMessage)
+        result = true;
+    else if (m_mode == rmEditOutbox) {
+        Table *outbox = GetCurrentTable();
+        qint64 id = 0;
+        if (outbox && outbox->Active() && (outbox->CurrentKey() == m_outboxIndex || outbox->GotoKey(m_outboxIndex)))
+            id = outbox->FieldByName(FieldNames::Message::InternalMessageID).AsLargeInt();
+        m_originalLoaded = id > 0 && dmQV && OriginalMessagePanel->ReloadByInternalID(dmQV->tblHistory, id);
+        m_messageIndex = m_originalLoaded ? OriginalMessagePanel->MessageIndex() : -1;
+        result = true;
+    } else {
+        m_originalLoaded = result = OriginalMessagePanel->ReloadMessage();
+        if (m_originalLoaded)
+            m_messageIndex = OriginalMessagePanel->MessageIndex();
+        else if (m_sourceTable && m_sourceTable->Active() && !m_sourceTable->IsEmpty())
+            m_messageIndex = m_sourceTable->CurrentKey();
+    }
+    // 3.
+    SetOriginalMessageActive(m_originalLoaded);
+    // 4.
+    AttachmentViewerPanel->ClearAttachments();
+    const QStringList files = m_originalLoaded ? OriginalMessagePanel->GetAttachmentItems() : QStringList();
+    SetAttachmentViewerActive(m_originalLoaded && !files.isEmpty());
+    const bool viewerShows = dxDockManager->SlidOutPanel() == dpnAttachmentViewer ||
+                             (!dpnAttachmentViewer->isHidden() && !dxDockManager->AutoHide(dpnAttachmentViewer));
+    AttachmentViewerPanel->LoadAttachments(files, viewerShows);
+    dpnAttachmentViewer->setWindowTitle(QStringLiteral("Attachment Viewer (%1)").arg(files.size()));
+    // 5.
+    const TKMessage original = GetOriginalMessage();
+    if (m_originalLoaded)
+        m_bayesDocument.AddMessage(original.Subject, KMessagePlainText(original));
+    // 6.
+    UpdateNavigationItems();
+    // 7.
+    int profile = -1;
+    if (Options().HasMultipleProfiles()) {
+        Table *record = m_mode == rmEditOutbox ? GetCurrentTable()
+                        : (m_mode == rmReply || m_mode == rmProcessAll) ? m_sourceTable
+                                                                        : nullptr;
+        if (record && record->Active() && !record->IsEmpty())
+            profile = record->FieldByName(FieldNames::Message::Profile).AsInteger();
+    }
+    // 8.
+    QString products;
+    if (m_originalLoaded && Options().GuessProductsEnabled())
+        products = DetectProducts(OriginalText(original));
+    // 9.
+    ResponsePanel->SetOutboxEdit(m_mode == rmEditOutbox);
+    ResponsePanel->UpdateSelection(profile, products);
+    // 10.
+    RefreshQuickText(false);
+    const bool searchShows = dxDockManager->SlidOutPanel() == dpnSearch ||
+                             (!dpnSearch->isHidden() && !dxDockManager->AutoHide(dpnSearch));
+    SearchPanel->ResetToContact(GetOriginalSender(), searchShows);
+    // 11.
+    if (!m_showOriginalFirst || !ShowOriginalMessagePanel())
+        FocusEditor();
+    // 12.
+    UpdateWindowIcon();
+    return result;
+}
+
+void TdlgRespond::UpdateWindowIcon()
+{
+    if (IsOriginalPending()) {
+        const int flag = GetOriginalFlag();
+        setWindowIcon(flag < 1 ? ImageRegistry::Icon(ImageList::Grid, 149)
+                               : ImageRegistry::Icon(ImageList::Reminder, flag - 1));
+    } else
+        setWindowIcon(ImageRegistry::Icon(ImageList::Grid, 125));
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+bool TdlgRespond::CanNavigate() const
+{
+    if (m_mode == rmProcessAll)
+        return true;
+    return m_mode == rmReply && dmQV && m_sourceTable == dmQV->tblInbox;
+}
+
+bool TdlgRespond::NavigatesByGrid() const
+{
+    if (m_mode == rmProcessAll && dmQV && m_sourceTable == dmQV->tblInbox)
+        return false;
+    return m_sourceTable && TMessageGridLink::instance().ShowsTable(m_sourceTable);
+}
+
+bool TdlgRespond::ProfilePasses() const
+{
+    const int profile = m_sourceTable->FieldByName(FieldNames::Message::Profile).AsInteger();
+    return profile == m_profileFilter || (m_profileFilter == Options().GetDefaultProfileIndex() && profile <= 0);
+}
+
+bool TdlgRespond::GoToNextMessage(bool advance)
+{
+    if (m_mode != rmReply && m_mode != rmProcessAll)
+        return false;
+    Table *table = m_sourceTable;
+    if (!table || !table->Active())
+        return false;
+    TMessageGridLink &grid = TMessageGridLink::instance();
+    const bool gridShowsTable = grid.ShowsTable(table);
+    bool current = false;
+    if (NavigatesByGrid()) {
+        if (advance) {
+            if (!grid.IsFocusedMessage(table, m_messageIndex))
+                return false;
+            current = grid.GotoNext();
+        } else {
+            grid.Resync();
+            current = grid.HasRows();
+        }
+    } else if (m_profileFilter > 0 && dmQV && table == dmQV->tblInbox) {
+        if (!advance && gridShowsTable)
+            grid.Resync();
+        for (bool first = true;; first = false) {
+            if (!first || advance) {
+                table->Next();
+                if (gridShowsTable)
+                    grid.Resync();
+            }
+            if (table->Eof() || table->IsEmpty())
+                break;
+            if (ProfilePasses()) {
+                current = true;
+                break;
+            }
+        }
+    } else {
+        if (advance)
+            table->Next();
+        else if (gridShowsTable)
+            grid.Resync();
+        current = !table->Eof() && !table->IsEmpty();
+    }
+    if (current)
+        LoadCurrentMessage();
+    return current;
+}
+
+bool TdlgRespond::GoToPreviousMessage()
+{
+    if (m_mode == rmNewMessage)
+        return false;
+    Table *table = m_sourceTable;
+    if (!table || !table->Active())
+        return false;
+    TMessageGridLink &grid = TMessageGridLink::instance();
+    bool current = false;
+    if (NavigatesByGrid()) {
+        if (!grid.IsFocusedMessage(table, m_messageIndex))
+            return false;
+        current = grid.GotoPrevious();
+    } else if (m_profileFilter > 0 && dmQV && table == dmQV->tblInbox) {
+        const qint64 start = table->CurrentKey();
+        while (table->RecNo() > 1) {
+            table->Prior();
+            if (ProfilePasses()) {
+                current = true;
+                break;
+            }
+        }
+        if (!current)
+            table->GotoKey(start);   // no earlier message of the profile: stay
+    } else if (table->RecNo() > 1) {
+        // The first record is a message like any other: stepping back onto it
+        // succeeds.
+        table->Prior();
+        current = true;
+    }
+    if (current)
+        LoadCurrentMessage();
+    return current;
+}
+
+void TdlgRespond::UpdateNavigationItems()
+{
+    if (!ResponsePanel)
+        return;
+    const bool visible = CanNavigate();
+    bool nextEnabled = false;
+    bool previousEnabled = false;
+    if (visible) {
+        if (NavigatesByGrid()) {
+            const TMessageGridLink &grid = TMessageGridLink::instance();
+            nextEnabled = !grid.FocusedIsLast();
+            previousEnabled = !grid.FocusedIsFirst();
+        } else if (m_sourceTable && m_sourceTable->Active()) {
+            nextEnabled = !m_sourceTable->Eof() && m_sourceTable->RecNo() < m_sourceTable->RecordCount();
+            previousEnabled = !m_sourceTable->Bof() && m_sourceTable->RecNo() > 1;
+        }
+    }
+    ResponsePanel->SetNavigationItems(visible, nextEnabled, previousEnabled);
+}
+
+void TdlgRespond::MessageProcessedMoveToNext(bool advance)
+{
+    ++m_processedCount;
+    Log(Routine("MessageProcessedMoveToNext"), QStringLiteral("Set Modified = False"));
+    if (ResponsePanel && ResponsePanel->Editor)
+        ResponsePanel->Editor->SetModified(false);
+    const bool inbox = dmQV && m_sourceTable == dmQV->tblInbox;
+    const bool moveOn = (m_mode == rmReply && CanNavigate() && Options().cmbAfterSingleReplyAction == 1 && inbox) ||
+                        m_mode == rmProcessAll;
+    if (!moveOn || !GoToNextMessage(advance))
+        CloseWindow();
+    if (m_mode == rmProcessAll)
+        SetCaption(QString());
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+void TdlgRespond::keyReleaseEvent(QKeyEvent *event)
+{
+    // A release that no control of the window took.
+    event->accept();
+    if (!event->isAutoRepeat())
+        FormKeyUp(event->key(), event->modifiers());
+}
+
+void TdlgRespond::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!ResponsePanel)
+        return;
+    const Qt::KeyboardModifiers shift = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    // 1. The editor's own shortcuts.
+    if (ResponsePanel->Editor &&
+        ResponsePanel->Editor->HandleShortcutKey(key, shift,
+                                                 ResponsePanel->RecipientsPanel ? ResponsePanel->RecipientsPanel->edtSubject
+                                                                                : nullptr))
+        return;
+    // 2. Response and quick-text shortcuts: never without a modifier, never with Shift alone.
+    if (shift != Qt::NoModifier && shift != Qt::ShiftModifier && dmQV) {
+        const int value = ShortcutValue(key, shift);
+        if (value != 0) {
+            if (dmQV->LocateResponseByShortcut(value)) {
+                const int index = dmQV->tblResponses->FieldByName(FieldNames::Index).AsInteger();
+                ResponsePanel->ApplyResponse(index);
+                return;
+            }
+            if (dmQV->LocateQuickTextByShortcut(value)) {
+                InsertQuickText(dmQV->tblQuickText->FieldByName(FieldNames::Index).AsInteger());
+                return;
+            }
+        }
+    }
+    // 3. Fixed keys.
+    const bool ctrl = shift == Qt::ControlModifier;
+    const bool alt = shift == Qt::AltModifier;
+    const bool ctrlShift = shift == (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool shiftAlt = shift == (Qt::ShiftModifier | Qt::AltModifier);
+    if (key == Qt::Key_Escape)
+        done(mrCancel);
+    else if (key == Qt::Key_F4 && shift == Qt::NoModifier)
+        ShowSearchPanel(true);
+    else if (key == Qt::Key_F12 && shift == Qt::NoModifier)
+        TriggerComposerItem(ResponsePanel, "tbiSave");
+    else if (ctrl && key == Qt::Key_D)
+        TriggerComposerItem(ResponsePanel, "tbiDelete");
+    else if (ctrl && key == Qt::Key_F)
+        TriggerComposerItem(ResponsePanel, "tbitForward");
+    else if (alt && key == Qt::Key_E)
+        FocusEditor();
+    else if (alt && key == Qt::Key_M)
+        ShowOriginalMessagePanel();
+    else if (alt && key == Qt::Key_O)
+        TriggerComposerItem(ResponsePanel, "tbiOptions");
+    else if (alt && key == Qt::Key_Q)
+        ShowQuickTextPanel(true);
+    else if (alt && key == Qt::Key_T)
+        ResponsePanel->FocusResponseCombo();
+    else if (alt && key == Qt::Key_Z)
+        TriggerComposerItem(ResponsePanel, "tbiDefaultResponse");
+    else if (ctrlShift && key == Qt::Key_G)
+        TriggerComposerItem(ResponsePanel, "tbitPending");
+    else if ((ctrlShift || shiftAlt) && key == Qt::Key_R)
+        ShowResponseListEditor(2);
+    else if (shiftAlt && key == Qt::Key_Q) {
+        QuickTextPanel->ShowAllQuickTexts();
+        ShowQuickTextPanel(false);
+    }
+}

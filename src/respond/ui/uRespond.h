@@ -1,0 +1,170 @@
+#pragma once
+// The respond window: the user answers one message, or works through a run
+// of Inbox messages, with a stored response. It hosts the response composer,
+// the original message and the quick-text, search and attachment panels in
+// dock panels, keeps their layout, moves from message to message and routes
+// the keyboard shortcuts.
+#include "fields/Bayes.h"
+#include "respond/RespondLayout.h"
+#include "respond/ui/RespondContext.h"
+#include "shared/ui/KDialog.h"
+
+class QMainWindow;
+class QMenu;
+class QKeyEvent;
+class TAutoHideDockManager;
+class TDockPanel;
+class TrfmAttachmentViewerPanel;
+class TrfmDisplayROMsg;
+class TrfmQuickTextPanel;
+class TrfmResponsePanel;
+class TrfmSearchPanel;
+struct TRespondRequest;
+
+class TdlgRespond : public TKDialog, public TRespondContext {
+    Q_OBJECT
+public:
+    explicit TdlgRespond(QWidget *parent = nullptr);
+    ~TdlgRespond() override;
+
+    // ---- the form ----
+    QMainWindow *dsHost = nullptr;
+    TDockPanel *dpnResponse = nullptr;
+    TDockPanel *dpnQuickText = nullptr;
+    TDockPanel *dpnOriginalMessage = nullptr;
+    TDockPanel *dpnAttachmentViewer = nullptr;
+    TDockPanel *dpnSearch = nullptr;
+    TAutoHideDockManager *dxDockManager = nullptr;
+    QMenu *popLayout = nullptr;
+
+    TrfmResponsePanel *ResponsePanel = nullptr;
+    TrfmDisplayROMsg *OriginalMessagePanel = nullptr;
+    TrfmQuickTextPanel *QuickTextPanel = nullptr;
+    TrfmSearchPanel *SearchPanel = nullptr;
+    TrfmAttachmentViewerPanel *AttachmentViewerPanel = nullptr;
+
+    // ---- opening ----
+    // Sets the table worked on (the original-message view reads it too).
+    void SetSourceTable(Table *table);
+    // Takes over what the opener asks for (table, message, mode, ...).
+    void Prepare(const TRespondRequest &request);
+    void SetMode(int mode) { m_mode = mode; }
+    void SetMessageIndex(qint64 index) { m_messageIndex = index; }
+    void SetOutboxIndex(qint64 index) { m_outboxIndex = index; }
+    void SetProfileFilter(int filter) { m_profileFilter = filter; }
+    int ProfileFilter() const { return m_profileFilter; }
+    void SetShowOriginalFirst(bool value) { m_showOriginalFirst = value; }
+    void SetDefaultSender(const TSmtpAddress &sender) { m_defaultSender = sender; }
+    int GetMessagesProcessed() const { return m_processedCount; }
+    int ProcessedCount() const { return m_processedCount; }
+    int TotalCount() const { return m_totalCount; }
+    bool OriginalLoaded() const { return m_originalLoaded; }
+
+    // ---- TRespondContext ----
+    int Mode() const override { return m_mode; }
+    Table *SourceTable() const override { return m_sourceTable; }
+    qint64 MessageIndex() const override { return m_messageIndex; }
+    qint64 OutboxIndex() const override { return m_outboxIndex; }
+    Table *GetCurrentTable() const override;
+    qint64 GetCurrentMessageIndex() const override;
+    TSmtpAddress DefaultSender() const override { return m_defaultSender; }
+    bool HasOriginalMessage() const override;
+    TKMessage GetOriginalMessage() const override;
+    QStringList GetOriginalToList() const override;
+    QStringList GetOriginalCcList() const override;
+    QStringList GetOriginalAttachments() const override;
+    double GetOriginalDate() const override;
+    qint64 GetOriginalInternalMessageID() const override;
+    int GetOriginalFlag() const override;
+    bool IsOriginalPending() const override;
+    void SetOriginalPending(bool pending) override;
+    TSmtpAddress GetOriginalSenderAddress() const override;
+    TMsgFieldsForRuleEval GetOriginalRuleFields() const override;
+    TBayesDocument &BayesDocument() override { return m_bayesDocument; }
+    void SetCaption(const QString &text) override;
+    void RefreshQuickText(bool onlyWhenUnfiltered) override;
+    void ReloadQuickTexts() override;
+    void RefreshSearch() override;
+    void ApplyDockAnimationSpeed() override;
+    void MessageProcessedMoveToNext(bool advance) override;
+    bool GoToNextMessage(bool advance) override;
+    bool GoToPreviousMessage() override;
+    void CloseWindow() override;
+
+    // ---- further operations ----
+    TSmtpAddress GetOriginalSender() const;
+    int GetOriginalSenderContactIndex() const;
+    int GetResponseIndex() const;
+    bool LoadCurrentMessage();
+    bool CanNavigate() const;
+    bool NavigatesByGrid() const;
+    void UpdateNavigationItems();
+    void InsertQuickText(int index);
+    void PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText);
+    void PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText,
+                              QStringList &fileList);
+    void UpdateCommands();
+    void ShowSearchPanel(bool focus);
+    void ShowQuickTextPanel(bool focus);
+    bool ShowOriginalMessagePanel();
+    bool ShowDockPanel(TDockPanel *panel);
+    void FocusEditor();
+
+    // ---- layout ----
+    void LoadLayout();
+    void ApplyLayout(const TRespondLayoutRecord &layout);
+    // Saves the layout and the two auto-hide settings (what closing does).
+    void SaveLayout();
+    QString LayoutFileName() const;
+    bool AttachmentViewerActive() const { return m_attachmentViewerActive; }
+    bool OriginalMessageActive() const { return m_originalMessageActive; }
+    void SetAttachmentViewerActive(bool active);
+    void SetOriginalMessageActive(bool active);
+    // Shown or auto-hidden (in use).
+    bool PanelInUse(TDockPanel *panel) const;
+    // The key-up handler the panels route their keys to.
+    void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    bool FormCloseQuery(int result) override;
+    void showEvent(QShowEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void FormShow();
+    void FormClose();
+    void BuildLayoutMenu();
+    void PanelHideButtonClicked(TDockPanel *panel);
+    void PanelBecameVisible(TDockPanel *panel);
+    void EmbedPanel(TDockPanel *dock, QWidget *form);
+    void SetPanelActive(TDockPanel *panel, bool active, bool &current, bool &rememberedAutoHide);
+    bool ProfilePasses() const;
+    void UpdateWindowIcon();
+
+    int m_mode = 0;
+    Table *m_sourceTable = nullptr;
+    qint64 m_messageIndex = -1;
+    qint64 m_outboxIndex = -1;
+    int m_profileFilter = -1;
+    bool m_showOriginalFirst = false;
+    TSmtpAddress m_defaultSender;
+    int m_processedCount = 0;
+    int m_totalCount = 0;
+    bool m_originalLoaded = false;
+    TBayesDocument m_bayesDocument;
+    bool m_attachmentViewerActive = true;
+    bool m_attachmentViewerAutoHide = true;
+    bool m_originalMessageActive = true;
+    bool m_originalMessageAutoHide = true;
+    bool m_shownOnce = false;
+    bool m_closed = false;
+};
+
+// The respond window while one exists; nullptr otherwise.
+extern TdlgRespond *dlgRespond;
+
+// Opens the respond window for the message commands (Reply, New Message,
+// editing an Outbox message, Process Messages); installed at start-up.
+void InstallRespondWindow();
+// Shows the window modally for a request; the number of messages processed.
+int RunRespondWindow(const TRespondRequest &request, QWidget *parent = nullptr);

@@ -1,0 +1,535 @@
+// The respond window offscreen: its layouts, the panels it puts in and out of
+// use, its captions, moving through the Inbox and its keyboard shortcuts.
+#include "DataModuleFixture.h"
+#include "data/FieldNames.h"
+#include "data/uMessageGlobals.h"
+#include "platform/IniFile.h"
+#include "respond/RespondLayout.h"
+#include "respond/ui/AutoHideDock.h"
+#include "respond/ui/RespondPanels.h"
+#include "respond/ui/fEditor.h"
+#include "respond/ui/fMessageRecipients.h"
+#include "respond/ui/uDisplayROMsg.h"
+#include "respond/ui/uRespond.h"
+#include "respond/ui/uResponsePanel.h"
+#include "shell/MessageCommands.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+// QTRY_ macros return silently from a gtest body: wait with this instead.
+bool WaitUntil(const std::function<bool()> &done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+class RespondWindowTest : public DataModuleFixture {
+protected:
+    std::unique_ptr<TdlgRespond> window;
+
+    void TearDown() override
+    {
+        window.reset();
+        DataModuleFixture::TearDown();
+    }
+
+    QString layoutFile() const { return services.SettingsFolder(QStringLiteral("RspLayout.ddt")); }
+
+    TdlgRespond *open(int mode = rmNewMessage, Table *table = nullptr, int profileFilter = -1)
+    {
+        window = std::make_unique<TdlgRespond>();
+        TRespondRequest request;
+        request.Mode = mode;
+        request.SourceTable = table;
+        request.ProfileFilter = profileFilter;
+        window->Prepare(request);
+        return window.get();
+    }
+    void show()
+    {
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    // The editor takes the focus once its document is ready.
+    void showReady()
+    {
+        show();
+        ASSERT_TRUE(WaitUntil([this] { return window->ResponsePanel->Editor->IsHTMLEditorReady(); }, 40000));
+        QTest::qWait(50);
+    }
+
+    qint64 addInbox(const QString &subject, int profile)
+    {
+        Table &t = *dm->tblInbox;
+        t.Append();
+        t.FieldByName(FieldNames::Message::Subject).SetAsString(subject);
+        t.FieldByName(FieldNames::Message::SenderEmail).SetAsString(QStringLiteral("ann@example.com"));
+        t.FieldByName(FieldNames::Message::Body).SetAsString(QStringLiteral("Hello"));
+        t.FieldByName(FieldNames::Message::Profile).SetAsInteger(profile);
+        t.FieldByName(FieldNames::Message::Date).SetAsFloat(46000.0);
+        t.Post();
+        return t.CurrentKey();
+    }
+
+    qint64 addResponse(const QString &name, int shortcut)
+    {
+        Table &t = *dm->tblResponses;
+        t.Append();
+        t.FieldByName(FieldNames::Name).SetAsString(name);
+        t.FieldByName(FieldNames::Responses::Shortcut).SetAsInteger(shortcut);
+        t.Post();
+        return t.CurrentKey();
+    }
+
+    TAutoHideDockManager *dock() const { return window->dxDockManager; }
+    Qt::DockWidgetArea area(QDockWidget *panel) const { return window->dsHost->dockWidgetArea(panel); }
+    QAction *presetItem(int tag) const
+    {
+        for (QAction *item : window->popLayout->actions())
+            if (item->data().toInt() == tag)
+                return item;
+        return nullptr;
+    }
+};
+
+TEST_F(RespondWindowTest, FirstOpeningWithoutLayoutFileShowsTheDefaultLayout)
+{
+    ASSERT_FALSE(QFile::exists(layoutFile()));
+    open();
+    show();
+    EXPECT_EQ(area(window->dpnQuickText), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(dock()->AutoHide(window->dpnQuickText));
+    EXPECT_TRUE(window->dpnQuickText->isVisible());
+    // A new message has no original: the original's panels are out of use.
+    EXPECT_FALSE(window->PanelInUse(window->dpnOriginalMessage));
+    EXPECT_FALSE(window->PanelInUse(window->dpnAttachmentViewer));
+    EXPECT_TRUE(dock()->AutoHide(window->dpnSearch));
+    EXPECT_EQ(dock()->AutoHideSide(window->dpnSearch), Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
+
+    // Back in use, the original's panels auto-hide on the left as the layout says.
+    window->SetOriginalMessageActive(true);
+    window->SetAttachmentViewerActive(true);
+    QCoreApplication::processEvents();
+    for (TDockPanel *panel : {window->dpnOriginalMessage, window->dpnAttachmentViewer, window->dpnSearch}) {
+        EXPECT_TRUE(dock()->AutoHide(panel)) << panel->objectName().toStdString();
+        EXPECT_EQ(dock()->AutoHideSide(panel), Qt::LeftDockWidgetArea);
+        EXPECT_TRUE(dock()->ButtonOf(panel)->isVisible());
+    }
+
+    // The layout menu: ten presets, a separator, "Undo Layout Changes"; its copy in the composer's File menu.
+    const QList<QAction *> items = window->popLayout->actions();
+    ASSERT_EQ(items.size(), 12);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(items[i]->text(), RespondLayouts().at(i).Name);
+        EXPECT_EQ(items[i]->data().toInt(), i + 1);
+    }
+    EXPECT_TRUE(items[10]->isSeparator());
+    EXPECT_EQ(items[11]->text(), QStringLiteral("Undo Layout Changes"));
+    auto *layoutMenu = window->ResponsePanel->tbiEdit->findChild<QMenu *>(QStringLiteral("tbiLayout"));
+    ASSERT_NE(layoutMenu, nullptr);
+    EXPECT_EQ(layoutMenu->title(), QStringLiteral("Layout"));
+    EXPECT_EQ(layoutMenu->actions().size(), 12);
+}
+
+TEST_F(RespondWindowTest, PresetEightReversesTheColumnsAndMaximizes)
+{
+    open();
+    show();
+    window->SetOriginalMessageActive(true);
+    window->SetAttachmentViewerActive(true);
+    presetItem(8)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area(window->dpnQuickText), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(area(window->dpnOriginalMessage), Qt::RightDockWidgetArea);
+    EXPECT_EQ(area(window->dpnAttachmentViewer), Qt::RightDockWidgetArea);
+    EXPECT_EQ(area(window->dpnSearch), Qt::RightDockWidgetArea);
+    for (TDockPanel *panel :
+         {window->dpnQuickText, window->dpnOriginalMessage, window->dpnAttachmentViewer, window->dpnSearch}) {
+        EXPECT_FALSE(dock()->AutoHide(panel));
+        EXPECT_TRUE(panel->isVisible()) << panel->objectName().toStdString();
+        EXPECT_FALSE(panel->isFloating());
+    }
+    // The Original Message column: viewer below the message, search below the viewer.
+    EXPECT_LT(window->dpnOriginalMessage->y(), window->dpnAttachmentViewer->y());
+    EXPECT_LT(window->dpnAttachmentViewer->y(), window->dpnSearch->y());
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+
+    // A floating layout.
+    presetItem(10)->trigger();
+    for (TDockPanel *panel :
+         {window->dpnQuickText, window->dpnOriginalMessage, window->dpnAttachmentViewer, window->dpnSearch})
+        EXPECT_TRUE(panel->isFloating()) << panel->objectName().toStdString();
+}
+
+TEST_F(RespondWindowTest, PresetsKeepPanelsOutOfUseAndShrinkTheWindowToTheScreen)
+{
+    open();
+    const QRect screen = window->screen()->availableGeometry();
+    window->setGeometry(screen.left() + 10, screen.top() + 10, screen.width() + 400, screen.height() + 300);
+    window->ApplyLayout(RespondLayouts().at(0));
+    EXPECT_EQ(window->width(), screen.width());
+    EXPECT_EQ(window->height(), screen.height());
+    EXPECT_EQ(window->x(), screen.left());
+    EXPECT_EQ(window->y(), screen.top());
+    // Out of use before, out of use after (no original: mode 0).
+    show();
+    ASSERT_FALSE(window->AttachmentViewerActive());
+    window->ApplyLayout(RespondLayouts().at(3));
+    EXPECT_FALSE(window->PanelInUse(window->dpnAttachmentViewer));
+    EXPECT_FALSE(window->PanelInUse(window->dpnOriginalMessage));
+    // ... and coming back into use, they show as that layout placed them: docked.
+    window->SetAttachmentViewerActive(true);
+    EXPECT_TRUE(window->dpnAttachmentViewer->isVisible());
+    EXPECT_FALSE(dock()->AutoHide(window->dpnAttachmentViewer));
+}
+
+TEST_F(RespondWindowTest, LayoutIsSavedOnCloseAndRestoredOnTheNextOpening)
+{
+    open();
+    show();
+    window->SetOriginalMessageActive(true);
+    window->ApplyLayout(RespondLayouts().at(7));   // reversed, all docked
+    dock()->SetAutoHide(window->dpnSearch, true);
+    window->done(mrCancel);
+    ASSERT_TRUE(QFile::exists(layoutFile()));
+    EXPECT_FALSE(Options().OriginalMessagePanelAutoHide);   // Original Message was in use and docked
+    window.reset();
+
+    open();
+    EXPECT_EQ(area(window->dpnQuickText), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(area(window->dpnOriginalMessage), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(window->OriginalMessageActive());
+    EXPECT_TRUE(dock()->AutoHide(window->dpnSearch));
+    EXPECT_EQ(dock()->AutoHideSide(window->dpnSearch), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(dock()->AutoHide(window->dpnQuickText));
+    // The Attachment Viewer was out of use (no original) and stays so.
+    EXPECT_FALSE(window->AttachmentViewerActive());
+
+    // "Undo Layout Changes" goes back to the saved layout.
+    presetItem(1)->trigger();
+    EXPECT_EQ(area(window->dpnQuickText), Qt::RightDockWidgetArea);
+    window->popLayout->actions().last()->trigger();
+    EXPECT_EQ(area(window->dpnQuickText), Qt::LeftDockWidgetArea);
+
+    // A damaged layout file gives the default layout.
+    window.reset();
+    IniFile ini(layoutFile());
+    ini.WriteString(QStringLiteral("Layout"), QStringLiteral("State"), QStringLiteral("garbage"));
+    ASSERT_TRUE(ini.UpdateFile());
+    open();
+    EXPECT_EQ(area(window->dpnQuickText), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(dock()->AutoHide(window->dpnSearch));
+}
+
+TEST_F(RespondWindowTest, MessageWithoutAttachmentsLeavesTheViewerOutOfUse)
+{
+    addInbox(QStringLiteral("Question"), 0);
+    open(rmReply, dm->tblInbox);
+    window->ApplyLayout(RespondLayouts().at(3));   // the layout shows the viewer docked
+    show();
+    EXPECT_FALSE(window->AttachmentViewerActive());
+    EXPECT_FALSE(window->PanelInUse(window->dpnAttachmentViewer));
+    EXPECT_EQ(window->dpnAttachmentViewer->windowTitle(), QStringLiteral("Attachment Viewer (0)"));
+    EXPECT_EQ(window->AttachmentViewerPanel->Count(), 0);
+    EXPECT_EQ(window->MessageIndex(), dm->tblInbox->CurrentKey());
+
+    // A message with an attachment puts the viewer back in use, auto-hidden as before.
+    window.reset();
+    const QString file = dir.path() + QStringLiteral("/invoice.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 test");
+    }
+    const TKMessage message = MakePlainKMessage(QStringLiteral("Invoice"), QStringLiteral("See the invoice."), false);
+    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{QStringLiteral("me@example.com")},
+                                  QStringList(), QString(), -1, false, false, QString(), true, QStringList{file},
+                                  message, MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));
+    dm->tblInbox->Refresh();
+    ASSERT_TRUE(dm->tblInbox->Locate(FieldNames::Message::Subject, QStringLiteral("Invoice")));
+    open(rmReply, dm->tblInbox);
+    show();
+    ASSERT_TRUE(window->HasOriginalMessage());
+    EXPECT_TRUE(window->AttachmentViewerActive());
+    EXPECT_TRUE(window->PanelInUse(window->dpnAttachmentViewer));
+    EXPECT_EQ(window->dpnAttachmentViewer->windowTitle(), QStringLiteral("Attachment Viewer (1)"));
+    EXPECT_EQ(window->AttachmentViewerPanel->Count(), 1);
+}
+
+TEST_F(RespondWindowTest, ProcessAllCaptionCountsTheMessagesProcessed)
+{
+    for (int i = 1; i <= 3; ++i)
+        addInbox(QStringLiteral("Message %1").arg(i), 0);
+    dm->tblInbox->First();
+    open(rmProcessAll, dm->tblInbox);
+    show();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Processing All Messages: 1 of 3 - 0% Complete"));
+    // The composer's heading does not replace the progress caption.
+    window->SetCaption(QStringLiteral("Reply to Ann"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Processing All Messages: 1 of 3 - 0% Complete"));
+    const qint64 first = window->MessageIndex();
+    window->MessageProcessedMoveToNext(true);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Processing All Messages: 2 of 3 - 33% Complete"));
+    EXPECT_NE(window->MessageIndex(), first);
+    EXPECT_TRUE(window->isVisible());
+    window->MessageProcessedMoveToNext(true);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Processing All Messages: 3 of 3 - 67% Complete"));
+    // The last one processed ends the run.
+    window->MessageProcessedMoveToNext(true);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->GetMessagesProcessed(), 3);
+}
+
+TEST(RespondCaption, PercentRoundsHalvesToEven)
+{
+    const struct {
+        int processed, total;
+        const char *text;
+    } cases[] = {
+        {0, 0, "Processing All Messages: 1 of 0 - 0% Complete"},
+        {1, 8, "Processing All Messages: 2 of 8 - 12% Complete"},   // 12.5
+        {3, 8, "Processing All Messages: 4 of 8 - 38% Complete"},   // 37.5
+        {1, 200, "Processing All Messages: 2 of 200 - 0% Complete"},  // 0.5
+        {3, 200, "Processing All Messages: 4 of 200 - 2% Complete"},  // 1.5
+        {2, 3, "Processing All Messages: 3 of 3 - 67% Complete"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ProcessAllCaption(c.processed, c.total), QString::fromLatin1(c.text)) << c.processed << "/" << c.total;
+}
+
+TEST_F(RespondWindowTest, ProfileFilterOfTheDefaultProfileAlsoVisitsMessagesWithoutProfile)
+{
+    Options().Hooks.GetProfileIndex = [](const QString &) { return 5; };
+    Options().DefaultProfile = QStringLiteral("Sales");
+    ASSERT_EQ(Options().GetDefaultProfileIndex(), 5);
+    const int profiles[] = {7, 5, 0, 7, -1, 5, 7};
+    for (int i = 0; i < 7; ++i)
+        addInbox(QStringLiteral("M%1").arg(i), profiles[i]);
+    dm->tblInbox->SetIndexFieldNames(QStringLiteral("Index"));
+    dm->tblInbox->First();
+    open(rmProcessAll, dm->tblInbox, 5);
+    auto profile = [&] { return int(dm->tblInbox->FieldByName(FieldNames::Message::Profile).AsInteger()); };
+    // The first message is not of the profile: the run starts at the next one that is.
+    ASSERT_TRUE(window->GoToNextMessage(false));
+    QList<int> visited{profile()};
+    while (window->GoToNextMessage(true))
+        visited << profile();
+    EXPECT_EQ(visited, (QList<int>{5, 0, -1, 5}));
+    // Back through the same messages.
+    QList<int> back;
+    while (window->GoToPreviousMessage())
+        back << profile();
+    // (the run ended on the last record, which is not of the profile)
+    EXPECT_EQ(back, (QList<int>{5, -1, 0, 5}));
+
+    // Another profile as filter visits only its own messages.
+    dm->tblInbox->First();
+    window->SetProfileFilter(7);
+    ASSERT_TRUE(window->GoToNextMessage(false));
+    visited = {profile()};
+    while (window->GoToNextMessage(true))
+        visited << profile();
+    EXPECT_EQ(visited, (QList<int>{7, 7, 7}));
+}
+
+TEST_F(RespondWindowTest, PreviousReachesTheFirstMessage)
+{
+    for (int i = 1; i <= 3; ++i)
+        addInbox(QStringLiteral("Message %1").arg(i), 0);
+    dm->tblInbox->SetIndexFieldNames(QStringLiteral("Index"));
+    dm->tblInbox->Last();
+    open(rmReply, dm->tblInbox);
+    ASSERT_TRUE(window->GoToPreviousMessage());
+    ASSERT_TRUE(window->GoToPreviousMessage());
+    EXPECT_EQ(dm->tblInbox->RecNo(), 1);
+    EXPECT_EQ(window->MessageIndex(), dm->tblInbox->CurrentKey());
+    EXPECT_FALSE(window->GoToPreviousMessage());
+    EXPECT_EQ(dm->tblInbox->RecNo(), 1);
+}
+
+TEST_F(RespondWindowTest, HideButtonDocksThePanelBackInsteadOfClosingIt)
+{
+    open();
+    show();
+    window->SetOriginalMessageActive(true);
+    TDockPanel *om = window->dpnOriginalMessage;
+    ASSERT_TRUE(dock()->AutoHide(om));
+
+    // Slid out, its hide button docks it on the left.
+    dock()->ButtonOf(om)->click();
+    ASSERT_EQ(dock()->SlidOutPanel(), om);
+    EXPECT_TRUE(dock()->Popup()->isVisible());
+    dock()->Popup()->btnHide->click();
+    EXPECT_FALSE(dock()->AutoHide(om));
+    EXPECT_EQ(area(om), Qt::LeftDockWidgetArea);
+    EXPECT_TRUE(om->isVisible());
+    EXPECT_FALSE(dock()->Popup()->isVisible());
+    EXPECT_EQ(om->widget(), static_cast<QWidget *>(window->OriginalMessagePanel));
+
+    // Floating on the right, its own hide button docks it back on the left too.
+    window->dsHost->addDockWidget(Qt::RightDockWidgetArea, om);
+    om->setFloating(true);
+    auto *close = om->findChild<QAbstractButton *>(QStringLiteral("qt_dockwidget_closebutton"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(om->isFloating());
+    EXPECT_EQ(area(om), Qt::LeftDockWidgetArea);
+    EXPECT_TRUE(om->isVisible());
+
+    // Quick Text goes back to the right and stops auto-hiding.
+    dock()->SetAutoHide(window->dpnQuickText, true);
+    dock()->SlideOut(window->dpnQuickText);
+    dock()->Popup()->btnHide->click();
+    EXPECT_FALSE(dock()->AutoHide(window->dpnQuickText));
+    EXPECT_EQ(area(window->dpnQuickText), Qt::RightDockWidgetArea);
+}
+
+TEST_F(RespondWindowTest, SlidOutPanelReturnsWhenTheFocusLeaves)
+{
+    open();
+    showReady();
+    window->activateWindow();
+    TDockPanel *search = window->dpnSearch;
+    dock()->SlideIn();
+    const int loads = window->SearchPanel->SearchCount;
+    dock()->ButtonOf(search)->click();
+    EXPECT_EQ(dock()->SlidOutPanel(), search);
+    EXPECT_GT(window->SearchPanel->SearchCount, loads);   // the panel reloads when it shows
+    EXPECT_EQ(window->SearchPanel->parentWidget(), dock()->Popup());
+    EXPECT_TRUE(WaitUntil([this] { return dock()->Popup()->geometry().width() == 480; }));
+    EXPECT_EQ(dock()->Popup()->x(), dock()->ButtonOf(search)->parentWidget()->geometry().right() + 1);
+    // Focus elsewhere in the window slides it back in; its content returns to the panel.
+    window->QuickTextPanel->edtSearch->setFocus();
+    EXPECT_TRUE(WaitUntil([this] { return !dock()->Popup()->isVisible(); }));
+    EXPECT_EQ(search->widget(), static_cast<QWidget *>(window->SearchPanel));
+    EXPECT_TRUE(dock()->AutoHide(search));
+}
+
+TEST_F(RespondWindowTest, ShortcutsWithCtrlOrAltSelectAResponseAndShiftAloneNever)
+{
+    const qint64 ctrlR = addResponse(QStringLiteral("Ctrl R"), 0x4000 | 'R');
+    const qint64 altK = addResponse(QStringLiteral("Alt K"), 0x8000 | 'K');
+    const qint64 shiftK = addResponse(QStringLiteral("Shift K"), 0x2000 | 'K');
+    const qint64 plain = addResponse(QStringLiteral("Plain"), 0);
+    open();
+    showReady();
+    QWidget *target = window->ResponsePanel->RecipientsPanel->edtSubject;
+    target->setFocus();
+    QCoreApplication::processEvents();
+
+    auto responseAfter = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        dm->tblResponses->GotoKey(plain);
+        QTest::keyRelease(target, key, modifiers);
+        return dm->tblResponses->CurrentKey();
+    };
+    EXPECT_EQ(responseAfter(Qt::Key_R, Qt::ControlModifier), ctrlR);
+    EXPECT_EQ(window->GetResponseIndex(), ctrlR);   // selected in the composer
+    EXPECT_EQ(responseAfter(Qt::Key_K, Qt::AltModifier), altK);
+    EXPECT_EQ(window->GetResponseIndex(), altK);
+    EXPECT_EQ(responseAfter(Qt::Key_K, Qt::ShiftModifier), plain);   // Shift alone never
+    EXPECT_EQ(window->GetResponseIndex(), altK);
+    EXPECT_EQ(responseAfter(Qt::Key_K, Qt::NoModifier), plain);
+    EXPECT_NE(shiftK, plain);
+    EXPECT_TRUE(window->isVisible());
+
+    // Fixed keys: Alt+Q shows the Quick Text panel, F4 the Search panel; Esc closes.
+    dock()->SetAutoHide(window->dpnQuickText, true);
+    QTest::keyRelease(target, Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(dock()->SlidOutPanel(), window->dpnQuickText);
+    QTest::keyRelease(window->QuickTextPanel->tvQuickText, Qt::Key_F4);
+    EXPECT_EQ(dock()->SlidOutPanel(), window->dpnSearch);
+    QTest::keyRelease(window->SearchPanel->edtSearch, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST(RespondShortcut, KeyValues)
+{
+    EXPECT_EQ(ShortcutValue(Qt::Key_R, Qt::ControlModifier), 0x4000 | 'R');
+    EXPECT_EQ(ShortcutValue(Qt::Key_5, Qt::AltModifier | Qt::ShiftModifier), 0xA000 | '5');
+    EXPECT_EQ(ShortcutValue(Qt::Key_F2, Qt::ControlModifier), 0x4000 | 0x71);
+    EXPECT_EQ(ShortcutValue(Qt::Key_Control, Qt::ControlModifier), 0);
+}
+
+TEST_F(RespondWindowTest, InstalledServicesOpenTheWindow)
+{
+    InstallRespondWindow();
+    addInbox(QStringLiteral("Question"), 0);
+    TRespondRequest request;
+    request.Mode = rmReply;
+    request.SourceTable = dm->tblInbox;
+    request.MessageIndex = dm->tblInbox->CurrentKey();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(dlgRespond, nullptr);
+        seen = dlgRespond->isVisible() && dlgRespond->Mode() == rmReply &&
+               dlgRespond->MessageIndex() == request.MessageIndex;
+        dlgRespond->done(mrCancel);
+    });
+    EXPECT_EQ(MessageCommandServices::instance().RunRespondWindow(request), 0);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(dlgRespond, nullptr);
+    MessageCommandServices::setInstance(nullptr);
+}
+
+} // namespace
+
+namespace {
+// Renders the window in several layouts; with VR_SHOTS_DIR set the pictures
+// are kept there for a look.
+TEST_F(RespondWindowTest, RendersInItsLayouts)
+{
+    addInbox(QStringLiteral("Where is my order?"), 0);
+    open(rmReply, dm->tblInbox);
+    window->resize(1000, 640);
+    showReady();
+    window->SetOriginalMessageActive(true);
+    window->SetAttachmentViewerActive(true);
+    const QString folder = qEnvironmentVariable("VR_SHOTS_DIR");
+    auto shot = [&](const QString &name) {
+        QCoreApplication::processEvents();
+        const QPixmap pixmap = window->grab();
+        EXPECT_FALSE(pixmap.isNull());
+        if (!folder.isEmpty())
+            pixmap.save(folder + QStringLiteral("/respond_") + name + QStringLiteral(".png"));
+    };
+    window->ApplyLayout(RespondLayouts().at(0));
+    shot(QStringLiteral("default"));
+    dock()->SetMovingSize(0);
+    ASSERT_TRUE(dock()->AutoHide(window->dpnOriginalMessage));
+    dock()->SlideOut(window->dpnOriginalMessage);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dock()->SlidOutPanel(), window->dpnOriginalMessage);
+    ASSERT_TRUE(WaitUntil([this] { return dock()->Popup()->width() > 200; }));
+    shot(QStringLiteral("slidout"));
+    dock()->SlideIn();
+    window->showNormal();
+    window->ApplyLayout(RespondLayouts().at(7));
+    window->resize(1000, 640);
+    shot(QStringLiteral("preset8"));
+    window->ApplyLayout(RespondLayouts().at(8));
+    shot(QStringLiteral("floating"));
+    if (!folder.isEmpty())
+        window->dpnOriginalMessage->grab().save(folder + QStringLiteral("/respond_floating_om.png"));
+}
+} // namespace
