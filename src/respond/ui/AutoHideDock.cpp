@@ -413,7 +413,7 @@ void TAutoHideDockManager::SlideIn()
         button->setChecked(false);
 }
 
-void TAutoHideDockManager::FocusChanged(QWidget *old, QWidget *now)
+void TAutoHideDockManager::FocusChanged(QWidget *, QWidget *now)
 {
     if (!m_slidOut || !now || m_sliding)
         return;
