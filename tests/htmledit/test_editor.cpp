@@ -246,6 +246,27 @@ TEST_F(EditorEvents, ChangesAndSelectionsComeBackAsEvents)
     EXPECT_TRUE(WaitFor([&] { return changes > 0; }));
 }
 
+TEST_F(EditorEvents, HandlersRunAfterTheWaitOfACallNeverInsideIt)
+{
+    // A handler that asks the page something must not start its own wait
+    // inside another call's wait: the nested waits stalled the window.
+    Write(QStringLiteral("<p id=p>Hello world</p>"));
+    int displays = 0, nested = 0;
+    QObject::connect(editor, &TCustomProfDHTMLEdit::OnDisplayChanged, [&] {
+        ++displays;
+        if (editor->IsWaitingForScript())
+            ++nested;
+        editor->GetSelectedText();
+    });
+    for (int round = 0; round < 5; ++round) {
+        Select(QStringLiteral("p"), round, round + 5);
+        editor->Bold();
+        editor->GetSelectedText();
+    }
+    EXPECT_TRUE(WaitFor([&] { return displays > 0; }));
+    EXPECT_EQ(nested, 0);
+}
+
 TEST_F(EditorEvents, AChangeMadeByTheChangeHandlerRaisesNoSecondChange)
 {
     Write(QStringLiteral("<p id=p>Hello world</p>"));

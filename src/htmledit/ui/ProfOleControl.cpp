@@ -168,13 +168,7 @@ public Q_SLOTS:
         const QJsonObject data = QJsonDocument::fromJson(json.toUtf8()).object();
         QMetaObject::invokeMethod(
             this,
-            [this, kind, data] {
-                try {
-                    m_host->ScriptEvent(kind, data);
-                } catch (const std::exception &e) {
-                    LogError(Routine("TProfOleControl"), e);
-                }
-            },
+            [this, kind, data] { m_host->DeliverScriptEvent(kind, data); },
             Qt::QueuedConnection);
     }
 
@@ -353,6 +347,27 @@ void TProfOleControl::OnRenderProcessTerminated(int status, int exitCode)
     }
 }
 
+void TProfOleControl::DeliverScriptEvent(const QString &kind, const QJsonObject &data)
+{
+    if (!m_waits.isEmpty()) {
+        m_deferredEvents.append({kind, data});
+        return;
+    }
+    try {
+        ScriptEvent(kind, data);
+    } catch (const std::exception &e) {
+        LogError(Routine("TProfOleControl"), e);
+    }
+}
+
+void TProfOleControl::DeliverDeferredEvents()
+{
+    while (m_waits.isEmpty() && !m_deferredEvents.isEmpty()) {
+        const auto event = m_deferredEvents.takeFirst();
+        DeliverScriptEvent(event.first, event.second);
+    }
+}
+
 void TProfOleControl::FailPendingCalls()
 {
     const auto waits = m_waits;
@@ -399,6 +414,9 @@ QJsonValue TProfOleControl::CallScript(const QString &op, const QJsonObject &arg
             Log(Routine("TProfOleControl"), QStringLiteral("ERROR: the editor script did not answer \"%1\"").arg(op));
     }
     pending->loop = nullptr;
+    // The page's events of the wait are handled now, before the caller goes
+    // on, as if they had come in while it waited.
+    DeliverDeferredEvents();
     if (!pending->done || generation != m_renderGeneration)
         return QJsonValue();
     const QString text = pending->result.toString();

@@ -42,6 +42,8 @@ public:
     ~TProfOleControl() override;
 
     QWebEngineView *view() const { return m_view; }
+    // A synchronous call to the page is waiting for its answer.
+    bool IsWaitingForScript() const { return !m_waits.isEmpty(); }
     QWebEnginePage *page() const;
     // The profile every editor of the program shares (off the record).
     static QWebEngineProfile *SharedProfile();
@@ -103,5 +105,11 @@ private:
     int m_scriptTimeoutMs = 10000;
     int m_documentSerial = 0;
     QList<QPointer<QEventLoop>> m_waits;
+    // Page events that arrived while a synchronous call waited: handed on
+    // once the outermost call has its answer, so that no handler's own
+    // calls nest inside another call's wait.
+    QList<QPair<QString, QJsonObject>> m_deferredEvents;
+    void DeliverScriptEvent(const QString &kind, const QJsonObject &data);
+    void DeliverDeferredEvents();
     quint64 m_renderGeneration = 0;
 };
