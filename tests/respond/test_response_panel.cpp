@@ -379,3 +379,20 @@ TEST_F(ResponsePanelTest, AnOutboxMessageIsLoadedAndRewritten)
     EXPECT_EQ(LoadFileToString(entries.first()), QStringLiteral("invoice"));
     EXPECT_EQ(context.movedOn, QList<bool>{true});
 }
+
+TEST_F(ResponsePanelTest, TheEditorsSpellCheckerAcceptsTheRepliesNames)
+{
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    ASSERT_TRUE(panel->Editor->OnWordCheck);
+    const struct {
+        const char *word;
+        int checkType, expected;
+    } cases[] = {{"Ann", 3, 0}, {"ANN", 2, 0}, {"Lee", 3, 0}, {"Anne", 3, 3}};
+    for (const auto &c : cases) {
+        int type = c.checkType;
+        QString replacement;
+        panel->Editor->OnWordCheck(panel->Editor, QString::fromLatin1(c.word), type, replacement);
+        EXPECT_EQ(type, c.expected) << c.word;
+    }
+}

@@ -213,6 +213,7 @@ public:
     bool HasOriginal() const override { return c().HasOriginalMessage(); }
     TKMessage Original() const override { return c().GetOriginalMessage(); }
     TSmtpAddress OriginalSender() const override { return c().GetOriginalSenderAddress(); }
+    bool CheckSpelling() override { return p.Editor->CheckSpelling(p.RecipientsPanel->edtSubject, 0, false); }
     QStringList OriginalTo() const override { return c().GetOriginalToList(); }
     QStringList OriginalCc() const override { return c().GetOriginalCcList(); }
     QStringList OriginalAttachments() const override { return c().GetOriginalAttachments(); }
@@ -381,6 +382,12 @@ TrfmResponsePanel::TrfmResponsePanel(TRespondContext *context, QWidget *parent)
                                          html = m_composer->PersonalizeText(html, true, false, &collected);
                                      files.append(collected);
                                  });
+    // The reply's own names are no spelling errors, and AutoText words typed
+    // become their text.
+    Editor->OnWordCheck = [this](TfraEditor *, const QString &word, int &checkType, QString &replacement) {
+        checkType = WordCheck(word, checkType, replacement);
+    };
+    Editor->SetSubjectEdit(RecipientsPanel->edtSubject);
     Editor->SetSaveAsHandlers([this] { NewResponseClick(); }, [this] { NewQuickText(false); },
                               [this] { NewQuickText(true); },
                               [this] {
@@ -660,9 +667,14 @@ void TrfmResponsePanel::BuildToolbar()
     auto spellNow = [this] { Editor->HandleShortcutKey(Qt::Key_F7, Qt::NoModifier, RecipientsPanel->edtSubject); };
     connect(tbiSpell, &QAction::triggered, this, spellNow);
     connect(tbiSpelling, &QAction::triggered, this, spellNow);
-    connect(tbiLiveSpellCheck, &QAction::triggered, this,
-            [](bool on) { Options().UseLiveSpellChecking = on; });
-    connect(tbiAutoCorrect, &QAction::triggered, this, [](bool on) { Options().UseLiveAutoCorrect = on; });
+    connect(tbiLiveSpellCheck, &QAction::triggered, this, [this](bool on) {
+        Options().UseLiveSpellChecking = on;
+        Editor->SetLiveSpelling(on);
+    });
+    connect(tbiAutoCorrect, &QAction::triggered, this, [this](bool on) {
+        Options().UseLiveAutoCorrect = on;
+        Editor->SetAutoCorrect(on);
+    });
     tbrSending->addAction(tbiSpell);
 
     tbiHelp = add(QStringLiteral("Help"), "tbiHelp", 16);
