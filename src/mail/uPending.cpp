@@ -8,6 +8,19 @@ namespace {
 const int kFlagComplete = 7;
 }
 
+const QList<TPendingDelayItem> &PendingDelayItems()
+{
+    static const QList<TPendingDelayItem> items{
+        {QStringLiteral("tbiPending1Hour"), QStringLiteral("1 hour")},
+        {QStringLiteral("tbiPending4Hours"), QStringLiteral("4 hours")},
+        {QStringLiteral("tbiPending8Hours"), QStringLiteral("8 hours")},
+        {QStringLiteral("tbiPending1Day"), QStringLiteral("1 day")},
+        {QStringLiteral("tbiPending2Days"), QStringLiteral("2 days")},
+        {QStringLiteral("tbiPending1Week"), QStringLiteral("1 week")},
+        {QStringLiteral("tbiPending2Weeks"), QStringLiteral("2 weeks")}};
+    return items;
+}
+
 const QStringList &PendingDelays()
 {
     static const QStringList delays = {

@@ -11,6 +11,17 @@
 // The delays offered, shortest first ("1 hour" ... "4 weeks").
 const QStringList &PendingDelays();
 
+// One "Respond in ..." item of the pending menus (main window, respond
+// window, View Message window): its object name and its delay, which is the
+// item's hint.
+struct TPendingDelayItem {
+    QString ObjectName;
+    QString Delay;
+    QString Caption() const { return QStringLiteral("Respond in ") + Delay; }
+};
+// The seven items, shortest delay first.
+const QList<TPendingDelayItem> &PendingDelayItems();
+
 void SetPendingMessageRecord(TDateTime DueDate, int Flag, const QString &Comment, TPendingMessageRecord &Record);
 // Due date 0, flag -1, no comment.
 void ClearPendingMessageRecord(TPendingMessageRecord &Record);

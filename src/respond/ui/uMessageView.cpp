@@ -1,4 +1,5 @@
 #include "respond/ui/uMessageView.h"
+#include "mail/uPending.h"
 #include "data/FieldNames.h"
 #include "data/QVdata.h"
 #include "mail/ui/uPendingMessage.h"
@@ -92,17 +93,10 @@ TdlgMessageView::TdlgMessageView(QWidget *parent) : QMainWindow(parent)
     connect(tbiPending, &QAction::triggered, this, [this] { tbiPendingClick(nullptr); });
     popPending = new QMenu(this);
     popPending->setObjectName(QStringLiteral("popPending"));
-    const char *delays[][3] = {{"tbiPending1Hour", "Respond in 1 hour", "1 hour"},
-                               {"tbiPending4Hours", "Respond in 4 hours", "4 hours"},
-                               {"tbiPending8Hours", "Respond in 8 hours", "8 hours"},
-                               {"tbiPending1Day", "Respond in 1 day", "1 day"},
-                               {"tbiPending2Days", "Respond in 2 days", "2 days"},
-                               {"tbiPending1Week", "Respond in 1 week", "1 week"},
-                               {"tbiPending2Weeks", "Respond in 2 weeks", "2 weeks"}};
-    for (const auto &d : delays) {
-        QAction *item = popPending->addAction(QString::fromLatin1(d[1]));
-        item->setObjectName(QString::fromLatin1(d[0]));
-        item->setStatusTip(QString::fromLatin1(d[2]));
+    for (const TPendingDelayItem &d : PendingDelayItems()) {
+        QAction *item = popPending->addAction(d.Caption());
+        item->setObjectName(d.ObjectName);
+        item->setStatusTip(d.Delay);
         connect(item, &QAction::triggered, this, [this, item] { tbiPendingClick(item); });
     }
     popPending->addSeparator();

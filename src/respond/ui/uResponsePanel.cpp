@@ -1,4 +1,5 @@
 #include "respond/ui/uResponsePanel.h"
+#include "mail/uPending.h"
 
 #include "data/FieldNames.h"
 #include "data/QVdata.h"
@@ -462,15 +463,9 @@ void TrfmResponsePanel::BuildToolbar()
     tbitPending = add(QStringLiteral("&Pending"), "tbitPending", 7);
     tbitPending->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
     tbitPending->setMenu(mnuPending);
-    const struct {
-        const char *name;
-        const char *delay;
-    } delays[] = {{"tbiPending1Hour", "1 hour"},   {"tbiPending4Hours", "4 hours"}, {"tbiPending8Hours", "8 hours"},
-                  {"tbiPending1Day", "1 day"},     {"tbiPending2Days", "2 days"},   {"tbiPending1Week", "1 week"},
-                  {"tbiPending2Weeks", "2 weeks"}};
-    for (const auto &d : delays) {
-        QAction *a = add(QStringLiteral("Respond in ") + QLatin1String(d.delay), d.name);
-        a->setStatusTip(QLatin1String(d.delay));
+    for (const TPendingDelayItem &d : ::PendingDelayItems()) {
+        QAction *a = add(d.Caption(), d.ObjectName.toLatin1().constData());
+        a->setStatusTip(d.Delay);
         connect(a, &QAction::triggered, this, [this, a] { PendingClick(a); });
         mnuPending->addAction(a);
         PendingDelayItems.append(a);

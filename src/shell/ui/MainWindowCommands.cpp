@@ -331,16 +331,10 @@ void TMainWindowCommands::BuildToolbar()
     QAction *editPending = addItem(pendingMenu, "tbiEditPending", "Edit Pending Message Settings", 52,
                                    [this] { tbitPendingClick(QString()); });
     pendingMenu->addSeparator();
-    const char *delays[][3] = {{"tbiPending1Hour", "Respond in 1 hour", "1 hour"},
-                               {"tbiPending4Hours", "Respond in 4 hours", "4 hours"},
-                               {"tbiPending8Hours", "Respond in 8 hours", "8 hours"},
-                               {"tbiPending1Day", "Respond in 1 day", "1 day"},
-                               {"tbiPending2Days", "Respond in 2 days", "2 days"},
-                               {"tbiPending1Week", "Respond in 1 week", "1 week"},
-                               {"tbiPending2Weeks", "Respond in 2 weeks", "2 weeks"}};
-    for (const auto &d : delays) {
-        const QString hint = QString::fromLatin1(d[2]);
-        QAction *item = addItem(pendingMenu, d[0], d[1], -1, [this, hint] { tbitPendingClick(hint); });
+    for (const TPendingDelayItem &d : PendingDelayItems()) {
+        const QString hint = d.Delay;
+        QAction *item = addItem(pendingMenu, d.ObjectName.toLatin1().constData(), d.Caption().toLatin1().constData(), -1,
+                                [this, hint] { tbitPendingClick(hint); });
         item->setToolTip(hint);
         item->setStatusTip(hint);
     }
