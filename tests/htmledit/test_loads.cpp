@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "HostilePage.h"
 #include "htmledit/ProfDHTMLEdit.h"
 #include "shared/KRoutine.h"
 #include <QDir>
@@ -21,32 +22,10 @@ using EditorBrowsing = EditorTest;
 // navigate away.
 TEST_F(EditorBrowsing, AHostileMessageRunsNothingAndFetchesNothing)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    int connections = 0;
-    QObject::connect(&server, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *s = server.nextPendingConnection()) {
-            ++connections;
-            s->deleteLater();
-        }
-    });
-    const QString remote = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
-    const QString hostile =
-        QStringLiteral("<html><head><title>Mail</title>"
-                       "<meta http-equiv=\"refresh\" content=\"0;url=%1refresh\">"
-                       "<link rel=stylesheet href=\"%1style.css\">"
-                       "<link rel=preconnect href=\"%1\"><link rel=prefetch href=\"%1prefetch\">"
-                       "<style>@font-face{font-family:F;src:url(%1font.woff)} body{font-family:F;"
-                       "background:url(%1bg.png)}</style>"
-                       "<script>document.title='script ran'</script>"
-                       "<script src=\"%1evil.js\"></script></head>"
-                       "<body onload=\"document.body.setAttribute('data-ran','onload')\">"
-                       "<p id=text>Hostile</p><img src=\"%1pixel.png\">"
-                       "<img src=\"broken:x\" onerror=\"document.body.setAttribute('data-ran','onerror')\">"
-                       "<iframe src=\"%1frame.html\"></iframe><object data=\"%1object.swf\"></object>"
-                       "<video poster=\"%1poster.png\"></video><a id=link href=\"%1link\">link</a>"
-                       "</body></html>")
-            .arg(remote);
+    ConnectionCounter server;
+    ASSERT_TRUE(server.Listening());
+    const QString remote = server.Url();
+    const QString hostile = HostileHtmlPage(remote);
     editor->SetBrowseMode(true);
     EXPECT_TRUE(editor->GetDocumentBrowseMode());
     const TProfRequestCounts before = TProfOleControl::RequestCounts();
@@ -54,7 +33,7 @@ TEST_F(EditorBrowsing, AHostileMessageRunsNothingAndFetchesNothing)
     const QUrl shown = editor->LoadedUrl();
     Pump(500);
 
-    EXPECT_EQ(connections, 0);
+    EXPECT_EQ(server.Connections(), 0);
     // The document itself is the only request that got as far as the network layer.
     const TProfRequestCounts after = TProfOleControl::RequestCounts();
     EXPECT_EQ(after.total - before.total, 1);
@@ -84,14 +63,14 @@ TEST_F(EditorBrowsing, AHostileMessageRunsNothingAndFetchesNothing)
     EXPECT_EQ(followed.first(), QUrl(remote + QStringLiteral("link")));
     Pump(200);
     EXPECT_EQ(editor->page()->url(), shown);
-    EXPECT_EQ(connections, 0);
+    EXPECT_EQ(server.Connections(), 0);
 
     // Even a remote address the control is told to show is refused by the
     // interceptor, the last line before the network.
     editor->LoadURL(remote + QStringLiteral("page.html"));
     ASSERT_TRUE(WaitFor([&] { return TProfOleControl::RequestCounts().refused > after.refused; }));
     Pump(200);
-    EXPECT_EQ(connections, 0);
+    EXPECT_EQ(server.Connections(), 0);
 }
 
 TEST_F(EditorBrowsing, BrowseModeSwitchesBothWays)

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 // Renders a dialog as it shows; with VR_SCREENSHOTS set, keeps the picture
@@ -71,6 +72,7 @@ TEST(MailDialogsRender, RetrievalWindowNamesTheSource)
         Options().RetrieveMethod = c.method;
         TdlgGetMessages retrieval;
         EXPECT_EQ(retrieval.lblProgress->text(), QString::fromLatin1(c.text));
+        EXPECT_GT(Render(retrieval, (std::string("dlgGetMessages_method") + std::to_string(c.method)).c_str()).width(), 100);
     }
     Options().RetrieveMethod = saved;
 }

@@ -2,6 +2,7 @@
 // database: what they show of Inbox, History and Outbox records, read
 // marking, embedded images, a hostile HTML message, and the window's
 // commands and navigation through a message grid.
+#include "HostilePage.h"
 #include "DataModuleFixture.h"
 #include "EditorFrameFixture.h"
 #include "FixedClock.h"
@@ -419,29 +420,11 @@ TEST_F(MessageViewTest, ClickingAnAddressOpensItsContactRecord)
 // Received HTML shown in the view: no script runs, nothing remote is asked for.
 TEST_F(MessageViewTest, AHostileHtmlMessageRunsNothingAndFetchesNothing)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    int connections = 0;
-    QObject::connect(&server, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *s = server.nextPendingConnection()) {
-            ++connections;
-            s->deleteLater();
-        }
-    });
-    const QString remote = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    ConnectionCounter server;
+    ASSERT_TRUE(server.Listening());
     Msg m;
     m.html = true;
-    m.body = QStringLiteral("<html><head><title>Mail</title>"
-                            "<meta http-equiv=\"refresh\" content=\"0;url=%1refresh\">"
-                            "<link rel=stylesheet href=\"%1style.css\">"
-                            "<style>body{background:url(%1bg.png)}</style>"
-                            "<script>document.title='script ran'</script>"
-                            "<script src=\"%1evil.js\"></script></head>"
-                            "<body onload=\"document.body.setAttribute('data-ran','onload')\">"
-                            "<p id=text>Hostile</p><img src=\"%1pixel.png\">"
-                            "<img src=\"broken:x\" onerror=\"document.body.setAttribute('data-ran','onerror')\">"
-                            "<iframe src=\"%1frame.html\"></iframe></body></html>")
-                 .arg(remote);
+    m.body = HostileHtmlPage(server.Url());
     NewView();
     ASSERT_TRUE(view->Editor->IsHTMLEditorReady() || WaitFor([&] { return view->Editor->IsHTMLEditorReady(); }, 40000));
     const TProfRequestCounts before = TProfOleControl::RequestCounts();
@@ -450,7 +433,7 @@ TEST_F(MessageViewTest, AHostileHtmlMessageRunsNothingAndFetchesNothing)
     Pump(500);
     TProfDHTMLEdit2 *html = view->Editor->HTMLEditor;
     EXPECT_TRUE(html->GetDocumentBrowseMode());
-    EXPECT_EQ(connections, 0);
+    EXPECT_EQ(server.Connections(), 0);
     const TProfRequestCounts after = TProfOleControl::RequestCounts();
     // Every remote address was refused before the network, or never asked for.
     EXPECT_LE(after.total - before.total, 1 + (after.refused - before.refused));
