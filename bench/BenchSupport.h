@@ -2,7 +2,10 @@
 // Quiet stand-ins for the main window's services in the benchmark programs.
 #include "platform/AppServices.h"
 #include "platform/Prompter.h"
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 // No debug log; settings in the given folder; the cancelled flag kept.
 class QuietServices : public AppServices {
@@ -35,3 +38,12 @@ public:
     QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return QString(); }
     QString ChooseFolder(const QString &, const QString &) override { return QString(); }
 };
+
+// The middle value of a run's figures.
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+inline double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }

@@ -14,6 +14,7 @@
 // bench-data/ beside the executable (or $VR_BENCH_DIR) and reused.
 //
 //   bench_database [repetitions]
+#include "BenchSupport.h"
 #include "BenchText.h"
 #include "data/uCreateTables.h"
 #include "platform/Database.h"
@@ -123,12 +124,6 @@ std::unique_ptr<Database> OpenHistory(int records)
         db->Optimize();
     }
     return db;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
 }
 
 // Microseconds per call of Step, median of Repetitions runs of Count calls.

@@ -9,6 +9,7 @@
 // The two take turns; medians of the runs.
 //
 //   bench_messages [repetitions] [messages]
+#include "BenchSupport.h"
 #include "BenchText.h"
 #include "data/QVdata.h"
 #include "data/QVdataServices.h"
@@ -33,12 +34,6 @@ public:
     QString folder;
     QString DefaultDatabasePath() override { return folder; }
 };
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
 
 struct Input {
     QStringList files;   // one 4 KB attachment per message

@@ -7,6 +7,7 @@
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
 //   cmake --build build-rel --target bench_views && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_views
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 #include "BenchText.h"
 #include "data/QVdata.h"
@@ -52,64 +53,21 @@ void FillHistory(Database &db)
 {
     const TDateTime now = Now();
     const TDateTime start = EncodeDate(CurrentYear(), CurrentMonth(), 1);
-    const double span = qMax(now - start, 0.5);
-    benchtext::Generator g(4321);
-    sqlite3 *h = db.NativeHandle();
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(h,
-                       "INSERT INTO \"History\" (\"Date\", \"ToRecipients\", \"SenderEmail\", \"SenderFullName\", "
-                       "\"Subject\", \"Body\", \"PlainTextBody\", \"UserID\", \"HistoryCode\") "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &st, nullptr);
-    db.StartTransaction();
-    for (int i = 0; i < Records; ++i) {
-        const QByteArray sender = QStringLiteral("customer%1@example.org").arg(i % 7000).toUtf8();
-        const QByteArray subject = g.Text(50).left(80).trimmed().toUtf8();
-        const QByteArray body = g.Text(1024).toUtf8();
-        sqlite3_bind_double(st, 1, start + span * i / Records);
-        sqlite3_bind_text(st, 2, "support@example.com", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 3, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 5, subject.constData(), int(subject.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 6, body.constData(), int(body.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 7, body.constData(), int(body.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 8, i % 7000);
-        sqlite3_bind_int(st, 9, 1 + i % 4);
-        if (sqlite3_step(st) != SQLITE_DONE)
-            qFatal("insert failed: %s", sqlite3_errmsg(h));
-        sqlite3_reset(st);
-    }
-    db.Commit();
-    sqlite3_finalize(st);
+    FillBenchHistory(db, Records, 7000, start, start + qMax(now - start, 0.5));
 }
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
-double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
+    PrepareOffscreenRun(dir);
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
-    RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry"));
     PrintingPrompter prompter;
-    Prompter::setInstance(&prompter);
-
-    StartUpObjects objects = StartUp({QStringLiteral("/NEW")});
-    if (!objects.ok || !dmQV || !dmQV->DatabaseOpen()) {
-        std::fprintf(stderr, "the program did not start\n");
+    StartUpObjects objects;
+    if (!StartBenchProgram(dir, prompter, objects))
         return 1;
-    }
     Tfrmmain &w = *objects.frmmain;
     std::fprintf(stderr, "building a History of %d records ...\n", Records);
     FillHistory(dmQV->DBVdr());
