@@ -1,5 +1,6 @@
 #include "fields/FieldDialogRules.h"
 
+#include "data/uCreateTables.h"
 #include "fields/uCustomFields.h"
 #include "fields/uFields.h"
 #include "fields/uPersonalize.h"
@@ -41,6 +42,32 @@ QStringList ConditionalEvaluatorItems(bool TextValue)
     if (TextValue)
         items << HasTextItem << HasNoTextItem;
     return items;
+}
+
+TConditionValueKind ContactFieldEditorKind(const QString &FieldName)
+{
+    const TableDef *contacts = FindTableDef(TableNames::Contacts);
+    const QString name = Trim(FieldName);
+    if (!contacts || name.isEmpty())
+        return TConditionValueKind::Text;
+    for (const FieldDef &field : contacts->fields) {
+        if (!SameText(field.name, name))
+            continue;
+        switch (field.type) {
+        case FieldType::Date:
+        case FieldType::DateTime:
+            return TConditionValueKind::Date;
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::AutoInc:
+            return TConditionValueKind::Number;
+        case FieldType::Boolean:
+            return TConditionValueKind::Boolean;
+        default:
+            return TConditionValueKind::Text;
+        }
+    }
+    return TConditionValueKind::Text;
 }
 
 QString ConditionEvaluatorText(const QString &EvaluatorItem)

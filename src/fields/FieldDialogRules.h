@@ -24,6 +24,11 @@ QStringList ConditionalEvaluatorItems(bool TextValue);
 // How the value of a condition is given.
 enum class TConditionValueKind { Text, Number, Date, Boolean };
 
+// How a condition on the field takes its value: by the field's type in the
+// contact table (a date, an integer, a True/False field); typed text for
+// every other name, the field-table names included.
+TConditionValueKind ContactFieldEditorKind(const QString &FieldName);
+
 // "=NOTHING" for "Does not have Text", "<>NOTHING" for "Has Text", else the
 // text between "(" and ")" of the item.
 QString ConditionEvaluatorText(const QString &EvaluatorItem);

@@ -15,6 +15,7 @@
 #include "settings/LiveSettings.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 int ResponseListEditorPage = -1;
 
@@ -34,6 +35,7 @@ TResponseNameCache g_nameCache;
 
 TResponseWizardFactory g_wizardFactory;
 TResponseListEditorFactory g_listEditorFactory;
+int g_wizardsShowing = 0;
 
 Table *ResponsesTable() { return dmQV ? dmQV->tblResponses : nullptr; }
 
@@ -431,6 +433,8 @@ int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QStri
         wizard->StartAndAdvance();
 
     auto result = [&](bool ok) { return ok && TableOpen(t) ? int(t->CurrentKey()) : -1; };
+    ++g_wizardsShowing;
+    const auto shown = qScopeGuard([] { --g_wizardsShowing; });
     try {
         return result(wizard->Execute());
     } catch (const EVandorError &e) {
@@ -440,6 +444,8 @@ int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QStri
         return result(wizard->Execute());
     }
 }
+
+bool ResponseWizardIsOpen() { return g_wizardsShowing > 0; }
 
 bool EditResponse(int Index) { return RunResponseWizard(Index, false, QString(), QString()) >= 0; }
 

@@ -150,6 +150,8 @@ void SetResponseListEditorFactory(const TResponseListEditorFactory &Factory);
 // Runs the wizard on a response (Index > 0) or a new one; returns the Index
 // of the saved response or -1.
 int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QString &Body);
+// Whether the response wizard is showing (the field START may then be chosen).
+bool ResponseWizardIsOpen();
 bool EditResponse(int Index);
 // A new response copied from Index (when > 0) or from the text given.
 bool CreateResponseFromText(int Index, const QString &Subject, const QString &Body);

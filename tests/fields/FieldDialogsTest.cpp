@@ -3,6 +3,7 @@
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
+#include "WhenShown.h"
 #include "fields/FieldDialogRules.h"
 #include "fields/uCustomFields.h"
 #include "fields/ui/dlgConditionalText.h"
@@ -29,15 +30,6 @@ protected:
     ScriptedPrompter prompter;
 };
 
-// Acts on the dialog once its modal loop runs.
-template <typename T> void WhenShown(const std::function<void(T *)> &act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        act(dlg);
-    });
-}
 } // namespace
 
 TEST_F(FieldDialogs, ConditionalTextItemsBlocksAndChecks)

@@ -9,12 +9,16 @@
 #include "respond/ui/fEditor.h"
 #include "respond/ui/fMessageRecipients.h"
 #include "respond/ui/uResponsePanel.h"
+#include "fields/ui/dlgFieldsSelect.h"
+#include "shared/ui/scBitBtn.h"
+#include "WhenModal.h"
 #include "shared/KFileRoutine.h"
 #include "shared/ui/KUrlRichEdit.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -290,6 +294,38 @@ TEST_F(ResponsePanelTest, FieldsMenuListsTheFieldsWithTheirValues)
             a->trigger();
         }
     EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("Ann LeeRE: Where is my order?"));
+}
+
+TEST_F(ResponsePanelTest, OtherFieldsInsertsTheValueOfTheChosenField)
+{
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    auto choose = [this](const QString &category, const QString &field) {
+        WhenModal<TdlgFieldsSelect>(panel, [category, field](TdlgFieldsSelect *dlg) {
+            dlg->cmbCategory->setCurrentIndex(dlg->cmbCategory->findText(category));
+            const QList<QListWidgetItem *> rows = dlg->lstFields->findItems(field, Qt::MatchExactly);
+            ASSERT_EQ(rows.size(), 1);
+            dlg->lstFields->setCurrentItem(rows.first());
+            QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+        });
+    };
+    // Into the subject when it had the focus.
+    Q_EMIT panel->tbiPersonalize->aboutToShow();
+    panel->tbiPersonalize->setProperty("subjectFocused", true);
+    panel->RecipientsPanel->edtSubject->setCursorPosition(0);
+    choose(QStringLiteral("Message Fields"), QStringLiteral("MESSAGE_SENDER_FIRST_NAME"));
+    panel->tbiOtherFields->trigger();
+    EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("AnnRE: Where is my order?"));
+
+    // Else into the editor, at its cursor.
+    panel->tbiPersonalize->setProperty("subjectFocused", false);
+    EXPECT_FALSE(panel->Editor->GetPlainText().contains(QStringLiteral("Where is my order?")));
+    choose(QStringLiteral("Message Fields"), QStringLiteral("MESSAGE_SUBJECT"));
+    panel->tbiOtherFields->trigger();
+    Settle();
+    EXPECT_TRUE(panel->Editor->GetPlainText().contains(QStringLiteral("Where is my order?")))
+        << panel->Editor->GetPlainText().toStdString();
+    EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("AnnRE: Where is my order?"));
 }
 
 TEST_F(ResponsePanelTest, DroppedFilesAreAttachedOrInserted)

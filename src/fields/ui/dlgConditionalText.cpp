@@ -1,13 +1,20 @@
 #include "fields/ui/dlgConditionalText.h"
 
 #include "fields/ui/FieldDialogButtons.h"
+#include "fields/ui/dlgFieldsSelect.h"
 
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/FormatSettings.h"
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "shared/ui/scBitBtn.h"
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,15 +50,28 @@ TdlgConditionalText::TdlgConditionalText(const QStringList &extraNames, QWidget 
     cmbField->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmbEvaluator = new QComboBox(this);
     cmbEvaluator->setObjectName(QStringLiteral("cmbEvaluator"));
-    // The value is typed text for every field of the list.
-    cmbEvaluator->addItems(ConditionalEvaluatorItems(true));
-    cmbEvaluator->setCurrentIndex(0);
     edtValue = new QLineEdit(this);
     edtValue->setObjectName(QStringLiteral("edtValue"));
+    dtpValue = new QDateEdit(this);
+    dtpValue->setObjectName(QStringLiteral("dtpValue"));
+    dtpValue->setCalendarPopup(true);
+    dtpValue->setDate(DateTimeToQDate(Now()));
+    spnValue = new QSpinBox(this);
+    spnValue->setObjectName(QStringLiteral("spnValue"));
+    spnValue->setRange(-2147483647, 2147483647);
+    cmbValue = new QComboBox(this);
+    cmbValue->setObjectName(QStringLiteral("cmbValue"));
+    cmbValue->addItems({QStringLiteral("True"), QStringLiteral("False")});
+    cmbValue->setCurrentIndex(-1);
     row->addWidget(lblIfField);
     row->addWidget(cmbField, 3);
     row->addWidget(cmbEvaluator, 2);
-    row->addWidget(edtValue, 2);
+    // The four share one place; one of them is shown.
+    for (QWidget *value : std::initializer_list<QWidget *>{edtValue, dtpValue, spnValue, cmbValue}) {
+        row->addWidget(value, 2);
+        value->hide();
+    }
+    edtValue->show();
     layout->addLayout(row);
 
     lblThen = new QLabel(QStringLiteral("Then display the text:"), this);
@@ -72,27 +92,68 @@ TdlgConditionalText::TdlgConditionalText(const QStringList &extraNames, QWidget 
     layout->addLayout(MakeOkCancelHelpRow(this, QStringLiteral("index11.htm#Conditional_text"), btnOK, btnCancel, btnHelp));
 
     connect(cmbField, &QComboBox::activated, this, &TdlgConditionalText::FieldChosen);
+    connect(cmbField, &QComboBox::editTextChanged, this, &TdlgConditionalText::ShowValueControl);
     connect(cmbEvaluator, &QComboBox::currentIndexChanged, this, &TdlgConditionalText::EvaluatorChosen);
+    ShowValueControl();
 }
 
 void TdlgConditionalText::FieldChosen(int index)
 {
     if (cmbField->itemText(index) != OtherFieldItem)
         return;
-    // The field is typed into the combo.
-    cmbField->setEditText(QString());
-    cmbField->setFocus();
+    // Any field, chosen in the field picker; without a choice the field
+    // stays as it was.
+    const QString before = m_lastFieldText;
+    const TKField field = SelectField(m_extraNames, false, this);
+    cmbField->setEditText(FieldAssigned(field) ? field.Name : before);
+}
+
+void TdlgConditionalText::ShowValueControl()
+{
+    if (cmbField->currentText() != OtherFieldItem)
+        m_lastFieldText = cmbField->currentText();
+    const TConditionValueKind kind = ContactFieldEditorKind(cmbField->currentText());
+    if (kind != m_valueKind || cmbEvaluator->count() == 0) {
+        m_valueKind = kind;
+        // The text tests are offered only while the value is typed text.
+        const int evaluator = cmbEvaluator->currentIndex();
+        const QSignalBlocker block(cmbEvaluator);
+        cmbEvaluator->clear();
+        cmbEvaluator->addItems(ConditionalEvaluatorItems(kind == TConditionValueKind::Text));
+        cmbEvaluator->setCurrentIndex(evaluator >= 0 && evaluator < cmbEvaluator->count() ? evaluator : 0);
+        if (kind == TConditionValueKind::Boolean && cmbValue->currentIndex() < 0)
+            cmbValue->setCurrentIndex(1);
+    }
+    EvaluatorChosen();
 }
 
 void TdlgConditionalText::EvaluatorChosen()
 {
     const QString item = cmbEvaluator->currentText();
-    edtValue->setVisible(item != HasTextItem && item != HasNoTextItem);
+    const bool textTest = item == HasTextItem || item == HasNoTextItem;
+    edtValue->setVisible(!textTest && m_valueKind == TConditionValueKind::Text);
+    dtpValue->setVisible(!textTest && m_valueKind == TConditionValueKind::Date);
+    spnValue->setVisible(!textTest && m_valueKind == TConditionValueKind::Number);
+    cmbValue->setVisible(!textTest && m_valueKind == TConditionValueKind::Boolean);
+}
+
+QString TdlgConditionalText::ValueText() const
+{
+    switch (m_valueKind) {
+    case TConditionValueKind::Date:
+        return FormatDateTime(GlobalFormatSettings().ShortDateFormat, QDateToDateTime(dtpValue->date()));
+    case TConditionValueKind::Number:
+        return QString::number(spnValue->value());
+    case TConditionValueKind::Boolean:
+        return cmbValue->currentText();
+    default:
+        return edtValue->text();
+    }
 }
 
 QString TdlgConditionalText::ConditionalText() const
 {
-    return BuildConditionalText(cmbField->currentText().trimmed(), cmbEvaluator->currentText(), edtValue->text(),
+    return BuildConditionalText(cmbField->currentText().trimmed(), cmbEvaluator->currentText(), ValueText(),
                                 memThen->toPlainText(), memElse->toPlainText());
 }
 
@@ -105,8 +166,8 @@ bool TdlgConditionalText::FormCloseQuery(int result)
         Prompter::instance().Message(QStringLiteral("You have not selected a field"), MsgKind::Error, mbOK);
         return false;
     }
-    const QString error = CheckConditionalText(TConditionValueKind::Text, cmbEvaluator->currentText(),
-                                               edtValue->text(), memThen->toPlainText(), memElse->toPlainText());
+    const QString error = CheckConditionalText(m_valueKind, cmbEvaluator->currentText(), ValueText(),
+                                               memThen->toPlainText(), memElse->toPlainText());
     if (!error.isEmpty()) {
         Prompter::instance().Message(error, MsgKind::Error, mbOK);
         return false;

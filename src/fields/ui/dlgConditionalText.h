@@ -5,9 +5,11 @@
 #include "shared/ui/KDialog.h"
 
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QSpinBox;
 class TsitBitBtn;
 
 class TdlgConditionalText : public TKDialog {
@@ -20,7 +22,11 @@ public:
 
     QLabel *lblDescription, *lblIfField, *lblThen, *lblElse;
     QComboBox *cmbField, *cmbEvaluator;
+    // The value controls; the field's type in the contact table picks one.
     QLineEdit *edtValue;
+    QDateEdit *dtpValue;
+    QSpinBox *spnValue;
+    QComboBox *cmbValue;
     QPlainTextEdit *memThen, *memElse;
     TsitBitBtn *btnOK, *btnCancel, *btnHelp;
 
@@ -30,8 +36,12 @@ protected:
 
 private:
     void FieldChosen(int index);
+    void ShowValueControl();
     void EvaluatorChosen();
+    QString ValueText() const;
     QStringList m_extraNames;
+    TConditionValueKind m_valueKind = TConditionValueKind::Text;
+    QString m_lastFieldText; // the field before "Other..." was chosen
 };
 
 // Runs the dialog; the built block on OK, empty otherwise.

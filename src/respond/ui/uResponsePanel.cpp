@@ -9,6 +9,7 @@
 #include "fields/uFields.h"
 #include "fields/uQuickTextGlobals.h"
 #include "fields/uResponseGlobals.h"
+#include "fields/ui/dlgFieldsSelect.h"
 #include "htmledit/ui/ProfDHTMLEdit2.h"
 #include "mail/ui/uPendingMessage.h"
 #include "platform/AppServices.h"
@@ -61,8 +62,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-std::function<bool(const QStringList &, QString &)> TrfmResponsePanel::SelectField;
 
 namespace {
 const QString Separator = QStringLiteral("-----");
@@ -594,10 +593,10 @@ void TrfmResponsePanel::BuildToolbar()
     tbiPersonalize->addAction(tbiOtherFields);
     connect(tbiPersonalize, &QMenu::aboutToShow, this, [this] { BuildFieldsMenu(); });
     connect(tbiOtherFields, &QAction::triggered, this, [this] {
-        QString token;
-        if (!SelectField || !SelectField(m_composer->WebFormFields, token) || token.isEmpty())
+        const TKField field = ::SelectField(m_composer->WebFormFields, false, this);
+        if (!FieldAssigned(field))
             return;
-        InsertString(m_composer->PersonalizeText(token, Editor->HTMLMode(), true, nullptr),
+        InsertString(m_composer->PersonalizeText(FieldToToken(field), Editor->HTMLMode(), true, nullptr),
                      tbiPersonalize->property("subjectFocused").toBool());
     });
     QAction *fields = tbiPersonalize->menuAction();

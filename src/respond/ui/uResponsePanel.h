@@ -154,9 +154,6 @@ public:
     // Set from the Fields menu's state.
     bool FieldsMenuBuilt = false;
     QString LastImageURL = QStringLiteral("http://");
-    // The field picker of "Other Fields..." (extra names in, chosen token
-    // out; false when cancelled). Without one the item does nothing.
-    static std::function<bool(const QStringList &extraNames, QString &token)> SelectField;
 
 protected:
     void showEvent(QShowEvent *event) override;

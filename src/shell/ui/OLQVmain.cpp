@@ -6,6 +6,7 @@
 #include "fields/FieldEngineInstall.h"
 #include "fields/uBayesGlobals.h"
 #include "fields/uCustomFields.h"
+#include "fields/ui/InsertFieldPopup.h"
 #include "data/QVdataServices.h"
 #include "mail/MailSoftware.h"
 #include "mail/ui/uGetOLFolder.h"
@@ -36,6 +37,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -94,6 +96,10 @@ public:
         return true;
     }
     void ShowPendingOptions() override { ::ShowPendingOptions(); }
+    void ShowInsertFieldPopup(QWidget *under, QComboBox *target) override
+    {
+        m_main.ShowInsertFieldPopup(under, target, QStringList());
+    }
 
 private:
     Tfrmmain &m_main;
@@ -160,6 +166,8 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
     BuildViews();
     m_commands = new TMainWindowCommands(*this);
+    m_insertFieldPopup = new TInsertFieldPopup(this);
+    TInsertFieldPopup::setInstance(m_insertFieldPopup);
     m_gridLink = std::make_unique<TMainMessageGridLink>(*this);
     TMessageGridLink::setInstance(m_gridLink.get());
 
@@ -183,6 +191,8 @@ Tfrmmain::~Tfrmmain()
         DataModuleHost::setInstance(nullptr);
     if (&OptionsDialogHost::instance() == m_optionsHost.get())
         OptionsDialogHost::setInstance(nullptr);
+    if (TInsertFieldPopup::instance() == m_insertFieldPopup)
+        TInsertFieldPopup::setInstance(nullptr);
     RetrievalShellHooks::Reset();
     // No View Message window outlives the grid it steps through.
     for (TdlgMessageView *view : OpenMessageViews())
@@ -191,6 +201,11 @@ Tfrmmain::~Tfrmmain()
         TMessageGridLink::setInstance(nullptr);
     if (frmmain == this)
         frmmain = nullptr;
+}
+
+void Tfrmmain::ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
+{
+    m_insertFieldPopup->Show(Button, Target, ExtraNames);
 }
 
 void Tfrmmain::FormCreate()

@@ -73,6 +73,7 @@ class TAutomation;
 class TfrmmainAutomationHost;
 class OptionsDialogHost;
 class TMainWindowCommands;
+class TInsertFieldPopup;
 
 class Tfrmmain : public QMainWindow, public AppServices, public DataModuleHost, public SettingsHost {
     Q_OBJECT
@@ -412,6 +413,11 @@ public:
     TAutomation &Automation() { return *m_automation; }
     // The menus, toolbar, keyboard, message commands and tray.
     TMainWindowCommands &Commands() { return *m_commands; }
+    // The insert-field popup (popInsertField) other windows borrow: shown
+    // under Button, it inserts into Target (an edit or combo box) and offers
+    // the web-form fields ExtraNames.
+    TInsertFieldPopup &InsertFieldPopup() { return *m_insertFieldPopup; }
+    void ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames);
 
 private:
     void ApplyWindowTitle();
@@ -470,6 +476,7 @@ private:
     std::unique_ptr<OptionsDialogHost> m_optionsHost; // the Options dialog's side of the window
     TAutomation *m_automation = nullptr;
     TMainWindowCommands *m_commands = nullptr;
+    TInsertFieldPopup *m_insertFieldPopup = nullptr;
     std::unique_ptr<TMainMessageGridLink> m_gridLink; // the message grid as the message views see it
 };
 

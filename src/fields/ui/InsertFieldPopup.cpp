@@ -1,0 +1,88 @@
+#include "fields/ui/InsertFieldPopup.h"
+
+#include "fields/uFields.h"
+#include "fields/uResponseGlobals.h"
+#include "fields/ui/dlgConditionalText.h"
+#include "fields/ui/dlgFieldsSelect.h"
+#include "platform/ImageRegistry.h"
+#include "settings/MainServices.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMenu>
+
+namespace {
+TInsertFieldPopup *g_popup = nullptr;
+}
+
+TInsertFieldPopup::TInsertFieldPopup(QWidget *Owner) : QObject(Owner)
+{
+    setObjectName(QStringLiteral("InsertFieldPopup"));
+    popInsertField = new QMenu(Owner);
+    popInsertField->setObjectName(QStringLiteral("popInsertField"));
+    auto add = [this](const char *name, const QString &caption, int image, void (TInsertFieldPopup::*handler)()) {
+        QAction *a = popInsertField->addAction(ImageRegistry::Icon(ImageList::Grid, image), caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    tbiInsertField = add("tbiInsertField", QStringLiteral("Insert Field..."), 154,
+                         &TInsertFieldPopup::tbiInsertFieldClick);
+    tbiConditionalText = add("tbiConditionalText", QStringLiteral("Insert Conditional Text..."), 164,
+                             &TInsertFieldPopup::tbiConditionalTextClick);
+    popInsertField->addSeparator();
+    tbiFieldHelp = add("tbiFieldHelp", QStringLiteral("What are Fields?"), 19, &TInsertFieldPopup::tbiFieldHelpClick);
+}
+
+TInsertFieldPopup::~TInsertFieldPopup()
+{
+    if (g_popup == this)
+        g_popup = nullptr;
+}
+
+void TInsertFieldPopup::Show(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
+{
+    InsertFieldTarget = Target;
+    InsertFieldExtraNames = ExtraNames;
+    const QPoint at = Button ? Button->mapToGlobal(QPoint(0, Button->height())) : QCursor::pos();
+    popInsertField->popup(at);
+}
+
+void TInsertFieldPopup::tbiInsertFieldClick()
+{
+    QWidget *owner = InsertFieldTarget ? InsertFieldTarget->window() : nullptr;
+    const TKField field = SelectField(InsertFieldExtraNames, ResponseWizardIsOpen(), owner);
+    if (FieldAssigned(field))
+        ReplaceSelectedText(InsertFieldTarget, FieldToToken(field));
+}
+
+void TInsertFieldPopup::tbiConditionalTextClick()
+{
+    QWidget *owner = InsertFieldTarget ? InsertFieldTarget->window() : nullptr;
+    const QString block = ExecuteConditionalTextDialog(InsertFieldExtraNames, owner);
+    if (!block.isEmpty())
+        ReplaceSelectedText(InsertFieldTarget, block);
+}
+
+void TInsertFieldPopup::tbiFieldHelpClick() { ShowHelpTopic(QStringLiteral("index11.htm")); }
+
+TInsertFieldPopup *TInsertFieldPopup::instance() { return g_popup; }
+
+void TInsertFieldPopup::setInstance(TInsertFieldPopup *popup) { g_popup = popup; }
+
+void ReplaceSelectedText(QWidget *Target, const QString &Text)
+{
+    QLineEdit *edit = qobject_cast<QLineEdit *>(Target);
+    if (auto *combo = qobject_cast<QComboBox *>(Target))
+        edit = combo->lineEdit();
+    if (edit)
+        edit->insert(Text);
+}
+
+void ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
+{
+    if (TInsertFieldPopup *popup = TInsertFieldPopup::instance())
+        popup->Show(Button, Target, ExtraNames);
+}

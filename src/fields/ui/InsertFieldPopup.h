@@ -1,0 +1,46 @@
+#pragma once
+// The insert-field popup the main window lends to other windows: "Insert
+// Field..." and "Insert Conditional Text..." put a field token or a
+// conditional-text block in place of the selected text of an edit or an
+// editable combo box; "What are Fields?" opens the help on fields.
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+class TInsertFieldPopup : public QObject {
+    Q_OBJECT
+public:
+    // The menu belongs to Owner (the main window).
+    explicit TInsertFieldPopup(QWidget *Owner);
+    ~TInsertFieldPopup() override;
+
+    QMenu *popInsertField;
+    QAction *tbiInsertField, *tbiConditionalText, *tbiFieldHelp;
+    // Where the chosen text goes, and the web-form field names offered; kept
+    // until the next Show.
+    QPointer<QWidget> InsertFieldTarget;
+    QStringList InsertFieldExtraNames;
+
+    // Pops the menu up at the button's left edge, just below it, for Target.
+    void Show(QWidget *Button, QWidget *Target, const QStringList &ExtraNames);
+    void tbiInsertFieldClick();
+    void tbiConditionalTextClick();
+    void tbiFieldHelpClick();
+
+    // The popup the main window installed; nullptr when none.
+    static TInsertFieldPopup *instance();
+    // Installs the popup (not owned); nullptr removes it.
+    static void setInstance(TInsertFieldPopup *popup);
+};
+
+// Replaces the selected text (or inserts at the cursor) of an edit box or an
+// editable combo box; other widgets are left alone.
+void ReplaceSelectedText(QWidget *Target, const QString &Text);
+
+// Shows the installed popup for Target under Button; nothing when the main
+// window has not installed one.
+void ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames);

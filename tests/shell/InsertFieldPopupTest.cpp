@@ -1,0 +1,57 @@
+// The main window's insert-field popup as the Options dialog borrows it.
+#include "ShellFixture.h"
+#include "fields/ui/InsertFieldPopup.h"
+#include "fields/ui/dlgFieldsSelect.h"
+#include "shared/ui/scBitBtn.h"
+#include "settings/MainServices.h"
+#include "settings/ui/uOptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
+{
+    Tfrmmain &main = Window();
+    auto *menu = main.findChild<QMenu *>(QStringLiteral("popInsertField"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu, main.InsertFieldPopup().popInsertField);
+    EXPECT_EQ(TInsertFieldPopup::instance(), &main.InsertFieldPopup());
+
+    QWidget dialog;
+    auto *salutation = new QComboBox(&dialog);
+    salutation->setEditable(true);
+    salutation->setEditText(QStringLiteral("Hello ,"));
+    salutation->lineEdit()->setCursorPosition(6);
+    auto *button = new QPushButton(QStringLiteral("Field..."), &dialog);
+    dialog.show();
+
+    OptionsDialogHost::instance().ShowInsertFieldPopup(button, salutation);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(main.InsertFieldPopup().InsertFieldTarget.data() == salutation);
+    EXPECT_TRUE(main.InsertFieldPopup().InsertFieldExtraNames.isEmpty());
+    menu->hide();
+
+    QTimer::singleShot(0, [] {
+        auto *picker = qobject_cast<TdlgFieldsSelect *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        picker->cmbCategory->setCurrentIndex(picker->cmbCategory->findText(QStringLiteral("Message Fields")));
+        const QList<QListWidgetItem *> rows =
+            picker->lstFields->findItems(QStringLiteral("MESSAGE_SENDER_FIRST_NAME"), Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        picker->lstFields->setCurrentItem(rows.first());
+        QTest::mouseClick(picker->btnOK, Qt::LeftButton);
+    });
+    menu->findChild<QAction *>(QStringLiteral("tbiInsertField"))->trigger();
+    EXPECT_EQ(salutation->currentText(), QStringLiteral("Hello %MESSAGE_SENDER_FIRST_NAME%,"));
+
+    menu->findChild<QAction *>(QStringLiteral("tbiFieldHelp"))->trigger();
+    ASSERT_EQ(openedUrls.size(), 1);
+    EXPECT_EQ(openedUrls.first(), QUrl::fromLocalFile(GetHelpFolder() + QStringLiteral("index11.htm")));
+}
