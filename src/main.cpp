@@ -3,7 +3,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
 #include "respond/ui/uRespond.h"
-#include "settings/ui/uSetupWizard.h"
+#include "shell/ui/MainSetupWizard.h"
 #include "shell/ui/WindowLayer.h"
 #include "shell/ui/OLQVmain.h"
 #include "shell/ui/MainWindowCommands.h"
@@ -40,11 +40,7 @@ int main(int argc, char **argv)
     }
     // The main window is first shown once the event loop runs.
     Tfrmmain *window = objects.frmmain;
-    window->RunSetUpWizardDialog = [window](bool firstRun) {
-        const SetupWizardOutcome run = RunSetupWizard(firstRun, window);
-        return SetUpWizardResult{run.modalResult, run.edtImportQTFromFile, run.edtImportQTFromFolder,
-                                 run.chkImportQTSubfolders};
-    };
+    InstallSetUpWizard(*window);
     QObject::connect(&oneInstance, &TOneInstance::InstanceStarted, window,
                      [window](const QStringList &p) { window->Commands().OneInstanceInstanceStarted(p); });
     QTimer::singleShot(0, window, [window] { window->show(); });

@@ -119,6 +119,13 @@ IMailFolderPicker *IMailFolderPicker::instance() { return g_picker; }
 
 void IMailFolderPicker::setInstance(IMailFolderPicker *picker) { g_picker = picker; }
 
+bool IMailFolderPicker::SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
+                                            const TImapServerSettings &Account)
+{
+    Q_UNUSED(Account)
+    return SelectFolder(Heading, FolderText, AllowInbox);
+}
+
 // ---- reading one message ------------------------------------------------------------------------
 
 void ReadMessageIntoRun(TRetrievalRun &Run, const QByteArray &Raw, QStringList &To, QStringList &Cc,
@@ -532,17 +539,43 @@ QString SelectOriginalMessageMoveFolder()
     return folder;
 }
 
+const QString OutlookRootFolder = QStringLiteral("OUTLOOK_ROOT");
+
 QString CreateOutlookFolder(const QString &ParentFolderText, const QString &Name, bool ShowErrors)
 {
+    return CreateOutlookFolder(Options().ImapServer, ParentFolderText, Name, false, ShowErrors);
+}
+
+QString CreateOutlookFolder(const TImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
+                            bool FindExisting, bool ShowErrors)
+{
     Hourglass hourglass = ShowHourglass();
+    const QString parent = ParentFolderText == OutlookRootFolder ? QString() : ParentFolderText;
     TImapStore store;
     ConnectLog(store.Client);
     QString result;
     try {
-        store.Open();
-        result = store.CreateFolder(ParentFolderText, Name);
+        store.Open(Account);
+        if (FindExisting) {
+            result = store.ExistingFolder(parent, Name);
+            if (result.isEmpty()) {
+                hourglass.reset();
+                if (Prompter::instance().Message(QStringLiteral("The Outlook folder, %1, does not exist.  Do you want "
+                                                                "Vandor Relay to create it?")
+                                                     .arg(Name),
+                                                 MsgKind::Confirmation, mbYesNo) != mrYes) {
+                    store.Close();
+                    return QString();
+                }
+                hourglass = ShowHourglass();
+            }
+        }
+        if (result.isEmpty())
+            result = store.CreateFolder(parent, Name);
     } catch (const std::exception &e) {
+        result.clear();
         Log(Routine("CreateOutlookFolder"), QStringLiteral("ERROR: ") + ErrorText(e));
+        hourglass.reset();
         if (ShowErrors)
             Prompter::instance().Message(QStringLiteral("An error was encountered creating the Outlook folder, ") +
                                              Name + QStringLiteral(": ") + ErrorText(e),

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 class TdmMailSend;
+struct TImapServerSettings;
 struct TSendRequest;
 class TImapStore;
 struct TImapMailbox;
@@ -27,6 +28,9 @@ public:
     // Shows the account's folders with Heading; FolderText is the folder to
     // start from and receives the choice. True on OK.
     virtual bool SelectFolder(const QString &Heading, QString &FolderText, bool AllowInbox) = 0;
+    // The same for an account that is not stored in the Options yet.
+    virtual bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
+                                     const TImapServerSettings &Account);
     static IMailFolderPicker *instance();
     static void setInstance(IMailFolderPicker *picker);
 };
@@ -58,9 +62,18 @@ bool DeleteOriginalSMAPIMessage(const QString &MessageID);
 // Asks for the folder to move the original to (action 2); empty on Cancel.
 QString SelectOriginalMessageMoveFolder();
 
+// The parent folder text of a folder made beside the Inbox, at the top of
+// the account.
+extern const QString OutlookRootFolder; // "OUTLOOK_ROOT"
+
 // Creates a folder through the account; the new folder's name, empty when it
 // failed (the failure shown when ShowErrors).
 QString CreateOutlookFolder(const QString &ParentFolderText, const QString &Name, bool ShowErrors);
+// The same through Account. With FindExisting a folder of that name is
+// taken as it is, and a missing one is created only when the user confirms
+// (empty on No).
+QString CreateOutlookFolder(const TImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
+                            bool FindExisting, bool ShowErrors);
 
 // The sending road of method 3.
 bool SendThroughMailAccount(TdmMailSend &Module, const TSendRequest &Request);

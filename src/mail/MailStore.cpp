@@ -120,22 +120,30 @@ TImapStore::~TImapStore() { Close(); }
 void TImapStore::Open(bool UseOptions)
 {
     if (UseOptions) {
-        const TImapServerSettings &account = Options().ImapServer;
-        if (account.Server.trimmed().isEmpty())
+        if (Options().ImapServer.Server.trimmed().isEmpty())
             throw EImapError(EImapError::ConnectFailed,
                              QStringLiteral("No IMAP server is set for your mail account (View>Options)."));
-        Client->Settings.Host = account.Server.trimmed();
-        Client->Settings.Port = quint16(account.Port > 0 && account.Port < 65536 ? account.Port
-                                                                                 : (account.UseSSL ? 993 : 143));
-        Client->Settings.UserName = account.UserName;
-        Client->Settings.Password = account.Password;
-        Client->Settings.Tls = account.UseSSL        ? TImapConnectionSettings::Security::ImplicitTls
-                               : account.UseStartTLS ? TImapConnectionSettings::Security::StartTls
-                                                     : TImapConnectionSettings::Security::None;
+        Open(Options().ImapServer);
+        return;
     }
     m_folders.clear();
     m_listed = false;
     Client->Connect();
+}
+
+void TImapStore::Open(const TImapServerSettings &Account)
+{
+    if (Account.Server.trimmed().isEmpty())
+        throw EImapError(EImapError::ConnectFailed, QStringLiteral("No IMAP server is set for your mail account."));
+    Client->Settings.Host = Account.Server.trimmed();
+    Client->Settings.Port =
+        quint16(Account.Port > 0 && Account.Port < 65536 ? Account.Port : (Account.UseSSL ? 993 : 143));
+    Client->Settings.UserName = Account.UserName;
+    Client->Settings.Password = Account.Password;
+    Client->Settings.Tls = Account.UseSSL        ? TImapConnectionSettings::Security::ImplicitTls
+                           : Account.UseStartTLS ? TImapConnectionSettings::Security::StartTls
+                                                 : TImapConnectionSettings::Security::None;
+    Open(false);
 }
 
 void TImapStore::Close()
@@ -155,7 +163,7 @@ QList<TImapMailbox> TImapStore::Folders()
     return m_folders;
 }
 
-QString TImapStore::ResolveFolder(const QString &FolderText)
+QString TImapStore::findFolder(const QString &FolderText)
 {
     const QString text = FolderText.trimmed();
     if (text.isEmpty() || text.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0)
@@ -172,8 +180,16 @@ QString TImapStore::ResolveFolder(const QString &FolderText)
             box.Name.mid(5) == text.mid(5))
             return box.Name;
     }
-    throw EImapError(EImapError::ServerRefused, QStringLiteral("The folder, ") + text +
-                                                    QStringLiteral(", does not exist in your mail account"));
+    return QString();
+}
+
+QString TImapStore::ResolveFolder(const QString &FolderText)
+{
+    const QString found = findFolder(FolderText);
+    if (found.isEmpty())
+        throw EImapError(EImapError::ServerRefused, QStringLiteral("The folder, ") + FolderText.trimmed() +
+                                                        QStringLiteral(", does not exist in your mail account"));
+    return found;
 }
 
 QString TImapStore::SpecialFolder(const QString &Use)
@@ -196,7 +212,7 @@ QString TImapStore::SpecialFolder(const QString &Use)
     return QString();
 }
 
-QString TImapStore::CreateFolder(const QString &Parent, const QString &Name)
+QString TImapStore::folderPath(const QString &Parent, const QString &Name)
 {
     const QString name = Name.trimmed();
     if (name.isEmpty())
@@ -205,21 +221,30 @@ QString TImapStore::CreateFolder(const QString &Parent, const QString &Name)
         if (c.unicode() < 32 || c == QLatin1Char('*') || c == QLatin1Char('%'))
             throw EImapError(EImapError::ServerRefused,
                              QStringLiteral("A folder name cannot hold control characters, \"*\" or \"%\""));
-    QString full = name;
-    if (!Parent.trimmed().isEmpty()) {
-        const QString parent = ResolveFolder(Parent);
-        QChar delimiter;
-        for (const TImapMailbox &box : Folders())
-            if (box.Name == parent)
-                delimiter = box.Delimiter;
-        if (delimiter.isNull())
-            throw EImapError(EImapError::ServerRefused,
-                             QStringLiteral("The folder, ") + parent + QStringLiteral(", cannot hold sub-folders"));
-        if (name.contains(delimiter))
-            throw EImapError(EImapError::ServerRefused, QStringLiteral("A folder name cannot hold \"") + delimiter +
-                                                            QStringLiteral("\""));
-        full = parent + delimiter + name;
-    }
+    if (Parent.trimmed().isEmpty())
+        return name;
+    const QString parent = ResolveFolder(Parent);
+    QChar delimiter;
+    for (const TImapMailbox &box : Folders())
+        if (box.Name == parent)
+            delimiter = box.Delimiter;
+    if (delimiter.isNull())
+        throw EImapError(EImapError::ServerRefused,
+                         QStringLiteral("The folder, ") + parent + QStringLiteral(", cannot hold sub-folders"));
+    if (name.contains(delimiter))
+        throw EImapError(EImapError::ServerRefused, QStringLiteral("A folder name cannot hold \"") + delimiter +
+                                                        QStringLiteral("\""));
+    return parent + delimiter + name;
+}
+
+QString TImapStore::ExistingFolder(const QString &Parent, const QString &Name)
+{
+    return findFolder(folderPath(Parent, Name));
+}
+
+QString TImapStore::CreateFolder(const QString &Parent, const QString &Name)
+{
+    const QString full = folderPath(Parent, Name);
     Client->Create(full);
     m_listed = false;
     return full;

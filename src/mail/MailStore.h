@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+struct TImapServerSettings;
 // ---- entry IDs ------------------------------------------------------------------------------------
 
 struct TImapEntryId {
@@ -54,6 +55,8 @@ public:
     // Connects and logs on with the account of the Options (or the one set
     // in Client->Settings when UseOptions is false).
     void Open(bool UseOptions = true);
+    // Connects and logs on with Account (one not stored in the Options yet).
+    void Open(const TImapServerSettings &Account);
     void Close();
     bool IsOpen() const;
 
@@ -66,6 +69,9 @@ public:
     // The folder of a special use ("\Sent", "\Trash"), else one of the usual
     // names; empty when none.
     QString SpecialFolder(const QString &Use);
+    // The folder Name under Parent (empty: at the top) when the account has
+    // it, else empty. Raises for a name no folder can have.
+    QString ExistingFolder(const QString &Parent, const QString &Name);
     // Creates Name under Parent (empty: at the top); the new folder's name.
     QString CreateFolder(const QString &Parent, const QString &Name);
 
@@ -84,6 +90,10 @@ public:
 
 private:
     TImapEntryId locateOrRaise(const QString &EntryID);
+    // The name a folder text stands for when the account has it; empty when not.
+    QString findFolder(const QString &FolderText);
+    // The full name of Name under Parent; raises for a name no folder can have.
+    QString folderPath(const QString &Parent, const QString &Name);
     QList<TImapMailbox> m_folders;
     bool m_listed = false;
 };

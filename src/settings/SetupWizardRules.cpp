@@ -46,6 +46,15 @@ int SetupWizardNextPageIndex(const QString &sequence, int page, int step)
     return ok ? next : -1;
 }
 
+bool SetupWizardIsRetrievalFolder(const QString &folder, const QString &retrieval)
+{
+    const QString inbox = QStringLiteral("INBOX");
+    const QString from = retrieval.isEmpty() ? inbox : retrieval;
+    if (from.compare(inbox, Qt::CaseInsensitive) == 0)
+        return folder.compare(inbox, Qt::CaseInsensitive) == 0;
+    return folder == from;
+}
+
 QString SetupWizardSalutation(int knownEntry, int unknownEntry, bool knownIsCustom, const QString &loaded)
 {
     if (knownIsCustom)

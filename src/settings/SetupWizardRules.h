@@ -32,6 +32,11 @@ int SetupWizardPosition(const QString &sequence, int page);
 // after the last.
 int SetupWizardNextPageIndex(const QString &sequence, int page, int step);
 
+// Whether a folder box names the folder messages are retrieved from
+// (Retrieval; empty stands for the Inbox, which the account names in any
+// case).
+bool SetupWizardIsRetrievalFolder(const QString &folder, const QString &retrieval);
+
 // The salutation of the two greeting choices: entries 1-3 of the known-names
 // list ("Hi First_Name", "Dear First_Name", "Dear Mr/Ms Last_Name ") and of
 // the unknown-names list ("Hi", "Dear Sir/Madam", "Dear Customer"); other

@@ -8,6 +8,7 @@
 const QString StationeryNoneEntry = QStringLiteral("< None >");
 const QString StationeryParentEntry = QStringLiteral("< Parent Folder >");
 const QString StationeryOwnEntry = QStringLiteral("< Your Stationery >");
+const QString StationeryDownloadPage = QStringLiteral("https://www.orvelt.com/vandorrelay/stationery/");
 
 namespace {
 const QString HtmlFilter = QStringLiteral("*.htm;*.html;");

@@ -8,6 +8,8 @@
 extern const QString StationeryNoneEntry;   // "< None >"
 extern const QString StationeryParentEntry; // "< Parent Folder >"
 extern const QString StationeryOwnEntry;    // "< Your Stationery >"
+// The maker's page of stationery to download ("Get More Stationery...").
+extern const QString StationeryDownloadPage;
 
 // The entries for Current (a folder or StationeryOwnEntry): "< None >" first;
 // in the stationery folder itself "< Your Stationery >" when the own list is

@@ -310,6 +310,33 @@ TEST_F(AccountDialogsTest, StationeryPickerNavigatesAddsAndChooses)
     EXPECT_FALSE(useAsDefault);
 }
 
+// "Get More Stationery..." opens the maker's stationery page in the web
+// browser; a browser that does not start is reported.
+TEST_F(AccountDialogsTest, StationeryPickerOpensTheDownloadPage)
+{
+    const auto restore = qScopeGuard([] { ShellHooks::Reset(); });
+    QList<QUrl> opened;
+    bool browserStarts = true;
+    ShellHooks::OpenUrl = [&](const QUrl &url) {
+        opened << url;
+        return browserStarts;
+    };
+    Options().edtStationeryFolder = dir.path();
+    TdlgGetStationery dlg;
+    dlg.show();
+    ASSERT_FALSE(dlg.btnGetMore->isHidden());
+    EXPECT_EQ(dlg.btnGetMore->text(), QStringLiteral("Get More Stationery..."));
+    Click(dlg.btnGetMore);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://www.orvelt.com/vandorrelay/stationery/"))});
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_TRUE(dlg.isVisible()) << "the picker stays open";
+
+    browserStarts = false;
+    Click(dlg.btnGetMore);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Error encountered launching your web browser")});
+    EXPECT_TRUE(dlg.isVisible());
+}
+
 TEST_F(AccountDialogsTest, SingleAddressDialog)
 {
     struct Case {

@@ -1,6 +1,11 @@
+#include "../mail/MailTestServers.h"
 #include "ScriptedPrompter.h"
 #include "SettingsUiSupport.h"
 #include "TestAppServices.h"
+#include "mail/MailSoftware.h"
+#include "mail/MailStore.h"
+#include "mail/ui/uGetOLFolder.h"
+#include "platform/ImapClient.h"
 #include "settings/SettingsFile.h"
 #include "settings/ui/SettingsControls.h"
 #include "settings/SetupWizardRules.h"
@@ -20,6 +25,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -49,11 +55,17 @@ public:
     {
         return signature + QStringLiteral("|") + profile.Sender.Name;
     }
-    // The account's folder identifier comes back for the name.
-    bool CreateMailFolder(const QString &name, QString &folder) override
+    QList<TImapServerSettings> accounts; // the account of each folder look-up
+    // The folder as the account spells it comes back for the name; with
+    // realFolders the account is asked.
+    bool realFolders = false;
+    bool CreateMailFolder(const TImapServerSettings &account, const QString &name, QString &folder) override
     {
         created << name;
-        folder = QStringLiteral("EntryID:") + name;
+        accounts << account;
+        if (realFolders)
+            return SetupWizardHost::CreateMailFolder(account, name, folder);
+        folder = name.toUpper() == QLatin1String("PENDING") ? QStringLiteral("Pending") : name;
         return true;
     }
     bool CheckSSLSupportFiles() override { return true; }
@@ -142,6 +154,25 @@ TEST_F(SetupWizardTest, PageSequenceAndSteps)
     for (const Move &m : {Move{1, -1, -1}, Move{10, 1, 99}, Move{3, 1, 5}, Move{5, -1, 3}, Move{9, 1, 10},
                           Move{4, 1, 2}}) // a page left out counts as the first
         EXPECT_EQ(SetupWizardNextPageIndex(s, m.page, m.step), m.next) << m.page << " " << m.step;
+}
+
+// A folder box may not name the folder messages are retrieved from: an
+// unset retrieval folder is the Inbox, and the account's Inbox has that name
+// in any case; other folder names are compared exactly, as the account does.
+TEST_F(SetupWizardTest, FolderBoxAgainstTheRetrievalFolder)
+{
+    struct Case {
+        QString box, retrieval;
+        bool same;
+    };
+    for (const Case &c : {Case{QStringLiteral("Inbox"), QString(), true}, Case{QStringLiteral("inbox"), QString(), true},
+                          Case{QStringLiteral("INBOX"), QStringLiteral("Inbox"), true},
+                          Case{QStringLiteral("Archive"), QString(), false},
+                          Case{QStringLiteral("Orders"), QStringLiteral("Orders"), true},
+                          Case{QStringLiteral("orders"), QStringLiteral("Orders"), false},
+                          Case{QStringLiteral("Inbox"), QStringLiteral("Orders"), false}})
+        EXPECT_EQ(SetupWizardIsRetrievalFolder(c.box, c.retrieval), c.same)
+            << c.box.toStdString() << " / " << c.retrieval.toStdString();
 }
 
 TEST_F(SetupWizardTest, SalutationAndSignatureTexts)
@@ -427,11 +458,19 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
               QStringLiteral("The folder that you have specified for moving pending messages is the same as your "
                              "retrieval (Inbox) folder.  Choose a different folder"));
     EXPECT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
-    Type(dlg->edtMovePending, QStringLiteral("Pending"));
+    EXPECT_TRUE(host.created.isEmpty()) << "a refused page makes no folder";
+    Type(dlg->edtMovePending, QStringLiteral("pending"));
     Next(*dlg);
-    EXPECT_EQ(host.created, (QStringList{QStringLiteral("Archive"), QStringLiteral("Pending")}));
-    EXPECT_EQ(dlg->edtMovePending->text(), QStringLiteral("EntryID:Pending"));
-    EXPECT_TRUE(dlg->edtMovePending->isReadOnly()) << "an account folder is replaced only through Select...";
+    EXPECT_EQ(host.created, (QStringList{QStringLiteral("Archive"), QStringLiteral("pending")}));
+    EXPECT_EQ(dlg->edtMovePending->text(), QStringLiteral("Pending")) << "the box shows the account's spelling";
+    // The folders are looked up in the account as the wizard shows it; the
+    // stored account changes only at Finish.
+    ASSERT_EQ(host.accounts.size(), 2);
+    EXPECT_EQ(host.accounts.first().Server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(host.accounts.first().Port, 1143);
+    EXPECT_EQ(host.accounts.first().UserName, QStringLiteral("desk"));
+    EXPECT_EQ(host.accounts.first().Password, QStringLiteral("imap-Secret2"));
+    EXPECT_TRUE(o.ImapServer.Server.isEmpty());
 
     EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
     EXPECT_EQ(dlg->rdbSendSoftware->text(), QStringLiteral("Via Microsoft Outlook"));
@@ -454,8 +493,8 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
     EXPECT_EQ(o.RetrieveMethod, int(rmOutlook));
     EXPECT_EQ(o.SendMethod, int(smOutlook));
     EXPECT_EQ(o.GetAfterReplyingAction(), int(omaMoveToFolder));
-    EXPECT_EQ(o.edtARAMoveProcessed, QStringLiteral("EntryID:Archive"));
-    EXPECT_EQ(o.PendingMessageFolder, QStringLiteral("EntryID:Pending"));
+    EXPECT_EQ(o.edtARAMoveProcessed, QStringLiteral("Archive"));
+    EXPECT_EQ(o.PendingMessageFolder, QStringLiteral("Pending"));
     EXPECT_TRUE(host.imported.isEmpty()) << "products are imported only when guessing is on";
 
     const LiveSettings next = SavedAndReloaded();
@@ -466,6 +505,249 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
     EXPECT_FALSE(next.ImapServer.UseSSL);
     EXPECT_TRUE(next.ImapServer.UseStartTLS);
     EXPECT_EQ(next.EmailSoftware, 1);
+}
+
+// Every road through the pages: the pages a run shows, in order, forward and
+// back, and the codes Finish stores for the three choices.
+TEST_F(SetupWizardTest, EveryPathThroughThePages)
+{
+    // What the user does on the retrieval and sending pages: take the mail
+    // software's choice, the server, none, or keep what is selected.
+    enum Road { Software, Server, None, Keep };
+    struct Case {
+        const char *name;
+        bool firstRun;
+        int software;
+        Road retrieve, send;
+        QString pages;
+        int retrieveCode, sendCode;
+    };
+    const Case cases[] = {
+        {"first run, mail program, SMTP", true, 1, Software, Server, QStringLiteral("012346789A"), rmOutlook, smSMTP},
+        {"repeat run, mail program, SMTP", false, 1, Software, Server, QStringLiteral("12346789A"), rmOutlook,
+         smSMTP},
+        {"mail program, POP", false, 1, Server, Software, QStringLiteral("1235689A"), rmPOP, smOutlook},
+        {"other software both ways", false, 5, Software, Software, QStringLiteral("123689A"), rmMAPI, smMAPI},
+        {"other software, both servers", true, 5, Server, Server, QStringLiteral("012356789A"), rmPOP, smSMTP},
+        {"first run, nothing yet", true, 0, None, None, QStringLiteral("0123689A"), rmNotSpecified, smNotSpecified},
+        {"no software: its stored choices give way to the servers", false, 0, Keep, Keep,
+         QStringLiteral("12356789A"), rmPOP, smSMTP},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Options() = LiveSettings();
+        Options().MaildirPath = dir.path() + QStringLiteral("/no-maildir");
+        // Stored: the mail software's roads, so that "keep" finds them.
+        Options().EmailSoftware = 5;
+        Options().RetrieveMethod = rmMAPI;
+        Options().SendMethod = smMAPI;
+        host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
+        prompter.clear();
+        auto dlg = Open(c.firstRun);
+
+        const auto road = [](Road r, QRadioButton *software, QRadioButton *server, QRadioButton *none) {
+            if (r != Keep)
+                Click(r == Software ? software : r == Server ? server : none);
+        };
+        // The user's part on each page; the step caption counts the pages.
+        const auto act = [&](int page, int position) {
+            EXPECT_TRUE(dlg->windowTitle().startsWith(
+                QStringLiteral("Vandor Relay Setup Wizard (Step %1 of ").arg(position)))
+                << dlg->windowTitle().toStdString();
+            switch (page) {
+            case swpEmailSoftware:
+                Click(c.software == 0 ? dlg->rdbNoSoftware : c.software == 1 ? dlg->rdbOutlook : dlg->rdbOtherSoftware);
+                break;
+            case swpRetrieveEmail:
+                road(c.retrieve, dlg->rdbRetrieveSoftware, dlg->rdbRetrievePOP, dlg->rdbRetrieveNowhere);
+                break;
+            case swpPopServer:
+                Type(dlg->edtPOPServer, QStringLiteral("pop.example.com"));
+                Type(dlg->edtPOPUserName, QStringLiteral("ann"));
+                Type(dlg->edtPOPPassword, QStringLiteral("pw"));
+                break;
+            case swpSendEmail: road(c.send, dlg->rdbSendSoftware, dlg->rdbSendSMTP, dlg->rdbSendNone); break;
+            case swpSmtpServer: Type(dlg->edtSMTPServer, QStringLiteral("smtp.example.com")); break;
+            default: break;
+            }
+        };
+        const auto digit = [&] { return QString::number(dlg->ActivePage(), 16).toUpper(); };
+
+        QString forward = digit();
+        for (int i = 0; i < 12; ++i) {
+            act(dlg->ActivePage(), forward.size());
+            if (dlg->btnFinish->isVisible())
+                break;
+            Next(*dlg);
+            forward += digit();
+        }
+        EXPECT_EQ(forward, c.pages);
+        EXPECT_EQ(dlg->windowTitle(),
+                  QStringLiteral("Vandor Relay Setup Wizard (Step %1 of %1)").arg(c.pages.size()));
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+
+        QString back;
+        for (int i = 0; i < 12 && dlg->btnPrevious->isEnabled(); ++i) {
+            Click(dlg->btnPrevious);
+            back.prepend(digit());
+        }
+        EXPECT_EQ(back + c.pages.right(1), c.pages);
+
+        for (int i = 0; i < 12 && dlg->isVisible(); ++i)
+            Next(*dlg);
+        ASSERT_FALSE(dlg->isVisible());
+        EXPECT_EQ(dlg->result(), int(mrOK));
+        EXPECT_EQ(Options().EmailSoftware, c.software);
+        EXPECT_EQ(Options().RetrieveMethod, c.retrieveCode);
+        EXPECT_EQ(Options().SendMethod, c.sendCode);
+    }
+}
+
+// The folders for processed and pending messages live in the mail
+// program's IMAP account as the wizard shows it (stored only at Finish): an
+// existing folder is taken as it is, a missing one is made only when the
+// user agrees, "Select..." lists that account's folders, and an account that
+// cannot be reached is reported and keeps the page.
+TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    QString error;
+    ASSERT_TRUE(dovecot.Start(error)) << error.toStdString();
+    ImapClient::SetDefaultAdditionalCaCertificates(dovecot.Certificate());
+    ImapClient::SetDefaultTimeouts(10000, 10000);
+    const auto restore = qScopeGuard([] {
+        ImapClient::SetDefaultAdditionalCaCertificates({});
+        ImapClient::SetDefaultTimeouts(30000, 60000);
+        IMailFolderPicker::setInstance(nullptr);
+    });
+    TImapServerSettings account;
+    account.Server = QStringLiteral("127.0.0.1");
+    account.Port = dovecot.ImapsPort();
+    account.UserName = dovecot.UserName();
+    account.Password = dovecot.Password();
+    account.UseSSL = true;
+    // The account's folders as another client sees them.
+    const auto folders = [&account] {
+        TImapStore store;
+        store.Open(account);
+        QStringList names;
+        for (const TImapMailbox &box : store.Folders())
+            names << box.Name;
+        store.Close();
+        names.sort();
+        return names;
+    };
+    {
+        TImapStore store;
+        store.Open(account);
+        store.CreateFolder(QString(), QStringLiteral("Done"));
+    }
+    const QStringList before = folders();
+    ASSERT_TRUE(before.contains(QStringLiteral("Done")));
+    ASSERT_FALSE(before.contains(QStringLiteral("Pending")));
+
+    host.realFolders = true;
+    InstallMailFolderPicker();
+    Options().EmailSoftware = 1;
+    Options().RetrieveMethod = rmOutlook;
+    Options().SendMethod = smOutlook;
+    Options().cmbAfterReplyingAction = QStringLiteral("1");
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
+    auto dlg = Open(false);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+    const auto enterAccount = [&](quint16 port) {
+        Type(dlg->imapAccount->edtImapServer, account.Server);
+        dlg->imapAccount->spnImapPort->SetValue(port);
+        Type(dlg->imapAccount->edtImapUserName, account.UserName);
+        Type(dlg->imapAccount->edtImapPassword, account.Password);
+        dlg->imapAccount->chkImapSSL->setChecked(true);
+    };
+
+    // An account that cannot be reached: reported, the page kept.
+    enterAccount(FreeLocalPort());
+    Next(*dlg);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    EXPECT_EQ(dlg->edtARAMoveProcessed->text(), QStringLiteral("Archive"));
+    prompter.clear();
+    Next(*dlg);
+    EXPECT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("An error was encountered creating the Outlook folder, Archive: Unable to reach the IMAP "
+                       "server 127.0.0.1:")))
+        << prompter.messages().first().toStdString();
+    EXPECT_EQ(prompter.calls().first().kind, MsgKind::Warning);
+
+    // The right port. "Select..." lists the folders of this account.
+    Click(dlg->btnPrevious);
+    Click(dlg->btnPrevious);
+    enterAccount(dovecot.ImapsPort());
+    Next(*dlg);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    QString accountNode;
+    QTimer::singleShot(0, [&] {
+        auto *picker = qobject_cast<TdlgGetOLFolder *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        const auto closeAnyway = qScopeGuard([picker] {
+            if (picker->isVisible())
+                picker->reject();
+        });
+        picker->tmrLoadFoldersTimer();
+        ASSERT_GT(picker->trvOutlookFolders->topLevelItemCount(), 0);
+        accountNode = picker->trvOutlookFolders->topLevelItem(0)->text(0);
+        const QList<QTreeWidgetItem *> done =
+            picker->trvOutlookFolders->findItems(QStringLiteral("Done"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(done.size(), 1);
+        picker->trvOutlookFolders->setCurrentItem(done.first());
+        Click(picker->btnOK);
+    });
+    prompter.clear();
+    Click(dlg->btnARAMoveProcessed);
+    EXPECT_EQ(accountNode, QStringLiteral("alice@127.0.0.1"));
+    EXPECT_EQ(dlg->edtARAMoveProcessed->text(), QStringLiteral("Done"));
+
+    // A missing pending folder is asked about; No makes nothing and keeps
+    // the page, an existing folder is taken without a question.
+    Click(dlg->chkMovePending);
+    EXPECT_EQ(dlg->edtMovePending->text(), QStringLiteral("Pending"));
+    prompter.answer(mrNo);
+    Next(*dlg);
+    EXPECT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The Outlook folder, Pending, does not exist.  Do you "
+                                                              "want Vandor Relay to create it?")});
+    EXPECT_EQ(folders(), before);
+
+    // Yes makes it.
+    prompter.clear();
+    prompter.answer(mrYes);
+    Next(*dlg);
+    EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
+    EXPECT_EQ(prompter.messages().size(), 1);
+    QStringList after = before;
+    after << QStringLiteral("Pending");
+    after.sort();
+    EXPECT_EQ(folders(), after);
+    EXPECT_TRUE(Options().ImapServer.Server.isEmpty()) << "the account is stored only at Finish";
+
+    // Back and forth again: both folders exist now, nothing is asked.
+    prompter.clear();
+    Click(dlg->btnPrevious);
+    Next(*dlg);
+    EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+
+    for (int i = 0; i < 12 && dlg->isVisible(); ++i)
+        Next(*dlg);
+    ASSERT_FALSE(dlg->isVisible());
+    EXPECT_EQ(Options().edtARAMoveProcessed, QStringLiteral("Done"));
+    EXPECT_EQ(Options().PendingMessageFolder, QStringLiteral("Pending"));
+    EXPECT_EQ(Options().ImapServer.Port, int(dovecot.ImapsPort()));
+    EXPECT_EQ(Options().ImapServer.UserName, QStringLiteral("alice"));
 }
 
 TEST_F(SetupWizardTest, CancelChangesNothing)

@@ -29,18 +29,6 @@ public:
     void CheckOutlookClassDefinitions() override { ++classChecks; }
     int classChecks = 0;
 };
-
-class RecordingImport : public ImportExportServices {
-public:
-    RecordingImport() { ImportExportServices::setInstance(this); }
-    ~RecordingImport() override { ImportExportServices::setInstance(nullptr); }
-    int RunImportWizard(const ImportPreset &preset) override
-    {
-        presets << preset;
-        return ImportedQuickTexts;
-    }
-    QList<ImportPreset> presets;
-};
 }
 
 TEST_F(ShellTest, ShortAddressCheckAndExceptionTexts)

@@ -15,6 +15,19 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// An import wizard that records what it was asked to import.
+class RecordingImport : public ImportExportServices {
+public:
+    RecordingImport() { ImportExportServices::setInstance(this); }
+    ~RecordingImport() override { ImportExportServices::setInstance(nullptr); }
+    int RunImportWizard(const ImportPreset &preset) override
+    {
+        presets << preset;
+        return ImportedQuickTexts;
+    }
+    QList<ImportPreset> presets;
+};
+
 // A private home for each test: per-user data folder, registry store, scripted
 // message boxes, and recorded browser openings and beeps.
 class ShellTest : public ::testing::Test {

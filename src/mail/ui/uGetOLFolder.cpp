@@ -46,9 +46,22 @@ public:
         QString name;
         return SelectOutlookFolderDialog(Heading, FolderText, name, AllowInbox, QApplication::activeWindow());
     }
+    bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
+                             const TImapServerSettings &Account) override
+    {
+        QString name;
+        return SelectOutlookFolderDialog(Heading, FolderText, name, AllowInbox, QApplication::activeWindow(),
+                                         &Account);
+    }
 };
 
 FolderPicker g_picker;
+
+// "user@server", the account's node.
+QString AccountText(const TImapServerSettings &account)
+{
+    return account.UserName.isEmpty() ? account.Server : account.UserName + QLatin1Char('@') + account.Server;
+}
 
 } // namespace
 
@@ -102,16 +115,22 @@ TdlgGetOLFolder::TdlgGetOLFolder(QWidget *parent) : TKDialog(parent)
             done(mrOK);
     });
 
-    LoadFolders = [] {
+    UseAccount(Options().ImapServer);
+}
+
+void TdlgGetOLFolder::UseAccount(const TImapServerSettings &Account)
+{
+    LoadFolders = [Account] {
         TImapStore store;
-        store.Open();
+        store.Open(Account);
         const QList<TImapMailbox> folders = store.Folders();
         store.Close();
         return folders;
     };
-    NewFolder = [](const QString &parent, const QString &name) { return CreateOutlookFolder(parent, name, true); };
-    const TImapServerSettings &account = Options().ImapServer;
-    AccountTitle = account.UserName.isEmpty() ? account.Server : account.UserName + QLatin1Char('@') + account.Server;
+    NewFolder = [Account](const QString &parent, const QString &name) {
+        return CreateOutlookFolder(Account, parent, name, false, true);
+    };
+    AccountTitle = AccountText(Account);
 }
 
 void TdlgGetOLFolder::showEvent(QShowEvent *event)
@@ -244,9 +263,11 @@ void TdlgGetOLFolder::btnNewFolderClick()
 }
 
 bool SelectOutlookFolderDialog(const QString &Heading, QString &FolderText, QString &FolderName, bool AllowInbox,
-                               QWidget *Parent)
+                               QWidget *Parent, const TImapServerSettings *Account)
 {
     TdlgGetOLFolder dlg(Parent);
+    if (Account)
+        dlg.UseAccount(*Account);
     dlg.lblHeading->setText(Heading);
     dlg.AllowInbox = AllowInbox;
     dlg.InitialFolder = FolderText;

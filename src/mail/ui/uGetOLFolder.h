@@ -9,6 +9,7 @@
 
 #include <functional>
 
+struct TImapServerSettings;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -29,6 +30,8 @@ public:
     std::function<QString(const QString &Parent, const QString &Name)> NewFolder;
     // The title of the top node (the account).
     QString AccountTitle;
+    // Shows the folders of Account instead of the Options' account.
+    void UseAccount(const TImapServerSettings &Account);
 
     QLabel *lblHeading = nullptr;
     QTreeWidget *trvOutlookFolders = nullptr;
@@ -55,8 +58,9 @@ private:
 
 // Shows the dialog; on OK FolderText receives the chosen folder and
 // FolderName the node's text.
+// Account: the account to show; nullptr for the Options' account.
 bool SelectOutlookFolderDialog(const QString &Heading, QString &FolderText, QString &FolderName, bool AllowInbox,
-                               QWidget *Parent = nullptr);
+                               QWidget *Parent = nullptr, const TImapServerSettings *Account = nullptr);
 
 // Makes the dialog the folder picker of the mail roads.
 void InstallMailFolderPicker();

@@ -1,6 +1,7 @@
 #include "settings/ui/uOtherOptions.h"
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
+#include "settings/ShellInterfaces.h"
 #include "settings/MainServices.h"
 #include "settings/ui/uOptions.h"
 #include "shared/KMailRoutine.h"
@@ -325,8 +326,6 @@ TdlgGetStationery::TdlgGetStationery(QWidget *parent) : TKDialog(parent), m_own(
     btnGetMore = new TsitBitBtn(this);
     btnGetMore->setText(QStringLiteral("Get More Stationery..."));
     btnGetMore->setObjectName(QStringLiteral("btnGetMore"));
-    // There is no download page for stationery.
-    btnGetMore->hide();
     buttons->insertWidget(0, btnGetMore);
     right->addLayout(buttons);
     h->addLayout(right, 3);
@@ -338,6 +337,7 @@ TdlgGetStationery::TdlgGetStationery(QWidget *parent) : TKDialog(parent), m_own(
     connect(lbxFiles, &QListWidget::itemDoubleClicked, this, [this] { done(mrOK); });
     connect(btnAdd, &QPushButton::clicked, this, &TdlgGetStationery::btnAddClick);
     connect(btnRemove, &QPushButton::clicked, this, &TdlgGetStationery::btnRemoveClick);
+    connect(btnGetMore, &QPushButton::clicked, this, &TdlgGetStationery::btnGetMoreClick);
 }
 
 TdlgGetStationery::~TdlgGetStationery() { SaveOwnStationery(m_own); }
@@ -415,6 +415,12 @@ void TdlgGetStationery::btnRemoveClick()
 {
     m_own.removeAll(Selected());
     FillList();
+}
+
+void TdlgGetStationery::btnGetMoreClick()
+{
+    if (!ShellHooks::OpenUrl || !ShellHooks::OpenUrl(QUrl(StationeryDownloadPage)))
+        Prompter::instance().Message(SBrowserLaunchError, MsgKind::Warning, mbOK);
 }
 
 bool TdlgGetStationery::FormCloseQuery(int result)

@@ -88,6 +88,8 @@ public:
     void lbxFilesClick();
     void btnAddClick();
     void btnRemoveClick();
+    // Opens the maker's stationery page in the web browser.
+    void btnGetMoreClick();
 
     QListWidget *lbxFiles;
     QTextBrowser *wbPreview;

@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 #include "records/uProductGlobals.h"
 #include "records/uProfileGlobals.h"
+#include "mail/MailSoftware.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "settings/ui/uOptions.h"
@@ -91,17 +92,19 @@ bool SetupWizardHost::GetDefaultAccountSender(TSmtpAddress &sender, QString &com
     return false;
 }
 
-bool SetupWizardHost::CreateMailFolder(const QString &name, QString &folder)
+bool SetupWizardHost::CreateMailFolder(const TImapServerSettings &account, const QString &name, QString &folder)
 {
-    // The account's mailbox is made by the mail road when it first files a
-    // message there; the name is the folder.
-    folder = Trim(name);
+    folder = CreateOutlookFolder(account, OutlookRootFolder, name, true, true);
     return !folder.isEmpty();
 }
 
-bool SetupWizardHost::SelectMailFolder(const QString &prompt, bool allowInbox, QString &folder)
+bool SetupWizardHost::SelectMailFolder(const TImapServerSettings &account, const QString &prompt, bool allowInbox,
+                                       QString &folder)
 {
-    return OptionsDialogHost::instance().SelectOutlookFolder(prompt, allowInbox, folder);
+    IMailFolderPicker *picker = IMailFolderPicker::instance();
+    if (!picker)
+        return OptionsDialogHost::instance().SelectOutlookFolder(prompt, allowInbox, folder);
+    return picker->SelectAccountFolder(prompt, folder, allowInbox, account);
 }
 
 bool SetupWizardHost::CheckSSLSupportFiles() { return OptionsDialogHost::instance().CheckSSLSupportFiles(); }
@@ -152,10 +155,6 @@ TKSpinEdit *Port(const char *name, int value, QWidget *parent)
     s->setFixedWidth(70);
     return s;
 }
-
-// An entry-id folder string: the mail account's own identifier of a folder,
-// which is only replaced through "Select...".
-bool IsEntryIDFolderString(const QString &text) { return text.startsWith(QLatin1String("EntryID:")); }
 
 // The explanation under a choice, its line breaks as the label shows them.
 void SetExplanation(QLabel *label, const QString &text)
@@ -371,7 +370,11 @@ void TdlgSetupWizard::BuildPages()
         auto *box = new QVBoxLayout(imap);
         imapAccount = new TImapAccountBox(imap);
         box->addWidget(imapAccount);
-        v->addWidget(imap);
+        // Under its choice, as the Maildir row is.
+        auto *indented = new QHBoxLayout;
+        indented->addSpacing(20);
+        indented->addWidget(imap, 1);
+        v->addLayout(indented);
         rdbOtherSoftware = Named(
             new QRadioButton(QStringLiteral("Other E-mail Software (e.g. Outlook Express, Netscape, Eudora)"), page),
             "rdbOtherSoftware");
@@ -422,19 +425,22 @@ void TdlgSetupWizard::BuildPages()
                                              page),
                                "chkMovePending");
         v->addWidget(chkMovePending);
+        // The pending folder's label and box under the check box that
+        // enables them.
         lblMovePending = Named(new QLabel(QStringLiteral("Pending Messages Folder in Outlook:"), page), "lblMovePending");
-        v->addWidget(lblMovePending);
+        auto *label = new QHBoxLayout;
+        label->addSpacing(20);
+        label->addWidget(lblMovePending, 1);
+        v->addLayout(label);
         edtMovePending = Named(new QLineEdit(page), "edtMovePending");
         btnMovePending = NamedButton(QStringLiteral("Select..."), "btnMovePending", page);
-        v->addLayout(SelectRow(edtMovePending, btnMovePending));
+        v->addLayout(SelectRow(edtMovePending, btnMovePending, 20));
         v->addStretch();
         connect(chkARAOther, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
         connect(chkMovePending, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
-        connect(edtARAMoveProcessed, &QLineEdit::textChanged, this, [this] { FolderEditChanged(edtARAMoveProcessed); });
-        connect(edtMovePending, &QLineEdit::textChanged, this, [this] { FolderEditChanged(edtMovePending); });
         const auto select = [this](QLineEdit *edit, const QString &prompt) {
             QString folder = edit->text();
-            if (Host().SelectMailFolder(prompt, !RetrievalFolderIsInbox(), folder))
+            if (Host().SelectMailFolder(imapAccount->Account(), prompt, !RetrievalFolderIsInbox(), folder))
                 edit->setText(folder);
         };
         connect(btnARAMoveProcessed, &QPushButton::clicked, this, [this, select] {
@@ -594,12 +600,19 @@ void TdlgSetupWizard::BuildPages()
             button = NamedButton(QStringLiteral("Select..."), ("btn" + name).constData(), page);
             v->addLayout(SelectRow(edit, button, 20, caption));
         };
+        // Both boxes start at one edge.
+        const auto alignCaptions = [](QLabel *a, QLabel *b) {
+            const int width = qMax(a->sizeHint().width(), b->sizeHint().width());
+            a->setMinimumWidth(width);
+            b->setMinimumWidth(width);
+        };
         addSource(QStringLiteral("I have an Excel or CSV Import file"), QStringLiteral("Filename:"),
                   "ImportQTFromFile", rdbImportQTFromFile, lblImportQTFromFile, edtImportQTFromFile,
                   btnImportQTFromFile);
         addSource(QStringLiteral("I have Text or HTML files in a folder"), QStringLiteral("Folder:"),
                   "ImportQTFromFolder", rdbImportQTFromFolder, lblImportQTFromFolder, edtImportQTFromFolder,
                   btnImportQTFromFolder);
+        alignCaptions(lblImportQTFromFile, lblImportQTFromFolder);
         auto *h = new QHBoxLayout;
         h->addSpacing(20);
         chkImportQTSubfolders = Named(new QCheckBox(QStringLiteral("Include all Sub-Folders"), page),
@@ -762,17 +775,13 @@ void TdlgSetupWizard::UpdateEnabled()
     chkImportQTSubfolders->setEnabled(folder);
 }
 
-void TdlgSetupWizard::FolderEditChanged(QLineEdit *edit)
-{
-    edit->setReadOnly(IsEntryIDFolderString(edit->text()));
-}
-
+// The folder a box names, found or made at the top of the account the
+// wizard shows (a folder's name is its identity there); the box then shows
+// the folder's name as the account spells it.
 bool TdlgSetupWizard::CreateMailFolderOfEdit(QLineEdit *edit)
 {
-    if (IsEntryIDFolderString(edit->text()))
-        return true;
     QString folder;
-    if (!Host().CreateMailFolder(edit->text(), folder) || folder.isEmpty())
+    if (!Host().CreateMailFolder(imapAccount->Account(), edit->text(), folder) || folder.isEmpty())
         return false;
     edit->setText(folder);
     return true;
@@ -952,20 +961,22 @@ void TdlgSetupWizard::UpdateSignaturePreview()
 bool TdlgSetupWizard::CheckPage(int page)
 {
     const LiveSettings &o = Options();
-    // A folder to move the processed or pending messages to: given, not the
-    // retrieval folder, and made in the mail account when missing.
-    const auto moveFolderAccepted = [this, &o](QLineEdit *edit, const QString &which) {
+    // A folder to move the processed or pending messages to: given and not
+    // the retrieval folder.
+    const auto moveFolderGiven = [&o](QLineEdit *edit, const QString &which) {
         if (edit->text().isEmpty()) {
             ShowError(QStringLiteral("You have not specified an Outlook folder to move your %1 messages").arg(which));
             return false;
         }
-        if (edit->text() == o.MessageRetrievalFolder) {
+        // The account's Inbox is named in any case, and an unset retrieval
+        // folder is the Inbox.
+        if (SetupWizardIsRetrievalFolder(edit->text(), o.MessageRetrievalFolder)) {
             ShowError(QStringLiteral("The folder that you have specified for moving %1 messages is the same as your "
                                      "retrieval (Inbox) folder.  Choose a different folder")
                           .arg(which));
             return false;
         }
-        return CreateMailFolderOfEdit(edit);
+        return true;
     };
     switch (page) {
     case swpUserDetails:
@@ -984,12 +995,17 @@ bool TdlgSetupWizard::CheckPage(int page)
             return false;
         }
         return true;
-    case swpOutlookFolders:
-        if (edtARAMoveProcessed->isEnabled() && !moveFolderAccepted(edtARAMoveProcessed, QStringLiteral("processed")))
+    case swpOutlookFolders: {
+        // Both boxes are checked before any folder is made in the account, so
+        // that a refused page leaves the account as it was.
+        const bool processed = edtARAMoveProcessed->isEnabled();
+        const bool pending = chkMovePending->isChecked();
+        if ((processed && !moveFolderGiven(edtARAMoveProcessed, QStringLiteral("processed"))) ||
+            (pending && !moveFolderGiven(edtMovePending, QStringLiteral("pending"))))
             return false;
-        if (chkMovePending->isChecked())
-            return moveFolderAccepted(edtMovePending, QStringLiteral("pending"));
-        return true;
+        return (!processed || CreateMailFolderOfEdit(edtARAMoveProcessed)) &&
+               (!pending || CreateMailFolderOfEdit(edtMovePending));
+    }
     case swpPopServer:
         if (Trim(edtPOPServer->text()).isEmpty() &&
             MessageDlg(QStringLiteral("You have not specified a valid POP server.  You can fill this in later under "

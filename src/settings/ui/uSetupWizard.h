@@ -41,17 +41,21 @@ public:
     // The plain signature filled for a profile and sender (the preview).
     virtual QString PersonalizeSignature(const QString &signature, const TKProfile &profile,
                                          const TSmtpAddress &sender);
-    // The accounts of the mail program whose settings can fill the POP and
-    // SMTP boxes; none by default.
+    // The POP3 accounts of the mail program whose settings can fill the POP
+    // and SMTP boxes. The mail program here is an IMAP account (or a local
+    // Maildir), which has no POP3 server of its own: there are none, and the
+    // links that offer them stay hidden.
     virtual QStringList GetAccountNames() { return {}; }
     virtual bool GetAccountPOPSettings(const QString &account, TPopServerSettings &settings);
     virtual bool GetAccountSMTPSettings(const QString &account, TSmtpServerSettings &settings);
     // The mail program's default sender (address, name and organisation).
     virtual bool GetDefaultAccountSender(TSmtpAddress &sender, QString &company);
-    // Creates (after asking) or finds the folder of that name in the mail
-    // program's account; true with the folder's text in Folder.
-    virtual bool CreateMailFolder(const QString &name, QString &folder);
-    virtual bool SelectMailFolder(const QString &prompt, bool allowInbox, QString &folder);
+    // Finds the folder of that name at the top of the mail program's account,
+    // or creates it after asking; true with the folder's name in Folder.
+    // Account is the one the wizard shows, which is stored only at Finish.
+    virtual bool CreateMailFolder(const TImapServerSettings &account, const QString &name, QString &folder);
+    virtual bool SelectMailFolder(const TImapServerSettings &account, const QString &prompt, bool allowInbox,
+                                  QString &folder);
     virtual bool CheckSSLSupportFiles();
     virtual void ShowHelpTopic(QWidget *owner, const QString &topic);
 
@@ -150,7 +154,6 @@ private:
     void UpdateEnabled();
     void FocusFirstControl();
     bool CreateMailFolderOfEdit(QLineEdit *edit);
-    void FolderEditChanged(QLineEdit *edit);
     void SetEmailSoftwareCode(int code);
     void SetRetrieveCode(int code);
     void SetSendCode(int code);

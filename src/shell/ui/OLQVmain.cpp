@@ -432,6 +432,13 @@ void Tfrmmain::SetUpWizard(bool FirstRun)
         result = RunSetUpWizardDialog(FirstRun);
     else
         NotAvailableYet(QStringLiteral("SetUpWizard"));
+    // What a first run set up is written at once, not only at the close: a
+    // run that ends early must not send the user through the wizard again.
+    const bool finished = result.modalResult == mrOK ||
+                          result.modalResult == SetUpWizardResult::ImportQuickTextFile ||
+                          result.modalResult == SetUpWizardResult::ImportQuickTextFolder;
+    if (FirstRun && finished)
+        SaveEntries();
     if (result.modalResult == SetUpWizardResult::ImportQuickTextFile)
         ShowImportWizard(result.edtImportQTFromFile, QString(), false);
     else if (result.modalResult == SetUpWizardResult::ImportQuickTextFolder)

@@ -1,0 +1,2 @@
+// The private dovecot of the retrieval tests, for the wizard's folders here.
+#include "../mail/MailTestServers.cpp"
