@@ -3,6 +3,7 @@
 // carry several recipients, and the sending module's road to it. Everything
 // goes to aiosmtpd on loopback addresses.
 
+#include "RecordedSendHost.h"
 #include "SendTestSupport.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
@@ -35,20 +36,11 @@ private:
     }
 };
 
-struct Relay {
-    QStringList sendLog;
-    QStringList lastErrors;
-    QStringList errorBoxes;
-    TEmailServerSendHost host;
+struct Relay : RecordedSendHost {
     TEmailServerSendOptions options;
 
     explicit Relay(const QString &servers, int port)
     {
-        host.AddToSendLog = [this](const QString &t) { sendLog << t; };
-        host.SetLastError = [this](const QString &t) { lastErrors << t; };
-        host.ShowSendError = [this](const QString &t) { errorBoxes << t; };
-        host.ShowError = [this](const QString &t) { errorBoxes << t; };
-        host.Cancelled = [] { return false; };
         options.Direct = false;
         options.SmtpServers = servers;
         options.SmtpPort = QString::number(port);
