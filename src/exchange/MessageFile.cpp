@@ -73,7 +73,15 @@ QByteArray ReadBoundedFile(const QString &FileName)
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Unable to open ") + FileName);
-    QByteArray data = f.read(MaxMessageFileSize + 1);
+    // Sized by the file, not by the limit: a read of the limit's size would
+    // take 64 MB of memory for every small message.
+    QByteArray data = f.read(qMin<qint64>(f.size(), MaxMessageFileSize) + 1);
+    while (data.size() <= MaxMessageFileSize && !f.atEnd()) {
+        const QByteArray more = f.read(qMin<qint64>(1 << 20, MaxMessageFileSize + 1 - data.size()));
+        if (more.isEmpty())
+            break;
+        data += more;
+    }
     if (data.size() > MaxMessageFileSize)
         throw EFileError(QStringLiteral("The file is too large: ") + FileName);
     return data;

@@ -80,6 +80,43 @@ void ConnectEmailServerRoad(TdmMailSend &Module)
         host.ShowSendError = [&m](const QString &text) { m.ShowSendError(text); };
         return EmailServerSend(r.To + r.Cc + r.Bcc, r.Sender, r.Msg, r.Attachments, options, host);
     };
+    Module.MultiThreadSMTPSendHandler = [](TdmMailSend &m, const TSendRequest &r) {
+        TEmailServerSendOptions options = MultiThreadSMTPSendOptionsFromSettings(r.ShowErrors, m.MailAgent);
+        options.MessageIdLocalPart = r.MessageIdLocalPart;
+        QStringList queue;
+        if (r.BulkList || r.BuiltFromDB) {
+            // A bulk send: the list's recipients, so many to a message, and
+            // the To, Cc and Bcc lists added to every message.
+            if (r.BulkList)
+                queue = *r.BulkList;
+            options.RecipientsPerMessage = r.RecipientsPerMessage;
+            options.HeaderMode = r.HeaderMode;
+            options.CustomTo = r.To;
+            options.CustomCc = r.Cc;
+            options.CustomBcc = r.Bcc;
+        } else {
+            // One message to all its recipients, so that each gets exactly
+            // one copy and the headers show To and Cc as written: the first
+            // list that has recipients fills the message, in its own header;
+            // the lists after it are added to it.
+            const QStringList *lists[] = {&r.To, &r.Cc, &r.Bcc};
+            int first = 0;
+            while (first < 2 && lists[first]->isEmpty())
+                ++first;
+            queue = *lists[first];
+            options.HeaderMode = first;
+            options.RecipientsPerMessage = qMax(1, int(queue.size()));
+            if (first < 1)
+                options.CustomCc = r.Cc;
+            if (first < 2)
+                options.CustomBcc = r.Bcc;
+        }
+        TEmailServerSendHost host;
+        host.AddToSendLog = [&m](const QString &text) { m.AddToSendLog(text); };
+        host.SetLastError = [&m](const QString &text) { m.SetLastError(text); };
+        host.ShowSendError = [&m](const QString &text) { m.ShowSendError(text); };
+        return EmailServerSend(queue, r.Sender, r.Msg, r.Attachments, options, host);
+    };
 }
 
 std::function<void(TdmMailSend &)> MailSendModuleCreated;
@@ -241,19 +278,26 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
             result = sendRequestThroughHandler(OLESendHandler, request, QStringLiteral("Outlook"));
             break;
         case smcSMTP:
-            if (UseEngine) {
-                // Relay through the user's server, each message on a
-                // connection of its own. Every recipient is one envelope
-                // recipient of the one message: a Cc or Bcc recipient gets
-                // exactly one copy.
-                AddToSendLog(QStringLiteral("BuiltBulkRecipients: ") +
-                             BooleanToStr(BulkList == nullptr && !BuiltFromDB));
+            if (UseEngine && Options().SmtpServer.UseSSL) {
+                // The built-in mail server speaks no TLS: an account that
+                // asks for a secure connection is served by the SMTP client,
+                // so that no password or message crosses the network in clear.
+                AddToSendLog(QStringLiteral("The SMTP account asks for a secure connection: sending with the "
+                                            "SMTP client"));
                 if (ConnectEach && !POPBeforeSMTP())
                     return false;
                 const bool wasOpen = SMTP->Connected();
                 result = SMTPSend(To, Cc, Bcc, Msg, Attachments, Sender, ShowErrors, false);
                 if (!wasOpen)
                     SMTPDisconnect();
+            } else if (UseEngine) {
+                // Relay through the user's server by the built-in mail server.
+                AddToSendLog(QStringLiteral("BuiltBulkRecipients: ") +
+                             BooleanToStr(BulkList == nullptr && !BuiltFromDB));
+                if (ConnectEach && !POPBeforeSMTP())
+                    return false;
+                result = sendRequestThroughHandler(MultiThreadSMTPSendHandler, request,
+                                                   QStringLiteral("Multi-threaded SMTP"));
             } else {
                 result = SMTPSend(To, Cc, Bcc, Msg, Attachments, Sender, ShowErrors, ConnectEach);
             }

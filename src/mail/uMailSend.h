@@ -88,11 +88,15 @@ public:
     // mail-account road files a copy of it in the Sent folder).
     QByteArray LastMessage;
 
-    // Roads that other parts of the program provide: Outlook (method 3) and
-    // direct delivery by the built-in mail server (method 5). Without one,
+    // Roads that other parts of the program provide: Outlook (method 3),
+    // direct delivery and relay by the built-in mail server (methods 5 and 4
+    // with the engine). Without one,
     // the send fails with a text that names the method.
     std::function<bool(TdmMailSend &, const TSendRequest &)> OLESendHandler;
     std::function<bool(TdmMailSend &, const TSendRequest &)> EmailServerSendHandler;
+    // Relay through the user's server by the built-in mail server (method 4
+    // with AlwaysUseMultiThreadSMTPEngine).
+    std::function<bool(TdmMailSend &, const TSendRequest &)> MultiThreadSMTPSendHandler;
 
     // The call of automated sending: SendMail with the engine setting, header
     // mode 0, one recipient per message and no bulk list.
@@ -146,8 +150,9 @@ extern TdmMailSend *dmMailSend;
 // Creates dmMailSend once (it lives to the end of the run).
 void CreateMailSendModule();
 bool MailSendModuleExists();
-// Gives the module the direct-delivery road (method 5): the built-in mail
-// server. Called once where the program creates the module.
+// Gives the module the roads of the built-in mail server: direct delivery
+// (method 5) and relay (method 4 with the engine). Called once where the
+// program creates the module.
 void ConnectEmailServerRoad(TdmMailSend &Module);
 // Called with every module CreateMailSendModule makes; the program's start-up
 // sets it to ConnectEmailServerRoad (tests leave it empty).

@@ -25,19 +25,26 @@ constexpr int ImageFailed = 79;
 
 QString NewRecordID() { return QString::number(QRandomGenerator::global()->bounded(1, 1000000000)); }
 
+// Used in relay mode when the machine names no DNS server: the relay road
+// looks nothing up, but the component wants a server to start.
+const QString kFallbackDnsServer = QStringLiteral("9.9.9.9");
+
 // One row of the progress list: one delivery slot.
 struct Row {
-    QString Caption;   // the recipient; empty once the slot is done
+    QString Caption;   // the recipient or "Message #n"; empty once the slot is done
     QString Status;
     int Image = -1;
     QString RecordID;
     int LastCode = 0;  // the last failure reported for the recipient
 
-    static Row Connecting(const QString &Recipient)
+    static Row Connecting(const QString &Caption)
     {
-        return Row{Recipient, QStringLiteral("Connecting..."), ImageConnecting, NewRecordID(), 0};
+        return Row{Caption, QStringLiteral("Connecting..."), ImageConnecting, NewRecordID(), 0};
     }
 };
+
+// The bare address of an entry, for comparing recipients.
+QString RecipientKey(const QString &Entry) { return ExtractBareAddress(Entry).trimmed().toLower(); }
 
 class SendRun : public IEmailServerRunControl {
 public:
@@ -87,6 +94,15 @@ private:
     bool buildBody(const QStringList &recipients, const TSmtpAddress &sender, const TKMessage &msg,
                    const QStringList &attachments, QStringList &body, QString &header, QString &error);
     bool takeRecipient(QString &recipient);
+    bool recipientLeft() const { return !m_queue.isEmpty() && !m_host.Cancelled(); }
+    int recipientsPerMessage() const
+    {
+        return m_opt.Direct ? 1 : qMax(1, m_opt.RecipientsPerMessage);
+    }
+    // The next slot's recipient and caption: the next queued recipient, or a
+    // message slot whose recipients OnPrepareData fills in.
+    bool nextSlot(QString &recipient, QString &caption);
+    void prepareData(int index, QString &headerTo, QString &headerCC, QStringList &cc, QStringList &bcc);
     void finishSlot(int index);
     void reportSendError(int index, int code, const QString &host);
     void onProcessed(int index, int code, int mx, int rc, const QString &host);
@@ -100,6 +116,8 @@ private:
     QList<Row> m_rows;
     QString m_subject;
     int m_count = 0;
+    int m_messages = 0;
+    int m_captions = 0;
     int m_processed = 0;
     int m_successes = 0;
     int m_failures = 0;
@@ -112,9 +130,11 @@ private:
 TEmailServerProgress SendRun::progress()
 {
     TEmailServerProgress p;
+    p.Direct = m_opt.Direct;
+    p.RecipientsPerMessage = recipientsPerMessage();
     p.Subject = m_subject;
     p.RecipientCount = m_count;
-    p.MessagesToSend = m_count;
+    p.MessagesToSend = m_messages;
     p.Processed = m_processed;
     p.Successes = m_successes;
     p.Failures = m_failures;
@@ -191,10 +211,85 @@ bool SendRun::buildBody(const QStringList &recipients, const TSmtpAddress &sende
 
 bool SendRun::takeRecipient(QString &recipient)
 {
-    if (m_queue.isEmpty() || m_host.Cancelled())
+    if (!recipientLeft())
         return false;
     recipient = m_queue.takeFirst();
     return true;
+}
+
+bool SendRun::nextSlot(QString &recipient, QString &caption)
+{
+    if (recipientsPerMessage() < 2) {
+        if (!takeRecipient(recipient))
+            return false;
+        caption = recipient;
+        m_host.AddToSendLog(QStringLiteral("Adding recipient: ") + recipient);
+        return true;
+    }
+    if (!recipientLeft())
+        return false;
+    recipient = PlaceholderRecipient;
+    caption = NextMessageCaption(m_captions);
+    m_host.AddToSendLog(QStringLiteral("Preparing message thread: ") + caption);
+    return true;
+}
+
+void SendRun::prepareData(int index, QString &headerTo, QString &headerCC, QStringList &cc, QStringList &bcc)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    // The envelope names each mailbox once: a recipient in the queue and in
+    // a custom list gets one copy, not two.
+    auto addToEnvelope = [&bcc](const QString &entry) {
+        const QString key = RecipientKey(entry);
+        if (key.isEmpty())
+            return;
+        for (const QString &e : std::as_const(bcc))
+            if (RecipientKey(e) == key)
+                return;
+        bcc << entry.trimmed();
+    };
+    auto append = [](QString &header, const QString &entry) {
+        if (!header.isEmpty())
+            header += QStringLiteral(", ");
+        header += entry.trimmed();
+    };
+    auto addCustomLists = [&](const QString &own) {
+        m_host.AddToSendLog(QStringLiteral("Adding Custom Recipients to: ") + headerTo);
+        for (const QString &entry : std::as_const(m_opt.CustomTo)) {
+            append(headerTo, entry);
+            if (RecipientKey(entry) != own)
+                addToEnvelope(entry);
+        }
+        for (const QString &entry : std::as_const(m_opt.CustomCc)) {
+            append(headerCC, entry);
+            if (RecipientKey(entry) != own)
+                addToEnvelope(entry);
+        }
+        for (const QString &entry : std::as_const(m_opt.CustomBcc))
+            if (RecipientKey(entry) != own)
+                addToEnvelope(entry);
+    };
+    if (headerTo == PlaceholderRecipient) {
+        cc.clear();
+        bcc.clear();
+        headerTo.clear();
+        headerCC.clear();
+        QString r;
+        for (int i = 0; i < recipientsPerMessage() && takeRecipient(r); ++i) {
+            if (m_opt.HeaderMode == 0)
+                append(headerTo, r);
+            else if (m_opt.HeaderMode == 1)
+                append(headerCC, r);
+            addToEnvelope(r);
+        }
+        addCustomLists(QString());
+    } else if (!m_opt.Direct && !headerTo.isEmpty()) {
+        cc.clear();
+        bcc.clear();
+        headerCC.clear();
+        addCustomLists(RecipientKey(headerTo));
+    }
 }
 
 void SendRun::finishSlot(int index)
@@ -203,11 +298,10 @@ void SendRun::finishSlot(int index)
         return;
     m_server.AbortThread(index);
     m_server.ResetRetries(index);
-    QString next;
-    if (takeRecipient(next)) {
-        m_rows[index] = Row::Connecting(next);
+    QString next, caption;
+    if (nextSlot(next, caption)) {
+        m_rows[index] = Row::Connecting(caption);
         m_server.ReplaceRecipient(index, next);
-        m_host.AddToSendLog(QStringLiteral("Adding recipient: ") + next);
         m_server.SendToRecipient(index, true);
     } else {
         Log(Routine("FinishSlot"), QStringLiteral("Calling finish (%1)").arg(m_rows.at(index).Caption));
@@ -262,7 +356,8 @@ void SendRun::onProcessed(int index, int code, int mx, int rc, const QString &ho
     if (code <= 0)
         return;
     m_rows[index].LastCode = code;
-    if (rc < 2) {
+    // Only direct delivery retries: a relay has no further exchanger.
+    if (m_opt.Direct && rc < 2) {
         if (m_opt.ConnectRetry && code > 10000) {
             m_server.SendToRecipient(index, true);
             return;
@@ -311,6 +406,8 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
         if (!r.trimmed().isEmpty())
             m_queue << r.trimmed();
     m_count = int(m_queue.size());
+    const int perMessage = recipientsPerMessage();
+    m_messages = perMessage < 2 ? m_count : (m_count + perMessage - 1) / perMessage;
     m_subject = msg.Subject;
     if (m_queue.isEmpty()) {
         m_host.AddToSendLog(QStringLiteral("Commence Sending Error: No message recipients"));
@@ -319,9 +416,14 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
             m_host.ShowError(QStringLiteral("SENDING ERROR: no recipients specified for message"));
         return false;
     }
-    m_host.AddToSendLog(QStringLiteral("Starting send with SMTP Server"));
-    m_host.AddToSendLog(QStringLiteral("DNS Server: ") + m_opt.DnsHost);
-    m_host.AddToSendLog(QStringLiteral("HELO Name: ") + m_opt.HeloName);
+    if (m_opt.Direct) {
+        m_host.AddToSendLog(QStringLiteral("Starting send with SMTP Server"));
+        m_host.AddToSendLog(QStringLiteral("DNS Server: ") + m_opt.DnsHost);
+        m_host.AddToSendLog(QStringLiteral("HELO Name: ") + m_opt.HeloName);
+    } else {
+        m_host.AddToSendLog(QStringLiteral("Starting send with Multi-threaded SMTP"));
+        m_host.AddToSendLog(QStringLiteral("SMTP Server: ") + m_opt.SmtpServers);
+    }
     m_host.AddToSendLog(QStringLiteral("Thread Count: ") + QString::number(m_opt.Threads));
     m_host.AddToSendLog(QStringLiteral("Time Out: ") + QString::number(m_opt.TimeOut));
 
@@ -335,19 +437,46 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
         m_server.ResolvConf = m_opt.ResolvConf;
         m_server.DnsPort = m_opt.DnsPort;
         m_server.Port = m_opt.SmtpPort;
-        m_server.SetHostType(htInternal);
-        QString dns = m_opt.DnsHost.trimmed();
+        QString dns = m_opt.Direct ? m_opt.DnsHost.trimmed() : QString();
         if (dns.isEmpty())
             m_server.GetDnsServer(1, dns);
         if (dns.isEmpty())
             m_server.GetDnsServer(2, dns);
-        if (dns.isEmpty())
-            throw TEmailServerException(QStringLiteral("Your DNS server could not be determined/accessed.  Ensure "
-                                                       "that your firewall does not prevent Vandor Relay from "
-                                                       "accessing the Internet."));
-        m_server.SetDns(dns);
-        m_host.AddToSendLog(QStringLiteral("Commencing Send via Internal Server"));
-        m_server.Signon = m_opt.HeloName;
+        if (m_opt.Direct) {
+            m_server.SetHostType(htInternal);
+            if (dns.isEmpty())
+                throw TEmailServerException(QStringLiteral("Your DNS server could not be determined/accessed.  "
+                                                           "Ensure that your firewall does not prevent Vandor Relay "
+                                                           "from accessing the Internet."));
+            m_server.SetDns(dns);
+            m_host.AddToSendLog(QStringLiteral("DNS Server: ") + dns);
+            m_host.AddToSendLog(QStringLiteral("Commencing Send via Internal Server"));
+            m_server.Signon = m_opt.HeloName;
+        } else {
+            m_server.SetHostType(htExternal);
+            m_server.SetDns(dns.isEmpty() ? kFallbackDnsServer : dns);
+            m_server.Host = m_opt.SmtpServers.trimmed();
+            m_host.AddToSendLog(QStringLiteral("Commencing Send via server: ") + m_server.Host);
+            if (m_server.Host.isEmpty())
+                throw TEmailServerException(QStringLiteral("YOu have not specified an SMTP server to connect to."));
+            if (m_opt.Authenticate) {
+                m_server.Username = m_opt.UserName;
+                m_server.Password = m_opt.Password;
+                m_server.SetAuthType(atAuthLogin);
+            } else {
+                m_server.SetAuthType(atAuthNone);
+            }
+            m_server.Signon.clear();
+        }
+        m_server.OnlyConnectOnce = m_opt.PersistentConnection;
+        Log(Routine("InitializeSettings"), QStringLiteral("EmailServer.PersistentMultiSMTPSend=") +
+                                               (m_opt.PersistentConnection ? QStringLiteral("True")
+                                                                           : QStringLiteral("False")));
+        if (perMessage < 2)
+            Log(Routine("StartSending"), QStringLiteral("TotalMessagesToSend: %1").arg(m_messages));
+        else
+            Log(Routine("StartSending"),
+                QStringLiteral("TotalMessagesToSend: %1 (%2,%3)").arg(m_messages).arg(m_count).arg(perMessage));
         m_server.From = ExtractBareAddress(sender.Address).trimmed();
         m_server.HeaderFrom = FormatNameAddress(sender.Address, sender.Name);
         m_server.RequestReadReceipt = m_opt.ReadReceipt;
@@ -364,14 +493,16 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
         m_server.SetServerAction(SendMail);
 
         QStringList first;
-        const int n = qMin(m_server.Connections(), int(m_queue.size()));
+        const int n = qMin(m_server.Connections(), m_messages);
+        Log(kRoutine, QStringLiteral("Call FillListView (%1,%2)").arg(m_server.Connections()).arg(m_messages));
         for (int i = 0; i < n; ++i) {
-            QString r;
-            if (!takeRecipient(r))
+            QString r, caption;
+            if (!nextSlot(r, caption)) {
+                Log(Routine("FillListView"), QStringLiteral("No recipients remaining"));
                 break;
+            }
             first << r;
-            m_rows << Row::Connecting(r);
-            m_host.AddToSendLog(QStringLiteral("Adding recipient: ") + r);
+            m_rows << Row::Connecting(caption);
         }
         if (first.isEmpty())
             throw TEmailServerException(QStringLiteral("There are no recipients for this message."));
@@ -423,6 +554,15 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
             notify();
         };
         ev.OnDisplayMsg = [](TEmailServer *, int, const QString &msg) { Log(Routine("LogEventStatus"), msg); };
+        ev.OnPrepareData = [this](TEmailServer *, int index, QString &headerTo, QString &headerCC, QString &,
+                                  QString &, QString &, QStringList &, TContentType &, QStringList &cc,
+                                  QStringList &bcc) {
+            try {
+                prepareData(index, headerTo, headerCC, cc, bcc);
+            } catch (const std::exception &e) {
+                ::ShowError(QStringLiteral("Prepare data error: ") + ErrorText(e));
+            }
+        };
         ev.OnFinished = [this](QObject *, bool) {
             m_host.AddToSendLog(QStringLiteral("Completed sending"));
             m_host.AddToSendLog(QStringLiteral("Success Count: ") + QString::number(m_successes));
@@ -475,6 +615,26 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
 IEmailServerProgressWindow *IEmailServerProgressWindow::instance() { return g_progressWindow; }
 
 void IEmailServerProgressWindow::setInstance(IEmailServerProgressWindow *window) { g_progressWindow = window; }
+
+QString NextMessageCaption(int &Counter) { return QStringLiteral("Message #%1").arg(++Counter); }
+
+TEmailServerSendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, const QString &XMailer)
+{
+    TEmailServerSendOptions o = EmailServerSendOptionsFromSettings(ShowErrors, XMailer);
+    const auto &s = Options();
+    o.Direct = false;
+    o.Threads = 1;
+    o.TimeOut = s.SMTPTimeOut;
+    o.DnsHost.clear();
+    o.HeloName.clear();
+    o.SmtpServers = s.SmtpServer.Server;
+    o.SmtpPort = QString::number(s.SmtpServer.Port > 0 ? s.SmtpServer.Port : 25);
+    o.Authenticate = s.SmtpServer.UseAuth;
+    o.UserName = s.SmtpServer.UserName;
+    o.Password = s.SmtpServer.Password;
+    o.PersistentConnection = s.PersistentMultiSMTPSend;
+    return o;
+}
 
 TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer)
 {

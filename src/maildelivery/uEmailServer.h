@@ -1,11 +1,13 @@
 #pragma once
-// Sending through the built-in mail server by direct delivery: the run that
-// the send-progress dialog carries out, without the window. It builds the
-// message body once, hands the recipients to the component's delivery slots
-// one at a time, retries a recipient on a socket error or on its next mail
+// Sending through the built-in mail server, by direct delivery to each
+// recipient's mail exchanger or by relay through the user's own server: the
+// run that the send-progress dialog carries out, without the window. It
+// builds the message body once, hands the recipients to the component's
+// delivery slots, retries a recipient on a socket error or on its next mail
 // exchanger as the settings say, ends a slot that stays silent longer than
 // the time-out, and waits (without stopping the event loop) until the run is
-// over. Each recipient gets a message of its own.
+// over. By direct delivery each recipient gets a message of its own; by
+// relay a message may carry several recipients (a "Message #n" slot).
 //
 // The sending module above provides the send log, its last error and its
 // "Sending Error" window through TEmailServerSendHost; nothing here raises to
@@ -44,6 +46,22 @@ struct TEmailServerSendOptions {
     QString ResolvConf = QStringLiteral("/etc/resolv.conf");
     QString DnsPort = QStringLiteral("53");
     QString SmtpPort = QStringLiteral("25");
+
+    // Relay through the user's own server instead of direct delivery.
+    bool Direct = true;
+    QString SmtpServers;      // one server or a comma-separated list, used in turn
+    bool Authenticate = false;
+    QString UserName;
+    QString Password;
+    bool PersistentConnection = false;
+    // Relay: the recipients one message carries (the queue's order), the
+    // header they are written in (0 To, 1 Cc, 2 Bcc: only the envelope), and
+    // the lists that every message carries besides.
+    int RecipientsPerMessage = 1;
+    int HeaderMode = 0;
+    QStringList CustomTo;
+    QStringList CustomCc;
+    QStringList CustomBcc;
 };
 
 // What the send-progress window shows of a run: one row per delivery slot
@@ -57,6 +75,8 @@ struct TEmailServerSlotView {
 };
 
 struct TEmailServerProgress {
+    bool Direct = true;
+    int RecipientsPerMessage = 1;
     QString Subject;
     int RecipientCount = 0;   // all recipients of the run
     int MessagesToSend = 0;
@@ -98,8 +118,15 @@ public:
     static void setInstance(IEmailServerProgressWindow *window);
 };
 
-// The options from the live settings.
+// The options of direct delivery from the live settings.
 TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer);
+// The options of relay through the user's server from the live settings:
+// one connection, the SMTP time-out, the account's servers, port and
+// credentials.
+TEmailServerSendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, const QString &XMailer);
+
+// The caption of the n-th message slot (from 1): "Message #n".
+QString NextMessageCaption(int &Counter);
 
 // True when at least one recipient got the message.
 bool EmailServerSend(const QStringList &Recipients, const TSmtpAddress &Sender, const TKMessage &Msg,

@@ -9,9 +9,6 @@
 
 namespace {
 
-// A reply line longer than this is not SMTP.
-const int kMaxReplyLine = 64 * 1024;
-
 // Text for a command line: no line break or other control character of its
 // own can reach the server.
 QByteArray CommandText(const QString &text)
@@ -151,7 +148,7 @@ bool SmtpProtocol::ConnectToHost(const QString &host, quint16 port, bool implici
     closeSocket();
     m_host = host;
     m_port = port;
-    m_buffer.clear();
+    m_reader.Clear();
     m_sslErrors.clear();
     begin(Request::Connect);
     if (implicitTls && !QSslSocket::supportsSsl()) {
@@ -454,52 +451,62 @@ void SmtpProtocol::onReadyRead()
     if (chunk.isEmpty())
         return;
     progress();
-    m_buffer += chunk;
+    m_reader.Feed(chunk);
     processBuffer();
 }
 
-void SmtpProtocol::processBuffer()
+void SmtpReplyReader::Feed(const QByteArray &bytes)
 {
-    int eol;
-    while (m_socket && (eol = m_buffer.indexOf('\n')) >= 0) {
-        QByteArray raw = m_buffer.left(eol);
-        m_buffer.remove(0, eol + 1);
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        const QString line = QString::fromUtf8(raw);
-        Q_EMIT ProtocolLine(QStringLiteral("Received"), line);
-        if (m_request == Request::None)
-            continue;   // nothing asked: a notice before the server closes
-        bool ok = raw.size() >= 3;
-        for (int i = 0; ok && i < 3; ++i)
-            ok = raw.at(i) >= '0' && raw.at(i) <= '9';
-        if (ok && raw.size() > 3)
-            ok = raw.at(3) == ' ' || raw.at(3) == '-';
-        if (!ok) {
-            finish(Outcome::BadReply, line);
-            closeSocket();
-            return;
-        }
-        m_replyLines << line;
-        if (raw.size() > 3 && raw.at(3) == '-')
-            continue;
-        m_replyCode = raw.left(3).toInt();
-        m_reply = line;
-        onReply();
-        m_replyLines.clear();
+    if (m_pos > 0 && m_pos >= m_buffer.size() / 2) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
     }
-    if (m_socket && m_buffer.size() > kMaxReplyLine) {
-        finish(Outcome::BadReply, QStringLiteral("a reply line of more than %1 bytes").arg(kMaxReplyLine));
-        closeSocket();
-    }
+    m_buffer += bytes;
 }
 
-void SmtpProtocol::readExtensions()
+bool SmtpReplyReader::NextLine(QByteArray &line)
 {
-    m_extensions.clear();
-    m_authMechanisms.clear();
-    for (int i = 1; i < m_replyLines.size(); ++i) {
-        QString text = m_replyLines.at(i).mid(4).trimmed().toUpper();
+    const qsizetype eol = m_buffer.indexOf('\n', m_pos);
+    if (eol < 0)
+        return false;
+    line = m_buffer.mid(m_pos, eol - m_pos);
+    m_pos = int(eol + 1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (m_pos == m_buffer.size()) {
+        m_buffer.clear();
+        m_pos = 0;
+    }
+    return true;
+}
+
+void SmtpReplyReader::Clear()
+{
+    m_buffer.clear();
+    m_pos = 0;
+}
+
+bool SmtpReplyReader::ParseLine(const QByteArray &line, int &code, bool &more)
+{
+    if (line.size() < 3)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (line.at(i) < '0' || line.at(i) > '9')
+            return false;
+    if (line.size() > 3 && line.at(3) != ' ' && line.at(3) != '-')
+        return false;
+    code = (line.at(0) - '0') * 100 + (line.at(1) - '0') * 10 + (line.at(2) - '0');
+    more = line.size() > 3 && line.at(3) == '-';
+    return true;
+}
+
+void SmtpReplyReader::ReadExtensions(const QStringList &replyLines, QMap<QString, QString> &extensions,
+                                     QStringList &authMechanisms)
+{
+    extensions.clear();
+    authMechanisms.clear();
+    for (int i = 1; i < replyLines.size(); ++i) {
+        QString text = replyLines.at(i).mid(4).trimmed().toUpper();
         // The early form "AUTH=LOGIN PLAIN" counts as AUTH too.
         if (text.startsWith(QLatin1String("AUTH=")))
             text[4] = QLatin1Char(' ');
@@ -507,12 +514,41 @@ void SmtpProtocol::readExtensions()
         const QString params = text.section(QLatin1Char(' '), 1).trimmed();
         if (keyword.isEmpty())
             continue;
-        m_extensions.insert(keyword, params);
+        extensions.insert(keyword, params);
         if (keyword == QLatin1String("AUTH")) {
             for (const QString &m : params.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                if (!m_authMechanisms.contains(m))
-                    m_authMechanisms << m;
+                if (!authMechanisms.contains(m))
+                    authMechanisms << m;
         }
+    }
+}
+
+void SmtpProtocol::processBuffer()
+{
+    QByteArray raw;
+    while (m_socket && m_reader.NextLine(raw)) {
+        const QString line = QString::fromUtf8(raw);
+        Q_EMIT ProtocolLine(QStringLiteral("Received"), line);
+        if (m_request == Request::None)
+            continue;   // nothing asked: a notice before the server closes
+        int code = 0;
+        bool more = false;
+        if (!SmtpReplyReader::ParseLine(raw, code, more)) {
+            finish(Outcome::BadReply, line);
+            closeSocket();
+            return;
+        }
+        m_replyLines << line;
+        if (more)
+            continue;
+        m_replyCode = code;
+        m_reply = line;
+        onReply();
+        m_replyLines.clear();
+    }
+    if (m_socket && m_reader.Overflow()) {
+        finish(Outcome::BadReply, QStringLiteral("a reply line of more than %1 bytes").arg(SmtpReplyReader::kMaxLine));
+        closeSocket();
     }
 }
 
@@ -532,7 +568,7 @@ void SmtpProtocol::onReply()
         return;
     case Request::Ehlo:
         if (Positive(code)) {
-            readExtensions();
+            SmtpReplyReader::ReadExtensions(m_replyLines, m_extensions, m_authMechanisms);
             m_esmtp = true;
             finish(Outcome::Success);
         } else {
@@ -556,7 +592,7 @@ void SmtpProtocol::onReply()
             finish(Outcome::Refused);
             return;
         }
-        if (!m_buffer.isEmpty()) {
+        if (m_reader.HasPending()) {
             // Anything sent before the handshake could pass for a reply
             // that came over the secure connection.
             finish(Outcome::TlsFailed, QStringLiteral("the server sent data before the secure connection began"));

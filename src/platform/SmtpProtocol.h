@@ -30,6 +30,39 @@
 class QSslSocket;
 class QTimer;
 
+// The reply side of an SMTP connection, without the connection: the bytes
+// a server sends are fed in as they come, and come out as lines (ended by LF,
+// a CR before it dropped). A reply line is three digits, then nothing, a
+// blank (the reply's last line) or "-" (more lines follow), then text.
+// Nothing read is ever outside what was fed; an unfinished line longer than
+// kMaxLine is an overflow, which the caller treats as a broken reply.
+class SmtpReplyReader {
+public:
+    static constexpr int kMaxLine = 64 * 1024;
+
+    void Feed(const QByteArray &bytes);
+    // Takes the next complete line; false when none is complete.
+    bool NextLine(QByteArray &line);
+    // True when bytes of an unfinished line are waiting.
+    bool HasPending() const { return m_pos < m_buffer.size(); }
+    // The unfinished line is longer than kMaxLine.
+    bool Overflow() const { return m_buffer.size() - m_pos > kMaxLine; }
+    void Clear();
+
+    // Reads one reply line: its code, and whether more lines follow. False
+    // when the line is no reply line.
+    static bool ParseLine(const QByteArray &line, int &code, bool &more);
+    // The extensions of an EHLO reply (every line after the first): each
+    // keyword upper case with its parameters, and the AUTH mechanisms in
+    // the order offered, once each ("AUTH=" counts as "AUTH ").
+    static void ReadExtensions(const QStringList &replyLines, QMap<QString, QString> &extensions,
+                               QStringList &authMechanisms);
+
+private:
+    QByteArray m_buffer;
+    int m_pos = 0;   // where the next line begins
+};
+
 class SmtpProtocol : public QObject {
     Q_OBJECT
 public:
@@ -127,7 +160,6 @@ private:
     void onDisconnected();
     void onSocketError();
     void onTimeout();
-    void readExtensions();
     void progress();
 
     QSslSocket *m_socket = nullptr;
@@ -144,7 +176,7 @@ private:
     QString m_reply;
     QString m_detail;
     QStringList m_replyLines;
-    QByteArray m_buffer;
+    SmtpReplyReader m_reader;
     QList<QSslError> m_sslErrors;
 
     bool m_esmtp = false;

@@ -2,6 +2,7 @@
 // other programs (".eml", ".msg"), including damaged and hostile files.
 
 #include "ExchangeDbFixture.h"
+#include "MsgFileBuilders.h"
 
 #include "data/uAttachmentGlobals.h"
 #include "exchange/CompoundFile.h"
@@ -229,6 +230,30 @@ TEST_F(MessageFileTest, DamagedAndHostileFilesGiveFalse)
     }
     WriteFile(m + QStringLiteral("cut.msg"), ReadFile(m + QStringLiteral("whole.msg")).left(700));
     WriteFile(m + QStringLiteral("text.msg"), "From: a@b.c\r\nSubject: not a compound file\r\n\r\nbody");
+    // A message file whose directory names an entry twice and has broken
+    // chains (found by fuzzing): the storage library refuses parts of it.
+    WriteFile(m + QStringLiteral("damaged-directory.msg"), qUncompress(QByteArray::fromBase64(
+        "AAAsAHja7VlfT+NGEJ8kwIEPHxw97jjuT6OrkKoecUjgxJFL0oSQAFUbEKVSJXRKndgEV7GdOuYaqgr1tY/9CH3rSx/6DfoN2uc+"
+        "XaV+hFZ9aY/ObhzOSUjsdVLQSRlr7bW9s7/dndmd2dlff7n58vuf5n+HNkpCAF6dTcCY7ZsP07XmyzTQf+Tbq7OzM/LpFqazIb1R"
+        "lAYNyiBDEXQwIQiH8A8Y+PwI/sDnV+BEW8hbwUuHReCBgxq+y8hvwhF9ipgz8V6i7xJ+0RHjEPMGCJSjP4ofmWolGS/q0kkyXk1u"
+        "yZWKHowrajlYM0qJRyVFilX0sp6qP0rGw1VMjZJhyob8OWyHDirEsGVZeEHbHMc7yaUw1bHtKlSxhzK2t0TLJv+exHbvY55wkRHU"
+        "KJdIc125aG8z+Ea4yHgXLyirY3vKtOQGHTuZlt6HY8wtYm4JnlDpiFRKUXyPwgrmILKCJZdgld7X8MtjfDYuUtvHWEMRPsdaSlgr"
+        "qTMB7+M3E2URgqeY/wJTqzYU8N/BpqzJxofZGBk3gYzaKc/tVkRFW8cPIzlDV2NBMVUUSjyX0TVT1szQ/klVjgXV44qpVEXDDKtK"
+        "XZaeBYv6sSaJxklined4LhRab+cw5bpJBUP+x6uFaCJ7mj/d4Lk9uSK/EDVz19APFcwmxMUizx2kTVMsHalYQe05z22bslqIJOpC"
+        "l+ZerD9N6WVb5OCeesvcmcI7ieynma10fjMbzuQT6Xze2zwIwOxkc41moXWqh96pqBdTcl1UqxVZ0I2y53qa7fcz8mXgBFcV71Si"
+        "/J3y0/Buemh/gBG/dcYJiC/hrGPgR8VZ39kXdjdynvq/gIyhiLDCgc8f1A8PZYNbWMju5ODb3Tyb/EZXvegfWZyFquZZcYjlKWNK"
+        "ofy8kKKKZTnsvQE4TJs8N0/MGL+9tbHnXf+9jV+OWowvqT2QqIXtD3+UkW+brn8ytUa1Fhvjcvxt/GQOSDgfB0EBuAP28UyhTST0"
+        "zZ8/Tn+n/ebrxBewzXWmOU/5NTSPQfHcEl22/CVqgbzbn37tR79E9g5+60kS0b8xa58xjmnC9q89Tff4dxlpSP3THuppY+eRRT02"
+        "cR6yzf/bMOpr1nWdge9nq3ABr8a6VUP0MkRw7izhN+I3L6M3TZ4RyEG3ufEe+Cn+iLX3dYsfhE58KJvn+JFz7/01PvTADzDg+6jf"
+        "17v/EYq7TO9kj+GEf40Bn7Q1Ac7jv4p7ILf9H2PAJ7L6wOeEn6G4DfysI/4EAz5xFqbADX7adf9HGfCvW7GaXvhP6NhHXONzDPjE"
+        "0Dx07H8W04prfD8DPt9l/nXiL7uW/zgD/g3bPoHgV2kMokq9EBM9EhnbUqARCANzCv7TrHZ10pKFzzPgE93bteFr1HOQEUlyjduk"
+        "d8FH8X2WXN3afHAx/5dofMPd+tMkN/g3G+HLc3yDeqwKSuDi3hfgHdtq3LiaFLP6P2PJdVD9b2qeW/2fZpD/DLWbTvhriJrtju9v"
+        "RIbEyuJzHrKqqFQEzpHGL/z6emHsIFSrtd5VOpWwYlMX7p0lyZBrtUT96xOeO8gc10xdzSlyRSLhpHQiwnPu5x+L/s1imutL/yId"
+        "+kfk+dYV6t8tBv27bfn4zvju199ZBvw7bfZ3EOsvi/zn+pZ/tEP+81a/rkr+cwzjf7eH/KNu1582/LsM+PNt/sdly/9em/ztZySs"
+        "Fihuyf9tzD8YqPxXqQfudvwfMoz/fVf2Z9Xm/znP/3sM+A8sH9gZP+La/7jPgP/QGgMW/YsOSv+GAathwGpIvahxltlytPnJfi70"
+        "1DqtbPlxqmX07meeAJ+9hAD/g/3sc+p/PTNN1skpN5bkQ+ucnmmU/MszbSi1ql5TTEXXYrY141mQHMNqoionBCEsuGmZix5Ouezh"
+        "MGA1DFhdbsBqOP7DgOGgAoZIj9viT5e9/1jse//ZGf8idUYGuv9g2/9FGcQZuuL9n2Ab/6smsqr5LRM3Yp3/N93FpjvLWUvApDUV"
+        "bljL0bQVS52xYk+E59+h//hG0X+Nl3V4")));
     WriteFile(m + QStringLiteral("junk.kmsg"), QByteArray("\x00\x01\x02\xff", 4));
     WriteFile(m + QStringLiteral("junk.eml"), QByteArray("\x00\x01\x02\xff\r\n\r\n<p>no header</p>", 22));
     Folder(QStringLiteral("m/dir.msg"));
@@ -251,6 +276,17 @@ TEST_F(MessageFileTest, DamagedAndHostileFilesGiveFalse)
             << c.name;
         EXPECT_TRUE(attachments.isEmpty()) << c.name;
     }
+    {
+        // Read as far as the storage library can read it, and nothing comes
+        // of the broken chains.
+        TSmtpAddress sender;
+        QStringList to, cc, bcc, attachments;
+        TKMessage msg;
+        QString header, date;
+        EXPECT_TRUE(ReadOutlookMessageFile(m + QStringLiteral("damaged-directory.msg"), sender, to, cc, bcc,
+                                           attachments, msg, header, date));
+        EXPECT_TRUE(attachments.isEmpty());
+    }
     for (const char *name : {"big.kmsg", "missing.kmsg"}) {
         TSmtpAddress s;
         QString base, header, date;
@@ -271,27 +307,6 @@ TEST_F(MessageFileTest, DamagedAndHostileFilesGiveFalse)
     EXPECT_TRUE(r.Subject.isEmpty());
 }
 
-namespace {
-
-QByteArray Utf16(const QString &s)
-{
-    return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
-}
-
-// A fixed-properties stream: a header of HeaderSize bytes, then the entries.
-QByteArray FixedProperties(int HeaderSize, const QList<QPair<quint32, quint64>> &Entries)
-{
-    QByteArray props(HeaderSize, '\0');
-    for (const auto &e : Entries) {
-        QByteArray entry(16, '\0');
-        qToLittleEndian<quint32>(e.first, entry.data());
-        qToLittleEndian<quint64>(e.second, entry.data() + 8);
-        props += entry;
-    }
-    return props;
-}
-
-} // namespace
 
 // Recipients and attachments lie in storages of their own: each recipient
 // with its kind and address, each attachment with its data, an inline image
@@ -300,8 +315,8 @@ QByteArray FixedProperties(int HeaderSize, const QList<QPair<quint32, quint64>> 
 TEST_F(MessageFileTest, MsgRecipientsAndAttachmentsFromTheirStorages)
 {
     const QString file = Folder(QStringLiteral("m")) + QStringLiteral("parts.msg");
-    auto recipient = [](int n) { return QStringLiteral("__recip_version1.0_#%1/").arg(n, 8, 16, QLatin1Char('0')); };
-    auto attachment = [](int n) { return QStringLiteral("__attach_version1.0_#%1/").arg(n, 8, 16, QLatin1Char('0')); };
+    const auto recipient = RecipientStorage;
+    const auto attachment = AttachmentStorage;
     const QByteArray pdf("%PDF-1.4\x00\x01\x02 binary \xff", 20);
     const QByteArray png("\x89PNG\r\n\x1a\n image", 14);
     {

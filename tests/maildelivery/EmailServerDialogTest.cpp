@@ -9,6 +9,7 @@
 #include "TestUtil.h"
 #include "maildelivery/ui/dlgEmailServer.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -267,4 +268,59 @@ TEST(EmailServerDialog, AbortInTheWindowEndsARunThatWaits)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Are you sure you want to cancel delivery of your messages?")});
     EXPECT_FALSE(held.isEmpty());
     qDeleteAll(held);
+}
+
+// A relay run with several recipients to a message: the task line counts
+// messages and recipients, the rows are message slots, and the list is 74
+// pixels high for up to 3 rows, 194 for 10 (at 96 pixels per inch) and
+// always tall enough for its rows.
+TEST(EmailServerDialog, RelayMessageSlotsAndTheListsHeights)
+{
+    FakeRun run;
+    TdlgEmailServer dlg;
+    TEmailServerProgress p;
+    p.Direct = false;
+    p.RecipientsPerMessage = 50;
+    p.Subject = QStringLiteral("Price list");
+    p.RecipientCount = 1230;
+    p.MessagesToSend = 25;
+    p.Processed = 1;
+    p.Successes = 1;
+    p.ElapsedSeconds = 4;
+    for (int i = 1; i <= 5; ++i)
+        p.Rows << TEmailServerSlotView{QStringLiteral("Message #%1").arg(i), QStringLiteral("Sending Message"), 141,
+                                       i, QString::number(100 + i)};
+    dlg.ShowRun(run, p);
+    EXPECT_EQ(Text(dlg, "lblTask"), QStringLiteral("Sending 25 messages to 1,230 recipients via multithreaded SMTP"));
+    auto *list = dlg.findChild<QTreeWidget *>(QStringLiteral("lvwProcessing"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 5);
+    EXPECT_EQ(list->topLevelItem(4)->text(0), QStringLiteral("Message #5"));
+    EXPECT_EQ(list->topLevelItem(4)->text(2), QStringLiteral("5 sec."));
+    dlg.grab().save(QStringLiteral("/tmp/dlgEmailServer-relay.png"));
+
+    p.RecipientsPerMessage = 1;
+    dlg.UpdateDisplay(p);
+    EXPECT_EQ(Text(dlg, "lblTask"), QStringLiteral("Sending messages to 1,230 recipients via multithreaded SMTP"));
+
+    ASSERT_EQ(dlg.logicalDpiY(), 96);
+    const struct {
+        int slots, shown, least;
+    } sizes[] = {{1, 3, 74}, {3, 3, 74}, {4, 5, TdlgEmailServer::DesignedListHeight}, {6, 10, 194}, {40, 10, 194}};
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(s.slots);
+        list->clear();
+        for (int i = 0; i < s.shown; ++i)
+            new QTreeWidgetItem(list, {QStringLiteral("Message #%1").arg(i + 1), QStringLiteral("Connecting...")});
+        dlg.SizeProgressList(s.slots);
+        EXPECT_GE(list->height(), s.least);
+        EXPECT_LE(list->height(), s.least + 30);
+        QApplication::processEvents();
+        // Every row of the shown number lies inside the list's view.
+        const QRect last = list->visualItemRect(list->topLevelItem(s.shown - 1));
+        EXPECT_LE(last.bottom(), list->viewport()->height()) << "rows " << s.shown;
+    }
+    dlg.SizeProgressList(10);
+    dlg.grab().save(QStringLiteral("/tmp/dlgEmailServer-10.png"));
+    dlg.EndRun(true);
 }

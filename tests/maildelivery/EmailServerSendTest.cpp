@@ -2,6 +2,7 @@
 // recipients to the loopback exchangers, with its send log and its errors.
 
 #include "DnsTestServer.h"
+#include "RecordedSendHost.h"
 #include "SendTestSupport.h"
 #include "TestUtil.h"
 #include "maildelivery/uEmailServer.h"
@@ -12,20 +13,11 @@
 
 namespace {
 
-struct Road {
-    QStringList sendLog;
-    QStringList lastErrors;
-    QStringList errorBoxes;
-    TEmailServerSendHost host;
+struct Road : RecordedSendHost {
     TEmailServerSendOptions options;
 
     explicit Road(const DnsTestServer &dns, int smtpPort)
     {
-        host.AddToSendLog = [this](const QString &t) { sendLog << t; };
-        host.SetLastError = [this](const QString &t) { lastErrors << t; };
-        host.ShowSendError = [this](const QString &t) { errorBoxes << t; };
-        host.ShowError = [this](const QString &t) { errorBoxes << t; };
-        host.Cancelled = [] { return false; };
         options.DnsHost = QStringLiteral("127.0.0.1");
         options.DnsPort = QString::number(dns.Port());
         options.SmtpPort = QString::number(smtpPort);

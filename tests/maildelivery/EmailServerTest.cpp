@@ -485,3 +485,46 @@ TEST(EmailThreadTest, LongLinesBecomeLinesOfTheirOwnAndDomainsAreFound)
         EXPECT_EQ(domain, QString::fromLatin1(c.domain)) << c.address;
     }
 }
+
+// No header text given to the client can start a header line of its own or
+// put a bare CR or LF on the wire, and a header line longer than 998 octets
+// is folded without losing any of its text.
+TEST(EmailThreadTest, HeaderValuesStayOnTheirLinesAndLongOnesAreFolded)
+{
+    Te_SmtpCli client;
+    client.HdrFrom = QStringLiteral("Ann <ann@origin.test>\r\nBcc: from@evil.test");
+    client.HdrSubject = QStringLiteral("Offer\nX-Injected: subject");
+    client.HdrReplyTo = QStringLiteral("reply@origin.test\rX-Injected: reply-to");
+    client.HdrSender = QStringLiteral("sender@origin.test\r\n\r\nbody text");
+    client.ExtraHeader = QStringLiteral("X-Campaign: 7\r\nX-Injected: extra");
+    QStringList many;
+    for (int i = 0; i < 120; ++i)
+        many << QStringLiteral("Recipient Number %1 <recipient.number.%1@example.test>").arg(i);
+    client.HdrTo = many.join(QStringLiteral(", "));
+    client.HdrCc = QStringLiteral("cc@example.test\r\nX-Injected: cc");
+    client.SetContentType(smtpPlainText);
+
+    const QStringList message = client.ComposeMessage();
+    const int blank = int(message.indexOf(QString()));
+    ASSERT_GT(blank, 0);
+    const QStringList header = message.mid(0, blank);
+    QString to;
+    bool inTo = false;
+    for (const QString &line : header) {
+        SCOPED_TRACE(line.left(80).toStdString());
+        EXPECT_FALSE(line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')));
+        EXPECT_LE(line.toUtf8().size(), 998);
+        EXPECT_FALSE(line.startsWith(QLatin1String("X-Injected"), Qt::CaseInsensitive));
+        EXPECT_FALSE(line.startsWith(QLatin1String("Bcc"), Qt::CaseInsensitive));
+        const bool continuation = line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'));
+        if (!continuation)
+            inTo = line.startsWith(QLatin1String("To:"));
+        if (inTo)
+            to += continuation ? line : line.mid(3);
+    }
+    // Unfolded, the To header names every recipient.
+    QString unfolded = to.simplified();
+    for (const QString &r : std::as_const(many))
+        EXPECT_TRUE(unfolded.contains(r)) << r.toStdString();
+    EXPECT_FALSE(message.mid(blank + 1).contains(QStringLiteral("body text")));
+}

@@ -115,6 +115,7 @@ TEST_F(MailSendTest, RelayModeGivesEveryRecipientExactlyOneCopy)
         GTEST_SKIP() << sink.Error().toStdString();
     UseServer(sink.Port());
     Options().AlwaysUseMultiThreadSMTPEngine = true;
+    ConnectEmailServerRoad(*dmMailSend);
     const TKMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
     ASSERT_TRUE(Send({QStringLiteral("bob@example.org")},
                      {QStringLiteral("Carol <carol@example.org>"), QStringLiteral("erin@example.org")},
@@ -272,6 +273,7 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
     const auto handler = [&handed](TdmMailSend &, const TSendRequest &) { return ++handed > 0; };
     dmMailSend->OLESendHandler = handler;
     dmMailSend->EmailServerSendHandler = handler;
+    dmMailSend->MultiThreadSMTPSendHandler = handler;
     const TKMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
 
     const QString entries[] = {

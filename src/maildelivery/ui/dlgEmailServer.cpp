@@ -136,9 +136,27 @@ TdlgEmailServer::TdlgEmailServer(QWidget *parent) : QDialog(parent)
 void TdlgEmailServer::SizeProgressList(int Rows)
 {
     const int shown = Rows <= 3 ? 3 : Rows < 6 ? 5 : 10;
-    const int row = qMax(lvwProcessing->fontMetrics().height() + 4, 18);
-    const int header = lvwProcessing->header()->sizeHint().height();
-    lvwProcessing->setFixedHeight(header + shown * row + 2 * lvwProcessing->frameWidth() + 2);
+    // 74 pixels for 3 rows and 194 for 10 at 96 pixels per inch; 5 rows get
+    // the list's designed height. Then the list grows a pixel at a time, 30
+    // at most, until the rows fit.
+    const double scale = logicalDpiY() / 96.0;
+    int height = shown == 3 ? int(RoundHalfEven(74 * scale)) : shown == 10 ? int(RoundHalfEven(194 * scale))
+                                                                           : int(RoundHalfEven(DesignedListHeight * scale));
+    // The height of a row as the list draws it, measured on a row of its own
+    // when it has none.
+    int row = 0;
+    if (lvwProcessing->topLevelItemCount() > 0) {
+        row = lvwProcessing->sizeHintForRow(0);
+    } else {
+        auto *probe = new QTreeWidgetItem(lvwProcessing, {QStringLiteral("Wg")});
+        probe->setIcon(0, ImageRegistry::Icon(ImageList::Grid, 140));
+        row = lvwProcessing->sizeHintForRow(0);
+        delete probe;
+    }
+    const int chrome = lvwProcessing->header()->sizeHint().height() + 2 * lvwProcessing->frameWidth();
+    for (int grown = 0; grown < 30 && height - chrome < shown * row; ++grown)
+        ++height;
+    lvwProcessing->setFixedHeight(height);
     adjustSize();
 }
 
@@ -179,8 +197,15 @@ void TdlgEmailServer::UpdateDisplay(const TEmailServerProgress &Progress)
     lblSendCount->setText(QStringLiteral("%1% (%2 of %3)").arg(percent).arg(FormatThousands(processed), FormatThousands(total)));
     pbrSendProgress->setValue(percent);
     AppServices::instance().SetApplicationTitle(QStringLiteral("Vandor Relay (Sending - %1%)").arg(percent));
-    lblTask->setText(QStringLiteral("Sending messages to %1 recipients via the Internal SMTP Server")
-                         .arg(FormatThousands(Progress.RecipientCount)));
+    if (Progress.Direct)
+        lblTask->setText(QStringLiteral("Sending messages to %1 recipients via the Internal SMTP Server")
+                             .arg(FormatThousands(Progress.RecipientCount)));
+    else if (Progress.RecipientsPerMessage < 2)
+        lblTask->setText(QStringLiteral("Sending messages to %1 recipients via multithreaded SMTP")
+                             .arg(FormatThousands(Progress.RecipientCount)));
+    else
+        lblTask->setText(QStringLiteral("Sending %1 messages to %2 recipients via multithreaded SMTP")
+                             .arg(FormatThousands(total), FormatThousands(Progress.RecipientCount)));
     lblSubject->setText(QStringLiteral("Subject: ") + Progress.Subject);
     if (Progress.Successes > 0 && Progress.Failures == 0)
         lblSuccessRate->setText(QStringLiteral("100%"));

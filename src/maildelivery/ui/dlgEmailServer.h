@@ -32,6 +32,8 @@ public:
     void EndRun(bool Sent);
     // Rows for n slots: 3 when n <= 3, 5 when n < 6, else 10.
     void SizeProgressList(int Rows);
+    // The list's height for 5 rows at 96 pixels per inch.
+    static constexpr int DesignedListHeight = 108;
 
     // ---- events ----
     void btnCancelClick();   // Abort Sending and Pause Sending

@@ -1,7 +1,8 @@
 // libFuzzer target for the record and message file readers. Not part of the
 // CMake build (the test folder only collects .cpp files); build and run it
-// with run-record-fuzz.sh. The first input byte chooses the reader; the rest
-// is the file. A "FILE:" body may name "body.html" or "sub/b.txt" beside it.
+// with run-record-fuzz.sh. The first input byte chooses the reader (unless
+// VR_FUZZ_KIND names one); the rest is the file. A "FILE:" body may name
+// "body.html" or "sub/b.txt" beside it.
 #include "data/QVdata.h"
 #include "exchange/MessageFile.h"
 #include "exchange/RecordFiles.h"
@@ -56,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     static const char *exts[] = {".krs", ".kqt", ".kct", ".kmsg", ".eml", ".msg"};
-    const int kind = data[0] % 6;
+    // VR_FUZZ_KIND=0..5 keeps a run on one reader whatever the first byte.
+    static const int pinned = qEnvironmentVariableIsSet("VR_FUZZ_KIND") ? qEnvironmentVariableIntValue("VR_FUZZ_KIND") % 6
+                                                                        : -1;
+    const int kind = pinned >= 0 ? pinned : data[0] % 6;
     const QString path = dir.path() + QStringLiteral("/in/input") + QLatin1String(exts[kind]);
     {
         QFile f(path);

@@ -1,0 +1,243 @@
+// Sending through the user's own server by the built-in mail server (relay):
+// the server list used in turn, the account's credentials, message slots that
+// carry several recipients, and the sending module's road to it. Everything
+// goes to aiosmtpd on loopback addresses.
+
+#include "RecordedSendHost.h"
+#include "SendTestSupport.h"
+#include "TestAppServices.h"
+#include "TestUtil.h"
+#include "mail/uMailSend.h"
+#include "maildelivery/uEmailServer.h"
+#include "settings/LiveSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what the progress window would show.
+class RecordingWindow : public IEmailServerProgressWindow {
+public:
+    QStringList captions;   // every caption a row ever had, in order of appearance
+    QString lastTask;
+    int messagesToSend = -1;
+
+    void Begin(IEmailServerRunControl &, const TEmailServerProgress &p) override { take(p); }
+    void Update(const TEmailServerProgress &p) override { take(p); }
+    void End(bool) override {}
+
+private:
+    void take(const TEmailServerProgress &p)
+    {
+        messagesToSend = p.MessagesToSend;
+        for (const TEmailServerSlotView &row : p.Rows)
+            if (!row.Caption.isEmpty() && !captions.contains(row.Caption))
+                captions << row.Caption;
+    }
+};
+
+struct Relay : RecordedSendHost {
+    TEmailServerSendOptions options;
+
+    explicit Relay(const QString &servers, int port)
+    {
+        options.Direct = false;
+        options.SmtpServers = servers;
+        options.SmtpPort = QString::number(port);
+        options.Threads = 1;
+        options.TimeOut = 30;
+        // Nothing is looked up on this road; no machine's resolver is read.
+        options.ResolvConf = QStringLiteral("/nonexistent/resolv.conf");
+    }
+};
+
+TSmtpAddress Sender()
+{
+    TSmtpAddress s;
+    s.Name = QStringLiteral("Ann Sender");
+    s.Address = QStringLiteral("ann@origin.test");
+    return s;
+}
+
+TKMessage PlainMessage()
+{
+    TKMessage msg;
+    msg.Subject = QStringLiteral("Price list");
+    msg.Body = QStringLiteral("Our prices.");
+    msg.CharSet = QStringLiteral("iso-8859-1");
+    return msg;
+}
+
+QStringList Numbered(int n)
+{
+    QStringList list;
+    for (int i = 1; i <= n; ++i)
+        list << QStringLiteral("r%1@example.org").arg(i);
+    return list;
+}
+
+} // namespace
+
+// With several recipients to a message, each slot is a "Message #n" that
+// takes its recipients in queue order; the header mode decides whether they
+// are named in To, in Cc or only in the envelope; the stand-in address of a
+// slot never reaches the server.
+TEST(EmailServerRelayTest, MessageSlotsCarrySeveralRecipientsInTheHeaderTheModeNames)
+{
+    SmtpSink sink;
+    ASSERT_TRUE(sink.Start()) << sink.Error().toStdString();
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(mode);
+        const int before = int(sink.Messages().size());
+        Relay relay(QStringLiteral("127.0.0.1"), sink.Port());
+        relay.options.RecipientsPerMessage = 2;
+        relay.options.HeaderMode = mode;
+        RecordingWindow window;
+        IEmailServerProgressWindow::setInstance(&window);
+        const bool sent = EmailServerSend(Numbered(5), Sender(), PlainMessage(), {}, relay.options, relay.host);
+        IEmailServerProgressWindow::setInstance(nullptr);
+        ASSERT_TRUE(sent) << relay.lastErrors.join(QLatin1Char('|')).toStdString();
+
+        EXPECT_EQ(window.messagesToSend, 3);
+        EXPECT_EQ(window.captions, (QStringList{QStringLiteral("Message #1"), QStringLiteral("Message #2"),
+                                                QStringLiteral("Message #3")}));
+        EXPECT_TRUE(relay.sendLog.contains(QStringLiteral("Preparing message thread: Message #3")));
+        EXPECT_TRUE(relay.sendLog.contains(QStringLiteral("Success Count: 3")));
+        EXPECT_TRUE(relay.sendLog.contains(QStringLiteral("Commencing Send via server: 127.0.0.1")));
+
+        const QList<SmtpSink::Received> got = sink.Messages().mid(before);
+        ASSERT_EQ(got.size(), 3);
+        const QList<QStringList> envelopes{{QStringLiteral("r1@example.org"), QStringLiteral("r2@example.org")},
+                                           {QStringLiteral("r3@example.org"), QStringLiteral("r4@example.org")},
+                                           {QStringLiteral("r5@example.org")}};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].rcptTos, envelopes[i]);
+            EXPECT_FALSE(got[i].data.contains("placeholder"));
+            EXPECT_TRUE(WireLinesValid(got[i].data));
+            const ParsedMessage p = ParseMessage(got[i].data);
+            ASSERT_TRUE(p.ok);
+            const QString named = envelopes[i].join(QStringLiteral(", "));
+            EXPECT_EQ(p.to, mode == 0 ? named : QString());
+            EXPECT_EQ(p.cc, mode == 1 ? named : QString());
+            EXPECT_FALSE(p.headerNames.contains(QStringLiteral("Bcc")));
+        }
+    }
+}
+
+// A bulk send adds the custom lists to every message: a Cc address in the
+// header and the envelope, a Bcc address in the envelope only; an address
+// that is also one of the message's own recipients is not sent twice.
+TEST(EmailServerRelayTest, CustomListsGoWithEveryMessageAndNoAddressTwice)
+{
+    SmtpSink sink;
+    ASSERT_TRUE(sink.Start()) << sink.Error().toStdString();
+    Relay relay(QStringLiteral("127.0.0.1"), sink.Port());
+    relay.options.CustomCc = {QStringLiteral("Boss <boss@example.org>")};
+    relay.options.CustomBcc = {QStringLiteral("archive@example.org"), QStringLiteral("R2@EXAMPLE.ORG")};
+    ASSERT_TRUE(EmailServerSend(Numbered(2), Sender(), PlainMessage(), {}, relay.options, relay.host));
+    const QList<SmtpSink::Received> got = sink.Messages();
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[0].rcptTos, (QStringList{QStringLiteral("r1@example.org"), QStringLiteral("boss@example.org"),
+                                           QStringLiteral("archive@example.org"), QStringLiteral("R2@EXAMPLE.ORG")}));
+    EXPECT_EQ(got[1].rcptTos, (QStringList{QStringLiteral("r2@example.org"), QStringLiteral("boss@example.org"),
+                                           QStringLiteral("archive@example.org")}));
+    for (const SmtpSink::Received &m : got) {
+        const ParsedMessage p = ParseMessage(m.data);
+        EXPECT_EQ(p.to, m.rcptTos.first());
+        EXPECT_EQ(p.cc, QStringLiteral("Boss <boss@example.org>"));
+        EXPECT_FALSE(p.headerNames.contains(QStringLiteral("Bcc")));
+    }
+    EXPECT_TRUE(relay.sendLog.contains(QStringLiteral("Adding Custom Recipients to: r1@example.org")));
+}
+
+// A server list with blanks and an empty item still reaches the server with
+// every message over two connections, and the account's credentials go with
+// AUTH LOGIN.
+TEST(EmailServerRelayTest, AServerListAndTheAccountsCredentialsCarryEveryMessage)
+{
+    SmtpSink::Config config;
+    config.user = QStringLiteral("ann");
+    config.password = QStringLiteral("s3cret");
+    config.mechanisms = QStringLiteral("LOGIN,PLAIN");
+    SmtpSink sink;
+    ASSERT_TRUE(sink.Start(config)) << sink.Error().toStdString();
+    Relay relay(QStringLiteral(" 127.0.0.1 , ,localhost"), sink.Port());
+    relay.options.Threads = 2;
+    relay.options.Authenticate = true;
+    relay.options.UserName = QStringLiteral("ann");
+    relay.options.Password = QStringLiteral("s3cret");
+    ASSERT_TRUE(EmailServerSend(Numbered(4), Sender(), PlainMessage(), {}, relay.options, relay.host))
+        << relay.lastErrors.join(QLatin1Char('|')).toStdString();
+    const QList<SmtpSink::Received> got = sink.Messages();
+    ASSERT_EQ(got.size(), 4);
+    for (const SmtpSink::Received &m : got) {
+        EXPECT_EQ(m.login, QStringLiteral("ann"));
+        EXPECT_EQ(m.mechanism, QStringLiteral("LOGIN"));
+    }
+    EXPECT_TRUE(relay.sendLog.contains(QStringLiteral("Success Count: 4")));
+
+    // Wrong credentials: every message fails, and the run says so.
+    Relay wrong(QStringLiteral("127.0.0.1"), sink.Port());
+    wrong.options.Authenticate = true;
+    wrong.options.UserName = QStringLiteral("ann");
+    wrong.options.Password = QStringLiteral("wrong");
+    EXPECT_FALSE(EmailServerSend(Numbered(1), Sender(), PlainMessage(), {}, wrong.options, wrong.host));
+    EXPECT_TRUE(wrong.sendLog.contains(QStringLiteral("Failure Count: 1")));
+    EXPECT_EQ(sink.Messages().size(), 4);
+}
+
+TEST(EmailServerRelayTest, WithoutAServerNothingIsSent)
+{
+    Relay relay(QStringLiteral("  "), 1);
+    relay.options.ShowErrors = true;
+    EXPECT_FALSE(EmailServerSend(Numbered(1), Sender(), PlainMessage(), {}, relay.options, relay.host));
+    EXPECT_EQ(relay.errorBoxes,
+              QStringList{QStringLiteral("Sending Error (YOu have not specified an SMTP server to connect to.).  You "
+                                         "can change your sending method under View>Options, Sending.")});
+    EXPECT_TRUE(relay.lastErrors.contains(QStringLiteral("YOu have not specified an SMTP server to connect to.")));
+}
+
+// Method 4 with the engine: the module's road reaches the built-in mail
+// server with the account's settings, and one reply goes out as one message
+// to all its recipients.
+TEST(EmailServerRelayTest, MethodFourWithTheEngineRelaysOneMessageToAllItsRecipients)
+{
+    SmtpSink sink;
+    ASSERT_TRUE(sink.Start()) << sink.Error().toStdString();
+    TestAppServices services;
+    Options() = LiveSettings();
+    Options().AlwaysUseMultiThreadSMTPEngine = true;
+    Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                  sink.Port());
+    CreateMailSendModule();
+    ConnectEmailServerRoad(*dmMailSend);
+    const QStringList to{QStringLiteral("Bob <bob@example.org>"), QStringLiteral("cyd@example.org")};
+    const QStringList cc{QStringLiteral("dee@example.org")};
+    const QStringList bcc{QStringLiteral("eve@example.org"), QStringLiteral("BOB@example.org")};
+    EXPECT_TRUE(dmMailSend->SendMessage(to, cc, bcc, PlainMessage(), {}, Sender(), false, smcSMTP, false))
+        << dmMailSend->LastError.toStdString();
+    const QList<SmtpSink::Received> got = sink.Messages();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].rcptTos, (QStringList{QStringLiteral("bob@example.org"), QStringLiteral("cyd@example.org"),
+                                           QStringLiteral("dee@example.org"), QStringLiteral("eve@example.org")}));
+    const ParsedMessage p = ParseMessage(got[0].data);
+    EXPECT_EQ(p.to, QStringLiteral("Bob <bob@example.org>, cyd@example.org"));
+    EXPECT_EQ(p.cc, QStringLiteral("dee@example.org"));
+    EXPECT_FALSE(p.headerNames.contains(QStringLiteral("Bcc")));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] Starting send with Multi-threaded SMTP")));
+    EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SMTP Server: 127.0.0.1")));
+
+    // An account that asks for TLS is never served in clear by the engine.
+    int engineRuns = 0;
+    dmMailSend->MultiThreadSMTPSendHandler = [&engineRuns](TdmMailSend &, const TSendRequest &) {
+        return ++engineRuns > 0;
+    };
+    Options().SmtpServer.UseSSL = true;
+    EXPECT_FALSE(dmMailSend->SendMessage(to, {}, {}, PlainMessage(), {}, Sender(), false, smcSMTP, false));
+    EXPECT_EQ(engineRuns, 0);
+    EXPECT_TRUE(services.logContains(QStringLiteral("asks for a secure connection")));
+    EXPECT_EQ(sink.Messages().size(), 1);
+    FreeMailSendModule();
+    Options() = LiveSettings();
+}
