@@ -374,3 +374,26 @@ TEST(ExportChoicesTest, PagesFormatsExtensionsAndDefaults)
     EXPECT_FALSE(back.ExportToFile);
     EXPECT_EQ(ReadExportDefaults(ini, false).ExportType, 0);   // the export keeps its own section
 }
+
+TEST_F(ExportRecordsTest, AFailedRecordOfAFolderExportIsSkippedOrEndsTheRunAsTheUserSays)
+{
+    for (const char *name : {"Ann Lee", "Bob Stone", "Cora Dunn"})
+        AddContact(QString::fromLatin1(name).section(QLatin1Char(' '), 0, 0).toLower() + QStringLiteral("@example.com"),
+                   QString::fromLatin1(name));
+    const QString folder = Folder(QStringLiteral("failing"));
+    FailingFileLayer failing;
+    failing.FailAfterBytes = 5;
+    const QString question = QStringLiteral("An error was encountered exporting record %1: \r\n\r\nDo you want to "
+                                            "continue exporting?");
+    prompter.answer(mrYes);   // go on after the first
+    prompter.answer(mrNo);    // stop at the second
+    EXPECT_FALSE(ExportRecordsToFolder(ikContacts, folder, false, fefPlainText, false, true, false));
+    EXPECT_EQ(prompter.messages(), (QStringList{question.arg(1), question.arg(2)}));
+    EXPECT_TRUE(services.logContains(QStringLiteral("Export record failure")));
+
+    // Without reports every record is tried and the run goes on.
+    prompter.clear();
+    EXPECT_TRUE(ExportRecordsToFolder(ikContacts, folder, false, fefPlainText, false, false, false));
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_EQ(failing.FailedWrites, 2 + 3);
+}

@@ -234,6 +234,17 @@ TEST_F(StatisticsWindowTest, ExportImportAndTheSwitchedOffStatistics)
     w.btnPrint->click();
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 
+    // A grid is printed from an HTML file of its shown columns.
+    w.pgcStats->setCurrentIndex(0);
+    QFile::remove(pdf);
+    w.btnPrint->click();
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    QString html;
+    ASSERT_TRUE(ReadTextFile(w.PrintFileName(), html));
+    EXPECT_TRUE(w.PrintFileName().endsWith(QStringLiteral("/~vdrprint.htm")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<th>Members</th>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<th>Sent</th>")));   // hidden by "Membership Columns"
+
     // The import asks first and sets the day's overall counts.
     const QString csv = dir.path() + QStringLiteral("/stats.csv");
     ASSERT_TRUE(WriteTextFile(csv, QStringLiteral("3/1/2024,3,1,0,2\r\n")));
