@@ -207,9 +207,20 @@ TTextFileRows::TTextFileRows(const QString &FileName, QChar Delimiter) : m_fileN
 
 TTextFileRows::~TTextFileRows() { Abandon(); }
 
+namespace {
+// Whether a file may be written: the file itself when it exists, else its folder.
+bool MayWrite(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || info.isDir())
+        return false;
+    return FileLayer::Current().IsWritable(info.exists() ? info.absoluteFilePath() : info.absolutePath());
+}
+} // namespace
+
 bool TTextFileRows::Open()
 {
-    if (m_fileName.isEmpty() || QFileInfo(m_fileName).isDir())
+    if (!MayWrite(m_fileName))
         return false;
     m_file = std::make_unique<QSaveFile>(m_fileName);
     if (!m_file->open(QIODevice::WriteOnly)) {
@@ -277,12 +288,9 @@ void TWorkbookRows::Begin(const QString &FileName)
 
 bool TWorkbookRows::Open()
 {
-    if (m_fileName.isEmpty() || QFileInfo(m_fileName).isDir())
-        return false;
     // The workbook is written whole when it is finished; whether it can be
     // written at all is known now.
-    const QFileInfo info(m_fileName);
-    if (!FileLayer::Current().IsWritable(info.exists() ? info.absoluteFilePath() : info.absolutePath()))
+    if (!MayWrite(m_fileName))
         return false;
     try {
         Begin(m_fileName);

@@ -184,6 +184,20 @@ TEST_F(ExportRecordsTest, NothingToWriteACancelAndAFailingDiskLeaveTheOldFile)
                   .arg(file));
     EXPECT_EQ(ReadFile(file), QByteArray("old"));
 
+    // A folder the user may not write to: nothing is written, whether text or workbook.
+    {
+        FailingFileLayer readOnly;
+        readOnly.ReadOnlyFolders << Folder(QStringLiteral("locked"));
+        for (const char *name : {"c.csv", "c.xls"}) {
+            prompter.clear();
+            const QString locked = Folder(QStringLiteral("locked")) + QString::fromLatin1(name);
+            EXPECT_FALSE(ExportRecordsToFile(emExport, ikContacts, locked, QString(), Codes({email}), false, true,
+                                             QChar()));
+            EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Unable to write to the file, ") + locked});
+            EXPECT_FALSE(QFileInfo::exists(locked));
+        }
+    }
+
     prompter.clear();
     EXPECT_FALSE(ExportRecordsToFile(emExport, ikContacts, dir.path() + QStringLiteral("/missing/c.csv"), QString(),
                                      Codes({email}), false, true, QChar()));
