@@ -211,6 +211,12 @@ TEST_F(StatisticsWindowTest, ExportImportAndTheSwitchedOffStatistics)
     EXPECT_EQ(exported, QList<QAbstractItemView *>{w.dxGrpActivity});
 
     // A chart without an extension becomes a bitmap; a metafile cannot be made.
+    QStringList asked;
+    bool overwrite = false;
+    w.CheckOverwriteFile = [&](const QString &file) {
+        asked << file;
+        return overwrite;
+    };
     w.pgcStats->setCurrentIndex(3);
     const QString bmp = dir.path() + QStringLiteral("/chart");
     prompter.answerText(bmp);
@@ -219,6 +225,17 @@ TEST_F(StatisticsWindowTest, ExportImportAndTheSwitchedOffStatistics)
     QFile f(bmp + QStringLiteral(".bmp"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(2) == "BM");
+    f.close();
+    // An existing file stays unless the user agrees.
+    QFile::resize(bmp + QStringLiteral(".bmp"), 2);
+    prompter.answerText(bmp + QStringLiteral(".bmp"));
+    w.btnExport->click();
+    EXPECT_EQ(asked, QStringList{bmp + QStringLiteral(".bmp")});
+    EXPECT_EQ(QFileInfo(bmp + QStringLiteral(".bmp")).size(), 2);
+    overwrite = true;
+    prompter.answerText(bmp + QStringLiteral(".bmp"));
+    w.btnExport->click();
+    EXPECT_GT(QFileInfo(bmp + QStringLiteral(".bmp")).size(), 2);
     prompter.clear();
     prompter.answerText(dir.path() + QStringLiteral("/chart.wmf"));
     w.btnExport->click();

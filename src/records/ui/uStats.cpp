@@ -714,11 +714,7 @@ void TdlgStats::btnExportClick()
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".bmp");
-    if (QFileInfo::exists(file) &&
-        Prompter::instance().Message(QStringLiteral("A file already exists by the name, %1.  Are you sure you want to "
-                                                    "overwrite it?")
-                                         .arg(file),
-                                     MsgKind::Confirmation, mbYesNo) != mrYes)
+    if (QFileInfo::exists(file) && CheckOverwriteFile && !CheckOverwriteFile(file))
         return;
     const QString ext = QFileInfo(file).suffix().toUpper();
     // Windows metafiles cannot be made here: only the bitmap is written.
@@ -801,10 +797,12 @@ void TdlgStats::btnImportStatsClick()
     ShowPage(pgcStats->currentIndex());
 }
 
-void ShowStatisticsWindow(QWidget *Parent, const std::function<bool(QAbstractItemView *)> &ExportGrid)
+void ShowStatisticsWindow(QWidget *Parent, const std::function<bool(QAbstractItemView *)> &ExportGrid,
+                          const std::function<bool(const QString &)> &CheckOverwriteFile)
 {
     TdlgStats dialog(Parent);
     dialog.ExportGrid = ExportGrid;
+    dialog.CheckOverwriteFile = CheckOverwriteFile;
     dialog.exec();
 }
 

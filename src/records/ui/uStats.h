@@ -32,6 +32,9 @@ public:
 
     // Saves a grid to a file the user chooses (the main window's grid export).
     std::function<bool(QAbstractItemView *Grid)> ExportGrid;
+    // Asks before an existing file is replaced (the main window's question);
+    // false keeps it.
+    std::function<bool(const QString &FileName)> CheckOverwriteFile;
     // Shows the print dialog for Printer; false when cancelled.
     std::function<bool(QPrinter &Printer)> RunPrintDialog;
     // The file the grids are written to for printing.
@@ -139,6 +142,7 @@ protected:
 };
 
 // Shows the statistics window modally.
-void ShowStatisticsWindow(QWidget *Parent, const std::function<bool(QAbstractItemView *)> &ExportGrid);
+void ShowStatisticsWindow(QWidget *Parent, const std::function<bool(QAbstractItemView *)> &ExportGrid,
+                          const std::function<bool(const QString &)> &CheckOverwriteFile);
 // Shows the graph settings; true with the new settings after OK.
 bool ShowGraphSettings(QWidget *Parent, TGraphSettings &Settings);

@@ -110,7 +110,9 @@ TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Mai
     RunMaintenance = [](TdlgOptimizeDatabase &dialog) { dialog.PerformMaintenance(); };
     RunExportWizard = [this](bool printMode, int mode) { return ::ShowExportWizard(&m, printMode, mode); };
     RunStatisticsWindow = [this] {
-        ShowStatisticsWindow(&m, [this](QAbstractItemView *grid) { return ExportGridToFile(grid); });
+        ShowStatisticsWindow(
+            &m, [this](QAbstractItemView *grid) { return ExportGridToFile(grid); },
+            [this](const QString &file) { return m.CheckOverwriteFile(file); });
     };
     RunGraphSettings = [this](TGraphSettings &settings) { return ShowGraphSettings(&m, settings); };
     ProgramClock();
