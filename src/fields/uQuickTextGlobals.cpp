@@ -60,8 +60,8 @@ QString FileNameOf(const QString &Path)
     return Path.mid(cut + 1);
 }
 
-// A keyboard shortcut (key code in the low byte; Shift 0x2000, Ctrl 0x4000,
-// Alt 0x8000) as text, e.g. "Ctrl+Q"; empty when the key has no name.
+} // namespace
+
 QString ShortcutText(int Shortcut)
 {
     const int key = Shortcut & 0xFF;
@@ -101,6 +101,8 @@ QString ShortcutText(int Shortcut)
         text += QStringLiteral("Alt+");
     return text + name;
 }
+
+namespace {
 
 QByteArray UriList(const QStringList &Files, const QByteArray &Separator)
 {

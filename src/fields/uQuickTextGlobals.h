@@ -38,6 +38,9 @@ constexpr int QuickTextFileImage = 67;
 
 extern const QString QuickTextRootCaption;   // "Quick Text and Files"
 extern const QString QuickTextShortcutsFolder; // "Shortcuts\"
+// A keyboard shortcut (key code in the low byte; Shift 0x2000, Ctrl 0x4000,
+// Alt 0x8000) as text, e.g. "Ctrl+Q"; empty when the key has no name.
+QString ShortcutText(int Shortcut);
 
 // Clipboard and drag formats besides text, HTML and the item's Index: the
 // file list as a URI list, and as the file managers' copied-files list.

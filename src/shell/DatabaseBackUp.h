@@ -5,6 +5,7 @@
 // when it is complete, so a failed run never leaves a half file behind nor
 // spoils the previous back-up.
 
+#include "exchange/ExportRecords.h"
 #include "platform/DateTime.h"
 #include <QString>
 #include <QStringList>
@@ -25,29 +26,6 @@ extern const TBackUpKind BackUpKinds[4];
 // + "_Backup" + Extension.
 QString BackUpFileName(const QString &Folder, const QString &KindName, bool NewFileName, TDateTime Now,
                        const QString &Extension);
-
-// One row of comma-separated text: a cell holding a blank, a control
-// character, a double quote or a comma is quoted with inner quotes doubled.
-QString CsvRow(const QStringList &Cells);
-// The text of one field of the table's current record as the files show it.
-QString RecordCellText(Table &Table, int Kind, int FieldIndex);
-
-// What a records run shows in its progress display.
-struct TRecordsRunText {
-    QString Caption;      // "Backing Up Records"
-    QString Text;         // "Backing up record %d"
-};
-
-// Writes the records of Table (as it is filtered and ordered now) with the
-// fields of Kind (field positions; 999 every contact custom field) into
-// FileName: a caption row, then one row per record. False when there were
-// no records (unless AllowEmpty), the user cancelled, or the file could not
-// be written (told to the user when ShowErrors).
-bool WriteRecordsToCsvFile(Table &Table, int Kind, const QVector<int> &Fields, const QString &FileName,
-                           bool ShowErrors, const TRecordsRunText &Text, bool AllowEmpty);
-
-// All records of a kind (filter off) with the kind's import fields.
-bool BackUpToCSVFile(int Kind, const QString &FileName, bool ShowErrors);
 
 // The whole back-up: the folder of the Options (created when missing, asked
 // for when there is none), then the four kinds in order; the first failure

@@ -10,6 +10,7 @@
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
 #include "shell/ui/uOptimizeDB.h"
+#include "records/ui/uStats.h"
 #include <QCheckBox>
 #include <QDialog>
 #include <QItemSelectionModel>
@@ -243,6 +244,71 @@ TEST_F(MainWindowCommandsTest, AnEmptyNewAddressIsRefusedAndAskedAgain)
     EXPECT_EQ(prompter.messages().first(), QStringLiteral("You have not specified an e-mail address."));
     EXPECT_EQ(Count(TableNames::Contacts, QStringLiteral("Email='new@example.com'")), 1);
     EXPECT_EQ(Count(TableNames::Contacts, QStringLiteral("Email=''")), 0);
+}
+
+TEST_F(MainWindowCommandsTest, ExportAndPrintOpenTheWizardInsideTheDialogBracket)
+{
+    QList<QPair<bool, int>> runs;
+    bool bracketed = true;
+    C().RunExportWizard = [&](bool printMode, int mode) {
+        runs << qMakePair(printMode, mode);
+        bracketed = bracketed && dmQV->tblContacts->ControlsDisabled();
+        return int(mrCancel);
+    };
+    W().SetCurrentMode(Tfrmmain::mmContacts);
+    C().UpdateToolbarButtons();
+    QAction *exportItem = W().findChild<QAction *>(QStringLiteral("mnuExport"));
+    QAction *printItem = W().findChild<QAction *>(QStringLiteral("mnuPrint"));
+    ASSERT_TRUE(exportItem && printItem);
+    EXPECT_TRUE(exportItem->isEnabled());
+    EXPECT_TRUE(printItem->isEnabled());
+    EXPECT_EQ(printItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    exportItem->trigger();
+    printItem->trigger();
+    EXPECT_EQ(runs, (QList<QPair<bool, int>>{{false, 5}, {true, 5}}));
+    EXPECT_TRUE(bracketed);
+    EXPECT_FALSE(dmQV->tblContacts->ControlsDisabled());
+}
+
+TEST_F(MainWindowCommandsTest, StatisticsAndGraphSettingsOfTheViewMenu)
+{
+    int shown = 0;
+    C().RunStatisticsWindow = [&shown] { ++shown; };
+    QAction *stats = W().findChild<QAction *>(QStringLiteral("mnuStatistics"));
+    QAction *graph = W().findChild<QAction *>(QStringLiteral("mnuGraphSettings"));
+    ASSERT_TRUE(stats && graph);
+    EXPECT_FALSE(stats->isVisible());
+    C().mkDisplayStatsClick();
+    EXPECT_EQ(shown, 1);
+
+    // Graph Settings belongs to the information page.
+    W().SetCurrentMode(Tfrmmain::mmInbox);
+    Q_EMIT W().mnuView->aboutToShow();
+    EXPECT_FALSE(graph->isVisible());
+    W().SetCurrentMode(Tfrmmain::mmMessageCenter);
+    Q_EMIT W().mnuView->aboutToShow();
+    EXPECT_TRUE(graph->isVisible());
+
+    TGraphSettings offered;
+    C().RunGraphSettings = [&offered](TGraphSettings &s) {
+        offered = s;
+        s.WeekCount = 12;
+        s.Style = 0;
+        s.StackBars = !s.StackBars;
+        s.VisibleBars = QStringLiteral("0100");
+        return true;
+    };
+    const bool stacked = W().GetMainChartStackedBars();
+    const int weeks = Options().MainChartWeekCount;
+    graph->trigger();
+    EXPECT_EQ(offered.WeekCount, weeks);
+    EXPECT_EQ(offered.StackBars, stacked);
+    EXPECT_EQ(Options().MainChartWeekCount, 12);
+    EXPECT_EQ(Options().MainChartStyle, 0);
+    EXPECT_EQ(W().GetMainChartStackedBars(), !stacked);
+    QString bars;
+    W().GetMainChartVisibleBars(bars);
+    EXPECT_EQ(bars, QStringLiteral("0100"));
 }
 
 TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenSteps)

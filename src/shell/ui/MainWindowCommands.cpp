@@ -2,6 +2,8 @@
 #include "shell/ProcessOrder.h"
 #include "data/QVdata.h"
 #include "data/uMessageGlobals.h"
+#include "exchange/ui/uExport.h"
+#include "records/ui/uStats.h"
 #include "fields/uQuickTextGlobals.h"
 #include "fields/uResponseGlobals.h"
 #include "mail/uPending.h"
@@ -106,6 +108,13 @@ TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Mai
         return ::ShowPendingMessageDialog(record, isNew);
     };
     RunMaintenance = [](TdlgOptimizeDatabase &dialog) { dialog.PerformMaintenance(); };
+    RunExportWizard = [this](bool printMode, int mode) { return ::ShowExportWizard(&m, printMode, mode); };
+    RunStatisticsWindow = [this] {
+        ShowStatisticsWindow(
+            &m, [this](QAbstractItemView *grid) { return ExportGridToFile(grid); },
+            [this](const QString &file) { return m.CheckOverwriteFile(file); });
+    };
+    RunGraphSettings = [this](TGraphSettings &settings) { return ShowGraphSettings(&m, settings); };
     ProgramClock();
     BuildMenus();
     BuildToolbar();
@@ -207,11 +216,10 @@ void TMainWindowCommands::BuildMenus()
     items.addSeparator();
     addItem(&items, "mnuOptimizeDatabase", "Optimize Database...", 32, [this] { OptimizeDatabase1Click(); });
     items.addSeparator();
-    addItem(&items, "mnuPrint", "Print...", 11, nullptr,
-            QKeySequence(Qt::CTRL | Qt::Key_P));
+    addItem(&items, "mnuPrint", "Print...", 11, [this] { mkPrintClick(); }, QKeySequence(Qt::CTRL | Qt::Key_P));
     items.addSeparator();
     addItem(&items, "mnuImport", "Import...", 18, [this] { m.ShowImportWizard(QString(), QString(), true); });
-    addItem(&items, "mnuExport", "Export...", 17, nullptr);
+    addItem(&items, "mnuExport", "Export...", 17, [this] { ExportMailingListEntries1Click(); });
     addItem(&items, "mnuBackUp", "Back Up...", 39, [this] { SaveBackUpFile1Click(); },
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     items.addSeparator();
@@ -270,8 +278,13 @@ void TMainWindowCommands::BuildMenus()
 
     if (viewMenu) {
         viewMenu->addSeparator();
+        addItem(viewMenu, "mnuStatistics", "Statistics...", 50, [this] { mkDisplayStatsClick(); })->setVisible(false);
+        viewMenu->addSeparator();
         addItem(viewMenu, "mnuEditResponses", "Edit Responses and Quick Text...", 30,
                 [] { ShowResponseListEditor(-1); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+        QAction *graph = addItem(viewMenu, "mnuGraphSettings", "Graph Settings...", -1, [this] { tbiGraphSettingsClick(); });
+        connect(viewMenu, &QMenu::aboutToShow, graph,
+                [this, graph] { graph->setVisible(m.GetCurrentMode() == Tfrmmain::mmMessageCenter); });
     }
 
     mnuHelp = bar->addMenu(QStringLiteral("Help"));
@@ -522,7 +535,7 @@ void TMainWindowCommands::UpdateToolbarButtons()
         }
     }
     // The windows behind these items are not part of the program yet.
-    for (const char *name : {"mnuPrint", "mnuExport", "mnuSetField", "pukSetField", "mnuFindContact"})
+    for (const char *name : {"mnuSetField", "pukSetField", "mnuFindContact"})
         if (QAction *action = m.findChild<QAction *>(QString::fromLatin1(name)))
             action->setEnabled(false);
 }
@@ -1164,6 +1177,45 @@ void TMainWindowCommands::OptimizeDatabase1Click()
 }
 
 void TMainWindowCommands::SaveBackUpFile1Click() { BackUpDatabase(true, true); }
+
+void TMainWindowCommands::ShowExportWizard(bool PrintMode)
+{
+    m.Automation().newformpreparation();
+    auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
+    if (RunExportWizard)
+        RunExportWizard(PrintMode, m.GetCurrentMode());
+}
+
+void TMainWindowCommands::ExportMailingListEntries1Click() { ShowExportWizard(false); }
+
+void TMainWindowCommands::mkPrintClick() { ShowExportWizard(true); }
+
+void TMainWindowCommands::mkDisplayStatsClick()
+{
+    if (RunStatisticsWindow)
+        RunStatisticsWindow();
+}
+
+void TMainWindowCommands::tbiGraphSettingsClick()
+{
+    TGraphSettings settings;
+    settings.Style = Options().MainChartStyle;
+    settings.WeekCount = Options().MainChartWeekCount;
+    settings.GradientColor = m.GetMainChartGradientColor();
+    settings.ShowLegend = Options().MainChartShowLegend;
+    settings.StackBars = m.GetMainChartStackedBars();
+    m.GetMainChartVisibleBars(settings.VisibleBars);
+    if (!RunGraphSettings || !RunGraphSettings(settings))
+        return;
+    Options().MainChartStyle = settings.Style;
+    Options().MainChartWeekCount = settings.WeekCount;
+    Options().MainChartGradientColor = settings.GradientColor;
+    Options().MainChartShowLegend = settings.ShowLegend;
+    m.SetMainChartGradientColor(settings.GradientColor);
+    m.SetMainChartStackedBars(settings.StackBars);
+    m.SetMainChartVisibleBars(settings.VisibleBars);
+    m.UpdateWeeklyStatsDisplay();
+}
 
 void TMainWindowCommands::tbiWebsiteClick(const QString &Address)
 {

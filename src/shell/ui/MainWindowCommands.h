@@ -77,6 +77,12 @@ public:
     void tbitDownloadMessagesClick();
     void OptimizeDatabase1Click();
     void SaveBackUpFile1Click();
+    // "Export..." and "Print...": the export wizard, with its print flag for Print.
+    void ExportMailingListEntries1Click();
+    void mkPrintClick();
+    // The statistics window (its menu item is hidden) and the main chart's settings.
+    void mkDisplayStatsClick();
+    void tbiGraphSettingsClick();
     void tbiWebsiteClick(const QString &Address);
     void ShowSettingsFolderNotice();
     bool PromptToModifyAddress(const QString &OldAddress, const QString &NewAddress);
@@ -94,6 +100,12 @@ public:
     std::function<bool(QString &OldAddress, QString &NewAddress)> RunChangeAddressDialog;
     // The maintenance steps the Optimize Database command runs.
     std::function<void(class TdlgOptimizeDatabase &Dialog)> RunMaintenance;
+    // Shows the export wizard (PrintMode: the print wizard) for the main
+    // window's mode; its modal result.
+    std::function<int(bool PrintMode, int MainMode)> RunExportWizard;
+    std::function<void()> RunStatisticsWindow;
+    // Shows the graph settings over Settings; true after OK.
+    std::function<bool(struct TGraphSettings &Settings)> RunGraphSettings;
     // A millisecond tick count for the rule on quick second starts.
     std::function<quint32()> TickCount;
     // Whether the desktop has a system tray.
@@ -117,6 +129,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void ShowExportWizard(bool PrintMode);
     QAction *addItem(QMenu *menu, const char *name, const char *caption, int image,
                      const std::function<void()> &handler, const QKeySequence &shortcut = QKeySequence());
     QAction *addButton(const char *name, const char *caption, const char *hint, int image,

@@ -1,0 +1,566 @@
+#include "exchange/ui/uExport.h"
+#include "exchange/uImportExportGlobals.h"
+#include "platform/AppServices.h"
+#include "platform/Prompter.h"
+#include "settings/MainServices.h"
+#include "shared/KFileRoutine.h"
+#include "shared/ui/kCheckListBox.h"
+#include "shared/ui/kListBox.h"
+#include "settings/ui/SettingsControls.h"
+#include "shared/ui/scBitBtn.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+QLabel *Link(const QString &caption, const char *name, QWidget *parent)
+{
+    auto *l = Named(new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(caption), parent), name);
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return l;
+}
+
+QLabel *Heading(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+} // namespace
+
+TdlgExport::TdlgExport(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgExport"));
+    setWindowTitle(QStringLiteral("Export Wizard"));
+    SettingsFileName = AppServices::instance().SettingsFolder(QStringLiteral("Settings.ini"));
+    RunPrintDialog = [this](QPrinter &printer) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        return dialog.exec() == QDialog::Accepted;
+    };
+
+    auto *main = new QVBoxLayout(this);
+    lblHeading = Named(Heading(QString(), this), "lblHeading");
+    QFont big = lblHeading->font();
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    lblHeading->setFont(big);
+    main->addWidget(lblHeading);
+    pgcWiz = Named(new QStackedWidget(this), "pgcWiz");
+    main->addWidget(pgcWiz, 1);
+
+    // Page 0: what to export.
+    tab_0_Export_What = Named(new QWidget(pgcWiz), "tab_0_Export_What");
+    {
+        auto *l = new QVBoxLayout(tab_0_Export_What);
+        lblExportWhat = Named(new QLabel(QStringLiteral("What are you exporting?"), tab_0_Export_What), "lblExportWhat");
+        l->addWidget(lblExportWhat);
+        rdbExportResponses = Named(new QRadioButton(QStringLiteral("Responses"), tab_0_Export_What), "rdbExportResponses");
+        rdbExportQuickText = Named(new QRadioButton(QStringLiteral("Quick Text"), tab_0_Export_What), "rdbExportQuickText");
+        rdbExportContacts = Named(new QRadioButton(QStringLiteral("Contacts"), tab_0_Export_What), "rdbExportContacts");
+        rdbExportMessages = Named(new QRadioButton(QStringLiteral("Messages"), tab_0_Export_What), "rdbExportMessages");
+        for (QRadioButton *r : {rdbExportResponses, rdbExportQuickText, rdbExportContacts, rdbExportMessages}) {
+            l->addWidget(r);
+            connect(r, &QRadioButton::clicked, this, &TdlgExport::rdbExportMessagesClick);
+        }
+        rdbExportResponses->setChecked(true);
+        l->addSpacing(12);
+        lblOptions = Named(new QLabel(QStringLiteral("Options:"), tab_0_Export_What), "lblOptions");
+        l->addWidget(lblOptions);
+        chkCurrentRecords = Named(new QCheckBox(QStringLiteral("Only export the currently displayed records"),
+                                                tab_0_Export_What),
+                                  "chkCurrentRecords");
+        l->addWidget(chkCurrentRecords);
+        l->addStretch(1);
+    }
+    pgcWiz->addWidget(tab_0_Export_What);
+
+    // Page 1: a file or a folder.
+    tab_1_File_Or_Folder = Named(new QWidget(pgcWiz), "tab_1_File_Or_Folder");
+    {
+        auto *g = new QGridLayout(tab_1_File_Or_Folder);
+        rdbExportToFile = Named(new QRadioButton(QStringLiteral("Export to a File"), tab_1_File_Or_Folder), "rdbExportToFile");
+        edtExportToFile = Named(new QLineEdit(tab_1_File_Or_Folder), "edtExportToFile");
+        btnExportToFile = NamedButton(QStringLiteral("Select..."), "btnExportToFile", tab_1_File_Or_Folder);
+        rdbExportToFolder =
+            Named(new QRadioButton(QStringLiteral("Export to a Folder"), tab_1_File_Or_Folder), "rdbExportToFolder");
+        edtExportToFolder = Named(new QLineEdit(tab_1_File_Or_Folder), "edtExportToFolder");
+        btnExportToFolder = NamedButton(QStringLiteral("Select..."), "btnExportToFolder", tab_1_File_Or_Folder);
+        chkReplicateFolderTree = Named(new QCheckBox(QStringLiteral("Create Sub-Folders to match Quick Text folder tree"),
+                                                     tab_1_File_Or_Folder),
+                                       "chkReplicateFolderTree");
+        lblExportFormat = Named(new QLabel(QStringLiteral("Format:"), tab_1_File_Or_Folder), "lblExportFormat");
+        cmbExportFormat = Named(new QComboBox(tab_1_File_Or_Folder), "cmbExportFormat");
+        lblWarning1 = Named(new QLabel(QStringLiteral("Warning: You have selected an Export Only Format"),
+                                       tab_1_File_Or_Folder),
+                            "lblWarning1");
+        lblWarning1->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
+        lblWarning2 = Named(new QLabel(QStringLiteral("If you export in this format you will not be able to fully "
+                                                      "import the data back into Vandor Relay"),
+                                       tab_1_File_Or_Folder),
+                            "lblWarning2");
+        lblWarning2->setWordWrap(true);
+        g->addWidget(rdbExportToFile, 0, 0, 1, 3);
+        g->addWidget(edtExportToFile, 1, 1);
+        g->addWidget(btnExportToFile, 1, 2);
+        g->setRowMinimumHeight(2, 12);
+        g->addWidget(rdbExportToFolder, 3, 0, 1, 3);
+        g->addWidget(edtExportToFolder, 4, 1);
+        g->addWidget(btnExportToFolder, 4, 2);
+        g->addWidget(chkReplicateFolderTree, 5, 1, 1, 2);
+        auto *format = new QHBoxLayout;
+        format->addWidget(lblExportFormat);
+        format->addWidget(cmbExportFormat, 1);
+        g->addLayout(format, 6, 1, 1, 2);
+        g->addWidget(lblWarning1, 7, 1, 1, 2);
+        g->addWidget(lblWarning2, 8, 1, 1, 2);
+        g->setColumnMinimumWidth(0, 20);
+        g->setColumnStretch(1, 1);
+        g->setRowStretch(9, 1);
+        connect(rdbExportToFile, &QRadioButton::clicked, this, &TdlgExport::rdbExportToFileClick);
+        connect(rdbExportToFolder, &QRadioButton::clicked, this, &TdlgExport::rdbExportToFileClick);
+        connect(edtExportToFile, &QLineEdit::textChanged, this, &TdlgExport::edtExportToFileChange);
+        connect(cmbExportFormat, &QComboBox::currentIndexChanged, this, &TdlgExport::cmbExportFormatChange);
+        connect(btnExportToFile, &QPushButton::clicked, this, &TdlgExport::btnExportToFileClick);
+        connect(btnExportToFolder, &QPushButton::clicked, this, &TdlgExport::btnExportToFolderClick);
+        rdbExportToFile->setChecked(true);
+    }
+    pgcWiz->addWidget(tab_1_File_Or_Folder);
+
+    // Page 2: the fields.
+    tab_2_Choose_Fields = Named(new QWidget(pgcWiz), "tab_2_Choose_Fields");
+    {
+        auto *g = new QGridLayout(tab_2_Choose_Fields);
+        lblFields = Named(new QLabel(QStringLiteral("What fields do you want to export?"), tab_2_Choose_Fields),
+                          "lblFields");
+        cbxFields = Named(new QListWidget(tab_2_Choose_Fields), "cbxFields");
+        lnkSelectAllProf = Link(QStringLiteral("Select All"), "lnkSelectAllProf", tab_2_Choose_Fields);
+        lnkDeselectAllProf = Link(QStringLiteral("Deselect All"), "lnkDeselectAllProf", tab_2_Choose_Fields);
+        btnUp = NamedButton(QStringLiteral("Move Up"), "btnUp", tab_2_Choose_Fields);
+        btnDown = NamedButton(QStringLiteral("Move Down"), "btnDown", tab_2_Choose_Fields);
+        g->addWidget(lblFields, 0, 0, 1, 2);
+        g->addWidget(cbxFields, 1, 0, 4, 1);
+        g->addWidget(btnUp, 1, 1);
+        g->addWidget(btnDown, 2, 1);
+        g->setRowStretch(3, 1);
+        auto *links = new QHBoxLayout;
+        links->addWidget(lnkSelectAllProf);
+        links->addWidget(lnkDeselectAllProf);
+        links->addStretch(1);
+        g->addLayout(links, 5, 0);
+        connect(lnkSelectAllProf, &QLabel::linkActivated, this, &TdlgExport::lnkSelectAllProfClick);
+        connect(lnkDeselectAllProf, &QLabel::linkActivated, this, &TdlgExport::lnkDeselectAllProfClick);
+        connect(btnUp, &QPushButton::clicked, this, &TdlgExport::btnUpClick);
+        connect(btnDown, &QPushButton::clicked, this, &TdlgExport::btnDownClick);
+    }
+    pgcWiz->addWidget(tab_2_Choose_Fields);
+
+    auto *bottom = new QHBoxLayout;
+    btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
+    btnPrevious = NamedButton(QStringLiteral("< Previous"), "btnPrevious", this);
+    btnNext = NamedButton(QStringLiteral("Next >"), "btnNext", this);
+    btnFinish = NamedButton(QStringLiteral("Finish"), "btnFinish", this);
+    btnCancel = NamedButton(QStringLiteral("Cancel"), "btnCancel", this);
+    btnCancel->SetCancel(true);
+    bottom->addWidget(btnHelp);
+    bottom->addStretch(1);
+    bottom->addWidget(btnPrevious);
+    bottom->addWidget(btnNext);
+    bottom->addWidget(btnFinish);
+    bottom->addWidget(btnCancel);
+    main->addLayout(bottom);
+    btnFinish->hide();
+    connect(btnNext, &QPushButton::clicked, this, &TdlgExport::btnNextClick);
+    connect(btnFinish, &QPushButton::clicked, this, &TdlgExport::btnNextClick);
+    connect(btnPrevious, &QPushButton::clicked, this, &TdlgExport::btnPreviousClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TdlgExport::btnCancelClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TdlgExport::btnHelpClick);
+
+    pgcWiz->setCurrentIndex(epWhat);
+    resize(520, 400);
+}
+
+int TdlgExport::ImportKind() const
+{
+    if (rdbExportQuickText->isChecked())
+        return ikQuickText;
+    if (rdbExportContacts->isChecked())
+        return ikContacts;
+    if (rdbExportMessages->isChecked())
+        return ikHistory;
+    return ikResponses;
+}
+
+int TdlgExport::ActivePage() const { return pgcWiz->currentIndex(); }
+
+void TdlgExport::SetActivePage(int page) { pgcWiz->setCurrentIndex(page); }
+
+int TdlgExport::StepPosition() const
+{
+    const QVector<int> sequence = ExportPageSequence(PrintMode, rdbExportToFile->isChecked());
+    const int at = sequence.indexOf(ActivePage());
+    return at < 0 ? 1 : at + 1;
+}
+
+void TdlgExport::UpdateStep()
+{
+    const QVector<int> sequence = ExportPageSequence(PrintMode, rdbExportToFile->isChecked());
+    const int position = StepPosition();
+    setWindowTitle((PrintMode ? QStringLiteral("Print Vandor Relay Records (Step %1 of %2)")
+                              : QStringLiteral("Export from Vandor Relay (Step %1 of %2)"))
+                       .arg(position)
+                       .arg(sequence.size()));
+    switch (ActivePage()) {
+    case epWhat:
+        lblHeading->setText(PrintMode ? QStringLiteral("Print Vandor Relay Records")
+                                      : QStringLiteral("Export from Vandor Relay"));
+        break;
+    case epFileOrFolder: lblHeading->setText(QStringLiteral("Export to File or Folder")); break;
+    default:
+        lblHeading->setText(PrintMode ? QStringLiteral("Choose Fields to Print") : QStringLiteral("Choose Fields to Export"));
+        break;
+    }
+    btnPrevious->setEnabled(position > 1);
+    const bool last = position == sequence.size();
+    btnFinish->setVisible(last);
+    btnFinish->setDefault(last);
+    btnNext->setVisible(!last);
+    btnNext->setDefault(!last);
+}
+
+void TdlgExport::FocusFirstControl()
+{
+    QWidget *page = pgcWiz->currentWidget();
+    for (QWidget *w : page->findChildren<QWidget *>())
+        if (w->isEnabled() && w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(page)) {
+            w->setFocus();
+            return;
+        }
+}
+
+void TdlgExport::rdbExportMessagesClick()
+{
+    m_kindPrepared = false;
+    const int kind = ImportKind();
+    const bool shown = (kind == ikContacts && MainMode == 5) || (kind == ikHistory && MainMode == 4);
+    chkCurrentRecords->setEnabled(shown);
+    lblOptions->setEnabled(shown);
+}
+
+void TdlgExport::PrepareKind()
+{
+    const int kind = ImportKind();
+    cbxFields->clear();
+    for (int code : RecordFieldIndexesWithStatistics(kind)) {
+        auto *item = new QListWidgetItem(ExportFieldCaption(kind, code), cbxFields);
+        item->setData(Qt::UserRole, code);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    const QSignalBlocker block(cmbExportFormat);
+    cmbExportFormat->clear();
+    for (int format : ExportFolderFormats(kind))
+        cmbExportFormat->addItem(ExportFolderFormatCaption(kind, format), format);
+    cmbExportFormat->setCurrentIndex(0);
+    m_kindPrepared = true;
+    UpdateTargetControls();
+}
+
+void TdlgExport::UpdateTargetControls()
+{
+    const bool toFile = rdbExportToFile->isChecked();
+    edtExportToFile->setEnabled(toFile);
+    btnExportToFile->setEnabled(toFile);
+    edtExportToFolder->setEnabled(!toFile);
+    btnExportToFolder->setEnabled(!toFile);
+    chkReplicateFolderTree->setEnabled(!toFile && ImportKind() == ikQuickText);
+    const bool formats = !toFile && cmbExportFormat->count() >= 2;
+    cmbExportFormat->setEnabled(formats);
+    lblExportFormat->setEnabled(formats);
+    const bool warn = !toFile && SelectedFolderFormat() != fefRecordFile;
+    lblWarning1->setVisible(warn);
+    lblWarning2->setVisible(warn);
+}
+
+void TdlgExport::rdbExportToFileClick()
+{
+    UpdateTargetControls();
+    UpdateStep();
+}
+
+void TdlgExport::edtExportToFileChange()
+{
+    if (m_settingFileName)
+        return;
+    const QString text = edtExportToFile->text();
+    const QString named = ExportFileNameWithExtension(text);
+    if (named == text)
+        return;
+    m_settingFileName = true;
+    const int cursor = edtExportToFile->cursorPosition();
+    edtExportToFile->setText(named);
+    edtExportToFile->setCursorPosition(qMin(cursor, int(named.size())));
+    m_settingFileName = false;
+}
+
+void TdlgExport::cmbExportFormatChange() { UpdateTargetControls(); }
+
+int TdlgExport::SelectedFolderFormat() const
+{
+    const QVariant data = cmbExportFormat->currentData();
+    return data.isValid() ? data.toInt() : fefRecordFile;
+}
+
+void TdlgExport::btnExportToFileClick()
+{
+    const QString current = edtExportToFile->text();
+    const QString chosen = Prompter::instance().SaveFile(
+        QString(), QFileInfo(current).absolutePath(),
+        QStringLiteral("Excel Spreadsheet (*.xls)|*.xls|Comma-delimited Files (*.csv)|*.csv|Tab Delimited Text File "
+                       "(*.txt)|*.txt"),
+        current.isEmpty() ? QStringLiteral("VandorRelayExport.csv") : QFileInfo(current).fileName());
+    if (!chosen.isEmpty())
+        edtExportToFile->setText(chosen);
+}
+
+void TdlgExport::btnExportToFolderClick()
+{
+    const QString chosen =
+        Prompter::instance().ChooseFolder(QStringLiteral("Select a Folder to Export To"), edtExportToFolder->text());
+    if (!chosen.isEmpty())
+        edtExportToFolder->setText(chosen);
+}
+
+void TdlgExport::btnUpClick() { ListBoxMoveSelectedUp(cbxFields); }
+
+void TdlgExport::btnDownClick() { ListBoxMoveSelectedDown(cbxFields); }
+
+void TdlgExport::lnkSelectAllProfClick() { CheckListCheckAll(cbxFields); }
+
+void TdlgExport::lnkDeselectAllProfClick() { CheckListUncheckAll(cbxFields); }
+
+QStringList TdlgExport::CheckedFieldCodes() const
+{
+    QStringList codes;
+    for (int i = 0; i < cbxFields->count(); ++i)
+        if (cbxFields->item(i)->checkState() == Qt::Checked)
+            codes << QString::number(cbxFields->item(i)->data(Qt::UserRole).toInt());
+    return codes;
+}
+
+void TdlgExport::LoadDefaults()
+{
+    const TExportDefaults d = ReadExportDefaults(SettingsFileName, PrintMode);
+    QRadioButton *kinds[] = {rdbExportResponses, rdbExportQuickText, rdbExportContacts, rdbExportMessages};
+    kinds[d.ExportType]->setChecked(true);
+    rdbExportMessagesClick();
+    PrepareKind();
+    cmbExportFormat->setCurrentIndex(qBound(0, d.ExportFormat, cmbExportFormat->count() - 1));
+    m_settingFileName = true;
+    edtExportToFile->setText(d.ExportFile);
+    m_settingFileName = false;
+    edtExportToFolder->setText(d.ExportFolder);
+    CheckListSetStates(cbxFields, d.ExportFields, true);
+    chkCurrentRecords->setChecked(d.ExportSelection);
+    chkReplicateFolderTree->setChecked(d.ReplicateFolderTree);
+    (d.ExportToFile ? rdbExportToFile : rdbExportToFolder)->setChecked(true);
+    if (edtExportToFile->text().isEmpty()) {
+        m_settingFileName = true;
+        edtExportToFile->setText(AddTrailingBackslash(QDir::currentPath()) + QStringLiteral("VandorRelayExport.csv"));
+        m_settingFileName = false;
+    }
+    UpdateTargetControls();
+}
+
+void TdlgExport::SaveDefaults()
+{
+    TExportDefaults d;
+    d.ExportType = ImportKind();
+    d.ExportFormat = cmbExportFormat->currentIndex();
+    d.ExportFile = edtExportToFile->text();
+    d.ExportFolder = edtExportToFolder->text();
+    CheckListGetStates(cbxFields, d.ExportFields);
+    d.ExportSelection = chkCurrentRecords->isChecked();
+    d.ReplicateFolderTree = chkReplicateFolderTree->isChecked();
+    d.ExportToFile = rdbExportToFile->isChecked();
+    WriteExportDefaults(SettingsFileName, PrintMode, d);
+}
+
+void TdlgExport::showEvent(QShowEvent *event)
+{
+    TKDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TdlgExport::FormShow()
+{
+    if (PrintMode) {
+        setWindowTitle(QStringLiteral("Print Wizard"));
+        lblExportWhat->setText(QStringLiteral("What are you printing?"));
+        chkCurrentRecords->setText(QStringLiteral("Only print the currently displayed records"));
+        lblFields->setText(QStringLiteral("What fields do you want to print?"));
+    }
+    LoadDefaults();
+    SetActivePage(epWhat);
+    FocusFirstControl();
+    UpdateStep();
+}
+
+bool TdlgExport::CheckPage(int page)
+{
+    Prompter &p = Prompter::instance();
+    switch (page) {
+    case epWhat:
+        if (!m_kindPrepared)
+            PrepareKind();
+        return true;
+    case epFileOrFolder:
+        if (rdbExportToFile->isChecked()) {
+            const QString file = edtExportToFile->text().trimmed();
+            if (file.isEmpty()) {
+                p.Message(QStringLiteral("You have not specified a file to Export"), MsgKind::Error, mbOK);
+                return false;
+            }
+            if (QFileInfo::exists(file) &&
+                p.Message(QStringLiteral("A file already exists by the name, %1.  Are you sure you want to overwrite it?")
+                              .arg(file),
+                          MsgKind::Confirmation, mbYesNo) != mrYes)
+                return false;
+            return true;
+        } else {
+            const QString folder = edtExportToFolder->text().trimmed();
+            if (folder.isEmpty()) {
+                p.Message(QStringLiteral("You have not specified a folder to Export files to"), MsgKind::Error, mbOK);
+                return false;
+            }
+            if (!QFileInfo(folder).isDir()) {
+                if (p.Message(QStringLiteral("The folder you have specified does not exist.  Would you like to create it?"),
+                              MsgKind::Confirmation, mbYesNo) != mrYes)
+                    return false;
+                return EnsureFolderExists(folder, true);
+            }
+            return true;
+        }
+    case epFields:
+        if (CheckedFieldCodes().isEmpty()) {
+            p.Message(QStringLiteral("You have not specified any fields to export."), MsgKind::Information, mbOK);
+            return false;
+        }
+        return true;
+    default: return true;
+    }
+}
+
+bool TdlgExport::Finish()
+{
+    SaveDefaults();
+    const QStringList codes = CheckedFieldCodes();
+    const bool current = chkCurrentRecords->isEnabled() && chkCurrentRecords->isChecked();
+    if (PrintMode)
+        return ExportRecordsToFile(emPrint, ImportKind(), QString(), QString(), codes, current, true,
+                                   QLatin1Char('\t'),
+                                   [this](const QStringList &lines, const QString &title) { return PrintLines(lines, title); });
+    if (rdbExportToFile->isChecked()) {
+        const QString file = edtExportToFile->text().trimmed();
+        const QChar delimiter =
+            QFileInfo(file).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0 ? QLatin1Char('\t')
+                                                                                              : QLatin1Char(',');
+        return ExportRecordsToFile(emExport, ImportKind(), file, QString(), codes, current, true, delimiter);
+    }
+    return ExportRecordsToFolder(ImportKind(), edtExportToFolder->text().trimmed(), chkReplicateFolderTree->isChecked(),
+                                 SelectedFolderFormat(), current, true, false);
+}
+
+void TdlgExport::btnNextClick()
+{
+    if (!CheckPage(ActivePage()))
+        return;
+    const QVector<int> sequence = ExportPageSequence(PrintMode, rdbExportToFile->isChecked());
+    const int position = StepPosition();
+    if (position >= sequence.size()) {
+        if (Finish())
+            done(mrOK);
+        return;
+    }
+    SetActivePage(sequence.at(position));
+    FocusFirstControl();
+    UpdateStep();
+}
+
+void TdlgExport::btnPreviousClick()
+{
+    const QVector<int> sequence = ExportPageSequence(PrintMode, rdbExportToFile->isChecked());
+    const int position = StepPosition();
+    if (position <= 1)
+        return;
+    SetActivePage(sequence.at(position - 2));
+    FocusFirstControl();
+    UpdateStep();
+}
+
+void TdlgExport::btnCancelClick() { done(mrCancel); }
+
+void TdlgExport::btnHelpClick() { ShowHelpTopic(QStringLiteral("index14.htm")); }
+
+TPrintOutcome TdlgExport::PrintLines(const QStringList &Lines, const QString &Title)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(Title.isEmpty() ? QStringLiteral("Vandor Relay") : Title);
+    if (!RunPrintDialog || !RunPrintDialog(printer))
+        return TPrintOutcome::Cancelled;
+    const int copies = qMax(1, printer.copyCount());
+    printer.setCopyCount(1);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return TPrintOutcome::Failed;
+    QFont font(QStringLiteral("Arial"), 10);
+    painter.setFont(font);
+    const QRect page = painter.viewport();
+    const int lineHeight = painter.fontMetrics().lineSpacing();
+    bool first = true;
+    for (int copy = 0; copy < copies; ++copy) {
+        if (!first && !printer.newPage())
+            return TPrintOutcome::Failed;
+        first = false;
+        int y = 0;
+        if (!Title.isEmpty()) {
+            painter.drawText(QRect(0, y, page.width(), lineHeight), Qt::AlignLeft, Title);
+            y += 2 * lineHeight;
+        }
+        for (const QString &line : Lines) {
+            if (y + lineHeight > page.height()) {
+                if (!printer.newPage())
+                    return TPrintOutcome::Failed;
+                y = 0;
+            }
+            painter.drawText(QRect(0, y, page.width(), lineHeight), Qt::AlignLeft | Qt::TextExpandTabs, line);
+            y += lineHeight;
+        }
+    }
+    return painter.end() ? TPrintOutcome::Printed : TPrintOutcome::Failed;
+}
+
+int ShowExportWizard(QWidget *Parent, bool PrintMode, int MainMode)
+{
+    TdlgExport dialog(Parent);
+    dialog.PrintMode = PrintMode;
+    dialog.MainMode = MainMode;
+    return dialog.exec();
+}

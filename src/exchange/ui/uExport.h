@@ -1,0 +1,104 @@
+#pragma once
+// The export wizard (and, with its print flag, the print wizard): which
+// records, to a file or a folder, which fields; the writing itself is
+// ExportRecordsToFile / ExportRecordsToFolder.
+
+#include "exchange/ExportRecords.h"
+#include "shared/ui/KDialog.h"
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPrinter;
+class QRadioButton;
+class QStackedWidget;
+class TsitBitBtn;
+
+class TdlgExport : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgExport(QWidget *parent = nullptr);
+
+    // Set by the caller before showing: print instead of export, and the
+    // main window's mode (the shown records may be exported in modes 4 and 5).
+    bool PrintMode = false;
+    int MainMode = -1;
+    // The settings file holding the wizard's last choices.
+    QString SettingsFileName;
+    // Shows the print dialog for Printer; false when cancelled. Tests
+    // replace it to print into a PDF file.
+    std::function<bool(QPrinter &printer)> RunPrintDialog;
+
+    int ImportKind() const;
+    int ActivePage() const;
+    void SetActivePage(int page);
+    // The position of the active page in the walk (1 when not in it).
+    int StepPosition() const;
+    void UpdateStep();
+    void PrepareKind();
+    void LoadDefaults();
+    void SaveDefaults();
+    QStringList CheckedFieldCodes() const;
+    int SelectedFolderFormat() const;
+    // Prints the lines once per copy asked for.
+    TPrintOutcome PrintLines(const QStringList &Lines, const QString &Title);
+
+    // Handlers.
+    void FormShow();
+    void btnNextClick();
+    void btnPreviousClick();
+    void btnCancelClick();
+    void btnHelpClick();
+    void rdbExportMessagesClick();
+    void rdbExportToFileClick();
+    void edtExportToFileChange();
+    void cmbExportFormatChange();
+    void btnExportToFileClick();
+    void btnExportToFolderClick();
+    void btnUpClick();
+    void btnDownClick();
+    void lnkSelectAllProfClick();
+    void lnkDeselectAllProfClick();
+
+    QLabel *lblHeading;
+    QStackedWidget *pgcWiz;
+    QWidget *tab_0_Export_What, *tab_1_File_Or_Folder, *tab_2_Choose_Fields;
+    // Page 0
+    QLabel *lblExportWhat;
+    QRadioButton *rdbExportResponses, *rdbExportQuickText, *rdbExportContacts, *rdbExportMessages;
+    QLabel *lblOptions;
+    QCheckBox *chkCurrentRecords;
+    // Page 1
+    QRadioButton *rdbExportToFile, *rdbExportToFolder;
+    QLineEdit *edtExportToFile, *edtExportToFolder;
+    TsitBitBtn *btnExportToFile, *btnExportToFolder;
+    QCheckBox *chkReplicateFolderTree;
+    QLabel *lblExportFormat;
+    QComboBox *cmbExportFormat;
+    QLabel *lblWarning1, *lblWarning2;
+    // Page 2
+    QLabel *lblFields;
+    QListWidget *cbxFields;
+    QLabel *lnkSelectAllProf, *lnkDeselectAllProf;
+    TsitBitBtn *btnUp, *btnDown;
+    // Buttons
+    TsitBitBtn *btnHelp, *btnPrevious, *btnNext, *btnFinish, *btnCancel;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool CheckPage(int page);
+    bool Finish();
+    void UpdateTargetControls();
+    void FocusFirstControl();
+    bool m_kindPrepared = false;
+    bool m_shown = false;
+    bool m_settingFileName = false;
+};
+
+// Shows the export (or print) wizard modally over Parent; its modal result.
+int ShowExportWizard(QWidget *Parent, bool PrintMode, int MainMode);

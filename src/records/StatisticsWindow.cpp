@@ -1,0 +1,120 @@
+#include "records/StatisticsWindow.h"
+#include "data/FieldNames.h"
+#include "data/QVdata.h"
+#include "platform/Database.h"
+#include "platform/SqlStatement.h"
+#include "records/RecordsCommon.h"
+#include "shared/KRoutine.h"
+
+#include <cmath>
+
+using namespace records;
+
+int StatsTimeWindowDays(int Scale)
+{
+    switch (Scale) {
+    case sgDaily: return 30;
+    case sgMonthly: return 730;
+    case sgQuarterly: return 1825;
+    case sgYearly: return 7300;
+    default: return 182;
+    }
+}
+
+void TStatsPeriod::ClampToNow(TDateTime Now)
+{
+    if (EndDate > Now || EndDate == 0)
+        EndDate = Now;
+}
+
+void TStatsPeriod::Move(int Direction)
+{
+    EndDate += Direction * (StatsTimeWindowDays(Scale) / 2);
+}
+
+bool TStatsPeriod::CanMoveNewer(TDateTime Now) const { return EndDate < std::floor(Now); }
+
+bool TStatsPeriod::CanMoveOlder(TDateTime FirstStatisticsDate) const { return StartDate() > FirstStatisticsDate; }
+
+TDateTime FirstStatisticsDate()
+{
+    try {
+        if (!dmQV || !dmQV->DatabaseOpen())
+            return 0;
+        const QVariant first = dmQV->DBVdr().SelectValue(
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 LIMIT 1")
+                .arg(Database::QuoteName(FieldNames::Stats::Date), TableNames::Stats),
+            {}, QVariant());
+        return first.isNull() ? 0 : first.toDouble();
+    } catch (...) {
+        return 0;
+    }
+}
+
+namespace {
+QString ScaleField(int Scale)
+{
+    switch (Scale) {
+    case sgWeekly: return FieldNames::Stats::Week;
+    case sgMonthly: return FieldNames::Stats::Month;
+    case sgQuarterly: return FieldNames::Stats::Quarter;
+    case sgYearly: return FieldNames::Stats::Year;
+    default: return FieldNames::Stats::Date;
+    }
+}
+} // namespace
+
+TStatisticsQuery BuildGroupActivityQuery(int Key, int Scale)
+{
+    namespace S = FieldNames::Stats;
+    TStatisticsQuery q;
+    q.SQL = QStringLiteral("SELECT MIN(%1), MIN(%2), MIN(%3), MIN(%4), MIN(%5), MIN(%6), SUM(%7), SUM(%8), SUM(%9), "
+                           "SUM(%10) FROM %11 WHERE (%12=?) GROUP BY %13 ORDER BY MIN(%2)")
+                .arg(Database::QuoteName(S::Index), Database::QuoteName(S::Date), S::Week, S::Month, S::Quarter, S::Year,
+                     S::Replied, S::Forwarded, S::Archived)
+                .arg(S::Deleted, TableNames::Stats, S::IDForType, Database::QuoteName(ScaleField(Scale)));
+    q.Params << Key;
+    return q;
+}
+
+QVector<TGroupActivityRow> GroupActivityRows(int Key, int Scale)
+{
+    QVector<TGroupActivityRow> rows;
+    TdmQV &dm = DM();
+    const TStatisticsQuery q = BuildGroupActivityQuery(Key, Scale);
+    if (!dm.PerformSQLOpen(q.SQL, false, q.Params))
+        return rows;
+    const SqlResult &r = dm.qryOtherOpen.Rows;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        TGroupActivityRow row;
+        row.Index = r.value(i, 0).toLongLong();
+        row.Date = r.value(i, 1).toDouble();
+        row.Week = r.value(i, 2).toInt();
+        row.Month = r.value(i, 3).toInt();
+        row.Quarter = r.value(i, 4).toInt();
+        row.Year = r.value(i, 5).toInt();
+        row.Replied = r.value(i, 6).toInt();
+        row.Forwarded = r.value(i, 7).toInt();
+        row.Archived = r.value(i, 8).toInt();
+        row.Deleted = r.value(i, 9).toInt();
+        rows << row;
+    }
+    return rows;
+}
+
+QString StatsPageCaption(int Page)
+{
+    switch (Page) {
+    case 0: return QStringLiteral("Group Statistics");
+    case 1: return QStringLiteral("Group Membership as a Percentage of Total Mailing List");
+    case 2: return QStringLiteral("Activity Statistics");
+    case 3: return QStringLiteral("Group Activity Graph");
+    default: return QStringLiteral("Group Membership over Time");
+    }
+}
+
+QString MembershipChartTitle(const QString &Choice)
+{
+    const QString text = Choice.trimmed();
+    return text.isEmpty() ? QStringLiteral("Group Subscription by Date") : QStringLiteral("Membership of %1 by Date").arg(text);
+}

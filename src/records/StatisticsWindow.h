@@ -1,0 +1,55 @@
+#pragma once
+// What the statistics window shows, without the window: the time window of
+// its charts and how the period buttons move it, the first day counted, and
+// the grouped rows of its activity grid.
+
+#include "platform/DateTime.h"
+#include "records/uStatisticsGlobals.h"
+
+#include <QString>
+#include <QVariantList>
+#include <QVector>
+
+// Days a chart spans at a time scale (TStatisticsGrouping): 30, 182, 730,
+// 1825 or 7300.
+int StatsTimeWindowDays(int Scale);
+
+// The time window of the statistics charts: it ends at EndDate (never later
+// than now) and starts the scale's days earlier.
+struct TStatsPeriod {
+    TDateTime EndDate = 0;
+    int Scale = sgWeekly;
+
+    TDateTime StartDate() const { return EndDate - StatsTimeWindowDays(Scale); }
+    // Puts an end in the future back to Now.
+    void ClampToNow(TDateTime Now);
+    // Moves the end back (Direction -1) or forward (+1) by half the window,
+    // in whole days.
+    void Move(int Direction);
+    // The later period exists while the window ends before the start of today.
+    bool CanMoveNewer(TDateTime Now) const;
+    // The earlier period exists while the window starts after the first day counted.
+    bool CanMoveOlder(TDateTime FirstStatisticsDate) const;
+};
+
+// The Date of the first statistics record in date order; 0 when there is
+// none or the table cannot be read.
+TDateTime FirstStatisticsDate();
+
+// One row of the activity grid.
+struct TGroupActivityRow {
+    qint64 Index = 0;
+    TDateTime Date = 0;
+    int Week = 0, Month = 0, Quarter = 0, Year = 0;
+    int Replied = 0, Forwarded = 0, Archived = 0, Deleted = 0;
+};
+// The statistics records of one key summed per period of the scale, in date
+// order (values bound to the "?" placeholders).
+TStatisticsQuery BuildGroupActivityQuery(int Key, int Scale);
+// Runs it; raises on a database error.
+QVector<TGroupActivityRow> GroupActivityRows(int Key, int Scale);
+
+// The captions of the window on each page, in page order.
+QString StatsPageCaption(int Page);
+// The title of the membership chart for the choice's text.
+QString MembershipChartTitle(const QString &Choice);

@@ -1,0 +1,890 @@
+#include "records/ui/uStats.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+#include "platform/Hourglass.h"
+#include "platform/Prompter.h"
+#include "settings/LiveSettings.h"
+#include "shared/KDateUtils.h"
+#include "shared/KFileRoutine.h"
+#include "shared/ui/ColorComboBox.h"
+#include "shared/ui/KSpin.h"
+#include "shared/ui/kCheckListBox.h"
+#include "settings/ui/SettingsControls.h"
+#include "shared/ui/scBitBtn.h"
+#include "data/QVdata.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPieSeries>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStackedBarSeries>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace {
+int RememberedPage = 0;
+
+QToolButton *PeriodButton(Qt::ArrowType arrow, const char *name, const QString &hint, QWidget *parent)
+{
+    auto *b = Named(new QToolButton(parent), name);
+    b->setArrowType(arrow);
+    b->setToolTip(hint);
+    return b;
+}
+
+QComboBox *Combo(const char *name, const QStringList &items, QWidget *parent)
+{
+    auto *c = Named(new QComboBox(parent), name);
+    c->addItems(items);
+    return c;
+}
+
+// A chart view with no series yet.
+QChartView *ChartView(const char *name, QWidget *parent)
+{
+    auto *view = Named(new QChartView(parent), name);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->chart()->setAnimationOptions(QChart::NoAnimation);
+    view->setMinimumSize(420, 260);
+    return view;
+}
+
+void ClearChart(QChart *chart)
+{
+    chart->removeAllSeries();
+    for (QAbstractAxis *axis : chart->axes())
+        chart->removeAxis(axis);
+}
+
+// The value axis of a chart as the statistics routines left it.
+QValueAxis *ValueAxis(const TStatisticsChart &settings)
+{
+    auto *y = new QValueAxis;
+    y->setLabelFormat(QStringLiteral("%d"));
+    if (!settings.LeftAxisAutomaticMaximum)
+        y->setRange(settings.LeftAxisMinimum, settings.LeftAxisMaximum);
+    return y;
+}
+
+void FitValueAxis(QValueAxis *y, const TStatisticsChart &settings, double maximum)
+{
+    if (!settings.LeftAxisAutomaticMaximum)
+        return;
+    y->setRange(settings.LeftAxisAutomaticMinimum ? 0 : settings.LeftAxisMinimum, qMax(1.0, maximum));
+    y->applyNiceNumbers();
+}
+
+const char *const TimeCaptions[5] = {"Daily", "Weekly", "Monthly", "Quarterly", "Yearly"};
+} // namespace
+
+TdlgStats::TdlgStats(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgStats"));
+    setWindowTitle(QStringLiteral("Mailing List Statistics"));
+    RunPrintDialog = [this](QPrinter &printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    auto *main = new QVBoxLayout(this);
+    pgcStats = Named(new QTabWidget(this), "pgcStats");
+    main->addWidget(pgcStats, 1);
+
+    // Page 0: the groups.
+    auto *groups = new QWidget(pgcStats);
+    {
+        auto *l = new QVBoxLayout(groups);
+        auto *top = new QHBoxLayout;
+        top->addWidget(new QLabel(QStringLiteral("Display:"), groups));
+        cmbShowGroupFields = Combo("cmbShowGroupFields",
+                                   {QStringLiteral("All Columns"), QStringLiteral("Membership Columns"),
+                                    QStringLiteral("Sending Columns")},
+                                   groups);
+        top->addWidget(cmbShowGroupFields);
+        top->addStretch(1);
+        l->addLayout(top);
+        dxGroups = Named(new QTreeView(groups), "dxGroups");
+        m_groups = new QStandardItemModel(0, 10, this);
+        m_groups->setHorizontalHeaderLabels({QStringLiteral("Group"), QStringLiteral("Members"), QStringLiteral("Created"),
+                                             QStringLiteral("Last Joined"), QStringLiteral("Sent"),
+                                             QStringLiteral("Last Sent"), QStringLiteral("Received"),
+                                             QStringLiteral("Last Received"), QStringLiteral("Sending Permission"),
+                                             QStringLiteral("Welcome Message")});
+        dxGroups->setModel(m_groups);
+        dxGroups->setRootIsDecorated(false);
+        l->addWidget(dxGroups, 1);
+        connect(cmbShowGroupFields, &QComboBox::currentIndexChanged, this, &TdlgStats::cmbShowGroupFieldsChange);
+    }
+    pgcStats->addTab(groups, QStringLiteral("Group Information"));
+
+    // Page 1: the membership pie.
+    auto *pie = new QWidget(pgcStats);
+    {
+        auto *l = new QVBoxLayout(pie);
+        cmbGroupPieGroups = Combo("cmbGroupPieGroups",
+                                  {QStringLiteral("All Groups Summarized"), QStringLiteral("Groups in \"Other\""),
+                                   QStringLiteral("All Groups"), QStringLiteral("Top Ten Groups"),
+                                   QStringLiteral("Bottom Ten Groups")},
+                                  pie);
+        auto *top = new QHBoxLayout;
+        top->addWidget(cmbGroupPieGroups);
+        top->addStretch(1);
+        l->addLayout(top);
+        chtGroupPie = ChartView("chtGroupPie", pie);
+        l->addWidget(chtGroupPie, 1);
+        connect(cmbGroupPieGroups, &QComboBox::currentIndexChanged, this, &TdlgStats::cmbGroupPieGroupsChange);
+    }
+    pgcStats->addTab(pie, QStringLiteral("Group Membership"));
+
+    // Page 2: the activity grid.
+    auto *activity = new QWidget(pgcStats);
+    {
+        auto *l = new QVBoxLayout(activity);
+        auto *top = new QHBoxLayout;
+        top->addWidget(new QLabel(QStringLiteral("Group:"), activity));
+        cmbGroupActivity = Named(new QComboBox(activity), "cmbGroupActivity");
+        cmbGroupActivity->setMinimumWidth(160);
+        top->addWidget(cmbGroupActivity);
+        top->addWidget(new QLabel(QStringLiteral("Time Scale:"), activity));
+        QStringList scales;
+        for (const char *c : TimeCaptions)
+            scales << QString::fromLatin1(c);
+        cmbGroupActivityTime = Combo("cmbGroupActivityTime", scales, activity);
+        top->addWidget(cmbGroupActivityTime);
+        top->addStretch(1);
+        btnImportStats = NamedButton(QStringLiteral("Import..."), "btnImportStats", activity);
+        top->addWidget(btnImportStats);
+        l->addLayout(top);
+        dxGrpActivity = Named(new QTreeView(activity), "dxGrpActivity");
+        m_activity = new QStandardItemModel(0, 9, this);
+        m_activity->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Month"), QStringLiteral("Quarter"),
+                                               QStringLiteral("Year"), QStringLiteral("Replied"),
+                                               QStringLiteral("Forwarded"), QStringLiteral("Archived"),
+                                               QStringLiteral("Deleted"), QStringLiteral("Index")});
+        dxGrpActivity->setModel(m_activity);
+        dxGrpActivity->setRootIsDecorated(false);
+        dxGrpActivity->setColumnHidden(8, true);
+        l->addWidget(dxGrpActivity, 1);
+        connect(cmbGroupActivity, &QComboBox::currentIndexChanged, this, &TdlgStats::cmbGroupActivityChange);
+        connect(cmbGroupActivityTime, &QComboBox::currentIndexChanged, this, &TdlgStats::cmbGroupActivityChange);
+        connect(btnImportStats, &QPushButton::clicked, this, &TdlgStats::btnImportStatsClick);
+    }
+    pgcStats->addTab(activity, QStringLiteral("Group Activity"));
+
+    // Page 3: the activity graph.
+    auto *graph = new QWidget(pgcStats);
+    {
+        auto *l = new QVBoxLayout(graph);
+        auto *top = new QHBoxLayout;
+        cmbActivityGroups = Named(new QComboBox(graph), "cmbActivityGroups");
+        cmbActivityGroups->setMinimumWidth(160);
+        top->addWidget(cmbActivityGroups);
+        top->addStretch(1);
+        tbiActivityOlder = PeriodButton(Qt::LeftArrow, "tbiActivityOlder", QStringLiteral("Previous time period"), graph);
+        tbiActivityNewer = PeriodButton(Qt::RightArrow, "tbiActivityNewer", QStringLiteral("Next time period"), graph);
+        top->addWidget(tbiActivityOlder);
+        top->addWidget(tbiActivityNewer);
+        l->addLayout(top);
+        chtActivity = ChartView("chtActivity", graph);
+        l->addWidget(chtActivity, 1);
+        connect(tbiActivityOlder, &QToolButton::clicked, this, [this] { tbiMembershipOlderClick(-1); });
+        connect(tbiActivityNewer, &QToolButton::clicked, this, [this] { tbiMembershipOlderClick(+1); });
+    }
+    pgcStats->addTab(graph, QStringLiteral("Activity Graph"));
+
+    // Page 4: membership over time.
+    auto *membership = new QWidget(pgcStats);
+    {
+        auto *l = new QVBoxLayout(membership);
+        auto *top = new QHBoxLayout;
+        cmbMembershipDisplay = Named(new QComboBox(membership), "cmbMembershipDisplay");
+        top->addWidget(cmbMembershipDisplay);
+        top->addStretch(1);
+        tbiMembershipOlder =
+            PeriodButton(Qt::LeftArrow, "tbiMembershipOlder", QStringLiteral("Previous time period"), membership);
+        tbiMembershipNewer =
+            PeriodButton(Qt::RightArrow, "tbiMembershipNewer", QStringLiteral("Next time period"), membership);
+        top->addWidget(tbiMembershipOlder);
+        top->addWidget(tbiMembershipNewer);
+        l->addLayout(top);
+        chtMembership = ChartView("chtMembership", membership);
+        l->addWidget(chtMembership, 1);
+        connect(tbiMembershipOlder, &QToolButton::clicked, this, [this] { tbiMembershipOlderClick(-1); });
+        connect(tbiMembershipNewer, &QToolButton::clicked, this, [this] { tbiMembershipOlderClick(+1); });
+        connect(cmbMembershipDisplay, &QComboBox::currentIndexChanged, this, &TdlgStats::cmbMembershipDisplayChange);
+    }
+    pgcStats->addTab(membership, QStringLiteral("Membership by Date"));
+
+    // The chart options and the buttons.
+    auto *bottom = new QHBoxLayout;
+    lnkChartOptions = Named(new QLabel(QStringLiteral("<a href=\"#\">Chart Options</a>"), this), "lnkChartOptions");
+    connect(lnkChartOptions, &QLabel::linkActivated, this, &TdlgStats::lnkChartOptionsClick);
+    bottom->addWidget(lnkChartOptions);
+    bottom->addStretch(1);
+    btnExport = NamedButton(QStringLiteral("Export..."), "btnExport", this);
+    btnPrint = NamedButton(QStringLiteral("Print..."), "btnPrint", this);
+    btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
+    btnClose = NamedButton(QStringLiteral("Close"), "btnClose", this);
+    btnClose->SetCancel(true);
+    for (TsitBitBtn *b : {btnExport, btnPrint, btnHelp, btnClose})
+        bottom->addWidget(b);
+    main->addLayout(bottom);
+    connect(btnExport, &QPushButton::clicked, this, &TdlgStats::btnExportClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TdlgStats::btnPrintClick);
+    connect(btnClose, &QPushButton::clicked, this, [this] { done(mrCancel); });   // btnCloseClick
+
+    popChartOptions = Named(new QMenu(this), "popChartOptions");
+    QMenu *time = popChartOptions->addMenu(QStringLiteral("Time Scale"));
+    time->menuAction()->setObjectName(QStringLiteral("tbiTimeScale"));
+    const char *timeNames[5] = {"tbiTimeDays", "tbiTimeWeeks", "tbiTimeMonths", "tbiTimeQuarters", "tbiTimeYears"};
+    const char *timeItems[5] = {"Daily", "Weekly", "Monthly", "Quarterly", "Annually"};
+    for (int i = 0; i < 5; ++i) {
+        tbiTime[i] = time->addAction(QString::fromLatin1(timeItems[i]));
+        tbiTime[i]->setObjectName(QLatin1String(timeNames[i]));
+        tbiTime[i]->setCheckable(true);
+        connect(tbiTime[i], &QAction::triggered, this, [this, i] { tbiTimeDaysClick(i); });
+    }
+    QMenu *style = popChartOptions->addMenu(QStringLiteral("Chart Style"));
+    const char *styleNames[3] = {"tbiChart2D", "tbiChart3D", "tbiChartEnhanced3D"};
+    const char *styleItems[3] = {"Standard 2D", "Standard 3D", "Enhanced 3D"};
+    for (int i = 0; i < 3; ++i) {
+        tbiStyle[i] = style->addAction(QString::fromLatin1(styleItems[i]));
+        tbiStyle[i]->setObjectName(QLatin1String(styleNames[i]));
+        tbiStyle[i]->setCheckable(true);
+        connect(tbiStyle[i], &QAction::triggered, this, [this, i] { tbiChart2DClick(i); });
+    }
+    tbiStackColumns = popChartOptions->addAction(QStringLiteral("Stack Columns"));
+    tbiStackColumns->setObjectName(QStringLiteral("tbiStackColumns"));
+    tbiRotateLabels = popChartOptions->addAction(QStringLiteral("Rotated Axis Labels"));
+    tbiRotateLabels->setObjectName(QStringLiteral("tbiRotateLabels"));
+    tbiShowLegend = popChartOptions->addAction(QStringLiteral("Show Legend"));
+    tbiShowLegend->setObjectName(QStringLiteral("tbiShowLegend"));
+    for (QAction *a : {tbiStackColumns, tbiRotateLabels, tbiShowLegend})
+        a->setCheckable(true);
+    connect(tbiStackColumns, &QAction::triggered, this, &TdlgStats::tbiStackColumnsClick);
+    connect(tbiRotateLabels, &QAction::triggered, this, &TdlgStats::tbiRotateLabelsClick);
+    connect(tbiShowLegend, &QAction::triggered, this, &TdlgStats::tbiShowLegendClick);
+    connect(popChartOptions, &QMenu::aboutToShow, this, &TdlgStats::popChartOptionsPopup);
+
+    tmrUpdateCharts = Named(new QTimer(this), "tmrUpdateCharts");
+    tmrUpdateCharts->setSingleShot(true);
+    tmrUpdateCharts->setInterval(250);
+    connect(tmrUpdateCharts, &QTimer::timeout, this, &TdlgStats::tmrUpdateChartsTimer);
+
+    // FormCreate.
+    FirstDate = FirstStatisticsDate();
+    if (dmQV && dmQV->tblResponses && dmQV->tblResponses->Filtered())
+        dmQV->tblResponses->SetFiltered(false);
+    cmbMembershipDisplay->addItems({QStringLiteral("All Groups Combined"), QStringLiteral("Top 10 Groups"),
+                                    QStringLiteral("Bottom 10 Groups"), QStringLiteral(" "),
+                                    QStringLiteral("Specific Group:")});
+    cmbMembershipDisplay->setCurrentIndex(0);
+    cmbGroupPieGroups->setCurrentIndex(0);
+    {
+        const QSignalBlocker block(cmbGroupActivityTime);
+        cmbGroupActivityTime->setCurrentIndex(sgWeekly);
+    }
+    Period.EndDate = Now();
+    Period.Scale = Options().StatsChartsTimeScale;
+    {
+        const QSignalBlocker block(cmbShowGroupFields);
+        cmbShowGroupFields->setCurrentIndex(1);
+    }
+    pgcStats->setCurrentIndex(qBound(0, RememberedPage, pgcStats->count() - 1));
+    connect(pgcStats, &QTabWidget::currentChanged, this, &TdlgStats::pgcStatsChange);
+    resize(720, 520);
+}
+
+QString TdlgStats::PrintFileName() const
+{
+    return AddTrailingBackslash(QStandardPaths::writableLocation(QStandardPaths::TempLocation)) +
+           QStringLiteral("~vdrprint.htm");
+}
+
+void TdlgStats::showEvent(QShowEvent *event)
+{
+    TKDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TdlgStats::closeEvent(QCloseEvent *event)
+{
+    RememberedPage = pgcStats->currentIndex();
+    TKDialog::closeEvent(event);
+}
+
+void TdlgStats::FormShow()
+{
+    cmbShowGroupFieldsChange();
+    const bool hide = Options().DisableStatistics;
+    for (int page = 2; page <= 4; ++page)
+        pgcStats->setTabVisible(page, !hide);
+    if (hide && pgcStats->currentIndex() >= 2)
+        pgcStats->setCurrentIndex(0);
+    ApplyLegends();
+    pgcStatsChange();
+}
+
+void TdlgStats::MarkAllUndrawn()
+{
+    for (bool &d : m_drawn)
+        d = false;
+}
+
+void TdlgStats::pgcStatsChange()
+{
+    const int page = pgcStats->currentIndex();
+    RememberedPage = page;
+    setWindowTitle(StatsPageCaption(page));
+    lnkChartOptions->setVisible(page == 1 || page == 3 || page == 4);
+    ShowPage(page);
+}
+
+void TdlgStats::ShowPage(int Page)
+{
+    if (Page < 0 || Page > 4 || m_drawn[Page])
+        return;
+    m_drawn[Page] = true;
+    switch (Page) {
+    case 1: {
+        QChart *chart = chtGroupPie->chart();
+        ClearChart(chart);
+        chart->setTitle(QStringLiteral("Membership of ") + cmbGroupPieGroups->currentText());
+        break;
+    }
+    case 2: DrawGroupActivity(); break;
+    case 3: DrawActivityGraph(); break;
+    case 4: DrawMembershipChart(); break;
+    default: break;
+    }
+}
+
+void TdlgStats::UpdatePeriodButtons(QToolButton *older, QToolButton *newer)
+{
+    newer->setEnabled(Period.CanMoveNewer(Now()));
+    older->setEnabled(Period.CanMoveOlder(FirstDate));
+}
+
+void TdlgStats::DrawActivityGraph()
+{
+    Hourglass hourglass = ShowHourglass();
+    Period.ClampToNow(Now());
+    Period.Scale = Options().StatsChartsTimeScale;
+    TStatisticsChart settings;
+    TChartSeries subscribes, unsubscribes;
+    FillResponseStatisticsChart(-1, settings, &subscribes, &unsubscribes, nullptr, nullptr, 0, Period.Scale,
+                                Options().StatsChartsStyle, Period.StartDate(), Period.EndDate);
+    QChart *chart = chtActivity->chart();
+    ClearChart(chart);
+    const QString group = cmbActivityGroups->currentText();
+    chart->setTitle(group == QLatin1String("ALL") || group.isEmpty() ? QStringLiteral("Activity for All Groups")
+                                                                      : QStringLiteral("Group Activity for ") + group);
+    QAbstractBarSeries *series = Options().StatsChartsStackColumns
+                                     ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+                                     : static_cast<QAbstractBarSeries *>(new QBarSeries);
+    series->setObjectName(QStringLiteral("srsActivity"));
+    auto *subs = new QBarSet(QStringLiteral("Subscribes"));
+    subs->setObjectName(QStringLiteral("srsSubscribes"));
+    subs->setColor(Qt::green);
+    auto *unsubs = new QBarSet(QStringLiteral("Unsubscribes"));
+    unsubs->setObjectName(QStringLiteral("srsUnsubscribes"));
+    unsubs->setColor(Qt::red);
+    QStringList categories;
+    double maximum = 0;
+    for (int i = 0; i < subscribes.Points.size(); ++i) {
+        categories << subscribes.Points[i].Label;
+        const double a = subscribes.Points[i].Value;
+        const double b = i < unsubscribes.Points.size() ? unsubscribes.Points[i].Value : 0;
+        subs->append(a);
+        unsubs->append(b);
+        maximum = qMax(maximum, Options().StatsChartsStackColumns ? a + b : qMax(a, b));
+    }
+    series->append(subs);
+    series->append(unsubs);
+    chart->addSeries(series);
+    auto *x = new QBarCategoryAxis;
+    x->append(categories);
+    x->setLabelsAngle(Options().StatsChartsVerticalLabels ? -90 : 0);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    QValueAxis *y = ValueAxis(settings);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+    FitValueAxis(y, settings, maximum);
+    ApplyLegends();
+    UpdatePeriodButtons(tbiActivityOlder, tbiActivityNewer);
+}
+
+void TdlgStats::DrawMembershipChart()
+{
+    Hourglass hourglass = ShowHourglass();
+    Period.ClampToNow(Now());
+    Period.Scale = Options().StatsChartsTimeScale;
+    QChart *chart = chtMembership->chart();
+    ClearChart(chart);
+    chart->setTitle(MembershipChartTitle(cmbMembershipDisplay->currentText()));
+    const int style = Options().StatsChartsStyle;
+
+    // The series to draw: all profiles together, or one per response.
+    struct Line {
+        QString title;
+        int key;
+    };
+    QVector<Line> lines;
+    const int choice = cmbMembershipDisplay->currentIndex();
+    if (choice == 0) {
+        lines << Line{QStringLiteral("ALL_GROUPS"), -1};
+    } else if (choice == 1 || choice == 2) {
+        QVector<Line> responses;
+        if (Table *r = dmQV ? dmQV->tblResponses : nullptr) {
+            const qint64 keep = r->IsEmpty() ? -1 : r->CurrentKey();
+            for (r->First(); !r->Eof(); r->Next())
+                responses << Line{r->FieldByName(QStringLiteral("Name")).AsString(), int(r->CurrentKey())};
+            if (keep >= 0)
+                r->GotoKey(keep);
+        }
+        lines = choice == 1 ? responses.mid(0, 10) : responses.mid(qMax(0, int(responses.size()) - 10));
+    } else if (choice == 4) {
+        lines << Line{cmbMembershipDisplay->currentText(), 111};
+    }
+    TStatisticsChart settings;
+    QStringList categories;
+    QVector<TChartSeries> values;
+    for (const Line &line : lines) {
+        TChartSeries points;
+        FillProfileStatisticsChart(line.key, settings, &points, nullptr, nullptr, nullptr, 0, Period.Scale, style,
+                                   Period.StartDate(), Period.EndDate);
+        values << points;
+        for (const TChartPoint &p : points.Points)
+            if (!categories.contains(p.Label))
+                categories << p.Label;
+    }
+    auto *x = new QBarCategoryAxis;
+    x->append(categories.isEmpty() ? QStringList{QString()} : categories);
+    x->setLabelsAngle(Options().StatsChartsVerticalLabels ? -90 : 0);
+    chart->addAxis(x, Qt::AlignBottom);
+    QValueAxis *y = ValueAxis(settings);
+    chart->addAxis(y, Qt::AlignLeft);
+    double maximum = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        auto *series = new QLineSeries;
+        series->setName(lines[i].title);
+        for (const TChartPoint &p : values[i].Points) {
+            series->append(categories.indexOf(p.Label), p.Value);
+            maximum = qMax(maximum, p.Value);
+        }
+        if (style == csStandard2D) {
+            series->setPointsVisible(true);
+            series->setMarkerSize(2);
+        }
+        chart->addSeries(series);
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+    // The left axis follows the data again.
+    settings.LeftAxisAutomaticMaximum = true;
+    settings.LeftAxisAutomaticMinimum = true;
+    FitValueAxis(y, settings, maximum);
+    ApplyLegends();
+    UpdatePeriodButtons(tbiMembershipOlder, tbiMembershipNewer);
+}
+
+void TdlgStats::DrawGroupActivity()
+{
+    const int scale = cmbGroupActivityTime->currentIndex();
+    m_activity->removeRows(0, m_activity->rowCount());
+    // The date column serves the daily and weekly scales; the others show
+    // their own period.
+    m_activity->setHeaderData(0, Qt::Horizontal, scale == sgDaily ? QStringLiteral("Date") : QStringLiteral("Week"));
+    dxGrpActivity->setColumnHidden(0, scale > sgWeekly);
+    dxGrpActivity->setColumnHidden(1, scale != sgMonthly);
+    dxGrpActivity->setColumnHidden(2, scale != sgQuarterly);
+    dxGrpActivity->setColumnHidden(3, scale != sgYearly);
+    int key = -1;   // the response the group combo names
+    if (Table *r = dmQV ? dmQV->tblResponses : nullptr; r && !cmbGroupActivity->currentText().isEmpty()) {
+        const qint64 keep = r->IsEmpty() ? -1 : r->CurrentKey();
+        if (r->Locate(QStringLiteral("Name"), cmbGroupActivity->currentText()))
+            key = int(r->CurrentKey());
+        if (keep >= 0)
+            r->GotoKey(keep);
+    }
+    try {
+        for (const TGroupActivityRow &row : GroupActivityRows(key, scale)) {
+            QList<QStandardItem *> items;
+            items << new QStandardItem(DateToStr(row.Date)) << new QStandardItem(YearMonthToText(row.Month))
+                  << new QStandardItem(YearQuarterToText(row.Quarter)) << new QStandardItem(QString::number(row.Year));
+            for (int v : {row.Replied, row.Forwarded, row.Archived, row.Deleted})
+                items << new QStandardItem(QString::number(v));
+            items << new QStandardItem(QString::number(row.Index));
+            m_activity->appendRow(items);
+        }
+    } catch (const std::exception &e) {
+        LogError(Routine("cmbGroupActivityChange"), e);
+        Prompter::instance().Message(
+            QStringLiteral("An error was encountered displaying your activity statistics: ") + ErrorText(e),
+            MsgKind::Error, mbOK);
+    }
+}
+
+void TdlgStats::cmbGroupActivityChange()
+{
+    m_drawn[2] = false;
+    if (pgcStats->currentIndex() == 2)
+        ShowPage(2);
+}
+
+void TdlgStats::cmbShowGroupFieldsChange()
+{
+    // Columns: 0 group, 1 members, 2 created, 3 last joined, 4 sent, 5 last
+    // sent, 6 received, 7 last received, 8 sending permission, 9 welcome message.
+    const int choice = cmbShowGroupFields->currentIndex();
+    QList<int> hidden;
+    if (choice == 1)
+        hidden = {4, 5, 6, 7, 8, 9};
+    else if (choice == 2)
+        hidden = {1, 2, 3, 9};
+    for (int c = 0; c < m_groups->columnCount(); ++c)
+        dxGroups->setColumnHidden(c, hidden.contains(c));
+    dxGroups->header()->setSectionResizeMode(choice == 0 ? QHeaderView::Interactive : QHeaderView::Stretch);
+}
+
+void TdlgStats::cmbMembershipDisplayChange()
+{
+    m_drawn[4] = false;
+    if (pgcStats->currentIndex() == 4)
+        ShowPage(4);
+}
+
+void TdlgStats::cmbGroupPieGroupsChange()
+{
+    m_drawn[1] = false;
+    if (pgcStats->currentIndex() == 1)
+        ShowPage(1);
+}
+
+void TdlgStats::tbiMembershipOlderClick(int Direction)
+{
+    Period.Move(Direction);
+    tmrUpdateCharts->start();
+}
+
+void TdlgStats::tmrUpdateChartsTimer()
+{
+    MarkAllUndrawn();
+    ShowPage(pgcStats->currentIndex());
+}
+
+void TdlgStats::lnkChartOptionsClick()
+{
+    popChartOptions->popup(lnkChartOptions->mapToGlobal(QPoint(0, lnkChartOptions->height())));
+}
+
+void TdlgStats::popChartOptionsPopup()
+{
+    const int page = pgcStats->currentIndex();
+    for (int i = 0; i < 5; ++i) {
+        tbiTime[i]->setEnabled(page == 3 || page == 4);
+        tbiTime[i]->setChecked(Options().StatsChartsTimeScale == i);
+    }
+    for (int i = 0; i < 3; ++i)
+        tbiStyle[i]->setChecked(Options().StatsChartsStyle == i);
+    tbiStackColumns->setEnabled(page == 3);
+    tbiStackColumns->setChecked(Options().StatsChartsStackColumns);
+    tbiRotateLabels->setChecked(Options().StatsChartsVerticalLabels);
+    tbiShowLegend->setChecked(Options().StatsChartsShowLegends);
+}
+
+void TdlgStats::tbiTimeDaysClick(int Scale)
+{
+    Options().StatsChartsTimeScale = Scale;
+    Period.Scale = Scale;
+    MarkAllUndrawn();
+    ShowPage(pgcStats->currentIndex());
+}
+
+void TdlgStats::tbiChart2DClick(int Style)
+{
+    Options().StatsChartsStyle = Style;
+    // Qt Charts draws flat: the style shows in the pie's exploded slice and
+    // the line markers.
+    if (auto *pieSeries = chtGroupPie->chart()->series().isEmpty()
+                              ? nullptr
+                              : qobject_cast<QPieSeries *>(chtGroupPie->chart()->series().first())) {
+        QPieSlice *biggest = nullptr;
+        for (QPieSlice *slice : pieSeries->slices()) {
+            slice->setExploded(false);
+            if (!biggest || slice->value() > biggest->value())
+                biggest = slice;
+        }
+        if (biggest && Style == csEnhanced3D) {
+            biggest->setExploded(true);
+            biggest->setExplodeDistanceFactor(0.15);
+        }
+    }
+    MarkAllUndrawn();
+    ShowPage(pgcStats->currentIndex());
+}
+
+void TdlgStats::tbiStackColumnsClick()
+{
+    Options().StatsChartsStackColumns = !Options().StatsChartsStackColumns;
+    m_drawn[3] = false;
+    ShowPage(pgcStats->currentIndex());
+}
+
+void TdlgStats::tbiRotateLabelsClick()
+{
+    Options().StatsChartsVerticalLabels = !Options().StatsChartsVerticalLabels;
+    for (QChartView *view : {chtActivity, chtMembership})
+        for (QAbstractAxis *axis : view->chart()->axes(Qt::Horizontal))
+            axis->setLabelsAngle(Options().StatsChartsVerticalLabels ? -90 : 0);
+}
+
+void TdlgStats::tbiShowLegendClick()
+{
+    Options().StatsChartsShowLegends = !Options().StatsChartsShowLegends;
+    ApplyLegends();
+}
+
+void TdlgStats::ApplyLegends()
+{
+    const bool show = Options().StatsChartsShowLegends;
+    for (QChartView *view : {chtGroupPie, chtActivity, chtMembership})
+        view->chart()->legend()->setVisible(show);
+    for (QAbstractSeries *s : chtGroupPie->chart()->series())
+        if (auto *pie = qobject_cast<QPieSeries *>(s))
+            pie->setLabelsVisible(!show);
+}
+
+QChartView *TdlgStats::CurrentChart() const
+{
+    switch (pgcStats->currentIndex()) {
+    case 1: return chtGroupPie;
+    case 3: return chtActivity;
+    case 4: return chtMembership;
+    default: return nullptr;
+    }
+}
+
+void TdlgStats::btnExportClick()
+{
+    const int page = pgcStats->currentIndex();
+    if (page == 0 || page == 2) {
+        if (ExportGrid)
+            ExportGrid(page == 0 ? dxGroups : dxGrpActivity);
+        return;
+    }
+    QChartView *chart = CurrentChart();
+    if (!chart)
+        return;
+    QString file = Prompter::instance().SaveFile(
+        QString(), QString(),
+        QStringLiteral("Bitmap (*.bmp)|*.bmp|Metafile (*.wmf)|*.wmf|Enhanced Metafile (*.emf)|*.emf"),
+        QStringLiteral("Graph.bmp"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".bmp");
+    if (QFileInfo::exists(file) && CheckOverwriteFile && !CheckOverwriteFile(file))
+        return;
+    const QString ext = QFileInfo(file).suffix().toUpper();
+    // Windows metafiles cannot be made here: only the bitmap is written.
+    if (ext != QLatin1String("BMP")) {
+        Prompter::instance().Message(QStringLiteral("The format that you specified is not supported."),
+                                     MsgKind::Information, mbOK);
+        return;
+    }
+    if (!chart->grab().save(file, "BMP"))
+        Prompter::instance().Message(QStringLiteral("An error was encountered saving your file"), MsgKind::Warning, mbOK);
+}
+
+namespace {
+QString GridHtml(QTreeView *grid)
+{
+    QAbstractItemModel *model = grid->model();
+    QString html = QStringLiteral("<html><body><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
+    QVector<int> columns;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!grid->isColumnHidden(c)) {
+            columns << c;
+            html += QStringLiteral("<th>%1</th>").arg(model->headerData(c, Qt::Horizontal).toString().toHtmlEscaped());
+        }
+    html += QStringLiteral("</tr>");
+    for (int r = 0; r < model->rowCount(); ++r) {
+        html += QStringLiteral("<tr>");
+        for (int c : columns)
+            html += QStringLiteral("<td>%1</td>").arg(model->index(r, c).data().toString().toHtmlEscaped());
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table></body></html>");
+}
+} // namespace
+
+void TdlgStats::btnPrintClick()
+{
+    const int page = pgcStats->currentIndex();
+    QPrinter printer(QPrinter::HighResolution);
+    if (page == 0 || page == 2) {
+        const QString html = GridHtml(page == 0 ? dxGroups : dxGrpActivity);
+        WriteTextFile(PrintFileName(), html);
+        if (!RunPrintDialog || !RunPrintDialog(printer))
+            return;
+        QTextDocument document;
+        document.setHtml(html);
+        document.print(&printer);
+        return;
+    }
+    QChartView *chart = CurrentChart();
+    if (!chart || !RunPrintDialog || !RunPrintDialog(printer))
+        return;
+    const int copies = qMax(1, printer.copyCount());
+    printer.setCopyCount(1);
+    QPainter painter(&printer);
+    for (int copy = 0; copy < copies; ++copy) {
+        if (copy > 0)
+            printer.newPage();
+        const QRect page = painter.viewport();
+        const QSize size = chart->size().scaled(page.size(), Qt::KeepAspectRatio);
+        chart->render(&painter, QRectF(QPointF(0, 0), size));
+    }
+}
+
+void TdlgStats::btnImportStatsClick()
+{
+    if (Prompter::instance().Message(
+            QStringLiteral("This will import records into your statistics table.  Note the import file must be in CSV "
+                           "format with the following field order:") +
+                QStringLiteral("\r\n\r\n") + QStringLiteral("DATE,REPLIED_COUNT,FORWARDED_COUNT,ARCHIVED_COUNT,DELETED_COUNT"),
+            MsgKind::Confirmation, mbYesNo) != mrYes)
+        return;
+    const QString file = Prompter::instance().OpenFile(
+        QStringLiteral("Select a File to Import"), QString(),
+        QStringLiteral("Comma Separated Files (*.csv, *.txt)|*.txt;*.csv|All Files (*.*)|*.*"));
+    if (file.isEmpty())
+        return;
+    ImportStatistics(file, 0, 0);
+    FirstDate = FirstStatisticsDate();
+    MarkAllUndrawn();
+    ShowPage(pgcStats->currentIndex());
+}
+
+void ShowStatisticsWindow(QWidget *Parent, const std::function<bool(QAbstractItemView *)> &ExportGrid,
+                          const std::function<bool(const QString &)> &CheckOverwriteFile)
+{
+    TdlgStats dialog(Parent);
+    dialog.ExportGrid = ExportGrid;
+    dialog.CheckOverwriteFile = CheckOverwriteFile;
+    dialog.exec();
+}
+
+// ---------------------------------------------------------------------------
+// Graph settings
+
+TdlgGraphSettings::TdlgGraphSettings(QWidget *parent) : TKDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgGraphSettings"));
+    setWindowTitle(QStringLiteral("Main Graph Settings"));
+    auto *g = new QGridLayout(this);
+    cmbStyle = Combo("cmbStyle",
+                     {QStringLiteral("Standard 2D"), QStringLiteral("Standard 3D"), QStringLiteral("Enhanced 3D")}, this);
+    spnWeekCount = Named(new TKSpinEdit(this), "spnWeekCount");
+    spnWeekCount->SetMinValue(10);
+    spnWeekCount->SetMaxValue(520);
+    cmbGradientEndColor = Named(new TColorComboBox(this), "cmbGradientEndColor");
+    chkShowLegend = Named(new QCheckBox(QStringLiteral("Show Legend"), this), "chkShowLegend");
+    chkStackBars = Named(new QCheckBox(QStringLiteral("Stack Bars"), this), "chkStackBars");
+    cbxFields = Named(new QListWidget(this), "cbxFields");
+    for (const char *bar : {"Replied", "Forwarded", "Archived", "Deleted"}) {
+        auto *item = new QListWidgetItem(QString::fromLatin1(bar), cbxFields);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    cbxFields->setMaximumHeight(90);
+    g->addWidget(new QLabel(QStringLiteral("Graph Style:"), this), 0, 0);
+    g->addWidget(cmbStyle, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("No. of Weeks Shown:"), this), 1, 0);
+    g->addWidget(spnWeekCount, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("Gradient Color:"), this), 2, 0);
+    g->addWidget(cmbGradientEndColor, 2, 1);
+    g->addWidget(chkShowLegend, 3, 1);
+    g->addWidget(chkStackBars, 4, 1);
+    g->addWidget(new QLabel(QStringLiteral("Display the Bars:"), this), 5, 0, Qt::AlignTop);
+    g->addWidget(cbxFields, 5, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnOK = Named(new TsitBitBtn(TsitBitBtn::bkOK, this), "btnOK");
+    btnCancel = Named(new TsitBitBtn(TsitBitBtn::bkCancel, this), "btnCancel");
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    g->addLayout(buttons, 6, 0, 1, 2);
+}
+
+void TdlgGraphSettings::FormShow(const TGraphSettings &Settings)
+{
+    cmbStyle->setCurrentIndex(qBound(0, Settings.Style, 2));
+    spnWeekCount->SetValue(Settings.WeekCount);
+    cmbGradientEndColor->SetColorValue(Settings.GradientColor);
+    chkShowLegend->setChecked(Settings.ShowLegend);
+    chkStackBars->setChecked(Settings.StackBars);
+    CheckListSetStates(cbxFields, Settings.VisibleBars, false);
+}
+
+TGraphSettings TdlgGraphSettings::Settings() const
+{
+    TGraphSettings s;
+    s.Style = cmbStyle->currentIndex();
+    s.WeekCount = spnWeekCount->CheckValue(spnWeekCount->Value());
+    s.GradientColor = cmbGradientEndColor->ColorValue();
+    s.ShowLegend = chkShowLegend->isChecked();
+    s.StackBars = chkStackBars->isChecked();
+    CheckListGetStates(cbxFields, s.VisibleBars);
+    return s;
+}
+
+bool TdlgGraphSettings::FormCloseQuery(int result)
+{
+    if (result == mrOK && !CheckListAnyChecked(cbxFields)) {
+        Prompter::instance().Message(QStringLiteral("You have not chosen any bars to display"), MsgKind::Error, mbOK);
+        return false;
+    }
+    return true;
+}
+
+bool ShowGraphSettings(QWidget *Parent, TGraphSettings &Settings)
+{
+    TdlgGraphSettings dialog(Parent);
+    dialog.FormShow(Settings);
+    if (dialog.exec() != mrOK)
+        return false;
+    Settings = dialog.Settings();
+    return true;
+}

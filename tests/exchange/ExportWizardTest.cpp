@@ -1,0 +1,237 @@
+#include "ExchangeDbFixture.h"
+#include "exchange/ui/uExport.h"
+#include "platform/IniFile.h"
+#include "shared/ui/scBitBtn.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+
+// The export and print wizard driven as a user would.
+class ExportWizardTest : public ExchangeDb {
+protected:
+    void SetUp() override
+    {
+        ExchangeDb::SetUp();
+        QDir().mkpath(services.SettingsFolder());
+        for (const char *who : {"ann@example.com|Ann Lee", "bob@example.com|Bob Stone"}) {
+            const QStringList parts = QString::fromLatin1(who).split(QLatin1Char('|'));
+            Table *t = dm->tblContacts;
+            t->Append();
+            t->FieldByName(FieldNames::Contacts::Email).SetAsString(parts[0]);
+            t->FieldByName(FieldNames::Contacts::FullName).SetAsString(parts[1]);
+            t->Post();
+        }
+        prompter.clear();
+    }
+    std::unique_ptr<TdlgExport> Open(bool printMode, int mainMode)
+    {
+        auto w = std::make_unique<TdlgExport>();
+        w->PrintMode = printMode;
+        w->MainMode = mainMode;
+        w->show();
+        return w;
+    }
+    template <class T> T *Find(TdlgExport &w, const char *name)
+    {
+        T *c = w.findChild<T *>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    void Click(TdlgExport &w, const char *name) { Find<QAbstractButton>(w, name)->click(); }
+    // Renders the window; VR_SCREENSHOT_DIR keeps the pictures for a look.
+    void Look(QWidget &w, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("VR_SCREENSHOT_DIR", dir.path());
+        EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+    QString SettingsIni() const { return services.SettingsFolder(QStringLiteral("Settings.ini")); }
+};
+
+TEST_F(ExportWizardTest, ExportsTheCheckedFieldsOfContactsToAFileAndRemembersTheChoices)
+{
+    auto w = Open(false, 5);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Export from Vandor Relay (Step 1 of 3)"));
+    EXPECT_EQ(Find<QLabel>(*w, "lblHeading")->text(), QStringLiteral("Export from Vandor Relay"));
+    // The shown records can be chosen only for the kind the main window shows.
+    EXPECT_FALSE(w->chkCurrentRecords->isEnabled());
+    Click(*w, "rdbExportContacts");
+    EXPECT_TRUE(w->chkCurrentRecords->isEnabled());
+    Click(*w, "rdbExportMessages");
+    EXPECT_FALSE(w->chkCurrentRecords->isEnabled());
+    Click(*w, "rdbExportContacts");
+    Look(*w, QStringLiteral("export_page0"));
+
+    Click(*w, "btnNext");
+    EXPECT_EQ(w->pgcWiz->currentWidget()->objectName(), QStringLiteral("tab_1_File_Or_Folder"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Export from Vandor Relay (Step 2 of 3)"));
+    EXPECT_TRUE(w->btnPrevious->isEnabled());
+    // The default file lies in the current folder.
+    EXPECT_EQ(w->edtExportToFile->text(), QDir::currentPath() + QStringLiteral("/VandorRelayExport.csv"));
+    EXPECT_FALSE(w->lblWarning1->isVisible());
+
+    // A name typed without an extension is a workbook.
+    w->edtExportToFile->clear();
+    QTest::keyClicks(w->edtExportToFile, QStringLiteral("people"));
+    EXPECT_EQ(w->edtExportToFile->text(), QStringLiteral("people.xls"));
+
+    w->edtExportToFile->clear();
+    Click(*w, "btnNext");
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified a file to Export")});
+    EXPECT_EQ(w->ActivePage(), int(epFileOrFolder));
+
+    // The chooser fills the name; an existing file is overwritten only after Yes.
+    const QString file = Folder(QStringLiteral("out")) + QStringLiteral("people.csv");
+    WriteFile(file, "old");
+    prompter.clear();
+    prompter.answerText(file);
+    Click(*w, "btnExportToFile");
+    EXPECT_EQ(w->edtExportToFile->text(), file);
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls()[0].what, QStringLiteral("save"));
+    prompter.answer(mrNo);
+    Click(*w, "btnNext");
+    EXPECT_EQ(prompter.messages().last(),
+              QStringLiteral("A file already exists by the name, %1.  Are you sure you want to overwrite it?").arg(file));
+    EXPECT_EQ(w->ActivePage(), int(epFileOrFolder));
+    prompter.answer(mrYes);
+    Click(*w, "btnNext");
+    EXPECT_EQ(w->ActivePage(), int(epFields));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Export from Vandor Relay (Step 3 of 3)"));
+    EXPECT_TRUE(w->btnFinish->isVisible());
+    EXPECT_FALSE(w->btnNext->isVisible());
+    Look(*w, QStringLiteral("export_page2"));
+
+    // No field: told, and the wizard stays.
+    prompter.clear();
+    Q_EMIT w->lnkDeselectAllProf->linkActivated(QStringLiteral("#"));
+    Click(*w, "btnFinish");
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified any fields to export.")});
+    EXPECT_TRUE(w->isVisible());
+
+    // Check Email and Full Name, put Email first.
+    QListWidget *fields = w->cbxFields;
+    int email = -1, name = -1;
+    for (int i = 0; i < fields->count(); ++i) {
+        if (fields->item(i)->text() == QStringLiteral("Email"))
+            email = i;
+        if (fields->item(i)->text() == QStringLiteral("Full Name"))
+            name = i;
+    }
+    ASSERT_GE(email, 0);
+    ASSERT_GE(name, 0);
+    fields->item(email)->setCheckState(Qt::Checked);
+    fields->item(name)->setCheckState(Qt::Checked);
+    ASSERT_LT(email, name);
+    fields->setCurrentRow(name);
+    for (int i = name; i > email; --i)
+        Click(*w, "btnUp");
+    EXPECT_EQ(fields->item(email)->text(), QStringLiteral("Full Name"));
+    Click(*w, "btnFinish");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->ModalResult(), int(mrOK));
+    EXPECT_EQ(ReadFile(file), QByteArray("\"Full Name\",Email\r\n\"Ann Lee\",ann@example.com\r\n\"Bob Stone\",bob@example.com\r\n"));
+
+    // The next wizard starts from these choices.
+    IniFile ini(SettingsIni());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Export_Defaults"), QStringLiteral("DefaultExportType"), QString()),
+              QStringLiteral("2"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Export_Defaults"), QStringLiteral("DefaultExportFile"), QString()), file);
+    auto again = Open(false, 0);
+    EXPECT_TRUE(again->rdbExportContacts->isChecked());
+    EXPECT_EQ(again->edtExportToFile->text(), file);
+    EXPECT_EQ(again->CheckedFieldCodes().size(), 2);
+    EXPECT_EQ(again->cbxFields->item(email)->text(), QStringLiteral("Email"));   // the list order is the table's
+}
+
+TEST_F(ExportWizardTest, AFolderTargetIsCreatedOnRequestAndEndsTheWizardOnItsPage)
+{
+    auto w = Open(false, 0);
+    Click(*w, "rdbExportContacts");
+    Click(*w, "btnNext");
+    Click(*w, "rdbExportToFolder");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Export from Vandor Relay (Step 2 of 2)"));
+    EXPECT_TRUE(w->btnFinish->isVisible());
+    EXPECT_FALSE(w->edtExportToFile->isEnabled());
+    EXPECT_TRUE(w->edtExportToFolder->isEnabled());
+    EXPECT_FALSE(w->chkReplicateFolderTree->isEnabled());   // quick texts only
+    // Contacts offer their record files and plain text.
+    ASSERT_EQ(w->cmbExportFormat->count(), 2);
+    EXPECT_EQ(w->cmbExportFormat->itemText(0), QStringLiteral("Vandor Relay Contact Files (*.kct)"));
+    w->cmbExportFormat->setCurrentIndex(1);
+    EXPECT_TRUE(w->lblWarning1->isVisible());
+    EXPECT_TRUE(w->lblWarning2->isVisible());
+    Look(*w, QStringLiteral("export_page1_folder"));
+
+    const QString folder = dir.path() + QStringLiteral("/made/here");
+    prompter.answerText(folder);
+    Click(*w, "btnExportToFolder");
+    EXPECT_EQ(prompter.calls().last().caption, QStringLiteral("Select a Folder to Export To"));
+    prompter.answer(mrNo);
+    Click(*w, "btnFinish");
+    EXPECT_EQ(prompter.messages().last(),
+              QStringLiteral("The folder you have specified does not exist.  Would you like to create it?"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    prompter.answer(mrYes);
+    Click(*w, "btnFinish");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Ann Lee.txt"), QStringLiteral("Bob Stone.txt")}));
+
+    // Previous goes back; Cancel closes with Cancel.
+    auto other = Open(false, 0);
+    Click(*other, "btnNext");
+    Click(*other, "btnPrevious");
+    EXPECT_EQ(other->ActivePage(), int(epWhat));
+    EXPECT_FALSE(other->btnPrevious->isEnabled());
+    Click(*other, "btnCancel");
+    EXPECT_EQ(other->ModalResult(), int(mrCancel));
+}
+
+TEST_F(ExportWizardTest, ThePrintWizardSkipsTheTargetAndPrintsTheRows)
+{
+    auto w = Open(true, 5);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Print Vandor Relay Records (Step 1 of 2)"));
+    EXPECT_EQ(w->lblExportWhat->text(), QStringLiteral("What are you printing?"));
+    EXPECT_EQ(w->chkCurrentRecords->text(), QStringLiteral("Only print the currently displayed records"));
+    EXPECT_EQ(Find<QLabel>(*w, "lblHeading")->text(), QStringLiteral("Print Vandor Relay Records"));
+    Look(*w, QStringLiteral("print_page0"));
+    Click(*w, "rdbExportContacts");
+    Click(*w, "btnNext");
+    EXPECT_EQ(w->ActivePage(), int(epFields));
+    EXPECT_EQ(w->lblFields->text(), QStringLiteral("What fields do you want to print?"));
+    EXPECT_EQ(Find<QLabel>(*w, "lblHeading")->text(), QStringLiteral("Choose Fields to Print"));
+    Look(*w, QStringLiteral("print_page2"));
+
+    // A cancelled print dialog leaves the wizard open.
+    w->RunPrintDialog = [](QPrinter &) { return false; };
+    Click(*w, "btnFinish");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(prompter.messages().isEmpty());
+
+    const QString pdf = dir.path() + QStringLiteral("/printed.pdf");
+    w->RunPrintDialog = [&pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setCopyCount(2);
+        return true;
+    };
+    Click(*w, "btnFinish");
+    EXPECT_FALSE(w->isVisible());
+    const QByteArray bytes = ReadFile(pdf);
+    EXPECT_TRUE(bytes.startsWith("%PDF")) << bytes.left(20).constData();
+    // Two copies: two pages.
+    EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 2) << bytes.size();
+    IniFile ini(SettingsIni());
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("Print_Defaults")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("Export_Defaults")));
+}

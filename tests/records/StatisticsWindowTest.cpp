@@ -1,0 +1,313 @@
+#include "RecordsFixture.h"
+#include "platform/FormatSettings.h"
+#include "platform/Text.h"
+#include "records/StatisticsWindow.h"
+#include "records/ui/uStats.h"
+#include "shared/ui/KSpin.h"
+#include "shared/ui/scBitBtn.h"
+
+#include <QAbstractItemView>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QBarSeries>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QTimer>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QMenu>
+#include <QPrinter>
+#include <QStandardItemModel>
+#include <QStackedBarSeries>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+class StatisticsWindowTest : public RecordsTest {
+protected:
+    LiveSettings keep = Options();
+    void TearDown() override
+    {
+        Options() = keep;
+        RecordsTest::TearDown();
+    }
+    void Put(TDateTime day, int replied, int forwarded, int type, int key)
+    {
+        ASSERT_TRUE(UpdateStatisticsRecord(type, key, replied, forwarded, 0, 0, day, false));
+    }
+    // Renders the window; VR_SCREENSHOT_DIR keeps the pictures for a look.
+    void Look(QWidget &w, const QString &name)
+    {
+        QTest::qWait(20);   // the charts lay themselves out on the event loop
+        const QString folder = qEnvironmentVariable("VR_SCREENSHOT_DIR", dir.path());
+        EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+    static QBarSet *Set(QChartView *view, int index)
+    {
+        for (QAbstractSeries *s : view->chart()->series())
+            if (auto *bars = qobject_cast<QAbstractBarSeries *>(s))
+                return bars->barSets().value(index);
+        return nullptr;
+    }
+};
+} // namespace
+
+TEST_F(StatisticsWindowTest, TheTimeWindowMovesByHalfItsLengthAndStopsAtTodayAndTheFirstDay)
+{
+    EXPECT_EQ(StatsTimeWindowDays(sgDaily), 30);
+    EXPECT_EQ(StatsTimeWindowDays(sgWeekly), 182);
+    EXPECT_EQ(StatsTimeWindowDays(sgMonthly), 730);
+    EXPECT_EQ(StatsTimeWindowDays(sgQuarterly), 1825);
+    EXPECT_EQ(StatsTimeWindowDays(sgYearly), 7300);
+
+    const TDateTime now = Now();
+    TStatsPeriod p;
+    p.Scale = sgWeekly;
+    p.EndDate = now + 5;
+    p.ClampToNow(now);
+    EXPECT_EQ(p.EndDate, now);
+    EXPECT_FALSE(p.CanMoveNewer(now));   // the window ends today
+    p.Move(-1);
+    EXPECT_EQ(p.EndDate, now - 91);
+    EXPECT_TRUE(p.CanMoveNewer(now));
+    // With a first day inside the window there is nothing older.
+    EXPECT_FALSE(p.CanMoveOlder(p.StartDate() + 1));
+    EXPECT_TRUE(p.CanMoveOlder(p.StartDate() - 1));
+    p.Scale = sgDaily;
+    p.Move(+1);
+    EXPECT_EQ(p.EndDate, now - 76);
+
+    EXPECT_EQ(FirstStatisticsDate(), 0);
+    Put(EncodeDate(2023, 5, 1), 1, 0, 0, 0);
+    Put(EncodeDate(2022, 7, 9), 1, 0, 2, 4);
+    EXPECT_EQ(FirstStatisticsDate(), EncodeDate(2022, 7, 9));
+
+    EXPECT_EQ(MembershipChartTitle(QStringLiteral(" All Groups Combined ")),
+              QStringLiteral("Membership of All Groups Combined by Date"));
+    EXPECT_EQ(MembershipChartTitle(QStringLiteral(" ")), QStringLiteral("Group Subscription by Date"));
+}
+
+TEST_F(StatisticsWindowTest, ActivityRowsAreSummedPerPeriodOfOneKey)
+{
+    Put(EncodeDate(2024, 1, 3), 2, 1, 2, 7);
+    Put(EncodeDate(2024, 1, 20), 3, 0, 2, 7);
+    Put(EncodeDate(2024, 2, 2), 5, 4, 2, 7);
+    Put(EncodeDate(2024, 2, 2), 100, 100, 2, 8);   // another key
+    const QVector<TGroupActivityRow> months = GroupActivityRows(7, sgMonthly);
+    ASSERT_EQ(months.size(), 2);
+    EXPECT_EQ(months[0].Month, 202401);
+    EXPECT_EQ(months[0].Replied, 5);
+    EXPECT_EQ(months[0].Forwarded, 1);
+    EXPECT_EQ(months[0].Date, EncodeDate(2024, 1, 3));
+    EXPECT_EQ(months[1].Replied, 5);
+    EXPECT_EQ(GroupActivityRows(7, sgDaily).size(), 3);
+    EXPECT_EQ(GroupActivityRows(7, sgYearly).value(0).Replied, 10);
+    EXPECT_TRUE(GroupActivityRows(-1, sgWeekly).isEmpty());
+}
+
+TEST_F(StatisticsWindowTest, TheWindowDrawsTheResponseCountsAndTheChartOptionsRedrawIt)
+{
+    Options().DisableStatistics = false;
+    Options().StatsChartsTimeScale = sgMonthly;
+    Options().StatsChartsStackColumns = false;
+    Put(EncodeDate(2024, 1, 10), 4, 2, sttResponse, 3);
+    Put(EncodeDate(2024, 2, 10), 6, 1, sttResponse, 5);
+    Put(EncodeDate(2024, 2, 11), 9, 9, sttAllMessages, 0);   // not a response count
+    Put(EncodeDate(2024, 2, 12), 3, 0, sttProfile, 1);
+
+    TdlgStats w;
+    w.pgcStats->setCurrentIndex(3);
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Group Activity Graph"));
+    EXPECT_TRUE(w.lnkChartOptions->isVisible());
+    EXPECT_EQ(w.chtActivity->chart()->title(), QStringLiteral("Activity for All Groups"));
+    QBarSet *subscribes = Set(w.chtActivity, 0);
+    QBarSet *unsubscribes = Set(w.chtActivity, 1);
+    ASSERT_TRUE(subscribes && unsubscribes);
+    EXPECT_EQ(subscribes->label(), QStringLiteral("Subscribes"));
+    EXPECT_EQ(unsubscribes->label(), QStringLiteral("Unsubscribes"));
+    ASSERT_EQ(subscribes->count(), 2);
+    EXPECT_EQ(subscribes->at(0), 4);
+    EXPECT_EQ(subscribes->at(1), 6);
+    EXPECT_EQ(unsubscribes->at(0), 2);
+    auto *axis = qobject_cast<QBarCategoryAxis *>(w.chtActivity->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(axis);
+    EXPECT_EQ(axis->categories(), (QStringList{QStringLiteral("Jan 2024"), QStringLiteral("Feb 2024")}));
+    // The window ends today: no later period; it starts after the first day: an earlier one.
+    EXPECT_FALSE(w.tbiActivityNewer->isEnabled());
+    EXPECT_FALSE(w.tbiActivityOlder->isEnabled());
+    Look(w, QStringLiteral("stats_activity"));
+
+    // "Annually" and stacked columns through the chart options.
+    w.popChartOptionsPopup();
+    EXPECT_TRUE(w.tbiTime[sgMonthly]->isChecked());
+    EXPECT_TRUE(w.tbiStackColumns->isEnabled());
+    w.findChild<QAction *>(QStringLiteral("tbiTimeYears"))->trigger();
+    EXPECT_EQ(Options().StatsChartsTimeScale, sgYearly);
+    EXPECT_EQ(w.Period.StartDate(), w.Period.EndDate - 7300);
+    EXPECT_EQ(qobject_cast<QBarCategoryAxis *>(w.chtActivity->chart()->axes(Qt::Horizontal).value(0))->categories(),
+              QStringList{QStringLiteral("2024")});
+    w.findChild<QAction *>(QStringLiteral("tbiStackColumns"))->trigger();
+    EXPECT_TRUE(Options().StatsChartsStackColumns);
+    EXPECT_TRUE(qobject_cast<QStackedBarSeries *>(w.chtActivity->chart()->series().value(0)));
+    w.findChild<QAction *>(QStringLiteral("tbiShowLegend"))->trigger();
+    EXPECT_FALSE(w.chtActivity->chart()->legend()->isVisible());
+
+    // An earlier period: the later one can be reached again once the timer redraws.
+    w.findChild<QAction *>(QStringLiteral("tbiTimeDays"))->trigger();
+    const TDateTime end = w.Period.EndDate;
+    w.tbiActivityOlder->setEnabled(true);
+    w.tbiActivityOlder->click();
+    EXPECT_EQ(w.Period.EndDate, end - 15);
+    EXPECT_TRUE(w.tmrUpdateCharts->isActive());
+    w.tmrUpdateChartsTimer();
+    EXPECT_TRUE(w.tbiActivityNewer->isEnabled());
+
+    // The membership chart sums the profile counts into one line.
+    w.pgcStats->setCurrentIndex(4);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Group Membership over Time"));
+    EXPECT_EQ(w.chtMembership->chart()->title(), QStringLiteral("Membership of All Groups Combined by Date"));
+    auto *line = qobject_cast<QLineSeries *>(w.chtMembership->chart()->series().value(0));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->name(), QStringLiteral("ALL_GROUPS"));
+    Look(w, QStringLiteral("stats_membership"));
+    w.pgcStats->setCurrentIndex(0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Group Statistics"));
+    EXPECT_FALSE(w.lnkChartOptions->isVisible());
+    Look(w, QStringLiteral("stats_groups"));
+    w.pgcStats->setCurrentIndex(1);
+    Look(w, QStringLiteral("stats_pie"));
+    w.pgcStats->setCurrentIndex(2);
+    EXPECT_EQ(w.cmbGroupActivityTime->currentText(), QStringLiteral("Weekly"));
+    Look(w, QStringLiteral("stats_grid"));
+}
+
+TEST_F(StatisticsWindowTest, ExportImportAndTheSwitchedOffStatistics)
+{
+    Options().DisableStatistics = true;
+    {
+        TdlgStats w;
+        w.show();
+        EXPECT_FALSE(w.pgcStats->isTabVisible(2));
+        EXPECT_FALSE(w.pgcStats->isTabVisible(4));
+        EXPECT_TRUE(w.pgcStats->isTabVisible(1));
+    }
+    Options().DisableStatistics = false;
+    TdlgStats w;
+    QList<QAbstractItemView *> exported;
+    w.ExportGrid = [&exported](QAbstractItemView *grid) {
+        exported << grid;
+        return true;
+    };
+    w.pgcStats->setCurrentIndex(2);
+    w.show();
+    w.btnExport->click();
+    EXPECT_EQ(exported, QList<QAbstractItemView *>{w.dxGrpActivity});
+
+    // A chart without an extension becomes a bitmap; a metafile cannot be made.
+    QStringList asked;
+    bool overwrite = false;
+    w.CheckOverwriteFile = [&](const QString &file) {
+        asked << file;
+        return overwrite;
+    };
+    w.pgcStats->setCurrentIndex(3);
+    const QString bmp = dir.path() + QStringLiteral("/chart");
+    prompter.answerText(bmp);
+    w.btnExport->click();
+    EXPECT_EQ(prompter.calls().value(0).what, QStringLiteral("save"));
+    QFile f(bmp + QStringLiteral(".bmp"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(2) == "BM");
+    f.close();
+    // An existing file stays unless the user agrees.
+    QFile::resize(bmp + QStringLiteral(".bmp"), 2);
+    prompter.answerText(bmp + QStringLiteral(".bmp"));
+    w.btnExport->click();
+    EXPECT_EQ(asked, QStringList{bmp + QStringLiteral(".bmp")});
+    EXPECT_EQ(QFileInfo(bmp + QStringLiteral(".bmp")).size(), 2);
+    overwrite = true;
+    prompter.answerText(bmp + QStringLiteral(".bmp"));
+    w.btnExport->click();
+    EXPECT_GT(QFileInfo(bmp + QStringLiteral(".bmp")).size(), 2);
+    prompter.clear();
+    prompter.answerText(dir.path() + QStringLiteral("/chart.wmf"));
+    w.btnExport->click();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The format that you specified is not supported.")});
+
+    // Printing the chart into a PDF.
+    const QString pdf = dir.path() + QStringLiteral("/chart.pdf");
+    w.RunPrintDialog = [&pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    w.btnPrint->click();
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+
+    // A grid is printed from an HTML file of its shown columns.
+    w.pgcStats->setCurrentIndex(0);
+    QFile::remove(pdf);
+    w.btnPrint->click();
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    QString html;
+    ASSERT_TRUE(ReadTextFile(w.PrintFileName(), html));
+    EXPECT_TRUE(w.PrintFileName().endsWith(QStringLiteral("/~vdrprint.htm")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<th>Members</th>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<th>Sent</th>")));   // hidden by "Membership Columns"
+
+    // The import asks first and sets the day's overall counts.
+    const QString csv = dir.path() + QStringLiteral("/stats.csv");
+    ASSERT_TRUE(WriteTextFile(csv, QStringLiteral("3/1/2024,3,1,0,2\r\n")));
+    prompter.clear();
+    prompter.answer(mrYes);
+    prompter.answerText(csv);
+    w.pgcStats->setCurrentIndex(2);
+    w.btnImportStats->click();
+    ASSERT_GE(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages()[0],
+              QStringLiteral("This will import records into your statistics table.  Note the import file must be in "
+                             "CSV format with the following field order:\r\n\r\nDATE,REPLIED_COUNT,FORWARDED_COUNT,"
+                             "ARCHIVED_COUNT,DELETED_COUNT"));
+    EXPECT_EQ(prompter.calls()[1].caption, QStringLiteral("Select a File to Import"));
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("Imported 1 statistics records"));
+    EXPECT_EQ(w.FirstDate, EncodeDate(2024, 3, 1));
+}
+
+TEST_F(StatisticsWindowTest, GraphSettingsNeedABarAndHandBackWhatWasChosen)
+{
+    TdlgGraphSettings w;
+    TGraphSettings s;
+    s.Style = 2;
+    s.WeekCount = 26;
+    s.VisibleBars = QStringLiteral("1010");
+    s.StackBars = false;
+    w.FormShow(s);
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Main Graph Settings"));
+    EXPECT_EQ(w.cmbStyle->currentText(), QStringLiteral("Enhanced 3D"));
+    EXPECT_EQ(w.spnWeekCount->Value(), 26);
+    EXPECT_EQ(w.cbxFields->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(w.cbxFields->item(1)->checkState(), Qt::Unchecked);
+    Look(w, QStringLiteral("graph_settings"));
+    for (int i = 0; i < 4; ++i)
+        w.cbxFields->item(i)->setCheckState(Qt::Unchecked);
+    w.btnOK->click();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not chosen any bars to display")});
+    EXPECT_TRUE(w.isVisible());
+    w.cbxFields->item(3)->setCheckState(Qt::Checked);
+    w.chkStackBars->setChecked(true);
+    w.btnOK->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.ModalResult(), int(mrOK));
+    const TGraphSettings back = w.Settings();
+    EXPECT_EQ(back.VisibleBars, QStringLiteral("0001"));
+    EXPECT_TRUE(back.StackBars);
+    EXPECT_EQ(back.Style, 2);
+}
