@@ -316,7 +316,9 @@ TProfOleControl::TProfOleControl(QWidget *parent) : QWidget(parent)
 
     QWebEngineScript script;
     script.setName(QStringLiteral("vrEditor"));
-    script.setSourceCode(EditorScriptSource());
+    // Read once: every editor runs the same script.
+    static const QString source = EditorScriptSource();
+    script.setSourceCode(source);
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);
