@@ -1,3 +1,4 @@
+#include "htmledit/ui/ProfOleControl.h"
 #include "mail/RetrievalUseCheck.h"
 #include "mail/uRules.h"
 #include "platform/FormatSettings.h"
@@ -44,6 +45,9 @@ int main(int argc, char **argv)
     QObject::connect(&oneInstance, &TOneInstance::InstanceStarted, window,
                      [window](const QStringList &p) { window->Commands().OneInstanceInstanceStarted(p); });
     QTimer::singleShot(0, window, [window] { window->show(); });
+    // The HTML engine starts while the main window is looked at, so that the
+    // first editor window opens without waiting for it.
+    QTimer::singleShot(500, window, [] { TProfOleControl::WarmUp(); });
     const int result = app.exec();
     ShutDown(objects);
     return result;

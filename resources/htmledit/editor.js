@@ -50,7 +50,10 @@
   }
   ['mousedown', 'mouseup', 'mousemove', 'click', 'dblclick', 'mouseover', 'mouseout'].forEach(function (type) {
     document.addEventListener(type, function (e) {
-      if (type !== 'mouseover' && type !== 'mouseout' && (e.clientX < 0 || e.clientY < 0)) return;
+      // Over and out count only where the pointer enters or leaves the
+      // document, not where it passes from one element to the next.
+      if (type === 'mouseover' || type === 'mouseout') { if (e.relatedTarget) return; }
+      else if (e.clientX < 0 || e.clientY < 0) return;
       // The border work goes first, so that a cursor change reaches the
       // control before the move that caused it.
       var buttons = pressedButtons(e, type);
@@ -185,21 +188,29 @@
     return true;
   }
 
-  // Tables without a border get dotted cell lines while editing; the sheet is
-  // adopted by the document, so it never shows in its source.
-  var borderSheet = null;
-  function showBorders(on) {
-    var others = (document.adoptedStyleSheets || []).filter(function (s) { return s !== borderSheet; });
+  // Our own sheets, adopted by the document while switched on: they never
+  // show in its source. Each is built once from its rules.
+  var sheets = {};
+  function adoptSheet(name, on, rules) {
+    var sheet = sheets[name];
+    var others = (document.adoptedStyleSheets || []).filter(function (s) { return s !== sheet; });
     if (on) {
-      if (!borderSheet) {
-        borderSheet = new CSSStyleSheet();
-        borderSheet.replaceSync('table:not([border]) td, table:not([border]) th, table[border="0"] td, ' +
-                                'table[border="0"] th { outline: 1px dotted #BFBFBF; }');
+      if (!sheet) {
+        sheet = sheets[name] = new CSSStyleSheet();
+        sheet.replaceSync(rules());
       }
-      others.push(borderSheet);
+      others.push(sheet);
     }
     document.adoptedStyleSheets = others;
     return true;
+  }
+
+  // Tables without a border get dotted cell lines while editing.
+  function showBorders(on) {
+    return adoptSheet('borders', on, function () {
+      return 'table:not([border]) td, table:not([border]) th, table[border="0"] td, ' +
+             'table[border="0"] th { outline: 1px dotted #BFBFBF; }';
+    });
   }
 
 
@@ -209,7 +220,6 @@
   // and images a dashed frame. The engine draws nothing on a line break or a
   // comment, so those get no mark. The marks come from an adopted sheet, so
   // the document's source never changes.
-  var detailSheet = null;
   function glyphUrl(label, width, height) {
     var svg = "<svg xmlns='http://www.w3.org/2000/svg' width='" + width + "' height='" + height + "'>" +
               "<rect x='0.5' y='0.5' width='" + (width - 1) + "' height='" + (height - 1) + "' rx='2' " +
@@ -238,18 +248,32 @@
     rules.push('img { outline: 1px dashed #808080; outline-offset: 2px; }');
     return rules.join('\n');
   }
-  function showDetails(on) {
-    var others = (document.adoptedStyleSheets || []).filter(function (s) { return s !== detailSheet; });
-    if (on) {
-      if (!detailSheet) {
-        detailSheet = new CSSStyleSheet();
-        detailSheet.replaceSync(detailRules());
-      }
-      others.push(detailSheet);
-    }
-    document.adoptedStyleSheets = others;
-    return true;
+  function showDetails(on) { return adoptSheet('details', on, detailRules); }
+
+  // ---- flat scroll bars --------------------------------------------------------
+  // Flat scroll bars: plain track, thumb and arrow buttons without bevels,
+  // from an adopted sheet, so the document's source never changes.
+  function arrowUrl(points) {
+    var svg = "<svg xmlns='http://www.w3.org/2000/svg' width='17' height='17'>" +
+              "<polygon points='" + points + "' fill='#606060'/></svg>";
+    return 'url("data:image/svg+xml,' + encodeURIComponent(svg) + '")';
   }
+  function scrollRules() {
+    var button = 'display: block; width: 17px; height: 17px; background: #F0F0F0 no-repeat center; ';
+    return [
+      '::-webkit-scrollbar { width: 17px; height: 17px; background: #F0F0F0; }',
+      '::-webkit-scrollbar-track { background: #F0F0F0; border: none; }',
+      '::-webkit-scrollbar-thumb { background: #CDCDCD; border: none; border-radius: 0; min-height: 17px; min-width: 17px; }',
+      '::-webkit-scrollbar-thumb:hover { background: #A6A6A6; }',
+      '::-webkit-scrollbar-corner { background: #F0F0F0; }',
+      '::-webkit-scrollbar-button:single-button { ' + button + '}',
+      '::-webkit-scrollbar-button:single-button:vertical:decrement { background-image: ' + arrowUrl('5,10 8.5,6 12,10') + '; }',
+      '::-webkit-scrollbar-button:single-button:vertical:increment { background-image: ' + arrowUrl('5,7 8.5,11 12,7') + '; }',
+      '::-webkit-scrollbar-button:single-button:horizontal:decrement { background-image: ' + arrowUrl('10,5 6,8.5 10,12') + '; }',
+      '::-webkit-scrollbar-button:single-button:horizontal:increment { background-image: ' + arrowUrl('7,5 11,8.5 7,12') + '; }'
+    ].join('\n');
+  }
+  function flatScrollBars(on) { return adoptSheet('scrollBars', on, scrollRules); }
 
   // ---- cell border resizing ----------------------------------------------------
   // In design mode the pointer near a cell's inner border shows a split
@@ -841,6 +865,7 @@
       resetResize();
       showBorders(!!args.borders);
       if (args.details !== undefined) showDetails(!!args.details);
+      if (args.flatScrollBars !== undefined) flatScrollBars(!!args.flatScrollBars);
       observe();
       dirty = false;
       return { userAgent: navigator.userAgent, readyState: document.readyState };
@@ -848,6 +873,7 @@
     snapshot: snapshot,
     showBorders: function (args) { return showBorders(!!args.on); },
     showDetails: function (args) { return showDetails(!!args.on); },
+    flatScrollBars: function (args) { return flatScrollBars(!!args.on); },
     exec: function (args) {
       if (args.name === 'foreColor' && !args.value) return removeForeColor();
       return document.execCommand(args.name, false, args.value === undefined ? null : args.value);

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace {
 const auto *const Environment = ::testing::AddGlobalTestEnvironment(new SharedEditorEnvironment);
@@ -325,6 +326,72 @@ TEST_F(EditorCommands, TheDocumentIsDrawnInTheControl)
     }));
     shot.save(QStringLiteral("/tmp/htmledit_editor.png"));
     EXPECT_EQ(shot.pixelColor(5, shot.height() / 2), QColor(0x33, 0x66, 0x99));
+}
+
+TEST_F(EditorCommands, TheDocumentHasASunkenBorderUnlessFlat)
+{
+    Write(QStringLiteral("<body bgcolor=\"#336699\"><p>Flat or not</p></body>"));
+    const QPalette pal = editor->palette();
+    auto shot = [&] {
+        QImage image;
+        WaitFor([&] {
+            image = editor->grab().toImage();
+            return !image.isNull() && image.pixelColor(image.width() / 2, image.height() / 2) == QColor(0x33, 0x66, 0x99);
+        });
+        return image;
+    };
+    EXPECT_FALSE(editor->Flat());
+    QImage image = shot();
+    image.save(QStringLiteral("/tmp/htmledit_sunken.png"));
+    EXPECT_EQ(editor->view()->geometry(), editor->rect().adjusted(2, 2, -2, -2));
+    // Shadowed at the top and left, lit at the bottom and right.
+    EXPECT_EQ(image.pixel(0, image.height() / 2), pal.dark().color().rgb());
+    EXPECT_EQ(image.pixel(image.width() / 2, 1), pal.shadow().color().rgb());
+    EXPECT_EQ(image.pixel(image.width() - 1, image.height() / 2), pal.light().color().rgb());
+    EXPECT_EQ(image.pixelColor(2, image.height() / 2), QColor(0x33, 0x66, 0x99));
+
+    editor->SetFlat(true);
+    EXPECT_TRUE(editor->Flat());
+    EXPECT_TRUE(WaitFor([&] { return editor->view()->geometry() == editor->rect(); }));
+    image = shot();
+    image.save(QStringLiteral("/tmp/htmledit_flat.png"));
+    EXPECT_EQ(image.pixelColor(0, image.height() / 2), QColor(0x33, 0x66, 0x99));
+    editor->SetFlat(false);
+    EXPECT_TRUE(WaitFor([&] { return editor->view()->geometry() == editor->rect().adjusted(2, 2, -2, -2); }));
+}
+
+TEST_F(EditorCommands, FlatScrollBarsChangeNothingInTheSource)
+{
+    QString html = QStringLiteral("<p id=wide style=\"width:2000px\">wide</p>");
+    for (int i = 0; i < 100; ++i)
+        html += QStringLiteral("<p>Line %1 of a long reply</p>").arg(i);
+    Write(html);
+    const QString before = editor->ReadRawSource();
+    // The width of the vertical scroll bar, and the colour of its track.
+    const QString width = QStringLiteral("window.innerWidth - document.documentElement.clientWidth");
+    const QString track = QStringLiteral("getComputedStyle(document.documentElement, '::-webkit-scrollbar-track').backgroundColor");
+    const int engineWidth = RunProbe(editor, width).toInt();
+    ASSERT_GT(engineWidth, 0);
+    EXPECT_FALSE(editor->FlatScrollBars());
+
+    editor->SetFlatScrollBars(true);
+    EXPECT_TRUE(editor->FlatScrollBars());
+    EXPECT_EQ(RunProbe(editor, width).toInt(), 17);
+    EXPECT_EQ(RunProbe(editor, track).toString(), QStringLiteral("rgb(240, 240, 240)"));
+    EXPECT_EQ(editor->ReadRawSource(), before);
+    QImage image;
+    ASSERT_TRUE(WaitFor([&] {
+        image = editor->grab().toImage();
+        const QPoint corner = editor->view()->geometry().bottomRight() - QPoint(3, 3);
+        return !image.isNull() && image.pixelColor(corner) == QColor(0xF0, 0xF0, 0xF0);
+    }));
+    image.save(QStringLiteral("/tmp/htmledit_flatscroll.png"));
+
+    // Kept across loads until switched off.
+    Write(html);
+    EXPECT_EQ(RunProbe(editor, width).toInt(), 17);
+    editor->SetFlatScrollBars(false);
+    EXPECT_EQ(RunProbe(editor, width).toInt(), engineWidth);
 }
 
 TEST_F(EditorCommands, PrintsToAFile)

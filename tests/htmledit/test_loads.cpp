@@ -310,3 +310,21 @@ TEST_F(EditorLoads, ALostRenderProcessIsRecovered)
     EXPECT_TRUE(editor->Bold());
     EXPECT_TRUE(Body().contains(QStringLiteral("<b>Sur</b>")));
 }
+
+TEST_F(EditorLoads, EveryDocumentAndEveryEditorShareOneRenderProcess)
+{
+    Write(QStringLiteral("<p>one</p>"));
+    const qint64 pid = editor->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    Write(QStringLiteral("<p>two</p>"));
+    EXPECT_EQ(editor->page()->renderProcessPid(), pid);
+    ASSERT_TRUE(editor->NewDocument());
+    EXPECT_EQ(editor->page()->renderProcessPid(), pid);
+
+    // A second editor needs no process of its own.
+    TProfDHTMLEdit2 other(nullptr, true);
+    ASSERT_TRUE(WaitFor([&] { return other.IsReady(); }, 30000));
+    EXPECT_EQ(other.page()->renderProcessPid(), pid);
+    EXPECT_TRUE(other.GetDocumentBrowseMode());
+    EXPECT_FALSE(other.PageScriptsEnabled());
+}

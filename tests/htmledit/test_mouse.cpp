@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 #include <QMouseEvent>
+#include <QToolTip>
+#include <QWebEngineView>
 
 // The pointer is driven over the view as a user would move the mouse; the
 // document's own geometry tells where cells and borders are.
@@ -219,4 +221,61 @@ TEST_F(EditorMouse, AnImageOrTableSizedByStyleGetsPlainAttributes)
     EXPECT_EQ(Attr(QStringLiteral("#i"), QStringLiteral("style")), QString());
     EXPECT_EQ(Attr(QStringLiteral("#t"), QStringLiteral("width")), QStringLiteral("300"));
     EXPECT_EQ(Attr(QStringLiteral("#t"), QStringLiteral("style")), QStringLiteral("border-collapse: collapse;"));
+}
+
+TEST_F(EditorMouse, ThePointerOnTheDocumentShowsTheHintAndReportsEnterAndLeave)
+{
+    int entered = 0, left = 0;
+    QObject::connect(editor, &TProfDHTMLEdit2::OnMouseEnter, [&] { ++entered; });
+    QObject::connect(editor, &TProfDHTMLEdit2::OnMouseLeave, [&] { ++left; });
+    Write(QStringLiteral("<p id=p>Dear <b id=b>customer</b>, thank you.</p>"
+                         "<p><a id=a href=\"http://example.com/\" title=\"Our shop\">shop</a></p>"));
+    QWidget *doc = editor->GetDocumentWindow();
+    const QList<int> p = Rect(QStringLiteral("#p"));
+    const QList<int> b = Rect(QStringLiteral("#b"));
+    // Resting on the document: what the application's hint logic does once
+    // the pointer stopped.
+    auto restAt = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, doc->mapToGlobal(at));
+        QCoreApplication::sendEvent(doc, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+
+    // Passing from element to element inside the document is no new entry.
+    Move(QPoint(p[0] + 2, p[1] + 3));
+    Move(QPoint(b[0] + 3, b[1] + 3));
+    Move(QPoint(p[0] + 2, p[1] + 3));
+    EXPECT_TRUE(WaitFor([&] { return entered == 1; }, 5000));
+    Pump(100);
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(left, 0);
+
+    // No hint unless ShowHint is set and there is a hint.
+    editor->SetHint(QStringLiteral("Type the reply here"));
+    EXPECT_EQ(restAt(QPoint(p[0] + 2, p[1] + 3)), QString());
+    editor->SetShowHint(true);
+    editor->SetHint(QString());
+    EXPECT_EQ(restAt(QPoint(p[0] + 2, p[1] + 3)), QString());
+    editor->SetHint(QStringLiteral("Type the reply here"));
+    EXPECT_EQ(restAt(QPoint(p[0] + 2, p[1] + 3)), QStringLiteral("Type the reply here"));
+
+    // An element's own title goes before the control's hint.
+    const QList<int> a = Rect(QStringLiteral("#a"));
+    const QPoint onLink(a[0] + 3, a[1] + 3);
+    Move(onLink);
+    ASSERT_TRUE(WaitFor([&] { return !editor->view()->toolTip().isEmpty(); }, 5000));
+    EXPECT_EQ(restAt(onLink), QStringLiteral("Our shop"));
+    Move(QPoint(p[0] + 2, p[1] + 3));
+    ASSERT_TRUE(WaitFor([&] { return editor->view()->toolTip().isEmpty(); }, 5000));
+    EXPECT_EQ(restAt(QPoint(p[0] + 2, p[1] + 3)), QStringLiteral("Type the reply here"));
+
+    // The pointer leaves the document.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(doc, &leave);
+    EXPECT_TRUE(WaitFor([&] { return left == 1; }, 5000));
+    EXPECT_EQ(entered, 1);
+
+    QToolTip::hideText();
+    editor->SetShowHint(false);
+    editor->SetHint(QString());
 }

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QTimer>
+#include <QToolTip>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
@@ -137,7 +138,8 @@ bool TProfDHTMLEdit2::Arm()
         CallScript(QStringLiteral("arm"),
                    {{QStringLiteral("design"), !m_browseRequest},
                     {QStringLiteral("borders"), m_showBorders},
-                    {QStringLiteral("details"), m_showDetails}},
+                    {QStringLiteral("details"), m_showDetails},
+                    {QStringLiteral("flatScrollBars"), m_flatScrollBars}},
                    &ok)
             .toObject();
     if (ok && s_engineVersion == 0)
@@ -271,6 +273,10 @@ void TProfDHTMLEdit2::ScriptEvent(const QString &kind, const QJsonObject &data)
             Fire(&TProfDHTMLEdit2::OnClick);
         else if (type == QLatin1String("dblclick"))
             Fire(&TProfDHTMLEdit2::OnDblClick);
+        else if (type == QLatin1String("mouseover"))
+            Fire(&TProfDHTMLEdit2::OnMouseEnter);
+        else if (type == QLatin1String("mouseout"))
+            Fire(&TProfDHTMLEdit2::OnMouseLeave);
     }
 }
 
@@ -293,6 +299,16 @@ void TProfDHTMLEdit2::ContextMenuAsked(const QPoint &pos) { Fire(&TProfDHTMLEdit
 
 bool TProfDHTMLEdit2::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ToolTip && (watched == view() || watched == m_keyWindow) &&
+        view()->toolTip().isEmpty()) {
+        // No title of the document's own under the pointer: the control's hint.
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (m_showHint && !m_hint.isEmpty())
+            QToolTip::showText(help->globalPos(), m_hint, view());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (watched == view() && event->type() == QEvent::ChildPolished) {
         QWidget *keys = view()->focusProxy();
         if (keys && keys != m_keyWindow) {
@@ -669,6 +685,15 @@ void TProfDHTMLEdit2::SetShowBorders(bool value)
     Call(QStringLiteral("showBorders"), {{QStringLiteral("on"), value}}, &ok);
     if (ok)
         m_showBorders = value;
+}
+
+void TProfDHTMLEdit2::SetFlatScrollBars(bool value)
+{
+    m_flatScrollBars = value;
+    // A load in progress applies it when it completes.
+    if (IsLoading())
+        return;
+    Call(QStringLiteral("flatScrollBars"), {{QStringLiteral("on"), value}}, nullptr);
 }
 
 void TProfDHTMLEdit2::SetShowDetails(bool value)

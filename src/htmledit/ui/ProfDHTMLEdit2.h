@@ -57,6 +57,19 @@ public:
     void SetShowDetails(bool value);
     bool ScrollBars() const { return m_scrollBars; }
     void SetScrollBars(bool value);
+    // Flat: no sunken 3-D border around the document.
+    bool Flat() const { return !SunkenBorder(); }
+    void SetFlat(bool value) { SetSunkenBorder(!value); }
+    // Flat scroll bars, drawn without bevels; the source stays as it is.
+    bool FlatScrollBars() const { return m_flatScrollBars; }
+    void SetFlatScrollBars(bool value);
+    // The control's hint, shown while the pointer rests on the document
+    // when ShowHint is set. A title of the element under the pointer goes
+    // before it.
+    bool ShowHint() const { return m_showHint; }
+    void SetShowHint(bool value) { m_showHint = value; }
+    QString Hint() const { return m_hint; }
+    void SetHint(const QString &value) { m_hint = value; }
     // The engine's version as its user agent tells it (0 for a present-day engine).
     static double EngineVersion() { return s_engineVersion; }
 
@@ -89,6 +102,9 @@ Q_SIGNALS:
     void OnMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void OnClick();
     void OnDblClick();
+    // The pointer entered or left the document.
+    void OnMouseEnter();
+    void OnMouseLeave();
     void OnContextPopup(const QPoint &pos);
 
 protected:
@@ -116,6 +132,9 @@ private:
     bool m_scrollBars = true;
     bool m_showBorders = false;
     bool m_showDetails = false;
+    bool m_flatScrollBars = false;
+    bool m_showHint = false;
+    QString m_hint;
     WritePurpose m_writePurpose = WriteSource;
     QEventLoop *m_loadWait = nullptr;
     QPointer<QWidget> m_keyWindow;

@@ -1,6 +1,8 @@
 #include "htmledit/ui/ProfOleControl.h"
 #include "platform/Errors.h"
 #include <QBuffer>
+#include <QPainter>
+#include <qdrawutil.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -37,11 +39,19 @@ namespace {
 
 const QByteArray SchemeName = QByteArrayLiteral("vrdoc");
 
+const QString DocumentHost = QStringLiteral("editor");
+
+// The width of the sunken border around the document.
+constexpr int SunkenBorderWidth = 2;
+
 // Our scheme must be known before the engine starts; registering it while the
 // program's static objects are built is early enough.
 const bool SchemeRegistered = [] {
     QWebEngineUrlScheme scheme(SchemeName);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    // One host for every document: they share one origin, so the engine
+    // keeps them in one render process instead of starting a new one for
+    // each document written.
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
     return true;
@@ -176,14 +186,83 @@ private:
     TProfOleControl *m_host;
 };
 
+// ---- the engine ---------------------------------------------------------------
+
+namespace {
+
+const QString SparePath = QStringLiteral("/spare");
+
+// A hidden page that keeps the documents' render process running while no
+// editor is open, so that a new editor finds it started. It shows an empty
+// document and refuses everything else.
+class SparePage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QUrl target;
+    // Its render process ended (killed or crashed): loaded again by the next editor.
+    bool lost = false;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        return isMainFrame && url == target;
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptAlert(const QUrl &, const QString &) override {}
+    bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return false; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+};
+
+// The profile and the spare page, released in that order's reverse when the
+// application ends.
+class Engine : public QObject {
+public:
+    explicit Engine(QObject *parent) : QObject(parent) {}
+    ~Engine() override
+    {
+        delete spare;
+        delete profile;
+    }
+    QWebEngineProfile *profile = nullptr;
+    SparePage *spare = nullptr;
+};
+
+QPointer<Engine> TheEngine;
+
+void LoadSpare(SparePage *spare)
+{
+    spare->lost = false;
+    spare->load(spare->target);
+}
+
+} // namespace
+
+void TProfOleControl::WarmUp()
+{
+    SharedProfile();
+    // A spare whose process was lost starts a new one now, ahead of the next
+    // editor.
+    if (TheEngine && TheEngine->spare && TheEngine->spare->lost)
+        LoadSpare(TheEngine->spare);
+}
+
 // ---- the host ---------------------------------------------------------------
 
 QWebEngineProfile *TProfOleControl::SharedProfile()
 {
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile) {
+    if (!TheEngine) {
         Q_UNUSED(SchemeRegistered)
-        profile = new QWebEngineProfile(QCoreApplication::instance());
+        // Every document of the program has the same origin: with one render
+        // process per site they share one process, which starts once.
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--process-per-site")) {
+            flags.append(flags.isEmpty() ? "" : " ").append("--process-per-site");
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        }
+        TheEngine = new Engine(QCoreApplication::instance());
+        QWebEngineProfile *profile = new QWebEngineProfile();
+        TheEngine->profile = profile;
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile));
@@ -201,8 +280,20 @@ QWebEngineProfile *TProfOleControl::SharedProfile()
         s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
         s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
         s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+
+        {
+            QMutexLocker locker(&Documents().lock);
+            Documents().documents.insert(SparePath, QByteArrayLiteral("<html><head></head><body></body></html>"));
+        }
+        auto *spare = new SparePage(profile);
+        TheEngine->spare = spare;
+        spare->target.setScheme(DocumentScheme());
+        spare->target.setHost(DocumentHost);
+        spare->target.setPath(SparePath);
+        QObject::connect(spare, &QWebEnginePage::renderProcessTerminated, spare, [spare] { spare->lost = true; });
+        LoadSpare(spare);
     }
-    return profile;
+    return TheEngine->profile;
 }
 
 TProfRequestCounts TProfOleControl::RequestCounts() { return {RequestsTotal.load(), RequestsRefused.load()}; }
@@ -213,8 +304,9 @@ TProfOleControl::TProfOleControl(QWidget *parent) : QWidget(parent)
 {
     static int controls = 0;
     m_documentSerial = ++controls * 1000000;
+    WarmUp();
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(SunkenBorderWidth, SunkenBorderWidth, SunkenBorderWidth, SunkenBorderWidth);
     m_view = new QWebEngineView(this);
     m_page = new TProfWebPage(SharedProfile(), this);
     m_view->setPage(m_page);
@@ -224,7 +316,9 @@ TProfOleControl::TProfOleControl(QWidget *parent) : QWidget(parent)
 
     QWebEngineScript script;
     script.setName(QStringLiteral("vrEditor"));
-    script.setSourceCode(EditorScriptSource());
+    // Read once: every editor runs the same script.
+    static const QString source = EditorScriptSource();
+    script.setSourceCode(source);
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);
@@ -285,6 +379,26 @@ void TProfOleControl::SetScrollBarsShown(bool shown)
     m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, shown);
 }
 
+void TProfOleControl::SetSunkenBorder(bool sunken)
+{
+    if (sunken == m_sunkenBorder)
+        return;
+    m_sunkenBorder = sunken;
+    const int w = sunken ? SunkenBorderWidth : 0;
+    layout()->setContentsMargins(w, w, w, w);
+    update();
+}
+
+void TProfOleControl::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_sunkenBorder)
+        return;
+    // The classic client edge: two pixels, shadowed at the top and left.
+    QPainter p(this);
+    qDrawWinPanel(&p, rect(), palette(), true);
+}
+
 void TProfOleControl::NavigateTo(const QUrl &url)
 {
     m_target = url;
@@ -304,6 +418,7 @@ QUrl TProfOleControl::WriteWholeDocument(const QByteArray &utf8Html)
     }
     QUrl url;
     url.setScheme(DocumentScheme());
+    url.setHost(DocumentHost);
     url.setPath(path);
     NavigateTo(url);
     return url;

@@ -47,6 +47,10 @@ public:
     QWebEnginePage *page() const;
     // The profile every editor of the program shares (off the record).
     static QWebEngineProfile *SharedProfile();
+    // Starts the HTML engine and its render process ahead of the first
+    // editor (the program calls it once its main window shows); every
+    // editor keeps them running.
+    static void WarmUp();
     // Requests of every page of the shared profile since the program started.
     static TProfRequestCounts RequestCounts();
     // The URL scheme of the documents the control writes.
@@ -71,11 +75,15 @@ public:
     bool PageScriptsEnabled() const;
     // Scroll bars of the document.
     void SetScrollBarsShown(bool shown);
+    // A sunken 3-D border around the document (the default), or none.
+    void SetSunkenBorder(bool sunken);
+    bool SunkenBorder() const { return m_sunkenBorder; }
 
     // The last document address the control loaded.
     QUrl LoadedUrl() const { return m_target; }
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     // A load ended (ok false for a failure). The page may be asked at once.
     virtual void DocumentLoaded(bool ok) = 0;
     // An event of the editor script: kind "change", "selection", "key",
@@ -112,4 +120,5 @@ private:
     void DeliverScriptEvent(const QString &kind, const QJsonObject &data);
     void DeliverDeferredEvents();
     quint64 m_renderGeneration = 0;
+    bool m_sunkenBorder = true;
 };
