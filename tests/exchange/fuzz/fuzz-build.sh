@@ -1,0 +1,30 @@
+# Sourced by run-fuzz.sh and run-record-fuzz.sh: reads their arguments
+# BUILD_DIR [SECONDS] [libFuzzer options] (the options stay in "$@") and
+# builds a libFuzzer target with clang (address and undefined-behaviour
+# sanitizers) against that build's vrcore.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+src="$(cd "$here/../../../src" && pwd)"
+build="$(cd "${1:?build directory}" && pwd)"
+seconds="${2:-600}"
+shift 2 || true
+
+# fuzz_build OUT TARGET "PACKAGES" "LINK OPTIONS" SOURCE...: compiles the
+# sources with the compile flags of the pkg-config PACKAGES and links them
+# with vrcore into OUT/TARGET; OUT/corpus is made for the seeds.
+fuzz_build() {
+  local out="$1" target="$2" packages="$3" link="$4"
+  shift 4
+  mkdir -p "$out/corpus"
+  local flags=(-g -O1 -std=c++17 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+               -DQT_NO_KEYWORDS -I"$src" -I"$build/generated" $(pkg-config --cflags $packages))
+  local objs=() f o
+  for f in "$@"; do
+    o="$out/$(basename "$f").o"
+    clang++ "${flags[@]}" -c "$f" -o "$o"
+    objs+=("$o")
+  done
+  clang++ -fsanitize=fuzzer,address,undefined "${objs[@]}" $link "$build/libvrcore.a" \
+    $(pkg-config --libs Qt6Core Qt6Gui Qt6Widgets Qt6Sql Qt6Network Qt6PrintSupport sqlite3 gmime-3.0 libgsf-1 hunspell) \
+    -o "$out/$target"
+}
