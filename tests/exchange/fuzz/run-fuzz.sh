@@ -4,7 +4,7 @@
 # it: run-fuzz.sh BUILD_DIR [SECONDS] [extra libFuzzer options].
 source "$(dirname "$0")/fuzz-build.sh"
 out="$build/xls-fuzz"
-fuzz_build "$out" xls-read-fuzz "Qt6Core Qt6Gui libgsf-1" "" "$src"/exchange/*.cpp "$here/XLSReadFuzz.cc"
+fuzz_build "$out" xls-read-fuzz "$src"/exchange/*.cpp "$here/XLSReadFuzz.cc"
 # Seeds: the workbook streams of installed workbooks, taken out of their
 # containers (xlrd's compound-document reader) and marked as BIFF8 streams.
 /usr/bin/python3 - "$out/corpus" <<'PY'

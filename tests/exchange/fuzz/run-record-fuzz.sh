@@ -4,8 +4,7 @@
 # vrcore, and runs it: run-record-fuzz.sh BUILD_DIR [SECONDS] [libFuzzer options].
 source "$(dirname "$0")/fuzz-build.sh"
 out="$build/record-fuzz"
-fuzz_build "$out" record-file-fuzz "Qt6Core Qt6Gui Qt6Widgets Qt6Sql gmime-3.0 libgsf-1" -Wl,--allow-multiple-definition \
-  "$src"/exchange/RecordFiles.cpp "$src"/exchange/MessageFile.cpp "$src"/exchange/CompoundFile.cpp \
+fuzz_build "$out" record-file-fuzz "$src"/exchange/RecordFiles.cpp "$src"/exchange/MessageFile.cpp "$src"/exchange/CompoundFile.cpp \
   "$src"/platform/IniFile.cpp "$src"/platform/MimeMessage.cpp "$src"/shared/kIniFiles.cpp "$here/RecordFileFuzz.cc"
 # Seeds: one file of each kind.
 printf '\x00[General]\r\nResponseName=Seed\r\nPlainBody=~FILE:body.html~\r\nPlainBody_2=E~N~D\r\nRelevantProfiles=a,b\r\n[Attachments]\r\nItem_1=x.pdf\r\n' > "$out/corpus/seed-krs"
