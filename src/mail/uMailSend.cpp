@@ -17,6 +17,7 @@
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "shared/KRoutine.h"
+#include "shared/SmtpAccount.h"
 #include "settings/LiveSettings.h"
 
 #include <QCryptographicHash>
@@ -436,19 +437,9 @@ bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QString
 
 void TdmMailSend::configureSmtp()
 {
-    const TSmtpServerSettings &account = Options().SmtpServer;
-    SmtpClient::Account a;
-    a.Host = FirstServer(account.Server);
-    a.Port = account.Port > 0 ? account.Port : 25;
-    a.Tls = !account.UseSSL ? SmtpClient::Security::None
-                            : (a.Port == 465 ? SmtpClient::Security::ImplicitTls : SmtpClient::Security::StartTls);
-    a.UseAuth = account.UseAuth;
-    a.UserName = account.UserName;
-    a.Password = account.Password;
-    a.Mechanism = SmtpClient::AuthMechanism::Any;
+    SmtpClient::Account a =
+        SmtpClientAccount(Options().SmtpServer, Options().SMTPTimeOut, Options().SMTPServerHELOName);
     a.CaCertificatesFile = CaCertificatesFile;
-    a.TimeoutSeconds = Options().SMTPTimeOut > 0 ? Options().SMTPTimeOut : 60;
-    a.HeloName = Options().SMTPServerHELOName;
     SMTP->SetAccount(a);
 }
 

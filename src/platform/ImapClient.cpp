@@ -1,12 +1,11 @@
 #include "platform/ImapClient.h"
 #include "platform/TlsTrust.h"
+#include "platform/NestedWait.h"
 
-#include <QEventLoop>
 #include <QScopeGuard>
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -15,7 +14,6 @@ namespace {
 QList<QSslCertificate> g_additionalCa;
 int g_connectTimeoutMs = 30000;
 int g_replyTimeoutMs = 60000;
-const int kCancelPollMs = 50;
 // Sets larger than this many UIDs go in several commands.
 const int kUidsPerCommand = 500;
 
@@ -203,8 +201,7 @@ void ImapClient::Connect()
         m_encrypted = true;
         Q_EMIT LogStatus(QStringLiteral("Secure connection established (") +
                          m_socket->sessionCipher().protocolString() + QLatin1Char(')'));
-        if (m_loop)
-            m_loop->quit();
+        m_wait.Quit();
     });
     connect(m_socket, &QSslSocket::disconnected, this, &ImapClient::onDisconnected);
     connect(m_socket, &QSslSocket::errorOccurred, this, &ImapClient::onSocketError);
@@ -340,8 +337,7 @@ void ImapClient::onReadyRead()
     const QByteArray chunk = m_socket->readAll();
     if (chunk.isEmpty())
         return;
-    if (m_silence)
-        m_silence->start();
+    m_wait.Heard();
     m_reader.Feed(chunk);
     while (!m_lost) {
         ImapResponse r;
@@ -359,8 +355,7 @@ void ImapClient::onReadyRead()
         if (m_startTls && m_gotTagged)
             break;
     }
-    if (m_loop)
-        m_loop->quit();
+    m_wait.Quit();
 }
 
 void ImapClient::handle(const ImapResponse &r)
@@ -472,8 +467,7 @@ void ImapClient::loseSession(EImapError::Kind kind, const QString &message)
     Q_EMIT LogStatus(message);
     if (m_socket)
         m_socket->abort();
-    if (m_loop)
-        m_loop->quit();
+    m_wait.Quit();
 }
 
 void ImapClient::throwIfLost()
@@ -488,34 +482,18 @@ void ImapClient::throwIfLost()
 
 void ImapClient::waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    if (done() || m_lost) {
-        throwIfLost();
-        return;
+    if (!done() && !m_lost) {
+        RunNestedWait(
+            m_wait, timeoutMs, [&] { return done() || m_lost; },
+            [this] {
+                loseSession(EImapError::TimedOut,
+                            QStringLiteral("Timed out waiting for a reply from the IMAP server ") + ServerName());
+            },
+            [this] {
+                if (CancelRequested && CancelRequested())
+                    loseSession(EImapError::Cancelled, QStringLiteral("Cancelled"));
+            });
     }
-    QEventLoop loop;
-    QTimer silence;
-    silence.setSingleShot(true);
-    silence.setInterval(qMax(1, timeoutMs));
-    connect(&silence, &QTimer::timeout, this, [this] {
-        loseSession(EImapError::TimedOut,
-                    QStringLiteral("Timed out waiting for a reply from the IMAP server ") + ServerName());
-    });
-    QTimer poll;
-    poll.setInterval(kCancelPollMs);
-    connect(&poll, &QTimer::timeout, this, [this] {
-        if (CancelRequested && CancelRequested())
-            loseSession(EImapError::Cancelled, QStringLiteral("Cancelled"));
-    });
-    poll.start();
-    QEventLoop *outerLoop = m_loop;
-    QTimer *outerSilence = m_silence;
-    m_loop = &loop;
-    m_silence = &silence;
-    silence.start();
-    while (!done() && !m_lost)
-        loop.exec();
-    m_loop = outerLoop;
-    m_silence = outerSilence;
     throwIfLost();
 }
 

@@ -21,6 +21,7 @@
 
 #include "platform/Errors.h"
 #include "platform/ImapResponse.h"
+#include "platform/NestedWait.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,9 +34,7 @@
 #include <QStringList>
 #include <functional>
 
-class QEventLoop;
 class QSslSocket;
-class QTimer;
 
 class EImapError : public EVandorError {
 public:
@@ -190,8 +189,7 @@ private:
     void resetConnection();
 
     QSslSocket *m_socket = nullptr;
-    QEventLoop *m_loop = nullptr;
-    QTimer *m_silence = nullptr;
+    TNestedWaitSlot m_wait;
     ImapResponseReader m_reader;
     QSet<QString> m_capabilities;
     TImapSelected m_selected;

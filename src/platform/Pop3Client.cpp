@@ -1,11 +1,10 @@
 #include "platform/Pop3Client.h"
 #include "platform/TlsTrust.h"
+#include "platform/NestedWait.h"
 
-#include <QEventLoop>
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTimer>
 
 namespace {
 
@@ -22,7 +21,6 @@ QString OneLine(const QString &s)
     return t;
 }
 
-const int kCancelPollMs = 50;
 const int kCompactAt = 1 << 20;
 // A status line is short; a server that sends more before its line end is
 // not speaking POP3.
@@ -318,8 +316,7 @@ void Pop3Client::onReadyRead()
     const QByteArray chunk = m_socket->readAll();
     if (chunk.isEmpty())
         return;
-    if (m_silence)
-        m_silence->start();
+    m_wait.Heard();
     m_buffer.append(chunk);
     processBuffer();
 }
@@ -366,8 +363,7 @@ void Pop3Client::processBuffer()
             if (m_discardReply && !m_statusOk) {
                 m_discardReply = false;
                 m_expect = Expect::Nothing;
-                if (m_loop)
-                    m_loop->quit();
+                m_wait.Quit();
                 break;
             }
             if (!m_statusOk || m_expect != Expect::MultiLine) {
@@ -382,8 +378,7 @@ void Pop3Client::processBuffer()
             if (m_discardReply) {
                 m_discardReply = false;
                 m_expect = Expect::Nothing;
-                if (m_loop)
-                    m_loop->quit();
+                m_wait.Quit();
             } else {
                 finish(Outcome::Done);
             }
@@ -432,8 +427,7 @@ void Pop3Client::finish(Outcome outcome)
     m_outcome = outcome;
     if (outcome == Outcome::Done)
         m_expect = Expect::Nothing;
-    if (m_loop)
-        m_loop->quit();
+    m_wait.Quit();
 }
 
 void Pop3Client::fail(EPop3Error::Kind kind, const QString &message)
@@ -461,18 +455,9 @@ void Pop3Client::waitForReply(int timeoutMs, bool cancellable)
 {
     if (m_outcome != Outcome::Pending)
         return;
-    QEventLoop loop;
-    QTimer silence;
-    silence.setSingleShot(true);
-    silence.setInterval(qMax(1, timeoutMs));
-    connect(&silence, &QTimer::timeout, this, [this]() {
-        loseSession(EPop3Error::TimedOut,
-                    QStringLiteral("Timed out waiting for a reply from the POP server ") + describeServer());
-    });
-    QTimer poll;
-    poll.setInterval(kCancelPollMs);
+    std::function<void()> poll;
     if (cancellable && CancelRequested) {
-        connect(&poll, &QTimer::timeout, this, [this]() {
+        poll = [this]() {
             if (m_outcome != Outcome::Pending || !CancelRequested || !CancelRequested())
                 return;
             // A multi-line reply under way is read to its end and dropped
@@ -483,39 +468,22 @@ void Pop3Client::waitForReply(int timeoutMs, bool cancellable)
                 m_data.clear();
             }
             fail(EPop3Error::Cancelled, QStringLiteral("Cancelled"));
-        });
-        poll.start();
+        };
     }
-    QEventLoop *outer = m_loop;
-    QTimer *outerSilence = m_silence;
-    m_loop = &loop;
-    m_silence = &silence;
-    silence.start();
-    if (m_outcome == Outcome::Pending)
-        loop.exec();
-    m_loop = outer;
-    m_silence = outerSilence;
+    RunNestedWait(m_wait, timeoutMs, [this]() { return m_outcome != Outcome::Pending; },
+                  [this]() { timedOut(); }, poll);
 }
 
 void Pop3Client::drainDiscardedReply()
 {
-    QEventLoop loop;
-    QTimer silence;
-    silence.setSingleShot(true);
-    silence.setInterval(qMax(1, Settings.ReplyTimeoutMs));
-    connect(&silence, &QTimer::timeout, this, [this]() {
-        loseSession(EPop3Error::TimedOut,
-                    QStringLiteral("Timed out waiting for a reply from the POP server ") + describeServer());
-    });
-    QEventLoop *outer = m_loop;
-    QTimer *outerSilence = m_silence;
-    m_loop = &loop;
-    m_silence = &silence;
-    silence.start();
-    while (m_discardReply && !m_sessionLost)
-        loop.exec();
-    m_loop = outer;
-    m_silence = outerSilence;
+    RunNestedWait(m_wait, Settings.ReplyTimeoutMs, [this]() { return !m_discardReply || m_sessionLost; },
+                  [this]() { timedOut(); });
+}
+
+void Pop3Client::timedOut()
+{
+    loseSession(EPop3Error::TimedOut, QStringLiteral("Timed out waiting for a reply from the POP server ") +
+                                          describeServer());
 }
 
 void Pop3Client::throwIfFailed()

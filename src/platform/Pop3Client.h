@@ -23,6 +23,7 @@
 // is sent and the operation fails with an error that names the server.
 
 #include "platform/Errors.h"
+#include "platform/NestedWait.h"
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -32,9 +33,7 @@
 #include <QString>
 #include <functional>
 
-class QEventLoop;
 class QSslSocket;
-class QTimer;
 
 // A failed POP3 operation. Kind tells whether the session may go on.
 class EPop3Error : public EVandorError {
@@ -150,12 +149,12 @@ private:
     void overflow();
     void waitForReply(int timeoutMs, bool cancellable);
     void drainDiscardedReply();
+    void timedOut();
     QString describeServer() const;
     void throwIfFailed();
 
     QSslSocket *m_socket = nullptr;
-    QEventLoop *m_loop = nullptr;
-    QTimer *m_silence = nullptr;
+    TNestedWaitSlot m_wait;
     QByteArray m_buffer;
     int m_bufferPos = 0;
     int m_scanPos = 0;        // where the search for the next line end goes on

@@ -150,15 +150,29 @@ QString Field::AsString() const
     }
 }
 
+namespace {
+
+// NULL and a text of blanks read as no value (0); Text is the trimmed text of
+// a text value.
+bool ReadsAsNoNumber(const QVariant &v, QString &Text)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    Text = Trim(v.toString());
+    return Text.isEmpty();
+}
+
+} // namespace
+
 qint64 Field::AsLargeInt() const
 {
     const QVariant v = Value();
-    if (!v.isValid() || v.isNull())
+    QString s;
+    if (ReadsAsNoNumber(v, s))
         return 0;
     if (v.typeId() == QMetaType::QString) {
-        const QString s = Trim(v.toString());
-        if (s.isEmpty())
-            return 0;
         bool ok = false;
         const qint64 i = s.toLongLong(&ok);
         if (!ok)
@@ -194,24 +208,19 @@ bool Field::AsBoolean() const
 TDateTime Field::AsDateTime() const
 {
     const QVariant v = Value();
-    if (!v.isValid() || v.isNull())
+    QString s;
+    if (ReadsAsNoNumber(v, s))
         return 0;
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = Trim(v.toString());
-        return s.isEmpty() ? 0 : StrToDateTime(s);
-    }
-    return v.toDouble();
+    return v.typeId() == QMetaType::QString ? StrToDateTime(s) : v.toDouble();
 }
 
 double Field::AsFloat() const
 {
     const QVariant v = Value();
-    if (!v.isValid() || v.isNull())
+    QString s;
+    if (ReadsAsNoNumber(v, s))
         return 0;
     if (v.typeId() == QMetaType::QString) {
-        const QString s = Trim(v.toString());
-        if (s.isEmpty())
-            return 0;
         double d = 0;
         if (!TryStrToFloat(s, d))
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
@@ -1309,27 +1318,11 @@ void Table::Last()
     setPosition(int(m_keys.size()) - 1, true);
 }
 
-void Table::Next()
-{
-    ensureWindow();
-    requireActive("move");
-    settleEdit();
-    if (m_keys.isEmpty()) {
-        m_eof = m_bof = true;
-        return;
-    }
-    m_bof = false;
-    if (m_pos >= m_keys.size() - 1)
-        extendForward();
-    if (m_pos < m_keys.size() - 1) {
-        m_eof = false;
-        setPosition(m_pos + 1, false);
-    } else {
-        m_eof = true;
-    }
-}
+void Table::Next() { step(true); }
 
-void Table::Prior()
+void Table::Prior() { step(false); }
+
+void Table::step(bool Forward)
 {
     ensureWindow();
     requireActive("move");
@@ -1338,15 +1331,22 @@ void Table::Prior()
         m_eof = m_bof = true;
         return;
     }
-    m_eof = false;
-    if (m_pos <= 0)
-        extendBackward();
-    if (m_pos > 0) {
-        m_bof = false;
-        setPosition(m_pos - 1, false);
-    } else {
-        m_bof = true;
+    bool &behind = Forward ? m_bof : m_eof;
+    bool &ahead = Forward ? m_eof : m_bof;
+    behind = false;
+    const auto atEnd = [&] { return Forward ? m_pos >= m_keys.size() - 1 : m_pos <= 0; };
+    if (atEnd()) {
+        if (Forward)
+            extendForward();
+        else
+            extendBackward();
     }
+    if (atEnd()) {
+        ahead = true;
+        return;
+    }
+    ahead = false;
+    setPosition(m_pos + (Forward ? 1 : -1), false);
 }
 
 int Table::MoveBy(int distance)

@@ -303,6 +303,9 @@ private:
     // A pending edit is posted (when a field was written) or dropped, as before any move.
     void settleEdit();
     void setPosition(int pos, bool scrolled);
+    // One record on (Forward) or back; at the end of the set the cursor stays
+    // and the end flag of that side is set.
+    void step(bool Forward);
     void setState(DataSetState state);
     void notifyDataSetChanged();
     void notifyCurrentChanged();

@@ -340,6 +340,88 @@ TEST_F(GridsTest, PreviewRowsShowTheBodyStartUnderEachRow)
     EXPECT_TRUE(W().GetAutoPreview());
 }
 
+TEST_F(GridsTest, PreviewRowsTakeTheLinesTheirTextNeedsUpToThree)
+{
+    const auto add = [this](const char *subject, int status, int minutes, const QString &body) {
+        AddInbox("a@example.com", subject, status, minutes);
+        dmQV->tblInbox->Edit();
+        dmQV->tblInbox->FieldByName(QStringLiteral("PlainTextBody")).SetAsString(body);
+        dmQV->tblInbox->Post();
+    };
+    QString words;
+    for (int i = 0; i < 200; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    // In date order, the oldest first.
+    add("short", 0, 60, QStringLiteral("Short note"));
+    add("two lines", 0, 50, QStringLiteral("\r\n one\r\ntwo"));
+    add("long", 0, 40, words);
+    add("blank", 0, 30, QStringLiteral("\r\n  \r\n"));
+    add("read", 1, 20, QStringLiteral("Read body"));
+    add("sentence", 0, 10, QStringLiteral("A sentence that fits on one line of a wide grid but not of a narrow one."));
+    Options().InboxAutoPreview = true;
+    Options().chkAutoPreviewOnlyUnread = true;
+    W().SetCurrentMode(1);
+    auto *grid = qobject_cast<TDxGridView *>(W().dxgMessages);
+    ASSERT_NE(grid, nullptr);
+    TTableGridModel *m = Model(grid);
+    ASSERT_EQ(m->RecordCount(), 6);
+    QApplication::processEvents();
+    const int cell = grid->CellHeight(), spacing = grid->fontMetrics().lineSpacing();
+    const auto height = [&](int row) { return grid->visualRect(m->index(row, Column(grid, "Subject"))).height(); };
+    const auto withLines = [&](int lines) { return cell + (lines > 0 ? lines * spacing + 2 : 0); };
+    EXPECT_EQ(height(0), withLines(1));
+    EXPECT_EQ(height(1), withLines(2));
+    EXPECT_EQ(height(2), withLines(TTableGridModel::PreviewLines));
+    EXPECT_EQ(height(3), withLines(0));   // nothing to show
+    EXPECT_EQ(height(4), withLines(0));   // read, and only unread messages are previewed
+    EXPECT_EQ(height(5), withLines(1));
+
+    // The preview text is drawn in the rows' preview lines, not over their cells.
+    const QImage image = grid->viewport()->grab().toImage();
+    const auto previewInk = [&](int row, bool cells) {
+        const QRect r = grid->visualRect(m->index(row, 0));
+        int ink = 0;
+        for (int y = cells ? r.top() : r.top() + cell; y <= (cells ? r.top() + cell - 1 : r.bottom()); ++y)
+            for (int x = 0; x < image.width() && y < image.height(); ++x)
+                ink += image.pixelColor(x, y) == QColor(0, 0, 160) ? 1 : 0;
+        return ink;
+    };
+    // (The first row is selected: its text is in the selection's colours.)
+    EXPECT_GT(previewInk(1, false), 0);
+    EXPECT_GT(previewInk(2, false), 0);
+    EXPECT_EQ(previewInk(1, true), 0);
+    EXPECT_EQ(previewInk(2, true), 0);
+    if (!Shot(QStringLiteral("grid-preview-lines.png")).isEmpty())
+        W().grab().save(Shot(QStringLiteral("grid-preview-lines.png")));
+
+    // A text that just fits the grid's width takes one line; a narrower grid
+    // wraps the texts anew, and the long one stays at three lines.
+    const QFontMetrics metrics = grid->fontMetrics();
+    QString fits = QStringLiteral("fits");
+    while (metrics.horizontalAdvance(fits + QStringLiteral(" wide")) < grid->viewport()->width() - 40)
+        fits += QStringLiteral(" wide");
+    ASSERT_TRUE(dmQV->tblInbox->Locate(QStringLiteral("Subject"), QStringLiteral("sentence")));
+    dmQV->tblInbox->Edit();
+    dmQV->tblInbox->FieldByName(QStringLiteral("PlainTextBody")).SetAsString(fits);
+    dmQV->tblInbox->Post();
+    m->Refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(height(5), withLines(1));
+    W().resize(600, 600);
+    QApplication::processEvents();
+    ASSERT_LT(grid->viewport()->width(), metrics.horizontalAdvance(fits));
+    EXPECT_GT(height(5), withLines(1));
+    EXPECT_LE(height(5), withLines(TTableGridModel::PreviewLines));
+    EXPECT_EQ(height(2), withLines(TTableGridModel::PreviewLines));
+    EXPECT_EQ(height(0), withLines(1));
+
+    // Previewing read messages too gives the read row its line.
+    Options().chkAutoPreviewOnlyUnread = false;
+    m->Refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(height(4), withLines(1));
+}
+
 TEST_F(GridsTest, GridKeysMoveSearchSelectAndSwallowTheGridsOwnCopy)
 {
     for (const char *s : {"delta", "alpha", "charlie", "bravo"})

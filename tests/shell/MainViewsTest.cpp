@@ -298,30 +298,48 @@ TEST_F(MainViewsTest, HistoryBarFiltersByMonthStepsAndSearches)
 
 namespace {
 
-// Counts the statements that read the History table's order: its lists of
-// keys in order (not the reads of single records) and its record count.
-class HistoryReads {
+// Counts the statements that read a table's order: its lists of keys in
+// order (not the reads of single records) and its record count. Each filter
+// applied makes the next use read the set anew from its start; a new order
+// reads the records around the current one.
+class OrderReads {
 public:
-    explicit HistoryReads(sqlite3 *db) : m_db(db) { sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &HistoryReads::Traced, this); }
-    ~HistoryReads() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
-    void Reset() { keys = counts = 0; }
+    OrderReads(sqlite3 *db, const char *table) : m_db(db), m_from(QStringLiteral("FROM \"%1\"").arg(QLatin1String(table)))
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &OrderReads::Traced, this);
+    }
+    ~OrderReads() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    void Reset()
+    {
+        keys = counts = fromStart = 0;
+        keySql.clear();
+    }
     int keys = 0;
     int counts = 0;
+    int fromStart = 0;
+    QStringList keySql;
 
 private:
     static int Traced(unsigned, void *self, void *statement, void *)
     {
-        auto *reads = static_cast<HistoryReads *>(self);
+        auto *reads = static_cast<OrderReads *>(self);
         const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
-        if (!sql.contains(QLatin1String("FROM \"History\"")))
+        if (!sql.contains(reads->m_from))
             return 0;
-        if (sql.startsWith(QLatin1String("SELECT \"Index\"")) && sql.contains(QLatin1String(" ORDER BY ")))
+        if (sql.startsWith(QLatin1String("SELECT \"Index\"")) && sql.contains(QLatin1String(" ORDER BY "))) {
             ++reads->keys;
+            reads->keySql << sql;
+            // A read around a record compares with its Index; a read of the
+            // set from its start does not.
+            if (!sql.contains(QLatin1String("\"Index\" <")) && !sql.contains(QLatin1String("\"Index\" >")))
+                ++reads->fromStart;
+        }
         else if (sql.startsWith(QLatin1String("SELECT count(*)"), Qt::CaseInsensitive))
             ++reads->counts;
         return 0;
     }
     sqlite3 *m_db;
+    QString m_from;
 };
 
 } // namespace
@@ -338,7 +356,7 @@ TEST_F(MainViewsTest, ChoosingMailHistoryReadsTheHistoryOrderOnce)
     AddMessage(dmQV->tblHistory, {QStringLiteral("old@example.com"), QStringLiteral("last month"), 0,
                                   EncodeDate(2023, 12, 20)}, QStringLiteral("HistoryCode"), 1);
 
-    HistoryReads reads(dmQV->DBVdr().NativeHandle());
+    OrderReads reads(dmQV->DBVdr().NativeHandle(), "History");
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "first switch" : "second switch");
         W().SetCurrentMode(1);
@@ -355,6 +373,61 @@ TEST_F(MainViewsTest, ChoosingMailHistoryReadsTheHistoryOrderOnce)
         EXPECT_EQ(W().dxgMessages->currentIndex().row(), 0);
         EXPECT_EQ(W().StatusText(), QStringLiteral(" 150 messages"));
         EXPECT_EQ(W().cmbHistoryMonth->currentText(), QStringLiteral("January"));
+    }
+}
+
+TEST_F(MainViewsTest, SwitchingAmongInboxPendingAndOutboxFiltersOnceAndFocusesTheFirstRow)
+{
+    FixedClock clock(2024, 1, 15, 10);
+    const TDateTime day = EncodeDate(2024, 1, 10);
+    for (int i = 0; i < 4; ++i)
+        AddMessage(dmQV->tblInbox, {QStringLiteral("in%1@example.com").arg(i), QStringLiteral("inbox %1").arg(i),
+                                    i == 3 ? 1 : 0, day + i * 0.1});
+    for (int i = 0; i < 3; ++i)
+        AddMessage(dmQV->tblInbox, {QStringLiteral("p%1@example.com").arg(i), QStringLiteral("pending %1").arg(i), 3,
+                                    day + i * 0.1, EncodeDate(2024, 2, 1)});
+    for (int i = 0; i < 2; ++i)
+        AddMessage(dmQV->tblOutbox, {QStringLiteral("o%1@example.com").arg(i), QStringLiteral("outbox %1").arg(i), 0,
+                                     day + i * 0.1});
+    Options().DisplayPendingInInbox = 0;
+
+    struct Expected {
+        int mode;
+        const char *table;
+        int rows;
+        const char *first;
+        const char *filter;   // in every read of the view's keys
+    };
+    const Expected inbox{1, "Inbox", 4, "inbox 0", "\"Status\" <> ?"},
+        pending{2, "Inbox", 3, "pending 0", "\"Status\" = ?"}, outbox{3, "Outbox", 2, "outbox 0", ""};
+    // Every switch between the three views, and each view reached from
+    // outside them (the Mail History).
+    const QList<QPair<int, Expected>> switches{{4, inbox},  {1, pending}, {2, inbox},   {1, outbox}, {3, pending},
+                                               {2, outbox}, {3, inbox},   {4, pending}, {4, outbox}};
+    for (const auto &step : switches) {
+        const Expected &to = step.second;
+        SCOPED_TRACE(QStringLiteral("mode %1 to %2").arg(step.first).arg(to.mode).toStdString());
+        W().SetCurrentMode(step.first);
+        OrderReads reads(dmQV->DBVdr().NativeHandle(), to.table);
+        W().SetCurrentMode(to.mode);
+        // The view's filter is applied once: its set is read from the start
+        // once, and never under the filter of the view that was left.
+        EXPECT_EQ(reads.fromStart, *to.filter ? 1 : 0);   // the Outbox is not filtered
+        EXPECT_LE(reads.counts, 1);
+        for (const QString &sql : reads.keySql) {
+            if (*to.filter)
+                EXPECT_TRUE(sql.contains(QLatin1String(to.filter))) << sql.toStdString();
+            else
+                EXPECT_FALSE(sql.contains(QLatin1String("\"Status\""))) << sql.toStdString();
+        }
+
+        QTreeView *grid = W().dxgMessages;
+        ASSERT_EQ(Rows(grid), to.rows);
+        EXPECT_EQ(Cell(grid, 0, QStringLiteral("dxgMessagesSubject")), QString::fromLatin1(to.first));
+        EXPECT_EQ(grid->currentIndex().row(), 0);
+        EXPECT_TRUE(grid->selectionModel()->isRowSelected(0, QModelIndex()));
+        EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(W().StatusText(), QStringLiteral(" %1 messages").arg(to.rows));
     }
 }
 

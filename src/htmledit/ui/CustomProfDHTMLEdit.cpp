@@ -63,6 +63,26 @@ QJsonValue TCustomProfDHTMLEdit::Call(const QString &op, const QJsonObject &args
     return CallScript(op, args, ok, m_inChangeHandler);
 }
 
+int TCustomProfDHTMLEdit::CallInt(const QString &op)
+{
+    bool ok = false;
+    const int v = Call(op, {}, &ok).toInt(-1);
+    return ok ? v : -1;
+}
+
+bool TCustomProfDHTMLEdit::CallObject(const QString &op, QJsonObject &answer, QString &failure)
+{
+    if (IsLoading()) {
+        failure = EditorBusyText;
+        return false;
+    }
+    bool ok = false;
+    answer = Call(op, {}, &ok).toObject();
+    if (!ok)
+        failure = EditorErrorText;
+    return ok;
+}
+
 bool TCustomProfDHTMLEdit::Exec(const QString &name, const QJsonValue &value)
 {
     QJsonObject args{{QStringLiteral("name"), name}};
@@ -593,12 +613,7 @@ void TCustomProfDHTMLEdit::SetSelectedText(const QString &text)
     Call(QStringLiteral("setSelectedText"), {{QStringLiteral("text"), text}}, &ok);
 }
 
-int TCustomProfDHTMLEdit::GetSelStart()
-{
-    bool ok = false;
-    const int v = Call(QStringLiteral("selStart"), {}, &ok).toInt(-1);
-    return ok ? v : -1;
-}
+int TCustomProfDHTMLEdit::GetSelStart() { return CallInt(QStringLiteral("selStart")); }
 
 void TCustomProfDHTMLEdit::SetSelStart(int position)
 {
@@ -606,12 +621,7 @@ void TCustomProfDHTMLEdit::SetSelStart(int position)
     Call(QStringLiteral("setSelStart"), {{QStringLiteral("pos"), position < 0 ? 0 : position}}, &ok);
 }
 
-int TCustomProfDHTMLEdit::GetSelLength()
-{
-    bool ok = false;
-    const int v = Call(QStringLiteral("selLength"), {}, &ok).toInt(-1);
-    return ok ? v : -1;
-}
+int TCustomProfDHTMLEdit::GetSelLength() { return CallInt(QStringLiteral("selLength")); }
 
 void TCustomProfDHTMLEdit::SetSelLength(int length)
 {
@@ -651,12 +661,10 @@ void TCustomProfDHTMLEdit::SetBodyText(const QString &text)
 
 QString TCustomProfDHTMLEdit::GetSelectionSource()
 {
-    if (IsLoading())
-        return EditorBusyText;
-    bool ok = false;
-    const QJsonObject o = Call(QStringLiteral("selectionDom"), {}, &ok).toObject();
-    if (!ok)
-        return EditorErrorText;
+    QJsonObject o;
+    QString failure;
+    if (!CallObject(QStringLiteral("selectionDom"), o, failure))
+        return failure;
     const QString type = o.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("None"))
         return QString();
@@ -694,24 +702,20 @@ bool TCustomProfDHTMLEdit::PasteHTML(const QString &html)
 
 QString TCustomProfDHTMLEdit::GetSelectedElementTag()
 {
-    if (IsLoading())
-        return EditorBusyText;
-    bool ok = false;
-    const QJsonObject o = Call(QStringLiteral("selectedElement"), {}, &ok).toObject();
-    if (!ok)
-        return EditorErrorText;
+    QJsonObject o;
+    QString failure;
+    if (!CallObject(QStringLiteral("selectedElement"), o, failure))
+        return failure;
     const QString tag = o.value(QStringLiteral("tag")).toString();
     return (SourceCodeOptions & SourceOption(LowercaseElementNames)) && !SourceCodePreservation ? tag.toLower() : tag;
 }
 
 QString TCustomProfDHTMLEdit::GetSelectedElementSource()
 {
-    if (IsLoading())
-        return EditorBusyText;
-    bool ok = false;
-    const QJsonObject o = Call(QStringLiteral("selectedElement"), {}, &ok).toObject();
-    if (!ok)
-        return EditorErrorText;
+    QJsonObject o;
+    QString failure;
+    if (!CallObject(QStringLiteral("selectedElement"), o, failure))
+        return failure;
     if (SourceCodePreservation)
         return RemoveDesignTimeAttributes(o.value(QStringLiteral("outer")).toString());
     QSet<qint64> visited;

@@ -253,6 +253,11 @@ protected:
     // A call of the editor script that keeps the change handler from being
     // raised again by changes the handler itself makes.
     QJsonValue Call(const QString &op, const QJsonObject &args, bool *ok);
+    // A call that answers a whole number; -1 when it fails.
+    int CallInt(const QString &op);
+    // A call that answers an object; false with the busy or error text in
+    // failure when the editor cannot answer.
+    bool CallObject(const QString &op, QJsonObject &answer, QString &failure);
     bool Exec(const QString &name, const QJsonValue &value = QJsonValue());
     bool Enabled(const char *name);
     // Whether the whole selection has the state of the command.

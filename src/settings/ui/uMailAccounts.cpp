@@ -8,10 +8,12 @@
 #include "settings/ui/uOptions.h"
 #include "shared/KMailRoutine.h"
 #include "shared/KRoutine.h"
+#include "shared/SmtpAccount.h"
 #include "shared/ui/KSpin.h"
 #include "shared/ui/scBitBtn.h"
 #include "settings/ui/SettingsControls.h"
 #include <QCheckBox>
+#include <functional>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,6 +36,29 @@ TKSpinEdit *Spin(const char *name, int lo, int hi, QWidget *parent)
 const QStringList XMailerItems{QStringLiteral("Vandor Relay %VERSION%"),
                                QStringLiteral("Microsoft Office Outlook, Build 11.0.5510"),
                                QStringLiteral("Microsoft Outlook Express 6.00.2800.1409"), QStringLiteral("< None >")};
+
+// The OK and Cancel row of an account dialog with "Test Settings" first: the
+// test runs under the hourglass and its outcome is shown (Failed followed by
+// the server's error).
+QHBoxLayout *TestOkCancelButtons(TKDialog *Dialog, TsitBitBtn *&Test, TsitBitBtn *&OK, TsitBitBtn *&Cancel,
+                                 const std::function<bool(QString &)> &Run, const QString &Succeeded,
+                                 const QString &Failed)
+{
+    auto *h = OkCancelButtons(Dialog, OK, Cancel);
+    Test = NamedButton(QStringLiteral("Test Settings"), "btnTest", Dialog);
+    h->insertWidget(0, Test);
+    QObject::connect(Test, &QPushButton::clicked, Dialog, [Run, Succeeded, Failed] {
+        QString error;
+        Hourglass hourglass = ShowHourglass();
+        const bool ok = Run(error);
+        hourglass.reset();
+        if (ok)
+            ShowInfo(Succeeded);
+        else
+            ShowError(Failed + error);
+    });
+    return h;
+}
 }
 
 bool SamePopAccount(const TPopServerSettings &a, const TPopServerSettings &b)
@@ -69,16 +94,7 @@ bool TestSmtpAccount(const TSmtpServerSettings &account, int timeoutSeconds, QSt
 {
     const Routine routine("TestSmtpAccount");
     SmtpClient client;
-    SmtpClient::Account a;
-    a.Host = account.Server.section(QLatin1Char(','), 0, 0).trimmed();
-    a.Port = account.Port > 0 ? account.Port : 25;
-    a.Tls = !account.UseSSL ? SmtpClient::Security::None
-                            : (a.Port == 465 ? SmtpClient::Security::ImplicitTls : SmtpClient::Security::StartTls);
-    a.UseAuth = account.UseAuth;
-    a.UserName = account.UserName;
-    a.Password = account.Password;
-    a.TimeoutSeconds = timeoutSeconds > 0 ? timeoutSeconds : 60;
-    a.HeloName = Options().SMTPServerHELOName;
+    const SmtpClient::Account a = SmtpClientAccount(account, timeoutSeconds, Options().SMTPServerHELOName);
     client.SetAccount(a);
     Log(routine, QStringLiteral("Connecting to SMTP Server: ") + a.Host);
     if (!client.Connect()) {
@@ -124,23 +140,13 @@ TdlgPopSettings::TdlgPopSettings(QWidget *parent) : TKDialog(parent)
         "chkPOPShowErrs");
     v->addWidget(chkSSL);
     v->addWidget(chkPOPShowErrs);
-    auto *h = OkCancelButtons(this, btnOK, btnCancel);
-    btnTest = NamedButton(QStringLiteral("Test Settings"), "btnTest", this);
-    h->insertWidget(0, btnTest);
-    v->addLayout(h);
+    v->addLayout(TestOkCancelButtons(
+        this, btnTest, btnOK, btnCancel, [this](QString &error) { return TestPopAccount(Account(), error); },
+        QStringLiteral("Vandor Relay connected and logged on to the POP server successfully."),
+        QStringLiteral("Vandor Relay could not connect to the POP server: ")));
     edtServer->setMinimumWidth(260);
 
     connect(chkUseDefaultPOP, &QCheckBox::toggled, this, &TdlgPopSettings::chkUseDefaultPOPClick);
-    connect(btnTest, &QPushButton::clicked, this, [this] {
-        QString error;
-        Hourglass hourglass = ShowHourglass();
-        const bool ok = TestPopAccount(Account(), error);
-        hourglass.reset();
-        if (ok)
-            ShowInfo(QStringLiteral("Vandor Relay connected and logged on to the POP server successfully."));
-        else
-            ShowError(QStringLiteral("Vandor Relay could not connect to the POP server: ") + error);
-    });
 }
 
 void TdlgPopSettings::SetAccount(const TPopServerSettings &account)
@@ -276,10 +282,11 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
     links->addWidget(lnkOutlookSMTP);
     links->addStretch();
     v->addLayout(links);
-    auto *h = OkCancelButtons(this, btnOK, btnCancel);
-    btnTest = NamedButton(QStringLiteral("Test Settings"), "btnTest", this);
-    h->insertWidget(0, btnTest);
-    v->addLayout(h);
+    v->addLayout(TestOkCancelButtons(
+        this, btnTest, btnOK, btnCancel,
+        [this](QString &error) { return TestSmtpAccount(Account(), spnTimeOut->Value(), error); },
+        QStringLiteral("Vandor Relay connected to the SMTP server successfully."),
+        QStringLiteral("Vandor Relay could not connect to the SMTP server: ")));
 
     // Show.
     spnPort->SetValue(o.SmtpServer.Port);
@@ -299,16 +306,6 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
     connect(btnPOPSettings, &QPushButton::clicked, this, [this] {
         LiveSettings &s = Options();
         EditPOPSettings(this, s.AuthenticatePopServer, false, s.RetrieveMethod == rmPOP);
-    });
-    connect(btnTest, &QPushButton::clicked, this, [this] {
-        QString error;
-        Hourglass hourglass = ShowHourglass();
-        const bool ok = TestSmtpAccount(Account(), spnTimeOut->Value(), error);
-        hourglass.reset();
-        if (ok)
-            ShowInfo(QStringLiteral("Vandor Relay connected to the SMTP server successfully."));
-        else
-            ShowError(QStringLiteral("Vandor Relay could not connect to the SMTP server: ") + error);
     });
 }
 

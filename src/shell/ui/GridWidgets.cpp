@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QResizeEvent>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +28,43 @@ TTableGridModel *GridModel(const QAbstractItemView *view)
 }
 
 const char *ColumnMime = "application/x-vandor-grid-column";
+
+// The preview text starts this far right of the row's left edge and ends this
+// far left of the grid's right edge.
+const int PreviewIndent = 24;
+const int PreviewRightMargin = 4;
+
+// Lays a preview text out in lines of Width pixels, Spacing apart, wrapped at
+// word boundaries (a word longer than a line anywhere), at most MaxLines;
+// returns the number of lines.
+int LayOutPreview(QTextLayout &Layout, int Width, int Spacing, int MaxLines)
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Layout.setTextOption(option);
+    Layout.beginLayout();
+    int lines = 0;
+    while (lines < MaxLines) {
+        QTextLine line = Layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(Width);
+        line.setPosition(QPointF(0, lines * Spacing));
+        ++lines;
+    }
+    Layout.endLayout();
+    return lines;
+}
+
+// The preview text of a row with its line breaks as the layout takes them.
+QString PreviewLayoutText(const QModelIndex &index)
+{
+    QString text = index.sibling(index.row(), 0).data(TTableGridModel::PreviewRole).toString();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
 
 } // namespace
 
@@ -112,30 +151,57 @@ int TDxGridView::CellHeight() const
     return qMax(18, fontMetrics().height() + 4);
 }
 
+int TDxGridView::PreviewLineCount(const QModelIndex &index) const
+{
+    const TTableGridModel *m = GridModel(this);
+    if (!m || !m->AutoPreview() || m->IsGroupRow(index))
+        return 0;
+    const QString text = PreviewLayoutText(index);
+    if (text.isEmpty())
+        return 0;
+    QTextLayout layout(text, font());
+    return LayOutPreview(layout, qMax(1, viewport()->width() - PreviewIndent - PreviewRightMargin),
+                         fontMetrics().lineSpacing(), TTableGridModel::PreviewLines);
+}
+
+int TDxGridView::RowHeight(const QModelIndex &index) const
+{
+    const int lines = PreviewLineCount(index);
+    return CellHeight() + (lines > 0 ? lines * fontMetrics().lineSpacing() + 2 : 0);
+}
+
+void TDxGridView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    const TTableGridModel *m = GridModel(this);
+    if (m && m->AutoPreview() && event->oldSize().width() != event->size().width())
+        scheduleDelayedItemsLayout();
+}
+
 void TDxGridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QTreeView::drawRow(painter, option, index);
     const TTableGridModel *m = GridModel(this);
     if (!m || !m->AutoPreview() || m->IsGroupRow(index))
         return;
-    const QString text = index.sibling(index.row(), 0).data(TTableGridModel::PreviewRole).toString();
+    const QString text = PreviewLayoutText(index);
     if (text.isEmpty())
         return;
     // The preview text runs under the row's cells across the visible width,
-    // indented like a cell's text, in blue.
-    QRect area = option.rect;
-    area.setTop(area.top() + CellHeight());
-    area.setLeft(qMax(area.left(), 0) + 24);
-    area.setRight(viewport()->width() - 4);
-    if (area.height() <= 0 || area.width() <= 0)
+    // indented like a cell's text, in blue; the lines are those the row's
+    // height was measured for.
+    const QRect area(qMax(option.rect.left(), 0) + PreviewIndent, option.rect.top() + CellHeight(),
+                     qMax(1, viewport()->width() - PreviewIndent - PreviewRightMargin),
+                     option.rect.height() - CellHeight());
+    if (area.height() <= 0)
         return;
     const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    QTextLayout layout(text, font());
+    LayOutPreview(layout, area.width(), fontMetrics().lineSpacing(), TTableGridModel::PreviewLines);
     painter->save();
     painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(0, 0, 160));
     painter->setClipRect(area);
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    painter->drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
+    layout.draw(painter, area.topLeft());
     painter->restore();
 }
 

@@ -42,12 +42,20 @@ public:
     TGridHeader *GridHeader() const { return m_header; }
     // The height of a row's cells, without its preview lines.
     int CellHeight() const;
+    // The preview lines under a record's row: as many as its preview text
+    // takes at the grid's width, at most the model's PreviewLines; none
+    // without a text, for a group row or with preview rows off.
+    int PreviewLineCount(const QModelIndex &index) const;
+    // The height of a row with its preview lines.
+    int RowHeight(const QModelIndex &index) const;
 
     // Typing in the grid searches through the window's key handler.
     void keyboardSearch(const QString &) override {}
 
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A new width wraps the preview texts anew.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     TGridHeader *m_header;

@@ -57,12 +57,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        auto *model = qobject_cast<const TTableGridModel *>(index.model());
         auto *view = qobject_cast<const TDxGridView *>(parent());
-        const int cell = view ? view->CellHeight() : 18;
-        size.setHeight(cell);
-        if (model && model->AutoPreview() && !model->IsGroupRow(index))
-            size.setHeight(cell + TTableGridModel::PreviewLines * option.fontMetrics.lineSpacing() + 2);
+        size.setHeight(view ? view->RowHeight(index) : 18);
         return size;
     }
 
@@ -268,7 +264,7 @@ void Tfrmmain::ApplyColumnStates(QTreeView *grid)
     GridLaidOut(grid);
 }
 
-void Tfrmmain::BindMessageGrid(Table *table, TGridView view)
+void Tfrmmain::BindMessageGrid(Table *table, TGridView view, const std::function<void()> &BeforeCount)
 {
     QVector<TGridColumn> columns = MessageColumns(view);
     if (table) {
@@ -280,7 +276,23 @@ void Tfrmmain::BindMessageGrid(Table *table, TGridView view)
         }
     }
     const QSignalBlocker blocker(dxgMessages);
-    m_messagesModel->SetTable(table, columns, view);
+    m_messagesModel->SetTable(table, columns, view, BeforeCount);
+}
+
+void Tfrmmain::ShowMessageTable(Table *table, TGridView view, int Mode)
+{
+    const auto filter = [this, Mode] {
+        try {
+            ApplyModeFilter(Mode);
+        } catch (const std::exception &e) {
+            LogError(Routine(QStringLiteral("UpdateDisplay")), e);
+        }
+    };
+    // A grid that shows the table already follows the filter change itself.
+    if (m_messagesModel->GetTable() != table || m_messagesModel->View() != view)
+        BindMessageGrid(table, view, filter);
+    else
+        filter();
 }
 
 bool Tfrmmain::GridShowsTable(Grid grid, const Table *table) const
@@ -324,11 +336,10 @@ void Tfrmmain::GridRestorePlace(Grid grid, const GridPlace &place)
 void Tfrmmain::SetupInboxGrid(const QString &LayoutName, const QList<int> &DefaultVisible, bool AutoPreview)
 {
     Hourglass hourglass = ShowHourglass();
-    const TGridView view = LayoutName == QLatin1String("Pending") ? TGridView::Pending : TGridView::Inbox;
-    if (m_messagesModel->GetTable() != dmQV->tblInbox || m_messagesModel->View() != view)
-        BindMessageGrid(dmQV->tblInbox, view);
-    LoadGridPositions(dxgMessages, LayoutName, DefaultVisible);
+    const bool pending = LayoutName == QLatin1String("Pending");
+    ShowMessageTable(dmQV->tblInbox, pending ? TGridView::Pending : TGridView::Inbox, pending ? mmPending : mmInbox);
     SetAutoPreview(AutoPreview);
+    LoadGridPositions(dxgMessages, LayoutName, DefaultVisible);
     DxGridGotoFirst(dxgMessages);
 }
 
@@ -342,10 +353,9 @@ void Tfrmmain::SetupPendingView()
 void Tfrmmain::SetupOutboxView()
 {
     Hourglass hourglass = ShowHourglass();
-    if (m_messagesModel->GetTable() != dmQV->tblOutbox)
-        BindMessageGrid(dmQV->tblOutbox, TGridView::Outbox);
-    LoadGridPositions(dxgMessages, QStringLiteral("Outbox"), OutboxDefaults());
+    ShowMessageTable(dmQV->tblOutbox, TGridView::Outbox, mmOutbox);
     SetAutoPreview(Options().OutboxAutoPreview);
+    LoadGridPositions(dxgMessages, QStringLiteral("Outbox"), OutboxDefaults());
     DxGridGotoFirst(dxgMessages);
 }
 
@@ -371,8 +381,8 @@ void Tfrmmain::SetupHistoryView()
     }
     if (m_messagesModel->GetTable() != dmQV->tblHistory)
         BindMessageGrid(dmQV->tblHistory, TGridView::History);
-    LoadGridPositions(dxgMessages, QStringLiteral("Sent_Items"), OutboxDefaults());
     SetAutoPreview(Options().SentItemsAutoPreview);
+    LoadGridPositions(dxgMessages, QStringLiteral("Sent_Items"), OutboxDefaults());
     DxGridGotoFirst(dxgMessages);
 }
 
@@ -561,19 +571,77 @@ void Tfrmmain::UpdateCustomFieldColumns()
 // ---------------------------------------------------------------------------
 // The filter bars
 
+namespace {
+
+// A filter bar's search box and its "Search" button, which is off until there
+// is a text; then the stretch that keeps them at the left. Editing the text
+// runs Changed; Enter in the box or the button runs Search.
+template <typename Changed, typename Search>
+void AddSearchControls(QWidget *Bar, QHBoxLayout *Layout, const QString &BoxName, const QString &BoxHint,
+                       const QString &ButtonName, QComboBox *&Box, QPushButton *&Button, QObject *Context,
+                       Changed changed, Search search)
+{
+    Box = new QComboBox(Bar);
+    Box->setObjectName(BoxName);
+    Box->setEditable(true);
+    Box->setInsertPolicy(QComboBox::NoInsert);
+    Box->setToolTip(BoxHint);
+    Box->setMinimumWidth(200);
+    Layout->addWidget(Box);
+    Button = new QPushButton(QStringLiteral("Search"), Bar);
+    Button->setObjectName(ButtonName);
+    Button->setToolTip(QStringLiteral("Search for the specified text"));
+    Button->setEnabled(false);
+    Layout->addWidget(Button);
+    Layout->addStretch(1);
+    QObject::connect(Box, &QComboBox::editTextChanged, Context, changed);
+    QObject::connect(Box->lineEdit(), &QLineEdit::returnPressed, Context, search);
+    QObject::connect(Button, &QPushButton::clicked, Context, search);
+}
+
+// The start of a filter bar: its panel, "Display:" and the box of the kinds
+// of filter (the numbers of Kinds, none chosen yet).
+QHBoxLayout *StartFilterBar(QWidget *Parent, const QString &PanelName, QWidget *&Panel, TKindCombo::CaptionFn Caption,
+                            TKindCombo::ImageFn Image, QComboBox *&Box, const QString &KindName,
+                            const QString &KindHint, const QStringList &Kinds)
+{
+    Panel = new QWidget(Parent);
+    Panel->setObjectName(PanelName);
+    auto *bar = new QHBoxLayout(Panel);
+    bar->setContentsMargins(4, 3, 4, 3);
+    bar->addWidget(new QLabel(QStringLiteral("Display:"), Panel));
+    Box = new TKindCombo(Caption, Image, Panel);
+    Box->setObjectName(KindName);
+    Box->setToolTip(KindHint);
+    Box->addItems(Kinds);
+    Box->setCurrentIndex(-1);
+    bar->addWidget(Box);
+    return bar;
+}
+
+// A number box of a filter bar, 70 pixels wide.
+TKSpinEdit *FilterNumberBox(QWidget *Bar, QHBoxLayout *Layout, const QString &Name, const QString &Hint, int Min,
+                            int Max, int Value)
+{
+    auto *box = new TKSpinEdit(Bar);
+    box->setObjectName(Name);
+    box->setToolTip(Hint);
+    box->SetMinValue(Min);
+    box->SetMaxValue(Max);
+    box->SetValue(Value);
+    box->setFixedWidth(70);
+    Layout->addWidget(box);
+    return box;
+}
+
+} // namespace
+
 void Tfrmmain::BuildHistoryFilterBar(QWidget *parent)
 {
-    pnlSentItemsFilter = new QWidget(parent);
-    pnlSentItemsFilter->setObjectName(QStringLiteral("pnlSentItemsFilter"));
-    auto *bar = new QHBoxLayout(pnlSentItemsFilter);
-    bar->setContentsMargins(4, 3, 4, 3);
-    bar->addWidget(new QLabel(QStringLiteral("Display:"), pnlSentItemsFilter));
-    cmbHistoryFilter = new TKindCombo(HistoryFilterTypeCaption, HistoryFilterTypeImage, pnlSentItemsFilter);
-    cmbHistoryFilter->setObjectName(QStringLiteral("cmbHistoryFilter"));
-    cmbHistoryFilter->setToolTip(QStringLiteral("History display option"));
-    cmbHistoryFilter->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
-    cmbHistoryFilter->setCurrentIndex(-1);
-    bar->addWidget(cmbHistoryFilter);
+    auto *bar = StartFilterBar(parent, QStringLiteral("pnlSentItemsFilter"), pnlSentItemsFilter, HistoryFilterTypeCaption,
+                               HistoryFilterTypeImage, cmbHistoryFilter, QStringLiteral("cmbHistoryFilter"),
+                               QStringLiteral("History display option"),
+                               {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
     cmbHistoryMonth = new QComboBox(pnlSentItemsFilter);
     cmbHistoryMonth->setObjectName(QStringLiteral("cmbHistoryMonth"));
     cmbHistoryMonth->setToolTip(QStringLiteral("Month to display"));
@@ -584,27 +652,11 @@ void Tfrmmain::BuildHistoryFilterBar(QWidget *parent)
                                QStringLiteral("(All Year)")});
     cmbHistoryMonth->setCurrentIndex(-1);
     bar->addWidget(cmbHistoryMonth);
-    spnHistoryYear = new TKSpinEdit(pnlSentItemsFilter);
-    spnHistoryYear->setObjectName(QStringLiteral("spnHistoryYear"));
-    spnHistoryYear->setToolTip(QStringLiteral("Year to display"));
-    spnHistoryYear->SetMinValue(1990);
-    spnHistoryYear->SetMaxValue(2190);
-    spnHistoryYear->SetValue(CurrentYear());
-    spnHistoryYear->setFixedWidth(70);
-    bar->addWidget(spnHistoryYear);
-    cmbHistorySearch = new QComboBox(pnlSentItemsFilter);
-    cmbHistorySearch->setObjectName(QStringLiteral("cmbHistorySearch"));
-    cmbHistorySearch->setEditable(true);
-    cmbHistorySearch->setInsertPolicy(QComboBox::NoInsert);
-    cmbHistorySearch->setToolTip(QStringLiteral("Search text"));
-    cmbHistorySearch->setMinimumWidth(200);
-    bar->addWidget(cmbHistorySearch);
-    btnHistorySearch = new QPushButton(QStringLiteral("Search"), pnlSentItemsFilter);
-    btnHistorySearch->setObjectName(QStringLiteral("btnHistorySearch"));
-    btnHistorySearch->setToolTip(QStringLiteral("Search for the specified text"));
-    btnHistorySearch->setEnabled(false);
-    bar->addWidget(btnHistorySearch);
-    bar->addStretch(1);
+    spnHistoryYear = FilterNumberBox(pnlSentItemsFilter, bar, QStringLiteral("spnHistoryYear"),
+                                     QStringLiteral("Year to display"), 1990, 2190, CurrentYear());
+    AddSearchControls(pnlSentItemsFilter, bar, QStringLiteral("cmbHistorySearch"), QStringLiteral("Search text"),
+                      QStringLiteral("btnHistorySearch"), cmbHistorySearch, btnHistorySearch, this,
+                      [this] { cmbHistorySearchChange(); }, [this] { btnHistorySearchClick(); });
     tbiActivityOlder = new QToolButton(pnlSentItemsFilter);
     tbiActivityOlder->setObjectName(QStringLiteral("tbiActivityOlder"));
     tbiActivityOlder->setArrowType(Qt::LeftArrow);
@@ -620,63 +672,34 @@ void Tfrmmain::BuildHistoryFilterBar(QWidget *parent)
     connect(cmbHistoryFilter, &QComboBox::currentIndexChanged, this, [this] { cmbHistoryFilterChange(); });
     connect(cmbHistoryMonth, &QComboBox::currentIndexChanged, this, [this] { cmbHistoryFilterChange(); });
     connect(spnHistoryYear, &QLineEdit::textChanged, this, [this] { cmbHistoryFilterChange(); });
-    connect(cmbHistorySearch, &QComboBox::editTextChanged, this, [this] { cmbHistorySearchChange(); });
-    connect(cmbHistorySearch->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnHistorySearchClick(); });
-    connect(btnHistorySearch, &QPushButton::clicked, this, [this] { btnHistorySearchClick(); });
     connect(tbiActivityOlder, &QToolButton::clicked, this, [this] { tbiActivityOlderClick(); });
     connect(tbiActivityNewer, &QToolButton::clicked, this, [this] { tbiActivityNewerClick(); });
 }
 
 void Tfrmmain::BuildContactsFilterBar(QWidget *parent)
 {
-    pnlContactsFilter = new QWidget(parent);
-    pnlContactsFilter->setObjectName(QStringLiteral("pnlContactsFilter"));
-    auto *bar = new QHBoxLayout(pnlContactsFilter);
-    bar->setContentsMargins(4, 3, 4, 3);
-    bar->addWidget(new QLabel(QStringLiteral("Display:"), pnlContactsFilter));
-    cmbContactsFilter = new TKindCombo(ContactKindCaption, ContactKindImage, pnlContactsFilter);
-    cmbContactsFilter->setObjectName(QStringLiteral("cmbContactsFilter"));
-    cmbContactsFilter->setToolTip(QStringLiteral("Contact display option"));
-    cmbContactsFilter->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("5")});
-    cmbContactsFilter->setCurrentIndex(-1);
-    bar->addWidget(cmbContactsFilter);
+    auto *bar = StartFilterBar(parent, QStringLiteral("pnlContactsFilter"), pnlContactsFilter, ContactKindCaption,
+                               ContactKindImage, cmbContactsFilter, QStringLiteral("cmbContactsFilter"),
+                               QStringLiteral("Contact display option"),
+                               {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("5")});
     lblContactsLast = new QLabel(QStringLiteral("Last"), pnlContactsFilter);
     lblContactsLast->setObjectName(QStringLiteral("lblContactsLast"));
     bar->addWidget(lblContactsLast);
-    spnContactsRecentValue = new TKSpinEdit(pnlContactsFilter);
-    spnContactsRecentValue->setObjectName(QStringLiteral("spnContactsRecentValue"));
-    spnContactsRecentValue->setToolTip(QStringLiteral("Time period"));
-    spnContactsRecentValue->SetMinValue(1);
-    spnContactsRecentValue->SetMaxValue(3650);
-    spnContactsRecentValue->SetValue(7);
-    spnContactsRecentValue->setFixedWidth(70);
-    bar->addWidget(spnContactsRecentValue);
+    spnContactsRecentValue = FilterNumberBox(pnlContactsFilter, bar, QStringLiteral("spnContactsRecentValue"),
+                                             QStringLiteral("Time period"), 1, 3650, 7);
     cmbContactsRecentPeriod = new QComboBox(pnlContactsFilter);
     cmbContactsRecentPeriod->setObjectName(QStringLiteral("cmbContactsRecentPeriod"));
     cmbContactsRecentPeriod->setToolTip(QStringLiteral("Time period"));
     cmbContactsRecentPeriod->addItems(
         {QStringLiteral("Days"), QStringLiteral("Weeks"), QStringLiteral("Months"), QStringLiteral("Years")});
     bar->addWidget(cmbContactsRecentPeriod);
-    cmbContactsSearch = new QComboBox(pnlContactsFilter);
-    cmbContactsSearch->setObjectName(QStringLiteral("cmbContactsSearch"));
-    cmbContactsSearch->setEditable(true);
-    cmbContactsSearch->setInsertPolicy(QComboBox::NoInsert);
-    cmbContactsSearch->setToolTip(QStringLiteral("Text to search for"));
-    cmbContactsSearch->setMinimumWidth(200);
-    bar->addWidget(cmbContactsSearch);
-    btnContactsSearch = new QPushButton(QStringLiteral("Search"), pnlContactsFilter);
-    btnContactsSearch->setObjectName(QStringLiteral("btnContactsSearch"));
-    btnContactsSearch->setToolTip(QStringLiteral("Search for the specified text"));
-    btnContactsSearch->setEnabled(false);
-    bar->addWidget(btnContactsSearch);
-    bar->addStretch(1);
+    AddSearchControls(pnlContactsFilter, bar, QStringLiteral("cmbContactsSearch"), QStringLiteral("Text to search for"),
+                      QStringLiteral("btnContactsSearch"), cmbContactsSearch, btnContactsSearch, this,
+                      [this] { cmbContactsSearchChange(); }, [this] { btnContactsSearchClick(); });
 
     connect(cmbContactsFilter, &QComboBox::currentIndexChanged, this, [this] { cmbContactsFilterChange(); });
     connect(spnContactsRecentValue, &QLineEdit::textChanged, this, [this] { cmbContactsFilterChange(); });
     connect(cmbContactsRecentPeriod, &QComboBox::currentIndexChanged, this, [this] { cmbContactsFilterChange(); });
-    connect(cmbContactsSearch, &QComboBox::editTextChanged, this, [this] { cmbContactsSearchChange(); });
-    connect(cmbContactsSearch->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnContactsSearchClick(); });
-    connect(btnContactsSearch, &QPushButton::clicked, this, [this] { btnContactsSearchClick(); });
 }
 
 namespace {
@@ -951,8 +974,9 @@ void Tfrmmain::GridLaidOut(QTreeView *grid)
     const bool grouped = !model->GroupColumns().isEmpty();
     grid->setRootIsDecorated(grouped);
     grid->setItemsExpandable(grouped);
-    // Group rows are one line high, records may carry preview lines.
-    grid->setUniformRowHeights(!grouped);
+    // Rows differ in height when grouped (group rows are one line high) and
+    // when they carry preview lines, as many as each one's text takes.
+    grid->setUniformRowHeights(!grouped && !model->AutoPreview());
     // The first column makes room for the levels' indentation.
     const int first = grid->header()->logicalIndex(0);
     if (first >= 0 && IsGlyphKind(model->Columns()[first].Kind))
@@ -980,8 +1004,10 @@ bool Tfrmmain::GetAutoPreview() const { return m_messagesModel && m_messagesMode
 
 void Tfrmmain::SetAutoPreview(bool Value)
 {
-    if (m_messagesModel)
-        m_messagesModel->SetAutoPreview(Value);
+    if (!m_messagesModel)
+        return;
+    m_messagesModel->SetAutoPreview(Value);
+    GridLaidOut(dxgMessages);
 }
 
 bool Tfrmmain::GetAutoSizeColumns() const { return m_autoSizeColumns; }

@@ -456,23 +456,23 @@ void Tfrmmain::ShowCurrentMode(bool Force)
     StatusBar->setVisible(mode >= mmInbox && mode <= mmContacts);
     pnlSentItemsFilter->setVisible(mode == mmHistory);
 
-    // The Mail History view applies its filter while it is set up.
-    bool refilter = true;
+    // The message views apply their filter while they are set up, before
+    // the grid reads the records; a set-up that failed leaves it to the
+    // refresh.
+    bool refilter = mode < mmInbox || mode > mmHistory;
     try {
         switch (mode) {
         case mmInbox: SetupInboxView(); break;
         case mmPending: SetupPendingView(); break;
         case mmOutbox: SetupOutboxView(); break;
-        case mmHistory:
-            SetupHistoryView();
-            refilter = false;
-            break;
+        case mmHistory: SetupHistoryView(); break;
         case mmContacts: SetupContactsView(); break;
         case mmHelp: if (fraHelp) fraHelp->ShowWelcomePage(); break;
         default: break;
         }
     } catch (const std::exception &e) {
         LogError(Routine(routine), e);
+        refilter = true;
     }
     UpdateDisplay(0, 0, refilter);
     if (QAbstractItemView *grid = GetCurrentGrid())
@@ -529,27 +529,7 @@ void Tfrmmain::UpdateDisplay(int, int, bool Refilter)
         Hourglass hourglass = ShowHourglass();
         if (Refilter) {
             try {
-                switch (GetCurrentMode()) {
-                case mmInbox:
-                    dmQV->SetInboxViewFilter(Options().DisplayPendingInInbox, true);
-                    break;
-                case mmPending:
-                    dmQV->SetPendingOnlyFilter(false);
-                    break;
-                case mmOutbox:
-                    if (dmQV->tblOutbox->Filtered())
-                        dmQV->tblOutbox->SetFiltered(false);
-                    break;
-                case mmHistory:
-                    ApplyHistoryViewFilter();
-                    break;
-                case mmContacts:
-                    dmQV->tblContacts->SetFiltered(!dmQV->tblContacts->Filter().isEmpty());
-                    dmQV->LogFilterOptimization(dmQV->tblContacts);
-                    break;
-                default:
-                    break;
-                }
+                ApplyModeFilter(GetCurrentMode());
             } catch (const std::exception &e) {
                 LogError(Routine(routine), e);
             }
@@ -568,6 +548,31 @@ void Tfrmmain::UpdateDisplay(int, int, bool Refilter)
     if (m_commands)
         Commands().UpdateToolbarButtons();
     AddToDebugLog(QStringLiteral("End"), routine);
+}
+
+void Tfrmmain::ApplyModeFilter(int Mode)
+{
+    switch (Mode) {
+    case mmInbox:
+        dmQV->SetInboxViewFilter(Options().DisplayPendingInInbox, true);
+        break;
+    case mmPending:
+        dmQV->SetPendingOnlyFilter(false);
+        break;
+    case mmOutbox:
+        if (dmQV->tblOutbox->Filtered())
+            dmQV->tblOutbox->SetFiltered(false);
+        break;
+    case mmHistory:
+        ApplyHistoryViewFilter();
+        break;
+    case mmContacts:
+        dmQV->tblContacts->SetFiltered(!dmQV->tblContacts->Filter().isEmpty());
+        dmQV->LogFilterOptimization(dmQV->tblContacts);
+        break;
+    default:
+        break;
+    }
 }
 
 void Tfrmmain::UpdateFolderCounts()

@@ -163,7 +163,8 @@ QString ColumnMenuCaption(const TGridColumn &Column)
     }
 }
 
-void TTableGridModel::SetTable(Table *table, const QVector<TGridColumn> &columns, TGridView view)
+void TTableGridModel::SetTable(Table *table, const QVector<TGridColumn> &columns, TGridView view,
+                               const std::function<void()> &Prepare)
 {
     if (m_table && m_table != table)
         restoreBaseOrder();
@@ -178,6 +179,9 @@ void TTableGridModel::SetTable(Table *table, const QVector<TGridColumn> &columns
         m_sort.clear();
         m_groupColumns.clear();
     }
+    // Another table or view starts without preview rows until it asks for them.
+    if (table != m_table || view != m_view)
+        m_autoPreview = false;
     m_table = table;
     m_columns = columns;
     m_view = view;
@@ -190,6 +194,8 @@ void TTableGridModel::SetTable(Table *table, const QVector<TGridColumn> &columns
         }
         m_fieldIndex.append(index);
     }
+    if (Prepare)
+        Prepare();
     m_rows = (table && table->Active()) ? table->RecordCount() : 0;
     buildGroups();
     if (table) {

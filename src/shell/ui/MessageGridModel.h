@@ -65,8 +65,12 @@ public:
 
     explicit TTableGridModel(QObject *parent = nullptr);
 
-    // Binds the model to a table and its columns (table may be nullptr).
-    void SetTable(Table *table, const QVector<TGridColumn> &columns, TGridView view);
+    // Binds the model to a table and its columns (table may be nullptr);
+    // another table or view has no preview rows until SetAutoPreview.
+    // Prepare runs once the model no longer follows its old table and before
+    // it counts the new one (a filter set there is read once).
+    void SetTable(Table *table, const QVector<TGridColumn> &columns, TGridView view,
+                  const std::function<void()> &Prepare = {});
     Table *GetTable() const { return m_table.data(); }
     TGridView View() const { return m_view; }
     const QVector<TGridColumn> &Columns() const { return m_columns; }
@@ -83,6 +87,7 @@ public:
     // message when only unread messages are previewed.
     QString PreviewText(int row) const;
     static constexpr int PreviewMaxChars = 1000;
+    // A row shows as many preview lines as its text takes, at most these.
     static constexpr int PreviewLines = 3;
 
     // ---- sorting ----

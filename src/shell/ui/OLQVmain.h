@@ -427,7 +427,14 @@ private:
     void BuildContactsFilterBar(QWidget *parent);
     QVector<TGridColumn> MessageColumns(TGridView view) const;
     QVector<TGridColumn> ContactColumns() const;
-    void BindMessageGrid(Table *table, TGridView view);
+    // Binds the message grid to a table; BeforeCount runs after the grid let
+    // go of its old table and before it counts the new one.
+    void BindMessageGrid(Table *table, TGridView view, const std::function<void()> &BeforeCount = {});
+    // Shows a mode's table in the message grid with the mode's filter applied
+    // once, before the grid reads the records.
+    void ShowMessageTable(Table *table, TGridView view, int Mode);
+    // The filter of a mode's view, as a refresh applies it.
+    void ApplyModeFilter(int Mode);
     void ApplyColumnStates(QTreeView *grid);
     void BuildGridMenus();
     void ConnectGrid(QTreeView *grid);

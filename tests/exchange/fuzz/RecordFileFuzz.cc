@@ -6,27 +6,13 @@
 #include "data/QVdata.h"
 #include "exchange/MessageFile.h"
 #include "exchange/RecordFiles.h"
-#include "platform/Prompter.h"
+#include "FuzzPrompter.h"
 #include "records/RecordServices.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-namespace {
-
-class SilentPrompter : public Prompter {
-public:
-    ModalResult Message(const QString &, MsgKind, MsgButtons, const QString &, MsgButton) override { return mrOK; }
-    bool InputQuery(const QString &, const QString &, QString &, bool) override { return false; }
-    QString OpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QStringList OpenFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return {}; }
-    QString ChooseFolder(const QString &, const QString &) override { return {}; }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -38,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Never destroyed: the database outlives every static of the run.
     static QApplication *app = new QApplication(argc, argv);
     (void)app;
-    static SilentPrompter prompter;
+    static FuzzPrompter prompter;
     static QTemporaryDir dir;
     static TdmQV *dm = [] {
         Prompter::setInstance(&prompter);

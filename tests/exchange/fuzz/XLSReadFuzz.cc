@@ -3,29 +3,11 @@
 // The first input byte chooses what the rest is: a BIFF8 or BIFF5 workbook
 // stream, or a plain worksheet file.
 #include "exchange/XLSRead.h"
-#include "platform/Prompter.h"
+#include "FuzzPrompter.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
-namespace {
-
-// Answers every error box with Yes, so that reading goes on as far as it can.
-class YesPrompter : public Prompter {
-public:
-    ModalResult Message(const QString &, MsgKind, MsgButtons buttons, const QString &, MsgButton) override
-    {
-        return (buttons & mbYes) ? mrYes : mrOK;
-    }
-    bool InputQuery(const QString &, const QString &, QString &, bool) override { return false; }
-    QString OpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QStringList OpenFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return {}; }
-    QString ChooseFolder(const QString &, const QString &) override { return {}; }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -33,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static char name[] = "xls-read-fuzz";
     static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    static YesPrompter prompter;
+    static FuzzPrompter prompter;
     static QTemporaryDir dir;
     Prompter::setInstance(&prompter);
     if (size < 1)

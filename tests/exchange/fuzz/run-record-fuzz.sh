@@ -2,28 +2,10 @@
 # Builds the record and message file readers' libFuzzer target with clang
 # (address and undefined-behaviour sanitizers) against an existing build's
 # vrcore, and runs it: run-record-fuzz.sh BUILD_DIR [SECONDS] [libFuzzer options].
-set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-src="$(cd "$here/../../../src" && pwd)"
-build="$(cd "${1:?build directory}" && pwd)"
-seconds="${2:-600}"
-shift 2 || true
+source "$(dirname "$0")/fuzz-build.sh"
 out="$build/record-fuzz"
-mkdir -p "$out/corpus"
-flags=(-g -O1 -std=c++17 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -DQT_NO_KEYWORDS -I"$src" -I"$build/generated"
-       $(pkg-config --cflags Qt6Core Qt6Gui Qt6Widgets Qt6Sql gmime-3.0 libgsf-1))
-objs=()
-for f in "$src"/exchange/RecordFiles.cpp "$src"/exchange/MessageFile.cpp "$src"/exchange/CompoundFile.cpp \
-         "$src"/platform/IniFile.cpp "$src"/platform/MimeMessage.cpp "$src"/shared/kIniFiles.cpp \
-         "$here/RecordFileFuzz.cc"; do
-  o="$out/$(basename "$f").o"
-  clang++ "${flags[@]}" -c "$f" -o "$o"
-  objs+=("$o")
-done
-clang++ -fsanitize=fuzzer,address,undefined "${objs[@]}" -Wl,--allow-multiple-definition "$build/libvrcore.a" \
-  $(pkg-config --libs Qt6Core Qt6Gui Qt6Widgets Qt6Sql Qt6Network Qt6PrintSupport sqlite3 gmime-3.0 libgsf-1 hunspell) \
-  -o "$out/record-file-fuzz"
+fuzz_build "$out" record-file-fuzz "$src"/exchange/RecordFiles.cpp "$src"/exchange/MessageFile.cpp "$src"/exchange/CompoundFile.cpp \
+  "$src"/platform/IniFile.cpp "$src"/platform/MimeMessage.cpp "$src"/shared/kIniFiles.cpp "$here/RecordFileFuzz.cc"
 # Seeds: one file of each kind.
 printf '\x00[General]\r\nResponseName=Seed\r\nPlainBody=~FILE:body.html~\r\nPlainBody_2=E~N~D\r\nRelevantProfiles=a,b\r\n[Attachments]\r\nItem_1=x.pdf\r\n' > "$out/corpus/seed-krs"
 printf '\x02[General]\r\nEmail=a@b.c\r\nAddress=x|y\r\n[CustomFields]\r\nA=1\r\n' > "$out/corpus/seed-kct"

@@ -1,0 +1,18 @@
+#pragma once
+// The prompter of the fuzz targets: no window ever opens. A question is
+// answered Yes where Yes is offered, so that reading goes on as far as it
+// can; every other box gets OK and every chooser is cancelled.
+#include "platform/Prompter.h"
+
+class FuzzPrompter : public Prompter {
+public:
+    ModalResult Message(const QString &, MsgKind, MsgButtons buttons, const QString &, MsgButton) override
+    {
+        return (buttons & mbYes) ? mrYes : mrOK;
+    }
+    bool InputQuery(const QString &, const QString &, QString &, bool) override { return false; }
+    QString OpenFile(const QString &, const QString &, const QString &) override { return {}; }
+    QStringList OpenFiles(const QString &, const QString &, const QString &) override { return {}; }
+    QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return {}; }
+    QString ChooseFolder(const QString &, const QString &) override { return {}; }
+};
