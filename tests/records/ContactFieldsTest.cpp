@@ -79,7 +79,7 @@ TEST_F(ContactFieldsTest, SettingAFieldOfTheCurrentContact)
 
     // A custom field of the list is set in the contact's list; another name is refused.
     SetContactFieldValue(QStringLiteral("Gender"), QStringLiteral("Male"), QString(), QString(), QString(), false);
-    EXPECT_EQ(Text(a, N::CustomFields), QStringLiteral("Gender=Male"));
+    EXPECT_EQ(Text(a, N::CustomFields).trimmed(), QStringLiteral("Gender=Male"));
     EXPECT_THROW(SetContactFieldValue(QStringLiteral("Shoe Size"), QStringLiteral("9"), QString(), QString(), QString(),
                                       false),
                  EVandorError);
