@@ -94,18 +94,27 @@ QString BuildConditionalText(const QString &Field, const QString &EvaluatorItem,
     return block + QStringLiteral("%CONDITION:END%");
 }
 
+QString CheckEvaluator(TConditionValueKind Kind, const QString &Operator)
+{
+    auto is = [&Operator](const char *op) { return Operator == QLatin1String(op); };
+    if (Kind == TConditionValueKind::Boolean && !is("=") && !is("<>"))
+        return QStringLiteral("You have not selected a valid evaluator.  True/False fields only support: = or <>");
+    if (Kind == TConditionValueKind::Text && !is("=") && !is("<>") && !is("*=") && !is("*<>"))
+        return QStringLiteral("You have not selected a valid evaluator.  Text fields only support: = <> *= or *<>).");
+    return QString();
+}
+
 QString CheckConditionalText(TConditionValueKind Kind, const QString &EvaluatorItem, const QString &Value,
                              const QString &ThenText, const QString &ElseText)
 {
     const bool textTest = EvaluatorItem == HasTextItem || EvaluatorItem == HasNoTextItem;
     if (!textTest && Value.isEmpty())
         return QStringLiteral("You have not specified the value to look for");
-    const QString op = ConditionEvaluatorText(EvaluatorItem);
-    if (Kind == TConditionValueKind::Boolean && op != QLatin1String("=") && op != QLatin1String("<>"))
-        return QStringLiteral("You have not selected a valid evaluator.  True/False fields only support: = or <>");
-    if (Kind == TConditionValueKind::Text && !textTest && op != QLatin1String("=") && op != QLatin1String("<>") &&
-        op != QLatin1String("*=") && op != QLatin1String("*<>"))
-        return QStringLiteral("You have not selected a valid evaluator.  Text fields only support: = <> *= or *<>).");
+    if (Kind != TConditionValueKind::Text || !textTest) {
+        const QString error = CheckEvaluator(Kind, ConditionEvaluatorText(EvaluatorItem));
+        if (!error.isEmpty())
+            return error;
+    }
     if (ThenText.isEmpty() && ElseText.isEmpty())
         return QStringLiteral("You have not specified any text to output when your condition is met.");
     return QString();

@@ -36,6 +36,10 @@ QString ConditionEvaluatorText(const QString &EvaluatorItem);
 // "%CONDITION:ELSE%" + else-text when there is one, then "%CONDITION:END%".
 QString BuildConditionalText(const QString &Field, const QString &EvaluatorItem, const QString &Value,
                              const QString &ThenText, const QString &ElseText);
+// Empty when a field of the kind can be compared with the operator ("=",
+// "*<>" ...), else the message that says what it takes: True/False fields
+// take = and <>, text fields also *= and *<>, numbers and dates all.
+QString CheckEvaluator(TConditionValueKind Kind, const QString &Operator);
 // The message that refuses the entries, or empty when they do.
 QString CheckConditionalText(TConditionValueKind Kind, const QString &EvaluatorItem, const QString &Value,
                              const QString &ThenText, const QString &ElseText);

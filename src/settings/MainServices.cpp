@@ -48,19 +48,16 @@ const IniFile &TldList()
 
 QString GetDebugLogFolder() { return Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)); }
 
-QString GetHelpFolder()
+namespace {
+// Copies the files of Source (a folder or a built-in resource folder) into
+// Target; a file already there with the same bytes is left alone.
+QString CopyProgramFiles(const QString &Source, const QString &Target)
 {
-    const QString onDisk = Folders::ResourcesFolder() + QStringLiteral("help/");
-    if (QFileInfo(onDisk + WelcomePage).isFile())
-        return onDisk;
-    InitProgramResources();
-    // The built-in pages, copied where a browser can open them.
-    const QString copy = Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)) + QStringLiteral("Help/");
-    QDir().mkpath(copy);
-    QDirIterator it(QStringLiteral(":/help"), QDir::Files);
+    QDir().mkpath(Target);
+    QDirIterator it(Source, QDir::Files);
     while (it.hasNext()) {
         const QString source = it.next();
-        const QString target = copy + it.fileName();
+        const QString target = Target + it.fileName();
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly))
             continue;
@@ -71,7 +68,32 @@ QString GetHelpFolder()
         existing.close();
         WriteBinaryFile(target, data);
     }
-    return copy;
+    return Target;
+}
+
+QString UserCopyFolder(const QString &Name)
+{
+    return Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)) + Name + QLatin1Char('/');
+}
+} // namespace
+
+QString GetHelpFolder()
+{
+    const QString onDisk = Folders::ResourcesFolder() + QStringLiteral("help/");
+    if (QFileInfo(onDisk + WelcomePage).isFile())
+        return onDisk;
+    InitProgramResources();
+    // The built-in pages, copied where a browser can open them.
+    return CopyProgramFiles(QStringLiteral(":/help"), UserCopyFolder(QStringLiteral("Help")));
+}
+
+QString GetExampleFolder()
+{
+    const QString onDisk = Folders::ResourcesFolder() + QStringLiteral("Example/");
+    if (QFileInfo(onDisk).isDir())
+        return CopyProgramFiles(onDisk, UserCopyFolder(QStringLiteral("Example")));
+    InitProgramResources();
+    return CopyProgramFiles(QStringLiteral(":/Example"), UserCopyFolder(QStringLiteral("Example")));
 }
 
 bool ReadProgramFile(const QString &fileName, QString &text)

@@ -21,6 +21,11 @@ QString GetDebugLogFolder();
 // folder when it is there, else the built-in pages copied into the per-user
 // data folder's "Help" folder.
 QString GetHelpFolder();
+// The example files of a new database (ends with "/"): the per-user data
+// folder's "Example" folder, refreshed from the resources' "Example" folder
+// when it is there, else from the built-in copy. The program's own folder may
+// not be writable, and the examples write listings beside their record files.
+QString GetExampleFolder();
 // Reads a read-only list file delivered with the program: from the resources
 // folder when it is there, else the built-in copy. False when neither exists.
 bool ReadProgramFile(const QString &fileName, QString &text);

@@ -28,7 +28,7 @@ QString ReadFileText(const QString &path)
 }
 } // namespace
 
-QString ExampleFolder() { return Folders::ResourcesFolder() + QStringLiteral("Example/"); }
+QString ExampleFolder() { return GetExampleFolder(); }
 
 bool CreateExampleResponses()
 {
@@ -37,8 +37,9 @@ bool CreateExampleResponses()
     const char *files[] = {"DefaultResponse.krs", "ExHTMLResponse.krs", "ExWebFormResponse.krs",
                            "ExProductResponse.krs"};
     bool first = false;
+    const QString folder = ExampleFolder();
     for (int i = 0; i < 4; ++i) {
-        const QString file = ExampleFolder() + QString::fromLatin1(files[i]);
+        const QString file = folder + QString::fromLatin1(files[i]);
         bool added = false;
         try {
             added = QFileInfo::exists(file) && ImportResponseFile(file, 0);
@@ -64,12 +65,13 @@ void CreateExampleQuickTexts()
             LogError(Routine("CreateExampleQuickTexts"), e);
         }
     };
+    const QString folder = ExampleFolder();
     for (const char *name : files)
-        import(ExampleFolder() + QString::fromLatin1(name));
-    const QString allFields = ExampleFolder() + QStringLiteral("ExAllFieldsQT.kqt");
+        import(folder + QString::fromLatin1(name));
+    const QString allFields = folder + QStringLiteral("ExAllFieldsQT.kqt");
     if (!QFileInfo::exists(allFields))
         return;
-    const QString base = ExampleFolder() + QStringLiteral("ExAllFieldsQT");
+    const QString base = folder + QStringLiteral("ExAllFieldsQT");
     if (BuildAvailableFieldsList(base + QStringLiteral(".html"), true) &&
         BuildAvailableFieldsList(base + QStringLiteral(".txt"), false))
         import(allFields);

@@ -2,6 +2,7 @@
 // the current Inbox message.
 
 #include "DataModuleFixture.h"
+#include "WhenShown.h"
 #include "FixedClock.h"
 #include "data/FieldNames.h"
 #include "mail/MailSoftware.h"
@@ -30,22 +31,6 @@
 namespace {
 
 const TDateTime kNow = EncodeDateTime(2024, 3, 5, 12, 0, 0);
-
-// Runs Act on the modal dialog of type D as soon as it shows. Act must
-// close it (or the test's own time-out ends the run).
-template <class D> void WhenShown(std::function<void(D &)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no dialog showed";
-            if (QWidget *other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
-        act(*dialog);
-    });
-}
 
 template <class T> T *Child(QWidget &parent, const char *name)
 {

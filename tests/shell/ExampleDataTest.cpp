@@ -1,8 +1,14 @@
 #include "DataModuleFixture.h"
+#include "ExampleFileWriter.h"
 #include "data/uCreateTables.h"
 #include "settings/LiveSettings.h"
 #include "shell/ExampleData.h"
 #include "shared/KMailRoutine.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 class ExampleDataTest : public DataModuleFixture {
@@ -34,4 +40,120 @@ TEST_F(ExampleDataTest, ANewDatabaseGetsTheContactTheWelcomeMessageAndOneWidget)
     CreateExampleRecords(true);
     EXPECT_EQ(RowCount(TableNames::Products, QStringLiteral("Name='Widget'")), 1);
     EXPECT_EQ(RowCount(TableNames::Inbox), 1);
+}
+
+// ---- The example folder ---------------------------------------------------------
+
+namespace {
+QString ShippedExampleFolder()
+{
+    return QDir(QStringLiteral(VR_TEST_DATA_DIR "/../../resources/Example")).absolutePath() + QLatin1Char('/');
+}
+
+QByteArray Bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+// The files beside the program are what the writer makes of the examples, so
+// they can be read back by the program's own readers. With the environment
+// variable VR_WRITE_EXAMPLE_FILES set to the folder, the test writes them there.
+TEST(ExampleFilesTest, TheShippedFilesAreTheWritersOutput)
+{
+    const QString target = qEnvironmentVariable("VR_WRITE_EXAMPLE_FILES");
+    if (!target.isEmpty()) {
+        QDir folder(target);
+        for (const QString &old : folder.entryList(QDir::Files))
+            folder.remove(old);
+        ASSERT_EQ(WriteExampleFiles(target).size(), 18);
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList written = WriteExampleFiles(dir.path());
+    ASSERT_EQ(written.size(), 18);
+    const QStringList shipped = QDir(ShippedExampleFolder()).entryList(QDir::Files, QDir::Name);
+    QStringList sorted = written;
+    sorted.sort();
+    EXPECT_EQ(shipped, sorted);
+    for (const QString &name : written) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(Bytes(ShippedExampleFolder() + name), Bytes(dir.path() + QLatin1Char('/') + name));
+    }
+    // The picture is a real one.
+    const QImage widget(ShippedExampleFolder() + QStringLiteral("Widget.gif"));
+    ASSERT_FALSE(widget.isNull());
+    EXPECT_EQ(widget.size(), QSize(48, 48));
+    EXPECT_EQ(qAlpha(widget.pixel(0, 0)), 0);
+    EXPECT_EQ(widget.pixel(24, 24), qRgb(0xE8, 0xF0, 0xFA));
+    EXPECT_EQ(widget.pixel(24, 12), qRgb(0x1F, 0x5F, 0xA8));
+}
+
+// A new, empty database opened for the first time receives every example.
+class NewDatabaseExamplesTest : public DataModuleFixture {
+protected:
+    void BeforeOpen() override { InstallExampleData(*dm); }
+    QStringList Column(const QString &sql)
+    {
+        QStringList values;
+        for (const QVariantList &row : dm->DBVdr().Select(sql).rows)
+            values << row.value(0).toString();
+        return values;
+    }
+    QString Value(const QString &sql, const QVariantList &params = {})
+    {
+        return dm->DBVdr().SelectValue(sql, params).toString();
+    }
+};
+
+TEST_F(NewDatabaseExamplesTest, ResponsesAndQuickTextsComeFromTheExampleFolder)
+{
+    EXPECT_EQ(Column(QStringLiteral("SELECT Name FROM Responses ORDER BY \"Index\"")),
+              (QStringList{QStringLiteral("Default Response"), QStringLiteral("Example HTML Response"),
+                           QStringLiteral("Example Web Form Response"), QStringLiteral("Example Product Response")}));
+    EXPECT_EQ(dm->FindDefaultResponse(), Value(QStringLiteral("SELECT \"Index\" FROM Responses WHERE "
+                                                                 "Name='Default Response'")).toInt());
+    EXPECT_EQ(Value(QStringLiteral("SELECT Type FROM Responses WHERE Name='Example Web Form Response'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT WebFormEmail FROM Responses WHERE Type=1")), QStringLiteral("Email"));
+    EXPECT_TRUE(Value(QStringLiteral("SELECT HTMLBody FROM Responses WHERE Name='Example HTML Response'"))
+                    .contains(QStringLiteral("<b>%PROFILE_COMPANY%</b>")));
+    EXPECT_TRUE(Value(QStringLiteral("SELECT PlainBody FROM Responses WHERE Name='Default Response'"))
+                    .contains(QStringLiteral("Thank you for your message.")));
+
+    EXPECT_EQ(Column(QStringLiteral("SELECT Name FROM QuickText ORDER BY \"Index\"")),
+              (QStringList{QStringLiteral("Thank You"), QStringLiteral("Opening Hours"),
+                           QStringLiteral("Product Picture"), QStringLiteral("Widget Picture File"),
+                           QStringLiteral("Embedded Picture"), QStringLiteral("Company Details"),
+                           QStringLiteral("Product Details"), QStringLiteral("Returns Policy"),
+                           QStringLiteral("Personal Greeting"), QStringLiteral("Dates"), QStringLiteral("All Fields")}));
+    const QString folder = ExampleFolder();
+    // Bodies named by "FILE:" are the files' texts; the picture they show and
+    // the files they attach are the example folder's.
+    EXPECT_TRUE(Value(QStringLiteral("SELECT PlainBody FROM QuickText WHERE Name='Returns Policy'"))
+                    .startsWith(QStringLiteral("You may return any product within 30 days")));
+    const QString embedded = Value(QStringLiteral("SELECT HTMLBody FROM QuickText WHERE Name='Embedded Picture'"));
+    EXPECT_TRUE(embedded.contains(folder + QStringLiteral("Widget.gif"))) << embedded.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT Type FROM QuickText WHERE Name='Widget Picture File'")), QStringLiteral("1"));
+    for (const QString &name : {QStringLiteral("Product Picture"), QStringLiteral("Widget Picture File")}) {
+        const QString files = Value(QStringLiteral("SELECT Attachments FROM QuickText WHERE Name=?"), {name});
+        EXPECT_EQ(files.trimmed(), folder + QStringLiteral("Widget.gif"));
+        EXPECT_TRUE(QFileInfo::exists(files.trimmed()));
+    }
+    // The listing of every field was written beside its record file and read in.
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("ExAllFieldsQT.html")));
+    const QString plain = Value(QStringLiteral("SELECT PlainBody FROM QuickText WHERE Name='All Fields'"));
+    const QString html = Value(QStringLiteral("SELECT HTMLBody FROM QuickText WHERE Name='All Fields'"));
+    EXPECT_TRUE(plain.contains(QStringLiteral("MESSAGE_SUBJECT"))) << plain.left(200).toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("MESSAGE_SUBJECT")));
+    EXPECT_FALSE(plain.startsWith(QStringLiteral("FILE:")));
+    // The per-user copy is made; the program's own folder is not written to.
+    EXPECT_FALSE(QFileInfo::exists(ShippedExampleFolder() + QStringLiteral("ExAllFieldsQT.html")));
+    EXPECT_NE(folder, ShippedExampleFolder());
+
+    // The example product shows the picture, and nothing asked the user anything.
+    EXPECT_EQ(Value(QStringLiteral("SELECT ImageFilename FROM Products WHERE Name='Widget'")),
+              folder + QStringLiteral("Widget.gif"));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
 }

@@ -222,6 +222,50 @@ TEST_F(MainWindowCommandsTest, TrayAndSecondStarts)
     EXPECT_FALSE(C().ParamsPending());
 }
 
+// The window's stored place is the one it had when it was last shown: hiding
+// it to the tray saves it once, and nothing done to the hidden or minimised
+// window reaches the store until the window is shown again.
+TEST_F(MainWindowCommandsTest, ThePlacementRestsWhileTheWindowIsInTheTray)
+{
+    const QString key = QStringLiteral("Software\\Orvelt\\VandorRelay\\FormPos\\Main");
+    auto stored = [&key](const char *name) {
+        return RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, key, QString::fromLatin1(name));
+    };
+    auto normWidth = [&stored] {
+        const QStringList four = stored("NormPos").split(QLatin1Char(','));
+        return four.size() == 4 ? four[2].toInt() - four[0].toInt() : -1;
+    };
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "tray" : "no tray: minimised to the taskbar");
+        C().TrayAvailable = [tray] { return tray; };
+        W().show();
+        Options().CloseToTray = true;
+        W().resize(1040, 700);
+        W().close();   // to the tray (or the taskbar)
+        ASSERT_TRUE(C().InTray());
+        EXPECT_EQ(normWidth(), 1040);
+        EXPECT_EQ(stored("ShowCmd"), QStringLiteral("1"));
+
+        // Closing again while hidden or minimised saves nothing.
+        W().resize(1100, 720);
+        W().close();
+        EXPECT_TRUE(C().InTray());
+        EXPECT_EQ(normWidth(), 1040);
+        EXPECT_EQ(stored("ShowCmd"), QStringLiteral("1"));
+
+        // Shown again, the window keeps its size (no restore on the way back)
+        // and saves once more when it closes for real.
+        C().pukOpenQVMClick();
+        EXPECT_FALSE(C().InTray());
+        EXPECT_EQ(W().width(), 1100);
+    }
+    W().resize(1200, 740);
+    Options().CloseToTray = false;
+    ExitRequested = true;
+    W().close();
+    EXPECT_EQ(normWidth(), 1200);
+}
+
 TEST_F(MainWindowCommandsTest, AnEmptyNewAddressIsRefusedAndAskedAgain)
 {
     Table *t = dmQV->tblContacts;

@@ -15,6 +15,8 @@
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "records/uContactGlobals.h"
+#include "records/ui/uContactFieldSet.h"
+#include "records/ui/uContactFind.h"
 #include "respond/ForwardRecipients.h"
 #include "respond/ui/QuickForwardMenu.h"
 #include "respond/ui/uForwardingAddress.h"
@@ -38,6 +40,7 @@
 #include "settings/ui/uOtherOptions.h"
 #include "shell/ui/OLQVmain.h"
 #include "shell/ui/dlgSplash.h"
+#include "shared/ui/KPlacement.h"
 #include "shell/ui/uOptimizeDB.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -56,6 +59,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
@@ -272,9 +276,17 @@ void TMainWindowCommands::BuildMenus()
             QKeySequence(Qt::ALT | Qt::Key_D));
     mnuEdit->addSeparator();
     addItem(mnuEdit, "mnuUpdateEmail", "Update Email of Contact...", -1, [this] { mkUpdateEmailClick(); });
-    addItem(mnuEdit, "mnuSetField", "Set Field of Selected Contacts...", -1, nullptr);
+    addItem(mnuEdit, "mnuSetField", "Set Field of Selected Contacts...", -1, [this] { tbiSetFieldClick(); });
     mnuEdit->addSeparator();
-    addItem(mnuEdit, "mnuFindContact", "Find Contact...", 35, nullptr);
+    addItem(mnuEdit, "mnuFindContact", "Find Contact...", 35, [this] { FindEntry1Click(); });
+    // The item is hidden (and so disabled for Qt), so its key is a window
+    // shortcut of its own that follows the item's rule: a database is open.
+    auto *findKey = new QShortcut(QKeySequence(Qt::Key_F4), &m);
+    findKey->setObjectName(QStringLiteral("scFindContact"));
+    connect(findKey, &QShortcut::activated, this, [this] {
+        if (m.DatabaseOpen())
+            FindEntry1Click();
+    });
 
     if (viewMenu) {
         viewMenu->addSeparator();
@@ -394,7 +406,7 @@ void TMainWindowCommands::BuildGridMenu()
     addItem(popRightClick, "pukEditContact", "Edit Contact...", 88, [this] { tbiViewItemClick(); });
     addItem(popRightClick, "pukEmailContact", "Email Contact...", 22, [this] { tbitEmailContactClick(); });
     popRightClick->addSeparator();
-    addItem(popRightClick, "pukSetField", "Set Field of Selected Contacts...", 132, nullptr);
+    addItem(popRightClick, "pukSetField", "Set Field of Selected Contacts...", 132, [this] { tbiSetFieldClick(); });
     addItem(popRightClick, "pukFixCapitalization", "Fix Capitalization of Names...", -1,
             [this] { FixNameCapitalization(true); });
     popRightClick->addSeparator();
@@ -534,10 +546,6 @@ void TMainWindowCommands::UpdateToolbarButtons()
                 action->setChecked(it->Checked);
         }
     }
-    // The windows behind these items are not part of the program yet.
-    for (const char *name : {"mnuSetField", "pukSetField", "mnuFindContact"})
-        if (QAction *action = m.findChild<QAction *>(QString::fromLatin1(name)))
-            action->setEnabled(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -626,7 +634,11 @@ bool TMainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
             Prompter::instance().Message(QStringLiteral("All automated actions will now require confirmation."),
                                          MsgKind::Confirmation, mbOKCancel) == mrOK;
         break;
-    case TKeyCommand::SetFieldOfSelected: break;   // the contact field dialog is not part of the program yet
+    case TKeyCommand::SetFieldOfSelected:
+        // Only over the contact grid: the change is made to the current grid's records.
+        if (m.GetCurrentMode() == Tfrmmain::mmContacts && m.SelectedCount() > 0)
+            tbiSetFieldClick();
+        break;
     case TKeyCommand::SelectAll: SelectAll(); break;
     case TKeyCommand::CopyRecords: CopyRecordsToClipboard(); break;
     case TKeyCommand::FixCapitalization: FixNameCapitalization(true); break;
@@ -724,6 +736,9 @@ TBulkResult TMainWindowCommands::OperationOnSelectedRows(int Code, bool CheckSel
     switch (Code) {
     case boDeleteContacts:
         run.Action = [] { RemoveCurrentUserAndSubbedGroups(QStringLiteral("Deletion by Administrator"), true); };
+        break;
+    case boSetContactField:
+        run.Action = [this] { ApplyContactFieldSetRequest(CurrentFieldSetRequest); };
         break;
     case boFixCapitalization:
         run.Action = [table] {
@@ -1148,6 +1163,31 @@ void TMainWindowCommands::FixNameCapitalization(bool Ask)
     OperationOnSelectedRows(boFixCapitalization, true, QStringList(), QString());
 }
 
+void TMainWindowCommands::FindEntry1Click()
+{
+    bool found = false;
+    {
+        TdlgContactFind dialog(&m);
+        found = dialog.exec() == mrOK;
+    }
+    if (!found)
+        return;
+    m.Automation().newformpreparation();
+    auto after = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, true); });
+    EditContactRecord(-1);
+}
+
+void TMainWindowCommands::tbiSetFieldClick()
+{
+    if (m.GetCurrentMode() != Tfrmmain::mmContacts)
+        return;
+    TdlgContactFieldSet dialog(m.SelectedCount(), &m);
+    if (dialog.exec() != mrOK)
+        return;
+    CurrentFieldSetRequest = dialog.Request();
+    OperationOnSelectedRows(boSetContactField, true, QStringList(), QString());
+}
+
 // ---------------------------------------------------------------------------
 // Other commands
 
@@ -1317,10 +1357,21 @@ bool TMainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
 
 void TMainWindowCommands::SendToSystemTray(bool ToTray)
 {
+    // The placement neither restores on the show nor saves while the window
+    // is hidden or minimised: the place it had when it was shown stays stored.
     TrayTransition = true;
-    auto done = qScopeGuard([] { TrayTransition = false; });
+    TKFormPlacement *placement = m.FormPlacement1;
+    if (placement)
+        placement->SetActive(false);
+    auto done = qScopeGuard([placement, ToTray] {
+        if (placement)
+            placement->SetActive(!ToTray);
+        TrayTransition = false;
+    });
     const bool tray = TrayAvailable && TrayAvailable();
     if (ToTray) {
+        if (placement && !m_inTray)
+            placement->SaveFormPlacement();
         m.ResetApplicationTitle();
         TrayIcon->setToolTip(AppTitle + QStringLiteral(", ") + ProductDescription);
         if (tray)

@@ -7,6 +7,7 @@
 
 #include "data/QVdataServices.h"
 #include "platform/Hourglass.h"
+#include "records/ContactFields.h"
 #include "shared/KMailRoutine.h"
 #include "shell/BulkOperation.h"
 #include "shell/SingleInstance.h"
@@ -66,6 +67,11 @@ public:
     void CopyRecordsToClipboard();
     void SelectAll();
     void FixNameCapitalization(bool Ask);
+    // "Find Contact...": the find dialog, then the found contact's record dialog.
+    void FindEntry1Click();
+    // "Set Field of Selected Contacts...": the field dialog, then the change
+    // of every selected contact.
+    void tbiSetFieldClick();
     // The bulk engine over the selected rows of the current grid.
     TBulkResult OperationOnSelectedRows(int Code, bool CheckSelection, const QStringList &AddressList,
                                         const QString &Text);
@@ -124,6 +130,8 @@ public:
     bool ParamsPending() const { return m_paramsPending; }
 
     TPendingMessageRecord CurrentPendingRecord;
+    // What the field dialog was closed with, while its change runs.
+    TContactFieldSetRequest CurrentFieldSetRequest;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -29,6 +29,7 @@
 #include "platform/ui/VandorApplication.h"
 #include "shared/KFileRoutine.h"
 #include "shared/KLogFile.h"
+#include "shared/ui/KPlacement.h"
 #include "shared/KRoutine.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
@@ -127,6 +128,11 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     m_debugLog->SetEnabled(false);
     m_debugLog->SetFlushFrequency(20);
     m_debugLog->SetMaxLogSize(2048);
+    FormPlacement1 = new TKFormPlacement(this);
+    FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
+    FormPlacement1->SetUseRegistry(true);
+    FormPlacement1->SetIniFileName(QStringLiteral("Software\\Orvelt\\VandorRelay\\FormPos"));
+    FormPlacement1->SetIniSection(QStringLiteral("Main"));
 
     auto makeTimer = [this](const char *name, int interval, void (Tfrmmain::*handler)()) {
         auto *timer = new QTimer(this);
@@ -303,6 +309,7 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    FormPlacement1->FormCloseQuery();
     FormClose();
     event->accept();
     QCoreApplication::quit();
@@ -379,6 +386,7 @@ void Tfrmmain::FormClose()
 void Tfrmmain::FormDestroy()
 {
     m_destroyed = true;
+    FormPlacement1->FormDestroy();
     try {
         AddToDebugLog(QStringLiteral("Start"), QStringLiteral("FormDestroy"));
         WriteShutdownRegistryValues(::DatabasePath);

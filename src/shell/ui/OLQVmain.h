@@ -41,6 +41,7 @@ class QTabWidget;
 class QStatusBar;
 class QTimer;
 class TKLogFile;
+class TKFormPlacement;
 class TdlgSplash;
 
 // ---- Program-wide state of the shell ------------------------------------------
@@ -374,6 +375,8 @@ public:
     QTimer *tmrRetrieveMessages = nullptr;
     QTimer *tmrSendMessages = nullptr;
     QTimer *tmrUpdateFilter = nullptr;
+    // The window's place and size; suspended while the window is in the tray.
+    TKFormPlacement *FormPlacement1 = nullptr;
     QTabWidget *tbcDatabase = nullptr;
     QAction *pukExit = nullptr;
 

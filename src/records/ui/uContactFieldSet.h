@@ -1,0 +1,72 @@
+#pragma once
+// "Set Database Field": one field, its new value and an optional condition
+// for a change of all contacts selected in the main window. The caller reads
+// the choice after OK and applies it to each contact.
+#include "records/ContactFields.h"
+#include "shared/ui/KDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TKSpinEdit;
+class TsitBitBtn;
+
+class TdlgContactFieldSet : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgContactFieldSet(int SelectedCount, QWidget *parent = nullptr);
+
+    QString GetFieldName() const;
+    QString GetValue() const;
+    // The operator of the evaluator; empty (after a message) when the
+    // condition field does not take it.
+    QString GetEvaluator() const;
+    QString GetOnlyIfFieldName() const;
+    QString GetOnlyIfValue() const;
+    // All of the above as the bulk change takes them.
+    TContactFieldSetRequest Request() const;
+
+    QLabel *lblHeading;
+    QComboBox *cmbField;
+    QLineEdit *edtValueString;
+    QDateEdit *dtValueDate;
+    TKSpinEdit *spnValueInteger;
+    QComboBox *cmbValueBoolean;
+    QCheckBox *chkAppendData;
+    QPushButton *btnNewField;
+    QCheckBox *chkOnlyIf;
+    QComboBox *cmbOnlyIfField, *cmbOnlyIfEvaluator;
+    QLineEdit *edtOnlyIfValueString;
+    QDateEdit *dtOnlyIfValueDate;
+    TKSpinEdit *spnOnlyIfValueInteger;
+    QComboBox *cmbOnlyIfValueBoolean;
+    TsitBitBtn *btnOK, *btnCancel;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool FormCloseQuery(int result) override;
+    void done(int result) override;
+
+private:
+    struct Editors {
+        QLineEdit *Text;
+        QDateEdit *Date;
+        TKSpinEdit *Integer;
+        QComboBox *Boolean;
+    };
+    void FormShow();
+    void FieldChosen();
+    void OnlyIfFieldChosen();
+    void OnlyIfToggled();
+    void NewFieldClick();
+    static void ShowEditorFor(const QString &FieldName, const Editors &E);
+    static QString EditorValue(const QString &FieldName, const Editors &E);
+    static bool SetEditorValue(const QString &FieldName, const Editors &E, const QString &Value);
+    QList<QWidget *> ValueEditorsList() const;
+    Editors ValueEditors() const;
+    Editors OnlyIfEditors() const;
+    int m_selectedCount;
+};

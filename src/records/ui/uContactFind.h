@@ -1,0 +1,28 @@
+#pragma once
+// "Find Contact": finds one contact by its address and up to three other
+// field values; a found contact is the current record of the Contacts table
+// when the dialog closes with OK.
+#include "shared/ui/KDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class TsitBitBtn;
+
+class TdlgContactFind : public TKDialog {
+    Q_OBJECT
+public:
+    explicit TdlgContactFind(QWidget *parent = nullptr);
+
+    QCheckBox *chkEmail, *chkField1, *chkField2, *chkField3, *chkPartial;
+    QLineEdit *edtEmail, *edtField1, *edtField2, *edtField3;
+    QComboBox *cmbField1, *cmbField2, *cmbField3;
+    TsitBitBtn *btnOK, *btnCancel;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool FormCloseQuery(int result) override;
+
+private:
+    void FormShow();
+};

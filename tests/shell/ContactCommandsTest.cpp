@@ -1,0 +1,280 @@
+#include "ShellFixture.h"
+#include "WhenShown.h"
+#include "data/uCreateTables.h"
+#include "fields/uCustomFields.h"
+#include "platform/Clock.h"
+#include "platform/Table.h"
+#include "records/RecordDialogs.h"
+#include "records/ui/uContactFieldSet.h"
+#include "records/ui/uContactFind.h"
+#include "shared/ui/KSpin.h"
+#include "shared/ui/scBitBtn.h"
+#include "shell/ui/MainWindowCommands.h"
+#include "shell/ui/MessageGridModel.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+namespace N = FieldNames::Contacts;
+
+namespace {
+void Choose(QComboBox *combo, const QString &text)
+{
+    const int i = combo->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    combo->setCurrentIndex(i);
+    Q_EMIT combo->activated(i);
+}
+} // namespace
+
+// The contact commands of a started program, driven through its menus and keys.
+class ContactCommandsTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        Start({QStringLiteral("/NEW")});
+        ASSERT_TRUE(objects.ok);
+        ContactCustomFieldNames = QStringList{QStringLiteral("Gender")};
+        // An empty contacts table: the example contact is not wanted here.
+        dmQV->DBVdr().ExecSql(QStringLiteral("DELETE FROM Contacts"));
+        dmQV->tblContacts->Refresh();
+        RecordDialogs().RunContactRecordDialog = [this](bool isNew, const TSmtpAddress &) {
+            EXPECT_FALSE(isNew);
+            openedContacts << dmQV->tblContacts->FieldByName(N::Email).AsString();
+            return true;
+        };
+        W().resize(900, 600);
+        W().show();
+        W().SetCurrentMode(Tfrmmain::mmContacts);
+        W().ShowCurrentMode(true);
+        prompter.clear();
+    }
+    void TearDown() override
+    {
+        RecordDialogs() = RecordDialogHooks();
+        ShellTest::TearDown();
+    }
+    Tfrmmain &W() { return *objects.frmmain; }
+    TMainWindowCommands &C() { return W().Commands(); }
+    QAction *Action(const char *name) { return W().findChild<QAction *>(QString::fromLatin1(name)); }
+
+    qint64 AddContact(const QString &email, const QString &fullName, const QString &company,
+                      const QString &comments = QString())
+    {
+        Table *t = dmQV->tblContacts;
+        t->Append();
+        t->FieldByName(N::Email).SetAsString(email);
+        t->FieldByName(N::FullName).SetAsString(fullName);
+        t->FieldByName(N::Company).SetAsString(company);
+        t->FieldByName(N::Comments).SetAsString(comments);
+        t->FieldByName(N::RecordDate).SetAsDateTime(Now());   // the Contacts view shows recent contacts
+        t->Post();
+        return t->CurrentKey();
+    }
+    QString Value(const QString &email, const QString &field)
+    {
+        return dmQV->DBVdr()
+            .SelectValue(QStringLiteral("SELECT \"%1\" FROM Contacts WHERE Email=?").arg(field), {email})
+            .toString();
+    }
+    // Shows the contacts and selects the rows of these addresses.
+    void SelectContacts(const QStringList &emails)
+    {
+        W().ShowCurrentMode(true);
+        QTreeView *grid = W().dxgRespondents;
+        auto *model = static_cast<TTableGridModel *>(grid->model());
+        model->Refresh();
+        grid->selectionModel()->clearSelection();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const qint64 key = model->index(row, 0).data(TTableGridModel::KeyRole).toLongLong();
+            if (dmQV->tblContacts->GotoKey(key) &&
+                emails.contains(dmQV->tblContacts->FieldByName(N::Email).AsString()))
+                grid->selectionModel()->select(model->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        ASSERT_EQ(W().SelectedCount(), emails.size());
+        C().UpdateToolbarButtons();
+    }
+
+    QStringList openedContacts;
+};
+
+TEST_F(ContactCommandsTest, FindContactOpensTheFoundContactAndKeepsAskingOtherwise)
+{
+    AddContact(QStringLiteral("ann@example.com"), QStringLiteral("Ann Able"), QStringLiteral("Acme"));
+    AddContact(QStringLiteral("bob@example.com"), QStringLiteral("Bob Baker"), QStringLiteral("Acme"));
+    C().UpdateToolbarButtons();
+    // The item is hidden; F4 reaches it.
+    EXPECT_FALSE(Action("mnuFindContact")->isVisible());
+
+    // F4 is a shortcut of the active window.
+    W().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
+    bool looked = false;
+    WhenShown<TdlgContactFind>([&](TdlgContactFind &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Find Contact"));
+        EXPECT_EQ(d.cmbField1->currentText(), QStringLiteral("Full Name"));
+        EXPECT_EQ(d.cmbField2->currentText(), QStringLiteral("Full Name"));
+        EXPECT_EQ(d.cmbField3->currentText(), QStringLiteral("Company"));
+        EXPECT_EQ(d.cmbField1->findText(QStringLiteral("E-mail Address")), -1);
+        EXPECT_EQ(d.cmbField1->findText(QStringLiteral("Comments")), -1);
+        EXPECT_TRUE(d.chkPartial->isChecked());
+        EXPECT_FALSE(d.chkField1->isChecked());
+        // OK with nothing to search for keeps the dialog.
+        d.btnOK->click();
+        EXPECT_EQ(prompter.messages().value(0), QStringLiteral("You have not specified any fields to search."));
+        EXPECT_TRUE(d.isVisible());
+        // Typing checks the row; a name nobody has is not found.
+        QTest::keyClicks(d.edtField1, QStringLiteral("Carl"));
+        EXPECT_TRUE(d.chkField1->isChecked());
+        d.btnOK->click();
+        EXPECT_EQ(prompter.messages().value(1),
+                  QStringLiteral("No record could be found that matched your search query."));
+        EXPECT_TRUE(d.isVisible());
+        // The start of a name and the company.
+        d.edtField1->clear();
+        QTest::keyClicks(d.edtField1, QStringLiteral("bob"));
+        QTest::keyClicks(d.edtField3, QStringLiteral("acme"));
+        EXPECT_TRUE(d.chkField3->isChecked());
+        d.grab().save(QStringLiteral("/tmp/w3_contactfind.png"));
+        looked = true;
+        d.btnOK->click();
+    });
+    QTest::keyClick(&W(), Qt::Key_F4);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(openedContacts, QStringList{QStringLiteral("bob@example.com")});
+
+    // Cancel opens nothing.
+    WhenShown<TdlgContactFind>([](TdlgContactFind &d) { d.btnCancel->click(); });
+    Action("mnuFindContact")->trigger();
+    EXPECT_EQ(openedContacts.size(), 1);
+}
+
+TEST_F(ContactCommandsTest, SetFieldChangesEverySelectedContactThatMeetsTheCondition)
+{
+    AddContact(QStringLiteral("ann@example.com"), QStringLiteral("Ann Able"), QStringLiteral("Acme"),
+               QStringLiteral("Met at the fair"));
+    AddContact(QStringLiteral("bob@example.com"), QStringLiteral("Bob Baker"), QStringLiteral("Acme"));
+    AddContact(QStringLiteral("cat@example.com"), QStringLiteral("Cat Cole"), QStringLiteral("Bakery"));
+    AddContact(QStringLiteral("dan@example.com"), QStringLiteral("Dan Dale"), QStringLiteral("Acme"));
+
+    // One selected contact: the Edit menu's item stays disabled and the grid menu's is hidden.
+    SelectContacts({QStringLiteral("ann@example.com")});
+    EXPECT_TRUE(Action("mnuSetField")->isVisible());
+    EXPECT_FALSE(Action("mnuSetField")->isEnabled());
+    EXPECT_FALSE(Action("pukSetField")->isVisible());
+
+    SelectContacts({QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com"),
+                    QStringLiteral("cat@example.com")});
+    EXPECT_TRUE(Action("mnuSetField")->isEnabled());
+    EXPECT_TRUE(Action("pukSetField")->isVisible());
+
+    // Append a comment to the Acme contacts among the selected ones.
+    WhenShown<TdlgContactFieldSet>([this](TdlgContactFieldSet &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Set Database Field"));
+        EXPECT_EQ(d.lblHeading->text(), QStringLiteral("Set a database field for the 3 selected contacts:"));
+        EXPECT_EQ(d.cmbField->findText(QStringLiteral("E-mail Address")), -1);
+        EXPECT_GE(d.cmbField->findText(QStringLiteral("Gender")), 0);
+        EXPECT_GE(d.cmbOnlyIfField->findText(QStringLiteral("E-mail Address")), 0);
+        EXPECT_FALSE(d.cmbOnlyIfField->isEnabled());
+        Choose(d.cmbField, QStringLiteral("Comments"));
+        EXPECT_TRUE(d.chkAppendData->isEnabled());
+        EXPECT_TRUE(d.chkAppendData->isChecked());
+        // Append needs a text.
+        d.btnOK->click();
+        EXPECT_EQ(prompter.messages().value(0), QStringLiteral("You have not specified the text to append"));
+        QTest::keyClicks(d.edtValueString, QStringLiteral("Sent the spring catalogue"));
+        d.chkOnlyIf->click();
+        EXPECT_TRUE(d.cmbOnlyIfField->isEnabled());
+        Choose(d.cmbOnlyIfField, QStringLiteral("Company"));
+        EXPECT_TRUE(d.edtOnlyIfValueString->isVisible());
+        // A text field does not take "greater than".
+        Choose(d.cmbOnlyIfEvaluator, QStringLiteral("Is greater than (>)"));
+        QTest::keyClicks(d.edtOnlyIfValueString, QStringLiteral("acme"));
+        d.btnOK->click();
+        EXPECT_EQ(prompter.messages().value(1),
+                  QStringLiteral("You have not selected a valid evaluator.  Text fields only support: = <> *= or "
+                                 "*<>)."));
+        EXPECT_TRUE(d.isVisible());
+        Choose(d.cmbOnlyIfEvaluator, QStringLiteral("Is equal to (=)"));
+        d.grab().save(QStringLiteral("/tmp/w3_contactfieldset.png"));
+        d.btnOK->click();
+    });
+    Action("mnuSetField")->trigger();
+    EXPECT_EQ(Value(QStringLiteral("ann@example.com"), N::Comments),
+              QStringLiteral("Met at the fair\r\nSent the spring catalogue"));
+    EXPECT_EQ(Value(QStringLiteral("bob@example.com"), N::Comments), QStringLiteral("Sent the spring catalogue"));
+    EXPECT_EQ(Value(QStringLiteral("cat@example.com"), N::Comments), QString());   // Bakery
+    EXPECT_EQ(Value(QStringLiteral("dan@example.com"), N::Comments), QString());   // not selected
+
+    // The grid menu's item: a custom field, and the field is remembered for the next time.
+    SelectContacts({QStringLiteral("cat@example.com"), QStringLiteral("dan@example.com")});
+    WhenShown<TdlgContactFieldSet>([](TdlgContactFieldSet &d) {
+        EXPECT_EQ(d.cmbField->currentText(), QStringLiteral("Comments"));
+        EXPECT_EQ(d.edtValueString->text(), QStringLiteral("Sent the spring catalogue"));
+        Choose(d.cmbField, QStringLiteral("Gender"));
+        EXPECT_FALSE(d.chkAppendData->isEnabled());
+        EXPECT_FALSE(d.chkAppendData->isChecked());
+        d.edtValueString->setText(QStringLiteral("Female"));
+        d.btnOK->click();
+    });
+    Action("pukSetField")->trigger();
+    EXPECT_EQ(Value(QStringLiteral("cat@example.com"), N::CustomFields).trimmed(), QStringLiteral("Gender=Female"));
+    EXPECT_EQ(Value(QStringLiteral("dan@example.com"), N::CustomFields).trimmed(), QStringLiteral("Gender=Female"));
+
+    // Ctrl+Enter: a date field gets the calendar; clearing asks first, and No keeps the dialog.
+    SelectContacts({QStringLiteral("bob@example.com"), QStringLiteral("dan@example.com")});
+    prompter.clear();
+    WhenShown<TdlgContactFieldSet>([this](TdlgContactFieldSet &d) {
+        Choose(d.cmbField, QStringLiteral("Record Date"));
+        EXPECT_TRUE(d.dtValueDate->isVisible());
+        EXPECT_FALSE(d.edtValueString->isVisible());
+        Choose(d.cmbField, QStringLiteral("Admin Sent Count"));
+        EXPECT_TRUE(d.spnValueInteger->isVisible());
+        d.spnValueInteger->SetValue(12);
+        d.chkOnlyIf->click();
+        Choose(d.cmbOnlyIfField, QStringLiteral("Full Name"));
+        Choose(d.cmbOnlyIfEvaluator, QStringLiteral("Contains (*=)"));
+        d.edtOnlyIfValueString->setText(QStringLiteral("dale"));
+        d.btnOK->click();
+    });
+    QTest::keyRelease(W().dxgRespondents, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(Value(QStringLiteral("dan@example.com"), N::AdminSentCount), QStringLiteral("12"));
+    EXPECT_NE(Value(QStringLiteral("bob@example.com"), N::AdminSentCount), QStringLiteral("12"));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
+}
+
+TEST_F(ContactCommandsTest, AnEmptyValueClearsTheFieldOnlyAfterYes)
+{
+    AddContact(QStringLiteral("ann@example.com"), QStringLiteral("Ann Able"), QStringLiteral("Acme"));
+    AddContact(QStringLiteral("bob@example.com"), QStringLiteral("Bob Baker"), QStringLiteral("Acme"));
+    SelectContacts({QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com")});
+    prompter.answer(mrNo);
+    prompter.answer(mrYes);
+    int asked = 0;
+    WhenShown<TdlgContactFieldSet>([&](TdlgContactFieldSet &d) {
+        Choose(d.cmbField, QStringLiteral("Company"));
+        d.edtValueString->clear();
+        d.btnOK->click();
+        asked = prompter.messages().size();
+        EXPECT_TRUE(d.isVisible());   // No keeps it open
+        d.btnOK->click();
+    });
+    Action("mnuSetField")->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(prompter.messages().value(0),
+              QStringLiteral("You have not specified a new value, this will clear the specified field for all "
+                             "selected users.\r\n\r\nAre you sure you want to continue?"));
+    EXPECT_EQ(Value(QStringLiteral("ann@example.com"), N::Company), QString());
+    EXPECT_EQ(Value(QStringLiteral("bob@example.com"), N::Company), QString());
+}
