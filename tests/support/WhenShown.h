@@ -33,3 +33,9 @@ template <class D> void WhenShown(std::function<void(D &)> act)
     });
     timer->start();
 }
+
+// The same for an action that takes the dialog by pointer.
+template <class D> void WhenShown(std::function<void(D *)> act)
+{
+    WhenShown<D>(std::function<void(D &)>([act](D &dialog) { act(&dialog); }));
+}
