@@ -421,54 +421,53 @@ bool SetSpellCheckerOptions(unsigned options)
 }
 
 namespace {
-std::unique_ptr<TAutoCorrectList> &OwnAutoCorrect()
+// An object the editors share, made on first use; tests may put their own
+// in place.
+template <class T> class TEditorShared {
+public:
+    T &Get(const std::function<std::unique_ptr<T>()> &make)
+    {
+        if (m_test)
+            return *m_test;
+        if (!m_own)
+            m_own = make();
+        return *m_own;
+    }
+    void SetTest(T *object) { m_test = object; }
+
+private:
+    std::unique_ptr<T> m_own;
+    T *m_test = nullptr;
+};
+TEditorShared<TAutoCorrectList> &SharedAutoCorrect()
 {
-    static std::unique_ptr<TAutoCorrectList> list;
-    return list;
+    static TEditorShared<TAutoCorrectList> shared;
+    return shared;
 }
-TAutoCorrectList *&TestAutoCorrect()
+TEditorShared<TSpellChecker> &SharedChecker()
 {
-    static TAutoCorrectList *list = nullptr;
-    return list;
+    static TEditorShared<TSpellChecker> shared;
+    return shared;
 }
 } // namespace
 
 TAutoCorrectList &EditorAutoCorrectList()
 {
-    if (TestAutoCorrect())
-        return *TestAutoCorrect();
-    auto &own = OwnAutoCorrect();
-    if (!own) {
-        own = std::make_unique<TAutoCorrectList>(
+    return SharedAutoCorrect().Get([] {
+        auto list = std::make_unique<TAutoCorrectList>(
             AppServices::instance().SettingsFolder(SpellConfigID() + QStringLiteral(".adu")));
-        own->Load();
-    }
-    return *own;
+        list->Load();
+        return list;
+    });
 }
 
-void SetEditorAutoCorrectList(TAutoCorrectList *list) { TestAutoCorrect() = list; }
+void SetEditorAutoCorrectList(TAutoCorrectList *list) { SharedAutoCorrect().SetTest(list); }
 
 // ---- the editors' checker ------------------------------------------------------------------
 
-namespace {
-std::unique_ptr<TSpellChecker> &OwnChecker()
-{
-    static std::unique_ptr<TSpellChecker> checker;
-    return checker;
-}
-TSpellChecker *&TestChecker()
-{
-    static TSpellChecker *checker = nullptr;
-    return checker;
-}
-} // namespace
-
 TSpellChecker &EditorSpellChecker()
 {
-    if (TestChecker())
-        return *TestChecker();
-    auto &own = OwnChecker();
-    if (!own) {
+    return SharedChecker().Get([]() -> std::unique_ptr<TSpellChecker> {
         const QString language = QStringLiteral("en_US");
         QString folder;
         for (const QString &f : THunspellChecker::DictionaryFolders())
@@ -476,10 +475,9 @@ TSpellChecker &EditorSpellChecker()
                 folder = f;
                 break;
             }
-        own = std::make_unique<THunspellChecker>(
+        return std::make_unique<THunspellChecker>(
             folder, language, AppServices::instance().SettingsFolder(SpellConfigID() + QStringLiteral("_sp.adl")));
-    }
-    return *own;
+    });
 }
 
-void SetEditorSpellChecker(TSpellChecker *checker) { TestChecker() = checker; }
+void SetEditorSpellChecker(TSpellChecker *checker) { SharedChecker().SetTest(checker); }

@@ -626,35 +626,43 @@ TEST_F(ResponsePanelTest, SpellingStopsAtTheQuotedOriginal)
     EXPECT_EQ(panel->SpellCheckStart(), 3);
 }
 
-TEST_F(ResponsePanelTest, ALoadThatStartsDuringALoadTakesOver)
+TEST_F(ResponsePanelTest, NothingElseRunsInsideALoad)
 {
     const qint64 first = view.messageIndex;
     const TKMessage firstMessage = view.original;
     AddInboxMessage(QStringLiteral("Refund please"), QStringLiteral("The gizmo broke."));
     const TKMessage second = view.original;
     const qint64 secondIndex = view.messageIndex;
-    // The first load is for the first message; while it lets the window catch
-    // up, the second message is loaded.
     view.messageIndex = first;
     view.original = firstMessage;
+    // A second load that is due while the first one lets the window catch up
+    // waits until the first is done, and then wins.
+    bool loading = false, nested = false;
     int loads = 0;
     QTimer::singleShot(0, panel, [&] {
         ++loads;
+        nested = loading;
         view.messageIndex = secondIndex;
         view.original = second;
         panel->UpdateSelection(profileIndex, QString());
     });
+    loading = true;
     panel->UpdateSelection(profileIndex, QString());
+    loading = false;
+    EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("RE: Where is my order?"));
     Settle();
     EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(nested);
     EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("RE: Refund please"));
     EXPECT_FALSE(panel->Editor->Modified);
 
-    // A panel closed while a load waits is left alone.
+    // Closing the panel meanwhile waits for the load too.
     QTimer::singleShot(0, [&] {
         delete panel;
         panel = nullptr;
     });
     panel->UpdateSelection(profileIndex, QString());
-    EXPECT_EQ(panel, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("RE: Refund please"));
+    EXPECT_TRUE(WaitFor([&] { return panel == nullptr; }));
 }

@@ -44,7 +44,6 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
-#include <QPointer>
 #include <QAction>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -1044,17 +1043,15 @@ void TrfmResponsePanel::tmrUpdateTimer()
 
 void TrfmResponsePanel::UpdateSelection(int profileIndex, const QString &productNames)
 {
-    const quint64 load = ++m_selectionLoad;
     FieldsMenuBuilt = false;
     m_composer->ResetMergeState();
-    // The window shows the new message before the responses are ranked. User
-    // input waits until the load is done; a load that starts meanwhile (from
-    // a timer or a queued call) takes over, and a panel closed meanwhile is
-    // left alone.
-    const QPointer<TrfmResponsePanel> alive(this);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!alive || load != m_selectionLoad)
-        return;
+    // The window lays itself out and shows the new message before the
+    // responses are ranked. Only those window messages are handled here:
+    // input, timers and queued calls wait until the load is done, so that
+    // nothing (a click on Send, a second load, closing the window) acts on a
+    // reply that is half loaded.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     Log(Routine("UpdateSelection"), QStringLiteral("Set Modified = False"));
     Editor->ResetModified();
     if (profileIndex < 1 && Options().HasMultipleProfiles())

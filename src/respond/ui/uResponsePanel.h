@@ -205,7 +205,6 @@ private:
     std::unique_ptr<Host> m_host;
     std::unique_ptr<TReplyComposer> m_composer;
     bool m_isOutboxEdit = false;
-    quint64 m_selectionLoad = 0;
     bool m_acceptDrops = false;
     bool m_hostRegistered = false;
     QString m_attachmentStatus;
