@@ -532,6 +532,35 @@
     while (p > 0 && !m.points[p]) p--;
     return m.points[p];
   }
+  // The rounded tops of the laid-out lines of the body's text, ascending.
+  function lineTops() {
+    var seen = {}, tops = [];
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, null), n;
+    while ((n = walker.nextNode())) {
+      var r = document.createRange(); r.selectNodeContents(n);
+      var rs = r.getClientRects();
+      for (var k = 0; k < rs.length; k++) {
+        var t = Math.round(rs[k].top);
+        if (!seen[t]) { seen[t] = true; tops.push(t); }
+      }
+    }
+    return tops.sort(function (x, y) { return x - y; });
+  }
+  // The rounded top of the character at text position P; null for a line
+  // break or a character that is not laid out.
+  function caretTop(m, p) {
+    var q = m.points[p];
+    if (!q || q.node.nodeType !== 3 || q.offset >= q.node.data.length) return null;
+    var r = document.createRange(); r.setStart(q.node, q.offset); r.setEnd(q.node, q.offset + 1);
+    var rs = r.getClientRects();
+    for (var k = 0; k < rs.length; k++) if (rs[k].width > 0 || rs.length === 1) return Math.round(rs[k].top);
+    return null;
+  }
+  function selectedImage() {
+    var r = range();
+    var el = r ? selectedElement(r) : null;
+    return el && el.tagName.toLowerCase() === 'img' ? el : null;
+  }
   function select(a, b) {
     var r = document.createRange();
     r.setStart(a.node, a.offset);
@@ -935,33 +964,52 @@
     setDirty: function (args) { observer.takeRecords(); dirty = !!args.value; return true; },
     isDirty: function () { if (observer.takeRecords().length) dirty = true; return dirty; },
     findText: function (args) {
-      var body = document.body;
-      if (!body) return -1;
-      var needle = args.matchCase ? args.text : args.text.toLowerCase();
-      if (!needle) return -1;
-      var walker = document.createTreeWalker(body, NodeFilter.SHOW_TEXT, null);
-      var n, found = null, offset = 0;
-      while ((n = walker.nextNode())) {
-        var hay = args.matchCase ? n.data : n.data.toLowerCase();
-        var i = hay.indexOf(needle);
-        if (i >= 0) { found = n; offset = i; break; }
+      // The body's text as one run, so that a text spanning several
+      // elements ("<b>Sent:</b> Monday") is found too.
+      var m = textModel();
+      var needle = args.matchCase ? args.text : (args.text || '').toLowerCase();
+      if (!document.body || !needle) return -1;
+      var hay = args.matchCase ? m.text : m.text.toLowerCase();
+      var at = hay.indexOf(needle);
+      if (at < 0) return -1;
+      // The selection stays where it is.
+      var top = caretTop(m, at);
+      if (top === null) return 0;
+      var tops = lineTops(), count = 0;
+      for (var k = 0; k < tops.length && tops[k] < top; k++) count++;
+      return count;
+    },
+    // The text position of the first character of display line N (as
+    // findText counts lines); the text's length past the last line.
+    lineStart: function (args) {
+      var m = textModel();
+      var tops = lineTops();
+      if (args.line <= 0) return 0;
+      if (args.line >= tops.length) return m.text.length;
+      var top = tops[args.line];
+      for (var p = 0; p < m.text.length; p++) {
+        var t = caretTop(m, p);
+        if (t !== null && t >= top) return p;
       }
-      if (!found) return -1;
-      var r = document.createRange();
-      r.setStart(found, offset); r.setEnd(found, offset + needle.length);
-      var rects = r.getClientRects();
-      if (!rects.length) return 0;
-      var top = rects[0].top;
-      var tops = {};
-      walker = document.createTreeWalker(body, NodeFilter.SHOW_TEXT, null);
-      while ((n = walker.nextNode())) {
-        var tr = document.createRange(); tr.selectNodeContents(n);
-        var rs = tr.getClientRects();
-        for (var k = 0; k < rs.length; k++) if (rs[k].bottom <= top + 1) tops[Math.round(rs[k].top)] = true;
-      }
-      document.getSelection().removeAllRanges();
-      document.getSelection().addRange(r);
-      return Object.keys(tops).length;
+      return m.text.length;
+    },
+    // The selected image's properties; null without one.
+    imageProps: function () {
+      var img = selectedImage();
+      if (!img) return null;
+      return { src: img.getAttribute('src') || '', alt: img.getAttribute('alt') || '',
+               align: img.getAttribute('align') || '', border: img.getAttribute('border') || '',
+               hspace: img.getAttribute('hspace') || '', vspace: img.getAttribute('vspace') || '' };
+    },
+    setImageProps: function (args) {
+      var img = selectedImage();
+      if (!img) return false;
+      ['src', 'alt', 'align', 'border', 'hspace', 'vspace'].forEach(function (name) {
+        if (args[name] === undefined) return;
+        if (args[name] === '' && name !== 'src') img.removeAttribute(name);
+        else if (img.getAttribute(name) !== args[name]) img.setAttribute(name, args[name]);
+      });
+      return true;
     },
     selectFirstImage: function () {
       var img = document.images[0];

@@ -1,6 +1,10 @@
 #include "respond/EditorSpelling.h"
 
 #include "platform/AppServices.h"
+#include "platform/Errors.h"
+#include "platform/RegistryStore.h"
+#include "platform/Text.h"
+#include "shared/KFileRoutine.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -197,8 +201,9 @@ bool WordIsAccepted(TSpellChecker &checker, const QString &word, const TWordChec
     return type == wcAccepted || type == wcExcluded;
 }
 
-TSpellCheckRun::TSpellCheckRun(TSpellChecker &checker, TSpellAsk ask, TWordCheckEvent onWordCheck)
-    : m_checker(checker), m_ask(std::move(ask)), m_onWordCheck(std::move(onWordCheck))
+TSpellCheckRun::TSpellCheckRun(TSpellChecker &checker, TSpellAsk ask, TWordCheckEvent onWordCheck,
+                               TAutoCorrectList *autoCorrect)
+    : m_checker(checker), m_ask(std::move(ask)), m_onWordCheck(std::move(onWordCheck)), m_autoCorrect(autoCorrect)
 {
 }
 
@@ -223,7 +228,13 @@ bool TSpellCheckRun::Check(TSpellEditTarget &target, const std::function<QString
             replacement = m_changeAll.value(word);
         } else {
             target.SetSelection(start, start + int(word.size()));
-            const TSpellDecision d = m_ask(word, m_checker.Suggestions(word));
+            QStringList suggestions = m_checker.Suggestions(word);
+            const QString corrected = m_autoCorrect ? m_autoCorrect->Correction(word) : QString();
+            if (!corrected.isEmpty()) {
+                suggestions.removeAll(corrected);
+                suggestions.prepend(corrected);
+            }
+            const TSpellDecision d = m_ask(word, suggestions);
             switch (d.Action) {
             case TSpellAction::Stop:
                 return false;
@@ -238,6 +249,12 @@ bool TSpellCheckRun::Check(TSpellEditTarget &target, const std::function<QString
                 m_checker.AddToUserDictionary(word);
                 ++i;
                 continue;
+            case TSpellAction::AutoCorrect:
+                if (m_autoCorrect)
+                    m_autoCorrect->Add(word, d.Replacement);
+                m_changeAll.insert(word, d.Replacement);
+                replacement = d.Replacement;
+                break;
             case TSpellAction::ChangeAll:
                 m_changeAll.insert(word, d.Replacement);
                 replacement = d.Replacement;
@@ -296,27 +313,161 @@ bool WordEndingAt(const QString &Text, int Position, int &Start, QString &Word)
     return true;
 }
 
-// ---- the editors' checker ------------------------------------------------------------------
+// ---- the auto-correct list -----------------------------------------------------------------
+
+TAutoCorrectList::TAutoCorrectList(const QString &fileName) : m_fileName(fileName) {}
+
+void TAutoCorrectList::Load()
+{
+    m_entries.clear();
+    if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
+        return;
+    QString text;
+    try {
+        text = LoadFileToString(m_fileName);
+    } catch (const std::exception &e) {
+        LogError(Routine("TAutoCorrectList.Load"), e);
+        return;
+    }
+    for (const QString &line : SplitLines(text)) {
+        const int tab = int(line.indexOf(QLatin1Char('\t')));
+        if (tab <= 0 || tab == line.size() - 1)
+            continue;
+        const QString misspelling = line.left(tab), correction = line.mid(tab + 1);
+        bool known = false;
+        for (const auto &e : std::as_const(m_entries))
+            known = known || e.first == misspelling;
+        if (!known)
+            m_entries.append({misspelling, correction});
+    }
+}
+
+QString TAutoCorrectList::Correction(const QString &word) const
+{
+    if (word.isEmpty())
+        return QString();
+    for (const auto &e : m_entries)
+        if (e.first == word)
+            return e.second;
+    // A misspelling kept in lower case stands for every case it is typed in.
+    const QString lower = word.toLower();
+    for (const auto &e : m_entries) {
+        if (e.first != lower)
+            continue;
+        QString c = e.second;
+        if (word.size() > 1 && word == word.toUpper())
+            return c.toUpper();
+        if (word.at(0).isUpper() && !c.isEmpty())
+            c[0] = c.at(0).toUpper();
+        return c;
+    }
+    return QString();
+}
+
+bool TAutoCorrectList::Add(const QString &misspelling, const QString &correction)
+{
+    static const QRegularExpression oneWord(QStringLiteral("^[^\\s]+$"));
+    if (!oneWord.match(misspelling).hasMatch() || correction.trimmed().isEmpty() ||
+        correction.contains(QLatin1Char('\n')) || correction.contains(QLatin1Char('\r')) ||
+        correction.contains(QLatin1Char('\t')))
+        return false;
+    bool replaced = false;
+    for (auto &e : m_entries)
+        if (e.first == misspelling) {
+            e.second = correction;
+            replaced = true;
+        }
+    if (!replaced)
+        m_entries.append({misspelling, correction});
+    if (m_fileName.isEmpty())
+        return true;
+    QString text;
+    for (const auto &e : std::as_const(m_entries))
+        text += e.first + QLatin1Char('\t') + e.second + QStringLiteral("\r\n");
+    if (!SaveStringToFile(m_fileName, text)) {
+        LogError(Routine("TAutoCorrectList.Add"), QStringLiteral("Could not write \"%1\"").arg(m_fileName));
+        return false;
+    }
+    return true;
+}
+
+// ---- the spell checker's configuration -------------------------------------------------------
 
 namespace {
-std::unique_ptr<TSpellChecker> &OwnChecker()
-{
-    static std::unique_ptr<TSpellChecker> checker;
-    return checker;
+const QString SpellingRegistryKey = QStringLiteral("Software\\Orvelt\\Spelling\\");
 }
-TSpellChecker *&TestChecker()
+
+QString SpellConfigID()
 {
-    static TSpellChecker *checker = nullptr;
-    return checker;
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = QStringLiteral("user");
+    return user;
+}
+
+unsigned SpellCheckerOptions()
+{
+    const QString stored =
+        RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, SpellingRegistryKey + SpellConfigID(), QStringLiteral("Options"));
+    bool ok = false;
+    const unsigned value = stored.trimmed().toUInt(&ok);
+    return ok ? value : DefaultSpellOptions;
+}
+
+bool SetSpellCheckerOptions(unsigned options)
+{
+    return RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, SpellingRegistryKey + SpellConfigID(),
+                                      QStringLiteral("Options"), QString::number(options));
+}
+
+namespace {
+// An object the editors share, made on first use; tests may put their own
+// in place.
+template <class T> class TEditorShared {
+public:
+    T &Get(const std::function<std::unique_ptr<T>()> &make)
+    {
+        if (m_test)
+            return *m_test;
+        if (!m_own)
+            m_own = make();
+        return *m_own;
+    }
+    void SetTest(T *object) { m_test = object; }
+
+private:
+    std::unique_ptr<T> m_own;
+    T *m_test = nullptr;
+};
+TEditorShared<TAutoCorrectList> &SharedAutoCorrect()
+{
+    static TEditorShared<TAutoCorrectList> shared;
+    return shared;
+}
+TEditorShared<TSpellChecker> &SharedChecker()
+{
+    static TEditorShared<TSpellChecker> shared;
+    return shared;
 }
 } // namespace
 
+TAutoCorrectList &EditorAutoCorrectList()
+{
+    return SharedAutoCorrect().Get([] {
+        auto list = std::make_unique<TAutoCorrectList>(
+            AppServices::instance().SettingsFolder(SpellConfigID() + QStringLiteral(".adu")));
+        list->Load();
+        return list;
+    });
+}
+
+void SetEditorAutoCorrectList(TAutoCorrectList *list) { SharedAutoCorrect().SetTest(list); }
+
+// ---- the editors' checker ------------------------------------------------------------------
+
 TSpellChecker &EditorSpellChecker()
 {
-    if (TestChecker())
-        return *TestChecker();
-    auto &own = OwnChecker();
-    if (!own) {
+    return SharedChecker().Get([]() -> std::unique_ptr<TSpellChecker> {
         const QString language = QStringLiteral("en_US");
         QString folder;
         for (const QString &f : THunspellChecker::DictionaryFolders())
@@ -324,13 +475,9 @@ TSpellChecker &EditorSpellChecker()
                 folder = f;
                 break;
             }
-        QString user = qEnvironmentVariable("USER");
-        if (user.isEmpty())
-            user = QStringLiteral("user");
-        own = std::make_unique<THunspellChecker>(folder, language,
-                                                 AppServices::instance().SettingsFolder(user + QStringLiteral("_sp.adl")));
-    }
-    return *own;
+        return std::make_unique<THunspellChecker>(
+            folder, language, AppServices::instance().SettingsFolder(SpellConfigID() + QStringLiteral("_sp.adl")));
+    });
 }
 
-void SetEditorSpellChecker(TSpellChecker *checker) { TestChecker() = checker; }
+void SetEditorSpellChecker(TSpellChecker *checker) { SharedChecker().SetTest(checker); }

@@ -73,8 +73,36 @@ private:
     QList<QPair<int, int>> m_marks;
 };
 
-// What the user decides about a misspelt word.
-enum class TSpellAction { Ignore, IgnoreAll, Change, ChangeAll, Add, Stop };
+// The auto-correct list: misspellings and the text live correction puts in
+// their place as soon as one is typed. It is kept in the user's custom
+// dictionary "<configuration id>.adu" in the settings folder, one
+// "misspelling<TAB>correction" a line (UTF-8).
+class TAutoCorrectList {
+public:
+    // FileName empty: kept in memory only.
+    explicit TAutoCorrectList(const QString &fileName = QString());
+    // Reads the file (a missing file is an empty list).
+    void Load();
+    // The correction for a word typed: an entry of that exact spelling, else
+    // an entry in lower case for the word in any case, given the word's case
+    // ("teh": "Teh" gives "The", "TEH" gives "THE"). Empty when none.
+    QString Correction(const QString &word) const;
+    // Adds an entry (or replaces the one of that misspelling) and saves the
+    // file. False for a misspelling that is not one word or an empty
+    // correction, and when the file cannot be written (the entry then holds
+    // for this run only).
+    bool Add(const QString &misspelling, const QString &correction);
+    int Count() const { return int(m_entries.size()); }
+    QString FileName() const { return m_fileName; }
+
+private:
+    QString m_fileName;
+    QList<QPair<QString, QString>> m_entries;
+};
+
+// What the user decides about a misspelt word. AutoCorrect changes it and
+// adds the pair to the auto-correct list.
+enum class TSpellAction { Ignore, IgnoreAll, Change, ChangeAll, Add, AutoCorrect, Stop };
 struct TSpellDecision {
     TSpellAction Action = TSpellAction::Stop;
     QString Replacement;
@@ -85,7 +113,10 @@ using TSpellAsk = std::function<TSpellDecision(const QString &word, const QStrin
 // hold for the whole run.
 class TSpellCheckRun {
 public:
-    TSpellCheckRun(TSpellChecker &checker, TSpellAsk ask, TWordCheckEvent onWordCheck = {});
+    // AutoCorrect: the list the user's auto-correct decisions go to; its
+    // correction of a misspelt word is offered first.
+    TSpellCheckRun(TSpellChecker &checker, TSpellAsk ask, TWordCheckEvent onWordCheck = {},
+                   TAutoCorrectList *autoCorrect = nullptr);
     // Walks the words of the target that start before EndPosition (-1: all);
     // Text reads the target's current text. False when the user stopped.
     bool Check(TSpellEditTarget &target, const std::function<QString()> &text, int endPosition = -1);
@@ -94,6 +125,7 @@ private:
     TSpellChecker &m_checker;
     TSpellAsk m_ask;
     TWordCheckEvent m_onWordCheck;
+    TAutoCorrectList *m_autoCorrect;
     QHash<QString, QString> m_changeAll;
 };
 
@@ -108,6 +140,34 @@ int MarkMisspelledWords(TSpellEditTarget &target, const QString &text, TSpellChe
 // The word that ends at Position (the caret before a delimiter is typed):
 // its start and text; false when no word ends there.
 bool WordEndingAt(const QString &Text, int Position, int &Start, QString &Word);
+
+// ---- the spell checker's configuration ----
+// The configuration identifier: the user's name.
+QString SpellConfigID();
+// The spell checker's options (a bit set).
+enum TSpellOption : unsigned {
+    soLiveSpelling = 0x1,
+    soLiveCorrect = 0x2,
+    soUpcase = 0x4,
+    soNumbers = 0x8,
+    soInternet = 0x10,
+    soQuoted = 0x20, // lines quoted with ">", and the quoted original of a reply, are not checked
+    soAbbreviations = 0x40,
+    soPrimaryOnly = 0x80,
+    soRepeated = 0x100,
+    soDualCaps = 0x200,
+};
+constexpr unsigned DefaultSpellOptions =
+    soLiveSpelling | soLiveCorrect | soInternet | soQuoted | soAbbreviations | soRepeated | soDualCaps;
+// Kept in the registry (HKEY_CURRENT_USER) under "Software\Orvelt\Spelling\"
+// + the configuration identifier, value "Options"; the defaults until set.
+unsigned SpellCheckerOptions();
+bool SetSpellCheckerOptions(unsigned options);
+
+// The auto-correct list of the message editors ("<id>.adu" in the settings
+// folder), loaded once. Tests put their own in place (none: back to it).
+TAutoCorrectList &EditorAutoCorrectList();
+void SetEditorAutoCorrectList(TAutoCorrectList *list);
 
 // The checker of the message editors: Hunspell's American English dictionary
 // and the user's learning dictionary in the settings folder, made once.

@@ -337,3 +337,8 @@ int TReplyComposer::WordCheck(const QString &Word, int CheckType, QString &Repla
     }
     return CheckType;
 }
+
+QString QuotedOriginalMarker(double OriginalDate)
+{
+    return QStringLiteral(": ") + DateTimeToStyledText(OriginalDate, 3, QStringLiteral(" "), false, 0);
+}

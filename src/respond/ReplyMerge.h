@@ -117,3 +117,8 @@ private:
 
 // The summary line of the attachments: "3 Attachments (1 Embedded) , 2.1 KB".
 QString AttachmentSummary(int Attachments, int Embedded, qint64 TotalSize);
+
+// The text where the quoted original begins in an HTML reply: ": " + the
+// original's date in long form (the reply header's "Sent: ..." line). The
+// spelling check of a reply stops at the display line that holds it.
+QString QuotedOriginalMarker(double OriginalDate);

@@ -1071,16 +1071,15 @@ void SaveServerSettingsSMTP(IniFile &ini, const QString &section, const QString 
     ini.WriteString(section, prefix + QStringLiteral("Port"), IntToStr(record.Port));
 }
 
-bool SaveToolbarPositions(const QByteArray &layout)
+bool SaveToolbarPositions(const QByteArray &layout, const QString &window)
 {
-    return RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, ToolbarsRegistryKey, QStringLiteral("Layout"),
+    return RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, ToolbarsRegistryKey, window,
                                       QString::fromLatin1(layout.toBase64()));
 }
 
-QByteArray LoadToolbarPositions()
+QByteArray LoadToolbarPositions(const QString &window)
 {
-    const QString stored =
-        RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, ToolbarsRegistryKey, QStringLiteral("Layout"));
+    const QString stored = RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, ToolbarsRegistryKey, window);
     return QByteArray::fromBase64(stored.toLatin1());
 }
 

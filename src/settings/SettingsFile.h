@@ -113,9 +113,10 @@ void SaveServerSettingsPOP(IniFile &ini, const QString &section, const QString &
 void SaveServerSettingsSMTP(IniFile &ini, const QString &section, const QString &prefix,
                             const TSmtpServerSettings &record);
 
-// Toolbar positions in the registry (the main window's saved layout).
-bool SaveToolbarPositions(const QByteArray &layout);
-QByteArray LoadToolbarPositions();
+// Toolbar positions in the registry: each window's saved layout under its
+// own value name ("Layout" for the main window).
+bool SaveToolbarPositions(const QByteArray &layout, const QString &window = QStringLiteral("Layout"));
+QByteArray LoadToolbarPositions(const QString &window = QStringLiteral("Layout"));
 
 // The values written when the program ends: DatabasePath, EXEPath, Version
 // and, under the maker's shared key, the program folder. Raises EError when

@@ -1,6 +1,8 @@
 #include "EditorFixture.h"
 #include "TestAppServices.h"
 #include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/ui/dlgImageProperties.h"
+#include "../respond/WhenModal.h"
 #include "shared/KRoutine.h"
 #include <QFile>
 #include <QImage>
@@ -8,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -152,15 +158,54 @@ TEST_F(EditorCommands, HyperlinkAndImageDialogsAskThroughThePrompter)
     EXPECT_TRUE(editor->ShowHyperlinkDialog());
     EXPECT_TRUE(Body().contains(QStringLiteral("href=\"https://example.org/a&quot;b\""))) << Body().toStdString();
 
+    // The image dialog: Cancel inserts nothing; without an image selected it
+    // inserts one, with its values escaped.
     Select(QStringLiteral("p"), 6, 11);
-    prompter.answerCancel();
+    WhenModal<TdlgImageProperties>(editor, [](TdlgImageProperties *dlg) {
+        EXPECT_TRUE(dlg->edtSource->text().isEmpty());
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    });
     EXPECT_FALSE(editor->ShowImageDialog());
-    prompter.answerText(QStringLiteral("pic.png"));
+    EXPECT_TRUE(RunProbe(editor, QStringLiteral("document.images.length === 0")).toBool());
+    WhenModal<TdlgImageProperties>(editor, [](TdlgImageProperties *dlg) {
+        dlg->edtSource->setText(QStringLiteral("pic.png"));
+        dlg->edtAltText->setText(QStringLiteral("a \"b\" <c>"));
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
     EXPECT_TRUE(editor->ShowImageDialog());
     EXPECT_TRUE(RunProbe(editor, QStringLiteral("document.images.length === 1")).toBool());
+    EXPECT_EQ(RunProbe(editor, QStringLiteral("document.images[0].getAttribute('alt')")).toString(),
+              QStringLiteral("a \"b\" <c>"));
     RunProbe(editor, QStringLiteral("(function(){var r=document.createRange();r.selectNode(document.images[0]);"
                                     "var s=getSelection();s.removeAllRanges();s.addRange(r);})()"));
     EXPECT_TRUE(editor->IsImageSelected());
+
+    // With the image selected the dialog shows its values and edits it; a
+    // border that is not a number keeps the dialog open with a message.
+    TImageProperties shown;
+    WhenModal<TdlgImageProperties>(editor, [&shown, this](TdlgImageProperties *dlg) {
+        shown = dlg->Properties();
+        dlg->edtSource->setText(QStringLiteral("other.gif"));
+        dlg->cmbAlignment->setCurrentIndex(dlg->cmbAlignment->findData(QStringLiteral("right")));
+        dlg->edtBorder->setText(QStringLiteral("thick"));
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(prompter.messages().value(prompter.messages().size() - 1),
+                  QStringLiteral("Please enter a whole number from 0 to 999."));
+        dlg->edtBorder->setText(QStringLiteral("2"));
+        dlg->edtAltText->clear();
+        dlg->grab().save(QStringLiteral("/tmp/h_image_properties.png"));
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    EXPECT_TRUE(editor->ShowImageDialog());
+    EXPECT_EQ(shown.Source, QStringLiteral("pic.png"));
+    EXPECT_EQ(shown.AltText, QStringLiteral("a \"b\" <c>"));
+    EXPECT_TRUE(RunProbe(editor, QStringLiteral("document.images.length === 1")).toBool());
+    const QString body = Body();
+    EXPECT_TRUE(body.contains(QStringLiteral("src=\"other.gif\""))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("align=\"right\""))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("border=\"2\""))) << body.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("alt="))) << body.toStdString();
 }
 
 TEST_F(EditorCommands, BackgroundColourAndImage)

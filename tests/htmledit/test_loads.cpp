@@ -141,6 +141,19 @@ TEST_F(EditorLoads, FindTextCountsDisplayLinesAbove)
     EXPECT_EQ(editor->FindText(QStringLiteral("Needle"), true), -1);
     EXPECT_EQ(editor->FindText(QStringLiteral("first"), true), 0);
     EXPECT_EQ(editor->FindText(QStringLiteral("missing"), false), -1);
+
+    // A text that spans elements is found; the selection does not move; the
+    // start of a counted line is a text position of that line's first character.
+    Write(QStringLiteral("<p>Dear Ann,</p><p>Thanks.</p><div><b>Sent:</b> Monday, May 6</div><p>quoted</p>"));
+    editor->SetSelStart(2);
+    EXPECT_EQ(editor->FindText(QStringLiteral(": Monday"), true), 2);
+    EXPECT_EQ(editor->GetSelStart(), 2);
+    QString text;
+    ASSERT_TRUE(editor->GetTextByCharacter(text));
+    EXPECT_EQ(editor->LineStartPosition(2), text.indexOf(QStringLiteral("Sent:")));
+    EXPECT_EQ(editor->LineStartPosition(1), text.indexOf(QStringLiteral("Thanks")));
+    EXPECT_EQ(editor->LineStartPosition(0), 0);
+    EXPECT_EQ(editor->LineStartPosition(99), text.size());
 }
 
 TEST_F(EditorLoads, UnknownElementsGoAndTheirContentStays)

@@ -12,6 +12,13 @@
 #include "fields/ui/dlgFieldsSelect.h"
 #include "shared/ui/scBitBtn.h"
 #include "WhenModal.h"
+#include "htmledit/ui/dlgImageProperties.h"
+#include "platform/RegistryStore.h"
+#include "respond/EditorSpelling.h"
+#include "respond/ui/dlgSpelling.h"
+#include "settings/SettingsFile.h"
+#include "shared/KRoutine.h"
+#include "shared/ui/PriorityToolBar.h"
 #include "shared/KFileRoutine.h"
 #include "shared/ui/KUrlRichEdit.h"
 
@@ -19,6 +26,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -431,4 +442,261 @@ TEST_F(ResponsePanelTest, TheEditorsSpellCheckerAcceptsTheRepliesNames)
         panel->Editor->OnWordCheck(panel->Editor, QString::fromLatin1(c.word), type, replacement);
         EXPECT_EQ(type, c.expected) << c.word;
     }
+}
+
+TEST_F(ResponsePanelTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
+{
+    panel->SetNavigationItems(true, true, true);
+    TPriorityToolBar *bar = panel->tbrSending;
+    const QList<QAction *> priority{panel->tbiSendMessage, panel->tbitForward, panel->tbitPending,
+                                    panel->tbitArchive,    panel->tbiDelete,   panel->tbiNext,
+                                    panel->tbiPrevious,    panel->tbiAttach,   panel->tbiSpell};
+    EXPECT_EQ(bar->PriorityItems(), priority);
+    int previousOverflow = -1;
+    for (int width : {1400, 900, 640, 480, 330, 200}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, 620);
+        QTest::qWait(100);
+        const QList<QAction *> overflow = bar->OverflowItems();
+        // Narrower never shows more.
+        EXPECT_GE(int(overflow.size()), previousOverflow);
+        previousOverflow = int(overflow.size());
+        // Every item without a priority goes before any with one, and the
+        // priority items go from the last of the list.
+        int firstKept = -1;
+        for (int i = 0; i < priority.size(); ++i)
+            if (!overflow.contains(priority.at(i)))
+                firstKept = i;
+        for (int i = 0; i < firstKept; ++i)
+            EXPECT_FALSE(overflow.contains(priority.at(i))) << priority.at(i)->objectName().toStdString();
+        if (overflow.size() > 0 && firstKept >= 0 && firstKept < priority.size() - 1)
+            for (QAction *a : bar->actions())
+                if (a->isVisible() && !a->isSeparator() && !priority.contains(a))
+                    EXPECT_TRUE(overflow.contains(a)) << a->objectName().toStdString();
+        // What stays fits left of the overflow button, which shows exactly
+        // when something is behind it; the toolbar's own arrow never shows.
+        QToolButton *more = bar->OverflowButton();
+        EXPECT_EQ(more->isVisible(), !overflow.isEmpty());
+        const int right = more->isVisible() ? more->geometry().left() : bar->width();
+        for (QAction *a : bar->actions()) {
+            QWidget *w = bar->widgetForAction(a);
+            if (a->isVisible() && w && !overflow.contains(a) && w->width() > 0)
+                EXPECT_LE(w->geometry().right(), right) << a->objectName().toStdString();
+        }
+        auto *arrow = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(!arrow || !arrow->isVisible()) << bar->width() << " " << bar->sizeHint().width() << " "
+                                                   << bar->minimumSizeHint().width() << " " << overflow.size();
+        // The overflow menu lists what was moved, in toolbar order.
+        if (!overflow.isEmpty()) {
+            QMenu *menu = more->menu();
+            Q_EMIT menu->aboutToShow();
+            EXPECT_EQ(menu->actions(), overflow);
+        }
+        if (width == 1400)
+            EXPECT_TRUE(overflow.isEmpty());
+        if (width == 900) {
+            EXPECT_TRUE(overflow.contains(panel->tbiHelp));
+            EXPECT_FALSE(overflow.contains(panel->tbiSendMessage));
+        }
+        if (width == 200) {
+            EXPECT_FALSE(overflow.contains(panel->tbiSendMessage));
+            EXPECT_TRUE(overflow.contains(panel->tbiSpell));
+        }
+        panel->grab().save(QStringLiteral("/tmp/compose_toolbar_%1.png").arg(width));
+    }
+    // A moved item keeps its shortcut: Alt+D deletes the new message.
+    view.mode = 0;
+    view.source = nullptr;
+    view.hasOriginal = false;
+    panel->Editor->ResetModified();
+    ASSERT_TRUE(bar->OverflowItems().contains(panel->tbiDelete));
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    QTest::keyClick(panel->RecipientsPanel->edtSubject, Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(context.movedOn, QList<bool>{false});
+}
+
+TEST_F(ResponsePanelTest, TheToolbarsArrangementIsKeptInTheRegistry)
+{
+    const QString key = QStringLiteral("Software\\Orvelt\\Vandor Relay\\Toolbars");
+    QToolBar *editing = panel->Editor->tbrEditing;
+    EXPECT_GT(editing->y(), panel->tbrSending->y()) << "a row of its own at first";
+    // The user puts the formatting toolbar beside the sending toolbar.
+    panel->dckTop->removeToolBarBreak(editing);
+    QTest::qWait(100);
+    ASSERT_EQ(editing->y(), panel->tbrSending->y());
+    delete panel;
+    panel = nullptr;
+    EXPECT_FALSE(RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, key, QStringLiteral("Sending")).isEmpty());
+    EXPECT_TRUE(RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, key, QStringLiteral("Layout")).isEmpty())
+        << "the main window's value is its own";
+
+    panel = new TrfmResponsePanel(&context);
+    panel->resize(1400, 620);
+    panel->show();
+    QTest::qWait(100);
+    EXPECT_EQ(panel->Editor->tbrEditing->y(), panel->tbrSending->y());
+    EXPECT_GT(panel->Editor->tbrEditing->x(), panel->tbrSending->x());
+    panel->grab().save(QStringLiteral("/tmp/compose_toolbars_one_row.png"));
+    delete panel;
+    panel = nullptr;
+
+    // A damaged value gives the first arrangement.
+    ASSERT_TRUE(SaveToolbarPositions(QByteArray("not a layout"), QStringLiteral("Sending")));
+    panel = new TrfmResponsePanel(&context);
+    panel->resize(900, 620);
+    panel->show();
+    QTest::qWait(100);
+    EXPECT_GT(panel->Editor->tbrEditing->y(), panel->tbrSending->y());
+}
+
+TEST_F(ResponsePanelTest, ImagePropertiesEditTheSelectedImage)
+{
+    const QString first = WriteFile(QStringLiteral("logo.gif"), QByteArray("GIF89a"));
+    const QString second = WriteFile(QStringLiteral("badge.gif"), QByteArray("GIF89a"));
+    Options().cmbMessageFormat = mfAlwaysHTML;
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    panel->Editor->SetHTMLBody(QStringLiteral("<html><body><p>Hello <img src=\"%1\"> there</p></body></html>")
+                                   .arg(QUrl::fromLocalFile(first).toString()));
+    Settle();
+
+    // Without a selected image: the item is disabled and the button inserts
+    // from a file.
+    Q_EMIT panel->mnuImage->aboutToShow();
+    EXPECT_FALSE(panel->tbiImageProps->isEnabled());
+    prompter.clear();
+    panel->tbiImage->trigger();
+    ASSERT_FALSE(prompter.calls().isEmpty());
+    EXPECT_TRUE(prompter.calls().first().what.startsWith(QStringLiteral("open"))) << prompter.calls().first().what.toStdString();
+
+    // With the image selected: enabled, and both the item and the button open
+    // the image's own dialog.
+    RunProbe(panel->Editor->HTMLEditor,
+             QStringLiteral("(function(){var r=document.createRange();r.selectNode(document.images[0]);"
+                            "var s=getSelection();s.removeAllRanges();s.addRange(r);})()"));
+    ASSERT_TRUE(WaitFor([&] { return panel->Editor->HTMLEditor->IsImageSelected(); }));
+    Q_EMIT panel->mnuImage->aboutToShow();
+    EXPECT_TRUE(panel->tbiImageProps->isEnabled());
+    QString shown;
+    WhenModal<TdlgImageProperties>(panel, [&](TdlgImageProperties *dlg) {
+        shown = dlg->edtSource->text();
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    });
+    panel->tbiImage->trigger();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("logo.gif"))) << shown.toStdString();
+
+    WhenModal<TdlgImageProperties>(panel, [&](TdlgImageProperties *dlg) {
+        dlg->edtSource->setText(QUrl::fromLocalFile(second).toString());
+        dlg->edtAltText->setText(QStringLiteral("Our badge"));
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    panel->tbiImageProps->trigger();
+    const QString body = panel->Editor->GetMessageBody(false);
+    EXPECT_TRUE(body.contains(QStringLiteral("badge.gif"))) << body.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("logo.gif"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("alt=\"Our badge\""))) << body.toStdString();
+    EXPECT_TRUE(panel->EmbeddedImages().join(QLatin1Char('|')).contains(QStringLiteral("badge.gif")))
+        << panel->EmbeddedImages().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ResponsePanelTest, SpellingStopsAtTheQuotedOriginal)
+{
+    QTemporaryDir dictionaryDir;
+    THunspellChecker checker(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"),
+                             dictionaryDir.filePath(QStringLiteral("user_sp.adl")));
+    SetEditorSpellChecker(&checker);
+    const struct Reset {
+        ~Reset()
+        {
+            SetEditorSpellChecker(nullptr);
+            SetSpellCheckerOptions(DefaultSpellOptions);
+        }
+    } reset;
+    Options().cmbMessageFormat = mfAlwaysHTML;
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    const QString date = DateTimeToStyledText(view.originalDate, 4, QStringLiteral(" "), false, 0);
+    panel->Editor->SetHTMLBody(QStringLiteral("<html><body><p>Thsi is my replyy.</p><p>Regards</p>"
+                                              "<div><b>From:</b> Ann<br><b>Sent:</b> %1</div>"
+                                              "<blockquote>Quoted mispeled wordz</blockquote></body></html>")
+                                   .arg(date));
+    Settle();
+    panel->RecipientsPanel->SetSubject(QStringLiteral("Your order"));
+    EXPECT_EQ(panel->SpellCheckStart(), 3) << "the Sent line is the fourth display line";
+
+    // Runs a spelling item, ignoring every word the dialog asks about.
+    auto check = [&](QAction *item) {
+        QStringList asked;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *dlg = qobject_cast<TdlgSpelling *>(QApplication::activeModalWidget())) {
+                asked << dlg->edtNotInDictionary->text();
+                QTest::mouseClick(dlg->btnIgnore, Qt::LeftButton);
+            }
+        });
+        answer.start();
+        item->trigger();
+        answer.stop();
+        return asked;
+    };
+    // "Check for Spelling Errors..." and the Spelling button: the reply's
+    // own words, not the quoted original.
+    EXPECT_EQ(check(panel->tbiSpelling), (QStringList{QStringLiteral("Thsi"), QStringLiteral("replyy")}));
+    EXPECT_EQ(check(panel->tbiSpell), (QStringList{QStringLiteral("Thsi"), QStringLiteral("replyy")}));
+    EXPECT_EQ(prompter.messages().value(prompter.messages().size() - 1), QStringLiteral("The spelling check is complete."));
+
+    // Quoted text checked as well: everything.
+    SetSpellCheckerOptions(DefaultSpellOptions & ~soQuoted);
+    EXPECT_EQ(panel->SpellCheckStart(), 0);
+    EXPECT_EQ(check(panel->tbiSpelling), (QStringList{QStringLiteral("Thsi"), QStringLiteral("replyy"),
+                                                      QStringLiteral("mispeled"), QStringLiteral("wordz")}));
+    SetSpellCheckerOptions(DefaultSpellOptions);
+    // No original, or plain text: everything.
+    view.hasOriginal = false;
+    EXPECT_EQ(panel->SpellCheckStart(), 0);
+    view.hasOriginal = true;
+    EXPECT_EQ(panel->SpellCheckStart(), 3);
+}
+
+TEST_F(ResponsePanelTest, NothingElseRunsInsideALoad)
+{
+    const qint64 first = view.messageIndex;
+    const TKMessage firstMessage = view.original;
+    AddInboxMessage(QStringLiteral("Refund please"), QStringLiteral("The gizmo broke."));
+    const TKMessage second = view.original;
+    const qint64 secondIndex = view.messageIndex;
+    view.messageIndex = first;
+    view.original = firstMessage;
+    // A second load that is due while the first one lets the window catch up
+    // waits until the first is done, and then wins.
+    bool loading = false, nested = false;
+    int loads = 0;
+    QTimer::singleShot(0, panel, [&] {
+        ++loads;
+        nested = loading;
+        view.messageIndex = secondIndex;
+        view.original = second;
+        panel->UpdateSelection(profileIndex, QString());
+    });
+    loading = true;
+    panel->UpdateSelection(profileIndex, QString());
+    loading = false;
+    EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("RE: Where is my order?"));
+    Settle();
+    EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("RE: Refund please"));
+    EXPECT_FALSE(panel->Editor->Modified);
+
+    // Closing the panel meanwhile waits for the load too.
+    QTimer::singleShot(0, [&] {
+        delete panel;
+        panel = nullptr;
+    });
+    panel->UpdateSelection(profileIndex, QString());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("RE: Refund please"));
+    EXPECT_TRUE(WaitFor([&] { return panel == nullptr; }));
 }

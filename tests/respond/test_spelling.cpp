@@ -4,6 +4,7 @@
 #include "WhenModal.h"
 #include "respond/EditorSpelling.h"
 #include "respond/ui/dlgSpelling.h"
+#include "shared/KFileRoutine.h"
 #include "shared/ui/KUrlRichEdit.h"
 #include "shared/ui/scBitBtn.h"
 
@@ -304,4 +305,89 @@ TEST_F(EditorSpelling, OffByTheSettingAndAWordJustTypedGoesToTheWordCheckEvent)
     WaitFor([&] { return false; }, 1000);
     EXPECT_EQ(frame->LiveMarkCount(), 0) << "live spelling is off";
     EXPECT_TRUE(frame->TextEditor->extraSelections().isEmpty());
+}
+
+TEST(AutoCorrectList, CorrectionsFollowTheTypedCaseAndSurviveARestart)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ann.adu"));
+    TAutoCorrectList list(file);
+    list.Load();
+    EXPECT_EQ(list.Count(), 0) << "a missing file is an empty list";
+    EXPECT_TRUE(list.Add(QStringLiteral("teh"), QStringLiteral("the")));
+    EXPECT_TRUE(list.Add(QStringLiteral("alot"), QStringLiteral("a lot")));
+    EXPECT_TRUE(list.Add(QStringLiteral("THe"), QStringLiteral("The")));
+    // Entries that cannot be one: more than one word, nothing to put in place.
+    EXPECT_FALSE(list.Add(QStringLiteral("two words"), QStringLiteral("x")));
+    EXPECT_FALSE(list.Add(QStringLiteral("x"), QStringLiteral("  ")));
+    EXPECT_FALSE(list.Add(QString(), QStringLiteral("x")));
+    EXPECT_FALSE(list.Add(QStringLiteral("x"), QStringLiteral("a\tb")));
+    // A second entry for a misspelling replaces the first.
+    EXPECT_TRUE(list.Add(QStringLiteral("alot"), QStringLiteral("a great deal")));
+
+    TAutoCorrectList again(file);
+    again.Load();
+    EXPECT_EQ(again.Count(), 3);
+    const struct {
+        const char *typed, *corrected;
+    } cases[] = {
+        {"teh", "the"},   {"Teh", "The"},   {"TEH", "THE"},          {"THe", "The"}, // its own entry
+        {"the", ""},      {"tehx", ""},     {"alot", "a great deal"}, {"Alot", "A great deal"}, {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(again.Correction(QString::fromLatin1(c.typed)), QString::fromLatin1(c.corrected)) << c.typed;
+    // One entry a line, tab between misspelling and correction.
+    EXPECT_EQ(LoadFileToString(file), QStringLiteral("teh\tthe\r\nalot\ta great deal\r\nTHe\tThe\r\n"));
+}
+
+TEST_F(EditorSpelling, AutoCorrectInTheDialogFillsTheListThatLiveCorrectionUses)
+{
+    QTemporaryDir dir;
+    TAutoCorrectList list(dir.filePath(QStringLiteral("ann.adu")));
+    SetEditorAutoCorrectList(&list);
+    const struct Reset {
+        ~Reset() { SetEditorAutoCorrectList(nullptr); }
+    } reset;
+
+    // "Auto-Correct" in the spelling dialog changes every "teh" of the check
+    // and keeps the pair.
+    frame->SetPlainTextBody(QStringLiteral("I saw teh cat and teh dog."));
+    QStringList asked;
+    AnswerSpelling(frame, {{QStringLiteral("teh"), "btnAutoCorrect", QStringLiteral("the")}}, &asked);
+    EXPECT_TRUE(frame->CheckSpelling(nullptr, 0, false));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("teh")});
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("I saw the cat and the dog."));
+    EXPECT_EQ(list.Correction(QStringLiteral("teh")), QStringLiteral("the"));
+
+    // Live correction on: a misspelling of the list is replaced as soon as
+    // the word is finished, in the case it was typed.
+    frame->SetAutoCorrect(true);
+    frame->SetPlainTextBody(QString());
+    frame->TextEditor->setFocus();
+    Type(frame->TextEditor, QStringLiteral("teh end. Teh "));
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("the end. The "));
+    // In HTML too.
+    LoadHtml(QStringLiteral("<html><body><p id=p>Good</p></body></html>"));
+    FocusHtml();
+    frame->SetCursorPos(4);
+    Type(frame->HTMLEditor->GetDocumentWindow(), QStringLiteral(" teh "));
+    EXPECT_TRUE(WaitFor([&] { return BodyHtml().contains(QStringLiteral("Good the")); })) << BodyHtml().toStdString();
+
+    // Live correction off: the word stays as typed.
+    frame->SetAutoCorrect(false);
+    frame->SetPlainTextBody(QString());
+    frame->TextEditor->setFocus();
+    Type(frame->TextEditor, QStringLiteral("teh "));
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("teh "));
+
+    // The on-demand check offers the list's correction first.
+    QStringList offered;
+    WhenModal<TdlgSpelling>(frame, [&offered](TdlgSpelling *dlg) {
+        for (int i = 0; i < dlg->lstSuggestions->count(); ++i)
+            offered << dlg->lstSuggestions->item(i)->text();
+        dlg->grab().save(QStringLiteral("/tmp/e1_spelling_autocorrect.png"));
+        QTest::mouseClick(dlg->btnIgnore, Qt::LeftButton);
+    });
+    EXPECT_TRUE(frame->CheckSpelling(nullptr, 0, false));
+    EXPECT_EQ(offered.value(0), QStringLiteral("the"));
 }

@@ -1,5 +1,6 @@
 #include "htmledit/ui/CustomProfDHTMLEdit.h"
 #include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/ui/dlgImageProperties.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/Prompter.h"
@@ -373,11 +374,38 @@ bool TCustomProfDHTMLEdit::ShowImageDialog()
 {
     if (!CanInsertImage())
         return false;
-    QString url;
-    if (!Prompter::instance().InputQuery(QStringLiteral("Picture"), QStringLiteral("Picture source:"), url) ||
-        url.trimmed().isEmpty())
+    // With an image selected the dialog edits it; otherwise it inserts one.
+    bool ok = false;
+    const QJsonValue current = Call(QStringLiteral("imageProps"), {}, &ok);
+    const bool editing = ok && current.isObject();
+    TImageProperties props;
+    if (editing) {
+        const QJsonObject o = current.toObject();
+        props = {o.value(QStringLiteral("src")).toString(),    o.value(QStringLiteral("alt")).toString(),
+                 o.value(QStringLiteral("align")).toString(),  o.value(QStringLiteral("border")).toString(),
+                 o.value(QStringLiteral("hspace")).toString(), o.value(QStringLiteral("vspace")).toString()};
+    }
+    TdlgImageProperties dlg(this);
+    dlg.SetProperties(props);
+    if (dlg.exec() != mrOK)
         return false;
-    return InsertImage(url.trimmed());
+    props = dlg.Properties();
+    if (editing) {
+        const QJsonObject args{{QStringLiteral("src"), props.Source},       {QStringLiteral("alt"), props.AltText},
+                               {QStringLiteral("align"), props.Alignment},  {QStringLiteral("border"), props.Border},
+                               {QStringLiteral("hspace"), props.HSpace},    {QStringLiteral("vspace"), props.VSpace}};
+        const bool changed = Call(QStringLiteral("setImageProps"), args, &ok).toBool();
+        return ok && changed;
+    }
+    QString html = QStringLiteral("<img src=\"") + props.Source.toHtmlEscaped() + QLatin1Char('"');
+    const QPair<const char *, QString> attrs[] = {{"alt", props.AltText},     {"align", props.Alignment},
+                                                  {"border", props.Border},   {"hspace", props.HSpace},
+                                                  {"vspace", props.VSpace}};
+    for (const auto &a : attrs)
+        if (!a.second.isEmpty())
+            html += QLatin1Char(' ') + QString::fromLatin1(a.first) + QStringLiteral("=\"") + a.second.toHtmlEscaped() +
+                    QLatin1Char('"');
+    return PasteHTML(html + QLatin1Char('>'));
 }
 
 bool TCustomProfDHTMLEdit::CanInsertHorizontalLine() { return Enabled("insertHorizontalRule"); }

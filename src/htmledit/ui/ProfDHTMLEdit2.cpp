@@ -626,6 +626,13 @@ int TProfDHTMLEdit2::FindText(const QString &text, bool matchCase)
     return ok ? v.toInt(-1) : -1;
 }
 
+int TProfDHTMLEdit2::LineStartPosition(int line)
+{
+    bool ok = false;
+    const QJsonValue v = Call(QStringLiteral("lineStart"), {{QStringLiteral("line"), line}}, &ok);
+    return ok ? v.toInt(-1) : -1;
+}
+
 void TProfDHTMLEdit2::SelectFirstImage()
 {
     if (IsLoading()) {

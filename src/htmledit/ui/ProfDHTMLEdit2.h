@@ -43,6 +43,10 @@ public:
     QString SaveFileWithDialog(const QString &initialDir);
     QString OpenFileWithDialog(const QString &initialDir);
     int FindText(const QString &text, bool matchCase);
+    // The text position (as the selection and the spelling words count) of
+    // the first character of display line Line, as FindText counts lines;
+    // the text's length past the last line, -1 without a document.
+    int LineStartPosition(int line);
     void SelectFirstImage();
     QString GetDefaultCharset();
     QString GetCharset();

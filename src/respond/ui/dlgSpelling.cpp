@@ -39,6 +39,8 @@ TdlgSpelling::TdlgSpelling(QWidget *parent) : TKDialog(parent)
     btnAdd = button("btnAdd", "Add");
     btnChange = button("btnChange", "Change");
     btnChangeAll = button("btnChangeAll", "Change All");
+    btnAutoCorrect = button("btnAutoCorrect", "Auto-Correct");
+    btnAutoCorrect->setToolTip(QStringLiteral("Change the word and correct it as you type from now on"));
     btnCancel = new TsitBitBtn(TsitBitBtn::bkCancel, this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnChange->setDefault(true);
@@ -54,6 +56,7 @@ TdlgSpelling::TdlgSpelling(QWidget *parent) : TKDialog(parent)
     grid->addWidget(btnAdd, 3, 1);
     grid->addWidget(btnChange, 5, 1);
     grid->addWidget(btnChangeAll, 6, 1);
+    grid->addWidget(btnAutoCorrect, 7, 1);
     grid->addWidget(btnCancel, 9, 1);
     grid->setRowStretch(8, 1);
 
@@ -67,6 +70,7 @@ TdlgSpelling::TdlgSpelling(QWidget *parent) : TKDialog(parent)
     connect(btnAdd, &QPushButton::clicked, this, [this] { Decide(TSpellAction::Add); });
     connect(btnChange, &QPushButton::clicked, this, [this] { Decide(TSpellAction::Change); });
     connect(btnChangeAll, &QPushButton::clicked, this, [this] { Decide(TSpellAction::ChangeAll); });
+    connect(btnAutoCorrect, &QPushButton::clicked, this, [this] { Decide(TSpellAction::AutoCorrect); });
 }
 
 void TdlgSpelling::SetWord(const QString &word, const QStringList &suggestions)

@@ -20,7 +20,7 @@ public:
     QLineEdit *edtNotInDictionary, *edtWord;
     QLabel *lblSuggestions;
     QListWidget *lstSuggestions;
-    TsitBitBtn *btnIgnore, *btnIgnoreAll, *btnAdd, *btnChange, *btnChangeAll, *btnCancel;
+    TsitBitBtn *btnIgnore, *btnIgnoreAll, *btnAdd, *btnChange, *btnChangeAll, *btnAutoCorrect, *btnCancel;
 
 private:
     void Decide(TSpellAction action);

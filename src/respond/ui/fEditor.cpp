@@ -1863,12 +1863,11 @@ QString TfraEditor::HtmlText()
 
 bool TfraEditor::CheckSpelling(QLineEdit *subjectEdit, int endLine, bool showEndMessage)
 {
-    Q_UNUSED(endLine)
     LogLine("CheckSpelling", QStringLiteral("Start"), true);
     TSpellingDialogAsk asker(this);
     TSpellCheckRun run(
         EditorSpellChecker(), [&asker](const QString &word, const QStringList &suggestions) { return asker(word, suggestions); },
-        WordCheckEvent());
+        WordCheckEvent(), &EditorAutoCorrectList());
     bool finished = true;
     if (subjectEdit) {
         TTextSpellTarget subject;
@@ -1885,7 +1884,9 @@ bool TfraEditor::CheckSpelling(QLineEdit *subjectEdit, int endLine, bool showEnd
         if (m_htmlMode) {
             if (IsHTMLEditorReady()) {
                 const int caret = HTMLEditor->GetSelStart();
-                finished = run.Check(*HTMLEditor, [this] { return HtmlText(); });
+                // Only the lines above the end line are checked.
+                const int end = endLine >= 1 ? HTMLEditor->LineStartPosition(endLine) : -1;
+                finished = run.Check(*HTMLEditor, [this] { return HtmlText(); }, end);
                 if (caret >= 0)
                     SetCursorPos(caret);
             }
@@ -1991,7 +1992,7 @@ void TfraEditor::UpdateLiveControl()
 
 bool TfraEditor::CheckWordJustTyped()
 {
-    if (!(m_liveSpelling || m_autoCorrect) || !OnWordCheck)
+    if (!(m_liveSpelling || m_autoCorrect))
         return false;
     int start = 0;
     QString word;
@@ -2010,10 +2011,18 @@ bool TfraEditor::CheckWordJustTyped()
     }
     if (!WordEndingAt(text, caret, start, word))
         return false;
-    int type = wcJustTyped;
-    QString replacement;
-    OnWordCheck(this, word, type, replacement);
-    if (type != wcCorrected || replacement == word)
+    // Live correction puts the auto-correct list's text in place of a
+    // misspelling; otherwise the word-check event may replace the word.
+    QString replacement = m_autoCorrect ? EditorAutoCorrectList().Correction(word) : QString();
+    if (replacement.isEmpty()) {
+        if (!OnWordCheck)
+            return false;
+        int type = wcJustTyped;
+        OnWordCheck(this, word, type, replacement);
+        if (type != wcCorrected)
+            return false;
+    }
+    if (replacement.isEmpty() || replacement == word)
         return false;
     if (m_htmlMode) {
         HTMLEditor->SetSelection(start, caret);

@@ -122,7 +122,8 @@ public:
     // ---- spelling ----
     // F7: the subject edit (when given) and then the body, in the spelling
     // dialog; true when the check ran to its end, false when the user stopped.
-    // EndLine is accepted for the callers; the whole body is checked.
+    // EndLine: in HTML, a display line of the HTML editor (as its FindText
+    // counts them); only the lines above it are checked. Below 1: all.
     bool CheckSpelling(QLineEdit *subjectEdit, int endLine, bool showEndMessage);
     // Live spelling marks the misspelt words of the visible editor as the user
     // types; live correction lets the word-check event replace a word just

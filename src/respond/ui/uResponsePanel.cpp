@@ -40,8 +40,11 @@
 #include "shared/KRoutine.h"
 #include "shell/MessageCommands.h"
 #include "shared/ui/KUrlRichEdit.h"
+#include "shared/ui/PriorityToolBar.h"
+#include "settings/SettingsFile.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QAction>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -50,6 +53,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -65,6 +69,8 @@
 
 namespace {
 const QString Separator = QStringLiteral("-----");
+// The value under the registry's toolbar key that keeps this panel's toolbars.
+const QString ToolbarPositionsName = QStringLiteral("Sending");
 
 QAction *Named(QAction *action, const char *name)
 {
@@ -213,7 +219,10 @@ public:
     bool HasOriginal() const override { return c().HasOriginalMessage(); }
     TKMessage Original() const override { return c().GetOriginalMessage(); }
     TSmtpAddress OriginalSender() const override { return c().GetOriginalSenderAddress(); }
-    bool CheckSpelling() override { return p.Editor->CheckSpelling(p.RecipientsPanel->edtSubject, 0, false); }
+    bool CheckSpelling() override
+    {
+        return p.Editor->CheckSpelling(p.RecipientsPanel->edtSubject, p.SpellCheckStart(), false);
+    }
     QStringList OriginalTo() const override { return c().GetOriginalToList(); }
     QStringList OriginalCc() const override { return c().GetOriginalCcList(); }
     QStringList OriginalAttachments() const override { return c().GetOriginalAttachments(); }
@@ -363,8 +372,15 @@ TrfmResponsePanel::TrfmResponsePanel(TRespondContext *context, QWidget *parent)
     layout->addWidget(RecipientsPanel);
     layout->addWidget(Editor, 1);
 
-    // The editor's formatting toolbar joins the panel's.
-    dckTop->layout()->addWidget(Editor->tbrEditing);
+    // The editor's formatting toolbar joins the panel's, on a row of its own
+    // until the user arranges them otherwise.
+    Editor->tbrEditing->setAllowedAreas(Qt::TopToolBarArea);
+    Editor->tbrEditing->setFloatable(false);
+    dckTop->addToolBarBreak(Qt::TopToolBarArea);
+    dckTop->addToolBar(Qt::TopToolBarArea, Editor->tbrEditing);
+    const QByteArray positions = LoadToolbarPositions(ToolbarPositionsName);
+    if (!positions.isEmpty() && !dckTop->restoreState(positions))
+        Log(Routine("FormCreate"), QStringLiteral("Toolbar positions not restored"));
 
     pnlProfile->setVisible(Options().HasMultipleProfiles());
     pnlProduct->setVisible(Options().GuessProductsEnabled());
@@ -414,6 +430,7 @@ TrfmResponsePanel::TrfmResponsePanel(TRespondContext *context, QWidget *parent)
 TrfmResponsePanel::~TrfmResponsePanel()
 {
     Log(Routine("FormDestroy"), QStringLiteral("Destroy dlgSendMessage"));
+    SaveToolbarLayout();
     if (m_hostRegistered && ShowingRespondHost() == m_host.get())
         SetShowingRespondHost(nullptr);
     RemoveTempAttachmentFolder(m_tempFolder->Folder);
@@ -421,17 +438,20 @@ TrfmResponsePanel::~TrfmResponsePanel()
 
 void TrfmResponsePanel::BuildToolbar()
 {
-    dckTop = new QWidget(this);
+    // The top dock holds the toolbars in rows; the user may move them within
+    // it (not elsewhere, and not out of the window).
+    dckTop = new QMainWindow(this);
+    dckTop->setWindowFlags(Qt::Widget);
     dckTop->setObjectName(QStringLiteral("dckTop"));
-    // The sending toolbar above the editor's formatting toolbar.
-    auto *dockLayout = new QVBoxLayout(dckTop);
-    dockLayout->setContentsMargins(0, 0, 0, 0);
-    dockLayout->setSpacing(0);
-    tbrSending = new QToolBar(QStringLiteral("Message Sending"), dckTop);
+    dckTop->setContextMenuPolicy(Qt::PreventContextMenu);
+    dckTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    tbrSending = new TPriorityToolBar(QStringLiteral("Message Sending"), dckTop);
     tbrSending->setObjectName(QStringLiteral("tbrSending"));
     tbrSending->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbrSending->setIconSize(QSize(16, 16));
-    dockLayout->addWidget(tbrSending);
+    tbrSending->setAllowedAreas(Qt::TopToolBarArea);
+    tbrSending->setFloatable(false);
+    dckTop->addToolBar(Qt::TopToolBarArea, tbrSending);
 
     auto add = [this](const QString &caption, const char *name, int image = -1) {
         QAction *a = Named(new QAction(caption, this), name);
@@ -617,9 +637,14 @@ void TrfmResponsePanel::BuildToolbar()
     mnuImage->addAction(tbiImageProps);
     connect(mnuImage, &QMenu::aboutToShow, this,
             [this] { tbiImageProps->setEnabled(Editor->HTMLMode() && Editor->HTMLEditor->IsImageSelected()); });
-    connect(tbiImage, &QAction::triggered, this, [this] { Editor->InsertImageFromDialog(); });
+    connect(tbiImage, &QAction::triggered, this, [this] {
+        if (Editor->HTMLMode() && Editor->HTMLEditor->IsImageSelected())
+            ImagePropertiesClick();
+        else
+            Editor->InsertImageFromDialog();
+    });
     connect(tbiInsertImage, &QAction::triggered, this, [this] { Editor->InsertImageFromDialog(); });
-    connect(tbiImageProps, &QAction::triggered, this, [this] { Editor->InsertImageFromDialog(); });
+    connect(tbiImageProps, &QAction::triggered, this, [this] { ImagePropertiesClick(); });
     connect(tbiLinkToImage, &QAction::triggered, this, [this] { LinkToImageClick(); });
     tbrSending->addAction(tbiImage);
     tbiLink = add(QStringLiteral("Insert Link"), "tbiLink");
@@ -658,7 +683,8 @@ void TrfmResponsePanel::BuildToolbar()
         tbiLiveSpellCheck->setChecked(Options().UseLiveSpellChecking);
         tbiAutoCorrect->setChecked(Options().UseLiveAutoCorrect);
     });
-    auto spellNow = [this] { Editor->HandleShortcutKey(Qt::Key_F7, Qt::NoModifier, RecipientsPanel->edtSubject); };
+    // Subject and body from the start, up to the quoted original.
+    auto spellNow = [this] { Editor->CheckSpelling(RecipientsPanel->edtSubject, SpellCheckStart(), true); };
     connect(tbiSpell, &QAction::triggered, this, spellNow);
     connect(tbiSpelling, &QAction::triggered, this, spellNow);
     connect(tbiLiveSpellCheck, &QAction::triggered, this, [this](bool on) {
@@ -809,6 +835,9 @@ void TrfmResponsePanel::showEvent(QShowEvent *event)
         RecipientsPanel->SetTo(FormatSmtpAddress(m_context->DefaultSender()));
     m_acceptDrops = true;
     setAcceptDrops(true);
+    // When the toolbar is too narrow these stay longest, Send the longest.
+    tbrSending->SetPriorityItems(
+        {tbiSendMessage, tbitForward, tbitPending, tbitArchive, tbiDelete, tbiNext, tbiPrevious, tbiAttach, tbiSpell});
     UpdateSendingItems();
     ChangeHTMLMode(false);
     Log(Routine("FormShow"), QStringLiteral("Set Modified = False"));
@@ -842,6 +871,29 @@ bool TrfmResponsePanel::CanClose()
     m_acceptDrops = false;
     setAcceptDrops(false);
     return true;
+}
+
+void TrfmResponsePanel::ImagePropertiesClick()
+{
+    // The HTML control's own dialog edits the selected image; a new source
+    // is an image the message carries.
+    if (!Editor->HTMLMode() || !Editor->HTMLEditor->IsImageSelected() || !Editor->HTMLEditor->ShowImageDialog())
+        return;
+    Editor->RegisterEmbeddedImages(Editor->GetMessageBody(false), false);
+    UpdateAttachmentStatusText();
+}
+
+void TrfmResponsePanel::SaveToolbarLayout()
+{
+    if (!SaveToolbarPositions(dckTop->saveState(), ToolbarPositionsName))
+        LogError(Routine("FormDestroy"), QStringLiteral("Error encountered saving registry"));
+}
+
+int TrfmResponsePanel::SpellCheckStart() const
+{
+    if (!Editor->HTMLMode() || !(SpellCheckerOptions() & soQuoted) || !m_context->HasOriginalMessage())
+        return 0;
+    return Editor->HTMLEditor->FindText(QuotedOriginalMarker(m_context->GetOriginalDate()), false);
 }
 
 bool TrfmResponsePanel::Sent() const { return m_composer->Sent; }
@@ -992,6 +1044,13 @@ void TrfmResponsePanel::UpdateSelection(int profileIndex, const QString &product
 {
     FieldsMenuBuilt = false;
     m_composer->ResetMergeState();
+    // The window lays itself out and shows the new message before the
+    // responses are ranked. Only those window messages are handled here:
+    // input, timers and queued calls wait until the load is done, so that
+    // nothing (a click on Send, a second load, closing the window) acts on a
+    // reply that is half loaded.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     Log(Routine("UpdateSelection"), QStringLiteral("Set Modified = False"));
     Editor->ResetModified();
     if (profileIndex < 1 && Options().HasMultipleProfiles())

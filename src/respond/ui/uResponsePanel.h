@@ -10,8 +10,10 @@
 #include <functional>
 #include <memory>
 
+class QMainWindow;
 class QMenu;
 class TfraEditor;
+class TPriorityToolBar;
 class TrfmMessageRecipients;
 class TRespondContext;
 
@@ -96,6 +98,11 @@ public:
     TRespondHost *RespondHost() const;
     TReplyComposer &Composer() const { return *m_composer; }
     bool Sent() const;
+    void SaveToolbarLayout();
+    // Where the spelling check of the reply ends: 0 (everything) unless the
+    // reply is HTML with an original and quoted text is not checked; then the
+    // HTML editor's display line at which the quoted original begins.
+    int SpellCheckStart() const;
     // The panel's own close question; false keeps it open.
     bool CanClose();
 
@@ -115,10 +122,15 @@ public:
     void EditResponseClick();
     void NewResponseClick();
     void LinkToImageClick();
+    // "Image Properties...": the HTML control's dialog for the selected image.
+    void ImagePropertiesClick();
 
     // ---- components ----
-    QWidget *dckTop = nullptr;
-    QToolBar *tbrSending = nullptr;
+    // The top dock: the sending toolbar and the editor's formatting toolbar,
+    // which the user may arrange in rows; their places are kept in the
+    // registry ("Software\Orvelt\Vandor Relay\Toolbars", value "Sending").
+    QMainWindow *dckTop = nullptr;
+    TPriorityToolBar *tbrSending = nullptr;
     QWidget *pnlProfile = nullptr, *pnlProduct = nullptr, *pnlResponse = nullptr;
     QComboBox *cmbProfile = nullptr;
     TCheckedComboBox *cmbProduct = nullptr;
