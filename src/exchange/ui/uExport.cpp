@@ -1,4 +1,5 @@
 #include "exchange/ui/uExport.h"
+#include "shared/ui/KControlRoutine.h"
 #include "exchange/uImportExportGlobals.h"
 #include "platform/AppServices.h"
 #include "platform/Prompter.h"
@@ -234,22 +235,12 @@ void TdlgExport::UpdateStep()
         lblHeading->setText(PrintMode ? QStringLiteral("Choose Fields to Print") : QStringLiteral("Choose Fields to Export"));
         break;
     }
-    btnPrevious->setEnabled(position > 1);
-    const bool last = position == sequence.size();
-    btnFinish->setVisible(last);
-    btnFinish->setDefault(last);
-    btnNext->setVisible(!last);
-    btnNext->setDefault(!last);
+    SetWizardStepButtons(btnPrevious, btnNext, btnFinish, position, int(sequence.size()));
 }
 
 void TdlgExport::FocusFirstControl()
 {
-    QWidget *page = pgcWiz->currentWidget();
-    for (QWidget *w : page->findChildren<QWidget *>())
-        if (w->isEnabled() && w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(page)) {
-            w->setFocus();
-            return;
-        }
+    FocusFirstControlOf(pgcWiz->currentWidget());
 }
 
 void TdlgExport::rdbExportMessagesClick()

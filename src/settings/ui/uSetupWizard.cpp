@@ -1,4 +1,5 @@
 #include "settings/ui/uSetupWizard.h"
+#include "shared/ui/KControlRoutine.h"
 #include "data/QVdata.h"
 #include "fields/uPersonalize.h"
 #include "platform/Clock.h"
@@ -722,23 +723,12 @@ void TdlgSetupWizard::UpdateStep()
     const int position = SetupWizardPosition(sequence, ActivePage());
     setWindowTitle(QStringLiteral("Vandor Relay Setup Wizard (Step %1 of %2)").arg(position).arg(sequence.size()));
     lblHeading->setText(QLatin1String(Pages[ActivePage()].heading));
-    btnPrevious->setEnabled(position > 1);
-    const bool last = position == sequence.size();
-    btnFinish->setVisible(last);
-    btnFinish->setDefault(last);
-    btnNext->setVisible(!last);
-    btnNext->setDefault(!last);
+    SetWizardStepButtons(btnPrevious, btnNext, btnFinish, position, int(sequence.size()));
 }
 
 void TdlgSetupWizard::FocusFirstControl()
 {
-    QWidget *page = pgcWizard->currentWidget();
-    for (QWidget *w : page->findChildren<QWidget *>()) {
-        if (w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus();
-            return;
-        }
-    }
+    FocusFirstControlOf(pgcWizard->currentWidget());
 }
 
 void TdlgSetupWizard::UpdateEnabled()

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTreeView>
 
@@ -82,4 +83,26 @@ void SelectNodeOnRightClick(QTreeView *TreeView, Qt::MouseButton Button, int X, 
     TreeView->setCurrentIndex(index);
     if (selection)
         selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void SetWizardStepButtons(QWidget *Previous, QPushButton *Next, QPushButton *Finish, int Position, int Count)
+{
+    Previous->setEnabled(Position > 1);
+    const bool last = Position == Count;
+    Finish->setVisible(last);
+    Finish->setDefault(last);
+    Next->setVisible(!last);
+    Next->setDefault(!last);
+}
+
+void FocusFirstControlOf(QWidget *Page)
+{
+    if (!Page)
+        return;
+    for (QWidget *w : Page->findChildren<QWidget *>()) {
+        if (w->isVisibleTo(Page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus();
+            return;
+        }
+    }
 }

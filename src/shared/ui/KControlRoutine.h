@@ -2,6 +2,7 @@
 // Small routines over controls: focus, text that fits a window, the text
 // drops a control takes, the character under a point, right-click selection
 // in trees.
+class QPushButton;
 #include <QString>
 #include <Qt>
 
@@ -30,3 +31,10 @@ bool IsAcceptedTextDrop(const QWidget *Target, const QMimeData *Data);
 // becomes the selection unless it is selected already; over empty space the
 // selection is cleared.
 void SelectNodeOnRightClick(QTreeView *TreeView, Qt::MouseButton Button, int X, int Y, bool RightClickSelect = true);
+
+// The step buttons of a wizard at Position of Count pages (counted from 1):
+// Previous enabled after the first page; Finish in place of Next, and the
+// default button, on the last.
+void SetWizardStepButtons(QWidget *Previous, QPushButton *Next, QPushButton *Finish, int Position, int Count);
+// Gives the focus to the first control of Page that takes it by Tab.
+void FocusFirstControlOf(QWidget *Page);
