@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -250,11 +251,21 @@ TEST(EmailServerDialog, AbortInTheWindowEndsARunThatWaits)
 
     WatchedWindow window;
     window.onBegin = [&] {
-        // Once both slots wait on the silent exchanger, the user aborts.
-        QTimer::singleShot(500, &window.dialog, [&] {
+        // Once both slots wait on the silent exchanger, the user aborts (a
+        // busy machine may take a while to get there; after 20 s the user
+        // aborts anyway and the checks below tell what was missing).
+        auto *poll = new QTimer(&window.dialog);
+        auto *waited = new QElapsedTimer;
+        waited->start();
+        QObject::connect(poll, &QTimer::timeout, &window.dialog, [&, poll, waited] {
+            if (held.size() < 2 && waited->elapsed() < 20000)
+                return;
+            poll->stop();
+            delete waited;
             prompter.answer(mrYes);
             QTest::mouseClick(window.dialog.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
         });
+        poll->start(20);
     };
     IEmailServerProgressWindow::setInstance(&window);
     const bool sent = EmailServerSend({QStringLiteral("bob@one.test"), QStringLiteral("carol@two.test"),
