@@ -370,7 +370,12 @@ TEST_F(EditorSpelling, AutoCorrectInTheDialogFillsTheListThatLiveCorrectionUses)
     LoadHtml(QStringLiteral("<html><body><p id=p>Good</p></body></html>"));
     FocusHtml();
     frame->SetCursorPos(4);
-    Type(frame->HTMLEditor->GetDocumentWindow(), QStringLiteral(" teh "));
+    // The word is checked when the key that ends it goes down, against the
+    // document as the page has it then: like a person, the test lets the
+    // page show the word before ending it.
+    Type(frame->HTMLEditor->GetDocumentWindow(), QStringLiteral(" teh"));
+    ASSERT_TRUE(WaitFor([&] { return BodyHtml().contains(QStringLiteral("Good teh")); })) << BodyHtml().toStdString();
+    Type(frame->HTMLEditor->GetDocumentWindow(), QStringLiteral(" "));
     EXPECT_TRUE(WaitFor([&] { return BodyHtml().contains(QStringLiteral("Good the")); })) << BodyHtml().toStdString();
 
     // Live correction off: the word stays as typed.
