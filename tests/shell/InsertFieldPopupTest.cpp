@@ -23,6 +23,9 @@ TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu, main.InsertFieldPopup().popInsertField);
     EXPECT_EQ(TInsertFieldPopup::instance(), &main.InsertFieldPopup());
+    for (QAction *item : menu->actions())
+        if (!item->isSeparator())
+            EXPECT_FALSE(item->icon().pixmap(16, 16).isNull()) << item->text().toStdString() << " has no image";
 
     QWidget dialog;
     auto *salutation = new QComboBox(&dialog);
