@@ -7,6 +7,7 @@
 #include "data/uCreateTables.h"
 #include "data/uMessageGlobals.h"
 #include "platform/AppServices.h"
+#include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Errors.h"
 #include "platform/MimeComposer.h"
@@ -21,9 +22,11 @@
 #include "settings/LiveSettings.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSslCertificate>
+#include <utility>
 
 TdmMailSend *dmMailSend = nullptr;
 
@@ -649,6 +652,7 @@ bool TdmMailSend::POPBeforeSMTP()
 // What the sending run keeps beside the database
 
 const QString TOutboxSendState::FileName = QStringLiteral("vdr_send.ini");
+const QString TOutboxSendState::SentListFileName = QStringLiteral("vdr_sent.txt");
 
 namespace {
 
@@ -696,6 +700,7 @@ TOutboxSendState::TOutboxSendState(Table &Outbox)
     if (!db || !db->IsOpen())
         return;
     m_fileName = db->Folder() + FileName;
+    m_sentListName = db->Folder() + SentListFileName;
     try {
         IniFile ini(m_fileName);
         bool changed = false;
@@ -713,9 +718,103 @@ TOutboxSendState::TOutboxSendState(Table &Outbox)
         }
         if (changed && !ini.UpdateFile())
             LogError(routine, QStringLiteral("Cannot write ") + m_fileName);
+        finishSentList(Outbox);
     } catch (const std::exception &e) {
         LogError(routine, e);
     }
+}
+
+TOutboxSendState::~TOutboxSendState()
+{
+    // Records still waiting are filed by the next run.
+    if (!m_waiting.isEmpty())
+        return;
+    m_sentList.close();
+    emptySentList();
+}
+
+void TOutboxSendState::finishSentList(Table &Outbox)
+{
+    const Routine routine("TOutboxSendState");
+    QFile file(m_sentListName);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        LogError(routine, QStringLiteral("Cannot read ") + m_sentListName);
+        return;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+    // The last line of a record tells how far its send came. A line cut
+    // short names no queue date of a record and is passed over.
+    QList<qint64> order;
+    QHash<qint64, SentRecord> last;
+    QHash<qint64, char> kinds;
+    for (const QByteArray &line : data.split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() != 3 || parts[0].size() != 1)
+            continue;
+        bool ok = false;
+        const qint64 key = parts[1].toLongLong(&ok);
+        if (!ok)
+            continue;
+        if (!last.contains(key))
+            order << key;
+        last.insert(key, SentRecord{key, QString::fromLatin1(parts[2])});
+        kinds.insert(key, parts[0].at(0));
+    }
+    Database &db = *Outbox.GetDatabase();
+    for (const qint64 key : order) {
+        TDateTime stored = 0;
+        if (!StoredQueueDate(db, Outbox.TableName(), key, stored) || DateText(stored) != last.value(key).queueDate)
+            continue;
+        switch (kinds.value(key)) {
+        case 'D':
+            Log(routine, QStringLiteral("Sent before the last run ended, filed now: ") + QString::number(key));
+            m_waiting << last.value(key);
+            break;
+        case 'S':
+            // What marking the record in advance leaves after a crash.
+            Log(routine, QStringLiteral("The last run ended while sending: ") + QString::number(key));
+            if (Outbox.GotoKey(key))
+                SetOutboxSendError(QString(), false);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!m_waiting.isEmpty())
+        FileSent(Outbox);
+    else
+        emptySentList();
+}
+
+void TOutboxSendState::emptySentList()
+{
+    if (m_sentList.isOpen()) {
+        if (!m_sentList.resize(0))
+            LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot empty ") + m_sentListName);
+    } else if (!m_sentListName.isEmpty() && QFileInfo::exists(m_sentListName) && !QFile::remove(m_sentListName)) {
+        LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot remove ") + m_sentListName);
+    }
+}
+
+bool TOutboxSendState::note(char Kind, Table &Outbox)
+{
+    if (m_sentListName.isEmpty())
+        return false;
+    if (!m_sentList.isOpen()) {
+        m_sentList.setFileName(m_sentListName);
+        if (!m_sentList.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+            LogError(Routine("TOutboxSendState"),
+                     QStringLiteral("Cannot write ") + m_sentListName + QStringLiteral(": ") + m_sentList.errorString());
+            m_sentListName.clear();
+            return false;
+        }
+    }
+    const QByteArray line = QByteArray(1, Kind) + '\t' + QByteArray::number(Outbox.CurrentKey()) + '\t' +
+                            DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()).toLatin1() + '\n';
+    return m_sentList.write(line) == line.size();
 }
 
 QString TOutboxSendState::databaseId()
@@ -752,16 +851,128 @@ bool TOutboxSendState::HeldBack(Table &Outbox) const
     return it != m_heldBack.constEnd() && *it == DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime());
 }
 
-void TOutboxSendState::holdBack(qint64 Key, TDateTime QueueDate)
+void TOutboxSendState::holdBack(qint64 Key, const QString &QueueDate)
 {
-    m_heldBack.insert(Key, DateText(QueueDate));
+    m_heldBack.insert(Key, QueueDate);
     IniFile ini(m_fileName);
-    ini.WriteString(kHeldBackSection, QString::number(Key), DateText(QueueDate));
+    ini.WriteString(kHeldBackSection, QString::number(Key), QueueDate);
     if (!ini.UpdateFile())
         LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
 }
 
-bool TOutboxSendState::MoveToHistory(Table &Outbox, const std::function<void(Table &)> &AlsoCommit)
+bool TOutboxSendState::NoteSending(Table &Outbox) { return note('S', Outbox); }
+
+void TOutboxSendState::NoteFailed(Table &Outbox) { note('F', Outbox); }
+
+bool TOutboxSendState::NoteSent(Table &Outbox)
+{
+    const bool noted = note('D', Outbox);
+    if (m_waiting.isEmpty())
+        m_waitingSince = Now();
+    m_waiting << SentRecord{Outbox.CurrentKey(), DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime())};
+    return noted;
+}
+
+bool TOutboxSendState::FilingDue() const
+{
+    if (m_waiting.isEmpty())
+        return false;
+    // A clock set back files at once.
+    const double waited = (Now() - m_waitingSince) * 86400000.0;
+    return m_waiting.size() >= FilingGroupSize || waited >= FilingGroupMilliseconds || waited < 0;
+}
+
+void TOutboxSendState::FileSent(Table &Outbox)
+{
+    const Routine routine("MoveSentOutboxRecord");
+    const QList<SentRecord> group = std::exchange(m_waiting, {});
+    Database *db = Outbox.GetDatabase();
+    if (group.isEmpty() || !db || !db->IsOpen()) {
+        emptySentList();
+        return;
+    }
+    const bool atEnd = Outbox.Eof();
+    const qint64 current = Outbox.CurrentKey();
+    QList<SentRecord> present;
+    for (const SentRecord &r : group) {
+        TDateTime stored = 0;
+        if (StoredQueueDate(*db, Outbox.TableName(), r.key, stored) && DateText(stored) == r.queueDate)
+            present << r;
+        else
+            Log(routine, QStringLiteral("Sent, then deleted or queued anew before it was filed: ") +
+                             QString::number(r.key));
+    }
+    // A record the History or the Outbox refuses: its error box has been
+    // shown once, and it is held back without a second try.
+    qint64 refused = -1;
+    bool filed = present.isEmpty();
+    if (!filed) {
+        try {
+            TLocalTransaction transaction(*db);
+            if (transaction.Own()) {
+                qint64 lastHistory = db->LastAutoIncValue(TableNames::History);
+                bool whole = true;
+                for (const SentRecord &r : present) {
+                    if (!Outbox.GotoKey(r.key)) {
+                        whole = false;
+                        break;
+                    }
+                    MarkOutboxMessageAsSent(&Outbox);
+                    // It left the Outbox and has its History record.
+                    TDateTime stored = 0;
+                    const qint64 now = db->LastAutoIncValue(TableNames::History);
+                    if (StoredQueueDate(*db, Outbox.TableName(), r.key, stored) || now != lastHistory + 1) {
+                        refused = r.key;
+                        whole = false;
+                        break;
+                    }
+                    lastHistory = now;
+                }
+                if (whole) {
+                    transaction.Commit();
+                    filed = true;
+                }
+            }
+        } catch (const std::exception &e) {
+            LogError(routine, e);
+        }
+    }
+    if (!filed) {
+        // One record at a time, so that one that cannot leave the Outbox is
+        // held back alone.
+        for (const SentRecord &r : present) {
+            if (!Outbox.GotoKey(r.key))
+                continue;
+            if (r.key == refused) {
+                Outbox.Refresh();
+                Outbox.GotoKey(r.key);
+                Log(routine, QStringLiteral("Held back from sending: ") + QString::number(r.key));
+                holdBack(r.key, r.queueDate);
+            } else if (MoveToHistory(Outbox)) {
+                continue;
+            }
+            Log(routine, QStringLiteral("Sent message could not be moved to the History: ") + QString::number(r.key));
+            try {
+                SetOutboxSendError(QStringLiteral("The message was sent, but it could not be moved to the History.  "
+                                                  "It will not be sent again: delete it, or edit it to send it once "
+                                                  "more."),
+                                   false);
+            } catch (const std::exception &e) {
+                LogError(routine, e);
+            }
+        }
+    }
+    emptySentList();
+    // Back where the run stood.
+    if (atEnd || !Outbox.GotoKey(current)) {
+        if (!atEnd)
+            Log(routine, QStringLiteral("The record after the filed ones is gone; the run ends here"));
+        Outbox.Last();
+        Outbox.Next();
+    }
+}
+
+bool TOutboxSendState::MoveToHistory(Table &Outbox)
 {
     const Routine routine("MoveSentOutboxRecord");
     Database *db = Outbox.GetDatabase();
@@ -774,20 +985,8 @@ bool TOutboxSendState::MoveToHistory(Table &Outbox, const std::function<void(Tab
         MarkOutboxMessageAsSent(&Outbox);
         TDateTime stored = 0;
         const bool left = !StoredQueueDate(*db, Outbox.TableName(), key, stored);
-        const bool filed =
-            db->SelectValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?")
-                                .arg(Database::QuoteName(TableNames::History),
-                                     Database::QuoteName(FieldNames::History::Index)),
-                            {lastHistory}, 0)
-                .toLongLong() > 0;
+        const bool filed = db->LastAutoIncValue(TableNames::History) > lastHistory;
         if (left && filed) {
-            if (AlsoCommit) {
-                try {
-                    AlsoCommit(Outbox);
-                } catch (const std::exception &e) {
-                    LogError(routine, e);
-                }
-            }
             transaction.Commit();
             moved = true;
         } else if (!transaction.Own()) {
@@ -805,7 +1004,7 @@ bool TOutboxSendState::MoveToHistory(Table &Outbox, const std::function<void(Tab
     Outbox.Refresh();
     Outbox.GotoKey(key);
     Log(routine, QStringLiteral("Held back from sending: ") + QString::number(key));
-    holdBack(key, date);
+    holdBack(key, DateText(date));
     return false;
 }
 

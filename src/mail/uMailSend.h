@@ -8,7 +8,9 @@
 
 #include "platform/DateTime.h"
 #include "shared/KMailRoutine.h"
+#include <QFile>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -166,13 +168,31 @@ void FreeMailSendModule();
 // but could not leave the Outbox, which no later run sends again. A record is
 // known by its key and queue date, so once the user deletes it or edits it
 // (which queues it anew) it is no longer held back.
+//
+// Sent records are filed in the History in groups, one commit for several
+// messages, and the sent list "vdr_sent.txt" beside the database bridges the
+// time until their commit: a line before each send and a line with its
+// outcome, written straight to the file (no disk sync: a killed program
+// loses nothing the system has been handed). The next run reads what a run
+// that ended before its commit left there: a record the server accepted is
+// filed without being sent again; a record whose send had no outcome is
+// marked as failed, as a crash during the send leaves it.
 class TOutboxSendState {
 public:
-    // Reads the file beside the Outbox's database and forgets held-back
-    // records that are gone or were queued anew. Never raises.
+    // Reads the files beside the Outbox's database, forgets held-back
+    // records that are gone or were queued anew, and finishes what the sent
+    // list holds of an earlier run. Never raises.
     explicit TOutboxSendState(Table &Outbox);
+    ~TOutboxSendState();
+    TOutboxSendState(const TOutboxSendState &) = delete;
+    TOutboxSendState &operator=(const TOutboxSendState &) = delete;
 
-    static const QString FileName;   // "vdr_send.ini"
+    static const QString FileName;           // "vdr_send.ini"
+    static const QString SentListFileName;   // "vdr_sent.txt"
+    // Sent records wait for their commit until there are this many of them
+    // or the first of them has waited this long.
+    static constexpr int FilingGroupSize = 50;
+    static constexpr int FilingGroupMilliseconds = 500;
 
     // The part before the "@" of the current record's Message-ID: the same
     // for every send of the record, different for every other record and
@@ -180,23 +200,52 @@ public:
     QString MessageIdLocalPart(Table &Outbox);
     // The current record was sent but could not leave the Outbox.
     bool HeldBack(Table &Outbox) const;
+
+    // The current record is about to be sent. False when the sent list
+    // cannot be written: the caller then marks the record as failed in the
+    // database before the send.
+    bool NoteSending(Table &Outbox);
+    // The current record's send failed (its error is on the record).
+    void NoteFailed(Table &Outbox);
+    // The server accepted the current record: it waits for FileSent. The
+    // cursor does not move. False when the sent list cannot be written: the
+    // caller then files it at once.
+    bool NoteSent(Table &Outbox);
+    // Sent records wait for their commit, and enough of them or for long
+    // enough that it is due.
+    bool FilingDue() const;
+    // Files every sent record that waits in the History and removes it from
+    // the Outbox, all in one transaction; when that fails, one transaction a
+    // record, and a record that cannot leave the Outbox is held back from
+    // every later run. A record the user deleted or queued anew meanwhile is
+    // left as it is. Then the sent list is emptied. The cursor stands where it
+    // stood, or on the record after it when that one left.
+    void FileSent(Table &Outbox);
     // Files the current record, just sent, in the History and removes it from
     // the Outbox in one transaction, so that it ends in exactly one of them.
     // True when it left the Outbox (the cursor stands on the record after it).
     // Otherwise nothing of the move stays, the record is held back from every
-    // later run and the cursor stands on it. AlsoCommit, when given, runs
-    // after a move that succeeded, in the same transaction (with the cursor
-    // on the record after the moved one), so that its writes cost no commit
-    // of their own; what it raises is logged and leaves the move as it is.
-    bool MoveToHistory(Table &Outbox, const std::function<void(Table &)> &AlsoCommit = {});
+    // later run and the cursor stands on it.
+    bool MoveToHistory(Table &Outbox);
 
 private:
+    struct SentRecord {
+        qint64 key;
+        QString queueDate;
+    };
     QString databaseId();
-    void holdBack(qint64 Key, TDateTime QueueDate);
+    void holdBack(qint64 Key, const QString &QueueDate);
+    bool note(char Kind, Table &Outbox);
+    void finishSentList(Table &Outbox);
+    void emptySentList();
 
     QString m_fileName;
+    QString m_sentListName;
     QString m_databaseId;
     QHash<qint64, QString> m_heldBack;   // key -> queue date
+    QFile m_sentList;
+    QList<SentRecord> m_waiting;          // sent, not yet filed
+    TDateTime m_waitingSince = 0;
 };
 
 // Duration texts: X with at most three decimals + " sec."; and hours,

@@ -57,6 +57,18 @@ void SmtpProtocol::SetTimeoutMs(int ms)
 
 void SmtpProtocol::SetCaCertificates(const QList<QSslCertificate> &certificates) { m_caCertificates = certificates; }
 
+// The trust settings, given just before the handshake: a plain connection
+// never reads the system's certificate store.
+void SmtpProtocol::prepareTls()
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    config.setCaCertificates(m_caCertificates.isEmpty() ? TlsTrust::SystemCaCertificates() : m_caCertificates);
+    m_socket->setSslConfiguration(config);
+    m_socket->setPeerVerifyName(m_host);
+}
+
 bool SmtpProtocol::IsConnected() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
@@ -167,17 +179,12 @@ bool SmtpProtocol::ConnectToHost(const QString &host, quint16 port, bool implici
     connect(m_socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this,
             [this](const QList<QSslError> &errors) { m_sslErrors += errors; });
 
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setProtocol(QSsl::TlsV1_2OrLater);
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    config.setCaCertificates(m_caCertificates.isEmpty() ? TlsTrust::SystemCaCertificates() : m_caCertificates);
-    m_socket->setSslConfiguration(config);
-    m_socket->setPeerVerifyName(host);
-
     Q_EMIT ProtocolLine(QStringLiteral("Status"),
                         QStringLiteral("Connecting to ") + host + QLatin1Char(':') + QString::number(port));
-    if (implicitTls)
+    if (implicitTls) {
+        prepareTls();
         m_socket->connectToHostEncrypted(host, port);
+    }
     else
         m_socket->connectToHost(host, port);
     return true;
@@ -604,6 +611,7 @@ void SmtpProtocol::onReply()
         m_extensions.clear();
         m_authMechanisms.clear();
         m_sslErrors.clear();
+        prepareTls();
         m_socket->startClientEncryption();
         return;
     case Request::Auth:

@@ -152,6 +152,7 @@ private:
     void sendLine(const QByteArray &line, const QString &shown);
     void finish(Outcome outcome, const QString &detail = QString());
     void closeSocket();
+    void prepareTls();
     void onReadyRead();
     void processBuffer();
     void onReply();

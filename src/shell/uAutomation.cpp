@@ -439,26 +439,9 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
         // one (the send state holds it back).
         QSet<qint64> sent;
         TOutboxSendState sendState(*outbox);
-        // The record after a sent one is marked in the commit that files the
-        // sent one (one commit a message); when the run ends before sending
-        // it, it gets back what it said before.
-        qint64 premarked = -1;
-        QVariantList premarkedWas;
-        auto unmark = qScopeGuard([&] {
-            if (premarked < 0)
-                return;
-            try {
-                dmQV->DBVdr().ExecSql(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?")
-                                          .arg(Database::QuoteName(TableNames::Outbox),
-                                               Database::QuoteName(FieldNames::Outbox::Status),
-                                               Database::QuoteName(FieldNames::Outbox::LastError),
-                                               Database::QuoteName(FieldNames::Outbox::Index)),
-                                      {premarkedWas.value(0), premarkedWas.value(1), premarked});
-                outbox->Refresh();
-            } catch (const std::exception &e) {
-                Log(Routine(routine), QStringLiteral("Error: ") + ErrorText(e));
-            }
-        });
+        // Sent records are filed in groups; whatever waits is filed when the
+        // run ends, however it ends.
+        auto fileSent = qScopeGuard([&] { sendState.FileSent(*outbox); });
         QStringList to, cc, bcc, attachments;
         outbox->First();
         while (!outbox->Eof()) {
@@ -510,10 +493,10 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
             TKMessage message;
             ReadMessageContent(*outbox, message);
             // Marked as failed in advance: a crash during the send leaves
-            // the record marked.
-            if (key != premarked)
+            // the record marked (by the next run, from the sent list; in the
+            // database when the list cannot be written).
+            if (!sendState.NoteSending(*outbox))
                 SetOutboxSendError(QString(), false);
-            premarked = -1;
             dmMailSend->SetLastError(QString());
             if (!connected && method == smSMTP && !Options().AlwaysUseMultiThreadSMTPEngine) {
                 // The connection of the run logs in to the POP server first
@@ -541,33 +524,13 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
                 dmMailSend->SendMessage(to, cc, bcc, message, attachments, sender, false, method, false);
             if (result) {
                 sent.insert(key);
-                const auto markNext = [&](Table &t) {
-                    if (t.Eof() || sent.contains(t.CurrentKey()) || sendState.HeldBack(t) ||
-                        AppServices::instance().ProcessingCancelled() == AppServices::Cancelled)
-                        return;
-                    premarkedWas = {t.FieldByName(FieldNames::Outbox::Status).Value(),
-                                    t.FieldByName(FieldNames::Outbox::LastError).Value()};
-                    SetOutboxSendError(QString(), false);
-                    premarked = t.CurrentKey();
-                };
-                if (!sendState.MoveToHistory(*outbox, markNext)) {
-                    // Sent, but still in the Outbox and held back from every
-                    // later run: say so on the record and go on with the next.
-                    Log(Routine(routine), QStringLiteral("Sent message could not be moved to the History: ") +
-                                     QString::number(key));
-                    try {
-                        SetOutboxSendError(QStringLiteral("The message was sent, but it could not be moved to "
-                                                          "the History.  It will not be sent again: delete it, or "
-                                                          "edit it to send it once more."),
-                                           false);
-                    } catch (const std::exception &e) {
-                        Log(Routine(routine), QStringLiteral("Error: ") + ErrorText(e));
-                    }
-                    if (!outbox->Eof() && outbox->CurrentKey() == key)
-                        outbox->Next();
-                }
+                const bool noted = sendState.NoteSent(*outbox);
+                outbox->Next();
+                if (!noted || sendState.FilingDue())
+                    sendState.FileSent(*outbox);
             } else {
                 connected = false;
+                sendState.NoteFailed(*outbox);
                 SetOutboxSendError(dmMailSend->LastError, true);
                 if (!outbox->Eof() && outbox->CurrentKey() == key)
                     outbox->Next();

@@ -11,8 +11,12 @@
 #include "settings/LiveSettings.h"
 #include "shell/uAutomation.h"
 
+#include <QProcess>
+#include <QCoreApplication>
+#include <cstdio>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -164,6 +168,8 @@ protected:
             subjects << ParseMessage(r.data).subject;
         return subjects;
     }
+
+    void CrashWhileFiling(bool sentListSurvives);
 
     TestHost shell;
     std::unique_ptr<TAutomation> automation;
@@ -358,63 +364,205 @@ TEST_F(AutomationTest, ASentRecordTheHistoryCannotTakeStaysInTheOutboxHeldBack)
     EXPECT_TRUE(Row(unfiled).lastError.contains(QLatin1String("It will not be sent again")));
 }
 
-TEST_F(AutomationTest, ACrashBeforeTheSentRecordIsFiledResendsItOnceUnderTheSameMessageId)
+// The files at the moment a run files its sent records, taken as a crash
+// there leaves them (the sent list only when it survives), and the program
+// started again from them.
+void AutomationTest::CrashWhileFiling(bool sentListSurvives)
 {
-    START_SINK(sink, SmtpSink::Config());
-    UseServer(sink.Port());
-    Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Earlier"));
-    const qint64 crash = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Crash"));
-
-    // The state of the files at the moment the server has accepted the
-    // message and the record is on its way to the History: what a crash
-    // there leaves behind.
+    const QString folder = dbFolder();
     const QString image = dir.path() + QStringLiteral("/image/");
     ASSERT_TRUE(QDir().mkpath(image));
     Table *outbox = dm->tblOutbox;
     const auto previous = outbox->BeforeDelete;
     bool taken = false;
-    outbox->BeforeDelete = [&, previous](Table &t) {
-        if (t.CurrentKey() == crash) {
-            for (const QString &name : QDir(dbFolder()).entryList(QDir::Files))
-                if (name.startsWith(QLatin1String("vdr_data.db")) || name == TOutboxSendState::FileName)
-                    taken = QFile::copy(dbFolder() + name, image + name);
+    outbox->BeforeDelete = [&, previous](Table &table) {
+        if (!taken) {
+            for (const QString &name : QDir(folder).entryList(QDir::Files))
+                if (name.startsWith(QLatin1String("vdr_data.db")) || name == TOutboxSendState::FileName ||
+                    (sentListSurvives && name == TOutboxSendState::SentListFileName))
+                    taken = QFile::copy(folder + name, image + name);
         }
         if (previous)
-            previous(t);
+            previous(table);
     };
     automation->SendAutomatedMessages(false);
     outbox->BeforeDelete = previous;
     ASSERT_TRUE(taken);
+    EXPECT_EQ(QFileInfo::exists(image + TOutboxSendState::SentListFileName), sentListSurvives);
 
-    // Restart from the crash image.
     FreeMailSendModule();
     dm->CloseDatabase();
-    for (const QString &name : QDir(dbFolder()).entryList(QDir::Files)) {
-        if (name.startsWith(QLatin1String("vdr_data.db"))) {
-            ASSERT_TRUE(QFile::remove(dbFolder() + name));
-        }
-    }
-    for (const QString &name : QDir(image).entryList(QDir::Files)) {
-        QFile::remove(dbFolder() + name);
-        ASSERT_TRUE(QFile::copy(image + name, dbFolder() + name));
-    }
-    dm->OpenDatabase(dbFolder(), false);
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        if (name.startsWith(QLatin1String("vdr_data.db")) || name.startsWith(QLatin1String("vdr_se")))
+            ASSERT_TRUE(QFile::remove(folder + name));
+    for (const QString &name : QDir(image).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(image + name, folder + name));
+    dm->OpenDatabase(folder, false);
     ASSERT_TRUE(dm->DatabaseOpen());
     dm->tblOutbox->Refresh();
-    EXPECT_EQ(dm->tblOutbox->RecordCount(), 1);
-    EXPECT_EQ(HistorySubjects(4), QStringList{QStringLiteral("Earlier")});
+    // The commit that files them never happened.
+    EXPECT_EQ(dm->tblOutbox->RecordCount(), 2);
+    EXPECT_TRUE(HistorySubjects(4).isEmpty());
+}
+
+// Killed after the server accepted both messages and before their commit:
+// the sent list tells the next run, which files them and sends nothing twice.
+TEST_F(AutomationTest, AKilledRunsSentMessagesAreFiledByTheNextRunWithoutSendingThemAgain)
+{
+    START_SINK(sink, SmtpSink::Config());
+    UseServer(sink.Port());
+    Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Earlier"));
+    Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Crash"));
+    CrashWhileFiling(true);
+    if (HasFatalFailure())
+        return;
+
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(ReceivedSubjects(sink), (QStringList{QStringLiteral("Earlier"), QStringLiteral("Crash")}));
+    EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
+    EXPECT_EQ(HistorySubjects(4), (QStringList{QStringLiteral("Earlier"), QStringLiteral("Crash")}));
+    EXPECT_FALSE(QFileInfo::exists(dbFolder() + TOutboxSendState::SentListFileName));
+}
+
+// When the sent list is lost as well (the power failed before the system
+// wrote it), the messages go out again, each under its first Message-ID, so
+// that receivers know the copy, and each ends in the History once.
+TEST_F(AutomationTest, WithoutTheSentListACrashResendsUnderTheSameMessageIds)
+{
+    START_SINK(sink, SmtpSink::Config());
+    UseServer(sink.Port());
+    Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Earlier"));
+    Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Crash"));
+    CrashWhileFiling(false);
+    if (HasFatalFailure())
+        return;
 
     automation->SendAutomatedMessages(false);
     const auto received = sink.Messages();
     ASSERT_EQ(ReceivedSubjects(sink), (QStringList{QStringLiteral("Earlier"), QStringLiteral("Crash"),
-                                                   QStringLiteral("Crash")}));
-    EXPECT_EQ(MessageId(received[1]), MessageId(received[2]));
+                                                   QStringLiteral("Earlier"), QStringLiteral("Crash")}));
+    EXPECT_EQ(MessageId(received[0]), MessageId(received[2]));
+    EXPECT_EQ(MessageId(received[1]), MessageId(received[3]));
     EXPECT_NE(MessageId(received[0]), MessageId(received[1]));
     EXPECT_TRUE(MessageId(received[1]).endsWith(QLatin1String("@example.com>")))
         << MessageId(received[1]).toStdString();
     EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
     EXPECT_EQ(HistorySubjects(4), (QStringList{QStringLiteral("Earlier"), QStringLiteral("Crash")}));
+}
 
+// What the next run makes of each line a run left in the sent list.
+TEST_F(AutomationTest, TheNextRunFinishesWhatTheSentListHolds)
+{
+    FixedClock clock(2024, 3, 5, 14, 7, 9);
+    const qint64 accepted = Queue({QStringLiteral("a@example.org")}, QStringLiteral("Accepted"));
+    const qint64 inFlight = Queue({QStringLiteral("b@example.org")}, QStringLiteral("In flight"));
+    const qint64 failed = Queue({QStringLiteral("c@example.org")}, QStringLiteral("Failed"));
+    const qint64 requeued = Queue({QStringLiteral("d@example.org")}, QStringLiteral("Queued anew"));
+    const qint64 cut = Queue({QStringLiteral("e@example.org")}, QStringLiteral("Cut short"));
+    const QByteArray date = QByteArray::number(dm->tblOutbox->FieldByName(QStringLiteral("Date")).AsDateTime(), 'g', 17);
+    auto line = [&](char kind, qint64 key, const QByteArray &queueDate) {
+        return QByteArray(1, kind) + '\t' + QByteArray::number(key) + '\t' + queueDate + '\n';
+    };
+    QFile list(dbFolder() + TOutboxSendState::SentListFileName);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(line('S', accepted, date) + line('D', accepted, date) + line('S', inFlight, date) +
+               line('S', failed, date) + line('F', failed, date) + line('S', requeued, date) +
+               line('D', requeued, date + "1") + "garbage\n\tno kind\n" + line('S', cut, date).left(6));
+    list.close();
+
+    TOutboxSendState state(*dm->tblOutbox);
+    // Accepted by the server: filed as sent, nothing sent.
+    EXPECT_EQ(HistorySubjects(4), QStringList{QStringLiteral("Accepted")});
+    EXPECT_FALSE(dm->tblOutbox->GotoKey(accepted));
+    // Sending, without an outcome: marked as a crash during the send leaves it.
+    const OutboxRow flight = Row(inFlight);
+    EXPECT_EQ(flight.status, 9);
+    EXPECT_EQ(flight.lastError, QStringLiteral("Unknown error encountered"));
+    EXPECT_EQ(flight.attempts, 0);
+    // A known outcome, another queue date, a line cut short: left alone.
+    for (const qint64 key : {failed, requeued, cut})
+        EXPECT_EQ(Row(key).status, 0) << key;
+    EXPECT_EQ(dm->tblOutbox->RecordCount(), 4);
+    EXPECT_FALSE(QFileInfo::exists(list.fileName()));
+}
+
+// A sending run in a process of its own, for the test below: sends the
+// Outbox of the folder named in the environment. Skipped in a normal run.
+class AutomationChild : public AutomationTest {
+protected:
+    void OpenModule() override
+    {
+        const QString folder = qEnvironmentVariable("VR_SEND_CHILD_FOLDER");
+        dm->OpenDatabase(folder.isEmpty() ? dbFolder() : folder, false);
+    }
+};
+
+TEST_F(AutomationChild, SendTheOutbox)
+{
+    if (qEnvironmentVariableIsEmpty("VR_SEND_CHILD_FOLDER"))
+        GTEST_SKIP() << "only run by the killed-run test";
+    UseServer(qEnvironmentVariableIntValue("VR_SEND_CHILD_PORT"));
+    automation->SendAutomatedMessages(false);
+    std::printf("CHILD-LEFT=%d\n", dm->tblOutbox->RecordCount());
+    std::fflush(stdout);
+}
+
+// Runs killed (SIGKILL) at moments spread over the sending, then a run that
+// finishes: every message reaches the server and the History once; a copy
+// is sent again only when a kill fell between the server's acceptance and
+// its note in the sent list, and then under the same Message-ID.
+TEST_F(AutomationTest, RunsKilledAtAnyMomentLoseNothingAndFileEachMessageOnce)
+{
+    START_SINK(sink, SmtpSink::Config());
+    QStringList subjects;
+    for (int i = 0; i < 40; ++i) {
+        subjects << QStringLiteral("Reply %1").arg(i);
+        Queue({QStringLiteral("customer%1@example.org").arg(i)}, subjects.last());
+    }
+    FreeMailSendModule();
+    dm->CloseDatabase();
+
+    auto run = [&](int killAfter) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VR_SEND_CHILD_FOLDER"), dbFolder());
+        env.insert(QStringLiteral("VR_SEND_CHILD_PORT"), QString::number(sink.Port()));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AutomationChild.SendTheOutbox")});
+        EXPECT_TRUE(child.waitForStarted(30000));
+        if (killAfter > 0) {
+            while (child.state() != QProcess::NotRunning && sink.Messages().size() < killAfter)
+                child.waitForFinished(2);
+            child.kill();
+        }
+        EXPECT_TRUE(child.waitForFinished(120000));
+        return QString::fromLocal8Bit(child.readAllStandardOutput());
+    };
+    const QList<int> kills = {3, 9, 16, 24, 31};
+    for (const int after : kills)
+        run(after);
+    EXPECT_TRUE(run(0).contains(QLatin1String("CHILD-LEFT=0")));
+
+    dm->OpenDatabase(dbFolder(), false);
+    ASSERT_TRUE(dm->DatabaseOpen());
+    EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
+    QStringList filed = HistorySubjects(4);
+    filed.sort();
+    QStringList expected = subjects;
+    expected.sort();
+    EXPECT_EQ(filed, expected);
+    QMap<QString, QString> idOf;
+    int copies = 0;
+    for (const auto &r : sink.Messages()) {
+        const QString subject = ParseMessage(r.data).subject;
+        if (idOf.contains(subject)) {
+            ++copies;
+            EXPECT_EQ(MessageId(r), idOf.value(subject)) << subject.toStdString();
+        }
+        idOf.insert(subject, MessageId(r));
+    }
+    EXPECT_EQ(idOf.size(), subjects.size());
+    EXPECT_LE(copies, kills.size());
 }
 
 TEST_F(AutomationTest, TheMessageIdBelongsToTheRecordAndTheDatabase)
@@ -645,41 +793,79 @@ TEST_F(AutomationTest, ACancelDuringASendEndsTheRunAfterThatMessage)
     EXPECT_TRUE(cancelling.logContains(QStringLiteral("[SendAutomatedMessages] Cancelled")));
 }
 
-// Notes the number of commits so far each time a message is handed to the server.
+// Notes the number of commits so far, and the sent list's last line, each
+// time a message is handed to the server.
 class CommitCountingServices : public TestAppServices {
 public:
     void AddToDebugLog(const QString &text, const QString &routine) override
     {
         TestAppServices::AddToDebugLog(text, routine);
-        if (text == QLatin1String("Sending Message with SMTP"))
-            atSend << commits;
+        if (text != QLatin1String("Sending Message with SMTP"))
+            return;
+        atSend << commits;
+        QFile list(sentList);
+        lastLines << (list.open(QIODevice::ReadOnly) ? list.readAll().trimmed().split('\n').last().left(1)
+                                                     : QByteArray());
+        if (clock)
+            clock->advanceSeconds(secondsPerSend);
     }
     int commits = 0;
     QList<int> atSend;
+    QList<QByteArray> lastLines;
+    QString sentList;
+    FixedClock *clock = nullptr;
+    double secondsPerSend = 0;
 };
 
-// Each message is marked before it is sent and filed after it; the marking
-// of the next message shares the commit that files the one before.
-TEST_F(AutomationTest, EachSentMessageCostsOneCommit)
+// Sent messages are filed in groups, one commit for many; while they wait,
+// the sent list holds what was sent, and each send is noted there first.
+TEST_F(AutomationTest, SentMessagesAreFiledInGroupsBySizeAndByTime)
 {
-    CommitCountingServices counting;
-    ScriptedSmtpServer server;
-    UseServer(server.Port());
-    for (const char *subject : {"One", "Two", "Three", "Four"})
-        Queue({QStringLiteral("bob@example.org")}, QString::fromLatin1(subject));
-    sqlite3_commit_hook(
-        dm->DBVdr().NativeHandle(),
-        [](void *count) {
-            ++*static_cast<int *>(count);
-            return 0;
-        },
-        &counting.commits);
-    automation->SendAutomatedMessages(false);
-    sqlite3_commit_hook(dm->DBVdr().NativeHandle(), nullptr, nullptr);
-    EXPECT_EQ(server.Delivered(), 4);
-    EXPECT_EQ(HistorySubjects(4), (QStringList{"One", "Two", "Three", "Four"}));
-    EXPECT_EQ(counting.atSend, (QList<int>{1, 2, 3, 4}));
-    EXPECT_EQ(counting.commits, 5);
+    struct Case {
+        double secondsPerSend;
+        int messages;
+        QList<int> commitsAtSend;   // by send, from the first
+    };
+    const int group = TOutboxSendState::FilingGroupSize;
+    QList<int> bySize;
+    for (int i = 0; i < group + 2; ++i)
+        bySize << (i < group ? 0 : 1);
+    const QList<Case> cases = {
+        {0, group + 2, bySize},   // the group fills up
+        {0.6, 4, {0, 0, 1, 1}},   // the first of the group has waited long enough
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.secondsPerSend);
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM \"History\""));
+        FixedClock clock(2024, 3, 5, 14, 7, 9);
+        CommitCountingServices counting;
+        counting.sentList = dbFolder() + TOutboxSendState::SentListFileName;
+        counting.clock = &clock;
+        counting.secondsPerSend = c.secondsPerSend;
+        ScriptedSmtpServer server;
+        UseServer(server.Port());
+        QStringList subjects;
+        for (int i = 0; i < c.messages; ++i) {
+            subjects << QStringLiteral("Message %1").arg(i);
+            Queue({QStringLiteral("bob@example.org")}, subjects.last());
+        }
+        sqlite3_commit_hook(
+            dm->DBVdr().NativeHandle(),
+            [](void *count) {
+                ++*static_cast<int *>(count);
+                return 0;
+            },
+            &counting.commits);
+        automation->SendAutomatedMessages(false);
+        sqlite3_commit_hook(dm->DBVdr().NativeHandle(), nullptr, nullptr);
+        EXPECT_EQ(server.Delivered(), c.messages);
+        EXPECT_EQ(HistorySubjects(4), subjects);
+        EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
+        EXPECT_EQ(counting.atSend, c.commitsAtSend);
+        EXPECT_EQ(counting.commits, c.commitsAtSend.last() + 1);
+        EXPECT_EQ(counting.lastLines, QList<QByteArray>(c.messages, "S"));
+        EXPECT_FALSE(QFileInfo::exists(counting.sentList));
+    }
 }
 
 // ---- timers -----------------------------------------------------------------------
