@@ -391,10 +391,15 @@ bool SmtpClient::Send(const QString &from, const QStringList &recipients, const 
                           .arg(SmtpProtocol::kMaxLineLength));
     wire.clear();
 
+    // A kept connection whose last message went through carries the next
+    // one without a RSET; should the server have closed it meanwhile, or
+    // close it now (421), it is opened again once.
+    const bool kept = m_sessionReady && m_protocol->IsConnected() && !m_transactionUsed;
     if (!readyForMessage(error))
         return failed(error);
 
-    // From here on the next message starts with RSET.
+    // From here until the server accepts the message, the next one starts
+    // with RSET.
     m_transactionUsed = true;
     const auto endOfStep = [&](const QString &stage) {
         error = failureText(stage);
@@ -402,7 +407,16 @@ bool SmtpClient::Send(const QString &from, const QStringList &recipients, const 
             closeSession();
         return failed(error);
     };
-    if (!run([&] { return m_protocol->MailFrom(sender); }))
+    bool mailFrom = run([&] { return m_protocol->MailFrom(sender); });
+    if (!mailFrom && kept && !m_cancelled &&
+        (m_outcome == SmtpProtocol::Outcome::ConnectionLost ||
+         (m_outcome == SmtpProtocol::Outcome::Refused && m_protocol->ReplyCode() == 421))) {
+        if (!openSession(error))
+            return failed(error);
+        m_transactionUsed = true;
+        mailFrom = run([&] { return m_protocol->MailFrom(sender); });
+    }
+    if (!mailFrom)
         return endOfStep(QStringLiteral("sender"));
     for (const QString &address : std::as_const(envelope)) {
         if (run([&] { return m_protocol->RcptTo(address); }))
@@ -419,6 +433,7 @@ bool SmtpClient::Send(const QString &from, const QStringList &recipients, const 
                       m_refused.join(QStringLiteral(", ")) + QStringLiteral("; the message was not sent"));
     if (!run([&] { return m_protocol->Data(message); }))
         return endOfStep(QStringLiteral("message"));
+    m_transactionUsed = false;
     m_lastError.clear();
     return true;
 }

@@ -114,7 +114,7 @@ private:
     bool m_cancelled = false;
     SmtpProtocol::Outcome m_outcome = SmtpProtocol::Outcome::Success;
     bool m_sessionReady = false;      // greeted, secured and logged in
-    bool m_transactionUsed = false;   // a MAIL was sent since the last RSET
+    bool m_transactionUsed = false;   // a transaction was begun and not completed: RSET before the next
 
     QString m_lastError;
     int m_lastCode = 0;

@@ -218,7 +218,8 @@ TEST(SmtpWireTest, ALineLongerThan998IsRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(server.Commands().isEmpty());
 }
 
-TEST(SmtpWireTest, OneConnectionCarriesARunWithRsetBetweenMessages)
+// After an accepted message the session is ready for the next: no RSET.
+TEST(SmtpWireTest, OneConnectionCarriesARunWithoutRsetBetweenMessages)
 {
     struct Case {
         const char *name;
@@ -228,11 +229,11 @@ TEST(SmtpWireTest, OneConnectionCarriesARunWithRsetBetweenMessages)
         {"EHLO",
          false,
          {"EHLO client.test", "AUTH CRAM-MD5", "*", "MAIL FROM:<ann@example.com>", "RCPT TO:<bob@example.org>", "DATA",
-          "RSET", "MAIL FROM:<ann@example.com>", "RCPT TO:<bob@example.org>", "DATA", "QUIT"}},
+          "MAIL FROM:<ann@example.com>", "RCPT TO:<bob@example.org>", "DATA", "QUIT"}},
         {"HELO after a refused EHLO",
          true,
          {"EHLO client.test", "HELO client.test", "MAIL FROM:<ann@example.com>", "RCPT TO:<bob@example.org>", "DATA",
-          "RSET", "MAIL FROM:<ann@example.com>", "RCPT TO:<bob@example.org>", "DATA", "QUIT"}},
+          "MAIL FROM:<ann@example.com>", "RCPT TO:<bob@example.org>", "DATA", "QUIT"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,17 +260,32 @@ TEST(SmtpWireTest, OneConnectionCarriesARunWithRsetBetweenMessages)
     }
 }
 
+// A kept connection that the server closed after a message, or closes at
+// the next MAIL with 421, is opened again once and the message goes out.
 TEST(SmtpWireTest, AKeptConnectionThatTheServerClosedIsOpenedAgain)
 {
-    ScriptedSmtpServer::Script options = WireScript();
-    options.closeAfterMessage = true;
-    ScriptedSmtpServer server(options);
-    SmtpClient client;
-    client.SetAccount(LoopbackAccount(server));
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(SendOne(client)) << i << ": " << client.LastError().toStdString();
-    EXPECT_EQ(server.Delivered(), 3);
-    EXPECT_EQ(server.Connections(), 3);
+    struct Case {
+        const char *name;
+        bool closeAfterMessage;
+        int messagesPerConnection;
+        int connections;
+    } cases[] = {
+        {"closed after each message", true, 0, 3},
+        {"421 to MAIL after two messages", false, 2, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSmtpServer::Script options = WireScript();
+        options.closeAfterMessage = c.closeAfterMessage;
+        options.messagesPerConnection = c.messagesPerConnection;
+        ScriptedSmtpServer server(options);
+        SmtpClient client;
+        client.SetAccount(LoopbackAccount(server));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(SendOne(client)) << i << ": " << client.LastError().toStdString();
+        EXPECT_EQ(server.Delivered(), 3);
+        EXPECT_EQ(server.Connections(), c.connections);
+    }
 }
 
 TEST(SmtpWireTest, TlsIsVerifiedAndNothingButEhloAndStartTlsGoesInClearText)

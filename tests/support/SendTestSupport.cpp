@@ -206,6 +206,7 @@ private:
         int authStep = 0;
         bool authLogin = false;
         int dataLines = 0;
+        int accepted = 0;   // messages on this connection
     };
 
     void greet(QSslSocket *socket)
@@ -242,6 +243,7 @@ private:
                 return;
             reply(m_script.endOfData);
             if (m_script.endOfData.startsWith('2')) {
+                ++session.accepted;
                 QMutexLocker lock(&m_shared->mutex);
                 ++m_shared->delivered;
             }
@@ -298,6 +300,11 @@ private:
                 reply(session.authLogin ? "334 VXNlcm5hbWU6" : "334 " + QByteArray("<1.2@scripted.test>").toBase64());
             }
         } else if (verb == "MAIL") {
+            if (m_script.messagesPerConnection > 0 && session.accepted >= m_script.messagesPerConnection) {
+                reply("421 4.7.0 Too many messages on this connection");
+                socket->disconnectFromHost();
+                return;
+            }
             reply(m_script.mail);
         } else if (verb == "RCPT") {
             reply(m_script.rcpt);

@@ -100,6 +100,7 @@ public:
         bool implicitTls = false;
         bool injectAfterStartTls = false; // a reply smuggled behind the 220 to STARTTLS
         bool closeAfterMessage = false;   // drop the connection after each accepted message
+        int messagesPerConnection = 0;    // past these, 421 to MAIL and close (0: no limit)
         bool dropInData = false;          // close the connection in the middle of the message
         bool ownThread = true;
     };
