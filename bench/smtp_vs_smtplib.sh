@@ -6,8 +6,9 @@
 # database whose History holds HISTORY records of about 2 KB (built once in
 # $BUILD_DIR/bench/bench-data and copied for each run), and times one
 # automated sending run of the program: one connection for the run, each
-# message marked before it is sent, filed in the History and taken out of the
-# Outbox. Then it times smtplib sending the same messages, as the program
+# message noted in the sent list before it is sent, then filed in the History
+# and taken out of the Outbox, in commits of up to 50 messages or half a
+# second. Then it times smtplib sending the same messages, as the program
 # composed them, to the same server over one connection. Prints both times
 # and the ratio (program / smtplib).
 #
