@@ -26,7 +26,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSslCertificate>
-#include <utility>
 
 TdmMailSend *dmMailSend = nullptr;
 
@@ -885,12 +884,16 @@ bool TOutboxSendState::FilingDue() const
 void TOutboxSendState::FileSent(Table &Outbox)
 {
     const Routine routine("MoveSentOutboxRecord");
-    const QList<SentRecord> group = std::exchange(m_waiting, {});
-    Database *db = Outbox.GetDatabase();
-    if (group.isEmpty() || !db || !db->IsOpen()) {
+    if (m_waiting.isEmpty()) {
         emptySentList();
         return;
     }
+    // Until they are filed, the records stay in the sent list (a failure
+    // here leaves them to the next run; filing them twice finds them gone).
+    Database *db = Outbox.GetDatabase();
+    if (!db || !db->IsOpen())
+        return;
+    const QList<SentRecord> group = m_waiting;
     const bool atEnd = Outbox.Eof();
     const qint64 current = Outbox.CurrentKey();
     QList<SentRecord> present;
@@ -962,6 +965,7 @@ void TOutboxSendState::FileSent(Table &Outbox)
             }
         }
     }
+    m_waiting.clear();
     emptySentList();
     // Back where the run stood.
     if (atEnd || !Outbox.GotoKey(current)) {

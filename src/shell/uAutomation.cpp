@@ -399,6 +399,14 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
 {
     const QString routine = QStringLiteral("SendAutomatedMessages");
     Log(Routine(routine), QStringLiteral("Start"));
+    // A command or timer that comes in while a run waits on the server
+    // leaves the Outbox to that run.
+    if (m_sendingRun) {
+        Log(Routine(routine), QStringLiteral("A sending run is in progress"));
+        return;
+    }
+    m_sendingRun = true;
+    const auto runEnds = qScopeGuard([this] { m_sendingRun = false; });
     m_host.DisableTimers();
 
     Table *outbox = dmQV ? dmQV->tblOutbox : nullptr;
@@ -441,7 +449,14 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
         TOutboxSendState sendState(*outbox);
         // Sent records are filed in groups; whatever waits is filed when the
         // run ends, however it ends.
-        auto fileSent = qScopeGuard([&] { sendState.FileSent(*outbox); });
+        auto fileSent = qScopeGuard([&] {
+            try {
+                sendState.FileSent(*outbox);
+            } catch (const std::exception &e) {
+                // What waits stays in the sent list for the next run.
+                Log(Routine(routine), QStringLiteral("Error: ") + ErrorText(e));
+            }
+        });
         QStringList to, cc, bcc, attachments;
         outbox->First();
         while (!outbox->Eof()) {

@@ -126,6 +126,7 @@ private:
     AutomationHost &m_host;
     bool m_retrievalInTray = false;
     bool m_bracketOpen = false;
+    bool m_sendingRun = false;   // a run waits on the server: a second one does not start
     bool m_closeDeferred = false;
     FilterState m_contactState;
     FilterState m_messageState;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -866,6 +867,38 @@ TEST_F(AutomationTest, SentMessagesAreFiledInGroupsBySizeAndByTime)
         EXPECT_EQ(counting.lastLines, QList<QByteArray>(c.messages, "S"));
         EXPECT_FALSE(QFileInfo::exists(counting.sentList));
     }
+}
+
+// Calls back each time a message is handed to the server.
+class SendHookServices : public TestAppServices {
+public:
+    void AddToDebugLog(const QString &text, const QString &routine) override
+    {
+        TestAppServices::AddToDebugLog(text, routine);
+        if (text == QLatin1String("Sending Message with SMTP") && atSend)
+            atSend();
+    }
+    std::function<void()> atSend;
+};
+
+// "Send Now", the pause button or a timer while a run waits on the server:
+// the run in progress keeps the Outbox, and nothing goes out twice.
+TEST_F(AutomationTest, ASendingRunAskedForDuringARunLeavesTheOutboxToIt)
+{
+    SendHookServices hook;
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    for (const char *subject : {"One", "Two", "Three"})
+        Queue({QStringLiteral("bob@example.org")}, QString::fromLatin1(subject));
+    int nested = 0;
+    hook.atSend = [&] {
+        if (nested++ == 0)
+            automation->SendAutomatedMessages(false);
+    };
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(server.Delivered(), 3);
+    EXPECT_EQ(HistorySubjects(4), (QStringList{"One", "Two", "Three"}));
+    EXPECT_TRUE(hook.logContains(QStringLiteral("[SendAutomatedMessages] A sending run is in progress")));
 }
 
 // ---- timers -----------------------------------------------------------------------
