@@ -307,6 +307,28 @@ TEST_F(EditorSpelling, OffByTheSettingAndAWordJustTypedGoesToTheWordCheckEvent)
     EXPECT_TRUE(frame->TextEditor->extraSelections().isEmpty());
 }
 
+// Keys reach the document by another road than the editor's calls, and a
+// fast typist runs ahead of it: live correction still sees each word whole
+// when the key that ends it goes down, and the keys after it land after the
+// correction.
+TEST_F(EditorSpelling, LiveCorrectionInHtmlKeepsUpWithKeysTypedInOneBurst)
+{
+    QTemporaryDir dir;
+    TAutoCorrectList list(dir.filePath(QStringLiteral("ann.adu")));
+    ASSERT_TRUE(list.Add(QStringLiteral("teh"), QStringLiteral("the")));
+    SetEditorAutoCorrectList(&list);
+    const struct Reset {
+        ~Reset() { SetEditorAutoCorrectList(nullptr); }
+    } reset;
+    frame->SetAutoCorrect(true);
+    LoadHtml(QStringLiteral("<html><body><p id=p>Good</p></body></html>"));
+    FocusHtml();
+    frame->SetCursorPos(4);
+    Type(frame->HTMLEditor->GetDocumentWindow(), QStringLiteral(" teh cat. teh dog teh end."));
+    EXPECT_TRUE(WaitFor([&] { return BodyHtml().contains(QStringLiteral("Good the cat. the dog the end.")); }))
+        << BodyHtml().toStdString();
+}
+
 TEST(AutoCorrectList, CorrectionsFollowTheTypedCaseAndSurviveARestart)
 {
     QTemporaryDir dir;

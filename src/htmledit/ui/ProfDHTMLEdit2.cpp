@@ -156,6 +156,8 @@ bool TProfDHTMLEdit2::Arm()
 
 void TProfDHTMLEdit2::DocumentLoaded(bool ok)
 {
+    // Keys typed into the document before are gone with it.
+    m_charactersTaken = m_charactersTyped;
     const int kind = m_loadKind;
     Arm();
     if (!ok && kind != 0 && kind != 1 && kind != 2 && kind != KindRenderRecovery) {
@@ -217,6 +219,7 @@ void TProfDHTMLEdit2::DocumentLoaded(bool ok)
 
 void TProfDHTMLEdit2::RenderProcessLost()
 {
+    m_charactersTaken = m_charactersTyped;
     m_lastLoadFailed = true;
     if (m_loadWait)
         m_loadWait->exit(WaitAborted);
@@ -226,6 +229,27 @@ void TProfDHTMLEdit2::RenderProcessLost()
 }
 
 // ---- events -----------------------------------------------------------------
+
+void TProfDHTMLEdit2::ScriptEventArrived(const QString &kind, const QJsonObject &data)
+{
+    if (kind == QLatin1String("key") && data.value(QStringLiteral("type")).toString() == QLatin1String("keypress") &&
+        m_charactersTaken < m_charactersTyped)
+        ++m_charactersTaken;
+}
+
+bool TProfDHTMLEdit2::WaitForTypedKeys(int TimeoutMs)
+{
+    if (m_charactersTaken >= m_charactersTyped)
+        return true;
+    if (WaitForPage([this] { return m_charactersTaken >= m_charactersTyped; }, TimeoutMs))
+        return true;
+    // Keys the document never reported (it was replaced meanwhile, or the
+    // engine took them otherwise) are not waited for again.
+    Log(Routine("TProfDHTMLEdit2"), QStringLiteral("The document did not report %1 typed characters")
+                                        .arg(m_charactersTyped - m_charactersTaken));
+    m_charactersTaken = m_charactersTyped;
+    return false;
+}
 
 void TProfDHTMLEdit2::ScriptEvent(const QString &kind, const QJsonObject &data)
 {
@@ -355,6 +379,10 @@ bool TProfDHTMLEdit2::eventFilter(QObject *watched, QEvent *event)
             if (ok && handled)
                 return true;
         }
+        // A character the document will report when it takes it.
+        if (down && !text.isEmpty() && text.at(0).unicode() >= 0x20 &&
+            !ke->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier))
+            ++m_charactersTyped;
         if (key != ke->key() || text != ke->text()) {
             // The handler changed the key: the engine gets the new one instead.
             QKeyEvent replaced(event->type(), key, ke->modifiers(), text);

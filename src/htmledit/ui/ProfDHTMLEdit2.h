@@ -76,6 +76,11 @@ public:
     void SetHint(const QString &value) { m_hint = value; }
     // The engine's version as its user agent tells it (0 for a present-day engine).
     static double EngineVersion() { return s_engineVersion; }
+    // Keys reach the document by another road than calls to the page, and
+    // typing can run ahead of it: waits (at most TimeoutMs) until the
+    // document has taken every character typed so far, so that a call made
+    // at a key sees the text typed before it. False on the time-out.
+    bool WaitForTypedKeys(int TimeoutMs);
 
 Q_SIGNALS:
     void OnCreate();
@@ -122,6 +127,7 @@ protected:
     void LinkFollowed(const QUrl &url) override;
     void RenderProcessLost() override;
     void ContextMenuAsked(const QPoint &pos) override;
+    void ScriptEventArrived(const QString &kind, const QJsonObject &data) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -143,5 +149,9 @@ private:
     QEventLoop *m_loadWait = nullptr;
     QPointer<QWidget> m_keyWindow;
     bool m_forwardingKey = false;
+    // Characters handed to the document, and those the document reported
+    // (its keypress) since; a new document starts them level.
+    qint64 m_charactersTyped = 0;
+    qint64 m_charactersTaken = 0;
     static double s_engineVersion;
 };

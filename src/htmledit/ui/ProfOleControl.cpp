@@ -462,8 +462,36 @@ void TProfOleControl::OnRenderProcessTerminated(int status, int exitCode)
     }
 }
 
-void TProfOleControl::DeliverScriptEvent(const QString &kind, const QJsonObject &data)
+bool TProfOleControl::WaitForPage(const std::function<bool()> &Done, int TimeoutMs)
 {
+    if (Done())
+        return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, [&loop] { loop.exit(2); });
+    timer.start(TimeoutMs);
+    m_waits.append(&loop);
+    m_pageWaits.append({&loop, Done});
+    const int how = loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_pageWaits.removeLast();
+    m_waits.removeAll(&loop);
+    DeliverDeferredEvents();
+    return how == 0;
+}
+
+void TProfOleControl::DeliverScriptEvent(const QString &kind, const QJsonObject &data, bool arrived)
+{
+    if (arrived) {
+        try {
+            ScriptEventArrived(kind, data);
+        } catch (const std::exception &e) {
+            LogError(Routine("TProfOleControl"), e);
+        }
+        for (const auto &wait : std::as_const(m_pageWaits))
+            if (wait.first && wait.second())
+                wait.first->exit(0);
+    }
     if (!m_waits.isEmpty()) {
         m_deferredEvents.append({kind, data});
         return;
@@ -479,7 +507,7 @@ void TProfOleControl::DeliverDeferredEvents()
 {
     while (m_waits.isEmpty() && !m_deferredEvents.isEmpty()) {
         const auto event = m_deferredEvents.takeFirst();
-        DeliverScriptEvent(event.first, event.second);
+        DeliverScriptEvent(event.first, event.second, false);
     }
 }
 

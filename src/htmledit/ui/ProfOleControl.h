@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <atomic>
 
 class QWebEngineView;
@@ -95,6 +96,17 @@ protected:
     virtual void RenderProcessLost() = 0;
     // The right mouse button asked for a menu at Pos (control coordinates).
     virtual void ContextMenuAsked(const QPoint &pos) = 0;
+    // Every event of the editor script as it arrives, before its handler
+    // runs (which waits while a call to the page waits).
+    virtual void ScriptEventArrived(const QString &kind, const QJsonObject &data)
+    {
+        Q_UNUSED(kind);
+        Q_UNUSED(data);
+    }
+    // Waits as a call to the page does (the user's input waits, the page's
+    // events are handled after it) until Done holds, checked as each event of
+    // the page arrives, or TimeoutMs pass. False on the time-out.
+    bool WaitForPage(const std::function<bool()> &Done, int TimeoutMs);
 
 private:
     friend class TProfWebPage;
@@ -113,11 +125,13 @@ private:
     int m_scriptTimeoutMs = 10000;
     int m_documentSerial = 0;
     QList<QPointer<QEventLoop>> m_waits;
+    // The conditions WaitForPage waits for, innermost last.
+    QList<QPair<QPointer<QEventLoop>, std::function<bool()>>> m_pageWaits;
     // Page events that arrived while a synchronous call waited: handed on
     // once the outermost call has its answer, so that no handler's own
     // calls nest inside another call's wait.
     QList<QPair<QString, QJsonObject>> m_deferredEvents;
-    void DeliverScriptEvent(const QString &kind, const QJsonObject &data);
+    void DeliverScriptEvent(const QString &kind, const QJsonObject &data, bool arrived = true);
     void DeliverDeferredEvents();
     quint64 m_renderGeneration = 0;
     bool m_sunkenBorder = true;

@@ -1999,7 +1999,12 @@ bool TfraEditor::CheckWordJustTyped()
     int caret = 0;
     QString text;
     if (m_htmlMode) {
-        if (!IsHTMLEditorReady() || HTMLEditor->GetSelLength() > 0)
+        if (!IsHTMLEditorReady())
+            return false;
+        // The word as the document has it once it took every key typed
+        // before this one.
+        HTMLEditor->WaitForTypedKeys(500);
+        if (HTMLEditor->GetSelLength() > 0)
             return false;
         caret = HTMLEditor->GetSelStart();
         text = HtmlText();
