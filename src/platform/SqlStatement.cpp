@@ -54,7 +54,8 @@ SqlStatement::~SqlStatement()
 }
 
 SqlStatement::SqlStatement(SqlStatement &&other) noexcept
-    : m_db(other.m_db), m_handle(other.m_handle), m_context(std::move(other.m_context)), m_stmt(std::exchange(other.m_stmt, nullptr))
+    : m_db(other.m_db), m_handle(other.m_handle), m_context(std::move(other.m_context)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_bound(std::move(other.m_bound))
 {
 }
 
@@ -66,6 +67,7 @@ SqlStatement &SqlStatement::operator=(SqlStatement &&other) noexcept
         m_handle = other.m_handle;
         m_context = std::move(other.m_context);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_bound = std::move(other.m_bound);
     }
     return *this;
 }
@@ -82,6 +84,20 @@ void SqlStatement::raise(int rc) const
 
 void SqlStatement::Bind(int index, const QVariant &value)
 {
+    if (value.isValid() && !value.isNull()) {
+        if (value.typeId() == QMetaType::QString) {
+            BindText(index, value.toString());
+            return;
+        }
+        if (value.typeId() == QMetaType::QByteArray) {
+            QByteArray bytes = value.toByteArray();
+            const int rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC);
+            if (rc != SQLITE_OK)
+                raise(rc);
+            keepBound(index, std::move(bytes));
+            return;
+        }
+    }
     const int rc = SqliteUtil::BindVariant(m_stmt, index, value);
     if (rc != SQLITE_OK)
         raise(rc);
@@ -96,10 +112,23 @@ void SqlStatement::BindInt64(int index, qint64 value)
 
 void SqlStatement::BindText(int index, const QString &value)
 {
-    const QByteArray t = value.toUtf8();
-    const int rc = sqlite3_bind_text64(m_stmt, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    QByteArray t = value.toUtf8();
+    const int rc = sqlite3_bind_text64(m_stmt, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_STATIC, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         raise(rc);
+    keepBound(index, std::move(t));
+}
+
+// SQLite reads bound text and bytes where they lie until the parameter is
+// bound again, the bindings are cleared or the statement goes: the statement
+// keeps them until then, rather than SQLite copying every value once more.
+void SqlStatement::keepBound(int index, QByteArray &&bytes)
+{
+    if (index < 1)
+        return;
+    if (size_t(index) > m_bound.size())
+        m_bound.resize(size_t(index));
+    m_bound[size_t(index) - 1] = std::move(bytes);
 }
 
 void SqlStatement::Bind(const QVariantList &values, int first)
@@ -134,6 +163,7 @@ void SqlStatement::Reset()
 {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    m_bound.clear();
 }
 
 int SqlStatement::ColumnCount() const
