@@ -35,9 +35,16 @@ QString FileNamePart(const QString &Path)
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// Whether Folder is a folder (or a link to one).
+bool IsFolder(const QString &Folder)
+{
+    struct stat info {};
+    return !Folder.isEmpty() && ::stat(QFile::encodeName(Folder).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool EnsureAttachmentFolder(const QString &Folder)
 {
-    return QFileInfo(Folder).isDir() || (QDir().mkpath(Folder) && QFileInfo(Folder).isDir());
+    return IsFolder(Folder) || (QDir().mkpath(Folder) && IsFolder(Folder));
 }
 
 // The next number to try for a name in the attachment folder. Mail brings
@@ -313,10 +320,11 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
             QString path, contentId;
             bool embedded = false;
             ParseAttachmentReference(entry, path, embedded, contentId);
+            const QString name = AsWritten(FileNamePart(path));
             QString target;
             qint64 size = -1;
             if (Copy) {
-                target = CopyToAttachmentFolder(path, folder, AsWritten(FileNamePart(path)), embedded, size);
+                target = CopyToAttachmentFolder(path, folder, name, embedded, size);
                 if (target.isEmpty())
                     throw EKFileError(QStringLiteral("Error copying attachment:\r\n\r\n") + path);
                 copies << target;
@@ -334,7 +342,7 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
             if (setIndex != 0)
                 t.FieldByName(FieldNames::Attachments::AttachmentSetIndex).SetAsInteger(setIndex);
             t.FieldByName(FieldNames::Attachments::Date).SetAsDateTime(Now());
-            t.FieldByName(FieldNames::Attachments::OriginalFilename).SetAsString(AsWritten(FileNamePart(path)));
+            t.FieldByName(FieldNames::Attachments::OriginalFilename).SetAsString(name);
             t.FieldByName(FieldNames::Attachments::SavedFilename).SetAsString(target);
             t.FieldByName(FieldNames::Attachments::CIDName).SetAsString(embedded ? contentId : QString());
             t.FieldByName(FieldNames::Attachments::Embedded).SetAsBoolean(embedded);

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/SqliteUtil.h"
 
+#include <QStringEncoder>
 #include <utility>
 
 SqlStatement::SqlStatement(Database &db, const QString &sql, const QString &context, bool persistent)
@@ -112,6 +113,19 @@ void SqlStatement::BindInt64(int index, qint64 value)
 
 void SqlStatement::BindText(int index, const QString &value)
 {
+    // Valid UTF-16 (nearly all text) is converted into the parameter's own
+    // buffer, kept from one use to the next; other text as toUtf8 converts it
+    // (a lone half of a surrogate pair becomes '?').
+    if (index >= 1 && !sqlite3_stmt_busy(m_stmt) && value.isValidUtf16()) {
+        QByteArray &buffer = boundSlot(index);
+        buffer.resize(value.size() * 3);
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        const qsizetype size = encoder.appendToBuffer(buffer.data(), value) - buffer.constData();
+        const int rc = sqlite3_bind_text64(m_stmt, index, buffer.constData(), sqlite3_uint64(size), SQLITE_STATIC, SQLITE_UTF8);
+        if (rc != SQLITE_OK)
+            raise(rc);
+        return;
+    }
     QByteArray t = value.toUtf8();
     const int rc = sqlite3_bind_text64(m_stmt, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_STATIC, SQLITE_UTF8);
     if (rc != SQLITE_OK)
@@ -122,13 +136,17 @@ void SqlStatement::BindText(int index, const QString &value)
 // SQLite reads bound text and bytes where they lie until the parameter is
 // bound again, the bindings are cleared or the statement goes: the statement
 // keeps them until then, rather than SQLite copying every value once more.
-void SqlStatement::keepBound(int index, QByteArray &&bytes)
+QByteArray &SqlStatement::boundSlot(int index)
 {
-    if (index < 1)
-        return;
     if (size_t(index) > m_bound.size())
         m_bound.resize(size_t(index));
-    m_bound[size_t(index) - 1] = std::move(bytes);
+    return m_bound[size_t(index) - 1];
+}
+
+void SqlStatement::keepBound(int index, QByteArray &&bytes)
+{
+    if (index >= 1)
+        boundSlot(index) = std::move(bytes);
 }
 
 void SqlStatement::Bind(const QVariantList &values, int first)
@@ -163,7 +181,10 @@ void SqlStatement::Reset()
 {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
-    m_bound.clear();
+    // Buffers of a usual size serve the next use; a large one is let go.
+    for (QByteArray &bytes : m_bound)
+        if (bytes.capacity() > KeptBufferSize)
+            bytes = QByteArray();
 }
 
 int SqlStatement::ColumnCount() const

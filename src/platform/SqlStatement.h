@@ -71,7 +71,9 @@ public:
 private:
     SqlStatement() = default;
     [[noreturn]] void raise(int rc) const;
+    QByteArray &boundSlot(int index);
     void keepBound(int index, QByteArray &&bytes);
+    static constexpr qsizetype KeptBufferSize = 64 * 1024;
 
     Database *m_db = nullptr;
     struct sqlite3 *m_handle = nullptr;

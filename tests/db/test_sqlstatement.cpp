@@ -108,4 +108,36 @@ TEST_F(SqlStatementTest, BoundTextAndBytesOutliveTheValuesTheyCameFrom)
     EXPECT_FALSE(select.Step());
 }
 
+
+TEST_F(SqlStatementTest, TextIsStoredAsItsUtf8WhateverWasBoundBefore)
+{
+    // One statement used again and again: each text is stored as toUtf8 has
+    // it (a lone half of a surrogate pair as '?'), longer or shorter than the
+    // one before, large or empty.
+    const QStringList texts{
+        QStringLiteral("a longer text than the next one"),
+        QStringLiteral("short"),
+        QStringLiteral("caf\u00e9 \u20ac ") + QString::fromUcs4(U"\U0001F600"),
+        QStringLiteral("half ") + QChar(0xD83D) + QStringLiteral(" pair"),
+        QStringLiteral("ends with half ") + QChar(0xDE00),
+        QString(100000, QChar(0x00e9)),
+        QString(),
+        QStringLiteral("after the large one"),
+    };
+    SqlStatement insert(db, QStringLiteral("INSERT INTO \"Msg\" (\"Subject\") VALUES (?)"), QStringLiteral("insert"), true);
+    for (const QString &text : texts) {
+        insert.Reset();
+        insert.Bind(1, QVariant(text));
+        EXPECT_FALSE(insert.Step());
+    }
+    SqlStatement select(db, QStringLiteral("SELECT CAST(\"Subject\" AS BLOB), typeof(\"Subject\") FROM \"Msg\" ORDER BY \"Index\""),
+                        QStringLiteral("select"));
+    for (const QString &text : texts) {
+        ASSERT_TRUE(select.Step());
+        EXPECT_EQ(select.ColumnBytes(0), text.toUtf8()) << text.left(40).toStdString();
+        EXPECT_EQ(select.ColumnText(1), QStringLiteral("text"));
+    }
+    EXPECT_FALSE(select.Step());
+}
+
 } // namespace
