@@ -2,6 +2,7 @@
 #include "platform/Database.h"
 #include "platform/Errors.h"
 #include "platform/SqliteUtil.h"
+#include "platform/Text.h"
 
 #include <QStringEncoder>
 #include <utility>
@@ -116,7 +117,7 @@ void SqlStatement::BindText(int index, const QString &value)
     // Valid UTF-16 (nearly all text) is converted into the parameter's own
     // buffer, kept from one use to the next; other text as toUtf8 converts it
     // (a lone half of a surrogate pair becomes '?').
-    if (index >= 1 && !sqlite3_stmt_busy(m_stmt) && value.isValidUtf16()) {
+    if (index >= 1 && !sqlite3_stmt_busy(m_stmt) && IsValidUtf16(value)) {
         QByteArray &buffer = boundSlot(index);
         buffer.resize(value.size() * 3);
         QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
