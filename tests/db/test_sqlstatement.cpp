@@ -91,6 +91,8 @@ TEST_F(SqlStatementTest, BoundTextAndBytesOutliveTheValuesTheyCameFrom)
         moved = std::move(insert);
     }
     EXPECT_FALSE(moved.Step());
+    // Bound again before a Reset: refused, and nothing of it is stored.
+    EXPECT_THROW(moved.BindText(1, QString(2000, QLatin1Char('z'))), EDatabaseError);
     // Empty text stays text and an empty blob stays a blob, after a Reset.
     moved.Reset();
     moved.BindText(1, QString());
