@@ -2,7 +2,6 @@
 #include "platform/Database.h"
 #include "platform/Errors.h"
 #include "platform/SqliteUtil.h"
-#include "platform/Text.h"
 
 #include <QStringEncoder>
 #include <utility>
@@ -114,25 +113,29 @@ void SqlStatement::BindInt64(int index, qint64 value)
 
 void SqlStatement::BindText(int index, const QString &value)
 {
-    // Valid UTF-16 (nearly all text) is converted into the parameter's own
-    // buffer, kept from one use to the next; other text as toUtf8 converts it
-    // (a lone half of a surrogate pair becomes '?'). A buffer SQLite may still
-    // point to is never freed before the new value is bound.
-    if (index >= 1 && !sqlite3_stmt_busy(m_stmt) && IsValidUtf16(value)) {
+    // The text is converted into the parameter's own buffer, kept from one
+    // use to the next. Text that is not valid UTF-16 is converted again as
+    // toUtf8 has it (a lone half of a surrogate pair becomes '?'). A buffer
+    // SQLite may still point to is never freed before the new value is bound.
+    if (index >= 1 && !sqlite3_stmt_busy(m_stmt)) {
         const qsizetype needed = value.size() * 3;
         QByteArray &kept = boundSlot(index);
         const bool inPlace = kept.isDetached() && kept.capacity() >= needed;
         QByteArray fresh;
+        if (!inPlace)
+            fresh.reserve(needed + needed / 2);   // room for the next, longer text
         QByteArray &buffer = inPlace ? kept : fresh;
         buffer.resize(needed);
         QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
         const qsizetype size = encoder.appendToBuffer(buffer.data(), value) - buffer.constData();
-        const int rc = sqlite3_bind_text64(m_stmt, index, buffer.constData(), sqlite3_uint64(size), SQLITE_STATIC, SQLITE_UTF8);
-        if (rc != SQLITE_OK)
-            raise(rc);
-        if (!inPlace)
-            kept = std::move(fresh);
-        return;
+        if (!encoder.hasError()) {
+            const int rc = sqlite3_bind_text64(m_stmt, index, buffer.constData(), sqlite3_uint64(size), SQLITE_STATIC, SQLITE_UTF8);
+            if (rc != SQLITE_OK)
+                raise(rc);
+            if (!inPlace)
+                kept = std::move(fresh);
+            return;
+        }
     }
     QByteArray t = value.toUtf8();
     const int rc = sqlite3_bind_text64(m_stmt, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_STATIC, SQLITE_UTF8);

@@ -1734,7 +1734,7 @@ bool Table::storedForm(int index, const QVariant &value, QVariant &stored) const
         if (!IsTextType(t))
             return false;
         const QString s = value.toString();
-        stored = s.isNull() ? QString(QLatin1String("")) : (IsValidUtf16(s) ? s : QString::fromUtf8(s.toUtf8()));
+        stored = s.isNull() ? QString(QLatin1String("")) : (s.isValidUtf16() ? s : QString::fromUtf8(s.toUtf8()));
         return true;
     }
     case QMetaType::QByteArray:

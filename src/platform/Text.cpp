@@ -151,18 +151,6 @@ int ToWin1252Byte(ushort u)
 }
 }
 
-bool IsValidUtf16(QStringView s)
-{
-    // A branch-free pass that the compiler runs many characters at a time;
-    // only text with a surrogate in it is looked at closely.
-    const char16_t *p = s.utf16();
-    const qsizetype n = s.size();
-    unsigned surrogates = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        surrogates |= unsigned((p[i] & 0xF800) == 0xD800);
-    return surrogates == 0 || s.isValidUtf16();
-}
-
 bool IsWin1252Char(QChar c) { return ToWin1252Byte(c.unicode()) >= 0; }
 
 QByteArray ToWin1252(const QString &s)

@@ -40,10 +40,6 @@ qint64 StrToInt64Def(const QString &s, qint64 def);
 int StrToInt(const QString &s);
 bool TryStrToInt(const QString &s, int &value);
 
-// Whether the text is valid UTF-16 (as QString::isValidUtf16 says), quick
-// for the usual text without any surrogate.
-bool IsValidUtf16(QStringView s);
-
 // Windows-1252, both ways. Characters outside the code page become "?".
 QByteArray ToWin1252(const QString &s);
 QString FromWin1252(const QByteArray &bytes);

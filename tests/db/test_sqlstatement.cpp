@@ -122,6 +122,7 @@ TEST_F(SqlStatementTest, TextIsStoredAsItsUtf8WhateverWasBoundBefore)
         QStringLiteral("caf\u00e9 \u20ac ") + QString::fromUcs4(U"\U0001F600"),
         QStringLiteral("half ") + QChar(0xD83D) + QStringLiteral(" pair"),
         QStringLiteral("ends with half ") + QChar(0xDE00),
+        QStringLiteral("ends with the first half ") + QChar(0xD83D),
         QString(100000, QChar(0x00e9)),
         QString(),
         QStringLiteral("after the large one"),

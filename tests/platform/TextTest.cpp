@@ -175,30 +175,3 @@ TEST(TextTest, SplitLinesOnAnyLineBreak)
     EXPECT_EQ(SplitLines(JoinLinesCRLF({QStringLiteral("a"), QStringLiteral("b")})),
               (QStringList{"a", "b"}));
 }
-
-TEST(TextTest, IsValidUtf16AnswersAsQtDoes)
-{
-    const QChar high(0xD83D), low(0xDE00);
-    const QString pair = QString(high) + low;
-    const QString body(1000, QLatin1Char('a'));
-    // A surrogate anywhere in a long text, alone or in its pair.
-    const QString texts[] = {
-        QString(),
-        body,
-        QStringLiteral("caf\u00e9 \u20ac \uffff \ud7ff \ue000"),
-        pair,
-        body + pair + body,
-        QString(high),
-        QString(low),
-        QString(low) + high,
-        body + high,
-        low + body,
-        body.left(517) + high + body,
-        body + pair + low,
-        QString(high) + high + low,
-    };
-    for (const QString &text : texts)
-        EXPECT_EQ(IsValidUtf16(text), text.isValidUtf16()) << text.toUtf8().toHex().left(40).toStdString();
-    EXPECT_TRUE(IsValidUtf16(body + pair));
-    EXPECT_FALSE(IsValidUtf16(body.left(517) + high + body));
-}
