@@ -177,8 +177,10 @@ QString CopyToAttachmentFolder(const QString &Source, const QString &Folder, con
         return QString();
     }
     QString target = Folder + FileName;
-    out.Reset(OpenFile(target, O_WRONLY | O_CREAT | O_EXCL));
-    if (!out.IsOpen() && errno == EEXIST) {
+    const int created = OpenFile(target, O_WRONLY | O_CREAT | O_EXCL);
+    const bool taken = created < 0 && errno == EEXIST;
+    out.Reset(created);
+    if (taken) {
         target = UniqueAttachmentName(Folder, FileName, Embedded);
         out.Reset(OpenFile(target, O_WRONLY | O_CREAT | O_TRUNC));
     }
