@@ -2,8 +2,9 @@
 // messages with a 2 KB English body and a 4 KB attachment each, inside one
 // transaction, into a new database; then the peer stores the same rows (the
 // Inbox record and its attachment set, read back from our database) and the
-// same file copies through the sqlite3 API with prepared statements, in one
-// transaction, into another new database with the same schema (full-text
+// same file copies (each created only where no file has its name, as ours
+// never replaces a file) through the sqlite3 API with prepared statements, in
+// one transaction, into another new database with the same schema (full-text
 // triggers included). Both give their self-referring numbers (the set's
 // number, the message's internal id) as the row's own key after the insert.
 // The two take turns; medians of the runs.
@@ -211,7 +212,9 @@ double Peer(const QString &source, const QString &folder, const Input &in)
         const QString target = attachFolder + QStringLiteral("invoice %1.pdf").arg(i);
         QFile from(in.files.at(int(i)));
         QFile to(target);
-        if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly) || to.write(from.readAll()) < 0)
+        // A stored attachment never replaces a file already there.
+        if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+            || to.write(from.readAll()) < 0)
             qFatal("copy failed");
         to.close();
         BindRow(insertAtt, attachments.rows[i], attIndex, savedColumn, target.toUtf8());

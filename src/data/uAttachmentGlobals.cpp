@@ -15,6 +15,11 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TdmQV &Module()
@@ -30,9 +35,16 @@ QString FileNamePart(const QString &Path)
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// Whether Folder is a folder (or a link to one).
+bool IsFolder(const QString &Folder)
+{
+    struct stat info {};
+    return !Folder.isEmpty() && ::stat(QFile::encodeName(Folder).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool EnsureAttachmentFolder(const QString &Folder)
 {
-    return QFileInfo(Folder).isDir() || (QDir().mkpath(Folder) && QFileInfo(Folder).isDir());
+    return IsFolder(Folder) || (QDir().mkpath(Folder) && IsFolder(Folder));
 }
 
 // The next number to try for a name in the attachment folder. Mail brings
@@ -63,40 +75,119 @@ QString UniqueAttachmentName(const QString &Folder, const QString &FileName, boo
     return candidate;
 }
 
-// A plain copy: the database's own commit makes the new set durable, so the
-// copy is not synced to disk one file at a time (which costs more than the
-// rest of storing a message together).
-bool CopyAttachmentFile(const QString &Source, const QString &Target)
+// A file descriptor, closed when it goes.
+class FileHandle {
+public:
+    FileHandle() = default;
+    ~FileHandle() { Reset(); }
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+    int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+    void Reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+int OpenFile(const QString &Path, int Flags)
+{
+    const QByteArray native = QFile::encodeName(Path);
+    int fd = -1;
+    do {
+        fd = ::open(native.constData(), Flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The source of a copy, open for reading; false for a missing or unreadable
+// file and for a folder.
+bool OpenCopySource(const QString &Source, FileHandle &In, struct stat &Info)
 {
     const QString src = Folders::NormalizePath(Trim(Source));
     if (src.isEmpty())
         return false;
-    // Unbuffered, in one piece for a small file: Qt's own buffers would
-    // copy every byte twice more.
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || QFileInfo(src).isDir())
-        return false;
-    QFile out(Target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return false;
-    const qint64 chunk = qBound(qint64(4096), in.size() + 1, qint64(1) << 18);
+    In.Reset(OpenFile(src, O_RDONLY));
+    return In.IsOpen() && ::fstat(In.Get(), &Info) == 0 && !S_ISDIR(Info.st_mode);
+}
+
+// Copies the open source into the open target, which is removed when the
+// copy fails. A plain copy: the database's own commit makes the new set
+// durable, so the copy is not synced to disk one file at a time (which costs
+// more than the rest of storing a message together). Small files go in one
+// piece. Returns the size of the file written (-1 when it is not a plain
+// file, as FileSizeByName has it), or -2 when the copy failed.
+qint64 CopyOpenFile(FileHandle &In, const struct stat &Info, FileHandle &Out, const QString &Target)
+{
+    const qint64 chunk = qBound(qint64(4096), qint64(Info.st_size) + 1, qint64(1) << 18);
     QByteArray buffer(chunk, Qt::Uninitialized);
+    bool ok = true;
     for (;;) {
-        const qint64 n = in.read(buffer.data(), chunk);
+        const ssize_t n = ::read(In.Get(), buffer.data(), size_t(chunk));
         if (n == 0)
             break;
-        if (n < 0 || out.write(buffer.constData(), n) != n) {
-            out.close();
-            out.remove();
-            return false;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
         }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(Out.Get(), buffer.constData() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                ok = false;
+            else
+                done += w;
+        }
+        if (!ok)
+            break;
     }
-    if (!out.flush()) {
-        out.close();
-        out.remove();
-        return false;
+    struct stat written {};
+    if (ok && ::fstat(Out.Get(), &written) != 0)
+        ok = false;
+    Out.Reset();
+    if (!ok) {
+        QFile::remove(Target);
+        return -2;
     }
-    return true;
+    return S_ISREG(written.st_mode) ? qint64(written.st_size) : -1;
+}
+
+// Copies Source into Folder under the name UniqueAttachmentName gives it;
+// Size receives the size of the copy (see CopyOpenFile). The file's own name,
+// the usual case, is taken by creating the file only when nothing has that
+// name yet, which answers "is it used?" and creates the copy at once. "" when
+// the copy failed (no file is left behind).
+QString CopyToAttachmentFolder(const QString &Source, const QString &Folder, const QString &FileName, bool Embedded,
+                               qint64 &Size)
+{
+    Size = -1;
+    FileHandle in, out;
+    struct stat info {};
+    if (!OpenCopySource(Source, in, info)) {
+        // The name was chosen before the copy was tried: its numbering goes on.
+        UniqueAttachmentName(Folder, FileName, Embedded);
+        return QString();
+    }
+    QString target = Folder + FileName;
+    const int created = OpenFile(target, O_WRONLY | O_CREAT | O_EXCL);
+    const bool taken = created < 0 && errno == EEXIST;
+    out.Reset(created);
+    if (taken) {
+        target = UniqueAttachmentName(Folder, FileName, Embedded);
+        out.Reset(OpenFile(target, O_WRONLY | O_CREAT | O_TRUNC));
+    }
+    if (!out.IsOpen())
+        return QString();
+    Size = CopyOpenFile(in, info, out, target);
+    return Size == -2 ? QString() : target;
 }
 
 // A name as the file system keeps it: text that does not convert to a file
@@ -231,27 +322,29 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
             QString path, contentId;
             bool embedded = false;
             ParseAttachmentReference(entry, path, embedded, contentId);
+            const QString name = AsWritten(FileNamePart(path));
             QString target;
+            qint64 size = -1;
             if (Copy) {
-                target = UniqueAttachmentName(folder, AsWritten(FileNamePart(path)), embedded);
-                if (!CopyAttachmentFile(path, target))
+                target = CopyToAttachmentFolder(path, folder, name, embedded, size);
+                if (target.isEmpty())
                     throw EKFileError(QStringLiteral("Error copying attachment:\r\n\r\n") + path);
                 copies << target;
                 // A transaction of the caller's that fails later takes the copy with it.
                 dm.DBVdr().RemoveFileOnRollback(target);
             } else {
                 target = AsWritten(path);
+                size = FileSizeByName(target);
             }
             if (!embedded)
                 ++Count;
-            const qint64 size = FileSizeByName(target);
             TotalSize += size;
 
             t.Append();
             if (setIndex != 0)
                 t.FieldByName(FieldNames::Attachments::AttachmentSetIndex).SetAsInteger(setIndex);
             t.FieldByName(FieldNames::Attachments::Date).SetAsDateTime(Now());
-            t.FieldByName(FieldNames::Attachments::OriginalFilename).SetAsString(AsWritten(FileNamePart(path)));
+            t.FieldByName(FieldNames::Attachments::OriginalFilename).SetAsString(name);
             t.FieldByName(FieldNames::Attachments::SavedFilename).SetAsString(target);
             t.FieldByName(FieldNames::Attachments::CIDName).SetAsString(embedded ? contentId : QString());
             t.FieldByName(FieldNames::Attachments::Embedded).SetAsBoolean(embedded);
@@ -306,8 +399,9 @@ void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, i
                 ParseAttachmentReference(entry, path, embedded, contentId);
                 if (inOldList(path))
                     continue;
-                const QString target = UniqueAttachmentName(folder, AsWritten(FileNamePart(path)), false);
-                if (!CopyAttachmentFile(path, target))
+                qint64 size = -1;
+                const QString target = CopyToAttachmentFolder(path, folder, AsWritten(FileNamePart(path)), false, size);
+                if (target.isEmpty())
                     throw EKFileError(QStringLiteral("Copy attachment error"));
                 copies << target;
                 Module().DBVdr().RemoveFileOnRollback(target);

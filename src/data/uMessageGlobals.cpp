@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <cmath>
 
 const QString WelcomeMessageSubject = QStringLiteral("Welcome to Vandor Relay");
 
@@ -382,7 +383,10 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
                 StoreMessageAttachments(routine, Attachments, CopyAttachments, setIndex, totalSize, count);
             const qint64 size =
                 EstimateMessageSize(Message.PlainTextBody, Message.Body, Message.HTMLFormat) + totalSize;
-            const TDateTime date = StrToDateTimeDef(DateText, Now());
+            // The clock is read only for a text that gives no date.
+            TDateTime date = StrToDateTimeDef(DateText, qQNaN());
+            if (std::isnan(date))
+                date = Now();
             WriteMessageFields(t, true, false, date, &To, &Cc, nullptr, Sender, Message, Header, setIndex, count, size,
                                Profile, 0, 0);
             F(t, FieldNames::Inbox::Found).SetAsBoolean(true);

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/SqliteUtil.h"
 
+#include <QStringEncoder>
 #include <utility>
 
 SqlStatement::SqlStatement(Database &db, const QString &sql, const QString &context, bool persistent)
@@ -54,7 +55,8 @@ SqlStatement::~SqlStatement()
 }
 
 SqlStatement::SqlStatement(SqlStatement &&other) noexcept
-    : m_db(other.m_db), m_handle(other.m_handle), m_context(std::move(other.m_context)), m_stmt(std::exchange(other.m_stmt, nullptr))
+    : m_db(other.m_db), m_handle(other.m_handle), m_context(std::move(other.m_context)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_bound(std::move(other.m_bound))
 {
 }
 
@@ -66,6 +68,7 @@ SqlStatement &SqlStatement::operator=(SqlStatement &&other) noexcept
         m_handle = other.m_handle;
         m_context = std::move(other.m_context);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_bound = std::move(other.m_bound);
     }
     return *this;
 }
@@ -82,6 +85,20 @@ void SqlStatement::raise(int rc) const
 
 void SqlStatement::Bind(int index, const QVariant &value)
 {
+    if (value.isValid() && !value.isNull()) {
+        if (value.typeId() == QMetaType::QString) {
+            BindText(index, value.toString());
+            return;
+        }
+        if (value.typeId() == QMetaType::QByteArray) {
+            QByteArray bytes = value.toByteArray();
+            const int rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC);
+            if (rc != SQLITE_OK)
+                raise(rc);
+            keepBound(index, std::move(bytes));
+            return;
+        }
+    }
     const int rc = SqliteUtil::BindVariant(m_stmt, index, value);
     if (rc != SQLITE_OK)
         raise(rc);
@@ -96,10 +113,51 @@ void SqlStatement::BindInt64(int index, qint64 value)
 
 void SqlStatement::BindText(int index, const QString &value)
 {
-    const QByteArray t = value.toUtf8();
-    const int rc = sqlite3_bind_text64(m_stmt, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    // The text is converted into the parameter's own buffer, kept from one
+    // use to the next. Text that is not valid UTF-16 is converted again as
+    // toUtf8 has it (a lone half of a surrogate pair becomes '?'). A buffer
+    // SQLite may still point to is never freed before the new value is bound.
+    if (index >= 1 && !sqlite3_stmt_busy(m_stmt)) {
+        const qsizetype needed = value.size() * 3;
+        QByteArray &kept = boundSlot(index);
+        const bool inPlace = kept.isDetached() && kept.capacity() >= needed;
+        QByteArray fresh;
+        if (!inPlace)
+            fresh.reserve(needed + needed / 2);   // room for the next, longer text
+        QByteArray &buffer = inPlace ? kept : fresh;
+        buffer.resize(needed);
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        const qsizetype size = encoder.appendToBuffer(buffer.data(), value) - buffer.constData();
+        if (!encoder.hasError()) {
+            const int rc = sqlite3_bind_text64(m_stmt, index, buffer.constData(), sqlite3_uint64(size), SQLITE_STATIC, SQLITE_UTF8);
+            if (rc != SQLITE_OK)
+                raise(rc);
+            if (!inPlace)
+                kept = std::move(fresh);
+            return;
+        }
+    }
+    QByteArray t = value.toUtf8();
+    const int rc = sqlite3_bind_text64(m_stmt, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_STATIC, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         raise(rc);
+    keepBound(index, std::move(t));
+}
+
+// SQLite reads bound text and bytes where they lie until the parameter is
+// bound again, the bindings are cleared or the statement goes: the statement
+// keeps them until then, rather than SQLite copying every value once more.
+QByteArray &SqlStatement::boundSlot(int index)
+{
+    if (size_t(index) > m_bound.size())
+        m_bound.resize(size_t(index));
+    return m_bound[size_t(index) - 1];
+}
+
+void SqlStatement::keepBound(int index, QByteArray &&bytes)
+{
+    if (index >= 1)
+        boundSlot(index) = std::move(bytes);
 }
 
 void SqlStatement::Bind(const QVariantList &values, int first)
@@ -134,6 +192,10 @@ void SqlStatement::Reset()
 {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    // Buffers of a usual size serve the next use; a large one is let go.
+    for (QByteArray &bytes : m_bound)
+        if (bytes.capacity() > KeptBufferSize)
+            bytes = QByteArray();
 }
 
 int SqlStatement::ColumnCount() const

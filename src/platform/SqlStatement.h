@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <vector>
 
 class Database;
 struct sqlite3_stmt;
@@ -70,9 +71,13 @@ public:
 private:
     SqlStatement() = default;
     [[noreturn]] void raise(int rc) const;
+    QByteArray &boundSlot(int index);
+    void keepBound(int index, QByteArray &&bytes);
+    static constexpr qsizetype KeptBufferSize = 64 * 1024;
 
     Database *m_db = nullptr;
     struct sqlite3 *m_handle = nullptr;
     QString m_context;
     sqlite3_stmt *m_stmt = nullptr;
+    std::vector<QByteArray> m_bound;   // text and bytes bound, by parameter
 };

@@ -69,4 +69,78 @@ TEST_F(SqlStatementTest, FailuresRaiseDatabaseErrorsWithTheirCodes)
     EXPECT_THROW(SqlStatement(raw, QStringLiteral("SELECT FROM WHERE"), QStringLiteral("raw")), EDatabaseError);
 }
 
+
+TEST_F(SqlStatementTest, BoundTextAndBytesOutliveTheValuesTheyCameFrom)
+{
+    // The statement keeps what it binds: the caller's values are gone (and
+    // their memory used again) before the step, a parameter is bound twice,
+    // and the statement moves to another owner before it runs.
+    SqlStatement moved(db, QStringLiteral("SELECT 1"), QStringLiteral("placeholder"));
+    {
+        SqlStatement insert(db, QStringLiteral("INSERT INTO \"Msg\" (\"Subject\", \"Data\", \"Status\") VALUES (?, ?, 1)"),
+                            QStringLiteral("insert"));
+        {
+            const QString first = QStringLiteral("first %1").arg(QString(300, QLatin1Char('a')));
+            insert.Bind(1, first);
+            insert.Bind(1, QVariant(QStringLiteral("second \u00e9 %1").arg(QString(300, QLatin1Char('b')))));
+            insert.Bind(2, QVariant(QByteArray(500, 'd')));
+        }
+        QList<QByteArray> filler;
+        for (int size = 280; size < 560; ++size)
+            filler << QByteArray(size, 'x');
+        moved = std::move(insert);
+    }
+    EXPECT_FALSE(moved.Step());
+    // Bound again before a Reset: refused, and nothing of it is stored.
+    EXPECT_THROW(moved.BindText(1, QString(2000, QLatin1Char('z'))), EDatabaseError);
+    // Empty text stays text and an empty blob stays a blob, after a Reset.
+    moved.Reset();
+    moved.BindText(1, QString());
+    moved.Bind(2, QVariant(QByteArray("")));
+    EXPECT_FALSE(moved.Step());
+
+    SqlStatement select(db, QStringLiteral("SELECT \"Subject\", \"Data\", typeof(\"Subject\"), typeof(\"Data\") FROM \"Msg\" ORDER BY \"Index\""),
+                        QStringLiteral("select"));
+    ASSERT_TRUE(select.Step());
+    EXPECT_EQ(select.ColumnText(0), QStringLiteral("second \u00e9 %1").arg(QString(300, QLatin1Char('b'))));
+    EXPECT_EQ(select.ColumnBytes(1), QByteArray(500, 'd'));
+    ASSERT_TRUE(select.Step());
+    EXPECT_EQ(select.ColumnText(2), QStringLiteral("text"));
+    EXPECT_EQ(select.ColumnText(3), QStringLiteral("blob"));
+    EXPECT_FALSE(select.Step());
+}
+
+
+TEST_F(SqlStatementTest, TextIsStoredAsItsUtf8WhateverWasBoundBefore)
+{
+    // One statement used again and again: each text is stored as toUtf8 has
+    // it (a lone half of a surrogate pair as '?'), longer or shorter than the
+    // one before, large or empty.
+    const QStringList texts{
+        QStringLiteral("a longer text than the next one"),
+        QStringLiteral("short"),
+        QStringLiteral("caf\u00e9 \u20ac ") + QString::fromUcs4(U"\U0001F600"),
+        QStringLiteral("half ") + QChar(0xD83D) + QStringLiteral(" pair"),
+        QStringLiteral("ends with half ") + QChar(0xDE00),
+        QStringLiteral("ends with the first half ") + QChar(0xD83D),
+        QString(100000, QChar(0x00e9)),
+        QString(),
+        QStringLiteral("after the large one"),
+    };
+    SqlStatement insert(db, QStringLiteral("INSERT INTO \"Msg\" (\"Subject\") VALUES (?)"), QStringLiteral("insert"), true);
+    for (const QString &text : texts) {
+        insert.Reset();
+        insert.Bind(1, QVariant(text));
+        EXPECT_FALSE(insert.Step());
+    }
+    SqlStatement select(db, QStringLiteral("SELECT CAST(\"Subject\" AS BLOB), typeof(\"Subject\") FROM \"Msg\" ORDER BY \"Index\""),
+                        QStringLiteral("select"));
+    for (const QString &text : texts) {
+        ASSERT_TRUE(select.Step());
+        EXPECT_EQ(select.ColumnBytes(0), text.toUtf8()) << text.left(40).toStdString();
+        EXPECT_EQ(select.ColumnText(1), QStringLiteral("text"));
+    }
+    EXPECT_FALSE(select.Step());
+}
+
 } // namespace

@@ -315,3 +315,53 @@ TEST_F(AttachmentSetTest, TheSetNumberIsTheKeyItsFirstRowReallyReceived)
                     {set}),
               0);
 }
+
+TEST_F(AttachmentSetTest, CopiesAreWholeNeverReplaceAFileAndRefuseFolders)
+{
+    auto contentOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    };
+    // Larger than one piece of the copy, and empty.
+    QByteArray big(600 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 4096);
+    const QString large = userFile(QStringLiteral("large.bin"), big);
+    const QString empty = userFile(QStringLiteral("empty.txt"), QByteArray());
+    // A file of that name lies in the folder already, put there by hand.
+    QDir().mkpath(attachFolder());
+    {
+        QFile f(attachFolder() + QStringLiteral("empty.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    int set = 0, n = 0;
+    qint64 total = 0;
+    StoreAttachmentSet({large, empty}, set, total, n, true);
+    const QVector<Row> rows = rowsOf(set);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].saved, attachFolder() + QStringLiteral("large.bin"));
+    EXPECT_EQ(rows[0].size, big.size());
+    EXPECT_EQ(contentOf(rows[0].saved), big);
+    EXPECT_EQ(rows[1].saved, attachFolder() + QStringLiteral("empty [2].txt"));
+    EXPECT_EQ(rows[1].size, 0);
+    EXPECT_TRUE(QFileInfo(rows[1].saved).isFile());
+    EXPECT_EQ(contentOf(attachFolder() + QStringLiteral("empty.txt")), QByteArray("keep me"));
+    EXPECT_EQ(total, big.size());
+
+    // A folder is no file to copy: the set fails whole and leaves nothing behind.
+    const QString folder = dir.path() + QStringLiteral("/user/notes.txt");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList before = filesIn(attachFolder());
+    const int rowsBefore = count(QStringLiteral("Attachments"));
+    try {
+        StoreAttachmentSet({large, folder}, set, total, n, true);
+        FAIL() << "no error";
+    } catch (const EKFileError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Error copying attachment:\r\n\r\n") + folder);
+    }
+    EXPECT_EQ(set, 0);
+    EXPECT_EQ(count(QStringLiteral("Attachments")), rowsBefore);
+    EXPECT_EQ(filesIn(attachFolder()), before);
+    EXPECT_FALSE(QFileInfo::exists(attachFolder() + QStringLiteral("notes.txt")));
+}
