@@ -898,8 +898,8 @@ void TOutboxSendState::FileSent(Table &Outbox)
     const qint64 current = Outbox.CurrentKey();
     QList<SentRecord> present;
     for (const SentRecord &r : group) {
-        TDateTime stored = 0;
-        if (StoredQueueDate(*db, Outbox.TableName(), r.key, stored) && DateText(stored) == r.queueDate)
+        if (Outbox.GotoKey(r.key) &&
+            DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()) == r.queueDate)
             present << r;
         else
             Log(routine, QStringLiteral("Sent, then deleted or queued anew before it was filed: ") +
@@ -913,7 +913,7 @@ void TOutboxSendState::FileSent(Table &Outbox)
         try {
             TLocalTransaction transaction(*db);
             if (transaction.Own()) {
-                qint64 lastHistory = db->LastAutoIncValue(TableNames::History);
+                const qint64 lastHistory = db->LastAutoIncValue(TableNames::History);
                 bool whole = true;
                 for (const SentRecord &r : present) {
                     if (!Outbox.GotoKey(r.key)) {
@@ -921,17 +921,15 @@ void TOutboxSendState::FileSent(Table &Outbox)
                         break;
                     }
                     MarkOutboxMessageAsSent(&Outbox);
-                    // It left the Outbox and has its History record.
-                    TDateTime stored = 0;
-                    const qint64 now = db->LastAutoIncValue(TableNames::History);
-                    if (StoredQueueDate(*db, Outbox.TableName(), r.key, stored) || now != lastHistory + 1) {
+                    // It left the Outbox.
+                    if (Outbox.GotoKey(r.key)) {
                         refused = r.key;
                         whole = false;
                         break;
                     }
-                    lastHistory = now;
                 }
-                if (whole) {
+                // And each has its History record.
+                if (whole && db->LastAutoIncValue(TableNames::History) - lastHistory == present.size()) {
                     transaction.Commit();
                     filed = true;
                 }
