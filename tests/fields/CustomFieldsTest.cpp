@@ -17,6 +17,19 @@ namespace {
 class CustomFieldsTest : public DataModuleFixture {
 protected:
     FixedClock clock{2024, 3, 12, 14, 7, 9};
+    // The lists are the program's globals: the tests after these find them
+    // as they were.
+    const QStringList savedContact = ContactCustomFieldNames;
+    const QStringList savedProduct = ProductCustomFieldNames;
+    const QStringList savedProfile = ProfileCustomFieldNames;
+
+    void TearDown() override
+    {
+        DataModuleFixture::TearDown();
+        ContactCustomFieldNames = savedContact;
+        ProductCustomFieldNames = savedProduct;
+        ProfileCustomFieldNames = savedProfile;
+    }
 
     void BeforeOpen() override
     {

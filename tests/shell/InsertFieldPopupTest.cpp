@@ -37,6 +37,9 @@ TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
 
     OptionsDialogHost::instance().ShowInsertFieldPopup(button, salutation);
     EXPECT_TRUE(menu->isVisible());
+    // VR_SCREENSHOT_DIR keeps a picture of the popup for a look.
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
+        EXPECT_TRUE(menu->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QStringLiteral("/insert-field-popup.png")));
     EXPECT_TRUE(main.InsertFieldPopup().InsertFieldTarget.data() == salutation);
     EXPECT_TRUE(main.InsertFieldPopup().InsertFieldExtraNames.isEmpty());
     menu->hide();
