@@ -1,4 +1,5 @@
 #include "settings/HelpLinks.h"
+#include "settings/HelpTopics.h"
 #include "platform/Text.h"
 #include "shared/KHtmlRoutine.h"
 
@@ -9,11 +10,11 @@ THelpLinkAction HelpLinkAction(const QUrl &url, QString &topic)
 {
     const QString text = url.toString();
     if (SameText(text, MakerManualUrl)) {
-        topic = QStringLiteral("index1.htm");
+        topic = HelpTopics::Contents;
         return THelpLinkAction::ShowTopic;
     }
     if (SameText(text, MakerTutorialUrl)) {
-        topic = QStringLiteral("index60.htm");
+        topic = HelpTopics::Tutorial;
         return THelpLinkAction::ShowTopic;
     }
     return IsHttpUrl(text) ? THelpLinkAction::OpenInBrowser : THelpLinkAction::LoadHere;

@@ -10,7 +10,7 @@ extern const QString AppTitle; // "Vandor Relay"
 // The help page shown without a topic.
 extern const QString WelcomePage;
 
-// Opens a help page ("index26.htm"); without a topic the welcome page.
+// Opens a help page (one of HelpTopics); without a topic the welcome page.
 void ShowHelpTopic(const QString &Topic);
 
 // ---- Folders ------------------------------------------------------------------

@@ -31,6 +31,11 @@ TEST_F(ExampleDataTest, ANewDatabaseGetsTheContactTheWelcomeMessageAndOneWidget)
     EXPECT_EQ(Value(QStringLiteral("SELECT SenderEmail FROM Inbox")), QStringLiteral("sales@orvelt.com"));
     EXPECT_TRUE(Value(QStringLiteral("SELECT ToRecipients FROM Inbox")).contains(QStringLiteral("me@example.org")));
     EXPECT_FALSE(Value(QStringLiteral("SELECT Body FROM Inbox")).isEmpty());
+    // The text body is the welcome page's own plain version, not its HTML
+    // with the tags taken out (which leaves the style sheet as text).
+    const QString plain = Value(QStringLiteral("SELECT PlainTextBody FROM Inbox"));
+    EXPECT_TRUE(plain.startsWith(QStringLiteral("Welcome to Vandor Relay"))) << plain.left(80).toStdString();
+    EXPECT_FALSE(plain.contains(QStringLiteral("font-family")));
 
     EXPECT_EQ(RowCount(TableNames::Products, QStringLiteral("Name='Widget'")), 1);
     EXPECT_TRUE(Value(QStringLiteral("SELECT SearchAs FROM Products")).contains(QStringLiteral("wdg (our product code)")));

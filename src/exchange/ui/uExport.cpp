@@ -1,4 +1,5 @@
 #include "exchange/ui/uExport.h"
+#include "settings/HelpTopics.h"
 #include "shared/ui/KControlRoutine.h"
 #include "exchange/uImportExportGlobals.h"
 #include "platform/AppServices.h"
@@ -508,7 +509,7 @@ void TdlgExport::btnPreviousClick()
 
 void TdlgExport::btnCancelClick() { done(mrCancel); }
 
-void TdlgExport::btnHelpClick() { ShowHelpTopic(QStringLiteral("index14.htm")); }
+void TdlgExport::btnHelpClick() { ShowHelpTopic(HelpTopics::ExportWizard); }
 
 TPrintOutcome TdlgExport::PrintLines(const QStringList &Lines, const QString &Title)
 {

@@ -1,4 +1,5 @@
 #include "fields/ui/InsertFieldPopup.h"
+#include "settings/HelpTopics.h"
 
 #include "fields/uFields.h"
 #include "fields/uResponseGlobals.h"
@@ -66,7 +67,7 @@ void TInsertFieldPopup::tbiConditionalTextClick()
         ReplaceSelectedText(InsertFieldTarget, block);
 }
 
-void TInsertFieldPopup::tbiFieldHelpClick() { ShowHelpTopic(QStringLiteral("index11.htm")); }
+void TInsertFieldPopup::tbiFieldHelpClick() { ShowHelpTopic(HelpTopics::Fields); }
 
 TInsertFieldPopup *TInsertFieldPopup::instance() { return g_popup; }
 

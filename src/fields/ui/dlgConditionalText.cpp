@@ -1,4 +1,5 @@
 #include "fields/ui/dlgConditionalText.h"
+#include "settings/HelpTopics.h"
 
 #include "fields/ui/FieldDialogButtons.h"
 #include "fields/ui/dlgFieldsSelect.h"
@@ -89,7 +90,7 @@ TdlgConditionalText::TdlgConditionalText(const QStringList &extraNames, QWidget 
     layout->addWidget(lblElse);
     layout->addWidget(memElse, 1);
 
-    layout->addLayout(MakeOkCancelHelpRow(this, QStringLiteral("index11.htm#Conditional_text"), btnOK, btnCancel, btnHelp));
+    layout->addLayout(MakeOkCancelHelpRow(this, HelpTopics::ConditionalText, btnOK, btnCancel, btnHelp));
 
     connect(cmbField, &QComboBox::activated, this, &TdlgConditionalText::FieldChosen);
     connect(cmbField, &QComboBox::editTextChanged, this, &TdlgConditionalText::ShowValueControl);

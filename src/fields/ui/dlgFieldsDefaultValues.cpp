@@ -1,4 +1,5 @@
 #include "fields/ui/dlgFieldsDefaultValues.h"
+#include "settings/HelpTopics.h"
 
 #include "fields/ui/FieldDialogButtons.h"
 
@@ -55,7 +56,7 @@ TdlgFieldsDefaultValues::TdlgFieldsDefaultValues(QWidget *parent) : TKDialog(par
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(lblShowAll);
     buttons->addStretch();
-    buttons->addLayout(MakeOkCancelHelpRow(this, QStringLiteral("index11.htm"), btnOK, btnCancel, btnHelp));
+    buttons->addLayout(MakeOkCancelHelpRow(this, HelpTopics::Fields, btnOK, btnCancel, btnHelp));
     layout->addLayout(buttons);
 
     connect(lblShowAll, &QLabel::linkActivated, this, &TdlgFieldsDefaultValues::ShowAllFields);

@@ -1,4 +1,5 @@
 #include "fields/ui/dlgFieldsSelect.h"
+#include "settings/HelpTopics.h"
 
 #include "fields/ui/FieldDialogButtons.h"
 
@@ -178,7 +179,7 @@ TdlgFieldsSelect::TdlgFieldsSelect(const QStringList &ExtraNames, bool AllowStar
     edtSelectedField->setReadOnly(true);
     bottom->addWidget(lblSelectedField);
     bottom->addWidget(edtSelectedField, 1);
-    bottom->addLayout(MakeOkCancelHelpRow(this, QStringLiteral("index11.htm"), btnOK, btnCancel, btnHelp));
+    bottom->addLayout(MakeOkCancelHelpRow(this, HelpTopics::Fields, btnOK, btnCancel, btnHelp));
     layout->addLayout(bottom);
 
     // Every change of the selection or of a parameter composes the token anew.

@@ -1,4 +1,5 @@
 #include "fields/ui/dlgFieldsSpecifyString.h"
+#include "settings/HelpTopics.h"
 
 #include "fields/ui/FieldDialogButtons.h"
 #include "fields/ui/InsertFieldPopup.h"
@@ -35,7 +36,7 @@ TdlgFieldsSpecifyString::TdlgFieldsSpecifyString(QWidget *parent) : TKDialog(par
     row->addWidget(btnField);
     layout->addLayout(row);
     layout->addStretch();
-    layout->addLayout(MakeOkCancelHelpRow(this, QStringLiteral("index11.htm"), btnOK, btnCancel, btnHelp));
+    layout->addLayout(MakeOkCancelHelpRow(this, HelpTopics::Fields, btnOK, btnCancel, btnHelp));
 
     connect(edtText, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
     connect(btnField, &QPushButton::clicked, this, [this] { ShowInsertFieldPopup(btnField, edtText, {}); });

@@ -1,4 +1,5 @@
 #include "mail/ui/uPendingMessage.h"
+#include "settings/HelpTopics.h"
 
 #include "data/QVdata.h"
 #include "data/uMessageGlobals.h"
@@ -161,7 +162,7 @@ TdlgPendingMessage::TdlgPendingMessage(QWidget *parent) : TKDialog(parent)
     connect(cmbDelay, &QComboBox::editTextChanged, this, [this] { rdbResponseIn->setChecked(true); });
     connect(dtpDueDate, &QDateEdit::dateChanged, this, [this] { rdbResponseBy->setChecked(true); });
     connect(btnOptions, &QPushButton::clicked, this, [] { ShowPendingOptions(); });
-    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("index49.htm")); });
+    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopics::MoveToPending); });
 }
 
 void TdlgPendingMessage::SetRecord(const TPendingMessageRecord &Record)
@@ -325,7 +326,7 @@ TdlgPendingOptions::TdlgPendingOptions(QWidget *parent) : TKDialog(parent)
                                  folder, !RetrievalFolderIsInbox()))
             edtPendingFolder->setText(folder);
     });
-    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("index13.htm")); });
+    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopics::PendingOptions); });
 }
 
 void TdlgPendingOptions::UpdateControls()

@@ -1,4 +1,5 @@
 #include "mail/ui/uRuleCreate.h"
+#include "settings/HelpTopics.h"
 
 #include "mail/uRules.h"
 #include "platform/ImageRegistry.h"
@@ -160,7 +161,7 @@ void TdlgRuleCreate::btnOKClick()
     accept();
 }
 
-void TdlgRuleCreate::btnHelpClick() { ShowHelpTopic(QStringLiteral("index76.htm")); }
+void TdlgRuleCreate::btnHelpClick() { ShowHelpTopic(HelpTopics::CreateRule); }
 
 bool EditRule(QString &Text)
 {

@@ -1,4 +1,5 @@
 #include "respond/ui/fEditor.h"
+#include "settings/HelpTopics.h"
 
 #include "fields/uPersonalize.h"
 #include "fields/uQuickTextGlobals.h"
@@ -513,7 +514,7 @@ void TfraEditor::BuildMenus()
     connect(tbiEditDefaultFieldValues, &QAction::triggered, this, &TfraEditor::EditDefaultFieldValues);
     connect(tbiInsertConditionalText, &QAction::triggered, this, &TfraEditor::InsertConditionalText);
     connect(tbiPersonalizationHelp, &QAction::triggered, this,
-            [this] { ShowHelpTopic(QStringLiteral("index11.htm")); });
+            [this] { ShowHelpTopic(HelpTopics::Fields); });
     tbiShowEditAttachments = Named(popOptions->addAction(QStringLiteral("Attach Files...")), "tbiShowEditAttachments");
     tbiShowSetEncoding = new QMenu(QStringLiteral("Encoding"), popOptions);
     tbiShowSetEncoding->setObjectName(QStringLiteral("tbiShowSetEncoding"));

@@ -1,4 +1,5 @@
 #include "respond/ui/uForwardingAddress.h"
+#include "settings/HelpTopics.h"
 
 #include "platform/ImageRegistry.h"
 #include "platform/Prompter.h"
@@ -203,7 +204,7 @@ TdlgForwardingAddress::TdlgForwardingAddress(QWidget *parent) : TKDialog(parent)
     connect(pukEditQuickForward, &QAction::triggered, this, [this] { EditQuickForward(); });
     connect(pukDeleteQuickForward, &QAction::triggered, this, [this] { DeleteQuickForward(); });
     connect(lnkClearSelection, &TLinkLabel::OnClick, this, [this] { ClearSelection(); });
-    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("index23.htm")); });
+    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopics::ForwardingRecipients); });
     TabChanged();
 }
 

@@ -1,4 +1,5 @@
 #include "respond/ui/uMessageView.h"
+#include "settings/HelpTopics.h"
 #include "mail/uPending.h"
 #include "data/FieldNames.h"
 #include "data/QVdata.h"
@@ -132,7 +133,7 @@ TdlgMessageView::TdlgMessageView(QWidget *parent) : QMainWindow(parent)
     tbiPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), s->standardIcon(QStyle::SP_FileIcon)));
     connect(tbiPrint, &QAction::triggered, this, [this] { View->Editor->PrintMessage(); });
     tbiHelp = AddButton("tbiHelp", QStringLiteral("Help"), QStringLiteral("Display Help"), 16, QKeySequence());
-    connect(tbiHelp, &QAction::triggered, this, [] { ShowHelpTopic(QStringLiteral("index60.htm")); });
+    connect(tbiHelp, &QAction::triggered, this, [] { ShowHelpTopic(HelpTopics::Tutorial); });
     // The items with menus open them from an arrow beside the button.
     for (QAction *a : {tbiForward, tbiPending})
         if (auto *button = qobject_cast<QToolButton *>(tbrMain->widgetForAction(a)))

@@ -1,4 +1,5 @@
 #include "respond/ui/uResponsePanel.h"
+#include "settings/HelpTopics.h"
 #include "mail/uPending.h"
 
 #include "data/FieldNames.h"
@@ -698,7 +699,7 @@ void TrfmResponsePanel::BuildToolbar()
     tbrSending->addAction(tbiSpell);
 
     tbiHelp = add(QStringLiteral("Help"), "tbiHelp", 16);
-    connect(tbiHelp, &QAction::triggered, this, [] { ShowHelpTopic(QStringLiteral("index9.htm")); });
+    connect(tbiHelp, &QAction::triggered, this, [] { ShowHelpTopic(HelpTopics::RespondWindow); });
     tbrSending->addAction(tbiHelp);
 
     for (QAction *a : {tbitForward, tbitPending, tbiImage, tbiSpell})

@@ -1,4 +1,5 @@
 #include "settings/ui/uMailAccounts.h"
+#include "settings/HelpTopics.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
 #include "platform/Pop3Client.h"
@@ -302,7 +303,7 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
     connect(chkSMTPAuthentication, &QCheckBox::toggled, this, &TdlgSMTPSettings::UpdateEnabled);
     connect(chkAuthenticateSMTPViaPOP, &QCheckBox::toggled, this, &TdlgSMTPSettings::UpdateEnabled);
     connect(LinkLabel1, &QLabel::linkActivated, this,
-            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, QStringLiteral("index64.htm")); });
+            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, HelpTopics::SmtpSettings); });
     connect(btnPOPSettings, &QPushButton::clicked, this, [this] {
         LiveSettings &s = Options();
         EditPOPSettings(this, s.AuthenticatePopServer, false, s.RetrieveMethod == rmPOP);
@@ -629,7 +630,7 @@ TdlgAdvInboxSettings::TdlgAdvInboxSettings(int retrievalIndex, QWidget *parent)
     connect(chkUseRedemption, &QCheckBox::toggled, this, &TdlgAdvInboxSettings::UpdateDependentControls);
     connect(btnProfiles, &QPushButton::clicked, this, [this] { RunProfilesDialog(this); });
     connect(btnHelp, &QPushButton::clicked, this,
-            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, QStringLiteral("index74.htm")); });
+            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, HelpTopics::AdvancedInbox); });
 }
 
 void TdlgAdvInboxSettings::UpdateDependentControls()
@@ -719,7 +720,7 @@ TdlgAdvSendingSettings::TdlgAdvSendingSettings(QWidget *parent) : TKDialog(paren
     update();
     connect(chkCCAllMessages, &QCheckBox::toggled, this, update);
     connect(btnHelp, &QPushButton::clicked, this,
-            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, QStringLiteral("index7.htm")); });
+            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, HelpTopics::AdvancedSending); });
 }
 
 bool TdlgAdvSendingSettings::FormCloseQuery(int result)

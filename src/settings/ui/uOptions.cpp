@@ -1,4 +1,5 @@
 #include "settings/ui/uOptions.h"
+#include "settings/HelpTopics.h"
 #include "data/uMessageGlobals.h"
 #include "fields/FieldSources.h"
 #include "fields/uFields.h"
@@ -177,14 +178,19 @@ namespace {
 struct PageInfo {
     const char *name;
     const char *caption;
-    const char *help;
+    QLatin1String help;
 };
 const PageInfo Pages[TdlgOptions::PageCount] = {
-    {"tabGeneral", "General", "index26.htm"},   {"tabProfiles", "Profiles", "index27.htm"},
-    {"tabProducts", "Products", "index19.htm"}, {"tabInbox", "Inbox", "index18.htm"},
-    {"tabProcessing", "Processing", "index20.htm"}, {"tabReply", "Replying", "index25.htm"},
-    {"tabSending", "Sending", "index21.htm"},   {"tabForward", "Forwarding", "index24.htm"},
-    {"tabDatabase", "Database", "index28.htm"}, {"tabHidden", "Hidden", "index16.htm"},
+    {"tabGeneral", "General", HelpTopics::OptionsGeneral},
+    {"tabProfiles", "Profiles", HelpTopics::OptionsProfiles},
+    {"tabProducts", "Products", HelpTopics::OptionsProducts},
+    {"tabInbox", "Inbox", HelpTopics::OptionsInbox},
+    {"tabProcessing", "Processing", HelpTopics::OptionsProcessing},
+    {"tabReply", "Replying", HelpTopics::OptionsReplying},
+    {"tabSending", "Sending", HelpTopics::OptionsSending},
+    {"tabForward", "Forwarding", HelpTopics::OptionsForwarding},
+    {"tabDatabase", "Database", HelpTopics::OptionsDatabase},
+    {"tabHidden", "Hidden", HelpTopics::OptionsHidden},
 };
 
 const QStringList OverdueDelays{QStringLiteral("1 hour"),  QStringLiteral("2 hours"), QStringLiteral("4 hours"),
@@ -367,8 +373,7 @@ TdlgOptions::TdlgOptions(QWidget *parent) : TKDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, &TdlgOptions::btnCancelClick);
     connect(btnHelp, &QPushButton::clicked, this, [this] {
         const int page = pgcOptions->currentIndex();
-        Host().ShowHelpTopic(this, QLatin1String(page >= 0 && page < PageCount ? Pages[page].help
-                                                                               : Pages[pgHidden].help));
+        Host().ShowHelpTopic(this, page >= 0 && page < PageCount ? Pages[page].help : Pages[pgHidden].help);
     });
     ConnectLive();
 

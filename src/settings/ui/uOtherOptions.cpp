@@ -1,4 +1,5 @@
 #include "settings/ui/uOtherOptions.h"
+#include "settings/HelpTopics.h"
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
@@ -125,7 +126,7 @@ TdlgRespondingOptions::TdlgRespondingOptions(QWidget *parent) : TKDialog(parent)
     UpdateFontControls();
     connect(chkUnformattedTextSetFont, &QCheckBox::toggled, this, &TdlgRespondingOptions::UpdateFontControls);
     connect(btnHelp, &QPushButton::clicked, this,
-            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, QStringLiteral("index29.htm")); });
+            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, HelpTopics::RespondingOptions); });
 }
 
 void TdlgRespondingOptions::UpdateFontControls()

@@ -1,4 +1,5 @@
 #include "settings/ui/uSetupWizard.h"
+#include "settings/HelpTopics.h"
 #include "shared/ui/KControlRoutine.h"
 #include "data/QVdata.h"
 #include "fields/uPersonalize.h"
@@ -296,7 +297,7 @@ TdlgSetupWizard::TdlgSetupWizard(QWidget *parent) : TKDialog(parent)
     connect(btnFinish, &QPushButton::clicked, this, &TdlgSetupWizard::btnNextClick);
     connect(btnPrevious, &QPushButton::clicked, this, &TdlgSetupWizard::btnPreviousClick);
     connect(btnCancel, &QPushButton::clicked, this, &TdlgSetupWizard::btnCancelClick);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { Host().ShowHelpTopic(this, QStringLiteral("index65.htm")); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { Host().ShowHelpTopic(this, HelpTopics::SetupWizard); });
 
     SetActivePage(swpUserDetails);
 }
@@ -525,7 +526,7 @@ void TdlgSetupWizard::BuildPages()
         v->addStretch();
         connect(chkSMTPAuthentication, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
         connect(lnkSMTP, &QLabel::linkActivated, this,
-                [this] { Host().ShowHelpTopic(this, QStringLiteral("index64.htm")); });
+                [this] { Host().ShowHelpTopic(this, HelpTopics::SmtpSettings); });
     }
     // Salutation and signature.
     {

@@ -1,4 +1,5 @@
 #include "shell/ui/MainWindowCommands.h"
+#include "settings/HelpTopics.h"
 #include "shell/ProcessOrder.h"
 #include "data/QVdata.h"
 #include "data/uMessageGlobals.h"
@@ -301,11 +302,11 @@ void TMainWindowCommands::BuildMenus()
 
     mnuHelp = bar->addMenu(QStringLiteral("Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    addItem(mnuHelp, "mnuHelpContents", "Help...", 19, [this] { ShowHelpTopic(QStringLiteral("index1.htm")); },
+    addItem(mnuHelp, "mnuHelpContents", "Help...", 19, [this] { ShowHelpTopic(HelpTopics::Contents); },
             QKeySequence(Qt::Key_F1));
-    addItem(mnuHelp, "mnuTutorial", "View Tutorial...", 128, [this] { ShowHelpTopic(QStringLiteral("index60.htm")); });
+    addItem(mnuHelp, "mnuTutorial", "View Tutorial...", 128, [this] { ShowHelpTopic(HelpTopics::Tutorial); });
     addItem(mnuHelp, "mnuShortcuts", "Keyboard Shortcuts...", -1,
-            [this] { ShowHelpTopic(QStringLiteral("index70.htm")); });
+            [this] { ShowHelpTopic(HelpTopics::KeyboardShortcuts); });
     mnuHelp->addSeparator();
     addItem(mnuHelp, "mnuWebsite", "Orvelt Web Site...", -1, [this] { tbiWebsiteClick(HomePage); });
     addItem(mnuHelp, "mnuFAQ", "Frequently Asked Questions...", -1, [this] { tbiWebsiteClick(ProductSupportPage); });
@@ -387,9 +388,9 @@ void TMainWindowCommands::BuildToolbar()
     addButton("tbitEditQuickText", "Quick Text", "Edit the text snippets that you can drag and drop into your messages",
               31, [] { ShowResponseListEditor(1); });
     addButton("tbiOptions", "Options", "Display program options", 5, [this] { m.mkOptionsClick(); });
-    addButton("tbiHelp", "Help", "Display Help", 19, [this] { ShowHelpTopic(QStringLiteral("index1.htm")); });
+    addButton("tbiHelp", "Help", "Display Help", 19, [this] { ShowHelpTopic(HelpTopics::Contents); });
     addButton("tbiTutorial", "Tutorial", "Display a quick tutorial to help you get started with Vandor Relay", 128,
-              [this] { ShowHelpTopic(QStringLiteral("index60.htm")); });
+              [this] { ShowHelpTopic(HelpTopics::Tutorial); });
     addButton("tbiSupport", "Support", "Go to the Orvelt Support Site for assistance", 4,
               [this] { tbiWebsiteClick(SupportSite); });
     for (QToolButton *b : tbrMain->findChildren<QToolButton *>())

@@ -1,0 +1,60 @@
+#pragma once
+// Every help page the program opens. Windows name their page only through
+// this table, so that a page cannot be asked for without being written: the
+// settings tests open every topic listed here and every page name the source
+// holds, and check that the page, its links and its pictures are in
+// resources/help and in the resource file.
+
+#include <QLatin1String>
+
+namespace HelpTopics {
+// The main window: "Help...", F1 and "Help" (also the maker's manual).
+inline constexpr QLatin1String Contents("index1.htm");
+// "View Tutorial...", "Tutorial", and "Help" of the View Message window
+// (also the maker's on-line tutorial).
+inline constexpr QLatin1String Tutorial("index60.htm");
+// "Keyboard Shortcuts...".
+inline constexpr QLatin1String KeyboardShortcuts("index70.htm");
+// "What are Fields?", the field dialogs and the message editor's fields.
+inline constexpr QLatin1String Fields("index11.htm");
+inline constexpr QLatin1String ConditionalText("index11.htm#Conditional_text");
+// "Help" of the respond window.
+inline constexpr QLatin1String RespondWindow("index9.htm");
+
+// The pages of the Options dialog.
+inline constexpr QLatin1String OptionsGeneral("index26.htm");
+inline constexpr QLatin1String OptionsProfiles("index27.htm");
+inline constexpr QLatin1String OptionsProducts("index19.htm");
+inline constexpr QLatin1String OptionsInbox("index18.htm");
+inline constexpr QLatin1String OptionsProcessing("index20.htm");
+inline constexpr QLatin1String OptionsReplying("index25.htm");
+inline constexpr QLatin1String OptionsSending("index21.htm");
+inline constexpr QLatin1String OptionsForwarding("index24.htm");
+inline constexpr QLatin1String OptionsDatabase("index28.htm");
+inline constexpr QLatin1String OptionsHidden("index16.htm");
+
+// The dialogs opened from the Options dialog.
+inline constexpr QLatin1String RespondingOptions("index29.htm");
+inline constexpr QLatin1String AdvancedInbox("index74.htm");
+inline constexpr QLatin1String AdvancedSending("index7.htm");
+// "Obtaining your SMTP Settings" of the SMTP dialog and the set-up wizard.
+inline constexpr QLatin1String SmtpSettings("index64.htm");
+inline constexpr QLatin1String SetupWizard("index65.htm");
+
+// Other dialogs.
+inline constexpr QLatin1String MoveToPending("index49.htm");
+inline constexpr QLatin1String PendingOptions("index13.htm");
+inline constexpr QLatin1String ExportWizard("index14.htm");
+inline constexpr QLatin1String ForwardingRecipients("index23.htm");
+inline constexpr QLatin1String CreateRule("index76.htm");
+
+// Every topic above, each once.
+inline constexpr QLatin1String All[] = {
+    Contents,          Tutorial,         KeyboardShortcuts, Fields,          ConditionalText,
+    RespondWindow,     OptionsGeneral,   OptionsProfiles,   OptionsProducts, OptionsInbox,
+    OptionsProcessing, OptionsReplying,  OptionsSending,    OptionsForwarding, OptionsDatabase,
+    OptionsHidden,     RespondingOptions, AdvancedInbox,    AdvancedSending, SmtpSettings,
+    SetupWizard,       MoveToPending,    PendingOptions,    ExportWizard,    ForwardingRecipients,
+    CreateRule,
+};
+} // namespace HelpTopics
