@@ -86,7 +86,8 @@ TEST_F(ExportWizardTest, ExportsTheCheckedFieldsOfContactsToAFileAndRemembersThe
     QTest::keyClicks(w->edtExportToFile, QStringLiteral("people"));
     EXPECT_EQ(w->edtExportToFile->text(), QStringLiteral("people"));
     Q_EMIT w->edtExportToFile->editingFinished();
-    EXPECT_EQ(w->edtExportToFile->text(), QStringLiteral("people.xls"));
+    // ... and, without a folder, lies in the export folder.
+    EXPECT_EQ(w->edtExportToFile->text(), DefaultExportFolder() + QStringLiteral("/people.xls"));
 
     w->edtExportToFile->clear();
     Click(*w, "btnNext");
@@ -185,16 +186,18 @@ TEST_F(ExportWizardTest, TheTypedFileIsWrittenAsItsTypeAndTheUserIsToldWhere)
 
     const struct {
         const char *typed, *written;
-        char type; // 'c' comma-separated, 't' tab-separated, 'x' workbook
+        char type;       // 'c' comma-separated, 't' tab-separated, 'x' workbook
+        bool bare;       // typed without a folder
     } cases[] = {
-        {"contacts.csv", "contacts.csv", 'c'},
-        {"contacts.txt", "contacts.txt", 't'},
-        {"contacts", "contacts.xls", 'x'},
-        {"book.XLS", "book.XLS", 'x'},
+        {"contacts.csv", "contacts.csv", 'c', false},
+        {"contacts.txt", "contacts.txt", 't', false},
+        {"contacts", "contacts.xls", 'x', false},
+        {"book.XLS", "book.XLS", 'x', false},
+        {"list.csv", "list.csv", 'c', true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
-        const QString typed = documents + QLatin1Char('/') + QLatin1String(c.typed);
+        const QString typed = (c.bare ? QString() : documents + QLatin1Char('/')) + QLatin1String(c.typed);
         const QString written = documents + QLatin1Char('/') + QLatin1String(c.written);
         auto w = Open(false, 0);
         Click(*w, "rdbExportContacts");

@@ -302,8 +302,14 @@ void TdlgExport::edtExportToFileChange()
     if (m_settingFileName)
         return;
     const QString text = edtExportToFile->text().trimmed();
-    const QString named = ExportFileNameWithExtension(text);
-    if (named == text)
+    QString named = ExportFileNameWithExtension(text);
+    // A name without a folder goes to the export folder, never to wherever
+    // the program happened to be started.
+    if (named.startsWith(QLatin1String("~/")))
+        named = QDir::homePath() + named.mid(1);
+    else if (!named.isEmpty() && QDir::isRelativePath(named))
+        named = QDir(DefaultExportFolder()).filePath(named);
+    if (named == edtExportToFile->text())
         return;
     m_settingFileName = true;
     const int cursor = edtExportToFile->cursorPosition();
