@@ -25,9 +25,11 @@
 #include "shared/KRoutine.h"
 #include "shared/kStringListUtils.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
@@ -650,6 +652,14 @@ QString ExportFileNameWithExtension(const QString &FileName)
     if (name.endsWith(QLatin1Char('.')))
         name.chop(1);
     return name + QStringLiteral(".xls");
+}
+
+QString DefaultExportFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 namespace {

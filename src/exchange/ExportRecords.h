@@ -180,6 +180,9 @@ QVector<int> ExportFolderFormats(int Kind);
 QString ExportFolderFormatCaption(int Kind, int Format);
 // A file name without an extension (shorter than two characters) gets ".xls".
 QString ExportFileNameWithExtension(const QString &FileName);
+// The folder an export starts in: the user's documents folder, or the home
+// folder when there is none.
+QString DefaultExportFolder();
 
 // The wizard's last choices, kept in Settings.ini under [Export_Defaults]
 // ([Print_Defaults] when printing).

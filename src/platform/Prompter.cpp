@@ -1,5 +1,7 @@
 #include "platform/Prompter.h"
+#include "platform/FileFilterExtension.h"
 #include "platform/Errors.h"
+#include <QRegularExpression>
 
 QString QtFileFilter(const QString &filter)
 {
@@ -15,6 +17,28 @@ QString QtFileFilter(const QString &filter)
         out << caption;
     }
     return out.join(QStringLiteral(";;"));
+}
+
+QString AddFilterExtension(const QString &fileName, const QString &selectedFilter)
+{
+    if (fileName.isEmpty())
+        return fileName;
+    const int slash = fileName.lastIndexOf(QLatin1Char('/'));
+    if (fileName.indexOf(QLatin1Char('.'), slash + 1) >= 0)
+        return fileName;
+    const int open = selectedFilter.lastIndexOf(QLatin1Char('('));
+    const int close = selectedFilter.indexOf(QLatin1Char(')'), open);
+    const QString patterns = open >= 0 && close > open ? selectedFilter.mid(open + 1, close - open - 1) : selectedFilter;
+    const QStringList list = patterns.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
+    for (const QString &pattern : list) {
+        if (!pattern.startsWith(QLatin1String("*.")))
+            continue;
+        const QString extension = pattern.mid(2);
+        if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+            continue;
+        return fileName + QLatin1Char('.') + extension;
+    }
+    return fileName;
 }
 
 namespace {

@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -74,14 +76,18 @@ TEST_F(ExportWizardTest, ExportsTheCheckedFieldsOfContactsToAFileAndRemembersThe
     EXPECT_EQ(w->pgcWiz->currentWidget()->objectName(), QStringLiteral("tab_1_File_Or_Folder"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Export from Vandor Relay (Step 2 of 3)"));
     EXPECT_TRUE(w->btnPrevious->isEnabled());
-    // The default file lies in the current folder.
-    EXPECT_EQ(w->edtExportToFile->text(), QDir::currentPath() + QStringLiteral("/VandorRelayExport.csv"));
+    // The default file lies in the user's documents folder (or home).
+    EXPECT_EQ(w->edtExportToFile->text(), DefaultExportFolder() + QStringLiteral("/VandorRelayExport.csv"));
     EXPECT_FALSE(w->lblWarning1->isVisible());
 
-    // A name typed without an extension is a workbook.
+    // A name typed without an extension is a workbook once the user is done
+    // with the box; while typing the name stays as typed.
     w->edtExportToFile->clear();
     QTest::keyClicks(w->edtExportToFile, QStringLiteral("people"));
-    EXPECT_EQ(w->edtExportToFile->text(), QStringLiteral("people.xls"));
+    EXPECT_EQ(w->edtExportToFile->text(), QStringLiteral("people"));
+    Q_EMIT w->edtExportToFile->editingFinished();
+    // ... and, without a folder, lies in the export folder.
+    EXPECT_EQ(w->edtExportToFile->text(), DefaultExportFolder() + QStringLiteral("/people.xls"));
 
     w->edtExportToFile->clear();
     Click(*w, "btnNext");
@@ -135,9 +141,11 @@ TEST_F(ExportWizardTest, ExportsTheCheckedFieldsOfContactsToAFileAndRemembersThe
     for (int i = name; i > email; --i)
         Click(*w, "btnUp");
     EXPECT_EQ(fields->item(email)->text(), QStringLiteral("Full Name"));
+    prompter.clear();
     Click(*w, "btnFinish");
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->ModalResult(), int(mrOK));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Your records have been exported to the file, ") + file});
     EXPECT_EQ(ReadFile(file), QByteArray("\"Full Name\",Email\r\n\"Ann Lee\",ann@example.com\r\n\"Bob Stone\",bob@example.com\r\n"));
 
     // The next wizard starts from these choices.
@@ -150,6 +158,78 @@ TEST_F(ExportWizardTest, ExportsTheCheckedFieldsOfContactsToAFileAndRemembersThe
     EXPECT_EQ(again->edtExportToFile->text(), file);
     EXPECT_EQ(again->CheckedFieldCodes().size(), 2);
     EXPECT_EQ(again->cbxFields->item(email)->text(), QStringLiteral("Email"));   // the list order is the table's
+}
+
+// The name the user types is the file written, of the type its extension
+// names, and the user is told where it went. Typed key by key, as a user
+// does: a name once became "contacts.csv.xls" because ".xls" was put on
+// after the first letter.
+TEST_F(ExportWizardTest, TheTypedFileIsWrittenAsItsTypeAndTheUserIsToldWhere)
+{
+    // A private home: the suggestion is the documents folder, or the home
+    // folder while there is none.
+    const QByteArray oldHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    const QString home = Folder(QStringLiteral("home"));
+    qputenv("HOME", home.toUtf8());
+    {
+        auto w = Open(false, 0);
+        EXPECT_EQ(w->edtExportToFile->text(), QDir(home).absolutePath() + QStringLiteral("/VandorRelayExport.csv"));
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(documents.startsWith(QDir(home).absolutePath())) << documents.toStdString();
+    ASSERT_TRUE(QDir().mkpath(documents));
+    {
+        auto w = Open(false, 0);
+        EXPECT_EQ(w->edtExportToFile->text(), documents + QStringLiteral("/VandorRelayExport.csv"));
+    }
+
+    const struct {
+        const char *typed, *written;
+        char type;       // 'c' comma-separated, 't' tab-separated, 'x' workbook
+        bool bare;       // typed without a folder
+    } cases[] = {
+        {"contacts.csv", "contacts.csv", 'c', false},
+        {"contacts.txt", "contacts.txt", 't', false},
+        {"contacts", "contacts.xls", 'x', false},
+        {"book.XLS", "book.XLS", 'x', false},
+        {"list.csv", "list.csv", 'c', true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = (c.bare ? QString() : documents + QLatin1Char('/')) + QLatin1String(c.typed);
+        const QString written = documents + QLatin1Char('/') + QLatin1String(c.written);
+        auto w = Open(false, 0);
+        Click(*w, "rdbExportContacts");
+        Click(*w, "btnNext");
+        w->edtExportToFile->selectAll();
+        QTest::keyClicks(w->edtExportToFile, typed);
+        EXPECT_EQ(w->edtExportToFile->text(), typed);
+        Click(*w, "btnNext");
+        ASSERT_EQ(w->ActivePage(), int(epFields));
+        EXPECT_EQ(w->edtExportToFile->text(), written);
+        prompter.clear();
+        Click(*w, "btnFinish");
+        EXPECT_FALSE(w->isVisible());
+        ASSERT_EQ(prompter.calls().size(), 1);
+        EXPECT_EQ(prompter.calls()[0].text, QStringLiteral("Your records have been exported to the file, ") + written);
+        EXPECT_EQ(prompter.calls()[0].kind, MsgKind::Information);
+        EXPECT_EQ(QDir(documents).entryList(QDir::Files), QStringList{QLatin1String(c.written)});
+        const QByteArray bytes = ReadFile(written);
+        const QByteArray header = bytes.left(bytes.indexOf('\n'));
+        switch (c.type) {
+        case 'c':
+            EXPECT_TRUE(header.startsWith("Email,\"Email 2\",") && !header.contains('\t')) << header.constData();
+            EXPECT_TRUE(bytes.contains("ann@example.com"));
+            break;
+        case 't':
+            EXPECT_TRUE(header.startsWith("Email\t\"Email 2\"\t") && !header.contains(',')) << header.constData();
+            EXPECT_TRUE(bytes.contains("ann@example.com"));
+            break;
+        default: EXPECT_TRUE(bytes.startsWith("\xD0\xCF\x11\xE0")) << bytes.left(8).toHex().constData(); break;
+        }
+        QFile::remove(written);
+    }
 }
 
 TEST_F(ExportWizardTest, AFolderTargetIsCreatedOnRequestAndEndsTheWizardOnItsPage)
@@ -184,6 +264,7 @@ TEST_F(ExportWizardTest, AFolderTargetIsCreatedOnRequestAndEndsTheWizardOnItsPag
     prompter.answer(mrYes);
     Click(*w, "btnFinish");
     EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("Your records have been exported to the folder, ") + folder);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("Ann Lee.txt"), QStringLiteral("Bob Stone.txt")}));
 

@@ -1,3 +1,4 @@
+#include "platform/FileFilterExtension.h"
 #include "FixedClock.h"
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
@@ -127,6 +128,24 @@ TEST(PrompterTest, FileFiltersInTheOriginalFormBecomeQtFilters)
     };
     for (const Case &c : cases)
         EXPECT_EQ(QtFileFilter(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(PrompterTest, ASavedNameWithoutExtensionTakesTheChosenFiltersExtension)
+{
+    struct Case {
+        const char *file, *filter, *out;
+    } const cases[] = {
+        {"/home/ann/contacts", "Comma-delimited Files (*.csv)", "/home/ann/contacts.csv"},
+        {"/home/ann/contacts", "Excel Spreadsheet (*.xls)", "/home/ann/contacts.xls"},
+        {"/home/ann/contacts.txt", "Excel Spreadsheet (*.xls)", "/home/ann/contacts.txt"},
+        {"/home/a.b/contacts", "Pages (*.htm *.html)", "/home/a.b/contacts.htm"},
+        {"/home/ann/contacts", "All Files (*.*)", "/home/ann/contacts"},
+        {"/home/ann/contacts", "", "/home/ann/contacts"},
+        {"", "Comma-delimited Files (*.csv)", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AddFilterExtension(QString::fromUtf8(c.file), QString::fromUtf8(c.filter)), QString::fromUtf8(c.out))
+            << c.file << " " << c.filter;
 }
 
 TEST(ClockTest, FixedClockDrivesNowDateAndTimeAndRestoresTheSystemClock)

@@ -3,6 +3,8 @@
 #include "SettingsUiSupport.h"
 #include "TestAppServices.h"
 #include "SendTestSupport.h"
+#include "TestUtil.h"
+#include "mail/MailProgramAccounts.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
 #include "settings/SettingsFile.h"
@@ -29,6 +31,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QAction>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,13 +53,18 @@ protected:
         Options().SendMethod = smSMTP;
         Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
         MailServices::setInstance(&mail);
+        // No mail program set up, whatever the machine's home holds.
+        noMailPrograms.Home = dir.path() + QStringLiteral("/home");
+        SetMailProgramPlaces(&noMailPrograms);
         QDir().mkpath(QStringLiteral("/tmp/settingsui"));
     }
     void TearDown() override
     {
+        SetMailProgramPlaces(nullptr);
         MailServices::setInstance(nullptr);
         Options() = LiveSettings();
     }
+    TMailProgramPlaces noMailPrograms;
     void WriteFile(const QString &path, const QByteArray &data)
     {
         QDir().mkpath(QFileInfo(path).path());
@@ -213,6 +222,52 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
     dlg.RefreshControls();
     EXPECT_EQ(dlg.imapAccount->edtImapServer->text(), QStringLiteral("mail.example.org"));
     EXPECT_EQ(Options().ImapServer.Password, QStringLiteral("imap-Pw9"));
+}
+
+// The accounts of the user's mail programs (a fixture home with Thunderbird
+// and Evolution set up) offered by the SMTP dialog; without them the link
+// stays hidden.
+TEST_F(AccountDialogsTest, MailProgramAccountsFillTheSmtpBoxes)
+{
+    TMailProgramPlaces places;
+    places.Home = dir.path() + QStringLiteral("/nothing-set-up");
+    SetMailProgramPlaces(&places);
+    const auto restore = qScopeGuard([] { SetMailProgramPlaces(nullptr); });
+    {
+        TdlgSMTPSettings dlg;
+        dlg.show();
+        EXPECT_TRUE(dlg.lnkOutlookSMTP->isHidden());
+    }
+
+    places.Home = TestDataPath(QStringLiteral("mail/mailprograms/home"));
+    places.ConfigHome = places.Home + QStringLiteral("/.config");
+    Options().SMTPTimeOut = 77;
+    TdlgSMTPSettings dlg;
+    dlg.show();
+    ASSERT_FALSE(dlg.lnkOutlookSMTP->isHidden());
+    EXPECT_TRUE(dlg.lnkOutlookSMTP->text().contains(QStringLiteral(">Get settings from Thunderbird or Evolution...<")))
+        << dlg.lnkOutlookSMTP->text().toStdString();
+    QStringList names;
+    for (QAction *a : dlg.mnuOutlookAccounts->actions())
+        names << a->text();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Support desk"), QStringLiteral("ann@example.com"),
+                                  QStringLiteral("Shop mail"), QStringLiteral("Orders at Example")}));
+    dlg.grab().save(QStringLiteral("/tmp/settingsui/smtp_settings_accounts.png"));
+    Type(dlg.edtPassword, QStringLiteral("typed"));
+    dlg.mnuOutlookAccounts->actions().at(3)->trigger();
+    EXPECT_EQ(dlg.edtServer->text(), QStringLiteral("smtp.example.coop"));
+    EXPECT_EQ(dlg.spnPort->Value(), 587);
+    EXPECT_TRUE(dlg.chkSSL->isChecked());
+    EXPECT_TRUE(dlg.chkSMTPAuthentication->isChecked());
+    EXPECT_TRUE(dlg.edtUserName->isEnabled());
+    EXPECT_EQ(dlg.edtUserName->text(), QStringLiteral("orders@example.coop"));
+    EXPECT_TRUE(dlg.edtPassword->text().isEmpty()) << "the mail program's password is never read";
+    dlg.mnuOutlookAccounts->actions().at(1)->trigger();
+    EXPECT_EQ(dlg.edtServer->text(), QStringLiteral("smtp.example.com"));
+    EXPECT_EQ(dlg.spnPort->Value(), 465);
+    EXPECT_FALSE(dlg.chkSMTPAuthentication->isChecked());
+    EXPECT_FALSE(dlg.edtUserName->isEnabled());
+    EXPECT_EQ(dlg.spnTimeOut->Value(), 77) << "the time-out is not the account's";
 }
 
 // The stationery folder's listing leaves out blank pages and "~" copies,

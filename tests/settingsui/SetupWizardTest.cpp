@@ -2,6 +2,8 @@
 #include "ScriptedPrompter.h"
 #include "SettingsUiSupport.h"
 #include "TestAppServices.h"
+#include "TestUtil.h"
+#include "mail/MailProgramAccounts.h"
 #include "mail/MailSoftware.h"
 #include "mail/MailStore.h"
 #include "mail/ui/uGetOLFolder.h"
@@ -21,6 +23,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QAction>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -83,10 +87,14 @@ protected:
         folder = dir.path() + QLatin1Char('/');
         SetupWizardHost::setInstance(&host);
         MailServices::setInstance(&mail);
+        // No mail program set up, whatever the machine's home holds.
+        mailPrograms.Home = dir.path() + QStringLiteral("/home");
+        SetMailProgramPlaces(&mailPrograms);
         QDir().mkpath(QStringLiteral("/tmp/settingsui"));
     }
     void TearDown() override
     {
+        SetMailProgramPlaces(nullptr);
         SetupWizardHost::setInstance(nullptr);
         MailServices::setInstance(nullptr);
         WriteRegistryString(RegRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Clients\\Mail"), QString(),
@@ -128,6 +136,7 @@ protected:
 
     QTemporaryDir dir;
     QString folder;
+    TMailProgramPlaces mailPrograms;
     TestWizardHost host;
     StrictMail mail;
     ScriptedPrompter prompter;
@@ -505,6 +514,93 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
     EXPECT_FALSE(next.ImapServer.UseSSL);
     EXPECT_TRUE(next.ImapServer.UseStartTLS);
     EXPECT_EQ(next.EmailSoftware, 1);
+}
+
+// A user who has Thunderbird and Evolution set up: the wizard starts from
+// their default accounts, and the links offer every account of the kind the
+// page needs, named after the mail programs they come from.
+TEST_F(SetupWizardTest, TheMailProgramsAccountsFillTheAccountBoxes)
+{
+    mailPrograms.Home = TestDataPath(QStringLiteral("mail/mailprograms/home"));
+    mailPrograms.ConfigHome = mailPrograms.Home + QStringLiteral("/.config");
+    const auto names = [](QMenu *menu) {
+        QStringList out;
+        for (QAction *a : menu->actions())
+            out << a->text();
+        return out;
+    };
+    auto dlg = Open(false);
+    EXPECT_EQ(dlg->edtEmail->text(), QStringLiteral("support@example.net"));
+    EXPECT_EQ(dlg->edtFullName->text(), QStringLiteral("J\u00F6rg Support"));
+    Next(*dlg);
+
+    // The mail software's IMAP account: the default IMAP account, and the
+    // others offered.
+    ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+    Click(dlg->rdbOutlook);
+    TImapAccountBox *imap = dlg->imapAccount;
+    EXPECT_EQ(imap->edtImapServer->text(), QStringLiteral("imap.example.net"));
+    EXPECT_EQ(imap->spnImapPort->Value(), 143);
+    EXPECT_TRUE(imap->chkImapStartTLS->isChecked());
+    EXPECT_EQ(imap->edtImapUserName->text(), QStringLiteral("support"));
+    ASSERT_FALSE(imap->lnkImapAccounts->isHidden());
+    EXPECT_TRUE(imap->lnkImapAccounts->text().contains(QStringLiteral(">Get settings from Thunderbird or Evolution...<")));
+    EXPECT_EQ(names(imap->mnuImapAccounts),
+              (QStringList{QStringLiteral("Support desk"), QStringLiteral("Orders at Example")}));
+    imap->mnuImapAccounts->actions().at(1)->trigger();
+    EXPECT_EQ(imap->edtImapServer->text(), QStringLiteral("imap.example.coop"));
+    EXPECT_EQ(imap->spnImapPort->Value(), 993);
+    EXPECT_TRUE(imap->chkImapSSL->isChecked());
+    EXPECT_EQ(imap->edtImapUserName->text(), QStringLiteral("orders"));
+    EXPECT_TRUE(imap->edtImapPassword->text().isEmpty());
+    Shot(*dlg, QStringLiteral("2_software_offered"));
+    Next(*dlg);
+
+    // POP retrieval: the POP3 accounts only, from Thunderbird.
+    Click(dlg->rdbRetrievePOP);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpPopServer));
+    EXPECT_EQ(dlg->edtPOPServer->text(), QStringLiteral("pop.example.com"));
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 995);
+    EXPECT_TRUE(dlg->chkPOPSSL->isChecked());
+    EXPECT_EQ(dlg->edtPOPUserName->text(), QStringLiteral("ann"));
+    ASSERT_FALSE(dlg->lnkOutlookPOP->isHidden());
+    EXPECT_TRUE(dlg->lnkOutlookPOP->text().contains(QStringLiteral(">Retrieve settings from Thunderbird Account...<")))
+        << dlg->lnkOutlookPOP->text().toStdString();
+    EXPECT_EQ(names(dlg->mnuPOPAccounts), (QStringList{QStringLiteral("ann@example.com"), QStringLiteral("Shop mail")}));
+    Shot(*dlg, QStringLiteral("5_pop_offered"));
+    Type(dlg->edtPOPPassword, QStringLiteral("typed"));
+    dlg->mnuPOPAccounts->actions().at(1)->trigger();
+    EXPECT_EQ(dlg->edtPOPServer->text(), QStringLiteral("mail.example.org"));
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 1110);
+    EXPECT_FALSE(dlg->chkPOPSSL->isChecked());
+    EXPECT_EQ(dlg->edtPOPUserName->text(), QStringLiteral("shop@example.org"));
+    EXPECT_TRUE(dlg->edtPOPPassword->text().isEmpty());
+    prompter.answer(mrYes); // no password: continue
+    Next(*dlg);
+
+    // SMTP: every account with an outgoing server.
+    ASSERT_EQ(dlg->ActivePage(), int(swpSendEmail));
+    Click(dlg->rdbSendSMTP);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpSmtpServer));
+    EXPECT_EQ(dlg->edtSMTPServer->text(), QStringLiteral("smtp.example.net"));
+    EXPECT_EQ(dlg->spnSMTPPort->Value(), 587);
+    EXPECT_TRUE(dlg->chkSMTPSSL->isChecked());
+    EXPECT_TRUE(dlg->chkSMTPAuthentication->isChecked());
+    EXPECT_EQ(dlg->edtSMTPUserName->text(), QStringLiteral("support"));
+    ASSERT_FALSE(dlg->lnkOutlookSMTP->isHidden());
+    EXPECT_TRUE(dlg->lnkOutlookSMTP->text().contains(
+        QStringLiteral(">Retrieve settings from Thunderbird or Evolution Account...<")));
+    EXPECT_EQ(names(dlg->mnuAccounts),
+              (QStringList{QStringLiteral("Support desk"), QStringLiteral("ann@example.com"), QStringLiteral("Shop mail"),
+                           QStringLiteral("Orders at Example")}));
+    Shot(*dlg, QStringLiteral("7_smtp_offered"));
+    dlg->mnuAccounts->actions().at(1)->trigger();
+    EXPECT_EQ(dlg->edtSMTPServer->text(), QStringLiteral("smtp.example.com"));
+    EXPECT_EQ(dlg->spnSMTPPort->Value(), 465);
+    EXPECT_FALSE(dlg->chkSMTPAuthentication->isChecked());
+    EXPECT_FALSE(dlg->edtSMTPUserName->isEnabled());
 }
 
 // Every road through the pages: the pages a run shows, in order, forward and

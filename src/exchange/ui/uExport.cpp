@@ -135,7 +135,7 @@ TdlgExport::TdlgExport(QWidget *parent) : TKDialog(parent)
         g->setRowStretch(9, 1);
         connect(rdbExportToFile, &QRadioButton::clicked, this, &TdlgExport::rdbExportToFileClick);
         connect(rdbExportToFolder, &QRadioButton::clicked, this, &TdlgExport::rdbExportToFileClick);
-        connect(edtExportToFile, &QLineEdit::textChanged, this, &TdlgExport::edtExportToFileChange);
+        connect(edtExportToFile, &QLineEdit::editingFinished, this, &TdlgExport::edtExportToFileChange);
         connect(cmbExportFormat, &QComboBox::currentIndexChanged, this, &TdlgExport::cmbExportFormatChange);
         connect(btnExportToFile, &QPushButton::clicked, this, &TdlgExport::btnExportToFileClick);
         connect(btnExportToFolder, &QPushButton::clicked, this, &TdlgExport::btnExportToFolderClick);
@@ -294,13 +294,23 @@ void TdlgExport::rdbExportToFileClick()
     UpdateStep();
 }
 
+// A name without an extension becomes a workbook once the user is done with
+// it (leaving the box, or Next), never while typing: a name typed key by key
+// would otherwise get ".xls" after its first letter and keep it behind
+// whatever extension the user goes on to type.
 void TdlgExport::edtExportToFileChange()
 {
     if (m_settingFileName)
         return;
-    const QString text = edtExportToFile->text();
-    const QString named = ExportFileNameWithExtension(text);
-    if (named == text)
+    const QString text = edtExportToFile->text().trimmed();
+    QString named = ExportFileNameWithExtension(text);
+    // A name without a folder goes to the export folder, never to wherever
+    // the program happened to be started.
+    if (named.startsWith(QLatin1String("~/")))
+        named = QDir::homePath() + named.mid(1);
+    else if (!named.isEmpty() && QDir::isRelativePath(named))
+        named = QDir(DefaultExportFolder()).filePath(named);
+    if (named == edtExportToFile->text())
         return;
     m_settingFileName = true;
     const int cursor = edtExportToFile->cursorPosition();
@@ -321,12 +331,14 @@ void TdlgExport::btnExportToFileClick()
 {
     const QString current = edtExportToFile->text();
     const QString chosen = Prompter::instance().SaveFile(
-        QString(), QFileInfo(current).absolutePath(),
+        QString(), current.isEmpty() ? DefaultExportFolder() : QFileInfo(current).absolutePath(),
         QStringLiteral("Excel Spreadsheet (*.xls)|*.xls|Comma-delimited Files (*.csv)|*.csv|Tab Delimited Text File "
                        "(*.txt)|*.txt"),
         current.isEmpty() ? QStringLiteral("VandorRelayExport.csv") : QFileInfo(current).fileName());
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty()) {
         edtExportToFile->setText(chosen);
+        edtExportToFileChange();
+    }
 }
 
 void TdlgExport::btnExportToFolderClick()
@@ -372,7 +384,7 @@ void TdlgExport::LoadDefaults()
     (d.ExportToFile ? rdbExportToFile : rdbExportToFolder)->setChecked(true);
     if (edtExportToFile->text().isEmpty()) {
         m_settingFileName = true;
-        edtExportToFile->setText(AddTrailingBackslash(QDir::currentPath()) + QStringLiteral("VandorRelayExport.csv"));
+        edtExportToFile->setText(AddTrailingBackslash(DefaultExportFolder()) + QStringLiteral("VandorRelayExport.csv"));
         m_settingFileName = false;
     }
     UpdateTargetControls();
@@ -425,6 +437,7 @@ bool TdlgExport::CheckPage(int page)
         return true;
     case epFileOrFolder:
         if (rdbExportToFile->isChecked()) {
+            edtExportToFileChange();
             const QString file = edtExportToFile->text().trimmed();
             if (file.isEmpty()) {
                 p.Message(QStringLiteral("You have not specified a file to Export"), MsgKind::Error, mbOK);
@@ -474,10 +487,21 @@ bool TdlgExport::Finish()
         const QChar delimiter =
             QFileInfo(file).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0 ? QLatin1Char('\t')
                                                                                               : QLatin1Char(',');
-        return ExportRecordsToFile(emExport, ImportKind(), file, QString(), codes, current, true, delimiter);
+        if (!ExportRecordsToFile(emExport, ImportKind(), file, QString(), codes, current, true, delimiter))
+            return false;
+        Prompter::instance().Message(
+            QStringLiteral("Your records have been exported to the file, %1").arg(QDir::toNativeSeparators(file)),
+            MsgKind::Information, mbOK);
+        return true;
     }
-    return ExportRecordsToFolder(ImportKind(), edtExportToFolder->text().trimmed(), chkReplicateFolderTree->isChecked(),
-                                 SelectedFolderFormat(), current, true, false);
+    const QString folder = edtExportToFolder->text().trimmed();
+    if (!ExportRecordsToFolder(ImportKind(), folder, chkReplicateFolderTree->isChecked(), SelectedFolderFormat(),
+                               current, true, false))
+        return false;
+    Prompter::instance().Message(
+        QStringLiteral("Your records have been exported to the folder, %1").arg(QDir::toNativeSeparators(folder)),
+        MsgKind::Information, mbOK);
+    return true;
 }
 
 void TdlgExport::btnNextClick()

@@ -1,4 +1,5 @@
 #include "platform/ui/DialogPrompter.h"
+#include "platform/FileFilterExtension.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -87,7 +88,10 @@ public:
         QString start = initialFolder;
         if (!defaultName.isEmpty())
             start = initialFolder.isEmpty() ? defaultName : initialFolder + QLatin1Char('/') + defaultName;
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, QtFileFilter(filter));
+        QString selected;
+        const QString file =
+            QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, QtFileFilter(filter), &selected);
+        return AddFilterExtension(file, selected);
     }
 
     QString ChooseFolder(const QString &caption, const QString &initialFolder) override

@@ -1,4 +1,5 @@
 #include "settings/ui/SettingsControls.h"
+#include "mail/MailProgramAccounts.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "shared/ui/KSpin.h"
@@ -8,7 +9,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalBlocker>
 
 TsitBitBtn *NamedButton(const QString &caption, const char *name, QWidget *parent)
@@ -71,7 +74,15 @@ TImapAccountBox::TImapAccountBox(QWidget *parent) : QWidget(parent)
     checks->addWidget(chkImapStartTLS);
     checks->addWidget(chkImapServerFilesSent);
     checks->addStretch();
+    lnkImapAccounts = Named(new QLabel(this), "lnkImapAccounts");
+    lnkImapAccounts->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    lnkImapAccounts->hide();
+    mnuImapAccounts = Named(new QMenu(this), "mnuImapAccounts");
+    connect(lnkImapAccounts, &QLabel::linkActivated, this, [this] {
+        mnuImapAccounts->popup(lnkImapAccounts->mapToGlobal(QPoint(0, lnkImapAccounts->height())));
+    });
     g->addLayout(checks, 2, 0, 1, 4);
+    g->addWidget(lnkImapAccounts, 3, 0, 1, 4, Qt::AlignLeft);
     g->setColumnStretch(1, 1);
 
     for (QLineEdit *e : {edtImapServer, static_cast<QLineEdit *>(spnImapPort), edtImapUserName, edtImapPassword})
@@ -111,6 +122,29 @@ TImapServerSettings TImapAccountBox::Account() const
     a.UseStartTLS = chkImapStartTLS->isChecked() && !a.UseSSL;
     a.ServerFilesSent = chkImapServerFilesSent->isChecked();
     return a;
+}
+
+void TImapAccountBox::OfferAccounts(const QList<TMailProgramAccount> &accounts)
+{
+    mnuImapAccounts->clear();
+    QList<TMailProgramAccount> offered;
+    for (const TMailProgramAccount &a : accounts) {
+        if (a.Protocol != QLatin1String("imap"))
+            continue;
+        offered << a;
+        const TImapServerSettings found = ImapSettingsOf(a);
+        connect(mnuImapAccounts->addAction(a.Name), &QAction::triggered, this, [this, found] {
+            TImapServerSettings account = found;
+            // Whether the server files sent mail is not the mail program's
+            // to say: the box keeps it.
+            account.ServerFilesSent = chkImapServerFilesSent->isChecked();
+            SetAccount(account);
+            Q_EMIT Changed();
+        });
+    }
+    lnkImapAccounts->setText(
+        QStringLiteral("<a href=\"#\">Get settings from %1...</a>").arg(MailProgramsText(offered).toHtmlEscaped()));
+    lnkImapAccounts->setVisible(!offered.isEmpty());
 }
 
 void TImapAccountBox::UpdateEnabled()

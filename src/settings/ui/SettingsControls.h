@@ -3,12 +3,15 @@
 // account as one set of controls.
 
 #include "shared/KMailRoutine.h"
+#include <QList>
 #include <QWidget>
 
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+struct TMailProgramAccount;
 class TKSpinEdit;
 class TsitBitBtn;
 
@@ -34,10 +37,16 @@ public:
     // Shows the account without emitting Changed.
     void SetAccount(const TImapServerSettings &account);
     TImapServerSettings Account() const;
+    // Offers the IMAP accounts among those of the user's mail programs under
+    // the link "Get settings from <program>...", which shows only when there
+    // is one; choosing an account fills the boxes (without a password).
+    void OfferAccounts(const QList<TMailProgramAccount> &accounts);
 
     QLineEdit *edtImapServer, *edtImapUserName, *edtImapPassword;
     TKSpinEdit *spnImapPort;
     QCheckBox *chkImapSSL, *chkImapStartTLS, *chkImapServerFilesSent;
+    QLabel *lnkImapAccounts;
+    QMenu *mnuImapAccounts;
 
 Q_SIGNALS:
     void Changed();

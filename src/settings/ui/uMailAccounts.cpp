@@ -1,5 +1,6 @@
 #include "settings/ui/uMailAccounts.h"
 #include "settings/HelpTopics.h"
+#include "mail/MailProgramAccounts.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
 #include "platform/Pop3Client.h"
@@ -21,6 +22,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QAction>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -275,10 +278,8 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
     v->addWidget(auth);
     auto *links = new QHBoxLayout;
     LinkLabel1 = Named(new QLabel(QStringLiteral("<a href=\"#\">Obtaining your SMTP Settings</a>"), this), "LinkLabel1");
-    lnkOutlookSMTP = Named(new QLabel(QStringLiteral("<a href=\"#\">Get settings from Outlook...</a>"), this),
-                           "lnkOutlookSMTP");
-    // No mail program account can be read for its settings here.
-    lnkOutlookSMTP->hide();
+    lnkOutlookSMTP = Named(new QLabel(this), "lnkOutlookSMTP");
+    mnuOutlookAccounts = Named(new QMenu(this), "mnuOutlookAccounts");
     links->addWidget(LinkLabel1);
     links->addWidget(lnkOutlookSMTP);
     links->addStretch();
@@ -298,10 +299,36 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
     chkSMTPAuthentication->setChecked(o.SmtpServer.UseAuth);
     spnTimeOut->SetValue(o.SMTPTimeOut);
     chkAuthenticateSMTPViaPOP->setChecked(o.AuthenticateSMTPViaPOP && !o.AuthenticatePopServer.Server.isEmpty());
+    {
+        // The mail programs' accounts that can fill the boxes (the time-out
+        // and the POP log-in stay as they are).
+        Hourglass hourglass = ShowHourglass();
+        QList<TMailProgramAccount> offered;
+        for (const TMailProgramAccount &account : MailProgramAccounts()) {
+            if (account.Smtp.Host.isEmpty())
+                continue;
+            offered << account;
+            const TSmtpServerSettings smtp = SmtpSettingsOf(account);
+            connect(mnuOutlookAccounts->addAction(account.Name), &QAction::triggered, this, [this, smtp] {
+                spnPort->SetValue(smtp.Port);
+                edtServer->setText(smtp.Server);
+                chkSSL->setChecked(smtp.UseSSL);
+                edtUserName->setText(smtp.UserName);
+                edtPassword->setText(smtp.Password);
+                chkSMTPAuthentication->setChecked(smtp.UseAuth);
+            });
+        }
+        lnkOutlookSMTP->setText(QStringLiteral("<a href=\"#\">Get settings from %1...</a>")
+                                    .arg(MailProgramsText(offered).toHtmlEscaped()));
+        lnkOutlookSMTP->setVisible(!offered.isEmpty());
+    }
     UpdateEnabled();
 
     connect(chkSMTPAuthentication, &QCheckBox::toggled, this, &TdlgSMTPSettings::UpdateEnabled);
     connect(chkAuthenticateSMTPViaPOP, &QCheckBox::toggled, this, &TdlgSMTPSettings::UpdateEnabled);
+    connect(lnkOutlookSMTP, &QLabel::linkActivated, this, [this] {
+        mnuOutlookAccounts->popup(lnkOutlookSMTP->mapToGlobal(QPoint(0, lnkOutlookSMTP->height())));
+    });
     connect(LinkLabel1, &QLabel::linkActivated, this,
             [this] { OptionsDialogHost::instance().ShowHelpTopic(this, HelpTopics::SmtpSettings); });
     connect(btnPOPSettings, &QPushButton::clicked, this, [this] {

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QRadioButton;
 class TKSpinEdit;
@@ -58,6 +59,8 @@ public:
     TsitBitBtn *btnPOPSettings;
     QCheckBox *chkAuthenticateSMTPViaPOP, *chkSSL;
     QLabel *LinkLabel1, *lnkOutlookSMTP;
+    // The accounts of the user's mail programs with an outgoing server.
+    QMenu *mnuOutlookAccounts;
     TsitBitBtn *btnTest, *btnOK, *btnCancel;
 
 protected:

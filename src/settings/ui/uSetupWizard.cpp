@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "records/uProductGlobals.h"
 #include "records/uProfileGlobals.h"
+#include "mail/MailProgramAccounts.h"
 #include "mail/MailSoftware.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
@@ -76,22 +77,29 @@ QString SetupWizardHost::PersonalizeSignature(const QString &signature, const TK
     return out;
 }
 
+QList<TMailProgramAccount> SetupWizardHost::GetAccounts() { return MailProgramAccounts(); }
+
 bool SetupWizardHost::GetAccountPOPSettings(const QString &account, TPopServerSettings &settings)
 {
-    Q_UNUSED(account) Q_UNUSED(settings)
-    return false;
+    return account.isEmpty() ? GetDefaultOutlookAccountPOPSettings(settings)
+                             : GetOutlookAccountPOPSettings(account, settings);
 }
 
 bool SetupWizardHost::GetAccountSMTPSettings(const QString &account, TSmtpServerSettings &settings)
 {
-    Q_UNUSED(account) Q_UNUSED(settings)
-    return false;
+    return account.isEmpty() ? GetDefaultOutlookAccountSMTPSettings(settings)
+                             : GetOutlookAccountSMTPSettings(account, settings);
+}
+
+bool SetupWizardHost::GetAccountIMAPSettings(const QString &account, TImapServerSettings &settings)
+{
+    return account.isEmpty() ? GetDefaultOutlookAccountIMAPSettings(settings)
+                             : GetOutlookAccountIMAPSettings(account, settings);
 }
 
 bool SetupWizardHost::GetDefaultAccountSender(TSmtpAddress &sender, QString &company)
 {
-    Q_UNUSED(sender) Q_UNUSED(company)
-    return false;
+    return GetDefaultOutlookAccountSender(sender, company);
 }
 
 bool SetupWizardHost::CreateMailFolder(const TImapServerSettings &account, const QString &name, QString &folder)
@@ -644,13 +652,14 @@ void TdlgSetupWizard::BuildPages()
         });
     }
 
-    // The mail program's accounts, offered by both account links.
+    // The mail programs' accounts, offered by the account links.
     mnuAccounts = Named(new QMenu(this), "mnuAccounts");
-    const auto popup = [this](QLabel *under) {
-        mnuAccounts->popup(under->mapToGlobal(QPoint(0, under->height())));
+    mnuPOPAccounts = Named(new QMenu(this), "mnuPOPAccounts");
+    const auto popup = [](QMenu *menu, QLabel *under) {
+        menu->popup(under->mapToGlobal(QPoint(0, under->height())));
     };
-    connect(lnkOutlookPOP, &QLabel::linkActivated, this, [this, popup] { popup(lnkOutlookPOP); });
-    connect(lnkOutlookSMTP, &QLabel::linkActivated, this, [this, popup] { popup(lnkOutlookSMTP); });
+    connect(lnkOutlookPOP, &QLabel::linkActivated, this, [this, popup] { popup(mnuPOPAccounts, lnkOutlookPOP); });
+    connect(lnkOutlookSMTP, &QLabel::linkActivated, this, [this, popup] { popup(mnuAccounts, lnkOutlookSMTP); });
     UpdateEnabled();
 }
 
@@ -778,11 +787,11 @@ bool TdlgSetupWizard::CreateMailFolderOfEdit(QLineEdit *edit)
     return true;
 }
 
-void TdlgSetupWizard::AccountChosen(const QString &account)
+void TdlgSetupWizard::AccountChosen(const TMailProgramAccount &account)
 {
     if (ActivePage() == swpPopServer) {
-        TPopServerSettings pop;
-        if (Host().GetAccountPOPSettings(account, pop)) {
+        if (account.Protocol == QLatin1String("pop3")) {
+            const TPopServerSettings pop = PopSettingsOf(account);
             edtPOPServer->setText(pop.Server);
             spnPOPPort->SetValue(pop.Port);
             edtPOPUserName->setText(pop.UserName);
@@ -790,8 +799,8 @@ void TdlgSetupWizard::AccountChosen(const QString &account)
             chkPOPSSL->setChecked(pop.UseSSL);
         }
     } else if (ActivePage() == swpSmtpServer) {
-        TSmtpServerSettings smtp;
-        if (Host().GetAccountSMTPSettings(account, smtp)) {
+        if (!account.Smtp.Host.isEmpty()) {
+            const TSmtpServerSettings smtp = SmtpSettingsOf(account);
             edtSMTPServer->setText(smtp.Server);
             spnSMTPPort->SetValue(smtp.Port);
             chkSMTPAuthentication->setChecked(smtp.UseAuth);
@@ -810,13 +819,31 @@ void TdlgSetupWizard::LoadFromSettings()
     {
         Hourglass hourglass = ShowHourglass();
         mnuAccounts->clear();
-        for (const QString &name : Host().GetAccountNames()) {
-            QAction *item = mnuAccounts->addAction(name);
-            connect(item, &QAction::triggered, this, [this, name] { AccountChosen(name); });
+        mnuPOPAccounts->clear();
+        QList<TMailProgramAccount> pop, smtp;
+        const QList<TMailProgramAccount> accounts = Host().GetAccounts();
+        for (const TMailProgramAccount &account : accounts) {
+            if (account.Protocol == QLatin1String("pop3")) {
+                pop << account;
+                connect(mnuPOPAccounts->addAction(account.Name), &QAction::triggered, this,
+                        [this, account] { AccountChosen(account); });
+            }
+            if (!account.Smtp.Host.isEmpty()) {
+                smtp << account;
+                connect(mnuAccounts->addAction(account.Name), &QAction::triggered, this,
+                        [this, account] { AccountChosen(account); });
+            }
         }
-        const bool accounts = !mnuAccounts->actions().isEmpty();
-        lnkOutlookPOP->setVisible(accounts);
-        lnkOutlookSMTP->setVisible(accounts);
+        // The links name the mail program the accounts come from.
+        const auto linkText = [](const QList<TMailProgramAccount> &offered) {
+            return QStringLiteral("<a href=\"#\">Retrieve settings from %1 Account...</a>")
+                .arg(MailProgramsText(offered).toHtmlEscaped());
+        };
+        lnkOutlookPOP->setText(linkText(pop));
+        lnkOutlookSMTP->setText(linkText(smtp));
+        lnkOutlookPOP->setVisible(!pop.isEmpty());
+        lnkOutlookSMTP->setVisible(!smtp.isEmpty());
+        imapAccount->OfferAccounts(accounts);
     }
 
     TKProfile profile;
@@ -846,7 +873,10 @@ void TdlgSetupWizard::LoadFromSettings()
 
     SetEmailSoftwareCode(o.EmailSoftware >= 0 ? o.EmailSoftware : DetectEmailSoftware());
     SetRetrieveCode(o.RetrieveMethod);
-    imapAccount->SetAccount(o.ImapServer);
+    TImapServerSettings imap = o.ImapServer;
+    if (imap.Server.isEmpty())
+        Host().GetAccountIMAPSettings(QString(), imap);
+    imapAccount->SetAccount(imap);
     edtMaildirPath->setText(o.MaildirPath);
 
     if (o.EmailSoftware == 1 && o.GetAfterReplyingAction() != omaMoveToFolder) {

@@ -7,6 +7,7 @@
 // nothing.
 
 #include "fields/FieldSources.h"
+#include "mail/MailProgramAccounts.h"
 #include "settings/SetupWizardRules.h"
 #include "shared/KMailRoutine.h"
 #include "shared/ui/KDialog.h"
@@ -41,13 +42,14 @@ public:
     // The plain signature filled for a profile and sender (the preview).
     virtual QString PersonalizeSignature(const QString &signature, const TKProfile &profile,
                                          const TSmtpAddress &sender);
-    // The POP3 accounts of the mail program whose settings can fill the POP
-    // and SMTP boxes. The mail program here is an IMAP account (or a local
-    // Maildir), which has no POP3 server of its own: there are none, and the
-    // links that offer them stay hidden.
-    virtual QStringList GetAccountNames() { return {}; }
+    // The accounts of the user's mail programs (Thunderbird, Evolution),
+    // whose settings can fill the POP, SMTP and IMAP boxes.
+    virtual QList<TMailProgramAccount> GetAccounts();
+    // The settings of the default account of each kind (account empty) or of
+    // a named one; false when there is none.
     virtual bool GetAccountPOPSettings(const QString &account, TPopServerSettings &settings);
     virtual bool GetAccountSMTPSettings(const QString &account, TSmtpServerSettings &settings);
+    virtual bool GetAccountIMAPSettings(const QString &account, TImapServerSettings &settings);
     // The mail program's default sender (address, name and organisation).
     virtual bool GetDefaultAccountSender(TSmtpAddress &sender, QString &company);
     // Finds the folder of that name at the top of the mail program's account,
@@ -139,7 +141,9 @@ public:
     QLineEdit *edtImportQTFromFile, *edtImportQTFromFolder;
     TsitBitBtn *btnImportQTFromFile, *btnImportQTFromFolder;
     QCheckBox *chkImportQTSubfolders;
-    QMenu *mnuAccounts;
+    // The mail programs' accounts under the SMTP link (those with an
+    // outgoing server) and the POP link (the POP3 ones).
+    QMenu *mnuAccounts, *mnuPOPAccounts;
 
 protected:
     bool FormCloseQuery(int result) override;
@@ -157,7 +161,7 @@ private:
     void SetEmailSoftwareCode(int code);
     void SetRetrieveCode(int code);
     void SetSendCode(int code);
-    void AccountChosen(const QString &account);
+    void AccountChosen(const TMailProgramAccount &account);
 
     bool m_firstRun = false;
     bool m_loaded = false;

@@ -1,0 +1,100 @@
+#pragma once
+// The mail accounts of the mail programs a Linux user has set up already:
+// Thunderbird's profiles (profiles.ini and each profile's prefs.js) and
+// Evolution's account sources (~/.config/evolution/sources/*.source). They
+// are read, never written, and never with their passwords (those stay in
+// the programs' own stores). Their settings fill the POP, SMTP and IMAP
+// account boxes of the set-up wizard and the account dialogs.
+//
+// Reading is tolerant and bounded: a missing, unreadable, oversized or
+// damaged file gives no account (or the accounts it still describes
+// completely) and never an error.
+
+#include "shared/KMailRoutine.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+enum class MailSecurity { None, StartTls, Tls };
+
+// One server of an account, as the mail program wrote it. Port 0: the
+// program's default for the protocol and security.
+struct TMailProgramServer {
+    QString Host;
+    int Port = 0;
+    MailSecurity Security = MailSecurity::None;
+    QString UserName;
+    bool UseAuth = false; // the outgoing server asks for a log-in
+};
+
+struct TMailProgramAccount {
+    QString Name;        // unique among the accounts found
+    QString Program;     // "Thunderbird" or "Evolution"
+    QString Protocol;    // "pop3" or "imap"
+    TMailProgramServer Incoming;
+    TMailProgramServer Smtp; // Host empty: no outgoing server
+    TSmtpAddress Sender;
+    QString Organization;
+};
+
+// Where the mail programs keep their settings: the user's home folder and
+// the configuration folder (XDG_CONFIG_HOME; empty: Home + "/.config").
+struct TMailProgramPlaces {
+    QString Home;
+    QString ConfigHome;
+    // From the environment (HOME and XDG_CONFIG_HOME).
+    static TMailProgramPlaces Current();
+};
+
+// The POP3 and IMAP accounts of the Thunderbird profiles listed in the
+// profiles.ini of ProfilesFolder (the default profile first, each profile's
+// default account first).
+QList<TMailProgramAccount> ReadThunderbirdAccounts(const QString &ProfilesFolder);
+// The POP3 and IMAP accounts among Evolution's sources in SourcesFolder.
+QList<TMailProgramAccount> ReadEvolutionAccounts(const QString &SourcesFolder);
+// Every account of both programs at their usual places (also those of the
+// snap and flatpak packages), Thunderbird first; names made unique.
+QList<TMailProgramAccount> ReadMailProgramAccounts(const TMailProgramPlaces &Places);
+
+// The account's servers as the program's account records. The password is
+// always empty; a port of 0 becomes the protocol's default. POP3 has no
+// STARTTLS here: an account that asks for it is read as TLS, on port 995
+// when it was on the standard port 110.
+TPopServerSettings PopSettingsOf(const TMailProgramAccount &Account);
+TSmtpServerSettings SmtpSettingsOf(const TMailProgramAccount &Account);
+TImapServerSettings ImapSettingsOf(const TMailProgramAccount &Account);
+
+// The places the routines below read; tests point them at fixtures.
+// nullptr: the environment's.
+void SetMailProgramPlaces(const TMailProgramPlaces *Places);
+
+// The accounts of the user's mail programs, as the account routines see
+// them (read afresh on each call).
+QList<TMailProgramAccount> MailProgramAccounts();
+// "Thunderbird", "Evolution", or "Thunderbird or Evolution" for the
+// programs of Accounts, in the order found; empty without accounts.
+QString MailProgramsText(const QList<TMailProgramAccount> &Accounts);
+
+// The names of the mail program's accounts (POP3 and IMAP); true when there
+// is one. Errors are ignored.
+bool GetOutlookAccountNames(QStringList &List);
+// The POP and SMTP settings of the account (the default account when
+// AccountName is empty), its organisation and its sender address. Pop and
+// Smtp start as the defaults; no account keeps them. An unknown account is
+// an error, shown when ShowErrors; false then.
+bool GetOutlookAccountSettings(const QString &AccountName, TPopServerSettings &Pop, TSmtpServerSettings &Smtp,
+                               bool ShowErrors, QString &Organization, TSmtpAddress &Sender);
+// One half of the above for a named account, errors shown. An account that
+// is not a POP3 account has no POP settings (false, the defaults).
+bool GetOutlookAccountPOPSettings(const QString &AccountName, TPopServerSettings &Pop);
+bool GetOutlookAccountSMTPSettings(const QString &AccountName, TSmtpServerSettings &Smtp);
+// The IMAP settings of a named IMAP account; false for any other.
+bool GetOutlookAccountIMAPSettings(const QString &AccountName, TImapServerSettings &Imap);
+// The same for the default account of each kind (the first POP3 account,
+// the first with an outgoing server, the first IMAP account, the first with
+// a sender address), errors not shown; false when there is none.
+bool GetDefaultOutlookAccountPOPSettings(TPopServerSettings &Pop);
+bool GetDefaultOutlookAccountSMTPSettings(TSmtpServerSettings &Smtp);
+bool GetDefaultOutlookAccountIMAPSettings(TImapServerSettings &Imap);
+bool GetDefaultOutlookAccountSender(TSmtpAddress &Sender, QString &Organization);
