@@ -41,6 +41,9 @@ bool ParseMaildirEntryId(const QString &Text, QString &UniqueName);
 // The Message-ID of a header block, without angle brackets and blanks;
 // empty when there is none. Only the first 998 characters count.
 QString HeaderMessageId(const QByteArray &Header);
+// The value of the first header field Name (any case) in a header block,
+// unfolded, with runs of blanks made one; empty when there is none.
+QByteArray HeaderField(const QByteArray &Header, const QByteArray &Name);
 
 // ---- the IMAP account -----------------------------------------------------------------------------
 
