@@ -354,6 +354,12 @@ void TEmailServer::RetryNextMX(int Index)
     }
 }
 
+int TEmailServer::MXHostCount(int Index) const
+{
+    const TEmailThread *s = slot(Index);
+    return s ? int(s->MXHosts().size()) : 0;
+}
+
 void TEmailServer::ResetRetries(int Index)
 {
     if (TEmailThread *s = slot(Index))

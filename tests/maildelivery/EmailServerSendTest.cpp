@@ -8,8 +8,11 @@
 #include "maildelivery/uEmailServer.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -35,7 +38,142 @@ TSmtpAddress Sender()
     return s;
 }
 
+// A mail exchanger on one loopback address: answers RCPT with RcptReply and
+// keeps the recipients of every message it accepted.
+class Exchanger : public QObject {
+public:
+    Exchanger(const QHostAddress &address, quint16 port, QByteArray rcptReply) : m_rcptReply(std::move(rcptReply))
+    {
+        listening = m_server.listen(address, port);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                auto state = std::make_shared<Session>();
+                s->write("220 mx.test ESMTP\r\n");
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, state] { onRead(s, *state); });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 Port() const { return m_server.serverPort(); }
+    bool listening = false;
+    QStringList delivered;   // one entry per recipient of an accepted message
+
+private:
+    struct Session {
+        QByteArray buffer;
+        bool inData = false;
+        QStringList rcpts;
+    };
+    void onRead(QTcpSocket *s, Session &st)
+    {
+        st.buffer += s->readAll();
+        while (true) {
+            if (st.inData) {
+                const int end = st.buffer.indexOf("\r\n.\r\n");
+                if (end < 0)
+                    return;
+                st.buffer.remove(0, end + 5);
+                st.inData = false;
+                delivered += st.rcpts;
+                st.rcpts.clear();
+                s->write("250 2.0.0 queued\r\n");
+                continue;
+            }
+            const int eol = st.buffer.indexOf("\r\n");
+            if (eol < 0)
+                return;
+            const QByteArray line = st.buffer.left(eol);
+            st.buffer.remove(0, eol + 2);
+            const QByteArray verb = line.left(4).toUpper();
+            if (verb == "RCPT") {
+                s->write(m_rcptReply + "\r\n");
+                if (m_rcptReply.startsWith('2'))
+                    st.rcpts << QString::fromLatin1(line.mid(line.indexOf('<') + 1)).section(QLatin1Char('>'), 0, 0);
+            } else if (verb == "DATA") {
+                st.inData = true;
+                s->write("354 go ahead\r\n");
+            } else if (verb == "QUIT") {
+                s->write("221 bye\r\n");
+                s->disconnectFromHost();
+                return;
+            } else {
+                s->write("250 mx.test\r\n");
+            }
+        }
+    }
+    QTcpServer m_server;
+    QByteArray m_rcptReply;
+};
+
 } // namespace
+
+TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNamedAsNotDelivered)
+{
+    // Three kinds of domain: a working exchanger (a.test), a first exchanger
+    // that is down and a second that works (b.test), and an exchanger that
+    // answers 451 (c.test).
+    Exchanger good(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 2.1.5 ok");
+    ASSERT_TRUE(good.listening);
+    Exchanger later(QHostAddress(QStringLiteral("127.0.0.4")), good.Port(), "451 4.7.1 try again later");
+    ASSERT_TRUE(later.listening);
+    DnsTestServer dns([](const QByteArray &query) {
+        const QByteArray question = QuestionOf(query);
+        QList<QPair<quint16, QByteArray>> mx;
+        if (question.startsWith(DnsName("a.test").chopped(1)))
+            mx = {{10, "127.0.0.1"}};
+        else if (question.startsWith(DnsName("b.test").chopped(1)))
+            mx = {{20, "127.0.0.1"}, {10, "127.0.0.3"}};   // the lower preference, tried first, is down
+        else
+            mx = {{10, "127.0.0.4"}};
+        return AnswerMx(mx)(query);
+    });
+    TKMessage msg;
+    msg.Subject = QStringLiteral("RE: Your order");
+    msg.Body = QStringLiteral("Thanks!");
+    msg.CharSet = QStringLiteral("iso-8859-1");
+    // Four replies to eight recipients.
+    const struct {
+        QStringList recipients;
+        QStringList notDelivered;
+    } replies[] = {
+        {{QStringLiteral("alice@a.test"), QStringLiteral("bob@b.test")}, {}},
+        {{QStringLiteral("carol@a.test"), QStringLiteral("dave@c.test")}, {QStringLiteral("dave@c.test")}},
+        {{QStringLiteral("erin@b.test"), QStringLiteral("frank@b.test")}, {}},
+        {{QStringLiteral("Gina <gina@c.test>"), QStringLiteral("hank@a.test")}, {QStringLiteral("gina@c.test")}},
+    };
+    for (int threads : {1, 2, 5}) {
+        SCOPED_TRACE(threads);
+        good.delivered.clear();
+        QStringList expected;
+        for (const auto &reply : replies) {
+            SCOPED_TRACE(reply.recipients.join(QLatin1Char(',')).toStdString());
+            Road road(dns, good.Port());
+            road.options.Threads = threads;
+            road.options.EveryRecipient = true;
+            const bool sent = EmailServerSend(reply.recipients, Sender(), msg, {}, road.options, road.host);
+            // Sent only when every recipient's exchanger took the message.
+            EXPECT_EQ(sent, reply.notDelivered.isEmpty()) << road.lastErrors.join(QLatin1Char('|')).toStdString();
+            const int failures = int(reply.notDelivered.size());
+            EXPECT_TRUE(
+                road.sendLog.contains(QStringLiteral("Success Count: %1").arg(reply.recipients.size() - failures)))
+                << road.sendLog.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(road.sendLog.contains(QStringLiteral("Failure Count: %1").arg(failures)));
+            for (const QString &r : reply.notDelivered) {
+                ASSERT_FALSE(road.lastErrors.isEmpty());
+                EXPECT_TRUE(road.lastErrors.last().contains(r)) << road.lastErrors.last().toStdString();
+                EXPECT_TRUE(road.lastErrors.last().contains(QLatin1String("451")));
+            }
+            for (const QString &r : reply.recipients)
+                if (!reply.notDelivered.contains(ExtractBareAddress(r)))
+                    expected << ExtractBareAddress(r);
+        }
+        QStringList got = good.delivered;
+        got.sort();
+        expected.sort();
+        EXPECT_EQ(got, expected);
+        EXPECT_TRUE(later.delivered.isEmpty());
+    }
+}
 
 TEST(EmailServerSendTest, AnHtmlReplyWithAnAttachmentReachesEveryRecipientAsAMessageOfItsOwn)
 {
