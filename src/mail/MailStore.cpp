@@ -280,7 +280,9 @@ quint32 TImapStore::Locate(TImapEntryId &Id)
         return 0;
     const QList<quint32> uids =
         Client->UidSearch("HEADER Message-ID \"" + Id.MessageId.toLatin1() + '"');
-    if (uids.isEmpty())
+    // Several messages may share one Message-ID: which of them this entry
+    // was cannot be told here, and acting on another one must not happen.
+    if (uids.size() != 1)
         return 0;
     Id.UidValidity = selected.UidValidity;
     Id.Uid = uids.first();

@@ -80,7 +80,8 @@ public:
 
     // Selects the entry's mailbox and finds its UID now: the same when the
     // mailbox was not renumbered, else by its Message-ID; 0 when the message
-    // is gone. Id is updated to what was found.
+    // is gone (or when several messages carry that Message-ID). Id is
+    // updated to what was found.
     quint32 Locate(TImapEntryId &Id);
 
     // The actions on one message; each raises when it fails (never reports

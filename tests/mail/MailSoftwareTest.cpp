@@ -270,6 +270,14 @@ TEST_F(MailSoftwareTest, MessagesSharingAMessageIdKeepTheirRecordsWhenTheMailbox
     ASSERT_TRUE(TImapEntryId::Parse(messageId(), before));
 
     dovecot->ResetInboxUidValidity(before.UidValidity + 1000);
+    // Before a pass has re-mapped them, acting on one twin never touches the
+    // other: which message the record was cannot be told by its Message-ID.
+    Options().cmbAfterReplyingAction = QStringLiteral("4");
+    ASSERT_TRUE(locate(QStringLiteral("Twin A")));
+    EXPECT_FALSE(Dispose(false));
+    EXPECT_EQ(Subjects(QStringLiteral("INBOX")).filter(QStringLiteral("Twin")),
+              (QStringList{QStringLiteral("Twin A"), QStringLiteral("Twin B")}));
+    prompter.clear();
     // Two passes: the first re-maps, the second must find every record by
     // its new ID.
     for (int pass = 1; pass <= 2; ++pass) {
