@@ -682,9 +682,22 @@ TEmailServerSendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, 
     return o;
 }
 
+namespace {
+QString g_directDnsPort = QStringLiteral("53");
+QString g_directSmtpPort = QStringLiteral("25");
+} // namespace
+
+void SetDirectDeliveryPorts(const QString &DnsPort, const QString &SmtpPort)
+{
+    g_directDnsPort = DnsPort;
+    g_directSmtpPort = SmtpPort;
+}
+
 TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer)
 {
     TEmailServerSendOptions o;
+    o.DnsPort = g_directDnsPort;
+    o.SmtpPort = g_directSmtpPort;
     const auto &s = Options();
     o.ShowErrors = ShowErrors;
     o.DnsHost = s.DNSHost;

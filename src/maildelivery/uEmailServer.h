@@ -123,6 +123,10 @@ public:
     static void setInstance(IEmailServerProgressWindow *window);
 };
 
+// The ports direct delivery uses: "53" for DNS and "25" for SMTP unless set
+// (tests point them at loopback servers).
+void SetDirectDeliveryPorts(const QString &DnsPort, const QString &SmtpPort);
+
 // The options of direct delivery from the live settings.
 TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer);
 // The options of relay through the user's server from the live settings:

@@ -4,8 +4,11 @@
 #include "DnsTestServer.h"
 #include "RecordedSendHost.h"
 #include "SendTestSupport.h"
+#include "TestAppServices.h"
 #include "TestUtil.h"
+#include "mail/uMailSend.h"
 #include "maildelivery/uEmailServer.h"
+#include "settings/LiveSettings.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -141,27 +144,49 @@ TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNam
         {{QStringLiteral("erin@b.test"), QStringLiteral("frank@b.test")}, {}},
         {{QStringLiteral("Gina <gina@c.test>"), QStringLiteral("hank@a.test")}, {QStringLiteral("gina@c.test")}},
     };
-    for (int threads : {1, 2, 5}) {
+    // The engine with one, two and five connections, and the sending
+    // module's road (method 5) with the settings' own.
+    for (int threads : {1, 2, 5, 0}) {
         SCOPED_TRACE(threads);
         good.delivered.clear();
         QStringList expected;
         for (const auto &reply : replies) {
             SCOPED_TRACE(reply.recipients.join(QLatin1Char(',')).toStdString());
-            Road road(dns, good.Port());
-            road.options.Threads = threads;
-            road.options.EveryRecipient = true;
-            const bool sent = EmailServerSend(reply.recipients, Sender(), msg, {}, road.options, road.host);
-            // Sent only when every recipient's exchanger took the message.
-            EXPECT_EQ(sent, reply.notDelivered.isEmpty()) << road.lastErrors.join(QLatin1Char('|')).toStdString();
             const int failures = int(reply.notDelivered.size());
-            EXPECT_TRUE(
-                road.sendLog.contains(QStringLiteral("Success Count: %1").arg(reply.recipients.size() - failures)))
-                << road.sendLog.join(QLatin1Char('\n')).toStdString();
-            EXPECT_TRUE(road.sendLog.contains(QStringLiteral("Failure Count: %1").arg(failures)));
+            bool sent = false;
+            QString lastError;
+            if (threads > 0) {
+                Road road(dns, good.Port());
+                road.options.Threads = threads;
+                road.options.EveryRecipient = true;
+                sent = EmailServerSend(reply.recipients, Sender(), msg, {}, road.options, road.host);
+                lastError = road.lastErrors.value(road.lastErrors.size() - 1);
+                // The counts agree with the exchangers.
+                EXPECT_TRUE(road.sendLog.contains(
+                    QStringLiteral("Success Count: %1").arg(reply.recipients.size() - failures)))
+                    << road.sendLog.join(QLatin1Char('\n')).toStdString();
+                EXPECT_TRUE(road.sendLog.contains(QStringLiteral("Failure Count: %1").arg(failures)));
+            } else {
+                TestAppServices services;
+                Options() = LiveSettings();
+                Options().DNSHost = QStringLiteral("127.0.0.1");
+                SetDirectDeliveryPorts(QString::number(dns.Port()), QString::number(good.Port()));
+                CreateMailSendModule();
+                ConnectEmailServerRoad(*dmMailSend);
+                // One in To, one in Cc: a reply with a copy.
+                sent = dmMailSend->SendMessage({reply.recipients.at(0)}, {reply.recipients.at(1)}, {}, msg, {},
+                                               Sender(), false, smcSMTPServer, false);
+                lastError = dmMailSend->LastError;
+                FreeMailSendModule();
+                SetDirectDeliveryPorts(QStringLiteral("53"), QStringLiteral("25"));
+                Options() = LiveSettings();
+            }
+            // Sent (and so filed in the History) only when every
+            // recipient's exchanger took the message.
+            EXPECT_EQ(sent, reply.notDelivered.isEmpty()) << lastError.toStdString();
             for (const QString &r : reply.notDelivered) {
-                ASSERT_FALSE(road.lastErrors.isEmpty());
-                EXPECT_TRUE(road.lastErrors.last().contains(r)) << road.lastErrors.last().toStdString();
-                EXPECT_TRUE(road.lastErrors.last().contains(QLatin1String("451")));
+                EXPECT_TRUE(lastError.contains(r)) << lastError.toStdString();
+                EXPECT_TRUE(lastError.contains(QLatin1String("451"))) << lastError.toStdString();
             }
             for (const QString &r : reply.recipients)
                 if (!reply.notDelivered.contains(ExtractBareAddress(r)))
