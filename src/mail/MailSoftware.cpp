@@ -157,7 +157,9 @@ void ReadMessageIntoRun(TRetrievalRun &Run, const QByteArray &Raw, QStringList &
     Run.HTMLBody.clear();
     Run.Header.clear();
     TMimeMessage message;
-    DecodeMimeMessage(Raw, message);
+    // A large message takes a while to decode: the window repaints (and
+    // takes a Cancel) between the steps.
+    DecodeMimeMessage(Raw, message, [] { QCoreApplication::processEvents(); });
     To = message.To;
     Cc = message.Cc;
     Run.AddBody(message.Body, message.ContentType, true);
