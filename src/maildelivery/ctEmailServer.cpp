@@ -360,6 +360,12 @@ int TEmailServer::MXHostCount(int Index) const
     return s ? int(s->MXHosts().size()) : 0;
 }
 
+QStringList TEmailServer::RefusedRecipients(int Index) const
+{
+    const TEmailThread *s = slot(Index);
+    return s ? s->Client()->RefusedRecipients : QStringList();
+}
+
 void TEmailServer::ResetRetries(int Index)
 {
     if (TEmailThread *s = slot(Index))

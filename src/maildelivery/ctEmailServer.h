@@ -138,6 +138,9 @@ public:
     // The mail exchangers a slot found for its current recipient (0 before
     // the look-up or without a slot).
     int MXHostCount(int Index) const;
+    // The recipients a slot's server refused while it took the message for
+    // the others (see Te_SmtpCli::RefusedRecipients).
+    QStringList RefusedRecipients(int Index) const;
     void ResetRetries(int Index);
     int GetThreadSeconds(int Index);
     // One timer tick (normally every second).

@@ -547,7 +547,16 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
             Log(kRoutine, QStringLiteral("Thread Sent: %1").arg(m_rows.at(index).Caption));
             m_rows[index].Status = QStringLiteral("Message Sent");
             m_rows[index].Image = ImageSent;
-            m_delivered += m_rows.at(index).Recipients;
+            // A server may take a message for some of its recipients and
+            // refuse the others: those are not delivered.
+            const QStringList refused = m_server.RefusedRecipients(index);
+            QSet<QString> refusedKeys;
+            for (const QString &r : refused)
+                refusedKeys.insert(RecipientKey(r.section(QStringLiteral(" ("), 0, 0)));
+            for (const QString &r : std::as_const(m_rows.at(index).Recipients))
+                if (!refusedKeys.contains(RecipientKey(r)))
+                    m_delivered << r;
+            m_notDelivered += refused;
             ++m_successes;
             ++m_processed;
             m_host.AddToSendLog(QStringLiteral("Successful send for ") + m_rows.at(index).Caption);
