@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -74,9 +75,11 @@ void ConnectLog(ImapClient *client)
 // The Inbox records whose originals are in the IMAP account: by entry ID
 // (compared without case, as the look-up of a run does), and by mailbox and
 // Message-ID for finding them again after the server renumbered a mailbox.
+// Different messages may share a Message-ID, so every record of one is kept
+// as a candidate, in the order of their old UIDs.
 struct InboxOriginals {
     QHash<QString, qint64> byId;
-    QHash<QString, QPair<qint64, TImapEntryId>> byMessageId;   // mailbox + "\n" + Message-ID
+    QHash<QString, QList<QPair<qint64, TImapEntryId>>> byMessageId;   // mailbox + "\n" + Message-ID
 
     void load(Table &inbox)
     {
@@ -91,10 +94,27 @@ struct InboxOriginals {
             const qint64 key = inbox.KeyAt(rec);
             byId.insert(text.toLower(), key);
             if (!id.MessageId.isEmpty())
-                byMessageId.insert(id.Mailbox + QLatin1Char('\n') + id.MessageId, qMakePair(key, id));
+                byMessageId[id.Mailbox + QLatin1Char('\n') + id.MessageId] << qMakePair(key, id);
         }
+        for (auto &candidates : byMessageId)
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const auto &a, const auto &b) { return a.second.Uid < b.second.Uid; });
     }
 };
+
+// The header fields that tell apart two messages with one Message-ID.
+const QList<QByteArray> kTwinFields = {"Date", "Subject", "From"};
+
+// How many of those fields two header blocks share.
+int TwinLikeness(const QByteArray &a, const QByteArray &b)
+{
+    int same = 0;
+    for (const QByteArray &name : kTwinFields) {
+        const QByteArray value = HeaderField(a, name);
+        same += !value.isEmpty() && value == HeaderField(b, name) ? 1 : 0;
+    }
+    return same;
+}
 
 // The sweep after a pass removes the Inbox records whose originals were not
 // seen again. Records this source cannot have visited (messages from a POP3
@@ -137,7 +157,9 @@ void ReadMessageIntoRun(TRetrievalRun &Run, const QByteArray &Raw, QStringList &
     Run.HTMLBody.clear();
     Run.Header.clear();
     TMimeMessage message;
-    DecodeMimeMessage(Raw, message);
+    // A large message takes a while to decode: the window repaints (and
+    // takes a Cancel) between the steps.
+    DecodeMimeMessage(Raw, message, [] { QCoreApplication::processEvents(); });
     To = message.To;
     Cc = message.Cc;
     Run.AddBody(message.Body, message.ContentType, true);
@@ -222,25 +244,96 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
         QList<TImapEntryId> ids;
         for (const TImapFetched &f : items)
             ids << TImapEntryId{mailbox, selected.UidValidity, f.Uid, HeaderMessageId(f.Header)};
-        // The record of a message, found again by its ID or, after the
-        // mailbox was renumbered, by its Message-ID (its ID is rewritten).
+        // Each message's record, decided before any is read: by its ID or,
+        // after the mailbox was renumbered, by its Message-ID. A record
+        // belongs to one message at most, so messages that share a
+        // Message-ID each keep their own record (told apart by their
+        // headers, else by their order).
+        QVector<qint64> recordOf(items.size(), 0);
+        QVector<bool> renumbered(items.size(), false);
+        {
+            QSet<qint64> claimed;
+            QHash<QString, QList<int>> unmatched;
+            QStringList order;
+            for (int n = 0; n < ids.size(); ++n) {
+                const qint64 key = originals.byId.value(ids.at(n).ToString().toLower(), 0);
+                if (key && !claimed.contains(key)) {
+                    recordOf[n] = key;
+                    claimed.insert(key);
+                } else if (!ids.at(n).MessageId.isEmpty()) {
+                    const QString group = mailbox + QLatin1Char('\n') + ids.at(n).MessageId;
+                    if (!unmatched.contains(group))
+                        order << group;
+                    unmatched[group] << n;
+                }
+            }
+            // The candidates of a renumbered message: records of the same
+            // Message-ID from before the renumbering, not claimed already.
+            const auto candidatesOf = [&](const QString &group) {
+                QList<QPair<qint64, TImapEntryId>> out;
+                for (const auto &c : originals.byMessageId.value(group))
+                    if (c.second.UidValidity != selected.UidValidity && !claimed.contains(c.first))
+                        out << c;
+                return out;
+            };
+            // Where several messages or records share a Message-ID, their
+            // headers are compared.
+            QList<quint32> twinUids;
+            for (const QString &group : std::as_const(order)) {
+                const QList<int> &messages = unmatched[group];
+                const int candidates = int(candidatesOf(group).size());
+                if (candidates > 0 && (messages.size() > 1 || candidates > 1))
+                    for (int n : messages)
+                        twinUids << items.at(n).Uid;
+            }
+            QHash<quint32, QByteArray> twinHeaders;
+            if (!twinUids.isEmpty())
+                for (const TImapFetched &f : store.Client->UidFetch(
+                         twinUids, "(UID BODY.PEEK[HEADER.FIELDS (" + kTwinFields.join(' ').toUpper() + ")])"))
+                    twinHeaders.insert(f.Uid, f.Header);
+            for (const QString &group : std::as_const(order)) {
+                QList<QPair<qint64, TImapEntryId>> candidates = candidatesOf(group);
+                QHash<qint64, QByteArray> recordHeaders;
+                if (candidates.size() > 1 || unmatched[group].size() > 1)
+                    for (const auto &c : std::as_const(candidates))
+                        if (inbox->GotoKey(c.first))
+                            recordHeaders.insert(c.first,
+                                                 inbox->FieldByName(FieldNames::Inbox::Header).AsString().toUtf8());
+                for (int n : unmatched[group]) {
+                    if (candidates.isEmpty())
+                        break;
+                    int best = 0;
+                    int bestLikeness = -1;
+                    for (int c = 0; c < candidates.size(); ++c) {
+                        const int likeness =
+                            TwinLikeness(twinHeaders.value(items.at(n).Uid), recordHeaders.value(candidates.at(c).first));
+                        if (likeness > bestLikeness) {
+                            best = c;
+                            bestLikeness = likeness;
+                        }
+                    }
+                    recordOf[n] = candidates.at(best).first;
+                    renumbered[n] = true;
+                    claimed.insert(recordOf[n]);
+                    candidates.removeAt(best);
+                }
+            }
+        }
+        // The record of a message; when the mailbox was renumbered, its ID
+        // is rewritten the first time it is asked for with Remap.
         const auto findRecord = [&](int n, bool remap) -> qint64 {
-            const TImapEntryId &id = ids.at(n);
-            const qint64 key = originals.byId.value(id.ToString().toLower(), 0);
-            if (key || id.MessageId.isEmpty())
-                return key;
-            const auto it = originals.byMessageId.constFind(mailbox + QLatin1Char('\n') + id.MessageId);
-            if (it == originals.byMessageId.constEnd() || it->second.UidValidity == id.UidValidity)
-                return 0;
-            if (remap && inbox->GotoKey(it->first)) {
-                Log(routine, QStringLiteral("Renumbered by the server: ") + it->second.ToString() +
+            const qint64 key = recordOf.at(n);
+            if (remap && renumbered.at(n) && inbox->GotoKey(key)) {
+                renumbered[n] = false;
+                const TImapEntryId &id = ids.at(n);
+                Log(routine, QStringLiteral("Renumbered by the server: ") +
+                                 inbox->FieldByName(FieldNames::Inbox::MessageID).AsString() +
                                  QStringLiteral(" is now ") + id.ToString());
                 inbox->Edit();
                 inbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(id.ToString());
                 inbox->Post();
-                originals.byId.insert(id.ToString().toLower(), it->first);
             }
-            return it->first;
+            return key;
         };
         const auto wanted = [&](int n) {
             return !(unreadOnly && items.at(n).HasFlag(QStringLiteral("\\Seen"))) && findRecord(n, false) == 0;

@@ -107,6 +107,23 @@ QString HeaderMessageId(const QByteArray &Header)
     return QString();
 }
 
+QByteArray HeaderField(const QByteArray &Header, const QByteArray &Name)
+{
+    const QByteArray wanted = Name.toLower() + ':';
+    const QList<QByteArray> lines = Header.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).toLower().startsWith(wanted))
+            continue;
+        QByteArray value = lines.at(i).mid(wanted.size());
+        for (int k = i + 1; k < lines.size() && !lines.at(k).isEmpty() &&
+                            (lines.at(k).at(0) == ' ' || lines.at(k).at(0) == '\t');
+             ++k)
+            value += ' ' + lines.at(k);
+        return value.simplified();
+    }
+    return QByteArray();
+}
+
 // ---- the IMAP account -----------------------------------------------------------------------------
 
 TImapStore::TImapStore(QObject *parent) : QObject(parent)
@@ -263,7 +280,9 @@ quint32 TImapStore::Locate(TImapEntryId &Id)
         return 0;
     const QList<quint32> uids =
         Client->UidSearch("HEADER Message-ID \"" + Id.MessageId.toLatin1() + '"');
-    if (uids.isEmpty())
+    // Several messages may share one Message-ID: which of them this entry
+    // was cannot be told here, and acting on another one must not happen.
+    if (uids.size() != 1)
         return 0;
     Id.UidValidity = selected.UidValidity;
     Id.Uid = uids.first();

@@ -41,6 +41,9 @@ bool ParseMaildirEntryId(const QString &Text, QString &UniqueName);
 // The Message-ID of a header block, without angle brackets and blanks;
 // empty when there is none. Only the first 998 characters count.
 QString HeaderMessageId(const QByteArray &Header);
+// The value of the first header field Name (any case) in a header block,
+// unfolded, with runs of blanks made one; empty when there is none.
+QByteArray HeaderField(const QByteArray &Header, const QByteArray &Name);
 
 // ---- the IMAP account -----------------------------------------------------------------------------
 
@@ -77,7 +80,8 @@ public:
 
     // Selects the entry's mailbox and finds its UID now: the same when the
     // mailbox was not renumbered, else by its Message-ID; 0 when the message
-    // is gone. Id is updated to what was found.
+    // is gone (or when several messages carry that Message-ID). Id is
+    // updated to what was found.
     quint32 Locate(TImapEntryId &Id);
 
     // The actions on one message; each raises when it fails (never reports

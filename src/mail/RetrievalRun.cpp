@@ -965,7 +965,9 @@ bool TRetrievalRun::RetrieveAPopMessage(int Number, bool WithAttachments)
             throw EError(QStringLiteral("Retrieve Error"));
         }
         TMimeMessage message;
-        DecodeMimeMessage(raw, message);
+        // A large message takes a while to decode: the window repaints
+        // (and takes a Cancel) between the steps.
+        DecodeMimeMessage(raw, message, [] { QCoreApplication::processEvents(); });
         raw = QByteArray();
 
         to = message.To;

@@ -77,6 +77,9 @@ void ConnectEmailServerRoad(TdmMailSend &Module)
     Module.EmailServerSendHandler = [](TdmMailSend &m, const TSendRequest &r) {
         TEmailServerSendOptions options = EmailServerSendOptionsFromSettings(r.ShowErrors, m.MailAgent);
         options.MessageIdLocalPart = r.MessageIdLocalPart;
+        // One message to its recipients: sent (and filed) only when every
+        // recipient's exchanger accepted it.
+        options.EveryRecipient = true;
         TEmailServerSendHost host;
         host.AddToSendLog = [&m](const QString &text) { m.AddToSendLog(text); };
         host.SetLastError = [&m](const QString &text) { m.SetLastError(text); };
@@ -109,6 +112,7 @@ void ConnectEmailServerRoad(TdmMailSend &Module)
             queue = *lists[first];
             options.HeaderMode = first;
             options.RecipientsPerMessage = qMax(1, int(queue.size()));
+            options.EveryRecipient = true;
             if (first < 1)
                 options.CustomCc = r.Cc;
             if (first < 2)

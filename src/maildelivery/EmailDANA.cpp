@@ -2,6 +2,7 @@
 #include "maildelivery/EmailSocket.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -9,7 +10,8 @@ namespace {
 
 // The most compression pointers one name may follow; a longer chain is a loop.
 const int kMaxPointers = 32;
-// A name never has more than 255 octets on the wire.
+// A name never has more than 255 octets on the wire, the root's zero
+// octet included.
 const int kMaxNameLength = 255;
 
 class Reader {
@@ -25,7 +27,7 @@ public:
     bool Name(int pos, QString &name, int &next) const
     {
         QStringList labels;
-        int length = 0;
+        int length = 1;   // the root's zero octet
         int pointers = 0;
         next = -1;
         while (true) {
@@ -65,6 +67,18 @@ private:
 
 QByteArray BuildMxQuery(quint16 ID, const QString &Domain)
 {
+    QByteArray name;
+    for (const QString &label : Domain.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        const QByteArray l = label.toLatin1();
+        // A name the wire cannot carry is not shortened into another one.
+        if (l.size() > 63 || label.size() != l.size())
+            return QByteArray();
+        name += char(l.size());
+        name += l;
+    }
+    name += '\0';
+    if (name.size() > kMaxNameLength || name.size() == 1)
+        return QByteArray();
     QByteArray q;
     auto u16 = [&q](quint16 v) {
         q += char(v >> 8);
@@ -76,12 +90,7 @@ QByteArray BuildMxQuery(quint16 ID, const QString &Domain)
     u16(0);
     u16(0);
     u16(0);
-    for (const QString &label : Domain.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
-        const QByteArray l = label.toLatin1().left(63);
-        q += char(l.size());
-        q += l;
-    }
-    q += '\0';
+    q += name;
     u16(15);
     u16(1);
     return q;
@@ -187,8 +196,10 @@ Te_DnsQuery::~Te_DnsQuery() = default;
 
 quint16 Te_DnsQuery::MxLookup(const QString &Domain)
 {
-    ++m_id;
     Cancel();
+    // A random ID and source port: a forged answer has to guess both.
+    m_id = quint16(QRandomGenerator::system()->bounded(65536));
+    m_question = Domain.split(QLatin1Char('.'), Qt::SkipEmptyParts).join(QLatin1Char('.'));
     m_responseLen = -1;
     m_answer = TDnsAnswer();
     m_server = QHostAddress(Addr.trimmed());
@@ -200,11 +211,18 @@ quint16 Te_DnsQuery::MxLookup(const QString &Domain)
     connect(m_socket, &QUdpSocket::readyRead, this, &Te_DnsQuery::onReadyRead);
     m_running = true;
     m_timer->start(qMax(1, TimeoutMs));
-    if (m_server.isNull()) {
+    const QByteArray query = BuildMxQuery(m_id, Domain);
+    if (m_server.isNull() || query.isEmpty()) {
         QMetaObject::invokeMethod(this, [this] { done(EmailSocket::WSAEINVAL); }, Qt::QueuedConnection);
         return m_id;
     }
-    const QByteArray query = BuildMxQuery(m_id, Domain);
+    const QHostAddress any = m_server.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(QHostAddress::AnyIPv6)
+                                                                                  : QHostAddress(QHostAddress::AnyIPv4);
+    bool bound = false;
+    for (int attempt = 0; attempt < 8 && !bound; ++attempt)
+        bound = m_socket->bind(any, quint16(1024 + QRandomGenerator::system()->bounded(65536 - 1024)));
+    if (!bound)
+        m_socket->bind(any, 0);   // the system's choice (also random) when every pick was taken
     if (m_socket->writeDatagram(query, m_server, m_port) != query.size()) {
         const int error = WSocketErrorFromQt(m_socket->error());
         QMetaObject::invokeMethod(this, [this, error] { done(error); }, Qt::QueuedConnection);
@@ -238,8 +256,12 @@ void Te_DnsQuery::onReadyRead()
             continue;
         TDnsAnswer answer;
         const bool parsed = ParseDnsResponse(data, answer);
-        if (data.size() < 12 || !(static_cast<quint8>(data.at(2)) & 0x80) || answer.ID != m_id)
-            continue;   // not the answer to this query: keep waiting
+        // Only the answer to this query's own question counts; anything else
+        // (a stray or forged datagram) is dropped and the query keeps waiting.
+        if (data.size() < 12 || !(static_cast<quint8>(data.at(2)) & 0x80) || answer.ID != m_id ||
+            answer.QuestionCount != 1 || answer.QuestionType != 15 || answer.QuestionClass != 1 ||
+            answer.QuestionName.compare(m_question, Qt::CaseInsensitive) != 0)
+            continue;
         m_responseLen = data.size();
         if (!parsed) {
             // Keep nothing of a malformed answer: its records cannot be trusted.

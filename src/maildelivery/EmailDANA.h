@@ -10,9 +10,11 @@
 //
 // The parser never reads outside the datagram, follows at most a bounded
 // number of compression pointers (a loop ends as a malformed answer) and
-// keeps at most 50 answers, 50 MX, 50 A and 10 PTR entries. A datagram that
-// is not the answer to the running query (too short, not a response, another
-// ID, another sender) is ignored and the query keeps waiting.
+// keeps at most 50 answers, 50 MX, 50 A and 10 PTR entries. Each query has a
+// random ID and goes out from a random port. A datagram that is not the
+// answer to the running query (too short, not a response, another ID,
+// another sender, a question other than the one asked) is ignored and the
+// query keeps waiting.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -65,7 +67,8 @@ struct TDnsAnswer {
 // malformed (a name or record running outside the data, a pointer loop);
 // Answer then holds what was read before the fault.
 bool ParseDnsResponse(const QByteArray &Data, TDnsAnswer &Answer);
-// Builds the MX query for Domain with the given ID.
+// Builds the MX query for Domain with the given ID; empty when Domain is no
+// name DNS can carry (a label over 63 octets, more than 255 in all, none).
 QByteArray BuildMxQuery(quint16 ID, const QString &Domain);
 
 class Te_DnsQuery : public QObject {
@@ -80,7 +83,8 @@ public:
     int TimeoutMs = 5000;
 
     // Starts an MX query for Domain and returns its ID; the result arrives
-    // through RequestDone. A running query is dropped.
+    // through RequestDone (10022 for a domain DNS cannot carry). A running
+    // query is dropped.
     quint16 MxLookup(const QString &Domain);
     // Drops a running query without a report.
     void Cancel();
@@ -106,6 +110,7 @@ private:
     QUdpSocket *m_socket = nullptr;
     QTimer *m_timer = nullptr;
     quint16 m_id = 0;
+    QString m_question;   // the name asked for, without a final dot
     bool m_running = false;
     QHostAddress m_server;
     quint16 m_port = 53;

@@ -329,6 +329,8 @@ void Te_SmtpCli::onFinished(int request, int outcome)
             m_rcptLastCode = code;
             if (m_errorMessage.isEmpty())
                 m_errorMessage = m_lastResponse;
+            RefusedRecipients << RcptName.value(m_rcptPos).trimmed() + QStringLiteral(" (") + m_lastResponse +
+                                     QLatin1Char(')');
             Q_EMIT Display(QStringLiteral("Recipient refused: ") + m_lastResponse);
         } else {
             complete(code);
@@ -461,6 +463,7 @@ void Te_SmtpCli::RcptTo()
     if (RcptName.isEmpty())
         throw SmtpException(QStringLiteral("RcptName list is empty"));
     begin(smtpRcptTo, true);
+    RefusedRecipients.clear();
     m_rcptPos = 0;
     m_rcptAccepted = 0;
     m_rcptLastCode = 0;

@@ -68,6 +68,9 @@ public:
     TSmtpAuthType AuthType = smtpAuthNone;
     QString FromName;
     QStringList RcptName;
+    // The recipients of the last RcptTo that the server refused, each with
+    // the server's reply ("dee@example.org (550 no such user)").
+    QStringList RefusedRecipients;
     QStringList MailMessage;
     QString HdrFrom, HdrTo, HdrCc, HdrReplyTo, HdrReturnPath, HdrSubject, HdrSender;
     TSmtpPriority HdrPriority = smtpPriorityNone;

@@ -354,6 +354,18 @@ void TEmailServer::RetryNextMX(int Index)
     }
 }
 
+int TEmailServer::MXHostCount(int Index) const
+{
+    const TEmailThread *s = slot(Index);
+    return s ? int(s->MXHosts().size()) : 0;
+}
+
+QStringList TEmailServer::RefusedRecipients(int Index) const
+{
+    const TEmailThread *s = slot(Index);
+    return s ? s->Client()->RefusedRecipients : QStringList();
+}
+
 void TEmailServer::ResetRetries(int Index)
 {
     if (TEmailThread *s = slot(Index))

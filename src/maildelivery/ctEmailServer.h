@@ -135,6 +135,12 @@ public:
     void SendRcptTo(int Index);
     void SendToRecipient(int Index, bool AbortFirst);
     void RetryNextMX(int Index);
+    // The mail exchangers a slot found for its current recipient (0 before
+    // the look-up or without a slot).
+    int MXHostCount(int Index) const;
+    // The recipients a slot's server refused while it took the message for
+    // the others (see Te_SmtpCli::RefusedRecipients).
+    QStringList RefusedRecipients(int Index) const;
     void ResetRetries(int Index);
     int GetThreadSeconds(int Index);
     // One timer tick (normally every second).

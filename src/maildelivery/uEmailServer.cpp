@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -36,10 +37,13 @@ struct Row {
     int Image = -1;
     QString RecordID;
     int LastCode = 0;  // the last failure reported for the recipient
+    // The queued recipients the slot's message carries (a message slot's
+    // are known once its data is prepared).
+    QStringList Recipients;
 
     static Row Connecting(const QString &Caption)
     {
-        return Row{Caption, QStringLiteral("Connecting..."), ImageConnecting, NewRecordID(), 0};
+        return Row{Caption, QStringLiteral("Connecting..."), ImageConnecting, NewRecordID(), 0, {}};
     }
 };
 
@@ -121,6 +125,12 @@ private:
     int m_processed = 0;
     int m_successes = 0;
     int m_failures = 0;
+    // Recipients whose message an exchanger accepted, and the others with
+    // the reason ("a@b.test (Send Error: ... (451))").
+    QStringList m_delivered;
+    QStringList m_notDelivered;
+    QStringList m_all;
+    QString m_notDeliveredText;
     qint64 m_started = 0;
     bool m_finished = false;
     bool m_aborted = false;
@@ -276,7 +286,9 @@ void SendRun::prepareData(int index, QString &headerTo, QString &headerCC, QStri
         headerTo.clear();
         headerCC.clear();
         QString r;
+        m_rows[index].Recipients.clear();
         for (int i = 0; i < recipientsPerMessage() && takeRecipient(r); ++i) {
+            m_rows[index].Recipients << r;
             if (m_opt.HeaderMode == 0)
                 append(headerTo, r);
             else if (m_opt.HeaderMode == 1)
@@ -301,6 +313,8 @@ void SendRun::finishSlot(int index)
     QString next, caption;
     if (nextSlot(next, caption)) {
         m_rows[index] = Row::Connecting(caption);
+        if (recipientsPerMessage() < 2)
+            m_rows[index].Recipients = QStringList{next};
         m_server.ReplaceRecipient(index, next);
         m_server.SendToRecipient(index, true);
     } else {
@@ -322,6 +336,8 @@ void SendRun::reportSendError(int index, int code, const QString &host)
     const QString caption = m_rows.at(index).Caption;
     m_rows[index].Status = text;
     m_rows[index].Image = ImageFailed;
+    for (const QString &r : std::as_const(m_rows.at(index).Recipients))
+        m_notDelivered << QStringLiteral("%1 (%2 %3)").arg(r.trimmed()).arg(code).arg(name);
     ++m_processed;
     if (TEmailServer::IsMajorSendingError(code)) {
         if (m_opt.ShowErrors)
@@ -358,7 +374,10 @@ void SendRun::onProcessed(int index, int code, int mx, int rc, const QString &ho
     m_rows[index].LastCode = code;
     // Only direct delivery retries: a relay has no further exchanger.
     if (m_opt.Direct && rc < 2) {
-        if (m_opt.ConnectRetry && code > 10000) {
+        // An exchanger that cannot be reached is passed over for the next
+        // one while there is one; trying the same one again comes after.
+        const bool nextExchanger = m_opt.MXRetry && mx >= 0 && mx + 1 < m_server.MXHostCount(index);
+        if (m_opt.ConnectRetry && code > 10000 && !nextExchanger) {
             m_server.SendToRecipient(index, true);
             return;
         }
@@ -406,6 +425,7 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
         if (!r.trimmed().isEmpty())
             m_queue << r.trimmed();
     m_count = int(m_queue.size());
+    m_all = m_queue;
     const int perMessage = recipientsPerMessage();
     m_messages = perMessage < 2 ? m_count : (m_count + perMessage - 1) / perMessage;
     m_subject = msg.Subject;
@@ -503,6 +523,8 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
             }
             first << r;
             m_rows << Row::Connecting(caption);
+            if (perMessage < 2)
+                m_rows.last().Recipients = QStringList{r};
         }
         if (first.isEmpty())
             throw TEmailServerException(QStringLiteral("There are no recipients for this message."));
@@ -525,6 +547,16 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
             Log(kRoutine, QStringLiteral("Thread Sent: %1").arg(m_rows.at(index).Caption));
             m_rows[index].Status = QStringLiteral("Message Sent");
             m_rows[index].Image = ImageSent;
+            // A server may take a message for some of its recipients and
+            // refuse the others: those are not delivered.
+            const QStringList refused = m_server.RefusedRecipients(index);
+            QSet<QString> refusedKeys;
+            for (const QString &r : refused)
+                refusedKeys.insert(RecipientKey(r.section(QStringLiteral(" ("), 0, 0)));
+            for (const QString &r : std::as_const(m_rows.at(index).Recipients))
+                if (!refusedKeys.contains(RecipientKey(r)))
+                    m_delivered << r;
+            m_notDelivered += refused;
             ++m_successes;
             ++m_processed;
             m_host.AddToSendLog(QStringLiteral("Successful send for ") + m_rows.at(index).Caption);
@@ -598,15 +630,38 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
     poll.start(20);
     if (!m_finished && !m_aborted)
         loop.exec();
-    const bool result = m_successes > 0;
+    bool result = m_successes > 0;
+    if (m_opt.EveryRecipient) {
+        // Every recipient is accounted for: one not accepted by an
+        // exchanger, for whatever reason (also one never tried because the
+        // run ended first), makes the message not sent.
+        QStringList missing = m_notDelivered;
+        QSet<QString> named;
+        for (const QString &r : std::as_const(m_delivered))
+            named.insert(RecipientKey(r));
+        for (const QString &entry : std::as_const(m_notDelivered))
+            named.insert(RecipientKey(entry.section(QStringLiteral(" ("), 0, 0)));
+        for (const QString &r : std::as_const(m_all))
+            if (!named.contains(RecipientKey(r))) {
+                missing << r + QStringLiteral(" (not sent)");
+                named.insert(RecipientKey(r));
+            }
+        result = missing.isEmpty() && !m_aborted;
+        if (!missing.isEmpty())
+            m_notDeliveredText = QStringLiteral("The message was not delivered to: ") + missing.join(QStringLiteral(", "));
+    }
     if (m_window) {
         m_window->Update(progress());
         m_window->End(result);
         m_window = nullptr;
     }
     Log(kRoutine, QStringLiteral("Result: ") + (result ? QStringLiteral("True") : QStringLiteral("False")));
-    if (!result && m_failures > 0)
+    if (!m_notDeliveredText.isEmpty()) {
+        m_host.AddToSendLog(m_notDeliveredText);
+        m_host.SetLastError(m_notDeliveredText);
+    } else if (!result && m_failures > 0) {
         m_host.SetLastError(QStringLiteral("The message could not be delivered to any recipient"));
+    }
     return result;
 }
 
@@ -636,9 +691,22 @@ TEmailServerSendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, 
     return o;
 }
 
+namespace {
+QString g_directDnsPort = QStringLiteral("53");
+QString g_directSmtpPort = QStringLiteral("25");
+} // namespace
+
+void SetDirectDeliveryPorts(const QString &DnsPort, const QString &SmtpPort)
+{
+    g_directDnsPort = DnsPort;
+    g_directSmtpPort = SmtpPort;
+}
+
 TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer)
 {
     TEmailServerSendOptions o;
+    o.DnsPort = g_directDnsPort;
+    o.SmtpPort = g_directSmtpPort;
     const auto &s = Options();
     o.ShowErrors = ShowErrors;
     o.DnsHost = s.DNSHost;

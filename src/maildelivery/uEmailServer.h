@@ -47,6 +47,11 @@ struct TEmailServerSendOptions {
     QString DnsPort = QStringLiteral("53");
     QString SmtpPort = QStringLiteral("25");
 
+    // One message to its recipients (a reply, not a bulk send): it counts as
+    // sent only when every recipient was accepted, and the last error names
+    // each recipient that was not.
+    bool EveryRecipient = false;
+
     // Relay through the user's own server instead of direct delivery.
     bool Direct = true;
     QString SmtpServers;      // one server or a comma-separated list, used in turn
@@ -118,6 +123,10 @@ public:
     static void setInstance(IEmailServerProgressWindow *window);
 };
 
+// The ports direct delivery uses: "53" for DNS and "25" for SMTP unless set
+// (tests point them at loopback servers).
+void SetDirectDeliveryPorts(const QString &DnsPort, const QString &SmtpPort);
+
 // The options of direct delivery from the live settings.
 TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer);
 // The options of relay through the user's server from the live settings:
@@ -128,7 +137,8 @@ TEmailServerSendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, 
 // The caption of the n-th message slot (from 1): "Message #n".
 QString NextMessageCaption(int &Counter);
 
-// True when at least one recipient got the message.
+// True when at least one recipient got the message (with EveryRecipient:
+// when every recipient got it).
 bool EmailServerSend(const QStringList &Recipients, const TSmtpAddress &Sender, const TKMessage &Msg,
                      const QStringList &Attachments, const TEmailServerSendOptions &Options,
                      const TEmailServerSendHost &Host);

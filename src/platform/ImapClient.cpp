@@ -337,7 +337,6 @@ void ImapClient::onReadyRead()
     const QByteArray chunk = m_socket->readAll();
     if (chunk.isEmpty())
         return;
-    m_wait.Heard();
     m_reader.Feed(chunk);
     while (!m_lost) {
         ImapResponse r;
@@ -355,6 +354,9 @@ void ImapClient::onReadyRead()
         if (m_startTls && m_gotTagged)
             break;
     }
+    // The silence is the server's, counted from when what it sent was
+    // handled: the time taken to parse a large response is never silence.
+    m_wait.Heard();
     m_wait.Quit();
 }
 
@@ -612,9 +614,13 @@ TImapSelected ImapClient::Select(const QString &Mailbox)
     const ImapResponse ok = run(pieces);
     m_selected.Mailbox = Mailbox;
     m_selected.ReadOnly = ok.code == "READ-ONLY";
-    if (m_selected.UidValidity == 0)
-        throw EImapError(EImapError::ProtocolError, QStringLiteral("The IMAP server ") + ServerName() +
-                                                        QStringLiteral(" gave no UIDVALIDITY for ") + Mailbox);
+    if (m_selected.UidValidity == 0) {
+        // Without it no message of the mailbox can be named safely: the
+        // session is not used any further.
+        loseSession(EImapError::ProtocolError, QStringLiteral("The IMAP server ") + ServerName() +
+                                                   QStringLiteral(" gave no UIDVALIDITY for ") + Mailbox);
+        throwIfLost();
+    }
     return m_selected;
 }
 

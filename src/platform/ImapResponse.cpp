@@ -35,6 +35,10 @@ class Parser {
 public:
     Parser(const QByteArray &data) : d(data.constData()), n(data.size()), src(data) {}
 
+    // Bytes looked at: every byte the parse passes plus every byte a search
+    // ahead examines. Stays proportional to the response's size.
+    qint64 work() const { return p + searched; }
+
     bool parse(ImapResponse &r, QString &error)
     {
         r = ImapResponse();
@@ -77,9 +81,8 @@ public:
             if (p < n && d[p] == ' ')
                 ++p;
             if (p < n && d[p] == '[') {
-                const qint64 close = indexOf(']', p);
-                const qint64 eol = indexOf('\n', p);
-                if (close < 0 || (eol >= 0 && close > eol))
+                const qint64 close = closingBracket(p);
+                if (close < 0)
                     return fail(error, "unterminated response code");
                 QByteArray code(d + p + 1, int(close - p - 1));
                 const int blank = code.indexOf(' ');
@@ -122,13 +125,25 @@ private:
         return false;
     }
 
-    qint64 indexOf(char c, qint64 from) const
+    // The first C at or after From and before Limit (the end when -1),
+    // stopping at the line's end; -1 when there is none.
+    qint64 indexOf(char c, qint64 from, qint64 limit = -1)
     {
-        for (qint64 i = from; i < n; ++i)
+        const qint64 end = limit < 0 ? n : qMin(limit, n);
+        for (qint64 i = from; i < end; ++i) {
+            ++searched;
             if (d[i] == c)
                 return i;
+            if (d[i] == '\n')
+                return -1;
+        }
         return -1;
     }
+
+    // The "]" that closes the "[" at From, on the same line; -1 when none.
+    // Only this one search runs per bracket and the parse goes on after
+    // it, so no byte is searched twice.
+    qint64 closingBracket(qint64 from) { return indexOf(']', from + 1); }
 
     bool atLineEnd() const { return p >= n || d[p] == '\r' || d[p] == '\n'; }
 
@@ -209,8 +224,8 @@ private:
             return true;
         }
         if (c == '{') {
-            const qint64 close = indexOf('}', p);
-            if (close < 0 || close - p > kMaxLiteralDigits + 2)
+            const qint64 close = indexOf('}', p, p + kMaxLiteralDigits + 3);
+            if (close < 0)
                 return fail(error, "malformed literal");
             qint64 digitsEnd = close;
             if (digitsEnd > p + 1 && d[digitsEnd - 1] == '+')
@@ -238,9 +253,8 @@ private:
             if (ch == '[') {
                 // A section ("BODY[HEADER.FIELDS (MESSAGE-ID)]") belongs to
                 // its atom, blanks and parentheses included.
-                const qint64 close = indexOf(']', p);
-                const qint64 eol = indexOf('\n', p);
-                if (close < 0 || (eol >= 0 && close > eol))
+                const qint64 close = closingBracket(p);
+                if (close < 0)
                     return fail(error, "unterminated section");
                 p = close + 1;
                 continue;
@@ -262,6 +276,7 @@ private:
     qint64 n;
     const QByteArray &src;
     qint64 p = 0;
+    qint64 searched = 0;
 };
 
 } // namespace
@@ -284,6 +299,7 @@ void ImapResponseReader::Clear()
     m_buffer.clear();
     m_start = 0;
     m_scan = 0;
+    m_searched = 0;
     m_failed = false;
 }
 
@@ -300,18 +316,26 @@ ImapResponseReader::Result ImapResponseReader::Next(ImapResponse &Response, QStr
                 break;
             return NeedMore;
         }
-        const qint64 eol = m_buffer.indexOf('\n', m_scan);
+        // The search for the line's end goes on where the last one stopped,
+        // so a line that arrives in many reads is searched once.
+        const qint64 from = qMax(m_scan, m_searched);
+        const qint64 eol = m_buffer.indexOf('\n', from);
+        m_work += (eol < 0 ? m_buffer.size() : eol + 1) - from;
+        // The bounds hold the same whether the line is complete or not.
+        const qint64 lineEnd = eol < 0 ? m_buffer.size() : eol;
+        if (lineEnd - m_scan > kMaxLine) {
+            m_failed = true;
+            Error = QStringLiteral("a response line longer than %1 bytes").arg(kMaxLine);
+            return Failed;
+        }
+        if (lineEnd + (eol < 0 ? 0 : 1) - m_start > m_max)
+            break;
         if (eol < 0) {
-            if (m_buffer.size() - m_scan > kMaxLine) {
-                m_failed = true;
-                Error = QStringLiteral("a response line longer than %1 bytes").arg(kMaxLine);
-                return Failed;
-            }
-            if (m_buffer.size() - m_start > m_max)
-                break;
+            m_searched = m_buffer.size();
             return NeedMore;
         }
         const qint64 literal = LiteralAtEnd(m_buffer.constData() + m_scan, eol - m_scan);
+        m_work += eol - m_scan;
         if (literal == -2) {
             m_failed = true;
             Error = QStringLiteral("a literal of impossible size");
@@ -321,6 +345,7 @@ ImapResponseReader::Result ImapResponseReader::Next(ImapResponse &Response, QStr
             if (literal > m_max || eol + 1 + literal - m_start > m_max)
                 break;
             m_scan = eol + 1 + literal;
+            m_searched = m_scan;
             continue;
         }
         // A whole response.
@@ -328,16 +353,22 @@ ImapResponseReader::Result ImapResponseReader::Next(ImapResponse &Response, QStr
         m_lastSize = data.size();
         m_start = eol + 1;
         m_scan = m_start;
+        m_searched = m_start;
         if (m_start >= m_buffer.size()) {
             m_buffer.clear();
             m_start = 0;
             m_scan = 0;
+            m_searched = 0;
         } else if (m_start > kCompactAt) {
             m_buffer.remove(0, m_start);
             m_scan -= m_start;
+            m_searched -= m_start;
             m_start = 0;
         }
-        if (!ParseImapResponse(data, Response, Error)) {
+        qint64 parseWork = 0;
+        const bool parsed = ParseImapResponse(data, Response, Error, &parseWork);
+        m_work += parseWork;
+        if (!parsed) {
             m_failed = true;
             return Failed;
         }
@@ -348,10 +379,13 @@ ImapResponseReader::Result ImapResponseReader::Next(ImapResponse &Response, QStr
     return Failed;
 }
 
-bool ParseImapResponse(const QByteArray &Data, ImapResponse &Response, QString &Error)
+bool ParseImapResponse(const QByteArray &Data, ImapResponse &Response, QString &Error, qint64 *Work)
 {
     Parser parser(Data);
-    return parser.parse(Response, Error);
+    const bool ok = parser.parse(Response, Error);
+    if (Work)
+        *Work = parser.work();
+    return ok;
 }
 
 // ---- mailbox names ------------------------------------------------------------------------------

@@ -59,19 +59,26 @@ public:
     qint64 Pending() const { return m_buffer.size() - m_start; }
     // The size of the response Next returned last.
     qint64 LastResponseSize() const { return m_lastSize; }
+    // Bytes examined so far (searching for line ends and parsing): grows in
+    // proportion to the bytes fed, however they were cut.
+    qint64 Work() const { return m_work; }
     void Clear();
 
 private:
     QByteArray m_buffer;
     qint64 m_start = 0;   // first byte of the response under way
-    qint64 m_scan = 0;    // where the search for its end goes on
+    qint64 m_scan = 0;    // start of the line (after any literal) under way
+    qint64 m_searched = 0;   // where the search for that line's end goes on
+    qint64 m_work = 0;
     qint64 m_max;
     qint64 m_lastSize = 0;
     bool m_failed = false;
 };
 
 // Parses one whole response (as cut by the reader, final line end included).
-bool ParseImapResponse(const QByteArray &Data, ImapResponse &Response, QString &Error);
+// Work, when given, receives the bytes the parse examined (never more than a
+// small multiple of the response's size).
+bool ParseImapResponse(const QByteArray &Data, ImapResponse &Response, QString &Error, qint64 *Work = nullptr);
 
 // IMAP's modified UTF-7 for mailbox names, both ways. Decoding a name that
 // is not valid modified UTF-7 gives it unchanged.

@@ -12,6 +12,15 @@
 
 namespace {
 
+// The Between step of the decoding under way (DecodeMimeMessage).
+const std::function<void()> *g_between = nullptr;
+
+void BetweenSteps()
+{
+    if (g_between && *g_between)
+        (*g_between)();
+}
+
 void EnsureGMime()
 {
     static std::once_flag once;
@@ -154,12 +163,17 @@ QByteArray DecodedContent(GMimePart *part)
             g_mime_stream_reset(encoded);
             const gint64 written = g_mime_stream_write_to_stream(encoded, raw.get());
             g_mime_stream_reset(encoded);
-            if (written >= 0)
-                return QByteArray::fromBase64(StreamBytes(raw.get()));
+            BetweenSteps();
+            if (written >= 0) {
+                const QByteArray decoded = QByteArray::fromBase64(StreamBytes(raw.get()));
+                BetweenSteps();
+                return decoded;
+            }
         }
     }
     GRef<GMimeStream> stream(g_mime_stream_mem_new());
     g_mime_data_wrapper_write_to_stream(content, stream.get());
+    BetweenSteps();
     return StreamBytes(stream.get());
 }
 
@@ -647,10 +661,17 @@ bool HeaderSaysUrgent(GMimeObject *object)
 
 } // namespace
 
-void DecodeMimeMessage(const QByteArray &Raw, TMimeMessage &Message)
+void DecodeMimeMessage(const QByteArray &Raw, TMimeMessage &Message, const std::function<void()> &Between)
 {
     Message = TMimeMessage();
     EnsureGMime();
+    // A decoding started from Between (the window's events) has its own.
+    const std::function<void()> *outer = g_between;
+    g_between = &Between;
+    const struct Restore {
+        const std::function<void()> *outer;
+        ~Restore() { g_between = outer; }
+    } restore{outer};
 
     struct Options {
         GMimeParserOptions *p = g_mime_parser_options_new();
@@ -663,10 +684,12 @@ void DecodeMimeMessage(const QByteArray &Raw, TMimeMessage &Message)
     g_mime_parser_options_set_fallback_charsets(options.p, fallback);
 
     const QByteArray input = SafeForParser(Raw);
+    BetweenSteps();
     GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(input.constData(), static_cast<size_t>(input.size())));
     GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options.p));
+    BetweenSteps();
 
     if (!message) {
         // Nothing a parser recognises: keep the text as the body.

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 // One leaf part of a multipart message, in the order of the message.
 struct TMimePart {
@@ -52,7 +53,10 @@ struct TMimeMessage {
     QVector<TMimePart> Parts;
 };
 
-void DecodeMimeMessage(const QByteArray &Raw, TMimeMessage &Message);
+// Between, when given, runs between the steps of the work (the copy for
+// the parser, the parse, each part's decoding), so that the caller can let
+// its window repaint while a large message is decoded.
+void DecodeMimeMessage(const QByteArray &Raw, TMimeMessage &Message, const std::function<void()> &Between = {});
 TMimeMessage DecodeMimeMessage(const QByteArray &Raw);
 
 // A display name as it may stand before "<address>" in a list of addresses:

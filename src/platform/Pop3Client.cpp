@@ -316,9 +316,11 @@ void Pop3Client::onReadyRead()
     const QByteArray chunk = m_socket->readAll();
     if (chunk.isEmpty())
         return;
-    m_wait.Heard();
     m_buffer.append(chunk);
     processBuffer();
+    // The silence is the server's, counted from when what it sent was
+    // handled: the time taken to read a large reply is never silence.
+    m_wait.Heard();
 }
 
 void Pop3Client::processBuffer()

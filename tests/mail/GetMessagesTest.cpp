@@ -203,6 +203,9 @@ TEST_F(RetrievalTest, BadInputIsStoredAsWellAsItDecodesAndNeverBlocksTheRest)
     dovecot.Deliver(big);
     dovecot.Deliver(SimpleMessage(QStringLiteral("After all that")));
 
+    // The reply time-out bounds a hang only: reading and storing thirty
+    // megabytes may take long on a busy machine.
+    Pop3Client::SetDefaultTimeouts(5000, 120000);
     RunMessageRetrieval(true, true);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(inboxCount(), 9);

@@ -171,6 +171,56 @@ TEST_F(ImapScriptedTest, GarbageEndsTheSession)
     EXPECT_FALSE(client.Connected());
 }
 
+TEST_F(ImapScriptedTest, SelectWithoutUidValidityClosesTheSession)
+{
+    server.Reply = [](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        const QByteArray name = command.split(' ').value(0).toUpper();
+        if (name == "AUTHENTICATE")
+            return ScriptedImapServer::Ok(tag);
+        if (name == "SELECT")
+            return {"* 2 EXISTS\r\n" + tag + " OK [READ-WRITE] done\r\n"};
+        return {"* SEARCH 1 2\r\n" + tag + " OK done\r\n"};
+    };
+    client.Connect();
+    const EImapError e = Failure([&] { client.Select(QStringLiteral("INBOX")); });
+    EXPECT_EQ(e.kind(), EImapError::ProtocolError);
+    EXPECT_TRUE(e.SessionLost());
+    EXPECT_TRUE(e.message().contains(QLatin1String("UIDVALIDITY")));
+    EXPECT_FALSE(client.Connected());
+    // Nothing more goes to the server: the next command fails at once.
+    const int commands = server.Commands.size();
+    EXPECT_EQ(Failure([&] { client.UidSearch("ALL"); }).kind(), EImapError::ProtocolError);
+    client.Logout();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.Commands.size(), commands);
+}
+
+TEST_F(ImapScriptedTest, HostileLinesAreBoundedWhateverTheirCut)
+{
+    // A line of brackets (once parsed in time quadratic in its length) is
+    // read, and a line larger than a response may be is refused even when
+    // it arrives in one piece.
+    const QByteArray brackets = QByteArray("[]").repeated(300 * 1000);
+    Script([&](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        if (command.contains("BODY"))
+            return {"* 1 FETCH (UID 5 X" + brackets + ")\r\n" + tag + " OK done\r\n"};
+        return {"* 1 FETCH (UID 5 X" + QByteArray(200 * 1000, 'x') + ")\r\n" + tag + " OK done\r\n"};
+    });
+    client.Settings.MaxResponseBytes = 100 * 1000;
+    client.Connect();
+    client.Select(QStringLiteral("INBOX"));
+    EXPECT_EQ(Failure([&] { client.UidFetch({5}, "(UID FLAGS)"); }).kind(), EImapError::ProtocolError);
+    EXPECT_FALSE(client.Connected());
+
+    client.Settings.MaxResponseBytes = 4 * 1000 * 1000;
+    client.Connect();
+    client.Select(QStringLiteral("INBOX"));
+    const QList<TImapFetched> fetched = client.UidFetch({5}, "(UID BODY[])");
+    ASSERT_EQ(fetched.size(), 1);
+    EXPECT_EQ(fetched[0].Uid, 5u);
+    EXPECT_TRUE(client.Connected());
+}
+
 TEST_F(ImapScriptedTest, LogOnWithoutPlainUsesLiteralsAndStartTlsIsNeverSkipped)
 {
     server.Greeting = "* OK [CAPABILITY IMAP4rev1] ready\r\n";

@@ -150,6 +150,88 @@ TEST(ImapResponse, SizesAreBoundedBeforeTheBytesArrive)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(ImapResponse, WorkGrowsInProportionToTheLine)
+{
+    // Lines that once made the parser search ahead from every bracket; the
+    // bytes examined are counted, so this holds on any machine.
+    const int pairs = 200 * 1000;
+    const struct {
+        const char *what;
+        QByteArray line;
+        bool parses;
+    } cases[] = {
+        {"brackets in an atom", "* 1 FETCH (X" + QByteArray("[]").repeated(pairs) + ")\r\n", true},
+        {"open brackets", "* 1 FETCH (X" + QByteArray("[").repeated(pairs) + ")\r\n", false},
+        {"atoms of brackets", "* 1 FETCH (" + QByteArray("a[] ").repeated(pairs) + ")\r\n", true},
+        {"response code", "* OK [" + QByteArray("[").repeated(pairs) + "\r\n", false},
+        {"literal openings", "* 1 FETCH (" + QByteArray("{").repeated(pairs) + ")\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ImapResponse r;
+        QString error;
+        qint64 work = 0;
+        EXPECT_EQ(ParseImapResponse(c.line, r, error, &work), c.parses) << error.toStdString();
+        EXPECT_LE(work, 3 * c.line.size());
+
+        // And through the reader, whole and in small reads.
+        for (int chunk : {int(c.line.size()), 100}) {
+            ImapResponseReader reader(4 * 1024 * 1024);
+            ImapResponseReader::Result result = ImapResponseReader::NeedMore;
+            for (int i = 0; i < c.line.size() && result == ImapResponseReader::NeedMore; i += chunk) {
+                reader.Feed(c.line.mid(i, chunk));
+                result = reader.Next(r, error);
+            }
+            EXPECT_EQ(result, c.parses ? ImapResponseReader::Ready : ImapResponseReader::Failed);
+            EXPECT_LE(reader.Work(), 4 * c.line.size()) << chunk;
+        }
+    }
+    // The parse is still right.
+    ImapResponse r;
+    QString error;
+    ASSERT_TRUE(ParseImapResponse("* 1 FETCH (BODY[]<0> [a] X[b c](d) Y)\r\n", r, error));
+    ASSERT_EQ(r.values[0].items.size(), 5);
+    EXPECT_EQ(r.values[0].items[2].text, "X[b c]");
+    EXPECT_EQ(r.values[0].items[3].items.size(), 1);
+}
+
+TEST(ImapResponse, SizeBoundsHoldWhereverTheBytesAreCut)
+{
+    // One response over the reader's bound, and one line over the bound of a
+    // line: refused whether it arrives in one read or in many.
+    const QByteArray big = "* 1 FETCH (X " + QByteArray(5000, 'x') + ")\r\n";
+    const QByteArray longLine = "* OK " + QByteArray(1024 * 1024 + 10, 'y') + "\r\n";
+    const struct {
+        QByteArray data;
+        qint64 bound;
+        const char *error;
+    } cases[] = {
+        {big, 4096, "larger"},
+        {longLine, 4 * 1024 * 1024, "longer"},
+    };
+    for (const auto &c : cases) {
+        for (int chunk : {int(c.data.size()), 1000, 7}) {
+            SCOPED_TRACE(chunk);
+            ImapResponseReader reader(c.bound);
+            ImapResponse r;
+            QString error;
+            ImapResponseReader::Result result = ImapResponseReader::NeedMore;
+            for (int i = 0; i < c.data.size() && result == ImapResponseReader::NeedMore; i += chunk) {
+                reader.Feed(c.data.mid(i, chunk));
+                result = reader.Next(r, error);
+            }
+            EXPECT_EQ(result, ImapResponseReader::Failed);
+            EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+        }
+    }
+    // A response of exactly the bound is read.
+    ImapResponseReader reader(big.size());
+    reader.Feed(big);
+    ImapResponse r;
+    QString error;
+    EXPECT_EQ(reader.Next(r, error), ImapResponseReader::Ready) << error.toStdString();
+}
+
 TEST(ImapResponse, MailboxNamesInModifiedUtf7)
 {
     const struct {

@@ -4,6 +4,7 @@
 // its own, as another mail program would see it.
 
 #include "RetrievalTestUtil.h"
+#include "ScriptedImapServer.h"
 #include "mail/MailSoftware.h"
 #include "mail/MailStore.h"
 #include "mail/uMailSend.h"
@@ -236,6 +237,119 @@ TEST_F(MailSoftwareTest, RenumberedMailboxMapsInsteadOfStoringAgain)
     EXPECT_TRUE(Dispose(false));
     EXPECT_EQ(Subjects(QStringLiteral("INBOX")), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 3")}));
     EXPECT_EQ(Subjects(QStringLiteral("Trash")), QStringList{QStringLiteral("Order 2")});
+}
+
+TEST_F(MailSoftwareTest, MessagesSharingAMessageIdKeepTheirRecordsWhenTheMailboxIsRenumbered)
+{
+    NEED_DOVECOT();
+    // Two different messages under one Message-ID (a sender's program that
+    // reuses IDs), between two ordinary ones.
+    const auto twin = [](const QByteArray &name, const QByteArray &date) {
+        return "From: Ann Buyer <ann@example.com>\r\nTo: help@shop.example\r\nSubject: Twin " + name +
+               "\r\nMessage-ID: <twin@example.com>\r\nDate: " + date + "\r\n\r\nBody of " + name + "\r\n";
+    };
+    dovecot->Deliver(OrderMessage(1, false));
+    dovecot->Deliver(twin("A", "Mon, 04 Mar 2024 10:00:00 +0000"));
+    dovecot->Deliver(twin("B", "Tue, 05 Mar 2024 11:00:00 +0000"));
+    dovecot->Deliver(OrderMessage(2, false));
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 4);
+
+    // The user works on both: a status, a flag and a pending comment each.
+    QHash<QString, qint64> keys;
+    for (const auto &c : {qMakePair(QStringLiteral("Twin A"), 7), qMakePair(QStringLiteral("Twin B"), 9)}) {
+        ASSERT_TRUE(locate(c.first));
+        keys.insert(c.first, dm->tblInbox->CurrentKey());
+        dm->tblInbox->Edit();
+        dm->tblInbox->FieldByName(QStringLiteral("Status")).SetAsInteger(c.second);
+        dm->tblInbox->FieldByName(QStringLiteral("Flag")).SetAsInteger(c.second + 1);
+        dm->tblInbox->FieldByName(QStringLiteral("PendingComments")).SetAsString(c.first + QStringLiteral(" waits"));
+        dm->tblInbox->Post();
+    }
+    TImapEntryId before;
+    ASSERT_TRUE(TImapEntryId::Parse(messageId(), before));
+
+    dovecot->ResetInboxUidValidity(before.UidValidity + 1000);
+    // Before a pass has re-mapped them, acting on one twin never touches the
+    // other: which message the record was cannot be told by its Message-ID.
+    Options().cmbAfterReplyingAction = QStringLiteral("4");
+    ASSERT_TRUE(locate(QStringLiteral("Twin A")));
+    EXPECT_FALSE(Dispose(false));
+    EXPECT_EQ(Subjects(QStringLiteral("INBOX")).filter(QStringLiteral("Twin")),
+              (QStringList{QStringLiteral("Twin A"), QStringLiteral("Twin B")}));
+    prompter.clear();
+    // Two passes: the first re-maps, the second must find every record by
+    // its new ID.
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        RunHiddenRetrieval(true);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(inboxCount(), 4);
+        for (const auto &c : {qMakePair(QStringLiteral("Twin A"), 7), qMakePair(QStringLiteral("Twin B"), 9)}) {
+            ASSERT_TRUE(locate(c.first));
+            EXPECT_EQ(dm->tblInbox->CurrentKey(), keys.value(c.first));
+            EXPECT_EQ(intField("Status"), c.second);
+            EXPECT_EQ(intField("Flag"), c.second + 1);
+            EXPECT_EQ(field("PendingComments"), c.first + QStringLiteral(" waits"));
+            // The record names its own message on the server.
+            TImapEntryId id;
+            ASSERT_TRUE(TImapEntryId::Parse(messageId(), id));
+            EXPECT_EQ(id.UidValidity, before.UidValidity + 1000);
+            TImapStore store;
+            store.Open();
+            store.Client->Select(QStringLiteral("INBOX"));
+            const QList<TImapFetched> f = store.Client->UidFetch({id.Uid}, "(UID BODY.PEEK[HEADER.FIELDS (SUBJECT)])");
+            ASSERT_EQ(f.size(), 1);
+            EXPECT_EQ(HeaderField(f.first().Header, "subject"), c.first.toLatin1());
+        }
+    }
+    // One twin goes from the account: only its record goes.
+    {
+        ASSERT_TRUE(locate(QStringLiteral("Twin A")));
+        TImapEntryId id;
+        ASSERT_TRUE(TImapEntryId::Parse(messageId(), id));
+        TImapStore store;
+        store.Open();
+        store.Client->Select(QStringLiteral("INBOX"));
+        store.Client->UidStoreFlags({id.Uid}, {QStringLiteral("\\Deleted")}, true);
+        store.Client->UidExpunge({id.Uid});
+    }
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), 3);
+    EXPECT_FALSE(locate(QStringLiteral("Twin A")));
+    ASSERT_TRUE(locate(QStringLiteral("Twin B")));
+    EXPECT_EQ(dm->tblInbox->CurrentKey(), keys.value(QStringLiteral("Twin B")));
+}
+
+TEST_F(MailSoftwareTest, MailboxWithoutUidValidityEndsThePassAndClosesTheSession)
+{
+    ScriptedImapServer server;
+    server.Reply = [](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        const QByteArray name = command.split(' ').value(0).toUpper();
+        if (name == "AUTHENTICATE" || name == "LOGOUT")
+            return ScriptedImapServer::Ok(tag);
+        if (name == "LIST")
+            return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n" + tag + " OK done\r\n"};
+        if (name == "SELECT")
+            return {"* 1 EXISTS\r\n" + tag + " OK [READ-WRITE] done\r\n"};
+        return {"* SEARCH 1\r\n" + tag + " OK done\r\n"};
+    };
+    TImapServerSettings &account = Options().ImapServer;
+    account.Server = QStringLiteral("127.0.0.1");
+    account.Port = server.Port();
+    account.UseSSL = false;
+    account.UseStartTLS = false;
+    account.UserName = QStringLiteral("alice");
+    account.Password = QStringLiteral("secret");
+
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(prompter.messages().first().startsWith(MailAccountErrorText(QString())));
+    EXPECT_TRUE(prompter.messages().first().contains(QLatin1String("UIDVALIDITY")));
+    EXPECT_EQ(inboxCount(), 0);
+    // SELECT was the session's last command.
+    ASSERT_FALSE(server.Commands.isEmpty());
+    EXPECT_TRUE(server.Commands.last().contains("SELECT")) << server.Commands.last().constData();
 }
 
 TEST_F(MailSoftwareTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)

@@ -321,3 +321,35 @@ TEST(MimeMessageTest, DisplayNamesWithSpecialsAreQuotedSoTheAddressStaysTheAddre
     for (int i = 0; i < m.To.size() && i < 5; ++i)
         EXPECT_EQ(ExtractBareAddress(m.To[i]), QString::fromLatin1(bare[i])) << i;
 }
+
+TEST(MimeMessageTest, TheCallerGetsTurnsWhileALargeMessageIsDecoded)
+{
+    // Two base64 attachments: turns after the copy for the parser, after the
+    // parse, and before and after each decoding.
+    QByteArray m = "From: a@example.com\r\nSubject: Files\r\nMIME-Version: 1.0\r\n"
+                   "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Type: text/plain\r\n\r\nHi\r\n";
+    for (const char *name : {"one.bin", "two.bin"})
+        m += QByteArray("--B\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+                        "filename=\"") +
+             name + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+             QByteArray(3000, name[0]).toBase64() + "\r\n";
+    m += "--B--\r\n";
+    int turns = 0;
+    int nestedTurns = 0;
+    TMimeMessage message;
+    DecodeMimeMessage(m, message, [&] {
+        // A decoding started meanwhile (from the window's events) is one of
+        // its own and leaves the outer one whole.
+        if (turns++ == 0) {
+            TMimeMessage inner;
+            DecodeMimeMessage("Subject: inner\r\n\r\nx\r\n", inner, [&] { ++nestedTurns; });
+            EXPECT_EQ(inner.Subject, QStringLiteral("inner"));
+        }
+    });
+    EXPECT_GE(turns, 2 + 2 * 2);
+    EXPECT_GE(nestedTurns, 2);
+    EXPECT_EQ(message.Subject, QStringLiteral("Files"));
+    ASSERT_EQ(message.Parts.size(), 3);
+    EXPECT_EQ(message.Parts[1].Data, QByteArray(3000, 'o'));
+    EXPECT_EQ(message.Parts[2].Data, QByteArray(3000, 't'));
+}

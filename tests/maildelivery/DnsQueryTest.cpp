@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,12 +50,106 @@ TEST(DnsQueryTest, TheQueryOnTheWireIsOneStandardRecursiveMxQuestion)
     ASSERT_EQ(RunQuery(q, server, QStringLiteral("mail.example.test")), 0);
     ASSERT_EQ(server.queries.size(), 2);
     const QByteArray first = server.queries.at(0);
-    // ID 1, flags 0x0100, one question, no other records.
-    EXPECT_EQ(first.left(12), U16(1) + U16(0x0100) + U16(1) + U16(0) + U16(0) + U16(0));
+    // The query's ID, flags 0x0100, one question, no other records.
+    EXPECT_EQ(first.left(12), U16(IdOf(first)) + U16(0x0100) + U16(1) + U16(0) + U16(0) + U16(0));
     // A dot at the end adds no empty label.
     EXPECT_EQ(first.mid(12), Question("example.test"));
-    EXPECT_EQ(IdOf(server.queries.at(1)), 2);
     EXPECT_EQ(server.queries.at(1).mid(12), Question("mail.example.test"));
+}
+
+TEST(DnsQueryTest, IdsAndSourcePortsCannotBeGuessedFromThePreviousQuery)
+{
+    QList<quint16> ports;
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
+    QObject::connect(&udp, &QUdpSocket::readyRead, [&] {
+        while (udp.hasPendingDatagrams()) {
+            QHostAddress from;
+            quint16 port = 0;
+            QByteArray d(512, '\0');
+            d.truncate(int(udp.readDatagram(d.data(), d.size(), &from, &port)));
+            ports << port;
+            udp.writeDatagram(DnsResponse(IdOf(d), QuestionOf(d), {}), from, port);
+        }
+    });
+    Te_DnsQuery q;
+    q.Addr = QStringLiteral("127.0.0.1");
+    q.Port = QString::number(udp.localPort());
+    QList<quint16> ids;
+    for (int i = 0; i < 16; ++i) {
+        QSignalSpy spy(&q, &Te_DnsQuery::RequestDone);
+        ids << q.MxLookup(QStringLiteral("example.test"));
+        ASSERT_TRUE(spy.wait(10000));
+        EXPECT_EQ(spy.first().first().toInt(), 0);
+    }
+    ASSERT_EQ(ports.size(), 16);
+    // Counting up (by one, or from the query object's start) would let an
+    // attacker who saw one query answer the next.
+    int steps = 0;
+    int portSteps = 0;
+    for (int i = 1; i < ids.size(); ++i) {
+        steps += quint16(ids.at(i) - ids.at(i - 1)) <= 2 ? 1 : 0;
+        portSteps += quint16(ports.at(i) - ports.at(i - 1)) <= 2 ? 1 : 0;
+    }
+    EXPECT_LE(steps, 2) << "IDs follow one another";
+    EXPECT_LE(portSteps, 2) << "source ports follow one another";
+    EXPECT_GE(QSet<quint16>(ids.cbegin(), ids.cend()).size(), 12);
+}
+
+TEST(DnsQueryTest, OnlyTheAnswerToTheQuestionAskedIsTaken)
+{
+    // Forgeries that carry the right ID from the right address but answer
+    // another question: another name, type or class, no question, two
+    // questions. The query waits for the true answer.
+    DnsTestServer server([](const QByteArray &query) {
+        const quint16 id = IdOf(query);
+        const DnsRecord evil{DnsPointer(12), 15, 1, 60, MxData(1, DnsName("evil.test"))};
+        const QByteArray good =
+            DnsResponse(id, QuestionOf(query), {{DnsPointer(12), 15, 1, 60, MxData(5, DnsName("127.0.0.3"))}});
+        QByteArray twoQuestions = DnsResponse(id, Question("example.test"), {});
+        twoQuestions[5] = 2;
+        twoQuestions += Question("example.test");
+        return QList<QByteArray>{
+            DnsResponse(id, Question("other.test"), {evil}),
+            DnsResponse(id, Question("example.test.evil"), {evil}),
+            DnsResponse(id, DnsName("example.test") + U16(1) + U16(1), {evil}),
+            DnsResponse(id, DnsName("example.test") + U16(15) + U16(3), {evil}),
+            DnsResponse(id, QByteArray(), {evil}),
+            twoQuestions,
+            good,
+        };
+    });
+    Te_DnsQuery q;
+    ASSERT_EQ(RunQuery(q, server, QStringLiteral("Example.TEST")), 0);
+    EXPECT_EQ(q.Answer().MxExchange, QStringList{QStringLiteral("127.0.0.3")});
+}
+
+TEST(DnsQueryTest, NamesLongerThanTheWireAllowsAreRefused)
+{
+    // 255 octets with the root's zero is the most a name may have.
+    const QByteArray longest = QByteArray(63, 'a') + '.' + QByteArray(63, 'b') + '.' + QByteArray(63, 'c') + '.' +
+                               QByteArray(61, 'd');
+    const QByteArray tooLong = longest + 'd';
+    ASSERT_EQ(DnsName(longest).size(), 255);
+    ASSERT_EQ(DnsName(tooLong).size(), 256);
+    for (const auto &c : {qMakePair(longest, true), qMakePair(tooLong, false)}) {
+        SCOPED_TRACE(c.first.size());
+        // In an answer, as the question and as a record's name.
+        TDnsAnswer answer;
+        EXPECT_EQ(ParseDnsResponse(DnsResponse(1, DnsName(c.first) + U16(15) + U16(1), {}), answer), c.second);
+        EXPECT_EQ(ParseDnsResponse(DnsResponse(1, Question("x.test"),
+                                               {{DnsName(c.first), 1, 1, 60, QByteArray(4, '\x01')}}),
+                                   answer),
+                  c.second);
+        // In a query: never sent shortened.
+        EXPECT_EQ(BuildMxQuery(1, QString::fromLatin1(c.first)).isEmpty(), !c.second);
+    }
+    EXPECT_TRUE(BuildMxQuery(1, QString(64, QLatin1Char('x')) + QStringLiteral(".test")).isEmpty());
+
+    DnsTestServer server(AnswerMx({{10, "127.0.0.1"}}));
+    Te_DnsQuery q;
+    EXPECT_EQ(RunQuery(q, server, QString::fromLatin1(tooLong)), 10022);
+    EXPECT_TRUE(server.queries.isEmpty());
 }
 
 TEST(DnsQueryTest, AnswersKeepTheirOrderAndOnlyKeptTypesGetTags)

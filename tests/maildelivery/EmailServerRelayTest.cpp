@@ -241,3 +241,29 @@ TEST(EmailServerRelayTest, MethodFourWithTheEngineRelaysOneMessageToAllItsRecipi
     FreeMailSendModule();
     Options() = LiveSettings();
 }
+
+// A relay server that takes a reply for some recipients and refuses one:
+// the reply is not sent as far as the Outbox is concerned, and the refused
+// recipient is named; the others got their copy.
+TEST(EmailServerRelayTest, AReplyARecipientOfWhichWasRefusedIsNotSent)
+{
+    SmtpSink::Config config;
+    config.refuse = QStringList{QStringLiteral("dee@example.org")};
+    SmtpSink sink;
+    ASSERT_TRUE(sink.Start(config)) << sink.Error().toStdString();
+    TestAppServices services;
+    Options() = LiveSettings();
+    Options().AlwaysUseMultiThreadSMTPEngine = true;
+    Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                  sink.Port());
+    CreateMailSendModule();
+    ConnectEmailServerRoad(*dmMailSend);
+    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {QStringLiteral("dee@example.org")}, {},
+                                         PlainMessage(), {}, Sender(), false, smcSMTP, false));
+    EXPECT_TRUE(dmMailSend->LastError.contains(QLatin1String("dee@example.org (550"))) << dmMailSend->LastError.toStdString();
+    EXPECT_FALSE(dmMailSend->LastError.contains(QLatin1String("bob@")));
+    ASSERT_EQ(sink.Messages().size(), 1);
+    EXPECT_EQ(sink.Messages().first().rcptTos, QStringList{QStringLiteral("bob@example.org")});
+    FreeMailSendModule();
+    Options() = LiveSettings();
+}

@@ -4,12 +4,18 @@
 #include "DnsTestServer.h"
 #include "RecordedSendHost.h"
 #include "SendTestSupport.h"
+#include "TestAppServices.h"
 #include "TestUtil.h"
+#include "mail/uMailSend.h"
 #include "maildelivery/uEmailServer.h"
+#include "settings/LiveSettings.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -35,7 +41,164 @@ TSmtpAddress Sender()
     return s;
 }
 
+// A mail exchanger on one loopback address: answers RCPT with RcptReply and
+// keeps the recipients of every message it accepted.
+class Exchanger : public QObject {
+public:
+    Exchanger(const QHostAddress &address, quint16 port, QByteArray rcptReply) : m_rcptReply(std::move(rcptReply))
+    {
+        listening = m_server.listen(address, port);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                auto state = std::make_shared<Session>();
+                s->write("220 mx.test ESMTP\r\n");
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, state] { onRead(s, *state); });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 Port() const { return m_server.serverPort(); }
+    bool listening = false;
+    QStringList delivered;   // one entry per recipient of an accepted message
+
+private:
+    struct Session {
+        QByteArray buffer;
+        bool inData = false;
+        QStringList rcpts;
+    };
+    void onRead(QTcpSocket *s, Session &st)
+    {
+        st.buffer += s->readAll();
+        while (true) {
+            if (st.inData) {
+                const int end = st.buffer.indexOf("\r\n.\r\n");
+                if (end < 0)
+                    return;
+                st.buffer.remove(0, end + 5);
+                st.inData = false;
+                delivered += st.rcpts;
+                st.rcpts.clear();
+                s->write("250 2.0.0 queued\r\n");
+                continue;
+            }
+            const int eol = st.buffer.indexOf("\r\n");
+            if (eol < 0)
+                return;
+            const QByteArray line = st.buffer.left(eol);
+            st.buffer.remove(0, eol + 2);
+            const QByteArray verb = line.left(4).toUpper();
+            if (verb == "RCPT") {
+                s->write(m_rcptReply + "\r\n");
+                if (m_rcptReply.startsWith('2'))
+                    st.rcpts << QString::fromLatin1(line.mid(line.indexOf('<') + 1)).section(QLatin1Char('>'), 0, 0);
+            } else if (verb == "DATA") {
+                st.inData = true;
+                s->write("354 go ahead\r\n");
+            } else if (verb == "QUIT") {
+                s->write("221 bye\r\n");
+                s->disconnectFromHost();
+                return;
+            } else {
+                s->write("250 mx.test\r\n");
+            }
+        }
+    }
+    QTcpServer m_server;
+    QByteArray m_rcptReply;
+};
+
 } // namespace
+
+TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNamedAsNotDelivered)
+{
+    // Three kinds of domain: a working exchanger (a.test), a first exchanger
+    // that is down and a second that works (b.test), and an exchanger that
+    // answers 451 (c.test).
+    Exchanger good(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 2.1.5 ok");
+    ASSERT_TRUE(good.listening);
+    Exchanger later(QHostAddress(QStringLiteral("127.0.0.4")), good.Port(), "451 4.7.1 try again later");
+    ASSERT_TRUE(later.listening);
+    DnsTestServer dns([](const QByteArray &query) {
+        const QByteArray question = QuestionOf(query);
+        QList<QPair<quint16, QByteArray>> mx;
+        if (question.startsWith(DnsName("a.test").chopped(1)))
+            mx = {{10, "127.0.0.1"}};
+        else if (question.startsWith(DnsName("b.test").chopped(1)))
+            mx = {{20, "127.0.0.1"}, {10, "127.0.0.3"}};   // the lower preference, tried first, is down
+        else
+            mx = {{10, "127.0.0.4"}};
+        return AnswerMx(mx)(query);
+    });
+    TKMessage msg;
+    msg.Subject = QStringLiteral("RE: Your order");
+    msg.Body = QStringLiteral("Thanks!");
+    msg.CharSet = QStringLiteral("iso-8859-1");
+    // Four replies to eight recipients.
+    const struct {
+        QStringList recipients;
+        QStringList notDelivered;
+    } replies[] = {
+        {{QStringLiteral("alice@a.test"), QStringLiteral("bob@b.test")}, {}},
+        {{QStringLiteral("carol@a.test"), QStringLiteral("dave@c.test")}, {QStringLiteral("dave@c.test")}},
+        {{QStringLiteral("erin@b.test"), QStringLiteral("frank@b.test")}, {}},
+        {{QStringLiteral("Gina <gina@c.test>"), QStringLiteral("hank@a.test")}, {QStringLiteral("gina@c.test")}},
+    };
+    // The engine with one, two and five connections, and the sending
+    // module's road (method 5) with the settings' own.
+    for (int threads : {1, 2, 5, 0}) {
+        SCOPED_TRACE(threads);
+        good.delivered.clear();
+        QStringList expected;
+        for (const auto &reply : replies) {
+            SCOPED_TRACE(reply.recipients.join(QLatin1Char(',')).toStdString());
+            const int failures = int(reply.notDelivered.size());
+            bool sent = false;
+            QString lastError;
+            if (threads > 0) {
+                Road road(dns, good.Port());
+                road.options.Threads = threads;
+                road.options.EveryRecipient = true;
+                sent = EmailServerSend(reply.recipients, Sender(), msg, {}, road.options, road.host);
+                lastError = road.lastErrors.value(road.lastErrors.size() - 1);
+                // The counts agree with the exchangers.
+                EXPECT_TRUE(road.sendLog.contains(
+                    QStringLiteral("Success Count: %1").arg(reply.recipients.size() - failures)))
+                    << road.sendLog.join(QLatin1Char('\n')).toStdString();
+                EXPECT_TRUE(road.sendLog.contains(QStringLiteral("Failure Count: %1").arg(failures)));
+            } else {
+                TestAppServices services;
+                Options() = LiveSettings();
+                Options().DNSHost = QStringLiteral("127.0.0.1");
+                SetDirectDeliveryPorts(QString::number(dns.Port()), QString::number(good.Port()));
+                CreateMailSendModule();
+                ConnectEmailServerRoad(*dmMailSend);
+                // One in To, one in Cc: a reply with a copy.
+                sent = dmMailSend->SendMessage({reply.recipients.at(0)}, {reply.recipients.at(1)}, {}, msg, {},
+                                               Sender(), false, smcSMTPServer, false);
+                lastError = dmMailSend->LastError;
+                FreeMailSendModule();
+                SetDirectDeliveryPorts(QStringLiteral("53"), QStringLiteral("25"));
+                Options() = LiveSettings();
+            }
+            // Sent (and so filed in the History) only when every
+            // recipient's exchanger took the message.
+            EXPECT_EQ(sent, reply.notDelivered.isEmpty()) << lastError.toStdString();
+            for (const QString &r : reply.notDelivered) {
+                EXPECT_TRUE(lastError.contains(r)) << lastError.toStdString();
+                EXPECT_TRUE(lastError.contains(QLatin1String("451"))) << lastError.toStdString();
+            }
+            for (const QString &r : reply.recipients)
+                if (!reply.notDelivered.contains(ExtractBareAddress(r)))
+                    expected << ExtractBareAddress(r);
+        }
+        QStringList got = good.delivered;
+        got.sort();
+        expected.sort();
+        EXPECT_EQ(got, expected);
+        EXPECT_TRUE(later.delivered.isEmpty());
+    }
+}
 
 TEST(EmailServerSendTest, AnHtmlReplyWithAnAttachmentReachesEveryRecipientAsAMessageOfItsOwn)
 {
