@@ -1,4 +1,5 @@
 #include "htmledit/ui/ProfOleControl.h"
+#include "mail/AccountCertificates.h"
 #include "mail/RetrievalUseCheck.h"
 #include "mail/uRules.h"
 #include "platform/FormatSettings.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     InstallRespondWindow();
     InstallMessageRules();
     InstallRetrievalUseCheck();
+    InstallAccountCertificateStore();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());

@@ -1,4 +1,5 @@
 #include "platform/ui/DialogPrompter.h"
+#include "platform/ui/CertificateTrustDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -93,6 +94,12 @@ public:
     QString ChooseFolder(const QString &caption, const QString &initialFolder) override
     {
         return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, initialFolder);
+    }
+
+    bool TrustCertificate(const TCertificateDetails &details) override
+    {
+        TdlgTrustCertificate dialog(details, QApplication::activeWindow());
+        return dialog.exec() == QDialog::Accepted;
     }
 };
 
