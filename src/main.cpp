@@ -2,6 +2,8 @@
 #include "mail/AccountCertificates.h"
 #include "mail/RetrievalUseCheck.h"
 #include "mail/uRules.h"
+#include "platform/EngineSandbox.h"
+#include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
 #include "respond/ui/uRespond.h"
@@ -15,6 +17,8 @@
 
 int main(int argc, char **argv)
 {
+    // Before the HTML engine exists: as root it needs its sandbox turned off.
+    const QString sandboxNote = EngineSandbox::DisableForRoot();
     VandorApplication app(argc, argv);
     InstallWindowLayer();
     InstallRespondWindow();
@@ -41,6 +45,8 @@ int main(int argc, char **argv)
         ShutDown(objects);
         return 1;
     }
+    if (!sandboxNote.isEmpty())
+        Log(Routine("main"), sandboxNote);
     // The main window is first shown once the event loop runs.
     Tfrmmain *window = objects.frmmain;
     InstallSetUpWizard(*window);
