@@ -25,6 +25,10 @@ QList<AccountRef> Accounts(const QString &Protocol)
 {
     const LiveSettings &o = Options();
     QList<AccountRef> list;
+    // An account tried out in its dialog before it is saved comes first.
+    if (const TlsTrust::AccountUnderTest *t = TlsTrust::CurrentAccountUnderTest())
+        if (t->Protocol == Protocol)
+            list << AccountRef{t->Prefix, t->Host, t->Port};
     if (Protocol == QLatin1String("POP3")) {
         list << AccountRef{QStringLiteral("POPServer"), o.PopServer.Server, o.PopServer.Port > 0 ? o.PopServer.Port : 110};
         list << AccountRef{QStringLiteral("AuthenticatePOPServer"), o.AuthenticatePopServer.Server,

@@ -8,7 +8,9 @@
 // A fingerprint counts only while the account still names that server, so
 // a changed server is asked about afresh. The settings' own records never
 // carry these keys, so saving the Options keeps them.
-// The TLS clients reach the store through TlsTrust's certificate store.
+// An account tried out in its dialog before it is saved counts as well
+// (TlsTrust::ScopedAccountUnderTest). The TLS clients reach the store
+// through TlsTrust's certificate store.
 #include <QString>
 
 // Installs the store for the program's accounts; called once at start-up.

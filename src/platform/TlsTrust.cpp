@@ -118,6 +118,21 @@ TCertificateDetails Describe(const QSslCertificate &Certificate, const QString &
     return d;
 }
 
+namespace {
+const AccountUnderTest *g_underTest = nullptr;
+}
+
+ScopedAccountUnderTest::ScopedAccountUnderTest(const QString &Protocol, const QString &Prefix, const QString &Host,
+                                               int Port)
+    : m_account{Protocol, Prefix, Host, Port}, m_outer(g_underTest)
+{
+    g_underTest = &m_account;
+}
+
+ScopedAccountUnderTest::~ScopedAccountUnderTest() { g_underTest = m_outer; }
+
+const AccountUnderTest *CurrentAccountUnderTest() { return g_underTest; }
+
 void SetCertificateStore(ICertificateStore *Store) { g_store = Store; }
 ICertificateStore *CertificateStore() { return g_store; }
 

@@ -75,6 +75,29 @@ public:
     // Stores the fingerprint with the account(s) using this server.
     virtual void Trust(const QString &Protocol, const QString &Host, quint16 Port, const QString &Fingerprint) = 0;
 };
+// An account's server tried out before the account is saved (the Test
+// button of an account dialog): while the scope lives, the store treats
+// Host:Port of Protocol as the account whose keys begin with Prefix.
+struct AccountUnderTest {
+    QString Protocol;
+    QString Prefix;
+    QString Host;
+    int Port = 0;
+};
+class ScopedAccountUnderTest {
+public:
+    ScopedAccountUnderTest(const QString &Protocol, const QString &Prefix, const QString &Host, int Port);
+    ~ScopedAccountUnderTest();
+    ScopedAccountUnderTest(const ScopedAccountUnderTest &) = delete;
+    ScopedAccountUnderTest &operator=(const ScopedAccountUnderTest &) = delete;
+
+private:
+    AccountUnderTest m_account;
+    const AccountUnderTest *m_outer;
+};
+// The account being tried out; nullptr when none.
+const AccountUnderTest *CurrentAccountUnderTest();
+
 // Installs the store (not owned); nullptr: none, every unverified certificate is refused.
 void SetCertificateStore(ICertificateStore *Store);
 ICertificateStore *CertificateStore();

@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/Pop3Client.h"
 #include "platform/TlsTrust.h"
+#include "settings/ui/uMailAccounts.h"
 
 #include <functional>
 
@@ -204,4 +205,32 @@ TEST_F(CertificateTrustTest, AServerOfNoAccountIsNeverTrusted)
     }
     EXPECT_TRUE(prompter.calls().isEmpty());
     EXPECT_TRUE(StoredKey(TrustedCertificateKey(QStringLiteral("POPServer"))).isEmpty());
+}
+
+// The Test button of the POP account dialog tries the server before the
+// account is saved: its certificate can be trusted there, and holds for the
+// account once it is saved with that server.
+TEST_F(CertificateTrustTest, AnAccountTriedOutInItsDialogCanBeTrusted)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    ASSERT_TRUE(StartServer());
+    Options().PopServer = TPopServerSettings();
+    const TPopServerSettings entered = MakePopServerSettings(QStringLiteral("127.0.0.1"), dovecot->UserName(),
+                                                             dovecot->Password(), true, dovecot->Pop3sPort());
+    prompter.answer(mrYes);
+    QString error;
+    ASSERT_TRUE(TestPopAccount(entered, error)) << error.toStdString();
+    ASSERT_EQ(prompter.certificates().size(), 1);
+    EXPECT_EQ(StoredKey(TrustedCertificateKey(QStringLiteral("POPServer"))), fingerprint);
+    EXPECT_EQ(TlsTrust::CurrentAccountUnderTest(), nullptr);
+
+    // Saved: the account's connections take the certificate without a question.
+    Options().PopServer = entered;
+    prompter.clear();
+    Pop3Client pop;
+    ConfigurePop3s(pop);
+    pop.Connect();
+    pop.Quit();
+    EXPECT_TRUE(prompter.calls().isEmpty());
 }
