@@ -1,6 +1,9 @@
 #include "htmledit/ui/ProfOleControl.h"
+#include "mail/AccountCertificates.h"
 #include "mail/RetrievalUseCheck.h"
 #include "mail/uRules.h"
+#include "platform/EngineSandbox.h"
+#include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
 #include "respond/ui/uRespond.h"
@@ -14,11 +17,14 @@
 
 int main(int argc, char **argv)
 {
+    // Before the HTML engine exists: as root it needs its sandbox turned off.
+    const QString sandboxNote = EngineSandbox::DisableForRoot();
     VandorApplication app(argc, argv);
     InstallWindowLayer();
     InstallRespondWindow();
     InstallMessageRules();
     InstallRetrievalUseCheck();
+    InstallAccountCertificateStore();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());
@@ -39,6 +45,8 @@ int main(int argc, char **argv)
         ShutDown(objects);
         return 1;
     }
+    if (!sandboxNote.isEmpty())
+        Log(Routine("main"), sandboxNote);
     // The main window is first shown once the event loop runs.
     Tfrmmain *window = objects.frmmain;
     InstallSetUpWizard(*window);

@@ -266,7 +266,7 @@ void CreateMessageFieldDefs(QVector<FieldDef> &fieldDefs, const QString &tableNa
                             : nullptr)
               << F(N::ToRecipients, FT::Memo, "To") << F(N::CCRecipients, FT::Memo, "Cc")
               << F(N::BCCRecipients, FT::Memo, "Bcc") << F(N::SenderEmail, FT::String, 80, "From")
-              << F(N::SenderFullName, FT::Memo, "From Name") << F(N::Subject, FT::String, 250) << F(N::Body, FT::Memo)
+              << F(N::SenderFullName, FT::Memo, "From Name") << F(N::Subject, FT::String, MessageSubjectLength) << F(N::Body, FT::Memo)
               << F(N::PlainTextBody, FT::Memo, "Plain Text Body") << F(N::HTMLFormat, FT::Boolean, "HTML Format")
               << F(N::HTMLBasePath, FT::Memo, "HTML Base Path") << F(N::CharSet, FT::Memo, "Character Set")
               << F(N::AttachmentSetIndex, FT::Integer, "Attachments")

@@ -24,6 +24,9 @@ inline const QString Attachments = QStringLiteral("Attachments");
 inline const QString Bayes = QStringLiteral("Bayes");
 }
 
+// The longest subject the message tables hold.
+constexpr int MessageSubjectLength = 250;
+
 // Appends the 22 fields that History, Inbox and Outbox share. TableName picks
 // the display labels that differ between the three ("Received", "Sent", ...).
 void CreateMessageFieldDefs(QVector<FieldDef> &fieldDefs, const QString &tableName = QString());

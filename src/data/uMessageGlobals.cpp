@@ -454,7 +454,12 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
             });
             const qint64 size =
                 EstimateMessageSize(Message.PlainTextBody, Message.Body, Message.HTMLFormat) + totalSize;
-            WriteMessageFields(t, NewRecord, false, Now(), &To, &Cc, &Bcc, Sender, Message, QString(), setIndex, count,
+            // The header holds the reply's threading lines; an edited message
+            // keeps those of the message it answers.
+            QString header = ThreadingHeaderText(Message.Threading);
+            if (header.isEmpty() && !NewRecord)
+                header = F(t, FieldNames::Message::Header).AsString();
+            WriteMessageFields(t, NewRecord, false, Now(), &To, &Cc, &Bcc, Sender, Message, header, setIndex, count,
                                size, Profile, Flag, InternalMessageID);
             F(t, FieldNames::Outbox::ResponseID).SetAsInteger(ResponseID);
             F(t, FieldNames::Outbox::Status).SetAsInteger(0);
@@ -861,6 +866,7 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
         const int contact = host.GetContactIndexForAddress(dm, sender, true, false);
 
         content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
+        content.Threading = ThreadingForForward(F(Table, FieldNames::Message::Header).AsString());
         const QString header = IFieldFiller::instance().PersonalizeTextForProfile(
             Options().GetReplyHeader(content.HTMLFormat), content.HTMLFormat, dateText, to, cc, sender, content,
             entries, profile, contact);

@@ -112,6 +112,8 @@ void TMapiControl::Reset()
     BlindCopyTo.clear();
     AttachedFiles.clear();
     MessageIdLocalPart.clear();
+    InReplyTo.clear();
+    References.clear();
     m_displayFileName.clear();
 }
 
@@ -154,6 +156,8 @@ int TMapiControl::sendThroughSendmail()
     spec.Body = Body;
     spec.UnixLineEnds = true;
     spec.MessageIdLocalPart = MessageIdLocalPart;
+    spec.InReplyTo = InReplyTo;
+    spec.References = References;
     for (const QString &file : AttachedFiles)
         spec.Attachments << MimeAttachment{file, false, QString()};
     QByteArray message;

@@ -36,6 +36,10 @@ public:
     // The part of the Message-ID before the "@" (see MimeMessageSpec); empty
     // for a new one.
     QString MessageIdLocalPart;
+    // The message this one answers and the thread's identifiers (see
+    // MimeMessageSpec); empty for a new message.
+    QString InReplyTo;
+    QStringList References;
     // Seconds a mail program may take before it is stopped.
     int TimeoutSeconds = 120;
 

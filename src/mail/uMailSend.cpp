@@ -406,6 +406,8 @@ bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QString
         mapi.ShowDialog = ShowDialog;
         // The same Message-ID as any earlier send of the same Outbox record.
         mapi.MessageIdLocalPart = m_messageIdLocalPart;
+        mapi.InReplyTo = Msg.Threading.InReplyTo;
+        mapi.References = Msg.Threading.References;
         // Entries of embedded images carry their file behind a reference.
         QStringList files;
         for (const QString &entry : Attachments)
@@ -527,6 +529,8 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
         }
         spec.Mailer = MailAgent;
         spec.Subject = Msg.Subject;
+        spec.InReplyTo = Msg.Threading.InReplyTo;
+        spec.References = Msg.Threading.References;
         spec.Urgent = Msg.Urgent;
         if (Options().ReadReceipt)
             spec.ReadReceiptTo = MimeMailbox{Sender.Name, Sender.Address};

@@ -183,6 +183,8 @@ bool SendRun::buildBody(const QStringList &recipients, const TSmtpAddress &sende
     spec.AlwaysMultipartHtml = true;
     spec.Urgent = msg.Urgent;
     spec.MessageIdLocalPart = m_opt.MessageIdLocalPart;
+    spec.InReplyTo = msg.Threading.InReplyTo;
+    spec.References = msg.Threading.References;
     for (const QString &ref : attachments) {
         QString file, cid;
         bool isCid = false;
@@ -197,8 +199,8 @@ bool SendRun::buildBody(const QStringList &recipients, const TSmtpAddress &sende
     QByteArray bytes;
     if (!ComposeMimeMessage(spec, bytes, error))
         return false;
-    // The composed header gives the content header lines (and the
-    // Message-ID); the component writes the rest of the header itself.
+    // The composed header gives the content header lines, the Message-ID
+    // and the threading headers; the component writes the rest itself.
     const int end = bytes.indexOf("\r\n\r\n");
     const QString head = QString::fromLatin1(bytes.left(end < 0 ? 0 : end));
     const QString text = QString::fromLatin1(bytes.mid(end < 0 ? 0 : end + 4));
@@ -208,7 +210,8 @@ bool SendRun::buildBody(const QStringList &recipients, const TSmtpAddress &sende
         if (!continuation) {
             const QString name = line.section(QLatin1Char(':'), 0, 0).toLower();
             take = name.startsWith(QLatin1String("content-")) ||
-                   (name == QLatin1String("message-id") && !m_opt.ReadReceipt);
+                   (name == QLatin1String("message-id") && !m_opt.ReadReceipt) ||
+                   name == QLatin1String("in-reply-to") || name == QLatin1String("references");
         }
         if (take)
             header += line + QStringLiteral("\r\n");

@@ -171,6 +171,7 @@ void ImapClient::resetConnection()
     m_loggedIn = false;
     m_errorText.clear();
     m_sslErrors.clear();
+    m_trustRefusal.clear();
 }
 
 void ImapClient::Connect()
@@ -206,7 +207,16 @@ void ImapClient::Connect()
     connect(m_socket, &QSslSocket::disconnected, this, &ImapClient::onDisconnected);
     connect(m_socket, &QSslSocket::errorOccurred, this, &ImapClient::onSocketError);
     connect(m_socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this,
-            [this](const QList<QSslError> &errors) { m_sslErrors += errors; });
+            [this](const QList<QSslError> &errors) {
+                const TlsTrust::Verdict verdict = TlsTrust::HandleSslErrors(
+                    *m_socket, QStringLiteral("IMAP"), Settings.Host, Settings.Port,
+                    QStringLiteral("IMAP server ") + ServerName(), errors, [this] { m_wait.Pause(); },
+                    [this] { m_wait.Heard(); });
+                if (verdict.Accept)
+                    return;
+                m_sslErrors += errors;
+                m_trustRefusal = verdict.Refusal;
+            });
 
     if (Settings.Tls != TImapConnectionSettings::Security::None) {
         TlsTrust::PrepareClientSocket(*m_socket, Settings.Host, Settings.AdditionalCaCertificates);
@@ -451,7 +461,8 @@ void ImapClient::onSocketError()
     if (m_lost || !m_socket)
         return;
     const TlsTrust::SocketFailure failure =
-        TlsTrust::DescribeSocketError(*m_socket, m_sslErrors, QStringLiteral("IMAP server ") + ServerName());
+        TlsTrust::DescribeSocketError(*m_socket, m_sslErrors, QStringLiteral("IMAP server ") + ServerName(),
+                                      m_trustRefusal);
     const EImapError::Kind lost = m_greeted ? EImapError::Disconnected : EImapError::ConnectFailed;
     if (failure.What != TlsTrust::SocketFailure::None)
         loseSession(failure.What == TlsTrust::SocketFailure::Certificate ? EImapError::CertificateFailed : lost,

@@ -211,4 +211,5 @@ private:
     EImapError::Kind m_errorKind = EImapError::NotConnected;
     QString m_errorText;
     QList<QSslError> m_sslErrors;
+    QString m_trustRefusal;   // why the certificate was refused beyond the errors
 };

@@ -1,4 +1,5 @@
 #include "platform/MimeComposer.h"
+#include "platform/MessageThreading.h"
 #include "platform/Clock.h"
 
 #include <QFile>
@@ -492,6 +493,14 @@ bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString
     }
     if (!receipt.isEmpty())
         g_mime_object_append_header(top, "Disposition-Notification-To", receipt.constData(), nullptr);
+    // Threading: only well-formed identifiers; the writer folds the list.
+    const QStringList inReplyTo = MessageIdsOfHeaderValue(SanitizeHeaderText(Spec.InReplyTo));
+    if (!inReplyTo.isEmpty())
+        g_mime_object_append_header(top, "In-Reply-To", Utf8(inReplyTo.first()).constData(), nullptr);
+    const QStringList references =
+        MessageIdsOfHeaderValue(SanitizeHeaderText(Spec.References.join(QLatin1Char(' '))));
+    if (!references.isEmpty())
+        g_mime_object_append_header(top, "References", Utf8(references.join(QLatin1Char(' '))).constData(), nullptr);
     const QString mailer = SanitizeHeaderText(Spec.Mailer).trimmed();
     if (!mailer.isEmpty())
         g_mime_object_append_header(top, "X-Mailer", Utf8(mailer).constData(), nullptr);

@@ -49,6 +49,10 @@ struct MimeMessageSpec {
     // address that is not one mailbox is refused.
     MimeMailbox ReadReceiptTo;
     QString Mailer;          // X-Mailer; empty: none
+    // The message this one answers ("<id>"; empty: none) and the thread's
+    // identifiers, oldest first (empty: no References header).
+    QString InReplyTo;
+    QStringList References;
     QList<QPair<QString, QString>> ExtraHeaders;
     QList<MimeAttachment> Attachments;
 

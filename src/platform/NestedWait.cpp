@@ -18,6 +18,12 @@ void TNestedWaitSlot::Heard()
         Silence->start();
 }
 
+void TNestedWaitSlot::Pause()
+{
+    if (Silence)
+        Silence->stop();
+}
+
 void RunNestedWait(TNestedWaitSlot &Slot, int TimeoutMs, const std::function<bool()> &Finished,
                    const std::function<void()> &OnSilence, const std::function<void()> &Poll)
 {

@@ -17,6 +17,9 @@ struct TNestedWaitSlot {
     void Quit();
     // Something came in: the silence starts again.
     void Heard();
+    // The silence stops counting (while the user answers a question); Heard
+    // starts it again.
+    void Pause();
 };
 
 // Waits until Finished() holds. A silence of TimeoutMs runs OnSilence, which

@@ -102,6 +102,7 @@ void Pop3Client::Connect()
     m_sessionLost = false;
     m_loggedIn = false;
     m_sslErrors.clear();
+    m_trustRefusal.clear();
     m_errorText.clear();
 
     if (Settings.UseTls && !QSslSocket::supportsSsl())
@@ -295,14 +296,24 @@ void Pop3Client::onDisconnected()
     }
 }
 
-void Pop3Client::onSslErrors(const QList<QSslError> &errors) { m_sslErrors += errors; }
+void Pop3Client::onSslErrors(const QList<QSslError> &errors)
+{
+    const TlsTrust::Verdict verdict = TlsTrust::HandleSslErrors(
+        *m_socket, QStringLiteral("POP3"), Settings.Host, Settings.Port, QStringLiteral("POP server ") + describeServer(),
+        errors, [this] { m_wait.Pause(); }, [this] { m_wait.Heard(); });
+    if (verdict.Accept)
+        return;
+    m_sslErrors += errors;
+    m_trustRefusal = verdict.Refusal;
+}
 
 void Pop3Client::onSocketError()
 {
     if (m_sessionLost || !m_socket)
         return;
     const TlsTrust::SocketFailure failure =
-        TlsTrust::DescribeSocketError(*m_socket, m_sslErrors, QStringLiteral("POP server ") + describeServer());
+        TlsTrust::DescribeSocketError(*m_socket, m_sslErrors, QStringLiteral("POP server ") + describeServer(),
+                                      m_trustRefusal);
     const EPop3Error::Kind lost = m_loggedIn || m_statusRead ? EPop3Error::Disconnected : EPop3Error::ConnectFailed;
     if (failure.What != TlsTrust::SocketFailure::None)
         loseSession(failure.What == TlsTrust::SocketFailure::Certificate ? EPop3Error::CertificateFailed : lost,

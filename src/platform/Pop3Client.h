@@ -173,4 +173,5 @@ private:
     EPop3Error::Kind m_errorKind = EPop3Error::ConnectFailed;
     QString m_errorText;
     QList<QSslError> m_sslErrors;
+    QString m_trustRefusal;   // why the certificate was refused beyond the errors
 };

@@ -65,6 +65,11 @@ public:
         return QString();
     }
     QString ChooseFolder(const QString &, const QString &) override { return QString(); }
+    bool TrustCertificate(const TCertificateDetails &details) override
+    {
+        Log(Routine("Prompter"), QStringLiteral("Not asked to trust the certificate of the ") + details.Server);
+        return false;
+    }
 };
 
 FallbackPrompter g_fallbackPrompter;

@@ -40,6 +40,18 @@ enum ModalResult : unsigned {
     mrIgnore = mbIgnore,
 };
 
+// A server certificate that the system's store does not vouch for, as the
+// user is shown it before deciding to trust it.
+struct TCertificateDetails {
+    QString Server;       // "IMAP server mail.example.com:993"
+    QString Subject;
+    QString Issuer;
+    QString ValidFrom;    // as text, UTC
+    QString ValidUntil;
+    QString Sha256;       // the SHA-256 fingerprint, "AB:CD:..."
+    QString Problems;     // why it was not verified
+};
+
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -57,6 +69,9 @@ public:
     virtual QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
                              const QString &defaultName) = 0;
     virtual QString ChooseFolder(const QString &caption, const QString &initialFolder) = 0;
+    // Shows a server's certificate and asks whether to trust that one
+    // certificate for that server from now on; true when the user trusts it.
+    virtual bool TrustCertificate(const TCertificateDetails &details) = 0;
 
     static Prompter &instance();
     // Installs a prompter (not owned); nullptr restores the default one.

@@ -166,6 +166,8 @@ QString SmtpClient::failureText(const QString &stage) const
     case Outcome::ConnectFailed:
         return QStringLiteral("Could not connect to the SMTP server ") + server + inBrackets;
     case Outcome::CertificateFailed:
+        if (!m_protocol->TrustRefusal().isEmpty())
+            return m_protocol->TrustRefusal();
         return QStringLiteral("The certificate of the SMTP server ") + server +
                QStringLiteral(" could not be verified: ") + detail;
     case Outcome::TlsFailed:

@@ -162,6 +162,7 @@ bool SmtpProtocol::ConnectToHost(const QString &host, quint16 port, bool implici
     m_port = port;
     m_reader.Clear();
     m_sslErrors.clear();
+    m_trustRefusal.clear();
     begin(Request::Connect);
     if (implicitTls && !QSslSocket::supportsSsl()) {
         finish(Outcome::TlsFailed, QStringLiteral("secure connections are not available on this system"));
@@ -177,7 +178,22 @@ bool SmtpProtocol::ConnectToHost(const QString &host, quint16 port, bool implici
     connect(m_socket, &QSslSocket::bytesWritten, this, &SmtpProtocol::progress);
     connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &SmtpProtocol::progress);
     connect(m_socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this,
-            [this](const QList<QSslError> &errors) { m_sslErrors += errors; });
+            [this](const QList<QSslError> &errors) {
+                // The timer stops while the user is asked about the certificate.
+                const bool timing = m_timer->isActive();
+                const TlsTrust::Verdict verdict = TlsTrust::HandleSslErrors(
+                    *m_socket, QStringLiteral("SMTP"), m_host, m_port,
+                    QStringLiteral("SMTP server ") + m_host + QLatin1Char(':') + QString::number(m_port), errors,
+                    [this] { m_timer->stop(); },
+                    [this, timing] {
+                        if (timing)
+                            m_timer->start();
+                    });
+                if (verdict.Accept)
+                    return;
+                m_sslErrors += errors;
+                m_trustRefusal = verdict.Refusal;
+            });
 
     Q_EMIT ProtocolLine(QStringLiteral("Status"),
                         QStringLiteral("Connecting to ") + host + QLatin1Char(':') + QString::number(port));
@@ -435,6 +451,8 @@ void SmtpProtocol::onSocketError()
     const QString text = m_socket->errorString();
     if (m_request == Request::Quit) {
         finish(Outcome::Success);
+    } else if (!m_trustRefusal.isEmpty()) {
+        finish(Outcome::CertificateFailed, m_trustRefusal);
     } else if (!m_sslErrors.isEmpty()) {
         finish(Outcome::CertificateFailed, TlsTrust::ErrorsText(m_sslErrors));
     } else if (TlsTrust::IsTlsFailure(error)) {

@@ -140,6 +140,9 @@ public:
     int ReplyCode() const { return m_replyCode; }
     QString Reply() const { return m_reply; }
     QString Detail() const { return m_detail; }
+    // Why the server's certificate was refused beyond its errors (another
+    // certificate than the trusted one, the user's refusal); empty otherwise.
+    QString TrustRefusal() const { return m_trustRefusal; }
 
 Q_SIGNALS:
     void Finished(SmtpProtocol::Request request, SmtpProtocol::Outcome outcome);
@@ -179,6 +182,7 @@ private:
     QStringList m_replyLines;
     SmtpReplyReader m_reader;
     QList<QSslError> m_sslErrors;
+    QString m_trustRefusal;   // why the certificate was refused beyond the errors
 
     bool m_esmtp = false;
     QMap<QString, QString> m_extensions;

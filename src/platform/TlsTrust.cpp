@@ -1,5 +1,7 @@
 #include "platform/TlsTrust.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStringList>
@@ -38,9 +40,11 @@ bool IsTlsFailure(int SocketError)
 }
 
 SocketFailure DescribeSocketError(const QAbstractSocket &Socket, const QList<QSslError> &SslErrors,
-                                  const QString &Server)
+                                  const QString &Server, const QString &Refusal)
 {
     const QAbstractSocket::SocketError error = Socket.error();
+    if (!Refusal.isEmpty())
+        return {SocketFailure::Certificate, Refusal};
     if (error == QAbstractSocket::RemoteHostClosedError)
         return {};
     if (!SslErrors.isEmpty())
@@ -51,6 +55,140 @@ SocketFailure DescribeSocketError(const QAbstractSocket &Socket, const QList<QSs
                                                 QStringLiteral(" failed: ") + Socket.errorString()};
     return {SocketFailure::Network,
             QStringLiteral("Unable to reach the ") + Server + QStringLiteral(": ") + Socket.errorString()};
+}
+
+// ---- certificates the user trusts -------------------------------------------
+
+namespace {
+ICertificateStore *g_store = nullptr;
+
+QString CertificateTime(const QDateTime &time)
+{
+    return time.isValid() ? time.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss 'UTC'")) : QString();
+}
+
+QString Names(const QStringList &parts) { return parts.join(QStringLiteral(", ")); }
+
+QString DistinguishedName(const QSslCertificate &c, bool issuer)
+{
+    const auto info = [&](QSslCertificate::SubjectInfo what) {
+        return issuer ? c.issuerInfo(what) : c.subjectInfo(what);
+    };
+    QStringList parts;
+    for (const auto &[what, label] :
+         {std::pair{QSslCertificate::CommonName, "CN"}, std::pair{QSslCertificate::Organization, "O"},
+          std::pair{QSslCertificate::OrganizationalUnitName, "OU"}, std::pair{QSslCertificate::LocalityName, "L"},
+          std::pair{QSslCertificate::CountryName, "C"}}) {
+        const QString value = Names(info(what));
+        if (!value.isEmpty())
+            parts << QLatin1String(label) + QLatin1Char('=') + value;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// Control characters of a certificate's texts are shown as blanks.
+QString Printable(QString text)
+{
+    for (QChar &c : text)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = QLatin1Char(' ');
+    return text;
+}
+} // namespace
+
+QString Sha256Fingerprint(const QSslCertificate &Certificate)
+{
+    const QByteArray hex = Certificate.digest(QCryptographicHash::Sha256).toHex().toUpper();
+    QStringList pairs;
+    for (int i = 0; i + 1 < hex.size(); i += 2)
+        pairs << QString::fromLatin1(hex.mid(i, 2));
+    return pairs.join(QLatin1Char(':'));
+}
+
+TCertificateDetails Describe(const QSslCertificate &Certificate, const QString &Server, const QList<QSslError> &Errors)
+{
+    TCertificateDetails d;
+    d.Server = Server;
+    d.Subject = Printable(DistinguishedName(Certificate, false));
+    d.Issuer = Printable(DistinguishedName(Certificate, true));
+    d.ValidFrom = CertificateTime(Certificate.effectiveDate());
+    d.ValidUntil = CertificateTime(Certificate.expiryDate());
+    d.Sha256 = Sha256Fingerprint(Certificate);
+    d.Problems = Printable(ErrorsText(Errors));
+    return d;
+}
+
+namespace {
+const AccountUnderTest *g_underTest = nullptr;
+}
+
+ScopedAccountUnderTest::ScopedAccountUnderTest(const QString &Protocol, const QString &Prefix, const QString &Host,
+                                               int Port)
+    : m_account{Protocol, Prefix, Host, Port}, m_outer(g_underTest)
+{
+    g_underTest = &m_account;
+}
+
+ScopedAccountUnderTest::~ScopedAccountUnderTest() { g_underTest = m_outer; }
+
+const AccountUnderTest *CurrentAccountUnderTest() { return g_underTest; }
+
+void SetCertificateStore(ICertificateStore *Store) { g_store = Store; }
+ICertificateStore *CertificateStore() { return g_store; }
+
+Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 Port, const QString &Server,
+                         const QSslCertificate &Peer, const QList<QSslError> &Errors,
+                         const std::function<void()> &BeforeQuestion, const std::function<void()> &AfterQuestion)
+{
+    QString stored;
+    if (Peer.isNull() || !g_store || !g_store->FindAccount(Protocol, Host, Port, stored))
+        return {};
+    const QString presented = Sha256Fingerprint(Peer);
+    const auto ask = [&](const std::function<bool()> &question) {
+        if (BeforeQuestion)
+            BeforeQuestion();
+        const bool answer = question();
+        if (AfterQuestion)
+            AfterQuestion();
+        return answer;
+    };
+    if (!stored.trimmed().isEmpty()) {
+        if (stored.trimmed().compare(presented, Qt::CaseInsensitive) == 0)
+            return {true, QString()};
+        const QString refusal = QStringLiteral("The ") + Server +
+                                QStringLiteral(" presented a different certificate than the one you trusted for it, "
+                                               "and the connection was refused.  Trusted certificate (SHA-256): ") +
+                                stored.trimmed() + QStringLiteral("; certificate presented now (SHA-256): ") +
+                                presented;
+        ask([&] {
+            Prompter::instance().Message(
+                refusal +
+                    QStringLiteral("\r\n\r\nSomeone may be intercepting the connection.  If the server's certificate "
+                                   "was replaced on purpose, remove the fingerprint stored with the account's "
+                                   "settings (Settings.ini) to be asked about the new certificate."),
+                MsgKind::Warning, mbOK);
+            return true;
+        });
+        return {false, refusal};
+    }
+    const TCertificateDetails details = Describe(Peer, Server, Errors);
+    if (!ask([&] { return Prompter::instance().TrustCertificate(details); }))
+        return {false, QStringLiteral("The certificate of the ") + Server + QStringLiteral(" could not be verified: ") +
+                           ErrorsText(Errors) + QStringLiteral("; you did not trust it (SHA-256 fingerprint ") +
+                           presented + QLatin1Char(')')};
+    g_store->Trust(Protocol, Host, Port, presented);
+    return {true, QString()};
+}
+
+Verdict HandleSslErrors(QSslSocket &Socket, const QString &Protocol, const QString &Host, quint16 Port,
+                        const QString &Server, const QList<QSslError> &Errors,
+                        const std::function<void()> &BeforeQuestion, const std::function<void()> &AfterQuestion)
+{
+    const Verdict verdict =
+        JudgeCertificate(Protocol, Host, Port, Server, Socket.peerCertificate(), Errors, BeforeQuestion, AfterQuestion);
+    if (verdict.Accept)
+        Socket.ignoreSslErrors();
+    return verdict;
 }
 
 } // namespace TlsTrust

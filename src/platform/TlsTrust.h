@@ -5,10 +5,12 @@
 // second, so it is read once per run, on first use, and every connection
 // after that shares the list.
 
+#include "platform/Prompter.h"
 #include <QList>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QString>
+#include <functional>
 
 class QAbstractSocket;
 class QSslSocket;
@@ -41,8 +43,89 @@ struct SocketFailure {
 
 // Describes the socket's current error for a client of Server (the kind and
 // name of the server, "IMAP server mail.example.com"); SslErrors are the
-// certificate errors the socket reported.
+// certificate errors the socket reported, Refusal the reason a certificate
+// was refused beyond them (see JudgeCertificate).
 SocketFailure DescribeSocketError(const QAbstractSocket &Socket, const QList<QSslError> &SslErrors,
-                                  const QString &Server);
+                                  const QString &Server, const QString &Refusal = QString());
+
+// ---- certificates the user trusts -------------------------------------------
+//
+// A server of the user's own accounts may present a certificate that the
+// system's store does not vouch for (self-signed, or from a private
+// authority). The user can trust that one certificate for that server: its
+// SHA-256 fingerprint is stored with the account, and later connections
+// accept exactly that certificate and refuse any other one with a warning.
+// The connection is never made without TLS instead.
+
+// The SHA-256 fingerprint as "AB:CD:...".
+QString Sha256Fingerprint(const QSslCertificate &Certificate);
+// What the user is shown of a certificate; Server as in the messages.
+TCertificateDetails Describe(const QSslCertificate &Certificate, const QString &Server,
+                             const QList<QSslError> &Errors);
+
+// Where the accounts keep the fingerprints they trust. The mail logic
+// implements it over its account settings.
+class ICertificateStore {
+public:
+    virtual ~ICertificateStore() = default;
+    // Protocol: "POP3", "IMAP" or "SMTP". False when no account of the
+    // program uses this server (nothing may then be trusted); else Stored is
+    // the fingerprint the account trusts, empty when none.
+    virtual bool FindAccount(const QString &Protocol, const QString &Host, quint16 Port, QString &Stored) = 0;
+    // Stores the fingerprint with the account(s) using this server.
+    virtual void Trust(const QString &Protocol, const QString &Host, quint16 Port, const QString &Fingerprint) = 0;
+};
+// An account's server tried out before the account is saved (the Test
+// button of an account dialog): while the scope lives, the store treats
+// Host:Port of Protocol as the account whose keys begin with Prefix.
+struct AccountUnderTest {
+    QString Protocol;
+    QString Prefix;
+    QString Host;
+    int Port = 0;
+};
+class ScopedAccountUnderTest {
+public:
+    ScopedAccountUnderTest(const QString &Protocol, const QString &Prefix, const QString &Host, int Port);
+    ~ScopedAccountUnderTest();
+    ScopedAccountUnderTest(const ScopedAccountUnderTest &) = delete;
+    ScopedAccountUnderTest &operator=(const ScopedAccountUnderTest &) = delete;
+
+private:
+    AccountUnderTest m_account;
+    const AccountUnderTest *m_outer;
+};
+// The account being tried out; nullptr when none.
+const AccountUnderTest *CurrentAccountUnderTest();
+
+// Installs the store (not owned); nullptr: none, every unverified certificate is refused.
+void SetCertificateStore(ICertificateStore *Store);
+ICertificateStore *CertificateStore();
+
+// The decision about a certificate the system's store did not vouch for.
+struct Verdict {
+    bool Accept = false;
+    // Why it was refused, when the reason is more than the errors: another
+    // certificate than the trusted one (naming both fingerprints), or the
+    // user's refusal.
+    QString Refusal;
+};
+// Accepts the certificate the account trusts; refuses another one with a
+// warning through the Prompter; asks the user about a server that trusts none
+// yet (and stores the answer). Server is the text of the messages ("IMAP
+// server mail.example.com:993"). BeforeQuestion and AfterQuestion, when set,
+// run around a question (a client stops its time-out while the user reads).
+Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 Port, const QString &Server,
+                         const QSslCertificate &Peer, const QList<QSslError> &Errors,
+                         const std::function<void()> &BeforeQuestion = {},
+                         const std::function<void()> &AfterQuestion = {});
+
+// For a client's sslErrors handler: judges the socket's peer certificate and,
+// when it is accepted, tells the socket to go on despite Errors. Returns the
+// verdict; a refusal leaves the socket to fail the handshake.
+Verdict HandleSslErrors(QSslSocket &Socket, const QString &Protocol, const QString &Host, quint16 Port,
+                        const QString &Server, const QList<QSslError> &Errors,
+                        const std::function<void()> &BeforeQuestion = {},
+                        const std::function<void()> &AfterQuestion = {});
 
 } // namespace TlsTrust

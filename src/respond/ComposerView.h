@@ -30,6 +30,8 @@ public:
     virtual double OriginalDate() const = 0;
     virtual qint64 OriginalInternalMessageID() const = 0;
     virtual int OriginalFlag() const = 0;
+    // The original's header block (its Message-ID and References thread the reply).
+    virtual QString OriginalHeader() const = 0;
     virtual TBayesDocument &BayesDocument() = 0;
     // After the reply was queued and the original marked: move on or close.
     virtual void MessageProcessedMoveToNext(bool advance) = 0;

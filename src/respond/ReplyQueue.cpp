@@ -4,6 +4,7 @@
 #include "respond/ReplyMerge.h"
 
 #include "data/QVdata.h"
+#include "data/uCreateTables.h"
 #include "data/uMessageGlobals.h"
 #include "fields/uBayesGlobals.h"
 #include "htmledit/ProfDHTMLEdit.h"
@@ -232,6 +233,18 @@ bool TReplyComposer::CheckSenderBodySubject()
     if (Options().SendMethodAllowsCustomSender(Options().SendMethod) && !Options().CheckSenderAddress(sender))
         return false;
     m_view.SetSenderAddress(sender);
+    // The Outbox keeps a subject of limited length: a longer one is refused
+    // here rather than cut short unseen in the message and the History.
+    const int subjectLength = int(m_view.Subject().size());
+    if (subjectLength > MessageSubjectLength) {
+        Prompter::instance().Message(
+            QStringLiteral("The subject of this message is %1 characters long; a subject can have at most %2 "
+                           "characters.  Please shorten the subject before sending.")
+                .arg(subjectLength)
+                .arg(MessageSubjectLength),
+            MsgKind::Warning, mbOK);
+        return false;
+    }
     if (m_view.Subject().trimmed().isEmpty() &&
         Prompter::instance().Message(QStringLiteral("You have not entered a subject for this message.  Are you sure "
                                                     "you want to commence sending?"),
@@ -256,9 +269,13 @@ bool TReplyComposer::SaveMessageTask(int ResponseIndex, const QStringList &To, c
         const int mode = m_view.Mode();
         if (mode == 3 && !dm.LocateMessageByIndex(dm.tblOutbox, m_view.OutboxIndex(), true, false))
             throw EVandorError(QStringLiteral("Unable to locate message in Outbox"));
-        const TKMessage message = BuildMessage(true, true);
+        TKMessage message = BuildMessage(true, true);
         const TSmtpAddress sender = m_view.SenderAddress();
         const bool hasOriginal = m_view.HasOriginal();
+        // The customer's mail program threads the answer with the question.
+        // An edited Outbox message keeps the threading it was queued with.
+        if (hasOriginal && mode != 3)
+            message.Threading = ThreadingForReply(m_view.OriginalHeader());
         const int internalId = hasOriginal ? int(m_view.OriginalInternalMessageID()) : 0;
         const int flag = hasOriginal ? m_view.OriginalFlag() : 0;
         return AddMessageToOutbox(To, Cc, Bcc, mode != 3, internalId, flag, ResponseIndex, m_view.ProfileIndex(), true,

@@ -5,6 +5,7 @@
 // inline-attachment references and reply/forward subject prefixes.
 // Every routine is a pure function of its arguments and never raises.
 
+#include "platform/MessageThreading.h"
 #include "shared/uVdrUtils.h"
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,9 @@ struct TKMessage {
     bool HTMLFormat = false;
     QString CharSet;
     bool Urgent = false;
+    // Where the message stands in a conversation: the headers a reply or a
+    // forward carries (empty for a new message).
+    TMessageThreading Threading;
 };
 
 // One POP3 account. The password is held in plain text in memory.

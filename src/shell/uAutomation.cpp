@@ -507,6 +507,9 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
             }
             TKMessage message;
             ReadMessageContent(*outbox, message);
+            // The threading lines the reply was queued with.
+            message.Threading =
+                ThreadingOfHeaderText(outbox->FieldByName(FieldNames::Message::Header).AsString());
             // Marked as failed in advance: a crash during the send leaves
             // the record marked (by the next run, from the sent list; in the
             // database when the list cannot be written).

@@ -5,6 +5,7 @@
 
 #include "RetrievalTestUtil.h"
 #include "ScriptedImapServer.h"
+#include "SendTestSupport.h"
 #include "mail/MailSoftware.h"
 #include "mail/MailStore.h"
 #include "mail/uMailSend.h"
@@ -510,7 +511,8 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountFilesACopyInSent)
     Options().SmtpServer.UseAuth = false;
     CreateMailSendModule();
     ASSERT_TRUE(dmMailSend->OLESendHandler);
-    const TKMessage message = MakePlainKMessage(QStringLiteral("Your order"), QStringLiteral("It is on its way."), false);
+    TKMessage message = MakePlainKMessage(QStringLiteral("Your order"), QStringLiteral("It is on its way."), false);
+    message.Threading = ThreadOfThreeMessages();
     const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop"));
     ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
                                         smcOutlook, false))
@@ -519,6 +521,19 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountFilesACopyInSent)
     QStringList read;
     EXPECT_EQ(Subjects(QStringLiteral("Sent"), &read), QStringList{QStringLiteral("Your order")});
     EXPECT_EQ(read, QStringList{QStringLiteral("Your order")});
+    // The reply is threaded, as sent and as filed in Sent.
+    {
+        TImapStore store;
+        store.Open();
+        store.Client->Select(QStringLiteral("Sent"));
+        const QList<TImapFetched> filed = store.Client->UidFetch(store.Client->UidSearch("ALL"), "(UID BODY.PEEK[HEADER])");
+        ASSERT_EQ(filed.size(), 1);
+        for (const QByteArray &bytes : {smtp.messages.first(), filed.first().Header}) {
+            const WireThreading wire = ThreadingOnTheWire(bytes);
+            EXPECT_EQ(wire.inReplyTo, message.Threading.InReplyTo);
+            EXPECT_EQ(wire.references, message.Threading.References.join(QLatin1Char(' ')));
+        }
+    }
 
     // A server that files sent mail itself gets no copy from us.
     Options().ImapServer.ServerFilesSent = true;

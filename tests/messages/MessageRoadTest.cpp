@@ -334,7 +334,8 @@ TEST_F(MessageRoadTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInTheOutbo
     Options().ReplyHeaderText = {QStringLiteral("----- Forwarded from %FROM% on %DATE% -----")};
     Options().SetForwardReplyAddressIsSender(true);
     const QString file = userFile(QStringLiteral("spec.doc"), QByteArray(20, 'd'));
-    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/4/2024 8:00:00 AM"), {QStringLiteral("me@example.com")}, {}, QString(),
+    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/4/2024 8:00:00 AM"), {QStringLiteral("me@example.com")}, {},
+                                  QStringLiteral("Message-ID: <m1@example.com>\r\nIn-Reply-To: <m0@x.com>"),
                                   5, false, false, QStringLiteral("m1"), true, {file},
                                   plainMessage(QStringLiteral("RE: fw: Question"), QStringLiteral("What is it?")),
                                   sender()));
@@ -354,6 +355,8 @@ TEST_F(MessageRoadTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInTheOutbo
     EXPECT_EQ(num(o, "Flag"), 4);
     EXPECT_EQ(num(o, "Profile"), 5);
     EXPECT_EQ(num(o, "ResponseID"), 0);
+    // The forward belongs to the original's thread; it answers nothing.
+    EXPECT_EQ(str(o, "Header"), QStringLiteral("References: <m0@x.com> <m1@example.com>"));
     QStringList original, queued;
     ReadAttachmentSet(num(inbox, "AttachmentSetIndex"), original, nullptr);
     ReadAttachmentSet(num(o, "AttachmentSetIndex"), queued, nullptr);

@@ -40,6 +40,7 @@ public:
     double originalDate = 0;
     qint64 originalInternalId = 0;
     int originalFlag = 0;
+    QString originalHeader;
     TBayesDocument bayes;
     QList<bool> movedOn;   // the advance flag of each MessageProcessedMoveToNext
 
@@ -74,6 +75,7 @@ public:
     double OriginalDate() const override { return originalDate; }
     qint64 OriginalInternalMessageID() const override { return originalInternalId; }
     int OriginalFlag() const override { return originalFlag; }
+    QString OriginalHeader() const override { return originalHeader; }
     TBayesDocument &BayesDocument() override { return bayes; }
     void MessageProcessedMoveToNext(bool advance) override { movedOn.append(advance); }
 

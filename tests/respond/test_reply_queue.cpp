@@ -158,6 +158,12 @@ TEST_F(ReplyQueueTest, AFailedCheckRecordsNothing)
              p.answer(mrNo);
          },
          QStringLiteral("The spelling check was stopped before it finished.  Do you want to send anyway?")},
+        {"a subject longer than the Outbox keeps (never cut short unseen)",
+         [](FakeComposerView &v, ScriptedPrompter &, const QString &) {
+             v.subject = QStringLiteral("RE: ") + QString(QStringLiteral("word ")).repeated(180);
+         },
+         QStringLiteral("The subject of this message is 904 characters long; a subject can have at most 250 "
+                        "characters.  Please shorten the subject before sending.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -340,4 +346,36 @@ TEST_F(ReplyQueueTest, ABodyTheEditorCannotGiveIsNotQueued)
     EXPECT_EQ(Rows(QStringLiteral("Outbox")), 0);
     EXPECT_EQ(Rows(QStringLiteral("Contacts")), 0);
     EXPECT_FALSE(composer.Sent);
+}
+
+// The reply carries the threading headers of the original (its Message-ID
+// and References) in the Outbox record's header; an edit of the queued reply
+// keeps them.
+TEST_F(ReplyQueueTest, TheQueuedReplyIsThreadedWithTheOriginal)
+{
+    view.originalHeader = QStringLiteral("Received: by mx.vendor.example\r\n"
+                                         "Message-ID: <q2@customer.example>\r\n"
+                                         "References: <q0@customer.example>\r\n <a1@vendor.example>\r\n"
+                                         "Subject: Prices please");
+    TReplyComposer composer(view);
+    Merge(composer);
+    ASSERT_TRUE(composer.Send(response));
+    const QString expected = QStringLiteral("In-Reply-To: <q2@customer.example>\r\n"
+                                            "References: <q0@customer.example> <a1@vendor.example> "
+                                            "<q2@customer.example>");
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Header FROM Outbox")).toString(), expected);
+
+    // Edited in the Outbox: the threading stays.
+    const qint64 outbox = Value(*dm, QStringLiteral("SELECT \"Index\" FROM Outbox")).toLongLong();
+    dm->tblOutbox->Refresh();
+    view.mode = 3;
+    view.outboxIndex = outbox;
+    view.hasOriginal = false;
+    view.originalHeader.clear();
+    TReplyComposer editor(view);
+    view.plainText = QStringLiteral("Edited text");
+    view.modified = true;
+    ASSERT_TRUE(editor.Send(response));
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Body FROM Outbox")).toString(), QStringLiteral("Edited text"));
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Header FROM Outbox")).toString(), expected);
 }

@@ -61,6 +61,7 @@ public:
     double GetOriginalDate() const override { return v->originalDate; }
     qint64 GetOriginalInternalMessageID() const override { return v->originalInternalId; }
     int GetOriginalFlag() const override { return v->originalFlag; }
+    QString GetOriginalHeader() const override { return v->originalHeader; }
     bool IsOriginalPending() const override { return pending; }
     void SetOriginalPending(bool value) override { pending = value; }
     TSmtpAddress GetOriginalSenderAddress() const override { return v->originalSender; }

@@ -217,6 +217,32 @@ TEST_F(AutomationTest, SentRecordsMoveToHistoryAndAFailedOneKeepsItsError)
     EXPECT_TRUE(prompter.calls().isEmpty());
 }
 
+// A queued reply reaches the customer threaded with the question: the
+// Outbox record's threading goes on the wire, folded, and stays with the
+// History record of the sent message.
+TEST_F(AutomationTest, AQueuedReplyGoesOutThreadedWithItsOriginal)
+{
+    START_SINK(sink, SmtpSink::Config());
+    UseServer(sink.Port());
+    TKMessage msg = MakePlainKMessage(QStringLiteral("RE: Prices"), QStringLiteral("They are attached."), false);
+    msg.Threading = ThreadOfThreeMessages();
+    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, true, 0, 0, 7, -1, true, {}, msg,
+                                   MakeSmtpAddress(QStringLiteral("ann@example.com"), QString())));
+    automation->SendAutomatedMessages(false);
+
+    ASSERT_EQ(sink.Messages().size(), 1);
+    const WireThreading wire = ThreadingOnTheWire(sink.Messages()[0].data);
+    EXPECT_EQ(wire.inReplyTo, msg.Threading.InReplyTo);
+    EXPECT_EQ(wire.references, msg.Threading.References.join(QLatin1Char(' ')));
+    EXPECT_GE(wire.referenceLines, 2);
+    EXPECT_LE(wire.longestHeaderLine, 78);
+    ASSERT_EQ(HistorySubjects(4), QStringList{QStringLiteral("RE: Prices")});
+    EXPECT_EQ(dm->DBVdr()
+                  .SelectValue(QStringLiteral("SELECT Header FROM History WHERE HistoryCode=4"), {}, QVariant())
+                  .toString(),
+              ThreadingHeaderText(msg.Threading));
+}
+
 TEST_F(AutomationTest, OneConnectionCarriesTheRun)
 {
     START_SINK(sink, SmtpSink::Config());

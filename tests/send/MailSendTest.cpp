@@ -135,6 +135,26 @@ TEST_F(MailSendTest, RelayModeGivesEveryRecipientExactlyOneCopy)
     EXPECT_FALSE(dmMailSend->SMTP->Connected());
 }
 
+// The built-in mail server (relay or direct delivery) writes the threading
+// headers of a reply as the SMTP client does.
+TEST_F(MailSendTest, TheMailServerEngineSendsAReplyThreaded)
+{
+    SmtpSink sink;
+    if (!sink.Start())
+        GTEST_SKIP() << sink.Error().toStdString();
+    UseServer(sink.Port());
+    Options().AlwaysUseMultiThreadSMTPEngine = true;
+    ConnectEmailServerRoad(*dmMailSend);
+    TKMessage msg = MakePlainKMessage(QStringLiteral("RE: Hello"), QStringLiteral("Body"), false);
+    msg.Threading = ThreadOfThreeMessages();
+    ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg)) << dmMailSend->LastError.toStdString();
+    ASSERT_EQ(sink.Messages().size(), 1);
+    const WireThreading wire = ThreadingOnTheWire(sink.Messages()[0].data);
+    EXPECT_EQ(wire.inReplyTo, msg.Threading.InReplyTo);
+    EXPECT_EQ(wire.references, msg.Threading.References.join(QLatin1Char(' ')));
+    EXPECT_LE(wire.longestHeaderLine, 78);
+}
+
 TEST_F(MailSendTest, SmtpNeedsASenderAddressTheMailSoftwareDoesNot)
 {
     ScriptedSmtpServer server;

@@ -217,3 +217,19 @@ TEST_F(SendmailTest, DisplayFileNamesGrowUntilReset)
 }
 
 } // namespace
+
+// A reply handed to sendmail carries its threading headers too.
+TEST_F(SendmailTest, AReplyIsThreadedOnTheSendmailRoad)
+{
+    TKMessage msg = MakeKMessage(QStringLiteral("RE: Order"), QString(), QStringLiteral("Body"), false,
+                                 QStringLiteral("utf-8"), false);
+    msg.Threading = ThreadOfThreeMessages();
+    ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
+                                        MakeSmtpAddress(QStringLiteral("ann@shop.example"), QString()), false, smMAPI,
+                                        false))
+        << dmMailSend->LastError.toStdString();
+    const WireThreading wire = ThreadingOnTheWire(Input(QStringLiteral("sendmail")));
+    EXPECT_EQ(wire.inReplyTo, msg.Threading.InReplyTo);
+    EXPECT_EQ(wire.references, msg.Threading.References.join(QLatin1Char(' ')));
+    EXPECT_LE(wire.longestHeaderLine, 78);
+}

@@ -1,6 +1,16 @@
 #include "SendTestSupport.h"
 #include "TestUtil.h"
+#include "ScriptedPrompter.h"
+#include "TestAppServices.h"
+#include "platform/IniFile.h"
 #include "platform/SmtpClient.h"
+#include "platform/TlsTrust.h"
+#include "settings/LiveSettings.h"
+#include "shared/KMailRoutine.h"
+#include <QFile>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QTemporaryDir>
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -319,3 +329,85 @@ TEST(SmtpClientTest, TheDialogueIsReportedWithTheCredentialsMasked)
 }
 
 } // namespace
+
+// The SMTP account's server presents a certificate the system's store does
+// not vouch for: the user is shown it once and may trust it for the account;
+// another certificate later is refused with both fingerprints named, and the
+// message never goes out in clear text instead.
+TEST(SmtpClientTest, TheUserTrustsTheAccountsCertificateOnceAndOnlyThatOne)
+{
+    const TestCertificate &cert = GetTestCertificate();
+    if (!cert.ok)
+        GTEST_SKIP() << "openssl could not make a certificate";
+    QFile pem(cert.certFile);
+    ASSERT_TRUE(pem.open(QIODevice::ReadOnly));
+    const QString fingerprint = TlsTrust::Sha256Fingerprint(QSslCertificate(pem.readAll()));
+    QTemporaryDir settings;
+    TestAppServices services(settings.path() + QLatin1Char('/'));
+    ScriptedPrompter prompter;
+    const QString settingsFile = settings.path() + QStringLiteral("/Settings.ini");
+    const auto stored = [&] {
+        return IniFile(settingsFile).ReadString(QStringLiteral("Servers"), QStringLiteral("SmtpServerCertificateSHA256"),
+                                                QString());
+    };
+    const TSmtpServerSettings saved = Options().SmtpServer;
+    const auto restore = qScopeGuard([&] { Options().SmtpServer = saved; });
+    for (bool implicitTls : {false, true}) {
+        SCOPED_TRACE(implicitTls ? "implicit" : "STARTTLS");
+        QFile::remove(settingsFile);
+        SmtpSink::Config config;
+        config.starttls = !implicitTls;
+        config.implicitTls = implicitTls;
+        START_SINK(sink, config);
+        Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), true,
+                                                      sink.Port());
+        SmtpClient client;
+        SmtpClient::Account a = LocalAccount(sink.Port());
+        a.Tls = implicitTls ? SmtpClient::Security::ImplicitTls : SmtpClient::Security::StartTls;
+        client.SetAccount(a);
+        const auto send = [&] {
+            return client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage);
+        };
+
+        prompter.clear();
+        prompter.answer(mrNo);
+        EXPECT_FALSE(send());
+        ASSERT_EQ(prompter.certificates().size(), 1);
+        EXPECT_EQ(prompter.certificates()[0].Server, QStringLiteral("SMTP server ") + Server(sink.Port()));
+        EXPECT_EQ(prompter.certificates()[0].Sha256, fingerprint);
+        EXPECT_TRUE(client.LastError().contains(QStringLiteral("you did not trust it")))
+            << client.LastError().toStdString();
+        EXPECT_TRUE(sink.Messages().isEmpty());
+        EXPECT_TRUE(stored().isEmpty());
+
+        prompter.clear();
+        prompter.answer(mrYes);
+        ASSERT_TRUE(send()) << client.LastError().toStdString();
+        ASSERT_EQ(sink.Messages().size(), 1);
+        EXPECT_TRUE(sink.Messages()[0].tls);
+        EXPECT_EQ(stored(), fingerprint);
+
+        client.Disconnect();
+        prompter.clear();
+        ASSERT_TRUE(send()) << client.LastError().toStdString();
+        EXPECT_TRUE(prompter.calls().isEmpty());
+
+        client.Disconnect();
+        const QString other = QString(fingerprint).replace(0, 2, fingerprint.startsWith(QLatin1String("00"))
+                                                                      ? QStringLiteral("11")
+                                                                      : QStringLiteral("00"));
+        {
+            IniFile ini(settingsFile);
+            ini.WriteString(QStringLiteral("Servers"), QStringLiteral("SmtpServerCertificateSHA256"), other);
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        prompter.clear();
+        EXPECT_FALSE(send());
+        EXPECT_TRUE(prompter.certificates().isEmpty());
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_TRUE(prompter.messages()[0].contains(other) && prompter.messages()[0].contains(fingerprint));
+        EXPECT_TRUE(client.LastError().contains(other) && client.LastError().contains(fingerprint))
+            << client.LastError().toStdString();
+        EXPECT_EQ(sink.Messages().size(), 2);
+    }
+}

@@ -73,3 +73,11 @@ QString ScriptedPrompter::ChooseFolder(const QString &caption, const QString &)
 {
     return takePath(QStringLiteral("folder"), caption);
 }
+
+bool ScriptedPrompter::TrustCertificate(const TCertificateDetails &details)
+{
+    m_calls.append({QStringLiteral("certificate"), details.Sha256, details.Server, MsgKind::Custom, mbYesNo});
+    m_certificates.append(details);
+    const QVariant v = take();
+    return v.isValid() && static_cast<ModalResult>(v.toUInt()) == mrYes;
+}

@@ -5,11 +5,12 @@
 
 // A Prompter for tests: records every call and returns scripted answers in order.
 // With no scripted answer left, a message box answers its first button (OK, Yes
-// ... in MsgButton order), an input box is cancelled and a chooser returns empty.
+// ... in MsgButton order), an input box is cancelled, a chooser returns empty
+// and a certificate is not trusted (answer(mrYes) trusts it).
 class ScriptedPrompter : public Prompter {
 public:
     struct Call {
-        QString what;     // "message", "input", "open", "openmany", "save", "folder"
+        QString what;     // "message", "input", "open", "openmany", "save", "folder", "certificate"
         QString text;     // message text or prompt
         QString caption;
         MsgKind kind = MsgKind::Custom;
@@ -29,7 +30,12 @@ public:
     // Texts of the message boxes shown, in order.
     QStringList messages() const;
     int pendingAnswers() const { return m_answers.size(); }
-    void clear() { m_calls.clear(); m_answers.clear(); }
+    void clear()
+    {
+        m_calls.clear();
+        m_answers.clear();
+        m_certificates.clear();
+    }
 
     ModalResult Message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
                         MsgButton defaultButton) override;
@@ -39,10 +45,14 @@ public:
     QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
                      const QString &defaultName) override;
     QString ChooseFolder(const QString &caption, const QString &initialFolder) override;
+    bool TrustCertificate(const TCertificateDetails &details) override;
+    // The certificates shown, in order.
+    const QList<TCertificateDetails> &certificates() const { return m_certificates; }
 
 private:
     QVariant take();
     QString takePath(const QString &what, const QString &caption);
     QList<Call> m_calls;
+    QList<TCertificateDetails> m_certificates;
     QQueue<QVariant> m_answers;
 };

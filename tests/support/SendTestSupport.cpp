@@ -538,3 +538,45 @@ bool WireLinesValid(const QByteArray &data)
     }
     return true;
 }
+
+WireThreading ThreadingOnTheWire(const QByteArray &data)
+{
+    WireThreading t;
+    QString *current = nullptr;
+    bool inReferences = false;
+    for (QByteArray line : data.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            break;
+        t.longestHeaderLine = qMax(t.longestHeaderLine, int(line.size()));
+        const QString text = QString::fromUtf8(line);
+        if (text.startsWith(QLatin1Char(' ')) || text.startsWith(QLatin1Char('\t'))) {
+            if (current)
+                *current += QLatin1Char(' ') + text.trimmed();
+            if (inReferences)
+                ++t.referenceLines;
+            continue;
+        }
+        const QString name = text.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+        const QString value = text.section(QLatin1Char(':'), 1).trimmed();
+        inReferences = name == QLatin1String("references");
+        current = name == QLatin1String("in-reply-to") ? &t.inReplyTo : inReferences ? &t.references : nullptr;
+        if (current)
+            *current = value;
+        if (inReferences)
+            t.referenceLines = 1;
+    }
+    t.inReplyTo = t.inReplyTo.simplified();
+    t.references = t.references.simplified();
+    return t;
+}
+
+TMessageThreading ThreadOfThreeMessages()
+{
+    TMessageThreading t;
+    t.InReplyTo = QStringLiteral("<q2.20240312@mail.customer.example>");
+    t.References = QStringList{QStringLiteral("<q0.20240301@mail.customer.example>"),
+                               QStringLiteral("<a1.20240302@desk.vendor.example>"), t.InReplyTo};
+    return t;
+}

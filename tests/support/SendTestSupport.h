@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include "platform/MessageThreading.h"
 #include <memory>
 
 class QTcpServer;
@@ -164,6 +165,20 @@ struct ParsedMessage {
 };
 
 ParsedMessage ParseMessage(const QByteArray &data);
+
+// The threading headers of a message as the wire carries them: the values of
+// In-Reply-To and References unfolded (runs of blanks as one), how many lines
+// the References header took, and the longest line of the header block.
+struct WireThreading {
+    QString inReplyTo;
+    QString references;
+    int referenceLines = 0;
+    int longestHeaderLine = 0;
+};
+WireThreading ThreadingOnTheWire(const QByteArray &data);
+// A reply in a thread of three messages, whose References do not fit on one
+// line.
+TMessageThreading ThreadOfThreeMessages();
 
 // True when every line of the bytes ends with CR LF and none is longer than
 // 998 octets.

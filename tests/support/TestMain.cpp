@@ -1,3 +1,4 @@
+#include "mail/AccountCertificates.h"
 #include "mail/RetrievalUseCheck.h"
 #include "mail/uRules.h"
 #include "platform/FormatSettings.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     InstallWindowLayer();
     InstallMessageRules();
     InstallRetrievalUseCheck();
+    InstallAccountCertificateStore();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SetGlobalFormatSettings(FormatSettings::UsEnglish());

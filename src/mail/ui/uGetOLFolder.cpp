@@ -213,7 +213,7 @@ void TdlgGetOLFolder::tmrLoadFoldersTimer()
     } catch (const std::exception &e) {
         LogError(Routine("AddFoldersToOutlookTreeView"), e);
         hourglass.reset();
-        Prompter::instance().Message(QStringLiteral("An error was encountered while accessing an Outlook folder: ") +
+        Prompter::instance().Message(QStringLiteral("An error was encountered while reading the folders of your mail account: ") +
                                          QStringLiteral("\r\n\r\n") + ErrorText(e),
                                      MsgKind::Warning, mbOK);
     }

@@ -1,5 +1,6 @@
 #include "platform/ui/DialogPrompter.h"
 #include "platform/FileFilterExtension.h"
+#include "platform/ui/CertificateTrustDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -97,6 +98,12 @@ public:
     QString ChooseFolder(const QString &caption, const QString &initialFolder) override
     {
         return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, initialFolder);
+    }
+
+    bool TrustCertificate(const TCertificateDetails &details) override
+    {
+        TdlgTrustCertificate dialog(details, QApplication::activeWindow());
+        return dialog.exec() == QDialog::Accepted;
     }
 };
 

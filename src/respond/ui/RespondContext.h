@@ -36,6 +36,8 @@ public:
     virtual double GetOriginalDate() const = 0;
     virtual qint64 GetOriginalInternalMessageID() const = 0;
     virtual int GetOriginalFlag() const = 0;
+    // The original's header block as retrieval stored it.
+    virtual QString GetOriginalHeader() const = 0;
     virtual bool IsOriginalPending() const = 0;
     virtual void SetOriginalPending(bool pending) = 0;
     virtual TSmtpAddress GetOriginalSenderAddress() const = 0;

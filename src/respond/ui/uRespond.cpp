@@ -334,6 +334,10 @@ qint64 TdlgRespond::GetOriginalInternalMessageID() const
     return HasOriginalMessage() ? OriginalMessagePanel->InternalMessageID() : 0;
 }
 int TdlgRespond::GetOriginalFlag() const { return HasOriginalMessage() ? OriginalMessagePanel->Flag() : 0; }
+QString TdlgRespond::GetOriginalHeader() const
+{
+    return HasOriginalMessage() ? OriginalMessagePanel->Header() : QString();
+}
 bool TdlgRespond::IsOriginalPending() const { return HasOriginalMessage() && OriginalMessagePanel->IsPending(); }
 
 void TdlgRespond::SetOriginalPending(bool pending)

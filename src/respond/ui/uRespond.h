@@ -76,6 +76,7 @@ public:
     double GetOriginalDate() const override;
     qint64 GetOriginalInternalMessageID() const override;
     int GetOriginalFlag() const override;
+    QString GetOriginalHeader() const override;
     bool IsOriginalPending() const override;
     void SetOriginalPending(bool pending) override;
     TSmtpAddress GetOriginalSenderAddress() const override;

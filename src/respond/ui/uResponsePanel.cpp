@@ -230,6 +230,7 @@ public:
     double OriginalDate() const override { return c().GetOriginalDate(); }
     qint64 OriginalInternalMessageID() const override { return c().GetOriginalInternalMessageID(); }
     int OriginalFlag() const override { return c().GetOriginalFlag(); }
+    QString OriginalHeader() const override { return c().GetOriginalHeader(); }
     TBayesDocument &BayesDocument() override { return c().BayesDocument(); }
     void MessageProcessedMoveToNext(bool advance) override { c().MessageProcessedMoveToNext(advance); }
 

@@ -6,6 +6,7 @@
 #include "platform/Pop3Client.h"
 #include "platform/SmtpClient.h"
 #include "platform/Text.h"
+#include "platform/TlsTrust.h"
 #include "settings/MainServices.h"
 #include "settings/ui/uOptions.h"
 #include "shared/KMailRoutine.h"
@@ -83,6 +84,9 @@ bool TestPopAccount(const TPopServerSettings &account, QString &error)
     client.Settings.Password = account.Password;
     client.Settings.UseTls = account.UseSSL;
     Log(routine, QStringLiteral("Connecting to POP Server: ") + account.Server);
+    // A certificate trusted here belongs to the account being set up.
+    const TlsTrust::ScopedAccountUnderTest underTest(QStringLiteral("POP3"), QStringLiteral("POPServer"),
+                                                     client.Settings.Host, client.Settings.Port);
     try {
         client.Connect();
         client.Quit();
@@ -101,6 +105,8 @@ bool TestSmtpAccount(const TSmtpServerSettings &account, int timeoutSeconds, QSt
     const SmtpClient::Account a = SmtpClientAccount(account, timeoutSeconds, Options().SMTPServerHELOName);
     client.SetAccount(a);
     Log(routine, QStringLiteral("Connecting to SMTP Server: ") + a.Host);
+    const TlsTrust::ScopedAccountUnderTest underTest(QStringLiteral("SMTP"), QStringLiteral("SmtpServer"), a.Host,
+                                                     a.Port);
     if (!client.Connect()) {
         error = client.LastError();
         Log(routine, QStringLiteral("Test failed: ") + error);

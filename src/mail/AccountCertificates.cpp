@@ -1,0 +1,104 @@
+#include "mail/AccountCertificates.h"
+#include "platform/AppServices.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+#include "platform/TlsTrust.h"
+#include "settings/LiveSettings.h"
+#include "shared/KMailRoutine.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kSection = QStringLiteral("Servers");
+
+// One account of the settings: its key prefix, server and port.
+struct AccountRef {
+    QString Prefix;
+    QString Host;
+    int Port = 0;
+};
+
+QList<AccountRef> Accounts(const QString &Protocol)
+{
+    const LiveSettings &o = Options();
+    QList<AccountRef> list;
+    // An account tried out in its dialog before it is saved comes first.
+    if (const TlsTrust::AccountUnderTest *t = TlsTrust::CurrentAccountUnderTest())
+        if (t->Protocol == Protocol)
+            list << AccountRef{t->Prefix, t->Host, t->Port};
+    if (Protocol == QLatin1String("POP3")) {
+        list << AccountRef{QStringLiteral("POPServer"), o.PopServer.Server, o.PopServer.Port > 0 ? o.PopServer.Port : 110};
+        list << AccountRef{QStringLiteral("AuthenticatePOPServer"), o.AuthenticatePopServer.Server,
+                           o.AuthenticatePopServer.Port > 0 ? o.AuthenticatePopServer.Port : 110};
+    } else if (Protocol == QLatin1String("IMAP")) {
+        const TImapServerSettings &a = o.ImapServer;
+        list << AccountRef{QStringLiteral("IMAPServer"), a.Server,
+                           a.Port > 0 && a.Port < 65536 ? a.Port : (a.UseSSL ? 993 : 143)};
+    } else if (Protocol == QLatin1String("SMTP")) {
+        const TSmtpServerSettings &a = o.SmtpServer;
+        list << AccountRef{QStringLiteral("SmtpServer"), a.Server.section(QLatin1Char(','), 0, 0),
+                           a.Port > 0 ? a.Port : 25};
+    }
+    return list;
+}
+
+QString ServerText(const QString &Host, int Port) { return LowerCase(Trim(Host)) + QLatin1Char(':') + QString::number(Port); }
+
+bool Matches(const AccountRef &a, const QString &Host, quint16 Port)
+{
+    return !Trim(a.Host).isEmpty() && SameText(Trim(a.Host), Trim(Host)) && a.Port == int(Port);
+}
+
+QString SettingsFile() { return AppServices::instance().SettingsFolder(QStringLiteral("Settings.ini")); }
+
+class AccountCertificateStore : public TlsTrust::ICertificateStore {
+public:
+    bool FindAccount(const QString &Protocol, const QString &Host, quint16 Port, QString &Stored) override
+    {
+        for (const AccountRef &a : Accounts(Protocol)) {
+            if (!Matches(a, Host, Port))
+                continue;
+            const IniFile ini(SettingsFile());
+            const QString server = ini.ReadString(kSection, TrustedCertificateServerKey(a.Prefix), QString());
+            Stored = SameText(Trim(server), ServerText(Host, Port))
+                         ? Trim(ini.ReadString(kSection, TrustedCertificateKey(a.Prefix), QString()))
+                         : QString();
+            return true;
+        }
+        return false;
+    }
+
+    void Trust(const QString &Protocol, const QString &Host, quint16 Port, const QString &Fingerprint) override
+    {
+        const Routine routine("TrustCertificate");
+        QDir().mkpath(QFileInfo(SettingsFile()).absolutePath());
+        IniFile ini(SettingsFile());
+        for (const AccountRef &a : Accounts(Protocol)) {
+            if (!Matches(a, Host, Port))
+                continue;
+            ini.WriteString(kSection, TrustedCertificateKey(a.Prefix), Fingerprint);
+            ini.WriteString(kSection, TrustedCertificateServerKey(a.Prefix), ServerText(Host, Port));
+            Log(routine, QStringLiteral("%1 server %2 trusted, SHA-256 %3").arg(Protocol, ServerText(Host, Port), Fingerprint));
+        }
+        if (!ini.UpdateFile())
+            Log(routine, QStringLiteral("ERROR: the trusted certificate could not be written to ") + ini.FileName());
+    }
+};
+
+AccountCertificateStore g_store;
+
+} // namespace
+
+QString TrustedCertificateKey(const QString &Prefix) { return Prefix + QStringLiteral("CertificateSHA256"); }
+QString TrustedCertificateServerKey(const QString &Prefix) { return Prefix + QStringLiteral("CertificateServer"); }
+
+void InstallAccountCertificateStore() { TlsTrust::SetCertificateStore(&g_store); }
+
+void UninstallAccountCertificateStore()
+{
+    if (TlsTrust::CertificateStore() == &g_store)
+        TlsTrust::SetCertificateStore(nullptr);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The certificates the user trusted for the servers of the mail accounts
+// (POP3, the IMAP account, SMTP). Each account keeps, beside its other keys
+// in Settings.ini, the SHA-256 fingerprint of the certificate it trusts and
+// the server it was trusted for:
+//   POPServerCertificateSHA256 / POPServerCertificateServer ("host:port"),
+//   AuthenticatePOPServer..., IMAPServer..., SmtpServer...
+// A fingerprint counts only while the account still names that server, so
+// a changed server is asked about afresh. The settings' own records never
+// carry these keys, so saving the Options keeps them.
+// An account tried out in its dialog before it is saved counts as well
+// (TlsTrust::ScopedAccountUnderTest). The TLS clients reach the store
+// through TlsTrust's certificate store.
+#include <QString>
+
+// Installs the store for the program's accounts; called once at start-up.
+void InstallAccountCertificateStore();
+void UninstallAccountCertificateStore();
+
+// The keys of an account (Prefix "POPServer", "AuthenticatePOPServer",
+// "IMAPServer" or "SmtpServer").
+QString TrustedCertificateKey(const QString &Prefix);
+QString TrustedCertificateServerKey(const QString &Prefix);

@@ -1,0 +1,236 @@
+// A server whose certificate the system's store does not vouch for (the
+// private dovecot's self-signed one): the user is shown the certificate and
+// may trust that one certificate for that account; it is stored with the
+// account's settings, and a different certificate later is refused with a
+// warning naming both fingerprints.
+#include "MailTestServers.h"
+#include "RetrievalTestUtil.h"
+#include "mail/AccountCertificates.h"
+#include "mail/MailStore.h"
+#include "platform/Errors.h"
+#include "platform/ImapClient.h"
+#include "platform/IniFile.h"
+#include "platform/Pop3Client.h"
+#include "platform/TlsTrust.h"
+#include "settings/ui/uMailAccounts.h"
+
+#include <functional>
+
+namespace {
+
+class CertificateTrustTest : public RetrievalTest {
+protected:
+    std::unique_ptr<DovecotServer> dovecot;
+    QString fingerprint;   // of dovecot's certificate
+
+    void SetUp() override
+    {
+        RetrievalTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Only the system's store: dovecot's certificate is not vouched for.
+        ImapClient::SetDefaultAdditionalCaCertificates({});
+        Pop3Client::SetDefaultAdditionalCaCertificates({});
+        ImapClient::SetDefaultTimeouts(10000, 10000);
+    }
+    void TearDown() override
+    {
+        ImapClient::SetDefaultTimeouts(30000, 60000);
+        RetrievalTest::TearDown();
+    }
+
+    bool StartServer()
+    {
+        dovecot = std::make_unique<DovecotServer>();
+        QString error;
+        const bool ok = dovecot->Start(error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        if (!ok || dovecot->Certificate().isEmpty())
+            return false;
+        fingerprint = TlsTrust::Sha256Fingerprint(dovecot->Certificate().first());
+        return true;
+    }
+
+    void ConfigurePop3s(Pop3Client &pop) const
+    {
+        pop.Settings.Host = QStringLiteral("127.0.0.1");
+        pop.Settings.Port = dovecot->Pop3sPort();
+        pop.Settings.UserName = dovecot->UserName();
+        pop.Settings.Password = dovecot->Password();
+        pop.Settings.UseTls = true;
+    }
+
+    QString SettingsPath() const { return services.SettingsFolder(QStringLiteral("Settings.ini")); }
+    QString StoredKey(const QString &key) const
+    {
+        return IniFile(SettingsPath()).ReadString(QStringLiteral("Servers"), key, QString());
+    }
+    void StoreKey(const QString &key, const QString &value)
+    {
+        IniFile ini(SettingsPath());
+        ini.WriteString(QStringLiteral("Servers"), key, value);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+
+    // Connects once; the error text, empty on success.
+    static QString Attempt(const std::function<void()> &connect)
+    {
+        try {
+            connect();
+            return QString();
+        } catch (const std::exception &e) {
+            return ErrorText(e);
+        }
+    }
+
+    // The same course for each protocol: refused, trusted, remembered, and a
+    // different certificate refused with a warning.
+    void RunCourse(const QString &server, const QString &prefix, const std::function<void()> &connect)
+    {
+        SCOPED_TRACE(prefix.toStdString());
+        const QString key = TrustedCertificateKey(prefix);
+        const QString serverKey = TrustedCertificateServerKey(prefix);
+        const QString hostAndPort = server.section(QLatin1Char(' '), -1);
+        // 1. The user is shown the certificate and declines: no connection.
+        prompter.clear();
+        prompter.answer(mrNo);
+        QString error = Attempt(connect);
+        ASSERT_EQ(prompter.certificates().size(), 1);
+        const TCertificateDetails shown = prompter.certificates().first();
+        EXPECT_EQ(shown.Server, server);
+        EXPECT_EQ(shown.Sha256, fingerprint);
+        EXPECT_EQ(shown.Sha256.size(), 32 * 3 - 1);
+        EXPECT_FALSE(shown.Subject.isEmpty());
+        EXPECT_FALSE(shown.Issuer.isEmpty());
+        EXPECT_TRUE(shown.ValidFrom.endsWith(QStringLiteral("UTC"))) << shown.ValidFrom.toStdString();
+        EXPECT_TRUE(shown.ValidUntil.endsWith(QStringLiteral("UTC"))) << shown.ValidUntil.toStdString();
+        EXPECT_FALSE(shown.Problems.isEmpty());
+        EXPECT_TRUE(error.contains(QStringLiteral("you did not trust it"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(fingerprint)) << error.toStdString();
+        EXPECT_NE(StoredKey(serverKey), hostAndPort);
+
+        // 2. Trusted: the connection is made and the fingerprint kept with the account.
+        prompter.clear();
+        prompter.answer(mrYes);
+        error = Attempt(connect);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(prompter.certificates().size(), 1);
+        EXPECT_EQ(StoredKey(key), fingerprint);
+        EXPECT_EQ(StoredKey(serverKey), hostAndPort);
+
+        // 3. Later connections accept that certificate without a question.
+        prompter.clear();
+        error = Attempt(connect);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(prompter.calls().isEmpty());
+
+        // 4. A different certificate than the trusted one is refused, with a
+        // warning that names both fingerprints; nothing is asked.
+        const QString other = QStringLiteral("00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:"
+                                             "00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF");
+        StoreKey(key, other);
+        prompter.clear();
+        error = Attempt(connect);
+        EXPECT_TRUE(prompter.certificates().isEmpty());
+        ASSERT_EQ(prompter.messages().size(), 1);
+        const ScriptedPrompter::Call warning = prompter.calls().first();
+        EXPECT_EQ(warning.kind, MsgKind::Warning);
+        EXPECT_TRUE(warning.text.contains(other) && warning.text.contains(fingerprint)) << warning.text.toStdString();
+        EXPECT_TRUE(error.contains(other) && error.contains(fingerprint)) << error.toStdString();
+        EXPECT_EQ(StoredKey(key), other);   // the trusted one stays
+    }
+};
+
+} // namespace
+
+TEST_F(CertificateTrustTest, ImapsAndStartTlsAskOnceThenAcceptOnlyTheTrustedCertificate)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    ASSERT_TRUE(StartServer());
+    TImapServerSettings &account = Options().ImapServer;
+    account.Server = QStringLiteral("127.0.0.1");
+    account.UserName = dovecot->UserName();
+    account.Password = dovecot->Password();
+    account.UseSSL = true;
+    account.Port = dovecot->ImapsPort();
+    const auto open = [] {
+        TImapStore store;
+        store.Open();
+        store.Folders();
+        store.Close();
+    };
+    RunCourse(QStringLiteral("IMAP server 127.0.0.1:%1").arg(dovecot->ImapsPort()), QStringLiteral("IMAPServer"), open);
+
+    // STARTTLS on the plain port: the same certificate, and no way round it
+    // in clear text when it is refused.
+    account.UseSSL = false;
+    account.UseStartTLS = true;
+    account.Port = dovecot->ImapPort();
+    // The fingerprint was trusted for the other port: this server is asked about afresh.
+    RunCourse(QStringLiteral("IMAP server 127.0.0.1:%1").arg(dovecot->ImapPort()), QStringLiteral("IMAPServer"), open);
+}
+
+TEST_F(CertificateTrustTest, Pop3sAsksOnceThenAcceptsOnlyTheTrustedCertificate)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    ASSERT_TRUE(StartServer());
+    Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), dovecot->UserName(),
+                                                dovecot->Password(), true, dovecot->Pop3sPort());
+    const auto connect = [this] {
+        Pop3Client pop;
+        ConfigurePop3s(pop);
+        pop.Connect();
+        pop.Quit();
+    };
+    RunCourse(QStringLiteral("POP server 127.0.0.1:%1").arg(dovecot->Pop3sPort()), QStringLiteral("POPServer"), connect);
+}
+
+TEST_F(CertificateTrustTest, AServerOfNoAccountIsNeverTrusted)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    ASSERT_TRUE(StartServer());
+    Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), dovecot->UserName(),
+                                                dovecot->Password(), true, dovecot->Pop3sPort() + 1);
+    Pop3Client pop;
+    ConfigurePop3s(pop);
+    prompter.answer(mrYes);
+    try {
+        pop.Connect();
+        ADD_FAILURE() << "connected";
+    } catch (const EPop3Error &e) {
+        EXPECT_EQ(e.kind(), EPop3Error::CertificateFailed);
+    }
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_TRUE(StoredKey(TrustedCertificateKey(QStringLiteral("POPServer"))).isEmpty());
+}
+
+// The Test button of the POP account dialog tries the server before the
+// account is saved: its certificate can be trusted there, and holds for the
+// account once it is saved with that server.
+TEST_F(CertificateTrustTest, AnAccountTriedOutInItsDialogCanBeTrusted)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    ASSERT_TRUE(StartServer());
+    Options().PopServer = TPopServerSettings();
+    const TPopServerSettings entered = MakePopServerSettings(QStringLiteral("127.0.0.1"), dovecot->UserName(),
+                                                             dovecot->Password(), true, dovecot->Pop3sPort());
+    prompter.answer(mrYes);
+    QString error;
+    ASSERT_TRUE(TestPopAccount(entered, error)) << error.toStdString();
+    ASSERT_EQ(prompter.certificates().size(), 1);
+    EXPECT_EQ(StoredKey(TrustedCertificateKey(QStringLiteral("POPServer"))), fingerprint);
+    EXPECT_EQ(TlsTrust::CurrentAccountUnderTest(), nullptr);
+
+    // Saved: the account's connections take the certificate without a question.
+    Options().PopServer = entered;
+    prompter.clear();
+    Pop3Client pop;
+    ConfigurePop3s(pop);
+    pop.Connect();
+    pop.Quit();
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}
