@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
@@ -412,6 +413,9 @@ TEST_F(RespondWindowTest, HideButtonDocksThePanelBackInsteadOfClosingIt)
 // the reply stays uncovered; docked, it shows docked.
 TEST_F(RespondWindowTest, OriginalMessageOpensAsTheUserLeftIt)
 {
+    // The mouse rests away from the window: a panel's button under it would
+    // slide its panel out.
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
     addInbox(QStringLiteral("Where is my order?"), 0);
     open(rmReply, dm->tblInbox, -1, true);
     showReady();
