@@ -11,6 +11,7 @@
 #include "platform/MimeMessage.h"
 #include "platform/Text.h"
 #include "shared/KFileRoutine.h"
+#include "shared/KHtmlRoutine.h"
 #include "shared/KRoutine.h"
 #include "shared/kIniFiles.h"
 
@@ -617,7 +618,9 @@ bool ReadOutlookMessageFile(const QString &FileName, TSmtpAddress &Sender, QStri
     Message.Subject = m.Subject;
     Message.HTMLFormat = !m.HTMLBody.isEmpty();
     Message.Body = Message.HTMLFormat ? m.HTMLBody : m.PlainBody;
-    Message.PlainTextBody = m.PlainBody;
+    // Without a plain-text part, the text a reader sees of the HTML.
+    Message.PlainTextBody =
+        Message.HTMLFormat && m.PlainBody.trimmed().isEmpty() ? HtmlVisibleText(m.HTMLBody) : m.PlainBody;
     Message.CharSet = m.CharSet;
     Message.Urgent = false;
     return true;

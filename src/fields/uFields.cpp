@@ -89,11 +89,11 @@ const TSourceFieldRecord SourceFields[SourceFieldCount] = {
     {QStringLiteral("ADVANCED_ATTACH_FILE:"), 5, QString(), 5, 7, QStringLiteral("Attaches the specified file to the messages"), 702, QString()},
     {QStringLiteral("ADVANCED_INSERT_TEXT_FROM_FILE:"), 5, QString(), 5, 7, QStringLiteral("Reads the text in the specified file and inserts it into the message"), 703, QString()},
     {QStringLiteral("ADVANCED_EMBED_IMAGE_FROM_FILE:"), 5, QString(), 5, 7, QStringLiteral("With rich text message the specified image is inserted.  With plain text messages the image is attached"), 704, QString()},
-    {QStringLiteral("ADVANCED_READ_FROM_REGISTRY:"), 9, QString(), 5, 7, QStringLiteral("Reads a text value from the Windows Registry"), 705, QString()},
+    {QStringLiteral("ADVANCED_READ_FROM_REGISTRY:"), 9, QString(), 5, 7, QStringLiteral("Reads a text value from the settings file"), 705, QString()},
     {QStringLiteral("ADVANCED_READ_FROM_INI_FILE:"), 10, QString(), 5, 7, QStringLiteral("Reads a text value from an Ini File"), 706, QString()},
     {QStringLiteral("ADVANCED_VDR_APPLICATION_FOLDER"), 0, QString(), 108, -99, QStringLiteral("Returns the path of the folder where Vandor Relay is installed"), 707, QString()},
     {QStringLiteral("ADVANCED_VDR_SETTINGS_FOLDER"), 0, QString(), 108, -99, QStringLiteral("Returns the path of the folder where Vandor Relay stores its settings and database"), 708, QString()},
-    {QStringLiteral("ADVANCED_DOCUMENTS_FOLDER"), 0, QString(), 108, -99, QStringLiteral("Returns the path of the Windows \"My Documents\" folder"), 709, QString()},
+    {QStringLiteral("ADVANCED_DOCUMENTS_FOLDER"), 0, QString(), 108, -99, QStringLiteral("Returns the path of your documents folder"), 709, QString()},
     {QStringLiteral("BREAK"), 0, QString(), 5, -99, QStringLiteral("Inserts a Carriage Return"), 6000, QString()},
 };
 

@@ -559,10 +559,10 @@ bool PerformActionOnOutlookMessage(int Action, QString &EntryID, const QString &
         const QString text = ErrorText(e);
         Log(routine, QStringLiteral("ERROR: ") + text);
         static const char *const texts[] = {
-            "Vandor Relay was unable to move the current message in Outlook",
-            "Vandor Relay was unable to delete the current message from Outlook",
-            "Vandor Relay was unable to mark the current message in Outlook as read",
-            "Vandor Relay was unable to mark the current message in Outlook as unread"};
+            "Vandor Relay was unable to move the current message in your mail account",
+            "Vandor Relay was unable to delete the current message from your mail account",
+            "Vandor Relay was unable to mark the current message in your mail account as read",
+            "Vandor Relay was unable to mark the current message in your mail account as unread"};
         if (Action >= 0 && Action <= 3)
             ShowError(QString::fromLatin1(texts[Action]) + kTwoBreaks + text);
     }
@@ -625,7 +625,7 @@ QString SelectOriginalMessageMoveFolder()
     QString folder = options.edtARAMoveProcessed;
     IMailFolderPicker *picker = IMailFolderPicker::instance();
     if (!picker ||
-        !picker->SelectFolder(QStringLiteral("Select an Outlook folder to move the original message"), folder,
+        !picker->SelectFolder(QStringLiteral("Select a mail account folder to move the original message"), folder,
                               !options.RetrievalFolderIsInbox()))
         return QString();
     options.edtARAMoveProcessed = folder;
@@ -653,7 +653,7 @@ QString CreateOutlookFolder(const TImapServerSettings &Account, const QString &P
             result = store.ExistingFolder(parent, Name);
             if (result.isEmpty()) {
                 hourglass.reset();
-                if (Prompter::instance().Message(QStringLiteral("The Outlook folder, %1, does not exist.  Do you want "
+                if (Prompter::instance().Message(QStringLiteral("The mail account folder, %1, does not exist.  Do you want "
                                                                 "Vandor Relay to create it?")
                                                      .arg(Name),
                                                  MsgKind::Confirmation, mbYesNo) != mrYes) {
@@ -670,7 +670,7 @@ QString CreateOutlookFolder(const TImapServerSettings &Account, const QString &P
         Log(Routine("CreateOutlookFolder"), QStringLiteral("ERROR: ") + ErrorText(e));
         hourglass.reset();
         if (ShowErrors)
-            Prompter::instance().Message(QStringLiteral("An error was encountered creating the Outlook folder, ") +
+            Prompter::instance().Message(QStringLiteral("An error was encountered creating the mail account folder, ") +
                                              Name + QStringLiteral(": ") + ErrorText(e),
                                          MsgKind::Warning, mbOK);
     }

@@ -15,6 +15,7 @@
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "shared/KFileRoutine.h"
+#include "shared/KHtmlRoutine.h"
 #include "shared/KRoutine.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
@@ -187,7 +188,7 @@ bool IRetrievalSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder, bo
 {
     Q_UNUSED(Run) Q_UNUSED(Folder) Q_UNUSED(PendingFolder)
     NotAvailable(Routine("ProcessOLE"),
-                 QStringLiteral("Retrieving messages from Outlook is not available on this system."));
+                 QStringLiteral("Retrieving messages from your mail account is not available on this system."));
     return false;
 }
 
@@ -578,8 +579,11 @@ bool TRetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, b
             MarkInboxMessageFound(IsRead, false);
         } else {
             const int profile = ProfileForCurrentMessage(To, Cc);
+            // An HTML message without a plain-text part gets the text a reader
+            // sees of it: its preview line, searches and quotes use it.
+            const QString plain = HTMLFormat && Body.trimmed().isEmpty() ? HtmlVisibleText(HTMLBody) : Body;
             const TKMessage message =
-                MakeKMessage(Subject, HTMLFormat ? HTMLBody : Body, Body, HTMLFormat, CharSet, Urgent);
+                MakeKMessage(Subject, HTMLFormat ? HTMLBody : Body, plain, HTMLFormat, CharSet, Urgent);
             // A POP3 message is deleted from the server once stored, so it is
             // stored whole or not at all.
             auto store = [DateText = DateText, To, Cc, Header = Header, profile, IsRead, Pending, ID, CopyAttachments,

@@ -423,7 +423,7 @@ bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QString
             SetLastError(text);
             AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
             if (ShowErrors)
-                ShowSendError(QStringLiteral("Sending of message with MAPI failed with the error: ") + CRLF2 + text);
+                ShowSendError(QStringLiteral("Sending of message with sendmail failed with the error: ") + CRLF2 + text);
             return false;
         }
         AddToSendLog(QStringLiteral("SEND OK"));

@@ -6,6 +6,7 @@
 #include "data/uMessageGlobals.h"
 #include "fields/uFields.h"
 #include "fields/uPersonalize.h"
+#include "platform/DesktopFont.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/Prompter.h"
@@ -198,7 +199,12 @@ TMergeOutcome TReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepFor
         subject = response.HTML.Subject;
     } else if (html && response.HTML.BodyType == 1 && response.Plain.BodyType == 2) {
         body = PersonalizeText(AddStandardFieldsIfEnabled(response.Plain.Body, false), false, false, &files);
-        body = TextToHtmlDocument(body, Options().UnformattedTextSetFontName, Options().UnformattedTextSetFontSize);
+        // Without a size of its own the text has the desktop's normal size.
+        const LiveSettings &o = Options();
+        body = TextToHtmlDocument(body, o.UnformattedTextSetFontName,
+                                  o.UnformattedTextSetFontName.isEmpty()   ? 0
+                                  : o.UnformattedTextSetFontSize > 0 ? o.UnformattedTextSetFontSize
+                                                                     : DesktopFontPointSize());
         if (quote)
             body = InsertAtHtmlBodyEnd(body, QuoteOriginal(true));
         subject = response.Plain.Subject;

@@ -32,7 +32,7 @@ const QString DefaultProfileBodyCommaText =
 
 namespace {
 const QString OutlookOnlyMessage =
-    QStringLiteral("The selected processing method is only available when integrating with Outlook.");
+    QStringLiteral("The selected processing method is only available when retrieving from your mail account (IMAP).");
 
 // A pending delay text ("3 days", "90 minutes") in days; false when it does
 // not read: the unit is the first of MINUTE, HOUR, DAY, WEEK, MONTH, YEAR found
@@ -361,7 +361,7 @@ bool LiveSettings::CheckSendMethodSupportsHTML(bool explain) const
         ShowInfo(QStringLiteral("You are currently using the option to send via your email software.  This sending "
                                 "method does not support HTML (Rich Text) formatted messages.  If you wish to send "
                                 "HTML messages you will need to change your sending to ") +
-                 (EmailSoftware == 1 ? QStringLiteral("Outlook") : QStringLiteral("SMTP")) +
+                 (EmailSoftware == 1 ? QStringLiteral("your mail account") : QStringLiteral("SMTP")) +
                  QStringLiteral(" under View>Options, Sending."));
     Log(Routine("CheckSendMethodSupportsHTML"),
         QStringLiteral("%1 Supports HTML?: %2").arg(SendMethod).arg(BooleanToStr(result)));

@@ -298,10 +298,11 @@ public:
     bool DefaultProfileHTML = false;
     int DefaultActionInProcessAddresses = 0;
     QString DefaultAddressRetrievalFields;
-    int DefaultFontSize = 10;
+    // Font sizes in points; 0 is the desktop's normal size.
+    int DefaultFontSize = 0;
     QString DefaultFontName = QStringLiteral("Arial");
     QString UnformattedTextSetFontName = QStringLiteral("Arial");
-    int UnformattedTextSetFontSize = 10;
+    int UnformattedTextSetFontSize = 0;
     TSmtpAddress DefaultEmailAddress;
     QString DefaultResponse;
     QString DefaultResponseSubject;

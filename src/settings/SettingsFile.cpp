@@ -721,10 +721,10 @@ const std::vector<KeyDef> &KeyTable()
         Bool("Defaults", "DefaultProfileHTML", &L::DefaultProfileHTML, false),
         Int("Defaults", "DefaultActionInProcessAddresses", &L::DefaultActionInProcessAddresses, 0),
         Text("Defaults", "DefaultAddressRetrievalFields", &L::DefaultAddressRetrievalFields),
-        Int("Defaults", "DefaultFontSize", &L::DefaultFontSize, 10),
+        Int("Defaults", "DefaultFontSize", &L::DefaultFontSize, 0),
         Text("Defaults", "DefaultFontName", &L::DefaultFontName, QStringLiteral("Arial")),
         Text("Defaults", "UnformattedTextSetFontName", &L::UnformattedTextSetFontName, QStringLiteral("Arial")),
-        Int("Defaults", "UnformattedTextSetFontSize", &L::UnformattedTextSetFontSize, 10),
+        Int("Defaults", "UnformattedTextSetFontSize", &L::UnformattedTextSetFontSize, 0),
         Special("Defaults", "DefaultEmailAddress", LoadDefaultEmailAddress, SaveDefaultEmailAddress),
         Special("Defaults", "DefaultResponse", LoadDefaultResponse, SaveDefaultResponse),
         Text("Defaults", "DefaultProfile", &L::DefaultProfile),
@@ -745,7 +745,7 @@ const std::vector<KeyDef> &KeyTable()
         Bool("Sending", "AlwaysResolveAddresses", &L::AlwaysResolveAddresses, true),
         Address("Sending", "CCMessagesAddress", &L::CCMessagesAddress),
         Int("Sending", "CCMessagesField", &L::CCMessagesField, 1, 0, 2),
-        Date("Sending", "LastCheckDate", &L::LastCheckDate, 0, false),
+        Date("Sending", "LastCheckDate", &L::LastCheckDate, 0, true),
         Bool("Sending", "PauseMessageSending", &L::PauseMessageSending, false),
         TextVia(
             "Sending", "Salutation", QString(), [](const L &s) { return s.GetSalutation(); },
@@ -1196,7 +1196,7 @@ void SaveEntries(const QString &settingsFolder, const LiveSettings &settings, Se
             throw EFileError(QStringLiteral("The settings file %1 cannot be written.").arg(path));
     } catch (const std::exception &e) {
         Log(Routine(SaveRoutine), QStringLiteral("Registry Write Error: ") + ErrorText(e));
-        MessageDlg(QStringLiteral("Error encountered writing your settings to the registry: ") + ErrorText(e),
+        MessageDlg(QStringLiteral("Error encountered writing your settings to the settings file: ") + ErrorText(e),
                    MsgKind::Warning, mbOK);
     }
     Log(Routine(SaveRoutine), QStringLiteral("End"));

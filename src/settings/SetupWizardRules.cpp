@@ -7,6 +7,20 @@
 #include <QDir>
 #include <QFileInfo>
 
+int SetupWizardEmailSoftware(int stored, int retrieveMethod, int sendMethod, int detected)
+{
+    if (retrieveMethod == rmOutlook || sendMethod == smOutlook)
+        return 1;
+    if (retrieveMethod == rmMAPI || sendMethod == smMAPI)
+        return 5;
+    return stored >= 0 ? stored : detected;
+}
+
+bool SetupWizardProposesSmtp(int sendCode, int retrieveCode, const QString &popServer)
+{
+    return sendCode == smNotSpecified && retrieveCode == rmPOP && !popServer.trimmed().isEmpty();
+}
+
 QString SetupWizardPageSequence(bool firstRun, int retrieveCode, int sendCode)
 {
     QString s = firstRun ? QStringLiteral("0") : QString();

@@ -46,6 +46,16 @@ QString SetupWizardSalutation(int knownEntry, int unknownEntry, bool knownIsCust
 // "Custom" keeps the one found at load) under the sign-off text.
 QString SetupWizardSignature(int detailsEntry, const QString &signOff, const QString &loaded);
 
+// The e-mail software choice the wizard shows for the current settings:
+// the mail account (1) when messages are retrieved or sent through it, the
+// local mail program (5) when through that; otherwise the stored choice, or
+// Detected when none was ever stored (-1).
+int SetupWizardEmailSoftware(int stored, int retrieveMethod, int sendMethod, int detected);
+// Whether the sending page proposes the SMTP road in place of "None": the
+// sending method is not set and messages are retrieved from a POP account
+// that names its server.
+bool SetupWizardProposesSmtp(int sendCode, int retrieveCode, const QString &popServer);
+
 // The mail software the user appears to use: the system's default mail
 // client when one is registered (1 for the mail program the program
 // integrates with, 5 for another), else 1 when an IMAP account is set up,

@@ -208,7 +208,7 @@ QString MakeBodyStyleBlock(const QString &FontName, int PointSize, const QString
     if (!FontName.isEmpty())
         rule += QStringLiteral("font-family: %1; ").arg(FontName);
     if (PointSize > 0)
-        rule += QStringLiteral("font-size: %1; ").arg(PointSizeToCssName(PointSize));
+        rule += QStringLiteral("font-size: %1pt; ").arg(PointSize);
     if (!Color.isEmpty())
         rule += QStringLiteral("color: %1; ").arg(Color);
     if (rule.isEmpty())
@@ -248,6 +248,116 @@ QString AddHttpPrefix(const QString &S)
 QString HtmlBodyToText(const QString &Html)
 {
     return HtmlToText(ExtractHtmlBody(Html));
+}
+
+namespace {
+// The end of the element whose start tag ends just before From: the position
+// after its end tag, or the end of Html when it is never closed.
+int AfterEndTag(const QString &Html, int From, const QString &Name)
+{
+    const QString endTag = QStringLiteral("</") + Name;
+    const int end = Html.indexOf(endTag, From, Qt::CaseInsensitive);
+    if (end < 0)
+        return Html.size();
+    const int close = Html.indexOf(QLatin1Char('>'), end);
+    return close < 0 ? Html.size() : close + 1;
+}
+
+// The tag's name in lower case ("p", "/p", "br", "!--"), read from just after "<".
+QString TagName(const QString &Html, int From)
+{
+    QString name;
+    for (int i = From; i < Html.size() && name.size() < 16; ++i) {
+        const QChar c = Html.at(i);
+        if (name == QLatin1String("!--"))
+            break;
+        if (c.isLetterOrNumber() || (name.isEmpty() && (c == QLatin1Char('/') || c == QLatin1Char('!'))) ||
+            c == QLatin1Char('-'))
+            name += c.toLower();
+        else
+            break;
+    }
+    return name;
+}
+
+bool StartsLine(const QString &Name)
+{
+    static const QStringList names{QStringLiteral("br"),  QStringLiteral("p"),  QStringLiteral("div"),
+                                   QStringLiteral("tr"),  QStringLiteral("li"), QStringLiteral("h1"),
+                                   QStringLiteral("h2"),  QStringLiteral("h3"), QStringLiteral("h4"),
+                                   QStringLiteral("h5"),  QStringLiteral("h6"), QStringLiteral("hr"),
+                                   QStringLiteral("table"), QStringLiteral("blockquote"), QStringLiteral("pre"),
+                                   QStringLiteral("ul"),  QStringLiteral("ol")};
+    const QString bare = Name.startsWith(QLatin1Char('/')) ? Name.mid(1) : Name;
+    return names.contains(bare);
+}
+} // namespace
+
+QString HtmlVisibleText(const QString &Html)
+{
+    // 1. Markup out, with a line break where a block starts or ends.
+    static const QChar Break(0x2028);
+    QString text;
+    text.reserve(Html.size());
+    int i = 0;
+    const int n = Html.size();
+    bool lineHasText = false;   // since the last line break
+    while (i < n) {
+        const QChar c = Html.at(i);
+        if (c != QLatin1Char('<')) {
+            const bool space = c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n') ||
+                               c == QLatin1Char('\t');
+            text += space ? QLatin1Char(' ') : c;
+            lineHasText = lineHasText || !space;
+            ++i;
+            continue;
+        }
+        const QString name = TagName(Html, i + 1);
+        if (name.isEmpty()) {
+            // A "<" that opens no tag is text.
+            text += c;
+            ++i;
+            continue;
+        }
+        if (name == QLatin1String("!--")) {
+            const int end = Html.indexOf(QLatin1String("-->"), i + 4);
+            i = end < 0 ? n : end + 3;
+            continue;
+        }
+        int close = Html.indexOf(QLatin1Char('>'), i);
+        if (close < 0)
+            break;
+        ++close;
+        if (name == QLatin1String("head") || name == QLatin1String("style") || name == QLatin1String("script") ||
+            name == QLatin1String("title"))
+            close = AfterEndTag(Html, close, name);
+        else if (StartsLine(name)) {
+            // A block's edges make one line break; only "<br>" makes empty lines.
+            if (lineHasText || name == QLatin1String("br") || text.isEmpty()) {
+                text += Break;
+                lineHasText = false;
+            }
+        }
+        else if (name == QLatin1String("td") || name == QLatin1String("th"))
+            text += QLatin1Char(' ');   // cells side by side; other inline tags join their words
+        i = close;
+    }
+    // 2. Entities, as HtmlToText decodes them; "<" and ">" come back as text.
+    text.replace(QLatin1Char('<'), QLatin1String("&lt;")).replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    text = HtmlToText(text);
+    // 3. White space and lines.
+    QStringList lines;
+    bool lastEmpty = true;
+    for (const QString &raw : text.split(Break)) {
+        const QString line = raw.simplified();
+        if (line.isEmpty() && lastEmpty)
+            continue;
+        lines << line;
+        lastEmpty = line.isEmpty();
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString GetHtmlTitle(const QString &Html)

@@ -58,6 +58,12 @@ QString RemoveHttpPrefix(const QString &S);
 QString AddHttpPrefix(const QString &S);
 // HtmlToText of the inner text of the BODY element.
 QString HtmlBodyToText(const QString &Html);
+// The text a reader sees of an HTML document: the head, comments, style
+// sheets and scripts are left out; paragraphs, line breaks, list items and
+// table rows start new lines; other runs of white space become one blank;
+// entities are decoded as HtmlToText does. Lines are trimmed, and empty ones
+// at the start or end and repeated empty ones are dropped.
+QString HtmlVisibleText(const QString &Html);
 // The text after the first "<TITLE>" up to the next "<"; empty without a title.
 QString GetHtmlTitle(const QString &Html);
 

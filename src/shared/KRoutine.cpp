@@ -776,8 +776,10 @@ QString TimeAgoText(double Span)
         return QStringLiteral("%1 hours ago").arg(hours);
     if (hours == 1)
         return QStringLiteral("More than 1 hour ago");
-    if (minutes >= 1)
+    if (minutes >= 2)
         return QStringLiteral("%1 minutes ago").arg(minutes);
+    if (minutes == 1)
+        return QStringLiteral("1 minute ago");
     return QStringLiteral("Less than 1 minute ago");
 }
 

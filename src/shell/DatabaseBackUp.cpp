@@ -70,8 +70,8 @@ bool BackUpDatabase(bool ShowDone, bool ShowErrors)
     }
     if (ShowDone)
         Prompter::instance().Message(QStringLiteral("Your back up has been saved to the folder ") + folder +
-                                         QStringLiteral(".  You can view it with a spreadsheet program, such as "
-                                                        "Microsoft Excel, or with Notepad."),
+                                         QStringLiteral(".  You can view it with a spreadsheet program or with a text "
+                                                        "editor."),
                                      MsgKind::Information, mbOK);
     return true;
 }

@@ -11,7 +11,7 @@
 #include "records/uContactGlobals.h"
 #include "records/uProductGlobals.h"
 #include "settings/MainServices.h"
-#include "shared/HtmlStripTags.h"
+#include "shared/KHtmlRoutine.h"
 #include "shared/uVdrUtils.h"
 #include <QFileInfo>
 
@@ -99,7 +99,7 @@ void CreateExampleRecords(bool SkipWelcome)
             message.Body = ReadFileText(page);
             const QString textFile = GetHelpFolder() + QStringLiteral("Welcome.txt");
             message.PlainTextBody =
-                QFileInfo::exists(textFile) ? ReadFileText(textFile) : HtmlToText(message.Body);
+                QFileInfo::exists(textFile) ? ReadFileText(textFile) : HtmlVisibleText(message.Body);
             message.HTMLFormat = true;
             TSmtpAddress recipient;
             GetDefaultSenderAddress(recipient);

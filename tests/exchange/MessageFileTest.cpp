@@ -118,6 +118,24 @@ TEST_F(MessageFileTest, SavingTwiceKeepsTheCreationDateAndCountsTheSaves)
                                    nullptr));
 }
 
+// An HTML-only message file gets the text a reader sees as its plain text,
+// never its style sheet.
+TEST_F(MessageFileTest, HtmlOnlyMessageFileGetsItsVisibleText)
+{
+    const QString file = Folder(QStringLiteral("h")) + QStringLiteral("styled.eml");
+    WriteFile(file, "From: shop@example.com\r\nTo: ann@example.com\r\nSubject: Styled\r\nMIME-Version: 1.0\r\n"
+                    "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                    "<html><head><style>body { font-family: Tahoma; }</style></head>"
+                    "<body><p>Shipped</p><p>Thanks</p></body></html>\r\n");
+    TSmtpAddress sender;
+    QStringList to, cc, bcc, attachments;
+    TKMessage m;
+    QString header, date;
+    ASSERT_TRUE(ReadOutlookMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
+    EXPECT_TRUE(m.HTMLFormat);
+    EXPECT_EQ(m.PlainTextBody, QStringLiteral("Shipped\r\nThanks"));
+}
+
 TEST_F(MessageFileTest, InternetMessageFileWithAttachmentAndInlineImage)
 {
     const QString file = Folder(QStringLiteral("m")) + QStringLiteral("mail.eml");

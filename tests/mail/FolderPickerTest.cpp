@@ -1,4 +1,4 @@
-// "Select Outlook Folder" driven as a user would: the account's folders as a
+// "Select Mail Account Folder" driven as a user would: the account's folders as a
 // tree, the refusals of OK, and a new sub-folder.
 
 #include "ScriptedPrompter.h"
@@ -58,12 +58,12 @@ TEST(FolderPicker, TreeRefusalsAndNewFolder)
         folders << Box(full);
         return full;
     };
-    dlg.lblHeading->setText(QStringLiteral("Select an Outlook folder to move the original message"));
+    dlg.lblHeading->setText(QStringLiteral("Select a mail account folder to move the original message"));
     dlg.AllowInbox = false;
     dlg.InitialFolder = QStringLiteral("Done/2024");
     dlg.show();
     dlg.tmrLoadFoldersTimer();
-    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Select Outlook Folder"));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Select Mail Account Folder"));
 
     QTreeWidget *tree = dlg.findChild<QTreeWidget *>(QStringLiteral("trvOutlookFolders"));
     ASSERT_TRUE(tree);

@@ -598,6 +598,37 @@ TEST_F(RetrievalTest, InlineImagesWhoseContentIdsLookLikeTheReferenceSeparator)
     EXPECT_EQ(inboxCount(), ids.size());
 }
 
+// The plain text of an HTML message is what a reader sees of it: an HTML-only
+// message gets its visible text (never its style sheet); a message with a
+// plain-text part keeps that part.
+TEST_F(RetrievalTest, HtmlOnlyMessageGetsItsVisibleTextAsPlainText)
+{
+    ScriptedPop3Server server;
+    ASSERT_TRUE(server.Start());
+    server.Messages << QByteArrayLiteral(
+        "From: shop@example.com\r\nTo: ann@example.com\r\nSubject: Styled\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: text/html; charset=utf-8\r\n\r\n"
+        "<html><head><style>body { font-family: Tahoma; }</style></head>\r\n"
+        "<body><p>Your order\r\nhas shipped.</p><p>Thanks &amp; regards</p></body></html>\r\n");
+    server.Messages << QByteArrayLiteral(
+        "From: shop@example.com\r\nTo: ann@example.com\r\nSubject: Both\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/alternative; boundary=\"alt\"\r\n\r\n"
+        "--alt\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nThe plain part\r\n"
+        "--alt\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+        "<html><head><style>p { color: red }</style></head><body><p>The HTML part</p></body></html>\r\n"
+        "--alt--\r\n");
+    UsePort(server.Port());
+
+    RunMessageRetrieval(true, true);
+    WaitFor([&] { return server.Deleted.size() == 2; }, 2000);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(locate(QStringLiteral("Styled")));
+    EXPECT_EQ(field("PlainTextBody"), QStringLiteral("Your order has shipped.\r\nThanks & regards"));
+    EXPECT_TRUE(field("Body").contains(QStringLiteral("<style>")));
+    ASSERT_TRUE(locate(QStringLiteral("Both")));
+    EXPECT_TRUE(field("PlainTextBody").startsWith(QStringLiteral("The plain part"))) << field("PlainTextBody").toStdString();
+}
+
 TEST_F(RetrievalTest, WithoutRetrieveInboxNothingIsAddedOrDeleted)
 {
     ScriptedPop3Server server;
@@ -847,7 +878,7 @@ TEST_F(RetrievalTest, SourcesThisSystemLacksSayWhatIsMissing)
         const char *text;
     } cases[] = {
         {rmMAPI, "Retrieving messages through your e-mail software is not available on this system."},
-        {rmOutlook, "Retrieving messages from Outlook is not available on this system."},
+        {rmOutlook, "Retrieving messages from your mail account is not available on this system."},
     };
     for (const auto &c : cases) {
         Options().RetrieveMethod = c.method;

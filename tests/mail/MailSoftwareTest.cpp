@@ -442,7 +442,7 @@ TEST_F(MailSoftwareTest, ActingOnTheOriginal)
     EXPECT_FALSE(Dispose(false));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
-        QStringLiteral("Vandor Relay was unable to move the current message in Outlook")));
+        QStringLiteral("Vandor Relay was unable to move the current message in your mail account")));
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
     EXPECT_EQ(messageId(), before);
 

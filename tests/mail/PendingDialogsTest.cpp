@@ -355,8 +355,8 @@ TEST_F(PendingDialogsTest, OptionsDialogShowsTheSettings)
     EXPECT_TRUE(dialog.grpOriginalMessage->isEnabled());
     EXPECT_TRUE(dialog.rdbMoveOriginal->isChecked());
     EXPECT_EQ(dialog.edtPendingFolder->text(), QStringLiteral("Waiting"));
-    EXPECT_EQ(dialog.rdbLeaveOriginal->text(), QStringLiteral("Leave the original message in the Outlook Inbox"));
-    EXPECT_EQ(dialog.rdbMoveOriginal->text(), QStringLiteral("Move the original message to the Outlook folder:"));
+    EXPECT_EQ(dialog.rdbLeaveOriginal->text(), QStringLiteral("Leave the original message in the Inbox of the mail account"));
+    EXPECT_EQ(dialog.rdbMoveOriginal->text(), QStringLiteral("Move the original message to the mail account folder:"));
     EXPECT_EQ(dialog.lblFolderNote->text(),
               QStringLiteral("Note: You should create a new folder that is not used for other messages"));
     dialog.show();
@@ -378,7 +378,7 @@ TEST_F(PendingDialogsTest, OptionsDialogShowsTheSettings)
     Options().MessageRetrievalFolder = QStringLiteral("Support");
     FakePicker picker;
     Click(dialog.btnSelectFolder);
-    EXPECT_EQ(picker.heading, QStringLiteral("Select the Outlook folder where Vandor Relay should move the original "
+    EXPECT_EQ(picker.heading, QStringLiteral("Select the mail account folder where Vandor Relay should move the original "
                                              "message when you mark it as Pending"));
     EXPECT_EQ(picker.started, QStringLiteral("P"));
     EXPECT_TRUE(picker.allowInbox);

@@ -1,5 +1,6 @@
 // Merging a stored response into the reply.
 #include "ReplyFixture.h"
+#include "platform/DesktopFont.h"
 
 TEST(ReplyMergeFormat, OptionOriginalAndResponseDecide)
 {
@@ -80,6 +81,15 @@ TEST_F(ReplyTest, ResponseFormatsWinOverTheOption)
     EXPECT_TRUE(view.htmlBody.contains(QStringLiteral("Thanks Ann"))) << view.htmlBody.toStdString();
     EXPECT_TRUE(view.htmlBody.contains(QStringLiteral("<BR>"), Qt::CaseInsensitive));
     EXPECT_EQ(view.subject, QStringLiteral("Thanks"));
+    // Without a size of its own the text has the desktop's normal size, in
+    // points: never a size keyword that mail readers show at 8 points.
+    EXPECT_TRUE(view.htmlBody.contains(QStringLiteral("font-size: %1pt;").arg(DesktopFontPointSize())))
+        << view.htmlBody.toStdString();
+    EXPECT_FALSE(view.htmlBody.contains(QStringLiteral("small"))) << view.htmlBody.toStdString();
+    Options().UnformattedTextSetFontSize = 12;
+    fromPlain.name = QStringLiteral("From plain, 12 points");
+    EXPECT_EQ(composer.SetReplyToResponse(AddResponse(fromPlain), false), moApplied);
+    EXPECT_TRUE(view.htmlBody.contains(QStringLiteral("font-size: 12pt;"))) << view.htmlBody.toStdString();
 }
 
 TEST_F(ReplyTest, TheReplyGoesToTheSenderOrTheWebFormAddress)

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
@@ -55,13 +56,15 @@ protected:
 
     QString layoutFile() const { return services.SettingsFolder(QStringLiteral("RspLayout.ddt")); }
 
-    TdlgRespond *open(int mode = rmNewMessage, Table *table = nullptr, int profileFilter = -1)
+    TdlgRespond *open(int mode = rmNewMessage, Table *table = nullptr, int profileFilter = -1,
+                      bool showOriginal = false)
     {
         window = std::make_unique<TdlgRespond>();
         TRespondRequest request;
         request.Mode = mode;
         request.SourceTable = table;
         request.ProfileFilter = profileFilter;
+        request.ShowOriginal = showOriginal;
         window->Prepare(request);
         return window.get();
     }
@@ -403,6 +406,43 @@ TEST_F(RespondWindowTest, HideButtonDocksThePanelBackInsteadOfClosingIt)
     dock()->Popup()->btnHide->click();
     EXPECT_FALSE(dock()->AutoHide(window->dpnQuickText));
     EXPECT_EQ(area(window->dpnQuickText), Qt::RightDockWidgetArea);
+}
+
+// "Display original message when responding" shows the Original Message panel
+// as the user left it: auto-hidden (as on first use) it waits at its edge and
+// the reply stays uncovered; docked, it shows docked.
+TEST_F(RespondWindowTest, OriginalMessageOpensAsTheUserLeftIt)
+{
+    // The mouse rests away from the window: a panel's button under it would
+    // slide its panel out.
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
+    addInbox(QStringLiteral("Where is my order?"), 0);
+    open(rmReply, dm->tblInbox, -1, true);
+    showReady();
+    TDockPanel *om = window->dpnOriginalMessage;
+    EXPECT_TRUE(window->HasOriginalMessage());
+    EXPECT_TRUE(dock()->AutoHide(om));
+    EXPECT_NE(dock()->SlidOutPanel(), om);
+    EXPECT_FALSE(dock()->Popup()->isVisible());
+    EXPECT_TRUE(dock()->ButtonOf(om)->isVisible());
+
+    // Alt+M still brings it out on request.
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(dock()->SlidOutPanel(), om);
+
+    // Docked by its hide button, it opens docked next time.
+    dock()->Popup()->btnHide->click();
+    ASSERT_FALSE(dock()->AutoHide(om));
+    window->done(mrCancel);
+    window.reset();
+    open(rmReply, dm->tblInbox, -1, true);
+    showReady();
+    om = window->dpnOriginalMessage;
+    EXPECT_FALSE(dock()->AutoHide(om));
+    EXPECT_TRUE(om->isVisible());
+    EXPECT_EQ(area(om), Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(dock()->Popup()->isVisible());
 }
 
 TEST_F(RespondWindowTest, SlidOutPanelReturnsWhenTheFocusLeaves)

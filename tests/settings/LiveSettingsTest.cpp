@@ -128,7 +128,7 @@ TEST_F(LiveSettingsDialogs, OriginalMessageActions)
     s.OptionsDialogVisible = true;
     s.SetAfterReplyingAction(1);
     EXPECT_EQ(prompter.messages(),
-              QStringList{QStringLiteral("The selected processing method is only available when integrating with Outlook.")});
+              QStringList{QStringLiteral("The selected processing method is only available when retrieving from your mail account (IMAP).")});
     EXPECT_EQ(s.cmbAfterReplyingAction, QStringLiteral("4"));
 }
 
@@ -226,7 +226,7 @@ TEST_F(LiveSettingsDialogs, MessageFormatAndHtmlSupport)
     s.EmailSoftware = 5;
     EXPECT_FALSE(s.CheckSendMethodSupportsHTML(true));
     ASSERT_EQ(prompter.messages().size(), 2);
-    EXPECT_TRUE(prompter.messages().at(0).endsWith(QStringLiteral("change your sending to Outlook under View>Options, Sending.")));
+    EXPECT_TRUE(prompter.messages().at(0).endsWith(QStringLiteral("change your sending to your mail account under View>Options, Sending.")));
     EXPECT_TRUE(prompter.messages().at(1).endsWith(QStringLiteral("change your sending to SMTP under View>Options, Sending.")));
     EXPECT_EQ(prompter.calls().at(0).kind, MsgKind::Information);
 }

@@ -322,6 +322,21 @@ TEST_F(SettingsFileTest, SavedDatesComeBackUnderEveryShortDateFormat)
     EXPECT_EQ(iniValue("Sending", "LastCheckDate"), QStringLiteral("30.12.1899"));
 }
 
+// The moment messages were last processed keeps its time of day, so that the
+// Message Center's "Processed:" is right after a restart; a value stored as a
+// date alone still reads as that day.
+TEST_F(SettingsFileTest, LastProcessingTimeKeepsTheTimeOfDay)
+{
+    load();
+    s.LastCheckDate = EncodeDateTime(2024, 3, 1, 14, 37, 12);
+    save();
+    EXPECT_EQ(iniValue("Sending", "LastCheckDate"), QStringLiteral("3/1/2024 2:37:12 PM"));
+    EXPECT_NEAR(reload().LastCheckDate, EncodeDateTime(2024, 3, 1, 14, 37, 12), 1.0 / 86400);
+
+    writeIni("[Sending]\nLastCheckDate=3/1/2024\n");
+    EXPECT_DOUBLE_EQ(reload().LastCheckDate, EncodeDate(2024, 3, 1));
+}
+
 TEST_F(SettingsFileTest, BooleanSpellings)
 {
     const struct {

@@ -272,6 +272,24 @@ TEST_F(AccountDialogsTest, MailProgramAccountsFillTheSmtpBoxes)
 
 // The stationery folder's listing leaves out blank pages and "~" copies,
 // whichever separator their path uses.
+// The sending settings of the mail account name the account, not a Windows
+// mail program.
+TEST_F(AccountDialogsTest, MailAccountSendingSettingsNameTheAccount)
+{
+    TdlgOutlookSettings dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Mail Account Sending Settings"));
+    const QStringList texts{dlg.rdbDefault->text(), dlg.rdbCustom->text(), dlg.lblNote->text(),
+                            dlg.chkTriggerSendReceive->text(), dlg.chkAfterSendDelete->text()};
+    for (const QString &text : texts) {
+        EXPECT_FALSE(text.contains(QLatin1String("Outlook"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("mail account"))) << text.toStdString();
+    }
+    const QString shots = qEnvironmentVariable("VR_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        dlg.grab().save(shots + QStringLiteral("/mail_account_sending_settings.png"));
+}
+
 TEST_F(AccountDialogsTest, StationeryListing)
 {
     const QString root = dir.path() + QStringLiteral("/stationery");

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -410,8 +412,8 @@ TEST_F(OptionsDialogTest, OutlookOnlyActionsFallBackWhenNotRetrievingFromOutlook
     // Choosing it now explains and falls back.
     dlg->cmbAfterReplyingAction->setCurrentIndex(dlg->cmbAfterReplyingAction->findData(1));
     EXPECT_EQ(prompter.messages(),
-              QStringList{QStringLiteral("The selected processing method is only available when integrating with "
-                                         "Outlook.")});
+              QStringList{QStringLiteral("The selected processing method is only available when retrieving from "
+                                         "your mail account (IMAP).")});
     EXPECT_EQ(Options().cmbAfterReplyingAction, QStringLiteral("4"));
     EXPECT_EQ(dlg->cmbAfterReplyingAction->currentData().toInt(), 4);
 }
@@ -659,3 +661,89 @@ TEST_F(OptionsDialogTest, SettingsWizardButtonShowsTheWizardsChoices)
 }
 
 } // namespace
+
+namespace {
+// Every text a user can read in Root: captions, combo entries, tab captions,
+// group titles and hints.
+QStringList VisibleTexts(QWidget *root)
+{
+    QStringList texts{root->windowTitle()};
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        texts << w->toolTip();
+        if (auto *l = qobject_cast<QLabel *>(w))
+            texts << l->text();
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            texts << b->text();
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            texts << g->title();
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < c->count(); ++i)
+                texts << c->itemText(i);
+        else if (auto *t = qobject_cast<QTabWidget *>(w))
+            for (int i = 0; i < t->count(); ++i)
+                texts << t->tabText(i);
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// A label or button that is cut: narrower than its text, or a wrapped label
+// lower than its lines.
+QStringList CutTexts(QWidget *root)
+{
+    QStringList cut;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        if (auto *l = qobject_cast<QLabel *>(w)) {
+            if (l->text().isEmpty() || l->textFormat() == Qt::RichText || !l->pixmap().isNull())
+                continue;
+            const bool fits = l->wordWrap() ? l->height() >= l->heightForWidth(l->width())
+                                            : l->width() >= l->sizeHint().width();
+            if (!fits)
+                cut << l->text() + QStringLiteral(" (%1x%2, needs %3x%4)")
+                                       .arg(l->width())
+                                       .arg(l->height())
+                                       .arg(l->sizeHint().width())
+                                       .arg(l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height());
+        } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            if ((qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b)) && b->width() < b->sizeHint().width())
+                cut << b->text();
+        }
+    }
+    return cut;
+}
+} // namespace
+
+// The Options dialog names what the program does on Linux, never a Windows
+// program or service it does not have.
+TEST_F(OptionsDialogTest, TextsNameWhatTheProgramDoesOnLinux)
+{
+    static const QRegularExpression windowsOnly(
+        QStringLiteral("\\b(Outlook|MAPI|OLE|Windows|Registry|My Documents|Excel|Notepad|Control Panel)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    auto dlg = Open();
+    QStringList texts = VisibleTexts(dlg.get());
+    for (int method : {smMAPI, smOutlook, smSMTP, smDirect})
+        texts << TdlgOptions::SendMethodAsLongString(method) << TdlgOptions::SendMethodDescription(method);
+    for (const QString &text : std::as_const(texts))
+        EXPECT_FALSE(text.contains(windowsOnly)) << text.toStdString();
+    EXPECT_EQ(dlg->cmbRetrievalMethod->itemText(0), QStringLiteral("Mail Account (IMAP) (Recommended)"));
+    EXPECT_EQ(dlg->cmbRetrievalMethod->itemText(1), QStringLiteral("Local Mail Program (Using Maildir)"));
+    EXPECT_EQ(TdlgOptions::SendMethodAsLongString(smMAPI), QStringLiteral("Via your local mail program (sendmail)"));
+    EXPECT_EQ(TdlgOptions::SendMethodAsLongString(smOutlook), QStringLiteral("Via your mail account (IMAP)"));
+}
+
+// Every caption on every page shows whole: none is cut off at its end.
+TEST_F(OptionsDialogTest, EveryCaptionShowsItsWholeText)
+{
+    auto dlg = Open();
+    QTabWidget *tabs = dlg->pgcOptions;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabVisible(i))
+            continue;
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CutTexts(tabs->widget(i)).join(QLatin1Char('|')).toStdString(), "") << tabs->tabText(i).toStdString();
+    }
+}

@@ -304,10 +304,16 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     Shot(*dlg, QStringLiteral("5_pop"));
     Next(*dlg);
 
+    // Messages come from a mail server: sending through SMTP is proposed.
     EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
-    EXPECT_TRUE(dlg->rdbSendNone->isChecked());
+    EXPECT_TRUE(dlg->rdbSendSMTP->isChecked());
     EXPECT_FALSE(dlg->rdbSendSoftware->isEnabled());
     Shot(*dlg, QStringLiteral("6_send"));
+    // Once: the user's own choice stays when the page is entered again.
+    Click(dlg->rdbSendNone);
+    Click(dlg->btnPrevious);
+    Next(*dlg);
+    EXPECT_TRUE(dlg->rdbSendNone->isChecked());
     Click(dlg->rdbSendSMTP);
     Next(*dlg);
 
@@ -415,6 +421,60 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     EXPECT_TRUE(ini.contains(EncryptPassword(QStringLiteral("pop-Secret1"))));
 }
 
+// Started again from the Options dialog, the wizard shows how messages are
+// retrieved and sent now, even where the stored software choice is older
+// than the Options dialog's changes.
+TEST_F(SetupWizardTest, RepeatRunShowsTheCurrentRoads)
+{
+    struct Case {
+        const char *name;
+        int storedSoftware, retrieve, send;
+        QRadioButton *TdlgSetupWizard::*software;
+        QRadioButton *TdlgSetupWizard::*retrieval;
+        QRadioButton *TdlgSetupWizard::*sending;
+    } cases[] = {
+        {"IMAP set up in Options after a first run with none", 0, rmOutlook, smOutlook, &TdlgSetupWizard::rdbOutlook,
+         &TdlgSetupWizard::rdbRetrieveSoftware, &TdlgSetupWizard::rdbSendSoftware},
+        {"IMAP retrieval, SMTP sending", 0, rmOutlook, smSMTP, &TdlgSetupWizard::rdbOutlook,
+         &TdlgSetupWizard::rdbRetrieveSoftware, &TdlgSetupWizard::rdbSendSMTP},
+        {"the local mail program", -1, rmMAPI, smMAPI, &TdlgSetupWizard::rdbOtherSoftware,
+         &TdlgSetupWizard::rdbRetrieveSoftware, &TdlgSetupWizard::rdbSendSoftware},
+        {"POP and SMTP keep the stored choice", 0, rmPOP, smSMTP, &TdlgSetupWizard::rdbNoSoftware,
+         &TdlgSetupWizard::rdbRetrievePOP, &TdlgSetupWizard::rdbSendSMTP},
+        {"nothing set up keeps None", 0, rmNotSpecified, smNotSpecified, &TdlgSetupWizard::rdbNoSoftware,
+         &TdlgSetupWizard::rdbRetrieveNowhere, &TdlgSetupWizard::rdbSendNone},
+    };
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
+    host.profilesEmpty = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveSettings &o = Options();
+        o.EmailSoftware = c.storedSoftware;
+        o.RetrieveMethod = c.retrieve;
+        o.SendMethod = c.send;
+        o.ImapServer.Server = QStringLiteral("127.0.0.1");
+        o.PopServer.Server = QStringLiteral("127.0.0.1");
+        o.SmtpServer.Server = QStringLiteral("127.0.0.1");
+        o.edtARAMoveProcessed = QStringLiteral("Archive");
+        auto dlg = Open(false);
+        Next(*dlg);
+        ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+        EXPECT_TRUE(((*dlg).*c.software)->isChecked());
+        Next(*dlg);
+        ASSERT_EQ(dlg->ActivePage(), int(swpRetrieveEmail));
+        EXPECT_TRUE(((*dlg).*c.retrieval)->isChecked());
+        while (dlg->ActivePage() != int(swpSendEmail) && dlg->ActivePage() < int(swpSignature))
+            Next(*dlg);
+        ASSERT_EQ(dlg->ActivePage(), int(swpSendEmail));
+        EXPECT_TRUE(((*dlg).*c.sending)->isChecked());
+        if (c.retrieve == rmOutlook && c.send == smOutlook)
+            Shot(*dlg, QStringLiteral("6_send_imap_repeat"));
+        Click(dlg->btnCancel);
+        Options() = LiveSettings();
+        Options().MaildirPath = dir.path() + QStringLiteral("/no-maildir");
+    }
+}
+
 // A user of the mail program's IMAP account, at a repeat run: the folder
 // page, the account's folders, and the salutation and signature kept.
 TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
@@ -447,7 +507,7 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
     Shot(*dlg, QStringLiteral("2_software_imap"));
     Next(*dlg);
 
-    EXPECT_EQ(dlg->rdbRetrieveSoftware->text(), QStringLiteral("From Microsoft Outlook"));
+    EXPECT_EQ(dlg->rdbRetrieveSoftware->text(), QStringLiteral("From my Mail Account (IMAP)"));
     EXPECT_TRUE(dlg->rdbRetrieveSoftware->isChecked());
     EXPECT_TRUE(dlg->rdbRetrieveNowhere->isHidden());
     Next(*dlg);
@@ -482,7 +542,7 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
     EXPECT_TRUE(o.ImapServer.Server.isEmpty());
 
     EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
-    EXPECT_EQ(dlg->rdbSendSoftware->text(), QStringLiteral("Via Microsoft Outlook"));
+    EXPECT_EQ(dlg->rdbSendSoftware->text(), QStringLiteral("Via my Mail Account (IMAP)"));
     EXPECT_TRUE(dlg->rdbSendSoftware->isChecked());
     Next(*dlg);
 
@@ -773,7 +833,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     EXPECT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
-        QStringLiteral("An error was encountered creating the Outlook folder, Archive: Unable to reach the IMAP "
+        QStringLiteral("An error was encountered creating the mail account folder, Archive: Unable to reach the IMAP "
                        "server 127.0.0.1:")))
         << prompter.messages().first().toStdString();
     EXPECT_EQ(prompter.calls().first().kind, MsgKind::Warning);
@@ -814,7 +874,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     prompter.answer(mrNo);
     Next(*dlg);
     EXPECT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The Outlook folder, Pending, does not exist.  Do you "
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The mail account folder, Pending, does not exist.  Do you "
                                                               "want Vandor Relay to create it?")});
     EXPECT_EQ(folders(), before);
 
@@ -920,7 +980,7 @@ TEST_F(SetupWizardTest, PageRefusals)
          mrOK, QStringLiteral("You have not specified a file from which to folder your quick text"), false},
         {"no processed-messages folder", swpOutlookFolders,
          [](TdlgSetupWizard &d) { d.edtARAMoveProcessed->clear(); }, mrOK,
-         QStringLiteral("You have not specified an Outlook folder to move your processed messages"), false},
+         QStringLiteral("You have not specified a mail account folder to move your processed messages"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -152,10 +152,10 @@ TEST(KHtmlRoutineBuild, DocumentsAndStyleBlocks)
     EXPECT_EQ(MakeBodyStyleBlock(QString(), 0, QString()), QString());
     EXPECT_EQ(MakeBodyStyleBlock(QStringLiteral("Arial"), 10, QStringLiteral("#FF0000")),
               QStringLiteral("<style type=\"text/css\">\r\n<!--\r\n"
-                             "  body { font-family: Arial; font-size: x-small; color: #FF0000; }"
+                             "  body { font-family: Arial; font-size: 10pt; color: #FF0000; }"
                              "\r\n-->\r\n</Style>\r\n"));
     EXPECT_EQ(MakeBodyStyleBlock(QString(), 14, QString()),
-              QStringLiteral("<style type=\"text/css\">\r\n<!--\r\n  body { font-size: medium; }\r\n-->\r\n</Style>\r\n"));
+              QStringLiteral("<style type=\"text/css\">\r\n<!--\r\n  body { font-size: 14pt; }\r\n-->\r\n</Style>\r\n"));
     EXPECT_EQ(WrapHtmlDocument(QStringLiteral("Hi"), QString(), 0),
               QStringLiteral("<HTML>\r\n<HEAD>\r\n</HEAD>\r\n<BODY>\r\nHi\r\n</BODY>\r\n</HTML>"));
     EXPECT_EQ(TextToHtmlDocument(QStringLiteral("a<b\r\nc"), QStringLiteral("Verdana"), -1),
@@ -238,6 +238,40 @@ TEST(KHtmlRoutineBody, ExtractHtmlBody)
         EXPECT_EQ(ExtractHtmlBody(U(c.input)), U(c.expected)) << c.input;
     EXPECT_EQ(HtmlBodyToText(QStringLiteral("<html><head><title>T</title></head><body><p>A&amp;B</p></body></html>")),
               QStringLiteral("A&B\r\n"));
+}
+
+// What a reader sees of a message: the preview line and the plain text of an
+// HTML-only message.
+TEST(KHtmlRoutineBody, HtmlVisibleText)
+{
+    struct Case {
+        const char *input;
+        const char *expected;
+    } cases[] = {
+        {"<html><head><title>Welcome</title><style>body { font-family: Tahoma; }</style></head>"
+         "<body><p>Hello&nbsp;there,</p><p>thanks &amp; goodbye</p></body></html>",
+         "Hello there,\r\nthanks & goodbye"},
+        // A style block in the body, a script and a comment show nothing.
+        {"<body><STYLE type=\"text/css\">\r\np { color: red }\r\n</STYLE><!-- <p>hidden</p> -->"
+         "<script>var a = 1 < 2;</script>Visible</body>",
+         "Visible"},
+        // Source line breaks and runs of blanks are one blank; blocks are lines.
+        {"<div>one\r\n   two</div><div>three<br>four</div><ul><li>five</li><li>six</li></ul>",
+         "one two\r\nthree\r\nfour\r\nfive\r\nsix"},
+        // Inline tags add no blank; table cells are side by side.
+        {"<p>a <b>bold</b> <i>W</i>ord</p><table><tr><td>x</td><td>y</td></tr><tr><td>z</td></tr></table>",
+         "a bold Word\r\nx y\r\nz"},
+        // Empty paragraphs leave at most one empty line.
+        {"<p>top</p><p></p><p>&nbsp;</p><br><br><p>bottom</p><p></p>", "top\r\n\r\nbottom"},
+        // "<" that opens no tag, and entities.
+        {"1 < 2 &lt; 3 &gt; 0 &copy; &quot;q&quot;", "1 < 2 < 3 > 0 (c) \"q\""},
+        // An unclosed style block hides the rest; plain text stays as it is.
+        {"text<style>a{}", "text"},
+        {"plain text only", "plain text only"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HtmlVisibleText(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
 }
 
 TEST(KHtmlRoutineBody, InsertAtBodyStartAndEnd)
@@ -433,6 +467,7 @@ static void RunAll(const QString &text)
     RemoveHtmlTag(text, QStringLiteral("<PRE>"));
     CompleteHtmlDocument(text, true, QStringLiteral("t"), true, false);
     GetHtmlTitle(text);
+    HtmlVisibleText(text);
 }
 
 TEST(KHtmlRoutineBadInput, PathologicalMegabyteInputsStayFast)

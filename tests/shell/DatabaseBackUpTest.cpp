@@ -85,8 +85,8 @@ TEST_F(BackUpTest, WritesFourFilesIntoANewFolderAndOverwritesThemNextTime)
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(prompter.messages().first(), QStringLiteral("Your back up has been saved to the folder ") +
                                                backUpFolder() +
-                                               QStringLiteral(".  You can view it with a spreadsheet program, such "
-                                                              "as Microsoft Excel, or with Notepad."));
+                                               QStringLiteral(".  You can view it with a spreadsheet program or with "
+                                                              "a text editor."));
 
     // The contact's name comes back whole from the file, quotes and all.
     const QStringList lines = SplitLines(FileText(backUpFolder() + expected[0]));

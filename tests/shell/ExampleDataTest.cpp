@@ -1,6 +1,8 @@
 #include "DataModuleFixture.h"
 #include "ExampleFileWriter.h"
 #include "data/uCreateTables.h"
+#include "fields/uResponseGlobals.h"
+#include "settings/SettingsFile.h"
 #include "settings/LiveSettings.h"
 #include "shell/ExampleData.h"
 #include "shared/KMailRoutine.h"
@@ -161,4 +163,31 @@ TEST_F(NewDatabaseExamplesTest, ResponsesAndQuickTextsComeFromTheExampleFolder)
     EXPECT_EQ(Value(QStringLiteral("SELECT ImageFilename FROM Products WHERE Name='Widget'")),
               folder + QStringLiteral("Widget.gif"));
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+}
+
+// A reply made from an example response carries one sign-off: the profile's
+// signature, added where the response asks for it and nowhere else.
+TEST_F(NewDatabaseExamplesTest, ExampleResponsesSignOffOnceWithTheProfileSignature)
+{
+    const QString signature = QStringLiteral("%PROFILE_SIGNATURE%");
+    ASSERT_TRUE(DefaultProfileSignature.startsWith(QStringLiteral("Regards")));
+    for (const QVariantList &row :
+         dm->DBVdr().Select(QStringLiteral("SELECT Name, PlainBody, HTMLBody, HTMLBodyType FROM Responses")).rows) {
+        struct Body {
+            QString text;
+            bool html;
+        };
+        QList<Body> bodies{{row.value(1).toString(), false}};
+        if (row.value(3).toInt() == 2)
+            bodies << Body{row.value(2).toString(), true};
+        for (const Body &body : bodies) {
+            SCOPED_TRACE((row.value(0).toString() + (body.html ? QStringLiteral(" (HTML)") : QString())).toStdString());
+            const QString reply = AddStandardFieldsToBody(body.text, body.html);
+            EXPECT_EQ(reply.count(signature), 1) << reply.toStdString();
+            QString merged = reply;
+            merged.replace(signature, DefaultProfileSignature);
+            EXPECT_EQ(merged.count(QStringLiteral("Regards")), 1) << merged.toStdString();
+            EXPECT_EQ(merged.count(QStringLiteral("%PROFILE_FULL_NAME%")), 1) << merged.toStdString();
+        }
+    }
 }

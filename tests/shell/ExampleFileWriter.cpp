@@ -47,8 +47,7 @@ TResponseFileRecord DefaultResponse()
                     QString(),
                     QStringLiteral("If your question is urgent, please reply to this message and mention it in the "
                                    "subject."),
-                    QString(), QStringLiteral("Regards"), QString(), QStringLiteral("%PROFILE_FULL_NAME%"),
-                    QStringLiteral("%PROFILE_COMPANY%")}));
+                    QString(), QStringLiteral("%PROFILE_SIGNATURE%")}));
     r.HTML.BodyType = 1;
     return r;
 }
@@ -63,7 +62,7 @@ TResponseFileRecord HtmlResponse()
                     QStringLiteral("This reply has two versions: this plain-text one, and a formatted one for mail "
                                    "programs that show HTML.  Vandor Relay sends the version that suits the "
                                    "message you are answering."),
-                    QString(), QStringLiteral("Regards"), QString(), QStringLiteral("%PROFILE_FULL_NAME%")}));
+                    QString(), QStringLiteral("%PROFILE_SIGNATURE%")}));
     r.HTML.BodyType = 2;
     r.HTML.Subject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
     r.HTML.Body = Lines(
@@ -74,7 +73,7 @@ TResponseFileRecord HtmlResponse()
                         "version that suits the message you are answering.</p>"),
          QStringLiteral("<ul><li>Headings, <i>italics</i> and <b>bold</b> text</li><li>Lists like this one</li>"
                         "<li>Links such as <a href=\"%PROFILE_LONG_WEB_SITE%\">our web site</a></li></ul>"),
-         QStringLiteral("<p>Regards<br><br>%PROFILE_FULL_NAME%</p>")});
+         QStringLiteral("<p>%PROFILE_SIGNATURE%</p>")});
     return r;
 }
 
@@ -95,7 +94,7 @@ TResponseFileRecord WebFormResponse()
                     QStringLiteral("Thank you for filling in the form on our web site.  You wrote:"), QString(),
                     QStringLiteral("%MESSAGE_WEB_FORM_FIELD:Comments%"), QString(),
                     QStringLiteral("We will reply to %MESSAGE_WEB_FORM_FIELD:Email% within one working day."),
-                    QString(), QStringLiteral("Regards"), QString(), QStringLiteral("%PROFILE_FULL_NAME%")}));
+                    QString(), QStringLiteral("%PROFILE_SIGNATURE%")}));
     r.HTML.BodyType = 1;
     return r;
 }
@@ -110,7 +109,7 @@ TResponseFileRecord ProductResponse()
                     QStringLiteral("%PRODUCT_DESCRIPTION%"), QString(),
                     QStringLiteral("%PRODUCT_NAME% costs %PRODUCT_CUSTOM_FIELD:Price%.  You can read more about it "
                                    "at %PRODUCT_LONG_WEB_PAGE%"),
-                    QString(), QStringLiteral("Regards"), QString(), QStringLiteral("%PROFILE_FULL_NAME%")}));
+                    QString(), QStringLiteral("%PROFILE_SIGNATURE%")}));
     r.HTML.BodyType = 2;
     r.HTML.Subject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
     r.HTML.Body = Lines(
@@ -119,7 +118,7 @@ TResponseFileRecord ProductResponse()
          QStringLiteral("<p>%PRODUCT_IMAGE_EMBEDDED%</p>"), QStringLiteral("<p>%PRODUCT_DESCRIPTION%</p>"),
          QStringLiteral("<p>%PRODUCT_NAME% costs %PRODUCT_CUSTOM_FIELD:Price%.  You can read more about it on "
                         "<a href=\"%PRODUCT_LONG_WEB_PAGE%\">its web page</a>.</p>"),
-         QStringLiteral("<p>Regards<br><br>%PROFILE_FULL_NAME%</p>")});
+         QStringLiteral("<p>%PROFILE_SIGNATURE%</p>")});
     return r;
 }
 

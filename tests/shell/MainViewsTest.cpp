@@ -253,7 +253,7 @@ TEST_F(MainViewsTest, HistoryBarFiltersByMonthStepsAndSearches)
     EXPECT_EQ(GetHistoryFilterType(W().cmbHistoryFilter, -1), 0);
     ASSERT_EQ(Rows(W().dxgMessages), 1);
     EXPECT_EQ(Cell(W().dxgMessages, 0, QStringLiteral("dxgMessagesSubject")), QStringLiteral("january big red"));
-    EXPECT_EQ(W().StatusText(), QStringLiteral(" 1 messages"));
+    EXPECT_EQ(W().StatusText(), QStringLiteral(" 1 message"));
 
     W().tbiActivityOlder->click();
     EXPECT_EQ(W().cmbHistoryMonth->currentText(), QStringLiteral("December"));

@@ -10,7 +10,7 @@
 
 namespace {
 const QString OutboxQuestion =
-    QStringLiteral("You have message awaiting delivery in your Outbox.  Do you want to send these now?");
+    QStringLiteral("You have messages awaiting delivery in your Outbox.  Do you want to send these now?");
 
 // A main window whose view steps fail, to show what the handlers around
 // them do.

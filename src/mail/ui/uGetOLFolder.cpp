@@ -68,7 +68,7 @@ QString AccountText(const TImapServerSettings &account)
 TdlgGetOLFolder::TdlgGetOLFolder(QWidget *parent) : TKDialog(parent)
 {
     setObjectName(QStringLiteral("dlgGetOLFolder"));
-    setWindowTitle(QStringLiteral("Select Outlook Folder"));
+    setWindowTitle(QStringLiteral("Select Mail Account Folder"));
     resize(340, 400);
 
     lblHeading = new QLabel(this);
@@ -251,8 +251,8 @@ void TdlgGetOLFolder::btnNewFolderClick()
         return;
     }
     QString name;
-    if (!Prompter::instance().InputQuery(QStringLiteral("Create Outlook Folder"),
-                                         QStringLiteral("Specify the name of your new Outlook folder"), name) ||
+    if (!Prompter::instance().InputQuery(QStringLiteral("Create Mail Account Folder"),
+                                         QStringLiteral("Specify the name of your new mail account folder"), name) ||
         name.trimmed().isEmpty())
         return;
     const QString created = NewFolder ? NewFolder(SelectedFolder(), name.trimmed()) : QString();

@@ -253,10 +253,10 @@ TdlgPendingOptions::TdlgPendingOptions(QWidget *parent) : TKDialog(parent)
     grid->setColumnStretch(1, 1);
 
     grpOriginalMessage = Named(new QGroupBox(QStringLiteral("Original Message"), this), "grpOriginalMessage");
-    rdbLeaveOriginal = Named(new QRadioButton(QStringLiteral("Leave the original message in the Outlook Inbox"),
+    rdbLeaveOriginal = Named(new QRadioButton(QStringLiteral("Leave the original message in the Inbox of the mail account"),
                                               grpOriginalMessage),
                              "rdbLeaveOriginal");
-    rdbMoveOriginal = Named(new QRadioButton(QStringLiteral("Move the original message to the Outlook folder:"),
+    rdbMoveOriginal = Named(new QRadioButton(QStringLiteral("Move the original message to the mail account folder:"),
                                              grpOriginalMessage),
                             "rdbMoveOriginal");
     edtPendingFolder = Named(new QLineEdit(grpOriginalMessage), "edtPendingFolder");
@@ -321,7 +321,7 @@ TdlgPendingOptions::TdlgPendingOptions(QWidget *parent) : TKDialog(parent)
         IMailFolderPicker *picker = IMailFolderPicker::instance();
         QString folder = edtPendingFolder->text();
         if (picker &&
-            picker->SelectFolder(QStringLiteral("Select the Outlook folder where Vandor Relay should move the "
+            picker->SelectFolder(QStringLiteral("Select the mail account folder where Vandor Relay should move the "
                                                 "original message when you mark it as Pending"),
                                  folder, !RetrievalFolderIsInbox()))
             edtPendingFolder->setText(folder);

@@ -6,6 +6,7 @@
 #include "fields/ui/dlgConditionalText.h"
 #include "fields/ui/dlgFieldsDefaultValues.h"
 #include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "platform/DesktopFont.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
@@ -840,8 +841,9 @@ void TfraEditor::HTMLEditorCanGetDOM()
             m_pendingDefaultFont = false;
             try {
                 const LiveSettings &o = Options();
-                if (o.DefaultFontSize > 0)
-                    HTMLEditor->SetFontSize(PointSizeToHtmlFontSize(o.DefaultFontSize));
+                // No size chosen: the desktop's normal size.
+                HTMLEditor->SetFontSize(
+                    PointSizeToHtmlFontSize(o.DefaultFontSize > 0 ? o.DefaultFontSize : DesktopFontPointSize()));
                 if (!o.DefaultFontName.isEmpty())
                     HTMLEditor->SetFontName(o.DefaultFontName);
             } catch (const std::exception &) {

@@ -214,7 +214,7 @@ void TrfmMessageRecipients::EditField(QLineEdit *edit, const QString &prompt)
 void TrfmMessageRecipients::AskFrom()
 {
     TSmtpAddress address = GetSenderAddress();
-    if (Options().AskEmailAddress(QStringLiteral("Specify the reply address for this messsage:"), address))
+    if (Options().AskEmailAddress(QStringLiteral("Specify the reply address for this message:"), address))
         SetSenderAddress(address);
 }
 

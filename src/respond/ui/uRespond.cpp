@@ -834,8 +834,10 @@ bool TdlgRespond::LoadCurrentMessage()
     const bool searchShows = dxDockManager->SlidOutPanel() == dpnSearch ||
                              (!dpnSearch->isHidden() && !dxDockManager->AutoHide(dpnSearch));
     SearchPanel->ResetToContact(GetOriginalSender(), searchShows);
-    // 11.
-    if (!m_showOriginalFirst || !ShowOriginalMessagePanel())
+    // 11. The Original Message panel stays as the user left it: a hidden one
+    // is shown, an auto-hidden one waits at its edge instead of sliding out
+    // over the reply.
+    if (!m_showOriginalFirst || dxDockManager->AutoHide(dpnOriginalMessage) || !ShowOriginalMessagePanel())
         FocusEditor();
     // 12.
     UpdateWindowIcon();

@@ -431,7 +431,7 @@ TdlgSMTPServerSettings::TdlgSMTPServerSettings(QWidget *parent) : TKDialog(paren
     chkServerLastSend = Named(new QCheckBox(QStringLiteral("On the final attempt send via"), grpRetry),
                               "chkServerLastSend");
     cmbServerLastSend = Named(new QComboBox(grpRetry), "cmbServerLastSend");
-    cmbServerLastSend->addItems({QStringLiteral("Normal SMTP"), QStringLiteral("Outlook")});
+    cmbServerLastSend->addItems({QStringLiteral("Normal SMTP"), QStringLiteral("Mail Account (IMAP)")});
     btnSMTPSettings = NamedButton(QStringLiteral("Settings..."), "btnSMTPSettings", grpRetry);
     g->addWidget(new QLabel(QStringLiteral("If sending to an address fails, retry"), grpRetry), 0, 0);
     g->addWidget(spnServerMaxReSendAttempts, 0, 1);
@@ -524,24 +524,25 @@ bool TdlgSMTPServerSettings::FormCloseQuery(int result)
 TdlgOutlookSettings::TdlgOutlookSettings(QWidget *parent) : TKDialog(parent)
 {
     setObjectName(QStringLiteral("dlgOutlookSettings"));
-    setWindowTitle(QStringLiteral("Outlook Sending Settings"));
+    setWindowTitle(QStringLiteral("Mail Account Sending Settings"));
     const LiveSettings &o = Options();
     auto *v = new QVBoxLayout(this);
-    rdbDefault = Named(new QRadioButton(QStringLiteral("Use my default address specified in Outlook "), this),
+    rdbDefault = Named(new QRadioButton(QStringLiteral("Use my default address specified in the mail account "), this),
                        "rdbDefault");
     rdbCustom = Named(
-        new QRadioButton(QStringLiteral("Override the Outlook address with the Vandor Relay sender address"), this),
+        new QRadioButton(QStringLiteral("Override the mail account address with the Vandor Relay sender address"), this),
         "rdbCustom");
-    lblNote = Named(new QLabel(QStringLiteral("Note: The custom address will not be shown in the messages in your "
-                                              "Outlook Outbox, but will display in received messages"),
+    lblNote = Named(new QLabel(QStringLiteral("Note: The custom address will not be shown in the messages in the "
+                                              "Sent folder of your mail account, but will display in received "
+                                              "messages"),
                                this),
                     "lblNote");
     lblNote->setWordWrap(true);
     chkTriggerSendReceive = Named(
-        new QCheckBox(QStringLiteral("Activate Send/Receive after outputting messages to Outlook "), this),
+        new QCheckBox(QStringLiteral("Activate Send/Receive after outputting messages to the mail account "), this),
         "chkTriggerSendReceive");
     chkAfterSendDelete = Named(
-        new QCheckBox(QStringLiteral("Delete any messages from Outlook that Vandor Relay sends"), this),
+        new QCheckBox(QStringLiteral("Delete any messages from the mail account that Vandor Relay sends"), this),
         "chkAfterSendDelete");
     for (QWidget *w : {static_cast<QWidget *>(rdbDefault), static_cast<QWidget *>(rdbCustom),
                        static_cast<QWidget *>(lblNote), static_cast<QWidget *>(chkTriggerSendReceive),
@@ -591,7 +592,7 @@ TdlgProfiles::TdlgProfiles(QWidget *parent) : TKDialog(parent)
     g->setColumnMinimumWidth(0, 80);
     v->addLayout(g);
     auto *note = new QLabel(QStringLiteral("Note:  Profiles are only supported when retrieving messages from your mail "
-                                           "software and sending messages via Outlook"),
+                                           "software and sending messages via your mail account"),
                             this);
     note->setWordWrap(true);
     v->addWidget(note);

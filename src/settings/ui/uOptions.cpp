@@ -215,8 +215,8 @@ const QStringList SalutationPresets{
 QString ActionCaption(int action)
 {
     switch (action) {
-    case 1: return QStringLiteral("Move the original message to an Outlook folder");
-    case 2: return QStringLiteral("Prompt me for an Outlook folder to move the original message");
+    case 1: return QStringLiteral("Move the original message to a mail account folder");
+    case 2: return QStringLiteral("Prompt me for a mail account folder to move the original message");
     case 3: return QStringLiteral("Forward the original message to an email address");
     case 4: return QStringLiteral("Delete the original message in my email software");
     default: return QString();
@@ -258,8 +258,8 @@ QString NormalizeRetrievalFolder(const QString &text, const QString &stored)
 QString TdlgOptions::SendMethodAsLongString(int code)
 {
     switch (code) {
-    case smMAPI: return QStringLiteral("Via your default email software (MAPI)");
-    case smOutlook: return QStringLiteral("Via Microsoft Outlook (OLE)");
+    case smMAPI: return QStringLiteral("Via your local mail program (sendmail)");
+    case smOutlook: return QStringLiteral("Via your mail account (IMAP)");
     case smSMTP: return QStringLiteral("SMTP (via your ISP's mail server)");
     case smDirect: return QStringLiteral("Vandor Relay's Internal SMTP Server");
     default: return QString();
@@ -270,11 +270,11 @@ QString TdlgOptions::SendMethodDescription(int code)
 {
     switch (code) {
     case smMAPI:
-        return QStringLiteral("Vandor Relay uses your default e-mail software  (specified in the Windows Control "
-                              "Panel) to send your messages\r\nNOTE: Does not support Rich Text (HTML) messages");
+        return QStringLiteral("Vandor Relay uses your local mail program (sendmail) to send your messages\r\nNOTE: Does "
+                              "not support Rich Text (HTML) messages");
     case smOutlook:
-        return QStringLiteral("Vandor Relay uses Microsoft Outlook to send your messages (Click \"Settings\" to "
-                              "override the default Outlook sending address)");
+        return QStringLiteral("Vandor Relay sends your messages through your mail account (IMAP) (Click \"Settings\" "
+                              "to override the account's sending address)");
     case smSMTP:
         return QStringLiteral("Vandor Relay connects to the mail server of your ISP or company to send messages.  "
                               "You will need to be connected to the Internet when sending");
@@ -386,12 +386,14 @@ void TdlgOptions::BuildGeneral()
 {
     QWidget *page = tabs[pgGeneral];
     auto *v = new QVBoxLayout(page);
+    v->setSpacing(3);   // a full page: room for the wrapped caption below
     v->addWidget(WrapLabel(QStringLiteral("General options of Vandor Relay.  Hover the cursor over any item to view "
                                           "more detail on its function"),
                            page));
 
     auto *interface = new QGroupBox(QStringLiteral("Interface Options"), page);
     auto *g = new QGridLayout(interface);
+    g->setVerticalSpacing(2);
     g->addWidget(new QLabel(QStringLiteral("User Interface Style:"), interface), 0, 0);
     cmbUISkin = Named(new QComboBox(interface), "cmbUISkin");
     cmbUISkin->addItems({QStringLiteral("Classic"), QStringLiteral("Modern"), QStringLiteral("Office")});
@@ -412,6 +414,7 @@ void TdlgOptions::BuildGeneral()
 
     auto *misc = new QGroupBox(QStringLiteral("Miscellaneous Settings"), page);
     auto *m = new QGridLayout(misc);
+    m->setVerticalSpacing(2);
     const auto spin = [misc](const char *name, int lo, int hi) {
         auto *s = Named(new TKSpinEdit(misc), name);
         s->SetMinValue(lo);
@@ -428,7 +431,10 @@ void TdlgOptions::BuildGeneral()
     m->addWidget(new QLabel(QStringLiteral("And Double Star status after"), misc), 1, 0);
     m->addWidget(spn2StarStatus, 1, 1);
     m->addWidget(new QLabel(QStringLiteral("messages"), misc), 1, 2);
-    m->addWidget(new QLabel(QStringLiteral("Show contacts as grayed if they haven't emailed in"), misc), 2, 0);
+    // Wrapped: beside its box and unit the whole text does not fit on one line.
+    auto *grayedLabel = new QLabel(QStringLiteral("Show contacts as grayed if they haven't emailed in"), misc);
+    grayedLabel->setWordWrap(true);
+    m->addWidget(grayedLabel, 2, 0);
     m->addWidget(spnExpiredUserStatusMonths, 2, 1);
     m->addWidget(new QLabel(QStringLiteral("months"), misc), 2, 2);
     chkConfirmSingleItemDeletion = Named(
@@ -647,14 +653,15 @@ void TdlgOptions::BuildInbox()
 {
     QWidget *page = tabs[pgInbox];
     auto *v = new QVBoxLayout(page);
+    v->setSpacing(3);   // a full page: room for the wrapped caption below
     v->addWidget(WrapLabel(QStringLiteral("Vandor Relay will read your messages from your favorite email software or "
                                           "download them directly from a mail server"),
                            page));
     auto *g = new QGridLayout;
     g->addWidget(new QLabel(QStringLiteral("Retrieve from:"), page), 0, 0);
     cmbRetrievalMethod = Named(new QComboBox(page), "cmbRetrievalMethod");
-    cmbRetrievalMethod->addItems({QStringLiteral("Microsoft Outlook (Recommended)"),
-                                  QStringLiteral("Default Email Software (Using MAPI)"),
+    cmbRetrievalMethod->addItems({QStringLiteral("Mail Account (IMAP) (Recommended)"),
+                                  QStringLiteral("Local Mail Program (Using Maildir)"),
                                   QStringLiteral("Mail Server (Using POP)")});
     g->addWidget(cmbRetrievalMethod, 0, 1, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Retrieval Folder:"), page), 1, 0);
@@ -713,7 +720,10 @@ void TdlgOptions::BuildInbox()
     chkAutoPreviewOnlyUnread = Named(new QCheckBox(QStringLiteral("Only Auto-Preview unread messages"), page),
                                      "chkAutoPreviewOnlyUnread");
     g->addWidget(chkAutoPreviewOnlyUnread, 3, 0, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("After moving/replying to a message (if not processing):"), page), 4, 0);
+    // Wrapped: beside its combo box the whole text does not fit on one line.
+    auto *afterReplyLabel = new QLabel(QStringLiteral("After moving/replying to a message (if not processing):"), page);
+    afterReplyLabel->setWordWrap(true);
+    g->addWidget(afterReplyLabel, 4, 0);
     cmbAfterSingleReplyAction = Named(new QComboBox(page), "cmbAfterSingleReplyAction");
     cmbAfterSingleReplyAction->addItems({QStringLiteral("Return to Inbox"), QStringLiteral("Reply to next")});
     g->addWidget(cmbAfterSingleReplyAction, 4, 1);
@@ -835,12 +845,12 @@ void TdlgOptions::BuildProcessing()
     };
     connect(btnARAMoveProcessed, &QPushButton::clicked, this, [this, selectFolder] {
         selectFolder(edtARAMoveProcessed,
-                     QStringLiteral("Select the Outlook folder where Vandor Relay should move a message after "
+                     QStringLiteral("Select the mail account folder where Vandor Relay should move a message after "
                                     "processing"));
     });
     connect(btnADAMoveProcessed, &QPushButton::clicked, this, [this, selectFolder] {
-        selectFolder(edtADAMoveProcessed, QStringLiteral("Select the Outlook folder where Vandor Relay should move "
-                                                         "the original message after deleting"));
+        selectFolder(edtADAMoveProcessed, QStringLiteral("Select the mail account folder where Vandor Relay should "
+                                                         "move the original message after deleting"));
     });
     const auto specify = [](QLineEdit *edit) {
         QString text = edit->text();
@@ -856,10 +866,10 @@ void TdlgOptions::BuildReply()
     QWidget *page = tabs[pgReply];
     auto *v = new QVBoxLayout(page);
     chkIncludeToRecips = Named(
-        new QCheckBox(QStringLiteral("Include all addresses in \"To\" box of the original messsage"), page),
+        new QCheckBox(QStringLiteral("Include all addresses in \"To\" box of the original message"), page),
         "chkIncludeToRecips");
     chkIncludeCcRecips = Named(
-        new QCheckBox(QStringLiteral("Include all addresses in \"Cc\" box of the original messsage"), page),
+        new QCheckBox(QStringLiteral("Include all addresses in \"Cc\" box of the original message"), page),
         "chkIncludeCcRecips");
     v->addWidget(chkIncludeToRecips);
     v->addWidget(chkIncludeCcRecips);
@@ -905,16 +915,16 @@ void TdlgOptions::BuildReply()
     lblMinimumBayesian1 = Named(
         new QLabel(QStringLiteral("Use the default response if the match probability is less than"), page),
         "lblMinimumBayesian1");
+    lblMinimumBayesian1->setWordWrap(true);
     spnMinimumBayesianUsagePercent = Named(new TKSpinEdit(page), "spnMinimumBayesianUsagePercent");
     spnMinimumBayesianUsagePercent->SetMinValue(0);
     spnMinimumBayesianUsagePercent->SetMaxValue(100);
     spnMinimumBayesianUsagePercent->setFixedWidth(48);
     lblMinimumBayesian2 = Named(new QLabel(QStringLiteral("%"), page), "lblMinimumBayesian2");
     h->addSpacing(8);
-    h->addWidget(lblMinimumBayesian1);
+    h->addWidget(lblMinimumBayesian1, 1);
     h->addWidget(spnMinimumBayesianUsagePercent);
     h->addWidget(lblMinimumBayesian2);
-    h->addStretch();
     v->addLayout(h);
     h = new QHBoxLayout;
     btnRespondingOptions = NamedButton(QStringLiteral("Responding Dialog Options..."), "btnRespondingOptions", page);
@@ -1062,7 +1072,7 @@ void TdlgOptions::BuildForward()
     h->addWidget(lblForwardReplyAddress);
     h->addWidget(cmbForwardReplyAddress);
     v->addLayout(h);
-    v->addWidget(WrapLabel(QStringLiteral("Specify the text that added to the top of the original message when "
+    v->addWidget(WrapLabel(QStringLiteral("Specify the text that is added to the top of the original message when "
                                           "replying or forwarding a message:"),
                            page));
     h = new QHBoxLayout;
@@ -1467,7 +1477,7 @@ void TdlgOptions::RefreshControls()
     const auto done = qScopeGuard([this] { m_refreshing = false; });
     if (o.SendMethod == smNotSpecified) {
         if (MessageDlg(QStringLiteral("Your preferred e-mail sending method has not been specified.  The default, "
-                                      "MAPI transport, will be used.  You can change this now under the 'Sending' "
+                                      "your local mail program (sendmail), will be used.  You can change this now under the 'Sending' "
                                       "tab if you prefer."),
                        MsgKind::Information, mbOKCancel) != mrOK)
             return;
@@ -1733,13 +1743,13 @@ void TdlgOptions::btnRetrievalFolderClick()
 {
     LiveSettings &o = Options();
     if (o.RetrieveMethod == rmMAPI) {
-        ShowInfo(QStringLiteral("You are not using the Outlook integration option, so only the default folder can be "
-                                "accessed."));
+        ShowInfo(QStringLiteral("You are not using the mail account (IMAP) option, so only the default folder can "
+                                "be accessed."));
     } else if (o.RetrieveMethod == rmPOP) {
         EditPOPSettings(o.PopServer, true, false);
     } else {
         QString folder = edtRetrievalFolder->text();
-        if (Host().SelectOutlookFolder(QStringLiteral("Select the Outlook folder that Vandor Relay should check for "
+        if (Host().SelectOutlookFolder(QStringLiteral("Select the mail account folder that Vandor Relay should check for "
                                                       "new messages"),
                                        true, folder))
             edtRetrievalFolder->setText(folder);

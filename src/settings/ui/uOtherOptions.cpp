@@ -9,6 +9,7 @@
 #include "shared/KRoutine.h"
 #include "shared/ui/FontComboBox.h"
 #include "shared/ui/scBitBtn.h"
+#include "platform/DesktopFont.h"
 #include "platform/Hourglass.h"
 #include "settings/StationeryList.h"
 #include "shared/KFileRoutine.h"
@@ -116,11 +117,12 @@ TdlgRespondingOptions::TdlgRespondingOptions(QWidget *parent) : TKDialog(parent)
             cmbDockedPanelsAnimationSpeed->setCurrentIndex(i);
     if (!o.UnformattedTextSetFontName.isEmpty()) {
         cmbFontName->SetFontName(o.UnformattedTextSetFontName);
-        cmbFontSize->setCurrentIndex(cmbFontSize->findText(QString::number(o.UnformattedTextSetFontSize)));
+        cmbFontSize->setCurrentIndex(cmbFontSize->findText(QString::number(
+            o.UnformattedTextSetFontSize > 0 ? o.UnformattedTextSetFontSize : DesktopFontPointSize())));
         chkUnformattedTextSetFont->setChecked(true);
     } else {
         cmbFontName->SetFontName(QStringLiteral("Arial"));
-        cmbFontSize->setCurrentIndex(cmbFontSize->findText(QStringLiteral("10")));
+        cmbFontSize->setCurrentIndex(cmbFontSize->findText(QString::number(DesktopFontPointSize())));
         chkUnformattedTextSetFont->setChecked(false);
     }
     UpdateFontControls();

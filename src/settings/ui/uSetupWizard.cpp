@@ -139,7 +139,7 @@ const PageInfo Pages[swpPageCount] = {
     {"tab_1_User_Details", "Specify your Details"},
     {"tab_2_Email_Software", "Specify your Email Software"},
     {"tab_3_Retrieve_Email", "Retrieval of Email"},
-    {"tab_4_Outlook_Folders", "Outlook Options"},
+    {"tab_4_Outlook_Folders", "Mail Account Options"},
     {"tab_4_Pop_Server", "POP Server Settings"},
     {"tab_5_Send_Email", "Sending of Email"},
     {"tab_6_Smtp_Server", "SMTP Server Settings"},
@@ -364,7 +364,7 @@ void TdlgSetupWizard::BuildPages()
                                   {{QStringLiteral("Email:"), "edtEmail", &edtEmail},
                                    {QStringLiteral("Full Name:"), "edtFullName", &edtFullName}}));
         v->addWidget(DetailsGroup(page, QStringLiteral("Other Details"),
-                                  QStringLiteral("These details be available for use in your responses"),
+                                  QStringLiteral("These details will be available for use in your responses"),
                                   {{QStringLiteral("Company:"), "edtCompany", &edtCompany},
                                    {QStringLiteral("Web Site:"), "edtWebSite", &edtWebSite}}));
         v->addStretch();
@@ -374,7 +374,7 @@ void TdlgSetupWizard::BuildPages()
         QWidget *page = pages[swpEmailSoftware];
         auto *v = new QVBoxLayout(page);
         v->addWidget(new QLabel(QStringLiteral("What e-mail software do you use?"), page));
-        rdbOutlook = Named(new QRadioButton(QStringLiteral("Microsoft Outlook"), page), "rdbOutlook");
+        rdbOutlook = Named(new QRadioButton(QStringLiteral("My Mail Account (IMAP)"), page), "rdbOutlook");
         v->addWidget(rdbOutlook);
         auto *imap = Named(new QGroupBox(QStringLiteral("Mail Account (IMAP)"), page), "grpImapAccount");
         auto *box = new QVBoxLayout(imap);
@@ -386,7 +386,7 @@ void TdlgSetupWizard::BuildPages()
         indented->addWidget(imap, 1);
         v->addLayout(indented);
         rdbOtherSoftware = Named(
-            new QRadioButton(QStringLiteral("Other E-mail Software (e.g. Outlook Express, Netscape, Eudora)"), page),
+            new QRadioButton(QStringLiteral("Local Mail Program (Maildir and sendmail)"), page),
             "rdbOtherSoftware");
         v->addWidget(rdbOtherSoftware);
         edtMaildirPath = Named(new QLineEdit(page), "edtMaildirPath");
@@ -418,7 +418,7 @@ void TdlgSetupWizard::BuildPages()
         QWidget *page = pages[swpOutlookFolders];
         auto *v = new QVBoxLayout(page);
         lblARAMoveProcessed = Named(
-            new QLabel(QStringLiteral("Move messages to the following Outlook folder after processing them:"), page),
+            new QLabel(QStringLiteral("Move messages to the following mail account folder after processing them:"), page),
             "lblARAMoveProcessed");
         v->addWidget(lblARAMoveProcessed);
         edtARAMoveProcessed = Named(new QLineEdit(page), "edtARAMoveProcessed");
@@ -431,13 +431,13 @@ void TdlgSetupWizard::BuildPages()
         v->addWidget(chkARAOther);
         v->addSpacing(16);
         chkMovePending = Named(new QCheckBox(QStringLiteral("If I mark a message as pending in Vandor Relay move the "
-                                                            "original message in Outlook"),
+                                                            "original message in my mail account"),
                                              page),
                                "chkMovePending");
         v->addWidget(chkMovePending);
         // The pending folder's label and box under the check box that
         // enables them.
-        lblMovePending = Named(new QLabel(QStringLiteral("Pending Messages Folder in Outlook:"), page), "lblMovePending");
+        lblMovePending = Named(new QLabel(QStringLiteral("Pending Messages Folder in the Mail Account:"), page), "lblMovePending");
         auto *label = new QHBoxLayout;
         label->addSpacing(20);
         label->addWidget(lblMovePending, 1);
@@ -454,11 +454,11 @@ void TdlgSetupWizard::BuildPages()
                 edit->setText(folder);
         };
         connect(btnARAMoveProcessed, &QPushButton::clicked, this, [this, select] {
-            select(edtARAMoveProcessed, QStringLiteral("Select the Outlook folder where Vandor Relay should move a "
+            select(edtARAMoveProcessed, QStringLiteral("Select the mail account folder where Vandor Relay should move a "
                                                        "message after processing"));
         });
         connect(btnMovePending, &QPushButton::clicked, this, [this, select] {
-            select(edtMovePending, QStringLiteral("Select the Outlook folder where Vandor Relay should move the "
+            select(edtMovePending, QStringLiteral("Select the mail account folder where Vandor Relay should move the "
                                                   "original message when you mark it as Pending"));
         });
     }
@@ -871,7 +871,9 @@ void TdlgSetupWizard::LoadFromSettings()
         }
     }
 
-    SetEmailSoftwareCode(o.EmailSoftware >= 0 ? o.EmailSoftware : DetectEmailSoftware());
+    // The choice that matches how messages are retrieved and sent now.
+    const int detected = o.EmailSoftware >= 0 ? o.EmailSoftware : DetectEmailSoftware();
+    SetEmailSoftwareCode(SetupWizardEmailSoftware(o.EmailSoftware, o.RetrieveMethod, o.SendMethod, detected));
     SetRetrieveCode(o.RetrieveMethod);
     TImapServerSettings imap = o.ImapServer;
     if (imap.Server.isEmpty())
@@ -986,7 +988,7 @@ bool TdlgSetupWizard::CheckPage(int page)
     // the retrieval folder.
     const auto moveFolderGiven = [&o](QLineEdit *edit, const QString &which) {
         if (edit->text().isEmpty()) {
-            ShowError(QStringLiteral("You have not specified an Outlook folder to move your %1 messages").arg(which));
+            ShowError(QStringLiteral("You have not specified a mail account folder to move your %1 messages").arg(which));
             return false;
         }
         // The account's Inbox is named in any case, and an unset retrieval
@@ -1073,12 +1075,12 @@ void TdlgSetupWizard::EnteredPage(int page)
     if (page == swpRetrieveEmail) {
         rdbRetrieveSoftware->setEnabled(software != 0);
         rdbRetrieveNowhere->setVisible(software == 0);
-        rdbRetrieveSoftware->setText(outlook ? QStringLiteral("From Microsoft Outlook")
+        rdbRetrieveSoftware->setText(outlook ? QStringLiteral("From my Mail Account (IMAP)")
                                              : QStringLiteral("From my E-mail Software"));
         SetExplanation(lblRetrieveSoftware,
-            outlook ? QStringLiteral("Vandor Relay will allow you to reply to messages in your Outlook Inbox (or other "
-                                     "folder).\r\nNote: You can continue to use Outlook as usual.  Your messages will "
-                                     "not be affected unless you process them with Vandor Relay")
+            outlook ? QStringLiteral("Vandor Relay will allow you to reply to messages in the Inbox of your mail account (or "
+                                     "other folder).\r\nNote: You can continue to use your mail program as usual.  Your "
+                                     "messages will not be affected unless you process them with Vandor Relay")
                     : QStringLiteral("Vandor Relay will allow you to reply to messages in the Inbox of your e-mail "
                                      "software.\r\nNote: You can continue to use your email software as usual.  Your "
                                      "messages will not be affected unless you process them with Vandor Relay"));
@@ -1089,14 +1091,20 @@ void TdlgSetupWizard::EnteredPage(int page)
         rdbSendNone->setVisible(software == 0);
         if (software != 0 && rdbSendNone->isChecked())
             rdbSendSoftware->setChecked(true);
-        rdbSendSoftware->setText(outlook ? QStringLiteral("Via Microsoft Outlook")
+        rdbSendSoftware->setText(outlook ? QStringLiteral("Via my Mail Account (IMAP)")
                                          : QStringLiteral("Via my E-mail Software"));
-        SetExplanation(lblSendSoftware, outlook ? QStringLiteral("Vandor Relay will send messages from the Outlook Outbox")
-                                         : QStringLiteral("Vandor Relay will send plain text messages from the Outbox "
-                                                          "of your e-mail software (rich text messages are not "
-                                                          "supported)"));
+        SetExplanation(lblSendSoftware, outlook ? QStringLiteral("Vandor Relay will send messages through the mail server of your mail account")
+                                         : QStringLiteral("Vandor Relay will send plain text messages with the sendmail "
+                                                          "command of your local mail program (rich text messages "
+                                                          "are not supported)"));
         if (software == 0 && rdbSendSoftware->isChecked())
             rdbSendSMTP->setChecked(true);
+        // A first run proposes sending through SMTP when messages come from
+        // a mail server, once: the user's own choice stays.
+        if (m_firstRun && !m_sendRoadProposed &&
+            SetupWizardProposesSmtp(SendCode(), RetrieveCode(), edtPOPServer->text()))
+            rdbSendSMTP->setChecked(true);
+        m_sendRoadProposed = m_sendRoadProposed || m_firstRun;
     } else if (page == swpSignature) {
         UpdateSignaturePreview();
     }

@@ -165,6 +165,7 @@ private:
 
     bool m_firstRun = false;
     bool m_loaded = false;
+    bool m_sendRoadProposed = false;   // a first run's sending page proposed its road once
     bool m_cancelAsked = false;
     QString m_salutationAtLoad;
     QString m_signatureAtLoad;

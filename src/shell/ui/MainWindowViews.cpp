@@ -583,10 +583,13 @@ void Tfrmmain::UpdateFolderCounts()
     try {
         const int mode = GetCurrentMode();
         if (dmQV && dmQV->DatabaseOpen()) {
+            auto count = [](int n, const char *one, const char *many) {
+                return QStringLiteral(" %1 %2").arg(FormatThousands(n), QLatin1String(n == 1 ? one : many));
+            };
             if (mode == mmContacts)
-                text = QStringLiteral(" %1 contacts").arg(FormatThousands(dmQV->tblContacts->RecordCount()));
+                text = count(dmQV->tblContacts->RecordCount(), "contact", "contacts");
             else if (mode >= mmInbox && mode <= mmHistory && m_messagesModel->GetTable())
-                text = QStringLiteral(" %1 messages").arg(FormatThousands(m_messagesModel->GetTable()->RecordCount()));
+                text = count(m_messagesModel->GetTable()->RecordCount(), "message", "messages");
         }
     } catch (...) {
         text.clear();

@@ -326,7 +326,7 @@ bool Tfrmmain::FormCloseQuery()
     }
     if (_PendingMessagesInOutbox()) {
         const ModalResult answer = Prompter::instance().Message(
-            QStringLiteral("You have message awaiting delivery in your Outbox.  Do you want to send these now?"),
+            QStringLiteral("You have messages awaiting delivery in your Outbox.  Do you want to send these now?"),
             MsgKind::Confirmation, mbYesNoCancel);
         if (answer == mrCancel) {
             canClose = false;
