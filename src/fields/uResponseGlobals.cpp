@@ -463,11 +463,15 @@ bool CreateResponseFromText(int Index, const QString &Subject, const QString &Bo
 
 bool ShowResponseListEditor(int Page)
 {
-    if (!g_listEditorFactory)
-        throw EError(QStringLiteral("The response list editor is not available"));
-    std::unique_ptr<TResponseListEditorHandle> editor = g_listEditorFactory();
-    if (!editor)
-        throw EError(QStringLiteral("The response list editor is not available"));
+    std::unique_ptr<TResponseListEditorHandle> editor;
+    if (g_listEditorFactory)
+        editor = g_listEditorFactory();
+    if (!editor) {
+        Prompter::instance().Message(
+            QStringLiteral("The window for editing responses and quick text is not available yet in this version."),
+            MsgKind::Information, mbOK);
+        return false;
+    }
     if (Page == 0 || ResponseListEditorPage < 0)
         ResponseListEditorPage = 0;
     if (Page == 1)
