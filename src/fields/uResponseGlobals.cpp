@@ -419,11 +419,14 @@ int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QStri
         if (!located && TableOpen(t) && !t->IsEmpty())
             throw EError(QStringLiteral("Unable to locate the selected Response item"));
     }
-    if (!g_wizardFactory)
-        throw EError(QStringLiteral("The response wizard is not available"));
-    std::unique_ptr<TResponseWizardHandle> wizard = g_wizardFactory();
-    if (!wizard)
-        throw EError(QStringLiteral("The response wizard is not available"));
+    std::unique_ptr<TResponseWizardHandle> wizard;
+    if (g_wizardFactory)
+        wizard = g_wizardFactory();
+    if (!wizard) {
+        Prompter::instance().Message(QStringLiteral("The response wizard is not available yet in this version."),
+                                     MsgKind::Information, mbOK);
+        return -1;
+    }
     wizard->SetAsNew(AsNew);
     if (located && !wizard->LoadCurrentResponse())
         throw EError(QStringLiteral("Unable to load the selected Response item"));
