@@ -382,7 +382,8 @@ protected:
     // at once), a message, a web page, a change of the data or of what the
     // windows show (View), or the choice it shows as checked (Again finds
     // the item once more); "nothing" when none of these.
-    QString Act(QAction *item, const std::function<QString()> &View, const std::function<QAction *()> &Again)
+    QString Act(QAction *item, const std::function<QString()> &View, const std::function<QAction *()> &Again,
+                int SettleMs = 0)
     {
         const Observed before = Observe();
         const QString shownBefore = View();
@@ -396,6 +397,12 @@ protected:
                 closer.Sweep();
             }
             WaitUntil([] { return !QApplication::activeModalWidget(); }, 20000);
+            // What the command started (a message loading into an editor) ends.
+            if (SettleMs > 0) {
+                QTest::qWait(SettleMs);
+                closer.Sweep();
+                WaitUntil([] { return !QApplication::activeModalWidget(); }, 20000);
+            }
             QCoreApplication::processEvents();
             opened = closer.opened;
         }
@@ -659,7 +666,7 @@ TEST_F(CommandWalkTest, EveryRespondWindowCommandActsOrIsDisabled)
         fprintf(stderr, "walk: %s\n", qPrintable(outcome.path));
         outcome.what = Act(
             item, [&walk] { return walk.View(); },
-            [&walk, &path] { return walk.window->isVisible() ? walk.Resolve(path) : nullptr; });
+            [&walk, &path] { return walk.window->isVisible() ? walk.Resolve(path) : nullptr; }, 300);
         outcomes << outcome;
         EXPECT_NE(outcome.what, QStringLiteral("nothing")) << outcome.path.toStdString();
     }

@@ -687,7 +687,8 @@ TEST_F(MainWindowCommandsTest, OptionsAnswersAltO)
 }
 
 // "Support" without a program that opens web pages says so: the opener
-// starts and then fails, or cannot be started at all.
+// starts and then fails, or cannot be started at all. One that opens the
+// page is given the address and nothing is said.
 TEST_F(MainWindowCommandsTest, SupportSaysWhenNoBrowserOpensThePage)
 {
     ShellHooks::Reset();   // the desktop's own opener, run as a program
@@ -710,6 +711,23 @@ TEST_F(MainWindowCommandsTest, SupportSaysWhenNoBrowserOpensThePage)
             << prompter.messages().first().toStdString();
         EXPECT_EQ(prompter.calls().first().kind, MsgKind::Error);
     }
+
+    // An opener that takes the page: it gets the address, and nothing is said.
+    const QString marker = TempPath(QStringLiteral("opened.txt"));
+    const QString script = TempPath(QStringLiteral("browser.sh"));
+    ASSERT_TRUE(WriteTextFile(script, QStringLiteral("#!/bin/sh\necho \"$1\" > \"") + marker +
+                                          QStringLiteral("\"\n")));
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ShellHooks::WebPageOpener = script;
+    prompter.clear();
+    support->trigger();
+    for (int i = 0; i < 1000 && !QFile::exists(marker); ++i)
+        QTest::qWait(10);
+    QTest::qWait(100);   // the opener's end is seen
+    QString opened;
+    ReadTextFile(marker, opened);
+    EXPECT_TRUE(opened.startsWith(QStringLiteral("https://"))) << opened.toStdString();
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
 }
 
 namespace {
