@@ -582,7 +582,8 @@ public:
         if (!window->isVisible())
             return QStringLiteral("closed");
         TrfmResponsePanel *panel = window->ResponsePanel;
-        QString v = window->windowTitle() + QLatin1Char('|') + Editor()->GetEditorSource() + QLatin1Char('|') +
+        QString v = window->windowTitle() + QLatin1Char('|') + QString::number(window->GetCurrentMessageIndex()) +
+                    QLatin1Char('|') + Editor()->GetEditorSource() + QLatin1Char('|') +
                     panel->RecipientsPanel->edtTo->text() + panel->RecipientsPanel->edtCC->text() +
                     panel->RecipientsPanel->edtBCC->text() + panel->RecipientsPanel->edtSubject->text() +
                     QLatin1Char('|') + QApplication::clipboard()->text();
@@ -619,15 +620,26 @@ TEST_F(CommandWalkTest, EveryRespondWindowCommandActsOrIsDisabled)
         items = walk.Items();
     }
     ASSERT_GT(items.size(), 30);
-    // Items whose effect the walk cannot see by itself.
+    // Items whose effect the walk cannot see by itself: the expected effect,
+    // or (none given) what is done first so that the item has something to do.
+    const auto otherLayout = [](RespondWalk &walk) {
+        QAction *preset = FindIn(walk.window->popLayout->actions(), QStringLiteral("Small Screen Layout 1"));
+        ASSERT_NE(preset, nullptr);
+        preset->trigger();
+    };
     const struct {
         const char *endsWith;
-        const char *expected;   // empty: the item is prepared below and then seen
+        const char *expected;
+        std::function<void(RespondWalk &)> prepare;
     } special[] = {
         // A field whose value for this message is empty inserts that empty value.
-        {"(None)", "inserts an empty value"},
+        {"(None)", "inserts an empty value", {}},
         // Undo needs an edit to undo: one is typed first.
-        {"/Undo", ""},
+        {"/Undo", "", [](RespondWalk &walk) { walk.Editor()->SetSelectedText(QStringLiteral("typed")); }},
+        // The default layout is the one in use, and there is no change to undo:
+        // another layout is chosen first.
+        {"/Default Layout", "", otherLayout},
+        {"/Undo Layout Changes", "", otherLayout},
     };
     QList<Outcome> outcomes;
     for (const ItemPath &path : items) {
@@ -652,8 +664,8 @@ TEST_F(CommandWalkTest, EveryRespondWindowCommandActsOrIsDisabled)
         for (const auto &entry : special)
             if (outcome.path.endsWith(QLatin1String(entry.endsWith))) {
                 expected = QString::fromLatin1(entry.expected);
-                if (expected.isEmpty()) {
-                    walk.Editor()->SetSelectedText(QStringLiteral("typed"));
+                if (entry.prepare) {
+                    entry.prepare(walk);
                     QTest::qWait(50);
                     item = walk.Resolve(path);
                     ASSERT_TRUE(item && item->isEnabled()) << outcome.path.toStdString();
