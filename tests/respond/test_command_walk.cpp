@@ -684,3 +684,22 @@ TEST_F(CommandWalkTest, EveryRespondWindowCommandActsOrIsDisabled)
     }
     Record(QStringLiteral("/tmp/command_walk_respond.txt"), outcomes);
 }
+
+// The program's message commands reach the user's mail account when they
+// mark a message read: with the account's server not answering, the user
+// is told that the mark did not reach it.
+TEST_F(CommandWalkTest, ReadMarksGoToTheMailAccount)
+{
+    Options().RetrieveMethod = rmOutlook;
+    Options().ImapServer.Server = QStringLiteral("127.0.0.1");
+    Options().ImapServer.Port = 1;   // nothing listens there
+    Options().ImapServer.UseSSL = false;
+    Options().ImapServer.UserName = QStringLiteral("ann");
+    Options().ImapServer.Password = QStringLiteral("secret");
+    prompter.clear();
+    EXPECT_FALSE(MessageCommandServices::instance().MarkOutlookMessage(QStringLiteral("INBOX/1/5"), true));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("Vandor Relay was unable to mark the current message in Outlook as read")))
+        << prompter.messages().first().toStdString();
+}
