@@ -857,11 +857,14 @@ bool RunQuickTextWizard(int Index, bool Prefill, const QString &Folder, bool AsA
 {
     if (Index > 0 && !LocateItem(Index))
         throw EError(ItemNotFound);
-    if (!g_wizardFactory)
-        throw EError(QStringLiteral("The quick-text wizard is not available"));
-    std::unique_ptr<TQuickTextWizardHandle> wizard = g_wizardFactory();
-    if (!wizard)
-        throw EError(QStringLiteral("The quick-text wizard is not available"));
+    std::unique_ptr<TQuickTextWizardHandle> wizard;
+    if (g_wizardFactory)
+        wizard = g_wizardFactory();
+    if (!wizard) {
+        Prompter::instance().Message(QStringLiteral("The quick-text wizard is not available yet in this version."),
+                                     MsgKind::Information, mbOK);
+        return false;
+    }
     wizard->SetPrefill(Prefill);
     if (Index >= 1 && !wizard->LoadCurrentQuickText())
         throw EError(QStringLiteral("Unable to load the selected Quick Text item"));

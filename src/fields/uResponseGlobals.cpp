@@ -419,11 +419,14 @@ int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QStri
         if (!located && TableOpen(t) && !t->IsEmpty())
             throw EError(QStringLiteral("Unable to locate the selected Response item"));
     }
-    if (!g_wizardFactory)
-        throw EError(QStringLiteral("The response wizard is not available"));
-    std::unique_ptr<TResponseWizardHandle> wizard = g_wizardFactory();
-    if (!wizard)
-        throw EError(QStringLiteral("The response wizard is not available"));
+    std::unique_ptr<TResponseWizardHandle> wizard;
+    if (g_wizardFactory)
+        wizard = g_wizardFactory();
+    if (!wizard) {
+        Prompter::instance().Message(QStringLiteral("The response wizard is not available yet in this version."),
+                                     MsgKind::Information, mbOK);
+        return -1;
+    }
     wizard->SetAsNew(AsNew);
     if (located && !wizard->LoadCurrentResponse())
         throw EError(QStringLiteral("Unable to load the selected Response item"));
@@ -463,11 +466,15 @@ bool CreateResponseFromText(int Index, const QString &Subject, const QString &Bo
 
 bool ShowResponseListEditor(int Page)
 {
-    if (!g_listEditorFactory)
-        throw EError(QStringLiteral("The response list editor is not available"));
-    std::unique_ptr<TResponseListEditorHandle> editor = g_listEditorFactory();
-    if (!editor)
-        throw EError(QStringLiteral("The response list editor is not available"));
+    std::unique_ptr<TResponseListEditorHandle> editor;
+    if (g_listEditorFactory)
+        editor = g_listEditorFactory();
+    if (!editor) {
+        Prompter::instance().Message(
+            QStringLiteral("The window for editing responses and quick text is not available yet in this version."),
+            MsgKind::Information, mbOK);
+        return false;
+    }
     if (Page == 0 || ResponseListEditorPage < 0)
         ResponseListEditorPage = 0;
     if (Page == 1)

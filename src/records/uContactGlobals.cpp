@@ -500,6 +500,9 @@ void ShowContactRecord(bool New, int Index, const TSmtpAddress &Address)
     const auto &dialog = RecordDialogs().RunContactRecordDialog;
     if (dialog)
         dialog(New, Address);
+    else
+        Prompter::instance().Message(QStringLiteral("The contact record window is not available yet in this version."),
+                                     MsgKind::Information, mbOK);
 }
 
 void CreateContactRecord(const TSmtpAddress &Address) { ShowContactRecord(true, -1, Address); }

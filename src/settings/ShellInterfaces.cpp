@@ -1,5 +1,7 @@
 #include "settings/ShellInterfaces.h"
+#include "platform/Prompter.h"
 #include <QDesktopServices>
+#include <QProcess>
 
 namespace {
 MailServices g_defaultMail;
@@ -36,6 +38,8 @@ void MailServices::setInstance(MailServices *services) { g_mail = services ? ser
 int ImportExportServices::RunImportWizard(const ImportPreset &preset)
 {
     Q_UNUSED(preset)
+    Prompter::instance().Message(QStringLiteral("The import wizard is not available yet in this version."),
+                                 MsgKind::Information, mbOK);
     return 0;
 }
 
@@ -70,9 +74,38 @@ std::function<bool(const QUrl &)> OpenUrl = DesktopOpenUrl;
 std::function<void(int)> Beep = DesktopBeep;
 std::function<void()> SystemBeep;
 
+QString WebPageOpener = QStringLiteral("xdg-open");
+
 void Reset()
 {
     OpenUrl = DesktopOpenUrl;
     Beep = DesktopBeep;
+    WebPageOpener = QStringLiteral("xdg-open");
+}
+
+bool OpenWebPage(const QUrl &url, const std::function<void()> &Failed)
+{
+    using Opener = bool (*)(const QUrl &);
+    const Opener *opener = OpenUrl.target<Opener>();
+    if (!opener || *opener != &DesktopOpenUrl)
+        return OpenUrl && OpenUrl(url);
+    // The opener may stay until the browser it started ends: it is watched,
+    // never waited for, and left running when the program ends.
+    auto *process = new QProcess;
+    process->setProgram(WebPageOpener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, Failed](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if ((status != QProcess::NormalExit || code != 0) && Failed)
+            Failed();
+    });
+    process->start();
+    if (!process->waitForStarted(10000)) {
+        delete process;
+        return false;
+    }
+    return true;
 }
 }

@@ -48,7 +48,7 @@ public:
         bool startFromSource = false;
     };
     // Shows the import wizard modally and returns its modal result; the
-    // default shows nothing and returns 0.
+    // default says that the wizard is not available yet and returns 0.
     virtual int RunImportWizard(const ImportPreset &preset);
 
     static ImportExportServices &instance();
@@ -79,4 +79,12 @@ extern std::function<void(int kind)> Beep;
 extern std::function<void()> SystemBeep;
 // Restores both to the desktop's own behaviour.
 void Reset();
+
+// Opens a web address as OpenUrl does, and calls Failed later when the
+// desktop's opener ends in failure after it started (xdg-open without a
+// browser starts, then ends with an error). False when nothing could be
+// started. While OpenUrl is replaced, that replacement opens the address.
+bool OpenWebPage(const QUrl &url, const std::function<void()> &Failed);
+// The program OpenWebPage runs with the address ("xdg-open").
+extern QString WebPageOpener;
 }

@@ -45,6 +45,9 @@ QHash<QString, TCommandState> CommandStates(const TCommandContext &c)
     set("mnuSetField", db && contacts, c.Selected > 1);
     set("mnuFindContact", false, db);
 
+    // View menu.
+    set("mnuStatistics", true, db);
+
     // Toolbar.
     set("tbitDownloadMessages", db && m == 1 && !c.RetrieveBeforeProcess, true);
     set("tbitProcessMessages", true, db);

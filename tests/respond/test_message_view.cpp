@@ -493,7 +493,8 @@ TEST_F(MessageViewWindowTest, CaptionIconAndCommands)
     grid.rows = {k1, k2, k3};
 
     TdlgMessageView *w = Open(k1);
-    EXPECT_EQ(w->windowTitle(), QString(60, QLatin1Char('x')) + QStringLiteral("..."));
+    // Cut as the composer cuts its heading: 57 characters and "...", 60 in all.
+    EXPECT_EQ(w->windowTitle(), QString(57, QLatin1Char('x')) + QStringLiteral("..."));
     EXPECT_EQ(w->GetMessageTable(), dm->tblInbox);
     EXPECT_EQ(w->GetMessageIndex(), k1);
     EXPECT_FALSE(w->tbiPrevious->isEnabled());

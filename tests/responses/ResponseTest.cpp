@@ -399,8 +399,12 @@ TEST_F(ResponseTest, WizardDriverLoadsAdvancesRetriesAndReportsTheSavedIndex)
     EXPECT_THROW(EditResponse(9999), EError);   // not there, and the table is not empty
     log.loads = false;
     EXPECT_THROW(EditResponse(answer), EError);
+    // Without the wizard's window the user is told so, and nothing is edited.
     SetResponseWizardFactory(nullptr);
-    EXPECT_THROW(EditResponse(answer), EError);
+    prompter.clear();
+    EXPECT_FALSE(EditResponse(answer));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("The response wizard is not available yet in this version.")});
 }
 
 TEST_F(ResponseTest, ListEditorOpensOnTheRequestedOrRememberedPage)
@@ -421,5 +425,10 @@ TEST_F(ResponseTest, ListEditorOpensOnTheRequestedOrRememberedPage)
     ResponseListEditorPage = -1;
     ShowResponseListEditor(1);                // the quick-text page asked for on first use
     EXPECT_EQ(FakeEditor::shown.last(), 1);
+    // Without the editor's window the user is told so.
     SetResponseListEditorFactory(nullptr);
+    prompter.clear();
+    EXPECT_FALSE(ShowResponseListEditor(0));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The window for editing responses and quick text is "
+                                                              "not available yet in this version.")});
 }

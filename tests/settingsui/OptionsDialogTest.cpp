@@ -1,3 +1,4 @@
+#include "ComboChoice.h"
 #include "ScriptedPrompter.h"
 #include "SettingsUiSupport.h"
 #include "TestAppServices.h"
@@ -658,6 +659,60 @@ TEST_F(OptionsDialogTest, SettingsWizardButtonShowsTheWizardsChoices)
     EXPECT_EQ(dlg->cmbSendMethod->currentData().toInt(), int(smOutlook));
     EXPECT_EQ(dlg->imapAccount->edtImapServer->text(), QStringLiteral("imap.example.com"));
     EXPECT_EQ(dlg->lblSendMethodDescription->text(), TdlgOptions::SendMethodDescription(smOutlook));
+}
+
+// Choosing a sending method in the list stores its code, explains it, and
+// the Settings button follows; OK keeps it for the next run and the next
+// Options dialog asks nothing about it.
+TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
+{
+    Options().SendMethod = smMAPI;
+    auto dlg = Open();
+    dlg->pgcOptions->setCurrentIndex(TdlgOptions::pgSending);
+    const struct {
+        int code;
+        bool settings;
+    } methods[] = {{smSMTP, true}, {smDirect, true}, {smOutlook, Options().UseRedemption}, {smMAPI, false},
+                   {smSMTP, true}};
+    for (const auto &method : methods) {
+        ChooseComboItem(dlg->cmbSendMethod, TdlgOptions::SendMethodAsLongString(method.code));
+        EXPECT_EQ(Options().SendMethod, method.code);
+        EXPECT_EQ(dlg->lblSendMethodDescription->text(), TdlgOptions::SendMethodDescription(method.code));
+        EXPECT_FALSE(dlg->lblSendMethodDescription->text().isEmpty());
+        EXPECT_EQ(dlg->btnSMTPSettings->isEnabled(), method.settings) << method.code;
+    }
+    dlg->grab().save(QStringLiteral("/tmp/settingsui/options_sending_smtp.png"));
+    Click(dlg->btnOK);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(Reloaded().SendMethod, int(smSMTP));
+
+    prompter.clear();
+    Options() = Reloaded();
+    auto again = Open();
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(again->cmbSendMethod->currentData().toInt(), int(smSMTP));
+}
+
+// "Add Address..." puts the address in the list, and OK keeps it.
+TEST_F(OptionsDialogTest, ForwardingAddressAddedIsListedAndKept)
+{
+    Options().lbxForwards = {QStringLiteral("zed@example.com")};
+    auto dlg = Open();
+    dlg->pgcOptions->setCurrentIndex(TdlgOptions::pgForward);
+    prompter.answerText(QStringLiteral("ann@example.com,bob@example.com"));
+    Click(dlg->btnAddForward);
+    prompter.answerCancel();
+    Click(dlg->btnAddForward);   // cancelled: nothing added
+    ASSERT_EQ(dlg->lbxForwards->count(), 2);
+    EXPECT_EQ(dlg->lbxForwards->item(0)->text(), QStringLiteral("ann@example.com,bob@example.com"));
+    EXPECT_EQ(dlg->lbxForwards->item(1)->text(), QStringLiteral("zed@example.com"));
+    EXPECT_EQ(Options().lbxForwards, (QStringList{QStringLiteral("ann@example.com,bob@example.com"),
+                                                  QStringLiteral("zed@example.com")}));
+    dlg->grab().save(QStringLiteral("/tmp/settingsui/options_forward_added.png"));
+    Click(dlg->btnOK);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(Reloaded().lbxForwards, (QStringList{QStringLiteral("ann@example.com,bob@example.com"),
+                                                   QStringLiteral("zed@example.com")}));
 }
 
 } // namespace

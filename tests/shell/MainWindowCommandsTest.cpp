@@ -1,4 +1,8 @@
 #include "ShellFixture.h"
+#include "WhenShown.h"
+#include "SendTestSupport.h"
+#include "data/uMessageGlobals.h"
+#include "mail/uMailSend.h"
 #include "data/uCreateTables.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -22,7 +26,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QFile>
 
 // A started program with a database, driven through its menus, toolbar and keys.
 class MainWindowCommandsTest : public ShellTest {
@@ -321,7 +328,8 @@ TEST_F(MainWindowCommandsTest, StatisticsAndGraphSettingsOfTheViewMenu)
     QAction *stats = W().findChild<QAction *>(QStringLiteral("mnuStatistics"));
     QAction *graph = W().findChild<QAction *>(QStringLiteral("mnuGraphSettings"));
     ASSERT_TRUE(stats && graph);
-    EXPECT_FALSE(stats->isVisible());
+    EXPECT_TRUE(stats->isVisible());
+    EXPECT_TRUE(stats->isEnabled());
     C().mkDisplayStatsClick();
     EXPECT_EQ(shown, 1);
 
@@ -510,4 +518,301 @@ TEST_F(MainWindowCommandsTest, ProcessMessagesFollowsTheInboxGridsOrderUnlessThe
     Options().chkDontUseInboxOrder = true;
     C().ProcessMessages(-1, false);
     EXPECT_EQ(window.subjects, (QStringList{"Apple", "RE: banana", "cherry"}));   // subjects without prefixes
+}
+
+namespace {
+// The respond window and the mail account as the commands reach them: the
+// messages a run would process and the items marked in the account.
+struct RecordingMessageServices : MessageCommandServices {
+    RecordingMessageServices() { MessageCommandServices::setInstance(this); }
+    ~RecordingMessageServices() override { MessageCommandServices::setInstance(nullptr); }
+    int RunRespondWindow(const TRespondRequest &request) override
+    {
+        for (Table *t = request.SourceTable; !t->Eof(); t->Next())
+            processed << t->FieldByName(FieldNames::Inbox::Subject).AsString();
+        return 0;
+    }
+    bool MarkOutlookMessage(const QString &id, bool read) override
+    {
+        marked << (id + (read ? QStringLiteral(" read") : QStringLiteral(" unread")));
+        return true;
+    }
+    QStringList processed;
+    QStringList marked;
+};
+
+// A user's choice of a menu item: the menu drops down (its rules run), then
+// the item, which must be there to be chosen, is clicked.
+void Choose(QMenu *menu, QAction *item)
+{
+    ASSERT_TRUE(menu && item);
+    Q_EMIT menu->aboutToShow();
+    ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
+    ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+    item->trigger();
+    Q_EMIT menu->aboutToHide();
+}
+} // namespace
+
+// "Process All Pending Messages..." walks the pending messages only.
+TEST_F(MainWindowCommandsTest, ProcessAllPendingWalksThePendingMessagesOnly)
+{
+    Options().SendMethod = smMAPI;
+    Options().chkRetrieveMailBeforeProcess = false;
+    AddInbox(QStringLiteral("unread"));
+    AddInbox(QStringLiteral("read"), 1);
+    AddInbox(QStringLiteral("later"), 3);
+    AddInbox(QStringLiteral("much later"), 3);
+    RecordingMessageServices services;
+    W().SetCurrentMode(Tfrmmain::mmPending);
+    Choose(C().mnuFile, W().findChild<QAction *>(QStringLiteral("mnuProcessPendingMessages")));
+    EXPECT_EQ(services.processed.size(), 2) << services.processed.join('|').toStdString();
+    for (const QString &s : services.processed)
+        EXPECT_TRUE(s.contains(QLatin1String("later"))) << s.toStdString();
+}
+
+// Marking several selected messages marks each one's item in the mail
+// account, not only the first one's.
+TEST_F(MainWindowCommandsTest, MarkReadAndUnreadReachEverySelectedItemOfTheMailAccount)
+{
+    Options().RetrieveMethod = rmOutlook;
+    for (const char *s : {"m1", "m2", "m3"}) {
+        AddInbox(QString::fromLatin1(s));
+        dmQV->tblInbox->Edit();
+        dmQV->tblInbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(QStringLiteral("INBOX/1/") + s);
+        dmQV->tblInbox->Post();
+    }
+    RecordingMessageServices services;
+    QAction *read = W().findChild<QAction *>(QStringLiteral("pukMarkRead"));
+    QAction *unread = W().findChild<QAction *>(QStringLiteral("pukMarkUnread"));
+    SelectInbox({QStringLiteral("m1"), QStringLiteral("m3")});
+    Choose(C().popRightClick, read);
+    EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Status=1")), 2);
+    services.marked.sort();
+    EXPECT_EQ(services.marked, (QStringList{QStringLiteral("INBOX/1/m1 read"), QStringLiteral("INBOX/1/m3 read")}));
+
+    services.marked.clear();
+    SelectInbox({QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3")});
+    Choose(C().popRightClick, unread);
+    EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Status=0")), 3);
+    services.marked.sort();
+    EXPECT_EQ(services.marked, (QStringList{QStringLiteral("INBOX/1/m1 unread"), QStringLiteral("INBOX/1/m2 unread"),
+                                            QStringLiteral("INBOX/1/m3 unread")}));
+
+    // One message: its item alone.
+    services.marked.clear();
+    SelectInbox({QStringLiteral("m2")});
+    Choose(C().popRightClick, read);
+    EXPECT_EQ(services.marked, QStringList{QStringLiteral("INBOX/1/m2 read")});
+}
+
+// "Follow Up" is offered where the Flag column shows (and always among the
+// pending messages).
+TEST_F(MainWindowCommandsTest, FollowUpFollowsTheFlagColumn)
+{
+    AddInbox(QStringLiteral("one"));
+    QAction *followUp = W().findChild<QAction *>(QStringLiteral("pukFollowUp"));
+    ASSERT_NE(followUp, nullptr);
+    auto flagShown = [this] {
+        QMenu columns;
+        W().tbiColumnsPopup(&columns);
+        QAction *flag = columns.findChild<QAction *>(QStringLiteral("tbiColumndxgMessagesFlag"));
+        return flag && flag->isChecked();
+    };
+    auto toggleFlag = [this] {
+        QMenu columns;
+        W().tbiColumnsPopup(&columns);
+        QAction *flag = columns.findChild<QAction *>(QStringLiteral("tbiColumndxgMessagesFlag"));
+        ASSERT_NE(flag, nullptr);
+        flag->trigger();
+    };
+    for (const int mode : {int(Tfrmmain::mmInbox), int(Tfrmmain::mmHistory), int(Tfrmmain::mmPending)}) {
+        SCOPED_TRACE(mode);
+        W().SetCurrentMode(mode);
+        for (int pass = 0; pass < 2; ++pass) {
+            Q_EMIT C().popRightClick->aboutToShow();
+            EXPECT_EQ(followUp->isVisible(), flagShown() || mode == Tfrmmain::mmPending);
+            toggleFlag();
+        }
+    }
+    // The Inbox both ways at least once.
+    W().SetCurrentMode(Tfrmmain::mmInbox);
+    if (flagShown())
+        toggleFlag();
+    Q_EMIT C().popRightClick->aboutToShow();
+    EXPECT_FALSE(followUp->isVisible());
+}
+
+// "Statistics..." of the View menu opens the statistics window while a
+// database is open.
+TEST_F(MainWindowCommandsTest, StatisticsWindowOpensFromTheViewMenu)
+{
+    QAction *stats = W().findChild<QAction *>(QStringLiteral("mnuStatistics"));
+    ASSERT_NE(stats, nullptr);
+    bool shown = false;
+    WhenShown<TdlgStats>([&shown](TdlgStats &dialog) {
+        shown = dialog.isVisible();
+        dialog.grab().save(QStringLiteral("/tmp/q1_statistics.png"));
+        dialog.reject();
+    });
+    Choose(W().mnuView, stats);
+    EXPECT_TRUE(shown);
+
+    // The menus as they drop down.
+    W().resize(1000, 600);
+    W().show();
+    for (const char *name : {"mnuView", "mnuTools"}) {
+        QMenu *menu = W().findChild<QMenu *>(QString::fromLatin1(name));
+        ASSERT_NE(menu, nullptr);
+        menu->popup(W().mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::processEvents();
+        menu->grab().save(QStringLiteral("/tmp/q1_%1.png").arg(QString::fromLatin1(name)));
+        menu->hide();
+    }
+}
+
+// "Options..." answers Alt+O.
+TEST_F(MainWindowCommandsTest, OptionsAnswersAltO)
+{
+    int shown = 0;
+    W().ShowOptionsDialog = [&shown] { ++shown; };
+    QAction *options = W().findChild<QAction *>(QStringLiteral("mkOptions"));
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->shortcut(), QKeySequence(Qt::ALT | Qt::Key_O));
+    W().show();
+    W().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
+    QTest::keyClick(&W(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_EQ(shown, 1);
+}
+
+// "Support" without a program that opens web pages says so: the opener
+// starts and then fails, or cannot be started at all. One that opens the
+// page is given the address and nothing is said.
+TEST_F(MainWindowCommandsTest, SupportSaysWhenNoBrowserOpensThePage)
+{
+    ShellHooks::Reset();   // the desktop's own opener, run as a program
+    auto restore = qScopeGuard([] { ShellHooks::Reset(); });
+    W().SetCurrentMode(Tfrmmain::mmMessageCenter);
+    C().UpdateToolbarButtons();
+    QAction *support = W().findChild<QAction *>(QStringLiteral("tbiSupport"));
+    ASSERT_TRUE(support && support->isVisible());
+    const char *openers[] = {"false", "/nonexistent/xdg-open"};
+    for (const char *opener : openers) {
+        SCOPED_TRACE(opener);
+        ShellHooks::WebPageOpener = QString::fromLatin1(opener);
+        prompter.clear();
+        support->trigger();
+        for (int i = 0; i < 1000 && prompter.messages().isEmpty(); ++i)
+            QTest::qWait(10);
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_TRUE(prompter.messages().first().startsWith(
+            QStringLiteral("An error was encountered opening the following site: \r\n\r\nhttps://")))
+            << prompter.messages().first().toStdString();
+        EXPECT_EQ(prompter.calls().first().kind, MsgKind::Error);
+    }
+
+    // An opener that takes the page: it gets the address, and nothing is said.
+    const QString marker = TempPath(QStringLiteral("opened.txt"));
+    const QString script = TempPath(QStringLiteral("browser.sh"));
+    ASSERT_TRUE(WriteTextFile(script, QStringLiteral("#!/bin/sh\necho \"$1\" > \"") + marker +
+                                          QStringLiteral("\"\n")));
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ShellHooks::WebPageOpener = script;
+    prompter.clear();
+    support->trigger();
+    for (int i = 0; i < 1000 && !QFile::exists(marker); ++i)
+        QTest::qWait(10);
+    QTest::qWait(100);   // the opener's end is seen
+    QString opened;
+    ReadTextFile(marker, opened);
+    EXPECT_TRUE(opened.startsWith(QStringLiteral("https://"))) << opened.toStdString();
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
+}
+
+namespace {
+// A respond window that archives every message it is shown, as a user who
+// skips them all would.
+struct ArchivingRespondWindow : MessageCommandServices {
+    ArchivingRespondWindow() { MessageCommandServices::setInstance(this); }
+    ~ArchivingRespondWindow() override { MessageCommandServices::setInstance(nullptr); }
+    int RunRespondWindow(const TRespondRequest &request) override
+    {
+        int done = 0;
+        while (!request.SourceTable->IsEmpty() && ArchiveMessage(request.SourceTable, -1))
+            ++done;
+        return done;
+    }
+};
+} // namespace
+
+// After a retrieval run, the respond window and a sending run the tree, the
+// status bar and the grid show what changed, without a switch of views.
+TEST_F(MainWindowCommandsTest, TheWindowShowsWhatARunOrTheRespondWindowChanged)
+{
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(TempPath(QStringLiteral("cache"))));
+    auto restore = qScopeGuard([&savedCache] { qputenv("XDG_CACHE_HOME", savedCache); });
+    QTreeWidgetItem *inboxNode = W().trvMode->topLevelItem(0)->child(0);
+    QTreeWidgetItem *outboxNode = W().trvMode->topLevelItem(0)->child(2);
+    auto status = [this] { return W().StatusText(); };
+    AddInbox(QStringLiteral("waiting"));
+    W().SetCurrentMode(Tfrmmain::mmInbox);
+    W().ShowCurrentMode(true);
+    ASSERT_EQ(inboxNode->text(0), QStringLiteral("Inbox (1)"));
+
+    // A retrieval run brings 20 messages.
+    ScriptedPop3Server pop;
+    ASSERT_TRUE(pop.Start());
+    for (int i = 1; i <= 20; ++i)
+        pop.Messages << QStringLiteral("From: ann@example.com\r\nTo: help@shop.example\r\nSubject: Question %1\r\n"
+                                       "Date: Mon, 04 Mar 2024 10:00:00 +0000\r\n\r\nHello\r\n")
+                            .arg(i)
+                            .toUtf8();
+    Options().RetrieveMethod = rmPOP;
+    Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), QStringLiteral("alice"),
+                                                QStringLiteral("secret"), false, pop.Port());
+    Choose(C().mnuFile, W().findChild<QAction *>(QStringLiteral("mnuDownloadMessages")));
+    ASSERT_EQ(Count(TableNames::Inbox), 21) << prompter.messages().join('|').toStdString();
+    EXPECT_EQ(inboxNode->text(0), QStringLiteral("Inbox (21)"));
+    EXPECT_EQ(status(), QStringLiteral(" 21 messages"));
+    EXPECT_EQ(W().dxgMessages->model()->rowCount(), 21);
+
+    // The respond window archives them all.
+    {
+        ArchivingRespondWindow respond;
+        Options().SendMethod = smMAPI;
+        Options().chkRetrieveMailBeforeProcess = false;
+        C().UpdateToolbarButtons();
+        W().findChild<QAction *>(QStringLiteral("tbitProcessMessages"))->trigger();
+    }
+    ASSERT_EQ(Count(TableNames::Inbox), 0);
+    EXPECT_EQ(inboxNode->text(0), QStringLiteral("Inbox"));
+    EXPECT_EQ(status(), QStringLiteral(" 0 messages"));
+    EXPECT_EQ(W().dxgMessages->model()->rowCount(), 0);
+
+    // A queued reply goes out in a sending run.
+    SmtpSink sink;
+    if (!sink.Start())
+        GTEST_SKIP() << sink.Error().toStdString();
+    Options().SendMethod = smSMTP;
+    Options().CheckForInternetConnection = false;
+    Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                  sink.Port());
+    W().SetCurrentMode(Tfrmmain::mmOutbox);
+    W().ShowCurrentMode(true);
+    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, true, 0, 0, 7, -1, true, {},
+                                   MakePlainKMessage(QStringLiteral("Reply"), QStringLiteral("Body"), false),
+                                   MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann"))));
+    W().UpdateDisplay(true);   // as queuing a reply does
+    ASSERT_EQ(outboxNode->text(0), QStringLiteral("Outbox (1)"));
+    ASSERT_TRUE(outboxNode->font(0).bold());
+    Choose(C().mnuFile, W().findChild<QAction *>(QStringLiteral("mnuSendNow")));
+    ASSERT_EQ(sink.Messages().size(), 1);
+    EXPECT_EQ(Count(TableNames::Outbox), 0);
+    EXPECT_EQ(outboxNode->text(0), QStringLiteral("Outbox"));
+    EXPECT_FALSE(outboxNode->font(0).bold());
+    EXPECT_EQ(status(), QStringLiteral(" 0 messages"));
+    EXPECT_EQ(W().dxgMessages->model()->rowCount(), 0);
+    EXPECT_FALSE(W().findChild<QAction *>(QStringLiteral("tbiTBSendNow"))->isEnabled());
 }

@@ -45,7 +45,8 @@ QString Cut(const QString &subject)
 {
     if (subject.trimmed().isEmpty())
         return QStringLiteral("Untitled");
-    return subject.size() > 60 ? subject.left(60) + QStringLiteral("...") : subject;
+    // Cut as the composer cuts its heading: 57 characters and "...".
+    return TruncateWithEllipsis(subject, 60);
 }
 
 // The main window's bracket around the respond window.

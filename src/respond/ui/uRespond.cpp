@@ -1,4 +1,5 @@
 #include "respond/ui/uRespond.h"
+#include "mail/MailSoftware.h"
 #include "data/FieldNames.h"
 #include "data/QVdata.h"
 #include "fields/uResponseGlobals.h"
@@ -279,6 +280,11 @@ namespace {
 class RespondWindowServices : public MessageCommandServices {
 public:
     int RunRespondWindow(const TRespondRequest &Request) override { return ::RunRespondWindow(Request); }
+    // Read and unread reach the item in the user's mail account.
+    bool MarkOutlookMessage(const QString &MessageID, bool Read) override
+    {
+        return ::MarkOutlookMessage(MessageID, Read);
+    }
 };
 } // namespace
 

@@ -697,6 +697,10 @@ void TrfmResponsePanel::BuildToolbar()
         Options().UseLiveAutoCorrect = on;
         Editor->SetAutoCorrect(on);
     });
+    connect(tbiSpellingOptions, &QAction::triggered, this, [] {
+        Prompter::instance().Message(QStringLiteral("The spelling options window is not available yet in this version."),
+                                     MsgKind::Information, mbOK);
+    });
     tbrSending->addAction(tbiSpell);
 
     tbiHelp = add(QStringLiteral("Help"), "tbiHelp", 16);

@@ -1090,13 +1090,13 @@ void TdlgOptions::BuildForward()
         Options().lbxForwards = items;
         FillListWidget(lbxForwards, items);
     };
-    connect(btnAddForward, &QPushButton::clicked, this, [store] {
+    connect(btnAddForward, &QPushButton::clicked, this, [this, store] {
         QString text;
         if (Host().EditForwardingRecipients(text) && !text.isEmpty()) {
-            Options().lbxForwards << text;
-            SortListBoxItems(Options().lbxForwards);
+            // The list widget is what store() reads back.
+            lbxForwards->addItem(text);
+            store();
         }
-        store();
     });
     const auto edit = [this, store] {
         QListWidgetItem *item = lbxForwards->currentItem();
@@ -1329,7 +1329,8 @@ void TdlgOptions::ConnectLive()
         ShowEmailSoftwareOptions();
     });
     connect(cmbSendMethod, &QComboBox::currentIndexChanged, this, [this](int i) {
-        Options().SendMethod = ComboItemAsInt(cmbSendMethod, i);
+        // The method's code is the item's data; its caption is the method's name.
+        Options().SendMethod = cmbSendMethod->itemData(i).toInt();
         UpdateSendMethodControls(false);
     });
     connect(cmbAfterReplyingAction, &QComboBox::currentIndexChanged, this, [this](int i) {

@@ -4,8 +4,11 @@
 #include "shell/DatabaseBackUp.h"
 #include "shell/ui/MainWindowCommands.h"
 
+#include "data/QVdata.h"
+#include "platform/Table.h"
 #include <QApplication>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 namespace {
@@ -59,6 +62,37 @@ bool TfrmmainAutomationHost::ShowCancellableProgress(const QString &Caption, con
 }
 
 void TfrmmainAutomationHost::HideProgress(bool Beep) { m_main.HideProgress(Beep); }
+
+void TfrmmainAutomationHost::DetachOutboxSource(bool Unfilter)
+{
+    // The grid follows the table's own signals; only the filter is ours to drop.
+    if (Unfilter && dmQV && dmQV->tblOutbox && dmQV->tblOutbox->Filtered())
+        dmQV->tblOutbox->SetFiltered(false);
+}
+
+Table *TfrmmainAutomationHost::MessageGridDataSet()
+{
+    const int mode = m_main.GetCurrentMode();
+    return mode >= Tfrmmain::mmInbox && mode <= Tfrmmain::mmHistory ? m_main.GetCurrentDataSet() : nullptr;
+}
+
+void TfrmmainAutomationHost::RefreshCountsAndStatus() { m_main.UpdateFolderCounts(); }
+void TfrmmainAutomationHost::UpdateDisplay() { m_main.UpdateDisplay(true); }
+
+void TfrmmainAutomationHost::RefreshInformation()
+{
+    m_main.UpdateInfoDisplay();
+    m_main.Commands().UpdateToolbarButtons();
+}
+
+void TfrmmainAutomationHost::RefreshToolbarButtons() { m_main.Commands().UpdateToolbarButtons(); }
+void TfrmmainAutomationHost::RefreshReadingPane() { m_main.RefreshPreview(); }
+
+void TfrmmainAutomationHost::RepaintMessageGrid()
+{
+    if (m_main.dxgMessages)
+        m_main.dxgMessages->viewport()->update();
+}
 void TfrmmainAutomationHost::CreatedmMailSend() { m_main.CreatedmMailSend(); }
 
 void TfrmmainAutomationHost::BackUpDatabase(bool ShowDone, bool ShowErrors) { ::BackUpDatabase(ShowDone, ShowErrors); }

@@ -5,8 +5,8 @@
 
 class Tfrmmain;
 
-// The host over the main window's own operations; windows and grids it
-// does not have yet answer quietly.
+// The host over the main window's own operations: its timers, progress
+// display and the refreshes of its tree, status bar, grids and panes.
 class TfrmmainAutomationHost : public AutomationHost {
 public:
     explicit TfrmmainAutomationHost(Tfrmmain &Main) : m_main(Main) {}
@@ -21,6 +21,15 @@ public:
     bool ShowCancellableProgress(const QString &Caption, const QString &Text, int Position, int Total, int Animation,
                                  bool ProcessNow) override;
     void HideProgress(bool Beep) override;
+    // The display refreshes after a dialog, a retrieval run and a sending run.
+    void DetachOutboxSource(bool Unfilter) override;
+    Table *MessageGridDataSet() override;
+    void RefreshCountsAndStatus() override;
+    void UpdateDisplay() override;
+    void RefreshInformation() override;
+    void RefreshToolbarButtons() override;
+    void RefreshReadingPane() override;
+    void RepaintMessageGrid() override;
     void CreatedmMailSend() override;
     void BackUpDatabase(bool ShowDone, bool ShowErrors) override;
     void CloseMainWindow() override;

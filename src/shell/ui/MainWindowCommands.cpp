@@ -291,7 +291,7 @@ void TMainWindowCommands::BuildMenus()
 
     if (viewMenu) {
         viewMenu->addSeparator();
-        addItem(viewMenu, "mnuStatistics", "Statistics...", 50, [this] { mkDisplayStatsClick(); })->setVisible(false);
+        addItem(viewMenu, "mnuStatistics", "Statistics...", 50, [this] { mkDisplayStatsClick(); });
         viewMenu->addSeparator();
         addItem(viewMenu, "mnuEditResponses", "Edit Responses and Quick Text...", 30,
                 [] { ShowResponseListEditor(-1); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
@@ -316,8 +316,9 @@ void TMainWindowCommands::BuildMenus()
     addItem(mnuHelp, "mnuAbout", "About Vandor Relay...", 6,
             [this] { ShowAboutBox(TdlgSplash::SplashPicture(), [this] { tbiWebsiteClick(HomePage); }, &m); });
 
-    for (QMenu *menu : {mnuFile, mnuEdit, mnuHelp})
-        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateToolbarButtons(); });
+    for (QMenu *menu : {mnuFile, mnuEdit, viewMenu, mnuHelp})
+        if (menu)
+            connect(menu, &QMenu::aboutToShow, this, [this] { UpdateToolbarButtons(); });
 }
 
 void TMainWindowCommands::BuildToolbar()
@@ -515,6 +516,17 @@ void TMainWindowCommands::BuildFollowUpMenu(QMenu *menu)
     connect(clear, &QAction::triggered, this, [this] { SetFlagOfSelected(0); });
 }
 
+bool TMainWindowCommands::FlagColumnShown() const
+{
+    const TTableGridModel *model = m.MessagesModel();
+    if (!model || !m.dxgMessages)
+        return false;
+    for (int i = 0; i < model->Columns().size(); ++i)
+        if (model->Columns()[i].Kind == TGridCellKind::Flag)
+            return !m.dxgMessages->header()->isSectionHidden(i);
+    return false;
+}
+
 void TMainWindowCommands::UpdateToolbarButtons()
 {
     TCommandContext c;
@@ -525,7 +537,7 @@ void TMainWindowCommands::UpdateToolbarButtons()
     c.NewMessageUsageCount = Options().NewMessageUsageCount;
     c.RetrieveBeforeProcess = Options().chkRetrieveMailBeforeProcess;
     c.CloseToTray = Options().CloseToTray;
-    c.FlagColumnVisible = true;
+    c.FlagColumnVisible = FlagColumnShown();
     try {
         if (c.DbOpen && dmQV) {
             c.OutboxFilled = dmQV->tblOutbox && dmQV->tblOutbox->Active() && !dmQV->tblOutbox->IsEmpty();
@@ -718,11 +730,17 @@ TBulkResult TMainWindowCommands::OperationOnSelectedRows(int Code, bool CheckSel
 {
     if (CheckSelection && !m.HasSelection(true))
         return TBulkResult();
+    return OperationOnRows(Code, SelectedKeys(), AddressList, Text);
+}
+
+TBulkResult TMainWindowCommands::OperationOnRows(int Code, const QVector<qint64> &Keys, const QStringList &AddressList,
+                                                 const QString &Text)
+{
     Table *table = m.GetCurrentDataSet();
     if (!table)
         return TBulkResult();
     TBulkRun run;
-    run.Keys = SelectedKeys();
+    run.Keys = Keys;
     run.Display = BulkOperationText(Code, Text);
     const bool several = run.Keys.size() > 1;
     run.Locate = [table](qint64 key) { return LocateByIndex(*table, key); };
@@ -939,7 +957,8 @@ void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
         inbox->SetIndexName(QString());
     }
     if (PendingOnly) {
-        dmQV->SetPendingOnlyFilter(true);
+        // False: only the pending messages (true would show every message).
+        dmQV->SetPendingOnlyFilter(false);
         if (inbox->IsEmpty()) {
             Prompter::instance().Message(QStringLiteral("There are no pending messages"), MsgKind::Information, mbOK);
             return;
@@ -1100,8 +1119,10 @@ void TMainWindowCommands::tbiReadStatusClick(bool Read)
                 MessageCommandServices::instance().MarkOutlookMessage(
                     Inbox()->FieldByName(FieldNames::Inbox::MessageID).AsString(), Read);
         } else {
-            OperationOnSelectedRows(boMarkOutlookRead, false, QStringList(),
-                                    Read ? QStringLiteral("True") : QStringLiteral("False"));
+            // The rows chosen before the refresh above: it leaves only the
+            // focused row selected.
+            OperationOnRows(boMarkOutlookRead, keys, QStringList(),
+                            Read ? QStringLiteral("True") : QStringLiteral("False"));
         }
     }
     m.UpdateDisplay(true);
@@ -1261,16 +1282,21 @@ void TMainWindowCommands::tbiGraphSettingsClick()
 void TMainWindowCommands::tbiWebsiteClick(const QString &Address)
 {
     Hourglass hourglass = ShowHourglass();
+    const auto failed = [Address] {
+        Prompter::instance().Message(QStringLiteral("An error was encountered opening the following site: ") + CRLF2 +
+                                         Address,
+                                     MsgKind::Error, mbOK);
+    };
     bool opened = false;
     try {
-        opened = ShellHooks::OpenUrl && ShellHooks::OpenUrl(QUrl(Address));
+        // The desktop's opener may fail after it started (no browser): the
+        // box then comes when it ends.
+        opened = ShellHooks::OpenWebPage(QUrl(Address), failed);
     } catch (...) {
         opened = false;
     }
     if (!opened)
-        Prompter::instance().Message(QStringLiteral("An error was encountered opening the following site: ") + CRLF2 +
-                                         Address,
-                                     MsgKind::Error, mbOK);
+        failed();
 }
 
 void TMainWindowCommands::ShowSettingsFolderNotice()

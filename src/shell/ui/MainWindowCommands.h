@@ -75,6 +75,9 @@ public:
     // The bulk engine over the selected rows of the current grid.
     TBulkResult OperationOnSelectedRows(int Code, bool CheckSelection, const QStringList &AddressList,
                                         const QString &Text);
+    // The same over the rows of these Index values.
+    TBulkResult OperationOnRows(int Code, const QVector<qint64> &Keys, const QStringList &AddressList,
+                                const QString &Text);
     // The Index values of the selected rows, in selection order.
     QVector<qint64> SelectedKeys() const;
 
@@ -152,6 +155,8 @@ private:
     void CommandFrame(int Code, const std::function<void(Table *)> &Single, const QStringList &AddressList,
                       bool SkipAfterDelete = false);
     bool SearchBoxHasFocus() const;
+    // The message grid shows its Flag column.
+    bool FlagColumnShown() const;
     void QueueToolbarUpdate();
     bool m_toolbarUpdateQueued = false;
 

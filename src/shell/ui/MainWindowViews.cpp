@@ -306,8 +306,9 @@ void Tfrmmain::BuildViews()
     BuildGridMenus();
     QMenu *toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
     toolsMenu->setObjectName(QStringLiteral("mnuTools"));
-    QAction *options = toolsMenu->addAction(QStringLiteral("Options..."));
+    QAction *options = toolsMenu->addAction(ImageRegistry::Icon(ImageList::Grid, 5), QStringLiteral("Options..."));
     options->setObjectName(QStringLiteral("mkOptions"));
+    options->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
     connect(options, &QAction::triggered, this, [this] { mkOptionsClick(); });
 }
 

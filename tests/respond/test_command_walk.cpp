@@ -1,0 +1,705 @@
+// Every menu item and toolbar button of the main window in every view, and
+// of the respond window, is chosen once as a user would choose it: each one
+// opens a window, shows a message, changes what the program shows or holds,
+// or is disabled. None may do nothing at all.
+#include "../shell/ShellFixture.h"
+#include "data/FieldNames.h"
+#include "data/QVdata.h"
+#include "data/uCreateTables.h"
+#include "platform/Clock.h"
+#include "platform/Table.h"
+#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "respond/ui/fEditor.h"
+#include "respond/ui/fMessageRecipients.h"
+#include "respond/ui/uRespond.h"
+#include "respond/ui/uResponsePanel.h"
+#include "shell/MessageCommands.h"
+#include "shell/ui/MainWindowCommands.h"
+#include "shell/ui/MessageGridModel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// An item is found again by the captions on its way: menus are rebuilt when
+// they drop down, so the item itself may be a new object each time.
+struct ItemPath {
+    QString root;           // objectName of the menu or toolbar it starts from
+    QStringList captions;   // the submenus' captions, then the item's
+    QString Text() const { return root + QLatin1Char('/') + captions.join(QLatin1Char('/')); }
+};
+
+QString Caption(const QAction *a) { return a->text().isEmpty() ? a->objectName() : a->text(); }
+
+// Drops the menu down as far as its rules go (the handlers of aboutToShow
+// build and state its items) without showing it.
+void DropDown(QMenu *menu)
+{
+    Q_EMIT menu->aboutToShow();
+}
+
+QAction *FindIn(const QList<QAction *> &actions, const QString &caption)
+{
+    for (QAction *a : actions)
+        if (!a->isSeparator() && Caption(a) == caption)
+            return a;
+    return nullptr;
+}
+
+// The items under a menu, depth first; a submenu is walked, not chosen.
+void Collect(QMenu *menu, const ItemPath &at, QList<ItemPath> &out)
+{
+    DropDown(menu);
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator() || (a->menu() && !a->isVisible()))
+            continue;   // a hidden submenu is out of reach
+        ItemPath p = at;
+        p.captions << Caption(a);
+        if (a->menu())
+            Collect(a->menu(), p, out);
+        else
+            out << p;
+    }
+}
+
+// The item of Path under Window: its menu, toolbar or tool button found by
+// name (or the window's menu bar), each menu on the way dropped down.
+// Reachable is false when a submenu on the way is hidden or disabled.
+QAction *Resolve(QWidget *window, const ItemPath &path, bool *Reachable = nullptr)
+{
+    QList<QAction *> actions;
+    if (QMenu *menu = window->findChild<QMenu *>(path.root)) {
+        DropDown(menu);
+        actions = menu->actions();
+    } else if (QToolBar *bar = window->findChild<QToolBar *>(path.root)) {
+        actions = bar->actions();
+    } else if (QToolButton *button = window->findChild<QToolButton *>(path.root); button && button->menu()) {
+        DropDown(button->menu());
+        actions = button->menu()->actions();
+    } else if (auto *main = qobject_cast<QMainWindow *>(window); main && path.root == QLatin1String("menuBar")) {
+        actions = main->menuBar()->actions();
+    }
+    if (Reachable)
+        *Reachable = true;
+    QAction *a = nullptr;
+    for (int i = 0; i < path.captions.size(); ++i) {
+        a = FindIn(actions, path.captions[i]);
+        if (!a)
+            return nullptr;
+        if (i + 1 < path.captions.size()) {
+            if (!a->menu())
+                return nullptr;
+            if (Reachable && (!a->isVisible() || !a->isEnabled()))
+                *Reachable = false;
+            DropDown(a->menu());
+            actions = a->menu()->actions();
+        }
+    }
+    return a;
+}
+
+// What an item did, for the failure message and the record.
+struct Outcome {
+    QString path;
+    QString what;   // "disabled", "hidden", "window X", "message", "changed", "nothing"
+};
+
+// What a command may have done that a user sees or that the program keeps.
+struct Observed {
+    int messages = 0;
+    int urls = 0;
+    QString data;
+    QString view;
+    bool operator==(const Observed &o) const
+    {
+        return messages == o.messages && urls == o.urls && data == o.data && view == o.view;
+    }
+};
+
+// Closes every window a command opens, modal or not, and names them.
+class WindowCloser : public QObject {
+public:
+    WindowCloser()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                m_before.insert(w);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Sweep(); });
+        m_timer.start();
+    }
+    ~WindowCloser() override { m_timer.stop(); }
+
+    // Closes what is open now; the modal one first.
+    void Sweep()
+    {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            if (!m_before.contains(modal)) {
+                Close(modal);
+                return;
+            }
+        }
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !m_before.contains(w) && !qobject_cast<QMenu *>(w) &&
+                !w->inherits("QTipLabel") && !w->inherits("QComboBoxPrivateContainer"))
+                Close(w);
+    }
+    QStringList opened;
+
+private:
+    void Close(QWidget *w)
+    {
+        if (m_closing.contains(w))
+            return;
+        m_closing.insert(w);
+        opened << QString::fromLatin1(w->metaObject()->className());
+        QPointer<QWidget> guard(w);
+        QTimer::singleShot(0, w, [guard] {
+            if (!guard)
+                return;
+            if (auto *dialog = qobject_cast<QDialog *>(guard.data()))
+                dialog->reject();
+            if (guard && guard->isVisible())
+                guard->close();
+        });
+    }
+    QSet<QWidget *> m_before;
+    QSet<QWidget *> m_closing;
+    QTimer m_timer;
+};
+
+class CommandWalkTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        m_savedCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(TempPath(QStringLiteral("cache"))));
+        Start({QStringLiteral("/NEW")});
+        ASSERT_TRUE(objects.ok);
+        InstallRespondWindow();
+        // No server anywhere: the commands that would reach one say so.
+        Options().RetrieveMethod = rmNotSpecified;
+        Options().SendMethod = smSMTP;
+        Options().SmtpServer.Server.clear();
+        Options().CheckForInternetConnection = false;
+        Options().ConfirmSingleItemDeletion = true;
+        // The queued rows stay queued while the walk runs: no sending timer.
+        Options().PauseMessageSending = true;
+        W().resize(1000, 640);
+        W().show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        MessageCommandServices::setInstance(nullptr);
+        ShellTest::TearDown();
+        qputenv("XDG_CACHE_HOME", m_savedCache);
+    }
+    Tfrmmain &W() { return *objects.frmmain; }
+    TMainWindowCommands &C() { return W().Commands(); }
+
+    void AddRow(Table *t, const QString &subject, int status = -1, int flag = 0)
+    {
+        t->Append();
+        t->FieldByName(FieldNames::Message::Subject).SetAsString(subject);
+        t->FieldByName(FieldNames::Message::SenderEmail).SetAsString(QStringLiteral("ann@example.com"));
+        t->FieldByName(FieldNames::Message::SenderFullName).SetAsString(QStringLiteral("ANN LEE"));
+        t->FieldByName(FieldNames::Message::Body).SetAsString(QStringLiteral("Hello, where is my order?"));
+        t->FieldByName(FieldNames::Message::Date).SetAsDateTime(m_now - 1);
+        if (status >= 0)
+            t->FieldByName(FieldNames::Inbox::Status).SetAsInteger(status);
+        if (status == 3)
+            t->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(m_now - 0.5);
+        t->FieldByName(FieldNames::Message::Flag).SetAsInteger(flag);
+        t->Post();
+    }
+
+    // The same rows before every command: what the last one deleted, moved
+    // or marked is back.
+    void Seed()
+    {
+        TdmQV &dm = *dmQV;
+        dm.StartTransaction();
+        auto commit = qScopeGuard([&dm] { dm.CommitTransaction(); });
+        for (const QString &table : {TableNames::Inbox, TableNames::History, TableNames::Outbox, TableNames::Contacts})
+            dm.DBVdr().ExecSql(QStringLiteral("DELETE FROM ") + table);
+        for (Table *t : {dm.tblInbox, dm.tblHistory, dm.tblOutbox, dm.tblContacts})
+            t->Refresh();
+        AddRow(dm.tblInbox, QStringLiteral("Unread question"), 0);
+        AddRow(dm.tblInbox, QStringLiteral("Read question"), 1, 2);
+        AddRow(dm.tblInbox, QStringLiteral("Another question"), 0);
+        AddRow(dm.tblInbox, QStringLiteral("Pending question"), 3);
+        AddRow(dm.tblInbox, QStringLiteral("Second pending question"), 3);
+        AddRow(dm.tblHistory, QStringLiteral("Answered"));
+        AddRow(dm.tblHistory, QStringLiteral("Answered too"));
+        AddRow(dm.tblOutbox, QStringLiteral("Queued reply"));
+        AddRow(dm.tblOutbox, QStringLiteral("Second queued reply"));
+        for (const char *address : {"ann@example.com", "bob@example.com"}) {
+            Table *c = dm.tblContacts;
+            c->Append();
+            c->FieldByName(FieldNames::Contacts::Email).SetAsString(QString::fromLatin1(address));
+            c->FieldByName(FieldNames::Contacts::FullName).SetAsString(QStringLiteral("ANN LEE"));
+            c->FieldByName(FieldNames::Contacts::FirstName).SetAsString(QStringLiteral("ANN"));
+            c->FieldByName(FieldNames::Contacts::LastName).SetAsString(QStringLiteral("LEE"));
+            c->FieldByName(FieldNames::Contacts::RecordDate).SetAsDateTime(m_now - 1);
+            c->FieldByName(FieldNames::Contacts::UserSentDate).SetAsDateTime(m_now - 1);
+            c->Post();
+        }
+    }
+
+    // The view of Mode with its first row the one selected row.
+    void Show(int mode, bool full = true)
+    {
+        Options().PauseMessageSending = true;
+        W().DisableTimers();
+        if (C().InTray())
+            C().pukOpenQVMClick();
+        if (!W().isVisible())
+            W().show();
+        W().SetCurrentMode(mode);
+        if (full)
+            W().ShowCurrentMode(true);
+        W().UpdateDisplay(true);
+        if (auto *grid = qobject_cast<QTreeView *>(W().GetCurrentGrid())) {
+            grid->selectionModel()->clearSelection();
+            if (grid->model()->rowCount() > 0) {
+                const QModelIndex first = grid->model()->index(0, 0);
+                grid->selectionModel()->setCurrentIndex(
+                    first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
+        }
+        C().UpdateToolbarButtons();
+        QCoreApplication::processEvents();
+    }
+
+    // The rows of a table as text, read beside the table's cursor (a refresh
+    // of the cursor would reset the grid and lose its selection).
+    static QString TableText(const QString &table, const QStringList &fields)
+    {
+        QStringList parts;
+        for (const QString &f : fields)
+            parts << QStringLiteral("IFNULL(\"%1\",'')").arg(f);
+        return dmQV->DBVdr()
+            .SelectValue(QStringLiteral("SELECT group_concat(%1, ';') FROM (SELECT * FROM \"%2\" ORDER BY \"Index\")")
+                             .arg(parts.join(QStringLiteral("||','||")), table))
+            .toString();
+    }
+
+    Observed Observe()
+    {
+        Observed o;
+        o.messages = prompter.calls().size();
+        o.urls = openedUrls.size();
+        // The data: the rows of each table and what commands change on them.
+        const QStringList message{FieldNames::Message::Subject, FieldNames::Message::Flag};
+        o.data = TableText(TableNames::Inbox, message + QStringList{FieldNames::Inbox::Status,
+                                                                   FieldNames::Inbox::PendingDueDate}) +
+                 QLatin1Char('|') + TableText(TableNames::History, message) + QLatin1Char('|') +
+                 TableText(TableNames::Outbox, message) + QLatin1Char('|') +
+                 TableText(TableNames::Contacts, {FieldNames::Contacts::Email, FieldNames::Contacts::FullName});
+        // The view: mode, panes, grid options, the grid's columns, order and selection.
+        QString v = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                        .arg(W().GetCurrentMode())
+                        .arg(W().ReadingPaneStatus())
+                        .arg(W().GetAutoPreview())
+                        .arg(W().GetAutoSizeColumns())
+                        .arg(W().GetShowGroupPanel())
+                        .arg(Options().PauseMessageSending)
+                        .arg(C().InTray())
+                        .arg(W().isVisible())
+                        .arg(W().SelectedCount());
+        if (auto *grid = qobject_cast<QTreeView *>(W().GetCurrentGrid())) {
+            auto *model = static_cast<TTableGridModel *>(grid->model());
+            for (int i = 0; i < model->Columns().size(); ++i)
+                v += grid->header()->isSectionHidden(i) ? QLatin1Char('-') : QLatin1Char('+');
+            for (const auto &s : model->SortColumns())
+                v += QStringLiteral(" s%1%2").arg(s.column).arg(s.descending ? QLatin1Char('d') : QLatin1Char('a'));
+            for (const int g : model->GroupColumns())
+                v += QStringLiteral(" g%1").arg(g);
+        }
+        o.view = v;
+        return o;
+    }
+
+    QAction *Resolve(const ItemPath &path) { return ::Resolve(&W(), path); }
+
+    // The main window's items: the menu bar's menus, the toolbar's buttons
+    // with their drop-down menus, and the grid's menu.
+    QList<ItemPath> MainWindowItems()
+    {
+        QList<ItemPath> items;
+        for (QAction *top : W().menuBar()->actions())
+            if (top->menu())
+                Collect(top->menu(), ItemPath{QStringLiteral("menuBar"), {Caption(top)}}, items);
+        QToolBar *bar = C().tbrMain;
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            items << ItemPath{bar->objectName(), {Caption(a)}};
+            // The menu of a hidden button is out of reach too.
+            if (a->menu() && a->isVisible())
+                Collect(a->menu(), ItemPath{bar->objectName(), {Caption(a)}}, items);
+        }
+        // The grid's menu, where there is a grid to click.
+        if (W().GetCurrentGrid())
+            Collect(C().popRightClick, ItemPath{C().popRightClick->objectName(), {}}, items);
+        return items;
+    }
+
+    // Chooses Item and tells what it did: the windows it opened (closed again
+    // at once), a message, a web page, a change of the data or of what the
+    // windows show (View), or the choice it shows as checked (Again finds
+    // the item once more); "nothing" when none of these.
+    QString Act(QAction *item, const std::function<QString()> &View, const std::function<QAction *()> &Again,
+                int SettleMs = 0)
+    {
+        const Observed before = Observe();
+        const QString shownBefore = View();
+        QStringList opened;
+        {
+            WindowCloser closer;
+            item->trigger();
+            // Windows the command opened close; what it started settles.
+            for (int i = 0; i < 4; ++i) {
+                QTest::qWait(20);
+                closer.Sweep();
+            }
+            WaitUntil([] { return !QApplication::activeModalWidget(); }, 20000);
+            // What the command started (a message loading into an editor) ends.
+            if (SettleMs > 0) {
+                QTest::qWait(SettleMs);
+                closer.Sweep();
+                WaitUntil([] { return !QApplication::activeModalWidget(); }, 20000);
+            }
+            QCoreApplication::processEvents();
+            opened = closer.opened;
+        }
+        bool showsChoice = false;
+        if (item->isCheckable())
+            if (QAction *again = Again())
+                showsChoice = again->isChecked();
+        const Observed after = Observe();
+        const QString shownAfter = View();
+        if (!opened.isEmpty())
+            return QStringLiteral("window ") + opened.join(QLatin1Char(','));
+        if (after.messages != before.messages)
+            return QStringLiteral("message: ") + prompter.calls().at(before.messages).text.left(60);
+        if (after.urls != before.urls)
+            return QStringLiteral("opened ") + openedUrls.last().toString();
+        if (shownAfter == QLatin1String("closed") && shownBefore != shownAfter)
+            return QStringLiteral("closed the window");
+        if (after.data != before.data || after.view != before.view || shownAfter != shownBefore)
+            return QStringLiteral("changed");
+        if (showsChoice)
+            return QStringLiteral("checked");
+        return QStringLiteral("nothing");
+    }
+
+    // The record of a walk, for a reader of the test's output.
+    static void Record(const QString &file, const QList<Outcome> &outcomes)
+    {
+        QFile record(file);
+        if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            for (const Outcome &o : outcomes)
+                record.write((o.path + QStringLiteral(" -> ") + o.what + QLatin1Char('\n')).toUtf8());
+    }
+
+    QByteArray m_savedCache;
+    // The rows' dates: the same in every seeding.
+    const TDateTime m_now = Now();
+};
+
+
+} // namespace
+
+TEST_F(CommandWalkTest, EveryMainWindowCommandInEveryViewActsOrIsDisabled)
+{
+    // Ends the run: chosen last, on its own.
+    const QStringList endsTheRun{QStringLiteral("menuBar/File/Exit")};
+    QList<Outcome> outcomes;
+    for (int mode = Tfrmmain::mmMessageCenter; mode <= Tfrmmain::mmHelp; ++mode) {
+        Seed();
+        Show(mode);
+        Observed base = Observe();
+        const QList<ItemPath> items = MainWindowItems();
+        ASSERT_GT(items.size(), 30) << mode;
+        for (const ItemPath &path : items) {
+            if (endsTheRun.contains(path.Text()))
+                continue;
+            // What the last command changed is put back.
+            const Observed now = Observe();
+            if (now.data != base.data)
+                Seed();
+            if (now.data != base.data || now.view != base.view) {
+                // The mode and the one selected row; grid options stay as the
+                // last command left them.
+                Show(mode, false);
+                base.view = Observe().view;
+            }
+            prompter.clear();
+            QElapsedTimer took;
+            took.start();
+            Outcome outcome{QStringLiteral("mode %1: ").arg(mode) + path.Text(), QString()};
+            bool reachable = true;
+            QAction *item = ::Resolve(&W(), path, &reachable);
+            if (!item) {
+                // A dynamic item that the fresh rows do not produce again.
+                continue;
+            }
+            if (!reachable) {
+                outcomes << Outcome{outcome.path, QStringLiteral("disabled (its submenu)")};
+                continue;
+            }
+            if (!item->isVisible()) {
+                outcomes << Outcome{outcome.path, QStringLiteral("hidden")};
+                continue;
+            }
+            if (!item->isEnabled()) {
+                outcomes << Outcome{outcome.path, QStringLiteral("disabled")};
+                continue;
+            }
+            fprintf(stderr, "walk: %s\n", qPrintable(outcome.path));
+            outcome.what = Act(item, [] { return QString(); }, [&] { return Resolve(path); });
+            outcome.what += QStringLiteral(" (%1 ms)").arg(took.elapsed());
+            outcomes << outcome;
+            EXPECT_FALSE(outcome.what.startsWith(QLatin1String("nothing"))) << outcome.path.toStdString();
+        }
+    }
+    Record(QStringLiteral("/tmp/command_walk_main.txt"), outcomes);
+    // Every view offered something to choose.
+    int chosen = 0;
+    for (const Outcome &o : outcomes)
+        chosen += o.what != QLatin1String("hidden") && o.what != QLatin1String("disabled") ? 1 : 0;
+    EXPECT_GT(chosen, 60);
+
+    // "Exit" closes the window for real.
+    dmQV->DBVdr().ExecSql(QStringLiteral("DELETE FROM Outbox"));
+    dmQV->tblOutbox->Refresh();
+    Show(Tfrmmain::mmMessageCenter);
+    QAction *exitItem = Resolve(ItemPath{QStringLiteral("menuBar"), {QStringLiteral("File"), QStringLiteral("Exit")}});
+    ASSERT_NE(exitItem, nullptr);
+    exitItem->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(W().isVisible());
+}
+
+namespace {
+// The respond window on a reply to the first Inbox message, with its editor ready.
+class RespondWalk {
+public:
+    explicit RespondWalk(qint64 message)
+    {
+        window = std::make_unique<TdlgRespond>();
+        TRespondRequest request;
+        request.Mode = rmReply;
+        request.SourceTable = dmQV->tblInbox;
+        request.MessageIndex = message;
+        window->Prepare(request);
+        window->resize(1000, 700);
+        window->show();
+        QCoreApplication::processEvents();
+        ready = WaitUntil([this] { return Editor()->IsHTMLEditorReady(); }, 60000);
+        QTest::qWait(30);
+    }
+    ~RespondWalk()
+    {
+        if (window) {
+            window->hide();
+            window.reset();
+        }
+        QCoreApplication::processEvents();
+    }
+    TfraEditor *Editor() const { return window->ResponsePanel->Editor; }
+
+    // The menus and toolbars of the window: its own layout menu, and the
+    // composer's and the editor's toolbars and menus.
+    QList<ItemPath> Items() const
+    {
+        QList<ItemPath> items;
+        for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+            if (bar->objectName().isEmpty())
+                continue;
+            for (QAction *a : bar->actions()) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                if (qobject_cast<QWidgetAction *>(a)) {
+                    // A control on the toolbar: a button's menu is walked, a
+                    // combo box is no command.
+                    auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+                    if (button && button->menu() && !button->objectName().isEmpty())
+                        Collect(button->menu(), ItemPath{button->objectName(), {}}, items);
+                    continue;
+                }
+                // A button that only drops its menu down is no command itself.
+                if (!a->menu() || a->menu()->menuAction() != a)
+                    items << ItemPath{bar->objectName(), {Caption(a)}};
+                if (a->menu())
+                    Collect(a->menu(), ItemPath{bar->objectName(), {Caption(a)}}, items);
+            }
+        }
+        Collect(window->popLayout, ItemPath{window->popLayout->objectName(), {}}, items);
+        Collect(Editor()->popEditor, ItemPath{Editor()->popEditor->objectName(), {}}, items);
+        return items;
+    }
+
+    QAction *Resolve(const ItemPath &path) const { return ::Resolve(window.get(), path); }
+
+    // What the window shows: the message being written, the panels, the caption.
+    QString View() const
+    {
+        if (!window->isVisible())
+            return QStringLiteral("closed");
+        TrfmResponsePanel *panel = window->ResponsePanel;
+        QString v = window->windowTitle() + QLatin1Char('|') + QString::number(window->GetCurrentMessageIndex()) +
+                    QLatin1Char('|') + Editor()->GetEditorSource() + QLatin1Char('|') +
+                    panel->RecipientsPanel->edtTo->text() + panel->RecipientsPanel->edtCC->text() +
+                    panel->RecipientsPanel->edtBCC->text() + panel->RecipientsPanel->edtSubject->text() +
+                    QLatin1Char('|') + QApplication::clipboard()->text();
+        for (QDockWidget *dock : window->findChildren<QDockWidget *>())
+            v += QStringLiteral(" %1:%2").arg(dock->objectName()).arg(dock->isVisible());
+        for (QAction *a : window->findChildren<QAction *>())
+            if (a->isCheckable())
+                v += a->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+        for (QWidget *w : window->findChildren<QWidget *>())
+            if (!w->objectName().isEmpty() && w->isVisibleTo(window.get()))
+                v += QLatin1Char('.');
+        return v;
+    }
+
+    std::unique_ptr<TdlgRespond> window;
+    bool ready = false;
+};
+} // namespace
+
+TEST_F(CommandWalkTest, EveryRespondWindowCommandActsOrIsDisabled)
+{
+    // As a user opens it: on the Inbox message focused in the main window's grid.
+    auto firstInbox = [this] {
+        Show(Tfrmmain::mmInbox, false);
+        return W().MessagesModel()->KeyOfRow(0);
+    };
+    Seed();
+    Show(Tfrmmain::mmInbox);
+    QList<ItemPath> items;
+    {
+        RespondWalk walk(firstInbox());
+        ASSERT_TRUE(walk.ready);
+        walk.window->grab().save(QStringLiteral("/tmp/command_walk_respond.png"));
+        items = walk.Items();
+    }
+    ASSERT_GT(items.size(), 30);
+    // Items whose effect the walk cannot see by itself: the expected effect,
+    // or (none given) what is done first so that the item has something to do.
+    const auto otherLayout = [](RespondWalk &walk) {
+        QAction *preset = FindIn(walk.window->popLayout->actions(), QStringLiteral("Small Screen Layout 1"));
+        ASSERT_NE(preset, nullptr);
+        preset->trigger();
+    };
+    const struct {
+        const char *endsWith;
+        const char *expected;
+        std::function<void(RespondWalk &)> prepare;
+    } special[] = {
+        // A field whose value for this message is empty inserts that empty value.
+        {"(None)", "inserts an empty value", {}},
+        // Undo needs an edit to undo: one is typed first.
+        {"/Undo", "", [](RespondWalk &walk) { walk.Editor()->SetSelectedText(QStringLiteral("typed")); }},
+        // The default layout is the one in use, and there is no change to undo:
+        // another layout is chosen first.
+        {"/Default Layout", "", otherLayout},
+        {"/Undo Layout Changes", "", otherLayout},
+    };
+    QList<Outcome> outcomes;
+    for (const ItemPath &path : items) {
+        Seed();
+        prompter.clear();
+        RespondWalk walk(firstInbox());
+        ASSERT_TRUE(walk.ready) << path.Text().toStdString();
+        // Some text to act on, selected, and other text on the clipboard.
+        walk.Editor()->HTMLEditor->SelectAll();
+        QApplication::clipboard()->setText(QStringLiteral("Text from the clipboard"));
+        QCoreApplication::processEvents();
+        Outcome outcome{path.Text(), QString()};
+        bool reachable = true;
+        QAction *item = ::Resolve(walk.window.get(), path, &reachable);
+        if (!item)
+            continue;
+        if (!reachable || !item->isVisible() || !item->isEnabled()) {
+            outcomes << Outcome{outcome.path, item->isVisible() ? QStringLiteral("disabled") : QStringLiteral("hidden")};
+            continue;
+        }
+        QString expected;
+        for (const auto &entry : special)
+            if (outcome.path.endsWith(QLatin1String(entry.endsWith))) {
+                expected = QString::fromLatin1(entry.expected);
+                if (entry.prepare) {
+                    entry.prepare(walk);
+                    QTest::qWait(50);
+                    item = walk.Resolve(path);
+                    ASSERT_TRUE(item && item->isEnabled()) << outcome.path.toStdString();
+                }
+            }
+        if (!expected.isEmpty()) {
+            outcomes << Outcome{outcome.path, expected};
+            continue;
+        }
+        fprintf(stderr, "walk: %s\n", qPrintable(outcome.path));
+        outcome.what = Act(
+            item, [&walk] { return walk.View(); },
+            [&walk, &path] { return walk.window->isVisible() ? walk.Resolve(path) : nullptr; }, 300);
+        outcomes << outcome;
+        EXPECT_NE(outcome.what, QStringLiteral("nothing")) << outcome.path.toStdString();
+    }
+    Record(QStringLiteral("/tmp/command_walk_respond.txt"), outcomes);
+}
+
+// The program's message commands reach the user's mail account when they
+// mark a message read: with the account's server not answering, the user
+// is told that the mark did not reach it.
+TEST_F(CommandWalkTest, ReadMarksGoToTheMailAccount)
+{
+    Options().RetrieveMethod = rmOutlook;
+    Options().ImapServer.Server = QStringLiteral("127.0.0.1");
+    Options().ImapServer.Port = 1;   // nothing listens there
+    Options().ImapServer.UseSSL = false;
+    Options().ImapServer.UserName = QStringLiteral("ann");
+    Options().ImapServer.Password = QStringLiteral("secret");
+    prompter.clear();
+    EXPECT_FALSE(MessageCommandServices::instance().MarkOutlookMessage(QStringLiteral("INBOX/1/5"), true));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("Vandor Relay was unable to mark the current message in Outlook as read")))
+        << prompter.messages().first().toStdString();
+}
