@@ -212,8 +212,11 @@ TEST_F(AutomationTest, SentRecordsMoveToHistoryAndAFailedOneKeepsItsError)
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND OK")));
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND FAILURE: The SMTP server 127.0.0.1:")));
     EXPECT_TRUE(services.logContains(QStringLiteral("[SendAutomatedMessages] End")));
-    // Re-armed: the failed record is still waiting, and sending is immediate.
-    EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 100")});
+    // Re-armed: the failed record, refused for good, waits until it is
+    // edited; the timer only looks again a minute later, not at once.
+    EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 60000")});
+    EXPECT_TRUE(row.lastError.endsWith(
+        QStringLiteral(" (not tried again until the message is edited or queued anew)")));
     EXPECT_TRUE(prompter.calls().isEmpty());
 }
 
@@ -657,7 +660,8 @@ TEST_F(AutomationTest, BadInputLeavesEachRecordInTheOutboxWithAClearError)
         EXPECT_EQ(ReceivedSubjects(sink), QStringList{QStringLiteral("Refused")});
         ASSERT_EQ(dm->tblOutbox->RecordCount(), 1);
         const OutboxRow row = Row(missing);
-        EXPECT_EQ(row.lastError, QStringLiteral("The attachment could not be found: ") + stored.first());
+        EXPECT_EQ(row.lastError, QStringLiteral("The attachment could not be found: ") + stored.first() +
+                                     QStringLiteral(" (not tried again until the message is edited or queued anew)"));
         EXPECT_EQ(row.attempts, 1);
     }
 }
@@ -674,7 +678,8 @@ TEST_F(AutomationTest, WithoutAnInternetConnectionEveryRecordIsMarkedAndNothingS
     EXPECT_EQ(server.Connections(), 0);
     for (qint64 key : {a, b}) {
         const OutboxRow row = Row(key);
-        EXPECT_EQ(row.lastError, QStringLiteral("Not connected to the Internet"));
+        EXPECT_TRUE(row.lastError.startsWith(QStringLiteral("Not connected to the Internet (next attempt after ")))
+            << row.lastError.toStdString();
         EXPECT_EQ(row.attempts, 1);
         EXPECT_EQ(row.status, 9);
     }
