@@ -508,6 +508,8 @@ SmtpReplyReader::Result SmtpReplyReader::NextReply(SmtpReply &Reply, QString &Er
     while (NextLine(line)) {
         m_replyBytes += int(line.size()) + 2;
         m_replyLines << line;
+        if (m_replyBytes > kMaxReplyBytes)
+            break;
         int code = 0;
         bool more = false;
         if (!ParseLine(line, code, more)) {
@@ -670,22 +672,32 @@ void SmtpProtocol::processBuffer()
         m_rawReply = reply.Lines.last();
         m_reply = SmtpReplyReader::Printable(m_rawReply);
         // Whatever came behind this reply was sent before our next command.
-        if (m_reader.HasPending() && m_request != Request::Quit && m_request != Request::StartTls &&
-            failEarlyReply(QStringLiteral("the server sent a reply before its command was sent")))
+        if (m_reader.HasPending() && m_request != Request::Quit && m_request != Request::StartTls) {
+            const QString early = QStringLiteral("the server sent a reply before its command was sent");
+            if (m_request == Request::Data && m_step == 1) {
+                // The verdict on the message stands; what follows it is
+                // out of step, and so is the connection.
+                onReply();
+                m_lostReason = early;
+                Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Out of step: ") + early);
+                closeSocket();
+                return;
+            }
+            failEarlyReply(early);
             return;
+        }
         onReply();
         m_replyLines.clear();
     }
 }
 
-bool SmtpProtocol::failEarlyReply(const QString &what)
+void SmtpProtocol::failEarlyReply(const QString &what)
 {
     // A reply glued to a positive intermediate answer (334 to AUTH, 354 to
     // DATA) would be taken for the verdict on what we send next.
     Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Out of step: ") + what);
     finish(Outcome::BadReply, what);
     closeSocket();
-    return true;
 }
 
 void SmtpProtocol::onReply()

@@ -195,7 +195,7 @@ private:
     void onSocketError();
     void onTimeout();
     void progress();
-    bool failEarlyReply(const QString &what);
+    void failEarlyReply(const QString &what);
 
     QSslSocket *m_socket = nullptr;
     QTimer *m_timer = nullptr;
