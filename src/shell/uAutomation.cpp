@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
+#include "platform/SmtpClient.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "shared/KRoutine.h"
@@ -124,7 +125,7 @@ int TAutomation::waitingInterval()
     const double ms = (m_nextSendDue - Now()) * 86400000.0;
     if (ms <= 0)
         return 0;
-    return int(qMin<double>(recheckMs, std::ceil(ms)));
+    return int(qMin<double>(recheckMs, std::ceil(ms - 0.001)));
 }
 
 void TAutomation::tmrRetrieveMessagesTimer()
@@ -647,7 +648,9 @@ void TAutomation::SendAutomatedMessages(bool Rearm, bool Timed)
                 m_outboxWaiting = false;
             }
         }
-        if (connected && dmMailSend) {
+        // A connection the client kept after a refused message is closed
+        // too: the next run may be minutes away.
+        if (dmMailSend && (connected || (dmMailSend->SMTP && dmMailSend->SMTP->Connected()))) {
             try {
                 dmMailSend->SMTPDisconnect();
             } catch (const std::exception &e) {
