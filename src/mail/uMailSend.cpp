@@ -944,6 +944,8 @@ void TOutboxSendState::NoteFailed(Table &Outbox) { note('F', Outbox); }
 
 bool TOutboxSendState::NoteSent(Table &Outbox)
 {
+    if (m_retries.remove(Outbox.CurrentKey()) > 0)
+        m_retriesChanged = true;
     const bool noted = note('D', Outbox);
     if (m_waiting.isEmpty())
         m_waitingSince = Now();

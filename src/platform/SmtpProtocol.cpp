@@ -673,7 +673,7 @@ void SmtpProtocol::processBuffer()
         m_reply = SmtpReplyReader::Printable(m_rawReply);
         // Whatever came behind this reply was sent before our next command.
         if (m_reader.HasPending() && m_request != Request::Quit && m_request != Request::StartTls) {
-            const QString early = QStringLiteral("the server sent a reply before its command was sent");
+            const QString early = QStringLiteral("a reply came before its command was sent");
             if (m_request == Request::Data && m_step == 1) {
                 // The verdict on the message stands; what follows it is
                 // out of step, and so is the connection.

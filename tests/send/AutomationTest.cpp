@@ -1287,8 +1287,9 @@ TEST_F(AutomationTest, AFailedSendIsShownAsTheOptionsSayAndKeptWithTheRecord)
     ScriptedSmtpServer server(script);
     UseServer(server.Port());
     RecordedSendErrorWindow window;
+    ISendErrorWindow *installed = ISendErrorWindow::instance();
     ISendErrorWindow::setInstance(&window);
-    const auto uninstall = qScopeGuard([] { ISendErrorWindow::setInstance(nullptr); });
+    const auto uninstall = qScopeGuard([installed] { ISendErrorWindow::setInstance(installed); });
 
     Options().AlwaysShowSendingErrors = false;
     const qint64 quiet = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Quiet"));

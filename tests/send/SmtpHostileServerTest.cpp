@@ -286,7 +286,7 @@ TEST(SmtpHostileServerTest, AReplyBeforeItsCommandIsAProtocolErrorNotAVerdict)
         client.SetAccount(LoopbackAccount(server, 10));
         EXPECT_FALSE(SendOne(client));
         EXPECT_TRUE(client.LastError().endsWith(
-            QStringLiteral(" sent an unreadable reply: the server sent a reply before its command was sent")))
+            QStringLiteral(" sent an unreadable reply: a reply came before its command was sent")))
             << client.LastError().toStdString();
         EXPECT_FALSE(client.Connected());
         // The next message starts on a new connection, in step.
