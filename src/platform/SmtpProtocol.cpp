@@ -157,6 +157,12 @@ void SmtpProtocol::sendLine(const QByteArray &line, const QString &shown)
     m_timer->start();
 }
 
+// Why a request found no connection: the reason it was closed, if known.
+QString SmtpProtocol::notConnectedText() const
+{
+    return m_lostReason.isEmpty() ? QStringLiteral("not connected") : m_lostReason;
+}
+
 bool SmtpProtocol::ConnectToHost(const QString &host, quint16 port, bool implicitTls)
 {
     if (m_request != Request::None)
@@ -200,7 +206,7 @@ bool SmtpProtocol::Ehlo(const QString &name)
     if (!begin(Request::Ehlo))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, m_lostReason.isEmpty() ? QStringLiteral("not connected") : m_lostReason);
+        finish(Outcome::ConnectionLost, notConnectedText());
     else {
         const QByteArray line = "EHLO " + GreetingName(name).toUtf8();
         sendLine(line, QString::fromUtf8(line));
@@ -213,7 +219,7 @@ bool SmtpProtocol::Helo(const QString &name)
     if (!begin(Request::Helo))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, m_lostReason.isEmpty() ? QStringLiteral("not connected") : m_lostReason);
+        finish(Outcome::ConnectionLost, notConnectedText());
     else {
         const QByteArray line = "HELO " + GreetingName(name).toUtf8();
         sendLine(line, QString::fromUtf8(line));
@@ -226,7 +232,7 @@ bool SmtpProtocol::StartTls()
     if (!begin(Request::StartTls))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, m_lostReason.isEmpty() ? QStringLiteral("not connected") : m_lostReason);
+        finish(Outcome::ConnectionLost, notConnectedText());
     else if (!QSslSocket::supportsSsl())
         finish(Outcome::TlsFailed, QStringLiteral("secure connections are not available on this system"));
     else
@@ -242,7 +248,7 @@ bool SmtpProtocol::Authenticate(Mechanism mechanism, const QString &userName, co
     m_userName = userName;
     m_password = password;
     if (!IsConnected()) {
-        finish(Outcome::ConnectionLost, m_lostReason.isEmpty() ? QStringLiteral("not connected") : m_lostReason);
+        finish(Outcome::ConnectionLost, notConnectedText());
         return true;
     }
     switch (mechanism) {
@@ -266,7 +272,7 @@ bool SmtpProtocol::MailFrom(const QString &address)
     if (!begin(Request::MailFrom))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, m_lostReason.isEmpty() ? QStringLiteral("not connected") : m_lostReason);
+        finish(Outcome::ConnectionLost, notConnectedText());
     else {
         const QByteArray line = "MAIL FROM:<" + CommandText(address) + '>';
         sendLine(line, QString::fromUtf8(line));
@@ -279,7 +285,7 @@ bool SmtpProtocol::RcptTo(const QString &address)
     if (!begin(Request::RcptTo))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, m_lostReason.isEmpty() ? QStringLiteral("not connected") : m_lostReason);
+        finish(Outcome::ConnectionLost, notConnectedText());
     else {
         const QByteArray line = "RCPT TO:<" + CommandText(address) + '>';
         sendLine(line, QString::fromUtf8(line));
@@ -297,7 +303,7 @@ bool SmtpProtocol::Data(const QByteArray &message)
                                             .arg(longLine)
                                             .arg(kMaxLineLength));
     else if (!IsConnected())
-        finish(Outcome::ConnectionLost, m_lostReason.isEmpty() ? QStringLiteral("not connected") : m_lostReason);
+        finish(Outcome::ConnectionLost, notConnectedText());
     else
         sendLine("DATA", QStringLiteral("DATA"));
     return true;
@@ -308,7 +314,7 @@ bool SmtpProtocol::Rset()
     if (!begin(Request::Rset))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, m_lostReason.isEmpty() ? QStringLiteral("not connected") : m_lostReason);
+        finish(Outcome::ConnectionLost, notConnectedText());
     else
         sendLine("RSET", QStringLiteral("RSET"));
     return true;
@@ -319,7 +325,7 @@ bool SmtpProtocol::Noop()
     if (!begin(Request::Noop))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, m_lostReason.isEmpty() ? QStringLiteral("not connected") : m_lostReason);
+        finish(Outcome::ConnectionLost, notConnectedText());
     else
         sendLine("NOOP", QStringLiteral("NOOP"));
     return true;

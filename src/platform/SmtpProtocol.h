@@ -196,6 +196,7 @@ private:
     void onTimeout();
     void progress();
     void failEarlyReply(const QString &what);
+    QString notConnectedText() const;
 
     QSslSocket *m_socket = nullptr;
     QTimer *m_timer = nullptr;
