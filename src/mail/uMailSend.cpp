@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Errors.h"
+#include "platform/FormatSettings.h"
 #include "platform/MimeComposer.h"
 #include "platform/Pop3Client.h"
 #include "platform/Prompter.h"
@@ -202,6 +203,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
     const Routine routine("dmMailSend.SendMail");
     m_messageIdLocalPart = MessageIdLocalPart;
     MessageIdLocalPart.clear();
+    LastFailure = TSendFailure::Temporary;
     SMTP->OnProtocolLine = nullptr;
     if (Options().DebugLogging) {
         SMTP->OnProtocolLine = [](const QString &direction, const QString &text) {
@@ -343,6 +345,7 @@ bool TdmMailSend::checkRecipients(const QList<const QStringList *> &lists, bool 
             const QString text = QStringLiteral("The recipient \"") + SanitizeHeaderText(Trim(item)) +
                                  QStringLiteral("\" is not one valid e-mail address; nothing was sent");
             SetLastError(text);
+            LastFailure = TSendFailure::Permanent;
             AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
             if (ShowErrors)
                 ShowSendError(text);
@@ -462,6 +465,8 @@ void TdmMailSend::SMTPConnect()
     AddToSendLog(QStringLiteral("Connecting to SMTP Server: ") + a.Host);
     if (!SMTP->Connect()) {
         const QString text = SMTP->LastError();
+        if (SMTP->LastFailure() == SmtpClient::Failure::Silent)
+            LastFailure = TSendFailure::ServerSilent;
         Log(routine, QStringLiteral("SMTP Connection Error: ") + text);
         throw EVandorError(text);
     }
@@ -551,8 +556,10 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
             throw EVandorError(error);
         LastMessage = data;
     } catch (const std::exception &e) {
+        // The message cannot be built as it is (an attachment gone, say).
         const QString text = ErrorText(e);
         SetLastError(text);
+        LastFailure = TSendFailure::Permanent;
         AddToSendLog(QStringLiteral("SMTP Sending Error: ") + text);
         if (ShowErrors)
             Prompter::instance().Message(QStringLiteral("SMTP Sending Error: ") + text + CRLF2 + kChangeMethod,
@@ -582,8 +589,14 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
         Log(routine, QStringLiteral("Connected=") + BooleanToStr(SMTP->Connected()));
         Log(routine, QStringLiteral("Send"));
         ok = SMTP->Send(Sender.Address, envelope, data);
-        if (!ok)
+        if (!ok) {
             failure = SMTP->LastError();
+            switch (SMTP->LastFailure()) {
+            case SmtpClient::Failure::Permanent: LastFailure = TSendFailure::Permanent; break;
+            case SmtpClient::Failure::Silent: LastFailure = TSendFailure::ServerSilent; break;
+            default: break;
+            }
+        }
     } catch (const std::exception &e) {
         ok = false;
         failure = ErrorText(e);
@@ -665,6 +678,7 @@ namespace {
 
 const QString kDatabaseSection = QStringLiteral("Database");
 const QString kHeldBackSection = QStringLiteral("Held back");
+const QString kRetrySection = QStringLiteral("Retry");
 
 // A queue date as text that reads back to the same value.
 QString DateText(TDateTime date) { return QString::number(date, 'g', 17); }
@@ -723,6 +737,22 @@ TOutboxSendState::TOutboxSendState(Table &Outbox)
                 changed = true;
             }
         }
+        // "queue date;due" (due 0: until the record is edited).
+        for (const QString &keyText : ini.ReadSection(kRetrySection)) {
+            const QStringList parts = ini.ReadString(kRetrySection, keyText, QString()).split(QLatin1Char(';'));
+            bool keyOk = false;
+            bool dueOk = false;
+            const qint64 key = keyText.toLongLong(&keyOk);
+            const TDateTime due = parts.value(1).toDouble(&dueOk);
+            TDateTime date = 0;
+            if (keyOk && dueOk && parts.size() == 2 && StoredQueueDate(*db, Outbox.TableName(), key, date) &&
+                DateText(date) == parts[0]) {
+                m_retries.insert(key, Retry{parts[0], due});
+            } else {
+                ini.DeleteKey(kRetrySection, keyText);
+                changed = true;
+            }
+        }
         if (changed && !ini.UpdateFile())
             LogError(routine, QStringLiteral("Cannot write ") + m_fileName);
         finishSentList(Outbox);
@@ -733,6 +763,7 @@ TOutboxSendState::TOutboxSendState(Table &Outbox)
 
 TOutboxSendState::~TOutboxSendState()
 {
+    saveRetries();
     // Records still waiting are filed by the next run.
     if (!m_waiting.isEmpty())
         return;
@@ -867,12 +898,62 @@ void TOutboxSendState::holdBack(qint64 Key, const QString &QueueDate)
         LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
 }
 
+int TOutboxSendState::RetryDelayMinutes(int Attempts)
+{
+    static const int minutes[] = {1, 2, 5, 10};
+    return minutes[qBound(1, Attempts, 4) - 1];
+}
+
+QString TOutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Permanent)
+{
+    const TDateTime due = Permanent ? 0 : Now() + RetryDelayMinutes(Attempts) / 1440.0;
+    m_retries.insert(Outbox.CurrentKey(),
+                     Retry{DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()), due});
+    m_retriesChanged = true;
+    if (Permanent)
+        return QStringLiteral(" (not tried again until the message is edited or queued anew)");
+    return QStringLiteral(" (next attempt after ") + DateTimeToStr(due) + QLatin1Char(')');
+}
+
+bool TOutboxSendState::Waiting(Table &Outbox, TDateTime &Due) const
+{
+    const auto it = m_retries.constFind(Outbox.CurrentKey());
+    if (it == m_retries.constEnd() ||
+        it->queueDate != DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()) ||
+        Outbox.FieldByName(FieldNames::Outbox::Status).AsInteger() != 9)
+        return false;
+    Due = it->due;
+    // A clock set back by more than the longest wait makes the record due.
+    const TDateTime now = Now();
+    return it->due == 0 || (it->due > now && it->due - now <= RetryDelayMinutes(4) / 1440.0);
+}
+
+void TOutboxSendState::saveRetries()
+{
+    if (!m_retriesChanged || m_fileName.isEmpty())
+        return;
+    m_retriesChanged = false;
+    try {
+        IniFile ini(m_fileName);
+        ini.EraseSection(kRetrySection);
+        for (auto it = m_retries.constBegin(); it != m_retries.constEnd(); ++it)
+            ini.WriteString(kRetrySection, QString::number(it.key()),
+                            it->queueDate + QLatin1Char(';') + QString::number(it->due, 'g', 17));
+        if (!ini.UpdateFile())
+            LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
+    } catch (const std::exception &e) {
+        LogError(Routine("TOutboxSendState"), e);
+    }
+}
+
 bool TOutboxSendState::NoteSending(Table &Outbox) { return note('S', Outbox); }
 
 void TOutboxSendState::NoteFailed(Table &Outbox) { note('F', Outbox); }
 
 bool TOutboxSendState::NoteSent(Table &Outbox)
 {
+    if (m_retries.remove(Outbox.CurrentKey()) > 0)
+        m_retriesChanged = true;
     const bool noted = note('D', Outbox);
     if (m_waiting.isEmpty())
         m_waitingSince = Now();

@@ -64,6 +64,13 @@ public:
     static void setInstance(ISendErrorWindow *window);
 };
 
+// How the last failed send failed, for the sending run's retries.
+enum class TSendFailure {
+    Temporary,      // may go through later (the default of every road)
+    Permanent,      // refused for good (5xx) or not sendable as it is: waits until the user edits it
+    ServerSilent,   // the server did not answer within the time-out
+};
+
 class TdmMailSend : public QObject {
     Q_OBJECT
 public:
@@ -72,6 +79,8 @@ public:
 
     // The text of the last failure.
     QString LastError;
+    // How the last failed SendMail failed; set back to Temporary by each.
+    TSendFailure LastFailure = TSendFailure::Temporary;
     // Cleared by the main window for the length of an automated run.
     bool PauseAllowed = true;
     // The X-Mailer text; taken from the main window at creation.
@@ -228,6 +237,19 @@ public:
     // later run and the cursor stands on it.
     bool MoveToHistory(Table &Outbox);
 
+    // Retries, kept in the section "Retry" by key and queue date. A record
+    // whose send failed waits before its next try, the longer the more of
+    // its attempts failed (RetryDelayMinutes); one refused for good waits
+    // until the user edits it or queues it anew.
+    // The current record failed now, Attempts times in all: notes when it is
+    // due again, and gives the words that tell the user (after the error).
+    QString NoteRetry(Table &Outbox, int Attempts, bool Permanent);
+    // The current record waits: true, with Due its next try (0: until the
+    // user edits it).
+    bool Waiting(Table &Outbox, TDateTime &Due) const;
+    // Minutes a record waits after its Attempts-th failed attempt.
+    static int RetryDelayMinutes(int Attempts);
+
 private:
     struct SentRecord {
         qint64 key;
@@ -238,11 +260,18 @@ private:
     bool note(char Kind, Table &Outbox);
     void finishSentList(Table &Outbox);
     void emptySentList();
+    void saveRetries();
 
     QString m_fileName;
     QString m_sentListName;
     QString m_databaseId;
     QHash<qint64, QString> m_heldBack;   // key -> queue date
+    struct Retry {
+        QString queueDate;
+        TDateTime due = 0;   // 0: until edited
+    };
+    QHash<qint64, Retry> m_retries;
+    bool m_retriesChanged = false;
     QFile m_sentList;
     QList<SentRecord> m_waiting;          // sent, not yet filed
     TDateTime m_waitingSince = 0;

@@ -149,6 +149,11 @@ bool SmtpClient::run(const std::function<bool()> &start)
     return m_outcome == SmtpProtocol::Outcome::Success;
 }
 
+SmtpClient::Failure SmtpClient::sessionFailure() const
+{
+    return m_outcome == SmtpProtocol::Outcome::TimedOut ? Failure::Silent : Failure::Temporary;
+}
+
 QString SmtpClient::failureText(const QString &stage) const
 {
     using Outcome = SmtpProtocol::Outcome;
@@ -322,6 +327,8 @@ bool SmtpClient::beginCall()
     m_busy = true;
     m_cancelled = false;
     m_refused.clear();
+    m_failure = Failure::None;
+    m_outcome = SmtpProtocol::Outcome::Success;
     m_lastCode = 0;
     m_lastReply.clear();
     return true;
@@ -356,6 +363,7 @@ bool SmtpClient::Connect()
         ok = openSession(error);
     }
     m_lastError = ok ? QString() : error;
+    m_failure = ok ? Failure::None : sessionFailure();
     return ok;
 }
 
@@ -366,31 +374,40 @@ bool SmtpClient::Send(const QString &from, const QStringList &recipients, const 
     const auto done = qScopeGuard([this] { endCall(); });
 
     QString error;
+    // Unless a step below says otherwise, a failure is one of the session.
     const auto failed = [&](const QString &text) {
         m_lastError = text;
+        if (m_failure == Failure::None)
+            m_failure = sessionFailure();
         return false;
+    };
+    // The server's verdict on this message, or the message itself.
+    const auto refused = [&](const QString &text, int code) {
+        m_failure = code >= 500 ? Failure::Permanent : Failure::Temporary;
+        return failed(text);
     };
     if (m_account.Host.trimmed().isEmpty())
         return failed(QStringLiteral("No SMTP server has been specified"));
     const QString sender = EnvelopeAddress(from);
     if (!from.trimmed().isEmpty() && sender.isEmpty())
-        return failed(QStringLiteral("The sender address is not valid: ") + from.simplified());
+        return refused(QStringLiteral("The sender address is not valid: ") + from.simplified(), 501);
     QStringList envelope;
     for (const QString &r : recipients) {
         const QString address = EnvelopeAddress(r);
         if (address.isEmpty() || !address.contains(QLatin1Char('@')))
-            return failed(QStringLiteral("The recipient address is not valid: ") + r.simplified());
+            return refused(QStringLiteral("The recipient address is not valid: ") + r.simplified(), 501);
         envelope << address;
     }
     if (envelope.isEmpty())
-        return failed(QStringLiteral("The message has no recipients"));
+        return refused(QStringLiteral("The message has no recipients"), 501);
     QByteArray wire;
     int longLine = 0;
     if (!SmtpProtocol::ToWireData(message, wire, longLine))
-        return failed(QStringLiteral("The message cannot be sent through the SMTP server ") + ServerName() +
-                      QStringLiteral(": line %1 is longer than %2 characters")
-                          .arg(longLine)
-                          .arg(SmtpProtocol::kMaxLineLength));
+        return refused(QStringLiteral("The message cannot be sent through the SMTP server ") + ServerName() +
+                           QStringLiteral(": line %1 is longer than %2 characters")
+                               .arg(longLine)
+                               .arg(SmtpProtocol::kMaxLineLength),
+                       554);
     wire.clear();
 
     // A kept connection whose last message went through carries the next
@@ -405,6 +422,10 @@ bool SmtpClient::Send(const QString &from, const QStringList &recipients, const 
     m_transactionUsed = true;
     const auto endOfStep = [&](const QString &stage) {
         error = failureText(stage);
+        if (m_outcome == SmtpProtocol::Outcome::Refused && m_protocol->ReplyCode() != 421)
+            return refused(error, m_protocol->ReplyCode());
+        if (m_outcome == SmtpProtocol::Outcome::InvalidMessage)
+            return refused(error, 554);
         if (m_outcome != SmtpProtocol::Outcome::Refused)
             closeSession();
         return failed(error);
@@ -420,6 +441,7 @@ bool SmtpClient::Send(const QString &from, const QStringList &recipients, const 
     }
     if (!mailFrom)
         return endOfStep(QStringLiteral("sender"));
+    int refusalCode = 0;
     for (const QString &address : std::as_const(envelope)) {
         if (run([&] { return m_protocol->RcptTo(address); }))
             continue;
@@ -427,12 +449,15 @@ bool SmtpClient::Send(const QString &from, const QStringList &recipients, const 
             return endOfStep(QStringLiteral("recipient ") + address);
         // Every recipient is tried, so that all refusals are named at once.
         m_refused << address + QStringLiteral(" (") + m_protocol->Reply() + QLatin1Char(')');
+        // Refused for good only when every refusal is for good.
+        refusalCode = refusalCode == 0 ? m_protocol->ReplyCode() : qMin(refusalCode, m_protocol->ReplyCode());
     }
     if (!m_refused.isEmpty())
-        return failed(QStringLiteral("The SMTP server ") + ServerName() +
+        return refused(QStringLiteral("The SMTP server ") + ServerName() +
                       (m_refused.size() == 1 ? QStringLiteral(" refused the recipient ")
                                              : QStringLiteral(" refused the recipients ")) +
-                      m_refused.join(QStringLiteral(", ")) + QStringLiteral("; the message was not sent"));
+                      m_refused.join(QStringLiteral(", ")) + QStringLiteral("; the message was not sent"),
+                  refusalCode);
     if (!run([&] { return m_protocol->Data(message); }))
         return endOfStep(QStringLiteral("message"));
     m_transactionUsed = false;

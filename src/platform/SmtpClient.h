@@ -24,6 +24,13 @@ class SmtpClient : public QObject {
 public:
     enum class Security { None, StartTls, ImplicitTls };
     enum class AuthMechanism { Any, Plain, Login, CramMd5 };
+    // What a failed call failed on.
+    enum class Failure {
+        None,
+        Temporary,   // the server refused for now (4xx), or the connection or session failed
+        Permanent,   // the server refused this message for good (5xx), or it cannot be sent as it is
+        Silent,      // the server did not answer within the time-out
+    };
 
     struct Account {
         QString Host;
@@ -76,7 +83,9 @@ public:
     bool Busy() const { return m_busy; }
 
     // The failure of the last call, naming the server; empty after success.
+    // A server's reply in it is printable and cut to a sensible length.
     QString LastError() const { return m_lastError; }
+    Failure LastFailure() const { return m_failure; }
     // The last reply code of the server (0 when none came).
     int LastReplyCode() const { return m_lastCode; }
     QString LastReply() const { return m_lastReply; }
@@ -104,6 +113,7 @@ private:
     void closeSession();
     void onFinished(SmtpProtocol::Outcome outcome);
     QString failureText(const QString &stage) const;
+    Failure sessionFailure() const;
     QString busyText() const;
 
     Account m_account;
@@ -117,6 +127,7 @@ private:
     bool m_transactionUsed = false;   // a transaction was begun and not completed: RSET before the next
 
     QString m_lastError;
+    Failure m_failure = Failure::None;
     int m_lastCode = 0;
     QString m_lastReply;
     QStringList m_refused;

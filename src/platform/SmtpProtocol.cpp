@@ -6,6 +6,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -141,6 +142,7 @@ bool SmtpProtocol::begin(Request request)
     m_outcome = Outcome::Success;
     m_replyCode = 0;
     m_reply.clear();
+    m_rawReply.clear();
     m_detail.clear();
     m_replyLines.clear();
     m_timer->start();
@@ -151,6 +153,14 @@ void SmtpProtocol::sendLine(const QByteArray &line, const QString &shown)
 {
     Q_EMIT ProtocolLine(QStringLiteral("Sent"), shown);
     m_socket->write(line + "\r\n");
+    // The reply is awaited from this command on.
+    m_timer->start();
+}
+
+// Why a request found no connection: the reason it was closed, if known.
+QString SmtpProtocol::notConnectedText() const
+{
+    return m_lostReason.isEmpty() ? QStringLiteral("not connected") : m_lostReason;
 }
 
 bool SmtpProtocol::ConnectToHost(const QString &host, quint16 port, bool implicitTls)
@@ -158,6 +168,7 @@ bool SmtpProtocol::ConnectToHost(const QString &host, quint16 port, bool implici
     if (m_request != Request::None)
         return false;
     closeSocket();
+    m_lostReason.clear();
     m_host = host;
     m_port = port;
     m_reader.Clear();
@@ -211,7 +222,7 @@ bool SmtpProtocol::Ehlo(const QString &name)
     if (!begin(Request::Ehlo))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+        finish(Outcome::ConnectionLost, notConnectedText());
     else {
         const QByteArray line = "EHLO " + GreetingName(name).toUtf8();
         sendLine(line, QString::fromUtf8(line));
@@ -224,7 +235,7 @@ bool SmtpProtocol::Helo(const QString &name)
     if (!begin(Request::Helo))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+        finish(Outcome::ConnectionLost, notConnectedText());
     else {
         const QByteArray line = "HELO " + GreetingName(name).toUtf8();
         sendLine(line, QString::fromUtf8(line));
@@ -237,7 +248,7 @@ bool SmtpProtocol::StartTls()
     if (!begin(Request::StartTls))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+        finish(Outcome::ConnectionLost, notConnectedText());
     else if (!QSslSocket::supportsSsl())
         finish(Outcome::TlsFailed, QStringLiteral("secure connections are not available on this system"));
     else
@@ -253,7 +264,7 @@ bool SmtpProtocol::Authenticate(Mechanism mechanism, const QString &userName, co
     m_userName = userName;
     m_password = password;
     if (!IsConnected()) {
-        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+        finish(Outcome::ConnectionLost, notConnectedText());
         return true;
     }
     switch (mechanism) {
@@ -277,7 +288,7 @@ bool SmtpProtocol::MailFrom(const QString &address)
     if (!begin(Request::MailFrom))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+        finish(Outcome::ConnectionLost, notConnectedText());
     else {
         const QByteArray line = "MAIL FROM:<" + CommandText(address) + '>';
         sendLine(line, QString::fromUtf8(line));
@@ -290,7 +301,7 @@ bool SmtpProtocol::RcptTo(const QString &address)
     if (!begin(Request::RcptTo))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+        finish(Outcome::ConnectionLost, notConnectedText());
     else {
         const QByteArray line = "RCPT TO:<" + CommandText(address) + '>';
         sendLine(line, QString::fromUtf8(line));
@@ -308,7 +319,7 @@ bool SmtpProtocol::Data(const QByteArray &message)
                                             .arg(longLine)
                                             .arg(kMaxLineLength));
     else if (!IsConnected())
-        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+        finish(Outcome::ConnectionLost, notConnectedText());
     else
         sendLine("DATA", QStringLiteral("DATA"));
     return true;
@@ -319,7 +330,7 @@ bool SmtpProtocol::Rset()
     if (!begin(Request::Rset))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+        finish(Outcome::ConnectionLost, notConnectedText());
     else
         sendLine("RSET", QStringLiteral("RSET"));
     return true;
@@ -330,7 +341,7 @@ bool SmtpProtocol::Noop()
     if (!begin(Request::Noop))
         return false;
     if (!IsConnected())
-        finish(Outcome::ConnectionLost, QStringLiteral("not connected"));
+        finish(Outcome::ConnectionLost, notConnectedText());
     else
         sendLine("NOOP", QStringLiteral("NOOP"));
     return true;
@@ -391,6 +402,9 @@ void SmtpProtocol::closeSocket()
     socket->deleteLater();
 }
 
+// A step of our own (connected, handshake, bytes of ours written): the reply
+// is awaited from here. The server's bytes never count, so that a server
+// that keeps talking cannot hold a request.
 void SmtpProtocol::progress()
 {
     if (m_request != Request::None)
@@ -475,7 +489,6 @@ void SmtpProtocol::onReadyRead()
     const QByteArray chunk = m_socket->readAll();
     if (chunk.isEmpty())
         return;
-    progress();
     m_reader.Feed(chunk);
     processBuffer();
 }
@@ -509,6 +522,104 @@ void SmtpReplyReader::Clear()
 {
     m_buffer.clear();
     m_pos = 0;
+    m_replyLines.clear();
+    m_replyBytes = 0;
+}
+
+SmtpReplyReader::Result SmtpReplyReader::NextReply(SmtpReply &Reply, QString &Error)
+{
+    QByteArray line;
+    while (NextLine(line)) {
+        m_replyBytes += int(line.size()) + 2;
+        m_replyLines << line;
+        if (m_replyBytes > kMaxReplyBytes)
+            break;
+        int code = 0;
+        bool more = false;
+        if (!ParseLine(line, code, more)) {
+            Reply.Code = 0;
+            Reply.Lines = std::exchange(m_replyLines, {});
+            m_replyBytes = 0;
+            Error = Printable(line);
+            return Result::Bad;
+        }
+        if (!more) {
+            Reply.Code = code;
+            Reply.Lines = std::exchange(m_replyLines, {});
+            m_replyBytes = 0;
+            return Result::Complete;
+        }
+        if (m_replyLines.size() >= kMaxReplyLines || m_replyBytes > kMaxReplyBytes)
+            break;
+    }
+    const qsizetype pending = m_buffer.size() - m_pos;
+    if (m_replyLines.size() >= kMaxReplyLines || m_replyBytes + pending > kMaxReplyBytes || Overflow()) {
+        Reply.Code = 0;
+        Reply.Lines = std::exchange(m_replyLines, {});
+        Error = Reply.Lines.size() >= kMaxReplyLines
+                    ? QStringLiteral("a reply of more than %1 lines").arg(kMaxReplyLines - 1)
+                    : QStringLiteral("a reply of more than %1 bytes").arg(kMaxReplyBytes);
+        m_replyBytes = 0;
+        Clear();
+        return Result::Bad;
+    }
+    return Result::Incomplete;
+}
+
+QString SmtpReplyReader::Printable(const QByteArray &raw, int MaxChars)
+{
+    QString out;
+    out.reserve(qMin<qsizetype>(raw.size(), MaxChars > 0 ? MaxChars + 4 : raw.size()));
+    const auto escape = [&out](uchar b) { out += QStringLiteral("\\x%1").arg(uint(b), 2, 16, QLatin1Char('0')); };
+    const int n = int(raw.size());
+    int i = 0;
+    while (i < n && (MaxChars <= 0 || out.size() < MaxChars)) {
+        const uchar b = uchar(raw.at(i));
+        if (b < 0x80) {
+            if (b < 32 || b == 127)
+                escape(b);
+            else
+                out += QLatin1Char(char(b));
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence, or else one byte escaped.
+        int length = 0;
+        char32_t code = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+            code = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            code = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            code = b & 0x07;
+        }
+        bool valid = length > 0 && i + length <= n;
+        for (int k = 1; valid && k < length; ++k) {
+            const uchar c = uchar(raw.at(i + k));
+            if ((c & 0xC0) != 0x80)
+                valid = false;
+            else
+                code = (code << 6) | (c & 0x3F);
+        }
+        // No overlong forms, surrogates or code points past U+10FFFF; no C1
+        // control characters either.
+        if (valid && ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+                      (code >= 0xD800 && code <= 0xDFFF) || (code >= 0x80 && code < 0xA0)))
+            valid = false;
+        if (!valid) {
+            escape(b);
+            ++i;
+            continue;
+        }
+        out += QString::fromUcs4(&code, 1);
+        i += length;
+    }
+    if (i < n)
+        out += QStringLiteral("...");
+    return out;
 }
 
 bool SmtpReplyReader::ParseLine(const QByteArray &line, int &code, bool &more)
@@ -550,31 +661,67 @@ void SmtpReplyReader::ReadExtensions(const QStringList &replyLines, QMap<QString
 
 void SmtpProtocol::processBuffer()
 {
-    QByteArray raw;
-    while (m_socket && m_reader.NextLine(raw)) {
-        const QString line = QString::fromUtf8(raw);
-        Q_EMIT ProtocolLine(QStringLiteral("Received"), line);
-        if (m_request == Request::None)
-            continue;   // nothing asked: a notice before the server closes
-        int code = 0;
-        bool more = false;
-        if (!SmtpReplyReader::ParseLine(raw, code, more)) {
-            finish(Outcome::BadReply, line);
+    while (m_socket) {
+        SmtpReply reply;
+        QString error;
+        const SmtpReplyReader::Result result = m_reader.NextReply(reply, error);
+        if (result == SmtpReplyReader::Result::Incomplete)
+            return;
+        QStringList lines;
+        for (const QByteArray &raw : std::as_const(reply.Lines)) {
+            lines << SmtpReplyReader::Printable(raw, SmtpReplyReader::kMaxLine);
+            Q_EMIT ProtocolLine(QStringLiteral("Received"), lines.last());
+        }
+        if (result == SmtpReplyReader::Result::Bad) {
+            Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Unreadable reply: ") + error);
+            if (m_request == Request::None)
+                m_lostReason = QStringLiteral("the server sent an unreadable reply: ") + error;
+            finish(Outcome::BadReply, error);
             closeSocket();
             return;
         }
-        m_replyLines << line;
-        if (more)
-            continue;
-        m_replyCode = code;
-        m_reply = line;
+        if (m_request == Request::None) {
+            // Nothing asked. A server may say 421 before it closes; any
+            // other reply would be taken for the answer to the next command.
+            if (reply.Code == 421)
+                continue;
+            m_lostReason = QStringLiteral("the server sent a reply to no command: ") +
+                           SmtpReplyReader::Printable(reply.Lines.last());
+            Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Out of step: ") + m_lostReason);
+            closeSocket();
+            return;
+        }
+        m_replyLines = lines;
+        m_replyCode = reply.Code;
+        m_rawReply = reply.Lines.last();
+        m_reply = SmtpReplyReader::Printable(m_rawReply);
+        // Whatever came behind this reply was sent before our next command.
+        if (m_reader.HasPending() && m_request != Request::Quit && m_request != Request::StartTls) {
+            const QString early = QStringLiteral("a reply came before its command was sent");
+            if (m_request == Request::Data && m_step == 1) {
+                // The verdict on the message stands; what follows it is
+                // out of step, and so is the connection.
+                onReply();
+                m_lostReason = early;
+                Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Out of step: ") + early);
+                closeSocket();
+                return;
+            }
+            failEarlyReply(early);
+            return;
+        }
         onReply();
         m_replyLines.clear();
     }
-    if (m_socket && m_reader.Overflow()) {
-        finish(Outcome::BadReply, QStringLiteral("a reply line of more than %1 bytes").arg(SmtpReplyReader::kMaxLine));
-        closeSocket();
-    }
+}
+
+void SmtpProtocol::failEarlyReply(const QString &what)
+{
+    // A reply glued to a positive intermediate answer (334 to AUTH, 354 to
+    // DATA) would be taken for the verdict on what we send next.
+    Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Out of step: ") + what);
+    finish(Outcome::BadReply, what);
+    closeSocket();
 }
 
 void SmtpProtocol::onReply()
@@ -652,7 +799,15 @@ void SmtpProtocol::onReply()
             sendLine(m_password.toUtf8().toBase64(), QStringLiteral("****"));
             m_step = 2;
         } else if (m_mechanism == Mechanism::CramMd5 && m_step == 0) {
-            const QByteArray challenge = QByteArray::fromBase64(m_reply.mid(4).trimmed().toLatin1());
+            const QByteArray challenge = QByteArray::fromBase64(m_rawReply.mid(4).trimmed());
+            if (challenge.isEmpty()) {
+                // A digest of nothing proves nothing and tells the server a
+                // hash of the password.
+                Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Empty CRAM-MD5 challenge"));
+                finish(Outcome::BadReply, QStringLiteral("an empty CRAM-MD5 challenge"));
+                closeSocket();
+                return;
+            }
             const QByteArray digest =
                 QMessageAuthenticationCode::hash(challenge, m_password.toUtf8(), QCryptographicHash::Md5).toHex();
             sendLine((m_userName.toUtf8() + ' ' + digest).toBase64(), QStringLiteral("****"));

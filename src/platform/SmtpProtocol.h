@@ -8,10 +8,16 @@
 // here waits: whoever drives it runs the event loop (a client that must look
 // synchronous waits in a local loop; a delivery engine drives many at once).
 //
-// Every request is bounded: when the connection shows no progress (nothing
-// read, nothing written, no handshake step) for TimeoutMs, the request ends
-// with TimedOut and the connection is closed. Cancel ends the running request
-// at once with Cancelled and closes the connection.
+// Every request is bounded: its reply must be complete within TimeoutMs of
+// the command (of the last step of our own: a command line, the message
+// written, a handshake step; never of the server's bytes, so a server that
+// keeps talking cannot hold a request), or the request ends with TimedOut and
+// the connection is closed. A reply is bounded in size as well (see
+// SmtpReplyReader). Replies are matched to commands in order: a reply that
+// comes before its command was sent (glued to the one before, or with no
+// command waiting) leaves the dialogue out of step, so the request ends with
+// BadReply and the connection is closed. Cancel ends the running request at
+// once with Cancelled and closes the connection.
 //
 // TLS (implicit or after STARTTLS) is TLS 1.2 or later, and the server's
 // certificate must verify against the trusted certificates (the system's
@@ -30,17 +36,36 @@
 class QSslSocket;
 class QTimer;
 
+// A server's reply as it was read: its code and its lines as they came
+// (without line breaks).
+struct SmtpReply {
+    int Code = 0;
+    QList<QByteArray> Lines;
+};
+
 // The reply side of an SMTP connection, without the connection: the bytes
 // a server sends are fed in as they come, and come out as lines (ended by LF,
-// a CR before it dropped). A reply line is three digits, then nothing, a
-// blank (the reply's last line) or "-" (more lines follow), then text.
-// Nothing read is ever outside what was fed; an unfinished line longer than
-// kMaxLine is an overflow, which the caller treats as a broken reply.
+// a CR before it dropped) and as whole replies. A reply line is three
+// digits, then nothing, a blank (the reply's last line) or "-" (more lines
+// follow), then text. Nothing read is ever outside what was fed; an
+// unfinished line longer than kMaxLine is an overflow, and a reply of more
+// than kMaxReplyLines lines or kMaxReplyBytes bytes is unreadable.
 class SmtpReplyReader {
 public:
     static constexpr int kMaxLine = 64 * 1024;
+    static constexpr int kMaxReplyLines = 500;
+    static constexpr int kMaxReplyBytes = 64 * 1024;
+    // The longest reply text that error messages quote.
+    static constexpr int kMaxShownReply = 300;
+
+    enum class Result { Incomplete, Complete, Bad };
 
     void Feed(const QByteArray &bytes);
+    // Takes the next whole reply. Complete: Reply holds it. Bad: the bytes
+    // are no reply (a line that is no reply line, or too much of one); Error
+    // says what, Reply.Lines holds what was read of it, and nothing more
+    // should be read. Incomplete: nothing yet (the lines read so far wait).
+    Result NextReply(SmtpReply &Reply, QString &Error);
     // Takes the next complete line; false when none is complete.
     bool NextLine(QByteArray &line);
     // True when bytes of an unfinished line are waiting.
@@ -48,6 +73,11 @@ public:
     // The unfinished line is longer than kMaxLine.
     bool Overflow() const { return m_buffer.size() - m_pos > kMaxLine; }
     void Clear();
+
+    // A server's text fit to be shown: valid UTF-8 as it is, control
+    // characters and bytes that are no UTF-8 as \xNN, and with MaxChars > 0
+    // cut to that many characters (then ended by "...").
+    static QString Printable(const QByteArray &raw, int MaxChars = kMaxShownReply);
 
     // Reads one reply line: its code, and whether more lines follow. False
     // when the line is no reply line.
@@ -61,6 +91,8 @@ public:
 private:
     QByteArray m_buffer;
     int m_pos = 0;   // where the next line begins
+    QList<QByteArray> m_replyLines;   // of the reply being read
+    int m_replyBytes = 0;
 };
 
 class SmtpProtocol : public QObject {
@@ -88,7 +120,7 @@ public:
     explicit SmtpProtocol(QObject *parent = nullptr);
     ~SmtpProtocol() override;
 
-    // The bound of every wait, in milliseconds of no progress.
+    // The bound of every wait, in milliseconds from the command.
     void SetTimeoutMs(int ms);
     int TimeoutMs() const { return m_timeoutMs; }
     // The certificates trusted for TLS; an empty list means the system's store.
@@ -135,7 +167,8 @@ public:
 
     // The last request's outcome, reply code (0 when no reply came), the
     // reply's last line, and for failures without a reply the socket's or the
-    // TLS layer's own text.
+    // TLS layer's own text. Reply and Detail show a server's text printable
+    // and cut to a sensible length.
     Outcome LastOutcome() const { return m_outcome; }
     int ReplyCode() const { return m_replyCode; }
     QString Reply() const { return m_reply; }
@@ -165,6 +198,8 @@ private:
     void onSocketError();
     void onTimeout();
     void progress();
+    void failEarlyReply(const QString &what);
+    QString notConnectedText() const;
 
     QSslSocket *m_socket = nullptr;
     QTimer *m_timer = nullptr;
@@ -178,7 +213,9 @@ private:
     Outcome m_outcome = Outcome::Success;
     int m_replyCode = 0;
     QString m_reply;
+    QByteArray m_rawReply;   // the reply's last line as it came
     QString m_detail;
+    QString m_lostReason;    // why the connection was closed between requests
     QStringList m_replyLines;
     SmtpReplyReader m_reader;
     QList<QSslError> m_sslErrors;

@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
+#include "platform/SmtpClient.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "shared/KRoutine.h"
@@ -89,6 +90,12 @@ void TAutomation::CommenceTimer(bool Delayed, bool DetachOutbox)
         if (m_host.PendingMessagesInOutbox()) {
             sending = true;
             sendInterval = o.chkSendMailImmediately ? 100 : offset + o.GetSendInterval();
+            // Records that failed wait for their next try: no run before.
+            const int waiting = waitingInterval();
+            if (waiting > sendInterval) {
+                Log(Routine(routine), QStringLiteral("Every Outbox message waits for its next attempt"));
+                sendInterval = waiting;
+            }
             m_host.StartSendingTimer(sendInterval);
         }
         Log(Routine(routine), QStringLiteral("tmrSendMessages.Enabled=") + BooleanToStr(sending));
@@ -101,6 +108,24 @@ void TAutomation::CommenceTimer(bool Delayed, bool DetachOutbox)
     if (DetachOutbox)
         m_host.AttachOutboxSource();
     Log(Routine(routine), QStringLiteral("End"));
+}
+
+int TAutomation::waitingInterval()
+{
+    // A record queued since then is due at once; one the user edited is
+    // found by the next look, at most a minute away.
+    const int recheckMs = 60000;
+    Table *outbox = dmQV ? dmQV->tblOutbox : nullptr;
+    if (!m_outboxWaiting || !outbox || !outbox->Active() || outbox->RecordCount() != m_waitingCount) {
+        m_outboxWaiting = false;
+        return 0;
+    }
+    if (m_nextSendDue == 0)
+        return recheckMs;
+    const double ms = (m_nextSendDue - Now()) * 86400000.0;
+    if (ms <= 0)
+        return 0;
+    return int(qMin<double>(recheckMs, std::ceil(ms - 0.001)));
 }
 
 void TAutomation::tmrRetrieveMessagesTimer()
@@ -145,7 +170,7 @@ void TAutomation::tmrSendMessagesTimer()
     else if (!m_host.MainFormActive())
         reason = QStringLiteral("frmmain not active");
     if (reason.isEmpty()) {
-        SendAutomatedMessages(true);
+        SendAutomatedMessages(true, true);
         return;
     }
     Log(Routine(routine), reason);
@@ -395,7 +420,7 @@ void TAutomation::tbiPauseSendingClick()
         SendAutomatedMessages(true);
 }
 
-void TAutomation::SendAutomatedMessages(bool Rearm)
+void TAutomation::SendAutomatedMessages(bool Rearm, bool Timed)
 {
     const QString routine = QStringLiteral("SendAutomatedMessages");
     Log(Routine(routine), QStringLiteral("Start"));
@@ -408,6 +433,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
     m_sendingRun = true;
     const auto runEnds = qScopeGuard([this] { m_sendingRun = false; });
     m_host.DisableTimers();
+    m_outboxWaiting = false;
 
     Table *outbox = dmQV ? dmQV->tblOutbox : nullptr;
     bool runStarted = false;
@@ -457,6 +483,34 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
                 Log(Routine(routine), QStringLiteral("Error: ") + ErrorText(e));
             }
         });
+        // A record whose send failed waits before its next try (a refusal
+        // for good until the user edits it); the earliest of those waits
+        // arms the next run.
+        TDateTime nextDue = 0;
+        const auto noteDue = [&] {
+            TDateTime due = 0;
+            if (sendState.Waiting(*outbox, due) && due > 0 && (nextDue == 0 || due < nextDue))
+                nextDue = due;
+        };
+        // Once the server could not be reached or fell silent, the rest of
+        // the run's records fail with the same reason at once: each would
+        // only wait for the same time-out.
+        QString serverDown;
+        // Each error is shown once a run, as the Options ask.
+        QSet<QString> shownErrors;
+        const auto failRecord = [&](const QString &error, bool permanent, bool show) {
+            const QString text = error.isEmpty() ? QStringLiteral("Unknown error encountered") : error;
+            const int attempts = outbox->FieldByName(FieldNames::Outbox::SendAttempts).AsInteger() + 1;
+            const QString wait = sendState.NoteRetry(*outbox, attempts, permanent);
+            SetOutboxSendError(text + wait, true);
+            noteDue();
+            if (show && !shownErrors.contains(text)) {
+                shownErrors.insert(text);
+                dmMailSend->ShowSendError(QStringLiteral("Sending to ") +
+                                          outbox->FieldByName(FieldNames::Outbox::ToRecipients).AsString().simplified() +
+                                          QStringLiteral(" failed with the error: ") + CRLF + CRLF + text + wait);
+            }
+        };
         QStringList to, cc, bcc, attachments;
         outbox->First();
         while (!outbox->Eof()) {
@@ -478,6 +532,17 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
                 outbox->Next();
                 continue;
             }
+            TDateTime due = 0;
+            if (sendState.Waiting(*outbox, due) && (Timed || due == 0)) {
+                noteDue();
+                outbox->Next();
+                continue;
+            }
+            if (!serverDown.isEmpty()) {
+                failRecord(serverDown, false, false);
+                outbox->Next();
+                continue;
+            }
             if (!m_host.ShowCancellableProgress(QStringLiteral("Sending Messages"),
                                                 QStringLiteral("Sending to ") +
                                                     outbox->FieldByName(FieldNames::Outbox::ToRecipients).AsString(),
@@ -486,7 +551,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
                 break;
             }
             if (!connectionOK) {
-                SetOutboxSendError(QStringLiteral("Not connected to the Internet"), true);
+                failRecord(QStringLiteral("Not connected to the Internet"), false, true);
                 outbox->Next();
                 continue;
             }
@@ -530,6 +595,12 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
                     connected = true;
                 } catch (const std::exception &e) {
                     Log(Routine("_SMTPConnect"), QStringLiteral("Error: ") + ErrorText(e));
+                    // A send would only connect again and fail the same way.
+                    serverDown = ErrorText(e);
+                    sendState.NoteFailed(*outbox);
+                    failRecord(serverDown, false, true);
+                    outbox->Next();
+                    continue;
                 }
             }
             const TSmtpAddress sender =
@@ -549,10 +620,21 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
             } else {
                 connected = false;
                 sendState.NoteFailed(*outbox);
-                SetOutboxSendError(dmMailSend->LastError, true);
+                const TSendFailure kind = dmMailSend->LastFailure;
+                failRecord(dmMailSend->LastError, kind == TSendFailure::Permanent, true);
+                if (kind == TSendFailure::ServerSilent)
+                    serverDown = dmMailSend->LastError.isEmpty() ? QStringLiteral("Unknown error encountered")
+                                                                 : dmMailSend->LastError;
                 if (!outbox->Eof() && outbox->CurrentKey() == key)
                     outbox->Next();
             }
+        }
+        // A run that went through every record (none cut it short).
+        if (outbox->Eof()) {
+            // Every record left waits (sent ones may still wait for their
+            // filing, which the guard below does).
+            m_outboxWaiting = true;
+            m_nextSendDue = nextDue;
         }
     } catch (const std::exception &e) {
         // The closing steps run after an error as well.
@@ -561,7 +643,17 @@ void TAutomation::SendAutomatedMessages(bool Rearm)
     }
 
     if (runStarted) {
-        if (connected && dmMailSend) {
+        // Sent records have left by now (the filing guard has run).
+        if (m_outboxWaiting) {
+            try {
+                m_waitingCount = outbox->RecordCount();
+            } catch (const std::exception &) {
+                m_outboxWaiting = false;
+            }
+        }
+        // A connection the client kept after a refused message is closed
+        // too: the next run may be minutes away.
+        if (dmMailSend && (connected || (dmMailSend->SMTP && dmMailSend->SMTP->Connected()))) {
             try {
                 dmMailSend->SMTPDisconnect();
             } catch (const std::exception &e) {

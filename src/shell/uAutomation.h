@@ -98,8 +98,10 @@ public:
     // The bracket around a modal dialog of the main window.
     void newformpreparation();
     void AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh);
-    // One sending run over the Outbox.
-    void SendAutomatedMessages(bool Rearm);
+    // One sending run over the Outbox. A record whose send failed waits for
+    // its next try; the sending timer's runs (Timed) leave it waiting, a
+    // user's command tries it at once unless the server refused it for good.
+    void SendAutomatedMessages(bool Rearm, bool Timed = false);
     // "Pause Message Delivery".
     void tbiPauseSendingClick();
     // Whether the main window may close now. Not while a retrieval pass
@@ -127,6 +129,15 @@ private:
     bool m_retrievalInTray = false;
     bool m_bracketOpen = false;
     bool m_sendingRun = false;   // a run waits on the server: a second one does not start
+    // What the last sending run left: every record of the Outbox waits for
+    // its next try (the earliest at m_nextSendDue, 0 when none is timed) as
+    // long as the Outbox still holds m_waitingCount records.
+    bool m_outboxWaiting = false;
+    int m_waitingCount = 0;
+    double m_nextSendDue = 0;
+    // Milliseconds the sending timer waits because every record waits; 0
+    // when a record may be due.
+    int waitingInterval();
     bool m_closeDeferred = false;
     FilterState m_contactState;
     FilterState m_messageState;

@@ -214,6 +214,36 @@ TEST(EmailServerTest, AStalledServerEndsTheCommandWithTimedOutWhileTheLoopRuns)
     h.server.Abort();
 }
 
+TEST(EmailServerTest, AServerThatNeverEndsItsReplyCostsOneTimeOutOrAnUnreadableReply)
+{
+    // A line every 50 ms never lets the reply end: the time-out, counted from
+    // the command, ends it. Lines as fast as they go: too long a reply.
+    struct Case {
+        const char *phase;
+        int everyMs;
+        int code;
+    } cases[] = {
+        {"greeting", 50, 10060}, {"RCPT", 50, 10060}, {"end", 50, 10060},
+        {"HELO", 0, 10004},      {"end", 0, 10004},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.phase) + " every " + std::to_string(c.everyMs) + " ms");
+        ScriptedSmtpServer::Script script;
+        script.floodAt = c.phase;
+        script.floodEveryMs = c.everyMs;
+        ScriptedSmtpServer smtp(script);
+        EngineHarness h(AnswerMx({{10, "127.0.0.1"}}));
+        h.server.Port = QString::number(smtp.Port());
+        h.server.SetTimeOut(1);
+        h.server.SetSendStyle(Selective);
+        h.server.SetRecipients({QStringLiteral("x@example.test")});
+        h.server.Start();
+        EXPECT_TRUE(h.WaitFor([&] { return h.Reported(0, c.code); }, 20000));
+        EXPECT_EQ(smtp.Delivered(), 0);
+        h.server.Abort();
+    }
+}
+
 TEST(EmailServerTest, RefusedRecipientsAreLeftOutAndOnlyAllRefusedFails)
 {
     struct Case {

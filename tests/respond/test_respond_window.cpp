@@ -15,6 +15,7 @@
 #include "shell/MessageCommands.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QCursor>
@@ -530,6 +531,49 @@ TEST_F(RespondWindowTest, InstalledServicesOpenTheWindow)
     EXPECT_TRUE(seen);
     EXPECT_EQ(dlgRespond, nullptr);
     MessageCommandServices::setInstance(nullptr);
+}
+
+
+TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
+{
+    const QString error = QStringLiteral("The SMTP server mail.example.com refused the recipient bob@example.org "
+                                         "(550 5.1.1 No such user); the message was not sent (not tried again until "
+                                         "the message is edited or queued anew)");
+    Table &t = *dm->tblOutbox;
+    auto add = [&t](const QString &subject, int status, const QString &lastError) {
+        t.Append();
+        t.FieldByName(FieldNames::Message::Subject).SetAsString(subject);
+        t.FieldByName(FieldNames::Message::ToRecipients).SetAsString(QStringLiteral("bob@example.org"));
+        t.FieldByName(FieldNames::Message::Body).SetAsString(QStringLiteral("Hello Bob"));
+        t.FieldByName(FieldNames::Message::Date).SetAsFloat(46000.0);
+        t.FieldByName(FieldNames::Outbox::Status).SetAsInteger(status);
+        t.FieldByName(FieldNames::Outbox::LastError).SetAsString(lastError);
+        t.Post();
+        return t.CurrentKey();
+    };
+    const qint64 failed = add(QStringLiteral("Failed"), 9, error);
+    const qint64 queued = add(QStringLiteral("Queued"), 0, QString());
+
+    for (const auto &[key, shown] : {std::pair<qint64, bool>{failed, true}, std::pair<qint64, bool>{queued, false}}) {
+        SCOPED_TRACE(key);
+        window = std::make_unique<TdlgRespond>();
+        TRespondRequest request;
+        request.Mode = rmEditOutbox;
+        request.OutboxIndex = key;
+        window->Prepare(request);
+        window->resize(900, 560);
+        showReady();
+        QLabel *label = window->findChild<QLabel *>(QStringLiteral("lblSendError"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->isVisible(), shown);
+        if (shown) {
+            EXPECT_EQ(label->text(), QStringLiteral("This message could not be sent: ") + error);
+            const QString folder = qEnvironmentVariable("VR_SHOTS_DIR");
+            if (!folder.isEmpty())
+                window->grab().save(folder + QStringLiteral("/respond_send_error.png"));
+        }
+        window.reset();
+    }
 }
 
 } // namespace

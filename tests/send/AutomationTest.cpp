@@ -12,6 +12,7 @@
 #include "shell/uAutomation.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QCoreApplication>
 #include <cstdio>
 #include <QDir>
@@ -212,8 +213,11 @@ TEST_F(AutomationTest, SentRecordsMoveToHistoryAndAFailedOneKeepsItsError)
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND OK")));
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND FAILURE: The SMTP server 127.0.0.1:")));
     EXPECT_TRUE(services.logContains(QStringLiteral("[SendAutomatedMessages] End")));
-    // Re-armed: the failed record is still waiting, and sending is immediate.
-    EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 100")});
+    // Re-armed: the failed record, refused for good, waits until it is
+    // edited; the timer only looks again a minute later, not at once.
+    EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 60000")});
+    EXPECT_TRUE(row.lastError.endsWith(
+        QStringLiteral(" (not tried again until the message is edited or queued anew)")));
     EXPECT_TRUE(prompter.calls().isEmpty());
 }
 
@@ -683,7 +687,8 @@ TEST_F(AutomationTest, BadInputLeavesEachRecordInTheOutboxWithAClearError)
         EXPECT_EQ(ReceivedSubjects(sink), QStringList{QStringLiteral("Refused")});
         ASSERT_EQ(dm->tblOutbox->RecordCount(), 1);
         const OutboxRow row = Row(missing);
-        EXPECT_EQ(row.lastError, QStringLiteral("The attachment could not be found: ") + stored.first());
+        EXPECT_EQ(row.lastError, QStringLiteral("The attachment could not be found: ") + stored.first() +
+                                     QStringLiteral(" (not tried again until the message is edited or queued anew)"));
         EXPECT_EQ(row.attempts, 1);
     }
 }
@@ -700,7 +705,8 @@ TEST_F(AutomationTest, WithoutAnInternetConnectionEveryRecordIsMarkedAndNothingS
     EXPECT_EQ(server.Connections(), 0);
     for (qint64 key : {a, b}) {
         const OutboxRow row = Row(key);
-        EXPECT_EQ(row.lastError, QStringLiteral("Not connected to the Internet"));
+        EXPECT_TRUE(row.lastError.startsWith(QStringLiteral("Not connected to the Internet (next attempt after ")))
+            << row.lastError.toStdString();
         EXPECT_EQ(row.attempts, 1);
         EXPECT_EQ(row.status, 9);
     }
@@ -1124,6 +1130,212 @@ TEST_F(AutomationTest, TheDialogBracketRefreshesOnlyWhatAFilterChanged)
     automation->newformpreparation();
     automation->AfterDialogDisplay(false, true);
     EXPECT_EQ(shell.updateDisplays, 2);
+}
+
+
+// ---- retries and hostile servers ------------------------------------------------
+
+// The sending timer's runs over ten minutes of a fixed clock, each armed as
+// the run before asked: the number of runs (bounded, so that a timer armed
+// every 100 ms fails the test instead of taking all day).
+int RunTimerFor(TAutomation &automation, TestHost &shell, FixedClock &clock, double minutes)
+{
+    const TDateTime end = clock.now() + minutes / 1440.0;
+    int runs = 0;
+    while (clock.now() < end && runs < 300) {
+        shell.events.clear();
+        automation.tmrSendMessagesTimer();
+        ++runs;
+        const QStringList armed = shell.ArmedSinceLastDisable();
+        int ms = 0;
+        for (const QString &e : armed)
+            if (e.startsWith(QLatin1String("send ")))
+                ms = e.mid(5).toInt();
+        if (ms <= 0) {
+            ADD_FAILURE() << "the sending timer was not armed again: " << shell.events.join(", ").toStdString();
+            break;
+        }
+        clock.advanceSeconds(ms / 1000.0);
+    }
+    return runs;
+}
+
+TEST_F(AutomationTest, ARunLeftAloneAgainstARefusingServerWaitsBetweenAttempts)
+{
+    struct Case {
+        const char *name;
+        QByteArray greeting;
+        QByteArray mail;
+        int maxConnections;
+        int maxMailCommands;
+        QString waitText;
+    } cases[] = {
+        // Refused for now: tried at 0, 1, 3 and 8 minutes.
+        {"450", "220 scripted.test ESMTP", "450 4.7.1 Try again later", 4, 12, QStringLiteral(" (next attempt after ")},
+        // Refused for good: once, until the user edits it.
+        {"550", "220 scripted.test ESMTP", "550 5.7.1 Not allowed", 1, 3,
+         QStringLiteral(" (not tried again until the message is edited or queued anew)")},
+        // Garbage for a greeting: the run fails to connect and waits.
+        {"garbage", "\x01\xff garbage", "250 OK", 4, 0, QStringLiteral(" (next attempt after ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSmtpServer::Script script;
+        script.greeting = c.greeting;
+        script.mail = c.mail;
+        ScriptedSmtpServer server(script);
+        UseServer(server.Port());
+        FixedClock clock(2024, 3, 5, 9, 0, 0);
+        QList<qint64> keys;
+        for (int i = 0; i < 3; ++i)
+            keys << Queue({QStringLiteral("bob%1@example.org").arg(i)}, QStringLiteral("Refused %1").arg(i));
+
+        RunTimerFor(*automation, shell, clock, 10);
+
+        int mailCommands = 0;
+        for (const QString &command : server.Commands())
+            mailCommands += command.startsWith(QLatin1String("MAIL FROM:")) ? 1 : 0;
+        EXPECT_LE(server.Connections(), c.maxConnections);
+        EXPECT_LE(mailCommands, c.maxMailCommands);
+        // Nothing lost, and each record tells why it waits.
+        ASSERT_EQ(dm->tblOutbox->RecordCount(), 3);
+        for (qint64 key : keys) {
+            const OutboxRow row = Row(key);
+            EXPECT_EQ(row.status, 9);
+            EXPECT_GE(row.attempts, 1);
+            EXPECT_TRUE(row.lastError.contains(c.waitText)) << row.lastError.toStdString();
+            EXPECT_FALSE(row.lastError.contains(QLatin1Char('\x01'))) << row.lastError.toStdString();
+        }
+        // A message queued now goes out with the next run; the waiting ones wait.
+        for (qint64 key : keys) {
+            ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+            dm->tblOutbox->Delete();
+        }
+    }
+}
+
+TEST_F(AutomationTest, AWaitingRecordIsTriedByTheUsersSendButNotByTheTimer)
+{
+    ScriptedSmtpServer::Script script;
+    script.mail = "450 4.7.1 Try again later";
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Later"));
+    automation->SendAutomatedMessages(true);
+    EXPECT_EQ(Row(key).lastError,
+              QStringLiteral("The SMTP server 127.0.0.1:%1 refused the sender: 450 4.7.1 Try again later (next "
+                             "attempt after 3/5/2024 9:01:00 AM)")
+                  .arg(server.Port()));
+    // Armed for the minute the record waits, not at once.
+    EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 60000")});
+    automation->tmrSendMessagesTimer();
+    EXPECT_EQ(server.Connections(), 1);
+    // A message queued meanwhile is due at once.
+    clock.advanceSeconds(10);
+    shell.events.clear();
+    automation->CommenceTimer(false, false);
+    EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 50000")});
+    Queue({QStringLiteral("carol@example.org")}, QStringLiteral("New"));
+    shell.events.clear();
+    automation->CommenceTimer(false, false);
+    EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 100")});
+    // The user's command tries the waiting record too.
+    automation->SendAutomatedMessages(true);
+    EXPECT_EQ(Row(key).attempts, 2);
+    EXPECT_TRUE(Row(key).lastError.endsWith(QStringLiteral("(next attempt after 3/5/2024 9:02:10 AM)")))
+        << Row(key).lastError.toStdString();
+    // The wait survives the program: a new run reads it from beside the database.
+    automation = std::make_unique<TAutomation>(shell);
+    const int before = server.Connections();
+    automation->tmrSendMessagesTimer();
+    EXPECT_EQ(server.Connections(), before);
+    // Edited (queued anew), it goes with the next timer run.
+    ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+    dm->tblOutbox->Edit();
+    dm->tblOutbox->FieldByName(QStringLiteral("Date")).SetAsDateTime(clock.now());
+    dm->tblOutbox->FieldByName(QStringLiteral("Status")).SetAsInteger(0);
+    dm->tblOutbox->Post();
+    automation->tmrSendMessagesTimer();
+    EXPECT_EQ(server.Connections(), before + 1);
+}
+
+TEST_F(AutomationTest, ASilentServerCostsOneTimeOutAndTheRestAreMarkedAtOnce)
+{
+    for (const char *phase : {"greeting", "end"}) {
+        SCOPED_TRACE(phase);
+        ScriptedSmtpServer::Script script;
+        script.stallAt = phase;
+        ScriptedSmtpServer server(script);
+        UseServer(server.Port());
+        Options().SMTPTimeOut = 1;
+        QList<qint64> keys;
+        for (int i = 0; i < 3; ++i)
+            keys << Queue({QStringLiteral("bob%1@example.org").arg(i)}, QStringLiteral("Silent %1").arg(i));
+        automation->SendAutomatedMessages(false);
+        // One connection, one time-out: the run's connection or the first
+        // send waits once, and the other records fail with its reason.
+        EXPECT_EQ(server.Connections(), 1);
+        for (qint64 key : keys) {
+            const OutboxRow row = Row(key);
+            EXPECT_EQ(row.status, 9);
+            EXPECT_EQ(row.attempts, 1);
+            EXPECT_TRUE(row.lastError.startsWith(QStringLiteral("The SMTP server 127.0.0.1:%1 did not answer within 1 "
+                                                                "second (next attempt after ")
+                                                     .arg(server.Port())))
+                << row.lastError.toStdString();
+        }
+        for (qint64 key : keys) {
+            ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+            dm->tblOutbox->Delete();
+        }
+    }
+}
+
+// The "Sending Error" window, recording what it is shown.
+class RecordedSendErrorWindow : public ISendErrorWindow {
+public:
+    QStringList shown;
+    bool keepShowing = true;
+    Answer Show(const QString &Text) override
+    {
+        shown << Text;
+        Answer a;
+        a.ShowErrors = keepShowing;
+        return a;
+    }
+};
+
+TEST_F(AutomationTest, AFailedSendIsShownAsTheOptionsSayAndKeptWithTheRecord)
+{
+    ScriptedSmtpServer::Script script;
+    script.rcpt = "550 5.1.1 No such user";
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    RecordedSendErrorWindow window;
+    ISendErrorWindow *installed = ISendErrorWindow::instance();
+    ISendErrorWindow::setInstance(&window);
+    const auto uninstall = qScopeGuard([installed] { ISendErrorWindow::setInstance(installed); });
+
+    Options().AlwaysShowSendingErrors = false;
+    const qint64 quiet = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Quiet"));
+    automation->SendAutomatedMessages(false);
+    EXPECT_TRUE(window.shown.isEmpty());
+    EXPECT_TRUE(Row(quiet).lastError.contains(QLatin1String("bob@example.org (550 5.1.1 No such user)")));
+    ASSERT_TRUE(dm->tblOutbox->GotoKey(quiet));
+    dm->tblOutbox->Delete();
+
+    // On: each failure is shown, with the same text the record keeps; the
+    // user's choice in the window decides about the next one.
+    Options().AlwaysShowSendingErrors = true;
+    const qint64 first = Queue({QStringLiteral("carol@example.org")}, QStringLiteral("First"));
+    Queue({QStringLiteral("dave@example.org")}, QStringLiteral("Second"));
+    window.keepShowing = false;
+    automation->SendAutomatedMessages(false);
+    ASSERT_EQ(window.shown.size(), 1);
+    EXPECT_EQ(window.shown[0],
+              QStringLiteral("Sending to carol@example.org failed with the error: \r\n\r\n") + Row(first).lastError);
+    EXPECT_FALSE(Options().AlwaysShowSendingErrors);
 }
 
 } // namespace

@@ -563,3 +563,29 @@ TEST_F(GridsTest, ViewMessageOpensOneWindowPerMessageAndStepsThroughTheGrid)
     EXPECT_TRUE(OpenMessageViews().isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 5000));
 }
+
+TEST_F(GridsTest, AnOutboxMessageThatFailedTellsWhyInItsRowsTooltip)
+{
+    const QString error = QStringLiteral("The SMTP server mail.example.com refused the sender: 450 4.7.1 Try again "
+                                         "later (next attempt after 3/5/2024 12:01:00 PM)");
+    AddMessage(dmQV->tblOutbox, {QStringLiteral("a@example.com"), QStringLiteral("failed"), 9, 45356.5},
+               QStringLiteral("SendAttempts"), 1);
+    dmQV->tblOutbox->Edit();
+    dmQV->tblOutbox->FieldByName(QStringLiteral("LastError")).SetAsString(error);
+    dmQV->tblOutbox->Post();
+    AddMessage(dmQV->tblOutbox, {QStringLiteral("b@example.com"), QStringLiteral("queued"), 0, 45356.6});
+    W().SetCurrentMode(3);
+    QTreeView *grid = W().dxgMessages;
+    TTableGridModel *m = Model(grid);
+    const int failed = int(Texts(grid, "Subject").indexOf(QStringLiteral("failed")));
+    const int queued = int(Texts(grid, "Subject").indexOf(QStringLiteral("queued")));
+    ASSERT_GE(failed, 0);
+    ASSERT_GE(queued, 0);
+    for (int c = 0; c < m->columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(m->IndexOfRecord(failed, c).data(Qt::ToolTipRole).toString(), QStringLiteral("Not sent: ") + error);
+        EXPECT_EQ(m->IndexOfRecord(queued, c).data(Qt::ToolTipRole).toString(), m->CellText(queued, c));
+    }
+    if (!Shot(QStringLiteral("outbox-error-grid.png")).isEmpty())
+        W().grab().save(Shot(QStringLiteral("outbox-error-grid.png")));
+}

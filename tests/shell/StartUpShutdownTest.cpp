@@ -170,6 +170,9 @@ TEST_F(ShellTest, CloseAsksAboutTheOutboxAndActsOnTheAnswer)
         objects.frmmain->show();
         AddOutboxMessage();
         Options().PauseMessageSending = true;
+        // Yes sends, and the send fails here (no server): the window that
+        // shows sending errors is not what this test is about.
+        Options().AlwaysShowSendingErrors = false;
         const QString ini = objects.frmmain->SettingsFolder(QStringLiteral("Settings.ini"));
         QFile::remove(ini);
         prompter.clear();

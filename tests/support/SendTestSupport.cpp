@@ -18,6 +18,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gmime/gmime.h>
 
@@ -207,12 +208,40 @@ private:
         bool authLogin = false;
         int dataLines = 0;
         int accepted = 0;   // messages on this connection
+        int number = 0;     // of the connection, from 1
     };
 
     void greet(QSslSocket *socket)
     {
-        if (!stall("greeting"))
+        {
+            QMutexLocker lock(&m_shared->mutex);
+            m_sessions[socket].number = m_shared->connections;
+        }
+        if (!stall("greeting") && !flood(socket, "greeting"))
             socket->write(m_script.greeting + "\r\n");
+    }
+
+    // Starts the endless answer at that phase; false when it is not the one.
+    bool flood(QSslSocket *socket, const QByteArray &phase)
+    {
+        if (m_script.floodAt != phase || (m_script.floodFirstConnectionOnly && m_sessions[socket].number > 1))
+            return false;
+        auto *timer = new QTimer(socket);
+        const QByteArray line = m_script.floodLine + "\r\n";
+        const int every = m_script.floodEveryMs;
+        connect(timer, &QTimer::timeout, socket, [socket, line, every] {
+            if (socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            if (every > 0) {
+                socket->write(line);
+                return;
+            }
+            // As fast as the connection takes it, without piling up here.
+            while (socket->bytesToWrite() < 256 * 1024)
+                socket->write(line.repeated(256));
+        });
+        timer->start(every);
+        return true;
     }
 
     bool stall(const QByteArray &phase)
@@ -239,7 +268,7 @@ private:
                 return;
             }
             session.state = Session::Commands;
-            if (stall("end"))
+            if (stall("end") || flood(socket, "end"))
                 return;
             reply(m_script.endOfData);
             if (m_script.endOfData.startsWith('2')) {
@@ -271,7 +300,7 @@ private:
             return;
         }
         const QByteArray verb = line.split(' ').value(0).toUpper();
-        if (stall(verb))
+        if (stall(verb) || flood(socket, verb))
             return;
         if (verb == "EHLO") {
             if (m_script.refuseEhlo) {
@@ -297,7 +326,12 @@ private:
                 session.state = Session::Auth;
                 session.authStep = 1;
                 session.authLogin = parts.value(1).toUpper() == "LOGIN";
-                reply(session.authLogin ? "334 VXNlcm5hbWU6" : "334 " + QByteArray("<1.2@scripted.test>").toBase64());
+                if (session.authLogin)
+                    reply("334 VXNlcm5hbWU6");
+                else if (!m_script.cramChallenge.isEmpty() && parts.value(1).toUpper() == "CRAM-MD5")
+                    reply(m_script.cramChallenge);
+                else
+                    reply("334 " + QByteArray("<1.2@scripted.test>").toBase64());
             }
         } else if (verb == "MAIL") {
             if (m_script.messagesPerConnection > 0 && session.accepted >= m_script.messagesPerConnection) {

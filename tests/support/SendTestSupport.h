@@ -104,6 +104,16 @@ public:
         int messagesPerConnection = 0;    // past these, 421 to MAIL and close (0: no limit)
         bool dropInData = false;          // close the connection in the middle of the message
         bool ownThread = true;
+        // At the phase named (as stallAt) the server answers without end:
+        // floodLine again and again, every floodEveryMs (0: as fast as the
+        // connection takes it), until the client closes. With
+        // floodFirstConnectionOnly the later connections are served well.
+        QByteArray floodAt;
+        QByteArray floodLine = "250-more";
+        int floodEveryMs = 0;
+        bool floodFirstConnectionOnly = false;
+        // The answer to "AUTH CRAM-MD5" (empty: a proper challenge).
+        QByteArray cramChallenge;
     };
 
     ScriptedSmtpServer();

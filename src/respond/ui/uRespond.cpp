@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScopeGuard>
@@ -119,6 +120,15 @@ TdlgRespond::TdlgRespond(QWidget *parent) : TKDialog(parent)
     dsHost->setObjectName(QStringLiteral("dsHost"));
     dsHost->setDockOptions(QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
     dsHost->setContextMenuPolicy(Qt::PreventContextMenu);
+    lblSendError = new QLabel(this);
+    lblSendError->setObjectName(QStringLiteral("lblSendError"));
+    lblSendError->setTextFormat(Qt::PlainText);
+    lblSendError->setWordWrap(true);
+    lblSendError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblSendError->setStyleSheet(QStringLiteral("QLabel#lblSendError { background: #fde4e1; color: #7a1a10; "
+                                               "padding: 5px 8px; border-bottom: 1px solid #e3aaa3; }"));
+    lblSendError->hide();
+    layout->addWidget(lblSendError);
     layout->addWidget(dsHost);
 
     dpnResponse = new TDockPanel(QStringLiteral("Response"), 30, dsHost);
@@ -786,13 +796,17 @@ bool TdlgRespond::LoadCurrentMessage()
     m_originalLoaded = false;
     bool result = false;
     // 2.
+    QString sendError;
     if (m_mode == rmNewMessage)
         result = true;
     else if (m_mode == rmEditOutbox) {
         Table *outbox = GetCurrentTable();
         qint64 id = 0;
-        if (outbox && outbox->Active() && (outbox->CurrentKey() == m_outboxIndex || outbox->GotoKey(m_outboxIndex)))
+        if (outbox && outbox->Active() && (outbox->CurrentKey() == m_outboxIndex || outbox->GotoKey(m_outboxIndex))) {
             id = outbox->FieldByName(FieldNames::Message::InternalMessageID).AsLargeInt();
+            if (outbox->FieldByName(FieldNames::Outbox::Status).AsInteger() == 9)
+                sendError = outbox->FieldByName(FieldNames::Outbox::LastError).AsString().trimmed();
+        }
         m_originalLoaded = id > 0 && dmQV && OriginalMessagePanel->ReloadByInternalID(dmQV->tblHistory, id);
         m_messageIndex = m_originalLoaded ? OriginalMessagePanel->MessageIndex() : -1;
         result = true;
@@ -803,6 +817,8 @@ bool TdlgRespond::LoadCurrentMessage()
         else if (m_sourceTable && m_sourceTable->Active() && !m_sourceTable->IsEmpty())
             m_messageIndex = m_sourceTable->CurrentKey();
     }
+    lblSendError->setText(QStringLiteral("This message could not be sent: ") + sendError);
+    lblSendError->setVisible(!sendError.isEmpty());
     // 3.
     SetOriginalMessageActive(m_originalLoaded);
     // 4.

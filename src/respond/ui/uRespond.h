@@ -9,6 +9,7 @@
 #include "respond/ui/RespondContext.h"
 #include "shared/ui/KDialog.h"
 
+class QLabel;
 class QMainWindow;
 class QMenu;
 class QKeyEvent;
@@ -29,6 +30,9 @@ public:
 
     // ---- the form ----
     QMainWindow *dsHost = nullptr;
+    // Why the last send of the Outbox message being edited failed; hidden
+    // when it did not.
+    QLabel *lblSendError = nullptr;
     TDockPanel *dpnResponse = nullptr;
     TDockPanel *dpnQuickText = nullptr;
     TDockPanel *dpnOriginalMessage = nullptr;

@@ -1,4 +1,5 @@
 #include "shell/ui/MessageGridModel.h"
+#include "data/FieldNames.h"
 #include "data/QVdataServices.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
@@ -777,7 +778,14 @@ QVariant TTableGridModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
+        return CellText(row, column);
     case Qt::ToolTipRole:
+        // An Outbox message whose send failed tells why over its whole row.
+        if (m_view == TGridView::Outbox && fieldValue(row, FieldNames::Outbox::Status).toInt() == 9) {
+            const QString error = fieldValue(row, FieldNames::Outbox::LastError).toString().trimmed();
+            if (!error.isEmpty())
+                return QStringLiteral("Not sent: ") + error;
+        }
         return CellText(row, column);
     case Qt::EditRole:
         return value(row, column);
