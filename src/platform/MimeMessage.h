@@ -52,6 +52,12 @@ struct TMimeMessage {
     QVector<TMimePart> Parts;
 };
 
+// A character set name as mail may carry it: a short token of letters,
+// digits and "-_.:+". Anything else (blanks, line breaks, quotes from a
+// crafted parameter or setting) is no character set at all and gives an
+// empty text.
+QString CharsetToken(const QString &name);
+
 void DecodeMimeMessage(const QByteArray &Raw, TMimeMessage &Message);
 TMimeMessage DecodeMimeMessage(const QByteArray &Raw);
 
