@@ -9,10 +9,13 @@ extern "C" {
 
 const char *__asan_default_options()
 {
-    // Containers' overflow checks need every library built with them.
+    // Containers' overflow checks need every library built with them. The
+    // HTML engine frees some of its own objects with a smaller type than it
+    // made them with (at every page's end); that check has no suppression
+    // by library, so it is off.
     return "detect_stack_use_after_return=0:detect_container_overflow=0:"
            "strict_string_checks=0:check_initialization_order=1:"
-           "allocator_may_return_null=1";
+           "allocator_may_return_null=1:new_delete_type_mismatch=0";
 }
 
 const char *__lsan_default_options()
