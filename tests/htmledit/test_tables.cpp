@@ -25,9 +25,9 @@ TEST_F(EditorTables, RowsColumnsAndCellsChangeInOneUndoStep)
         const char *name;
         const char *cell;
         int from, to; // selection within the cell's row: characters of the row's text
-        // A plain function, not a pointer to a member function: GCC's
-        // undefined-behaviour checks misread a table of those (the loop's
-        // element pointed into read-only data and the test crashed).
+        // A plain function, not a pointer to a member function: built with
+        // the sanitizers, a table of those gave the loop an element pointer
+        // into read-only data and the test crashed.
         bool (*action)(TCustomProfDHTMLEdit *);
         const char *after;
     };
