@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 const QString ResponseRecordFileExt = QStringLiteral(".krs");
@@ -152,24 +153,52 @@ bool HasFolderPart(const QString &Path)
     return Path.contains(QLatin1Char('/')) || Path.contains(QLatin1Char('\\')) || Path.contains(QLatin1Char(':'));
 }
 
-// Relative image sources of an HTML text made absolute against Folder.
-QString MakeImageSourcesAbsolute(const QString &Html, const QString &Folder)
+// The file Path names inside Folder (which ends in a slash), or empty when it
+// leads out of it: through "..", a link, another drive, or as an absolute
+// path elsewhere. Backslashes separate folders as slashes do. With
+// MustExist a file that is not there is refused too.
+QString ConfinedPath(const QString &Path, const QString &Folder, bool MustExist)
 {
-    QStringList sources;
-    GetHtmlImageSources(Html, sources, true, false);
-    sources.removeDuplicates();
-    QString result = Html;
-    for (const QString &source : sources) {
-        // Web addresses, "cid:" and "data:" sources, drive paths, absolute
-        // paths and anchors stay as they are.
-        if (source.contains(QLatin1Char(':')) || source.startsWith(QLatin1Char('/')) ||
-            source.startsWith(QLatin1Char('\\')) || source.startsWith(QLatin1Char('#')))
-            continue;
-        const QString absolute = QDir::cleanPath(Folder + source);
-        for (QChar quote : {QLatin1Char('"'), QLatin1Char('\'')})
-            result.replace(quote + source + quote, quote + absolute + quote);
+    QString path = Path;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString base = QFileInfo(Folder).canonicalFilePath();
+    if (path.isEmpty() || base.isEmpty())
+        return QString();
+    QString relative = path;
+    if (QDir::isAbsolutePath(path)) {
+        // An absolute path is taken only when it names a place inside Folder.
+        const QString clean = QDir::cleanPath(path);
+        const QString folder = QDir::cleanPath(Folder);
+        if (clean.startsWith(folder + QLatin1Char('/')))
+            relative = clean.mid(folder.size() + 1);
+        else if (clean.startsWith(base + QLatin1Char('/')))
+            relative = clean.mid(base.size() + 1);
+        else
+            return QString();
     }
-    return result;
+    if (relative.contains(QLatin1Char(':')))
+        return QString();
+    for (const QString &part : relative.split(QLatin1Char('/')))
+        if (part == QLatin1String(".."))
+            return QString();
+    const QFileInfo info(base + QLatin1Char('/') + relative);
+    if (!info.exists()) {
+        // Not there (yet): the nearest folder above it that is there must be
+        // inside (a link to elsewhere would take the file out).
+        if (MustExist)
+            return QString();
+        QString above = QDir::cleanPath(info.absolutePath());
+        while (!QFileInfo::exists(above) && above.size() > base.size())
+            above = QFileInfo(above).absolutePath();
+        const QString parent = QFileInfo(above).canonicalFilePath();
+        if (parent != base && !parent.startsWith(base + QLatin1Char('/')))
+            return QString();
+        return QDir::cleanPath(info.absoluteFilePath());
+    }
+    const QString target = info.canonicalFilePath();
+    if (target.isEmpty() || !target.startsWith(base + QLatin1Char('/')))
+        return QString();
+    return target;
 }
 
 // The body file a "FILE:" body names, when it lies inside Folder; empty
@@ -178,20 +207,117 @@ QString ConfinedBodyFile(const QString &Name, const QString &Folder)
 {
     QString relative = Name;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.contains(QLatin1Char(':')))
+    if (QDir::isAbsolutePath(relative))
         return QString();
-    for (const QString &part : relative.split(QLatin1Char('/')))
-        if (part == QLatin1String(".."))
+    return ConfinedPath(relative, Folder, true);
+}
+
+// An image source the sender would take from the disk: not a web address, a
+// "cid:" or "data:" source or an anchor. A drive letter is no scheme.
+bool IsLocalImageSource(const QString &Source)
+{
+    if (Source.startsWith(QLatin1Char('#')))
+        return false;
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+):"));
+    const QRegularExpressionMatch m = scheme.match(Source);
+    return !m.hasMatch() || m.captured(1).compare(QLatin1String("file"), Qt::CaseInsensitive) == 0;
+}
+
+// The image sources of an HTML text, quoted or not, quotes removed.
+QStringList ImageSources(const QString &Html)
+{
+    QStringList sources;
+    GetHtmlImageSources(Html, sources, true, true);
+    for (QString &source : sources) {
+        source = Trim(source);
+        if (source.size() >= 2 && (source.front() == QLatin1Char('\'') || source.front() == QLatin1Char('"')) &&
+            source.back() == source.front())
+            source = source.mid(1, source.size() - 2);
+    }
+    sources.removeDuplicates();
+    return sources;
+}
+
+// A source read as it is written: no character references or escapes, no
+// quotes (of a value the scanner cut short), no tabs or line breaks (which
+// the engine drops from addresses).
+bool PlainImageSource(const QString &Source)
+{
+    for (const QChar c : Source)
+        if (c == QLatin1Char('&') || c == QLatin1Char('%') || c == QLatin1Char('?') || c == QLatin1Char('"') ||
+            c == QLatin1Char('\'') || c == QLatin1Char('<') || c == QLatin1Char('>') || c.unicode() < ' ')
+            return false;
+    return true;
+}
+
+// The local file an image source names inside Folder, empty when it leads
+// out of it. Only plain sources are read: the engine could read any other
+// as another path than the one checked here.
+QString ConfinedImageSource(const QString &Source, const QString &Folder)
+{
+    if (!PlainImageSource(Source))
+        return QString();
+    QString path = Source;
+    if (Source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        path = QUrl(Source).toLocalFile();
+        if (path.isEmpty())
             return QString();
-    const QString base = QFileInfo(Folder).canonicalFilePath();
-    const QString target = QFileInfo(Folder + relative).canonicalFilePath();
-    if (base.isEmpty() || target.isEmpty() || !target.startsWith(base + QLatin1Char('/')))
-        return QString();
-    return target;
+    }
+    return ConfinedPath(path, Folder, false);
+}
+
+// Relative image sources of an HTML text made absolute against Folder (the
+// body file's folder, inside RecordFolder); a source that would lead out of
+// RecordFolder stays as it is (and the record is refused for it).
+QString MakeImageSourcesAbsolute(const QString &Html, const QString &Folder, const QString &RecordFolder)
+{
+    QString result = Html;
+    for (const QString &source : ImageSources(Html)) {
+        if (!IsLocalImageSource(source) || source.startsWith(QLatin1Char('/')) ||
+            source.startsWith(QLatin1Char('\\')) || source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            continue;
+        const QString absolute = QDir::cleanPath(Folder + QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        if (!PlainImageSource(source) || ConfinedPath(absolute, RecordFolder, false).isEmpty())
+            continue;
+        for (QChar quote : {QLatin1Char('"'), QLatin1Char('\'')})
+            result.replace(quote + source + quote, quote + absolute + quote);
+    }
+    return result;
+}
+
+// A record that names a file outside its own folder (an attachment or an
+// image of its HTML body) is refused as a whole, naming the entry: shared
+// record files must not attach or embed the importing user's files.
+class ERecordFileRefused : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
+void ConfineRecordFiles(const QString &FileName, const QString &Folder, QStringList &Attachments,
+                        const QString &HtmlBody)
+{
+    const QString folder = Folders::WithTrailingSlash(Folders::NormalizePath(Folder));
+    const QString file = QFileInfo(FileName).fileName();
+    for (QString &entry : Attachments) {
+        if (entry.isEmpty())
+            continue;
+        const QString path = ConfinedPath(entry, folder, false);
+        if (path.isEmpty())
+            throw ERecordFileRefused(QStringLiteral("The record file %1 was not imported: its attachment \"%2\" "
+                                                    "is not in the record file's folder.")
+                                         .arg(file, entry));
+        entry = path;
+    }
+    for (const QString &source : ImageSources(HtmlBody)) {
+        if (IsLocalImageSource(source) && ConfinedImageSource(source, folder).isEmpty())
+            throw ERecordFileRefused(QStringLiteral("The record file %1 was not imported: its image \"%2\" "
+                                                    "is not in the record file's folder.")
+                                         .arg(file, source));
+    }
 }
 
 // Reads every key of the response file into Record.
-void ReadResponseIni(const IniFile &Ini, const QString &Folder, TResponseFileRecord &Record)
+void ReadResponseIni(const IniFile &Ini, const QString &FileName, const QString &Folder, TResponseFileRecord &Record)
 {
     Record = TResponseFileRecord();
     Record.Type = Ini.ReadInteger(S_General, QStringLiteral("ResponseType"), 0);
@@ -207,6 +333,7 @@ void ReadResponseIni(const IniFile &Ini, const QString &Folder, TResponseFileRec
     Record.HTML.BodyType = Ini.ReadInteger(S_General, QStringLiteral("HTMLBodyType"), 1);
     Record.AppendOriginalMsg = ReadBoolean(Ini, S_General, QStringLiteral("AppendOriginalMsg"), true);
     Record.Attachments = ReadList(Ini, S_Attachments);
+    ConfineRecordFiles(FileName, Folder, Record.Attachments, Record.HTML.Body);
     MakeAttachmentPathsAbsolute(Record.Attachments, Folder);
     Record.WebFormFields = ReadList(Ini, S_WebFormFields);
     Record.WebFormDelimiter = Ini.ReadString(S_WebForm, QStringLiteral("WebFormDelimiter"), QString());
@@ -222,7 +349,7 @@ void ReadResponseIni(const IniFile &Ini, const QString &Folder, TResponseFileRec
     Record.Shortcut = ReadShortcut(Ini);
 }
 
-void ReadQuickTextIni(const IniFile &Ini, const QString &Folder, TQuickTextFileRecord &Record)
+void ReadQuickTextIni(const IniFile &Ini, const QString &FileName, const QString &Folder, TQuickTextFileRecord &Record)
 {
     Record = TQuickTextFileRecord();
     Record.Type = Ini.ReadInteger(S_General, QStringLiteral("QuickTextType"), 0);
@@ -236,6 +363,7 @@ void ReadQuickTextIni(const IniFile &Ini, const QString &Folder, TQuickTextFileR
     Record.HTML.Body = ResolveFileBody(ReadLongText(Ini, S_General, QStringLiteral("HTMLBody")), Folder, true);
     Record.HTML.BodyType = Ini.ReadInteger(S_General, QStringLiteral("HTMLBodyType"), 1);
     Record.Attachments = ReadList(Ini, S_Attachments);
+    ConfineRecordFiles(FileName, Folder, Record.Attachments, Record.HTML.Body);
     MakeAttachmentPathsAbsolute(Record.Attachments, Folder);
     Record.RelevantProfiles =
         ProfileNamesToIndexList(Ini.ReadString(S_General, QStringLiteral("RelevantProfiles"), QString()));
@@ -283,7 +411,7 @@ QString ResolveFileBody(const QString &Body, const QString &Folder, bool HTML)
         return Body;
     }
     if (HTML)
-        text = MakeImageSourcesAbsolute(text, Folders::WithTrailingSlash(info.absolutePath()));
+        text = MakeImageSourcesAbsolute(text, Folders::WithTrailingSlash(info.absolutePath()), folder);
     return text;
 }
 
@@ -304,8 +432,11 @@ bool ReadResponseFile(const QString &FileName, TResponseFileRecord &Record)
         IniFile ini;
         if (!LoadRecordIni(FileName, ini))
             return false;
-        ReadResponseIni(ini, FolderOf(FileName), Record);
+        ReadResponseIni(ini, FileName, FolderOf(FileName), Record);
         return true;
+    } catch (const ERecordFileRefused &e) {
+        ShowError(ErrorText(e));
+        return false;
     } catch (const std::exception &e) {
         LogError(Routine("ReadResponseFile"), e);
         return false;
@@ -387,8 +518,11 @@ bool ReadQuickTextFile(const QString &FileName, TQuickTextFileRecord &Record)
         IniFile ini;
         if (!LoadRecordIni(FileName, ini))
             return false;
-        ReadQuickTextIni(ini, FolderOf(FileName), Record);
+        ReadQuickTextIni(ini, FileName, FolderOf(FileName), Record);
         return true;
+    } catch (const ERecordFileRefused &e) {
+        ShowError(ErrorText(e));
+        return false;
     } catch (const std::exception &e) {
         LogError(Routine("ReadQuickTextFile"), e);
         return false;

@@ -10,7 +10,9 @@
 //
 // Record files come from anywhere: a file larger than MaxRecordFileSize is
 // refused, and a "FILE:" body may only name a file inside the record file's
-// own folder.
+// own folder. So may attachment entries and the image sources of the HTML
+// body: a response or quick text that names any other file on the disk is
+// refused as a whole (an error box names the entry; its reader returns false).
 
 #include "fields/uFields.h"
 #include "fields/uQuickTextGlobals.h"
@@ -94,7 +96,7 @@ bool WriteContactFile(const QString &FileName, const TContactFileRecord &Record)
 // A body shorter than 100 characters that starts with "FILE:" (any case)
 // becomes the content of the file it names, relative to Folder; an HTML
 // body's relative image sources are then made absolute against the body
-// file's folder. A name that leads out of Folder (absolute, "..", a link
+// file's folder (those that stay inside Folder). A name that leads out of Folder (absolute, "..", a link
 // pointing elsewhere) or a file that cannot be read shows "Error extracting
 // body from " + path and keeps the body as read.
 QString ResolveFileBody(const QString &Body, const QString &Folder, bool HTML);

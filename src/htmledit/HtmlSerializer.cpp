@@ -165,6 +165,44 @@ QString ValueText(const QJsonValue &v)
     return QString();
 }
 
+// An attribute value as it reads back the same: "&" would start a character
+// reference, "<" and ">" are escaped as in text, and the quote would end the
+// value early.
+QString EscapeAttributeValue(const QString &value)
+{
+    QString v;
+    v.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '&': v += QLatin1String("&amp;"); break;
+        case '<': v += QLatin1String("&lt;"); break;
+        case '>': v += QLatin1String("&gt;"); break;
+        case '"': v += QLatin1String("&quot;"); break;
+        default: v += c;
+        }
+    }
+    return v;
+}
+
+// An (escaped) value that cannot stand without quotes: an empty one would
+// take the next attribute as its value, and white space, quotes, "=" and "`"
+// end or change an unquoted value.
+bool NeedsQuotes(const QString &v)
+{
+    if (v.isEmpty())
+        return true;
+    for (const QChar c : v) {
+        switch (c.unicode()) {
+        case ' ': case '\t': case '\n': case '\r': case '\f':
+        case '\'': case '=': case '`':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString EntityName(QChar c)
@@ -198,7 +236,8 @@ void THtmlSerializer::AppendEncoded(const QString &text, QString &out) const
 {
     const bool names = Has(UseEntityReferences);
     const bool keep8Bit = Has(Preserve8BitCharacters);
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         const char16_t u = c.unicode();
         if (u == '\r') {
             out += CrLf;
@@ -217,7 +256,12 @@ void THtmlSerializer::AppendEncoded(const QString &text, QString &out) const
             out += c;
             continue;
         }
-        out += QStringLiteral("&#") + QString::number(u) + QLatin1Char(';');
+        // A character beyond the 16-bit range is one reference, not one per
+        // half: a reference to a half reads back as a replacement character.
+        char32_t code = u;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text.at(++i));
+        out += QStringLiteral("&#") + QString::number(quint32(code)) + QLatin1Char(';');
     }
 }
 
@@ -243,11 +287,9 @@ void THtmlSerializer::WriteNode(const QJsonObject &node, int level, QSet<qint64>
         return;
     }
     if (node.contains(QLatin1String("text"))) {
-        const QString data = node.value(QLatin1String("text")).toString();
-        if (data.endsWith(QLatin1String("?>")))
-            out += data;
-        else
-            AppendEncoded(data, out);
+        // Text is text whatever it looks like: written raw, a received
+        // message's text could become markup in the reply.
+        AppendEncoded(node.value(QLatin1String("text")).toString(), out);
         return;
     }
     if (node.contains(QLatin1String("comment"))) {
@@ -331,7 +373,9 @@ void THtmlSerializer::WriteElement(const QJsonObject &node, int level, QSet<qint
         if (isMeta && written == 0) {
             out.truncate(start);
         } else if (Has(TerminateEmptyElements)) {
-            out += Has(AddSpaceInTerminatedEmptyElements) ? QStringLiteral(" />") : QStringLiteral("/>");
+            // A "/" right after an unquoted value would read as part of it.
+            const bool space = Has(AddSpaceInTerminatedEmptyElements) || m_lastValueUnquoted;
+            out += space ? QStringLiteral(" />") : QStringLiteral("/>");
         } else {
             out += QLatin1Char('>');
         }
@@ -383,6 +427,7 @@ QString THtmlSerializer::RewriteUrl(const QString &name, const QString &value, b
 void THtmlSerializer::WriteAttributes(const QJsonObject &node, const QString &tag, QString &out, int &written) const
 {
     const QJsonArray attrs = node.value(QLatin1String("attrs")).toArray();
+    m_lastValueUnquoted = false;
     const bool isMeta = tag.compare(QLatin1String("meta"), Qt::CaseInsensitive) == 0;
     const bool isBase = tag.compare(QLatin1String("base"), Qt::CaseInsensitive) == 0;
     for (const QJsonValue &a : attrs) {
@@ -428,9 +473,11 @@ void THtmlSerializer::WriteAttributes(const QJsonObject &node, const QString &ta
                 continue;
             out += QLatin1Char(' ');
             out += written_name;
+            m_lastValueUnquoted = false;
             if (Has(UnminimizeBooleanAttributes)) {
                 out += QLatin1Char('=');
                 out += quote ? QLatin1Char('"') + written_name + QLatin1Char('"') : written_name;
+                m_lastValueUnquoted = !quote;
             }
             continue;
         }
@@ -438,15 +485,15 @@ void THtmlSerializer::WriteAttributes(const QJsonObject &node, const QString &ta
         out += QLatin1Char(' ');
         out += written_name;
         out += QLatin1Char('=');
-        if (quote || value.contains(QLatin1Char(' '))) {
-            // A quote inside the value would end it early.
-            QString v = value;
-            v.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+        const QString v = EscapeAttributeValue(value);
+        if (quote || NeedsQuotes(v)) {
             out += QLatin1Char('"');
             out += v;
             out += QLatin1Char('"');
+            m_lastValueUnquoted = false;
         } else {
-            out += value;
+            out += v;
+            m_lastValueUnquoted = true;
         }
     }
 }
@@ -583,8 +630,13 @@ QString SyncTitle(const QString &text, const QString &title)
     const qsizetype b = a < 0 ? -1 : text.indexOf(QLatin1String("</title>"), a + 7, Qt::CaseInsensitive);
     if (a < 0 || b < 0)
         return text;
+    // The title is text: "</title>" in it must not end the element.
+    QString escaped = title;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+        .replace(QLatin1Char('>'), QLatin1String("&gt;"));
     QString result = text;
-    result.replace(a + 7, b - a - 7, title);
+    result.replace(a + 7, b - a - 7, escaped);
     return result;
 }
 

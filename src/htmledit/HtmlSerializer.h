@@ -80,6 +80,9 @@ private:
     void WriteAttributes(const QJsonObject &node, const QString &tag, QString &out, int &written) const;
     QString RewriteUrl(const QString &name, const QString &value, bool isBase) const;
     void AppendEncoded(const QString &text, QString &out) const;
+    // The last attribute written had an unquoted value (a "/" after it
+    // would become part of the value).
+    mutable bool m_lastValueUnquoted = false;
 };
 
 // An inline style text; with Lower every property name in capitals is lowered
@@ -97,7 +100,7 @@ QString CopyHeadScripts(const QString &t, const QString &raw);
 // The text in front of Source's HTML element (comments and document type
 // removed) moved directly behind T's BODY start tag.
 QString MovePrologueIntoBody(const QString &t, const QString &source);
-// The text between "<title>" and "</title>" replaced by Title.
+// The text between "<title>" and "</title>" replaced by Title (escaped).
 QString SyncTitle(const QString &text, const QString &title);
 // "&amp;" in href="..." texts back to "&".
 QString UnescapeHrefAmpersands(const QString &text);

@@ -1,4 +1,5 @@
 #include "mail/KEmailServerRoutines.h"
+#include "platform/MimeMessage.h"
 #include "platform/Text.h"
 #include "shared/KMailRoutine.h"
 
@@ -15,9 +16,10 @@ QString SendMethodToName(int Code, const QString &Default)
 
 QString GetCharsetParameter(const QString &CharSet)
 {
-    if (CharSet.isEmpty() || CharSet == QLatin1String("-"))
+    // A name that is not a short token would end the parameter or the line.
+    if (CharSet.isEmpty() || CharSet == QLatin1String("-") || CharsetToken(CharSet).isEmpty())
         return QString();
-    return QStringLiteral("; charset=\"") + CharSet + QLatin1Char('"');
+    return QStringLiteral("; charset=\"") + CharsetToken(CharSet) + QLatin1Char('"');
 }
 
 QString CleanNamePart(const QString &S)

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "platform/MimeMessage.h"
 #include "platform/SmtpProtocol.h"
 
 #include <QFile>
@@ -126,11 +127,23 @@ QString ContentTypeText(TSmtpContentType type)
     return QString();
 }
 
-QString CharsetParameter(const QString &charSet)
+// The character set the message goes in. A name that is not a short token
+// (quotes, blanks, line breaks: it would end the parameter or the header
+// line) is refused, as the reader refuses it; the text then goes as UTF-8.
+QString MessageCharset(const QString &charSet)
 {
     if (charSet.isEmpty() || charSet == QLatin1String("-"))
+        return charSet;
+    const QString token = CharsetToken(charSet);
+    return token.isEmpty() ? QStringLiteral("utf-8") : token;
+}
+
+QString CharsetParameter(const QString &charSet)
+{
+    const QString name = MessageCharset(charSet);
+    if (name.isEmpty() || name == QLatin1String("-"))
         return QString();
-    return QStringLiteral("; charset=\"") + OneLine(charSet) + QLatin1Char('"');
+    return QStringLiteral("; charset=\"") + name + QLatin1Char('"');
 }
 
 quint16 ResolvePort(const QString &port)
@@ -630,8 +643,9 @@ void Te_SmtpCli::Data()
     QByteArray message;
     try {
         const QStringList lines = ComposeMessage();
-        QStringEncoder encoder(CharSet.isEmpty() || CharSet == QLatin1String("-") ? "iso-8859-1"
-                                                                                   : CharSet.toLatin1().constData());
+        const QString charSet = MessageCharset(CharSet);
+        QStringEncoder encoder(charSet.isEmpty() || charSet == QLatin1String("-") ? "iso-8859-1"
+                                                                                   : charSet.toLatin1().constData());
         for (const QString &line : lines) {
             QByteArray bytes = encoder.isValid() ? QByteArray(encoder.encode(line)) : line.toUtf8();
             // Encoded text may be longer than its characters.

@@ -461,8 +461,6 @@ QString FormatDateTime(const QString &format, TDateTime value)
     return FormatDateTime(format, value, GlobalFormatSettings());
 }
 
-QString DateTimeToStr(TDateTime value) { return FormatDateTime(QStringLiteral("c"), value); }
-QString DateToStr(TDateTime value) { return FormatDateTime(QStringLiteral("ddddd"), value); }
 QString TimeToStr(TDateTime value) { return FormatDateTime(QStringLiteral("tt"), value); }
 
 // ---------------------------------------------------------------------------
@@ -499,9 +497,12 @@ DateOrder GetDateOrder(const QString &format)
 
 } // namespace
 
-QString DateTimeToStoredStr(TDateTime value, bool withTime, const FormatSettings &fs)
+namespace {
+
+// The settings with every year of the short date written in full (quoted
+// text left alone).
+FormatSettings WithFullYears(const FormatSettings &fs)
 {
-    // The short date with every year written in full (quoted text left alone).
     FormatSettings full = fs;
     QString format;
     QChar quote;
@@ -528,6 +529,47 @@ QString DateTimeToStoredStr(TDateTime value, bool withTime, const FormatSettings
         format += c;
     }
     full.ShortDateFormat = format;
+    return full;
+}
+
+int ClockYear()
+{
+    int y, m, d;
+    DecodeDate(Date(), y, m, d);
+    return y;
+}
+
+// The first of the hundred years a two-digit year stands for when read back
+// (StrToDate): those within fifty years of the clock's year.
+int TwoDigitYearBase() { return ClockYear() - 50; }
+
+// The settings that write Value so that it reads back: a short date with a
+// two-digit year holds only the hundred years around today; a date outside
+// them (day 0, the 1950s in 2026) is written with its year in full.
+FormatSettings ReadableSettings(TDateTime value, const FormatSettings &fs)
+{
+    int y, m, d;
+    DecodeDate(ClampDateTime(value), y, m, d);
+    const int base = TwoDigitYearBase();
+    if (y >= base && y < base + 100)
+        return fs;
+    return WithFullYears(fs);
+}
+
+} // namespace
+
+QString DateTimeToStr(TDateTime value)
+{
+    return FormatDateTime(QStringLiteral("c"), value, ReadableSettings(value, GlobalFormatSettings()));
+}
+QString DateToStr(TDateTime value)
+{
+    return FormatDateTime(QStringLiteral("ddddd"), value, ReadableSettings(value, GlobalFormatSettings()));
+}
+
+QString DateTimeToStoredStr(TDateTime value, bool withTime, const FormatSettings &fs)
+{
+    const FormatSettings full = WithFullYears(fs);
     const TDateTime clamped = ClampDateTime(value);
     const QString text = FormatDateTime(withTime ? QStringLiteral("c") : QStringLiteral("ddddd"), clamped, full);
     if (!withTime)
@@ -609,13 +651,6 @@ private:
     int m_pos = 0;
 };
 
-int CurrentYear()
-{
-    int y, m, d;
-    DecodeDate(Date(), y, m, d);
-    return y;
-}
-
 bool ScanDate(Scanner &sc, TDateTime &date, const FormatSettings &fs)
 {
     int n1 = 0, n2 = 0, n3 = 0, l1 = 0, l2 = 0, l3 = 0;
@@ -634,14 +669,14 @@ bool ScanDate(Scanner &sc, TDateTime &date, const FormatSettings &fs)
         }
         if (yearLen <= 2) {
             // Two-digit years fall within 50 years of the current year.
-            const int base = CurrentYear() - 50;
+            const int base = TwoDigitYearBase();
             y += base / 100 * 100;
             if (y < base)
                 y += 100;
         }
     } else {
         // No year: the current one.
-        y = CurrentYear();
+        y = ClockYear();
         if (order == DateOrder::DMY) {
             d = n1;
             m = n2;

@@ -1,6 +1,7 @@
 #include "platform/MimeComposer.h"
 #include "platform/MessageThreading.h"
 #include "platform/Clock.h"
+#include "platform/MimeMessage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -99,11 +100,18 @@ QString UnixLines(const QString &text)
 // The text in the named character set. An empty or "-" set gives us-ascii
 // text without a charset parameter when the text is plain ASCII, else UTF-8;
 // a set that cannot hold the text (or that the system does not know) gives
-// UTF-8 as well, so that nothing of the text is lost.
+// UTF-8 as well, so that nothing of the text is lost. A name that is not a
+// short token (quotes, blanks, line breaks) is no character set: it would
+// reach the header as it is (and the system's converter overlooks such
+// characters), so the text goes as UTF-8.
 QByteArray EncodeText(const QString &text, const QString &charsetIn, QString &charsetOut)
 {
     const QByteArray utf8 = Utf8(text);
     QString charset = charsetIn.trimmed();
+    if (!charset.isEmpty() && charset != QLatin1String("-") && CharsetToken(charset).isEmpty()) {
+        charsetOut = QStringLiteral("utf-8");
+        return utf8;
+    }
     if (charset.isEmpty() || charset == QLatin1String("-")) {
         charsetOut = IsAscii(utf8) ? QString() : QStringLiteral("utf-8");
         return utf8;

@@ -64,24 +64,6 @@ bool IsAscii(const QByteArray &bytes)
     return true;
 }
 
-// A character set name as received: a short token of letters, digits and
-// "-_.:+". Anything else (blanks, line breaks, quotes from a crafted
-// parameter) is no character set at all and gives an empty text.
-QString CharsetToken(const QString &name)
-{
-    const QString cs = name.trimmed();
-    if (cs.isEmpty() || cs.size() > 40)
-        return QString();
-    for (QChar c : cs) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-                        u == u'-' || u == u'_' || u == u'.' || u == u':' || u == u'+';
-        if (!ok)
-            return QString();
-    }
-    return cs;
-}
-
 bool IsValidUtf8(const QByteArray &bytes)
 {
     return g_utf8_validate(bytes.constData(), bytes.size(), nullptr);
@@ -469,6 +451,42 @@ bool DeclaresEnclosedMessage(const QByteArray &contentType)
     return contentType.trimmed().toLower().startsWith("message/");
 }
 
+// The boundary parameter of a Content-Type value ("multipart/mixed;
+// boundary="b1""), empty when there is none.
+QByteArray BoundaryParameter(const QByteArray &value)
+{
+    const QByteArray lower = value.toLower();
+    qsizetype at = 0;
+    while ((at = lower.indexOf("boundary", at)) >= 0) {
+        const bool startsWord = at == 0 || lower.at(at - 1) == ';' || lower.at(at - 1) == ' ' ||
+                                lower.at(at - 1) == '\t' || lower.at(at - 1) == '\n';
+        qsizetype i = at + 8;
+        at = i;
+        if (!startsWord)
+            continue;
+        while (i < value.size() && (value.at(i) == ' ' || value.at(i) == '\t'))
+            ++i;
+        if (i >= value.size() || value.at(i) != '=')
+            continue;
+        ++i;
+        while (i < value.size() && (value.at(i) == ' ' || value.at(i) == '\t'))
+            ++i;
+        QByteArray b;
+        if (i < value.size() && value.at(i) == '"') {
+            const qsizetype end = value.indexOf('"', i + 1);
+            b = value.mid(i + 1, end < 0 ? -1 : end - i - 1);
+        } else {
+            qsizetype end = i;
+            while (end < value.size() && value.at(end) != ';' && value.at(end) != ' ' && value.at(end) != '\t' &&
+                   value.at(end) != '\r' && value.at(end) != '\n')
+                ++end;
+            b = value.mid(i, end - i);
+        }
+        return b.size() <= 200 ? b : QByteArray();
+    }
+    return QByteArray();
+}
+
 // The message as the parser may see it: address headers made safe (in the
 // message and in every part or enclosed message), and lines folded onto
 // nothing at the very start dropped, as they continue no header. Raw itself
@@ -486,6 +504,7 @@ QByteArray SafeForParser(const QByteArray &raw)
     bool blockStart = true;
     bool enclosedMessage = false;
     qsizetype fieldStart = -1, fieldColon = -1;
+    QList<QByteArray> boundaries;
 
     auto finishField = [&](qsizetype end) {
         if (fieldStart < 0)
@@ -496,11 +515,37 @@ QByteArray SafeForParser(const QByteArray &raw)
             const QByteArray safe = SafeAddressValue(value);
             if (safe.size() != value.size() || safe != value)
                 replacements.append({fieldColon + 1, end, QByteArray(" ") + safe.trimmed() + "\r\n"});
-        } else if (name.trimmed().toLower() == "content-type" &&
-                   DeclaresEnclosedMessage(raw.mid(fieldColon + 1, end - fieldColon - 1))) {
-            enclosedMessage = true;
+        } else if (name.trimmed().toLower() == "content-type") {
+            const QByteArray value = raw.mid(fieldColon + 1, end - fieldColon - 1);
+            if (DeclaresEnclosedMessage(value))
+                enclosedMessage = true;
+            const QByteArray boundary = BoundaryParameter(value);
+            if (!boundary.isEmpty() && !boundaries.contains(boundary))
+                boundaries.append(boundary);
         }
         fieldStart = -1;
+    };
+
+    // A closing delimiter with text after it ("--b-->" and more) closes the
+    // multipart all the same: the text goes onto a line of its own, into the
+    // epilogue, so that it is not taken for the last part's content.
+    auto splitClosingLine = [&](qsizetype pos, qsizetype len) {
+        const QByteArrayView line = QByteArrayView(raw).sliced(pos, len);
+        for (const QByteArray &b : std::as_const(boundaries)) {
+            const qsizetype close = 2 + b.size() + 2;
+            if (len <= close || line.sliced(2, b.size()) != b || line.sliced(2 + b.size(), 2) != "--")
+                continue;
+            if (line.sliced(close).trimmed().isEmpty())
+                return;   // a closing line with trailing blanks: the parser knows it
+            for (const QByteArray &other : std::as_const(boundaries)) {
+                // The whole line may be another multipart's delimiter.
+                const QByteArrayView rest = line.sliced(2).trimmed();
+                if (rest == other || (rest.size() == other.size() + 2 && rest.startsWith(other) && rest.endsWith("--")))
+                    return;
+            }
+            replacements.append({pos + close, pos + close, QByteArray("\r\n")});
+            return;
+        }
     };
 
     qsizetype pos = 0;
@@ -512,6 +557,7 @@ QByteArray SafeForParser(const QByteArray &raw)
             --len;
         if (!inHeaders) {
             if (len >= 2 && raw.at(pos) == '-' && raw.at(pos + 1) == '-') {
+                splitClosingLine(pos, len);
                 // Perhaps a boundary: a part's header block may follow.
                 inHeaders = true;
                 blockStart = true;
@@ -778,4 +824,19 @@ TMimeMessage DecodeMimeMessage(const QByteArray &Raw)
     TMimeMessage message;
     DecodeMimeMessage(Raw, message);
     return message;
+}
+
+QString CharsetToken(const QString &name)
+{
+    const QString cs = name.trimmed();
+    if (cs.isEmpty() || cs.size() > 40)
+        return QString();
+    for (QChar c : cs) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                        u == u'-' || u == u'_' || u == u'.' || u == u':' || u == u'+';
+        if (!ok)
+            return QString();
+    }
+    return cs;
 }

@@ -53,6 +53,12 @@ struct TMimeMessage {
     QVector<TMimePart> Parts;
 };
 
+// A character set name as mail may carry it: a short token of letters,
+// digits and "-_.:+". Anything else (blanks, line breaks, quotes from a
+// crafted parameter or setting) is no character set at all and gives an
+// empty text.
+QString CharsetToken(const QString &name);
+
 // Between, when given, runs between the steps of the work (the copy for
 // the parser, the parse, each part's decoding), so that the caller can let
 // its window repaint while a large message is decoded.

@@ -35,7 +35,8 @@ TEST_F(RecordFileTest, ResponseExportedWithEverythingImportsIntact)
     const int pr = AddProduct(QStringLiteral("Widget Pro"));
     ResetProfileCache();
     ResetProductCache();
-    const QString files = Folder(QStringLiteral("files"));
+    // The attachment travels beside the record file.
+    const QString files = Folder(QStringLiteral("out"));
     WriteFile(files + QStringLiteral("price list.pdf"), "%PDF-1.4 data");
 
     TResponseMessage plain{2, LongBody(), QStringLiteral("RE: Preise für Sie")};
@@ -106,7 +107,7 @@ TEST_F(RecordFileTest, QuickTextExportedImportsIntact)
     ResetProfileCache();
     TQuickTextMessage plain{2, LongBody()};
     TQuickTextMessage html{2, QStringLiteral("<b>Grüße</b>\r\n")};
-    const QStringList attachments{QStringLiteral("/srv/share/manual.pdf")};
+    const QStringList attachments{Folder(QStringLiteral("out")) + QStringLiteral("manual.pdf")};
     const int index = SaveQuickText(true, 0, QStringLiteral("Grußformel"), QStringLiteral("Beschreibung"),
                                     QStringLiteral("Briefe\\Schluss\\"), MakeQuickTextField(QStringLiteral("Grußformel")),
                                     0, plain, html, &attachments, QStringLiteral("/%1/").arg(p),
@@ -293,14 +294,96 @@ TEST_F(RecordFileTest, AttachmentPathsAndIndexListsFromAFile)
     const QString in = Folder(QStringLiteral("in"));
     WriteFile(in + QStringLiteral("r.krs"), "[General]\r\nResponseName=R\r\n"
                                             "RelevantProfiles=Alpha,Nobody,Beta\r\nRelevantProducts=Widget\r\n"
-                                            "[Attachments]\r\nItem_1=manual.pdf\r\nItem_2=C:\\Docs\\a.pdf\r\n"
-                                            "Item_3=/srv/b.pdf\r\nItem_4=\r\n");
+                                            "[Attachments]\r\nItem_1=manual.pdf\r\nItem_2=docs\\a.pdf\r\n"
+                                            "Item_3=docs/b.pdf\r\nItem_4=\r\n");
+    // An absolute path inside the record file's folder is taken as it is.
+    WriteFile(in + QStringLiteral("r.krs"), ReadFile(in + QStringLiteral("r.krs")) + "Item_5=" + in.toUtf8() + "c.pdf\r\n");
     TResponseFileRecord r;
     ASSERT_TRUE(ReadResponseFile(in + QStringLiteral("r.krs"), r));
     EXPECT_EQ(r.RelevantProfiles, QStringLiteral("/%1/%2/").arg(a).arg(b));
     EXPECT_EQ(r.RelevantProducts, QStringLiteral("/%1/").arg(w));
-    EXPECT_EQ(r.Attachments, (QStringList{in + QStringLiteral("manual.pdf"), QStringLiteral("C:\\Docs\\a.pdf"),
-                                          QStringLiteral("/srv/b.pdf")}));
+    // Entries with a folder part are taken from the record file's folder
+    // too, not from the working folder.
+    EXPECT_EQ(r.Attachments, (QStringList{in + QStringLiteral("manual.pdf"), in + QStringLiteral("docs/a.pdf"),
+                                          in + QStringLiteral("docs/b.pdf"), in + QStringLiteral("c.pdf")}));
+}
+
+// A shared response or quick text must not attach or embed the importing
+// user's own files: an attachment or image outside the record file's folder
+// refuses the whole record, with a message naming the entry.
+TEST_F(RecordFileTest, AttachmentsAndImagesOutsideTheFolderRefuseTheRecord)
+{
+    const QString in = Folder(QStringLiteral("shared"));
+    const QString outside = Folder(QStringLiteral("private"));
+    WriteFile(outside + QStringLiteral("id_rsa"), "SECRET");
+    WriteFile(in + QStringLiteral("ok.png"), "png");
+    Folder(QStringLiteral("shared/sub"));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("id_rsa"), in + QStringLiteral("link.pdf")));
+    ASSERT_TRUE(QFile::link(outside, in + QStringLiteral("linkdir")));
+    const QByteArray secret = (outside + QStringLiteral("id_rsa")).toUtf8();
+    struct Case {
+        const char *name;
+        QByteArray attachment;   // an [Attachments] entry, or none
+        QByteArray htmlBody;     // written to body.html and named by "FILE:", or none
+        QByteArray inlineHtml;   // an HTML body in the record file itself, or none
+        QByteArray named;        // what the message names; empty: the record imports
+    };
+    const Case cases[] = {
+        {"absolute path elsewhere", secret, {}, {}, secret},
+        {"dot-dot out of the folder", "../private/id_rsa", {}, {}, "../private/id_rsa"},
+        {"backslash dot-dot", "..\\private\\id_rsa", {}, {}, "..\\private\\id_rsa"},
+        {"dot-dot below a subfolder", "sub/../../private/id_rsa", {}, {}, "sub/../../private/id_rsa"},
+        {"a drive path", "C:\\Users\\me\\secret.pdf", {}, {}, "C:\\Users\\me\\secret.pdf"},
+        {"a link pointing out", "link.pdf", {}, {}, "link.pdf"},
+        {"a file under a linked folder", "linkdir/id_rsa", {}, {}, "linkdir/id_rsa"},
+        {"a missing file under a linked folder", "linkdir/new/x.pdf", {}, {}, "linkdir/new/x.pdf"},
+        {"an image of a FILE: body going up", {}, "<p><img src=\"../private/id_rsa\"></p>", {},
+         "../private/id_rsa"},
+        {"an absolute image in a FILE: body", {}, "<img src=\"" + secret + "\">", {}, secret},
+        {"a single-quoted image going up", {}, "<img src='../private/id_rsa'>", {}, "../private/id_rsa"},
+        {"a tab hiding the way up", {}, "<img src=\".\t./private/id_rsa\">", {}, ".\t./private/id_rsa"},
+        {"a file URL image in a FILE: body", {}, "<img src=\"file://" + secret + "\">", {}, "file://" + secret},
+        {"an unquoted image in the record's own HTML body", {}, {}, "<img src=../private/id_rsa>", "../private/id_rsa"},
+        {"a background image", {}, {}, "<body background=\"../private/id_rsa\">", "../private/id_rsa"},
+        {"a character reference hiding a path", {}, {}, "<img src=\"&#47;etc&#47;passwd\">",
+         "&#47;etc&#47;passwd"},
+        {"images inside the folder and on the web", "sub/x.pdf",
+         "<img src=\"ok.png\"><img src=\"sub/../ok.png\"><img src=\"http://x.example/a.png\"><img src=\"cid:a\">",
+         "<img src=\"data:image/png;base64,AA\">", {}},
+    };
+    for (const Case &c : cases) {
+        for (const char *ext : {".krs", ".kqt"}) {
+            const bool response = QLatin1String(ext) == QLatin1String(".krs");
+            QByteArray ini = response ? "[General]\r\nResponseName=Shared one\r\n" : "[General]\r\nQuickTextName=Shared one\r\n";
+            if (!c.htmlBody.isEmpty()) {
+                WriteFile(in + QStringLiteral("body.html"), c.htmlBody);
+                ini += "HTMLBody=~FILE:body.html~\r\nHTMLBody_2=E~N~D\r\n";
+            } else if (!c.inlineHtml.isEmpty()) {
+                ini += "HTMLBody=~\"" + QByteArray(c.inlineHtml).replace("\"", "\"\"") + "\"~\r\nHTMLBody_2=E~N~D\r\n";
+            }
+            if (!c.attachment.isEmpty())
+                ini += "[Attachments]\r\nItem_1=" + c.attachment + "\r\n";
+            const QString file = in + QStringLiteral("shared") + QLatin1String(ext);
+            WriteFile(file, ini);
+            prompter.clear();
+            const int before = RowCount(response ? QStringLiteral("Responses") : QStringLiteral("QuickText"));
+            const bool imported = response ? ImportResponseFile(file, 2) : ImportQuickTextFile(file, 2);
+            const int after = RowCount(response ? QStringLiteral("Responses") : QStringLiteral("QuickText"));
+            if (c.named.isEmpty()) {
+                EXPECT_TRUE(imported) << c.name << ext;
+                EXPECT_EQ(after, before + 1) << c.name << ext;
+                EXPECT_TRUE(prompter.messages().isEmpty()) << c.name << ext;
+                continue;
+            }
+            EXPECT_FALSE(imported) << c.name << ext;
+            EXPECT_EQ(after, before) << c.name << ext;
+            ASSERT_EQ(prompter.messages().size(), 1) << c.name << ext;
+            EXPECT_TRUE(prompter.messages().value(0).contains(QStringLiteral("\"") + QString::fromUtf8(c.named) + QLatin1Char('"')))
+                << c.name << ext << ": " << prompter.messages().value(0).toStdString();
+            EXPECT_TRUE(prompter.messages().value(0).contains(QStringLiteral("shared") + QLatin1String(ext)))
+                << c.name << ext;
+        }
+    }
 }
 
 TEST_F(RecordFileTest, DuplicateActionsOnImport)
@@ -391,6 +474,7 @@ TEST_F(RecordFileTest, DamagedAndHostileFilesChangeNothing)
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     ASSERT_TRUE(big.resize(MaxRecordFileSize + 1));
     big.close();
+    static const char binary[] = "\x00\xff\xfe[\x01]\n=\x00\x00garbage";
     QByteArray manyKeys("[General]\r\nResponseName=Many\r\n");
     for (int i = 0; i < 20000; ++i)
         manyKeys += "PlainBody_" + QByteArray::number(i + 2) + "=~x~\r\n";
@@ -399,7 +483,7 @@ TEST_F(RecordFileTest, DamagedAndHostileFilesChangeNothing)
         QByteArray content;   // not written when empty and the file exists already
         bool imports;
     } cases[] = {
-        {"binary.krs", QByteArray("\x00\xff\xfe[\x01]\n=\x00\x00garbage", 20), false},
+        {"binary.krs", QByteArray(binary, sizeof binary - 1), false},
         {"empty.krs", QByteArray(" "), false},
         {"noname.krs", "[General]\r\nPlainBody=~hello~\r\nPlainBody_2=E~N~D\r\n", false},
         {"badname.krs", "[General]\r\nResponseName=../../etc\r\n", false},

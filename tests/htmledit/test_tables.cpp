@@ -25,24 +25,28 @@ TEST_F(EditorTables, RowsColumnsAndCellsChangeInOneUndoStep)
         const char *name;
         const char *cell;
         int from, to; // selection within the cell's row: characters of the row's text
-        bool (TCustomProfDHTMLEdit::*action)();
+        // A plain function, not a pointer to a member function: built with
+        // the sanitizers, a table of those gave the loop an element pointer
+        // into read-only data and the test crashed.
+        bool (*action)(TCustomProfDHTMLEdit *);
         const char *after;
     };
+    using E = TCustomProfDHTMLEdit;
     const Case cases[] = {
-        {"a row above the first", "a", 0, 0, &TCustomProfDHTMLEdit::InsertRow, ",,*2|a,b,c*2|d,e,f,g"},
-        {"the row goes", "d", 0, 0, &TCustomProfDHTMLEdit::DeleteRow, "a,b,c*2"},
-        {"a column left of the second", "b", 0, 0, &TCustomProfDHTMLEdit::InsertColumn, "a,,b,c*2|d,,e,f,g"},
-        {"the first column goes", "a", 0, 0, &TCustomProfDHTMLEdit::DeleteColumn, "b,c*2|e,f,g"},
-        {"a cell left of the current", "e", 0, 0, &TCustomProfDHTMLEdit::InsertCell, "a,b,c*2|d,,e,f,g"},
-        {"split: the other row's cell at the column widens", "a", 0, 0, &TCustomProfDHTMLEdit::SplitCell,
+        {"a row above the first", "a", 0, 0, [](E *e) { return e->InsertRow(); }, ",,*2|a,b,c*2|d,e,f,g"},
+        {"the row goes", "d", 0, 0, [](E *e) { return e->DeleteRow(); }, "a,b,c*2"},
+        {"a column left of the second", "b", 0, 0, [](E *e) { return e->InsertColumn(); }, "a,,b,c*2|d,,e,f,g"},
+        {"the first column goes", "a", 0, 0, [](E *e) { return e->DeleteColumn(); }, "b,c*2|e,f,g"},
+        {"a cell left of the current", "e", 0, 0, [](E *e) { return e->InsertCell(); }, "a,b,c*2|d,,e,f,g"},
+        {"split: the other row's cell at the column widens", "a", 0, 0, [](E *e) { return e->SplitCell(); },
          "a,,b,c*2|d*2,e,f,g"},
-        {"the current cell goes", "f", 0, 0, &TCustomProfDHTMLEdit::DeleteCells, "a,b,c*2|d,e,g"},
+        {"the current cell goes", "f", 0, 0, [](E *e) { return e->DeleteCells(); }, "a,b,c*2|d,e,g"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Write(Grid);
         Select(QString::fromLatin1(c.cell), c.from, c.to);
-        ASSERT_TRUE((editor->*c.action)());
+        ASSERT_TRUE(c.action(editor));
         EXPECT_EQ(Cells(editor), QString::fromLatin1(c.after));
         ASSERT_TRUE(editor->Undo());
         EXPECT_EQ(Cells(editor), QStringLiteral("a,b,c*2|d,e,f,g"));

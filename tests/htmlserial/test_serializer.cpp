@@ -165,12 +165,48 @@ TEST(HtmlSerializer, TextEncoding)
          "&#256;&#20013;"},
         {"no 8-bit preservation: numbers", none, "\xC3\xA9", "&#233;"},
         {"a carriage return gets its line feed", All, "a\rb", "a\r\nb"},
-        {"a processing instruction is written raw", All, "<?xml x?>", "<?xml x?>"},
+        {"text that ends like a processing instruction is still text", All, "<?xml x?>", "&lt;?xml x?&gt;"},
+        {"a character beyond 16 bits is one reference", none, "a\xF0\x9F\x98\x80" "b", "a&#128512;b"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Serialize(QJsonObject{{QStringLiteral("text"), QString::fromUtf8(c.text)}}, c.options),
                   QString::fromUtf8(c.expected))
             << c.name;
+}
+
+// What a received message may hold in its text and attribute values never
+// comes out as markup, whatever it ends with, and reads back as it was.
+TEST(HtmlSerializer, HostileTextAndAttributeValuesStayText)
+{
+    struct Case {
+        const char *name;
+        TProfDHTMLEditSourceCodeOptions options;
+        const char *json;
+        const char *expected;
+    };
+    const TProfDHTMLEditSourceCodeOptions bare = Without({IndentSource, QuoteAttributeValues, AddNbsp});
+    const TProfDHTMLEditSourceCodeOptions flat = Without({IndentSource, AddNbsp});
+    const Case cases[] = {
+        {"markup in text that ends like a processing instruction", flat,
+         R"({"tag":"P","children":[{"text":"<img src=x onerror=alert(1)>?>"}]})",
+         "<p>&lt;img src=x onerror=alert(1)&gt;?&gt;</p>"},
+        {"only the processing instruction's end", flat, R"({"tag":"P","children":[{"text":"?>"}]})", "<p>?&gt;</p>"},
+        {"an escaped tag in a title", flat, R"({"tag":"P","attrs":[["title","&lt;b&gt;"]]})",
+         "<p title=\"&amp;lt;b&amp;gt;\"></p>"},
+        {"markup and quotes in a title", flat, R"({"tag":"P","attrs":[["title","\"><script>x()</script>"]]})",
+         "<p title=\"&quot;&gt;&lt;script&gt;x()&lt;/script&gt;\"></p>"},
+        {"unquoted: a value ending the tag", bare, R"({"tag":"P","attrs":[["title","a>b"]]})", "<p title=a&gt;b></p>"},
+        {"unquoted: an empty value takes quotes", bare, R"({"tag":"P","attrs":[["title",""],["id","x"]]})",
+         "<p title=\"\" id=x></p>"},
+        {"unquoted: a tab, a single quote, an equals sign take quotes", bare,
+         R"({"tag":"P","attrs":[["a","x\ty"],["b","it's"],["c","k=v"]]})", "<p a=\"x\ty\" b=\"it's\" c=\"k=v\"></p>"},
+        {"unquoted: a double quote", bare, R"({"tag":"P","attrs":[["title","a\"b"]]})", "<p title=a&quot;b></p>"},
+        {"unquoted: the empty element's slash stays out of the last value",
+         Without({IndentSource, QuoteAttributeValues, AddSpaceInTerminatedEmptyElements, AddNbsp}),
+         R"({"tag":"IMG","attrs":[["alt","x"]]})", "<img alt=x />"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Serialize(Json(c.json), c.options), QString::fromUtf8(c.expected)) << c.name;
 }
 
 TEST(HtmlSerializer, UrlsOfLocalFiles)
@@ -201,7 +237,7 @@ TEST(HtmlSerializer, UrlsOfLocalFiles)
          "/home/u/doc.html", "file:///home/u/doc.html"},
         {"about:blank before an anchor removed", All, "", "A", "href", "about:blank#top", "#top"},
         {"a web address is left alone", All, "file:///home/u/index.html", "A", "href", "http://example.com/a?b=1&c=2",
-         "http://example.com/a?b=1&c=2"},
+         "http://example.com/a?b=1&amp;c=2"},
         {"a mail address is left alone", All, "file:///home/u/index.html", "A", "href", "mailto:a@b.c",
          "mailto:a@b.c"},
     };
@@ -320,7 +356,8 @@ TEST(HtmlSourceSteps, PreservedSourceRepairs)
                              "</body></html>"));
     EXPECT_EQ(MovePrologueIntoBody(QStringLiteral("<BODY><p>y</p></BODY>"), s),
               QStringLiteral("<BODY>Before<p>y</p></BODY>"));
-    EXPECT_EQ(SyncTitle(s, QStringLiteral("New & more")).count(QStringLiteral("<title>New & more</title>")), 1);
+    EXPECT_EQ(SyncTitle(s, QStringLiteral("New & more")).count(QStringLiteral("<title>New &amp; more</title>")), 1);
+    EXPECT_EQ(SyncTitle(s, QStringLiteral("</title><img src=x onerror=alert(1)>")).count(QStringLiteral("<img")), 0);
     EXPECT_EQ(SyncTitle(QStringLiteral("<title>"), QStringLiteral("x")), QStringLiteral("<title>"));
     EXPECT_EQ(UnescapeHrefAmpersands(QStringLiteral("<a HREF=\"x?a=1&amp;b=2&amp;c\">&amp;</a><a href=\"y")),
               QStringLiteral("<a HREF=\"x?a=1&b=2&c\">&amp;</a><a href=\"y"));

@@ -137,6 +137,19 @@ TEST(MimeMessageTest, MalformedMessagesDecodeAsFarAsTheyGo)
     }
 }
 
+// A closing delimiter with text after it ("--b1-->...") still closes the
+// multipart: the text after it is epilogue and belongs to no part.
+TEST(MimeMessageTest, TextAfterAMalformedClosingLineBelongsToNoPart)
+{
+    const TMimeMessage m = DecodeMimeMessage(Fixture("epilogue-after-closing-line.eml"));
+    ASSERT_EQ(m.Parts.size(), 2);
+    EXPECT_EQ(m.Parts[0].Text, QStringLiteral("Hello, the note is attached."));
+    EXPECT_TRUE(m.Parts[1].IsAttachment);
+    EXPECT_EQ(m.Parts[1].FileName, QStringLiteral("note.html"));
+    EXPECT_EQ(m.Parts[1].Data, QByteArray("<br>hi!"));
+    EXPECT_EQ(m.Parts[1].Data.size(), 7);
+}
+
 TEST(MimeMessageTest, LargeAttachmentIsDecodedWhole)
 {
     QByteArray content(30 * 1024 * 1024, '\0');

@@ -558,3 +558,24 @@ TEST(EmailThreadTest, HeaderValuesStayOnTheirLinesAndLongOnesAreFolded)
         EXPECT_TRUE(unfolded.contains(r)) << r.toStdString();
     EXPECT_FALSE(message.mid(blank + 1).contains(QStringLiteral("body text")));
 }
+
+// A character set that is not a short token is refused for UTF-8: quotes or
+// a line break in it would end the parameter or the header line.
+TEST(EmailThreadTest, ACharacterSetThatIsNoTokenIsRefused)
+{
+    for (const char *charset : {"\"iso-8859-1\r\nBcc: victim@example.net\"", "latin1\"; name=\"x.exe", "iso 8859 1"}) {
+        SCOPED_TRACE(charset);
+        Te_SmtpCli client;
+        client.HdrFrom = QStringLiteral("ann@origin.test");
+        client.HdrTo = QStringLiteral("bob@example.test");
+        client.CharSet = QString::fromLatin1(charset);
+        client.SetContentType(smtpPlainText);
+        const QStringList message = client.ComposeMessage();
+        const int blank = int(message.indexOf(QString()));
+        ASSERT_GT(blank, 0);
+        const QStringList header = message.mid(0, blank);
+        EXPECT_TRUE(header.contains(QStringLiteral("Content-Type: text/plain; charset=\"utf-8\""))) << header.join(QLatin1Char('|')).toStdString();
+        for (const QString &line : header)
+            EXPECT_FALSE(line.startsWith(QLatin1String("Bcc"), Qt::CaseInsensitive)) << line.toStdString();
+    }
+}

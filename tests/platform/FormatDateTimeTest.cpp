@@ -231,6 +231,38 @@ TEST(StrToDateTimeTest, WhatIsWrittenReadsBack)
         EXPECT_NEAR(StrToDateTime(DateTimeToStr(v)), v, 1e-9) << DateTimeToStr(v).toStdString();
 }
 
+// A short date with a two-digit year ("dd.MM.yy") holds the hundred years
+// around today; what the program writes under it reads back as the same
+// day, outside those years too.
+TEST(StrToDateTimeTest, TwoDigitYearShortDatesReadBackTheDayWritten)
+{
+    FixedClock clock(2026, 12, 13);
+    const FormatSettings saved = GlobalFormatSettings();
+    SetGlobalFormatSettings(FormatSettings::FromLocale(QLocale(QLocale::German, QLocale::Germany)));
+    ASSERT_EQ(GlobalFormatSettings().ShortDateFormat, QStringLiteral("dd.mm.yy"));
+    const struct {
+        const char *name;
+        TDateTime value;
+        const char *date;   // DateToStr
+    } cases[] = {
+        {"day 0, no date", 0, "30.12.1899"},
+        {"1950", EncodeDate(1950, 6, 1), "01.06.1950"},
+        {"last day before the window", EncodeDate(1975, 12, 31), "31.12.1975"},
+        {"first day of the window", EncodeDate(1976, 1, 1), "01.01.76"},
+        {"this year, with a time", EncodeDateTime(2024, 3, 5, 14, 7, 9), "05.03.24"},
+        {"last year of the window", EncodeDate(2075, 12, 31), "31.12.75"},
+        {"after the window", EncodeDate(2076, 1, 1), "01.01.2076"},
+        {"the last date there is", EncodeDate(9999, 12, 31), "31.12.9999"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(DateToStr(c.value), QString::fromLatin1(c.date)) << c.name;
+        EXPECT_DOUBLE_EQ(StrToDate(DateToStr(c.value)), std::floor(c.value)) << c.name;
+        EXPECT_NEAR(StrToDateTime(DateTimeToStr(c.value)), c.value, 1e-8)
+            << c.name << ": " << DateTimeToStr(c.value).toStdString();
+    }
+    SetGlobalFormatSettings(saved);
+}
+
 TEST(FormatSettingsTest, UsEnglishIsTheWindowsDefault)
 {
     const FormatSettings fs = FormatSettings::UsEnglish();

@@ -432,6 +432,9 @@ TEST(KEmailServerRoutines, TextRoutines)
     EXPECT_EQ(SendMethodToName(5, QString()), QStringLiteral("SMTP Server"));
     EXPECT_EQ(GetCharsetParameter(QStringLiteral("utf-8")), QStringLiteral("; charset=\"utf-8\""));
     EXPECT_EQ(GetCharsetParameter(QStringLiteral("-")), QString());
+    // A name that is not a short token is no character set.
+    EXPECT_EQ(GetCharsetParameter(QStringLiteral("\"latin1\r\nBcc: x@y.z\"")), QString());
+    EXPECT_EQ(GetCharsetParameter(QStringLiteral("latin1\"; name=\"x")), QString());
 
     const struct {
         const char *text, *address, *name;

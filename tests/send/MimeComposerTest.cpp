@@ -246,6 +246,39 @@ TEST_F(MimeComposerTest, LineBreaksInUserDataNeverStartANewHeader)
     EXPECT_EQ(m.body.text, QStringLiteral("Hello Bob,\nthanks."));
 }
 
+// A character set that is not a short token (from a setting or a received
+// message) is refused: the text goes as UTF-8 and the name never reaches the
+// header, where quotes or a line break would end the parameter or the line.
+TEST_F(MimeComposerTest, ACharacterSetThatIsNoTokenIsRefused)
+{
+    const char *const charsets[] = {
+        "\"iso-8859-1\r\nBcc: victim@example.net\"",
+        "iso-8859-1\r\nX-Injected: 1",
+        "\"latin1\r\n\"",
+        "latin1\"; name=\"x.exe",
+        "iso 8859 1",
+        "iso-8859-1-and-a-name-far-too-long-for-any-set",
+    };
+    for (const char *charset : charsets) {
+        SCOPED_TRACE(charset);
+        MimeMessageSpec spec = Basic();
+        spec.Charset = QString::fromLatin1(charset);
+        spec.Subject = QStringLiteral("Caf\u00e9");
+        spec.Body = QStringLiteral("caf\u00e9");
+        QByteArray data;
+        QString error;
+        ASSERT_TRUE(ComposeMimeMessage(spec, data, error)) << error.toStdString();
+        const ParsedMessage m = ParseMessage(data);
+        for (const char *injected : {"Bcc", "X-Injected"})
+            EXPECT_FALSE(m.headerNames.contains(QString::fromLatin1(injected), Qt::CaseInsensitive)) << injected;
+        EXPECT_EQ(m.body.charset.toLower(), QStringLiteral("utf-8"));
+        EXPECT_EQ(m.body.text, spec.Body);
+        EXPECT_EQ(m.subject, spec.Subject);
+        EXPECT_FALSE(data.contains("8859")) << data.toStdString();
+        EXPECT_FALSE(data.contains("latin1")) << data.toStdString();
+    }
+}
+
 TEST_F(MimeComposerTest, EveryAddressIsOneMailboxOrTheMessageIsRefused)
 {
     const QString refused[] = {

@@ -1,5 +1,5 @@
-// libFuzzer target for the workbook reader. Not part of the CMake build (the
-// test folder only collects .cpp files); build and run it with run-fuzz.sh.
+// libFuzzer target for the workbook reader. Not part of the CMake build;
+// build and run it with fuzz/run.sh xls-read.
 // The first input byte chooses what the rest is: a BIFF8 or BIFF5 workbook
 // stream, or a plain worksheet file.
 #include "exchange/XLSRead.h"

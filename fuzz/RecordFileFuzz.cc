@@ -1,18 +1,69 @@
 // libFuzzer target for the record and message file readers. Not part of the
-// CMake build (the test folder only collects .cpp files); build and run it
-// with run-record-fuzz.sh. The first input byte chooses the reader (unless
+// CMake build; build and run it with fuzz/run.sh record-file. The first
+// input byte chooses the reader (unless
 // VR_FUZZ_KIND names one); the rest is the file. A "FILE:" body may name
-// "body.html" or "sub/b.txt" beside it.
+// "body.html" or "sub/b.txt" beside it. A response or quick text that reads
+// must name no file outside its folder (in/): not as an attachment, not as
+// an image of its HTML body; "../outside/secret.txt" and the link
+// "in/link.txt" to it are there to be named.
 #include "data/QVdata.h"
 #include "exchange/MessageFile.h"
 #include "exchange/RecordFiles.h"
 #include "FuzzPrompter.h"
 #include "records/RecordServices.h"
+#include "shared/PolRoutines.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QString g_folder;   // the record files' folder, canonical
+
+[[noreturn]] void Fail(const char *what, const QString &entry)
+{
+    std::fprintf(stderr, "record file reader: %s: %s\n", what, entry.toUtf8().constData());
+    std::abort();
+}
+
+// Inside the record files' folder: where the path leads (links followed)
+// when it is there, else the path itself, cleaned.
+bool Inside(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString where = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    return where.startsWith(g_folder + QLatin1Char('/'));
+}
+
+// What a response or quick text that was read names on the disk lies inside
+// its folder.
+void CheckConfined(const QStringList &attachments, const QString &html)
+{
+    for (const QString &a : attachments)
+        if (!a.isEmpty() && !Inside(a))
+            Fail("an attachment outside the folder", a);
+    QStringList sources;
+    GetHtmlImageSources(html, sources, true, true);
+    for (QString source : sources) {
+        source = source.trimmed();
+        if (source.size() >= 2 && (source.front() == QLatin1Char('\'') || source.front() == QLatin1Char('"')))
+            source = source.mid(1, source.size() - 2);
+        if (source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            source = QUrl(source).toLocalFile();
+        else if (source.contains(QLatin1Char(':')) || source.startsWith(QLatin1Char('#')) || source.isEmpty())
+            continue;
+        const QString path = QDir::isAbsolutePath(source) ? source : g_folder + QLatin1Char('/') + source;
+        if (!Inside(path))
+            Fail("an image outside the folder", source);
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -36,10 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         InstallRecordRoutines();
         QFile body(dir.path() + QStringLiteral("/in/body.html"));
         if (body.open(QIODevice::WriteOnly))
-            body.write("<p><img src=\"a.png\"></p>");
+            body.write("<p><img src=\"a.png\"><img src=\"../outside/secret.txt\"></p>");
+        QDir().mkpath(dir.path() + QStringLiteral("/outside"));
+        QFile secret(dir.path() + QStringLiteral("/outside/secret.txt"));
+        if (secret.open(QIODevice::WriteOnly))
+            secret.write("secret");
+        QFile::link(dir.path() + QStringLiteral("/outside/secret.txt"), dir.path() + QStringLiteral("/in/link.txt"));
         return m;
     }();
     (void)dm;
+    if (g_folder.isEmpty())
+        g_folder = QFileInfo(dir.path() + QStringLiteral("/in")).canonicalFilePath();
     if (size < 1)
         return 0;
     static const char *exts[] = {".krs", ".kqt", ".kct", ".kmsg", ".eml", ".msg"};
@@ -57,12 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     switch (kind) {
     case 0: {
         TResponseFileRecord r;
-        ReadResponseFile(path, r);
+        if (ReadResponseFile(path, r))
+            CheckConfined(r.Attachments, r.HTML.Body);
         break;
     }
     case 1: {
         TQuickTextFileRecord r;
-        ReadQuickTextFile(path, r);
+        if (ReadQuickTextFile(path, r))
+            CheckConfined(r.Attachments, r.HTML.Body);
         break;
     }
     case 2: {

@@ -3,7 +3,7 @@
 // fixed-properties stream, recipient and attachment storages, an inline
 // image, and a message embedded in an attachment with storages of its own.
 // Each seed is the reader-choosing byte (5, the .msg reader) followed by the
-// file. Usage: make-msg-seeds CORPUS_DIR. Built and run by run-record-fuzz.sh.
+// file. Usage: make-msg-seeds CORPUS_DIR. Built and run by fuzz/build.sh.
 #include "MsgFileBuilders.h"
 #include "exchange/CompoundFile.h"
 
