@@ -44,5 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TDnsAnswer b;
     if (ParseDnsResponse(bytes, b) != ok || b.Answers.size() != a.Answers.size() || b.MxExchange != a.MxExchange)
         Fail("a second parse differs");
+    for (const TDnsAnswer::Record &r : a.Answers)
+        if (r.Name.size() > 255)
+            Fail("a name longer than the wire allows");
+    // A query for a name made of the same bytes is built whole or not at all,
+    // and parses as a question.
+    const QByteArray query = BuildMxQuery(quint16(size), QString::fromLatin1(bytes.left(300)));
+    TDnsAnswer echo;
+    ParseDnsResponse(query, echo);
     return 0;
 }

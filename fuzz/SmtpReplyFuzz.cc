@@ -75,5 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SmtpReplyReader::ReadExtensions(replyLines, extensions, mechanisms);
     if (mechanisms.removeDuplicates() != 0)
         Fail("an AUTH mechanism listed twice");
+    SmtpProtocol::Mechanism chosen;
+    if (SmtpProtocol::ChooseMechanism(mechanisms, chosen) && mechanisms.isEmpty())
+        Fail("a mechanism chosen from none offered");
     return 0;
 }

@@ -624,11 +624,12 @@ QString SmtpReplyReader::Printable(const QByteArray &raw, int MaxChars)
 
 bool SmtpReplyReader::ParseLine(const QByteArray &line, int &code, bool &more)
 {
+    // A reply code is three digits: the first 1 to 5, the second 0 to 5.
     if (line.size() < 3)
         return false;
-    for (int i = 0; i < 3; ++i)
-        if (line.at(i) < '0' || line.at(i) > '9')
-            return false;
+    if (line.at(0) < '1' || line.at(0) > '5' || line.at(1) < '0' || line.at(1) > '5' || line.at(2) < '0' ||
+        line.at(2) > '9')
+        return false;
     if (line.size() > 3 && line.at(3) != ' ' && line.at(3) != '-')
         return false;
     code = (line.at(0) - '0') * 100 + (line.at(1) - '0') * 10 + (line.at(2) - '0');

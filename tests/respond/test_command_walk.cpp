@@ -700,6 +700,6 @@ TEST_F(CommandWalkTest, ReadMarksGoToTheMailAccount)
     EXPECT_FALSE(MessageCommandServices::instance().MarkOutlookMessage(QStringLiteral("INBOX/1/5"), true));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
-        QStringLiteral("Vandor Relay was unable to mark the current message in Outlook as read")))
+        QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as read")))
         << prompter.messages().first().toStdString();
 }

@@ -84,6 +84,10 @@ TEST(SmtpReplyReaderTest, RepliesComeWholeAndWhatFollowsAReplyIsSeen)
         {"glued to 354", "354 go ahead\r\n250 OK\r\n", R::Complete, 354, 1, true},
         {"no reply line", "hello\r\n", R::Bad, 0, 1, false},
         {"empty line", "\r\n", R::Bad, 0, 1, false},
+        // Reply codes begin with 1 to 5, their second digit 0 to 5.
+        {"first digit 0", "050-x\r\n250 OK\r\n", R::Bad, 0, 1, true},
+        {"first digit 6", "650 OK\r\n", R::Bad, 0, 1, false},
+        {"second digit 6", "260 OK\r\n", R::Bad, 0, 1, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
