@@ -261,7 +261,7 @@ void TMainWindowCommands::BuildMenus()
             QKeySequence(Qt::CTRL | Qt::Key_O));
     addItem(mnuEdit, "mnuReply", "Reply to Message...", 151, [this] { tbitReplyClick(); },
             QKeySequence(Qt::ALT | Qt::Key_R));
-    addItem(mnuEdit, "mnuForward", "Forward Messsage...", 152, [this] { tbitForwardClick(); },
+    addItem(mnuEdit, "mnuForward", "Forward Message...", 152, [this] { tbitForwardClick(); },
             QKeySequence(Qt::ALT | Qt::Key_F));
     addItem(mnuEdit, "mnuMoveToPending", "Move to Pending", 52, [this] { tbitPendingClick(QString()); },
             QKeySequence(Qt::ALT | Qt::Key_P));
