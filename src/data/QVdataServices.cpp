@@ -216,29 +216,6 @@ bool RecordServicesHost::LocateContactByIndex(TdmQV &dm, int Index, bool RetryUn
     return false;
 }
 
-TSmtpAddress RecordServicesHost::GetProfileSenderAddress(TdmQV &dm, int Profile, bool FirstValidWhenNone)
-{
-    TSmtpAddress result;
-    try {
-        Table &t = *dm.tblProfiles;
-        if (!t.Active())
-            return result;
-        if (LocateByIndex(t, Profile))
-            result = MakeSmtpAddress(t.FieldByName(FieldNames::Profiles::Email).AsString(),
-                                     t.FieldByName(FieldNames::Profiles::FullName).AsString());
-        if (FirstValidWhenNone && !HasSmtpAddress(result)) {
-            for (t.First(); !t.Eof(); t.Next()) {
-                const TSmtpAddress a = MakeSmtpAddress(t.FieldByName(FieldNames::Profiles::Email).AsString(),
-                                                       t.FieldByName(FieldNames::Profiles::FullName).AsString());
-                if (HasSmtpAddress(a))
-                    return a;
-            }
-        }
-    } catch (const std::exception &) {
-    }
-    return result;
-}
-
 int RecordServicesHost::GetResponseIndexByName(TdmQV &dm, const QString &Name)
 {
     Table &t = *dm.tblResponses;

@@ -80,9 +80,6 @@ public:
     // Locates the contact; when not found and RetryUnfiltered, the contacts'
     // filter is switched off and the search repeated.
     virtual bool LocateContactByIndex(TdmQV &dm, int Index, bool RetryUnfiltered);
-    // The profile's FullName and Email; with FirstValidWhenNone, the first
-    // profile with an address when this one has none.
-    virtual TSmtpAddress GetProfileSenderAddress(TdmQV &dm, int Profile, bool FirstValidWhenNone);
     virtual void ResetProductCache() {}
     virtual void ResetProfileCache() {}
 

@@ -43,12 +43,6 @@ public:
             return RecordServicesHost::LocateContactByIndex(dm, Index, RetryUnfiltered);
         return ::LocateContactByIndex(Index, RetryUnfiltered);
     }
-    TSmtpAddress GetProfileSenderAddress(TdmQV &dm, int Profile, bool FirstValidWhenNone) override
-    {
-        if (&dm != dmQV)
-            return RecordServicesHost::GetProfileSenderAddress(dm, Profile, FirstValidWhenNone);
-        return ::GetProfileSenderAddress(Profile, FirstValidWhenNone);
-    }
     void ResetProductCache() override { ::ResetProductCache(); }
     void ResetProfileCache() override { ::ResetProfileCache(); }
 };
