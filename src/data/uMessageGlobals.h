@@ -1,10 +1,11 @@
 #pragma once
 // The message tables' records: quoting a message for a reply, showing its
 // embedded images, writing the common message record into the Inbox, Outbox
-// or History, moving a record to the History with a history code, marking
+// or History, deleting a record with its attachments, marking
 // messages read or flagged and recording send failures. They work on the
 // current record of the data module's tables. The workflows over them
-// (forwarding, disposing of the original, pending) live in messages/.
+// (filing in the History, forwarding, disposing of the original, pending)
+// live in messages/.
 
 #include "data/QVdataServices.h"
 #include "platform/DateTime.h"
@@ -90,9 +91,6 @@ bool AddMessageToHistoryWithAttachments(const QStringList &To, const QStringList
 
 // ---- Moving and marking ---------------------------------------------------------
 
-// Table is the Inbox or the Outbox; the current record moves to the History.
-bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID);
-bool MarkOutboxMessageAsSent(Table *Table);
 bool DeleteMessageRecord(Table *Table);
 // IndexList: Index values separated by commas ("12,15,16"). All records
 // change or none: false (logged) for a list that is not one of numbers and

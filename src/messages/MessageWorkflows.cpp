@@ -10,6 +10,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Hourglass.h"
 #include "platform/MessageThreading.h"
+#include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "records/uContactGlobals.h"
 #include "records/uProfileGlobals.h"
@@ -60,6 +61,91 @@ QStringList ForwardAddresses(const QString &Text)
 
 // ---------------------------------------------------------------------------
 // Filing and deleting
+
+bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID)
+{
+    const Routine routine("MoveMessageToHistory");
+    TdmQV *dm = dmQV;
+    const bool fromInbox = dm && &Table == dm->tblInbox;
+    const bool fromOutbox = dm && &Table == dm->tblOutbox;
+    bool result = true;
+    QString subject;
+    QStringList to, cc, bcc;
+    int setIndex = 0;
+    try {
+        if (!fromInbox && !fromOutbox)
+            throw EError(QStringLiteral("Table Error"));
+        subject = F(Table, FieldNames::Message::Subject).AsString();
+        to = GetMemoLines(F(Table, FieldNames::Message::ToRecipients));
+        cc = GetMemoLines(F(Table, FieldNames::Message::CCRecipients));
+        bcc = GetMemoLines(F(Table, FieldNames::Message::BCCRecipients));
+        const TDateTime date = F(Table, FieldNames::Message::Date).AsDateTime();
+        TSmtpAddress sender;
+        ReadMessageSender(Table, sender);
+        TKMessage content;
+        ReadMessageContent(Table, content);
+        setIndex = F(Table, FieldNames::Message::AttachmentSetIndex).AsInteger();
+        const int count = F(Table, FieldNames::Message::AttachmentCount).AsInteger();
+        const int size = F(Table, FieldNames::Message::MessageSize).AsInteger();
+        const int profile = F(Table, FieldNames::Message::Profile).AsInteger();
+        const QString header = F(Table, FieldNames::Message::Header).AsString();
+        const int flag = F(Table, FieldNames::Message::Flag).AsInteger();
+        const int internalId = F(Table, FieldNames::Message::InternalMessageID).AsInteger();
+        if (ContactIndex < 0)
+            ContactIndex = GetContactIndexForAddress(sender, true, false);
+        // The History record takes over the attachment set.
+        result = AddMessageToHistory(to, cc, bcc, internalId, flag, header, profile, ResponseID, ContactIndex,
+                                     HistoryCode, size, count, setIndex, content, sender, date);
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        LogError(routine, text);
+        ShowMessage(QStringLiteral("An error was encountered saving your message to your History folder: ") + text);
+        result = false;
+    }
+    // A message that could not be filed stays in the Inbox; a sent message
+    // leaves the Outbox all the same, so that it is not sent again.
+    if (fromInbox && !result)
+        return false;
+    if (!fromInbox && !fromOutbox)
+        return false;
+    if (!result) {
+        // The sent message leaves the Outbox without a History record: the
+        // log keeps what it was, and its attachment files stay in place.
+        LogError(routine, QStringLiteral("A sent message could not be filed in the History and was removed from the "
+                                         "Outbox: Subject: \"%1\"; To: %2; Cc: %3; Bcc: %4; attachment set: %5")
+                              .arg(subject, to.join(QStringLiteral(", ")), cc.join(QStringLiteral(", ")),
+                                   bcc.join(QStringLiteral(", ")))
+                              .arg(setIndex));
+    }
+    try {
+        Table.Delete();
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        LogError(routine, text);
+        MessageDlg((fromInbox ? QStringLiteral("An error was encountered removing a message from your Inbox: ")
+                              : QStringLiteral("An error was encountered removing a message from your Outbox: "))
+                       + text,
+                   MsgKind::Error, mbOK);
+        result = false;
+    }
+    return result;
+}
+
+bool MarkOutboxMessageAsSent(Table *Table)
+{
+    try {
+        TdmQV &dm = MessageDataModule();
+        if (!IsTable(Table, dm.tblOutbox))
+            return true;
+        // The message has gone out: whether it could be filed is not the
+        // sender's concern.
+        MoveMessageToHistory(*Table, hcSent, -1, F(*Table, FieldNames::Outbox::ResponseID).AsInteger());
+        return true;
+    } catch (const std::exception &e) {
+        Log(Routine(QStringLiteral("MarkOutboxMessageAsSent")), QStringLiteral("ERROR: ") + ErrorText(e));
+        return false;
+    }
+}
 
 bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QString &Folder,
                           const QStringList *Products)

@@ -1,6 +1,6 @@
 #pragma once
 // The message workflows: filing an answered, forwarded or archived Inbox
-// message in the History, deleting a message, moving a message to and from
+// message or a sent Outbox message in the History, deleting a message, moving a message to and from
 // pending, forwarding a message through the Outbox and disposing of an
 // answered or deleted message's original in the mail software. They sit
 // above the data module's records, the mail roads, the field engine and the
@@ -14,6 +14,14 @@
 class Table;
 
 // ---- Filing and deleting ------------------------------------------------------
+
+// Table is the Inbox or the Outbox; the current record moves to the History
+// with HistoryCode. ContactIndex -1: the contact of the sender's address.
+// A message that cannot be filed stays in the Inbox; a sent one leaves the
+// Outbox all the same (the log keeps what it was).
+bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID);
+// The current Outbox record was sent: it moves to the History (code "sent").
+bool MarkOutboxMessageAsSent(Table *Table);
 
 // An answered Inbox message: its original is disposed of, the record moves
 // to the History (code "replied") and the reply is counted for the profile,
