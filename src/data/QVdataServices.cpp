@@ -173,35 +173,6 @@ bool RecordServicesHost::UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForTy
     }
 }
 
-int RecordServicesHost::GetContactIndexForAddress(TdmQV &dm, const TSmtpAddress &Address, bool RetryUnfiltered,
-                                                  bool AlsoByName)
-{
-    Table &t = *dm.tblContacts;
-    const QString address = Trim(Address.Address);
-    auto find = [&]() -> bool {
-        if (!address.isEmpty())
-            for (const QString &field :
-                 {FieldNames::Contacts::Email, FieldNames::Contacts::Email2, FieldNames::Contacts::Email3,
-                  FieldNames::Contacts::Email4, FieldNames::Contacts::Email5})
-                if (LocateFieldString(t, field, address, true))
-                    return true;
-        return AlsoByName && !Trim(Address.Name).isEmpty()
-               && LocateFieldString(t, FieldNames::Contacts::FullName, Trim(Address.Name), true);
-    };
-    try {
-        if (!t.Active())
-            return -1;
-        bool found = find();
-        if (!found && RetryUnfiltered && t.Filtered()) {
-            t.SetFiltered(false);
-            found = find();
-        }
-        return found ? t.FieldByName(FieldNames::Index).AsInteger() : -1;
-    } catch (const std::exception &) {
-        return -1;
-    }
-}
-
 bool RecordServicesHost::LocateContactByIndex(TdmQV &dm, int Index, bool RetryUnfiltered)
 {
     Table &t = *dm.tblContacts;

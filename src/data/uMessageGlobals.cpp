@@ -31,8 +31,6 @@ const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
 Field F(Table &t, const QString &name) { return t.FieldByName(name); }
 
-bool IsTable(const Table *t, const Table *which) { return t && t == which; }
-
 int ClampToInt(qint64 v) { return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX))); }
 
 // The word wrap of plain-text quoting: breaks after a blank, hyphen or tab

@@ -30,13 +30,6 @@ public:
                                                               Forwarded, Day);
         return ::UpdateStatisticsRecord(Type, IDForType, Replied, Forwarded, Archived, Deleted, Day, Add);
     }
-    int GetContactIndexForAddress(TdmQV &dm, const TSmtpAddress &Address, bool RetryUnfiltered,
-                                  bool AlsoByName) override
-    {
-        if (&dm != dmQV)
-            return RecordServicesHost::GetContactIndexForAddress(dm, Address, RetryUnfiltered, AlsoByName);
-        return ::GetContactIndexForAddress(Address, RetryUnfiltered, AlsoByName);
-    }
     bool LocateContactByIndex(TdmQV &dm, int Index, bool RetryUnfiltered) override
     {
         if (&dm != dmQV)
