@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Checks the include structure of src/: logic files (outside the ui/
 folders) include no window header, only the platform layer uses the SQLite C
-API, and no two folders include each other, directly or round a longer circle
-(a subsystem's logic and its windows count as two folders: the windows lie
-above every folder's logic). Prints what it finds and exits 1 when anything
-breaks the rules."""
+API, the logic folders include only folders below them in ORDER, and no two
+folders include each other, directly or round a longer circle (a subsystem's
+logic and its windows count as two folders: the windows lie above every
+folder's logic). Prints what it finds and exits 1 when anything breaks the
+rules."""
 import os
 import re
 import sys
@@ -12,6 +13,12 @@ import sys
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'src')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SQLITE = re.compile(r'^\s*#\s*include\s+<sqlite3\.h>')
+
+# The logic folders, lowest first: each includes only folders before it. The
+# message workflows sit above the mail roads, the field engine and the
+# records they call; the data module below them only reads and writes records.
+ORDER = ['platform', 'shared', 'settings', 'data', 'htmledit', 'maildelivery', 'fields', 'mail', 'records',
+         'messages', 'exchange', 'respond', 'shell']
 
 
 def folder_of(path):
@@ -27,6 +34,7 @@ def folder_of(path):
 def main():
     edges = {}
     problems = []
+    seen = set()
     for dirpath, _, files in os.walk(ROOT):
         for name in files:
             if not name.endswith(('.h', '.cpp')):
@@ -50,6 +58,11 @@ def main():
                     dest = folder_of(target)
                     if source and dest and source != dest:
                         edges.setdefault(source, {}).setdefault(dest, f'{rel}:{number}')
+                        if not in_ui and source in ORDER and dest in ORDER and ORDER.index(dest) > ORDER.index(source):
+                            problems.append(f'{rel}:{number}: {source} lies below {dest} and does not include it')
+            if source and not in_ui and source not in ORDER and (source, 'order') not in seen:
+                seen.add((source, 'order'))
+                problems.append(f'{rel}: the folder {source} has no place in the folder order')
     # Circles between folders: a depth-first search for back edges.
     state = {}
     stack = []
@@ -73,7 +86,8 @@ def main():
     for p in problems:
         print(p)
     if not problems:
-        print('no window header in logic, SQLite only in the platform layer, no include circle between folders')
+        print('no window header in logic, SQLite only in the platform layer, folders in order, no include circle '
+              'between folders')
     return 1 if problems else 0
 
 

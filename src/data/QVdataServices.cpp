@@ -173,35 +173,6 @@ bool RecordServicesHost::UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForTy
     }
 }
 
-int RecordServicesHost::GetContactIndexForAddress(TdmQV &dm, const TSmtpAddress &Address, bool RetryUnfiltered,
-                                                  bool AlsoByName)
-{
-    Table &t = *dm.tblContacts;
-    const QString address = Trim(Address.Address);
-    auto find = [&]() -> bool {
-        if (!address.isEmpty())
-            for (const QString &field :
-                 {FieldNames::Contacts::Email, FieldNames::Contacts::Email2, FieldNames::Contacts::Email3,
-                  FieldNames::Contacts::Email4, FieldNames::Contacts::Email5})
-                if (LocateFieldString(t, field, address, true))
-                    return true;
-        return AlsoByName && !Trim(Address.Name).isEmpty()
-               && LocateFieldString(t, FieldNames::Contacts::FullName, Trim(Address.Name), true);
-    };
-    try {
-        if (!t.Active())
-            return -1;
-        bool found = find();
-        if (!found && RetryUnfiltered && t.Filtered()) {
-            t.SetFiltered(false);
-            found = find();
-        }
-        return found ? t.FieldByName(FieldNames::Index).AsInteger() : -1;
-    } catch (const std::exception &) {
-        return -1;
-    }
-}
-
 bool RecordServicesHost::LocateContactByIndex(TdmQV &dm, int Index, bool RetryUnfiltered)
 {
     Table &t = *dm.tblContacts;
@@ -214,29 +185,6 @@ bool RecordServicesHost::LocateContactByIndex(TdmQV &dm, int Index, bool RetryUn
         return LocateByIndex(t, Index);
     }
     return false;
-}
-
-TSmtpAddress RecordServicesHost::GetProfileSenderAddress(TdmQV &dm, int Profile, bool FirstValidWhenNone)
-{
-    TSmtpAddress result;
-    try {
-        Table &t = *dm.tblProfiles;
-        if (!t.Active())
-            return result;
-        if (LocateByIndex(t, Profile))
-            result = MakeSmtpAddress(t.FieldByName(FieldNames::Profiles::Email).AsString(),
-                                     t.FieldByName(FieldNames::Profiles::FullName).AsString());
-        if (FirstValidWhenNone && !HasSmtpAddress(result)) {
-            for (t.First(); !t.Eof(); t.Next()) {
-                const TSmtpAddress a = MakeSmtpAddress(t.FieldByName(FieldNames::Profiles::Email).AsString(),
-                                                       t.FieldByName(FieldNames::Profiles::FullName).AsString());
-                if (HasSmtpAddress(a))
-                    return a;
-            }
-        }
-    } catch (const std::exception &) {
-    }
-    return result;
 }
 
 int RecordServicesHost::GetResponseIndexByName(TdmQV &dm, const QString &Name)

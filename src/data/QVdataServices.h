@@ -72,17 +72,9 @@ public:
                                         int Archived, int Forwarded, TDateTime Day);
 
     // ---- contacts, profiles, products ----
-    // The Index of the contact with the address in any of its five address
-    // fields (without case); with AlsoByName a contact of that full name
-    // counts too. -1 when none.
-    virtual int GetContactIndexForAddress(TdmQV &dm, const TSmtpAddress &Address, bool RetryUnfiltered,
-                                          bool AlsoByName);
     // Locates the contact; when not found and RetryUnfiltered, the contacts'
     // filter is switched off and the search repeated.
     virtual bool LocateContactByIndex(TdmQV &dm, int Index, bool RetryUnfiltered);
-    // The profile's FullName and Email; with FirstValidWhenNone, the first
-    // profile with an address when this one has none.
-    virtual TSmtpAddress GetProfileSenderAddress(TdmQV &dm, int Profile, bool FirstValidWhenNone);
     virtual void ResetProductCache() {}
     virtual void ResetProfileCache() {}
 

@@ -26,29 +26,10 @@ const QString WelcomeMessageSubject = QStringLiteral("Welcome to Vandor Relay");
 
 namespace {
 
-IFieldFiller g_defaultFiller;
-IFieldFiller *g_filler = &g_defaultFiller;
-IMailClientActions g_defaultActions;
-IMailClientActions *g_actions = &g_defaultActions;
-
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
 
-TdmQV &Module()
-{
-    if (!dmQV)
-        throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
-    return *dmQV;
-}
-
 Field F(Table &t, const QString &name) { return t.FieldByName(name); }
-
-bool IsTable(const Table *t, const Table *which) { return t && t == which; }
-
-bool IsWelcomeMessage(Table &inbox)
-{
-    return F(inbox, FieldNames::Message::Subject).AsString() == WelcomeMessageSubject;
-}
 
 int ClampToInt(qint64 v) { return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX))); }
 
@@ -165,7 +146,7 @@ bool UpdateIndexList(Table *Table, const QString &FieldName, int Value, const QS
         return false;
     try {
         const QVector<qint64> indexes = ParseIndexList(IndexList);
-        UpdateWhereIndexIn(Module().DBVdr(), Table->TableName(), FieldName, Value, indexes);
+        UpdateWhereIndexIn(MessageDataModule().DBVdr(), Table->TableName(), FieldName, Value, indexes);
         if (Table->Active())
             Table->Refresh();
         return true;
@@ -188,41 +169,17 @@ QString ReplaceContentId(const QString &Html, const QString &ContentId, const QS
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// Seams
-
-QString IFieldFiller::PersonalizeTextForProfile(const QString &Text, bool, const QString &, const QStringList &,
-                                                const QStringList &, const TSmtpAddress &, const TKMessage &,
-                                                const QStringList &, int, int)
+TdmQV &MessageDataModule()
 {
-    return Text;
+    if (!dmQV)
+        throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
+    return *dmQV;
 }
 
-IFieldFiller &IFieldFiller::instance() { return *g_filler; }
-
-void IFieldFiller::setInstance(IFieldFiller *filler) { g_filler = filler ? filler : &g_defaultFiller; }
-
-bool IMailClientActions::DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &Folder)
+bool IsWelcomeMessage(Table &Inbox)
 {
-    const QString id = Inbox.FieldByName(FieldNames::Inbox::MessageID).AsString();
-    Log(Routine(QStringLiteral("DisposeOfOriginalMessage")), id.isEmpty() ? QStringLiteral("NO ID") : QStringLiteral("ID: ") + id);
-    Log(Routine(QStringLiteral("DisposeOfOriginalMessage")), QStringLiteral("No mail software connected: the original is left as it is (%1%2)")
-            .arg(Deleted ? QStringLiteral("deleted") : QStringLiteral("answered"),
-                 Folder.isEmpty() ? QString() : QStringLiteral(", ") + Folder));
-    return false;
+    return F(Inbox, FieldNames::Message::Subject).AsString() == WelcomeMessageSubject;
 }
-
-bool IMailClientActions::MoveOutlookMessage(QString &EntryID, const QString &Folder)
-{
-    if (Folder.isEmpty())
-        throw EError(QStringLiteral("Destination folder unspecified"));
-    Log(Routine(QStringLiteral("MoveOutlookMessage")), QStringLiteral("No mail software connected: ") + EntryID + QStringLiteral(" not moved"));
-    return false;
-}
-
-IMailClientActions &IMailClientActions::instance() { return *g_actions; }
-
-void IMailClientActions::setInstance(IMailClientActions *actions) { g_actions = actions ? actions : &g_defaultActions; }
 
 // ---------------------------------------------------------------------------
 // Quoting and display
@@ -356,7 +313,7 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
     int setIndex = 0;
     qint64 key = -1;
     {
-        TdmQV &dm = Module();
+        TdmQV &dm = MessageDataModule();
         Table &t = *dm.tblInbox;
         TLocalTransaction transaction(dm.DBVdr());
         // On failure: no half-written record and no orphaned attachments.
@@ -430,7 +387,7 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
     qint64 totalSize = 0;
     int count = 0;
     try {
-        TdmQV &dm = Module();
+        TdmQV &dm = MessageDataModule();
         Table &t = *dm.tblOutbox;
         TLocalTransaction transaction(dm.DBVdr());
         try {
@@ -483,7 +440,7 @@ bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QSt
 {
     Table *t = nullptr;
     try {
-        t = Module().tblHistory;
+        t = MessageDataModule().tblHistory;
         WriteMessageFields(*t, true, false, Date, &To, &Cc, &Bcc, Sender, Message, Header, AttachmentSetIndex,
                            AttachmentCount, MessageSize, Profile, Flag, InternalMessageID);
         F(*t, FieldNames::History::UserID).SetAsInteger(UserID);
@@ -525,186 +482,6 @@ bool AddMessageToHistoryWithAttachments(const QStringList &To, const QStringList
 // ---------------------------------------------------------------------------
 // Moving and marking
 
-bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID)
-{
-    const Routine routine("MoveMessageToHistory");
-    TdmQV *dm = dmQV;
-    const bool fromInbox = dm && &Table == dm->tblInbox;
-    const bool fromOutbox = dm && &Table == dm->tblOutbox;
-    bool result = true;
-    QString subject;
-    QStringList to, cc, bcc;
-    int setIndex = 0;
-    try {
-        if (!fromInbox && !fromOutbox)
-            throw EError(QStringLiteral("Table Error"));
-        subject = F(Table, FieldNames::Message::Subject).AsString();
-        to = GetMemoLines(F(Table, FieldNames::Message::ToRecipients));
-        cc = GetMemoLines(F(Table, FieldNames::Message::CCRecipients));
-        bcc = GetMemoLines(F(Table, FieldNames::Message::BCCRecipients));
-        const TDateTime date = F(Table, FieldNames::Message::Date).AsDateTime();
-        TSmtpAddress sender;
-        ReadMessageSender(Table, sender);
-        TKMessage content;
-        ReadMessageContent(Table, content);
-        setIndex = F(Table, FieldNames::Message::AttachmentSetIndex).AsInteger();
-        const int count = F(Table, FieldNames::Message::AttachmentCount).AsInteger();
-        const int size = F(Table, FieldNames::Message::MessageSize).AsInteger();
-        const int profile = F(Table, FieldNames::Message::Profile).AsInteger();
-        const QString header = F(Table, FieldNames::Message::Header).AsString();
-        const int flag = F(Table, FieldNames::Message::Flag).AsInteger();
-        const int internalId = F(Table, FieldNames::Message::InternalMessageID).AsInteger();
-        if (ContactIndex < 0)
-            ContactIndex = RecordServicesHost::instance().GetContactIndexForAddress(*dm, sender, true, false);
-        // The History record takes over the attachment set.
-        result = AddMessageToHistory(to, cc, bcc, internalId, flag, header, profile, ResponseID, ContactIndex,
-                                     HistoryCode, size, count, setIndex, content, sender, date);
-    } catch (const std::exception &e) {
-        const QString text = ErrorText(e);
-        LogError(routine, text);
-        ShowMessage(QStringLiteral("An error was encountered saving your message to your History folder: ") + text);
-        result = false;
-    }
-    // A message that could not be filed stays in the Inbox; a sent message
-    // leaves the Outbox all the same, so that it is not sent again.
-    if (fromInbox && !result)
-        return false;
-    if (!fromInbox && !fromOutbox)
-        return false;
-    if (!result) {
-        // The sent message leaves the Outbox without a History record: the
-        // log keeps what it was, and its attachment files stay in place.
-        LogError(routine, QStringLiteral("A sent message could not be filed in the History and was removed from the "
-                                         "Outbox: Subject: \"%1\"; To: %2; Cc: %3; Bcc: %4; attachment set: %5")
-                              .arg(subject, to.join(QStringLiteral(", ")), cc.join(QStringLiteral(", ")),
-                                   bcc.join(QStringLiteral(", ")))
-                              .arg(setIndex));
-    }
-    try {
-        Table.Delete();
-    } catch (const std::exception &e) {
-        const QString text = ErrorText(e);
-        LogError(routine, text);
-        MessageDlg((fromInbox ? QStringLiteral("An error was encountered removing a message from your Inbox: ")
-                              : QStringLiteral("An error was encountered removing a message from your Outbox: "))
-                       + text,
-                   MsgKind::Error, mbOK);
-        result = false;
-    }
-    return result;
-}
-
-bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QString &Folder,
-                          const QStringList *Products)
-{
-    if (!Table)
-        return true;
-    try {
-        TdmQV &dm = Module();
-        if (IsTable(Table, dm.tblHistory)) {
-            Table->Edit();
-            F(*Table, FieldNames::History::HistoryCode).SetAsInteger(hcReplied);
-            F(*Table, FieldNames::History::HistoryDate).SetAsDateTime(Now());
-            Table->Post();
-            return true;
-        }
-        if (IsTable(Table, dm.tblInbox)) {
-            IMailClientActions::instance().DisposeOfOriginalMessage(*Table, false, Folder);
-            const bool moved = MoveMessageToHistory(*Table, hcReplied, -1, ResponseID);
-            dm.RecordStatisticsEvent(Profile, ResponseID, seReplied, Products);
-            return moved;
-        }
-        return true;
-    } catch (const std::exception &e) {
-        Log(Routine(QStringLiteral("MarkMessageAsReplied")), QStringLiteral("ERROR: ") + ErrorText(e));
-        CancelQuietly(*Table);
-        return false;
-    }
-}
-
-bool MarkMessageAsForwarded(Table *Table, const QString &Folder)
-{
-    if (!Table)
-        return true;
-    try {
-        TdmQV &dm = Module();
-        if (IsTable(Table, dm.tblHistory)) {
-            if (F(*Table, FieldNames::History::HistoryCode).AsInteger() != hcReplied) {
-                Table->Edit();
-                F(*Table, FieldNames::History::HistoryCode).SetAsInteger(hcForwarded);
-                F(*Table, FieldNames::History::HistoryDate).SetAsDateTime(Now());
-                Table->Post();
-            }
-            return true;
-        }
-        if (IsTable(Table, dm.tblInbox)) {
-            const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
-            IMailClientActions::instance().DisposeOfOriginalMessage(*Table, false, Folder);
-            const bool moved = MoveMessageToHistory(*Table, hcForwarded, -1, 0);
-            dm.RecordStatisticsEvent(profile, -1, seForwarded, nullptr);
-            return moved;
-        }
-        return true;
-    } catch (const std::exception &e) {
-        Log(Routine(QStringLiteral("MarkMessageAsForwarded")), QStringLiteral("ERROR: ") + ErrorText(e));
-        CancelQuietly(*Table);
-        return false;
-    }
-}
-
-bool MarkMessageAsArchived(Table *Table, const QString &Folder)
-{
-    try {
-        TdmQV &dm = Module();
-        if (!IsTable(Table, dm.tblInbox))
-            return true;
-        const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
-        IMailClientActions::instance().DisposeOfOriginalMessage(*Table, false, Folder);
-        const bool moved = MoveMessageToHistory(*Table, hcArchived, -1, 0);
-        dm.RecordStatisticsEvent(profile, -1, seArchived, nullptr);
-        return moved;
-    } catch (const std::exception &e) {
-        Log(Routine(QStringLiteral("MarkMessageAsArchived")), QStringLiteral("ERROR: ") + ErrorText(e));
-        return false;
-    }
-}
-
-bool MarkOutboxMessageAsSent(Table *Table)
-{
-    try {
-        TdmQV &dm = Module();
-        if (!IsTable(Table, dm.tblOutbox))
-            return true;
-        // The message has gone out: whether it could be filed is not the
-        // sender's concern.
-        MoveMessageToHistory(*Table, hcSent, -1, F(*Table, FieldNames::Outbox::ResponseID).AsInteger());
-        return true;
-    } catch (const std::exception &e) {
-        Log(Routine(QStringLiteral("MarkOutboxMessageAsSent")), QStringLiteral("ERROR: ") + ErrorText(e));
-        return false;
-    }
-}
-
-bool DeleteMessage(Table *Table)
-{
-    try {
-        TdmQV &dm = Module();
-        if (!Table)
-            return false;
-        if (IsTable(Table, dm.tblInbox)) {
-            if (IsWelcomeMessage(*Table))
-                return MoveMessageToHistory(*Table, hcArchived, -1, 0);
-            const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
-            IMailClientActions::instance().DisposeOfOriginalMessage(*Table, true, QString());
-            dm.RecordStatisticsEvent(profile, -1, seDeleted, nullptr);
-        }
-        return DeleteMessageRecord(Table);
-    } catch (const std::exception &e) {
-        Log(Routine(QStringLiteral("DeleteMessage")), QStringLiteral("ERROR: ") + ErrorText(e));
-        return false;
-    }
-}
-
 bool DeleteMessageRecord(Table *Table)
 {
     try {
@@ -719,40 +496,6 @@ bool DeleteMessageRecord(Table *Table)
         const QString text = ErrorText(e);
         Log(Routine(QStringLiteral("DeleteMessageRecord")), QStringLiteral("ERROR: ") + text);
         MessageDlg(QStringLiteral("An error was encountered deleting your message:") + text, MsgKind::Error, mbOK);
-        return false;
-    }
-}
-
-bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending)
-{
-    Table *t = nullptr;
-    try {
-        TdmQV &dm = Module();
-        t = dm.tblInbox;
-        LiveSettings &options = Options();
-        const bool move = !options.PendingMessageFolder.isEmpty() && Pending != dm.IsInboxMessagePending()
-                          && options.RetrieveMethod == rmOutlook && !IsWelcomeMessage(*t);
-        t->Edit();
-        QString entryId = F(*t, FieldNames::Inbox::MessageID).AsString();
-        if (Pending) {
-            dm.SetInboxMessagePendingState(true);
-            F(*t, FieldNames::Inbox::PendingDueDate).SetAsDateTime(Settings.DueDate);
-            F(*t, FieldNames::Inbox::PendingComments).SetAsString(Settings.Comments);
-            if (Settings.Flag >= 0)
-                F(*t, FieldNames::Message::Flag).SetAsInteger(Settings.Flag);
-            if (move && IMailClientActions::instance().MoveOutlookMessage(entryId, options.PendingMessageFolder))
-                F(*t, FieldNames::Inbox::MessageID).SetAsString(entryId);
-        } else {
-            dm.SetInboxMessagePendingState(false);
-            if (move && IMailClientActions::instance().MoveOutlookMessage(entryId, options.MessageRetrievalFolder))
-                F(*t, FieldNames::Inbox::MessageID).SetAsString(entryId);
-        }
-        t->Post();
-        return true;
-    } catch (const std::exception &e) {
-        Log(Routine(QStringLiteral("SetMessagePending")), QStringLiteral("ERROR: ") + ErrorText(e));
-        if (t)
-            CancelQuietly(*t);
         return false;
     }
 }
@@ -777,7 +520,7 @@ void SetOutboxSendError(const QString &ErrorText, bool CountAttempt)
 {
     Table *t = nullptr;
     try {
-        t = Module().tblOutbox;
+        t = MessageDataModule().tblOutbox;
         const QString text = ErrorText.isEmpty() ? QStringLiteral("Unknown error encountered") : ErrorText;
         t->Edit();
         F(*t, FieldNames::Outbox::Status).SetAsInteger(9);
@@ -796,7 +539,7 @@ void SetOutboxSendError(const QString &ErrorText, bool CountAttempt)
 void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
 {
     Hourglass hourglass = ShowHourglass();
-    Table &t = *Module().tblInbox;
+    Table &t = *MessageDataModule().tblInbox;
     const auto unfilter = qScopeGuard([&t] {
         try {
             t.SetFiltered(false);
@@ -820,7 +563,7 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
 }
 
 // ---------------------------------------------------------------------------
-// Reading and forwarding
+// Reading
 
 void ReadMessageContent(Table &Table, TKMessage &Message)
 {
@@ -836,49 +579,4 @@ void ReadMessageSender(Table &Table, TSmtpAddress &Sender)
 {
     Sender = MakeSmtpAddress(F(Table, FieldNames::Message::SenderEmail).AsString(),
                              F(Table, FieldNames::Message::SenderFullName).AsString());
-}
-
-bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addresses)
-{
-    const Routine routine("ForwardCurrentMessageInMessageTable");
-    Log(routine, QStringLiteral("SendMessageNoFile_ALT, Dest: ") + Addresses.join(QStringLiteral(", ")));
-    Hourglass hourglass = ShowHourglass();
-    bool result = false;
-    try {
-        TdmQV &dm = Module();
-        RecordServicesHost &host = RecordServicesHost::instance();
-        const int profile = F(Table, FieldNames::Message::Profile).AsInteger();
-        QStringList entries;
-        GetAttachmentSetEntries(F(Table, FieldNames::Message::AttachmentSetIndex).AsInteger(), entries);
-        const QStringList to = GetMemoLines(F(Table, FieldNames::Message::ToRecipients));
-        const QStringList cc = GetMemoLines(F(Table, FieldNames::Message::CCRecipients));
-        TSmtpAddress sender;
-        ReadMessageSender(Table, sender);
-        const QString dateText = DateTimeToStr(F(Table, FieldNames::Message::Date).AsDateTime());
-        TKMessage content;
-        ReadMessageContent(Table, content);
-        const int flag = F(Table, FieldNames::Message::Flag).AsInteger();
-        const int internalId = F(Table, FieldNames::Message::InternalMessageID).AsInteger();
-
-        const TSmtpAddress replyAddress = Options().GetForwardReplyAddressIsSender()
-                                              ? sender
-                                              : host.GetProfileSenderAddress(dm, profile, true);
-        const int contact = host.GetContactIndexForAddress(dm, sender, true, false);
-
-        content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
-        content.Threading = ThreadingForForward(F(Table, FieldNames::Message::Header).AsString());
-        const QString header = IFieldFiller::instance().PersonalizeTextForProfile(
-            Options().GetReplyHeader(content.HTMLFormat), content.HTMLFormat, dateText, to, cc, sender, content,
-            entries, profile, contact);
-        content.Body = content.HTMLFormat ? InsertAtHtmlBodyStart(content.Body, header) : header + CRLF2 + content.Body;
-
-        result = AddMessageToOutbox(Addresses, QStringList(), QStringList(), true, internalId, flag, 0, profile, true,
-                                    entries, content, replyAddress);
-    } catch (const std::exception &e) {
-        LogError(routine, e);
-        result = false;
-    }
-    if (!result)
-        Log(routine, QStringLiteral("Delivery Failure"));
-    return result;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The message tables' routines: quoting a message for a reply, showing its
+// The message tables' records: quoting a message for a reply, showing its
 // embedded images, writing the common message record into the Inbox, Outbox
-// or History, moving a message to the History with a history code, marking
-// messages, recording send failures and forwarding a message through the
-// Outbox. They work on the current record of the data module's tables.
+// or History, deleting a record with its attachments, marking
+// messages read or flagged and recording send failures. They work on the
+// current record of the data module's tables. The workflows over them
+// (filing in the History, forwarding, disposing of the original, pending)
+// live in messages/.
 
 #include "data/QVdataServices.h"
 #include "platform/DateTime.h"
@@ -12,6 +14,7 @@
 #include <QStringList>
 
 class Table;
+class TdmQV;
 
 // The subject of the welcome message that a new database starts with.
 extern const QString WelcomeMessageSubject;   // "Welcome to Vandor Relay"
@@ -25,35 +28,11 @@ struct TTempAttachmentFolder {
     bool Owned = true;   // created for this message: emptied and removed with it
 };
 
-// Fills the field tokens of a text for a message (the field engine). Until
-// the engine installs itself, the text comes back unchanged.
-class IFieldFiller {
-public:
-    virtual ~IFieldFiller() = default;
-    virtual QString PersonalizeTextForProfile(const QString &Text, bool HTML, const QString &MessageDateText,
-                                              const QStringList &To, const QStringList &Cc,
-                                              const TSmtpAddress &Sender, const TKMessage &Message,
-                                              const QStringList &Attachments, int Profile, int ContactIndex);
-    static IFieldFiller &instance();
-    // Installs a filler (not owned); nullptr restores the default.
-    static void setInstance(IFieldFiller *filler);
-};
-
-// What the message routines do to a message's original in the mail software.
-// Until retrieval and sending install their own, the default only notes in
-// the debug log that nothing was done.
-class IMailClientActions {
-public:
-    virtual ~IMailClientActions() = default;
-    // After the current Inbox record was answered (Deleted false) or deleted:
-    // acts on its original as the Options say. May write a new MessageID into
-    // the record. True when the action succeeded.
-    virtual bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &Folder);
-    // Moves an item of the mail software to Folder; EntryID becomes its new id.
-    virtual bool MoveOutlookMessage(QString &EntryID, const QString &Folder);
-    static IMailClientActions &instance();
-    static void setInstance(IMailClientActions *actions);
-};
+// The program's data module; raises EDatabaseError "The database is not
+// open" when there is none.
+TdmQV &MessageDataModule();
+// The current record of Inbox is the welcome message of a new database.
+bool IsWelcomeMessage(Table &Inbox);
 
 // ---- Quoting and display ----------------------------------------------------
 
@@ -112,16 +91,7 @@ bool AddMessageToHistoryWithAttachments(const QStringList &To, const QStringList
 
 // ---- Moving and marking ---------------------------------------------------------
 
-// Table is the Inbox or the Outbox; the current record moves to the History.
-bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID);
-bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QString &Folder,
-                          const QStringList *Products);
-bool MarkMessageAsForwarded(Table *Table, const QString &Folder);
-bool MarkMessageAsArchived(Table *Table, const QString &Folder);
-bool MarkOutboxMessageAsSent(Table *Table);
-bool DeleteMessage(Table *Table);
 bool DeleteMessageRecord(Table *Table);
-bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending);
 // IndexList: Index values separated by commas ("12,15,16"). All records
 // change or none: false (logged) for a list that is not one of numbers and
 // for a failed update.
@@ -131,8 +101,7 @@ void SetOutboxSendError(const QString &ErrorText, bool CountAttempt);
 // Raises "Error encountered removing old messages" when a record cannot be deleted.
 void RemoveOldInboxMessages(const QString &Filter, bool KeepFound);
 
-// ---- Reading and forwarding ---------------------------------------------------------
+// ---- Reading ---------------------------------------------------------------------
 
 void ReadMessageContent(Table &Table, TKMessage &Message);
 void ReadMessageSender(Table &Table, TSmtpAddress &Sender);
-bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addresses);

@@ -8,6 +8,7 @@
 #include "data/uMessageGlobals.h"
 #include "exchange/MessageFile.h"
 #include "exchange/RecordFiles.h"
+#include "fields/uPersonalize.h"
 #include "fields/uQuickTextGlobals.h"
 #include "fields/uResponseGlobals.h"
 #include "platform/Clock.h"
@@ -287,10 +288,12 @@ QString AddReplyHeaderToBody(const QString &Body, bool HTML)
     const QStringList cc = GetMemoLines(t.FieldByName(FieldNames::History::CCRecipients));
     QStringList attachments;
     ReadAttachmentSet(t.FieldByName(FieldNames::History::AttachmentSetIndex).AsInteger(), attachments, nullptr);
-    const QString header = IFieldFiller::instance().PersonalizeTextForProfile(
-        Options().GetReplyHeader(HTML), HTML, DateTimeToStr(t.FieldByName(FieldNames::History::Date).AsDateTime()), to,
-        cc, sender, message, attachments, t.FieldByName(FieldNames::History::Profile).AsInteger(),
-        t.FieldByName(FieldNames::History::UserID).AsInteger());
+    QString header;
+    PersonalizeTextForProfile(Options().GetReplyHeader(HTML), HTML,
+                              DateTimeToStr(t.FieldByName(FieldNames::History::Date).AsDateTime()), &to, &cc, sender,
+                              message, &attachments, QString(), t.FieldByName(FieldNames::History::Profile).AsInteger(),
+                              nullptr, t.FieldByName(FieldNames::History::UserID).AsInteger(), nullptr, true, false,
+                              header);
     if (HTML)
         return InsertAtHtmlBodyStart(Body, header);
     return header + CRLF + CRLF + Body;

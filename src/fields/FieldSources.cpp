@@ -1,6 +1,7 @@
 #include "fields/FieldSources.h"
 #include "data/FieldNames.h"
 
+#include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "fields/StoredItemNames.h"
 #include "fields/uCustomFields.h"
@@ -107,10 +108,23 @@ public:
     bool LocateContactByAddress(const TSmtpAddress &Address, bool Retry) override
     {
         Table *t = OpenTable(&TdmQV::tblContacts);
-        if (!t || Trim(Address.Address).isEmpty())
+        const QString address = Trim(Address.Address);
+        if (!t || address.isEmpty())
             return false;
-        const int index = RecordServicesHost::instance().GetContactIndexForAddress(*dmQV, Address, Retry, false);
-        return index >= 0 && LocateWithRetry(*t, [&] { return t->GotoKey(index); }, Retry);
+        // Any of the contact's five addresses, without case.
+        const auto find = [&] {
+            for (const QString &field : {FieldNames::Contacts::Email, FieldNames::Contacts::Email2,
+                                         FieldNames::Contacts::Email3, FieldNames::Contacts::Email4,
+                                         FieldNames::Contacts::Email5})
+                if (LocateFieldString(*t, field, address, true))
+                    return true;
+            return false;
+        };
+        try {
+            return LocateWithRetry(*t, find, Retry);
+        } catch (const std::exception &) {
+            return false;
+        }
     }
     QString GetContactFieldText(const QString &FieldName, int DateStyle) override
     {

@@ -33,34 +33,11 @@ const qint64 kMaxMessageBytes = 200 * 1024 * 1024;
 
 IMailFolderPicker *g_picker = nullptr;
 TMailSoftwareSources g_sources;
-TMailSoftwareActions g_actions;
 bool g_installed = false;
 std::function<void(TdmMailSend &)> g_previousModuleCreated;
 
 bool Cancelled() { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; }
 
-// The addresses of a forwarding text: one recipient, a list or a named group
-// ("{Name} a@b,c@d"); entries without "@" are dropped.
-QStringList ForwardAddresses(const QString &Text)
-{
-    QStringList result;
-    if (Text.trimmed().isEmpty())
-        return result;
-    QString rest = Text.trimmed();
-    const bool list = rest.contains(QLatin1Char('{')) || rest.contains(QLatin1Char(','));
-    if (!list && rest.contains(QLatin1Char('@')))
-        return {rest};
-    if (rest.startsWith(QLatin1Char('{'))) {
-        const int close = rest.indexOf(QLatin1Char('}'));
-        rest = close < 0 ? QString() : rest.mid(close + 1);
-        while (!rest.isEmpty() && rest.at(0).unicode() <= 32)
-            rest.remove(0, 1);
-    }
-    for (const QString &entry : rest.split(QLatin1Char(',')))
-        if (entry.contains(QLatin1Char('@')))
-            result << entry;
-    return result;
-}
 
 void ConnectLog(ImapClient *client)
 {
@@ -678,63 +655,6 @@ QString CreateOutlookFolder(const TImapServerSettings &Account, const QString &P
     return result;
 }
 
-bool TMailSoftwareActions::DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderIn)
-{
-    const Routine routine("DisposeOfOriginalMessage");
-    const QString id = Inbox.FieldByName(FieldNames::Inbox::MessageID).AsString();
-    Log(routine, QStringLiteral("ID: ") + id);
-    const LiveSettings &options = Options();
-    QString folder = FolderIn;
-    QString moveFolder;
-    QStringList recipients;
-    const int action = Deleted ? options.GetAfterDeletionAction() : options.GetAfterReplyingAction();
-    switch (action) {
-    case omaMoveToFolder:
-        moveFolder = Deleted ? options.edtADAMoveProcessed : options.edtARAMoveProcessed;
-        break;
-    case omaPromptForFolder:
-        if (!Deleted) {
-            if (folder.isEmpty())
-                folder = SelectOriginalMessageMoveFolder();
-            if (folder.isEmpty())
-                return false;
-            moveFolder = folder;
-        }
-        break;
-    case omaForward:
-        recipients = ForwardAddresses(Deleted ? options.edtADAForwardProcessed : options.edtARAForwardProcessed);
-        break;
-    default:
-        break;
-    }
-    if (!recipients.isEmpty() && !ForwardCurrentMessageInMessageTable(Inbox, recipients))
-        return false;
-    if (id.isEmpty()) {
-        Log(routine, QStringLiteral("NO ID"));
-        return false;
-    }
-    if (options.RetrieveMethod != rmOutlook)
-        return DeleteOriginalSMAPIMessage(id);
-    if (moveFolder.isEmpty())
-        return DeleteOutlookMessage(id);
-    QString moved = id;
-    if (!::MoveOutlookMessage(moved, moveFolder))
-        return false;
-    if (moved != id) {
-        Inbox.Edit();
-        Inbox.FieldByName(FieldNames::Inbox::MessageID).SetAsString(moved);
-        Inbox.Post();
-    }
-    return true;
-}
-
-bool TMailSoftwareActions::MoveOutlookMessage(QString &EntryID, const QString &Folder)
-{
-    // A pending message goes back to the retrieval folder, which is empty
-    // when that is the Inbox.
-    return ::MoveOutlookMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder);
-}
-
 // ---- sending -------------------------------------------------------------------------------------
 
 bool SendThroughMailAccount(TdmMailSend &Module, const TSendRequest &Request)
@@ -772,7 +692,6 @@ void InstallMailSoftwareRoads()
         return;
     g_installed = true;
     IRetrievalSources::setInstance(&g_sources);
-    IMailClientActions::setInstance(&g_actions);
     g_previousModuleCreated = MailSendModuleCreated;
     MailSendModuleCreated = [](TdmMailSend &module) {
         if (g_previousModuleCreated)
@@ -789,7 +708,6 @@ void UninstallMailSoftwareRoads()
         return;
     g_installed = false;
     IRetrievalSources::setInstance(nullptr);
-    IMailClientActions::setInstance(nullptr);
     MailSendModuleCreated = g_previousModuleCreated;
     g_previousModuleCreated = nullptr;
     if (dmMailSend)

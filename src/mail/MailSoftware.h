@@ -2,7 +2,8 @@
 // The roads through the user's mail program:
 // - retrieval: the IMAP account's folders (retrieval method 0) and the local
 //   Maildir (method 1), as the passes of a retrieval run;
-// - acting on the original of an answered or deleted Inbox message;
+// - acting on an original in the account or the Maildir (moving, deleting,
+//   marking);
 // - sending through the mail program (method 3): the account's SMTP server,
 //   then a copy in the account's Sent folder unless the server files sent
 //   mail itself.
@@ -42,12 +43,6 @@ public:
     bool RetrieveSMAPI(TRetrievalRun &Run) override;
     // The pass over one folder of the IMAP account.
     bool ProcessOLE(TRetrievalRun &Run, const QString &Folder, bool PendingFolder) override;
-};
-
-class TMailSoftwareActions : public IMailClientActions {
-public:
-    bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &Folder) override;
-    bool MoveOutlookMessage(QString &EntryID, const QString &Folder) override;
 };
 
 // The actions on one original in the IMAP account (codes 0 move, 1 delete,

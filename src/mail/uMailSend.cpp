@@ -714,7 +714,7 @@ bool StoredQueueDate(Database &db, const QString &table, qint64 key, TDateTime &
 
 } // namespace
 
-TOutboxSendState::TOutboxSendState(Table &Outbox)
+TOutboxSendState::TOutboxSendState(Table &Outbox, FileInHistory File) : m_file(std::move(File))
 {
     const Routine routine("TOutboxSendState");
     Database *db = Outbox.GetDatabase();
@@ -1009,7 +1009,7 @@ void TOutboxSendState::FileSent(Table &Outbox)
                         whole = false;
                         break;
                     }
-                    MarkOutboxMessageAsSent(&Outbox);
+                    m_file(Outbox);
                     // It left the Outbox.
                     if (Outbox.GotoKey(r.key)) {
                         refused = r.key;
@@ -1073,7 +1073,7 @@ bool TOutboxSendState::MoveToHistory(Table &Outbox)
     try {
         TLocalTransaction transaction(*db);
         const qint64 lastHistory = db->LastAutoIncValue(TableNames::History);
-        MarkOutboxMessageAsSent(&Outbox);
+        m_file(Outbox);
         TDateTime stored = 0;
         const bool left = !StoredQueueDate(*db, Outbox.TableName(), key, stored);
         const bool filed = db->LastAutoIncValue(TableNames::History) > lastHistory;

@@ -188,10 +188,14 @@ void FreeMailSendModule();
 // marked as failed, as a crash during the send leaves it.
 class TOutboxSendState {
 public:
+    // Files the current Outbox record, sent, in the History and removes it
+    // from the Outbox (the message workflows' filing, handed in by the caller).
+    using FileInHistory = std::function<void(Table &Outbox)>;
+
     // Reads the files beside the Outbox's database, forgets held-back
     // records that are gone or were queued anew, and finishes what the sent
-    // list holds of an earlier run. Never raises.
-    explicit TOutboxSendState(Table &Outbox);
+    // list holds of an earlier run, filing through File. Never raises.
+    TOutboxSendState(Table &Outbox, FileInHistory File);
     ~TOutboxSendState();
     TOutboxSendState(const TOutboxSendState &) = delete;
     TOutboxSendState &operator=(const TOutboxSendState &) = delete;
@@ -257,6 +261,7 @@ private:
     };
     QString databaseId();
     void holdBack(qint64 Key, const QString &QueueDate);
+    FileInHistory m_file;
     bool note(char Kind, Table &Outbox);
     void finishSentList(Table &Outbox);
     void emptySentList();

@@ -30,24 +30,11 @@ public:
                                                               Forwarded, Day);
         return ::UpdateStatisticsRecord(Type, IDForType, Replied, Forwarded, Archived, Deleted, Day, Add);
     }
-    int GetContactIndexForAddress(TdmQV &dm, const TSmtpAddress &Address, bool RetryUnfiltered,
-                                  bool AlsoByName) override
-    {
-        if (&dm != dmQV)
-            return RecordServicesHost::GetContactIndexForAddress(dm, Address, RetryUnfiltered, AlsoByName);
-        return ::GetContactIndexForAddress(Address, RetryUnfiltered, AlsoByName);
-    }
     bool LocateContactByIndex(TdmQV &dm, int Index, bool RetryUnfiltered) override
     {
         if (&dm != dmQV)
             return RecordServicesHost::LocateContactByIndex(dm, Index, RetryUnfiltered);
         return ::LocateContactByIndex(Index, RetryUnfiltered);
-    }
-    TSmtpAddress GetProfileSenderAddress(TdmQV &dm, int Profile, bool FirstValidWhenNone) override
-    {
-        if (&dm != dmQV)
-            return RecordServicesHost::GetProfileSenderAddress(dm, Profile, FirstValidWhenNone);
-        return ::GetProfileSenderAddress(Profile, FirstValidWhenNone);
     }
     void ResetProductCache() override { ::ResetProductCache(); }
     void ResetProfileCache() override { ::ResetProfileCache(); }

@@ -6,6 +6,7 @@
 #include "data/QVdata.h"
 #include "data/uCreateTables.h"
 #include "data/uMessageGlobals.h"
+#include "messages/MessageWorkflows.h"
 #include "fields/uBayesGlobals.h"
 #include "htmledit/ProfDHTMLEdit.h"
 #include "mail/MailSoftware.h"

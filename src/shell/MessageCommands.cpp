@@ -1,6 +1,7 @@
 #include "shell/MessageCommands.h"
 #include "data/QVdata.h"
 #include "data/uMessageGlobals.h"
+#include "messages/MessageWorkflows.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include "platform/Table.h"

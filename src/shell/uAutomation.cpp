@@ -6,6 +6,7 @@
 #include "data/uMessageGlobals.h"
 #include "mail/RetrievalRun.h"
 #include "mail/uMailSend.h"
+#include "messages/MessageWorkflows.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -472,7 +473,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm, bool Timed)
         // after its send is never sent again by the same run, nor by a later
         // one (the send state holds it back).
         QSet<qint64> sent;
-        TOutboxSendState sendState(*outbox);
+        TOutboxSendState sendState(*outbox, [](Table &t) { MarkOutboxMessageAsSent(&t); });
         // Sent records are filed in groups; whatever waits is filed when the
         // run ends, however it ends.
         auto fileSent = qScopeGuard([&] {

@@ -9,6 +9,7 @@
 #include "mail/MailSoftware.h"
 #include "mail/MailStore.h"
 #include "mail/uMailSend.h"
+#include "messages/MessageWorkflows.h"
 #include "platform/ImapClient.h"
 
 #include <QTcpServer>
@@ -154,7 +155,7 @@ protected:
 
     bool Dispose(bool deleted, const QString &folder = QString())
     {
-        return IMailClientActions::instance().DisposeOfOriginalMessage(*dm->tblInbox, deleted, folder);
+        return DisposeOfOriginalMessage(*dm->tblInbox, deleted, folder);
     }
 };
 
@@ -335,13 +336,7 @@ TEST_F(MailSoftwareTest, MailboxWithoutUidValidityEndsThePassAndClosesTheSession
             return {"* 1 EXISTS\r\n" + tag + " OK [READ-WRITE] done\r\n"};
         return {"* SEARCH 1\r\n" + tag + " OK done\r\n"};
     };
-    TImapServerSettings &account = Options().ImapServer;
-    account.Server = QStringLiteral("127.0.0.1");
-    account.Port = server.Port();
-    account.UseSSL = false;
-    account.UseStartTLS = false;
-    account.UserName = QStringLiteral("alice");
-    account.Password = QStringLiteral("secret");
+    server.ServeAccount(Options().ImapServer);
 
     RunHiddenRetrieval(true);
     ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('\n')).toStdString();

@@ -1,4 +1,6 @@
 #include "MessagesTestUtil.h"
+#include "ScriptedImapServer.h"
+#include "messages/MessageWorkflows.h"
 #include "platform/Text.h"
 
 #include <QDir>
@@ -6,51 +8,49 @@
 
 namespace {
 
-// Records what the message routines ask of the mail software.
-class RecordingActions : public IMailClientActions {
-public:
-    struct Call {
-        QString messageId;
-        bool deleted;
-        QString folder;
-    };
-    QVector<Call> disposed;
-    QStringList moves;   // "id -> folder"
-    RecordingActions() { IMailClientActions::setInstance(this); }
-    ~RecordingActions() override { IMailClientActions::setInstance(nullptr); }
-    bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &Folder) override
-    {
-        disposed.push_back({Inbox.FieldByName(QStringLiteral("MessageID")).AsString(), Deleted, Folder});
-        return true;
-    }
-    bool MoveOutlookMessage(QString &EntryID, const QString &Folder) override
-    {
-        moves << EntryID + QStringLiteral(" -> ") + Folder;
-        EntryID = QStringLiteral("moved:") + EntryID;
-        return true;
-    }
-};
-
-// Fills "%DATE%" and "%FROM%" of a header; everything else stays.
-class TestFiller : public IFieldFiller {
-public:
-    TestFiller() { IFieldFiller::setInstance(this); }
-    ~TestFiller() override { IFieldFiller::setInstance(nullptr); }
-    QString PersonalizeTextForProfile(const QString &Text, bool, const QString &DateText, const QStringList &,
-                                      const QStringList &, const TSmtpAddress &Sender, const TKMessage &,
-                                      const QStringList &, int, int) override
-    {
-        QString t = Text;
-        t.replace(QStringLiteral("%DATE%"), DateText);
-        t.replace(QStringLiteral("%FROM%"), Sender.Address);
-        return t;
-    }
-};
-
 class MessageRoadTest : public MessageDbTest {
 protected:
     FixedClock clock{2024, 3, 5, 14, 7, 9};
-    RecordingActions actions;
+    QString maildir;
+    int originals = 0;
+
+    // The originals lie in a Maildir of the test's own. An answered message's
+    // original is forwarded to answered@x.com and then deleted; a deleted
+    // message's original is only deleted.
+    void BeforeOpen() override
+    {
+        MessageDbTest::BeforeOpen();
+        maildir = dir.path() + QStringLiteral("/Maildir");
+        QDir().mkpath(maildir + QStringLiteral("/cur"));
+        QDir().mkpath(maildir + QStringLiteral("/new"));
+        Options().RetrieveMethod = rmMAPI;
+        Options().MaildirPath = maildir;
+        Options().SetAfterReplyingAction(omaForward);
+        Options().edtARAForwardProcessed = QStringLiteral("answered@x.com");
+        Options().SetAfterDeletionAction(omaDelete);
+    }
+
+    // Gives the current Inbox message an original in the Maildir; its file.
+    QString giveOriginal()
+    {
+        const QString unique = QStringLiteral("1700000000.M%1.host").arg(++originals);
+        const QString file = maildir + QStringLiteral("/cur/") + unique + QStringLiteral(":2,S");
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Subject: original\r\n\r\nbody\r\n");
+        Table *t = dm->tblInbox;
+        t->Edit();
+        t->FieldByName(QStringLiteral("MessageID")).SetAsString(QStringLiteral("maildir/") + unique);
+        t->Post();
+        return file;
+    }
+
+    // Forwards of the message with that internal id queued for Address.
+    int forwardsTo(const QString &address, int internalId)
+    {
+        return count(QStringLiteral("Outbox"), QStringLiteral("ToRecipients=? AND InternalMessageID=?"),
+                     {address, internalId});
+    }
 
     int addContact(const QString &email)
     {
@@ -148,7 +148,7 @@ TEST_F(MessageRoadTest, EachWayFromTheInboxToTheHistory)
         QStringList saved;
         ReadAttachmentSet(setIndex, saved, nullptr);
         ASSERT_EQ(saved.size(), 1);
-        actions.disposed.clear();
+        const QString original = giveOriginal();
         dm->tblStats->Refresh();
         const int before = c.statColumn ? stat(0, 0, c.statColumn) : 0;
 
@@ -166,11 +166,9 @@ TEST_F(MessageRoadTest, EachWayFromTheInboxToTheHistory)
         // The History record takes the set over, files and all.
         EXPECT_EQ(num(h, "AttachmentSetIndex"), setIndex);
         EXPECT_TRUE(QFileInfo::exists(saved.first()));
-        EXPECT_EQ(actions.disposed.size(), c.disposed ? 1 : 0);
-        if (c.disposed) {
-            EXPECT_EQ(actions.disposed.first().messageId, QStringLiteral("id-Order"));
-            EXPECT_FALSE(actions.disposed.first().deleted);
-        }
+        // The original was disposed of as an answered one: forwarded, then deleted.
+        EXPECT_EQ(QFileInfo::exists(original), !c.disposed);
+        EXPECT_EQ(forwardsTo(QStringLiteral("answered@x.com"), internalId), c.disposed ? 1 : 0);
         if (c.statColumn) {
             EXPECT_EQ(stat(0, 0, c.statColumn), before + 1);
         }
@@ -192,6 +190,7 @@ TEST_F(MessageRoadTest, DeletingAMessageRemovesItsSetAndCountsTheDeletion)
     ASSERT_TRUE(addInbox(QStringLiteral("Spam"), {file}));
     const int setIndex = num(dm->tblInbox, "AttachmentSetIndex");
     ASSERT_EQ(filesIn(attachFolder()).size(), 1);
+    const QString original = giveOriginal();
 
     ASSERT_TRUE(DeleteMessage(dm->tblInbox));
 
@@ -200,14 +199,16 @@ TEST_F(MessageRoadTest, DeletingAMessageRemovesItsSetAndCountsTheDeletion)
     EXPECT_EQ(count(QStringLiteral("Attachments"), QStringLiteral("AttachmentSetIndex=?"), {setIndex}), 0);
     EXPECT_TRUE(filesIn(attachFolder()).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(file)) << "the user's own file is not touched";
-    ASSERT_EQ(actions.disposed.size(), 1);
-    EXPECT_TRUE(actions.disposed.first().deleted);
+    // The original was disposed of as a deleted one: deleted, not forwarded.
+    EXPECT_FALSE(QFileInfo::exists(original));
+    EXPECT_EQ(count(QStringLiteral("Outbox")), 0);
     EXPECT_EQ(stat(1, 7, "Deleted"), 1);
 }
 
 TEST_F(MessageRoadTest, HistoryRecordsAreOnlyRecoded)
 {
     ASSERT_TRUE(addInbox(QStringLiteral("A")));
+    const QString originalA = giveOriginal();
     ASSERT_TRUE(MarkMessageAsReplied(dm->tblInbox, 1, 1, QString(), nullptr));
     Table *h = dm->tblHistory;
     ASSERT_EQ(num(h, "HistoryCode"), 1);
@@ -218,6 +219,7 @@ TEST_F(MessageRoadTest, HistoryRecordsAreOnlyRecoded)
     EXPECT_EQ(num(h, "HistoryCode"), 1);
 
     ASSERT_TRUE(addInbox(QStringLiteral("B")));
+    const QString originalB = giveOriginal();
     ASSERT_TRUE(MarkMessageAsArchived(dm->tblInbox, QString()));
     ASSERT_TRUE(LocateFieldString(*h, QStringLiteral("Subject"), QStringLiteral("B"), false));
     ASSERT_TRUE(MarkMessageAsForwarded(h, QString()));
@@ -229,7 +231,10 @@ TEST_F(MessageRoadTest, HistoryRecordsAreOnlyRecoded)
     EXPECT_TRUE(MarkMessageAsArchived(h, QString()));
     EXPECT_TRUE(MarkOutboxMessageAsSent(h));
     EXPECT_EQ(count(QStringLiteral("History")), 2);
-    EXPECT_EQ(actions.disposed.size(), 2);
+    // Only the two Inbox messages had their originals disposed of.
+    EXPECT_FALSE(QFileInfo::exists(originalA));
+    EXPECT_FALSE(QFileInfo::exists(originalB));
+    EXPECT_EQ(count(QStringLiteral("Outbox")), 2);
 }
 
 TEST_F(MessageRoadTest, OutboxSendErrorsThenSent)
@@ -287,7 +292,10 @@ TEST_F(MessageRoadTest, OutboxSendErrorsThenSent)
 
 TEST_F(MessageRoadTest, AFailedMoveKeepsAnInboxMessageButNotASentOne)
 {
+    // Originals are only deleted here: no forward joins the Outbox.
+    Options().SetAfterReplyingAction(omaDelete);
     ASSERT_TRUE(addInbox(QStringLiteral("Keep me")));
+    giveOriginal();
     ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com"), QStringLiteral("two@x.com")},
                                    {QStringLiteral("cc@x.com")}, {}, true, 0, 0, 0, 0, true,
                                    {userFile(QStringLiteral("report.txt"), "report")},
@@ -330,8 +338,8 @@ TEST_F(MessageRoadTest, AFailedMoveKeepsAnInboxMessageButNotASentOne)
 
 TEST_F(MessageRoadTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInTheOutbox)
 {
-    TestFiller filler;
-    Options().ReplyHeaderText = {QStringLiteral("----- Forwarded from %FROM% on %DATE% -----")};
+    Options().ReplyHeaderText = {
+        QStringLiteral("----- Forwarded from %MESSAGE_SENDER_EMAIL% on %MESSAGE_SHORT_DATE% -----")};
     Options().SetForwardReplyAddressIsSender(true);
     const QString file = userFile(QStringLiteral("spec.doc"), QByteArray(20, 'd'));
     ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/4/2024 8:00:00 AM"), {QStringLiteral("me@example.com")}, {},
@@ -347,7 +355,7 @@ TEST_F(MessageRoadTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInTheOutbo
 
     Table *o = dm->tblOutbox;
     EXPECT_EQ(str(o, "Subject"), QStringLiteral("FW: Question"));
-    EXPECT_EQ(str(o, "Body"), QStringLiteral("----- Forwarded from ann@example.com on 3/4/2024 8:00:00 AM -----\r\n")
+    EXPECT_EQ(str(o, "Body"), QStringLiteral("----- Forwarded from ann@example.com on 3/4/2024 -----\r\n")
                                   + QStringLiteral("\r\n\r\nWhat is it?"));
     EXPECT_EQ(str(o, "ToRecipients"), QStringLiteral("boss@x.com\r\nteam@x.com"));
     EXPECT_EQ(str(o, "SenderEmail"), QStringLiteral("ann@example.com"));
@@ -367,7 +375,7 @@ TEST_F(MessageRoadTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInTheOutbo
     // HTML: the header goes right after the opening BODY tag.
     const TKMessage html = MakeKMessage(QStringLiteral("Offer"), QStringLiteral("<HTML><BODY><P>Hi</P></BODY></HTML>"),
                                         QStringLiteral("Hi"), true, QStringLiteral("utf-8"), false);
-    Options().ReplyHeaderHTML = {QStringLiteral("<P>From %FROM%</P>")};
+    Options().ReplyHeaderHTML = {QStringLiteral("<P>From %MESSAGE_SENDER_EMAIL%</P>")};
     ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), 5, false, false, QString(), true, {}, html, sender()));
     ASSERT_TRUE(ForwardCurrentMessageInMessageTable(*dm->tblInbox, {QStringLiteral("boss@x.com")}));
     const QString body = str(o, "Body");
@@ -378,11 +386,41 @@ TEST_F(MessageRoadTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInTheOutbo
 
 TEST_F(MessageRoadTest, PendingStateAndTheMoveOfTheOriginal)
 {
+    // The mail account: a scripted IMAP peer whose folders are INBOX and
+    // Pending (UIDVALIDITY 7); a moved message gets a UID 4 higher.
+    ScriptedImapServer server;
+    QStringList moves;   // "uid -> folder"
+    server.Reply = [&moves](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        const QList<QByteArray> words = command.split(' ');
+        const QByteArray name = words.value(0).toUpper();
+        const QByteArray sub = words.value(1).toUpper();
+        if (name == "LIST")
+            return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n* LIST (\\HasNoChildren) \"/\" Pending\r\n" + tag +
+                    " OK done\r\n"};
+        if (name == "SELECT" || name == "EXAMINE")
+            return {"* 1 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n" + tag + " OK [READ-WRITE] done\r\n"};
+        if (name == "UID" && sub == "SEARCH")
+            return {"* SEARCH " + words.last() + "\r\n" + tag + " OK done\r\n"};
+        if (name == "UID" && sub == "MOVE") {
+            QByteArray folder = words.value(3);
+            folder.replace('"', "");
+            moves << QString::fromLatin1(words.value(2) + " -> " + folder);
+            return {"* OK [COPYUID 7 " + words.value(2) + " " + QByteArray::number(words.value(2).toUInt() + 4) +
+                    "] moved\r\n" + tag + " OK done\r\n"};
+        }
+        if (name == "CAPABILITY")
+            return {"* CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR UIDPLUS MOVE\r\n" + tag + " OK done\r\n"};
+        return ScriptedImapServer::Ok(tag);
+    };
+    server.ServeAccount(Options().ImapServer);
     Options().RetrieveMethod = rmOutlook;
     Options().PendingMessageFolder = QStringLiteral("Pending");
-    Options().MessageRetrievalFolder = QStringLiteral("Inbox");
+    Options().MessageRetrievalFolder = QStringLiteral("INBOX");
     ASSERT_TRUE(addInbox(QStringLiteral("Wait")));
     Table *t = dm->tblInbox;
+    t->Edit();
+    t->FieldByName(QStringLiteral("MessageID")).SetAsString(QStringLiteral("imap/7/5/INBOX/m1"));
+    t->Post();
 
     TPendingMessageRecord settings;
     settings.DueDate = EncodeDateTime(2024, 3, 8, 9, 0, 0);
@@ -393,7 +431,7 @@ TEST_F(MessageRoadTest, PendingStateAndTheMoveOfTheOriginal)
     EXPECT_EQ(t->FieldByName(QStringLiteral("PendingDueDate")).AsDateTime(), settings.DueDate);
     EXPECT_EQ(str(t, "PendingComments"), QStringLiteral("call back"));
     EXPECT_EQ(num(t, "Flag"), 2);
-    EXPECT_EQ(str(t, "MessageID"), QStringLiteral("moved:id-Wait"));
+    EXPECT_EQ(str(t, "MessageID"), QStringLiteral("imap/7/9/Pending/m1"));
     TPendingMessageRecord read;
     dm->GetInboxPendingSettings(read);
     EXPECT_EQ(read.DueDate, settings.DueDate);
@@ -404,15 +442,18 @@ TEST_F(MessageRoadTest, PendingStateAndTheMoveOfTheOriginal)
     ASSERT_TRUE(SetMessagePending(settings, false));
     EXPECT_EQ(num(t, "Status"), 1);
     EXPECT_EQ(t->FieldByName(QStringLiteral("PendingDueDate")).AsDateTime(), 0.0);
-    EXPECT_EQ(actions.moves, QStringList({QStringLiteral("id-Wait -> Pending"), QStringLiteral("moved:id-Wait -> Inbox")}));
+    EXPECT_EQ(moves, QStringList({QStringLiteral("5 -> Pending"), QStringLiteral("9 -> INBOX")}));
+    EXPECT_EQ(str(t, "MessageID"), QStringLiteral("imap/7/13/INBOX/m1"));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString()
+                                                << server.Commands.join('\n').constData();
 
-    // The welcome message, and any message not retrieved from Outlook, stays where it is.
+    // The welcome message, and any message not retrieved from the account, stays where it is.
     ASSERT_TRUE(addInbox(WelcomeMessageSubject));
     ASSERT_TRUE(SetMessagePending(settings, true));
     Options().RetrieveMethod = rmPOP;
     ASSERT_TRUE(addInbox(QStringLiteral("From POP")));
     ASSERT_TRUE(SetMessagePending(settings, true));
-    EXPECT_EQ(actions.moves.size(), 2);
+    EXPECT_EQ(moves.size(), 2);
 }
 
 TEST_F(MessageRoadTest, ReadStateAndFlagsOfSelectedMessages)

@@ -9,7 +9,6 @@
 #include "data/uAttachmentGlobals.h"
 #include "data/uMessageGlobals.h"
 #include "fields/Bayes.h"
-#include "fields/FieldEngineInstall.h"
 #include "fields/uBayesGlobals.h"
 #include "fields/uCustomFields.h"
 #include "fields/uResponseGlobals.h"
@@ -159,7 +158,6 @@ protected:
         ProductCustomFieldNames.clear();
         ProfileCustomFieldNames.clear();
         InstallRecordRoutines();
-        InstallFieldEngine();
     }
     void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }
 
@@ -194,7 +192,6 @@ protected:
     void TearDown() override
     {
         FreeAllBayesDBs();
-        UninstallFieldEngine();
         UninstallRecordRoutines();
         DataModuleFixture::TearDown();
     }

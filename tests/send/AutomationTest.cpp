@@ -4,6 +4,7 @@
 #include "data/uAttachmentGlobals.h"
 #include "data/uMessageGlobals.h"
 #include "mail/uMailSend.h"
+#include "messages/MessageWorkflows.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/SmtpClient.h"
@@ -21,6 +22,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+// The send state files sent records as the program does.
+static void FileSent(Table &Outbox) { MarkOutboxMessageAsSent(&Outbox); }
 
 namespace {
 
@@ -501,7 +505,7 @@ TEST_F(AutomationTest, TheNextRunFinishesWhatTheSentListHolds)
                line('D', requeued, date + "1") + "garbage\n\tno kind\n" + line('S', cut, date).left(6));
     list.close();
 
-    TOutboxSendState state(*dm->tblOutbox);
+    TOutboxSendState state(*dm->tblOutbox, FileSent);
     // Accepted by the server: filed as sent, nothing sent.
     EXPECT_EQ(HistorySubjects(4), QStringList{QStringLiteral("Accepted")});
     EXPECT_FALSE(dm->tblOutbox->GotoKey(accepted));
@@ -601,20 +605,20 @@ TEST_F(AutomationTest, TheMessageIdBelongsToTheRecordAndTheDatabase)
     FixedClock clock(2024, 3, 5, 14, 7, 9);
     Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
     Table &outbox = *dm->tblOutbox;
-    const QString first = TOutboxSendState(outbox).MessageIdLocalPart(outbox);
+    const QString first = TOutboxSendState(outbox, FileSent).MessageIdLocalPart(outbox);
     EXPECT_EQ(first.size(), 32);
-    EXPECT_EQ(TOutboxSendState(outbox).MessageIdLocalPart(outbox), first);
+    EXPECT_EQ(TOutboxSendState(outbox, FileSent).MessageIdLocalPart(outbox), first);
 
     // Another record queued at the same moment.
     Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
-    EXPECT_NE(TOutboxSendState(outbox).MessageIdLocalPart(outbox), first);
+    EXPECT_NE(TOutboxSendState(outbox, FileSent).MessageIdLocalPart(outbox), first);
 
     // The identifier of the database is drawn once and kept beside it.
     outbox.First();
     IniFile ini(dbFolder() + TOutboxSendState::FileName);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Database"), QStringLiteral("ID"), QString()).size(), 32);
     ASSERT_TRUE(QFile::remove(dbFolder() + TOutboxSendState::FileName));
-    EXPECT_NE(TOutboxSendState(outbox).MessageIdLocalPart(outbox), first);
+    EXPECT_NE(TOutboxSendState(outbox, FileSent).MessageIdLocalPart(outbox), first);
 }
 
 TEST_F(AutomationTest, BadInputLeavesEachRecordInTheOutboxWithAClearError)

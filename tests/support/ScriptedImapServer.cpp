@@ -1,4 +1,5 @@
 #include "ScriptedImapServer.h"
+#include "shared/KMailRoutine.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -113,4 +114,14 @@ void ScriptedImapServer::onReadyRead()
         }
         sendPieces(pieces);
     }
+}
+
+void ScriptedImapServer::ServeAccount(TImapServerSettings &Account) const
+{
+    Account.Server = QStringLiteral("127.0.0.1");
+    Account.Port = Port();
+    Account.UseSSL = false;
+    Account.UseStartTLS = false;
+    Account.UserName = QStringLiteral("alice");
+    Account.Password = QStringLiteral("secret");
 }

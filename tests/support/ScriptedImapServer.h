@@ -12,6 +12,7 @@
 #include <functional>
 
 class QTcpSocket;
+struct TImapServerSettings;
 
 class ScriptedImapServer : public QObject {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
     QList<QByteArray> Commands;
     // Closes the connection at once (after what was written).
     void Drop();
+    // Points Account at this peer: a plain connection, user "alice".
+    void ServeAccount(TImapServerSettings &Account) const;
 
     static QList<QByteArray> Ok(const QByteArray &tag, const QByteArray &text = "done");
 

@@ -3,6 +3,7 @@
 
 #include "data/QVdata.h"
 #include "data/uMessageGlobals.h"
+#include "messages/MessageWorkflows.h"
 #include "mail/MailSoftware.h"
 #include "mail/uPending.h"
 #include "platform/Clock.h"

@@ -5,6 +5,7 @@
 #include "data/FieldNames.h"
 #include "data/QVdata.h"
 #include "data/uMessageGlobals.h"
+#include "messages/MessageWorkflows.h"
 #include "exchange/MessageFileEditor.h"
 #include "fields/uBayesGlobals.h"
 #include "fields/uFields.h"

@@ -3,6 +3,7 @@
 #include "shell/ProcessOrder.h"
 #include "data/QVdata.h"
 #include "data/uMessageGlobals.h"
+#include "messages/MessageWorkflows.h"
 #include "exchange/ui/uExport.h"
 #include "records/ui/uStats.h"
 #include "fields/uQuickTextGlobals.h"

@@ -3,7 +3,6 @@
 #include "respond/ui/uForwardingAddress.h"
 #include "settings/ui/uOptions.h"
 #include "settings/ui/uOtherOptions.h"
-#include "fields/FieldEngineInstall.h"
 #include "fields/uBayesGlobals.h"
 #include "fields/uCustomFields.h"
 #include "fields/ui/InsertFieldPopup.h"
@@ -990,7 +989,6 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     objects.dmQV = new TdmQV;
     // The routines of the higher subsystems behind the data module's seams.
     InstallCustomFieldListHooks(*objects.dmQV);
-    InstallFieldEngine();
     InstallRecordRoutines();
     InstallMailServices();
     MailSendModuleCreated = ConnectEmailServerRoad;

@@ -1,0 +1,384 @@
+#include "messages/MessageWorkflows.h"
+#include "data/FieldNames.h"
+#include "data/KDBUtils.h"
+#include "data/QVdata.h"
+#include "data/uAttachmentGlobals.h"
+#include "fields/uPersonalize.h"
+#include "mail/MailSoftware.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+#include "platform/Hourglass.h"
+#include "platform/MessageThreading.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "records/uContactGlobals.h"
+#include "records/uProfileGlobals.h"
+#include "settings/LiveSettings.h"
+#include "shared/KHtmlRoutine.h"
+#include "shared/KMailRoutine.h"
+
+namespace {
+
+const QString CRLF2 = QStringLiteral("\r\n\r\n");
+
+Field F(Table &t, const QString &name) { return t.FieldByName(name); }
+
+bool IsTable(const Table *t, const Table *which) { return t && t == which; }
+
+// Moves an original of the mail account to Folder; EntryID becomes its new
+// id. A pending message goes back to the retrieval folder, which is empty
+// when that is the Inbox.
+bool MoveOriginal(QString &EntryID, const QString &Folder)
+{
+    return MoveOutlookMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder);
+}
+
+// The addresses of a forwarding text: one recipient, a list or a named group
+// ("{Name} a@b,c@d"); entries without "@" are dropped.
+QStringList ForwardAddresses(const QString &Text)
+{
+    QStringList result;
+    if (Text.trimmed().isEmpty())
+        return result;
+    QString rest = Text.trimmed();
+    const bool list = rest.contains(QLatin1Char('{')) || rest.contains(QLatin1Char(','));
+    if (!list && rest.contains(QLatin1Char('@')))
+        return {rest};
+    if (rest.startsWith(QLatin1Char('{'))) {
+        const int close = rest.indexOf(QLatin1Char('}'));
+        rest = close < 0 ? QString() : rest.mid(close + 1);
+        while (!rest.isEmpty() && rest.at(0).unicode() <= 32)
+            rest.remove(0, 1);
+    }
+    for (const QString &entry : rest.split(QLatin1Char(',')))
+        if (entry.contains(QLatin1Char('@')))
+            result << entry;
+    return result;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Filing and deleting
+
+bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID)
+{
+    const Routine routine("MoveMessageToHistory");
+    TdmQV *dm = dmQV;
+    const bool fromInbox = dm && &Table == dm->tblInbox;
+    const bool fromOutbox = dm && &Table == dm->tblOutbox;
+    bool result = true;
+    QString subject;
+    QStringList to, cc, bcc;
+    int setIndex = 0;
+    try {
+        if (!fromInbox && !fromOutbox)
+            throw EError(QStringLiteral("Table Error"));
+        subject = F(Table, FieldNames::Message::Subject).AsString();
+        to = GetMemoLines(F(Table, FieldNames::Message::ToRecipients));
+        cc = GetMemoLines(F(Table, FieldNames::Message::CCRecipients));
+        bcc = GetMemoLines(F(Table, FieldNames::Message::BCCRecipients));
+        const TDateTime date = F(Table, FieldNames::Message::Date).AsDateTime();
+        TSmtpAddress sender;
+        ReadMessageSender(Table, sender);
+        TKMessage content;
+        ReadMessageContent(Table, content);
+        setIndex = F(Table, FieldNames::Message::AttachmentSetIndex).AsInteger();
+        const int count = F(Table, FieldNames::Message::AttachmentCount).AsInteger();
+        const int size = F(Table, FieldNames::Message::MessageSize).AsInteger();
+        const int profile = F(Table, FieldNames::Message::Profile).AsInteger();
+        const QString header = F(Table, FieldNames::Message::Header).AsString();
+        const int flag = F(Table, FieldNames::Message::Flag).AsInteger();
+        const int internalId = F(Table, FieldNames::Message::InternalMessageID).AsInteger();
+        if (ContactIndex < 0)
+            ContactIndex = GetContactIndexForAddress(sender, true, false);
+        // The History record takes over the attachment set.
+        result = AddMessageToHistory(to, cc, bcc, internalId, flag, header, profile, ResponseID, ContactIndex,
+                                     HistoryCode, size, count, setIndex, content, sender, date);
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        LogError(routine, text);
+        ShowMessage(QStringLiteral("An error was encountered saving your message to your History folder: ") + text);
+        result = false;
+    }
+    // A message that could not be filed stays in the Inbox; a sent message
+    // leaves the Outbox all the same, so that it is not sent again.
+    if (fromInbox && !result)
+        return false;
+    if (!fromInbox && !fromOutbox)
+        return false;
+    if (!result) {
+        // The sent message leaves the Outbox without a History record: the
+        // log keeps what it was, and its attachment files stay in place.
+        LogError(routine, QStringLiteral("A sent message could not be filed in the History and was removed from the "
+                                         "Outbox: Subject: \"%1\"; To: %2; Cc: %3; Bcc: %4; attachment set: %5")
+                              .arg(subject, to.join(QStringLiteral(", ")), cc.join(QStringLiteral(", ")),
+                                   bcc.join(QStringLiteral(", ")))
+                              .arg(setIndex));
+    }
+    try {
+        Table.Delete();
+    } catch (const std::exception &e) {
+        const QString text = ErrorText(e);
+        LogError(routine, text);
+        MessageDlg((fromInbox ? QStringLiteral("An error was encountered removing a message from your Inbox: ")
+                              : QStringLiteral("An error was encountered removing a message from your Outbox: "))
+                       + text,
+                   MsgKind::Error, mbOK);
+        result = false;
+    }
+    return result;
+}
+
+bool MarkOutboxMessageAsSent(Table *Table)
+{
+    try {
+        TdmQV &dm = MessageDataModule();
+        if (!IsTable(Table, dm.tblOutbox))
+            return true;
+        // The message has gone out: whether it could be filed is not the
+        // sender's concern.
+        MoveMessageToHistory(*Table, hcSent, -1, F(*Table, FieldNames::Outbox::ResponseID).AsInteger());
+        return true;
+    } catch (const std::exception &e) {
+        Log(Routine(QStringLiteral("MarkOutboxMessageAsSent")), QStringLiteral("ERROR: ") + ErrorText(e));
+        return false;
+    }
+}
+
+bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QString &Folder,
+                          const QStringList *Products)
+{
+    if (!Table)
+        return true;
+    try {
+        TdmQV &dm = MessageDataModule();
+        if (IsTable(Table, dm.tblHistory)) {
+            Table->Edit();
+            F(*Table, FieldNames::History::HistoryCode).SetAsInteger(hcReplied);
+            F(*Table, FieldNames::History::HistoryDate).SetAsDateTime(Now());
+            Table->Post();
+            return true;
+        }
+        if (IsTable(Table, dm.tblInbox)) {
+            DisposeOfOriginalMessage(*Table, false, Folder);
+            const bool moved = MoveMessageToHistory(*Table, hcReplied, -1, ResponseID);
+            dm.RecordStatisticsEvent(Profile, ResponseID, seReplied, Products);
+            return moved;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        Log(Routine(QStringLiteral("MarkMessageAsReplied")), QStringLiteral("ERROR: ") + ErrorText(e));
+        CancelQuietly(*Table);
+        return false;
+    }
+}
+
+bool MarkMessageAsForwarded(Table *Table, const QString &Folder)
+{
+    if (!Table)
+        return true;
+    try {
+        TdmQV &dm = MessageDataModule();
+        if (IsTable(Table, dm.tblHistory)) {
+            if (F(*Table, FieldNames::History::HistoryCode).AsInteger() != hcReplied) {
+                Table->Edit();
+                F(*Table, FieldNames::History::HistoryCode).SetAsInteger(hcForwarded);
+                F(*Table, FieldNames::History::HistoryDate).SetAsDateTime(Now());
+                Table->Post();
+            }
+            return true;
+        }
+        if (IsTable(Table, dm.tblInbox)) {
+            const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
+            DisposeOfOriginalMessage(*Table, false, Folder);
+            const bool moved = MoveMessageToHistory(*Table, hcForwarded, -1, 0);
+            dm.RecordStatisticsEvent(profile, -1, seForwarded, nullptr);
+            return moved;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        Log(Routine(QStringLiteral("MarkMessageAsForwarded")), QStringLiteral("ERROR: ") + ErrorText(e));
+        CancelQuietly(*Table);
+        return false;
+    }
+}
+
+bool MarkMessageAsArchived(Table *Table, const QString &Folder)
+{
+    try {
+        TdmQV &dm = MessageDataModule();
+        if (!IsTable(Table, dm.tblInbox))
+            return true;
+        const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
+        DisposeOfOriginalMessage(*Table, false, Folder);
+        const bool moved = MoveMessageToHistory(*Table, hcArchived, -1, 0);
+        dm.RecordStatisticsEvent(profile, -1, seArchived, nullptr);
+        return moved;
+    } catch (const std::exception &e) {
+        Log(Routine(QStringLiteral("MarkMessageAsArchived")), QStringLiteral("ERROR: ") + ErrorText(e));
+        return false;
+    }
+}
+
+
+bool DeleteMessage(Table *Table)
+{
+    try {
+        TdmQV &dm = MessageDataModule();
+        if (!Table)
+            return false;
+        if (IsTable(Table, dm.tblInbox)) {
+            if (IsWelcomeMessage(*Table))
+                return MoveMessageToHistory(*Table, hcArchived, -1, 0);
+            const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
+            DisposeOfOriginalMessage(*Table, true, QString());
+            dm.RecordStatisticsEvent(profile, -1, seDeleted, nullptr);
+        }
+        return DeleteMessageRecord(Table);
+    } catch (const std::exception &e) {
+        Log(Routine(QStringLiteral("DeleteMessage")), QStringLiteral("ERROR: ") + ErrorText(e));
+        return false;
+    }
+}
+
+
+// ---------------------------------------------------------------------------
+// Pending
+
+bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending)
+{
+    Table *t = nullptr;
+    try {
+        TdmQV &dm = MessageDataModule();
+        t = dm.tblInbox;
+        LiveSettings &options = Options();
+        const bool move = !options.PendingMessageFolder.isEmpty() && Pending != dm.IsInboxMessagePending()
+                          && options.RetrieveMethod == rmOutlook && !IsWelcomeMessage(*t);
+        t->Edit();
+        QString entryId = F(*t, FieldNames::Inbox::MessageID).AsString();
+        if (Pending) {
+            dm.SetInboxMessagePendingState(true);
+            F(*t, FieldNames::Inbox::PendingDueDate).SetAsDateTime(Settings.DueDate);
+            F(*t, FieldNames::Inbox::PendingComments).SetAsString(Settings.Comments);
+            if (Settings.Flag >= 0)
+                F(*t, FieldNames::Message::Flag).SetAsInteger(Settings.Flag);
+            if (move && MoveOriginal(entryId, options.PendingMessageFolder))
+                F(*t, FieldNames::Inbox::MessageID).SetAsString(entryId);
+        } else {
+            dm.SetInboxMessagePendingState(false);
+            if (move && MoveOriginal(entryId, options.MessageRetrievalFolder))
+                F(*t, FieldNames::Inbox::MessageID).SetAsString(entryId);
+        }
+        t->Post();
+        return true;
+    } catch (const std::exception &e) {
+        Log(Routine(QStringLiteral("SetMessagePending")), QStringLiteral("ERROR: ") + ErrorText(e));
+        if (t)
+            CancelQuietly(*t);
+        return false;
+    }
+}
+
+
+// ---------------------------------------------------------------------------
+// The original in the mail software
+
+bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderIn)
+{
+    const Routine routine("DisposeOfOriginalMessage");
+    const QString id = Inbox.FieldByName(FieldNames::Inbox::MessageID).AsString();
+    Log(routine, QStringLiteral("ID: ") + id);
+    const LiveSettings &options = Options();
+    QString folder = FolderIn;
+    QString moveFolder;
+    QStringList recipients;
+    const int action = Deleted ? options.GetAfterDeletionAction() : options.GetAfterReplyingAction();
+    switch (action) {
+    case omaMoveToFolder:
+        moveFolder = Deleted ? options.edtADAMoveProcessed : options.edtARAMoveProcessed;
+        break;
+    case omaPromptForFolder:
+        if (!Deleted) {
+            if (folder.isEmpty())
+                folder = SelectOriginalMessageMoveFolder();
+            if (folder.isEmpty())
+                return false;
+            moveFolder = folder;
+        }
+        break;
+    case omaForward:
+        recipients = ForwardAddresses(Deleted ? options.edtADAForwardProcessed : options.edtARAForwardProcessed);
+        break;
+    default:
+        break;
+    }
+    if (!recipients.isEmpty() && !ForwardCurrentMessageInMessageTable(Inbox, recipients))
+        return false;
+    if (id.isEmpty()) {
+        Log(routine, QStringLiteral("NO ID"));
+        return false;
+    }
+    if (options.RetrieveMethod != rmOutlook)
+        return DeleteOriginalSMAPIMessage(id);
+    if (moveFolder.isEmpty())
+        return DeleteOutlookMessage(id);
+    QString moved = id;
+    if (!::MoveOutlookMessage(moved, moveFolder))
+        return false;
+    if (moved != id) {
+        Inbox.Edit();
+        Inbox.FieldByName(FieldNames::Inbox::MessageID).SetAsString(moved);
+        Inbox.Post();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Forwarding
+
+bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addresses)
+{
+    const Routine routine("ForwardCurrentMessageInMessageTable");
+    Log(routine, QStringLiteral("SendMessageNoFile_ALT, Dest: ") + Addresses.join(QStringLiteral(", ")));
+    Hourglass hourglass = ShowHourglass();
+    bool result = false;
+    try {
+        MessageDataModule();   // raises when the database is not open
+        const int profile = F(Table, FieldNames::Message::Profile).AsInteger();
+        QStringList entries;
+        GetAttachmentSetEntries(F(Table, FieldNames::Message::AttachmentSetIndex).AsInteger(), entries);
+        const QStringList to = GetMemoLines(F(Table, FieldNames::Message::ToRecipients));
+        const QStringList cc = GetMemoLines(F(Table, FieldNames::Message::CCRecipients));
+        TSmtpAddress sender;
+        ReadMessageSender(Table, sender);
+        const QString dateText = DateTimeToStr(F(Table, FieldNames::Message::Date).AsDateTime());
+        TKMessage content;
+        ReadMessageContent(Table, content);
+        const int flag = F(Table, FieldNames::Message::Flag).AsInteger();
+        const int internalId = F(Table, FieldNames::Message::InternalMessageID).AsInteger();
+
+        const TSmtpAddress replyAddress = Options().GetForwardReplyAddressIsSender()
+                                              ? sender
+                                              : GetProfileSenderAddress(profile, true);
+        const int contact = GetContactIndexForAddress(sender, true, false);
+
+        content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
+        content.Threading = ThreadingForForward(F(Table, FieldNames::Message::Header).AsString());
+        QString header;
+        PersonalizeTextForProfile(Options().GetReplyHeader(content.HTMLFormat), content.HTMLFormat, dateText, &to, &cc,
+                                  sender, content, &entries, QString(), profile, nullptr, contact, nullptr, true,
+                                  false, header);
+        content.Body = content.HTMLFormat ? InsertAtHtmlBodyStart(content.Body, header) : header + CRLF2 + content.Body;
+
+        result = AddMessageToOutbox(Addresses, QStringList(), QStringList(), true, internalId, flag, 0, profile, true,
+                                    entries, content, replyAddress);
+    } catch (const std::exception &e) {
+        LogError(routine, e);
+        result = false;
+    }
+    if (!result)
+        Log(routine, QStringLiteral("Delivery Failure"));
+    return result;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The message workflows: filing an answered, forwarded or archived Inbox
+// message or a sent Outbox message in the History, deleting a message, moving a message to and from
+// pending, forwarding a message through the Outbox and disposing of an
+// answered or deleted message's original in the mail software. They sit
+// above the data module's records, the mail roads, the field engine and the
+// contact and profile records, and call them directly.
+
+#include "data/uMessageGlobals.h"
+
+#include <QString>
+#include <QStringList>
+
+class Table;
+
+// ---- Filing and deleting ------------------------------------------------------
+
+// Table is the Inbox or the Outbox; the current record moves to the History
+// with HistoryCode. ContactIndex -1: the contact of the sender's address.
+// A message that cannot be filed stays in the Inbox; a sent one leaves the
+// Outbox all the same (the log keeps what it was).
+bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID);
+// The current Outbox record was sent: it moves to the History (code "sent").
+bool MarkOutboxMessageAsSent(Table *Table);
+
+// An answered Inbox message: its original is disposed of, the record moves
+// to the History (code "replied") and the reply is counted for the profile,
+// the response and Products. A History record is only recoded.
+bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QString &Folder,
+                          const QStringList *Products);
+bool MarkMessageAsForwarded(Table *Table, const QString &Folder);
+bool MarkMessageAsArchived(Table *Table, const QString &Folder);
+// Deletes the current record of Table with its attachment set; an Inbox
+// message's original is disposed of and the deletion counted (the welcome
+// message is archived instead).
+bool DeleteMessage(Table *Table);
+
+// ---- Pending ------------------------------------------------------------------
+
+// Sets the pending state of the current Inbox message; a message read from
+// the mail account moves to the pending folder and back.
+bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending);
+
+// ---- The original in the mail software ------------------------------------------
+
+// After the current Inbox record was answered (Deleted false) or deleted:
+// acts on its original as the Options say (forward it, move it, delete it).
+// May write a new MessageID into the record. True when the action succeeded.
+bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &Folder);
+
+// ---- Forwarding -----------------------------------------------------------------
+
+// Queues a forward of the current record of Table (Inbox or History) to
+// Addresses in the Outbox, with the reply header filled for the message.
+bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addresses);
