@@ -4,22 +4,34 @@
 #include "mail/uRules.h"
 #include "platform/EngineSandbox.h"
 #include "platform/Errors.h"
+#include "platform/ProgramServices.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
 #include "respond/ui/uRespond.h"
 #include "shell/ui/MainSetupWizard.h"
 #include "shell/ui/WindowLayer.h"
 #include "shell/ui/OLQVmain.h"
+#include "shell/ui/ProgramComposition.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ExampleData.h"
 #include "shell/SingleInstance.h"
+#include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
     // Before the HTML engine exists: as root it needs its sandbox turned off.
     const QString sandboxNote = EngineSandbox::DisableForRoot();
     VandorApplication app(argc, argv);
+    ProgramComposition composition;
+    composition.Install(Services());
+    const QString refusal = StartRefusal(Services());
+    if (!refusal.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(refusal));
+        QMessageBox::critical(nullptr, QStringLiteral("Vandor Relay"), refusal);
+        return 1;
+    }
     InstallWindowLayer();
     InstallRespondWindow();
     InstallMessageRules();

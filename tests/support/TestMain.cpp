@@ -2,8 +2,10 @@
 #include "mail/RetrievalUseCheck.h"
 #include "mail/uRules.h"
 #include "platform/FormatSettings.h"
+#include "platform/ProgramServices.h"
 #include "platform/RegistryStore.h"
 #include "platform/ui/VandorApplication.h"
+#include "shell/ui/ProgramComposition.h"
 #include "shell/ui/WindowLayer.h"
 #include <QLocale>
 #include <QTemporaryDir>
@@ -24,6 +26,9 @@ int main(int argc, char **argv)
     // The program's own application object, so that its exception handler
     // is what the tests run under.
     VandorApplication app(argc, argv);
+    // The program's own wiring; a test replaces what it needs (ScopedService).
+    ProgramComposition composition;
+    composition.Install(Services());
     InstallWindowLayer();
     InstallMessageRules();
     InstallRetrievalUseCheck();

@@ -1,0 +1,36 @@
+#include "platform/ProgramServices.h"
+
+ProgramServices &Services()
+{
+    static ProgramServices services;
+    return services;
+}
+
+QStringList MissingServices(const ProgramServices &s)
+{
+    QStringList missing;
+    [[maybe_unused]] const auto need = [&missing](const void *service, const char *name) {
+        if (!service)
+            missing << QString::fromLatin1(name);
+    };
+    // ---- platform ----
+
+    // ---- data ----
+
+    // ---- fields and records ----
+
+    // ---- mail and delivery ----
+
+    // ---- settings, shell and windows ----
+
+    return missing;
+}
+
+QString StartRefusal(const ProgramServices &services)
+{
+    const QStringList missing = MissingServices(services);
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("Vandor Relay cannot start: the program was built without these services: %1.")
+        .arg(missing.join(QStringLiteral(", ")));
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Each service below is an interface that the program's logic calls "upward":
+// the windows, the main window's host, or a subsystem above the caller. The
+// composition root (shell/ui/ProgramComposition) sets every one of them for the
+// program, and the test main calls the same composition; a test then replaces
+// what it needs with a double from tests/support (ScopedService).
+//
+// To add a service: declare it here (a pointer, nullptr by default), name it in
+// MissingServices (ProgramServices.cpp) and set it in ProgramComposition. The
+// program refuses to start while a service is not set.
+
+// ---- platform ----
+
+// ---- data ----
+
+// ---- fields and records ----
+
+// ---- mail and delivery ----
+
+// ---- settings, shell and windows ----
+
+struct ProgramServices {
+    // ---- platform ----
+
+    // ---- data ----
+
+    // ---- fields and records ----
+
+    // ---- mail and delivery ----
+
+    // ---- settings, shell and windows ----
+};
+
+// The running program's services.
+ProgramServices &Services();
+
+// The names of the services that are not set, in declaration order.
+QStringList MissingServices(const ProgramServices &services);
+
+// Empty when every service is set; otherwise the text that refuses the start,
+// naming the missing services.
+QString StartRefusal(const ProgramServices &services);
