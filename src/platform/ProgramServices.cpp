@@ -13,15 +13,13 @@ QStringList MissingServices(const ProgramServices &s)
         if (!service)
             missing << QString::fromLatin1(name);
     };
-    // ---- platform ----
+    // ---- platform and the application host ----
 
-    // ---- data ----
-
-    // ---- fields and records ----
+    // ---- data, fields and records ----
 
     // ---- mail and delivery ----
 
-    // ---- settings, shell and windows ----
+    // ---- windows and the desktop ----
 
     return missing;
 }

@@ -12,26 +12,22 @@
 // MissingServices (ProgramServices.cpp) and set it in ProgramComposition. The
 // program refuses to start while a service is not set.
 
-// ---- platform ----
+// ---- platform and the application host ----
 
-// ---- data ----
-
-// ---- fields and records ----
+// ---- data, fields and records ----
 
 // ---- mail and delivery ----
 
-// ---- settings, shell and windows ----
+// ---- windows and the desktop ----
 
 struct ProgramServices {
-    // ---- platform ----
+    // ---- platform and the application host ----
 
-    // ---- data ----
-
-    // ---- fields and records ----
+    // ---- data, fields and records ----
 
     // ---- mail and delivery ----
 
-    // ---- settings, shell and windows ----
+    // ---- windows and the desktop ----
 };
 
 // The running program's services.

@@ -3,15 +3,13 @@
 
 // The service objects the composition owns, group by group.
 struct ProgramComposition::Parts {
-    // ---- platform ----
+    // ---- platform and the application host ----
 
-    // ---- data ----
-
-    // ---- fields and records ----
+    // ---- data, fields and records ----
 
     // ---- mail and delivery ----
 
-    // ---- settings, shell and windows ----
+    // ---- windows and the desktop ----
 };
 
 ProgramComposition::ProgramComposition() : m_parts(std::make_unique<Parts>()) {}
@@ -25,13 +23,11 @@ ProgramComposition::~ProgramComposition()
 void ProgramComposition::Install(ProgramServices &services)
 {
     m_installedInto = &services;
-    // ---- platform ----
+    // ---- platform and the application host ----
 
-    // ---- data ----
-
-    // ---- fields and records ----
+    // ---- data, fields and records ----
 
     // ---- mail and delivery ----
 
-    // ---- settings, shell and windows ----
+    // ---- windows and the desktop ----
 }
