@@ -1,8 +1,9 @@
 #pragma once
 // Spell checking of a message editor without a window: which words are
 // checked (field tokens and quoted lines are not), the walk of an on-demand
-// check with its decisions, the live marks, and a word target over plain text.
+// check with its decisions and the live marks.
 #include "htmledit/SpellChecker.h"
+#include "htmledit/TextSpellTarget.h"
 
 #include <QHash>
 #include <QList>
@@ -34,44 +35,6 @@ int FieldTokenLength(const QString &Text, int Position);
 // Spans [start, end) of the text that are not checked: field tokens and
 // quoted lines (lines beginning with ">").
 QList<QPair<int, int>> UncheckedSpans(const QString &Text);
-
-struct TSpellWord {
-    int Start = 0;
-    QString Text;
-    bool InAddress = false; // inside a web or e-mail address
-};
-// The words of a plain text, split as the HTML editor splits its body.
-QList<TSpellWord> SplitSpellWords(const QString &Text);
-
-// A word target over a plain text held elsewhere (an edit control): the
-// hooks read and change that text.
-class TTextSpellTarget : public TSpellEditTarget {
-public:
-    std::function<QString()> Text;
-    std::function<void(int &start, int &end)> GetSel;
-    std::function<void(int start, int end)> SetSel;
-    std::function<void(const QString &text)> Replace;
-    std::function<void(const QList<QPair<int, int>> &marks)> ShowMarks; // none: no marks
-
-    int WordCount() override;
-    int WordFromPosition(int position) override;
-    int WordStart(int index) override;
-    QString Word(int index) override;
-    void GetSelection(int &start, int &end) override;
-    void SetSelection(int start, int end) override;
-    QString SelectedText() override;
-    void ReplaceSelection(const QString &text) override;
-    void MarkMisspelled(int start, int end) override;
-    void ClearSpellingMarks() override;
-    QList<QPair<int, int>> Marks() const { return m_marks; }
-
-private:
-    const QList<TSpellWord> &Words();
-    QString m_text;
-    bool m_valid = false;
-    QList<TSpellWord> m_words;
-    QList<QPair<int, int>> m_marks;
-};
 
 // The auto-correct list: misspellings and the text live correction puts in
 // their place as soon as one is typed. It is kept in the user's custom
