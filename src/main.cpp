@@ -1,7 +1,5 @@
 #include "htmledit/ui/ProfOleControl.h"
 #include "mail/AccountCertificates.h"
-#include "mail/RetrievalUseCheck.h"
-#include "mail/uRules.h"
 #include "platform/EngineSandbox.h"
 #include "platform/Errors.h"
 #include "platform/ProgramServices.h"
@@ -34,8 +32,6 @@ int main(int argc, char **argv)
     }
     InstallWindowLayer();
     InstallRespondWindow();
-    InstallMessageRules();
-    InstallRetrievalUseCheck();
     InstallAccountCertificateStore();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));

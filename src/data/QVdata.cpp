@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/Hourglass.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/RegistryStore.h"
 #include "platform/DateTime.h"
@@ -54,18 +55,9 @@ DataModuleHost &DataModuleHost::instance() { return *g_host; }
 
 void DataModuleHost::setInstance(DataModuleHost *host) { g_host = host ? host : &g_defaultHost; }
 
-namespace {
-const DatabaseUseCheck *g_useCheck = nullptr;
-}
-
-const DatabaseUseCheck *DatabaseUseCheck::instance() { return g_useCheck; }
-
-void DatabaseUseCheck::setInstance(const DatabaseUseCheck *check) { g_useCheck = check; }
-
 bool TdmQV::refusedWhileInUse(const Routine &routine)
 {
-    const DatabaseUseCheck *check = DatabaseUseCheck::instance();
-    const QString use = check ? check->CurrentUse() : QString();
+    const QString use = Services().databaseUseCheck->CurrentUse();
     if (use.isEmpty())
         return false;
     Log(routine, QStringLiteral("Refused: ") + use);

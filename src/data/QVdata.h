@@ -76,19 +76,15 @@ public:
 
 // Work that waits in nested event loops while it uses the database (a
 // retrieval pass waiting for its server) must not have the database closed or
-// replaced underneath it. The layer that runs such work installs this check
-// at start-up; the data module asks it first and refuses while it answers.
+// replaced underneath it. The layer that runs such work implements this check
+// (Services().databaseUseCheck); the data module asks it first and refuses
+// while it answers.
 class DatabaseUseCheck {
 public:
     virtual ~DatabaseUseCheck() = default;
     // What uses the database now ("Messages are being retrieved"); empty
     // when nothing does.
     virtual QString CurrentUse() const = 0;
-
-    // The installed check; nullptr when none is (nothing is in use then).
-    static const DatabaseUseCheck *instance();
-    // Installs a check (not owned); nullptr removes it.
-    static void setInstance(const DatabaseUseCheck *check);
 };
 
 // Program-wide: set while a main-window command works on several selected

@@ -16,6 +16,15 @@ QStringList MissingServices(const ProgramServices &s)
     // ---- platform and the application host ----
 
     // ---- data, fields and records ----
+    need(s.databaseUseCheck, "databaseUseCheck");
+    need(s.messageRules, "messageRules");
+    need(s.profileServices, "profileServices");
+    need(s.recordDialogs, "recordDialogs");
+    need(s.contactSource, "contactSource");
+    need(s.profileSource, "profileSource");
+    need(s.productSource, "productSource");
+    need(s.quickTextSource, "quickTextSource");
+    need(s.fieldSettings, "fieldSettings");
 
     // ---- mail and delivery ----
 

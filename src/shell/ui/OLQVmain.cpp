@@ -23,6 +23,7 @@
 #include "platform/Folders.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "platform/ui/VandorApplication.h"
@@ -579,7 +580,7 @@ bool Tfrmmain::ProfilesTableEmpty() const
 
 void Tfrmmain::CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature)
 {
-    ProfileServices::instance().CreateDefaultProfile(sender, signature);
+    Services().profileServices->CreateDefaultProfile(sender, signature);
 }
 
 void Tfrmmain::UpdateDefaultResponseName(const QString &name)
