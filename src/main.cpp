@@ -47,7 +47,7 @@ int main(int argc, char **argv)
         oneInstance.Listen();
     }
 
-    StartUpObjects objects = StartUp(params, MainWindowFactory(), InstallExampleData);
+    StartUpObjects objects = StartUp(params, MainWindowFactory());
     if (!objects.ok) {
         // The database could not be opened; the user has been told.
         ShutDown(objects);

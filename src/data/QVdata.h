@@ -189,18 +189,6 @@ public:
     // Set by every Inbox open, post and delete: the counts need a recount.
     bool InboxChanged = false;
 
-    // Seams for the record services, the Bayes unit and the custom fields;
-    // each may be left empty.
-    struct Hooks {
-        std::function<void()> ClearStatisticsCounters;
-        std::function<void()> FlushStatisticsCounters;
-        std::function<void(bool flush)> UpdateDBRecordsCount;
-        std::function<void()> CreateExampleData;   // responses, quick texts, records with the welcome message
-        std::function<void(const QString &folder)> LoadCustomFieldLists;
-        std::function<void(const QString &folder)> SaveCustomFieldLists;
-        std::function<void()> FreeAllBayesDBs;
-    } hooks;
-
     // The twelve tables, all on DBVdr. The module binds these handlers of
     // theirs: BeforeDelete/AfterDelete of History, Inbox, Outbox and
     // Contacts, and AfterOpen/AfterPost of Inbox (they set InboxChanged).

@@ -270,6 +270,6 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
 
 void InitBayesGlobals(TdmQV &dm)
 {
+    Q_UNUSED(dm)
     LoadDefaultStopWords();
-    dm.hooks.FreeAllBayesDBs = [] { FreeAllBayesDBs(); };
 }

@@ -17,6 +17,7 @@ QStringList MissingServices(const ProgramServices &s)
 
     // ---- data, fields and records ----
     need(s.databaseUseCheck, "databaseUseCheck");
+    need(s.databaseLifecycle, "databaseLifecycle");
     need(s.messageRules, "messageRules");
     need(s.profileServices, "profileServices");
     need(s.recordDialogs, "recordDialogs");

@@ -15,6 +15,7 @@
 // ---- platform and the application host ----
 
 // ---- data, fields and records ----
+class DatabaseLifecycle;
 class DatabaseUseCheck;
 class FieldContactSource;
 class FieldProductSource;
@@ -35,6 +36,9 @@ struct ProgramServices {
     // ---- data, fields and records ----
     // What keeps the database from being closed or replaced (a retrieval run).
     DatabaseUseCheck *databaseUseCheck = nullptr;
+    // The example data, custom field lists and Bayes cache of the database's
+    // open, save and close.
+    DatabaseLifecycle *databaseLifecycle = nullptr;
     // The mail subsystem's message rules, as the response lists test them.
     IMessageRules *messageRules = nullptr;
     // The default profile the set-up builds.

@@ -173,6 +173,7 @@ protected:
         ResetProductCache();
         ResetResponseNameCache();
         InitBayesGlobals(*dm);
+        lifecycle.FreeBayes = [] { FreeAllBayesDBs(); };
         // Only our own rows.
         dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
         dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM History"));

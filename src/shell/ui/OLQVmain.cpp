@@ -989,7 +989,6 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
 
     objects.dmQV = new TdmQV;
     // The routines of the higher subsystems behind the data module's seams.
-    InstallCustomFieldListHooks(*objects.dmQV);
     InstallRecordRoutines();
     InstallMailServices();
     MailSendModuleCreated = ConnectEmailServerRoad;

@@ -9,6 +9,7 @@
 #include "records/RecordsProductSource.h"
 #include "records/RecordsProfileSource.h"
 #include "records/ui/RecordWindows.h"
+#include "shell/ProgramDatabaseLifecycle.h"
 
 // The service objects the composition owns, group by group.
 struct ProgramComposition::Parts {
@@ -16,6 +17,7 @@ struct ProgramComposition::Parts {
 
     // ---- data, fields and records ----
     RetrievalUseCheck databaseUseCheck;
+    ProgramDatabaseLifecycle databaseLifecycle;
     MailMessageRules messageRules;
     RecordProfileServices profileServices;
     RecordWindows recordDialogs;
@@ -45,6 +47,7 @@ void ProgramComposition::Install(ProgramServices &services)
 
     // ---- data, fields and records ----
     services.databaseUseCheck = &m_parts->databaseUseCheck;
+    services.databaseLifecycle = &m_parts->databaseLifecycle;
     services.messageRules = &m_parts->messageRules;
     services.profileServices = &m_parts->profileServices;
     services.recordDialogs = &m_parts->recordDialogs;
