@@ -1,7 +1,5 @@
 #include "htmledit/ui/ProfOleControl.h"
 #include "mail/AccountCertificates.h"
-#include "mail/RetrievalUseCheck.h"
-#include "mail/uRules.h"
 #include "platform/EngineSandbox.h"
 #include "platform/Errors.h"
 #include "platform/ProgramServices.h"
@@ -34,8 +32,6 @@ int main(int argc, char **argv)
     }
     InstallWindowLayer();
     InstallRespondWindow();
-    InstallMessageRules();
-    InstallRetrievalUseCheck();
     InstallAccountCertificateStore();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
@@ -51,7 +47,7 @@ int main(int argc, char **argv)
         oneInstance.Listen();
     }
 
-    StartUpObjects objects = StartUp(params, MainWindowFactory(), InstallExampleData);
+    StartUpObjects objects = StartUp(params, MainWindowFactory());
     if (!objects.ok) {
         // The database could not be opened; the user has been told.
         ShutDown(objects);

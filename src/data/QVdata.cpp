@@ -1,4 +1,5 @@
 #include "data/QVdata.h"
+#include "data/DatabaseLifecycle.h"
 #include "data/FieldNames.h"
 #include "data/uCreateTables.h"
 #include "platform/AppServices.h"
@@ -6,6 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/Hourglass.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/RegistryStore.h"
 #include "platform/DateTime.h"
@@ -54,18 +56,9 @@ DataModuleHost &DataModuleHost::instance() { return *g_host; }
 
 void DataModuleHost::setInstance(DataModuleHost *host) { g_host = host ? host : &g_defaultHost; }
 
-namespace {
-const DatabaseUseCheck *g_useCheck = nullptr;
-}
-
-const DatabaseUseCheck *DatabaseUseCheck::instance() { return g_useCheck; }
-
-void DatabaseUseCheck::setInstance(const DatabaseUseCheck *check) { g_useCheck = check; }
-
 bool TdmQV::refusedWhileInUse(const Routine &routine)
 {
-    const DatabaseUseCheck *check = DatabaseUseCheck::instance();
-    const QString use = check ? check->CurrentUse() : QString();
+    const QString use = Services().databaseUseCheck->CurrentUse();
     if (use.isEmpty())
         return false;
     Log(routine, QStringLiteral("Refused: ") + use);
@@ -227,8 +220,7 @@ bool TdmQV::dmQVCreate()
 
 void TdmQV::DataModuleDestroy()
 {
-    if (hooks.FreeAllBayesDBs)
-        hooks.FreeAllBayesDBs();
+    Services().databaseLifecycle->FreeAllBayesDBs();
     m_databaseOpen = false;
 }
 
@@ -322,8 +314,7 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
         DataModuleHost::instance().ClearSettingsFolderCache();
         // Word totals cached from the database that was open before must not
         // be served for this one (the name caches reset as their tables open).
-        if (hooks.FreeAllBayesDBs)
-            hooks.FreeAllBayesDBs();
+        Services().databaseLifecycle->FreeAllBayesDBs();
         Log(routine, QStringLiteral("SetCurrentDirectory"));
 
         if (!FolderContainsDatabase(folder)) {
@@ -363,8 +354,7 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
 
         m_databaseOpen = false;
         CloseAllTables();
-        if (hooks.ClearStatisticsCounters)
-            hooks.ClearStatisticsCounters();
+        ClearStatisticsCounters();
 
         Log(routine, QStringLiteral("Set DbVdr properties"));
         m_db.Close();
@@ -419,15 +409,12 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
         if (responsesUnfiltered && tblResponses->IsEmpty() && tblQuickText->IsEmpty() && tblInbox->IsEmpty()
             && tblHistory->IsEmpty()) {
             Log(routine, QStringLiteral("Create Example DB Entries"));
-            if (hooks.CreateExampleData)
-                hooks.CreateExampleData();
+            Services().databaseLifecycle->CreateExampleData();
         }
 
         Log(routine, QStringLiteral("UpdateDBRecordsCount"));
-        if (hooks.UpdateDBRecordsCount)
-            hooks.UpdateDBRecordsCount(false);
-        if (hooks.LoadCustomFieldLists)
-            hooks.LoadCustomFieldLists(folder);
+        UpdateDBRecordsCount(false);
+        Services().databaseLifecycle->LoadCustomFieldLists(folder);
 
         Log(routine, QStringLiteral("Load viz columns"));
         loadCustomFieldColumns(folder);
@@ -510,13 +497,10 @@ void TdmQV::SaveDatabase()
 {
     Hourglass hourglass = ShowHourglass();
     try {
-        if (hooks.FlushStatisticsCounters)
-            hooks.FlushStatisticsCounters();
-        if (hooks.UpdateDBRecordsCount)
-            hooks.UpdateDBRecordsCount(true);
+        FlushStatisticsCounters();
+        UpdateDBRecordsCount(true);
         const QString folder = GetDatabaseFolder();
-        if (hooks.SaveCustomFieldLists)
-            hooks.SaveCustomFieldLists(folder);
+        Services().databaseLifecycle->SaveCustomFieldLists(folder);
         saveCustomFieldColumns(folder);
         FlushAllTables();
     } catch (const std::exception &e) {
@@ -887,8 +871,7 @@ void TdmQV::CommitTransaction()
 {
     if (!Switches.UseDBTransactions || !m_db.InTransaction())
         return;
-    if (hooks.FlushStatisticsCounters)
-        hooks.FlushStatisticsCounters();
+    FlushStatisticsCounters();
     m_db.Commit();
 }
 

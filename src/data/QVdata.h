@@ -76,19 +76,15 @@ public:
 
 // Work that waits in nested event loops while it uses the database (a
 // retrieval pass waiting for its server) must not have the database closed or
-// replaced underneath it. The layer that runs such work installs this check
-// at start-up; the data module asks it first and refuses while it answers.
+// replaced underneath it. The layer that runs such work implements this check
+// (Services().databaseUseCheck); the data module asks it first and refuses
+// while it answers.
 class DatabaseUseCheck {
 public:
     virtual ~DatabaseUseCheck() = default;
     // What uses the database now ("Messages are being retrieved"); empty
     // when nothing does.
     virtual QString CurrentUse() const = 0;
-
-    // The installed check; nullptr when none is (nothing is in use then).
-    static const DatabaseUseCheck *instance();
-    // Installs a check (not owned); nullptr removes it.
-    static void setInstance(const DatabaseUseCheck *check);
 };
 
 // Program-wide: set while a main-window command works on several selected
@@ -192,18 +188,6 @@ public:
     TDatabaseSwitches Switches;
     // Set by every Inbox open, post and delete: the counts need a recount.
     bool InboxChanged = false;
-
-    // Seams for the record services, the Bayes unit and the custom fields;
-    // each may be left empty.
-    struct Hooks {
-        std::function<void()> ClearStatisticsCounters;
-        std::function<void()> FlushStatisticsCounters;
-        std::function<void(bool flush)> UpdateDBRecordsCount;
-        std::function<void()> CreateExampleData;   // responses, quick texts, records with the welcome message
-        std::function<void(const QString &folder)> LoadCustomFieldLists;
-        std::function<void(const QString &folder)> SaveCustomFieldLists;
-        std::function<void()> FreeAllBayesDBs;
-    } hooks;
 
     // The twelve tables, all on DBVdr. The module binds these handlers of
     // theirs: BeforeDelete/AfterDelete of History, Inbox, Outbox and

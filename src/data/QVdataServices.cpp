@@ -96,9 +96,6 @@ int HistoryCodeImageIndex(int Code)
 void InstallRecordServices(TdmQV &dm)
 {
     TdmQV *m = &dm;
-    dm.hooks.ClearStatisticsCounters = [m]() { m->ClearStatisticsCounters(); };
-    dm.hooks.FlushStatisticsCounters = [m]() { m->FlushStatisticsCounters(); };
-    dm.hooks.UpdateDBRecordsCount = [m](bool flush) { m->UpdateDBRecordsCount(flush); };
     dm.tblResponses->AfterOpen = [m](Table &t) { m->tblResponsesAfterOpen(t); };
     dm.tblResponses->AfterPost = [m](Table &t) { m->tblResponsesAfterPost(t); };
     for (Table *t : {dm.tblProducts}) {

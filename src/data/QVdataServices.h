@@ -92,9 +92,8 @@ public:
     static void setInstance(RecordServicesHost *host);
 };
 
-// Binds the record services to the module: the hooks its lifecycle calls
-// (statistics counters, record counts) and the handlers of the Responses,
-// Products and Profiles tables. Called once after the module is constructed.
+// Binds the handlers of the Responses, Products and Profiles tables to the
+// module's record services. Called once after the module is constructed.
 void InstallRecordServices(TdmQV &dm);
 
 // A full-text filter over Fields: TEXTSEARCH("words" in Field) joined with

@@ -1,9 +1,9 @@
 #pragma once
 // Where the field engine reads its values from, besides the message that is
 // passed to it: the sender's contact record, the profiles, the products, the
-// quick texts and the settings. Each source is a small interface with one
-// installed instance; the defaults read the data module's tables and the
-// live settings, tests install fixtures.
+// quick texts and the settings. Each source is a small interface held by the
+// program's services (Services().contactSource, ...); the program's own read
+// the records, the tables and the live settings, tests install fixtures.
 
 #include "platform/DateTime.h"
 #include "shared/KMailRoutine.h"
@@ -23,10 +23,7 @@ struct TKProfile {
 };
 
 // The sender's contact record. The Locate calls make a contact current; the
-// readers read the current one. GetContactFieldText and
-// CompareConditionValues stand in for the data module's contact-field
-// services until those exist; the default source below is their only copy,
-// and other sources pass these two calls on to it.
+// readers read the current one.
 class FieldContactSource {
 public:
     virtual ~FieldContactSource() = default;
@@ -48,14 +45,10 @@ public:
     virtual QString GetContactAlternateEmailText(const QString &Separator) = 0;
     // Compares two condition values with an evaluator (dates as dates,
     // integers as integers, otherwise as upper-cased texts).
-    virtual bool CompareConditionValues(const QString &Left, const QString &Operator, const QString &Right);
+    virtual bool CompareConditionValues(const QString &Left, const QString &Operator, const QString &Right) = 0;
 
     // The rules of CompareConditionValues, for sources that have no own.
     static bool StandardCompareConditionValues(const QString &Left, const QString &Operator, const QString &Right);
-
-    static FieldContactSource &instance();
-    // Installs a source (not owned); nullptr restores the default.
-    static void setInstance(FieldContactSource *source);
 };
 
 // Profiles.
@@ -67,10 +60,7 @@ public:
     virtual bool LoadProfile(int Index, TKProfile &Profile, QStringList &CustomFields) = 0;
     // The signature for the output: plain, the custom HTML signature, or the
     // plain one converted to HTML.
-    virtual QString GetProfileSignature(const TKProfile &Profile, bool HTML);
-
-    static FieldProfileSource &instance();
-    static void setInstance(FieldProfileSource *source);
+    virtual QString GetProfileSignature(const TKProfile &Profile, bool HTML) = 0;
 };
 
 // Products, named by a list of product Index texts.
@@ -88,9 +78,6 @@ public:
     virtual QString GetProductImagesText(const QStringList &Products, int Mode, QStringList *Target) = 0;
     // Each product's value of the custom field, joined as the names.
     virtual QString GetProductCustomFieldText(const QStringList &Products, const QString &Name) = 0;
-
-    static FieldProductSource &instance();
-    static void setInstance(FieldProductSource *source);
 };
 
 // One quick text as the engine uses it.
@@ -112,25 +99,19 @@ public:
     // The field name of the quick text whose auto text is Word (ignoring
     // case); empty when none.
     virtual QString FindFieldNameByAutoText(const QString &Word) = 0;
-
-    static FieldQuickTextSource &instance();
-    static void setInstance(FieldQuickTextSource *source);
 };
 
 // The settings the fields read.
 class FieldSettingsSource {
 public:
     virtual ~FieldSettingsSource() = default;
-    virtual QString Salutation();
+    virtual QString Salutation() = 0;
     // NAME=value lines of the default field values.
-    virtual QStringList DefaultFieldValues();
-    virtual bool TreatMultipleSpacesAsDelimitersInWebForms();
-    virtual bool AutoCorrectFields();
-    virtual bool AutoCorrectQuickText();
-    virtual int DefaultProfileIndex();
+    virtual QStringList DefaultFieldValues() = 0;
+    virtual bool TreatMultipleSpacesAsDelimitersInWebForms() = 0;
+    virtual bool AutoCorrectFields() = 0;
+    virtual bool AutoCorrectQuickText() = 0;
+    virtual int DefaultProfileIndex() = 0;
     // The country of an address, guessed from its top-level domain.
-    virtual QString GuessCountry(const QString &EmailAddress);
-
-    static FieldSettingsSource &instance();
-    static void setInstance(FieldSettingsSource *source);
+    virtual QString GuessCountry(const QString &EmailAddress) = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The message rules as the responses use them. The rules themselves (their
 // encoding, fields and evaluation) belong to the mail subsystem, which lies
-// above this folder: it installs its evaluation here at start-up.
+// above this folder: the program's services hold its evaluation
+// (Services().messageRules).
 
 #include "shared/KMailRoutine.h"
 #include <QString>
@@ -23,9 +24,4 @@ public:
     virtual ~IMessageRules() = default;
     // Rules is the text of a Rules memo. Empty (or only empty lines) gives false.
     virtual bool MessageMatchesRules(const QString &Rules, const TMsgFieldsForRuleEval &Fields) const = 0;
-
-    // The installed rules; nullptr until the mail subsystem installs them.
-    static const IMessageRules *instance();
-    // Installs rules (not owned); nullptr removes them.
-    static void setInstance(const IMessageRules *rules);
 };

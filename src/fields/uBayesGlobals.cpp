@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Database.h"
 #include "platform/Hourglass.h"
+#include "platform/ProgramServices.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "shared/KRoutine.h"
@@ -201,9 +202,7 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
         }
 
         if (!row.Rules.isEmpty()) {
-            // Without the mail subsystem's rules no rule can match.
-            const IMessageRules *rules = IMessageRules::instance();
-            if (!rules || !rules->MessageMatchesRules(row.Rules, Message)) {
+            if (!Services().messageRules->MessageMatchesRules(row.Rules, Message)) {
                 Log(kUpdateResponseList, QStringLiteral("Skipping: Does not match Rules: ") + row.Rules);
                 continue;
             }
@@ -271,6 +270,6 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
 
 void InitBayesGlobals(TdmQV &dm)
 {
+    Q_UNUSED(dm)
     LoadDefaultStopWords();
-    dm.hooks.FreeAllBayesDBs = [] { FreeAllBayesDBs(); };
 }

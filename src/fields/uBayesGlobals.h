@@ -43,5 +43,5 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
                         const TBayesDocument &Doc, QStringList &List, int &BestIndex,
                         const TBayesScoreProgress &Progress = TBayesScoreProgress());
 
-// Loads the stop words and lets the data module free the cache when it closes.
+// Loads the stop words.
 void InitBayesGlobals(TdmQV &dm);

@@ -185,12 +185,6 @@ void SaveCustomFieldLists(const QString &Folder)
     }
 }
 
-void InstallCustomFieldListHooks(TdmQV &DataModule)
-{
-    DataModule.hooks.LoadCustomFieldLists = [](const QString &folder) { LoadCustomFieldLists(folder); };
-    DataModule.hooks.SaveCustomFieldLists = [](const QString &folder) { SaveCustomFieldLists(folder); };
-}
-
 bool ValidateCustomFieldName(const QString &Name)
 {
     static const QString invalid = QStringLiteral("_=\"%'");

@@ -33,8 +33,6 @@ QStringList *GetCustomFieldList(int Type);
 void LoadCustomFieldLists(const QString &Folder);
 // Writes the three lists into the folder; raises EFileError on failure.
 void SaveCustomFieldLists(const QString &Folder);
-// Lets the data module load and save the lists with the database.
-void InstallCustomFieldListHooks(TdmQV &DataModule);
 
 // True when the name holds none of _ = " % '; otherwise tells the user and
 // returns false.

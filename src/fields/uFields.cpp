@@ -1,4 +1,5 @@
 #include "fields/uFields.h"
+#include "platform/ProgramServices.h"
 
 #include "fields/FieldSources.h"
 #include "platform/Text.h"
@@ -336,7 +337,7 @@ bool GetAutoTextField(const QString &Word, QString &Token)
     Token.clear();
     if (Word.size() < 4)
         return false;
-    FieldSettingsSource &settings = FieldSettingsSource::instance();
+    FieldSettingsSource &settings = *Services().fieldSettings;
     if (settings.AutoCorrectFields()) {
         BuildFieldAliasList();
         const auto it = g_aliasList.constFind(UpperCase(Word));
@@ -346,7 +347,7 @@ bool GetAutoTextField(const QString &Word, QString &Token)
         }
     }
     if (settings.AutoCorrectQuickText()) {
-        const QString fieldName = FieldQuickTextSource::instance().FindFieldNameByAutoText(Word);
+        const QString fieldName = Services().quickTextSource->FindFieldNameByAutoText(Word);
         if (!fieldName.isEmpty()) {
             Token = FieldToToken(MakePrefixedField(QuickTextFieldPrefix, fieldName));
             return true;

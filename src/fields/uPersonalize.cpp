@@ -1,4 +1,5 @@
 #include "fields/uPersonalize.h"
+#include "platform/ProgramServices.h"
 #include "data/FieldNames.h"
 
 #include "fields/PolParseConditions.h"
@@ -302,7 +303,7 @@ void ValueComputer::Attach(const QString &path)
 bool ValueComputer::ContactFound()
 {
     if (contactState == 0) {
-        FieldContactSource &contacts = FieldContactSource::instance();
+        FieldContactSource &contacts = *Services().contactSource;
         bool found = false;
         try {
             found = in.ContactIndex >= 0 ? contacts.LocateContactByIndex(in.ContactIndex, true)
@@ -318,7 +319,7 @@ bool ValueComputer::ContactFound()
 QString ValueComputer::ContactText(const QString &column)
 {
     try {
-        return FieldContactSource::instance().GetContactFieldText(column, 1);
+        return Services().contactSource->GetContactFieldText(column, 1);
     } catch (const std::exception &e) {
         if (in.ShowErrors)
             Prompter::instance().Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
@@ -331,7 +332,7 @@ TFieldValue ValueComputer::ContactDate(const QString &column, const QString &par
 {
     TDateTime date = 0;
     try {
-        date = FieldContactSource::instance().GetContactFieldDate(column);
+        date = Services().contactSource->GetContactFieldDate(column);
     } catch (const std::exception &e) {
         if (in.ShowErrors)
             Prompter::instance().Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
@@ -347,7 +348,7 @@ TFieldValue ValueComputer::QuickText(const QString &name)
 {
     TFieldQuickText qt;
     try {
-        if (!FieldQuickTextSource::instance().LoadQuickTextByFieldName(name, qt, true))
+        if (!Services().quickTextSource->LoadQuickTextByFieldName(name, qt, true))
             return TFieldValue();
     } catch (const std::exception &e) {
         LogError(Routine("GetPersonalizationFieldsForCurrentUser"), e);
@@ -376,7 +377,7 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
     case fidStart:
         return Trusted(in.StartLeavesNothing ? QString() : QStringLiteral("#START#"));
     case fidSalutation:
-        return Trusted(FieldSettingsSource::instance().Salutation());
+        return Trusted(Services().fieldSettings->Salutation());
     case fidNowLongDate:
     case fidNowShortDate:
     case fidNowTime:
@@ -439,14 +440,14 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
         QString value;
         try {
             value = ReadMessageFieldFromText(param, in.WebFormDelimiter, body,
-                                             FieldSettingsSource::instance().TreatMultipleSpacesAsDelimitersInWebForms());
+                                             Services().fieldSettings->TreatMultipleSpacesAsDelimitersInWebForms());
         } catch (const std::exception &) {
             value.clear();
         }
         return MessageText(value);
     }
     case fidMessageSenderCountry:
-        return MessageText(FieldSettingsSource::instance().GuessCountry(in.Sender.Address));
+        return MessageText(Services().fieldSettings->GuessCountry(in.Sender.Address));
 
     case fidProfileFullEmail:
         return AddressValue(FormatSmtpAddress(in.Profile.Sender), false);
@@ -465,7 +466,7 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
     case fidProfileLongWebSite:
         return WebValue(in.Profile.Website, true, forCondition);
     case fidProfileSignature:
-        return Trusted(FieldProfileSource::instance().GetProfileSignature(in.Profile, html));
+        return Trusted(Services().profileSource->GetProfileSignature(in.Profile, html));
     case fidProfileCustomField: {
         QString value;
         if (in.ProfileCustomFields && !param.isEmpty())
@@ -484,7 +485,7 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
     case fidProductCustomField: {
         if (!in.Products)
             return TFieldValue();
-        FieldProductSource &products = FieldProductSource::instance();
+        FieldProductSource &products = *Services().productSource;
         const QStringList &list = *in.Products;
         switch (id) {
         case fidProductName: return Trusted(products.GetProductNamesText(list));
@@ -541,7 +542,7 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
         case fidContactOldEmails: {
             QString text;
             try {
-                text = FieldContactSource::instance().GetContactAlternateEmailText(CRLF);
+                text = Services().contactSource->GetContactAlternateEmailText(CRLF);
             } catch (const std::exception &e) {
                 if (in.ShowErrors)
                     Prompter::instance().Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
@@ -915,7 +916,7 @@ bool GetPersonalizationFieldsForCurrentUser(TFieldValueList &Values, const QStri
         const int id = FindFieldID(fieldName, parameter);
         const TFieldValue value = computer.Compute(id, parameter, isCondition);
         if (isCondition) {
-            const bool holds = FieldContactSource::instance().CompareConditionValues(value.Text, evaluator, comparison);
+            const bool holds = Services().contactSource->CompareConditionValues(value.Text, evaluator, comparison);
             TFieldValue flag;
             flag.Text = flag.Output = BooleanToString(holds);
             Values.AddCondition(ConditionToValueName(expression), flag);
@@ -943,7 +944,7 @@ QString GetDefaultFieldValue(const QString &FieldName)
     const QString name = UpperCase(FieldName);
     if (name.isEmpty())
         return QString();
-    for (const QString &line : FieldSettingsSource::instance().DefaultFieldValues()) {
+    for (const QString &line : Services().fieldSettings->DefaultFieldValues()) {
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq >= 0 && SameText(line.left(eq), name))
             return line.mid(eq + 1);
@@ -1013,7 +1014,7 @@ void PersonalizeTextForProfile(const QString &Text, bool HTML, const QString &Me
     TKProfile profile;
     QStringList customFields;
     try {
-        if (!FieldProfileSource::instance().LoadProfile(ProfileIndex, profile, customFields)) {
+        if (!Services().profileSource->LoadProfile(ProfileIndex, profile, customFields)) {
             profile = TKProfile();
             customFields.clear();
         }
@@ -1031,7 +1032,7 @@ void PersonalizeTextWithoutMessage(const QString &Text, bool HTML, const QString
                                    const TSmtpAddress &Sender, int ProfileIndex, int ContactIndex, bool ShowErrors,
                                    QString &OutText)
 {
-    const int profile = ProfileIndex == -99 ? FieldSettingsSource::instance().DefaultProfileIndex() : ProfileIndex;
+    const int profile = ProfileIndex == -99 ? Services().fieldSettings->DefaultProfileIndex() : ProfileIndex;
     TKMessage message;
     ClearKMessage(message);
     PersonalizeTextForProfile(Text, HTML, MessageDateText, nullptr, nullptr, Sender, message, nullptr, QString(),
@@ -1042,7 +1043,7 @@ void PersonalizeTextForMessage(const QString &Text, bool HTML, const QString &Me
                                const TSmtpAddress &ToAddress, const TSmtpAddress &Sender, const TKMessage &Message,
                                int ProfileIndex, int ContactIndex, bool ShowErrors, QString &OutText)
 {
-    const int profile = ProfileIndex == -99 ? FieldSettingsSource::instance().DefaultProfileIndex() : ProfileIndex;
+    const int profile = ProfileIndex == -99 ? Services().fieldSettings->DefaultProfileIndex() : ProfileIndex;
     const QStringList to{FormatSmtpAddress(ToAddress)};
     PersonalizeTextForProfile(Text, HTML, MessageDateText, &to, nullptr, Sender, Message, nullptr, QString(),
                               profile, nullptr, ContactIndex, nullptr, ShowErrors, true, OutText);

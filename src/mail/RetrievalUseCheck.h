@@ -3,5 +3,9 @@
 // server in nested event loops, where a command could otherwise close or
 // replace the database underneath it.
 
-// Installs the check with the data module (at start-up).
-void InstallRetrievalUseCheck();
+#include "data/QVdata.h"
+
+class RetrievalUseCheck : public DatabaseUseCheck {
+public:
+    QString CurrentUse() const override;
+};

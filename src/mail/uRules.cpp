@@ -259,18 +259,3 @@ void SetMsgFieldsForRuleEval(const QString &Subject, const QString &Body, const 
 
 void ClearMsgFieldsForRuleEval(TMsgFieldsForRuleEval &Fields) { Fields = TMsgFieldsForRuleEval(); }
 
-namespace {
-
-class MailMessageRules : public IMessageRules {
-public:
-    bool MessageMatchesRules(const QString &Rules, const TMsgFieldsForRuleEval &Fields) const override
-    {
-        return ::MessageMatchesRules(Rules, Fields);
-    }
-};
-
-const MailMessageRules g_mailRules;
-
-} // namespace
-
-void InstallMessageRules() { IMessageRules::setInstance(&g_mailRules); }

@@ -60,5 +60,3 @@ void SetMsgFieldsForRuleEval(const QString &Subject, const QString &Body, const 
                              TMsgFieldsForRuleEval &Fields);
 void ClearMsgFieldsForRuleEval(TMsgFieldsForRuleEval &Fields);
 
-// Installs MessageMatchesRules as the rules the responses use (at start-up).
-void InstallMessageRules();

@@ -16,6 +16,16 @@ QStringList MissingServices(const ProgramServices &s)
     // ---- platform and the application host ----
 
     // ---- data, fields and records ----
+    need(s.databaseUseCheck, "databaseUseCheck");
+    need(s.databaseLifecycle, "databaseLifecycle");
+    need(s.messageRules, "messageRules");
+    need(s.profileServices, "profileServices");
+    need(s.recordDialogs, "recordDialogs");
+    need(s.contactSource, "contactSource");
+    need(s.profileSource, "profileSource");
+    need(s.productSource, "productSource");
+    need(s.quickTextSource, "quickTextSource");
+    need(s.fieldSettings, "fieldSettings");
 
     // ---- mail and delivery ----
 

@@ -15,6 +15,16 @@
 // ---- platform and the application host ----
 
 // ---- data, fields and records ----
+class DatabaseLifecycle;
+class DatabaseUseCheck;
+class FieldContactSource;
+class FieldProductSource;
+class FieldProfileSource;
+class FieldQuickTextSource;
+class FieldSettingsSource;
+class IMessageRules;
+class ProfileServices;
+class RecordDialogHooks;
 
 // ---- mail and delivery ----
 
@@ -24,6 +34,24 @@ struct ProgramServices {
     // ---- platform and the application host ----
 
     // ---- data, fields and records ----
+    // What keeps the database from being closed or replaced (a retrieval run).
+    DatabaseUseCheck *databaseUseCheck = nullptr;
+    // The example data, custom field lists and Bayes cache of the database's
+    // open, save and close.
+    DatabaseLifecycle *databaseLifecycle = nullptr;
+    // The mail subsystem's message rules, as the response lists test them.
+    IMessageRules *messageRules = nullptr;
+    // The default profile the set-up builds.
+    ProfileServices *profileServices = nullptr;
+    // The contact record dialog, the profile wizard and the product wizard.
+    RecordDialogHooks *recordDialogs = nullptr;
+    // Where the field engine reads the contact, profiles, products, quick
+    // texts and settings.
+    FieldContactSource *contactSource = nullptr;
+    FieldProfileSource *profileSource = nullptr;
+    FieldProductSource *productSource = nullptr;
+    FieldQuickTextSource *quickTextSource = nullptr;
+    FieldSettingsSource *fieldSettings = nullptr;
 
     // ---- mail and delivery ----
 

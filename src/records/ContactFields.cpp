@@ -1,4 +1,5 @@
 #include "records/ContactFields.h"
+#include "platform/ProgramServices.h"
 #include "data/FieldNames.h"
 #include "data/QVdata.h"
 #include "data/uCreateTables.h"
@@ -110,7 +111,7 @@ QString GetContactFieldText(const QString &FieldName, int DateStyle)
     // conditions included: their values are read from the contact's list.
     if (!t.FindField(FieldName).IsValid() && IsContactCustomField(FieldName))
         return GetCustomFieldValue(cftContact, FieldName);
-    return FieldContactSource::instance().GetContactFieldText(FieldName, DateStyle);
+    return Services().contactSource->GetContactFieldText(FieldName, DateStyle);
 }
 
 void SetContactFieldValue(const QString &FieldName, const QString &Value, const QString &ConditionValue,
@@ -119,7 +120,7 @@ void SetContactFieldValue(const QString &FieldName, const QString &Value, const 
     if (!ConditionField.isEmpty() && !ConditionOperator.isEmpty()) {
         try {
             const QString left = GetContactFieldText(ConditionField, -111);
-            if (!FieldContactSource::instance().CompareConditionValues(left, ConditionOperator, ConditionValue))
+            if (!Services().contactSource->CompareConditionValues(left, ConditionOperator, ConditionValue))
                 return;
         } catch (const std::exception &) {
             return;

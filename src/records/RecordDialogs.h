@@ -1,32 +1,30 @@
 #pragma once
 // The windows that the contact, profile and product routines open: the
 // contact record dialog, the profile wizard and the product wizard. They
-// live above these routines and install themselves here; while one is not
-// installed the routine that would show it behaves as if the user cancelled.
+// live above these routines; the program's services hold them
+// (Services().recordDialogs).
 
 #include "shared/KMailRoutine.h"
 
 #include <QString>
-#include <functional>
 
-struct RecordDialogHooks {
+class RecordDialogHooks {
+public:
+    virtual ~RecordDialogHooks() = default;
     // The contact record dialog, shown modally: for a new contact prefilled
     // from Address, otherwise on the current record of the Contacts table.
     // True when the user closed it with OK.
-    std::function<bool(bool IsNew, const TSmtpAddress &Address)> RunContactRecordDialog;
+    virtual bool RunContactRecordDialog(bool IsNew, const TSmtpAddress &Address) = 0;
     // The profile wizard, shown modally. Index above 0: the wizard is loaded
     // from the current record of the Profiles table (which is that profile)
     // and raises "Unable to load the selected Profile item" when it cannot be.
     // True when the user finished it with OK; the saved profile is then the
     // current record.
-    std::function<bool(int Index, bool IsNew)> RunProfileWizard;
+    virtual bool RunProfileWizard(int Index, bool IsNew) = 0;
     // The product wizard, shown modally; PresetName goes into its name box for
     // a new product. Index above 0: loaded from the current record of the
     // Products table (which is that product); raises "Unable to load the
     // selected Product item" when it cannot be. True on OK; the saved product
     // is then the current record.
-    std::function<bool(int Index, bool IsNew, const QString &PresetName)> RunProductWizard;
+    virtual bool RunProductWizard(int Index, bool IsNew, const QString &PresetName) = 0;
 };
-
-// The program's dialog hooks.
-RecordDialogHooks &RecordDialogs();

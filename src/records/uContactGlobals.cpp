@@ -10,6 +10,7 @@
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
+#include "platform/ProgramServices.h"
 #include "records/RecordDialogs.h"
 #include "records/RecordsCommon.h"
 #include "shared/KFileRoutine.h"
@@ -497,12 +498,7 @@ void ShowContactRecord(bool New, int Index, const TSmtpAddress &Address)
             return;
         }
     }
-    const auto &dialog = RecordDialogs().RunContactRecordDialog;
-    if (dialog)
-        dialog(New, Address);
-    else
-        Prompter::instance().Message(QStringLiteral("The contact record window is not available yet in this version."),
-                                     MsgKind::Information, mbOK);
+    Services().recordDialogs->RunContactRecordDialog(New, Address);
 }
 
 void CreateContactRecord(const TSmtpAddress &Address) { ShowContactRecord(true, -1, Address); }

@@ -7,6 +7,7 @@
 #include "fields/uPersonalize.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
+#include "platform/ProgramServices.h"
 #include "records/RecordDialogs.h"
 #include "records/RecordsCommon.h"
 #include "shared/KHtmlRoutine.h"
@@ -145,8 +146,7 @@ bool EditProductRecord(int Index, bool New, const QString &PresetName)
 {
     if (Index > 0 && !DM().LocateProductByIndex(Index))
         throw EError(QStringLiteral("Unable to locate the selected Product item"));
-    const auto &wizard = RecordDialogs().RunProductWizard;
-    return wizard && wizard(Index, New, PresetName);
+    return Services().recordDialogs->RunProductWizard(Index, New, PresetName);
 }
 
 int CreateProduct(const QString &PresetName)

@@ -6,6 +6,7 @@
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
+#include "platform/ProgramServices.h"
 #include "records/RecordDialogs.h"
 #include "records/RecordsCommon.h"
 #include "shared/KHtmlRoutine.h"
@@ -126,8 +127,7 @@ bool ShowProfileDialog(int Index, bool New)
 {
     if (Index > 0 && !DM().LocateProfileByIndex(Index))
         throw EError(QStringLiteral("Unable to locate the selected Profile item"));
-    const auto &wizard = RecordDialogs().RunProfileWizard;
-    return wizard && wizard(Index, New);
+    return Services().recordDialogs->RunProfileWizard(Index, New);
 }
 
 int CreateProfile()

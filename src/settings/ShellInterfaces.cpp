@@ -7,8 +7,6 @@ namespace {
 MailServices g_defaultMail;
 MailServices *g_mail = &g_defaultMail;
 ImportExportServices g_defaultImport;
-ProfileServices g_defaultProfiles;
-ProfileServices *g_profiles = &g_defaultProfiles;
 ImportExportServices *g_import = &g_defaultImport;
 }
 
@@ -47,17 +45,6 @@ ImportExportServices &ImportExportServices::instance() { return *g_import; }
 void ImportExportServices::setInstance(ImportExportServices *services)
 {
     g_import = services ? services : &g_defaultImport;
-}
-
-void ProfileServices::CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature)
-{
-    Q_UNUSED(sender) Q_UNUSED(signature)
-}
-
-ProfileServices &ProfileServices::instance() { return *g_profiles; }
-void ProfileServices::setInstance(ProfileServices *services)
-{
-    g_profiles = services ? services : &g_defaultProfiles;
 }
 
 namespace ShellHooks {

@@ -60,12 +60,8 @@ class ProfileServices {
 public:
     virtual ~ProfileServices() = default;
     // Builds a profile from Sender with the plain signature (no company, web
-    // site or HTML signature) and stores it as the default profile. The
-    // default does nothing.
-    virtual void CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature);
-
-    static ProfileServices &instance();
-    static void setInstance(ProfileServices *services);
+    // site or HTML signature) and stores it as the default profile.
+    virtual void CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature) = 0;
 };
 
 // Desktop services the shell calls; tests replace them.

@@ -131,11 +131,3 @@ void CreateExampleRecords(bool SkipWelcome)
     }
 }
 
-void InstallExampleData(TdmQV &DataModule)
-{
-    DataModule.hooks.CreateExampleData = [] {
-        CreateExampleResponses();
-        CreateExampleQuickTexts();
-        CreateExampleRecords(false);
-    };
-}

@@ -18,6 +18,3 @@ void CreateExampleQuickTexts();
 // The example contact, the welcome message (unless SkipWelcome or the page is
 // missing) and the example product (unless one of its name exists).
 void CreateExampleRecords(bool SkipWelcome);
-
-// Makes the data module fill a new database with all of the above.
-void InstallExampleData(TdmQV &DataModule);

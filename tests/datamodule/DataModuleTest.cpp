@@ -2,6 +2,8 @@
 #include "data/uCreateTables.h"
 #include "DataModuleTestUtil.h"
 #include "FailingFileLayer.h"
+#include "ScopedService.h"
+#include "ScriptedDatabaseLifecycle.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "platform/Errors.h"
@@ -59,6 +61,9 @@ protected:
     TestAppServices services{FolderOf(dir, QStringLiteral("settings"))};
     ScriptedPrompter prompter;
     TestHost host;
+    // The open, save and close steps of the subsystems above the data module.
+    ScriptedDatabaseLifecycle lifecycle;
+    ScopedService<DatabaseLifecycle> lifecycleService{&ProgramServices::databaseLifecycle, &lifecycle};
 
     void SetUp() override
     {
@@ -133,7 +138,7 @@ TEST_F(DataModuleTest, FirstStartCreatesTheDatabaseInTheDefaultFolderWithoutAski
 {
     TdmQV dm;
     int examples = 0;
-    dm.hooks.CreateExampleData = [&] { ++examples; };
+    lifecycle.ExampleData = [&] { ++examples; };
     EXPECT_TRUE(dm.dmQVCreate());
 
     EXPECT_TRUE(dm.DatabaseOpen());
@@ -323,7 +328,7 @@ TEST_F(DataModuleTest, CloseSavesAndReopenRestoresDataAndColumns)
         host.columns = QStringList{QStringLiteral("Shoe size"), QStringLiteral("Licence")};
         host.autoBackUp = 1;
         QString savedTo;
-        dm.hooks.SaveCustomFieldLists = [&](const QString &f) { savedTo = f; };
+        lifecycle.SaveLists = [&](const QString &f) { savedTo = f; };
         dm.CloseDatabase();
         EXPECT_EQ(savedTo, db);
         EXPECT_EQ(host.backUps, 1);
@@ -334,7 +339,7 @@ TEST_F(DataModuleTest, CloseSavesAndReopenRestoresDataAndColumns)
     host.columnsLoaded.clear();
     TdmQV dm;
     QString loadedFrom;
-    dm.hooks.LoadCustomFieldLists = [&](const QString &f) { loadedFrom = f; };
+    lifecycle.LoadLists = [&](const QString &f) { loadedFrom = f; };
     dm.OpenDatabase(db, true);
     ASSERT_TRUE(dm.DatabaseOpen());
     EXPECT_EQ(loadedFrom, db);
@@ -349,7 +354,7 @@ TEST_F(DataModuleTest, SaveErrorsAreShownOnlyWhileTheTablesAreOpen)
     TdmQV dm;
     dm.OpenDatabase(folder(QStringLiteral("db")), false);
     ASSERT_TRUE(dm.DatabaseOpen());
-    dm.hooks.SaveCustomFieldLists = [](const QString &) { throw EFileError(QStringLiteral("disk gone")); };
+    lifecycle.SaveLists = [](const QString &) { throw EFileError(QStringLiteral("disk gone")); };
     dm.SaveDatabase();
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("An error was encountered while saving your database: disk gone")});
@@ -437,7 +442,7 @@ TEST_F(DataModuleTest, AtMostOneRepairPerOpen)
     CreateOrRestructureTables(db, false, false);
     TdmQV dm;
     int failures = 0;
-    dm.hooks.UpdateDBRecordsCount = [&](bool) {
+    lifecycle.LoadLists = [&](const QString &) {
         ++failures;
         throw EDatabaseError(QStringLiteral("count failed"));
     };
@@ -693,8 +698,6 @@ TEST_F(DataModuleTest, TransactionsOnlyWhenSwitchedOn)
     EXPECT_FALSE(dm.DBVdr().InTransaction());
 
     dm.Switches.UseDBTransactions = true;
-    int flushes = 0;
-    dm.hooks.FlushStatisticsCounters = [&] { ++flushes; };
     dm.StartTransaction();
     AddContact(dm.tblContacts, QStringLiteral("gone@example.com"));
     dm.RollbackTransaction();
@@ -707,8 +710,11 @@ TEST_F(DataModuleTest, TransactionsOnlyWhenSwitchedOn)
     dm.CommitAndRestartTransaction();
     EXPECT_TRUE(dm.DBVdr().InTransaction());
     AddContact(dm.tblContacts, QStringLiteral("b@example.com"));
+    // The statistics counted so far are written with the commit.
+    dm.RecordStatisticsEvent(-1, -1, seReplied, nullptr);
+    EXPECT_EQ(dm.DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM Stats"), {}, -1).toInt(), 0);
     dm.CommitTransaction();
-    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(dm.DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM Stats"), {}, -1).toInt(), 1);
     EXPECT_FALSE(dm.DBVdr().InTransaction());
     dm.CommitTransaction();   // nothing running: nothing happens
     dm.tblContacts->Refresh();

@@ -34,7 +34,8 @@ protected:
     void BeforeOpen() override
     {
         ContactCustomFieldNames = ProductCustomFieldNames = ProfileCustomFieldNames = QStringList{"stale"};
-        InstallCustomFieldListHooks(*dm);
+        lifecycle.LoadLists = [](const QString &folder) { LoadCustomFieldLists(folder); };
+        lifecycle.SaveLists = [](const QString &folder) { SaveCustomFieldLists(folder); };
     }
     // The program's own start: the folder is the default one.
     void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }

@@ -3,6 +3,7 @@
 // together with a fixed clock, a scripted prompter and a test debug log.
 
 #include "FixedClock.h"
+#include "ScopedService.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
@@ -10,6 +11,7 @@
 #include "fields/uPersonalize.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
+#include "shared/KHtmlRoutine.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -56,6 +58,10 @@ public:
     }
     TDateTime GetContactFieldDate(const QString &FieldName) override { return contacts.at(current).Dates.value(FieldName); }
     QString GetContactAlternateEmailText(const QString &) override { return contacts.at(current).Alternates; }
+    bool CompareConditionValues(const QString &Left, const QString &Operator, const QString &Right) override
+    {
+        return StandardCompareConditionValues(Left, Operator, Right);
+    }
 };
 
 class FakeProfiles : public FieldProfileSource {
@@ -67,6 +73,12 @@ public:
         Profile = profiles.value(Index);
         CustomFields = customFields.value(Index);
         return profiles.contains(Index);
+    }
+    QString GetProfileSignature(const TKProfile &Profile, bool HTML) override
+    {
+        if (!HTML)
+            return Profile.Signature;
+        return Profile.CustomHTMLSignature ? Profile.HTMLSignature : TextToHtml(Profile.Signature, false, QString(), 0);
     }
 };
 
@@ -183,11 +195,6 @@ class FieldEngineTest : public ::testing::Test {
 protected:
     FieldEngineTest() : clock(2024, 5, 28, 14, 30, 0), services(tmp.path() + QLatin1Char('/'))
     {
-        FieldContactSource::setInstance(&contacts);
-        FieldProfileSource::setInstance(&profiles);
-        FieldProductSource::setInstance(&products);
-        FieldQuickTextSource::setInstance(&quickTexts);
-        FieldSettingsSource::setInstance(&settings);
         in.Sender = TSmtpAddress{QStringLiteral("Anna Berg"), QStringLiteral("anna@example.com")};
         in.Message.Subject = QStringLiteral("question about widgets");
         in.Message.Body = QStringLiteral("Hello,\r\nhow much is it?");
@@ -199,15 +206,6 @@ protected:
         in.Profile.Signature = QStringLiteral("Sam\r\nVendor Ltd");
         in.StartLeavesNothing = false;
     }
-    ~FieldEngineTest() override
-    {
-        FieldContactSource::setInstance(nullptr);
-        FieldProfileSource::setInstance(nullptr);
-        FieldProductSource::setInstance(nullptr);
-        FieldQuickTextSource::setInstance(nullptr);
-        FieldSettingsSource::setInstance(nullptr);
-    }
-
     QString fill(const QString &text, bool html = false, QStringList *attachments = nullptr)
     {
         TPersonalizeInputs i = in;
@@ -227,5 +225,10 @@ protected:
     FakeProducts products;
     FakeQuickTexts quickTexts;
     FakeSettings settings;
+    ScopedService<FieldContactSource> contactsService{&ProgramServices::contactSource, &contacts};
+    ScopedService<FieldProfileSource> profilesService{&ProgramServices::profileSource, &profiles};
+    ScopedService<FieldProductSource> productsService{&ProgramServices::productSource, &products};
+    ScopedService<FieldQuickTextSource> quickTextsService{&ProgramServices::quickTextSource, &quickTexts};
+    ScopedService<FieldSettingsSource> settingsService{&ProgramServices::fieldSettings, &settings};
     TPersonalizeInputs in;
 };

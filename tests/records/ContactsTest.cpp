@@ -499,7 +499,7 @@ TEST_F(ContactsTest, FilterCombosReadKindsAndFillTheSearchBox)
 TEST_F(ContactsTest, OpeningARecordFindsTheContactOrOffersANewOne)
 {
     QList<QPair<bool, QString>> shown;
-    RecordDialogs().RunContactRecordDialog = [&](bool isNew, const TSmtpAddress &a) {
+    dialogs.ContactRecordDialog = [&](bool isNew, const TSmtpAddress &a) {
         shown << qMakePair(isNew, isNew ? a.Address : dm->tblContacts->FieldByName(QStringLiteral("Email")).AsString());
         return true;
     };

@@ -1,4 +1,7 @@
 #include "RecordsFixture.h"
+#include "platform/ProgramServices.h"
+#include "records/uContactGlobals.h"
+#include "shell/ui/ProgramComposition.h"
 #include "fields/FieldSources.h"
 #include "platform/Errors.h"
 #include "settings/SettingsFile.h"
@@ -86,7 +89,7 @@ TEST_F(ProductsTest, FieldTextsJoinTheChosenProducts)
     EXPECT_EQ(GetProductCustomFieldText(all, QStringLiteral("Colour")), QString());
 
     // The field engine gets the same texts.
-    EXPECT_EQ(FieldProductSource::instance().GetProductNamesText(all), QStringLiteral("Alpha, Beta and Gamma"));
+    EXPECT_EQ(Services().productSource->GetProductNamesText(all), QStringLiteral("Alpha, Beta and Gamma"));
 }
 
 TEST_F(ProductsTest, ListsConvertAndAnyProductStaysAsItIs)
@@ -181,7 +184,7 @@ TEST_F(ProductsTest, SavingEditingAndDeletingReportFailures)
 TEST_F(ProductsTest, WizardCreatesWithThePresetName)
 {
     QString preset;
-    RecordDialogs().RunProductWizard = [&](int index, bool isNew, const QString &name) {
+    dialogs.ProductWizard = [&](int index, bool isNew, const QString &name) {
         EXPECT_TRUE(isNew);
         EXPECT_EQ(index, -1);
         preset = name;
@@ -190,7 +193,7 @@ TEST_F(ProductsTest, WizardCreatesWithThePresetName)
     const int p = CreateProduct(QStringLiteral("From Wizard"));
     EXPECT_EQ(preset, QStringLiteral("From Wizard"));
     EXPECT_EQ(GetProductName(p), QStringLiteral("From Wizard"));
-    RecordDialogs().RunProductWizard = nullptr;
+    dialogs.ProductWizard = nullptr;
     EXPECT_EQ(CreateProduct(QStringLiteral("x")), -1);
 }
 
@@ -232,7 +235,7 @@ TEST_F(RecordsTest, OpeningADatabaseForgetsTheCachedNames)
 TEST_F(ProductsTest, EditingAnUnknownProductRaisesBeforeTheWizard)
 {
     bool wizardRan = false;
-    RecordDialogs().RunProductWizard = [&](int, bool, const QString &) { return wizardRan = true; };
+    dialogs.ProductWizard = [&](int, bool, const QString &) { return wizardRan = true; };
     try {
         EditProduct(4711);
         ADD_FAILURE() << "no error for an unknown product";
@@ -240,5 +243,27 @@ TEST_F(ProductsTest, EditingAnUnknownProductRaisesBeforeTheWizard)
         EXPECT_EQ(e.message(), QStringLiteral("Unable to locate the selected Product item"));
     }
     EXPECT_FALSE(wizardRan);
-    RecordDialogs().RunProductWizard = nullptr;
+    dialogs.ProductWizard = nullptr;
+}
+
+// The program's own record windows answer every request: none is cancelled
+// without a word to the user.
+TEST_F(RecordsTest, TheProgramsRecordWindowsTellTheUserWhatTheyCannotDo)
+{
+    ProgramServices program;
+    ProgramComposition composition;
+    composition.Install(program);
+    ScopedService<RecordDialogHooks> windows(&ProgramServices::recordDialogs, program.recordDialogs);
+    const int product = AddProductRow(QStringLiteral("Alpha"));
+    const int profile = AddProfileRow(QStringLiteral("P"), 1);
+
+    EXPECT_FALSE(EditProduct(product));
+    EXPECT_EQ(CreateProduct(QStringLiteral("New")), -1);
+    EXPECT_FALSE(EditProfile(profile));
+    EditContactRecord(AddContactRow({QStringLiteral("ann@example.com"), {}, {}, {}, {}, QStringLiteral("Ann")}));
+    EXPECT_EQ(prompter.messages(),
+              (QStringList{QStringLiteral("The product wizard is not available yet in this version."),
+                           QStringLiteral("The product wizard is not available yet in this version."),
+                           QStringLiteral("The profile wizard is not available yet in this version."),
+                           QStringLiteral("The contact record window is not available yet in this version.")}));
 }

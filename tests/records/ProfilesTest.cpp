@@ -1,4 +1,5 @@
 #include "RecordsFixture.h"
+#include "platform/ProgramServices.h"
 #include "fields/FieldSources.h"
 #include "platform/Errors.h"
 
@@ -269,7 +270,7 @@ TEST_F(ProfilesTest, WizardRunsOnTheLocatedProfile)
 {
     const int p = AddProfileRow(QStringLiteral("P"), 1);
     QList<QPair<int, bool>> runs;
-    RecordDialogs().RunProfileWizard = [&](int index, bool isNew) {
+    dialogs.ProfileWizard = [&](int index, bool isNew) {
         runs << qMakePair(index, isNew);
         if (index > 0) {
             EXPECT_EQ(dm->tblProfiles->CurrentKey(), index);
@@ -297,9 +298,9 @@ TEST_F(ProfilesTest, FieldEngineReadsProfilesThroughTheseRoutines)
     const int index = SaveProfile(true, -1, QStringLiteral("P"), false, false, nullptr, &fields, p, QString());
     TKProfile loaded;
     QStringList loadedFields;
-    ASSERT_TRUE(FieldProfileSource::instance().LoadProfile(index, loaded, loadedFields));
+    ASSERT_TRUE(Services().profileSource->LoadProfile(index, loaded, loadedFields));
     EXPECT_EQ(loaded.Sender.Address, QStringLiteral("me@x.com"));
     EXPECT_EQ(loadedFields, fields);
-    EXPECT_EQ(FieldProfileSource::instance().GetProfileSignature(loaded, true), QStringLiteral("a<BR>b"));
-    EXPECT_FALSE(FieldProfileSource::instance().LoadProfile(0, loaded, loadedFields));
+    EXPECT_EQ(Services().profileSource->GetProfileSignature(loaded, true), QStringLiteral("a<BR>b"));
+    EXPECT_FALSE(Services().profileSource->LoadProfile(0, loaded, loadedFields));
 }

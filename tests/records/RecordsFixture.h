@@ -4,6 +4,8 @@
 
 #include "RecordModuleFixture.h"
 #include "FixedClock.h"
+#include "ScopedService.h"
+#include "ScriptedRecordDialogs.h"
 #include "data/QVdata.h"
 #include "fields/uCustomFields.h"
 #include "platform/RegistryStore.h"
@@ -21,6 +23,9 @@ class RecordsTest : public RecordModuleFixture {
 protected:
     // Tuesday 12 March 2024, 2:07:09 pm.
     FixedClock clock{2024, 3, 12, 14, 7, 9};
+    // The record windows: cancelled unless a test scripts them.
+    ScriptedRecordDialogs dialogs;
+    ScopedService<RecordDialogHooks> dialogsService{&ProgramServices::recordDialogs, &dialogs};
 
     void SetOptions() override
     {
@@ -33,18 +38,6 @@ protected:
         ContactCustomFieldNames.clear();
         ProductCustomFieldNames.clear();
         ProfileCustomFieldNames.clear();
-    }
-
-    void SetUp() override
-    {
-        RecordModuleFixture::SetUp();
-        RecordDialogs() = RecordDialogHooks();
-    }
-
-    void TearDown() override
-    {
-        RecordDialogs() = RecordDialogHooks();
-        RecordModuleFixture::TearDown();
     }
 
     // ---- Rows written straight into the tables ----

@@ -15,6 +15,8 @@
 #include "platform/Errors.h"
 #include "platform/Table.h"
 #include "records/RecordDialogs.h"
+#include "ScopedService.h"
+#include "ScriptedRecordDialogs.h"
 #include "records/RecordServices.h"
 #include "records/uProductGlobals.h"
 #include "records/uProfileGlobals.h"
@@ -138,6 +140,9 @@ protected:
     // Tuesday 12 March 2024, 2:07:09 pm.
     FixedClock clock{2024, 3, 12, 14, 7, 9};
     FakeComposerView view;
+    // The record windows: cancelled unless a test scripts them.
+    ScriptedRecordDialogs dialogs;
+    ScopedService<RecordDialogHooks> dialogsService{&ProgramServices::recordDialogs, &dialogs};
 
     void BeforeOpen() override
     {
@@ -167,8 +172,8 @@ protected:
         ResetProfileCache();
         ResetProductCache();
         ResetResponseNameCache();
-        RecordDialogs() = RecordDialogHooks();
         InitBayesGlobals(*dm);
+        lifecycle.FreeBayes = [] { FreeAllBayesDBs(); };
         // Only our own rows.
         dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
         dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM History"));

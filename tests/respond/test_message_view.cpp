@@ -22,6 +22,8 @@
 #include "shared/ui/ListBox_NoFocus.h"
 #include "shell/MessageCommands.h"
 #include "records/RecordDialogs.h"
+#include "ScopedService.h"
+#include "ScriptedRecordDialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -400,8 +402,9 @@ TEST_F(MessageViewTest, ClickingAnAddressOpensItsContactRecord)
     Msg m;
     ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, m)));
     QList<TSmtpAddress> opened;
-    auto saved = RecordDialogs().RunContactRecordDialog;
-    RecordDialogs().RunContactRecordDialog = [&](bool isNew, const TSmtpAddress &address) {
+    ScriptedRecordDialogs dialogs;
+    ScopedService<RecordDialogHooks> dialogsService(&ProgramServices::recordDialogs, &dialogs);
+    dialogs.ContactRecordDialog = [&](bool isNew, const TSmtpAddress &address) {
         EXPECT_TRUE(isNew);   // no contact yet: the offer to create one was taken
         opened << address;
         return false;
@@ -410,7 +413,6 @@ TEST_F(MessageViewTest, ClickingAnAddressOpensItsContactRecord)
     QTest::mouseClick(view->edtSender, Qt::LeftButton);
     prompter.answer(mrYes);
     QTest::mouseClick(view->edtToRecipients, Qt::LeftButton);
-    RecordDialogs().RunContactRecordDialog = saved;
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.at(0).Address, QStringLiteral("ann@example.com"));
     EXPECT_EQ(opened.at(0).Name, QStringLiteral("Ann Smith"));

@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/Table.h"
 #include "records/RecordDialogs.h"
+#include "ScopedService.h"
+#include "ScriptedRecordDialogs.h"
 #include "records/ui/uContactFieldSet.h"
 #include "records/ui/uContactFind.h"
 #include "shared/ui/KSpin.h"
@@ -48,7 +50,7 @@ protected:
         // An empty contacts table: the example contact is not wanted here.
         dmQV->DBVdr().ExecSql(QStringLiteral("DELETE FROM Contacts"));
         dmQV->tblContacts->Refresh();
-        RecordDialogs().RunContactRecordDialog = [this](bool isNew, const TSmtpAddress &) {
+        dialogs.ContactRecordDialog = [this](bool isNew, const TSmtpAddress &) {
             EXPECT_FALSE(isNew);
             openedContacts << dmQV->tblContacts->FieldByName(N::Email).AsString();
             return true;
@@ -59,11 +61,8 @@ protected:
         W().ShowCurrentMode(true);
         prompter.clear();
     }
-    void TearDown() override
-    {
-        RecordDialogs() = RecordDialogHooks();
-        ShellTest::TearDown();
-    }
+    ScriptedRecordDialogs dialogs;
+    ScopedService<RecordDialogHooks> dialogsService{&ProgramServices::recordDialogs, &dialogs};
     Tfrmmain &W() { return *objects.frmmain; }
     TMainWindowCommands &C() { return W().Commands(); }
     QAction *Action(const char *name) { return W().findChild<QAction *>(QString::fromLatin1(name)); }

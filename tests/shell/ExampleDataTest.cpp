@@ -1,3 +1,4 @@
+#include "shell/ProgramDatabaseLifecycle.h"
 #include "DataModuleFixture.h"
 #include "ExampleFileWriter.h"
 #include "data/uCreateTables.h"
@@ -100,7 +101,11 @@ TEST(ExampleFilesTest, TheShippedFilesAreTheWritersOutput)
 // A new, empty database opened for the first time receives every example.
 class NewDatabaseExamplesTest : public DataModuleFixture {
 protected:
-    void BeforeOpen() override { InstallExampleData(*dm); }
+    void BeforeOpen() override
+    {
+        // The program's own: what a new database receives.
+        lifecycle.ExampleData = [] { ProgramDatabaseLifecycle().CreateExampleData(); };
+    }
     QStringList Column(const QString &sql)
     {
         QStringList values;

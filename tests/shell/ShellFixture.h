@@ -1,4 +1,6 @@
 #pragma once
+#include "ScopedService.h"
+#include "ScriptedDatabaseLifecycle.h"
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
 #include "platform/Folders.h"
@@ -6,6 +8,7 @@
 #include "platform/Text.h"
 #include "shared/KLogFile.h"
 #include "settings/LiveSettings.h"
+#include "shell/ProgramDatabaseLifecycle.h"
 #include "shell/ui/OLQVmain.h"
 #include "settings/ShellInterfaces.h"
 #include <QFile>
@@ -32,6 +35,19 @@ public:
 // message boxes, and recorded browser openings and beeps.
 class ShellTest : public ::testing::Test {
 protected:
+    // The program's list files and Bayes cache, but no example data in the
+    // new database: the tests add their own rows.
+    ProgramDatabaseLifecycle programLifecycle;
+    ScriptedDatabaseLifecycle lifecycle;
+    ScopedService<DatabaseLifecycle> lifecycleService{&ProgramServices::databaseLifecycle, &lifecycle};
+
+    ShellTest()
+    {
+        lifecycle.LoadLists = [this](const QString &folder) { programLifecycle.LoadCustomFieldLists(folder); };
+        lifecycle.SaveLists = [this](const QString &folder) { programLifecycle.SaveCustomFieldLists(folder); };
+        lifecycle.FreeBayes = [this] { programLifecycle.FreeAllBayesDBs(); };
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());

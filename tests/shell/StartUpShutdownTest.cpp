@@ -237,7 +237,7 @@ TEST_F(ShellTest, AFailingCloseStepDoesNotKeepTheSettingsFromBeingSavedOrTheData
     ASSERT_TRUE(objects.ok);
     window->show();
     bool databaseSaved = false;
-    dmQV->hooks.SaveCustomFieldLists = [&databaseSaved](const QString &) { databaseSaved = true; };
+    lifecycle.SaveLists = [&databaseSaved](const QString &) { databaseSaved = true; };
     const QString ini = window->SettingsFolder(QStringLiteral("Settings.ini"));
     QFile::remove(ini);
     EnableLog();

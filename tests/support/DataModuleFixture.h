@@ -5,6 +5,8 @@
 // own extras in a thin subclass: BeforeOpen() runs between creating the data
 // module and opening its database, OpenModule() opens it.
 
+#include "ScopedService.h"
+#include "ScriptedDatabaseLifecycle.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestDataModuleHost.h"
@@ -25,6 +27,9 @@ protected:
     TestAppServices services{dir.path() + QStringLiteral("/settings/")};
     ScriptedPrompter prompter;
     TestDataModuleHost host;
+    // No example data, list files or Bayes cache unless a folder asks for them.
+    ScriptedDatabaseLifecycle lifecycle;
+    ScopedService<DatabaseLifecycle> lifecycleService{&ProgramServices::databaseLifecycle, &lifecycle};
     LiveSettings savedOptions = Options();
     std::unique_ptr<TdmQV> dm;
 

@@ -1,6 +1,4 @@
 #include "mail/AccountCertificates.h"
-#include "mail/RetrievalUseCheck.h"
-#include "mail/uRules.h"
 #include "platform/FormatSettings.h"
 #include "platform/ProgramServices.h"
 #include "platform/RegistryStore.h"
@@ -30,8 +28,6 @@ int main(int argc, char **argv)
     ProgramComposition composition;
     composition.Install(Services());
     InstallWindowLayer();
-    InstallMessageRules();
-    InstallRetrievalUseCheck();
     InstallAccountCertificateStore();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

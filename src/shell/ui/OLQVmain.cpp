@@ -23,6 +23,7 @@
 #include "platform/Folders.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
+#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "platform/ui/VandorApplication.h"
@@ -579,7 +580,7 @@ bool Tfrmmain::ProfilesTableEmpty() const
 
 void Tfrmmain::CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature)
 {
-    ProfileServices::instance().CreateDefaultProfile(sender, signature);
+    Services().profileServices->CreateDefaultProfile(sender, signature);
 }
 
 void Tfrmmain::UpdateDefaultResponseName(const QString &name)
@@ -988,7 +989,6 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
 
     objects.dmQV = new TdmQV;
     // The routines of the higher subsystems behind the data module's seams.
-    InstallCustomFieldListHooks(*objects.dmQV);
     InstallRecordRoutines();
     InstallMailServices();
     MailSendModuleCreated = ConnectEmailServerRoad;

@@ -1,0 +1,50 @@
+#include "fields/TableQuickTextSource.h"
+#include "data/FieldNames.h"
+#include "data/QVdata.h"
+#include "fields/StoredItemNames.h"
+#include "fields/uQuickTextGlobals.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+
+namespace {
+
+Table *OpenQuickTexts()
+{
+    Table *t = dmQV ? dmQV->tblQuickText : nullptr;
+    return t && t->Active() ? t : nullptr;
+}
+
+} // namespace
+
+bool TableQuickTextSource::LoadQuickTextByFieldName(const QString &FieldName, TFieldQuickText &QuickText, bool MarkUsed)
+{
+    QuickText = TFieldQuickText();
+    if (!OpenQuickTexts() || FieldName.isEmpty())
+        return false;
+    const TKField field = MakePrefixedField(QuickTextFieldPrefix, FieldName);
+    const int index = GetQuickTextIndexByField(field);
+    if (index < 0)
+        return false;
+    TQuickTextMessage plain;
+    TQuickTextMessage html;
+    QStringList files;
+    LoadQuickTextMessages(index, plain, html, &files, MarkUsed);
+    QuickText.PlainBodyType = plain.BodyType;
+    QuickText.PlainBody = plain.Body;
+    QuickText.HTMLBodyType = html.BodyType;
+    QuickText.HTMLBody = html.Body;
+    for (const QString &line : std::as_const(files))
+        if (!Trim(line).isEmpty())
+            QuickText.Files << line;
+    return true;
+}
+
+QString TableQuickTextSource::FindFieldNameByAutoText(const QString &Word)
+{
+    Table *t = OpenQuickTexts();
+    if (!t || Word.isEmpty())
+        return QString();
+    if (!t->Locate(FieldNames::QuickText::AutoText, Word, LocateOption::CaseInsensitive))
+        return QString();
+    return t->FieldByName(FieldNames::QuickText::FieldName).AsString();
+}

@@ -1,0 +1,7 @@
+#include "mail/MailMessageRules.h"
+#include "mail/uRules.h"
+
+bool MailMessageRules::MessageMatchesRules(const QString &Rules, const TMsgFieldsForRuleEval &Fields) const
+{
+    return ::MessageMatchesRules(Rules, Fields);
+}

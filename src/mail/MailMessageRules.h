@@ -1,0 +1,9 @@
+#pragma once
+#include "fields/MessageRules.h"
+
+// The mail subsystem's rule evaluation (MessageMatchesRules), as the response
+// lists use it.
+class MailMessageRules : public IMessageRules {
+public:
+    bool MessageMatchesRules(const QString &Rules, const TMsgFieldsForRuleEval &Fields) const override;
+};

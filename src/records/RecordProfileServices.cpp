@@ -1,0 +1,9 @@
+#include "records/RecordProfileServices.h"
+#include "records/uProfileGlobals.h"
+
+void RecordProfileServices::CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature)
+{
+    TKProfile profile;
+    SetProfileRecord(sender, QString(), QString(), signature, QString(), false, profile);
+    SaveDefaultProfile(profile);
+}

@@ -1,0 +1,8 @@
+#pragma once
+#include "settings/ShellInterfaces.h"
+
+// The default profile of the set-up, built and stored by the profile routines.
+class RecordProfileServices : public ProfileServices {
+public:
+    void CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature) override;
+};

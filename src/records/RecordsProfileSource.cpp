@@ -1,0 +1,18 @@
+#include "records/RecordsProfileSource.h"
+#include "records/uProfileGlobals.h"
+
+bool RecordsProfileSource::LoadProfile(int Index, TKProfile &Profile, QStringList &CustomFields)
+{
+    if (Index <= 0) {
+        ClearProfile(Profile);
+        CustomFields.clear();
+        return false;
+    }
+    QString name, description;
+    return ::LoadProfile(Index, name, description, &CustomFields, Profile);
+}
+
+QString RecordsProfileSource::GetProfileSignature(const TKProfile &Profile, bool HTML)
+{
+    return ::GetProfileSignature(Profile, HTML);
+}

@@ -1,0 +1,9 @@
+#pragma once
+#include "fields/FieldSources.h"
+
+// The field engine's profiles, read by the profile routines.
+class RecordsProfileSource : public FieldProfileSource {
+public:
+    bool LoadProfile(int Index, TKProfile &Profile, QStringList &CustomFields) override;
+    QString GetProfileSignature(const TKProfile &Profile, bool HTML) override;
+};

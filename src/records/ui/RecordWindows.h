@@ -1,0 +1,12 @@
+#pragma once
+#include "records/RecordDialogs.h"
+
+// The program's record windows. The contact record dialog, the profile wizard
+// and the product wizard are not part of this version: each request tells the
+// user so and ends as cancelled.
+class RecordWindows : public RecordDialogHooks {
+public:
+    bool RunContactRecordDialog(bool IsNew, const TSmtpAddress &Address) override;
+    bool RunProfileWizard(int Index, bool IsNew) override;
+    bool RunProductWizard(int Index, bool IsNew, const QString &PresetName) override;
+};
