@@ -1,5 +1,4 @@
 #include "htmledit/ui/ProfOleControl.h"
-#include "mail/AccountCertificates.h"
 #include "mail/RetrievalUseCheck.h"
 #include "mail/uRules.h"
 #include "platform/EngineSandbox.h"
@@ -36,7 +35,6 @@ int main(int argc, char **argv)
     InstallRespondWindow();
     InstallMessageRules();
     InstallRetrievalUseCheck();
-    InstallAccountCertificateStore();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());

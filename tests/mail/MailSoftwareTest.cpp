@@ -11,6 +11,7 @@
 #include "mail/uMailSend.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/ImapClient.h"
+#include "ScopedService.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -91,7 +92,6 @@ protected:
         RetrievalTest::SetUp();
         if (HasFatalFailure())
             return;
-        InstallMailSoftwareRoads();
         Options().RetrieveMethod = rmOutlook;
         Options().UnreadMessagesOnly = false;
         Options().MarkAsReadBeforeDelete = false;
@@ -100,7 +100,6 @@ protected:
 
     void TearDown() override
     {
-        UninstallMailSoftwareRoads();
         ImapClient::SetDefaultAdditionalCaCertificates({});
         ImapClient::SetDefaultTimeouts(30000, 60000);
         RetrievalTest::TearDown();
@@ -643,9 +642,13 @@ TEST(OriginalMessageFolder, AskedOnlyForMessagesOfTheMailAccount)
             FolderText = QStringLiteral("Done");
             return true;
         }
+        bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
+                                 const TImapServerSettings &) override
+        {
+            return SelectFolder(Heading, FolderText, AllowInbox);
+        }
     } picker;
-    IMailFolderPicker *const before = IMailFolderPicker::instance();
-    IMailFolderPicker::setInstance(&picker);
+    ScopedService installed(&ProgramServices::mailFolderPicker, &picker);
     const LiveSettings saved = Options();
     struct Case {
         int method;
@@ -659,5 +662,4 @@ TEST(OriginalMessageFolder, AskedOnlyForMessagesOfTheMailAccount)
         EXPECT_EQ(picker.asked, expectedAsks) << c.method;
     }
     Options() = saved;
-    IMailFolderPicker::setInstance(before);
 }

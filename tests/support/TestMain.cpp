@@ -1,4 +1,3 @@
-#include "mail/AccountCertificates.h"
 #include "mail/RetrievalUseCheck.h"
 #include "mail/uRules.h"
 #include "platform/FormatSettings.h"
@@ -32,7 +31,6 @@ int main(int argc, char **argv)
     InstallWindowLayer();
     InstallMessageRules();
     InstallRetrievalUseCheck();
-    InstallAccountCertificateStore();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SetGlobalFormatSettings(FormatSettings::UsEnglish());

@@ -1,5 +1,12 @@
 #include "shell/ui/ProgramComposition.h"
 #include "platform/ProgramServices.h"
+#include "mail/AccountCertificates.h"
+#include "mail/EmailAddressCheck.h"
+#include "mail/MailSoftware.h"
+#include "mail/RetrievalShell.h"
+#include "mail/ui/MailFolderPicker.h"
+#include "mail/ui/SendErrorWindow.h"
+#include "maildelivery/ui/EmailServerProgressWindow.h"
 
 // The service objects the composition owns, group by group.
 struct ProgramComposition::Parts {
@@ -8,6 +15,13 @@ struct ProgramComposition::Parts {
     // ---- data, fields and records ----
 
     // ---- mail and delivery ----
+    TMailSoftwareSources retrievalSources;
+    RetrievalShell retrievalShell;
+    SendErrorWindow sendErrorWindow;
+    MailFolderPicker mailFolderPicker;
+    EmailServerProgressWindow emailServerProgressWindow;
+    TMailServices mailServices;
+    AccountCertificateStore certificateStore;
 
     // ---- windows and the desktop ----
 };
@@ -28,6 +42,13 @@ void ProgramComposition::Install(ProgramServices &services)
     // ---- data, fields and records ----
 
     // ---- mail and delivery ----
+    services.retrievalSources = &m_parts->retrievalSources;
+    services.retrievalShell = &m_parts->retrievalShell;
+    services.sendErrorWindow = &m_parts->sendErrorWindow;
+    services.mailFolderPicker = &m_parts->mailFolderPicker;
+    services.emailServerProgressWindow = &m_parts->emailServerProgressWindow;
+    services.mailServices = &m_parts->mailServices;
+    services.certificateStore = &m_parts->certificateStore;
 
     // ---- windows and the desktop ----
 }
