@@ -11,6 +11,7 @@
 #include "mail/uMailSend.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/ImapClient.h"
+#include "CancellingFolderPicker.h"
 #include "ScopedService.h"
 
 #include <QTcpServer>
@@ -440,9 +441,14 @@ TEST_F(MailSoftwareTest, ActingOnTheOriginal)
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
     EXPECT_EQ(messageId(), before);
 
-    // Prompting for a folder with no picker (or Cancel): nothing happens.
+    // Prompting for a folder that the user cancels: nothing happens.
     Options().cmbAfterReplyingAction = QStringLiteral("2");
-    EXPECT_FALSE(Dispose(false));
+    {
+        CancellingFolderPicker picker;
+        ScopedService installed(&ProgramServices::mailFolderPicker, &picker);
+        EXPECT_FALSE(Dispose(false));
+        EXPECT_EQ(picker.Asked, 1);
+    }
     // A folder chosen in advance is used without asking.
     EXPECT_TRUE(Dispose(false, QStringLiteral("Done")));
     EXPECT_EQ(Subjects(QStringLiteral("Done")), QStringList{QStringLiteral("Order 2")});
