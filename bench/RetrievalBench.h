@@ -8,16 +8,26 @@
 // 1 when one was or the database did not open, 2 for wrong arguments.
 #include "BenchSupport.h"
 #include "data/QVdata.h"
-#include "mail/RetrievalRun.h"
+#include "mail/RetrievalShell.h"
 #include "platform/AppServices.h"
 #include "platform/FormatSettings.h"
+#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
+#include "shell/ui/ProgramComposition.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <functional>
+
+// The pass without a main window: no title or progress to show.
+class UntitledRetrievalShell : public RetrievalShell {
+public:
+    void SetApplicationTitle(const QString &) override {}
+    void ResetApplicationTitle() override {}
+    void HideProgress() override {}
+};
 
 class RetrievalBenchHost : public DataModuleHost {
 public:
@@ -44,6 +54,10 @@ inline int RunRetrievalBench(int argc, char **argv,
     const QString folder = QDir(QString::fromLocal8Bit(argv[4])).absolutePath() + QLatin1Char('/');
     QDir().mkpath(folder);
 
+    ProgramComposition composition;
+    composition.Install(Services());
+    UntitledRetrievalShell shell;
+    Services().retrievalShell = &shell;
     QuietServices services(folder);
     AppServices::setInstance(&services);
     PrintingPrompter prompter;
@@ -60,9 +74,6 @@ inline int RunRetrievalBench(int argc, char **argv,
 
     Configure(QString::fromLocal8Bit(argv[1]).toInt(), QString::fromLocal8Bit(argv[2]),
               QString::fromLocal8Bit(argv[3]));
-    RetrievalShellHooks::instance().SetApplicationTitle = [](const QString &) {};
-    RetrievalShellHooks::instance().ResetApplicationTitle = [] {};
-    RetrievalShellHooks::instance().HideProgress = [] {};
 
     QElapsedTimer timer;
     timer.start();

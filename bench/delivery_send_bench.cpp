@@ -12,6 +12,7 @@
 #include "maildelivery/uEmailServer.h"
 #include "platform/FormatSettings.h"
 #include "platform/MimeComposer.h"
+#include "platform/ProgramServices.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -66,6 +67,14 @@ public:
 
 private:
     QUdpSocket m_socket;
+};
+
+// The run goes on unseen: no progress window to draw.
+class UnseenProgress : public IEmailServerProgressWindow {
+public:
+    void Begin(IEmailServerRunControl &, const TEmailServerProgress &) override {}
+    void Update(const TEmailServerProgress &) override {}
+    void End(bool) override {}
 };
 
 } // namespace
@@ -135,6 +144,8 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
+    UnseenProgress unseen;
+    Services().emailServerProgressWindow = &unseen;
     const bool ok = EmailServerSend(recipients, sender, msg, {}, options, host);
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("sent=%d failed=%d seconds=%.3f per_second=%.1f\n", sent, failed, seconds, sent / seconds);

@@ -14,7 +14,6 @@ int main(int argc, char **argv)
     return RunRetrievalBench(
         argc, argv,
         [](int Port, const QString &User, const QString &Password) {
-            InstallMailSoftwareRoads();
             Options().RetrieveMethod = rmOutlook;
             TImapServerSettings &account = Options().ImapServer;
             account.Server = QStringLiteral("127.0.0.1");
@@ -23,6 +22,5 @@ int main(int argc, char **argv)
             account.Password = Password;
             account.UseSSL = false;
             account.UseStartTLS = false;
-        },
-        [] { UninstallMailSoftwareRoads(); });
+        });
 }

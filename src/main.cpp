@@ -1,5 +1,4 @@
 #include "htmledit/ui/ProfOleControl.h"
-#include "mail/AccountCertificates.h"
 #include "platform/EngineSandbox.h"
 #include "platform/Errors.h"
 #include "platform/ProgramServices.h"
@@ -32,7 +31,6 @@ int main(int argc, char **argv)
     }
     InstallWindowLayer();
     InstallRespondWindow();
-    InstallAccountCertificateStore();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());

@@ -54,51 +54,38 @@ bool Matches(const AccountRef &a, const QString &Host, quint16 Port)
 
 QString SettingsFile() { return AppServices::instance().SettingsFolder(QStringLiteral("Settings.ini")); }
 
-class AccountCertificateStore : public TlsTrust::ICertificateStore {
-public:
-    bool FindAccount(const QString &Protocol, const QString &Host, quint16 Port, QString &Stored) override
-    {
-        for (const AccountRef &a : Accounts(Protocol)) {
-            if (!Matches(a, Host, Port))
-                continue;
-            const IniFile ini(SettingsFile());
-            const QString server = ini.ReadString(kSection, TrustedCertificateServerKey(a.Prefix), QString());
-            Stored = SameText(Trim(server), ServerText(Host, Port))
-                         ? Trim(ini.ReadString(kSection, TrustedCertificateKey(a.Prefix), QString()))
-                         : QString();
-            return true;
-        }
-        return false;
-    }
-
-    void Trust(const QString &Protocol, const QString &Host, quint16 Port, const QString &Fingerprint) override
-    {
-        const Routine routine("TrustCertificate");
-        QDir().mkpath(QFileInfo(SettingsFile()).absolutePath());
-        IniFile ini(SettingsFile());
-        for (const AccountRef &a : Accounts(Protocol)) {
-            if (!Matches(a, Host, Port))
-                continue;
-            ini.WriteString(kSection, TrustedCertificateKey(a.Prefix), Fingerprint);
-            ini.WriteString(kSection, TrustedCertificateServerKey(a.Prefix), ServerText(Host, Port));
-            Log(routine, QStringLiteral("%1 server %2 trusted, SHA-256 %3").arg(Protocol, ServerText(Host, Port), Fingerprint));
-        }
-        if (!ini.UpdateFile())
-            Log(routine, QStringLiteral("ERROR: the trusted certificate could not be written to ") + ini.FileName());
-    }
-};
-
-AccountCertificateStore g_store;
-
 } // namespace
 
 QString TrustedCertificateKey(const QString &Prefix) { return Prefix + QStringLiteral("CertificateSHA256"); }
 QString TrustedCertificateServerKey(const QString &Prefix) { return Prefix + QStringLiteral("CertificateServer"); }
 
-void InstallAccountCertificateStore() { TlsTrust::SetCertificateStore(&g_store); }
-
-void UninstallAccountCertificateStore()
+bool AccountCertificateStore::FindAccount(const QString &Protocol, const QString &Host, quint16 Port, QString &Stored)
 {
-    if (TlsTrust::CertificateStore() == &g_store)
-        TlsTrust::SetCertificateStore(nullptr);
+    for (const AccountRef &a : Accounts(Protocol)) {
+        if (!Matches(a, Host, Port))
+            continue;
+        const IniFile ini(SettingsFile());
+        const QString server = ini.ReadString(kSection, TrustedCertificateServerKey(a.Prefix), QString());
+        Stored = SameText(Trim(server), ServerText(Host, Port))
+                     ? Trim(ini.ReadString(kSection, TrustedCertificateKey(a.Prefix), QString()))
+                     : QString();
+        return true;
+    }
+    return false;
+}
+
+void AccountCertificateStore::Trust(const QString &Protocol, const QString &Host, quint16 Port, const QString &Fingerprint)
+{
+    const Routine routine("TrustCertificate");
+    QDir().mkpath(QFileInfo(SettingsFile()).absolutePath());
+    IniFile ini(SettingsFile());
+    for (const AccountRef &a : Accounts(Protocol)) {
+        if (!Matches(a, Host, Port))
+            continue;
+        ini.WriteString(kSection, TrustedCertificateKey(a.Prefix), Fingerprint);
+        ini.WriteString(kSection, TrustedCertificateServerKey(a.Prefix), ServerText(Host, Port));
+        Log(routine, QStringLiteral("%1 server %2 trusted, SHA-256 %3").arg(Protocol, ServerText(Host, Port), Fingerprint));
+    }
+    if (!ini.UpdateFile())
+        Log(routine, QStringLiteral("ERROR: the trusted certificate could not be written to ") + ini.FileName());
 }

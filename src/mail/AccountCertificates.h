@@ -10,12 +10,16 @@
 // carry these keys, so saving the Options keeps them.
 // An account tried out in its dialog before it is saved counts as well
 // (TlsTrust::ScopedAccountUnderTest). The TLS clients reach the store
-// through TlsTrust's certificate store.
+// through ProgramServices::certificateStore.
+#include "platform/TlsTrust.h"
 #include <QString>
 
-// Installs the store for the program's accounts; called once at start-up.
-void InstallAccountCertificateStore();
-void UninstallAccountCertificateStore();
+// The store over the program's accounts.
+class AccountCertificateStore : public TlsTrust::ICertificateStore {
+public:
+    bool FindAccount(const QString &Protocol, const QString &Host, quint16 Port, QString &Stored) override;
+    void Trust(const QString &Protocol, const QString &Host, quint16 Port, const QString &Fingerprint) override;
+};
 
 // The keys of an account (Prefix "POPServer", "AuthenticatePOPServer",
 // "IMAPServer" or "SmtpServer").

@@ -1,5 +1,6 @@
 #include "mail/EmailAddressCheck.h"
 #include "mail/uMailSend.h"
+#include "platform/Errors.h"
 #include "settings/MainServices.h"   // EmailErrorExceptionText, EmailErrorNoAddress
 
 #include <exception>
@@ -207,16 +208,11 @@ bool TMailServices::CheckEmailAddressSyntax(const QString &address, int &errorCo
 
 QString TMailServices::GetEmailAddressErrorText(int errorCode) { return ::GetEmailAddressErrorText(errorCode); }
 
+void TMailServices::CheckOutlookClassDefinitions()
+{
+    Log(Routine("CheckOutlookClassDefinitions"), QStringLiteral("Nothing to register for the mail roads"));
+}
+
 bool TMailServices::MailSendModuleExists() const { return ::MailSendModuleExists(); }
 
 void TMailServices::CreateMailSendModule() { ::CreateMailSendModule(); }
-
-void InstallMailServices()
-{
-    static TMailServices services;
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    MailServices::setInstance(&services);
-}

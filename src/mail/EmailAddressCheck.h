@@ -38,15 +38,15 @@ QStringList GenerateAddressCorrections(const QString &Address);
 // True when the address is valid or was replaced by its first valid correction.
 bool AutoCorrectEmailAddress(QString &Address);
 
-// The address check as the main window reaches it.
+// The address check and the sending module as the main window reaches them
+// (ProgramServices::mailServices).
 class TMailServices : public MailServices {
 public:
     bool CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position) override;
     QString GetEmailAddressErrorText(int errorCode) override;
+    // The IMAP account, the Maildir and sendmail need no classes registered
+    // with the system: the check only notes in the debug log that it ran.
+    void CheckOutlookClassDefinitions() override;
     bool MailSendModuleExists() const override;
     void CreateMailSendModule() override;
 };
-
-// Installs the mail subsystem's services for the main window (once; later
-// calls do nothing).
-void InstallMailServices();

@@ -11,6 +11,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Hourglass.h"
 #include "platform/MimeMessage.h"
+#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
@@ -31,10 +32,6 @@ const qint64 kBatchBytes = 8 * 1024 * 1024;
 // The largest message a pass reads.
 const qint64 kMaxMessageBytes = 200 * 1024 * 1024;
 
-IMailFolderPicker *g_picker = nullptr;
-TMailSoftwareSources g_sources;
-bool g_installed = false;
-std::function<void(TdmMailSend &)> g_previousModuleCreated;
 
 bool Cancelled() { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; }
 
@@ -109,19 +106,6 @@ void KeepRecordsOfOtherSources(const QString &Prefix)
 }
 
 } // namespace
-
-// ---- the folder picker seam -----------------------------------------------------------------------
-
-IMailFolderPicker *IMailFolderPicker::instance() { return g_picker; }
-
-void IMailFolderPicker::setInstance(IMailFolderPicker *picker) { g_picker = picker; }
-
-bool IMailFolderPicker::SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
-                                            const TImapServerSettings &Account)
-{
-    Q_UNUSED(Account)
-    return SelectFolder(Heading, FolderText, AllowInbox);
-}
 
 // ---- reading one message ------------------------------------------------------------------------
 
@@ -404,7 +388,7 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
         for (const QString &entry : std::as_const(attachments))
             Run.ScheduleTempFileDeletion(entry);
         if (!Cancelled() && !Run.Abandoned())
-            RetrievalShellHooks::instance().ShowOutlookConnectionError(text);
+            Services().retrievalShell->ShowOutlookConnectionError(text);
     }
     store.Close();
     return result;
@@ -483,7 +467,7 @@ bool TMailSoftwareSources::RetrieveSMAPI(TRetrievalRun &Run)
                                      MsgKind::Warning, mbOK);
         result = false;
     }
-    RetrievalShellHooks::instance().HideProgress();
+    Services().retrievalShell->HideProgress();
     return result;
 }
 
@@ -600,10 +584,9 @@ QString SelectOriginalMessageMoveFolder()
     if (options.RetrieveMethod != rmOutlook)
         return QString();
     QString folder = options.edtARAMoveProcessed;
-    IMailFolderPicker *picker = IMailFolderPicker::instance();
-    if (!picker ||
-        !picker->SelectFolder(QStringLiteral("Select a mail account folder to move the original message"), folder,
-                              !options.RetrievalFolderIsInbox()))
+    if (!Services().mailFolderPicker->SelectFolder(
+            QStringLiteral("Select a mail account folder to move the original message"), folder,
+            !options.RetrievalFolderIsInbox()))
         return QString();
     options.edtARAMoveProcessed = folder;
     return folder;
@@ -682,34 +665,4 @@ bool SendThroughMailAccount(TdmMailSend &Module, const TSendRequest &Request)
             Module.ShowSendError(text);
     }
     return true;
-}
-
-// ---- installing ------------------------------------------------------------------------------------
-
-void InstallMailSoftwareRoads()
-{
-    if (g_installed)
-        return;
-    g_installed = true;
-    IRetrievalSources::setInstance(&g_sources);
-    g_previousModuleCreated = MailSendModuleCreated;
-    MailSendModuleCreated = [](TdmMailSend &module) {
-        if (g_previousModuleCreated)
-            g_previousModuleCreated(module);
-        module.OLESendHandler = SendThroughMailAccount;
-    };
-    if (dmMailSend)
-        dmMailSend->OLESendHandler = SendThroughMailAccount;
-}
-
-void UninstallMailSoftwareRoads()
-{
-    if (!g_installed)
-        return;
-    g_installed = false;
-    IRetrievalSources::setInstance(nullptr);
-    MailSendModuleCreated = g_previousModuleCreated;
-    g_previousModuleCreated = nullptr;
-    if (dmMailSend)
-        dmMailSend->OLESendHandler = nullptr;
 }

@@ -7,7 +7,8 @@
 // - sending through the mail program (method 3): the account's SMTP server,
 //   then a copy in the account's Sent folder unless the server files sent
 //   mail itself.
-// InstallMailSoftwareRoads connects them all at start-up.
+// The composition installs the retrieval passes (TMailSoftwareSources); the
+// sending module connects the sending road when it is created.
 
 #include "data/uMessageGlobals.h"
 #include "mail/RetrievalRun.h"
@@ -21,8 +22,7 @@ struct TSendRequest;
 class TImapStore;
 struct TImapMailbox;
 
-// The folder picker, which the windows layer installs. Without one, no
-// folder can be chosen (as if the user cancelled).
+// The folder picker (ProgramServices::mailFolderPicker), a window.
 class IMailFolderPicker {
 public:
     virtual ~IMailFolderPicker() = default;
@@ -31,9 +31,7 @@ public:
     virtual bool SelectFolder(const QString &Heading, QString &FolderText, bool AllowInbox) = 0;
     // The same for an account that is not stored in the Options yet.
     virtual bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
-                                     const TImapServerSettings &Account);
-    static IMailFolderPicker *instance();
-    static void setInstance(IMailFolderPicker *picker);
+                                     const TImapServerSettings &Account) = 0;
 };
 
 class TMailSoftwareSources : public IRetrievalSources {
@@ -77,8 +75,3 @@ bool SendThroughMailAccount(TdmMailSend &Module, const TSendRequest &Request);
 // attachments are saved to temporary files.
 void ReadMessageIntoRun(TRetrievalRun &Run, const QByteArray &Raw, QStringList &To, QStringList &Cc,
                         QStringList &Attachments, QString &FromAddress, QString &FromName, TDateTime &Date);
-
-// Installs the retrieval passes, the actions on originals and the sending
-// road (chained after whatever MailSendModuleCreated already does).
-void InstallMailSoftwareRoads();
-void UninstallMailSoftwareRoads();

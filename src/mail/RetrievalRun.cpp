@@ -12,6 +12,7 @@
 #include "platform/Hourglass.h"
 #include "platform/MimeMessage.h"
 #include "platform/Pop3Client.h"
+#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "shared/KFileRoutine.h"
@@ -46,27 +47,6 @@ const QString kJournalUid = QStringLiteral("Uid");
 // each, of at most this many messages or this many milliseconds of reading.
 int g_groupMessages = TRetrievalRun::DefaultGroupMessages;
 int g_groupMs = TRetrievalRun::DefaultGroupMs;
-
-IRetrievalSources g_defaultSources;
-IRetrievalSources *g_sources = &g_defaultSources;
-
-void DefaultSetApplicationTitle(const QString &title) { AppServices::instance().SetApplicationTitle(title); }
-
-void DefaultResetApplicationTitle() { AppServices::instance().ResetApplicationTitle(); }
-
-void DefaultHideProgress() { AppServices::instance().HideProgress(); }
-
-void DefaultShowOutlookConnectionError(const QString &ErrorText)
-{
-    Log(Routine("ShowOutlookConnectionError"), QStringLiteral("Error: ") + ErrorText);
-    ShowError(MailAccountErrorText(ErrorText));
-}
-
-void NotAvailable(const Routine &routine, const QString &text)
-{
-    Log(routine, text);
-    Prompter::instance().Message(text, MsgKind::Error, mbOK);
-}
 
 QString LinesText(const QStringList &lines) { return lines.join(QLatin1Char(',')); }
 
@@ -176,50 +156,6 @@ private:
 
 // ---- seams ---------------------------------------------------------------------------
 
-bool IRetrievalSources::RetrieveSMAPI(TRetrievalRun &Run)
-{
-    Q_UNUSED(Run)
-    NotAvailable(Routine("RetrieveSMAPI"),
-                 QStringLiteral("Retrieving messages through your e-mail software is not available on this system."));
-    return false;
-}
-
-bool IRetrievalSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder, bool PendingFolder)
-{
-    Q_UNUSED(Run) Q_UNUSED(Folder) Q_UNUSED(PendingFolder)
-    NotAvailable(Routine("ProcessOLE"),
-                 QStringLiteral("Retrieving messages from your mail account is not available on this system."));
-    return false;
-}
-
-IRetrievalSources &IRetrievalSources::instance() { return *g_sources; }
-
-void IRetrievalSources::setInstance(IRetrievalSources *sources)
-{
-    g_sources = sources ? sources : &g_defaultSources;
-}
-
-RetrievalShellHooks &RetrievalShellHooks::instance()
-{
-    static RetrievalShellHooks hooks = [] {
-        RetrievalShellHooks h;
-        h.SetApplicationTitle = DefaultSetApplicationTitle;
-        h.ResetApplicationTitle = DefaultResetApplicationTitle;
-        h.HideProgress = DefaultHideProgress;
-        h.ShowOutlookConnectionError = DefaultShowOutlookConnectionError;
-        return h;
-    }();
-    return hooks;
-}
-
-void RetrievalShellHooks::Reset()
-{
-    RetrievalShellHooks &h = instance();
-    h.SetApplicationTitle = DefaultSetApplicationTitle;
-    h.ResetApplicationTitle = DefaultResetApplicationTitle;
-    h.HideProgress = DefaultHideProgress;
-    h.ShowOutlookConnectionError = DefaultShowOutlookConnectionError;
-}
 
 QString MailAccountErrorText(const QString &ErrorText)
 {
@@ -399,7 +335,7 @@ void TRetrievalRun::Finish()
         LogError(Routine("FormClose"), e);
     }
     DeleteTempFiles();
-    RetrievalShellHooks::instance().ResetApplicationTitle();
+    Services().retrievalShell->ResetApplicationTitle();
 }
 
 // ---- the protocol log ----------------------------------------------------------------------------
@@ -424,7 +360,7 @@ void TRetrievalRun::UpdateProgressDisplay(int Position, int Total)
         return;
     const int percent = qBound(0, Percentage(Position, Total), 100);
     Q_EMIT ProgressChanged(percent);
-    RetrievalShellHooks::instance().SetApplicationTitle(kAppTitle + QStringLiteral(" (Retrieving Messages - ") +
+    Services().retrievalShell->SetApplicationTitle(kAppTitle + QStringLiteral(" (Retrieving Messages - ") +
                                                         QString::number(percent) + QStringLiteral("%)"));
 }
 
@@ -481,7 +417,6 @@ bool TRetrievalRun::Start()
     }
     Log(Routine("StartRetrieval"), QStringLiteral("begin"));
     AppServices::instance().SetProcessingCancelled(AppServices::Running);
-    IRetrievalSources::instance().ResetSenderAddressFailures();
     m_busy = true;
     m_abandoned = false;
     g_current = this;
@@ -498,7 +433,7 @@ bool TRetrievalRun::Start()
     if (method != rmPOP)
         ClearInboxFoundFlags();
 
-    IRetrievalSources &sources = IRetrievalSources::instance();
+    IRetrievalSources &sources = *Services().retrievalSources;
     if (method == rmMAPI) {
         if (sources.RetrieveSMAPI(*this))
             RemoveUnfoundInboxMessages();
@@ -940,7 +875,7 @@ void TRetrievalRun::POPRetrieve()
             Log(routine, QStringLiteral("ERROR: Unable to update the record of stored messages: ") + ErrorText(e));
         }
     }
-    RetrievalShellHooks::instance().HideProgress();
+    Services().retrievalShell->HideProgress();
     hourglass.reset();
     if (!aborted)
         Log(routine, QStringLiteral("End"));

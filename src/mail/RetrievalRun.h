@@ -33,36 +33,27 @@ class Pop3Client;
 struct TMimePart;
 class TRetrievalRun;
 
-// The passes over the mail software (Simple MAPI) and Outlook, installed by
-// the units that provide them. The default reports that they are not
-// available on this system.
+// The passes over the local mail program's Maildir and the IMAP account
+// (ProgramServices::retrievalSources).
 class IRetrievalSources {
 public:
     virtual ~IRetrievalSources() = default;
     // True when the pass went through every message it meant to read.
-    virtual bool RetrieveSMAPI(TRetrievalRun &Run);
-    virtual bool ProcessOLE(TRetrievalRun &Run, const QString &Folder, bool PendingFolder);
-    // The Outlook sender-address reader starts each run afresh.
-    virtual void ResetSenderAddressFailures() {}
-
-    static IRetrievalSources &instance();
-    // Installs sources (not owned); nullptr restores the default.
-    static void setInstance(IRetrievalSources *sources);
+    virtual bool RetrieveSMAPI(TRetrievalRun &Run) = 0;
+    virtual bool ProcessOLE(TRetrievalRun &Run, const QString &Folder, bool PendingFolder) = 0;
 };
 
-// What a pass asks of the main window besides the debug log. The defaults
-// go through AppServices.
-struct RetrievalShellHooks {
-    std::function<void(const QString &title)> SetApplicationTitle;
-    std::function<void()> ResetApplicationTitle;
-    std::function<void()> HideProgress;
-    // Explains an error of the connection to the mail account (the main
-    // window's ShowOutlookConnectionError). The default logs it and shows
-    // MailAccountErrorText.
-    std::function<void(const QString &ErrorText)> ShowOutlookConnectionError;
-    static RetrievalShellHooks &instance();
-    // Back to the defaults.
-    static void Reset();
+// What a pass asks of the main window besides the debug log
+// (ProgramServices::retrievalShell).
+class RetrievalShellHooks {
+public:
+    virtual ~RetrievalShellHooks() = default;
+    virtual void SetApplicationTitle(const QString &title) = 0;
+    virtual void ResetApplicationTitle() = 0;
+    virtual void HideProgress() = 0;
+    // Explains an error of the connection to the mail account: logs it and
+    // shows MailAccountErrorText.
+    virtual void ShowOutlookConnectionError(const QString &ErrorText) = 0;
 };
 
 class TRetrievalRun : public QObject {

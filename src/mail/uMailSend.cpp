@@ -1,6 +1,7 @@
 #include "mail/uMailSend.h"
 #include "data/uAttachmentGlobals.h"
 #include "mail/KEmailServerRoutines.h"
+#include "mail/MailSoftware.h"
 #include "mail/MapiControl.h"
 #include "maildelivery/uEmailServer.h"
 #include "data/KDBUtils.h"
@@ -13,6 +14,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/MimeComposer.h"
 #include "platform/Pop3Client.h"
+#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/SmtpClient.h"
 #include "platform/Table.h"
@@ -65,6 +67,8 @@ TdmMailSend::TdmMailSend(QObject *parent) : QObject(parent)
     SMTP->CancelRequested = [] { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; };
     SMTP->setObjectName(QStringLiteral("SMTP"));
     MailAgent = AppServices::instance().XMailerText();
+    ConnectEmailServerRoad(*this);
+    OLESendHandler = SendThroughMailAccount;
 }
 
 TdmMailSend::~TdmMailSend()
@@ -127,15 +131,10 @@ void ConnectEmailServerRoad(TdmMailSend &Module)
     };
 }
 
-std::function<void(TdmMailSend &)> MailSendModuleCreated;
-
 void CreateMailSendModule()
 {
-    if (!dmMailSend) {
+    if (!dmMailSend)
         dmMailSend = new TdmMailSend;
-        if (MailSendModuleCreated)
-            MailSendModuleCreated(*dmMailSend);
-    }
 }
 
 bool MailSendModuleExists() { return dmMailSend != nullptr; }
@@ -158,24 +157,11 @@ void TdmMailSend::DelaySendingOfNextMessage()
 
 int TdmMailSend::GetRandomNumber() { return int(QRandomGenerator::global()->bounded(2147483637)) + 3; }
 
-namespace {
-ISendErrorWindow *g_sendErrorWindow = nullptr;
-}
-
-ISendErrorWindow *ISendErrorWindow::instance() { return g_sendErrorWindow; }
-
-void ISendErrorWindow::setInstance(ISendErrorWindow *window) { g_sendErrorWindow = window; }
-
 void TdmMailSend::ShowSendError(const QString &Text)
 {
     if (!Options().AlwaysShowSendingErrors)
         return;
-    ISendErrorWindow *window = ISendErrorWindow::instance();
-    if (!window) {
-        Log(Routine("ShowSendError"), Text);
-        return;
-    }
-    const ISendErrorWindow::Answer answer = window->Show(Text);
+    const ISendErrorWindow::Answer answer = Services().sendErrorWindow->Show(Text);
     if (answer.Added)
         return;
     if (answer.Abort)

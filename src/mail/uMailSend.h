@@ -45,7 +45,7 @@ struct TSendRequest {
     QString MessageIdLocalPart;
 };
 
-// The "Sending Error" window, which the windows layer installs at start-up.
+// The "Sending Error" window (ProgramServices::sendErrorWindow).
 class ISendErrorWindow {
 public:
     struct Answer {
@@ -57,11 +57,6 @@ public:
     // Shows Text and waits for the user; while the window is open already,
     // adds Text to it and returns at once with Added set.
     virtual Answer Show(const QString &Text) = 0;
-
-    // The installed window; nullptr when none is (errors are then only logged).
-    static ISendErrorWindow *instance();
-    // Installs a window (not owned); nullptr removes it.
-    static void setInstance(ISendErrorWindow *window);
 };
 
 // How the last failed send failed, for the sending run's retries.
@@ -99,10 +94,11 @@ public:
     // mail-account road files a copy of it in the Sent folder).
     QByteArray LastMessage;
 
-    // Roads that other parts of the program provide: Outlook (method 3),
+    // The roads of the mail account (method 3, SendThroughMailAccount),
     // direct delivery and relay by the built-in mail server (methods 5 and 4
-    // with the engine). Without one,
-    // the send fails with a text that names the method.
+    // with the engine), all set when the module is created. A test may
+    // replace one or clear it; without one, the send fails with a text that
+    // names the method.
     std::function<bool(TdmMailSend &, const TSendRequest &)> OLESendHandler;
     std::function<bool(TdmMailSend &, const TSendRequest &)> EmailServerSendHandler;
     // Relay through the user's server by the built-in mail server (method 4
@@ -162,12 +158,9 @@ extern TdmMailSend *dmMailSend;
 void CreateMailSendModule();
 bool MailSendModuleExists();
 // Gives the module the roads of the built-in mail server: direct delivery
-// (method 5) and relay (method 4 with the engine). Called once where the
-// program creates the module.
+// (method 5) and relay (method 4 with the engine). The module's constructor
+// calls it.
 void ConnectEmailServerRoad(TdmMailSend &Module);
-// Called with every module CreateMailSendModule makes; the program's start-up
-// sets it to ConnectEmailServerRoad (tests leave it empty).
-extern std::function<void(TdmMailSend &)> MailSendModuleCreated;
 // Frees dmMailSend (the end of the run, and tests).
 void FreeMailSendModule();
 

@@ -3,6 +3,7 @@
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/MimeComposer.h"
+#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
 
@@ -16,8 +17,6 @@
 namespace {
 
 const Routine kRoutine("EmailServerSend");
-
-IEmailServerProgressWindow *g_progressWindow = nullptr;
 
 constexpr int ImageConnecting = 140;
 constexpr int ImageSending = 141;
@@ -614,9 +613,8 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
 
     // The run ends with OnFinished; the waits of the slots are bounded by the
     // time-out, so this wait is too.
-    m_window = IEmailServerProgressWindow::instance();
-    if (m_window)
-        m_window->Begin(*this, progress());
+    m_window = Services().emailServerProgressWindow;
+    m_window->Begin(*this, progress());
     QEventLoop loop;
     QTimer display;
     QObject::connect(&display, &QTimer::timeout, &loop, [this, &loop] {
@@ -669,10 +667,6 @@ bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, con
 }
 
 } // namespace
-
-IEmailServerProgressWindow *IEmailServerProgressWindow::instance() { return g_progressWindow; }
-
-void IEmailServerProgressWindow::setInstance(IEmailServerProgressWindow *window) { g_progressWindow = window; }
 
 QString NextMessageCaption(int &Counter) { return QStringLiteral("Message #%1").arg(++Counter); }
 

@@ -106,8 +106,8 @@ public:
     virtual void SetTimeOut(int Seconds) = 0;
 };
 
-// The "Message Sending Progress" window, which the windows layer installs at
-// start-up. The run calls Begin when it starts (the window shows and returns
+// The "Message Sending Progress" window
+// (ProgramServices::emailServerProgressWindow). The run calls Begin when it starts (the window shows and returns
 // at once), Update whenever something changed and once a second, and End
 // when it is over (the window closes).
 class IEmailServerProgressWindow {
@@ -116,11 +116,6 @@ public:
     virtual void Begin(IEmailServerRunControl &Run, const TEmailServerProgress &Progress) = 0;
     virtual void Update(const TEmailServerProgress &Progress) = 0;
     virtual void End(bool Sent) = 0;
-
-    // The installed window; nullptr when none is (the run goes on unseen).
-    static IEmailServerProgressWindow *instance();
-    // Installs a window (not owned); nullptr removes it.
-    static void setInstance(IEmailServerProgressWindow *window);
 };
 
 // The ports direct delivery uses: "53" for DNS and "25" for SMTP unless set

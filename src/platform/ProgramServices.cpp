@@ -28,6 +28,13 @@ QStringList MissingServices(const ProgramServices &s)
     need(s.fieldSettings, "fieldSettings");
 
     // ---- mail and delivery ----
+    need(s.retrievalSources, "retrievalSources");
+    need(s.retrievalShell, "retrievalShell");
+    need(s.sendErrorWindow, "sendErrorWindow");
+    need(s.mailFolderPicker, "mailFolderPicker");
+    need(s.emailServerProgressWindow, "emailServerProgressWindow");
+    need(s.mailServices, "mailServices");
+    need(s.certificateStore, "certificateStore");
 
     // ---- windows and the desktop ----
 

@@ -27,6 +27,15 @@ class ProfileServices;
 class RecordDialogHooks;
 
 // ---- mail and delivery ----
+class IRetrievalSources;
+class RetrievalShellHooks;
+class ISendErrorWindow;
+class IMailFolderPicker;
+class IEmailServerProgressWindow;
+class MailServices;
+namespace TlsTrust {
+class ICertificateStore;
+}
 
 // ---- windows and the desktop ----
 
@@ -54,6 +63,21 @@ struct ProgramServices {
     FieldSettingsSource *fieldSettings = nullptr;
 
     // ---- mail and delivery ----
+    // The retrieval passes over the IMAP account and the local Maildir.
+    IRetrievalSources *retrievalSources = nullptr;
+    // What a retrieval pass shows: the application title, the progress
+    // display, an error of the connection to the mail account.
+    RetrievalShellHooks *retrievalShell = nullptr;
+    // The "Sending Error" window.
+    ISendErrorWindow *sendErrorWindow = nullptr;
+    // The "Select Mail Account Folder" window.
+    IMailFolderPicker *mailFolderPicker = nullptr;
+    // The "Message Sending Progress" window of the built-in mail server.
+    IEmailServerProgressWindow *emailServerProgressWindow = nullptr;
+    // The address check and the sending module, for the shell and settings.
+    MailServices *mailServices = nullptr;
+    // The certificates the mail accounts trust.
+    TlsTrust::ICertificateStore *certificateStore = nullptr;
 
     // ---- windows and the desktop ----
 };

@@ -1,4 +1,5 @@
 #include "platform/TlsTrust.h"
+#include "platform/ProgramServices.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -60,8 +61,6 @@ SocketFailure DescribeSocketError(const QAbstractSocket &Socket, const QList<QSs
 // ---- certificates the user trusts -------------------------------------------
 
 namespace {
-ICertificateStore *g_store = nullptr;
-
 QString CertificateTime(const QDateTime &time)
 {
     return time.isValid() ? time.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss 'UTC'")) : QString();
@@ -133,15 +132,13 @@ ScopedAccountUnderTest::~ScopedAccountUnderTest() { g_underTest = m_outer; }
 
 const AccountUnderTest *CurrentAccountUnderTest() { return g_underTest; }
 
-void SetCertificateStore(ICertificateStore *Store) { g_store = Store; }
-ICertificateStore *CertificateStore() { return g_store; }
-
 Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 Port, const QString &Server,
                          const QSslCertificate &Peer, const QList<QSslError> &Errors,
                          const std::function<void()> &BeforeQuestion, const std::function<void()> &AfterQuestion)
 {
     QString stored;
-    if (Peer.isNull() || !g_store || !g_store->FindAccount(Protocol, Host, Port, stored))
+    ICertificateStore &store = *Services().certificateStore;
+    if (Peer.isNull() || !store.FindAccount(Protocol, Host, Port, stored))
         return {};
     const QString presented = Sha256Fingerprint(Peer);
     const auto ask = [&](const std::function<bool()> &question) {
@@ -176,7 +173,7 @@ Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 P
         return {false, QStringLiteral("The certificate of the ") + Server + QStringLiteral(" could not be verified: ") +
                            ErrorsText(Errors) + QStringLiteral("; you did not trust it (SHA-256 fingerprint ") +
                            presented + QLatin1Char(')')};
-    g_store->Trust(Protocol, Host, Port, presented);
+    store.Trust(Protocol, Host, Port, presented);
     return {true, QString()};
 }
 

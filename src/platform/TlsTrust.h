@@ -63,8 +63,9 @@ QString Sha256Fingerprint(const QSslCertificate &Certificate);
 TCertificateDetails Describe(const QSslCertificate &Certificate, const QString &Server,
                              const QList<QSslError> &Errors);
 
-// Where the accounts keep the fingerprints they trust. The mail logic
-// implements it over its account settings.
+// Where the accounts keep the fingerprints they trust
+// (ProgramServices::certificateStore). The mail logic implements it over its
+// account settings.
 class ICertificateStore {
 public:
     virtual ~ICertificateStore() = default;
@@ -97,10 +98,6 @@ private:
 };
 // The account being tried out; nullptr when none.
 const AccountUnderTest *CurrentAccountUnderTest();
-
-// Installs the store (not owned); nullptr: none, every unverified certificate is refused.
-void SetCertificateStore(ICertificateStore *Store);
-ICertificateStore *CertificateStore();
 
 // The decision about a certificate the system's store did not vouch for.
 struct Verdict {

@@ -7,6 +7,7 @@
 #include "settings/ShellInterfaces.h"
 #include "shared/KRoutine.h"
 #include "settings/LiveSettings.h"
+#include "platform/ProgramServices.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -117,7 +118,7 @@ bool ValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckEx
         const QString invalid = QStringLiteral("Invalid Email: \"") + address + QLatin1Char('"');
         if (FullCheck) {
             int position = 0;
-            if (!MailServices::instance().CheckEmailAddressSyntax(address, ErrorCode, position))
+            if (!Services().mailServices->CheckEmailAddressSyntax(address, ErrorCode, position))
                 throw EError(invalid);
         } else if (Pos(QStringLiteral("@"), address) < 2) {
             ErrorCode = EmailErrorNoAddress;

@@ -4,34 +4,9 @@
 #include <QProcess>
 
 namespace {
-MailServices g_defaultMail;
-MailServices *g_mail = &g_defaultMail;
 ImportExportServices g_defaultImport;
 ImportExportServices *g_import = &g_defaultImport;
 }
-
-bool MailServices::CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position)
-{
-    position = 0;
-    if (address.isEmpty()) {
-        errorCode = 2;
-        return false;
-    }
-    errorCode = 0;
-    return true;
-}
-
-QString MailServices::GetEmailAddressErrorText(int errorCode)
-{
-    if (errorCode < 0 || errorCode > 10)
-        return QStringLiteral("Invalid error code!");
-    if (errorCode == 0)
-        return QString();
-    return QStringLiteral("The e-mail address is not valid.");
-}
-
-MailServices &MailServices::instance() { return *g_mail; }
-void MailServices::setInstance(MailServices *services) { g_mail = services ? services : &g_defaultMail; }
 
 int ImportExportServices::RunImportWizard(const ImportPreset &preset)
 {

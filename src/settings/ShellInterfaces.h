@@ -8,28 +8,23 @@
 // small interface with a quiet default; the subsystem installs its own
 // implementation when it starts.
 
-// Mail retrieval and sending.
+// Mail retrieval and sending (ProgramServices::mailServices).
 class MailServices {
 public:
     virtual ~MailServices() = default;
 
     // Syntax check of one address: false with an error code 1..10 (2 for an
-    // empty text) and the 1-based position of the fault. The default only
-    // refuses an empty text.
-    virtual bool CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position);
+    // empty text) and the 1-based position of the fault.
+    virtual bool CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position) = 0;
     // The text of an address-check error code 0..10; "Invalid error code!"
     // outside that range.
-    virtual QString GetEmailAddressErrorText(int errorCode);
-    // Checks that the mail program's automation classes are registered and
-    // offers to repair them. The default does nothing.
-    virtual void CheckOutlookClassDefinitions() {}
+    virtual QString GetEmailAddressErrorText(int errorCode) = 0;
+    // Checks that what the mail roads need of the system is in place and
+    // offers to repair it.
+    virtual void CheckOutlookClassDefinitions() = 0;
     // The sending data module (dmMailSend), created once on demand.
-    virtual bool MailSendModuleExists() const { return false; }
-    virtual void CreateMailSendModule() {}
-
-    static MailServices &instance();
-    // Installs an implementation (not owned); nullptr restores the default.
-    static void setInstance(MailServices *services);
+    virtual bool MailSendModuleExists() const = 0;
+    virtual void CreateMailSendModule() = 0;
 };
 
 // Import and export wizards.

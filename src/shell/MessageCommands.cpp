@@ -9,6 +9,7 @@
 #include "records/uContactGlobals.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
+#include "platform/ProgramServices.h"
 
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
@@ -100,8 +101,8 @@ int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal
     if (Locate && (!Table || !LocateByIndex(*Table, Index)))
         throw EVandorError(NotLocated);
     Log(routine, QStringLiteral("Commence, createdmmailsend"));
-    if (!MailServices::instance().MailSendModuleExists())
-        MailServices::instance().CreateMailSendModule();
+    if (!Services().mailServices->MailSendModuleExists())
+        Services().mailServices->CreateMailSendModule();
     if (!ConfirmSendingMethod())
         return 0;
 

@@ -1,6 +1,7 @@
 #include "TestUtil.h"
 #include "mail/EmailAddressCheck.h"
 #include "shell/ui/OLQVmain.h"
+#include "platform/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -90,14 +91,13 @@ TEST(EmailAddressCheckTest, AutomaticCorrections)
               (QStringList{QStringLiteral("ann@example.com"), QStringLiteral("ann@examplecom.com")}));
 }
 
+// The composition gives the main window the mail subsystem's own check.
 TEST(EmailAddressCheckTest, MainWindowChecksThroughTheInstalledServices)
 {
-    InstallMailServices();
     int code = 0;
     EXPECT_FALSE(ValidEmailAddress(MakeSmtpAddress(QStringLiteral("ann@examplecom"), QString()), true, false, code));
     EXPECT_EQ(code, 8);
     EXPECT_TRUE(ValidEmailAddress(MakeSmtpAddress(QStringLiteral("ann@example.com"), QString()), true, false, code));
-    EXPECT_EQ(MailServices::instance().GetEmailAddressErrorText(5),
+    EXPECT_EQ(Services().mailServices->GetEmailAddressErrorText(5),
               QStringLiteral("Address contains an invalid character"));
-    MailServices::setInstance(nullptr);
 }

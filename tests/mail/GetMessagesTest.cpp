@@ -1,4 +1,5 @@
 #include "RetrievalTestUtil.h"
+#include "ScopedService.h"
 #include "FixedClock.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
@@ -822,6 +823,8 @@ public:
     QMap<QString, QList<Item>> folders;
     bool ProcessOLE(TRetrievalRun &window, const QString &folder, bool pendingFolder) override
     {
+        if (failAfter == 0)
+            return false;
         for (const Item &item : folders.value(folder)) {
             window.Subject = item.subject;
             window.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
@@ -841,7 +844,7 @@ TEST_F(RetrievalTest, SweepRemovesOnlyAfterACompletePass)
 {
     Options().RetrieveMethod = rmMAPI;
     FakeSource source;
-    IRetrievalSources::setInstance(&source);
+    ScopedService sources(&ProgramServices::retrievalSources, &source);
     source.items = {{"id-a", "A"}, {"id-b", "B"}, {"id-c", "C"}};
     RunMessageRetrieval(true, true);
     EXPECT_EQ(inboxSubjects(), (QStringList{"A", "B", "C"}));
@@ -868,24 +871,22 @@ TEST_F(RetrievalTest, SweepRemovesOnlyAfterACompletePass)
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
-TEST_F(RetrievalTest, SourcesThisSystemLacksSayWhatIsMissing)
+TEST_F(RetrievalTest, FailedPassOfEitherSourceSweepsNothing)
 {
     ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), -1, false, false, QStringLiteral("id-1"), false, {},
                                   MakePlainKMessage(QStringLiteral("Kept"), QString(), false),
                                   MakeSmtpAddress(QStringLiteral("a@b.com"), QString())));
-    const struct {
-        int method;
-        const char *text;
-    } cases[] = {
-        {rmMAPI, "Retrieving messages through your e-mail software is not available on this system."},
-        {rmOutlook, "Retrieving messages from your mail account is not available on this system."},
-    };
-    for (const auto &c : cases) {
-        Options().RetrieveMethod = c.method;
-        prompter.clear();
+    FakeSource source;
+    ScopedService sources(&ProgramServices::retrievalSources, &source);
+    source.items = {{"id-x", "X"}};
+    source.folders[QStringLiteral("Inbox")] = source.items;
+    source.failAfter = 0;
+    Options().MessageRetrievalFolder = QStringLiteral("Inbox");
+    for (const int method : {rmMAPI, rmOutlook}) {
+        Options().RetrieveMethod = method;
         RunMessageRetrieval(true, true);
-        EXPECT_EQ(prompter.messages(), QStringList{QString::fromUtf8(c.text)});
-        EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Kept")}) << "no sweep after a failed pass";
+        EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Kept")}) << "no sweep after a failed pass, method "
+                                                                       << method;
     }
 }
 
@@ -893,7 +894,7 @@ TEST_F(RetrievalTest, FailingMessageAsksWhetherToGoOn)
 {
     Options().RetrieveMethod = rmMAPI;
     FakeSource source;
-    IRetrievalSources::setInstance(&source);
+    ScopedService sources(&ProgramServices::retrievalSources, &source);
     const QString question = QStringLiteral(
         "Error processing the entry, ann@example.com.  Do you want to continue processing?\r\n\r\nInvalid Message ID");
 
@@ -922,7 +923,7 @@ TEST_F(RetrievalTest, OutlookPassesKeepThePendingStateInStepWithTheFolders)
     Options().RetrieveMethod = rmOutlook;
     Options().MessageRetrievalFolder = QStringLiteral("Inbox");
     FakeSource source;
-    IRetrievalSources::setInstance(&source);
+    ScopedService sources(&ProgramServices::retrievalSources, &source);
     auto status = [this](const char *subject) {
         EXPECT_TRUE(locate(QLatin1String(subject))) << subject;
         return intField("Status");

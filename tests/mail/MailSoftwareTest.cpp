@@ -11,6 +11,8 @@
 #include "mail/uMailSend.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/ImapClient.h"
+#include "CancellingFolderPicker.h"
+#include "ScopedService.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -91,7 +93,6 @@ protected:
         RetrievalTest::SetUp();
         if (HasFatalFailure())
             return;
-        InstallMailSoftwareRoads();
         Options().RetrieveMethod = rmOutlook;
         Options().UnreadMessagesOnly = false;
         Options().MarkAsReadBeforeDelete = false;
@@ -100,7 +101,6 @@ protected:
 
     void TearDown() override
     {
-        UninstallMailSoftwareRoads();
         ImapClient::SetDefaultAdditionalCaCertificates({});
         ImapClient::SetDefaultTimeouts(30000, 60000);
         RetrievalTest::TearDown();
@@ -441,9 +441,14 @@ TEST_F(MailSoftwareTest, ActingOnTheOriginal)
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
     EXPECT_EQ(messageId(), before);
 
-    // Prompting for a folder with no picker (or Cancel): nothing happens.
+    // Prompting for a folder that the user cancels: nothing happens.
     Options().cmbAfterReplyingAction = QStringLiteral("2");
-    EXPECT_FALSE(Dispose(false));
+    {
+        CancellingFolderPicker picker;
+        ScopedService installed(&ProgramServices::mailFolderPicker, &picker);
+        EXPECT_FALSE(Dispose(false));
+        EXPECT_EQ(picker.Asked, 1);
+    }
     // A folder chosen in advance is used without asking.
     EXPECT_TRUE(Dispose(false, QStringLiteral("Done")));
     EXPECT_EQ(Subjects(QStringLiteral("Done")), QStringList{QStringLiteral("Order 2")});
@@ -643,9 +648,13 @@ TEST(OriginalMessageFolder, AskedOnlyForMessagesOfTheMailAccount)
             FolderText = QStringLiteral("Done");
             return true;
         }
+        bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
+                                 const TImapServerSettings &) override
+        {
+            return SelectFolder(Heading, FolderText, AllowInbox);
+        }
     } picker;
-    IMailFolderPicker *const before = IMailFolderPicker::instance();
-    IMailFolderPicker::setInstance(&picker);
+    ScopedService installed(&ProgramServices::mailFolderPicker, &picker);
     const LiveSettings saved = Options();
     struct Case {
         int method;
@@ -659,5 +668,4 @@ TEST(OriginalMessageFolder, AskedOnlyForMessagesOfTheMailAccount)
         EXPECT_EQ(picker.asked, expectedAsks) << c.method;
     }
     Options() = saved;
-    IMailFolderPicker::setInstance(before);
 }

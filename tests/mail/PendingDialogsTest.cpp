@@ -12,6 +12,7 @@
 #include "platform/Table.h"
 #include "shared/ui/ColorComboBox.h"
 #include "shared/ui/scBitBtn.h"
+#include "ScopedService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,8 +66,7 @@ QString Shot(const QString &name)
 
 // A folder picker that answers with a fixed folder and remembers the question.
 struct FakePicker : IMailFolderPicker {
-    FakePicker() { IMailFolderPicker::setInstance(this); }
-    ~FakePicker() override { IMailFolderPicker::setInstance(nullptr); }
+    ScopedService<IMailFolderPicker> installed{&ProgramServices::mailFolderPicker, this};
     bool SelectFolder(const QString &Heading, QString &FolderText, bool AllowInbox) override
     {
         heading = Heading;
@@ -74,6 +74,11 @@ struct FakePicker : IMailFolderPicker {
         started = FolderText;
         FolderText = answer;
         return true;
+    }
+    bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
+                             const TImapServerSettings &) override
+    {
+        return SelectFolder(Heading, FolderText, AllowInbox);
     }
     QString heading, started, answer = QStringLiteral("Later");
     bool allowInbox = false;

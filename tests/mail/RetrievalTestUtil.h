@@ -9,6 +9,8 @@
 #include "mail/ui/uGetMessages.h"
 #include "platform/Pop3Client.h"
 #include "platform/RegistryStore.h"
+#include "RecordingRetrievalShell.h"
+#include "ScopedService.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
 
@@ -25,9 +27,11 @@
 // folder of the test's own.
 class RetrievalTest : public DataModuleFixture {
 protected:
-    QStringList titles;
-    int titleResets = 0;
-    int progressHides = 0;
+    RecordingRetrievalShell shell;
+    QStringList &titles = shell.Titles;
+    int &titleResets = shell.TitleResets;
+    int &progressHides = shell.ProgressHides;
+    std::unique_ptr<ScopedService<RetrievalShellHooks>> shellInstalled;
     QByteArray savedTmpDir;
     QByteArray savedCacheHome;
 
@@ -55,10 +59,7 @@ protected:
                                                     QStringLiteral("secret"), false, 110);
         ShellHooks::Beep = [](int) {};
 
-        RetrievalShellHooks &hooks = RetrievalShellHooks::instance();
-        hooks.SetApplicationTitle = [this](const QString &t) { titles << t; };
-        hooks.ResetApplicationTitle = [this] { ++titleResets; };
-        hooks.HideProgress = [this] { ++progressHides; };
+        shellInstalled = std::make_unique<ScopedService<RetrievalShellHooks>>(&ProgramServices::retrievalShell, &shell);
         Pop3Client::SetDefaultTimeouts(5000, 5000);
         prompter.clear();
     }
@@ -66,9 +67,8 @@ protected:
     void TearDown() override
     {
         DataModuleFixture::TearDown();
-        RetrievalShellHooks::Reset();
+        shellInstalled.reset();
         ShellHooks::Reset();
-        IRetrievalSources::setInstance(nullptr);
         Pop3Client::SetDefaultTimeouts(30000, 60000);
         Pop3Client::SetDefaultAdditionalCaCertificates({});
         TRetrievalRun::SetStoreGroup(TRetrievalRun::DefaultGroupMessages, TRetrievalRun::DefaultGroupMs);

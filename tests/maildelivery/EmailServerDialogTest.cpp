@@ -8,6 +8,7 @@
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "maildelivery/ui/dlgEmailServer.h"
+#include "ScopedService.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -205,11 +206,10 @@ TEST(EmailServerDialog, ARealRunIsShownFromStartToEnd)
     sender.Address = QStringLiteral("ann@origin.test");
 
     WatchedWindow window;
-    IEmailServerProgressWindow::setInstance(&window);
+    ScopedService installed(&ProgramServices::emailServerProgressWindow, &window);
     const bool sent = EmailServerSend({QStringLiteral("bob@one.test"), QStringLiteral("carol@two.test"),
                                        QStringLiteral("dan@three.test")},
                                       sender, msg, {}, options, host);
-    IEmailServerProgressWindow::setInstance(nullptr);
     EXPECT_TRUE(sent);
     EXPECT_EQ(window.begun, 1);
     EXPECT_TRUE(window.visibleWhileRunning);
@@ -267,11 +267,10 @@ TEST(EmailServerDialog, AbortInTheWindowEndsARunThatWaits)
         });
         poll->start(20);
     };
-    IEmailServerProgressWindow::setInstance(&window);
+    ScopedService installed(&ProgramServices::emailServerProgressWindow, &window);
     const bool sent = EmailServerSend({QStringLiteral("bob@one.test"), QStringLiteral("carol@two.test"),
                                        QStringLiteral("dan@three.test")},
                                       sender, msg, {}, options, TEmailServerSendHost());
-    IEmailServerProgressWindow::setInstance(nullptr);
     EXPECT_FALSE(sent);
     EXPECT_EQ(window.ended, 1);
     EXPECT_FALSE(window.sent);

@@ -10,6 +10,7 @@
 #include "mail/uMailSend.h"
 #include "maildelivery/uEmailServer.h"
 #include "settings/LiveSettings.h"
+#include "ScopedService.h"
 
 #include <gtest/gtest.h>
 
@@ -93,9 +94,8 @@ TEST(EmailServerRelayTest, MessageSlotsCarrySeveralRecipientsInTheHeaderTheModeN
         relay.options.RecipientsPerMessage = 2;
         relay.options.HeaderMode = mode;
         RecordingWindow window;
-        IEmailServerProgressWindow::setInstance(&window);
+        ScopedService installed(&ProgramServices::emailServerProgressWindow, &window);
         const bool sent = EmailServerSend(Numbered(5), Sender(), PlainMessage(), {}, relay.options, relay.host);
-        IEmailServerProgressWindow::setInstance(nullptr);
         ASSERT_TRUE(sent) << relay.lastErrors.join(QLatin1Char('|')).toStdString();
 
         EXPECT_EQ(window.messagesToSend, 3);

@@ -262,8 +262,6 @@ TEST(ForwardDialogRules, RefusalsOfOk)
 TEST(ForwardDialogRules, TheAddressCheckFollowsTheWarnOption)
 {
     SettingsGuard guard;
-    TMailServices mail;
-    MailServices::setInstance(&mail);
     Options().chkCheckAddressesValid = true;
     EXPECT_TRUE(IsValidForwardRecipient(S("Ann <ann@example.com>")));
     EXPECT_FALSE(IsValidForwardRecipient(S("ann@example")));
@@ -272,7 +270,6 @@ TEST(ForwardDialogRules, TheAddressCheckFollowsTheWarnOption)
     Options().chkCheckAddressesValid = false;
     EXPECT_TRUE(IsValidForwardRecipient(S("ann@example")));
     EXPECT_FALSE(IsValidForwardRecipient(S("@example.com")));
-    MailServices::setInstance(nullptr);
 }
 
 TEST(ForwardDialogRules, RecentRecipientsFillEachOther)

@@ -3,6 +3,7 @@
 #include "ReplyFixture.h"
 #include "mail/MailSoftware.h"
 #include "shared/KFileRoutine.h"
+#include "ScopedService.h"
 
 namespace {
 class CancellingPicker : public IMailFolderPicker {
@@ -12,6 +13,11 @@ public:
     {
         ++asked;
         return false;
+    }
+    bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
+                             const TImapServerSettings &) override
+    {
+        return SelectFolder(Heading, FolderText, AllowInbox);
     }
 };
 
@@ -271,13 +277,12 @@ TEST_F(ReplyQueueTest, TheUserIsToldWhenTheOriginalCannotBeMarked)
 TEST_F(ReplyQueueTest, CancellingTheFolderChoiceSendsNothing)
 {
     CancellingPicker picker;
-    IMailFolderPicker::setInstance(&picker);
+    ScopedService installed(&ProgramServices::mailFolderPicker, &picker);
     Options().RetrieveMethod = rmOutlook;
     Options().cmbAfterReplyingAction = QStringLiteral("2");
     TReplyComposer composer(view);
     Merge(composer);
     EXPECT_FALSE(composer.Send(response));
-    IMailFolderPicker::setInstance(nullptr);
     EXPECT_EQ(picker.asked, 1);
     EXPECT_EQ(Rows(QStringLiteral("Outbox")), 0);
     EXPECT_EQ(Rows(QStringLiteral("Inbox")), 1);

@@ -81,7 +81,6 @@ protected:
     {
         FreeMailSendModule();
         ReplyTest::TearDown();
-        RetrievalShellHooks::Reset();
         ShellHooks::Reset();
         Pop3Client::SetDefaultTimeouts(30000, 60000);
         qputenv("XDG_CACHE_HOME", savedCacheHome);

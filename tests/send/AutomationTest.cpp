@@ -11,6 +11,7 @@
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
 #include "shell/uAutomation.h"
+#include "ScopedService.h"
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -1317,9 +1318,7 @@ TEST_F(AutomationTest, AFailedSendIsShownAsTheOptionsSayAndKeptWithTheRecord)
     ScriptedSmtpServer server(script);
     UseServer(server.Port());
     RecordedSendErrorWindow window;
-    ISendErrorWindow *installed = ISendErrorWindow::instance();
-    ISendErrorWindow::setInstance(&window);
-    const auto uninstall = qScopeGuard([installed] { ISendErrorWindow::setInstance(installed); });
+    ScopedService installed(&ProgramServices::sendErrorWindow, &window);
 
     Options().AlwaysShowSendingErrors = false;
     const qint64 quiet = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Quiet"));

@@ -343,9 +343,21 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
     EXPECT_EQ(server.Connections(), 0);
 }
 
+// The module is made with every road of the program: the mail account's
+// (method 3) and the built-in mail server's (method 5, and 4 with the engine).
+TEST_F(MailSendTest, AModuleIsMadeWithEveryRoad)
+{
+    EXPECT_TRUE(dmMailSend->OLESendHandler);
+    EXPECT_TRUE(dmMailSend->EmailServerSendHandler);
+    EXPECT_TRUE(dmMailSend->MultiThreadSMTPSendHandler);
+}
+
 TEST_F(MailSendTest, RoadsNotOnThisComputerFailWithTheirName)
 {
     const TKMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    dmMailSend->OLESendHandler = nullptr;
+    dmMailSend->EmailServerSendHandler = nullptr;
+    dmMailSend->MultiThreadSMTPSendHandler = nullptr;
     EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
                                          smOutlook, false));
     EXPECT_TRUE(dmMailSend->LastError.startsWith(QLatin1String("Sending through Outlook is not available")));

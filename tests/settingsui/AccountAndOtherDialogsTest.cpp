@@ -52,7 +52,7 @@ protected:
         Options() = LiveSettings();
         Options().SendMethod = smSMTP;
         Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
-        MailServices::setInstance(&mail);
+        mailInstalled = std::make_unique<ScopedService<MailServices>>(&ProgramServices::mailServices, &mail);
         // No mail program set up, whatever the machine's home holds.
         noMailPrograms.Home = dir.path() + QStringLiteral("/home");
         SetMailProgramPlaces(&noMailPrograms);
@@ -61,7 +61,7 @@ protected:
     void TearDown() override
     {
         SetMailProgramPlaces(nullptr);
-        MailServices::setInstance(nullptr);
+        mailInstalled.reset();
         Options() = LiveSettings();
     }
     TMailProgramPlaces noMailPrograms;
@@ -75,6 +75,7 @@ protected:
 
     QTemporaryDir dir;
     StrictMail mail;
+    std::unique_ptr<ScopedService<MailServices>> mailInstalled;
     ScriptedPrompter prompter;
     TestAppServices services{dir.path()};
 };

@@ -97,12 +97,12 @@ protected:
         Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
         host.folder = dir.path() + QLatin1Char('/');
         OptionsDialogHost::setInstance(&host);
-        MailServices::setInstance(&mail);
+        mailInstalled = std::make_unique<ScopedService<MailServices>>(&ProgramServices::mailServices, &mail);
     }
     void TearDown() override
     {
         OptionsDialogHost::setInstance(nullptr);
-        MailServices::setInstance(nullptr);
+        mailInstalled.reset();
         Options() = LiveSettings();
     }
 
@@ -150,6 +150,7 @@ protected:
     QTemporaryDir dir;
     TestOptionsHost host;
     StrictMail mail;
+    std::unique_ptr<ScopedService<MailServices>> mailInstalled;
     ScriptedPrompter prompter;
     TestAppServices services{dir.path()};
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "settings/ShellInterfaces.h"
+#include "ScopedService.h"
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -16,6 +17,15 @@ public:
         errorCode = (at > 0 && at < address.size() - 1) ? 0 : 3;
         return errorCode == 0;
     }
+    QString GetEmailAddressErrorText(int errorCode) override
+    {
+        if (errorCode < 0 || errorCode > 10)
+            return QStringLiteral("Invalid error code!");
+        return errorCode == 0 ? QString() : QStringLiteral("The e-mail address is not valid.");
+    }
+    void CheckOutlookClassDefinitions() override {}
+    bool MailSendModuleExists() const override { return false; }
+    void CreateMailSendModule() override {}
 };
 
 // A user's click on a button: on the box of a check box or radio button

@@ -86,7 +86,7 @@ protected:
         Options().MaildirPath = dir.path() + QStringLiteral("/no-maildir");
         folder = dir.path() + QLatin1Char('/');
         SetupWizardHost::setInstance(&host);
-        MailServices::setInstance(&mail);
+        mailInstalled = std::make_unique<ScopedService<MailServices>>(&ProgramServices::mailServices, &mail);
         // No mail program set up, whatever the machine's home holds.
         mailPrograms.Home = dir.path() + QStringLiteral("/home");
         SetMailProgramPlaces(&mailPrograms);
@@ -96,7 +96,7 @@ protected:
     {
         SetMailProgramPlaces(nullptr);
         SetupWizardHost::setInstance(nullptr);
-        MailServices::setInstance(nullptr);
+        mailInstalled.reset();
         WriteRegistryString(RegRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Clients\\Mail"), QString(),
                             QString());
         Options() = LiveSettings();
@@ -139,6 +139,7 @@ protected:
     TMailProgramPlaces mailPrograms;
     TestWizardHost host;
     StrictMail mail;
+    std::unique_ptr<ScopedService<MailServices>> mailInstalled;
     ScriptedPrompter prompter;
     TestAppServices services{dir.path()};
 };
@@ -776,7 +777,6 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     const auto restore = qScopeGuard([] {
         ImapClient::SetDefaultAdditionalCaCertificates({});
         ImapClient::SetDefaultTimeouts(30000, 60000);
-        IMailFolderPicker::setInstance(nullptr);
     });
     TImapServerSettings account;
     account.Server = QStringLiteral("127.0.0.1");
@@ -805,7 +805,6 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     ASSERT_FALSE(before.contains(QStringLiteral("Pending")));
 
     host.realFolders = true;
-    InstallMailFolderPicker();
     Options().EmailSoftware = 1;
     Options().RetrieveMethod = rmOutlook;
     Options().SendMethod = smOutlook;

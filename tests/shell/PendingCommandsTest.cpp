@@ -8,6 +8,7 @@
 #include "settings/ui/uOptions.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shared/ui/scBitBtn.h"
+#include "platform/ProgramServices.h"
 #include <QAction>
 #include <QComboBox>
 #include <QRadioButton>
@@ -150,7 +151,7 @@ TEST_F(PendingCommandsTest, MailAccountErrorsAreExplainedWithoutTheAutomationRep
     // A server whose name holds "class" and that answers "invalid".
     const QString error =
         QStringLiteral("The IMAP server mail.firstclass.example refused the login: Invalid credentials");
-    RetrievalShellHooks::instance().ShowOutlookConnectionError(error);
+    Services().retrievalShell->ShowOutlookConnectionError(error);
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("An error was encountered connecting to your mail account: ") + error});
     EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Error);

@@ -3,6 +3,7 @@
 #include "mail/uMailSend.h"
 #include "shared/KRoutine.h"
 #include "shell/ui/dlgSplash.h"
+#include "ScopedService.h"
 #include <QAction>
 #include <QDir>
 #include <QFontMetrics>
@@ -14,8 +15,7 @@ TSmtpAddress Addr(const QString &address) { return MakeSmtpAddress(address, QStr
 // Mail services that judge addresses by a fixed rule and count class checks.
 class FakeMailServices : public MailServices {
 public:
-    FakeMailServices() { MailServices::setInstance(this); }
-    ~FakeMailServices() override { MailServices::setInstance(nullptr); }
+    ScopedService<MailServices> installed{&ProgramServices::mailServices, this};
     bool CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position) override
     {
         position = 0;
@@ -27,6 +27,8 @@ public:
         return QStringLiteral("syntax error %1").arg(errorCode);
     }
     void CheckOutlookClassDefinitions() override { ++classChecks; }
+    bool MailSendModuleExists() const override { return false; }
+    void CreateMailSendModule() override {}
     int classChecks = 0;
 };
 }

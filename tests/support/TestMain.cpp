@@ -1,4 +1,3 @@
-#include "mail/AccountCertificates.h"
 #include "platform/FormatSettings.h"
 #include "platform/ProgramServices.h"
 #include "platform/RegistryStore.h"
@@ -28,7 +27,6 @@ int main(int argc, char **argv)
     ProgramComposition composition;
     composition.Install(Services());
     InstallWindowLayer();
-    InstallAccountCertificateStore();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SetGlobalFormatSettings(FormatSettings::UsEnglish());

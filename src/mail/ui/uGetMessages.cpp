@@ -6,6 +6,7 @@
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
 #include "shared/ui/KAviResource.h"
+#include "platform/ProgramServices.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -98,7 +99,7 @@ void TdlgGetMessages::FormCreate()
 
 void TdlgGetMessages::FormShow()
 {
-    RetrievalShellHooks::instance().SetApplicationTitle(kAppTitle + QStringLiteral(" (Preparing...)"));
+    Services().retrievalShell->SetApplicationTitle(kAppTitle + QStringLiteral(" (Preparing...)"));
     if (LoadAviResource(Animate1, kRetrievalAnimation) && Animate1->movie())
         Animate1->movie()->start();
     setWindowTitle(QStringLiteral("Retrieving Inbox Messages..."));

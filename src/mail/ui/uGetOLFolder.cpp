@@ -39,24 +39,6 @@ QIcon FolderIcon(const TImapMailbox &box)
     return style->standardIcon(QStyle::SP_DirIcon);
 }
 
-class FolderPicker : public IMailFolderPicker {
-public:
-    bool SelectFolder(const QString &Heading, QString &FolderText, bool AllowInbox) override
-    {
-        QString name;
-        return SelectOutlookFolderDialog(Heading, FolderText, name, AllowInbox, QApplication::activeWindow());
-    }
-    bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
-                             const TImapServerSettings &Account) override
-    {
-        QString name;
-        return SelectOutlookFolderDialog(Heading, FolderText, name, AllowInbox, QApplication::activeWindow(),
-                                         &Account);
-    }
-};
-
-FolderPicker g_picker;
-
 // "user@server", the account's node.
 QString AccountText(const TImapServerSettings &account)
 {
@@ -277,5 +259,3 @@ bool SelectOutlookFolderDialog(const QString &Heading, QString &FolderText, QStr
     FolderName = dlg.trvOutlookFolders->currentItem() ? dlg.trvOutlookFolders->currentItem()->text(0) : QString();
     return true;
 }
-
-void InstallMailFolderPicker() { IMailFolderPicker::setInstance(&g_picker); }

@@ -61,6 +61,3 @@ private:
 // Account: the account to show; nullptr for the Options' account.
 bool SelectOutlookFolderDialog(const QString &Heading, QString &FolderText, QString &FolderName, bool AllowInbox,
                                QWidget *Parent = nullptr, const TImapServerSettings *Account = nullptr);
-
-// Makes the dialog the folder picker of the mail roads.
-void InstallMailFolderPicker();

@@ -18,6 +18,7 @@
 #include "settings/ui/SettingsControls.h"
 #include "shared/ui/ColorComboBox.h"
 #include "shared/ui/scBitBtn.h"
+#include "platform/ProgramServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -319,12 +320,11 @@ TdlgPendingOptions::TdlgPendingOptions(QWidget *parent) : TKDialog(parent)
     connect(rdbMoveOriginal, &QRadioButton::toggled, this, [this] { UpdateControls(); });
     connect(chkOverdueColor, &QCheckBox::toggled, this, [this] { UpdateControls(); });
     connect(btnSelectFolder, &QPushButton::clicked, this, [this] {
-        IMailFolderPicker *picker = IMailFolderPicker::instance();
         QString folder = edtPendingFolder->text();
-        if (picker &&
-            picker->SelectFolder(QStringLiteral("Select the mail account folder where Vandor Relay should move the "
-                                                "original message when you mark it as Pending"),
-                                 folder, !RetrievalFolderIsInbox()))
+        if (Services().mailFolderPicker->SelectFolder(
+                QStringLiteral("Select the mail account folder where Vandor Relay should move the "
+                               "original message when you mark it as Pending"),
+                folder, !RetrievalFolderIsInbox()))
             edtPendingFolder->setText(folder);
     });
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopics::PendingOptions); });

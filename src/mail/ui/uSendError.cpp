@@ -73,33 +73,3 @@ void TdlgSendError::btnAbortClick()
     if (AskYesNo(QStringLiteral("Are you sure you want to abort sending of your messages?")))
         done(ResultAbort);
 }
-
-namespace {
-
-// Shows the window modally, or adds to the one that is open.
-class SendErrorWindow : public ISendErrorWindow {
-public:
-    Answer Show(const QString &Text) override
-    {
-        Answer answer;
-        if (dlgSendError) {
-            dlgSendError->AppendError(Text);
-            answer.Added = true;
-            return answer;
-        }
-        TdlgSendError dialog;
-        dlgSendError = &dialog;
-        dialog.lblError->setPlainText(Text);
-        const int result = dialog.exec();
-        dlgSendError = nullptr;
-        answer.Abort = result == TdlgSendError::ResultAbort;
-        answer.ShowErrors = dialog.chkShowErrors->isChecked();
-        return answer;
-    }
-};
-
-SendErrorWindow g_window;
-
-} // namespace
-
-void InstallSendErrorWindow() { ISendErrorWindow::setInstance(&g_window); }

@@ -37,6 +37,3 @@ private:
 
 // The open "Sending Error" window; nullptr while none is shown.
 extern TdlgSendError *dlgSendError;
-
-// Installs the "Sending Error" window as the sending module's error display.
-void InstallSendErrorWindow();

@@ -279,37 +279,3 @@ void TdlgEmailServer::reject()
     else
         QDialog::reject();
 }
-
-namespace {
-
-class ProgressWindow : public IEmailServerProgressWindow {
-public:
-    void Begin(IEmailServerRunControl &Run, const TEmailServerProgress &Progress) override
-    {
-        AppServices::instance().SetApplicationTitle(QStringLiteral("Vandor Relay (Preparing to Send)"));
-        m_dialog = new TdlgEmailServer;
-        m_dialog->ShowRun(Run, Progress);
-    }
-    void Update(const TEmailServerProgress &Progress) override
-    {
-        if (m_dialog)
-            m_dialog->UpdateDisplay(Progress);
-    }
-    void End(bool Sent) override
-    {
-        if (m_dialog) {
-            m_dialog->EndRun(Sent);
-            m_dialog->deleteLater();
-        }
-        m_dialog = nullptr;
-    }
-
-private:
-    QPointer<TdlgEmailServer> m_dialog;
-};
-
-ProgressWindow g_window;
-
-} // namespace
-
-void InstallEmailServerProgressWindow() { IEmailServerProgressWindow::setInstance(&g_window); }

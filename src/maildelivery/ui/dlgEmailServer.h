@@ -61,6 +61,3 @@ protected:
 private:
     double m_average = 0;   // running average of seconds per message
 };
-
-// Makes the window the one every direct-delivery run shows.
-void InstallEmailServerProgressWindow();

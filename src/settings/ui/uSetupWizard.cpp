@@ -21,6 +21,7 @@
 #include "shared/ui/KSpin.h"
 #include "shared/ui/scBitBtn.h"
 #include "settings/ui/SettingsControls.h"
+#include "platform/ProgramServices.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,10 +112,7 @@ bool SetupWizardHost::CreateMailFolder(const TImapServerSettings &account, const
 bool SetupWizardHost::SelectMailFolder(const TImapServerSettings &account, const QString &prompt, bool allowInbox,
                                        QString &folder)
 {
-    IMailFolderPicker *picker = IMailFolderPicker::instance();
-    if (!picker)
-        return OptionsDialogHost::instance().SelectOutlookFolder(prompt, allowInbox, folder);
-    return picker->SelectAccountFolder(prompt, folder, allowInbox, account);
+    return Services().mailFolderPicker->SelectAccountFolder(prompt, folder, allowInbox, account);
 }
 
 bool SetupWizardHost::CheckSSLSupportFiles() { return OptionsDialogHost::instance().CheckSSLSupportFiles(); }

@@ -44,6 +44,7 @@
 #include "shell/ui/dlgSplash.h"
 #include "shared/ui/KPlacement.h"
 #include "shell/ui/uOptimizeDB.h"
+#include "platform/ProgramServices.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -640,7 +641,7 @@ bool TMainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
                 QStringLiteral("Do you want Vandor Relay to re-register the DLL's it uses with windows?"),
                 MsgKind::Confirmation, mbYesNo) == mrYes) {
             m.RegisterVRDLLs(true, true, true);
-            MailServices::instance().CheckOutlookClassDefinitions();
+            Services().mailServices->CheckOutlookClassDefinitions();
         }
         break;
     case TKeyCommand::ConfirmAutomation:

@@ -35,6 +35,7 @@
 #include "settings/ShellInterfaces.h"
 #include "shell/ui/dlgProgress.h"
 #include "shell/ui/dlgSplash.h"
+#include "platform/ProgramServices.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -87,11 +88,8 @@ public:
     // The folders come from the mail account through the folder picker.
     bool SelectOutlookFolder(const QString &prompt, bool allowInbox, QString &folder) override
     {
-        IMailFolderPicker *picker = IMailFolderPicker::instance();
-        if (!picker)
-            return OptionsDialogHost::SelectOutlookFolder(prompt, allowInbox, folder);
         QString chosen = folder;
-        if (!picker->SelectFolder(prompt, chosen, allowInbox))
+        if (!Services().mailFolderPicker->SelectFolder(prompt, chosen, allowInbox))
             return false;
         folder = chosen;
         return true;
@@ -151,9 +149,6 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     m_optionsHost = std::make_unique<TfrmmainOptionsHost>(*this);
     OptionsDialogHost::setInstance(m_optionsHost.get());
     ShellHooks::SystemBeep = [] { QApplication::beep(); };
-    RetrievalShellHooks::instance().ShowOutlookConnectionError = [this](const QString &text) {
-        ShowOutlookConnectionError(text, true);
-    };
 
     tbcDatabase = new QTabWidget(this);
     tbcDatabase->setObjectName(QStringLiteral("tbcDatabase"));
@@ -199,7 +194,6 @@ Tfrmmain::~Tfrmmain()
         OptionsDialogHost::setInstance(nullptr);
     if (TInsertFieldPopup::instance() == m_insertFieldPopup)
         TInsertFieldPopup::setInstance(nullptr);
-    RetrievalShellHooks::Reset();
     // No View Message window outlives the grid it steps through.
     for (TdlgMessageView *view : OpenMessageViews())
         delete view;
@@ -434,7 +428,7 @@ void Tfrmmain::CreatedmMailSend()
 void Tfrmmain::SetUpWizard(bool FirstRun)
 {
     HideSplashScreen();
-    MailServices::instance().CheckOutlookClassDefinitions();
+    Services().mailServices->CheckOutlookClassDefinitions();
     SetUpWizardResult result;
     if (RunSetUpWizardDialog)
         result = RunSetUpWizardDialog(FirstRun);
@@ -615,7 +609,7 @@ QString Tfrmmain::GetEmailErrorCode(int Code) const
     // others come through the mail services.
     if (Code == EmailErrorExceptionText || Code == EmailErrorNoAddress)
         return ::GetEmailErrorCode(Code);
-    return MailServices::instance().GetEmailAddressErrorText(Code);
+    return Services().mailServices->GetEmailAddressErrorText(Code);
 }
 
 bool Tfrmmain::ControlHasValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool ShowMessages,
@@ -717,7 +711,7 @@ void Tfrmmain::ShowOutlookConnectionError(const QString &ErrorText, bool MailAcc
             MsgKind::Error, mbYesNo);
         if (answer == mrYes) {
             RegisterVRDLLs(true, true, true);
-            MailServices::instance().CheckOutlookClassDefinitions();
+            Services().mailServices->CheckOutlookClassDefinitions();
         }
         return;
     }
@@ -990,10 +984,6 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     objects.dmQV = new TdmQV;
     // The routines of the higher subsystems behind the data module's seams.
     InstallRecordRoutines();
-    InstallMailServices();
-    MailSendModuleCreated = ConnectEmailServerRoad;
-    InstallMailSoftwareRoads();
-    InstallMailFolderPicker();
     InstallOptionDialogHooks();
     InitBayesGlobals(*objects.dmQV);
     if (BeforeOpen)
@@ -1026,8 +1016,6 @@ void ShutDown(StartUpObjects &objects)
     dlgSplash = nullptr;
     objects.splash = nullptr;
     FreeMailSendModule();
-    UninstallMailSoftwareRoads();
-    MailSendModuleCreated = nullptr;
     if (objects.dmQV) {
         objects.dmQV->DataModuleDestroy();
         delete objects.dmQV;

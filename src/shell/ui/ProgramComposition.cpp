@@ -10,6 +10,13 @@
 #include "records/RecordsProfileSource.h"
 #include "records/ui/RecordWindows.h"
 #include "shell/ProgramDatabaseLifecycle.h"
+#include "mail/AccountCertificates.h"
+#include "mail/EmailAddressCheck.h"
+#include "mail/MailSoftware.h"
+#include "mail/RetrievalShell.h"
+#include "mail/ui/MailFolderPicker.h"
+#include "mail/ui/SendErrorWindow.h"
+#include "maildelivery/ui/EmailServerProgressWindow.h"
 
 // The service objects the composition owns, group by group.
 struct ProgramComposition::Parts {
@@ -28,6 +35,13 @@ struct ProgramComposition::Parts {
     LiveSettingsSource fieldSettings;
 
     // ---- mail and delivery ----
+    TMailSoftwareSources retrievalSources;
+    RetrievalShell retrievalShell;
+    SendErrorWindow sendErrorWindow;
+    MailFolderPicker mailFolderPicker;
+    EmailServerProgressWindow emailServerProgressWindow;
+    TMailServices mailServices;
+    AccountCertificateStore certificateStore;
 
     // ---- windows and the desktop ----
 };
@@ -58,6 +72,13 @@ void ProgramComposition::Install(ProgramServices &services)
     services.fieldSettings = &m_parts->fieldSettings;
 
     // ---- mail and delivery ----
+    services.retrievalSources = &m_parts->retrievalSources;
+    services.retrievalShell = &m_parts->retrievalShell;
+    services.sendErrorWindow = &m_parts->sendErrorWindow;
+    services.mailFolderPicker = &m_parts->mailFolderPicker;
+    services.emailServerProgressWindow = &m_parts->emailServerProgressWindow;
+    services.mailServices = &m_parts->mailServices;
+    services.certificateStore = &m_parts->certificateStore;
 
     // ---- windows and the desktop ----
 }

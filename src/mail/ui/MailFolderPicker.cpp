@@ -1,0 +1,17 @@
+#include "mail/ui/MailFolderPicker.h"
+#include "mail/ui/uGetOLFolder.h"
+
+#include <QApplication>
+
+bool MailFolderPicker::SelectFolder(const QString &Heading, QString &FolderText, bool AllowInbox)
+{
+    QString name;
+    return SelectOutlookFolderDialog(Heading, FolderText, name, AllowInbox, QApplication::activeWindow());
+}
+
+bool MailFolderPicker::SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
+                                           const TImapServerSettings &Account)
+{
+    QString name;
+    return SelectOutlookFolderDialog(Heading, FolderText, name, AllowInbox, QApplication::activeWindow(), &Account);
+}

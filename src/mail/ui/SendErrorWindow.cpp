@@ -1,0 +1,23 @@
+#include "mail/ui/SendErrorWindow.h"
+#include "mail/ui/uSendError.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
+ISendErrorWindow::Answer SendErrorWindow::Show(const QString &Text)
+{
+    Answer answer;
+    if (dlgSendError) {
+        dlgSendError->AppendError(Text);
+        answer.Added = true;
+        return answer;
+    }
+    TdlgSendError dialog;
+    dlgSendError = &dialog;
+    dialog.lblError->setPlainText(Text);
+    const int result = dialog.exec();
+    dlgSendError = nullptr;
+    answer.Abort = result == TdlgSendError::ResultAbort;
+    answer.ShowErrors = dialog.chkShowErrors->isChecked();
+    return answer;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The sending module's error display (ProgramServices::sendErrorWindow): the
+// "Sending Error" window, shown modally, or the one that is open already
+// receiving the text.
+
+#include "mail/uMailSend.h"
+
+class SendErrorWindow : public ISendErrorWindow {
+public:
+    Answer Show(const QString &Text) override;
+};

@@ -1,0 +1,25 @@
+#include "maildelivery/ui/EmailServerProgressWindow.h"
+#include "maildelivery/ui/dlgEmailServer.h"
+#include "platform/AppServices.h"
+
+void EmailServerProgressWindow::Begin(IEmailServerRunControl &Run, const TEmailServerProgress &Progress)
+{
+    AppServices::instance().SetApplicationTitle(QStringLiteral("Vandor Relay (Preparing to Send)"));
+    m_dialog = new TdlgEmailServer;
+    m_dialog->ShowRun(Run, Progress);
+}
+
+void EmailServerProgressWindow::Update(const TEmailServerProgress &Progress)
+{
+    if (m_dialog)
+        m_dialog->UpdateDisplay(Progress);
+}
+
+void EmailServerProgressWindow::End(bool Sent)
+{
+    if (m_dialog) {
+        m_dialog->EndRun(Sent);
+        m_dialog->deleteLater();
+    }
+    m_dialog = nullptr;
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include "mail/MailSoftware.h"
+
+// A folder picker whose user cancels every time; it counts the questions.
+class CancellingFolderPicker : public IMailFolderPicker {
+public:
+    int Asked = 0;
+    bool SelectFolder(const QString &, QString &, bool) override
+    {
+        ++Asked;
+        return false;
+    }
+    bool SelectAccountFolder(const QString &, QString &, bool, const TImapServerSettings &) override
+    {
+        ++Asked;
+        return false;
+    }
+};
