@@ -7,7 +7,6 @@
 #include "platform/ProgramServices.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
-#include "respond/ui/uRespond.h"
 #include "shell/ui/MainSetupWizard.h"
 #include "shell/ui/WindowLayer.h"
 #include "shell/ui/OLQVmain.h"
@@ -33,7 +32,6 @@ int main(int argc, char **argv)
         return 1;
     }
     InstallWindowLayer();
-    InstallRespondWindow();
     InstallMessageRules();
     InstallRetrievalUseCheck();
     InstallAccountCertificateStore();

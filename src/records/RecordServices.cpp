@@ -137,11 +137,6 @@ void InstallRecordRoutines()
     }
     FieldProfileSource::setInstance(&g_profileSource);
     FieldProductSource::setInstance(&g_productSource);
-
-    LiveSettingsHooks &hooks = Options().Hooks;
-    hooks.FillProfileList = [](QStringList &list) { GetProfileIndexList(list); };
-    hooks.FillProductList = [](QStringList &list) { GetProductList(list, false); };
-    hooks.GetProfileIndex = [](const QString &name) { return GetProfileIndex(name); };
 }
 
 void UninstallRecordRoutines()
@@ -158,8 +153,4 @@ void UninstallRecordRoutines()
         FieldProfileSource::setInstance(nullptr);
     if (&FieldProductSource::instance() == &g_productSource)
         FieldProductSource::setInstance(nullptr);
-    LiveSettingsHooks &hooks = Options().Hooks;
-    hooks.FillProfileList = nullptr;
-    hooks.FillProductList = nullptr;
-    hooks.GetProfileIndex = nullptr;
 }

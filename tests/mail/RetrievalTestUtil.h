@@ -1,6 +1,8 @@
 #pragma once
 #include "DataModuleFixture.h"
 #include "MailTestServers.h"
+#include "RecordingDesktop.h"
+#include "ScopedService.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "data/uAttachmentGlobals.h"
@@ -25,6 +27,9 @@
 // folder of the test's own.
 class RetrievalTest : public DataModuleFixture {
 protected:
+    // The beep of a run that ends, heard by no one.
+    RecordingDesktop desktop;
+    ScopedService<Desktop> installedDesktop{&ProgramServices::desktop, &desktop};
     QStringList titles;
     int titleResets = 0;
     int progressHides = 0;
@@ -53,7 +58,6 @@ protected:
         Options().MessageRetrievalFolder.clear();
         Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), QStringLiteral("alice"),
                                                     QStringLiteral("secret"), false, 110);
-        ShellHooks::Beep = [](int) {};
 
         RetrievalShellHooks &hooks = RetrievalShellHooks::instance();
         hooks.SetApplicationTitle = [this](const QString &t) { titles << t; };
@@ -67,7 +71,6 @@ protected:
     {
         DataModuleFixture::TearDown();
         RetrievalShellHooks::Reset();
-        ShellHooks::Reset();
         IRetrievalSources::setInstance(nullptr);
         Pop3Client::SetDefaultTimeouts(30000, 60000);
         Pop3Client::SetDefaultAdditionalCaCertificates({});

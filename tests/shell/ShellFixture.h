@@ -1,4 +1,7 @@
 #pragma once
+#include "RecordingDesktop.h"
+#include "RecordingImport.h"
+#include "ScopedService.h"
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
 #include "platform/Folders.h"
@@ -15,19 +18,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// An import wizard that records what it was asked to import.
-class RecordingImport : public ImportExportServices {
-public:
-    RecordingImport() { ImportExportServices::setInstance(this); }
-    ~RecordingImport() override { ImportExportServices::setInstance(nullptr); }
-    int RunImportWizard(const ImportPreset &preset) override
-    {
-        presets << preset;
-        return ImportedQuickTexts;
-    }
-    QList<ImportPreset> presets;
-};
-
 // A private home for each test: per-user data folder, registry store, scripted
 // message boxes, and recorded browser openings and beeps.
 class ShellTest : public ::testing::Test {
@@ -38,11 +28,6 @@ protected:
         m_oldDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toUtf8());
         RegistryStore::SetFolder(m_dir.path() + QStringLiteral("/registry"));
-        ShellHooks::OpenUrl = [this](const QUrl &url) {
-            openedUrls << url;
-            return true;
-        };
-        ShellHooks::Beep = [this](int kind) { beeps << kind; };
         Options() = LiveSettings();
         TrayTransition = false;
         ExitRequested = false;
@@ -52,7 +37,6 @@ protected:
     {
         window.reset();
         ShutDown(objects);
-        ShellHooks::Reset();
         Folders::SetProgramFolder(QString());
         RegistryStore::SetFolder(QString());
         qputenv("XDG_DATA_HOME", m_oldDataHome);
@@ -105,6 +89,8 @@ protected:
     ScriptedPrompter prompter;
     StartUpObjects objects;
     std::unique_ptr<Tfrmmain> window;
-    QList<QUrl> openedUrls;
-    QList<int> beeps;
+    RecordingDesktop desktop;
+    ScopedService<Desktop> installedDesktop{&ProgramServices::desktop, &desktop};
+    QList<QUrl> &openedUrls = desktop.openedUrls;
+    QList<int> &beeps = desktop.beeps;
 };

@@ -1,4 +1,6 @@
 #include "shell/ui/OLQVmain.h"
+#include "platform/ProgramServices.h"
+#include "shared/Desktop.h"
 #include "respond/ui/CharsetMenu.h"
 #include "respond/ui/uForwardingAddress.h"
 #include "settings/ui/uOptions.h"
@@ -149,7 +151,6 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     ShowOptionsDialog = [this] { ::ShowOptionsDialog(-1, this); };
     m_optionsHost = std::make_unique<TfrmmainOptionsHost>(*this);
     OptionsDialogHost::setInstance(m_optionsHost.get());
-    ShellHooks::SystemBeep = [] { QApplication::beep(); };
     RetrievalShellHooks::instance().ShowOutlookConnectionError = [this](const QString &text) {
         ShowOutlookConnectionError(text, true);
     };
@@ -459,7 +460,7 @@ int Tfrmmain::ShowImportWizard(const QString &SourceFile, const QString &SourceF
     preset.sourceFolder = SourceFolder;
     preset.includeSubfolders = IncludeSubfolders;
     preset.startFromSource = !SourceFile.isEmpty() || !SourceFolder.isEmpty();
-    return ImportExportServices::instance().RunImportWizard(preset);
+    return Services().importWizard->RunImportWizard(preset);
 }
 
 void Tfrmmain::AppException(const std::exception *E)
@@ -851,8 +852,8 @@ void Tfrmmain::HideProgress(bool Beep)
 
 void Tfrmmain::BeepIfConfigured()
 {
-    if (Options().BeepOnCompletingSlowOperation && ShellHooks::Beep)
-        ShellHooks::Beep(0);
+    if (Options().BeepOnCompletingSlowOperation)
+        Services().desktop->Beep(0);
 }
 
 void Tfrmmain::ResetApplicationTitle()
@@ -981,9 +982,6 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
         objects.splash->ShowAndPaint();
 
     Options() = LiveSettings();
-    Options().Hooks.IsValidEmailAddress = [](const TSmtpAddress &address) {
-        return IsValidEmailAddress(address, true, false);
-    };
     objects.dlgOptions = &Options();
 
     objects.dmQV = new TdmQV;
@@ -994,7 +992,6 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     MailSendModuleCreated = ConnectEmailServerRoad;
     InstallMailSoftwareRoads();
     InstallMailFolderPicker();
-    InstallOptionDialogHooks();
     InitBayesGlobals(*objects.dmQV);
     if (BeforeOpen)
         BeforeOpen(*objects.dmQV);
