@@ -4,7 +4,6 @@
 #include "platform/ProgramServices.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
-#include "respond/ui/uRespond.h"
 #include "shell/ui/MainSetupWizard.h"
 #include "shell/ui/WindowLayer.h"
 #include "shell/ui/OLQVmain.h"
@@ -30,7 +29,6 @@ int main(int argc, char **argv)
         return 1;
     }
     InstallWindowLayer();
-    InstallRespondWindow();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());

@@ -1,4 +1,6 @@
 #include "exchange/ExportRecords.h"
+#include "platform/ProgramServices.h"
+#include "shared/Desktop.h"
 #include "data/FieldNames.h"
 #include "data/QVdata.h"
 #include "data/QVdataServices.h"
@@ -101,8 +103,8 @@ public:
         }
         if (m_progress) {
             AppServices::instance().HideProgress();
-            if (m_count > 100 && Options().BeepOnCompletingSlowOperation && ShellHooks::Beep)
-                ShellHooks::Beep(0);
+            if (m_count > 100 && Options().BeepOnCompletingSlowOperation)
+                Services().desktop->Beep(0);
         }
     }
     // Shows the progress of record Number; false when the user cancelled.

@@ -37,6 +37,14 @@ QStringList MissingServices(const ProgramServices &s)
     need(s.certificateStore, "certificateStore");
 
     // ---- windows and the desktop ----
+    need(s.messageCommands, "messageCommands");
+    need(s.importWizard, "importWizard");
+    need(s.profileProductLists, "profileProductLists");
+    need(s.settingsDialogs, "settingsDialogs");
+    need(s.desktop, "desktop");
+    need(s.controlDesktop, "controlDesktop");
+    need(s.customFieldNameCheck, "customFieldNameCheck");
+    need(s.respondHostRegister, "respondHostRegister");
 
     return missing;
 }

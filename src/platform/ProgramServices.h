@@ -38,6 +38,14 @@ class ICertificateStore;
 }
 
 // ---- windows and the desktop ----
+class MessageCommandServices;
+class ImportExportServices;
+class ProfileProductLists;
+class SettingsDialogs;
+class Desktop;
+class ControlDesktop;
+class CustomFieldNameCheck;
+class RespondHostRegister;
 
 struct ProgramServices {
     // ---- platform and the application host ----
@@ -80,6 +88,22 @@ struct ProgramServices {
     TlsTrust::ICertificateStore *certificateStore = nullptr;
 
     // ---- windows and the desktop ----
+    // The respond window and the mail account's originals, for the message commands.
+    MessageCommandServices *messageCommands = nullptr;
+    // The import wizard of File > Import... and of an import file on the command line.
+    ImportExportServices *importWizard = nullptr;
+    // The settings' look-ups of the active profiles and products.
+    ProfileProductLists *profileProductLists = nullptr;
+    // The settings' dialogs (sender address, stationery, responding options).
+    SettingsDialogs *settingsDialogs = nullptr;
+    // The desktop: opening addresses and web pages, the beep.
+    Desktop *desktop = nullptr;
+    // The desktop as the shared controls reach it: links, help, colours.
+    ControlDesktop *controlDesktop = nullptr;
+    // The rule for custom field names in the list editor.
+    CustomFieldNameCheck *customFieldNameCheck = nullptr;
+    // Which respond window shows (none: nullptr from its Showing()).
+    RespondHostRegister *respondHostRegister = nullptr;
 };
 
 // The running program's services.

@@ -42,19 +42,10 @@ void InstallRecordRoutines()
 {
     RecordServicesHost::setInstance(&g_host);
 
-
-    LiveSettingsHooks &hooks = Options().Hooks;
-    hooks.FillProfileList = [](QStringList &list) { GetProfileIndexList(list); };
-    hooks.FillProductList = [](QStringList &list) { GetProductList(list, false); };
-    hooks.GetProfileIndex = [](const QString &name) { return GetProfileIndex(name); };
 }
 
 void UninstallRecordRoutines()
 {
     if (&RecordServicesHost::instance() == &g_host)
         RecordServicesHost::setInstance(nullptr);
-    LiveSettingsHooks &hooks = Options().Hooks;
-    hooks.FillProfileList = nullptr;
-    hooks.FillProductList = nullptr;
-    hooks.GetProfileIndex = nullptr;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the message editor asks of the respond window while that window is
-// showing. The respond window registers itself when it shows and withdraws
-// when it hides; while none is registered the editor asks nothing.
+// showing. The respond window registers itself with
+// Services().respondHostRegister when it shows and withdraws when it hides;
+// while none is registered the editor asks nothing.
 #include <QString>
 #include <QStringList>
 
@@ -13,11 +14,7 @@ public:
     // Refreshes the composer's attachment status line for an HTML text.
     virtual void UpdateAttachmentStatusText(const QString &html) = 0;
     // The composer reads a stationery file's HTML.
-    virtual void LoadHTMLFromFile(const QString &fileName) { Q_UNUSED(fileName) }
+    virtual void LoadHTMLFromFile(const QString &fileName) = 0;
     // The respond window updates its commands from the editor.
-    virtual void UpdateEditCommands() {}
+    virtual void UpdateEditCommands() = 0;
 };
-
-// The showing respond window; nullptr when none shows.
-TRespondHost *ShowingRespondHost();
-void SetShowingRespondHost(TRespondHost *host);

@@ -1,8 +1,12 @@
 #include "settings/LiveSettings.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
+#include "settings/MainServices.h"
+#include "settings/ProfileProductLists.h"
+#include "settings/SettingsDialogs.h"
 #include "shared/KHtmlRoutine.h"
 #include "shared/KRoutine.h"
 #include <QFileInfo>
@@ -239,11 +243,9 @@ void LiveSettings::SetDefaultStationeryFile(const QString &fileName)
 
 bool LiveSettings::SelectStationery(bool offerDefault, QString &fileName)
 {
-    if (!Hooks.ShowStationeryDialog)
-        return false;
     QString chosen;
     bool useAsDefault = false;
-    if (!Hooks.ShowStationeryDialog(offerDefault, chosen, useAsDefault))
+    if (!Services().settingsDialogs->ShowStationeryDialog(offerDefault, chosen, useAsDefault))
         return false;
     fileName = chosen == NoStationeryText ? QString() : chosen;
     if (offerDefault && useAsDefault)
@@ -255,23 +257,23 @@ bool LiveSettings::SelectStationery(bool offerDefault, QString &fileName)
 
 bool LiveSettings::GuessProductsEnabled()
 {
-    if (lbxProducts.isEmpty() && Hooks.FillProductList)
-        Hooks.FillProductList(lbxProducts);
+    if (lbxProducts.isEmpty())
+        Services().profileProductLists->FillProductList(lbxProducts);
     return chkGuessProducts && !lbxProducts.isEmpty();
 }
 
 bool LiveSettings::HasMultipleProfiles()
 {
-    if (lbxProfiles.isEmpty() && Hooks.FillProfileList)
-        Hooks.FillProfileList(lbxProfiles);
+    if (lbxProfiles.isEmpty())
+        Services().profileProductLists->FillProfileList(lbxProfiles);
     return lbxProfiles.size() > 1;
 }
 
 int LiveSettings::GetDefaultProfileIndex() const
 {
-    if (DefaultProfile.isEmpty() || !Hooks.GetProfileIndex)
+    if (DefaultProfile.isEmpty())
         return -1;
-    return Hooks.GetProfileIndex(DefaultProfile);
+    return Services().profileProductLists->GetProfileIndex(DefaultProfile);
 }
 
 // ---- Addresses ------------------------------------------------------------------------
@@ -292,11 +294,9 @@ void LiveSettings::AddIgnoredAddress(const QString &text)
 
 bool LiveSettings::AskEmailAddress(const QString &prompt, TSmtpAddress &address)
 {
-    if (!Hooks.ShowEmailAddressDialog)
-        return false;
     QString name = address.Name;
     QString email = address.Address;
-    if (!Hooks.ShowEmailAddressDialog(prompt, name, email))
+    if (!Services().settingsDialogs->ShowEmailAddressDialog(prompt, name, email))
         return false;
     address = MakeSmtpAddress(email, name);
     return true;
@@ -304,9 +304,7 @@ bool LiveSettings::AskEmailAddress(const QString &prompt, TSmtpAddress &address)
 
 bool LiveSettings::CheckSenderAddress(TSmtpAddress &address)
 {
-    const auto isValid = [this](const TSmtpAddress &a) {
-        return Hooks.IsValidEmailAddress ? Hooks.IsValidEmailAddress(a) : HasSmtpAddress(a);
-    };
+    const auto isValid = [](const TSmtpAddress &a) { return IsValidEmailAddress(a, true, false); };
     if (isValid(address))
         return true;
     if (MessageDlg(QStringLiteral("You have not specified a valid sender (reply) address.  Do you want to do so now?"),
@@ -323,7 +321,7 @@ bool LiveSettings::CheckSenderAddress(TSmtpAddress &address)
 
 bool LiveSettings::ShowRespondingOptions()
 {
-    return Hooks.ShowRespondingOptionsDialog ? Hooks.ShowRespondingOptionsDialog() : false;
+    return Services().settingsDialogs->ShowRespondingOptionsDialog();
 }
 
 // ---- "New Message" button ----------------------------------------------------------------

@@ -15,10 +15,8 @@
 // has one current state that all readers see at once; the getters below
 // compute nothing in advance.
 //
-// Operations that would open a dialog or need a lower-level look-up (profiles,
-// products, address checks) go through LiveSettingsHooks, which the windows
-// and the data layer install; without a hook they answer as if the user
-// cancelled or nothing was found.
+// Operations that open a dialog or read the profiles and products go through
+// the program's services (Services().settingsDialogs, profileProductLists).
 
 #include "platform/DateTime.h"
 #include "shared/KMailRoutine.h"
@@ -123,37 +121,12 @@ private:
     int m_value;
 };
 
-// ---- Hooks ----------------------------------------------------------------------
-
-// What the settings need from windows and from the data layer.
-struct LiveSettingsHooks {
-    // Fills the list with the Index (as text) of every active profile, in
-    // priority order.
-    std::function<void(QStringList &)> FillProfileList;
-    // Fills the list with the Index (as text) of every active product.
-    std::function<void(QStringList &)> FillProductList;
-    // The Index of the profile of that name; -1 when none.
-    std::function<int(const QString &)> GetProfileIndex;
-    // The full address check, without the exception texts.
-    std::function<bool(const TSmtpAddress &)> IsValidEmailAddress;
-    // The "Specify Email Address" dialog: shows Prompt with Name and Email
-    // filled in; true on OK with the edited texts.
-    std::function<bool(const QString &prompt, QString &name, QString &email)> ShowEmailAddressDialog;
-    // The "Select Stationery" dialog: true on OK with the chosen entry
-    // ("< None >" for none) and, when OfferDefault, the state of "Use this as
-    // my default stationery".
-    std::function<bool(bool offerDefault, QString &fileName, bool &useAsDefault)> ShowStationeryDialog;
-    // The "Responding Dialog Options" dialog; true on OK.
-    std::function<bool()> ShowRespondingOptionsDialog;
-};
-
 // ---- The settings ----------------------------------------------------------------
 
 class LiveSettings {
 public:
     LiveSettings() = default;
 
-    LiveSettingsHooks Hooks;
     // Set by the Options dialog while it is on screen; some changes explain
     // themselves with a message only then.
     bool OptionsDialogVisible = false;

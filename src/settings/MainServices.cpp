@@ -1,4 +1,6 @@
 #include "settings/MainServices.h"
+#include "platform/ProgramServices.h"
+#include "shared/Desktop.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -202,6 +204,6 @@ void ShowHelpTopic(const QString &Topic)
     QUrl url = QUrl::fromLocalFile(file);
     if (!anchor.isEmpty())
         url.setFragment(anchor);
-    if (!ShellHooks::OpenUrl || !ShellHooks::OpenUrl(url))
+    if (!Services().desktop->OpenUrl(url))
         LogError(Routine("ShowHelpTopic"), QStringLiteral("cannot open ") + url.toString());
 }

@@ -42,12 +42,8 @@ public:
         bool includeSubfolders = false;
         bool startFromSource = false;
     };
-    // Shows the import wizard modally and returns its modal result; the
-    // default says that the wizard is not available yet and returns 0.
-    virtual int RunImportWizard(const ImportPreset &preset);
-
-    static ImportExportServices &instance();
-    static void setInstance(ImportExportServices *services);
+    // Shows the import wizard modally and returns its modal result.
+    virtual int RunImportWizard(const ImportPreset &preset) = 0;
 };
 
 // Contacts and profiles.
@@ -58,24 +54,3 @@ public:
     // site or HTML signature) and stores it as the default profile.
     virtual void CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature) = 0;
 };
-
-// Desktop services the shell calls; tests replace them.
-namespace ShellHooks {
-// Opens a URL with the desktop's program for it (QDesktopServices::openUrl).
-extern std::function<bool(const QUrl &)> OpenUrl;
-// The system beep; Kind 0 is the default sound, 1 the question sound.
-extern std::function<void(int kind)> Beep;
-// The desktop's beep, installed by the windows layer at start-up (nothing
-// until then); the default Beep plays it.
-extern std::function<void()> SystemBeep;
-// Restores both to the desktop's own behaviour.
-void Reset();
-
-// Opens a web address as OpenUrl does, and calls Failed later when the
-// desktop's opener ends in failure after it started (xdg-open without a
-// browser starts, then ends with an error). False when nothing could be
-// started. While OpenUrl is replaced, that replacement opens the address.
-bool OpenWebPage(const QUrl &url, const std::function<void()> &Failed);
-// The program OpenWebPage runs with the address ("xdg-open").
-extern QString WebPageOpener;
-}

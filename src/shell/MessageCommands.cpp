@@ -3,6 +3,7 @@
 #include "data/uMessageGlobals.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/Errors.h"
+#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
@@ -14,9 +15,6 @@
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 const QString NotLocated = QStringLiteral("Unable to locate the selected messaage");
-
-MessageCommandServices g_defaultServices;
-MessageCommandServices *g_services = nullptr;
 
 void LocateOrRaise(Table *table, qint64 index)
 {
@@ -34,35 +32,10 @@ bool AskFolderWhenPrompting(Table *table, QString &folder)
 {
     folder.clear();
     if (IsInbox(table) && Options().GetAfterReplyingAction() == omaPromptForFolder)
-        return MessageCommandServices::instance().SelectOriginalMessageMoveFolder(folder);
+        return Services().messageCommands->SelectOriginalMessageMoveFolder(folder);
     return true;
 }
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Services
-
-int MessageCommandServices::RunRespondWindow(const TRespondRequest &Request)
-{
-    Q_UNUSED(Request)
-    throw EVandorError(QStringLiteral("The respond window is not part of this program yet"));
-}
-
-bool MessageCommandServices::SelectOriginalMessageMoveFolder(QString &Folder)
-{
-    Folder.clear();
-    return true;
-}
-
-bool MessageCommandServices::MarkOutlookMessage(const QString &MessageID, bool Read)
-{
-    Q_UNUSED(MessageID) Q_UNUSED(Read)
-    return false;
-}
-
-MessageCommandServices &MessageCommandServices::instance() { return g_services ? *g_services : g_defaultServices; }
-
-void MessageCommandServices::setInstance(MessageCommandServices *services) { g_services = services; }
 
 // ---------------------------------------------------------------------------
 // The respond window
@@ -127,7 +100,7 @@ int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal
         request.ShowOriginal = ShowOriginal;
         request.Mode = Mode;
         request.Sender = Sender;
-        processed = MessageCommandServices::instance().RunRespondWindow(request);
+        processed = Services().messageCommands->RunRespondWindow(request);
     } catch (const std::exception &e) {
         // There is nothing to register on this system: the failure is logged
         // and reported as what it is.

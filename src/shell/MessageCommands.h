@@ -26,24 +26,18 @@ struct TRespondRequest {
     TSmtpAddress Sender;
 };
 
-// What the message commands need of the subsystems above the shell: the
-// respond window, the mail program's folders and items. Each has a default
-// for a program without them.
+// What the message commands need of the respond window and of the user's mail
+// account. The composition installs the program's one (Services().messageCommands).
 class MessageCommandServices {
 public:
     virtual ~MessageCommandServices() = default;
     // Shows the respond window modally; the number of messages it processed.
-    // The default raises: there is no respond window to show.
-    virtual int RunRespondWindow(const TRespondRequest &Request);
-    // Asks for the mail program's folder to move an original to; false when
-    // cancelled. The default asks nothing and gives no folder.
-    virtual bool SelectOriginalMessageMoveFolder(QString &Folder);
-    // Marks an item of the mail program read or unread. The default does nothing.
-    virtual bool MarkOutlookMessage(const QString &MessageID, bool Read);
-
-    static MessageCommandServices &instance();
-    // Installs an implementation (not owned); nullptr restores the default.
-    static void setInstance(MessageCommandServices *services);
+    virtual int RunRespondWindow(const TRespondRequest &Request) = 0;
+    // Asks for the mail account's folder to move an original to; false when
+    // cancelled. Folder is empty when there is nothing to ask for.
+    virtual bool SelectOriginalMessageMoveFolder(QString &Folder) = 0;
+    // Marks an item of the mail account read or unread.
+    virtual bool MarkOutlookMessage(const QString &MessageID, bool Read) = 0;
 };
 
 // The bracket the main window puts around its modal windows.

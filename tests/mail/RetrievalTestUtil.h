@@ -1,6 +1,8 @@
 #pragma once
 #include "DataModuleFixture.h"
 #include "MailTestServers.h"
+#include "RecordingDesktop.h"
+#include "ScopedService.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
 #include "data/uAttachmentGlobals.h"
@@ -28,6 +30,9 @@
 class RetrievalTest : public DataModuleFixture {
 protected:
     RecordingRetrievalShell shell;
+    // The beep of a run that ends, heard by no one.
+    RecordingDesktop desktop;
+    ScopedService<Desktop> installedDesktop{&ProgramServices::desktop, &desktop};
     QStringList &titles = shell.Titles;
     int &titleResets = shell.TitleResets;
     int &progressHides = shell.ProgressHides;
@@ -57,7 +62,6 @@ protected:
         Options().MessageRetrievalFolder.clear();
         Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), QStringLiteral("alice"),
                                                     QStringLiteral("secret"), false, 110);
-        ShellHooks::Beep = [](int) {};
 
         shellInstalled = std::make_unique<ScopedService<RetrievalShellHooks>>(&ProgramServices::retrievalShell, &shell);
         Pop3Client::SetDefaultTimeouts(5000, 5000);

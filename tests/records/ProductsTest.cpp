@@ -4,6 +4,8 @@
 #include "shell/ui/ProgramComposition.h"
 #include "fields/FieldSources.h"
 #include "platform/Errors.h"
+#include "platform/ProgramServices.h"
+#include "settings/ProfileProductLists.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -122,7 +124,7 @@ TEST_F(ProductsTest, ListsConvertAndAnyProductStaysAsItIs)
     AddProductRow(QStringLiteral("Off"), {}, false);
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("Two"), QStringLiteral("Five \"5\"")}));
     QStringList indexes;
-    Options().Hooks.FillProductList(indexes);
+    Services().profileProductLists->FillProductList(indexes);
     EXPECT_EQ(indexes, (QStringList{QString::number(p2), QString::number(p5)}));
 }
 

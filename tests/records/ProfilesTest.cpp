@@ -2,6 +2,8 @@
 #include "platform/ProgramServices.h"
 #include "fields/FieldSources.h"
 #include "platform/Errors.h"
+#include "platform/ProgramServices.h"
+#include "settings/ProfileProductLists.h"
 
 namespace {
 
@@ -138,10 +140,10 @@ TEST_F(ProfilesTest, IndexListHoldsActiveProfilesByPriorityAndFixesTheDefault)
     GetProfileIndexList(list);
     EXPECT_EQ(Options().DefaultProfile, QStringLiteral("C"));
 
-    // The settings reach the list through their hooks.
+    // The settings reach the list through the program's services.
     EXPECT_EQ(Options().GetDefaultProfileIndex(), c);
     QStringList viaHook;
-    Options().Hooks.FillProfileList(viaHook);
+    Services().profileProductLists->FillProfileList(viaHook);
     EXPECT_EQ(viaHook, list);
 }
 

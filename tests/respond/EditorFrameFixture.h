@@ -1,6 +1,8 @@
 #pragma once
 // A message editor frame on screen (offscreen), ready for editing. WaitFor
 // and RunProbe come from the engine's own tests.
+#include "platform/ProgramServices.h"
+#include "respond/RespondHostRegister.h"
 #include "../htmledit/EditorFixture.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
@@ -18,12 +20,16 @@
 // The respond window as the editor sees it.
 class FakeRespondHost : public TRespondHost {
 public:
-    FakeRespondHost() { SetShowingRespondHost(this); }
-    ~FakeRespondHost() override { SetShowingRespondHost(nullptr); }
+    FakeRespondHost() { Services().respondHostRegister->SetShowing(this); }
+    ~FakeRespondHost() override { Services().respondHostRegister->SetShowing(nullptr); }
     QStringList &EmbeddedImages() override { return images; }
     void UpdateAttachmentStatusText(const QString &html) override { statusTexts.append(html); }
+    void LoadHTMLFromFile(const QString &fileName) override { loadedFiles.append(fileName); }
+    void UpdateEditCommands() override { ++commandUpdates; }
     QStringList images;
     QStringList statusTexts;
+    QStringList loadedFiles;
+    int commandUpdates = 0;
 };
 
 class EditorFrameTest : public ::testing::Test {

@@ -208,7 +208,6 @@ protected:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(TempPath(QStringLiteral("cache"))));
         Start({QStringLiteral("/NEW")});
         ASSERT_TRUE(objects.ok);
-        InstallRespondWindow();
         // No server anywhere: the commands that would reach one say so.
         Options().RetrieveMethod = rmNotSpecified;
         Options().SendMethod = smSMTP;
@@ -223,7 +222,6 @@ protected:
     }
     void TearDown() override
     {
-        MessageCommandServices::setInstance(nullptr);
         ShellTest::TearDown();
         qputenv("XDG_CACHE_HOME", m_savedCache);
     }
@@ -697,7 +695,7 @@ TEST_F(CommandWalkTest, ReadMarksGoToTheMailAccount)
     Options().ImapServer.UserName = QStringLiteral("ann");
     Options().ImapServer.Password = QStringLiteral("secret");
     prompter.clear();
-    EXPECT_FALSE(MessageCommandServices::instance().MarkOutlookMessage(QStringLiteral("INBOX/1/5"), true));
+    EXPECT_FALSE(Services().messageCommands->MarkOutlookMessage(QStringLiteral("INBOX/1/5"), true));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
         QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as read")))

@@ -1,3 +1,5 @@
+#include "RecordingDesktop.h"
+#include "ScopedService.h"
 #include "DataModuleFixture.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
@@ -393,13 +395,10 @@ TEST_F(ForwardDialogTest, ControlsCaptionsAndTheRecentRecipientsInTheCombos)
     EXPECT_TRUE(dlg.edtGroupName->isEnabled());
 
     // Help opens the dialog's own page (or says that it is missing).
-    QList<QUrl> opened;
-    ShellHooks::OpenUrl = [&opened](const QUrl &url) {
-        opened << url;
-        return true;
-    };
+    RecordingDesktop desktop;
+    ScopedService<Desktop> installedDesktop(&ProgramServices::desktop, &desktop);
+    const QList<QUrl> &opened = desktop.openedUrls;
     QTest::mouseClick(dlg.btnHelp, Qt::LeftButton);
-    ShellHooks::Reset();
     const bool named = (!opened.isEmpty() && opened.first().path().endsWith(S("/index23.htm"))) ||
                        (!prompter.messages().isEmpty() && prompter.messages().first().contains(S("/index23.htm,")));
     EXPECT_TRUE(named);

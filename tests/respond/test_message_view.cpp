@@ -21,6 +21,8 @@
 #include "shared/ui/KUrlRichEdit.h"
 #include "shared/ui/ListBox_NoFocus.h"
 #include "shell/MessageCommands.h"
+#include "RecordingMessageCommands.h"
+#include "ScopedService.h"
 #include "records/RecordDialogs.h"
 #include "ScopedService.h"
 #include "ScriptedRecordDialogs.h"
@@ -650,9 +652,8 @@ TEST_F(MessageViewWindowTest, SaveWritesTheMessageFile)
 
 // A respond window that records what it was opened on and how many
 // messages it processed.
-struct RecordingRespondWindow : MessageCommandServices {
-    RecordingRespondWindow() { MessageCommandServices::setInstance(this); }
-    ~RecordingRespondWindow() override { MessageCommandServices::setInstance(nullptr); }
+struct RecordingRespondWindow : RecordingMessageCommands {
+    ScopedService<MessageCommandServices> installed{&ProgramServices::messageCommands, this};
     int RunRespondWindow(const TRespondRequest &request) override
     {
         requests << request;
@@ -660,7 +661,6 @@ struct RecordingRespondWindow : MessageCommandServices {
             during();
         return processed;
     }
-    QList<TRespondRequest> requests;
     int processed = 0;
     std::function<void()> during;
 };

@@ -4,6 +4,7 @@
 #include "mail/MailSoftware.h"
 #include "shared/KFileRoutine.h"
 #include "ScopedService.h"
+#include "shell/MessageCommands.h"
 
 namespace {
 class CancellingPicker : public IMailFolderPicker {
@@ -286,6 +287,21 @@ TEST_F(ReplyQueueTest, CancellingTheFolderChoiceSendsNothing)
     EXPECT_EQ(picker.asked, 1);
     EXPECT_EQ(Rows(QStringLiteral("Outbox")), 0);
     EXPECT_EQ(Rows(QStringLiteral("Inbox")), 1);
+}
+
+// The main window's Archive command asks for the original's folder before it
+// acts, as sending does: cancelling leaves the message in the Inbox.
+TEST_F(ReplyQueueTest, CancellingTheFolderChoiceKeepsTheMessageToArchive)
+{
+    CancellingPicker picker;
+    IMailFolderPicker::setInstance(&picker);
+    Options().RetrieveMethod = rmOutlook;
+    Options().cmbAfterReplyingAction = QStringLiteral("2");
+    EXPECT_FALSE(ArchiveMessage(dm->tblInbox, inboxIndex));
+    IMailFolderPicker::setInstance(nullptr);
+    EXPECT_EQ(picker.asked, 1);
+    EXPECT_EQ(Rows(QStringLiteral("Inbox")), 1);
+    EXPECT_EQ(Rows(QStringLiteral("History")), 0);
 }
 
 TEST(AttachmentSummaryText, CountsAndSize)

@@ -2,6 +2,8 @@
 // answered in the respond window with the suggested response merged, queued,
 // sent by the automated run to a recording SMTP server, and filed, with the
 // History, the contact, the statistics and the Bayes training updated.
+#include "RecordingDesktop.h"
+#include "ScopedService.h"
 #include "../htmledit/EditorFixture.h"
 #include "../mail/MailTestServers.h"
 #include "ReplyFixture.h"
@@ -49,6 +51,9 @@ const char *const OrderMail = "From: \"Ann Lee\" <ann@customer.example>\r\n"
 
 class RespondEndToEndTest : public ReplyTest {
 protected:
+    // The beeps of the runs, heard by no one.
+    RecordingDesktop desktop;
+    ScopedService<Desktop> installedDesktop{&ProgramServices::desktop, &desktop};
     QByteArray savedCacheHome, savedTmpDir;
 
     void SetUp() override
@@ -74,14 +79,12 @@ protected:
         Options().lbxProducts.clear();
         Options().cmbMessageFormat = mfSameOrPlain;
         Options().cmbAfterSingleReplyAction = 0;
-        ShellHooks::Beep = [](int) {};
         Pop3Client::SetDefaultTimeouts(5000, 5000);
     }
     void TearDown() override
     {
         FreeMailSendModule();
         ReplyTest::TearDown();
-        ShellHooks::Reset();
         Pop3Client::SetDefaultTimeouts(30000, 60000);
         qputenv("XDG_CACHE_HOME", savedCacheHome);
         if (savedTmpDir.isNull())

@@ -12,6 +12,9 @@
 #include "respond/ui/uDisplayROMsg.h"
 #include "respond/ui/uRespond.h"
 #include "respond/ui/uResponsePanel.h"
+#include "platform/ProgramServices.h"
+#include "FixedProfileProductLists.h"
+#include "ScopedService.h"
 #include "shell/MessageCommands.h"
 
 #include <QAbstractButton>
@@ -324,7 +327,9 @@ TEST(RespondCaption, PercentRoundsHalvesToEven)
 
 TEST_F(RespondWindowTest, ProfileFilterOfTheDefaultProfileAlsoVisitsMessagesWithoutProfile)
 {
-    Options().Hooks.GetProfileIndex = [](const QString &) { return 5; };
+    FixedProfileProductLists lists;
+    lists.profileIndexes = {{QStringLiteral("Sales"), 5}};
+    ScopedService installedLists(&ProgramServices::profileProductLists, &lists);
     Options().DefaultProfile = QStringLiteral("Sales");
     ASSERT_EQ(Options().GetDefaultProfileIndex(), 5);
     const int profiles[] = {7, 5, 0, 7, -1, 5, 7};
@@ -514,7 +519,6 @@ TEST(RespondShortcut, KeyValues)
 
 TEST_F(RespondWindowTest, InstalledServicesOpenTheWindow)
 {
-    InstallRespondWindow();
     addInbox(QStringLiteral("Question"), 0);
     TRespondRequest request;
     request.Mode = rmReply;
@@ -527,10 +531,9 @@ TEST_F(RespondWindowTest, InstalledServicesOpenTheWindow)
                dlgRespond->MessageIndex() == request.MessageIndex;
         dlgRespond->done(mrCancel);
     });
-    EXPECT_EQ(MessageCommandServices::instance().RunRespondWindow(request), 0);
+    EXPECT_EQ(Services().messageCommands->RunRespondWindow(request), 0);
     EXPECT_TRUE(seen);
     EXPECT_EQ(dlgRespond, nullptr);
-    MessageCommandServices::setInstance(nullptr);
 }
 
 

@@ -1,4 +1,7 @@
 #include "FixedClock.h"
+#include "FixedProfileProductLists.h"
+#include "ScopedService.h"
+#include "ScriptedSettingsDialogs.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
@@ -85,6 +88,10 @@ class LiveSettingsDialogs : public ::testing::Test {
 protected:
     TestAppServices services;
     ScriptedPrompter prompter;
+    ScriptedSettingsDialogs dialogs;
+    ScopedService<SettingsDialogs> installedDialogs{&ProgramServices::settingsDialogs, &dialogs};
+    FixedProfileProductLists lists;
+    ScopedService<ProfileProductLists> installedLists{&ProgramServices::profileProductLists, &lists};
     LiveSettings s;
 };
 
@@ -286,11 +293,10 @@ TEST_F(LiveSettingsDialogs, IgnoredAddresses)
 
 TEST_F(LiveSettingsDialogs, SenderAddressCheck)
 {
-    int dialogs = 0;
+    int shown = 0;
     QList<QPair<QString, QString>> answers; // name, e-mail; empty list = Cancel
-    s.Hooks.IsValidEmailAddress = [](const TSmtpAddress &a) { return a.Address.contains(QLatin1Char('@')) && a.Address.contains(QLatin1Char('.')); };
-    s.Hooks.ShowEmailAddressDialog = [&](const QString &prompt, QString &name, QString &email) {
-        ++dialogs;
+    dialogs.emailAddress = [&](const QString &prompt, QString &name, QString &email) {
+        ++shown;
         EXPECT_EQ(prompt, QStringLiteral("Specify the sender (reply) address for your message:"));
         if (answers.isEmpty())
             return false;
@@ -304,30 +310,31 @@ TEST_F(LiveSettingsDialogs, SenderAddressCheck)
     EXPECT_TRUE(s.CheckSenderAddress(good));
     EXPECT_TRUE(prompter.calls().isEmpty());
 
-    // "No" to the question.
-    TSmtpAddress bad = MakeSmtpAddress(QStringLiteral("me"), QString());
+    // "No" to the question. (An empty address is refused by every check; the
+    // syntax rules themselves are the mail subsystem's.)
+    TSmtpAddress bad = MakeSmtpAddress(QString(), QStringLiteral("Me"));
     prompter.answer(mrNo);
     EXPECT_FALSE(s.CheckSenderAddress(bad));
-    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(shown, 0);
 
     // Cancel in the address dialog: false, the default address left alone.
     prompter.answer(mrYes);
     EXPECT_FALSE(s.CheckSenderAddress(bad));
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(shown, 1);
     EXPECT_TRUE(s.DefaultEmailAddress.Address.isEmpty());
 
     // An invalid answer asks again; the valid one becomes the default sender
     // because there is none yet.
-    answers = {{QStringLiteral("Ann"), QStringLiteral("ann@nowhere")}, {QStringLiteral("Ann"), QStringLiteral("ann@example.com")}};
+    answers = {{QStringLiteral("Ann"), QString()}, {QStringLiteral("Ann"), QStringLiteral("ann@example.com")}};
     prompter.answer(mrYes);
     EXPECT_TRUE(s.CheckSenderAddress(bad));
-    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(shown, 3);
     EXPECT_EQ(bad.Address, QStringLiteral("ann@example.com"));
     EXPECT_EQ(bad.Name, QStringLiteral("Ann"));
     EXPECT_EQ(s.DefaultEmailAddress.Address, QStringLiteral("ann@example.com"));
 
     // With a default sender already set, it stays.
-    TSmtpAddress other = MakeSmtpAddress(QStringLiteral("x"), QString());
+    TSmtpAddress other = MakeSmtpAddress(QString(), QStringLiteral("X"));
     answers = {{QString(), QStringLiteral("bob@example.com")}};
     prompter.answer(mrYes);
     EXPECT_TRUE(s.CheckSenderAddress(other));
@@ -354,8 +361,8 @@ TEST_F(LiveSettingsDialogs, StationeryDefaultFile)
 
     // The picker: "< None >" is no file; the default is set only when offered and ticked.
     QString chosen = QStringLiteral("unchanged");
-    EXPECT_FALSE(s.SelectStationery(true, chosen)); // no picker installed
-    s.Hooks.ShowStationeryDialog = [&](bool offer, QString &name, bool &useAsDefault) {
+    EXPECT_FALSE(s.SelectStationery(true, chosen)); // the picker cancelled
+    dialogs.stationery = [&](bool offer, QString &name, bool &useAsDefault) {
         name = offer ? file : QStringLiteral("< None >");
         useAsDefault = true;
         return true;
@@ -370,18 +377,14 @@ TEST_F(LiveSettingsDialogs, StationeryDefaultFile)
 
 TEST_F(LiveSettingsDialogs, ProfilesAndProducts)
 {
-    int productFills = 0;
-    s.Hooks.FillProductList = [&](QStringList &list) {
-        ++productFills;
-        list = {QStringLiteral("4")};
-    };
-    s.Hooks.FillProfileList = [](QStringList &list) { list = {QStringLiteral("1"), QStringLiteral("2")}; };
-    s.Hooks.GetProfileIndex = [](const QString &name) { return name == QLatin1String("Sales") ? 7 : -1; };
+    lists.products = {QStringLiteral("4")};
+    lists.profiles = {QStringLiteral("1"), QStringLiteral("2")};
+    lists.profileIndexes = {{QStringLiteral("Sales"), 7}};
 
     EXPECT_FALSE(s.GuessProductsEnabled()); // filled, but guessing is off
     s.chkGuessProducts = true;
     EXPECT_TRUE(s.GuessProductsEnabled());
-    EXPECT_EQ(productFills, 1); // a filled list is not filled again
+    EXPECT_EQ(lists.productFills, 1); // a filled list is not filled again
     EXPECT_TRUE(s.HasMultipleProfiles());
     s.lbxProfiles = {QStringLiteral("1")};
     EXPECT_FALSE(s.HasMultipleProfiles());

@@ -1,3 +1,5 @@
+#include "RecordingDesktop.h"
+#include "ScopedService.h"
 #include "ScriptedPop3Server.h"
 #include "ScriptedPrompter.h"
 #include "SettingsUiSupport.h"
@@ -388,13 +390,9 @@ TEST_F(AccountDialogsTest, StationeryPickerNavigatesAddsAndChooses)
 // browser; a browser that does not start is reported.
 TEST_F(AccountDialogsTest, StationeryPickerOpensTheDownloadPage)
 {
-    const auto restore = qScopeGuard([] { ShellHooks::Reset(); });
-    QList<QUrl> opened;
-    bool browserStarts = true;
-    ShellHooks::OpenUrl = [&](const QUrl &url) {
-        opened << url;
-        return browserStarts;
-    };
+    RecordingDesktop desktop;
+    ScopedService<Desktop> installedDesktop(&ProgramServices::desktop, &desktop);
+    const QList<QUrl> &opened = desktop.openedUrls;
     Options().edtStationeryFolder = dir.path();
     TdlgGetStationery dlg;
     dlg.show();
@@ -405,7 +403,7 @@ TEST_F(AccountDialogsTest, StationeryPickerOpensTheDownloadPage)
     EXPECT_TRUE(prompter.messages().isEmpty());
     EXPECT_TRUE(dlg.isVisible()) << "the picker stays open";
 
-    browserStarts = false;
+    desktop.opens = false;
     Click(dlg.btnGetMore);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Error encountered launching your web browser")});
     EXPECT_TRUE(dlg.isVisible());
@@ -435,7 +433,6 @@ TEST_F(AccountDialogsTest, SingleAddressDialog)
         EXPECT_EQ(dlg.isVisible(), !c.closes) << c.email.toStdString();
     }
     // Through the settings: the prompt shows without accelerators.
-    InstallOptionDialogHooks();
     TSmtpAddress address = MakeSmtpAddress(QString(), QStringLiteral("Ann"));
     QTimer::singleShot(0, [&] {
         auto *d = qobject_cast<TdlgAskEmail *>(QApplication::activeModalWidget());
@@ -485,11 +482,9 @@ TEST_F(AccountDialogsTest, AboutBoxLayoutAndLinks)
     TdlgAboutBox dlg(picture);
     int webSite = 0;
     dlg.OnWebSite = [&webSite] { ++webSite; };
-    QList<QUrl> opened;
-    ShellHooks::OpenUrl = [&opened](const QUrl &url) {
-        opened << url;
-        return true;
-    };
+    RecordingDesktop desktop;
+    ScopedService<Desktop> installedDesktop(&ProgramServices::desktop, &desktop);
+    const QList<QUrl> &opened = desktop.openedUrls;
     dlg.show();
     dlg.grab().save(QStringLiteral("/tmp/settingsui/about.png"));
     EXPECT_EQ(dlg.size(), QSize(416, 216));
@@ -506,7 +501,6 @@ TEST_F(AccountDialogsTest, AboutBoxLayoutAndLinks)
     Click(dlg.btnClose);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), int(mrOK));
-    ShellHooks::Reset();
 }
 
 TEST(HelpLinksTest, WhereAFollowedLinkLeads)
@@ -531,11 +525,9 @@ TEST(HelpLinksTest, WhereAFollowedLinkLeads)
 // The help page keeps showing its local page when a web link is followed.
 TEST_F(AccountDialogsTest, HelpPageShowsTheWelcomePageAndSendsWebLinksOut)
 {
-    QList<QUrl> opened;
-    ShellHooks::OpenUrl = [&opened](const QUrl &url) {
-        opened << url;
-        return true;
-    };
+    RecordingDesktop desktop;
+    ScopedService<Desktop> installedDesktop(&ProgramServices::desktop, &desktop);
+    const QList<QUrl> &opened = desktop.openedUrls;
     TfraHelp help;
     help.resize(640, 480);
     help.show();
@@ -552,7 +544,6 @@ TEST_F(AccountDialogsTest, HelpPageShowsTheWelcomePageAndSendsWebLinksOut)
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/news"))});
     EXPECT_EQ(topics, QStringList{QStringLiteral("index1.htm")});
     EXPECT_EQ(help.LoadedUrl(), welcome);
-    ShellHooks::Reset();
 }
 
 } // namespace

@@ -234,14 +234,12 @@ TEST_F(TKDialogTest, CloseButtonKindClosesItsForm)
 
 TEST_F(TKDialogTest, HelpButtonShowsTheNearestHelpContext)
 {
-    QList<int> shown;
-    UiHooks::ShowHelpContext = [&](int context) { shown << context; };
     QWidget form;
     form.setProperty("HelpContext", 240);
     QWidget panel(&form);
     TsitBitBtn help(TsitBitBtn::bkHelp, &panel);
     Input::mouseClick(&help, Qt::LeftButton);
-    EXPECT_EQ(shown, QList<int>{240});
+    EXPECT_EQ(desktop.helpContexts, QList<int>{240});
 }
 
 TEST_F(TKDialogTest, RendersButtonsWithGlyphs)

@@ -87,7 +87,7 @@ TEST_F(ComboBoxesTest, CustomItemOpensTheColourDialogAndKeepsCustomColours)
     const QString file = TempPath(QStringLiteral("Colors.txt"));
     QList<QColor> offered;
     QColor startedOn;
-    UiHooks::ChooseColor = [&](QWidget *, QColor &color, QList<QColor> &custom) {
+    desktop.chooseColor = [&](QWidget *, QColor &color, QList<QColor> &custom) {
         startedOn = color;
         offered = custom;
         custom[0] = QColor(1, 2, 3);
@@ -115,7 +115,7 @@ TEST_F(ComboBoxesTest, CustomItemOpensTheColourDialogAndKeepsCustomColours)
 
 TEST_F(ComboBoxesTest, CancellingTheColourDialogKeepsThePreviousColour)
 {
-    UiHooks::ChooseColor = [](QWidget *, QColor &color, QList<QColor> &) {
+    desktop.chooseColor = [](QWidget *, QColor &color, QList<QColor> &) {
         color = Qt::green;
         return false;
     };

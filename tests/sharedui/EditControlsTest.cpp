@@ -290,13 +290,11 @@ TEST_F(EditControlsTest, HeaderPanelCollapsesAndExpandsThePageControl)
 // A URL edit in a window, with the address at the start of its second line.
 struct UrlForm {
     TKUrlRichEdit edit;
-    QStringList opened;
+    RecordingControlDesktop desktop;
+    ScopedService<ControlDesktop> installedDesktop{&ProgramServices::controlDesktop, &desktop};
+    QStringList &opened = desktop.targets;
     UrlForm()
     {
-        UiHooks::OpenTarget = [this](QWidget *, const QString &target) {
-            opened << target;
-            return true;
-        };
         edit.resize(400, 120);
         edit.setPlainText(QStringLiteral("See our site:\nhttps://www.example.com/help. Thanks"));
         edit.show();
@@ -377,14 +375,16 @@ TEST_F(EditControlsTest, PathLabelShortensFoldersOrCutsTheEnd)
 TEST_F(EditControlsTest, LinkLabelOpensItsLinkThenReportsTheClick)
 {
     QStringList events;
-    UiHooks::OpenTarget = [&](QWidget *, const QString &target) {
-        events << QStringLiteral("open ") + target;
-        return true;
-    };
     QWidget form;
     auto *link = new TLinkLabel(QStringLiteral("Visit our web site"), &form);
     link->SetLink(QStringLiteral("https://www.example.com/"));
-    QObject::connect(link, &TLinkLabel::OnClick, link, [&] { events << QStringLiteral("click"); });
+    // The click is reported after the link opened.
+    QObject::connect(link, &TLinkLabel::OnClick, link, [&] {
+        for (const QString &target : std::as_const(desktop.targets))
+            events << QStringLiteral("open ") + target;
+        desktop.targets.clear();
+        events << QStringLiteral("click");
+    });
     EXPECT_EQ(link->toolTip(), QStringLiteral("https://www.example.com/"));
     form.show();
     Input::mouseClick(link);

@@ -1,5 +1,6 @@
 #include "UiTestUtil.h"
 
+#include "ScriptedCustomFieldNameCheck.h"
 #include "ScriptedPrompter.h"
 #include "shared/ui/scBitBtn.h"
 #include "shared/ui/uEditEntries.h"
@@ -12,11 +13,8 @@ namespace {
 
 class EditEntriesTest : public UiTest {
 protected:
-    void TearDown() override
-    {
-        SetCustomFieldNameValidator(nullptr);
-        UiTest::TearDown();
-    }
+    ScriptedCustomFieldNameCheck names;
+    ScopedService<CustomFieldNameCheck> installedNames{&ProgramServices::customFieldNameCheck, &names};
 };
 
 QStringList L(std::initializer_list<const char *> items)
@@ -73,13 +71,25 @@ TEST_F(EditEntriesTest, QuestionsDecideEachItemOnItsOwn)
 TEST_F(EditEntriesTest, CommandsAndInvalidFieldNamesAreDropped)
 {
     ScriptedPrompter prompter;
-    SetCustomFieldNameValidator([](const QString &name) { return !name.startsWith(QLatin1Char('9')); });
+    names.isValid = [](const QString &name) { return !name.startsWith(QLatin1Char('9')); };
     const QStringList out =
         CleanListItems(L({"Please unsubscribe me", "9lives", "Order"}), eifNoCommands | eifValidate);
     EXPECT_EQ(out, L({"Order"}));
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("The subject lines for web submission messages cannot contain command "
                                          "strings, such as Subscribe or Unsubscribe.")});
+}
+
+// The program's own rule for custom field names refuses what a field name
+// cannot hold, and says why.
+TEST_F(UiTest, TheProgramsFieldNameRuleDropsInvalidNames)
+{
+    ScriptedPrompter prompter;
+    const QStringList out = CleanListItems(L({"Order_Number", "Order"}), eifValidate);
+    EXPECT_EQ(out, L({"Order"}));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("The field \"Order_Number\" is not valid and could not be added.")));
 }
 
 TEST_F(EditEntriesTest, OkReplacesTheItemsWithTheCleanedList)

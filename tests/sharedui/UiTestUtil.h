@@ -1,7 +1,8 @@
 #pragma once
 #include "TestUtil.h"
 #include "platform/RegistryStore.h"
-#include "shared/ui/UiHooks.h"
+#include "RecordingControlDesktop.h"
+#include "ScopedService.h"
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -85,15 +86,13 @@ inline void WhenModal(std::function<void(QWidget *)> action)
     timer->start();
 }
 
-// A registry store of its own and the desktop hooks restored after each test.
+// A registry store of its own and a recording desktop for each test.
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override { RegistryStore::SetFolder(m_dir.path() + QStringLiteral("/")); }
-    void TearDown() override
-    {
-        RegistryStore::SetFolder(QString());
-        UiHooks::Reset();
-    }
+    void TearDown() override { RegistryStore::SetFolder(QString()); }
+    RecordingControlDesktop desktop;
+    ScopedService<ControlDesktop> installedDesktop{&ProgramServices::controlDesktop, &desktop};
     QString TempPath(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
     QTemporaryDir m_dir;
 };

@@ -57,6 +57,7 @@ protected:
     static void Next(TdlgSetupWizard &d) { Click(d.btnFinish->isVisible() ? d.btnFinish : d.btnNext); }
 
     RecordingImport imports;
+    ScopedService<ImportExportServices> installedImports{&ProgramServices::importWizard, &imports};
     int wizards = 0;
     QString settingsFolder;
 };

@@ -10,6 +10,9 @@
 #include "platform/Table.h"
 #include "shared/ui/KSpin.h"
 #include "shell/MessageCommands.h"
+#include "RecordingMessageCommands.h"
+#include "ScopedService.h"
+#include "shared/ui/SystemDesktop.h"
 #include "shell/ProcessOrder.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
@@ -482,9 +485,8 @@ TEST_F(MainWindowCommandsTest, TheAddressChangeDialogOffersBothAddresses)
 
 namespace {
 // A respond window that reads the Inbox in the order it would process it.
-struct OrderReadingRespondWindow : MessageCommandServices {
-    OrderReadingRespondWindow() { MessageCommandServices::setInstance(this); }
-    ~OrderReadingRespondWindow() override { MessageCommandServices::setInstance(nullptr); }
+struct OrderReadingRespondWindow : RecordingMessageCommands {
+    ScopedService<MessageCommandServices> installed{&ProgramServices::messageCommands, this};
     int RunRespondWindow(const TRespondRequest &request) override
     {
         for (Table *t = request.SourceTable; !t->Eof(); t->Next())
@@ -523,22 +525,15 @@ TEST_F(MainWindowCommandsTest, ProcessMessagesFollowsTheInboxGridsOrderUnlessThe
 namespace {
 // The respond window and the mail account as the commands reach them: the
 // messages a run would process and the items marked in the account.
-struct RecordingMessageServices : MessageCommandServices {
-    RecordingMessageServices() { MessageCommandServices::setInstance(this); }
-    ~RecordingMessageServices() override { MessageCommandServices::setInstance(nullptr); }
+struct RecordingMessageServices : RecordingMessageCommands {
+    ScopedService<MessageCommandServices> installed{&ProgramServices::messageCommands, this};
     int RunRespondWindow(const TRespondRequest &request) override
     {
         for (Table *t = request.SourceTable; !t->Eof(); t->Next())
             processed << t->FieldByName(FieldNames::Inbox::Subject).AsString();
         return 0;
     }
-    bool MarkOutlookMessage(const QString &id, bool read) override
-    {
-        marked << (id + (read ? QStringLiteral(" read") : QStringLiteral(" unread")));
-        return true;
-    }
     QStringList processed;
-    QStringList marked;
 };
 
 // A user's choice of a menu item: the menu drops down (its rules run), then
@@ -569,6 +564,19 @@ TEST_F(MainWindowCommandsTest, ProcessAllPendingWalksThePendingMessagesOnly)
     EXPECT_EQ(services.processed.size(), 2) << services.processed.join('|').toStdString();
     for (const QString &s : services.processed)
         EXPECT_TRUE(s.contains(QLatin1String("later"))) << s.toStdString();
+}
+
+// File > Import... opens the program's import for a source still to choose,
+// subfolders included.
+TEST_F(MainWindowCommandsTest, ImportReachesTheProgramsImport)
+{
+    RecordingImport import;
+    ScopedService installedImport(&ProgramServices::importWizard, &import);
+    Choose(C().mnuFile, W().findChild<QAction *>(QStringLiteral("mnuImport")));
+    ASSERT_EQ(import.presets.size(), 1);
+    EXPECT_FALSE(import.presets.first().startFromSource);
+    EXPECT_TRUE(import.presets.first().includeSubfolders);
+    EXPECT_TRUE(import.presets.first().sourceFile.isEmpty());
 }
 
 // Marking several selected messages marks each one's item in the mail
@@ -691,8 +699,8 @@ TEST_F(MainWindowCommandsTest, OptionsAnswersAltO)
 // page is given the address and nothing is said.
 TEST_F(MainWindowCommandsTest, SupportSaysWhenNoBrowserOpensThePage)
 {
-    ShellHooks::Reset();   // the desktop's own opener, run as a program
-    auto restore = qScopeGuard([] { ShellHooks::Reset(); });
+    SystemDesktop system;   // the desktop's own opener, run as a program
+    ScopedService<Desktop> installedSystem(&ProgramServices::desktop, &system);
     W().SetCurrentMode(Tfrmmain::mmMessageCenter);
     C().UpdateToolbarButtons();
     QAction *support = W().findChild<QAction *>(QStringLiteral("tbiSupport"));
@@ -700,7 +708,7 @@ TEST_F(MainWindowCommandsTest, SupportSaysWhenNoBrowserOpensThePage)
     const char *openers[] = {"false", "/nonexistent/xdg-open"};
     for (const char *opener : openers) {
         SCOPED_TRACE(opener);
-        ShellHooks::WebPageOpener = QString::fromLatin1(opener);
+        system.webPageOpener = QString::fromLatin1(opener);
         prompter.clear();
         support->trigger();
         for (int i = 0; i < 1000 && prompter.messages().isEmpty(); ++i)
@@ -718,7 +726,7 @@ TEST_F(MainWindowCommandsTest, SupportSaysWhenNoBrowserOpensThePage)
     ASSERT_TRUE(WriteTextFile(script, QStringLiteral("#!/bin/sh\necho \"$1\" > \"") + marker +
                                           QStringLiteral("\"\n")));
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ShellHooks::WebPageOpener = script;
+    system.webPageOpener = script;
     prompter.clear();
     support->trigger();
     for (int i = 0; i < 1000 && !QFile::exists(marker); ++i)
@@ -733,9 +741,8 @@ TEST_F(MainWindowCommandsTest, SupportSaysWhenNoBrowserOpensThePage)
 namespace {
 // A respond window that archives every message it is shown, as a user who
 // skips them all would.
-struct ArchivingRespondWindow : MessageCommandServices {
-    ArchivingRespondWindow() { MessageCommandServices::setInstance(this); }
-    ~ArchivingRespondWindow() override { MessageCommandServices::setInstance(nullptr); }
+struct ArchivingRespondWindow : RecordingMessageCommands {
+    ScopedService<MessageCommandServices> installed{&ProgramServices::messageCommands, this};
     int RunRespondWindow(const TRespondRequest &request) override
     {
         int done = 0;

@@ -3,6 +3,8 @@
 #include "platform/Errors.h"
 #include "settings/LiveSettings.h"
 #include "shell/MessageCommands.h"
+#include "RecordingMessageCommands.h"
+#include "ScopedService.h"
 #include <gtest/gtest.h>
 
 TEST(MessageCommandsTest, DeleteQuestionByCountModeAndRetrieveMethod)
@@ -28,15 +30,22 @@ TEST(MessageCommandsTest, DeleteQuestionByCountModeAndRetrieveMethod)
 
 namespace {
 // A respond window that records what it was opened on.
-struct RecordingRespondWindow : MessageCommandServices {
-    RecordingRespondWindow() { MessageCommandServices::setInstance(this); }
-    ~RecordingRespondWindow() override { MessageCommandServices::setInstance(nullptr); }
+struct RecordingRespondWindow : RecordingMessageCommands {
+    ScopedService<MessageCommandServices> installed{&ProgramServices::messageCommands, this};
     int RunRespondWindow(const TRespondRequest &request) override
     {
         requests << request;
         return 7;
     }
-    QList<TRespondRequest> requests;
+};
+
+// A respond window that cannot be shown.
+struct FailingRespondWindow : RecordingMessageCommands {
+    ScopedService<MessageCommandServices> installed{&ProgramServices::messageCommands, this};
+    int RunRespondWindow(const TRespondRequest &) override
+    {
+        throw EVandorError(QStringLiteral("The respond window could not be created"));
+    }
 };
 } // namespace
 
@@ -61,6 +70,7 @@ protected:
 TEST_F(MessageCommandsDbTest, AFailingRespondWindowIsLoggedAndReportedAndTheBracketCloses)
 {
     Options().SendMethod = smMAPI;
+    FailingRespondWindow window;
     const TDialogBracket b = Bracket();
     EXPECT_EQ(PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, TSmtpAddress(), &b), 0);
     EXPECT_EQ(bracket, (QStringList{QStringLiteral("open"), QStringLiteral("close")}));

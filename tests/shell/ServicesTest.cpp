@@ -355,6 +355,7 @@ TEST_F(ShellTest, SetUpWizardResultsOpenTheImportWizard)
 {
     FakeMailServices mail;
     RecordingImport import;
+    ScopedService installedImport(&ProgramServices::importWizard, &import);
     Tfrmmain &main = Window();
     dlgSplash = new TdlgSplash;
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "ScopedService.h"
 #include "ScriptedDatabaseLifecycle.h"
+#include "RecordingDesktop.h"
+#include "RecordingImport.h"
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
 #include "platform/Folders.h"
@@ -17,19 +19,6 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
-
-// An import wizard that records what it was asked to import.
-class RecordingImport : public ImportExportServices {
-public:
-    RecordingImport() { ImportExportServices::setInstance(this); }
-    ~RecordingImport() override { ImportExportServices::setInstance(nullptr); }
-    int RunImportWizard(const ImportPreset &preset) override
-    {
-        presets << preset;
-        return ImportedQuickTexts;
-    }
-    QList<ImportPreset> presets;
-};
 
 // A private home for each test: per-user data folder, registry store, scripted
 // message boxes, and recorded browser openings and beeps.
@@ -54,11 +43,6 @@ protected:
         m_oldDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toUtf8());
         RegistryStore::SetFolder(m_dir.path() + QStringLiteral("/registry"));
-        ShellHooks::OpenUrl = [this](const QUrl &url) {
-            openedUrls << url;
-            return true;
-        };
-        ShellHooks::Beep = [this](int kind) { beeps << kind; };
         Options() = LiveSettings();
         TrayTransition = false;
         ExitRequested = false;
@@ -68,7 +52,6 @@ protected:
     {
         window.reset();
         ShutDown(objects);
-        ShellHooks::Reset();
         Folders::SetProgramFolder(QString());
         RegistryStore::SetFolder(QString());
         qputenv("XDG_DATA_HOME", m_oldDataHome);
@@ -121,6 +104,8 @@ protected:
     ScriptedPrompter prompter;
     StartUpObjects objects;
     std::unique_ptr<Tfrmmain> window;
-    QList<QUrl> openedUrls;
-    QList<int> beeps;
+    RecordingDesktop desktop;
+    ScopedService<Desktop> installedDesktop{&ProgramServices::desktop, &desktop};
+    QList<QUrl> &openedUrls = desktop.openedUrls;
+    QList<int> &beeps = desktop.beeps;
 };

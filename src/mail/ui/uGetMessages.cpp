@@ -1,5 +1,7 @@
 #include "mail/ui/uGetMessages.h"
 
+#include "platform/ProgramServices.h"
+#include "shared/Desktop.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
@@ -161,8 +163,7 @@ void TdlgGetMessages::FormDestroy()
 void TdlgGetMessages::btnCancelClick()
 {
     Run->Cancel();
-    if (ShellHooks::Beep)
-        ShellHooks::Beep(0);
+    Services().desktop->Beep(0);
     setWindowTitle(QStringLiteral("Closing..."));
     tmrCancel->start();
 }

@@ -1,4 +1,5 @@
 #include "respond/ui/fEditor.h"
+#include "platform/ProgramServices.h"
 #include "settings/HelpTopics.h"
 
 #include "fields/uPersonalize.h"
@@ -12,6 +13,7 @@
 #include "platform/Prompter.h"
 #include "respond/ImageSources.h"
 #include "respond/RespondHost.h"
+#include "respond/RespondHostRegister.h"
 #include "respond/ui/dlgEditText.h"
 #include "respond/ui/dlgInsertLink.h"
 #include "respond/ui/dlgSpelling.h"
@@ -657,7 +659,7 @@ void TfraEditor::SetSaveAsHandlers(const std::function<void()> &response, const 
 
 // ---- logging ---------------------------------------------------------------------------
 
-bool TfraEditor::DebugLogging() const { return ShowingRespondHost() && !m_readOnly; }
+bool TfraEditor::DebugLogging() const { return Services().respondHostRegister->Showing() && !m_readOnly; }
 
 void TfraEditor::LogLine(const char *routine, const QString &text, bool always) const
 {
@@ -667,7 +669,7 @@ void TfraEditor::LogLine(const char *routine, const QString &text, bool always) 
 
 QStringList *TfraEditor::EmbeddedImageList() const
 {
-    TRespondHost *host = ShowingRespondHost();
+    TRespondHost *host = Services().respondHostRegister->Showing();
     return host ? &host->EmbeddedImages() : nullptr;
 }
 
@@ -886,7 +888,7 @@ void TfraEditor::HTMLEditorDisplayChanged()
     }
     ReflectEditorState();
     m_updatingToolbar = false;
-    if (TRespondHost *host = ShowingRespondHost())
+    if (TRespondHost *host = Services().respondHostRegister->Showing())
         host->UpdateEditCommands();
     else
         UpdateEditCommands();
@@ -1479,7 +1481,7 @@ void TfraEditor::ApplyDefaultStationeryNow()
         const QString file = Options().GetDefaultStationeryFile();
         if (file.isEmpty())
             return;
-        if (TRespondHost *host = ShowingRespondHost())
+        if (TRespondHost *host = Services().respondHostRegister->Showing())
             host->LoadHTMLFromFile(file);
         LoadFileSuspendingLiveSpelling(file);
         RegisterEmbeddedImages(LoadFileToString(file), false);
@@ -1724,7 +1726,7 @@ void TfraEditor::RegisterEmbeddedImages(const QString &html, bool updateBasePath
 
 void TfraEditor::UpdateAttachmentStatus(const QString &text)
 {
-    if (TRespondHost *host = ShowingRespondHost())
+    if (TRespondHost *host = Services().respondHostRegister->Showing())
         host->UpdateAttachmentStatusText(text);
 }
 

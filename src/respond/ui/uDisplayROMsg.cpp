@@ -1,4 +1,5 @@
 #include "respond/ui/uDisplayROMsg.h"
+#include "platform/ProgramServices.h"
 #include "data/FieldNames.h"
 #include "data/KDBUtils.h"
 #include "data/QVdata.h"
@@ -10,6 +11,7 @@
 #include "platform/Table.h"
 #include "records/uContactGlobals.h"
 #include "respond/RespondHost.h"
+#include "respond/RespondHostRegister.h"
 #include "respond/ui/MessageGridLink.h"
 #include "respond/ui/fAttachments.h"
 #include "respond/ui/fEditor.h"
@@ -283,7 +285,7 @@ bool TrfmDisplayROMsg::LoadCurrentRecord()
         m_dueDate = t.FieldByName(FieldNames::Inbox::PendingDueDate).AsFloat();
         if (t.FieldByName(FieldNames::Inbox::Status).AsInteger() == 0) {
             const QString index = QString::number(m_messageIndex);
-            if (ShowingRespondHost() && Options().chkOnlyProcessInboxUnread) {
+            if (Services().respondHostRegister->Showing() && Options().chkOnlyProcessInboxUnread) {
                 // A run over unread messages keeps its records unread until
                 // the view goes away.
                 if (!m_readLater.split(QLatin1Char(','), Qt::SkipEmptyParts).contains(index))

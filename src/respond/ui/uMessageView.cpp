@@ -1,4 +1,5 @@
 #include "respond/ui/uMessageView.h"
+#include "platform/ProgramServices.h"
 #include "settings/HelpTopics.h"
 #include "mail/uPending.h"
 #include "data/FieldNames.h"
@@ -10,6 +11,7 @@
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "respond/RespondHost.h"
+#include "respond/RespondHostRegister.h"
 #include "respond/ui/MessageGridLink.h"
 #include "respond/ui/QuickForwardMenu.h"
 #include "respond/ui/fEditor.h"
@@ -205,7 +207,7 @@ void TdlgMessageView::UpdateCommands(bool allowReply, bool allowPending, bool al
 {
     m_allowReply = allowReply;
     m_allowNavigation = allowNavigation;
-    tbiReply->setEnabled(allowReply && !ShowingRespondHost());
+    tbiReply->setEnabled(allowReply && !Services().respondHostRegister->Showing());
     tbiForward->setEnabled(true);
     tbiDelete->setEnabled(true);
     tbiPending->setEnabled(allowPending);

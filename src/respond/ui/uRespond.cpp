@@ -286,24 +286,6 @@ int RunRespondWindow(const TRespondRequest &request, QWidget *parent)
     return processed;
 }
 
-namespace {
-class RespondWindowServices : public MessageCommandServices {
-public:
-    int RunRespondWindow(const TRespondRequest &Request) override { return ::RunRespondWindow(Request); }
-    // Read and unread reach the item in the user's mail account.
-    bool MarkOutlookMessage(const QString &MessageID, bool Read) override
-    {
-        return ::MarkOutlookMessage(MessageID, Read);
-    }
-};
-} // namespace
-
-void InstallRespondWindow()
-{
-    static RespondWindowServices services;
-    MessageCommandServices::setInstance(&services);
-}
-
 // ---------------------------------------------------------------------------
 // What the panels ask
 

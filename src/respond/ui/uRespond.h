@@ -168,8 +168,5 @@ private:
 // The respond window while one exists; nullptr otherwise.
 extern TdlgRespond *dlgRespond;
 
-// Opens the respond window for the message commands (Reply, New Message,
-// editing an Outbox message, Process Messages); installed at start-up.
-void InstallRespondWindow();
 // Shows the window modally for a request; the number of messages processed.
 int RunRespondWindow(const TRespondRequest &request, QWidget *parent = nullptr);

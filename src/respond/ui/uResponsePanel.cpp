@@ -1,4 +1,5 @@
 #include "respond/ui/uResponsePanel.h"
+#include "platform/ProgramServices.h"
 #include "settings/HelpTopics.h"
 #include "mail/uPending.h"
 
@@ -27,6 +28,7 @@
 #include "respond/RecipientLists.h"
 #include "respond/ReplyMerge.h"
 #include "respond/RespondHost.h"
+#include "respond/RespondHostRegister.h"
 #include "respond/ui/CharsetMenu.h"
 #include "respond/ui/CheckedComboBox.h"
 #include "respond/ui/QuickForwardMenu.h"
@@ -434,8 +436,8 @@ TrfmResponsePanel::~TrfmResponsePanel()
 {
     Log(Routine("FormDestroy"), QStringLiteral("Destroy dlgSendMessage"));
     SaveToolbarLayout();
-    if (m_hostRegistered && ShowingRespondHost() == m_host.get())
-        SetShowingRespondHost(nullptr);
+    if (m_hostRegistered && Services().respondHostRegister->Showing() == m_host.get())
+        Services().respondHostRegister->SetShowing(nullptr);
     RemoveTempAttachmentFolder(m_tempFolder->Folder);
 }
 
@@ -826,8 +828,8 @@ void TrfmResponsePanel::BuildEditMenu()
 void TrfmResponsePanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!ShowingRespondHost()) {
-        SetShowingRespondHost(m_host.get());
+    if (!Services().respondHostRegister->Showing()) {
+        Services().respondHostRegister->SetShowing(m_host.get());
         m_hostRegistered = true;
     }
     if (property("shownOnce").toBool())
@@ -858,8 +860,8 @@ void TrfmResponsePanel::showEvent(QShowEvent *event)
 void TrfmResponsePanel::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (m_hostRegistered && ShowingRespondHost() == m_host.get())
-        SetShowingRespondHost(nullptr);
+    if (m_hostRegistered && Services().respondHostRegister->Showing() == m_host.get())
+        Services().respondHostRegister->SetShowing(nullptr);
     m_hostRegistered = false;
 }
 

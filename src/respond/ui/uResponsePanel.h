@@ -94,7 +94,7 @@ public:
     // The images the HTML body refers to (filled by the editor frame).
     QStringList &EmbeddedImages();
     // What the editor frame asks of the respond window, answered by this
-    // panel; the respond window may register it (SetShowingRespondHost).
+    // panel; the respond window may register it (Services().respondHostRegister).
     TRespondHost *RespondHost() const;
     TReplyComposer &Composer() const { return *m_composer; }
     bool Sent() const;

@@ -1,4 +1,6 @@
 #include "settings/ui/uAboutBox.h"
+#include "platform/ProgramServices.h"
+#include "shared/Desktop.h"
 #include "settings/ShellInterfaces.h"
 #include "shared/KRoutine.h"
 #include "shared/ui/scBitBtn.h"
@@ -85,7 +87,7 @@ TdlgAboutBox::TdlgAboutBox(const QPixmap &picture, QWidget *parent) : TKDialog(p
             OnWebSite();
     });
     connect(lnkEmail, &QLabel::linkActivated, this,
-            [] { ShellHooks::OpenUrl(QUrl(QStringLiteral("mailto:") + SalesAddress)); });
+            [] { Services().desktop->OpenUrl(QUrl(QStringLiteral("mailto:") + SalesAddress)); });
 }
 
 void ShowAboutBox(const QPixmap &picture, const std::function<void()> &onWebSite, QWidget *parent)

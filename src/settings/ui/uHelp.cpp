@@ -1,4 +1,6 @@
 #include "settings/ui/uHelp.h"
+#include "platform/ProgramServices.h"
+#include "shared/Desktop.h"
 #include "settings/HelpLinks.h"
 #include "settings/MainServices.h"
 #include "settings/ShellInterfaces.h"
@@ -21,7 +23,7 @@ void TfraHelp::HandleLink(const QUrl &url)
         else
             ShowHelpTopic(topic);
         break;
-    case THelpLinkAction::OpenInBrowser: ShellHooks::OpenUrl(url); break;
+    case THelpLinkAction::OpenInBrowser: Services().desktop->OpenUrl(url); break;
     case THelpLinkAction::LoadHere: NavigateTo(url); break;
     }
 }

@@ -1,4 +1,6 @@
 #include "settings/ui/uOtherOptions.h"
+#include "platform/ProgramServices.h"
+#include "shared/Desktop.h"
 #include "settings/HelpTopics.h"
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
@@ -422,7 +424,7 @@ void TdlgGetStationery::btnRemoveClick()
 
 void TdlgGetStationery::btnGetMoreClick()
 {
-    if (!ShellHooks::OpenUrl || !ShellHooks::OpenUrl(QUrl(StationeryDownloadPage)))
+    if (!Services().desktop->OpenUrl(QUrl(StationeryDownloadPage)))
         Prompter::instance().Message(SBrowserLaunchError, MsgKind::Warning, mbOK);
 }
 
@@ -537,16 +539,4 @@ void TdlgChangeAddress::showEvent(QShowEvent *event)
     QLineEdit *target = edtOldAddress->text().isEmpty() ? edtOldAddress : edtNewAddress;
     if (target->isEnabled() && target->isVisibleTo(this))
         target->setFocus();
-}
-
-void InstallOptionDialogHooks()
-{
-    LiveSettingsHooks &hooks = Options().Hooks;
-    hooks.ShowEmailAddressDialog = [](const QString &prompt, QString &name, QString &email) {
-        return RunAskEmailDialog(prompt, name, email);
-    };
-    hooks.ShowStationeryDialog = [](bool offerDefault, QString &fileName, bool &useAsDefault) {
-        return RunStationeryDialog(offerDefault, fileName, useAsDefault);
-    };
-    hooks.ShowRespondingOptionsDialog = [] { return RunRespondingOptions(); };
 }

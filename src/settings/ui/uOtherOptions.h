@@ -136,6 +136,3 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
-// Connects the settings' dialog hooks (address, stationery and responding
-// options) to these dialogs.
-void InstallOptionDialogHooks();

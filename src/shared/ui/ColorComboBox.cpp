@@ -2,7 +2,8 @@
 
 #include "platform/Text.h"
 #include "shared/KRoutine.h"
-#include "shared/ui/UiHooks.h"
+#include "platform/ProgramServices.h"
+#include "shared/ui/ControlDesktop.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -238,7 +239,7 @@ void TColorComboBox::ItemChosen(int index)
     if (index == CustomIndex) {
         QList<QColor> custom = LoadCustomColors(m_colorFile);
         QColor chosen = ColorToQColor(ItemColor(index));
-        if (UiHooks::ChooseColor && UiHooks::ChooseColor(this, chosen, custom))
+        if (Services().controlDesktop->ChooseColor(this, chosen, custom))
             SetColorValue(Rgb(chosen.red(), chosen.green(), chosen.blue()));
         else
             SetColorValue(m_colorValue);   // the previous colour stays

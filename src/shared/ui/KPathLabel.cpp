@@ -1,7 +1,8 @@
 #include "shared/ui/KPathLabel.h"
 
 #include "platform/Hourglass.h"
-#include "shared/ui/UiHooks.h"
+#include "platform/ProgramServices.h"
+#include "shared/ui/ControlDesktop.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -99,7 +100,7 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent *event)
     {
         const Hourglass busy = ShowHourglass();
         if (!m_link.isEmpty() && parentWidget())
-            UiHooks::OpenTarget(window(), m_link);
+            Services().controlDesktop->OpenTarget(window(), m_link);
     }
     Q_EMIT OnClick();
 }

@@ -1,6 +1,7 @@
 #include "shared/ui/KUrlRichEdit.h"
 
-#include "shared/ui/UiHooks.h"
+#include "platform/ProgramServices.h"
+#include "shared/ui/ControlDesktop.h"
 
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -86,7 +87,7 @@ void TKUrlRichEdit::mousePressEvent(QMouseEvent *event)
             if (isSignalConnected(QMetaMethod::fromSignal(&TKUrlRichEdit::OnUrlClick)))
                 Q_EMIT OnUrlClick(this, url);
             else if (isReadOnly())
-                UiHooks::OpenTarget(this, url);
+                Services().controlDesktop->OpenTarget(this, url);
         }
     }
     QTextEdit::mousePressEvent(event);

@@ -1,7 +1,8 @@
 #include "shared/ui/scBitBtn.h"
 
 #include "platform/Prompter.h"
-#include "shared/ui/UiHooks.h"
+#include "platform/ProgramServices.h"
+#include "shared/ui/ControlDesktop.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -356,8 +357,7 @@ void TsitBitBtn::ClickAction()
         for (QWidget *w = this; w; w = w->parentWidget()) {
             const int context = w->property("HelpContext").toInt();
             if (context != 0) {
-                if (UiHooks::ShowHelpContext)
-                    UiHooks::ShowHelpContext(context);
+                Services().controlDesktop->ShowHelpContext(context);
                 return;
             }
         }

@@ -1,6 +1,8 @@
 #include "shared/ui/uEditEntries.h"
 
+#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
+#include "shared/CustomFieldNameCheck.h"
 #include "platform/Text.h"
 #include "shared/KRoutine.h"
 #include "shared/kStringListUtils.h"
@@ -17,12 +19,6 @@
 
 namespace {
 
-std::function<bool(const QString &)> &Validator()
-{
-    static std::function<bool(const QString &)> v;
-    return v;
-}
-
 const QString kSpaceQuestion = QStringLiteral(
     "An item contains a space.  The space character is not supported and will be converted to an underscore "
     "character (_)");
@@ -36,7 +32,7 @@ const QString kCommandRefusal = QStringLiteral(
 // The item after the flags; false when it is dropped.
 bool CleanItem(QString &item, int flags)
 {
-    if ((flags & eifValidate) && Validator() && !Validator()(item))
+    if ((flags & eifValidate) && !Services().customFieldNameCheck->IsValidName(item))
         return false;
     if ((flags & eifNoCommands) && UpperCase(item).contains(QLatin1String("SUBSCRIBE"))) {
         Prompter::instance().Message(kCommandRefusal, MsgKind::Information, mbOK);
@@ -68,8 +64,6 @@ bool CleanItem(QString &item, int flags)
 }
 
 } // namespace
-
-void SetCustomFieldNameValidator(std::function<bool(const QString &)> validator) { Validator() = std::move(validator); }
 
 QStringList CleanListItems(const QStringList &lines, int flags)
 {

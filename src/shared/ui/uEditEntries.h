@@ -13,16 +13,12 @@ enum TEditItemFlag {
     eifLowerCase = 1,
     eifUpperCase = 2,           // after lower-casing, so 3 gives upper case
     eifNoSpaces = 4,            // asks; OK turns spaces into "_", Cancel drops the item
-    eifValidate = 8,            // custom-field names only (the validator reports why)
+    eifValidate = 8,            // custom-field names only (Services().customFieldNameCheck reports why)
     eifNoCommaApostrophe = 16,  // asks; OK turns "," and "'" into "_", Cancel drops the item
     eifNoCommands = 32,         // an item containing "SUBSCRIBE" is refused
     eifDomain = 64,             // "*@" before an item without "@"
     eifExtension = 128,         // "." and "*" before an item ("doc" -> "*.doc")
 };
-
-// The custom-field name check behind eifValidate; the fields subsystem
-// installs it at start-up. Without one every name passes.
-void SetCustomFieldNameValidator(std::function<bool(const QString &name)> validator);
 
 // The items cleaned by Flags: trimmed, empty ones dropped, the flags applied
 // in the order validate, commands, comma/apostrophe, spaces, lower, upper,

@@ -33,6 +33,8 @@
 #include "shell/DatabaseBackUp.h"
 #include "shell/GridExport.h"
 #include "shell/KeyboardCommands.h"
+#include "platform/ProgramServices.h"
+#include "shared/Desktop.h"
 #include "shell/MessageCommands.h"
 #include "shell/uAutomation.h"
 #include "shell/ui/MessageGridModel.h"
@@ -781,7 +783,7 @@ TBulkResult TMainWindowCommands::OperationOnRows(int Code, const QVector<qint64>
     case boArchiveMessages: run.Action = [table] { ArchiveMessage(table, -1); }; break;
     case boMarkOutlookRead:
         run.Action = [table, read] {
-            MessageCommandServices::instance().MarkOutlookMessage(
+            Services().messageCommands->MarkOutlookMessage(
                 table->FieldByName(FieldNames::Inbox::MessageID).AsString(), read);
         };
         break;
@@ -1118,7 +1120,7 @@ void TMainWindowCommands::tbiReadStatusClick(bool Read)
     if (Options().RetrieveMethod == rmOutlook && m.GetCurrentDataSet() == Inbox()) {
         if (keys.size() == 1) {
             if (LocateByIndex(*Inbox(), keys.first()))
-                MessageCommandServices::instance().MarkOutlookMessage(
+                Services().messageCommands->MarkOutlookMessage(
                     Inbox()->FieldByName(FieldNames::Inbox::MessageID).AsString(), Read);
         } else {
             // The rows chosen before the refresh above: it leaves only the
@@ -1293,7 +1295,7 @@ void TMainWindowCommands::tbiWebsiteClick(const QString &Address)
     try {
         // The desktop's opener may fail after it started (no browser): the
         // box then comes when it ends.
-        opened = ShellHooks::OpenWebPage(QUrl(Address), failed);
+        opened = Services().desktop->OpenWebPage(QUrl(Address), failed);
     } catch (...) {
         opened = false;
     }
@@ -1306,9 +1308,8 @@ void TMainWindowCommands::ShowSettingsFolderNotice()
     const QString folder = m.SettingsFolder();
     if (Prompter::instance().Message(QStringLiteral("Your settings and database are located in the folder: ") + CRLF2 +
                                          folder + CRLF2 + QStringLiteral("Do you want to view this folder?"),
-                                     MsgKind::Confirmation, mbYesNo) == mrYes &&
-        ShellHooks::OpenUrl)
-        ShellHooks::OpenUrl(QUrl::fromLocalFile(folder));
+                                     MsgKind::Confirmation, mbYesNo) == mrYes)
+        Services().desktop->OpenUrl(QUrl::fromLocalFile(folder));
 }
 
 bool TMainWindowCommands::PromptToModifyAddress(const QString &OldAddress, const QString &NewAddress)

@@ -1,4 +1,6 @@
 #include "shell/ui/OLQVmain.h"
+#include "platform/ProgramServices.h"
+#include "shared/Desktop.h"
 #include "respond/ui/CharsetMenu.h"
 #include "respond/ui/uForwardingAddress.h"
 #include "settings/ui/uOptions.h"
@@ -148,7 +150,6 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     ShowOptionsDialog = [this] { ::ShowOptionsDialog(-1, this); };
     m_optionsHost = std::make_unique<TfrmmainOptionsHost>(*this);
     OptionsDialogHost::setInstance(m_optionsHost.get());
-    ShellHooks::SystemBeep = [] { QApplication::beep(); };
 
     tbcDatabase = new QTabWidget(this);
     tbcDatabase->setObjectName(QStringLiteral("tbcDatabase"));
@@ -454,7 +455,7 @@ int Tfrmmain::ShowImportWizard(const QString &SourceFile, const QString &SourceF
     preset.sourceFolder = SourceFolder;
     preset.includeSubfolders = IncludeSubfolders;
     preset.startFromSource = !SourceFile.isEmpty() || !SourceFolder.isEmpty();
-    return ImportExportServices::instance().RunImportWizard(preset);
+    return Services().importWizard->RunImportWizard(preset);
 }
 
 void Tfrmmain::AppException(const std::exception *E)
@@ -846,8 +847,8 @@ void Tfrmmain::HideProgress(bool Beep)
 
 void Tfrmmain::BeepIfConfigured()
 {
-    if (Options().BeepOnCompletingSlowOperation && ShellHooks::Beep)
-        ShellHooks::Beep(0);
+    if (Options().BeepOnCompletingSlowOperation)
+        Services().desktop->Beep(0);
 }
 
 void Tfrmmain::ResetApplicationTitle()
@@ -976,15 +977,11 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
         objects.splash->ShowAndPaint();
 
     Options() = LiveSettings();
-    Options().Hooks.IsValidEmailAddress = [](const TSmtpAddress &address) {
-        return IsValidEmailAddress(address, true, false);
-    };
     objects.dlgOptions = &Options();
 
     objects.dmQV = new TdmQV;
     // The routines of the higher subsystems behind the data module's seams.
     InstallRecordRoutines();
-    InstallOptionDialogHooks();
     InitBayesGlobals(*objects.dmQV);
     if (BeforeOpen)
         BeforeOpen(*objects.dmQV);

@@ -1,4 +1,6 @@
 #include "shell/ui/dlgProgress.h"
+#include "platform/ProgramServices.h"
+#include "shared/Desktop.h"
 #include "platform/AppServices.h"
 #include "platform/Prompter.h"
 #include "shared/ui/KAviResource.h"
@@ -150,8 +152,7 @@ void TdlgProgress::ProcessMessagesNow()
 
 void TdlgProgress::btnCancelProgressClick()
 {
-    if (ShellHooks::Beep)
-        ShellHooks::Beep(1);
+    Services().desktop->Beep(1);
     const bool yes = Prompter::instance().Message(QStringLiteral("Are you sure you want to cancel processing?"),
                                                   MsgKind::Confirmation, mbYesNo) == mrYes;
     AppServices::instance().SetProcessingCancelled(yes ? AppServices::Cancelled : AppServices::Running);

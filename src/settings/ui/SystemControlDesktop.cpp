@@ -1,12 +1,16 @@
-#include "shared/ui/UiHooks.h"
+#include "settings/ui/SystemControlDesktop.h"
+#include "settings/MainServices.h"
 #include "shared/KFileRoutine.h"
 #include <QColorDialog>
 
-namespace UiHooks {
-namespace {
-bool DesktopOpen(QWidget *, const QString &target) { return ShellExecuteSafe(target, QString(), svOpen); }
+bool SystemControlDesktop::OpenTarget(QWidget *, const QString &target)
+{
+    return ShellExecuteSafe(target, QString(), svOpen);
+}
 
-bool ColorDialog(QWidget *owner, QColor &color, QList<QColor> &customColors)
+void SystemControlDesktop::ShowHelpContext(int) { ShowHelpTopic(QString()); }
+
+bool SystemControlDesktop::ChooseColor(QWidget *owner, QColor &color, QList<QColor> &customColors)
 {
     for (int i = 0; i < customColors.size() && i < QColorDialog::customCount(); ++i)
         QColorDialog::setCustomColor(i, customColors[i]);
@@ -18,17 +22,4 @@ bool ColorDialog(QWidget *owner, QColor &color, QList<QColor> &customColors)
     if (ok)
         color = dialog.selectedColor();
     return ok;
-}
-}
-
-std::function<bool(QWidget *, const QString &)> OpenTarget = DesktopOpen;
-std::function<void(int)> ShowHelpContext;
-std::function<bool(QWidget *, QColor &, QList<QColor> &)> ChooseColor = ColorDialog;
-
-void Reset()
-{
-    OpenTarget = DesktopOpen;
-    ShowHelpContext = nullptr;
-    ChooseColor = ColorDialog;
-}
 }

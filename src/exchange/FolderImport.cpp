@@ -1,0 +1,183 @@
+#include "exchange/FolderImport.h"
+#include "data/QVdata.h"
+#include "exchange/RecordFiles.h"
+#include "exchange/uImportExportGlobals.h"
+#include "platform/Errors.h"
+#include "platform/Hourglass.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "shared/KFileRoutine.h"
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const Routine kRoutine("ImportFromFolder");
+const QString kBodyFiles = QStringLiteral("*.html;*.htm;*.txt");
+
+class FolderWalk {
+public:
+    FolderWalk(const TFolderImport &import) : m_import(import) {}
+
+    TFolderImportResult Run()
+    {
+        Walk(m_import.Folder);
+        return m_result;
+    }
+
+private:
+    void Walk(const QString &folder)
+    {
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsLast);
+        for (const QFileInfo &entry : entries) {
+            if (m_result.Cancelled)
+                return;
+            if (entry.isDir()) {
+                if (m_import.IncludeSubfolders && !entry.fileName().startsWith(QLatin1Char('.')))
+                    Walk(entry.filePath());
+            } else if (!entry.isHidden()) {
+                ImportFile(entry);
+            }
+        }
+    }
+
+    // The text file of an HTML and text pair is left to the HTML file.
+    bool LeftToHtmlFile(const QFileInfo &file) const
+    {
+        if (!SameText(file.suffix(), QStringLiteral("txt")))
+            return false;
+        const QString base = file.path() + QLatin1Char('/') + file.completeBaseName();
+        const QString filter = LowerCase(m_import.Filter);
+        return (filter.contains(QLatin1String(".htm")) && QFileInfo::exists(base + QStringLiteral(".htm"))) ||
+               (filter.contains(QLatin1String(".html")) && QFileInfo::exists(base + QStringLiteral(".html")));
+    }
+
+    QString QuickTextFolderOf(const QFileInfo &file) const
+    {
+        QString relative = QDir(m_import.Folder).relativeFilePath(file.path());
+        if (relative == QLatin1String("."))
+            relative.clear();
+        while (!relative.isEmpty() && QStringLiteral("/:\\").contains(relative.at(0)))
+            relative.remove(0, 1);
+        if (relative.startsWith(QLatin1String("..")))
+            return m_import.QuickTextFolder;
+        if (relative.isEmpty())
+            return m_import.QuickTextFolder;
+        return m_import.QuickTextFolder.isEmpty() ? relative : m_import.QuickTextFolder + QLatin1Char('/') + relative;
+    }
+
+    bool ImportOne(const QFileInfo &file)
+    {
+        const QString name = file.filePath();
+        const bool body = FileMatchesFilter(name, kBodyFiles);
+        switch (m_import.Kind) {
+        case ikResponses:
+            return body ? ImportBodyFileAsResponse(name, m_import.Profiles, m_import.Products, m_import.DuplicateAction)
+                        : ImportResponseFile(name, m_import.DuplicateAction);
+        case ikQuickText:
+            return body ? ImportBodyFileAsQuickText(name, QuickTextFolderOf(file), m_import.Keywords, m_import.Profiles,
+                                                    m_import.Products, m_import.DuplicateAction)
+                        : ImportQuickTextFile(name, m_import.DuplicateAction);
+        case ikContacts:
+            return ImportContactFile(name, m_import.DuplicateAction == 1);
+        default:
+            return ImportMessageFile(name);
+        }
+    }
+
+    void ImportFile(const QFileInfo &file)
+    {
+        if (!FileMatchesFilter(file.filePath(), m_import.Filter) || LeftToHtmlFile(file))
+            return;
+        try {
+            if (ImportOne(file))
+                ++m_result.Imported;
+            else
+                ++m_result.Errors;
+            ++m_result.Processed;
+            if (m_result.Processed % 5000 == 0 && dmQV)
+                dmQV->CommitAndRestartTransaction();
+        } catch (const std::exception &e) {
+            LogError(kRoutine, e);
+            if (!m_ask)
+                return;
+            const ModalResult answer = MessageDlg(
+                QStringLiteral("An error was encountered processing file, %1:\r\n\r\n%2\r\n\r\nDo you want to continue "
+                               "importing?")
+                    .arg(file.filePath(), ErrorText(e)),
+                MsgKind::Warning, mbYes | mbNo | mbYesToAll);
+            if (answer == mrYesToAll)
+                m_ask = false;
+            else if (answer != mrYes)
+                m_result.Cancelled = true;
+        }
+    }
+
+    const TFolderImport &m_import;
+    TFolderImportResult m_result;
+    bool m_ask = true;
+};
+} // namespace
+
+TFolderImportResult ImportFromFolder(const TFolderImport &Import)
+{
+    Log(kRoutine, QStringLiteral("Start: ") + Import.Folder);
+    Hourglass hourglass = ShowHourglass();
+    TFolderImportResult result;
+    if (dmQV)
+        dmQV->StartTransaction();
+    try {
+        result = FolderWalk(Import).Run();
+        if (dmQV)
+            dmQV->CommitTransaction();
+    } catch (const std::exception &e) {
+        if (dmQV)
+            dmQV->RollbackTransaction();
+        Log(kRoutine, QStringLiteral("ERROR 2: ") + ErrorText(e));
+        MessageDlg(ErrorText(e), MsgKind::Error, mbOK);
+    }
+    Log(kRoutine, QStringLiteral("End, process count: ") + QString::number(result.Processed));
+    return result;
+}
+
+int ReportFolderImport(int Kind, const TFolderImportResult &Result, bool SetupWizard)
+{
+    if (Result.Processed == 0) {
+        MessageDlg(QStringLiteral("No files were found to import in the specified folder."), MsgKind::Warning, mbOK);
+        return 0;
+    }
+    if (Result.Imported == 0) {
+        MessageDlg(QStringLiteral("Errors were encountered importing all %1 records from your folder.")
+                       .arg(Result.Errors),
+                   MsgKind::Warning, mbOK);
+        return 0;
+    }
+    const int n = Result.Imported;
+    switch (Kind) {
+    case ikResponses:
+        return MessageDlg(QStringLiteral("%1 responses were imported into your database.  Would you like to view them "
+                                         "now?")
+                              .arg(n),
+                          MsgKind::Information, mbYesNo) == mrYes
+                   ? 1001
+                   : 1;
+    case ikQuickText:
+        if (SetupWizard) {
+            MessageDlg(QStringLiteral("%1 Quick Text items were imported into your database.").arg(n),
+                       MsgKind::Information, mbOK);
+            return 1;
+        }
+        return MessageDlg(QStringLiteral("%1 Quick Text items were imported into your database.  Would you like to "
+                                         "view them now?")
+                              .arg(n),
+                          MsgKind::Information, mbYesNo) == mrYes
+                   ? 1002
+                   : 1;
+    case ikContacts:
+        MessageDlg(QStringLiteral("%1 contacts were imported into your database.").arg(n), MsgKind::Information, mbOK);
+        return 1;
+    default:
+        MessageDlg(QStringLiteral("%1 messages were imported into your database.").arg(n), MsgKind::Information, mbOK);
+        return 1;
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include "exchange/uImportExportGlobals.h"
+#include <QString>
+
+// The choices of a folder import.
+struct TFolderImport {
+    int Kind = ikQuickText;    // TImportKind
+    QString Folder;
+    QString Filter;             // e.g. "*.kqt;*.htm;*.html;*.txt"
+    bool IncludeSubfolders = false;
+    int DuplicateAction = 2;    // 0 skip, 1 replace, 2 copy
+    QString Profiles;           // relevance texts ("" all, "/1/3/" some)
+    QString Products;
+    QString QuickTextFolder;    // where quick texts go; their own subfolder is added
+    QString Keywords;
+};
+
+// The outcome of a folder import.
+struct TFolderImportResult {
+    int Processed = 0;          // files handed to a record routine
+    int Imported = 0;           // of those, stored
+    int Errors = 0;             // of those, refused
+    bool Cancelled = false;     // the user stopped at an error question
+};
+
+// Imports every file of the folder (and its subfolders when asked) that
+// matches the filter, each as one record of the kind, in one transaction
+// committed every 5000 files. A file that raises is logged and the user is
+// asked whether to go on (Yes, No, Yes to All). A ".txt" file beside an HTML
+// file of the same name is imported through the HTML file when the filter
+// takes HTML files.
+TFolderImportResult ImportFromFolder(const TFolderImport &Import);
+
+// The message that reports a folder import, and the wizard's modal result
+// after it (1001 view the responses, 1002 view the quick texts, 1 done, 0 the
+// wizard stays). SetupWizard: quick texts imported for the setup wizard ask
+// no question.
+int ReportFolderImport(int Kind, const TFolderImportResult &Result, bool SetupWizard);

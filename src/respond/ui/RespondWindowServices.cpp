@@ -1,0 +1,20 @@
+#include "respond/ui/RespondWindowServices.h"
+#include "mail/MailSoftware.h"
+#include "respond/ui/uRespond.h"
+#include "settings/LiveSettings.h"
+
+int RespondWindowServices::RunRespondWindow(const TRespondRequest &Request) { return ::RunRespondWindow(Request); }
+
+bool RespondWindowServices::SelectOriginalMessageMoveFolder(QString &Folder)
+{
+    Folder.clear();
+    if (Options().RetrieveMethod != rmOutlook)
+        return true;
+    Folder = ::SelectOriginalMessageMoveFolder();
+    return !Folder.isEmpty();
+}
+
+bool RespondWindowServices::MarkOutlookMessage(const QString &MessageID, bool Read)
+{
+    return ::MarkOutlookMessage(MessageID, Read);
+}

@@ -1,0 +1,105 @@
+#include "ExchangeDbFixture.h"
+#include "exchange/FolderImport.h"
+#include "exchange/RecordFiles.h"
+#include "platform/ProgramServices.h"
+#include "settings/ShellInterfaces.h"
+
+namespace {
+
+class FolderImportTest : public ExchangeDb {
+protected:
+    void WriteQuickText(const QString &folder, const QString &name)
+    {
+        TQuickTextFileRecord record;
+        record.Name = name;
+        record.Plain = TQuickTextMessage{2, QStringLiteral("Thank you for writing.")};
+        ASSERT_TRUE(WriteQuickTextFile(folder + name + QStringLiteral(".kqt"), record));
+    }
+    int QuickTexts() { return dm->tblQuickText->RecordCount(); }
+    // The import the program runs for the setup wizard's folder of quick texts.
+    int ImportQuickTextFolder(const QString &folder, bool subfolders)
+    {
+        ImportExportServices::ImportPreset preset;
+        preset.sourceFolder = folder;
+        preset.includeSubfolders = subfolders;
+        preset.startFromSource = true;
+        return Services().importWizard->RunImportWizard(preset);
+    }
+};
+
+// The setup wizard's import of a folder of quick texts reaches the records:
+// every quick-text file of the folder (and of its subfolders when asked)
+// becomes a quick text, and the user is told how many.
+TEST_F(FolderImportTest, TheSetupWizardsFolderOfQuickTextsIsImported)
+{
+    const QString folder = Folder(QStringLiteral("texts"));
+    WriteQuickText(folder, QStringLiteral("Thanks"));
+    WriteQuickText(Folder(QStringLiteral("texts/older")), QStringLiteral("Sorry"));
+    WriteFile(folder + QStringLiteral("notes.doc"), "not a quick text");
+    const int before = QuickTexts();
+
+    EXPECT_EQ(ImportQuickTextFolder(folder, false), 1);
+    EXPECT_EQ(QuickTexts(), before + 1);
+    EXPECT_GT(GetQuickTextIndexByName(QStringLiteral("Thanks"), false), 0);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 Quick Text items were imported into your database.")});
+
+    prompter.clear();
+    EXPECT_EQ(ImportQuickTextFolder(folder, true), 1);
+    EXPECT_GT(GetQuickTextIndexByName(QStringLiteral("Sorry"), false), 0);
+    EXPECT_EQ(QuickTexts(), before + 3);   // "Thanks" again, as a copy
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("2 Quick Text items were imported into your database.")});
+}
+
+TEST_F(FolderImportTest, AFolderWithoutFilesToImportSaysSo)
+{
+    const QString folder = Folder(QStringLiteral("empty"));
+    WriteFile(folder + QStringLiteral("readme.txt"), "nothing here");
+    EXPECT_EQ(ImportQuickTextFolder(folder, true), 0);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("No files were found to import in the specified folder.")});
+    EXPECT_EQ(prompter.calls().first().kind, MsgKind::Warning);
+}
+
+// A multi-column file needs the pages that map its columns: the user is told
+// that they are not there, and nothing is imported.
+TEST_F(FolderImportTest, AFileToMapSaysTheWizardIsNotAvailable)
+{
+    const QString file = Folder(QStringLiteral("in")) + QStringLiteral("contacts.csv");
+    WriteFile(file, "Email,Name\r\nann@example.com,Ann\r\n");
+    ImportExportServices::ImportPreset preset;
+    preset.sourceFile = file;
+    preset.startFromSource = true;
+    EXPECT_EQ(Services().importWizard->RunImportWizard(preset), 0);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("The import wizard is not available yet in this version.")});
+}
+
+// An HTML and a text file of the same name are one record when the filter
+// takes HTML files; with a filter of text files only, the text file is it.
+TEST_F(FolderImportTest, ATextFileBesideItsHtmlFileIsImportedThroughIt)
+{
+    const QString folder = Folder(QStringLiteral("bodies"));
+    WriteFile(folder + QStringLiteral("Welcome.html"), "<html><body><p>Welcome!</p></body></html>");
+    WriteFile(folder + QStringLiteral("Welcome.txt"), "Welcome!");
+    TFolderImport import;
+    import.Kind = ikResponses;
+    import.Folder = folder;
+    import.Filter = QStringLiteral("*.htm;*.html;*.txt");
+    TFolderImportResult result = ImportFromFolder(import);
+    EXPECT_EQ(result.Processed, 1);
+    EXPECT_EQ(result.Imported, 1);
+
+    import.Filter = QStringLiteral("*.txt");
+    result = ImportFromFolder(import);
+    EXPECT_EQ(result.Processed, 1);
+    EXPECT_EQ(result.Imported, 1);
+
+    // The report offers to show the responses.
+    prompter.clear();
+    EXPECT_EQ(ReportFolderImport(ikResponses, result, false), 1001);
+    prompter.answer(mrNo);
+    EXPECT_EQ(ReportFolderImport(ikResponses, result, false), 1);
+    EXPECT_EQ(prompter.messages().first(),
+              QStringLiteral("1 responses were imported into your database.  Would you like to view them now?"));
+}
+
+} // namespace
