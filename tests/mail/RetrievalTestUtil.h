@@ -72,7 +72,6 @@ protected:
     {
         DataModuleFixture::TearDown();
         shellInstalled.reset();
-        ShellHooks::Reset();
         Pop3Client::SetDefaultTimeouts(30000, 60000);
         Pop3Client::SetDefaultAdditionalCaCertificates({});
         TRetrievalRun::SetStoreGroup(TRetrievalRun::DefaultGroupMessages, TRetrievalRun::DefaultGroupMs);

@@ -294,11 +294,10 @@ TEST_F(ReplyQueueTest, CancellingTheFolderChoiceSendsNothing)
 TEST_F(ReplyQueueTest, CancellingTheFolderChoiceKeepsTheMessageToArchive)
 {
     CancellingPicker picker;
-    IMailFolderPicker::setInstance(&picker);
+    ScopedService installed(&ProgramServices::mailFolderPicker, &picker);
     Options().RetrieveMethod = rmOutlook;
     Options().cmbAfterReplyingAction = QStringLiteral("2");
     EXPECT_FALSE(ArchiveMessage(dm->tblInbox, inboxIndex));
-    IMailFolderPicker::setInstance(nullptr);
     EXPECT_EQ(picker.asked, 1);
     EXPECT_EQ(Rows(QStringLiteral("Inbox")), 1);
     EXPECT_EQ(Rows(QStringLiteral("History")), 0);
