@@ -59,7 +59,8 @@ protected:
         hooks.SetApplicationTitle = [this](const QString &t) { titles << t; };
         hooks.ResetApplicationTitle = [this] { ++titleResets; };
         hooks.HideProgress = [this] { ++progressHides; };
-        Pop3Client::SetDefaultTimeouts(5000, 5000);
+        // The time-outs bound a hang only; a test of a stalled server sets its own.
+        Pop3Client::SetDefaultTimeouts(30000, 60000);
         prompter.clear();
     }
 

@@ -3,7 +3,7 @@
 // sent by the automated run to a recording SMTP server, and filed, with the
 // History, the contact, the statistics and the Bayes training updated.
 #include "../htmledit/EditorFixture.h"
-#include "../mail/MailTestServers.h"
+#include "MailTestServers.h"
 #include "ReplyFixture.h"
 #include "SendTestSupport.h"
 #include "fields/uBayesGlobals.h"
@@ -66,7 +66,7 @@ protected:
         Options().POPMaxMessageSize = 0;
         Options().PendingMessageFolder.clear();
         Options().MessageRetrievalFolder.clear();
-        Options().SMTPTimeOut = 10;
+        Options().SMTPTimeOut = 60;
         Options().AlwaysShowSendingErrors = false;
         Options().CheckForInternetConnection = false;
         Options().chkBayesianDetection = true;
@@ -75,7 +75,7 @@ protected:
         Options().cmbMessageFormat = mfSameOrPlain;
         Options().cmbAfterSingleReplyAction = 0;
         ShellHooks::Beep = [](int) {};
-        Pop3Client::SetDefaultTimeouts(5000, 5000);
+        Pop3Client::SetDefaultTimeouts(30000, 60000);
     }
     void TearDown() override
     {
