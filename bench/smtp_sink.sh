@@ -20,7 +20,7 @@ trap cleanup EXIT
 start_sink() {
   local out=$1
   mkdir -p "$out"
-  "$PYTHON" tests/send/smtp_sink.py --out "$out" > "$WORK/sink.port" 2> "$WORK/sink.log" &
+  "$PYTHON" tests/support/smtp_sink.py --out "$out" > "$WORK/sink.port" 2> "$WORK/sink.log" &
   SINK_PID=$!
   for _ in $(seq 100); do
     grep -q READY "$WORK/sink.port" 2>/dev/null && break

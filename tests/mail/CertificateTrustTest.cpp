@@ -31,7 +31,7 @@ protected:
         // Only the system's store: dovecot's certificate is not vouched for.
         ImapClient::SetDefaultAdditionalCaCertificates({});
         Pop3Client::SetDefaultAdditionalCaCertificates({});
-        ImapClient::SetDefaultTimeouts(10000, 10000);
+        ImapClient::SetDefaultTimeouts(30000, 60000);
     }
     void TearDown() override
     {

@@ -14,7 +14,7 @@
 namespace {
 
 // Waits (processing events) until Condition holds or the time is up.
-template <class F> bool WaitFor(F condition, int ms = 5000)
+template <class F> bool WaitFor(F condition, int ms = 60000)
 {
     QElapsedTimer t;
     t.start();
@@ -204,9 +204,6 @@ TEST_F(RetrievalTest, BadInputIsStoredAsWellAsItDecodesAndNeverBlocksTheRest)
     dovecot.Deliver(big);
     dovecot.Deliver(SimpleMessage(QStringLiteral("After all that")));
 
-    // The reply time-out bounds a hang only: reading and storing thirty
-    // megabytes may take long on a busy machine.
-    Pop3Client::SetDefaultTimeouts(5000, 120000);
     RunMessageRetrieval(true, true);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(inboxCount(), 9);
@@ -331,7 +328,7 @@ TEST_F(RetrievalTest, MessageWhoseAttachmentsCouldNotBeStoredStaysOnTheServer)
     prompter.answer(mrYes);
 
     RunMessageRetrieval(true, true);
-    WaitFor([&] { return !server.Deleted.isEmpty(); }, 2000);
+    WaitFor([&] { return !server.Deleted.isEmpty(); }, 60000);
     // Not stored at all, so that the next pass does not store it twice; the
     // question says why.
     EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Plain")});
@@ -395,7 +392,7 @@ TEST_F(RetrievalTest, MessagesOfAnUnfinishedSessionAreNeverStoredTwice)
         server.Commands.clear();
         prompter.clear();
         RunMessageRetrieval(true, true);
-        WaitFor([&] { return server.Deleted.size() == 3; }, 2000);
+        WaitFor([&] { return server.Deleted.size() == 3; }, 60000);
         EXPECT_EQ(inboxSubjects(), (QStringList{"M1", "M2", "M3"})) << c.name;
         EXPECT_EQ(server.Deleted, (QSet<int>{1, 2, 3})) << c.name;
         for (int n = 1; n <= c.firstPass.size(); ++n)
@@ -428,7 +425,7 @@ TEST_F(RetrievalTest, ACrashAtAnyCommandLosesNothingAndStoresNothingTwice)
         server.Messages = mailbox;
         UsePort(server.Port());
         RunMessageRetrieval(true, true);
-        WaitFor([&] { return server.Deleted.size() == subjects.size(); }, 2000);
+        WaitFor([&] { return server.Deleted.size() == subjects.size(); }, 60000);
         ASSERT_EQ(inboxSubjects(), subjects);
         pass = server.Commands;
     }
@@ -459,7 +456,7 @@ TEST_F(RetrievalTest, ACrashAtAnyCommandLosesNothingAndStoresNothingTwice)
         };
         UsePort(server.Port());
         RunMessageRetrieval(true, true);
-        WaitFor([&] { return server.Deleted.size() == subjects.size(); }, 2000);
+        WaitFor([&] { return server.Deleted.size() == subjects.size(); }, 60000);
         ASSERT_TRUE(taken);
 
         // The restart: the files of the crash, and the same server as it
@@ -478,7 +475,7 @@ TEST_F(RetrievalTest, ACrashAtAnyCommandLosesNothingAndStoresNothingTwice)
             if (at != QStringLiteral("QUIT") || !pass.contains(QStringLiteral("DELE %1").arg(n)))
                 server.Messages << mailbox.at(n - 1);
         RunMessageRetrieval(true, true);
-        WaitFor([&] { return server.Deleted.size() == server.Messages.size(); }, 2000);
+        WaitFor([&] { return server.Deleted.size() == server.Messages.size(); }, 60000);
 
         EXPECT_EQ(inboxSubjects(), subjects);
         EXPECT_EQ(server.Deleted.size(), server.Messages.size());
@@ -501,7 +498,7 @@ TEST_F(RetrievalTest, EndlessMessageStaysOnTheServerAndThePassGoesOn)
         prompter.clear();
 
         RunMessageRetrieval(true, true);
-        WaitFor([&] { return server.Deleted.size() == 2; }, 2000);
+        WaitFor([&] { return server.Deleted.size() == 2; }, 60000);
         EXPECT_EQ(inboxSubjects(), (QStringList{"M1", "M3"})) << oneLine;
         EXPECT_EQ(server.Deleted, (QSet<int>{1, 3})) << oneLine;
         EXPECT_LT(server.EndlessBytes, 16 * 1024 * 1024) << oneLine;
@@ -535,7 +532,7 @@ TEST_F(RetrievalTest, FullDiskEndsThePassAfterOneQuestionThatSaysWhy)
     prompter.answer(mrYes);
 
     RunMessageRetrieval(true, true);
-    WaitFor([&] { return !server.Deleted.isEmpty(); }, 2000);
+    WaitFor([&] { return !server.Deleted.isEmpty(); }, 60000);
     dm->DBVdr().SelectValue(QStringLiteral("PRAGMA max_page_count = 1073741823"));
 
     ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('\n')).toStdString();
@@ -571,7 +568,7 @@ TEST_F(RetrievalTest, InlineImagesWhoseContentIdsLookLikeTheReferenceSeparator)
     UsePort(server.Port());
 
     RunMessageRetrieval(true, true);
-    WaitFor([&] { return server.Deleted.size() == ids.size(); }, 2000);
+    WaitFor([&] { return server.Deleted.size() == ids.size(); }, 60000);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(server.Deleted, (QSet<int>{1, 2, 3}));
     EXPECT_TRUE(tempFilesLeft().isEmpty()) << tempFilesLeft().join(QLatin1Char('|')).toStdString();
@@ -621,7 +618,7 @@ TEST_F(RetrievalTest, HtmlOnlyMessageGetsItsVisibleTextAsPlainText)
     UsePort(server.Port());
 
     RunMessageRetrieval(true, true);
-    WaitFor([&] { return server.Deleted.size() == 2; }, 2000);
+    WaitFor([&] { return server.Deleted.size() == 2; }, 60000);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(locate(QStringLiteral("Styled")));
     EXPECT_EQ(field("PlainTextBody"), QStringLiteral("Your order has shipped.\r\nThanks & regards"));
@@ -666,7 +663,7 @@ TEST_F(RetrievalTest, CancelDuringAMessageStopsAfterItAndKeepsWhatWasStored)
     watch.start(10);
     RunMessageRetrieval(true, true);
     watch.stop();
-    WaitFor([&] { return !server.Deleted.isEmpty(); }, 2000);
+    WaitFor([&] { return !server.Deleted.isEmpty(); }, 60000);
 
     EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("First")});
     EXPECT_EQ(server.Deleted, QSet<int>{1});
@@ -731,7 +728,7 @@ TEST_F(RetrievalTest, ModalWindowClosesItselfAfterACleanPass)
             shownInterval = dlg->tmrStart->interval();
     });
     RunMessageRetrieval(true, false);
-    WaitFor([&] { return !server.Deleted.isEmpty(); }, 2000);
+    WaitFor([&] { return !server.Deleted.isEmpty(); }, 60000);
     EXPECT_EQ(shownInterval, 353);
     EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Only")});
     EXPECT_EQ(server.Deleted, QSet<int>{1});

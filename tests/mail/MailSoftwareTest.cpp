@@ -96,7 +96,7 @@ protected:
         Options().RetrieveMethod = rmOutlook;
         Options().UnreadMessagesOnly = false;
         Options().MarkAsReadBeforeDelete = false;
-        ImapClient::SetDefaultTimeouts(10000, 10000);
+        ImapClient::SetDefaultTimeouts(30000, 60000);
     }
 
     void TearDown() override

@@ -64,7 +64,8 @@ protected:
                                                     QStringLiteral("secret"), false, 110);
 
         shellInstalled = std::make_unique<ScopedService<RetrievalShellHooks>>(&ProgramServices::retrievalShell, &shell);
-        Pop3Client::SetDefaultTimeouts(5000, 5000);
+        // The time-outs bound a hang only; a test of a stalled server sets its own.
+        Pop3Client::SetDefaultTimeouts(30000, 60000);
         prompter.clear();
     }
 

@@ -3,7 +3,7 @@
 // Cancel leaves it as a fresh start wrote it (and the wizard comes back at
 // the next start).
 
-#include "../settingsui/SettingsUiSupport.h"
+#include "../settings/SettingsUiSupport.h"
 #include "ShellFixture.h"
 #include "settings/SettingsFile.h"
 #include "settings/ui/uSetupWizard.h"

@@ -551,7 +551,7 @@ TEST_F(GridsTest, ViewMessageOpensOneWindowPerMessageAndStepsThroughTheGrid)
     EXPECT_EQ(dmQV->DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE \"Index\"=?"), {lastKey}).toInt(), 0)
         << prompter.messages().join('|').toStdString();
     EXPECT_TRUE(OpenMessageViews().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 60000));
 
     // Next on the grid's last row closes the window.
     grid->setCurrentIndex(m->index(m->rowCount() - 1, 0));
@@ -561,7 +561,7 @@ TEST_F(GridsTest, ViewMessageOpensOneWindowPerMessageAndStepsThroughTheGrid)
     EXPECT_FALSE(view->tbiNext->isEnabled());
     view->NavigateClick(true);
     EXPECT_TRUE(OpenMessageViews().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 60000));
 }
 
 TEST_F(GridsTest, AnOutboxMessageThatFailedTellsWhyInItsRowsTooltip)

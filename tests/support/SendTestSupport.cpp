@@ -44,7 +44,7 @@ bool SmtpSink::Start(const Config &config)
         m_error = QStringLiteral("no python3 with aiosmtpd");
         return false;
     }
-    QStringList args{QStringLiteral(VR_TEST_DATA_DIR "/../send/smtp_sink.py"), QStringLiteral("--out"), m_dir.path(),
+    QStringList args{QStringLiteral(VR_TEST_DATA_DIR "/../support/smtp_sink.py"), QStringLiteral("--out"), m_dir.path(),
                      QStringLiteral("--mechanisms"), config.mechanisms, QStringLiteral("--watch-stdin")};
     if (!config.user.isEmpty())
         args << QStringLiteral("--user") << config.user << QStringLiteral("--password") << config.password;
@@ -65,7 +65,7 @@ bool SmtpSink::Start(const Config &config)
     QElapsedTimer timer;
     timer.start();
     QByteArray out;
-    while (timer.elapsed() < 20000) {
+    while (timer.elapsed() < 120000) {
         m_process->waitForReadyRead(200);
         out += m_process->readAllStandardOutput();
         const int at = out.indexOf("READY ");

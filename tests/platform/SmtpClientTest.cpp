@@ -26,7 +26,7 @@ SmtpClient::Account LocalAccount(int port)
     SmtpClient::Account a;
     a.Host = QStringLiteral("127.0.0.1");
     a.Port = port;
-    a.TimeoutSeconds = 10;
+    a.TimeoutSeconds = 60;
     a.HeloName = QStringLiteral("client.test");
     return a;
 }

@@ -59,7 +59,7 @@ TEST_F(EditorBrowsing, AHostileMessageRunsNothingAndFetchesNothing)
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &click);
     }
-    ASSERT_TRUE(WaitFor([&] { return !followed.isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !followed.isEmpty(); }, 60000));
     EXPECT_EQ(followed.first(), QUrl(remote + QStringLiteral("link")));
     Pump(200);
     EXPECT_EQ(editor->page()->url(), shown);

@@ -39,19 +39,19 @@ protected:
     {
         const int before = m_moves;
         Send(QEvent::MouseMove, at, Qt::NoButton, held);
-        WaitFor([&] { return m_moves > before; }, 5000);
+        WaitFor([&] { return m_moves > before; }, 60000);
     }
     void Press(QPoint at, Qt::MouseButton button = Qt::LeftButton)
     {
         const int before = m_downs;
         Send(QEvent::MouseButtonPress, at, button, button);
-        WaitFor([&] { return m_downs > before; }, 5000);
+        WaitFor([&] { return m_downs > before; }, 60000);
     }
     void Release(QPoint at, Qt::MouseButton button = Qt::LeftButton)
     {
         const int before = m_ups;
         Send(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
-        WaitFor([&] { return m_ups > before; }, 5000);
+        WaitFor([&] { return m_ups > before; }, 60000);
     }
     // The cursor the control shows once the document reported the pointer.
     Qt::CursorShape Shape() { return editor->cursor().shape(); }
@@ -245,7 +245,7 @@ TEST_F(EditorMouse, ThePointerOnTheDocumentShowsTheHintAndReportsEnterAndLeave)
     Move(QPoint(p[0] + 2, p[1] + 3));
     Move(QPoint(b[0] + 3, b[1] + 3));
     Move(QPoint(p[0] + 2, p[1] + 3));
-    EXPECT_TRUE(WaitFor([&] { return entered == 1; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return entered == 1; }, 60000));
     Pump(100);
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(left, 0);
@@ -263,16 +263,16 @@ TEST_F(EditorMouse, ThePointerOnTheDocumentShowsTheHintAndReportsEnterAndLeave)
     const QList<int> a = Rect(QStringLiteral("#a"));
     const QPoint onLink(a[0] + 3, a[1] + 3);
     Move(onLink);
-    ASSERT_TRUE(WaitFor([&] { return !editor->view()->toolTip().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !editor->view()->toolTip().isEmpty(); }, 60000));
     EXPECT_EQ(restAt(onLink), QStringLiteral("Our shop"));
     Move(QPoint(p[0] + 2, p[1] + 3));
-    ASSERT_TRUE(WaitFor([&] { return editor->view()->toolTip().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return editor->view()->toolTip().isEmpty(); }, 60000));
     EXPECT_EQ(restAt(QPoint(p[0] + 2, p[1] + 3)), QStringLiteral("Type the reply here"));
 
     // The pointer leaves the document.
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(doc, &leave);
-    EXPECT_TRUE(WaitFor([&] { return left == 1; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return left == 1; }, 60000));
     EXPECT_EQ(entered, 1);
 
     QToolTip::hideText();

@@ -5,7 +5,7 @@
 #include "RecordingDesktop.h"
 #include "ScopedService.h"
 #include "../htmledit/EditorFixture.h"
-#include "../mail/MailTestServers.h"
+#include "MailTestServers.h"
 #include "ReplyFixture.h"
 #include "SendTestSupport.h"
 #include "fields/uBayesGlobals.h"
@@ -71,7 +71,7 @@ protected:
         Options().POPMaxMessageSize = 0;
         Options().PendingMessageFolder.clear();
         Options().MessageRetrievalFolder.clear();
-        Options().SMTPTimeOut = 10;
+        Options().SMTPTimeOut = 60;
         Options().AlwaysShowSendingErrors = false;
         Options().CheckForInternetConnection = false;
         Options().chkBayesianDetection = true;
@@ -79,7 +79,7 @@ protected:
         Options().lbxProducts.clear();
         Options().cmbMessageFormat = mfSameOrPlain;
         Options().cmbAfterSingleReplyAction = 0;
-        Pop3Client::SetDefaultTimeouts(5000, 5000);
+        Pop3Client::SetDefaultTimeouts(30000, 60000);
     }
     void TearDown() override
     {

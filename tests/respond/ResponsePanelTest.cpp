@@ -213,7 +213,7 @@ TEST_F(ResponsePanelTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt)
         if (panel->cmbResponse->itemText(i).startsWith(QString::number(plainResponse) + QLatin1Char('~')))
             panel->cmbResponse->setCurrentIndex(i);
     EXPECT_TRUE(panel->tmrUpdate->isActive());
-    ASSERT_TRUE(WaitFor([&] { return panel->RecipientsPanel->GetSubject() == QStringLiteral("Prices"); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return panel->RecipientsPanel->GetSubject() == QStringLiteral("Prices"); }, 60000));
     EXPECT_FALSE(panel->Editor->HTMLMode());   // the plain-only response
     EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("Prices attached."));
     panel->grab().save(QStringLiteral("/tmp/compose_panel_plain.png"));

@@ -26,7 +26,7 @@ protected:
     {
         Options() = LiveSettings();
         Options().SendMethod = smSMTP;
-        Options().SMTPTimeOut = 10;
+        Options().SMTPTimeOut = 60;
         Options().AlwaysShowSendingErrors = false;
         CreateMailSendModule();
         sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));

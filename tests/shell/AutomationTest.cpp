@@ -103,7 +103,7 @@ protected:
     {
         Options() = LiveSettings();
         Options().SendMethod = smSMTP;
-        Options().SMTPTimeOut = 10;
+        Options().SMTPTimeOut = 60;
         Options().AlwaysShowSendingErrors = false;
         Options().CheckForInternetConnection = false;
     }

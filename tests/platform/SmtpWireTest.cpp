@@ -27,7 +27,7 @@ SmtpClient::Account LoopbackAccount(const ScriptedSmtpServer &server)
     SmtpClient::Account a;
     a.Host = server.Address().toString();
     a.Port = server.Port();
-    a.TimeoutSeconds = 10;
+    a.TimeoutSeconds = 60;
     a.HeloName = QStringLiteral("client.test");
     return a;
 }

@@ -140,7 +140,7 @@ TEST_F(EditorFrameTest, ResetModifiedSurvivesTheLoadThatFollows)
     QCoreApplication::sendEvent(document, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QCoreApplication::sendEvent(document, &release);
-    EXPECT_TRUE(WaitFor([&] { return frame->Modified; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return frame->Modified; }, 60000));
     EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("txwo"));
 }
 

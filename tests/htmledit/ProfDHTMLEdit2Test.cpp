@@ -2,7 +2,7 @@
 #include "TestAppServices.h"
 #include "htmledit/ProfDHTMLEdit.h"
 #include "htmledit/ui/dlgImageProperties.h"
-#include "../respond/WhenModal.h"
+#include "WhenModal.h"
 #include "shared/KRoutine.h"
 #include <QFile>
 #include <QImage>

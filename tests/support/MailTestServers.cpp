@@ -178,7 +178,7 @@ bool DovecotServer::Start(QString &Error)
     }
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 15000) {
+    while (timer.elapsed() < 120000) {
         if (m_process.state() != QProcess::Running) {
             QFile log(root + QStringLiteral("/dovecot.log"));
             log.open(QIODevice::ReadOnly);

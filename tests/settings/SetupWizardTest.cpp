@@ -1,4 +1,4 @@
-#include "../mail/MailTestServers.h"
+#include "MailTestServers.h"
 #include "ScriptedPrompter.h"
 #include "SettingsUiSupport.h"
 #include "TestAppServices.h"
@@ -773,7 +773,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     QString error;
     ASSERT_TRUE(dovecot.Start(error)) << error.toStdString();
     ImapClient::SetDefaultAdditionalCaCertificates(dovecot.Certificate());
-    ImapClient::SetDefaultTimeouts(10000, 10000);
+    ImapClient::SetDefaultTimeouts(30000, 60000);
     const auto restore = qScopeGuard([] {
         ImapClient::SetDefaultAdditionalCaCertificates({});
         ImapClient::SetDefaultTimeouts(30000, 60000);

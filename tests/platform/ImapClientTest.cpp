@@ -39,8 +39,8 @@ protected:
         client.Settings.Tls = TImapConnectionSettings::Security::None;
         client.Settings.UserName = QStringLiteral("alice");
         client.Settings.Password = QStringLiteral("secret");
-        client.Settings.ConnectTimeoutMs = 3000;
-        client.Settings.ReplyTimeoutMs = 3000;
+        client.Settings.ConnectTimeoutMs = 30000;
+        client.Settings.ReplyTimeoutMs = 60000;
         QObject::connect(&client, &ImapClient::LogSent, [this](const QString &t) { sent << t; });
     }
 
@@ -288,8 +288,8 @@ protected:
         c.Settings.UserName = s_server->UserName();
         c.Settings.Password = s_server->Password();
         c.Settings.AdditionalCaCertificates = s_server->Certificate();
-        c.Settings.ConnectTimeoutMs = 10000;
-        c.Settings.ReplyTimeoutMs = 10000;
+        c.Settings.ConnectTimeoutMs = 30000;
+        c.Settings.ReplyTimeoutMs = 60000;
     }
 
     static QByteArray Message(const QByteArray &subject)

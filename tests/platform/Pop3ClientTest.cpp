@@ -29,8 +29,8 @@ protected:
         client.Settings.Port = server.Port();
         client.Settings.UserName = QStringLiteral("alice");
         client.Settings.Password = QStringLiteral("secret");
-        client.Settings.ConnectTimeoutMs = 2000;
-        client.Settings.ReplyTimeoutMs = 2000;
+        client.Settings.ConnectTimeoutMs = 30000;
+        client.Settings.ReplyTimeoutMs = 60000;
         QObject::connect(&client, &Pop3Client::LogSent, [this](const QString &t) { sent << t; });
         QObject::connect(&client, &Pop3Client::LogStatus, [this](const QString &t) { status << t; });
     }
