@@ -8,7 +8,6 @@
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
 #include "respond/ui/uRespond.h"
-#include "shell/ui/MainSetupWizard.h"
 #include "shell/ui/WindowLayer.h"
 #include "shell/ui/OLQVmain.h"
 #include "shell/ui/ProgramComposition.h"
@@ -61,7 +60,6 @@ int main(int argc, char **argv)
         Log(Routine("main"), sandboxNote);
     // The main window is first shown once the event loop runs.
     Tfrmmain *window = objects.frmmain;
-    InstallSetUpWizard(*window);
     QObject::connect(&oneInstance, &TOneInstance::InstanceStarted, window,
                      [window](const QStringList &p) { window->Commands().OneInstanceInstanceStarted(p); });
     QTimer::singleShot(0, window, [window] { window->show(); });

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TMailSoftwareSources g_sources;
 bool g_installed = false;
 std::function<void(TdmMailSend &)> g_previousModuleCreated;
 
-bool Cancelled() { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; }
+bool Cancelled() { return Services().appServices->ProcessingCancelled() == AppServices::Cancelled; }
 
 
 void ConnectLog(ImapClient *client)
@@ -479,7 +480,7 @@ bool TMailSoftwareSources::RetrieveSMAPI(TRetrievalRun &Run)
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         Log(routine, QStringLiteral("Error: ") + text);
-        Prompter::instance().Message(QStringLiteral("An error was encountered accessing your Mail Software: ") + text,
+        Services().prompter->Message(QStringLiteral("An error was encountered accessing your Mail Software: ") + text,
                                      MsgKind::Warning, mbOK);
         result = false;
     }
@@ -630,7 +631,7 @@ QString CreateOutlookFolder(const TImapServerSettings &Account, const QString &P
             result = store.ExistingFolder(parent, Name);
             if (result.isEmpty()) {
                 hourglass.reset();
-                if (Prompter::instance().Message(QStringLiteral("The mail account folder, %1, does not exist.  Do you want "
+                if (Services().prompter->Message(QStringLiteral("The mail account folder, %1, does not exist.  Do you want "
                                                                 "Vandor Relay to create it?")
                                                      .arg(Name),
                                                  MsgKind::Confirmation, mbYesNo) != mrYes) {
@@ -647,7 +648,7 @@ QString CreateOutlookFolder(const TImapServerSettings &Account, const QString &P
         Log(Routine("CreateOutlookFolder"), QStringLiteral("ERROR: ") + ErrorText(e));
         hourglass.reset();
         if (ShowErrors)
-            Prompter::instance().Message(QStringLiteral("An error was encountered creating the mail account folder, ") +
+            Services().prompter->Message(QStringLiteral("An error was encountered creating the mail account folder, ") +
                                              Name + QStringLiteral(": ") + ErrorText(e),
                                          MsgKind::Warning, mbOK);
     }

@@ -27,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSslCertificate>
+#include "platform/ProgramServices.h"
 
 TdmMailSend *dmMailSend = nullptr;
 
@@ -62,9 +63,9 @@ TdmMailSend::TdmMailSend(QObject *parent) : QObject(parent)
     setObjectName(QStringLiteral("dmMailSend"));
     SMTP = new SmtpClient(this);
     // Cancel on the progress display ends a wait for the server at once.
-    SMTP->CancelRequested = [] { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; };
+    SMTP->CancelRequested = [] { return Services().appServices->ProcessingCancelled() == AppServices::Cancelled; };
     SMTP->setObjectName(QStringLiteral("SMTP"));
-    MailAgent = AppServices::instance().XMailerText();
+    MailAgent = Services().appServices->XMailerText();
 }
 
 TdmMailSend::~TdmMailSend()
@@ -152,7 +153,7 @@ void TdmMailSend::AddToSendLog(const QString &Text) { Log(Routine(kSendLog), Tex
 
 void TdmMailSend::DelaySendingOfNextMessage()
 {
-    AppServices::instance().SetProcessingCancelled(AppServices::Running);
+    Services().appServices->SetProcessingCancelled(AppServices::Running);
     Log(Routine("DelaySendingOfNextMessage"), QStringLiteral("SET SkipAllStaggering to FALSE"));
 }
 
@@ -179,7 +180,7 @@ void TdmMailSend::ShowSendError(const QString &Text)
     if (answer.Added)
         return;
     if (answer.Abort)
-        AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
+        Services().appServices->SetProcessingCancelled(AppServices::Cancelled);
     Options().AlwaysShowSendingErrors = answer.ShowErrors;
 }
 
@@ -220,7 +221,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
         Log(routine, QStringLiteral("NO SENDER"));
         // Automated sending asks for no windows; the record keeps the text.
         if (ShowErrors)
-            Prompter::instance().Message(QStringLiteral("You have not specified your sender (reply) address.  You "
+            Services().prompter->Message(QStringLiteral("You have not specified your sender (reply) address.  You "
                                                         "can do this under View>Options, Sending."),
                                          MsgKind::Error, mbOK);
         SetLastError(QStringLiteral("No Sender Address"));
@@ -239,7 +240,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
 
     Log(routine, QStringLiteral("Start, Send Method=") + SendMethodToName(SendMethod, QStringLiteral("Unknown")));
     Log(routine, QStringLiteral("BCCRecipients=") + QString::number(Bcc.size()));
-    Log(routine, QStringLiteral("SendCancelled=") + QString::number(AppServices::instance().ProcessingCancelled()));
+    Log(routine, QStringLiteral("SendCancelled=") + QString::number(Services().appServices->ProcessingCancelled()));
     if (To.size() == 1 && Cc.isEmpty() && Bcc.isEmpty()) {
         AddToSendLog(QStringLiteral("Recipient: ") + To.first());
     } else {
@@ -257,7 +258,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
         return false;
     }
 
-    AppServices::instance().SetProcessingCancelled(AppServices::Running);
+    Services().appServices->SetProcessingCancelled(AppServices::Running);
     CreateMailSendModule();
 
     TSendRequest request;
@@ -436,7 +437,7 @@ bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QString
         SetLastError(text);
         Log(routine, QStringLiteral("MAPI Error: ") + text);
         if (ShowErrors)
-            Prompter::instance().Message(QStringLiteral("Error encountered sending via your default e-mail software: ") +
+            Services().prompter->Message(QStringLiteral("Error encountered sending via your default e-mail software: ") +
                                              CRLF2 + text + CRLF2 + kChangeMethod,
                                          MsgKind::Error, mbOK);
         return false;
@@ -562,7 +563,7 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
         LastFailure = TSendFailure::Permanent;
         AddToSendLog(QStringLiteral("SMTP Sending Error: ") + text);
         if (ShowErrors)
-            Prompter::instance().Message(QStringLiteral("SMTP Sending Error: ") + text + CRLF2 + kChangeMethod,
+            Services().prompter->Message(QStringLiteral("SMTP Sending Error: ") + text + CRLF2 + kChangeMethod,
                                          MsgKind::Error, mbOK);
         return false;
     }
@@ -604,7 +605,7 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
     if (ok) {
         AddToSendLog(QStringLiteral("SEND OK"));
     } else {
-        AppServices::instance().HideProgress();
+        Services().appServices->HideProgress();
         SetLastError(failure);
         AddToSendLog(QStringLiteral("SEND FAILURE: ") + failure);
         const QString shown = failure.contains(QLatin1String("Socket Error"), Qt::CaseInsensitive)
@@ -661,7 +662,7 @@ bool TdmMailSend::POPBeforeSMTP()
         shown = QStringLiteral("Unknown connection error");
     if (!Options().POPShowConnectionErrors)
         return true;
-    const ModalResult answer = Prompter::instance().Message(
+    const ModalResult answer = Services().prompter->Message(
         QStringLiteral("An error was encountered connecting to your POP Server to authenticate sending via SMTP: ") +
             CRLF2 + shown + CRLF2 + QStringLiteral("Do you still want to commence delivery of your messages?"),
         MsgKind::Error, mbYesNo);

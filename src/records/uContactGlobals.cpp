@@ -17,6 +17,7 @@
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"   // CheckEmailAddress, GuessCountry
 #include "settings/ShellInterfaces.h"
+#include "platform/ProgramServices.h"
 
 using namespace records;
 
@@ -501,7 +502,7 @@ void ShowContactRecord(bool New, int Index, const TSmtpAddress &Address)
     if (dialog)
         dialog(New, Address);
     else
-        Prompter::instance().Message(QStringLiteral("The contact record window is not available yet in this version."),
+        Services().prompter->Message(QStringLiteral("The contact record window is not available yet in this version."),
                                      MsgKind::Information, mbOK);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/Prompter.h"
 #include <QDesktopServices>
 #include <QProcess>
+#include "platform/ProgramServices.h"
 
 namespace {
 MailServices g_defaultMail;
@@ -38,7 +39,7 @@ void MailServices::setInstance(MailServices *services) { g_mail = services ? ser
 int ImportExportServices::RunImportWizard(const ImportPreset &preset)
 {
     Q_UNUSED(preset)
-    Prompter::instance().Message(QStringLiteral("The import wizard is not available yet in this version."),
+    Services().prompter->Message(QStringLiteral("The import wizard is not available yet in this version."),
                                  MsgKind::Information, mbOK);
     return 0;
 }

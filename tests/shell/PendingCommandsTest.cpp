@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -172,6 +173,6 @@ TEST_F(PendingCommandsTest, OptionsDialogsPendingButtonOpensThePendingOptions)
         shown = true;
         dialog->btnCancel->click();
     });
-    OptionsDialogHost::instance().ShowPendingOptions();
+    Services().optionsDialogHost->ShowPendingOptions();
     EXPECT_TRUE(shown);
 }

@@ -68,6 +68,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include "platform/ProgramServices.h"
 
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
@@ -625,7 +626,7 @@ bool TMainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
             tbitReplyClick();
         break;
     case TKeyCommand::DebugLogging: {
-        const bool on = Prompter::instance().Message(QStringLiteral("Do you want to enable Debug Logging?"),
+        const bool on = Services().prompter->Message(QStringLiteral("Do you want to enable Debug Logging?"),
                                                      MsgKind::Confirmation, mbYesNo) == mrYes;
         m.SetDebugLogging(on, QStringLiteral("Vandor Relay ") + GetAppProductVersion());
         break;
@@ -636,16 +637,14 @@ bool TMainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
         break;
     case TKeyCommand::SettingsFolder: ShowSettingsFolderNotice(); break;
     case TKeyCommand::RegisterLibraries:
-        if (Prompter::instance().Message(
+        if (Services().prompter->Message(
                 QStringLiteral("Do you want Vandor Relay to re-register the DLL's it uses with windows?"),
-                MsgKind::Confirmation, mbYesNo) == mrYes) {
-            m.RegisterVRDLLs(true, true, true);
+                MsgKind::Confirmation, mbYesNo) == mrYes)
             MailServices::instance().CheckOutlookClassDefinitions();
-        }
         break;
     case TKeyCommand::ConfirmAutomation:
         Options().ConfirmAllAutomatedActions =
-            Prompter::instance().Message(QStringLiteral("All automated actions will now require confirmation."),
+            Services().prompter->Message(QStringLiteral("All automated actions will now require confirmation."),
                                          MsgKind::Confirmation, mbOKCancel) == mrOK;
         break;
     case TKeyCommand::SetFieldOfSelected:
@@ -907,7 +906,7 @@ void TMainWindowCommands::tbiViewItemClick()
     }
     Table *table = m.GetCurrentDataSet();
     if (!ShowExistingMessageView(table, keys.first()))
-        OpenMessageView(false, &TMessageGridLink::instance(), true, true, keys.first(), table);
+        OpenMessageView(false, Services().messageGridLink, true, true, keys.first(), table);
 }
 
 void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
@@ -961,14 +960,14 @@ void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
         // False: only the pending messages (true would show every message).
         dmQV->SetPendingOnlyFilter(false);
         if (inbox->IsEmpty()) {
-            Prompter::instance().Message(QStringLiteral("There are no pending messages"), MsgKind::Information, mbOK);
+            Services().prompter->Message(QStringLiteral("There are no pending messages"), MsgKind::Information, mbOK);
             return;
         }
     } else {
         const bool showRead = !Options().chkOnlyProcessInboxUnread;
         dmQV->SetInboxViewFilter(Options().DisplayPendingWhenProcessing, showRead);
         if (inbox->IsEmpty()) {
-            Prompter::instance().Message(showRead ? QStringLiteral("There are no messages in the Inbox")
+            Services().prompter->Message(showRead ? QStringLiteral("There are no messages in the Inbox")
                                                   : QStringLiteral("There are no unread messages in the Inbox"),
                                          MsgKind::Information, mbOK);
             return;
@@ -987,7 +986,7 @@ void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
             }
         }
         if (!found) {
-            Prompter::instance().Message(QStringLiteral("No messages of the specified Profile were found in the Inbox"),
+            Services().prompter->Message(QStringLiteral("No messages of the specified Profile were found in the Inbox"),
                                          MsgKind::Information, mbOK);
             return;
         }
@@ -1032,7 +1031,7 @@ void TMainWindowCommands::mkDeleteClick()
     const int count = m.SelectedCount();
     const int mode = m.GetCurrentMode();
     if (DeleteNeedsConfirmation(count, Options().ConfirmSingleItemDeletion) &&
-        Prompter::instance().Message(DeleteQuestion(count, mode, Options().RetrieveMethod), MsgKind::Confirmation,
+        Services().prompter->Message(DeleteQuestion(count, mode, Options().RetrieveMethod), MsgKind::Confirmation,
                                      mbYesNo) != mrYes)
         return;
     if (mode == Tfrmmain::mmContacts)
@@ -1180,7 +1179,7 @@ void TMainWindowCommands::FixNameCapitalization(bool Ask)
             QStringLiteral("Do you want to fix the capitalization for the %1 selected entries (e.g. JOHN SMITH will be "
                            "corrected to John Smith)?")
                 .arg(m.SelectedCount());
-        if (Prompter::instance().Message(question, MsgKind::Confirmation, mbYesNo) == mrNo)
+        if (Services().prompter->Message(question, MsgKind::Confirmation, mbYesNo) == mrNo)
             return;
     }
     OperationOnSelectedRows(boFixCapitalization, true, QStringList(), QString());
@@ -1284,7 +1283,7 @@ void TMainWindowCommands::tbiWebsiteClick(const QString &Address)
 {
     Hourglass hourglass = ShowHourglass();
     const auto failed = [Address] {
-        Prompter::instance().Message(QStringLiteral("An error was encountered opening the following site: ") + CRLF2 +
+        Services().prompter->Message(QStringLiteral("An error was encountered opening the following site: ") + CRLF2 +
                                          Address,
                                      MsgKind::Error, mbOK);
     };
@@ -1303,7 +1302,7 @@ void TMainWindowCommands::tbiWebsiteClick(const QString &Address)
 void TMainWindowCommands::ShowSettingsFolderNotice()
 {
     const QString folder = m.SettingsFolder();
-    if (Prompter::instance().Message(QStringLiteral("Your settings and database are located in the folder: ") + CRLF2 +
+    if (Services().prompter->Message(QStringLiteral("Your settings and database are located in the folder: ") + CRLF2 +
                                          folder + CRLF2 + QStringLiteral("Do you want to view this folder?"),
                                      MsgKind::Confirmation, mbYesNo) == mrYes &&
         ShellHooks::OpenUrl)
@@ -1320,7 +1319,7 @@ bool TMainWindowCommands::PromptToModifyAddress(const QString &OldAddress, const
         // An empty address would wipe the contact's address: it is refused
         // and the dialog comes again.
         if (Trim(newText).isEmpty() || Trim(oldText).isEmpty()) {
-            Prompter::instance().Message(QStringLiteral("You have not specified an e-mail address."),
+            Services().prompter->Message(QStringLiteral("You have not specified an e-mail address."),
                                          MsgKind::Information, mbOK);
             continue;
         }
@@ -1344,7 +1343,7 @@ bool TMainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
 {
     if (!Grid || !Grid->model())
         return false;
-    QString file = Prompter::instance().SaveFile(
+    QString file = Services().prompter->SaveFile(
         QString(), QString(),
         QStringLiteral("Comma Seperated Text File (*.csv)|*.csv|Microsoft Excel Worksheet (*.xls)|*.xls|HTML File "
                        "(*.htm; *.html)|*.htm; *.html"),
@@ -1375,7 +1374,7 @@ bool TMainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
         ok = false;
     }
     if (!ok)
-        Prompter::instance().Message(QStringLiteral("An error was encountered saving your file"), MsgKind::Warning,
+        Services().prompter->Message(QStringLiteral("An error was encountered saving your file"), MsgKind::Warning,
                                      mbOK);
     return ok;
 }
@@ -1439,7 +1438,7 @@ void TMainWindowCommands::OneInstanceInstanceStarted(const QStringList &Params)
     if (Params.isEmpty() || active)
         DelayedProcessParams(p1, p2, p3);
     else
-        Prompter::instance().Message(QStringLiteral("Vandor Relay is busy with another task.  Display the main Vandor "
+        Services().prompter->Message(QStringLiteral("Vandor Relay is busy with another task.  Display the main Vandor "
                                                     "Relay window and try again."),
                                      MsgKind::Information, mbOK);
 }

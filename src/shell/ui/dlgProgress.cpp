@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include "platform/ProgramServices.h"
 
 TdlgProgress *dlgProgress = nullptr;
 
@@ -152,9 +153,9 @@ void TdlgProgress::btnCancelProgressClick()
 {
     if (ShellHooks::Beep)
         ShellHooks::Beep(1);
-    const bool yes = Prompter::instance().Message(QStringLiteral("Are you sure you want to cancel processing?"),
+    const bool yes = Services().prompter->Message(QStringLiteral("Are you sure you want to cancel processing?"),
                                                   MsgKind::Confirmation, mbYesNo) == mrYes;
-    AppServices::instance().SetProcessingCancelled(yes ? AppServices::Cancelled : AppServices::Running);
+    Services().appServices->SetProcessingCancelled(yes ? AppServices::Cancelled : AppServices::Running);
 }
 
 void TdlgProgress::closeEvent(QCloseEvent *event)
