@@ -28,9 +28,9 @@ QList<QModelIndex> DataRows(const QAbstractItemModel *model, const QModelIndex &
 
 bool TMainMessageGridLink::ShowsTable(const Table *table) const
 {
-    if (!frmmain)
+    if (!RegisteredMainWindow())
         return false;
-    const Tfrmmain &m = *frmmain;
+    const Tfrmmain &m = *RegisteredMainWindow();
     return table && m.MessagesModel() && m.MessagesModel()->GetTable() == table && m.GetCurrentMode() >= 1
            && m.GetCurrentMode() <= 4;
 }
@@ -44,9 +44,9 @@ bool TMainMessageGridLink::IsFocusedMessage(const Table *table, qint64 index) co
 
 bool TMainMessageGridLink::Go(int Step)
 {
-    if (!frmmain)
+    if (!RegisteredMainWindow())
         return false;
-    Tfrmmain &m = *frmmain;
+    Tfrmmain &m = *RegisteredMainWindow();
     if (!m.MessagesModel() || !m.dxgMessages)
         return false;
     const bool moved = Step > 0 ? DxGridGotoNext(m.dxgMessages) : DxGridGotoPrevious(m.dxgMessages);
@@ -62,13 +62,13 @@ bool TMainMessageGridLink::GotoPrevious() { return Go(-1); }
 
 void TMainMessageGridLink::Resync()
 {
-    if (frmmain)
-        frmmain->UpdateDisplay(true);
+    if (RegisteredMainWindow())
+        RegisteredMainWindow()->UpdateDisplay(true);
 }
 
 bool TMainMessageGridLink::HasRows() const
 {
-    return frmmain && frmmain->MessagesModel() && frmmain->MessagesModel()->RecordCount() > 0;
+    return RegisteredMainWindow() && RegisteredMainWindow()->MessagesModel() && RegisteredMainWindow()->MessagesModel()->RecordCount() > 0;
 }
 
 bool TMainMessageGridLink::FocusedIsFirst() const { return FocusedIsEnd(true); }
@@ -76,9 +76,9 @@ bool TMainMessageGridLink::FocusedIsLast() const { return FocusedIsEnd(false); }
 
 bool TMainMessageGridLink::FocusedIsEnd(bool First) const
 {
-    if (!frmmain)
+    if (!RegisteredMainWindow())
         return true;
-    const Tfrmmain &m = *frmmain;
+    const Tfrmmain &m = *RegisteredMainWindow();
     if (!m.dxgMessages || !m.dxgMessages->model())
         return true;
     const QList<QModelIndex> rows = DataRows(m.dxgMessages->model());
@@ -89,9 +89,9 @@ bool TMainMessageGridLink::FocusedIsEnd(bool First) const
 
 qint64 TMainMessageGridLink::FocusedIndex() const
 {
-    if (!frmmain)
+    if (!RegisteredMainWindow())
         return -1;
-    const Tfrmmain &m = *frmmain;
+    const Tfrmmain &m = *RegisteredMainWindow();
     if (!m.MessagesModel() || !m.dxgMessages)
         return -1;
     return m.MessagesModel()->KeyOf(m.dxgMessages->currentIndex());
@@ -101,14 +101,14 @@ int TMainMessageGridLink::UISkin() const { return Options().UISkin; }
 
 void TMainMessageGridLink::BeforeModalWindow()
 {
-    if (frmmain)
-        frmmain->Automation().newformpreparation();
+    if (RegisteredMainWindow())
+        RegisteredMainWindow()->Automation().newformpreparation();
 }
 
 void TMainMessageGridLink::AfterModalWindow()
 {
-    if (frmmain)
-        frmmain->Automation().AfterDialogDisplay(false, false);
+    if (RegisteredMainWindow())
+        RegisteredMainWindow()->Automation().AfterDialogDisplay(false, false);
 }
 
 bool TMainMessageGridLink::CheckOverwriteFile(const QString &FileName) { return ::CheckOverwriteFile(FileName); }

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's message grid as the message views and the respond
 // window see it (Services().messageGridLink). It reaches the main window
-// (frmmain) when there is one; without it no grid shows any table.
+// (the one registered with the application host) when there is one; without it no grid shows any table.
 #include "respond/ui/MessageGridLink.h"
 
 class Tfrmmain;

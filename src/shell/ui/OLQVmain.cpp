@@ -153,6 +153,11 @@ Tfrmmain::~Tfrmmain()
         frmmain = nullptr;
 }
 
+Tfrmmain *RegisteredMainWindow()
+{
+    return Services().applicationHost ? dynamic_cast<Tfrmmain *>(Services().applicationHost->View()) : nullptr;
+}
+
 void Tfrmmain::ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
 {
     Services().insertFieldPopup->Show(Button, Target, ExtraNames);

@@ -481,6 +481,9 @@ extern bool DeferredDisplayUpdate;
 
 // The main window; nullptr until it is created and after it is freed.
 extern Tfrmmain *frmmain;
+// The main window registered with the application host (the one created
+// last); nullptr when none is.
+Tfrmmain *RegisteredMainWindow();
 
 // ---- The program's start ----------------------------------------------------------
 

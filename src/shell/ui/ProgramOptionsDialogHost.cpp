@@ -28,20 +28,20 @@
 // The settings files and the set-up wizard belong to the main window's run.
 void ProgramOptionsDialogHost::SaveEntries()
 {
-    if (frmmain)
-        frmmain->SaveEntries();
+    if (RegisteredMainWindow())
+        RegisteredMainWindow()->SaveEntries();
 }
 
 void ProgramOptionsDialogHost::LoadEntries()
 {
-    if (frmmain)
-        frmmain->LoadEntries(false);
+    if (RegisteredMainWindow())
+        RegisteredMainWindow()->LoadEntries(false);
 }
 
 void ProgramOptionsDialogHost::SetUpWizard()
 {
-    if (frmmain)
-        frmmain->SetUpWizard(false);
+    if (RegisteredMainWindow())
+        RegisteredMainWindow()->SetUpWizard(false);
 }
 
 QString ProgramOptionsDialogHost::SettingsFolder() const { return Services().appServices->SettingsFolder(); }
