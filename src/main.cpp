@@ -4,8 +4,6 @@
 #include "platform/ProgramServices.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
-#include "shell/ui/MainSetupWizard.h"
-#include "shell/ui/WindowLayer.h"
 #include "shell/ui/OLQVmain.h"
 #include "shell/ui/ProgramComposition.h"
 #include "shell/ui/MainWindowCommands.h"
@@ -28,7 +26,6 @@ int main(int argc, char **argv)
         QMessageBox::critical(nullptr, QStringLiteral("Vandor Relay"), refusal);
         return 1;
     }
-    InstallWindowLayer();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());
@@ -53,7 +50,6 @@ int main(int argc, char **argv)
         Log(Routine("main"), sandboxNote);
     // The main window is first shown once the event loop runs.
     Tfrmmain *window = objects.frmmain;
-    InstallSetUpWizard(*window);
     QObject::connect(&oneInstance, &TOneInstance::InstanceStarted, window,
                      [window](const QStringList &p) { window->Commands().OneInstanceInstanceStarted(p); });
     QTimer::singleShot(0, window, [window] { window->show(); });

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include "platform/ProgramServices.h"
 
 bool BulkOperationRunning = false;
 QString DatabasePath;
@@ -27,8 +28,6 @@ const QString CRLF2 = QStringLiteral("\r\n\r\n");
 const QString kRegistryKey = QStringLiteral("SOFTWARE\\Orvelt\\Vandor Relay");
 const QString kVisibleColumnsFile = QStringLiteral("vdr_vizc.ddt");
 
-DataModuleHost g_defaultHost;
-DataModuleHost *g_host = &g_defaultHost;
 
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -43,18 +42,13 @@ bool BooleanTextDef(const QString &text, bool def)
     return def;
 }
 
-AppServices &App() { return AppServices::instance(); }
+AppServices &App() { return *Services().appServices; }
 
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Host and switches
 
-QString DataModuleHost::DefaultDatabasePath() { return Folders::GetUserAppDataFolder(); }
-
-DataModuleHost &DataModuleHost::instance() { return *g_host; }
-
-void DataModuleHost::setInstance(DataModuleHost *host) { g_host = host ? host : &g_defaultHost; }
 
 bool TdmQV::refusedWhileInUse(const Routine &routine)
 {
@@ -85,11 +79,11 @@ QString ResolveDatabasePath(const QString &Path)
 {
     const QString trimmed = Trim(Path);
     if (trimmed.isEmpty())
-        return Folders::WithTrailingSlash(Folders::NormalizePath(DataModuleHost::instance().DefaultDatabasePath()));
+        return Folders::WithTrailingSlash(Folders::NormalizePath(Services().dataModuleHost->DefaultDatabasePath()));
     const QString withSlash = Folders::WithTrailingSlash(trimmed);
     if (withSlash == QLatin1String("%DB%\\") || withSlash == QLatin1String("%DB%/") || withSlash == QLatin1String("\\")
         || withSlash == QLatin1String("/"))
-        return Folders::WithTrailingSlash(Folders::NormalizePath(DataModuleHost::instance().DefaultDatabasePath()));
+        return Folders::WithTrailingSlash(Folders::NormalizePath(Services().dataModuleHost->DefaultDatabasePath()));
     return Folders::NormalizePath(withSlash);
 }
 
@@ -180,7 +174,7 @@ bool TdmQV::dmQVCreate()
         DatabasePath = value;
         configured = !value.isEmpty();
         if (!configured)
-            DatabasePath = DataModuleHost::instance().DefaultDatabasePath();
+            DatabasePath = Services().dataModuleHost->DefaultDatabasePath();
         Log(routine, QStringLiteral("DBPath2= ") + DatabasePath);
     } catch (const std::exception &) {
     }
@@ -242,7 +236,7 @@ QString TdmQV::BrowseForDatabaseFolder(const QString &StartFolder)
     QString result;
     QString start = StartFolder;
     while (result.isEmpty()) {
-        const QString folder = Prompter::instance().ChooseFolder(QString(), start);
+        const QString folder = Services().prompter->ChooseFolder(QString(), start);
         if (folder.isEmpty())
             break;
         if (FolderContainsDatabase(folder)) {
@@ -311,7 +305,7 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
     m_repairDeclined = false;
     m_readOnlyReported = false;
     try {
-        DataModuleHost::instance().ClearSettingsFolderCache();
+        Services().dataModuleHost->ClearSettingsFolderCache();
         // Word totals cached from the database that was open before must not
         // be served for this one (the name caches reset as their tables open).
         Services().databaseLifecycle->FreeAllBayesDBs();
@@ -329,22 +323,22 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
                                          "settings"),
                     MsgKind::Error, mbYesNoCancel);
                 if (answer == mrYes) {
-                    folder = ResolveDatabasePath(DataModuleHost::instance().DefaultDatabasePath());
+                    folder = ResolveDatabasePath(Services().dataModuleHost->DefaultDatabasePath());
                 } else if (answer == mrNo) {
                     folder = BrowseForDatabaseFolder(folder);
                     if (folder.isEmpty()) {
-                        DataModuleHost::instance().EnableDatabaseCommands(m_databaseOpen);
+                        Services().dataModuleHost->EnableDatabaseCommands(m_databaseOpen);
                         return;
                     }
                     folder = ResolveDatabasePath(folder);
                 } else {
-                    DataModuleHost::instance().EnableDatabaseCommands(m_databaseOpen);
+                    Services().dataModuleHost->EnableDatabaseCommands(m_databaseOpen);
                     return;
                 }
             }
             if (!FolderContainsDatabase(folder)) {
                 if (!CreateDatabase(folder)) {
-                    DataModuleHost::instance().EnableDatabaseCommands(m_databaseOpen);
+                    Services().dataModuleHost->EnableDatabaseCommands(m_databaseOpen);
                     return;
                 }
                 for (Table *t : {tblResponses, tblQuickText, tblOutbox, tblInbox})
@@ -359,7 +353,7 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
         Log(routine, QStringLiteral("Set DbVdr properties"));
         m_db.Close();
         m_folder = folder;
-        DataModuleHost::instance().ClearProfileList();
+        Services().dataModuleHost->ClearProfileList();
         SetAllTablesExclusive(Switches.DBIsExclusive);
         Log(routine, QStringLiteral("Connect"));
         try {
@@ -373,7 +367,7 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
                                       "exclusively.  If you want to be able to share your database, check the "
                                       "Database Sharing setting in Options on all your copies of Vandor Relay."),
                        MsgKind::Warning, mbOK);
-            DataModuleHost::instance().EnableDatabaseCommands(m_databaseOpen);
+            Services().dataModuleHost->EnableDatabaseCommands(m_databaseOpen);
             return;
         }
         Log(routine, QStringLiteral("ChDir"));
@@ -455,12 +449,12 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
         openDatabase(folderArg, askWhenMissing, false);
         return;
     }
-    DataModuleHost::instance().EnableDatabaseCommands(m_databaseOpen);
+    Services().dataModuleHost->EnableDatabaseCommands(m_databaseOpen);
 }
 
 void TdmQV::loadCustomFieldColumns(const QString &folder)
 {
-    DataModuleHost &host = DataModuleHost::instance();
+    DataModuleHost &host = *Services().dataModuleHost;
     QStringList names;
     QString text;
     const QString path = folder + kVisibleColumnsFile;
@@ -476,7 +470,7 @@ void TdmQV::loadCustomFieldColumns(const QString &folder)
 void TdmQV::saveCustomFieldColumns(const QString &folder)
 {
     const QString path = folder + kVisibleColumnsFile;
-    if (!WriteTextFile(path, JoinLinesCRLF(DataModuleHost::instance().CustomFieldColumns())))
+    if (!WriteTextFile(path, JoinLinesCRLF(Services().dataModuleHost->CustomFieldColumns())))
         throw EFileError(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(path)));
 }
 
@@ -487,7 +481,7 @@ bool TdmQV::CloseDatabase()
     if (refusedWhileInUse(Routine("CloseDatabase")))
         return false;
     SaveDatabase();
-    DataModuleHost &host = DataModuleHost::instance();
+    DataModuleHost &host = *Services().dataModuleHost;
     if (host.GetAutoBackUp() == 1)
         host.BackUpDatabase();
     return true;
@@ -830,7 +824,7 @@ void TdmQV::QVTableRepairProgress(Table *Sender, const QString &Step, int Percen
 
 void TdmQV::QVTableRestructureProgress(Table *Sender, int PercentDone)
 {
-    DataModuleHost::instance().SetMainWindowCaption(
+    Services().dataModuleHost->SetMainWindowCaption(
         QStringLiteral("%1% of %2 Restructured ").arg(PercentDone).arg(Sender ? Sender->Def().fileName : QString()));
 }
 
@@ -887,7 +881,7 @@ void TdmQV::RollbackTransaction()
 
 void TdmQV::MessageTableBeforeDelete(Table &table)
 {
-    DataModuleHost &host = DataModuleHost::instance();
+    DataModuleHost &host = *Services().dataModuleHost;
     m_messagePlace = DataModuleHost::GridPlace();
     try {
         if (host.GridShowsTable(DataModuleHost::Grid::Messages, &table))
@@ -900,7 +894,7 @@ void TdmQV::MessageTableBeforeDelete(Table &table)
 void TdmQV::MessageTableAfterDelete(Table &table)
 {
     InboxChanged = true;
-    DataModuleHost &host = DataModuleHost::instance();
+    DataModuleHost &host = *Services().dataModuleHost;
     if (BulkOperationRunning || host.RespondWindowBusy())
         return;
     if (m_messagePlace.row >= 0 && host.GridShowsTable(DataModuleHost::Grid::Messages, &table))
@@ -911,7 +905,7 @@ void TdmQV::tblContactsBeforeDelete(Table &table)
 {
     if (m_db.InTransaction() || BulkOperationRunning)
         return;
-    DataModuleHost &host = DataModuleHost::instance();
+    DataModuleHost &host = *Services().dataModuleHost;
     m_contactPlace = DataModuleHost::GridPlace();
     try {
         if (host.GridShowsTable(DataModuleHost::Grid::Contacts, &table))
@@ -923,7 +917,7 @@ void TdmQV::tblContactsBeforeDelete(Table &table)
 
 void TdmQV::tblContactsAfterDelete(Table &table)
 {
-    DataModuleHost &host = DataModuleHost::instance();
+    DataModuleHost &host = *Services().dataModuleHost;
     if (m_db.InTransaction() || BulkOperationRunning || host.RespondWindowBusy())
         return;
     if (m_contactPlace.row >= 0 && host.GridShowsTable(DataModuleHost::Grid::Contacts, &table))

@@ -28,30 +28,30 @@ struct TDatabaseSwitches {
 // left as it is: the settings loader owns it.
 void ReadDatabaseSwitches(const IniFile &ini, TDatabaseSwitches &switches);
 
-// What the data module needs of the main window and the Options dialog. The
-// main window implements it; until one is installed a quiet default serves
-// (default folder = the per-user data folder).
+// What the data module needs of the application, its main window and the
+// Options dialog (Services().dataModuleHost). The application host
+// (shell/ApplicationHost) implements it; tests install a double.
 class DataModuleHost {
 public:
     virtual ~DataModuleHost() = default;
 
     // The default database folder (ends with "/").
-    virtual QString DefaultDatabasePath();
-    // The main window forgets its cached settings folder (it lies in the database folder).
-    virtual void ClearSettingsFolderCache() {}
+    virtual QString DefaultDatabasePath() = 0;
+    // The cached settings folder is forgotten (it lies in the database folder).
+    virtual void ClearSettingsFolderCache() = 0;
     // Enables or disables the database commands by the database-open flag.
-    virtual void EnableDatabaseCommands(bool databaseOpen) { Q_UNUSED(databaseOpen) }
+    virtual void EnableDatabaseCommands(bool databaseOpen) = 0;
     // The Options dialog's profile list is emptied (refilled when Profiles opens).
-    virtual void ClearProfileList() {}
+    virtual void ClearProfileList() = 0;
     // Contact custom fields shown as grid columns.
-    virtual QStringList CustomFieldColumns() const { return QStringList(); }
-    virtual void SetCustomFieldColumns(const QStringList &names) { Q_UNUSED(names) }
-    virtual void UpdateCustomFieldColumns() {}
+    virtual QStringList CustomFieldColumns() const = 0;
+    virtual void SetCustomFieldColumns(const QStringList &names) = 0;
+    virtual void UpdateCustomFieldColumns() = 0;
     // The main window's caption (restructure progress while a database is opened).
-    virtual void SetMainWindowCaption(const QString &caption) { Q_UNUSED(caption) }
+    virtual void SetMainWindowCaption(const QString &caption) = 0;
     // The back-up setting of the Options dialog (1 = back up on closure) and the back-up itself.
-    virtual int GetAutoBackUp() const { return 0; }
-    virtual void BackUpDatabase() {}
+    virtual int GetAutoBackUp() const = 0;
+    virtual void BackUpDatabase() = 0;
 
     // Grids and the after-delete repositioning.
     enum class Grid { Messages, Contacts };
@@ -60,18 +60,14 @@ public:
         qint64 key = -1;    // key of the row after the focused one (or before it at the end)
     };
     // Whether the grid currently shows this table.
-    virtual bool GridShowsTable(Grid grid, const Table *table) const { Q_UNUSED(grid) Q_UNUSED(table) return false; }
+    virtual bool GridShowsTable(Grid grid, const Table *table) const = 0;
     // The grid's focused row and the key to land on after it is deleted.
-    virtual GridPlace GridRememberPlace(Grid grid) { Q_UNUSED(grid) return GridPlace(); }
+    virtual GridPlace GridRememberPlace(Grid grid) = 0;
     // Scrolls to place.row and focuses the node with place.key; when that node
     // is gone, focuses the first row (when there is one).
-    virtual void GridRestorePlace(Grid grid, const GridPlace &place) { Q_UNUSED(grid) Q_UNUSED(place) }
+    virtual void GridRestorePlace(Grid grid, const GridPlace &place) = 0;
     // The respond window is sending and moving on (its state 2).
-    virtual bool RespondWindowBusy() const { return false; }
-
-    static DataModuleHost &instance();
-    // Installs a host (not owned); nullptr restores the default.
-    static void setInstance(DataModuleHost *host);
+    virtual bool RespondWindowBusy() const = 0;
 };
 
 // Work that waits in nested event loops while it uses the database (a

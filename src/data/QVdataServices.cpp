@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <optional>
+#include "platform/ProgramServices.h"
 
 int ResponseCount = 0;
 int QuickTextCount = 0;
@@ -381,7 +382,7 @@ void TdmQV::qrySearchQueryProgress(const QString &Sender, int Tag, int PercentDo
     RecordServicesHost &host = Host();
     host.ShowStatusProgress(PercentDone, 100);
     if (host.FilteringContacts())
-        AppServices::instance().UpdateProgress(PercentDone,
+        Services().appServices->UpdateProgress(PercentDone,
                                                QStringLiteral("Filtering Contacts - %1%").arg(PercentDone));
     else if (Sender == QLatin1String("qrySearch") && Tag >= 0)
         host.SetStatusText(QStringLiteral(" Searching - %1%").arg(PercentDone));

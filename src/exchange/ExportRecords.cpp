@@ -32,11 +32,12 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include "platform/ProgramServices.h"
 
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
-bool Cancelled() { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; }
+bool Cancelled() { return Services().appServices->ProcessingCancelled() == AppServices::Cancelled; }
 
 // A memo as one cell: trailing line breaks dropped, CR LF made LF.
 QString MemoCellText(QString text)
@@ -102,7 +103,7 @@ public:
                 dmQV->EnableDataSources();
         }
         if (m_progress) {
-            AppServices::instance().HideProgress();
+            Services().appServices->HideProgress();
             if (m_count > 100 && Options().BeepOnCompletingSlowOperation)
                 Services().desktop->Beep(0);
         }
@@ -110,7 +111,7 @@ public:
     // Shows the progress of record Number; false when the user cancelled.
     bool Progress(const TRunText &text, int number, int total)
     {
-        AppServices &app = AppServices::instance();
+        AppServices &app = *Services().appServices;
         if (!m_progress) {
             app.ShowProgress(text.Caption, total, true);
             m_progress = true;
@@ -133,7 +134,7 @@ private:
 void ErrorBox(bool report, const QString &text)
 {
     if (report)
-        Prompter::instance().Message(text, MsgKind::Error, mbOK);
+        Services().prompter->Message(text, MsgKind::Error, mbOK);
 }
 } // namespace
 
@@ -359,7 +360,7 @@ QString ExportFieldCaption(int Kind, int Code)
 
 bool ExportRecordsToFile(const TExportRun &Run)
 {
-    AppServices::instance().SetProcessingCancelled(AppServices::Running);
+    Services().appServices->SetProcessingCancelled(AppServices::Running);
     Table *table = Run.Source ? Run.Source : ExportKindTable(Run.Kind);
     if (!table || !table->Active())
         return false;
@@ -432,7 +433,7 @@ bool ExportRecordsToFile(const TExportRun &Run)
                     }
                 } catch (const std::exception &e) {
                     LogError(Routine("ExportRecordsToFile"), e);
-                    if (Run.Report && Prompter::instance().Message(
+                    if (Run.Report && Services().prompter->Message(
                                           QStringLiteral("An error was encountered exporting your database: ") +
                                               CRLF2 + ErrorText(e) + CRLF2 +
                                               QStringLiteral("Do you want to continue?"),
@@ -512,7 +513,7 @@ bool ExportRecordsToFile(int Mode, int Kind, const QString &FileName, const QStr
 bool ExportRecordsToFolder(int Kind, const QString &Folder, bool ReplicateTree, int FolderFormat,
                            bool CurrentRecords, bool Report, bool BackUp)
 {
-    AppServices::instance().SetProcessingCancelled(AppServices::Running);
+    Services().appServices->SetProcessingCancelled(AppServices::Running);
     if (!EnsureFolderExists(Folder, false)) {
         ErrorBox(Report, QStringLiteral("Unable to create export folder:\r\n\r\n") + Folder);
         return false;
@@ -547,7 +548,7 @@ bool ExportRecordsToFolder(int Kind, const QString &Folder, bool ReplicateTree, 
                 throw EVandorError(QStringLiteral("Export record failure"));
         } catch (const std::exception &e) {
             LogError(Routine("ExportRecordsToFolder"), e);
-            if (Report && Prompter::instance().Message(
+            if (Report && Services().prompter->Message(
                               QStringLiteral("An error was encountered exporting record %1: ").arg(number) + CRLF2 +
                                   QStringLiteral("Do you want to continue exporting?"),
                               MsgKind::Warning, mbYesNo) == mrNo)

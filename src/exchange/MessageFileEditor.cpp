@@ -7,6 +7,7 @@
 #include "shared/KMailRoutine.h"
 
 #include <QFileInfo>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ QString AskMessageSaveFileName(bool HTML, const std::function<bool(const QString
     QString filter = QStringLiteral("Quorvane Message (*.qvm)|*.QVM");
     filter += HTML ? QStringLiteral("|Message Body Only (*.html)|*.HTML|Message Body Only (*.txt)|*.TXT")
                    : QStringLiteral("|Message Body Only (*.txt)|*.TXT");
-    QString name = Prompter::instance().SaveFile(QString(), QString(), filter, QString());
+    QString name = Services().prompter->SaveFile(QString(), QString(), filter, QString());
     if (name.isEmpty())
         return QString();
     if (QFileInfo(name).suffix().isEmpty())

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -210,10 +211,10 @@ bool TXLSRead::ReportError(const QString &message)
 {
     switch (ErrorLevel) {
     case xelException:
-        Prompter::instance().Message(message, MsgKind::Error, mbOK);
+        Services().prompter->Message(message, MsgKind::Error, mbOK);
         return false;
     case xelMessage:
-        return Prompter::instance().Message(message + QStringLiteral("\nRec# ") + QString::number(m_recordNo) +
+        return Services().prompter->Message(message + QStringLiteral("\nRec# ") + QString::number(m_recordNo) +
                                                 QStringLiteral("\nContinue?"),
                                             MsgKind::Error, mbYesNo) == mrYes;
     case xelIgnore:

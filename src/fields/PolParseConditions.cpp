@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 
 #include <QSet>
+#include "platform/ProgramServices.h"
 
 const QString ConditionStartMarker = QStringLiteral("%CONDITION:");
 const QString ConditionElseMarker = QStringLiteral("%CONDITION:ELSE%");
@@ -246,7 +247,7 @@ bool ParseCondition(const QString &Expression, QString &Field, QString &Evaluato
     if (ParseConditionEx(Expression, Field, Evaluator, Value, error))
         return true;
     if (ShowErrors)
-        Prompter::instance().Message(QStringLiteral("An specified condition (") + Expression +
+        Services().prompter->Message(QStringLiteral("An specified condition (") + Expression +
                                          QStringLiteral(") is invalid: ") + CRLF + CRLF + error,
                                      MsgKind::Error, mbOK);
     return false;

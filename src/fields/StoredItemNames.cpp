@@ -8,6 +8,7 @@
 #include "shared/KRoutine.h"
 
 #include <QStringList>
+#include "platform/ProgramServices.h"
 
 const QString InvalidItemNameChars = QStringLiteral("\\/:*?\"<>|");
 
@@ -52,7 +53,7 @@ bool AskValidItemName(const QString &Caption, const QString &Prompt, QString &An
                       const std::function<bool(const QString &)> &Validate)
 {
     for (;;) {
-        if (!Prompter::instance().InputQuery(Caption, Prompt, Answer))
+        if (!Services().prompter->InputQuery(Caption, Prompt, Answer))
             return false;
         Answer = Trim(Answer);
         if (Validate(Answer))

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "platform/ProgramServices.h"
 
 const QChar LocationSpaceChar(0x2014);
 
@@ -22,7 +23,7 @@ struct FolderField {
 };
 
 QString ApplicationFolder() { return GetProgramFolder(); }
-QString SettingsFolder() { return AppServices::instance().SettingsFolder(); }
+QString SettingsFolder() { return Services().appServices->SettingsFolder(); }
 QString DocumentsFolder() { return GetShellFolderPath(QStringLiteral("PERSONAL")); }
 
 const FolderField FolderFields[] = {

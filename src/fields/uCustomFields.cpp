@@ -10,6 +10,7 @@
 #include "shared/KFileRoutine.h"
 
 #include <QFileInfo>
+#include "platform/ProgramServices.h"
 
 const QString ContactCustomFieldsFile = QStringLiteral("vdr_user.cst");
 const QString ProductCustomFieldsFile = QStringLiteral("vdr_prod.cst");
@@ -169,7 +170,7 @@ void LoadCustomFieldLists(const QString &Folder)
         } catch (const std::exception &e) {
             const QString message = ErrorText(e);
             Log(Routine(routine), QStringLiteral("Error loading the file, ") + path + QLatin1Char(':') + message);
-            Prompter::instance().Message(QStringLiteral("Error encountered loading the custom field list file, ") +
+            Services().prompter->Message(QStringLiteral("Error encountered loading the custom field list file, ") +
                                              path + QLatin1Char(':') + CRLF + CRLF + message,
                                          MsgKind::Error, mbOK);
         }
@@ -193,7 +194,7 @@ bool ValidateCustomFieldName(const QString &Name)
             QString chars;
             for (const QChar d : invalid)
                 chars += d + QLatin1Char(' ');
-            Prompter::instance().Message(QStringLiteral("The field \"") + Name +
+            Services().prompter->Message(QStringLiteral("The field \"") + Name +
                                              QStringLiteral("\" is not valid and could not be added.") + CRLF +
                                              CRLF + QStringLiteral("Field names cannot contain the following "
                                                                    "characters: ") +
@@ -217,7 +218,7 @@ bool AddCustomFieldName(int Type, const QString &Name)
 QString AskNewCustomFieldName(int Type)
 {
     QString name;
-    if (!Prompter::instance().InputQuery(QStringLiteral("New Custom Field"), QStringLiteral("Specify the new field name"),
+    if (!Services().prompter->InputQuery(QStringLiteral("New Custom Field"), QStringLiteral("Specify the new field name"),
                                          name))
         return QString();
     name = Trim(name);
@@ -226,7 +227,7 @@ QString AskNewCustomFieldName(int Type)
     if (!ValidateCustomFieldName(name))
         return QString();
     if (!AddCustomFieldName(Type, name)) {
-        Prompter::instance().Message(QStringLiteral("The field, ") + name + QStringLiteral(", already exists"),
+        Services().prompter->Message(QStringLiteral("The field, ") + name + QStringLiteral(", already exists"),
                                      MsgKind::Information, mbOK);
         return QString();
     }
@@ -303,7 +304,7 @@ bool GetACustomFieldOfCurrentUser(int Type, const QString &Name, QString &Value,
         memo = TableOfType(Type).FieldByName(FieldNames::CustomFields).AsString();
     } catch (const std::exception &) {
         if (Log)
-            Prompter::instance().Message(QStringLiteral("An error was encountered retrieving your custom field"),
+            Services().prompter->Message(QStringLiteral("An error was encountered retrieving your custom field"),
                                          MsgKind::Warning, mbOK);
         ::Log(Routine("GetACustomFieldOfCurrentUser"), QStringLiteral("Value: "));
         return false;
@@ -348,7 +349,7 @@ bool WriteCustomFields(int Type, const QStringList &Names, const QStringList *Va
         return true;
     } catch (const std::exception &e) {
         LogError(Routine("WriteCustomFields"), e);
-        Prompter::instance().Message(QStringLiteral("Error encountered writing your custom fields"), MsgKind::Warning,
+        Services().prompter->Message(QStringLiteral("Error encountered writing your custom fields"), MsgKind::Warning,
                                      mbOK);
         return false;
     }
@@ -393,7 +394,7 @@ void LoadCustomFieldsIntoGrid(int Type, TCustomFieldRows &Grid)
                 AddGridRow(Grid, name, value);
         }
     } catch (const std::exception &) {
-        Prompter::instance().Message(QStringLiteral("An error was encountered retrieving your custom fields"),
+        Services().prompter->Message(QStringLiteral("An error was encountered retrieving your custom fields"),
                                      MsgKind::Warning, mbOK);
     }
 }
@@ -423,7 +424,7 @@ bool AddCustomFieldToGrid(int Type, TCustomFieldRows &Grid)
 void DeleteCustomFieldFromGrid(int Type, TCustomFieldRows &Grid, int SelectedRow)
 {
     if (SelectedRow < 0 || SelectedRow >= Grid.size()) {
-        Prompter::instance().Message(QStringLiteral("You have not selected a field to delete"), MsgKind::Information,
+        Services().prompter->Message(QStringLiteral("You have not selected a field to delete"), MsgKind::Information,
                                      mbOK);
         return;
     }
@@ -431,7 +432,7 @@ void DeleteCustomFieldFromGrid(int Type, TCustomFieldRows &Grid, int SelectedRow
     if (name.isEmpty())
         return;
     try {
-        if (Prompter::instance().Message(QStringLiteral("Are you sure you want to delete the field, ") + name +
+        if (Services().prompter->Message(QStringLiteral("Are you sure you want to delete the field, ") + name +
                                              QLatin1Char('?'),
                                          MsgKind::Confirmation, mbYesNo) == mrNo)
             return;
@@ -443,7 +444,7 @@ void DeleteCustomFieldFromGrid(int Type, TCustomFieldRows &Grid, int SelectedRow
         }
         // Only contact fields are shown as columns of the contact grid.
         if (Type == cftContact) {
-            DataModuleHost &host = DataModuleHost::instance();
+            DataModuleHost &host = *Services().dataModuleHost;
             QStringList columns = host.CustomFieldColumns();
             const int c = IndexOfText(columns, name);
             if (c >= 0) {
@@ -457,7 +458,7 @@ void DeleteCustomFieldFromGrid(int Type, TCustomFieldRows &Grid, int SelectedRow
         else
             Grid.first() = TCustomFieldRow();
     } catch (const std::exception &) {
-        Prompter::instance().Message(QStringLiteral("An error was encountered deleting the selected field."),
+        Services().prompter->Message(QStringLiteral("An error was encountered deleting the selected field."),
                                      MsgKind::Warning, mbOK);
     }
 }

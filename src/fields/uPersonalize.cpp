@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -322,7 +323,7 @@ QString ValueComputer::ContactText(const QString &column)
         return Services().contactSource->GetContactFieldText(column, 1);
     } catch (const std::exception &e) {
         if (in.ShowErrors)
-            Prompter::instance().Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
+            Services().prompter->Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
                                          MsgKind::Error, mbOK);
         return QString();
     }
@@ -335,7 +336,7 @@ TFieldValue ValueComputer::ContactDate(const QString &column, const QString &par
         date = Services().contactSource->GetContactFieldDate(column);
     } catch (const std::exception &e) {
         if (in.ShowErrors)
-            Prompter::instance().Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
+            Services().prompter->Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
                                          MsgKind::Error, mbOK);
         return TFieldValue();
     }
@@ -545,7 +546,7 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
                 text = Services().contactSource->GetContactAlternateEmailText(CRLF);
             } catch (const std::exception &e) {
                 if (in.ShowErrors)
-                    Prompter::instance().Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
+                    Services().prompter->Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
                                                  MsgKind::Error, mbOK);
             }
             TFieldValue v = MessageText(text);
@@ -863,7 +864,7 @@ bool GetConditionsUsedInText(QStringList &FieldList, const QString &Text, bool S
         FieldList.append(ConditionItemPrefix + c.Expression);
     const bool ok = conditions.Errors.isEmpty();
     if (!ok && ShowErrors)
-        Prompter::instance().Message(
+        Services().prompter->Message(
             QStringLiteral("The following errors exist in your conditional fields specification:") + CRLF + CRLF +
                 conditions.Errors.join(CRLF),
             MsgKind::Information, mbOK);

@@ -27,6 +27,7 @@
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
+#include "platform/ProgramServices.h"
 
 const QString QuickTextRootCaption = QStringLiteral("Quick Text and Files");
 const QString QuickTextShortcutsFolder = QStringLiteral("Shortcuts\\");
@@ -861,7 +862,7 @@ bool RunQuickTextWizard(int Index, bool Prefill, const QString &Folder, bool AsA
     if (g_wizardFactory)
         wizard = g_wizardFactory();
     if (!wizard) {
-        Prompter::instance().Message(QStringLiteral("The quick-text wizard is not available yet in this version."),
+        Services().prompter->Message(QStringLiteral("The quick-text wizard is not available yet in this version."),
                                      MsgKind::Information, mbOK);
         return false;
     }

@@ -16,6 +16,7 @@
 
 #include <QPointer>
 #include <QScopeGuard>
+#include "platform/ProgramServices.h"
 
 int ResponseListEditorPage = -1;
 
@@ -423,7 +424,7 @@ int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QStri
     if (g_wizardFactory)
         wizard = g_wizardFactory();
     if (!wizard) {
-        Prompter::instance().Message(QStringLiteral("The response wizard is not available yet in this version."),
+        Services().prompter->Message(QStringLiteral("The response wizard is not available yet in this version."),
                                      MsgKind::Information, mbOK);
         return -1;
     }
@@ -470,7 +471,7 @@ bool ShowResponseListEditor(int Page)
     if (g_listEditorFactory)
         editor = g_listEditorFactory();
     if (!editor) {
-        Prompter::instance().Message(
+        Services().prompter->Message(
             QStringLiteral("The window for editing responses and quick text is not available yet in this version."),
             MsgKind::Information, mbOK);
         return false;

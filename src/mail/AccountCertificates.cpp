@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool Matches(const AccountRef &a, const QString &Host, quint16 Port)
     return !Trim(a.Host).isEmpty() && SameText(Trim(a.Host), Trim(Host)) && a.Port == int(Port);
 }
 
-QString SettingsFile() { return AppServices::instance().SettingsFolder(QStringLiteral("Settings.ini")); }
+QString SettingsFile() { return Services().appServices->SettingsFolder(QStringLiteral("Settings.ini")); }
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -322,7 +323,7 @@ const TMailProgramAccount *FindAccount(const QList<TMailProgramAccount> &account
 
 void ShowAccountError(const QString &name, const QString &program, const QString &error)
 {
-    Prompter::instance().Message(QStringLiteral("An error was encountered retrieving the %1 Account, %2: %3")
+    Services().prompter->Message(QStringLiteral("An error was encountered retrieving the %1 Account, %2: %3")
                                      .arg(program.isEmpty() ? QStringLiteral("mail program's") : program, name, error),
                                  MsgKind::Error, mbOK);
 }

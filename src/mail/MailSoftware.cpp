@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ const qint64 kBatchBytes = 8 * 1024 * 1024;
 const qint64 kMaxMessageBytes = 200 * 1024 * 1024;
 
 
-bool Cancelled() { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; }
+bool Cancelled() { return Services().appServices->ProcessingCancelled() == AppServices::Cancelled; }
 
 
 void ConnectLog(ImapClient *client)
@@ -463,7 +464,7 @@ bool TMailSoftwareSources::RetrieveSMAPI(TRetrievalRun &Run)
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         Log(routine, QStringLiteral("Error: ") + text);
-        Prompter::instance().Message(QStringLiteral("An error was encountered accessing your Mail Software: ") + text,
+        Services().prompter->Message(QStringLiteral("An error was encountered accessing your Mail Software: ") + text,
                                      MsgKind::Warning, mbOK);
         result = false;
     }
@@ -613,7 +614,7 @@ QString CreateOutlookFolder(const TImapServerSettings &Account, const QString &P
             result = store.ExistingFolder(parent, Name);
             if (result.isEmpty()) {
                 hourglass.reset();
-                if (Prompter::instance().Message(QStringLiteral("The mail account folder, %1, does not exist.  Do you want "
+                if (Services().prompter->Message(QStringLiteral("The mail account folder, %1, does not exist.  Do you want "
                                                                 "Vandor Relay to create it?")
                                                      .arg(Name),
                                                  MsgKind::Confirmation, mbYesNo) != mrYes) {
@@ -630,7 +631,7 @@ QString CreateOutlookFolder(const TImapServerSettings &Account, const QString &P
         Log(Routine("CreateOutlookFolder"), QStringLiteral("ERROR: ") + ErrorText(e));
         hourglass.reset();
         if (ShowErrors)
-            Prompter::instance().Message(QStringLiteral("An error was encountered creating the mail account folder, ") +
+            Services().prompter->Message(QStringLiteral("An error was encountered creating the mail account folder, ") +
                                              Name + QStringLiteral(": ") + ErrorText(e),
                                          MsgKind::Warning, mbOK);
     }

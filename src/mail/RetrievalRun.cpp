@@ -31,6 +31,7 @@
 #include <QTextBoundaryFinder>
 #include <QScopeGuard>
 #include <optional>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ void TRetrievalRun::SetStoreGroup(int Messages, int Milliseconds)
 
 bool TRetrievalRun::Cancelled() const
 {
-    return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled;
+    return Services().appServices->ProcessingCancelled() == AppServices::Cancelled;
 }
 
 void TRetrievalRun::ClearCurrentMessage()
@@ -312,7 +313,7 @@ void TRetrievalRun::ClearCurrentMessage()
     Header.clear();
 }
 
-void TRetrievalRun::Cancel() { AppServices::instance().SetProcessingCancelled(AppServices::Cancelled); }
+void TRetrievalRun::Cancel() { Services().appServices->SetProcessingCancelled(AppServices::Cancelled); }
 
 void TRetrievalRun::Abandon()
 {
@@ -399,7 +400,7 @@ void RunHiddenRetrieval(bool RetrieveInbox)
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         LogError(Routine("StartRetrieval"), text);
-        Prompter::instance().Message(text, MsgKind::Error, mbOK);
+        Services().prompter->Message(text, MsgKind::Error, mbOK);
     }
     run.Finish();
 }
@@ -416,7 +417,7 @@ bool TRetrievalRun::Start()
         return false;
     }
     Log(Routine("StartRetrieval"), QStringLiteral("begin"));
-    AppServices::instance().SetProcessingCancelled(AppServices::Running);
+    Services().appServices->SetProcessingCancelled(AppServices::Running);
     m_busy = true;
     m_abandoned = false;
     g_current = this;
@@ -485,7 +486,7 @@ void TRetrievalRun::MessageFound(const QString &ID, const QString &Subject, bool
 
 void TRetrievalRun::AskToContinue(const QString &SenderAddress, const QString &Reason, bool DiskFull)
 {
-    const ModalResult answer = Prompter::instance().Message(
+    const ModalResult answer = Services().prompter->Message(
         QStringLiteral("Error processing the entry, ") + SenderAddress +
             QStringLiteral(".  Do you want to continue processing?\r\n\r\n") + Reason,
         MsgKind::Confirmation, mbYesNo);
@@ -493,7 +494,7 @@ void TRetrievalRun::AskToContinue(const QString &SenderAddress, const QString &R
     if (DiskFull)
         Log(Routine("MessageFound"), QStringLiteral("The disk is full: the pass ends"));
     if (answer != mrYes || DiskFull)
-        AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
+        Services().appServices->SetProcessingCancelled(AppServices::Cancelled);
 }
 
 bool TRetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bool CopyAttachments,
@@ -819,7 +820,7 @@ void TRetrievalRun::POPRetrieve()
                     throw;
                 Log(routine, QStringLiteral("ERROR: ") + e.message());
                 if (Options().POPShowConnectionErrors)
-                    Prompter::instance().Message(
+                    Services().prompter->Message(
                         QStringLiteral("Message %1 on your POP Server is larger than the %2 bytes the server announced "
                                        "for it.  It was left on the server.")
                             .arg(n)
@@ -847,11 +848,11 @@ void TRetrievalRun::POPRetrieve()
         Log(routine, QStringLiteral("ERROR: ") + message);
         if (!m_abandoned && Options().POPShowConnectionErrors) {
             if (UpperCase(message).contains(QLatin1String("GRACEFULLY")))
-                Prompter::instance().Message(QStringLiteral("An error was encountered connecting to your POP Server: ") +
+                Services().prompter->Message(QStringLiteral("An error was encountered connecting to your POP Server: ") +
                                                  account.Server,
                                              MsgKind::Error, mbOK);
             else if (message != kDisconnectedText)
-                Prompter::instance().Message(QStringLiteral("An error was encountered accessing your POP Server: ") +
+                Services().prompter->Message(QStringLiteral("An error was encountered accessing your POP Server: ") +
                                                  message,
                                              MsgKind::Error, mbOK);
         }

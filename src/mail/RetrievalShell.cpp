@@ -1,14 +1,15 @@
+#include "platform/ProgramServices.h"
 #include "mail/RetrievalShell.h"
 
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 
-void RetrievalShell::SetApplicationTitle(const QString &title) { AppServices::instance().SetApplicationTitle(title); }
+void RetrievalShell::SetApplicationTitle(const QString &title) { Services().appServices->SetApplicationTitle(title); }
 
-void RetrievalShell::ResetApplicationTitle() { AppServices::instance().ResetApplicationTitle(); }
+void RetrievalShell::ResetApplicationTitle() { Services().appServices->ResetApplicationTitle(); }
 
-void RetrievalShell::HideProgress() { AppServices::instance().HideProgress(); }
+void RetrievalShell::HideProgress() { Services().appServices->HideProgress(); }
 
 void RetrievalShell::ShowOutlookConnectionError(const QString &ErrorText)
 {

@@ -29,6 +29,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSslCertificate>
+#include "platform/ProgramServices.h"
 
 TdmMailSend *dmMailSend = nullptr;
 
@@ -64,9 +65,9 @@ TdmMailSend::TdmMailSend(QObject *parent) : QObject(parent)
     setObjectName(QStringLiteral("dmMailSend"));
     SMTP = new SmtpClient(this);
     // Cancel on the progress display ends a wait for the server at once.
-    SMTP->CancelRequested = [] { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; };
+    SMTP->CancelRequested = [] { return Services().appServices->ProcessingCancelled() == AppServices::Cancelled; };
     SMTP->setObjectName(QStringLiteral("SMTP"));
-    MailAgent = AppServices::instance().XMailerText();
+    MailAgent = Services().appServices->XMailerText();
     ConnectEmailServerRoad(*this);
     OLESendHandler = SendThroughMailAccount;
 }
@@ -151,7 +152,7 @@ void TdmMailSend::AddToSendLog(const QString &Text) { Log(Routine(kSendLog), Tex
 
 void TdmMailSend::DelaySendingOfNextMessage()
 {
-    AppServices::instance().SetProcessingCancelled(AppServices::Running);
+    Services().appServices->SetProcessingCancelled(AppServices::Running);
     Log(Routine("DelaySendingOfNextMessage"), QStringLiteral("SET SkipAllStaggering to FALSE"));
 }
 
@@ -165,7 +166,7 @@ void TdmMailSend::ShowSendError(const QString &Text)
     if (answer.Added)
         return;
     if (answer.Abort)
-        AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
+        Services().appServices->SetProcessingCancelled(AppServices::Cancelled);
     Options().AlwaysShowSendingErrors = answer.ShowErrors;
 }
 
@@ -206,7 +207,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
         Log(routine, QStringLiteral("NO SENDER"));
         // Automated sending asks for no windows; the record keeps the text.
         if (ShowErrors)
-            Prompter::instance().Message(QStringLiteral("You have not specified your sender (reply) address.  You "
+            Services().prompter->Message(QStringLiteral("You have not specified your sender (reply) address.  You "
                                                         "can do this under View>Options, Sending."),
                                          MsgKind::Error, mbOK);
         SetLastError(QStringLiteral("No Sender Address"));
@@ -225,7 +226,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
 
     Log(routine, QStringLiteral("Start, Send Method=") + SendMethodToName(SendMethod, QStringLiteral("Unknown")));
     Log(routine, QStringLiteral("BCCRecipients=") + QString::number(Bcc.size()));
-    Log(routine, QStringLiteral("SendCancelled=") + QString::number(AppServices::instance().ProcessingCancelled()));
+    Log(routine, QStringLiteral("SendCancelled=") + QString::number(Services().appServices->ProcessingCancelled()));
     if (To.size() == 1 && Cc.isEmpty() && Bcc.isEmpty()) {
         AddToSendLog(QStringLiteral("Recipient: ") + To.first());
     } else {
@@ -243,7 +244,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
         return false;
     }
 
-    AppServices::instance().SetProcessingCancelled(AppServices::Running);
+    Services().appServices->SetProcessingCancelled(AppServices::Running);
     CreateMailSendModule();
 
     TSendRequest request;
@@ -422,7 +423,7 @@ bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QString
         SetLastError(text);
         Log(routine, QStringLiteral("MAPI Error: ") + text);
         if (ShowErrors)
-            Prompter::instance().Message(QStringLiteral("Error encountered sending via your default e-mail software: ") +
+            Services().prompter->Message(QStringLiteral("Error encountered sending via your default e-mail software: ") +
                                              CRLF2 + text + CRLF2 + kChangeMethod,
                                          MsgKind::Error, mbOK);
         return false;
@@ -548,7 +549,7 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
         LastFailure = TSendFailure::Permanent;
         AddToSendLog(QStringLiteral("SMTP Sending Error: ") + text);
         if (ShowErrors)
-            Prompter::instance().Message(QStringLiteral("SMTP Sending Error: ") + text + CRLF2 + kChangeMethod,
+            Services().prompter->Message(QStringLiteral("SMTP Sending Error: ") + text + CRLF2 + kChangeMethod,
                                          MsgKind::Error, mbOK);
         return false;
     }
@@ -590,7 +591,7 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
     if (ok) {
         AddToSendLog(QStringLiteral("SEND OK"));
     } else {
-        AppServices::instance().HideProgress();
+        Services().appServices->HideProgress();
         SetLastError(failure);
         AddToSendLog(QStringLiteral("SEND FAILURE: ") + failure);
         const QString shown = failure.contains(QLatin1String("Socket Error"), Qt::CaseInsensitive)
@@ -647,7 +648,7 @@ bool TdmMailSend::POPBeforeSMTP()
         shown = QStringLiteral("Unknown connection error");
     if (!Options().POPShowConnectionErrors)
         return true;
-    const ModalResult answer = Prompter::instance().Message(
+    const ModalResult answer = Services().prompter->Message(
         QStringLiteral("An error was encountered connecting to your POP Server to authenticate sending via SMTP: ") +
             CRLF2 + shown + CRLF2 + QStringLiteral("Do you still want to commence delivery of your messages?"),
         MsgKind::Error, mbYesNo);

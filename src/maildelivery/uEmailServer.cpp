@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ public:
         if (!m_host.ShowError)
             m_host.ShowError = [](const QString &text) { ::ShowError(text); };
         if (!m_host.Cancelled)
-            m_host.Cancelled = [] { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; };
+            m_host.Cancelled = [] { return Services().appServices->ProcessingCancelled() == AppServices::Cancelled; };
         if (!m_host.AddToSendLog)
             m_host.AddToSendLog = [](const QString &) {};
         if (!m_host.SetLastError)
@@ -71,7 +72,7 @@ public:
     void Abort() override
     {
         Log(Routine("dlgEmailServer.btnCancelClick"), QStringLiteral("New State=%1").arg(int(AppServices::Cancelled)));
-        AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
+        Services().appServices->SetProcessingCancelled(AppServices::Cancelled);
         m_aborted = true;
         m_server.Abort();
     }

@@ -1,8 +1,9 @@
 #pragma once
 #include <QString>
 
-// What lower layers need of the main window. The main window implements it;
-// tests install a double. Until a main window exists, a quiet default serves.
+// What lower layers need of the application and its main window
+// (Services().appServices). The application host (shell/ApplicationHost)
+// implements it; tests install a double.
 class AppServices {
 public:
     // Processing-cancelled values polled by long operations.
@@ -18,27 +19,20 @@ public:
 
     // Progress display of long operations.
     // Cancellable false shows the display without its Cancel button.
-    virtual void ShowProgress(const QString &caption, int maximum, bool cancellable = true)
-    {
-        Q_UNUSED(caption) Q_UNUSED(maximum) Q_UNUSED(cancellable)
-    }
-    virtual void UpdateProgress(int position, const QString &text = QString()) { Q_UNUSED(position) Q_UNUSED(text) }
-    virtual void HideProgress() {}
-    virtual int ProcessingCancelled() const { return Running; }
-    virtual void SetProcessingCancelled(int value) { Q_UNUSED(value) }
+    virtual void ShowProgress(const QString &caption, int maximum, bool cancellable = true) = 0;
+    virtual void UpdateProgress(int position, const QString &text = QString()) = 0;
+    virtual void HideProgress() = 0;
+    virtual int ProcessingCancelled() const = 0;
+    virtual void SetProcessingCancelled(int value) = 0;
 
     // Splash screen.
-    virtual void HideSplash() {}
+    virtual void HideSplash() = 0;
 
     // The application's title (the main window's caption and the task bar
     // entry): a run in progress shows its state there, and puts it back.
-    virtual void SetApplicationTitle(const QString &title) { Q_UNUSED(title) }
-    virtual void ResetApplicationTitle() {}
+    virtual void SetApplicationTitle(const QString &title) = 0;
+    virtual void ResetApplicationTitle() = 0;
 
-    // The X-Mailer text of outgoing mail; empty without a main window.
-    virtual QString XMailerText() const { return QString(); }
-
-    static AppServices &instance();
-    // Installs a service provider (not owned); nullptr restores the default.
-    static void setInstance(AppServices *services);
+    // The X-Mailer text of outgoing mail; empty when none is sent.
+    virtual QString XMailerText() const = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/Errors.h"
 #include "platform/AppServices.h"
+#include "platform/ProgramServices.h"
 
 QString ErrorText(const std::exception &e)
 {
@@ -10,7 +11,7 @@ QString ErrorText(const std::exception &e)
 
 void Log(const Routine &routine, const QString &text)
 {
-    AppServices::instance().AddToDebugLog(text, routine.name());
+    Services().appServices->AddToDebugLog(text, routine.name());
 }
 
 void LogError(const Routine &routine, const QString &message)

@@ -14,6 +14,15 @@ QStringList MissingServices(const ProgramServices &s)
             missing << QString::fromLatin1(name);
     };
     // ---- platform and the application host ----
+    need(s.prompter, "prompter");
+    need(s.clock, "clock");
+    need(s.applicationHost, "applicationHost");
+    need(s.appServices, "appServices");
+    need(s.dataModuleHost, "dataModuleHost");
+    need(s.optionsDialogHost, "optionsDialogHost");
+    need(s.setupWizardHost, "setupWizardHost");
+    need(s.insertFieldPopup, "insertFieldPopup");
+    need(s.messageGridLink, "messageGridLink");
 
     // ---- data, fields and records ----
     need(s.databaseUseCheck, "databaseUseCheck");

@@ -13,6 +13,15 @@
 // program refuses to start while a service is not set.
 
 // ---- platform and the application host ----
+class ApplicationHost;
+class Prompter;
+class Clock;
+class AppServices;
+class DataModuleHost;
+class OptionsDialogHost;
+class SetupWizardHost;
+class TInsertFieldPopup;
+class TMessageGridLink;
 
 // ---- data, fields and records ----
 class DatabaseLifecycle;
@@ -49,6 +58,25 @@ class RespondHostRegister;
 
 struct ProgramServices {
     // ---- platform and the application host ----
+    // Message boxes, input boxes and file choosers.
+    Prompter *prompter = nullptr;
+    // The current date and time.
+    Clock *clock = nullptr;
+    // The application's side of the main window (shell/ApplicationHost): the
+    // main window registers with it; it is also appServices and dataModuleHost.
+    ApplicationHost *applicationHost = nullptr;
+    // The debug log, the settings folder, progress and the application title.
+    AppServices *appServices = nullptr;
+    // What the data module asks of the application and its main window.
+    DataModuleHost *dataModuleHost = nullptr;
+    // What the Options dialog asks of the main window and the records.
+    OptionsDialogHost *optionsDialogHost = nullptr;
+    // What the set-up wizard asks of the records and the mail programs.
+    SetupWizardHost *setupWizardHost = nullptr;
+    // The insert-field popup that other windows borrow.
+    TInsertFieldPopup *insertFieldPopup = nullptr;
+    // The main window's message grid as the message windows step through it.
+    TMessageGridLink *messageGridLink = nullptr;
 
     // ---- data, fields and records ----
     // What keeps the database from being closed or replaced (a retrieval run).

@@ -3,8 +3,8 @@
 #include <QStringList>
 
 // Every message box, question, input box and file or folder chooser goes
-// through the Prompter. The real one shows Qt dialogs (platform/ui); tests
-// script the answers.
+// through the Prompter (Services().prompter). The real one shows Qt dialogs
+// (platform/ui/DialogPrompter); tests script the answers.
 enum class MsgKind { Information, Warning, Error, Confirmation, Custom };
 
 // Buttons, combinable.
@@ -72,15 +72,6 @@ public:
     // Shows a server's certificate and asks whether to trust that one
     // certificate for that server from now on; true when the user trusts it.
     virtual bool TrustCertificate(const TCertificateDetails &details) = 0;
-
-    static Prompter &instance();
-    // Installs a prompter (not owned); nullptr restores the default one.
-    static void setInstance(Prompter *prompter);
-    // The default prompter (not owned; nullptr: the fallback). The windows
-    // layer makes its dialog prompter the default at start-up; until then a
-    // fallback shows nothing, writes the text to the debug log and answers
-    // as a box closed without a choice (Cancel where offered).
-    static void setDefaultInstance(Prompter *prompter);
 };
 
 // A chooser filter in the original form "Text files (*.txt)|*.txt|All files (*.*)|*.*"
@@ -88,7 +79,7 @@ public:
 // taken to be in Qt's form already.
 QString QtFileFilter(const QString &filter);
 
-// Short forms used everywhere.
+// Short forms used everywhere; they ask Services().prompter.
 void ShowMessage(const QString &text);
 void ShowInfo(const QString &text);
 void ShowWarning(const QString &text);

@@ -6,6 +6,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStringList>
+#include "platform/ProgramServices.h"
 
 namespace TlsTrust {
 
@@ -158,7 +159,7 @@ Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 P
                                 stored.trimmed() + QStringLiteral("; certificate presented now (SHA-256): ") +
                                 presented;
         ask([&] {
-            Prompter::instance().Message(
+            Services().prompter->Message(
                 refusal +
                     QStringLiteral("\r\n\r\nSomeone may be intercepting the connection.  If the server's certificate "
                                    "was replaced on purpose, remove the fingerprint stored with the account's "
@@ -169,7 +170,7 @@ Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 P
         return {false, refusal};
     }
     const TCertificateDetails details = Describe(Peer, Server, Errors);
-    if (!ask([&] { return Prompter::instance().TrustCertificate(details); }))
+    if (!ask([&] { return Services().prompter->TrustCertificate(details); }))
         return {false, QStringLiteral("The certificate of the ") + Server + QStringLiteral(" could not be verified: ") +
                            ErrorsText(Errors) + QStringLiteral("; you did not trust it (SHA-256 fingerprint ") +
                            presented + QLatin1Char(')')};

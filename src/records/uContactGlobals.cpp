@@ -18,6 +18,7 @@
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"   // CheckEmailAddress, GuessCountry
 #include "settings/ShellInterfaces.h"
+#include "platform/ProgramServices.h"
 
 using namespace records;
 

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include "platform/ProgramServices.h"
 
 using namespace records;
 
@@ -252,7 +253,7 @@ void GetRecentStatisticsTotals(int Days, int &Replied, int &Forwarded, int &Arch
 
 bool DeleteOldStatistics(int Months)
 {
-    AppServices &app = AppServices::instance();
+    AppServices &app = *Services().appServices;
     app.SetProcessingCancelled(AppServices::Running);
     const TDateTime cutoff = Now() - Months * 30.0;
     bool result = true;

@@ -5,6 +5,7 @@
 #include "shared/KMailRoutine.h"
 
 #include <QFileInfo>
+#include "platform/ProgramServices.h"
 
 // The list of the Windows world, and what can run code on a Linux desktop:
 // launchers, shell scripts, installers, application images and Java archives.
@@ -42,7 +43,7 @@ void LaunchFiles(const QStringList &Files, bool Confirm, const QString &Masks,
             if (dangerous)
                 text = QStringLiteral("WARNING: You have selected a potentially dangerous file!\r\n\r\n");
             text += QStringLiteral("Are you sure you want to launch the following file(s):") + listText;
-            if (Prompter::instance().Message(text, MsgKind::Warning, mbYesNo) != mrYes)
+            if (Services().prompter->Message(text, MsgKind::Warning, mbYesNo) != mrYes)
                 return;
         }
     }
@@ -53,10 +54,10 @@ void LaunchFiles(const QStringList &Files, bool Confirm, const QString &Masks,
             else
                 ShellOpenMaximized(path);
         } else if (paths.size() == 1) {
-            Prompter::instance().Message(QStringLiteral("The selected file is no longer available."),
+            Services().prompter->Message(QStringLiteral("The selected file is no longer available."),
                                          MsgKind::Error, mbOK);
         } else {
-            Prompter::instance().Message(QStringLiteral("The following file is no longer available:\r\n\r\n") + path,
+            Services().prompter->Message(QStringLiteral("The following file is no longer available:\r\n\r\n") + path,
                                          MsgKind::Error, mbOK);
         }
     }

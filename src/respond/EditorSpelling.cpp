@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <memory>
+#include "platform/ProgramServices.h"
 
 namespace {
 bool IsLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
@@ -350,7 +351,7 @@ TAutoCorrectList &EditorAutoCorrectList()
 {
     return SharedAutoCorrect().Get([] {
         auto list = std::make_unique<TAutoCorrectList>(
-            AppServices::instance().SettingsFolder(SpellConfigID() + QStringLiteral(".adu")));
+            Services().appServices->SettingsFolder(SpellConfigID() + QStringLiteral(".adu")));
         list->Load();
         return list;
     });
@@ -371,7 +372,7 @@ TSpellChecker &EditorSpellChecker()
                 break;
             }
         return std::make_unique<THunspellChecker>(
-            folder, language, AppServices::instance().SettingsFolder(SpellConfigID() + QStringLiteral("_sp.adl")));
+            folder, language, Services().appServices->SettingsFolder(SpellConfigID() + QStringLiteral("_sp.adl")));
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include "platform/ProgramServices.h"
 
 namespace {
 const Routine ExtractRoutine("ExtractImageSources");
@@ -113,7 +114,7 @@ bool ExtractImageSources(QString &Source, QString &BasePath, QStringList *ImageL
                 if (!AllowBrowse || !Browser)
                     continue;
                 const ModalResult answer =
-                    Prompter::instance().Message(MissingImageQuestion(reference), MsgKind::Confirmation, mbYesNoCancel);
+                    Services().prompter->Message(MissingImageQuestion(reference), MsgKind::Confirmation, mbYesNoCancel);
                 if (answer == mrCancel || answer == mrNone) {
                     Log(ExtractRoutine, QStringLiteral("End"));
                     return false;

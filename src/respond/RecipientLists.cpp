@@ -4,6 +4,7 @@
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "shared/KMailRoutine.h"
+#include "platform/ProgramServices.h"
 
 const QString NoRecipientsText = QStringLiteral("You have not specified any recipients for this message");
 
@@ -44,7 +45,7 @@ bool ValidateField(const QString &field, const QString &fieldName, QStringList &
                      : QStringLiteral("An address in the ") + fieldName +
                            QStringLiteral(" field does not appear to be valid: ")) +
                 item + QStringLiteral("\r\n\r\nAre you sure you want to use it?");
-            if (Prompter::instance().Message(question, MsgKind::Confirmation, mbYesNo) != mrYes)
+            if (Services().prompter->Message(question, MsgKind::Confirmation, mbYesNo) != mrYes)
                 return false;
         }
         list.append(item);
@@ -60,7 +61,7 @@ bool ValidateRecipientFields(const QString &To, const QString &Cc, const QString
         !ValidateField(Bcc, QStringLiteral("Bcc"), BccList))
         return false;
     if (ToList.isEmpty() && CcList.isEmpty() && BccList.isEmpty()) {
-        Prompter::instance().Message(NoRecipientsText, MsgKind::Information, mbOK);
+        Services().prompter->Message(NoRecipientsText, MsgKind::Information, mbOK);
         return false;
     }
     return true;

@@ -19,6 +19,7 @@
 #include "shared/KRoutine.h"
 
 #include <QRegularExpression>
+#include "platform/ProgramServices.h"
 
 namespace {
 const Routine MergeRoutine("SetReplyToResponse");
@@ -267,7 +268,7 @@ bool TReplyComposer::ConfirmDiscardChanges(const QString &Action)
 {
     if (!m_view.EditorModified())
         return true;
-    return Prompter::instance().Message(
+    return Services().prompter->Message(
                QStringLiteral("You have modified this message.  Are you sure you want to %1?").arg(Action),
                MsgKind::Confirmation, mbYesNo) == mrYes;
 }

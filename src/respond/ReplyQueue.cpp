@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ bool TReplyComposer::CheckAttachmentFilesExist()
             continue;
         const QString text = embedded ? QStringLiteral("An image that is used in your message cannot be located: ")
                                       : QStringLiteral("A file that is attached to your message cannot be located: ");
-        Prompter::instance().Message(text + CRLF + CRLF + file, MsgKind::Error, mbOK);
+        Services().prompter->Message(text + CRLF + CRLF + file, MsgKind::Error, mbOK);
         return false;
     }
     return true;
@@ -238,7 +239,7 @@ bool TReplyComposer::CheckSenderBodySubject()
     // here rather than cut short unseen in the message and the History.
     const int subjectLength = int(m_view.Subject().size());
     if (subjectLength > MessageSubjectLength) {
-        Prompter::instance().Message(
+        Services().prompter->Message(
             QStringLiteral("The subject of this message is %1 characters long; a subject can have at most %2 "
                            "characters.  Please shorten the subject before sending.")
                 .arg(subjectLength)
@@ -247,12 +248,12 @@ bool TReplyComposer::CheckSenderBodySubject()
         return false;
     }
     if (m_view.Subject().trimmed().isEmpty() &&
-        Prompter::instance().Message(QStringLiteral("You have not entered a subject for this message.  Are you sure "
+        Services().prompter->Message(QStringLiteral("You have not entered a subject for this message.  Are you sure "
                                                     "you want to commence sending?"),
                                      MsgKind::Confirmation, mbYesNo) != mrYes)
         return false;
     if (!m_view.EditorHasBody() &&
-        Prompter::instance().Message(QStringLiteral("You have not entered any text for this message.  Are you sure "
+        Services().prompter->Message(QStringLiteral("You have not entered any text for this message.  Are you sure "
                                                     "you want to commence sending?"),
                                      MsgKind::Confirmation, mbYesNo) != mrYes)
         return false;
@@ -283,7 +284,7 @@ bool TReplyComposer::SaveMessageTask(int ResponseIndex, const QStringList &To, c
                                   TrueAttachments, message, sender);
     } catch (const std::exception &e) {
         LogError(Routine("SaveMessageTask"), e);
-        Prompter::instance().Message(QStringLiteral("An error was encountered saving your message task: ") + CRLF +
+        Services().prompter->Message(QStringLiteral("An error was encountered saving your message task: ") + CRLF +
                                          ErrorText(e),
                                      MsgKind::Warning, mbOK);
         return false;
@@ -299,7 +300,7 @@ bool TReplyComposer::Send(int ResponseIndex)
         return false;
     // 2. Spelling.
     if (Options().CheckSpellingBeforeSending && !m_view.CheckSpelling() &&
-        Prompter::instance().Message(
+        Services().prompter->Message(
             QStringLiteral("The spelling check was stopped before it finished.  Do you want to send anyway?"),
             MsgKind::Confirmation, mbYesNo) != mrYes)
         return false;
@@ -357,7 +358,7 @@ bool TReplyComposer::Send(int ResponseIndex)
                                           m_view.ProductsUsed() ? &products : nullptr);
         if (!marked) {
             Log(routine, QStringLiteral("ERROR: the original could not be marked as replied"));
-            Prompter::instance().Message(
+            Services().prompter->Message(
                 QStringLiteral("Your reply has been placed in the Outbox, but the original message could not be "
                                "marked as replied."),
                 MsgKind::Warning, mbOK);

@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include "platform/ProgramServices.h"
 
 // The program's built-in resources live in the static library; referencing
 // their initialiser keeps them linked in.
@@ -195,7 +196,7 @@ void ShowHelpTopic(const QString &Topic)
     }
     const QString file = GetHelpFolder() + page;
     if (!QFileInfo(file).isFile()) {
-        Prompter::instance().Message(QStringLiteral("The help file, ") + file +
+        Services().prompter->Message(QStringLiteral("The help file, ") + file +
                                          QStringLiteral(", cannot be found.  Please reinstall ") + AppTitle +
                                          QLatin1Char('.'),
                                      MsgKind::Warning, mbOK);

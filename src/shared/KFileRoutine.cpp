@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include "platform/ProgramServices.h"
 
 const QString SFileNameInvalidChars = QStringLiteral("A filename cannot contain any of the following characters:");
 const QString SFolderCreateError = QStringLiteral("An error was encountered whilst trying to create the folder, %s.");
@@ -314,7 +315,7 @@ bool FileNameHasInvalidChars(const QString &Name, bool ShowMessage)
         QStringList chars;
         for (QChar c : kInvalidFileNameChars)
             chars << QString(c);
-        Prompter::instance().Message(SFileNameInvalidChars + CRLF + chars.join(QLatin1Char(' ')),
+        Services().prompter->Message(SFileNameInvalidChars + CRLF + chars.join(QLatin1Char(' ')),
                                      MsgKind::Information, mbOK);
     }
     return true;
@@ -387,7 +388,7 @@ QString CreateDatedTempFolder(const QString &Prefix, bool ShowErrors)
     }
     LogError(Routine("CreateDatedTempFolder"), QStringLiteral("Cannot create a private folder: ") + name);
     if (ShowErrors)
-        Prompter::instance().Message(FormatS(SFolderCreateError, name), MsgKind::Warning, mbOK);
+        Services().prompter->Message(FormatS(SFolderCreateError, name), MsgKind::Warning, mbOK);
     return QString();
 }
 
@@ -456,7 +457,7 @@ bool ForceFolder(const QString &Folder, bool Ask, bool ShowErrors)
 {
     if (IsRootPath(Folder))
         return false;
-    if (Ask && Prompter::instance().Message(FormatS(SFolderCreateAsk, Folder), MsgKind::Information, mbOKCancel) !=
+    if (Ask && Services().prompter->Message(FormatS(SFolderCreateAsk, Folder), MsgKind::Information, mbOKCancel) !=
                    mrOK)
         return false;
     try {
@@ -468,7 +469,7 @@ bool ForceFolder(const QString &Folder, bool Ask, bool ShowErrors)
     } catch (const EVandorError &e) {
         LogError(Routine("ForceFolder"), e.message() + QStringLiteral(": ") + Folder);
         if (ShowErrors)
-            Prompter::instance().Message(FormatS(SFolderCreateError, Folder), MsgKind::Warning, mbOK);
+            Services().prompter->Message(FormatS(SFolderCreateError, Folder), MsgKind::Warning, mbOK);
         return false;
     }
     return true;
@@ -490,7 +491,7 @@ bool ReadableFolder(const QString &Folder, bool ShowErrors, QString &folder)
     if (!folder.isEmpty() && info.isDir() && info.isReadable())
         return true;
     if (ShowErrors)
-        Prompter::instance().Message(FormatS(SFolderChangeError, Folder), MsgKind::Information, mbOK);
+        Services().prompter->Message(FormatS(SFolderChangeError, Folder), MsgKind::Information, mbOK);
     return false;
 }
 
@@ -668,7 +669,7 @@ bool ShellPrintFile(const QString &FileName)
 void ShellOpenMaximized(const QString &Target)
 {
     if (!ShellExecuteSafe(Target, QString(), svOpen))
-        Prompter::instance().Message(SBrowserLaunchError, MsgKind::Warning, mbOK);
+        Services().prompter->Message(SBrowserLaunchError, MsgKind::Warning, mbOK);
 }
 
 int RunAndWait(const QString &CommandLine, int ShowWindow)

@@ -2,6 +2,7 @@
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
+#include "platform/ProgramServices.h"
 
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
@@ -99,7 +100,7 @@ TBulkResult RunBulkOperation(const TBulkRun &Run)
             }
             if (detail.isEmpty())
                 detail = QStringLiteral("Record ") + QString::number(key);
-            const ModalResult answer = Prompter::instance().Message(
+            const ModalResult answer = Services().prompter->Message(
                 BulkErrorQuestion(Run.Display.Text, detail, ErrorText(e)), MsgKind::Error, mbYesNo);
             if (answer == mrNo) {
                 result.Stopped = true;

@@ -20,12 +20,13 @@
 #include "shared/kStringListUtils.h"
 #include <QFileInfo>
 #include <cmath>
+#include "platform/ProgramServices.h"
 
 const TBackUpKind BackUpKinds[4] = {
     {ikResponses, "Responses"}, {ikQuickText, "Quick_Text"}, {ikContacts, "Contacts"}, {ikHistory, "Message_History"}};
 
 namespace {
-bool Cancelled() { return AppServices::instance().ProcessingCancelled() == AppServices::Cancelled; }
+bool Cancelled() { return Services().appServices->ProcessingCancelled() == AppServices::Cancelled; }
 } // namespace
 
 QString BackUpFileName(const QString &Folder, const QString &KindName, bool NewFileName, TDateTime Now,
@@ -41,17 +42,17 @@ QString BackUpFileName(const QString &Folder, const QString &KindName, bool NewF
 
 bool BackUpDatabase(bool ShowDone, bool ShowErrors)
 {
-    AppServices::instance().SetProcessingCancelled(AppServices::Running);
+    Services().appServices->SetProcessingCancelled(AppServices::Running);
     LiveSettings &o = Options();
     QString folder = Trim(o.edtBackUpFolder);
     if (folder.isEmpty() || !EnsureFolderExists(folder, ShowErrors))
         folder.clear();
     while (folder.isEmpty()) {
-        if (Prompter::instance().Message(QStringLiteral("You have not specified a valid folder for backing up your "
+        if (Services().prompter->Message(QStringLiteral("You have not specified a valid folder for backing up your "
                                                         "database.  Do you want to do this now?"),
                                          MsgKind::Confirmation, mbYesNo) != mrYes)
             return false;
-        const QString chosen = Prompter::instance().ChooseFolder(QStringLiteral("Select Folder"), o.edtBackUpFolder);
+        const QString chosen = Services().prompter->ChooseFolder(QStringLiteral("Select Folder"), o.edtBackUpFolder);
         if (chosen.isEmpty())
             return false;
         if (EnsureFolderExists(chosen, ShowErrors)) {
@@ -69,7 +70,7 @@ bool BackUpDatabase(bool ShowDone, bool ShowErrors)
             return false;
     }
     if (ShowDone)
-        Prompter::instance().Message(QStringLiteral("Your back up has been saved to the folder ") + folder +
+        Services().prompter->Message(QStringLiteral("Your back up has been saved to the folder ") + folder +
                                          QStringLiteral(".  You can view it with a spreadsheet program or with a text "
                                                         "editor."),
                                      MsgKind::Information, mbOK);
@@ -88,7 +89,7 @@ QString ArchiveFileName(const QString &Folder, TDateTime Today, bool AsCSV)
 
 bool ArchiveOldHistory(TdmQV &DataModule, int Months)
 {
-    AppServices &app = AppServices::instance();
+    AppServices &app = *Services().appServices;
     app.SetProcessingCancelled(AppServices::Running);
     Table *history = DataModule.tblHistory;
     bool progressShown = false;
@@ -130,7 +131,7 @@ bool ArchiveOldHistory(TdmQV &DataModule, int Months)
         restoreOrder();
     } catch (const std::exception &e) {
         LogError(Routine("ArchiveOldHistory"), e);
-        Prompter::instance().Message(QStringLiteral("An error was encountered archiving your database log: ") +
+        Services().prompter->Message(QStringLiteral("An error was encountered archiving your database log: ") +
                                          ErrorText(e),
                                      MsgKind::Error, mbOK);
     }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include "platform/ProgramServices.h"
 
 namespace {
 const QString Section = QStringLiteral("Optimize_Settings");
@@ -81,7 +82,7 @@ TMaintenanceSteps DefaultMaintenanceSteps()
             dmQV->RepairAndOptimizeTables(repair, optimize);
     };
     steps.OptimizeBayes = [] {
-        AppServices &app = AppServices::instance();
+        AppServices &app = *Services().appServices;
         OptimizeAllBayesDBs([&app](TBayesDB &, int, bool &Cancel, int Count, int Done) {
             app.ShowProgress(QStringLiteral("Optimizing Bayes Databases"), Count, true);
             app.UpdateProgress(Done, QStringLiteral("Optimizing Bayes database %1").arg(Done));

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include <QAbstractItemModel>
 #include <QFileInfo>
+#include "platform/ProgramServices.h"
 
 QString QuotedCsvRow(const QStringList &Cells)
 {
@@ -20,7 +21,7 @@ bool WriteGridToFile(const QAbstractItemModel &Model, const QVector<int> &Column
     QStringList header;
     for (int c : Columns)
         header << Model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    AppServices &app = AppServices::instance();
+    AppServices &app = *Services().appServices;
     app.SetProcessingCancelled(AppServices::Running);
     const int rows = Model.rowCount();
     QVector<QStringList> cells;

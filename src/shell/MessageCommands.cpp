@@ -45,7 +45,7 @@ bool ConfirmSendingMethod()
     LiveSettings &o = Options();
     auto useMailSoftware = [&o] { o.SendMethod = o.EmailSoftware == 1 ? smOutlook : smMAPI; };
     if (o.SendMethod == smSMTP && Trim(o.SmtpServer.Server).isEmpty()) {
-        const ModalResult answer = Prompter::instance().Message(
+        const ModalResult answer = Services().prompter->Message(
             QStringLiteral("You have selected SMTP as your sending method but have not specified an SMTP Server to "
                            "send to.  You can do this under View>Options, Sending.") +
                 CRLF2 + QStringLiteral("Do you want to switch to sending via your email software instead?"),
@@ -55,7 +55,7 @@ bool ConfirmSendingMethod()
         useMailSoftware();
     }
     if (o.SendMethod == smNotSpecified) {
-        const ModalResult answer = Prompter::instance().Message(
+        const ModalResult answer = Services().prompter->Message(
             QStringLiteral("Your preferred e-mail sending method has not been specified.  The default sending method "
                            "(via your email software) will be used.  You can change this under View>Options, "
                            "Sending, if you prefer another method or encounter any problems."),
@@ -110,7 +110,7 @@ int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal
             bracketOpen = false;
             Bracket->Close();
         }
-        Prompter::instance().Message(QStringLiteral("An error was encountered displaying the send dialog.") +
+        Services().prompter->Message(QStringLiteral("An error was encountered displaying the send dialog.") +
                                          CRLF2 + ErrorText(e),
                                      MsgKind::Error, mbOK);
     }

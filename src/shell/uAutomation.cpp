@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QTimer>
 #include <cmath>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ QStringList RecipientLines(const QString &memo)
 
 bool AutomationHost::ShowCancellableProgress(const QString &, const QString &, int, int, int, bool)
 {
-    return AppServices::instance().ProcessingCancelled() != AppServices::Cancelled;
+    return Services().appServices->ProcessingCancelled() != AppServices::Cancelled;
 }
 
 void AutomationHost::UpdateDBRecordsCount()
@@ -188,7 +189,7 @@ bool TAutomation::ConfirmAutomatedAction(const QString &Text)
 {
     if (!Options().ConfirmAllAutomatedActions)
         return true;
-    const ModalResult answer = Prompter::instance().Message(
+    const ModalResult answer = Services().prompter->Message(
         Text + CRLF + CRLF + QStringLiteral("Do you want to allow this?"), MsgKind::Confirmation, mbYes | mbNo | mbAll);
     if (answer == mrAll) {
         Options().ConfirmAllAutomatedActions = false;
@@ -209,7 +210,7 @@ void TAutomation::CheckForNewEntries(bool Bracket)
     }
     const int method = Options().RetrieveMethod;
     if (method == rmNotSpecified) {
-        Prompter::instance().Message(QStringLiteral("You have not specified a retrieval method.  You can enable "
+        Services().prompter->Message(QStringLiteral("You have not specified a retrieval method.  You can enable "
                                                     "this under View>Options, Other, Advanced."),
                                      MsgKind::Information, mbOK);
         return;
@@ -217,12 +218,12 @@ void TAutomation::CheckForNewEntries(bool Bracket)
     bool reachedEnd = false;
     try {
         Log(Routine(routine), QStringLiteral("Commence"));
-        AppServices::instance().SetProcessingCancelled(AppServices::Running);
+        Services().appServices->SetProcessingCancelled(AppServices::Running);
         if (Bracket)
             newformpreparation();
         m_host.StopRetrievalTimer();
         if (method == rmPOP && Trim(Options().PopServer.Server).isEmpty()) {
-            Prompter::instance().Message(
+            Services().prompter->Message(
                 QStringLiteral("You have specified that messages should be retrieved directly from a mail server, "
                                "but you have not specified the POP server settings.  You can do this under "
                                "View>Options, Incoming."),
@@ -230,7 +231,7 @@ void TAutomation::CheckForNewEntries(bool Bracket)
         } else {
             Log(Routine(routine), QStringLiteral("RetrievalMethod: ") + QString::number(method));
             ProcessFolder(true);
-            const bool cancelled = AppServices::instance().ProcessingCancelled() == AppServices::Cancelled;
+            const bool cancelled = Services().appServices->ProcessingCancelled() == AppServices::Cancelled;
             Log(Routine(routine), QStringLiteral("ProcessingCancelled: ") + BooleanToStr(cancelled));
             if (!cancelled)
                 PerformDailyTasks();
@@ -264,7 +265,7 @@ void TAutomation::ProcessFolder(bool RetrieveInbox)
         window->LengthenStartTimer(20);
     } catch (const std::exception &e) {
         Log(Routine(routine), QStringLiteral("Error: ") + ErrorText(e));
-        Prompter::instance().Message(QStringLiteral("An error was encountered preparing to retrieve your messages: ") +
+        Services().prompter->Message(QStringLiteral("An error was encountered preparing to retrieve your messages: ") +
                                          CRLF + CRLF + ErrorText(e),
                                      MsgKind::Error, mbOK);
         window.reset();
@@ -448,7 +449,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm, bool Timed)
         if (outbox->Filtered())
             outbox->SetFiltered(false);
         if (Options().PauseMessageSending) {
-            const ModalResult answer = Prompter::instance().Message(
+            const ModalResult answer = Services().prompter->Message(
                 QStringLiteral("Message sending is paused.  Do you want to recommence delivery?"),
                 MsgKind::Confirmation, mbYesNo);
             if (answer != mrYes)
@@ -517,12 +518,12 @@ void TAutomation::SendAutomatedMessages(bool Rearm, bool Timed)
         while (!outbox->Eof()) {
             // A Cancel in the progress display or an Abort in the "Sending
             // Error" window during the last send ends the run here.
-            if (position >= 0 && AppServices::instance().ProcessingCancelled() == AppServices::Cancelled) {
+            if (position >= 0 && Services().appServices->ProcessingCancelled() == AppServices::Cancelled) {
                 Log(Routine(routine), QStringLiteral("Cancelled"));
                 break;
             }
             hourglass = ShowHourglass();
-            AppServices::instance().SetProcessingCancelled(AppServices::Running);
+            Services().appServices->SetProcessingCancelled(AppServices::Running);
             ++position;
             to.clear();
             cc.clear();
@@ -676,7 +677,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm, bool Timed)
     }
     if (!failure.isEmpty()) {
         Log(Routine(routine), QStringLiteral("Error: ") + failure);
-        Prompter::instance().Message(QStringLiteral("An error was encountered delivering your automated messages: ") +
+        Services().prompter->Message(QStringLiteral("An error was encountered delivering your automated messages: ") +
                                          CRLF + failure,
                                      MsgKind::Warning, mbOK);
     }

@@ -6,6 +6,7 @@
 #include "ScriptedDatabaseLifecycle.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
+#include "TestDataModuleHost.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
@@ -24,10 +25,8 @@ const QString kLockedText = QStringLiteral(
     "share your database, check the Database Sharing setting in Options on all your copies of Vandor Relay.");
 
 // The main window as the data module sees it.
-class TestHost : public DataModuleHost {
+class TestHost : public TestDataModuleHost {
 public:
-    QString defaultPath;
-    QStringList columns;
     QStringList columnsLoaded;
     int updateColumnsCalls = 0;
     int autoBackUp = 0;
@@ -37,10 +36,7 @@ public:
     GridPlace place;
     QVector<GridPlace> restored;
 
-    TestHost() { DataModuleHost::setInstance(this); }
-    ~TestHost() override { DataModuleHost::setInstance(nullptr); }
 
-    QString DefaultDatabasePath() override { return defaultPath; }
     void EnableDatabaseCommands(bool open) override { commandsEnabled = open; }
     QStringList CustomFieldColumns() const override { return columns; }
     void SetCustomFieldColumns(const QStringList &names) override { columnsLoaded = names; }

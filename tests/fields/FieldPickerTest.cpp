@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "ScopedService.h"
 
 namespace {
 
@@ -297,7 +298,7 @@ TEST_F(FieldPicker, TheTextPromptInsertsAFieldThroughThePopup)
 {
     QWidget owner;
     TInsertFieldPopup popup(&owner);
-    TInsertFieldPopup::setInstance(&popup);
+    ScopedService<TInsertFieldPopup> usePopup(&ProgramServices::insertFieldPopup, &popup);
     QString before, after;
     bool okEnabledEmpty = true;
     WhenShown<TdlgFieldsSpecifyString>([&](TdlgFieldsSpecifyString *dlg) {
@@ -338,7 +339,6 @@ TEST_F(FieldPicker, TheTextPromptInsertsAFieldThroughThePopup)
     });
     EXPECT_EQ(ExecuteSpecifyStringDialog(QString(), QStringLiteral("Text:"), QStringLiteral("kept")),
               QStringLiteral("kept"));
-    TInsertFieldPopup::setInstance(nullptr);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -803,7 +804,7 @@ public:
             if (failAfter >= 0 && reported == failAfter)
                 return false;
             // The cancel flag is polled before each message; a cancelled pass failed.
-            if (AppServices::instance().ProcessingCancelled() == AppServices::Cancelled)
+            if (Services().appServices->ProcessingCancelled() == AppServices::Cancelled)
                 return false;
             bool remove = false;
             window.MessageFound(item.id, item.subject, remove, QString(), item.read, {}, {},

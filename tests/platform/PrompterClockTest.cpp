@@ -4,6 +4,8 @@
 #include "TestUtil.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
+#include "platform/ProgramServices.h"
+#include "platform/ui/DialogPrompter.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
@@ -75,18 +77,18 @@ TEST(ScriptedPrompterTest, InputBoxesAndChoosers)
     ScriptedPrompter p;
     QString value = QStringLiteral("old");
     p.answerText(QStringLiteral("new"));
-    EXPECT_TRUE(Prompter::instance().InputQuery(QStringLiteral("Cap"), QStringLiteral("Name:"), value));
+    EXPECT_TRUE(Services().prompter->InputQuery(QStringLiteral("Cap"), QStringLiteral("Name:"), value));
     EXPECT_EQ(value, QStringLiteral("new"));
     p.answerCancel();
-    EXPECT_FALSE(Prompter::instance().InputQuery(QStringLiteral("Cap"), QStringLiteral("Name:"), value));
-    EXPECT_FALSE(Prompter::instance().InputQuery(QStringLiteral("Cap"), QStringLiteral("Name:"), value));
+    EXPECT_FALSE(Services().prompter->InputQuery(QStringLiteral("Cap"), QStringLiteral("Name:"), value));
+    EXPECT_FALSE(Services().prompter->InputQuery(QStringLiteral("Cap"), QStringLiteral("Name:"), value));
     EXPECT_EQ(value, QStringLiteral("new")) << "a cancelled input box leaves the value alone";
 
     p.answerText(QStringLiteral("/tmp/a.txt"));
     p.answerFiles({QStringLiteral("/tmp/1"), QStringLiteral("/tmp/2")});
     p.answerText(QStringLiteral("/tmp/out.csv"));
     p.answerText(QStringLiteral("/tmp"));
-    Prompter &pr = Prompter::instance();
+    Prompter &pr = *Services().prompter;
     EXPECT_EQ(pr.OpenFile(QStringLiteral("Open"), QString(), QString()), QStringLiteral("/tmp/a.txt"));
     EXPECT_EQ(pr.OpenFiles(QStringLiteral("Many"), QString(), QString()),
               (QStringList{"/tmp/1", "/tmp/2"}));
@@ -106,14 +108,19 @@ TEST(ScriptedPrompterTest, InputBoxesAndChoosers)
     EXPECT_EQ(p.calls().at(5).caption, QStringLiteral("Save"));
 }
 
-TEST(ScriptedPrompterTest, InstallsItselfAndRestoresTheDialogPrompter)
+TEST(ScriptedPrompterTest, InstallsItselfAndRestoresThePreviousPrompter)
 {
-    Prompter *before = &Prompter::instance();
+    Prompter *before = Services().prompter;
     {
-        ScriptedPrompter p;
-        EXPECT_EQ(&Prompter::instance(), &p);
+        ScriptedPrompter outer;
+        EXPECT_EQ(Services().prompter, &outer);
+        {
+            ScriptedPrompter inner;
+            EXPECT_EQ(Services().prompter, &inner);
+        }
+        EXPECT_EQ(Services().prompter, &outer);
     }
-    EXPECT_EQ(&Prompter::instance(), before);
+    EXPECT_EQ(Services().prompter, before);
 }
 
 TEST(PrompterTest, FileFiltersInTheOriginalFormBecomeQtFilters)
@@ -150,6 +157,7 @@ TEST(PrompterTest, ASavedNameWithoutExtensionTakesTheChosenFiltersExtension)
 
 TEST(ClockTest, FixedClockDrivesNowDateAndTimeAndRestoresTheSystemClock)
 {
+    Clock *before = Services().clock;
     {
         FixedClock clock(2024, 3, 5, 14, 7, 9);
         EXPECT_DOUBLE_EQ(Now(), EncodeDateTime(2024, 3, 5, 14, 7, 9));
@@ -164,13 +172,15 @@ TEST(ClockTest, FixedClockDrivesNowDateAndTimeAndRestoresTheSystemClock)
         EXPECT_DOUBLE_EQ(Time(), 0.0);
     }
     // Back on the system clock.
+    EXPECT_EQ(Services().clock, before);
     const TDateTime system = QDateTimeToDateTime(QDateTime::currentDateTime());
     EXPECT_LT(std::fabs(Now() - system) * 86400.0, 5.0);
 }
 
 TEST(DialogPrompterTest, TextsAreShownAsPlainTextNeverAsMarkupOrLinks)
 {
-    Prompter::setInstance(nullptr);   // the prompter that shows real dialogs
+    DialogPrompter dialogs;   // the prompter that shows real dialogs
+    ScopedService<Prompter> useDialogs(&ProgramServices::prompter, &dialogs);
     const QString hostile = QStringLiteral("<a href=\"https://attacker.example/\">support@example.com</a> <b>bold</b>");
     QList<Qt::TextFormat> formats;
     QStringList texts;
@@ -190,10 +200,10 @@ TEST(DialogPrompterTest, TextsAreShownAsPlainTextNeverAsMarkupOrLinks)
     };
 
     QTimer::singleShot(0, inspectAndClose);
-    Prompter::instance().Message(hostile, MsgKind::Warning, mbOK);
+    Services().prompter->Message(hostile, MsgKind::Warning, mbOK);
     QTimer::singleShot(0, inspectAndClose);
     QString value = QStringLiteral("x");
-    EXPECT_FALSE(Prompter::instance().InputQuery(QStringLiteral("Caption"), hostile, value));
+    EXPECT_FALSE(Services().prompter->InputQuery(QStringLiteral("Caption"), hostile, value));
     EXPECT_EQ(value, QStringLiteral("x"));
 
     ASSERT_EQ(formats.size(), 3);

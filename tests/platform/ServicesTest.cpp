@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <stdexcept>
+#include "platform/ProgramServices.h"
 
 TEST(FoldersTest, UserDataFolderIsMadeUnderTheDataLocation)
 {
@@ -22,7 +23,7 @@ TEST(FoldersTest, UserDataFolderIsMadeUnderTheDataLocation)
     EXPECT_TRUE(folder.startsWith(QString::fromUtf8(qgetenv("XDG_DATA_HOME")))) << folder.toStdString();
     EXPECT_TRUE(QFileInfo(folder).isDir());
     // Without a main window the settings folder is the same folder.
-    EXPECT_EQ(AppServices::instance().SettingsFolder(QStringLiteral("Settings.ini")),
+    EXPECT_EQ(Services().appServices->SettingsFolder(QStringLiteral("Settings.ini")),
               folder + QStringLiteral("Settings.ini"));
 }
 

@@ -253,7 +253,6 @@ TEST_F(StatisticsTest, OldRecordsGoAfterThreeHundredSixtyDaysUnlessCancelled)
     EXPECT_FALSE(DeleteOldStatistics(1));
     EXPECT_EQ(Count(QStringLiteral("Stats")), 3);   // the first went, then the user cancelled
     EXPECT_EQ(progress.progressHides, 2);
-    AppServices::setInstance(&services);
 }
 
 TEST_F(StatisticsTest, ImportSetsTheCountsOfEachGoodLine)
@@ -323,5 +322,4 @@ TEST_F(StatisticsTest, UnwritableTableGivesTheWriteAndDeleteMessages)
         << prompter.messages().at(0).toStdString();
     EXPECT_EQ(prompter.calls().at(0).kind, MsgKind::Error);
     EXPECT_EQ(progress.progressHides, progress.progressCaptions.size());   // no progress left open
-    AppServices::setInstance(&services);
 }

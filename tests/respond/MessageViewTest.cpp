@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
+#include "ScopedService.h"
 
 namespace {
 
@@ -91,6 +92,10 @@ public:
     bool FocusedIsFirst() const override { return focused <= 0; }
     bool FocusedIsLast() const override { return focused >= rows.size() - 1; }
     qint64 FocusedIndex() const override { return rows.value(focused, -1); }
+    int UISkin() const override { return 0; }
+    void BeforeModalWindow() override {}
+    void AfterModalWindow() override {}
+    bool CheckOverwriteFile(const QString &) override { return true; }
     void Resync() override
     {
         // Records that left the table leave the grid.
@@ -116,6 +121,8 @@ private:
 
 class MessageViewTest : public DataModuleFixture {
 protected:
+    // The message grid a test puts in place of the program's.
+    std::unique_ptr<ScopedService<TMessageGridLink>> useGrid;
     void SetUp() override
     {
         DataModuleFixture::SetUp();
@@ -128,7 +135,7 @@ protected:
             delete v;
         delete view;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TMessageGridLink::setInstance(nullptr);
+        useGrid.reset();
         DataModuleFixture::TearDown();
     }
 
@@ -453,7 +460,7 @@ protected:
     {
         MessageViewTest::SetUp();
         grid.table = dm->tblInbox;
-        TMessageGridLink::setInstance(&grid);
+        useGrid = std::make_unique<ScopedService<TMessageGridLink>>(&ProgramServices::messageGridLink, &grid);
     }
     QList<qint64> AddInboxRows(int n)
     {

@@ -27,12 +27,15 @@
 #include <QTimer>
 #include <functional>
 #include "settings/ui/SettingsControls.h"
+#include "shell/ui/ProgramOptionsDialogHost.h"
+#include "ScopedService.h"
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
 
 // The main window's and the record subsystems' side, recorded.
-class TestOptionsHost : public OptionsDialogHost {
+class TestOptionsHost : public ProgramOptionsDialogHost {
 public:
     QString folder;
     SettingsRunState state;
@@ -55,6 +58,12 @@ public:
         ::LoadEntries(folder, Options(), state, false, settingsHost);
     }
     QString SettingsFolder() const override { return folder; }
+    // The addresses are asked for in an input box the test answers.
+    bool EditForwardingRecipients(QString &text) override
+    {
+        return Services().prompter->InputQuery(QStringLiteral("Forwarding Address"),
+                                               QStringLiteral("Specify the forwarding address(es):"), text);
+    }
     void RemoveMailSoftwareInboxMessages() override { ++removals; }
     void GetProfileIndexList(QStringList &list) override { list = profiles; }
     QString GetProfileName(int index) override { return QStringLiteral("Profile %1").arg(index); }
@@ -96,12 +105,12 @@ protected:
         Options().SendMethod = smSMTP;
         Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
         host.folder = dir.path() + QLatin1Char('/');
-        OptionsDialogHost::setInstance(&host);
+        useHost = std::make_unique<ScopedService<OptionsDialogHost>>(&ProgramServices::optionsDialogHost, &host);
         mailInstalled = std::make_unique<ScopedService<MailServices>>(&ProgramServices::mailServices, &mail);
     }
     void TearDown() override
     {
-        OptionsDialogHost::setInstance(nullptr);
+        useHost.reset();
         mailInstalled.reset();
         Options() = LiveSettings();
     }
@@ -149,6 +158,7 @@ protected:
 
     QTemporaryDir dir;
     TestOptionsHost host;
+    std::unique_ptr<ScopedService<OptionsDialogHost>> useHost;
     StrictMail mail;
     std::unique_ptr<ScopedService<MailServices>> mailInstalled;
     ScriptedPrompter prompter;

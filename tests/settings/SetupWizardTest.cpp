@@ -3,6 +3,9 @@
 #include "SettingsUiSupport.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
+#include "ScopedService.h"
+#include "settings/ui/ProgramSetupWizardHost.h"
+#include <memory>
 #include "mail/MailProgramAccounts.h"
 #include "mail/MailSoftware.h"
 #include "mail/MailStore.h"
@@ -38,7 +41,7 @@
 namespace {
 
 // The records, the data module and the mail account, recorded.
-class TestWizardHost : public SetupWizardHost {
+class TestWizardHost : public ProgramSetupWizardHost {
 public:
     TKProfile loaded;
     bool profilesEmpty = true;
@@ -68,7 +71,7 @@ public:
         created << name;
         accounts << account;
         if (realFolders)
-            return SetupWizardHost::CreateMailFolder(account, name, folder);
+            return ProgramSetupWizardHost::CreateMailFolder(account, name, folder);
         folder = name.toUpper() == QLatin1String("PENDING") ? QStringLiteral("Pending") : name;
         return true;
     }
@@ -85,7 +88,7 @@ protected:
         // No local Maildir and no registered mail client: nothing to detect.
         Options().MaildirPath = dir.path() + QStringLiteral("/no-maildir");
         folder = dir.path() + QLatin1Char('/');
-        SetupWizardHost::setInstance(&host);
+        useHost = std::make_unique<ScopedService<SetupWizardHost>>(&ProgramServices::setupWizardHost, &host);
         mailInstalled = std::make_unique<ScopedService<MailServices>>(&ProgramServices::mailServices, &mail);
         // No mail program set up, whatever the machine's home holds.
         mailPrograms.Home = dir.path() + QStringLiteral("/home");
@@ -95,7 +98,7 @@ protected:
     void TearDown() override
     {
         SetMailProgramPlaces(nullptr);
-        SetupWizardHost::setInstance(nullptr);
+        useHost.reset();
         mailInstalled.reset();
         WriteRegistryString(RegRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Clients\\Mail"), QString(),
                             QString());
@@ -138,6 +141,7 @@ protected:
     QString folder;
     TMailProgramPlaces mailPrograms;
     TestWizardHost host;
+    std::unique_ptr<ScopedService<SetupWizardHost>> useHost;
     StrictMail mail;
     std::unique_ptr<ScopedService<MailServices>> mailInstalled;
     ScriptedPrompter prompter;

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include <QDir>
 #include <QFileInfo>
+#include "platform/ProgramServices.h"
 
 TEST_F(ShellTest, DebugLogLinesCarryTheSecondsAndTheRoutine)
 {
@@ -10,7 +11,7 @@ TEST_F(ShellTest, DebugLogLinesCarryTheSecondsAndTheRoutine)
 
     main.SetDebugLogging(true, QStringLiteral("Vandor Relay 1.0"));
     main.AddToDebugLog(QStringLiteral("LoadIniSettings"), QStringLiteral("FormShow"));
-    AppServices::instance().AddToDebugLog(QStringLiteral("RetrievalMethod: 2"), QStringLiteral("CheckForNewEntries"));
+    Services().appServices->AddToDebugLog(QStringLiteral("RetrievalMethod: 2"), QStringLiteral("CheckForNewEntries"));
     main.SetDebugLogging(false, QString());
 
     const QByteArray bytes = FileBytes(file);

@@ -9,7 +9,6 @@
 #include "settings/ui/uSetupWizard.h"
 #include "shared/ui/KSpin.h"
 #include "shared/ui/scBitBtn.h"
-#include "shell/ui/MainSetupWizard.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -23,9 +22,9 @@ protected:
     // the wizard if one comes up. The wizards that came up are counted.
     void StartAndShow(const std::function<void(TdlgSetupWizard &)> &drive)
     {
+        realSetUpWizard = true;
         Start();
         ASSERT_TRUE(objects.ok);
-        InstallSetUpWizard(*objects.frmmain);
         settingsFolder = objects.frmmain->SettingsFolder();
         QTimer::singleShot(0, [this, drive] {
             auto *d = qobject_cast<TdlgSetupWizard *>(QApplication::activeModalWidget());

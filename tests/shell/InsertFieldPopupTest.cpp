@@ -1,4 +1,4 @@
-// The main window's insert-field popup as the Options dialog borrows it.
+// The program's insert-field popup as the Options dialog borrows it.
 #include "ShellFixture.h"
 #include "fields/ui/InsertFieldPopup.h"
 #include "fields/ui/dlgFieldsSelect.h"
@@ -15,14 +15,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include "platform/ProgramServices.h"
 
 TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
 {
-    Tfrmmain &main = Window();
-    auto *menu = main.findChild<QMenu *>(QStringLiteral("popInsertField"));
+    Window();
+    TInsertFieldPopup &popup = *Services().insertFieldPopup;
+    QMenu *menu = popup.popInsertField;
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu, main.InsertFieldPopup().popInsertField);
-    EXPECT_EQ(TInsertFieldPopup::instance(), &main.InsertFieldPopup());
+    EXPECT_EQ(menu->objectName(), QStringLiteral("popInsertField"));
     for (QAction *item : menu->actions())
         if (!item->isSeparator())
             EXPECT_FALSE(item->icon().pixmap(16, 16).isNull()) << item->text().toStdString() << " has no image";
@@ -35,13 +36,13 @@ TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
     auto *button = new QPushButton(QStringLiteral("Field..."), &dialog);
     dialog.show();
 
-    OptionsDialogHost::instance().ShowInsertFieldPopup(button, salutation);
+    Services().optionsDialogHost->ShowInsertFieldPopup(button, salutation);
     EXPECT_TRUE(menu->isVisible());
     // VR_SCREENSHOT_DIR keeps a picture of the popup for a look.
     if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
         EXPECT_TRUE(menu->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QStringLiteral("/insert-field-popup.png")));
-    EXPECT_TRUE(main.InsertFieldPopup().InsertFieldTarget.data() == salutation);
-    EXPECT_TRUE(main.InsertFieldPopup().InsertFieldExtraNames.isEmpty());
+    EXPECT_TRUE(popup.InsertFieldTarget.data() == salutation);
+    EXPECT_TRUE(popup.InsertFieldExtraNames.isEmpty());
     menu->hide();
 
     QTimer::singleShot(0, [] {

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -173,6 +174,6 @@ TEST_F(PendingCommandsTest, OptionsDialogsPendingButtonOpensThePendingOptions)
         shown = true;
         dialog->btnCancel->click();
     });
-    OptionsDialogHost::instance().ShowPendingOptions();
+    Services().optionsDialogHost->ShowPendingOptions();
     EXPECT_TRUE(shown);
 }

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include "platform/ProgramServices.h"
 
 namespace {
 const QString CancelQuestion = QStringLiteral("Are you sure you want to cancel processing?");
@@ -78,7 +79,7 @@ TEST_F(ShellTest, CancelAsksAndOnlyYesStopsTheOperation)
     prompter.answer(mrYes);
     cancel->click();
     EXPECT_FALSE(main.ShowCancellableProgress(QStringLiteral("Sending Messages"), QStringLiteral("three"), 2, 3, 0, true));
-    EXPECT_EQ(AppServices::instance().ProcessingCancelled(), int(AppServices::Cancelled));
+    EXPECT_EQ(Services().appServices->ProcessingCancelled(), int(AppServices::Cancelled));
 
     // No after a Yes takes the cancel back.
     prompter.answer(mrNo);
@@ -133,7 +134,7 @@ TEST_F(ShellTest, ProgressProcessesPendingEventsAtAThrottledRate)
 TEST_F(ShellTest, LowerLayersReachTheProgressDisplayThroughAppServices)
 {
     Window();
-    AppServices &app = AppServices::instance();
+    AppServices &app = *Services().appServices;
     app.ShowProgress(QStringLiteral("Repairing Database"), 100);
     ASSERT_NE(dlgProgress, nullptr);
     EXPECT_TRUE(dlgProgress->btnCancelProgress->isEnabled());

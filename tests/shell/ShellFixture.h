@@ -60,9 +60,23 @@ protected:
     QString TempPath(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
     static QString UserFolder() { return Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)); }
 
+    // The main window runs the real set-up wizard only where a test asks for
+    // it (realSetUpWizard); elsewhere the wizard closes at once, as Cancel.
+    bool realSetUpWizard = false;
+    static void QuietSetUpWizard(Tfrmmain &main)
+    {
+        main.RunSetUpWizardDialog = [](bool) { return SetUpWizardResult(); };
+    }
+
     void Start(const QStringList &params = QStringList(), const MainWindowFactory &factory = MainWindowFactory())
     {
-        objects = StartUp(params, factory);
+        const MainWindowFactory make = [this, factory](const QStringList &p) {
+            Tfrmmain *main = factory ? factory(p) : new Tfrmmain(p);
+            if (!realSetUpWizard)
+                QuietSetUpWizard(*main);
+            return main;
+        };
+        objects = StartUp(params, make);
     }
 
     // A main window without the rest of a start-up (no database).
@@ -70,6 +84,7 @@ protected:
     {
         if (!window) {
             window = std::make_unique<Tfrmmain>();
+            QuietSetUpWizard(*window);
             window->FormCreate();
         }
         return *window;

@@ -7,6 +7,7 @@
 #include "platform/ui/VandorApplication.h"
 #include "shared/KFileRoutine.h"
 #include "shared/KRoutine.h"
+#include "platform/ProgramServices.h"
 
 namespace {
 const QString OutboxQuestion =
@@ -83,7 +84,9 @@ TEST_F(ShellTest, StartUpCreatesTheObjectsAndShowsTheSplashUnlessTheFirstParamet
         ASSERT_TRUE(objects.ok);
         EXPECT_EQ(frmmain, objects.frmmain);
         EXPECT_EQ(objects.frmmain->windowTitle(), QStringLiteral("Vandor Relay"));
-        EXPECT_EQ(&AppServices::instance(), static_cast<AppServices *>(objects.frmmain));
+        // The window is the application host's view; the host is the services.
+        EXPECT_EQ(Services().appServices, static_cast<AppServices *>(Services().applicationHost));
+        EXPECT_EQ(Services().applicationHost->View(), static_cast<MainWindowView *>(objects.frmmain));
         ASSERT_NE(dmQV, nullptr);
         EXPECT_TRUE(dmQV->DatabaseOpen());
         // The splash exists until the window is shown; it is visible only

@@ -1,11 +1,6 @@
 #include "ScriptedPrompter.h"
 
-ScriptedPrompter::ScriptedPrompter() { Prompter::setInstance(this); }
-ScriptedPrompter::~ScriptedPrompter()
-{
-    if (&Prompter::instance() == this)
-        Prompter::setInstance(nullptr);
-}
+ScriptedPrompter::ScriptedPrompter() : m_scope(&ProgramServices::prompter, this) {}
 
 QStringList ScriptedPrompter::messages() const
 {

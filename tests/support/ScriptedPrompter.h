@@ -1,4 +1,5 @@
 #pragma once
+#include "ScopedService.h"
 #include "platform/Prompter.h"
 #include <QQueue>
 #include <QVariant>
@@ -17,8 +18,8 @@ public:
         MsgButtons buttons = 0;
     };
 
-    ScriptedPrompter();   // installs itself
-    ~ScriptedPrompter() override;   // restores the dialog prompter
+    // The program's prompter while it lives (the previous one comes back).
+    ScriptedPrompter();
 
     // Queue answers.
     void answer(ModalResult r) { m_answers.enqueue(QVariant::fromValue(static_cast<uint>(r))); }
@@ -55,4 +56,5 @@ private:
     QList<Call> m_calls;
     QList<TCertificateDetails> m_certificates;
     QQueue<QVariant> m_answers;
+    ScopedService<Prompter> m_scope;
 };

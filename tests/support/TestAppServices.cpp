@@ -1,15 +1,9 @@
 #include "TestAppServices.h"
 #include "platform/Folders.h"
 
-TestAppServices::TestAppServices(const QString &folder) : settingsFolder(Folders::WithTrailingSlash(folder))
+TestAppServices::TestAppServices(const QString &folder)
+    : settingsFolder(Folders::WithTrailingSlash(folder)), m_scope(&ProgramServices::appServices, this)
 {
-    AppServices::setInstance(this);
-}
-
-TestAppServices::~TestAppServices()
-{
-    if (&AppServices::instance() == this)
-        AppServices::setInstance(nullptr);
 }
 
 void TestAppServices::AddToDebugLog(const QString &text, const QString &routine)

@@ -1,13 +1,14 @@
 #pragma once
+#include "ScopedService.h"
 #include "platform/AppServices.h"
 #include <QStringList>
 
 // AppServices for tests: keeps the debug log lines ("[routine] text") and uses
-// a settings folder of the test's choosing. Installs itself while it lives.
+// a settings folder of the test's choosing. It is the program's appServices
+// while it lives (the previous one comes back).
 class TestAppServices : public AppServices {
 public:
     explicit TestAppServices(const QString &settingsFolder = QString());
-    ~TestAppServices() override;
 
     void AddToDebugLog(const QString &text, const QString &routine) override;
     QString SettingsFolder(const QString &fileName = QString()) const override;
@@ -25,6 +26,14 @@ public:
         m_progressVisible = false;
         ++progressHides;
     }
+    void HideSplash() override {}
+    void SetApplicationTitle(const QString &title) override { titles << title; }
+    void ResetApplicationTitle() override { ++titleResets; }
+    QString XMailerText() const override { return xMailer; }
+    // The titles set, how often the title was put back, and the X-Mailer text.
+    QStringList titles;
+    int titleResets = 0;
+    QString xMailer;
 
     QStringList log;
     QString settingsFolder;
@@ -38,4 +47,5 @@ public:
 
 private:
     int m_cancelled = Running;
+    ScopedService<AppServices> m_scope;
 };

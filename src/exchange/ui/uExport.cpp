@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 QLabel *Link(const QString &caption, const char *name, QWidget *parent)
@@ -49,7 +50,7 @@ TdlgExport::TdlgExport(QWidget *parent) : TKDialog(parent)
 {
     setObjectName(QStringLiteral("dlgExport"));
     setWindowTitle(QStringLiteral("Export Wizard"));
-    SettingsFileName = AppServices::instance().SettingsFolder(QStringLiteral("Settings.ini"));
+    SettingsFileName = Services().appServices->SettingsFolder(QStringLiteral("Settings.ini"));
     RunPrintDialog = [this](QPrinter &printer) {
         QPrintDialog dialog(&printer, this);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -330,7 +331,7 @@ int TdlgExport::SelectedFolderFormat() const
 void TdlgExport::btnExportToFileClick()
 {
     const QString current = edtExportToFile->text();
-    const QString chosen = Prompter::instance().SaveFile(
+    const QString chosen = Services().prompter->SaveFile(
         QString(), current.isEmpty() ? DefaultExportFolder() : QFileInfo(current).absolutePath(),
         QStringLiteral("Excel Spreadsheet (*.xls)|*.xls|Comma-delimited Files (*.csv)|*.csv|Tab Delimited Text File "
                        "(*.txt)|*.txt"),
@@ -344,7 +345,7 @@ void TdlgExport::btnExportToFileClick()
 void TdlgExport::btnExportToFolderClick()
 {
     const QString chosen =
-        Prompter::instance().ChooseFolder(QStringLiteral("Select a Folder to Export To"), edtExportToFolder->text());
+        Services().prompter->ChooseFolder(QStringLiteral("Select a Folder to Export To"), edtExportToFolder->text());
     if (!chosen.isEmpty())
         edtExportToFolder->setText(chosen);
 }
@@ -429,7 +430,7 @@ void TdlgExport::FormShow()
 
 bool TdlgExport::CheckPage(int page)
 {
-    Prompter &p = Prompter::instance();
+    Prompter &p = *Services().prompter;
     switch (page) {
     case epWhat:
         if (!m_kindPrepared)
@@ -489,7 +490,7 @@ bool TdlgExport::Finish()
                                                                                               : QLatin1Char(',');
         if (!ExportRecordsToFile(emExport, ImportKind(), file, QString(), codes, current, true, delimiter))
             return false;
-        Prompter::instance().Message(
+        Services().prompter->Message(
             QStringLiteral("Your records have been exported to the file, %1").arg(QDir::toNativeSeparators(file)),
             MsgKind::Information, mbOK);
         return true;
@@ -498,7 +499,7 @@ bool TdlgExport::Finish()
     if (!ExportRecordsToFolder(ImportKind(), folder, chkReplicateFolderTree->isChecked(), SelectedFolderFormat(),
                                current, true, false))
         return false;
-    Prompter::instance().Message(
+    Services().prompter->Message(
         QStringLiteral("Your records have been exported to the folder, %1").arg(QDir::toNativeSeparators(folder)),
         MsgKind::Information, mbOK);
     return true;

@@ -13,10 +13,7 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
-
-namespace {
-TInsertFieldPopup *g_popup = nullptr;
-}
+#include "platform/ProgramServices.h"
 
 TInsertFieldPopup::TInsertFieldPopup(QWidget *Owner) : QObject(Owner)
 {
@@ -39,8 +36,8 @@ TInsertFieldPopup::TInsertFieldPopup(QWidget *Owner) : QObject(Owner)
 
 TInsertFieldPopup::~TInsertFieldPopup()
 {
-    if (g_popup == this)
-        g_popup = nullptr;
+    if (!popInsertField->parent())
+        delete popInsertField;
 }
 
 void TInsertFieldPopup::Show(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
@@ -69,10 +66,6 @@ void TInsertFieldPopup::tbiConditionalTextClick()
 
 void TInsertFieldPopup::tbiFieldHelpClick() { ShowHelpTopic(HelpTopics::Fields); }
 
-TInsertFieldPopup *TInsertFieldPopup::instance() { return g_popup; }
-
-void TInsertFieldPopup::setInstance(TInsertFieldPopup *popup) { g_popup = popup; }
-
 void ReplaceSelectedText(QWidget *Target, const QString &Text)
 {
     QLineEdit *edit = qobject_cast<QLineEdit *>(Target);
@@ -84,6 +77,5 @@ void ReplaceSelectedText(QWidget *Target, const QString &Text)
 
 void ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
 {
-    if (TInsertFieldPopup *popup = TInsertFieldPopup::instance())
-        popup->Show(Button, Target, ExtraNames);
+    Services().insertFieldPopup->Show(Button, Target, ExtraNames);
 }

@@ -14,8 +14,9 @@ class QWidget;
 class TInsertFieldPopup : public QObject {
     Q_OBJECT
 public:
-    // The menu belongs to Owner (the main window).
-    explicit TInsertFieldPopup(QWidget *Owner);
+    // The menu belongs to Owner; without one, to the popup. The program's
+    // popup is Services().insertFieldPopup.
+    explicit TInsertFieldPopup(QWidget *Owner = nullptr);
     ~TInsertFieldPopup() override;
 
     QMenu *popInsertField;
@@ -30,17 +31,11 @@ public:
     void tbiInsertFieldClick();
     void tbiConditionalTextClick();
     void tbiFieldHelpClick();
-
-    // The popup the main window installed; nullptr when none.
-    static TInsertFieldPopup *instance();
-    // Installs the popup (not owned); nullptr removes it.
-    static void setInstance(TInsertFieldPopup *popup);
 };
 
 // Replaces the selected text (or inserts at the cursor) of an edit box or an
 // editable combo box; other widgets are left alone.
 void ReplaceSelectedText(QWidget *Target, const QString &Text);
 
-// Shows the installed popup for Target under Button; nothing when the main
-// window has not installed one.
+// Shows the program's popup for Target under Button.
 void ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames);

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 TdlgConditionalText::TdlgConditionalText(const QStringList &extraNames, QWidget *parent)
     : TKDialog(parent), m_extraNames(extraNames)
@@ -164,13 +165,13 @@ bool TdlgConditionalText::FormCloseQuery(int result)
         return true;
     const QString field = cmbField->currentText().trimmed();
     if (field.isEmpty() || field == OtherFieldItem) {
-        Prompter::instance().Message(QStringLiteral("You have not selected a field"), MsgKind::Error, mbOK);
+        Services().prompter->Message(QStringLiteral("You have not selected a field"), MsgKind::Error, mbOK);
         return false;
     }
     const QString error = CheckConditionalText(m_valueKind, cmbEvaluator->currentText(), ValueText(),
                                                memThen->toPlainText(), memElse->toPlainText());
     if (!error.isEmpty()) {
-        Prompter::instance().Message(error, MsgKind::Error, mbOK);
+        Services().prompter->Message(error, MsgKind::Error, mbOK);
         return false;
     }
     return true;
@@ -180,7 +181,7 @@ bool TdlgConditionalText::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lblDescription && event->type() == QEvent::MouseButtonPress &&
         (static_cast<QMouseEvent *>(event)->modifiers() & Qt::ControlModifier)) {
-        Prompter::instance().Message(ConditionalText(), MsgKind::Information, mbOK);
+        Services().prompter->Message(ConditionalText(), MsgKind::Information, mbOK);
         return true;
     }
     return TKDialog::eventFilter(watched, event);

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 TdlgFieldsDefaultValues::TdlgFieldsDefaultValues(QWidget *parent) : TKDialog(parent)
 {
@@ -108,7 +109,7 @@ void EditDefaultFieldValues(const QStringList &fieldList, QWidget *parent)
     TdlgFieldsDefaultValues dlg(parent);
     const TDefaultValueRows rows = DefaultValueRowsForFields(fieldList, products);
     if (rows.isEmpty()) {
-        if (Prompter::instance().Message(NoPersonalizationFieldsQuestion, MsgKind::Information, mbYesNo) != mrYes)
+        if (Services().prompter->Message(NoPersonalizationFieldsQuestion, MsgKind::Information, mbYesNo) != mrYes)
             return;
         dlg.ShowAllFields();
     } else {

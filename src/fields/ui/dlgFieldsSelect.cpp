@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ TKField TdlgFieldsSelect::SelectedField() const { return SetFieldFromToken(edtSe
 
 void TdlgFieldsSelect::SelectFile(QLineEdit *edit, const QString &filter)
 {
-    const QString file = Prompter::instance().OpenFile(QStringLiteral("Select File"), edit->text(), filter);
+    const QString file = Services().prompter->OpenFile(QStringLiteral("Select File"), edit->text(), filter);
     if (!file.isEmpty())
         edit->setText(file);
 }
@@ -287,7 +288,7 @@ bool TdlgFieldsSelect::FormCloseQuery(int result)
     const QString error = CheckPickerSelection(SelectedItem(), Parameters());
     if (error.isEmpty())
         return true;
-    Prompter::instance().Message(error, MsgKind::Error, mbOK);
+    Services().prompter->Message(error, MsgKind::Error, mbOK);
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWebEngineView>
 #include <cmath>
+#include "platform/ProgramServices.h"
 
 // A transparent layer over the view that draws the spelling marks.
 class TSpellMarkOverlay : public QWidget {
@@ -337,7 +338,7 @@ bool TCustomProfDHTMLEdit::ShowHyperlinkDialog()
         return false;
     QString url, target;
     GetLink(url, target);
-    if (!Prompter::instance().InputQuery(QStringLiteral("Hyperlink"), QStringLiteral("URL:"), url))
+    if (!Services().prompter->InputQuery(QStringLiteral("Hyperlink"), QStringLiteral("URL:"), url))
         return false;
     if (url.trimmed().isEmpty())
         return Exec(QStringLiteral("unlink"));

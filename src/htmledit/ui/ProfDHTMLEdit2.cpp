@@ -15,6 +15,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
+#include "platform/ProgramServices.h"
 
 double TProfDHTMLEdit2::s_engineVersion = 0;
 
@@ -619,7 +620,7 @@ QString TProfDHTMLEdit2::SaveFileWithDialog(const QString &initialDir)
 {
     if (IsLoading())
         return QString();
-    QString name = Prompter::instance().SaveFile(QString(), initialDir, HtmlFilter, QString());
+    QString name = Services().prompter->SaveFile(QString(), initialDir, HtmlFilter, QString());
     if (name.isEmpty())
         return QString();
     if (QFileInfo(name).suffix().isEmpty())
@@ -636,7 +637,7 @@ QString TProfDHTMLEdit2::OpenFileWithDialog(const QString &initialDir)
 {
     if (IsLoading())
         return EditorBusyText;
-    const QString name = Prompter::instance().OpenFile(QString(), initialDir, HtmlFilter);
+    const QString name = Services().prompter->OpenFile(QString(), initialDir, HtmlFilter);
     if (name.isEmpty()) {
         const QString current = GetCurrentURL();
         Fire(&TProfDHTMLEdit2::OnOpenDialogCancel);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 const char *const NotSet = "(not set)";
@@ -89,7 +90,7 @@ TdlgImageProperties::TdlgImageProperties(QWidget *parent) : TKDialog(parent)
     layout->addLayout(OkCancelButtons(this, ok, cancel));
 
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
-        const QString file = Prompter::instance().OpenFile(
+        const QString file = Services().prompter->OpenFile(
             QString(), QFileInfo(edtSource->text()).absolutePath(),
             QStringLiteral("HTML Supported Images (*.jpg;*.jpeg;*.gif)|*.jpg;*.jpeg;*.gif|All Files|*.*"));
         if (!file.isEmpty())
@@ -130,13 +131,13 @@ bool TdlgImageProperties::FormCloseQuery(int result)
     if (result != mrOK)
         return true;
     if (edtSource->text().trimmed().isEmpty()) {
-        Prompter::instance().Message(QStringLiteral("Please specify the picture's source."), MsgKind::Information, mbOK);
+        Services().prompter->Message(QStringLiteral("Please specify the picture's source."), MsgKind::Information, mbOK);
         edtSource->setFocus();
         return false;
     }
     for (QLineEdit *e : {edtBorder, edtHSpace, edtVSpace}) {
         if (!ValidNumber(e->text())) {
-            Prompter::instance().Message(QStringLiteral("Please enter a whole number from 0 to 999."),
+            Services().prompter->Message(QStringLiteral("Please enter a whole number from 0 to 999."),
                                          MsgKind::Information, mbOK);
             e->setFocus();
             e->selectAll();

@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 const QString kAppTitle = QStringLiteral("Vandor Relay");
@@ -171,7 +172,7 @@ void TdlgGetMessages::btnCancelClick()
 void TdlgGetMessages::tmrCancelTimer()
 {
     tmrCancel->stop();
-    const ModalResult answer = Prompter::instance().Message(
+    const ModalResult answer = Services().prompter->Message(
         QStringLiteral("This window is taking a long time to close safely.  Do you want to continue waiting?"),
         MsgKind::Confirmation, mbYesNo);
     if (answer != mrYes) {
@@ -198,7 +199,7 @@ void TdlgGetMessages::StartFromTimer()
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         LogError(Routine("StartRetrieval"), text);
-        Prompter::instance().Message(text, MsgKind::Error, mbOK);
+        Services().prompter->Message(text, MsgKind::Error, mbOK);
     }
     EndPass();
 }

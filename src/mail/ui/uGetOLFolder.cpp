@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ void TdlgGetOLFolder::tmrLoadFoldersTimer()
     } catch (const std::exception &e) {
         LogError(Routine("AddFoldersToOutlookTreeView"), e);
         hourglass.reset();
-        Prompter::instance().Message(QStringLiteral("An error was encountered while reading the folders of your mail account: ") +
+        Services().prompter->Message(QStringLiteral("An error was encountered while reading the folders of your mail account: ") +
                                          QStringLiteral("\r\n\r\n") + ErrorText(e),
                                      MsgKind::Warning, mbOK);
     }
@@ -214,11 +215,11 @@ bool TdlgGetOLFolder::FormCloseQuery(int result)
         return true;
     const QTreeWidgetItem *item = trvOutlookFolders->currentItem();
     if (!item || !item->parent() || !item->data(0, kSelectableRole).toBool()) {
-        Prompter::instance().Message(QStringLiteral("Select a message folder."), MsgKind::Information, mbOK);
+        Services().prompter->Message(QStringLiteral("Select a message folder."), MsgKind::Information, mbOK);
         return false;
     }
     if (!AllowInbox && SelectedFolder() == QStringLiteral("INBOX")) {
-        Prompter::instance().Message(QStringLiteral("You cannot select the Inbox.  Choose a different folder."),
+        Services().prompter->Message(QStringLiteral("You cannot select the Inbox.  Choose a different folder."),
                                      MsgKind::Information, mbOK);
         return false;
     }
@@ -229,11 +230,11 @@ void TdlgGetOLFolder::btnNewFolderClick()
 {
     const QTreeWidgetItem *item = trvOutlookFolders->currentItem();
     if (!item || !item->parent()) {
-        Prompter::instance().Message(QStringLiteral("Select a message folder."), MsgKind::Information, mbOK);
+        Services().prompter->Message(QStringLiteral("Select a message folder."), MsgKind::Information, mbOK);
         return;
     }
     QString name;
-    if (!Prompter::instance().InputQuery(QStringLiteral("Create Mail Account Folder"),
+    if (!Services().prompter->InputQuery(QStringLiteral("Create Mail Account Folder"),
                                          QStringLiteral("Specify the name of your new mail account folder"), name) ||
         name.trimmed().isEmpty())
         return;

@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TPendingMessageRecord TdlgPendingMessage::GetRecord() const
 bool TdlgPendingMessage::FormCloseQuery(int result)
 {
     if (result == mrOK && rdbResponseBy->isChecked() && dtpDueDate->date() < Today()) {
-        Prompter::instance().Message(QStringLiteral("You cannot choose a Due Date in the past"),
+        Services().prompter->Message(QStringLiteral("You cannot choose a Due Date in the past"),
                                      MsgKind::Information, mbOK);
         return false;
     }
@@ -341,7 +342,7 @@ bool TdlgPendingOptions::FormCloseQuery(int result)
     if (result != mrOK)
         return true;
     if (!IsPendingDelayOrNone(cmbDefaultReminder->currentText())) {
-        if (Prompter::instance().Message(QStringLiteral("You have not specified a valid default delay.  Do you want "
+        if (Services().prompter->Message(QStringLiteral("You have not specified a valid default delay.  Do you want "
                                                         "to reset it to %1?")
                                              .arg(kDefaultDelay),
                                          MsgKind::Error, mbYesNo) != mrYes)

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ void TdlgRuleCreate::UpdateClientHeight()
 void TdlgRuleCreate::btnOKClick()
 {
     if (GetRule().isEmpty()) {
-        Prompter::instance().Message(QStringLiteral("You have not specified a valid rule"), MsgKind::Error, mbOK);
+        Services().prompter->Message(QStringLiteral("You have not specified a valid rule"), MsgKind::Error, mbOK);
         return;
     }
     accept();

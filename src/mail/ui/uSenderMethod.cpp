@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 TdlgSenderMethod::TdlgSenderMethod(QWidget *parent) : QDialog(parent)
 {
@@ -29,7 +30,7 @@ TdlgSenderMethod::TdlgSenderMethod(QWidget *parent) : QDialog(parent)
     connect(btnDoNotChange, &QPushButton::clicked, this, [this] { done(int(mrNo)); });
     connect(btnChangeMethod, &QPushButton::clicked, this, [this] { done(int(mrYes)); });
     connect(btnCancelProcessing, &QPushButton::clicked, this, [this] {
-        AppServices::instance().SetProcessingCancelled(AppServices::Cancelled);
+        Services().appServices->SetProcessingCancelled(AppServices::Cancelled);
         done(int(mrCancel));
     });
 

@@ -1,10 +1,11 @@
+#include "platform/ProgramServices.h"
 #include "maildelivery/ui/EmailServerProgressWindow.h"
 #include "maildelivery/ui/dlgEmailServer.h"
 #include "platform/AppServices.h"
 
 void EmailServerProgressWindow::Begin(IEmailServerRunControl &Run, const TEmailServerProgress &Progress)
 {
-    AppServices::instance().SetApplicationTitle(QStringLiteral("Vandor Relay (Preparing to Send)"));
+    Services().appServices->SetApplicationTitle(QStringLiteral("Vandor Relay (Preparing to Send)"));
     m_dialog = new TdlgEmailServer;
     m_dialog->ShowRun(Run, Progress);
 }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ void TdlgEmailServer::UpdateDisplay(const TEmailServerProgress &Progress)
     const int percent = Percentage(processed, total);
     lblSendCount->setText(QStringLiteral("%1% (%2 of %3)").arg(percent).arg(FormatThousands(processed), FormatThousands(total)));
     pbrSendProgress->setValue(percent);
-    AppServices::instance().SetApplicationTitle(QStringLiteral("Vandor Relay (Sending - %1%)").arg(percent));
+    Services().appServices->SetApplicationTitle(QStringLiteral("Vandor Relay (Sending - %1%)").arg(percent));
     if (Progress.Direct)
         lblTask->setText(QStringLiteral("Sending messages to %1 recipients via the Internal SMTP Server")
                              .arg(FormatThousands(Progress.RecipientCount)));
@@ -227,16 +228,16 @@ void TdlgEmailServer::UpdateDisplay(const TEmailServerProgress &Progress)
 void TdlgEmailServer::EndRun(bool Sent)
 {
     Run = nullptr;
-    AppServices::instance().ResetApplicationTitle();
+    Services().appServices->ResetApplicationTitle();
     done(Sent ? QDialog::Accepted : QDialog::Rejected);
     hide();
 }
 
 void TdlgEmailServer::btnCancelClick()
 {
-    if (!Run || AppServices::instance().ProcessingCancelled() == AppServices::Cancelled)
+    if (!Run || Services().appServices->ProcessingCancelled() == AppServices::Cancelled)
         return;
-    if (Prompter::instance().Message(QStringLiteral("Are you sure you want to cancel delivery of your messages?"),
+    if (Services().prompter->Message(QStringLiteral("Are you sure you want to cancel delivery of your messages?"),
                                      MsgKind::Confirmation, mbYesNo) != mrYes)
         return;
     setWindowTitle(QStringLiteral("Terminating sending threads..."));
@@ -257,7 +258,7 @@ void TdlgEmailServer::mnuSetTimeOutClick()
     if (!Run)
         return;
     QString value = QString::number(Run->TimeOut());
-    if (!Prompter::instance().InputQuery(QStringLiteral("Time-Out"),
+    if (!Services().prompter->InputQuery(QStringLiteral("Time-Out"),
                                          QStringLiteral("The number of seconds before a thread times out:"), value))
         return;
     bool ok = false;

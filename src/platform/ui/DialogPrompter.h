@@ -3,5 +3,15 @@
 
 #include "platform/Prompter.h"
 
-// Makes the dialog prompter the default one (Prompter::setDefaultInstance).
-void InstallDialogPrompter();
+class DialogPrompter : public Prompter {
+public:
+    ModalResult Message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
+                        MsgButton defaultButton) override;
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) override;
+    QString OpenFile(const QString &caption, const QString &initialFolder, const QString &filter) override;
+    QStringList OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter) override;
+    QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
+                     const QString &defaultName) override;
+    QString ChooseFolder(const QString &caption, const QString &initialFolder) override;
+    bool TrustCertificate(const TCertificateDetails &details) override;
+};

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 // The field and value chosen last, for the rest of the run.
@@ -266,7 +267,7 @@ QString TdlgContactFieldSet::GetEvaluator() const
     const QString op = ConditionEvaluatorText(cmbOnlyIfEvaluator->currentText());
     const QString error = CheckContactEvaluator(ContactFieldKind(GetOnlyIfFieldName()), op);
     if (!error.isEmpty()) {
-        Prompter::instance().Message(error, MsgKind::Error, mbOK);
+        Services().prompter->Message(error, MsgKind::Error, mbOK);
         return QString();
     }
     return op;
@@ -293,13 +294,13 @@ bool TdlgContactFieldSet::FormCloseQuery(int result)
     const QString value = GetValue();
     const bool append = chkAppendData->isEnabled() && chkAppendData->isChecked();
     if (append && value.isEmpty()) {
-        Prompter::instance().Message(NoAppendTextMessage, MsgKind::Information, mbOK);
+        Services().prompter->Message(NoAppendTextMessage, MsgKind::Information, mbOK);
         return false;
     }
     if (chkOnlyIf->isChecked() && GetEvaluator().isEmpty())
         return false;
     if (value.isEmpty() &&
-        Prompter::instance().Message(ClearFieldQuestion, MsgKind::Confirmation, mbYesNo) != mrYes)
+        Services().prompter->Message(ClearFieldQuestion, MsgKind::Confirmation, mbYesNo) != mrYes)
         return false;
     return true;
 }

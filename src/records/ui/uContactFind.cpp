@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 template <typename T>
@@ -112,7 +113,7 @@ bool TdlgContactFind::FormCloseQuery(int result)
         }
     }
     if (fields.isEmpty()) {
-        Prompter::instance().Message(NoSearchFieldsMessage, MsgKind::Information, mbOK);
+        Services().prompter->Message(NoSearchFieldsMessage, MsgKind::Information, mbOK);
         return false;
     }
     bool found = false;
@@ -120,11 +121,11 @@ bool TdlgContactFind::FormCloseQuery(int result)
         Hourglass hourglass = ShowHourglass();
         found = FindContact(fields, values, chkPartial->isChecked());
     } catch (const std::exception &e) {
-        Prompter::instance().Message(ContactSearchErrorPrefix + ErrorText(e), MsgKind::Error, mbOK);
+        Services().prompter->Message(ContactSearchErrorPrefix + ErrorText(e), MsgKind::Error, mbOK);
         return false;
     }
     if (!found) {
-        Prompter::instance().Message(NoContactFoundMessage, MsgKind::Information, mbOK);
+        Services().prompter->Message(NoContactFoundMessage, MsgKind::Information, mbOK);
         return false;
     }
     return true;

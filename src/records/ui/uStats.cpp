@@ -47,6 +47,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include "platform/ProgramServices.h"
 
 namespace {
 int RememberedPage = 0;
@@ -549,7 +550,7 @@ void TdlgStats::DrawGroupActivity()
         }
     } catch (const std::exception &e) {
         LogError(Routine("cmbGroupActivityChange"), e);
-        Prompter::instance().Message(
+        Services().prompter->Message(
             QStringLiteral("An error was encountered displaying your activity statistics: ") + ErrorText(e),
             MsgKind::Error, mbOK);
     }
@@ -706,7 +707,7 @@ void TdlgStats::btnExportClick()
     QChartView *chart = CurrentChart();
     if (!chart)
         return;
-    QString file = Prompter::instance().SaveFile(
+    QString file = Services().prompter->SaveFile(
         QString(), QString(),
         QStringLiteral("Bitmap (*.bmp)|*.bmp|Metafile (*.wmf)|*.wmf|Enhanced Metafile (*.emf)|*.emf"),
         QStringLiteral("Graph.bmp"));
@@ -719,12 +720,12 @@ void TdlgStats::btnExportClick()
     const QString ext = QFileInfo(file).suffix().toUpper();
     // Windows metafiles cannot be made here: only the bitmap is written.
     if (ext != QLatin1String("BMP")) {
-        Prompter::instance().Message(QStringLiteral("The format that you specified is not supported."),
+        Services().prompter->Message(QStringLiteral("The format that you specified is not supported."),
                                      MsgKind::Information, mbOK);
         return;
     }
     if (!chart->grab().save(file, "BMP"))
-        Prompter::instance().Message(QStringLiteral("An error was encountered saving your file"), MsgKind::Warning, mbOK);
+        Services().prompter->Message(QStringLiteral("An error was encountered saving your file"), MsgKind::Warning, mbOK);
 }
 
 namespace {
@@ -780,13 +781,13 @@ void TdlgStats::btnPrintClick()
 
 void TdlgStats::btnImportStatsClick()
 {
-    if (Prompter::instance().Message(
+    if (Services().prompter->Message(
             QStringLiteral("This will import records into your statistics table.  Note the import file must be in CSV "
                            "format with the following field order:") +
                 QStringLiteral("\r\n\r\n") + QStringLiteral("DATE,REPLIED_COUNT,FORWARDED_COUNT,ARCHIVED_COUNT,DELETED_COUNT"),
             MsgKind::Confirmation, mbYesNo) != mrYes)
         return;
-    const QString file = Prompter::instance().OpenFile(
+    const QString file = Services().prompter->OpenFile(
         QStringLiteral("Select a File to Import"), QString(),
         QStringLiteral("Comma Separated Files (*.csv, *.txt)|*.txt;*.csv|All Files (*.*)|*.*"));
     if (file.isEmpty())
@@ -873,7 +874,7 @@ TGraphSettings TdlgGraphSettings::Settings() const
 bool TdlgGraphSettings::FormCloseQuery(int result)
 {
     if (result == mrOK && !CheckListAnyChecked(cbxFields)) {
-        Prompter::instance().Message(QStringLiteral("You have not chosen any bars to display"), MsgKind::Error, mbOK);
+        Services().prompter->Message(QStringLiteral("You have not chosen any bars to display"), MsgKind::Error, mbOK);
         return false;
     }
     return true;

@@ -10,9 +10,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include "platform/ProgramServices.h"
 
 namespace {
-QString SettingsIniPath() { return AppServices::instance().SettingsFolder(QStringLiteral("Settings.ini")); }
+QString SettingsIniPath() { return Services().appServices->SettingsFolder(QStringLiteral("Settings.ini")); }
 } // namespace
 
 TdlgInsertLink::TdlgInsertLink(QWidget *parent) : TKDialog(parent)
@@ -110,7 +111,7 @@ void TdlgInsertLink::SetSelectionMode()
 bool TdlgInsertLink::FormCloseQuery(int result)
 {
     if (result == mrOK && GetLinkTarget().isEmpty()) {
-        Prompter::instance().Message(NoLinkText, MsgKind::Error, mbOK);
+        Services().prompter->Message(NoLinkText, MsgKind::Error, mbOK);
         return false;
     }
     try {

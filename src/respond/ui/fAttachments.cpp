@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 constexpr int ItemHeight = 18;
@@ -181,7 +182,7 @@ void TfraAttachment::BrowseForAttachments()
     if (!FolderExists(folder))
         folder.clear();
     const QStringList chosen =
-        Prompter::instance().OpenFiles(QStringLiteral("Attach File"), folder, QStringLiteral("All Files|*.*"));
+        Services().prompter->OpenFiles(QStringLiteral("Attach File"), folder, QStringLiteral("All Files|*.*"));
     if (chosen.isEmpty())
         return;
     Options().DefaultAttachmentFolder = AddTrailingBackslash(QFileInfo(chosen.first()).absolutePath());

@@ -61,6 +61,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 const QString PlainTextItem = QStringLiteral("Plain Text");
@@ -695,7 +696,7 @@ void TfraEditor::_SetHTMLMode(bool html, bool byUser, bool keepStartMarker, bool
     if (m_htmlMode && !html && !m_readOnly && byUser && confirm && Modified) {
         const QString text = HTMLEditor->IsReady() ? HTMLEditor->GetBodyText() : QString();
         if (!IsBusy(text) && !text.trimmed().isEmpty() &&
-            Prompter::instance().Message(LoseFormattingQuestion, MsgKind::Confirmation, mbYesNo) != mrYes) {
+            Services().prompter->Message(LoseFormattingQuestion, MsgKind::Confirmation, mbYesNo) != mrYes) {
             cmbFormat->setCurrentIndex(1);
             return;
         }
@@ -1202,7 +1203,7 @@ bool TfraEditor::Paste(bool allowOrdinaryPaste)
         const QString text = GetClipboardText();
         if (LooksLikePastedHtmlBody(text)) {
             const ModalResult answer =
-                Prompter::instance().Message(PastedHtmlQuestion, MsgKind::Confirmation, mbYesNoCancel);
+                Services().prompter->Message(PastedHtmlQuestion, MsgKind::Confirmation, mbYesNoCancel);
             if (answer == mrYes) {
                 SetHTMLBody(text);
                 RegisterEmbeddedImages(text, true);
@@ -1345,7 +1346,7 @@ void TfraEditor::InsertImage(const QString &fileName)
         return;
     if (QStringList *images = EmbeddedImageList()) {
         if (ImageNameClashes(*images, fileName) &&
-            Prompter::instance().Message(QString(ImageClashQuestion).replace(QLatin1String("%s"),
+            Services().prompter->Message(QString(ImageClashQuestion).replace(QLatin1String("%s"),
                                                                              ExtractFileName(fileName)),
                                          MsgKind::Confirmation, mbYesNo) != mrYes)
             return;
@@ -1437,7 +1438,7 @@ bool TfraEditor::SetStationery(const QString &fileName, bool interactive)
             if (fileName.isEmpty())
                 return true;
             if (interactive &&
-                Prompter::instance().Message(StationeryFormatQuestion, MsgKind::Confirmation, mbYesNo) != mrYes)
+                Services().prompter->Message(StationeryFormatQuestion, MsgKind::Confirmation, mbYesNo) != mrYes)
                 return false;
             kept = TextEditor->toPlainText();
             if (!kept.isEmpty())
@@ -1462,7 +1463,7 @@ bool TfraEditor::SetStationery(const QString &fileName, bool interactive)
     } catch (const std::exception &e) {
         LogError(Routine("SetStationery"), e);
         if (interactive)
-            Prompter::instance().Message(StationeryError, MsgKind::Error, mbOK);
+            Services().prompter->Message(StationeryError, MsgKind::Error, mbOK);
         return false;
     }
 }
@@ -1508,7 +1509,7 @@ bool TfraEditor::SavePlainTextToFile(const QString &fileName)
     const QString text = m_htmlMode ? GetPlainTextBody() : TextEditor->toPlainText();
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
     if (!SaveStringToFile(fileName, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) {
-        Prompter::instance().Message(QStringLiteral("Error saving file to ") + fileName + QLatin1Char('.'),
+        Services().prompter->Message(QStringLiteral("Error saving file to ") + fileName + QLatin1Char('.'),
                                      MsgKind::Error, mbOK);
         return false;
     }
@@ -1575,7 +1576,7 @@ void TfraEditor::PrintMessage(QPrinter *printer)
         ok = false;
     }
     if (!ok)
-        Prompter::instance().Message(PrintError, MsgKind::Error, mbOK);
+        Services().prompter->Message(PrintError, MsgKind::Error, mbOK);
 }
 
 bool TfraEditor::PrintHtmlToPdf(const QString &fileName, const QPageLayout &layout)
@@ -1837,7 +1838,7 @@ bool TfraEditor::HandleShortcutKey(int key, Qt::KeyboardModifiers shift, QLineEd
     }
     if (mods == (Qt::ControlModifier | Qt::AltModifier) && key == Qt::Key_L) {
         const QString charset = HTMLEditor->GetDefaultCharset();
-        if (Prompter::instance().Message(CharsetQuestion + charset, MsgKind::Confirmation, mbYesNo) == mrYes)
+        if (Services().prompter->Message(CharsetQuestion + charset, MsgKind::Confirmation, mbYesNo) == mrYes)
             SetCharSet(charset);
         else
             SetCharSet(QString());
@@ -1904,7 +1905,7 @@ bool TfraEditor::CheckSpelling(QLineEdit *subjectEdit, int endLine, bool showEnd
         }
     }
     if (finished && showEndMessage)
-        Prompter::instance().Message(SpellingCompleteText, MsgKind::Information, mbOK);
+        Services().prompter->Message(SpellingCompleteText, MsgKind::Information, mbOK);
     LogLine("CheckSpelling", QStringLiteral("End"), true);
     if (m_liveSpelling)
         LiveMarkNow();

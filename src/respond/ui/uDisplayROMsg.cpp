@@ -33,6 +33,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ bool TrfmDisplayROMsg::ReloadMessage(QAction *nextItem, QAction *previousItem)
 {
     try {
         RemoveTempAttachmentFolder(m_tempFolder);
-        TMessageGridLink &grid = TMessageGridLink::instance();
+        TMessageGridLink &grid = *Services().messageGridLink;
         if (nextItem)
             nextItem->setEnabled(!grid.FocusedIsLast());
         if (previousItem)
@@ -342,14 +343,14 @@ bool TrfmDisplayROMsg::IsCcVisible() const { return m_ccVisible; }
 
 bool TrfmDisplayROMsg::IsFocusedInGrid() const
 {
-    return m_table && m_messageIndex >= 0 && TMessageGridLink::instance().IsFocusedMessage(m_table, m_messageIndex);
+    return m_table && m_messageIndex >= 0 && Services().messageGridLink->IsFocusedMessage(m_table, m_messageIndex);
 }
 
 bool TrfmDisplayROMsg::SaveMessage()
 {
     const QString fileName = AskMessageSaveFileName(
         m_message.HTMLFormat, CheckOverwriteFile ? CheckOverwriteFile : [](const QString &file) {
-            return TMessageGridLink::instance().CheckOverwriteFile(file);
+            return Services().messageGridLink->CheckOverwriteFile(file);
         });
     if (fileName.isEmpty())
         return false;

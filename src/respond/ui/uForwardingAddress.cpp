@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include "platform/ProgramServices.h"
 
 namespace {
 // The tab used last, for the program run.
@@ -427,12 +428,12 @@ bool TdlgForwardingAddress::FormCloseQuery(int result)
         const QString refusal =
             ForwardRecipientsRefusal(multiple, edtGroupName->isEnabled(), GetGroupName(), int(recipients.size()));
         if (!refusal.isEmpty()) {
-            Prompter::instance().Message(refusal, MsgKind::Information, mbOK);
+            Services().prompter->Message(refusal, MsgKind::Information, mbOK);
             return false;
         }
         for (const QString &recipient : recipients) {
             if (!IsValidForwardRecipient(recipient) &&
-                Prompter::instance().Message(InvalidForwardRecipientQuestion(recipient), MsgKind::Confirmation,
+                Services().prompter->Message(InvalidForwardRecipientQuestion(recipient), MsgKind::Confirmation,
                                              mbYesNo) != mrYes)
                 return false;
         }
@@ -464,7 +465,7 @@ void TdlgForwardingAddress::EditQuickForward()
 {
     const QListWidgetItem *item = cbxQuickForwardingRecipients->currentItem();
     if (!item) {
-        Prompter::instance().Message(QStringLiteral("You have not selected an address to edit"), MsgKind::Error, mbOK);
+        Services().prompter->Message(QStringLiteral("You have not selected an address to edit"), MsgKind::Error, mbOK);
         return;
     }
     const QString old = EntryText(item);
@@ -472,7 +473,7 @@ void TdlgForwardingAddress::EditQuickForward()
     QStringList checked = CheckedEntries();
     QStringList &quick = Options().lbxForwards;
     if (!quick.contains(old)) {
-        Prompter::instance().Message(QStringLiteral("Error encountered locating the address to edit"), MsgKind::Error,
+        Services().prompter->Message(QStringLiteral("Error encountered locating the address to edit"), MsgKind::Error,
                                      mbOK);
         return;
     }
@@ -480,7 +481,7 @@ void TdlgForwardingAddress::EditQuickForward()
     if (EditForwardingRecipients(text, this)) {
         const int at = int(quick.indexOf(old));
         if (at < 0) {
-            Prompter::instance().Message(QStringLiteral("Error encountered locating the address to edit"),
+            Services().prompter->Message(QStringLiteral("Error encountered locating the address to edit"),
                                          MsgKind::Error, mbOK);
         } else {
             quick.removeAt(at);
@@ -497,19 +498,19 @@ void TdlgForwardingAddress::DeleteQuickForward()
 {
     const QListWidgetItem *item = cbxQuickForwardingRecipients->currentItem();
     if (!item) {
-        Prompter::instance().Message(QStringLiteral("You have not selected an address to delete"), MsgKind::Error,
+        Services().prompter->Message(QStringLiteral("You have not selected an address to delete"), MsgKind::Error,
                                      mbOK);
         return;
     }
     const QString text = EntryText(item);
     QStringList checked = CheckedEntries();
-    if (Prompter::instance().Message(QStringLiteral("Are you sure you want to remove the address, %1?").arg(text),
+    if (Services().prompter->Message(QStringLiteral("Are you sure you want to remove the address, %1?").arg(text),
                                      MsgKind::Confirmation, mbYesNo) != mrYes)
         return;
     QStringList &quick = Options().lbxForwards;
     const int at = int(quick.indexOf(text));
     if (at < 0) {
-        Prompter::instance().Message(QStringLiteral("Error encountered locating the address to delete"),
+        Services().prompter->Message(QStringLiteral("Error encountered locating the address to delete"),
                                      MsgKind::Error, mbOK);
         return;
     }

@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TdlgMessageView::TdlgMessageView(QWidget *parent) : QMainWindow(parent)
     View = new TrfmDisplayROMsg(pnlMessage);
     View->Editor->SetDetectURLs(true);
     View->CheckOverwriteFile = [this](const QString &file) {
-        return m_grid ? m_grid->CheckOverwriteFile(file) : TMessageGridLink::instance().CheckOverwriteFile(file);
+        return m_grid ? m_grid->CheckOverwriteFile(file) : Services().messageGridLink->CheckOverwriteFile(file);
     };
     layout->addWidget(View);
     setCentralWidget(pnlMessage);
@@ -292,7 +293,7 @@ void TdlgMessageView::tbiReplyClick()
     if (!tbiReply->isEnabled() || !m_table)
         return;
     QPointer<TdlgMessageView> self(this);
-    const TDialogBracket bracket = GridBracket(m_grid ? m_grid : &TMessageGridLink::instance());
+    const TDialogBracket bracket = GridBracket(m_grid ? m_grid : Services().messageGridLink);
     int processed = 0;
     try {
         processed = PrepareSendDialog(true, m_table, GetMessageIndex(), true, rmReply, -1, TSmtpAddress(), &bracket);
@@ -369,7 +370,7 @@ void TdlgMessageView::tbiArchiveClick()
         ShowError(ErrorText(e));
     }
     if (done) {
-        (m_grid ? m_grid : &TMessageGridLink::instance())->Resync();
+        (m_grid ? m_grid : Services().messageGridLink)->Resync();
         AfterAction();
     }
 }
@@ -377,7 +378,7 @@ void TdlgMessageView::tbiArchiveClick()
 void TdlgMessageView::tbiDeleteClick()
 {
     if (Options().ConfirmSingleItemDeletion
-        && Prompter::instance().Message(QStringLiteral("Are you sure you want to delete the current message?"),
+        && Services().prompter->Message(QStringLiteral("Are you sure you want to delete the current message?"),
                                         MsgKind::Confirmation, mbYesNo, QStringLiteral("Confirm Deletion"))
                != mrYes)
         return;
@@ -390,12 +391,12 @@ void TdlgMessageView::tbiDeleteClick()
         LogError(Routine("tbiDeleteClick"), e);
     }
     if (!done) {
-        Prompter::instance().Message(QStringLiteral("An error was encountered removing the current message."),
+        Services().prompter->Message(QStringLiteral("An error was encountered removing the current message."),
                                      MsgKind::Error, mbOK, QStringLiteral("Error!"));
         close();
         return;
     }
-    (m_grid ? m_grid : &TMessageGridLink::instance())->Resync();
+    (m_grid ? m_grid : Services().messageGridLink)->Resync();
     AfterAction();
 }
 

@@ -33,6 +33,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 TdlgRespond *dlgRespond = nullptr;
 
@@ -493,7 +494,7 @@ void TdlgRespond::ShowQuickTextPanel(bool focus)
 // ---------------------------------------------------------------------------
 // Layout
 
-QString TdlgRespond::LayoutFileName() const { return AppServices::instance().SettingsFolder(LayoutFile); }
+QString TdlgRespond::LayoutFileName() const { return Services().appServices->SettingsFolder(LayoutFile); }
 
 bool TdlgRespond::PanelInUse(TDockPanel *panel) const
 {
@@ -872,7 +873,7 @@ bool TdlgRespond::NavigatesByGrid() const
 {
     if (m_mode == rmProcessAll && dmQV && m_sourceTable == dmQV->tblInbox)
         return false;
-    return m_sourceTable && TMessageGridLink::instance().ShowsTable(m_sourceTable);
+    return m_sourceTable && Services().messageGridLink->ShowsTable(m_sourceTable);
 }
 
 bool TdlgRespond::ProfilePasses() const
@@ -888,7 +889,7 @@ bool TdlgRespond::GoToNextMessage(bool advance)
     Table *table = m_sourceTable;
     if (!table || !table->Active())
         return false;
-    TMessageGridLink &grid = TMessageGridLink::instance();
+    TMessageGridLink &grid = *Services().messageGridLink;
     const bool gridShowsTable = grid.ShowsTable(table);
     bool current = false;
     if (NavigatesByGrid()) {
@@ -935,7 +936,7 @@ bool TdlgRespond::GoToPreviousMessage()
     Table *table = m_sourceTable;
     if (!table || !table->Active())
         return false;
-    TMessageGridLink &grid = TMessageGridLink::instance();
+    TMessageGridLink &grid = *Services().messageGridLink;
     bool current = false;
     if (NavigatesByGrid()) {
         if (!grid.IsFocusedMessage(table, m_messageIndex))
@@ -972,7 +973,7 @@ void TdlgRespond::UpdateNavigationItems()
     bool previousEnabled = false;
     if (visible) {
         if (NavigatesByGrid()) {
-            const TMessageGridLink &grid = TMessageGridLink::instance();
+            const TMessageGridLink &grid = *Services().messageGridLink;
             nextEnabled = !grid.FocusedIsLast();
             previousEnabled = !grid.FocusedIsFirst();
         } else if (m_sourceTable && m_sourceTable->Active()) {

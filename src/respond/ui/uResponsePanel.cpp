@@ -70,6 +70,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 const QString Separator = QStringLiteral("-----");
@@ -701,7 +702,7 @@ void TrfmResponsePanel::BuildToolbar()
         Editor->SetAutoCorrect(on);
     });
     connect(tbiSpellingOptions, &QAction::triggered, this, [] {
-        Prompter::instance().Message(QStringLiteral("The spelling options window is not available yet in this version."),
+        Services().prompter->Message(QStringLiteral("The spelling options window is not available yet in this version."),
                                      MsgKind::Information, mbOK);
     });
     tbrSending->addAction(tbiSpell);
@@ -868,14 +869,14 @@ void TrfmResponsePanel::hideEvent(QHideEvent *event)
 bool TrfmResponsePanel::CanClose()
 {
     if (Editor->Modified && !m_composer->Sent) {
-        const ModalResult answer = Prompter::instance().Message(QStringLiteral("Do you want to save changes?"),
+        const ModalResult answer = Services().prompter->Message(QStringLiteral("Do you want to save changes?"),
                                                                 MsgKind::Confirmation, mbYesNoCancel);
         if (answer == mrCancel || answer == mrNone)
             return false;
         if (answer == mrYes)
             SaveMessageClick();
     }
-    AppServices::instance().SetProcessingCancelled(2);
+    Services().appServices->SetProcessingCancelled(2);
     Log(Routine("FormClose"), QStringLiteral("Close dlgSendMessage"));
     m_acceptDrops = false;
     setAcceptDrops(false);
@@ -1135,7 +1136,7 @@ void TrfmResponsePanel::SetReplyToResponse(bool keepFormat)
         m_composer->SetReplyToResponse(GetResponseIndex(), keepFormat);
     } catch (const std::exception &e) {
         LogError(Routine("SetReplyToResponse"), e);
-        Prompter::instance().Message(ErrorText(e), MsgKind::Error, mbOK);
+        Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
     }
     UpdateHeading();
 }
@@ -1189,7 +1190,7 @@ void TrfmResponsePanel::LoadOutboxMessage()
         Editor->ResetModified();
     } catch (const std::exception &e) {
         LogError(Routine("LoadOutboxMessage"), e);
-        Prompter::instance().Message(QStringLiteral("An error was encountered loading your message:") + ErrorText(e),
+        Services().prompter->Message(QStringLiteral("An error was encountered loading your message:") + ErrorText(e),
                                      MsgKind::Error, mbOK);
     }
 }
@@ -1295,7 +1296,7 @@ bool TrfmResponsePanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == Editor->lblStatus && event->type() == QEvent::MouseButtonPress &&
         (static_cast<QMouseEvent *>(event)->modifiers() & Qt::AltModifier) && Editor->HTMLMode()) {
         UpdateAttachmentStatusText();
-        if (Prompter::instance().Message(m_attachmentStatus + CRLF + CRLF +
+        if (Services().prompter->Message(m_attachmentStatus + CRLF + CRLF +
                                              QStringLiteral("Do you want to check your message for embedded "
                                                             "attachments now?"),
                                          MsgKind::Information, mbYesNo) == mrYes) {
@@ -1469,7 +1470,7 @@ void TrfmResponsePanel::UpdateResponseClick()
 void TrfmResponsePanel::LinkToImageClick()
 {
     QString url = LastImageURL;
-    if (!Prompter::instance().InputQuery(QStringLiteral("Insert Web Image"),
+    if (!Services().prompter->InputQuery(QStringLiteral("Insert Web Image"),
                                          QStringLiteral("Specify the Internet URL of the image to display"), url))
         return;
     LastImageURL = url;
@@ -1500,7 +1501,7 @@ QString TrfmResponsePanel::LoadHTMLFromFile(const QString &fileName)
 void TrfmResponsePanel::OpenMessageClick()
 {
     const QString folder = QFileInfo(Options().DefaultMessageFolder).isDir() ? Options().DefaultMessageFolder : QString();
-    const QString file = Prompter::instance().OpenFile(
+    const QString file = Services().prompter->OpenFile(
         QStringLiteral("Open Message"), folder,
         QStringLiteral("All Supported Formats|*.kmsg;*.qvm;*.htm;*.html;*.txt;*.msg;*.eml|Vandor Relay Messages "
                        "(*.kmsg)|*.kmsg|Quorvane Messages (*.qvm)|*.qvm|Outlook Messages (*.msg)|*.msg|Outlook "
@@ -1530,7 +1531,7 @@ bool TrfmResponsePanel::SaveMessageClick()
     const QString file = AskMessageSaveFileName(Editor->HTMLMode(), [](const QString &name) {
         if (!QFileInfo::exists(name))
             return true;
-        return Prompter::instance().Message(QStringLiteral("Are you sure you want to overwrite the file, %1?").arg(name),
+        return Services().prompter->Message(QStringLiteral("Are you sure you want to overwrite the file, %1?").arg(name),
                                             MsgKind::Confirmation, mbYesNo) == mrYes;
     });
     if (file.isEmpty())
@@ -1568,7 +1569,7 @@ void TrfmResponsePanel::DropFiles(const QStringList &files)
     for (const QString &file : files) {
         const QString ext = QFileInfo(file).suffix().toUpper();
         const bool image = ext == QLatin1String("GIF") || ext == QLatin1String("JPEG") || ext == QLatin1String("JPG");
-        if (image && Prompter::instance().Message(
+        if (image && Services().prompter->Message(
                          QStringLiteral("You have dropped an image (%1) onto the window.  Do you want to insert the "
                                         "image into your message?")
                                  .arg(ExtractFileName(file)) +
@@ -1601,7 +1602,7 @@ void TrfmResponsePanel::btnSendClick()
         m_composer->Send(GetResponseIndex());
     } catch (const std::exception &e) {
         LogError(Routine("btnSendClick"), e);
-        Prompter::instance().Message(ErrorText(e), MsgKind::Error, mbOK);
+        Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
     }
 }
 
@@ -1635,7 +1636,7 @@ void TrfmResponsePanel::PendingClick(QAction *item)
         if (!MoveMessageToPendingWithDelay(item, table))
             return;
     } catch (const std::exception &e) {
-        Prompter::instance().Message(ErrorText(e), MsgKind::Error, mbOK);
+        Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
         return;
     }
     const bool same = !table->Eof() && table->FieldByName(FieldNames::Message::InternalMessageID).AsInteger() == remembered;
@@ -1651,7 +1652,7 @@ void TrfmResponsePanel::ClearPendingClick()
     try {
         SetMessagePending(m_context->SourceTable(), m_context->MessageIndex(), false, record);
     } catch (const std::exception &e) {
-        Prompter::instance().Message(ErrorText(e), MsgKind::Error, mbOK);
+        Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
     }
 }
 
@@ -1662,7 +1663,7 @@ void TrfmResponsePanel::DeleteClick()
         if (!ConfirmDiscardChanges(QStringLiteral("delete it")))
             return;
     } else if (mode != 0 && Options().ConfirmSingleItemDeletion &&
-               Prompter::instance().Message(QStringLiteral("Are you sure you want to delete the current message?"),
+               Services().prompter->Message(QStringLiteral("Are you sure you want to delete the current message?"),
                                             MsgKind::Confirmation, mbYesNo) != mrYes) {
         return;
     }
@@ -1674,7 +1675,7 @@ void TrfmResponsePanel::DeleteClick()
     try {
         deleted = DeleteMessage(CurrentTable(), CurrentIndex());
     } catch (const std::exception &e) {
-        Prompter::instance().Message(ErrorText(e), MsgKind::Error, mbOK);
+        Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
     }
     if (deleted)
         m_context->MessageProcessedMoveToNext(false);

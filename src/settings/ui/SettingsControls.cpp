@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
+#include "platform/ProgramServices.h"
 
 TsitBitBtn *NamedButton(const QString &caption, const char *name, QWidget *parent)
 {
@@ -39,7 +40,7 @@ QLineEdit *PasswordEdit(const char *name, QWidget *parent)
 void ConnectFolderChooser(QAbstractButton *button, QLineEdit *edit, const QString &caption)
 {
     QObject::connect(button, &QAbstractButton::clicked, edit, [edit, caption] {
-        const QString folder = Prompter::instance().ChooseFolder(
+        const QString folder = Services().prompter->ChooseFolder(
             caption, edit->text().isEmpty() ? edit->placeholderText() : edit->text());
         if (!folder.isEmpty())
             edit->setText(folder);

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 namespace {
 TKSpinEdit *Spin(const char *name, int lo, int hi, QWidget *parent)
@@ -205,7 +206,7 @@ bool TdlgPopSettings::FormCloseQuery(int result)
                                   "want to continue?"),
                    MsgKind::Confirmation, mbYesNo) != mrYes)
         return false;
-    if (chkSSL->isChecked() && !OptionsDialogHost::instance().CheckSSLSupportFiles())
+    if (chkSSL->isChecked() && !Services().optionsDialogHost->CheckSSLSupportFiles())
         return false;
     return true;
 }
@@ -336,7 +337,7 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
         mnuOutlookAccounts->popup(lnkOutlookSMTP->mapToGlobal(QPoint(0, lnkOutlookSMTP->height())));
     });
     connect(LinkLabel1, &QLabel::linkActivated, this,
-            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, HelpTopics::SmtpSettings); });
+            [this] { Services().optionsDialogHost->ShowHelpTopic(this, HelpTopics::SmtpSettings); });
     connect(btnPOPSettings, &QPushButton::clicked, this, [this] {
         LiveSettings &s = Options();
         EditPOPSettings(this, s.AuthenticatePopServer, false, s.RetrieveMethod == rmPOP);
@@ -377,7 +378,7 @@ bool TdlgSMTPSettings::FormCloseQuery(int result)
         ShowInfo(QStringLiteral("You have not specified your SMTP server."));
         return false;
     }
-    if (chkSSL->isChecked() && !OptionsDialogHost::instance().CheckSSLSupportFiles())
+    if (chkSSL->isChecked() && !Services().optionsDialogHost->CheckSSLSupportFiles())
         return false;
     LiveSettings &o = Options();
     o.SmtpServer = Account();
@@ -664,7 +665,7 @@ TdlgAdvInboxSettings::TdlgAdvInboxSettings(int retrievalIndex, QWidget *parent)
     connect(chkUseRedemption, &QCheckBox::toggled, this, &TdlgAdvInboxSettings::UpdateDependentControls);
     connect(btnProfiles, &QPushButton::clicked, this, [this] { RunProfilesDialog(this); });
     connect(btnHelp, &QPushButton::clicked, this,
-            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, HelpTopics::AdvancedInbox); });
+            [this] { Services().optionsDialogHost->ShowHelpTopic(this, HelpTopics::AdvancedInbox); });
 }
 
 void TdlgAdvInboxSettings::UpdateDependentControls()
@@ -754,7 +755,7 @@ TdlgAdvSendingSettings::TdlgAdvSendingSettings(QWidget *parent) : TKDialog(paren
     update();
     connect(chkCCAllMessages, &QCheckBox::toggled, this, update);
     connect(btnHelp, &QPushButton::clicked, this,
-            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, HelpTopics::AdvancedSending); });
+            [this] { Services().optionsDialogHost->ShowHelpTopic(this, HelpTopics::AdvancedSending); });
 }
 
 bool TdlgAdvSendingSettings::FormCloseQuery(int result)

@@ -46,131 +46,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <list>
-
-// ---- The host's defaults ------------------------------------------------------------
+#include "platform/ProgramServices.h"
 
 namespace {
-OptionsDialogHost g_defaultHost;
-OptionsDialogHost *g_host = &g_defaultHost;
-
-OptionsDialogHost &Host() { return *g_host; }
+OptionsDialogHost &Host() { return *Services().optionsDialogHost; }
 
 const QString RoutineOK = QStringLiteral("btnOptionsOK");
 
-void LogOK(const QString &text) { AppServices::instance().AddToDebugLog(text, RoutineOK); }
-}
-
-QString OptionsDialogHost::SettingsFolder() const { return AppServices::instance().SettingsFolder(); }
-void OptionsDialogHost::SetUISkin(int index) { Options().UISkin = (index >= 0 && index <= 2) ? index : 2; }
-int OptionsDialogHost::GetUISkin() const
-{
-    const int skin = Options().UISkin;
-    return (skin >= 0 && skin <= 2) ? skin : 2;
-}
-void OptionsDialogHost::SetCloseToTray(bool value) { Options().CloseToTray = value; }
-bool OptionsDialogHost::CheckSSLSupportFiles() { return QSslSocket::supportsSsl(); }
-
-void OptionsDialogHost::RemoveMailSoftwareInboxMessages()
-{
-    RemoveOldInboxMessages(QStringLiteral("(%1<>'')").arg(QStringLiteral("MessageID")), false);
-}
-
-void OptionsDialogHost::GetProfileIndexList(QStringList &list) { ::GetProfileIndexList(list); }
-QString OptionsDialogHost::GetProfileName(int index) { return ::GetProfileName(index); }
-int OptionsDialogHost::CreateProfile() { return ::CreateProfile(); }
-bool OptionsDialogHost::EditProfile(int index) { return ::EditProfile(index); }
-bool OptionsDialogHost::DeleteProfile(int index) { return ::DeleteProfile(index, true); }
-void OptionsDialogHost::SetProfilePriority(int index, int priority) { ::SetProfilePriority(index, priority); }
-
-bool OptionsDialogHost::ProfileDetails(int index, QString &name, QString &description, QString &email,
-                                       QString &company, QString &signature)
-{
-    TKProfile profile;
-    if (!LoadProfile(index, name, description, nullptr, profile))
-        return false;
-    email = FormatSmtpAddress(profile.Sender);
-    company = profile.Company;
-    PersonalizeTextWithoutMessage(profile.Signature, false, QString(), TSmtpAddress(), index, -1, false,
-                                  signature);
-    return true;
-}
-
-void OptionsDialogHost::GetProductList(QStringList &list) { ::GetProductList(list, false); }
-QString OptionsDialogHost::GetProductName(int index) { return ::GetProductName(index); }
-int OptionsDialogHost::CreateProduct() { return ::CreateProduct(QString()); }
-bool OptionsDialogHost::EditProduct(int index) { return ::EditProduct(index); }
-bool OptionsDialogHost::DeleteProduct(int index) { return ::DeleteProduct(index, true); }
-
-bool OptionsDialogHost::SelectOutlookFolder(const QString &prompt, bool allowInbox, QString &folder)
-{
-    Q_UNUSED(allowInbox) Q_UNUSED(folder)
-    // Folders of the mail account are chosen once the account can be read.
-    ShowInfo(prompt + QStringLiteral("\r\n\r\nThe folders of your mail account cannot be listed yet."));
-    return false;
-}
-
-bool OptionsDialogHost::EditForwardingRecipients(QString &text)
-{
-    return Prompter::instance().InputQuery(QStringLiteral("Forwarding Address"),
-                                           QStringLiteral("Specify the forwarding address(es), separated by commas:"),
-                                           text);
-}
-
-bool OptionsDialogHost::EditEmailAddressList(const QString &prompt, QStringList &list)
-{
-    return RunAddressListDialog(prompt, list);
-}
-
-QString OptionsDialogHost::PersonalizeSalutation(const QString &text, bool nameKnown)
-{
-    const TSmtpAddress sender = nameKnown ? MakeSmtpAddress(QStringLiteral("john.sample@example.com"),
-                                                            QStringLiteral("John Sample"))
-                                          : MakeSmtpAddress(QStringLiteral("john.sample@example.com"), QString());
-    QString out;
-    try {
-        PersonalizeTextWithoutMessage(text, false, QString(), sender, -99, -1, false, out);
-    } catch (const std::exception &e) {
-        LogError(Routine("cmbSalutationChange"), e);
-        out = text;
-    }
-    return out;
-}
-
-QString OptionsDialogHost::PersonalizeReplyHeader(const QString &text)
-{
-    QString out;
-    try {
-        const TKMessage message = MakeKMessage(QStringLiteral("SUBJECT"), QStringLiteral("BODY"), QString(), false,
-                                               QString(), false);
-        PersonalizeTextForMessage(text, false, QStringLiteral("MESSAGE DATE"),
-                                  MakeSmtpAddress(QStringLiteral("to.recipients@example.com"),
-                                                  QStringLiteral("TO RECIPIENTS")),
-                                  MakeSmtpAddress(QStringLiteral("a.sender@example.com"), QStringLiteral("A SENDER")),
-                                  message, -99, -1, false, out);
-    } catch (const std::exception &e) {
-        LogError(Routine("UpdateReplyHeaderPreview"), e);
-        out = text;
-    }
-    return out;
-}
-
-bool OptionsDialogHost::EditReplyHeader(QStringList &plain, QStringList &html)
-{
-    return ShowSnippetEditDialog(QStringLiteral("Edit Reply/Forward Header"),
-                                 QStringLiteral("The text that is added above the original message when replying or "
-                                                "forwarding:"),
-                                 QStringLiteral("Use custom header for Rich Text (HTML) messages:"), html, plain);
-}
-
-void OptionsDialogHost::OpenSettingsFolder(const QString &folder)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-}
-
-void OptionsDialogHost::ShowHelpTopic(QWidget *, const QString &topic) { ::ShowHelpTopic(topic); }
-
-OptionsDialogHost &OptionsDialogHost::instance() { return *g_host; }
-void OptionsDialogHost::setInstance(OptionsDialogHost *host) { g_host = host ? host : &g_defaultHost; }
+void LogOK(const QString &text) { Services().appServices->AddToDebugLog(text, RoutineOK); }
+} // namespace
 
 // ---- Texts ---------------------------------------------------------------------------
 
@@ -1201,7 +1085,7 @@ void TdlgOptions::BuildDatabase()
 
     connect(btnViewFiles, &QPushButton::clicked, this, [this] { Host().OpenSettingsFolder(edtSettingsFolder->text()); });
     connect(btnBackUpFolder, &QPushButton::clicked, this, [this] {
-        const QString folder = Prompter::instance().ChooseFolder(QStringLiteral("Select Folder"), edtBackUpFolder->text());
+        const QString folder = Services().prompter->ChooseFolder(QStringLiteral("Select Folder"), edtBackUpFolder->text());
         if (!folder.isEmpty())
             edtBackUpFolder->setText(folder);
     });
@@ -1234,7 +1118,7 @@ void TdlgOptions::BuildHidden()
     g->setRowStretch(6, 1);
 
     connect(btnStationeryFolder, &QPushButton::clicked, this, [this] {
-        const QString folder = Prompter::instance().ChooseFolder(QStringLiteral("Select Folder"),
+        const QString folder = Services().prompter->ChooseFolder(QStringLiteral("Select Folder"),
                                                                  edtStationeryFolder->text());
         if (!folder.isEmpty())
             edtStationeryFolder->setText(folder);
@@ -1779,7 +1663,7 @@ void TdlgOptions::EditPOPSettings(TPopServerSettings &account, bool retrievalAcc
 
 bool TdlgOptions::Refuse(const QString &text, MsgKind kind, int page)
 {
-    Prompter::instance().Message(text, kind, mbOK);
+    Services().prompter->Message(text, kind, mbOK);
     if (page >= 0)
         pgcOptions->setCurrentIndex(page);
     return false;
@@ -1949,7 +1833,7 @@ bool ShowOptionsDialog(int page, QWidget *parent)
         if (dlg)
             dlg->ShowOnlyPage(true, -1);
     });
-    OptionsDialogHost::instance().SaveEntries();
+    Services().optionsDialogHost->SaveEntries();
     if (page >= 0)
         dlg->ShowOnlyPage(false, page);
     hourglass.reset();

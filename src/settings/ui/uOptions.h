@@ -27,64 +27,60 @@ class TKSpinEdit;
 class TsitBitBtn;
 struct TKProfile;
 
-// What the dialog needs of the main window and of the record subsystems.
-// The defaults call the program's own routines where they exist; the main
-// window overrides the shell's part.
+// What the dialog needs of the main window and of the record subsystems
+// (Services().optionsDialogHost). The program's is ProgramOptionsDialogHost
+// (shell/ui); tests install their own.
 class OptionsDialogHost {
 public:
     virtual ~OptionsDialogHost() = default;
 
     // Settings files: written before the dialog shows and on OK, read back by
     // Cancel on the Profiles page.
-    virtual void SaveEntries() {}
-    virtual void LoadEntries() {}
-    virtual QString SettingsFolder() const;
-    virtual void SetUISkin(int index);
-    virtual int GetUISkin() const;
-    virtual void SetCloseToTray(bool value);
+    virtual void SaveEntries() = 0;
+    virtual void LoadEntries() = 0;
+    virtual QString SettingsFolder() const = 0;
+    virtual void SetUISkin(int index) = 0;
+    virtual int GetUISkin() const = 0;
+    virtual void SetCloseToTray(bool value) = 0;
     // The set-up wizard as a repeat run.
-    virtual void SetUpWizard() {}
-    virtual bool CheckSSLSupportFiles();
+    virtual void SetUpWizard() = 0;
+    virtual bool CheckSSLSupportFiles() = 0;
     // Removes the Inbox records that came from the mail software.
-    virtual void RemoveMailSoftwareInboxMessages();
+    virtual void RemoveMailSoftwareInboxMessages() = 0;
 
     // Profiles and products.
-    virtual void GetProfileIndexList(QStringList &list);
-    virtual QString GetProfileName(int index);
-    virtual int CreateProfile();
-    virtual bool EditProfile(int index);
-    virtual bool DeleteProfile(int index);
-    virtual void SetProfilePriority(int index, int priority);
+    virtual void GetProfileIndexList(QStringList &list) = 0;
+    virtual QString GetProfileName(int index) = 0;
+    virtual int CreateProfile() = 0;
+    virtual bool EditProfile(int index) = 0;
+    virtual bool DeleteProfile(int index) = 0;
+    virtual void SetProfilePriority(int index, int priority) = 0;
     // Name, description, sender text, company and the personalised plain
     // signature of a profile; false when there is none.
     virtual bool ProfileDetails(int index, QString &name, QString &description, QString &email, QString &company,
-                                QString &signature);
-    virtual void GetProductList(QStringList &list);
-    virtual QString GetProductName(int index);
-    virtual int CreateProduct();
-    virtual bool EditProduct(int index);
-    virtual bool DeleteProduct(int index);
+                                QString &signature) = 0;
+    virtual void GetProductList(QStringList &list) = 0;
+    virtual QString GetProductName(int index) = 0;
+    virtual int CreateProduct() = 0;
+    virtual bool EditProduct(int index) = 0;
+    virtual bool DeleteProduct(int index) = 0;
 
     // Mail-program folders and addresses.
-    virtual bool SelectOutlookFolder(const QString &prompt, bool allowInbox, QString &folder);
-    virtual bool EditForwardingRecipients(QString &text);
-    virtual QString ForwardRecipientsCaption(const QString &text) { return text; }
-    virtual bool EditEmailAddressList(const QString &prompt, QStringList &list);
-    virtual void ShowPendingOptions() {}
+    virtual bool SelectOutlookFolder(const QString &prompt, bool allowInbox, QString &folder) = 0;
+    virtual bool EditForwardingRecipients(QString &text) = 0;
+    virtual QString ForwardRecipientsCaption(const QString &text) = 0;
+    virtual bool EditEmailAddressList(const QString &prompt, QStringList &list) = 0;
+    virtual void ShowPendingOptions() = 0;
     // Inserts a field token into the salutation box (the insert-field popup).
-    virtual void ShowInsertFieldPopup(QWidget *under, QComboBox *target) { Q_UNUSED(under) Q_UNUSED(target) }
+    virtual void ShowInsertFieldPopup(QWidget *under, QComboBox *target) = 0;
     // The salutation filled for a sample sender with or without a name.
-    virtual QString PersonalizeSalutation(const QString &text, bool nameKnown);
+    virtual QString PersonalizeSalutation(const QString &text, bool nameKnown) = 0;
     // The reply header filled for a sample message.
-    virtual QString PersonalizeReplyHeader(const QString &text);
+    virtual QString PersonalizeReplyHeader(const QString &text) = 0;
     // "Edit..." of the reply header; true on OK.
-    virtual bool EditReplyHeader(QStringList &plain, QStringList &html);
-    virtual void OpenSettingsFolder(const QString &folder);
-    virtual void ShowHelpTopic(QWidget *owner, const QString &topic);
-
-    static OptionsDialogHost &instance();
-    // Installs a host (not owned); nullptr restores the default.
-    static void setInstance(OptionsDialogHost *host);
+    virtual bool EditReplyHeader(QStringList &plain, QStringList &html) = 0;
+    virtual void OpenSettingsFolder(const QString &folder) = 0;
+    virtual void ShowHelpTopic(QWidget *owner, const QString &topic) = 0;
 };
 
 class TdlgOptions : public TKDialog {

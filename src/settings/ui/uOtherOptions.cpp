@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 // ---- Responding options -------------------------------------------------------------------
 
@@ -130,7 +131,7 @@ TdlgRespondingOptions::TdlgRespondingOptions(QWidget *parent) : TKDialog(parent)
     UpdateFontControls();
     connect(chkUnformattedTextSetFont, &QCheckBox::toggled, this, &TdlgRespondingOptions::UpdateFontControls);
     connect(btnHelp, &QPushButton::clicked, this,
-            [this] { OptionsDialogHost::instance().ShowHelpTopic(this, HelpTopics::RespondingOptions); });
+            [this] { Services().optionsDialogHost->ShowHelpTopic(this, HelpTopics::RespondingOptions); });
 }
 
 void TdlgRespondingOptions::UpdateFontControls()
@@ -397,7 +398,7 @@ void TdlgGetStationery::lbxFilesClick()
 
 void TdlgGetStationery::btnAddClick()
 {
-    const QStringList files = Prompter::instance().OpenFiles(QStringLiteral("Specify an HTML Stationery File"),
+    const QStringList files = Services().prompter->OpenFiles(QStringLiteral("Specify an HTML Stationery File"),
                                                              QString(), QStringLiteral("HTML Files|*.htm;*.html"));
     QString last;
     for (const QString &file : files) {
@@ -425,7 +426,7 @@ void TdlgGetStationery::btnRemoveClick()
 void TdlgGetStationery::btnGetMoreClick()
 {
     if (!Services().desktop->OpenUrl(QUrl(StationeryDownloadPage)))
-        Prompter::instance().Message(SBrowserLaunchError, MsgKind::Warning, mbOK);
+        Services().prompter->Message(SBrowserLaunchError, MsgKind::Warning, mbOK);
 }
 
 bool TdlgGetStationery::FormCloseQuery(int result)

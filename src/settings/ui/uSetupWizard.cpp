@@ -37,93 +37,11 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-// ---- The host's defaults -------------------------------------------------------------
+#include "platform/ProgramServices.h"
 
 namespace {
-SetupWizardHost g_defaultHost;
-SetupWizardHost *g_host = &g_defaultHost;
-SetupWizardHost &Host() { return *g_host; }
+SetupWizardHost &Host() { return *Services().setupWizardHost; }
 }
-
-void SetupWizardHost::LoadDefaultProfile(TKProfile &profile) { ::LoadDefaultProfile(profile); }
-void SetupWizardHost::SaveDefaultProfile(const TKProfile &profile) { ::SaveDefaultProfile(profile); }
-
-bool SetupWizardHost::ProfilesTableEmpty()
-{
-    return dmQV && dmQV->tblProfiles && !dmQV->tblProfiles->Filtered() && dmQV->tblProfiles->RecordCount() == 0;
-}
-
-void SetupWizardHost::GetProductNames(QStringList &names) { ::GetProductList(names, true); }
-void SetupWizardHost::ImportProductNames(const QStringList &names) { ::ImportProductNames(names); }
-
-void SetupWizardHost::SaveDatabase()
-{
-    if (dmQV)
-        dmQV->SaveDatabase();
-}
-
-QString SetupWizardHost::PersonalizeSignature(const QString &signature, const TKProfile &profile,
-                                              const TSmtpAddress &sender)
-{
-    QString out;
-    try {
-        const TKMessage message = MakePlainKMessage(QString(), QString(), false);
-        PersonalizeText(signature, false, DateTimeToStr(Now()), nullptr, nullptr, sender, message, nullptr, QString(),
-                        profile, nullptr, nullptr, -1, nullptr, false, false, out);
-    } catch (const std::exception &e) {
-        LogError(Routine("UpdateSignaturePreview"), e);
-        out = signature;
-    }
-    return out;
-}
-
-QList<TMailProgramAccount> SetupWizardHost::GetAccounts() { return MailProgramAccounts(); }
-
-bool SetupWizardHost::GetAccountPOPSettings(const QString &account, TPopServerSettings &settings)
-{
-    return account.isEmpty() ? GetDefaultOutlookAccountPOPSettings(settings)
-                             : GetOutlookAccountPOPSettings(account, settings);
-}
-
-bool SetupWizardHost::GetAccountSMTPSettings(const QString &account, TSmtpServerSettings &settings)
-{
-    return account.isEmpty() ? GetDefaultOutlookAccountSMTPSettings(settings)
-                             : GetOutlookAccountSMTPSettings(account, settings);
-}
-
-bool SetupWizardHost::GetAccountIMAPSettings(const QString &account, TImapServerSettings &settings)
-{
-    return account.isEmpty() ? GetDefaultOutlookAccountIMAPSettings(settings)
-                             : GetOutlookAccountIMAPSettings(account, settings);
-}
-
-bool SetupWizardHost::GetDefaultAccountSender(TSmtpAddress &sender, QString &company)
-{
-    return GetDefaultOutlookAccountSender(sender, company);
-}
-
-bool SetupWizardHost::CreateMailFolder(const TImapServerSettings &account, const QString &name, QString &folder)
-{
-    folder = CreateOutlookFolder(account, OutlookRootFolder, name, true, true);
-    return !folder.isEmpty();
-}
-
-bool SetupWizardHost::SelectMailFolder(const TImapServerSettings &account, const QString &prompt, bool allowInbox,
-                                       QString &folder)
-{
-    return Services().mailFolderPicker->SelectAccountFolder(prompt, folder, allowInbox, account);
-}
-
-bool SetupWizardHost::CheckSSLSupportFiles() { return OptionsDialogHost::instance().CheckSSLSupportFiles(); }
-
-void SetupWizardHost::ShowHelpTopic(QWidget *owner, const QString &topic)
-{
-    OptionsDialogHost::instance().ShowHelpTopic(owner, topic);
-}
-
-SetupWizardHost &SetupWizardHost::instance() { return *g_host; }
-void SetupWizardHost::setInstance(SetupWizardHost *host) { g_host = host ? host : &g_defaultHost; }
 
 // ---- Texts -------------------------------------------------------------------------------
 
@@ -635,7 +553,7 @@ void TdlgSetupWizard::BuildPages()
         for (QRadioButton *r : {rdbImportQTFromFile, rdbImportQTFromFolder, rdbImportQTNothing})
             connect(r, &QRadioButton::toggled, this, &TdlgSetupWizard::UpdateEnabled);
         connect(btnImportQTFromFile, &QPushButton::clicked, this, [this] {
-            const QString file = Prompter::instance().OpenFile(
+            const QString file = Services().prompter->OpenFile(
                 QStringLiteral("Select a File to SetupWizard"), edtImportQTFromFile->text(),
                 QStringLiteral("Supported File Types (*.xls, *.csv, *.txt)|*.xls;*.csv|Microsoft Excel Files "
                                "(*.xls)|*.xls|Comma Separated Files (*.csv, *.txt)|*.csv|All Files (*.*)|*.*"));
@@ -643,7 +561,7 @@ void TdlgSetupWizard::BuildPages()
                 edtImportQTFromFile->setText(file);
         });
         connect(btnImportQTFromFolder, &QPushButton::clicked, this, [this] {
-            const QString folder = Prompter::instance().ChooseFolder(QStringLiteral("Select a Folder to SetupWizard From"),
+            const QString folder = Services().prompter->ChooseFolder(QStringLiteral("Select a Folder to SetupWizard From"),
                                                                      edtImportQTFromFolder->text());
             if (!folder.isEmpty())
                 edtImportQTFromFolder->setText(folder);

@@ -26,44 +26,40 @@ class TKSpinEdit;
 class TsitBitBtn;
 
 // What the wizard needs of the records, of the data module and of the mail
-// program's account. The defaults call the program's own routines; tests
-// install their own.
+// program's account (Services().setupWizardHost). The program's is
+// ProgramSetupWizardHost; tests install their own.
 class SetupWizardHost {
 public:
     virtual ~SetupWizardHost() = default;
 
-    virtual void LoadDefaultProfile(TKProfile &profile);
-    virtual void SaveDefaultProfile(const TKProfile &profile);
-    virtual bool ProfilesTableEmpty();
+    virtual void LoadDefaultProfile(TKProfile &profile) = 0;
+    virtual void SaveDefaultProfile(const TKProfile &profile) = 0;
+    virtual bool ProfilesTableEmpty() = 0;
     // The names of the active products.
-    virtual void GetProductNames(QStringList &names);
-    virtual void ImportProductNames(const QStringList &names);
-    virtual void SaveDatabase();
+    virtual void GetProductNames(QStringList &names) = 0;
+    virtual void ImportProductNames(const QStringList &names) = 0;
+    virtual void SaveDatabase() = 0;
     // The plain signature filled for a profile and sender (the preview).
     virtual QString PersonalizeSignature(const QString &signature, const TKProfile &profile,
-                                         const TSmtpAddress &sender);
+                                         const TSmtpAddress &sender) = 0;
     // The accounts of the user's mail programs (Thunderbird, Evolution),
     // whose settings can fill the POP, SMTP and IMAP boxes.
-    virtual QList<TMailProgramAccount> GetAccounts();
+    virtual QList<TMailProgramAccount> GetAccounts() = 0;
     // The settings of the default account of each kind (account empty) or of
     // a named one; false when there is none.
-    virtual bool GetAccountPOPSettings(const QString &account, TPopServerSettings &settings);
-    virtual bool GetAccountSMTPSettings(const QString &account, TSmtpServerSettings &settings);
-    virtual bool GetAccountIMAPSettings(const QString &account, TImapServerSettings &settings);
+    virtual bool GetAccountPOPSettings(const QString &account, TPopServerSettings &settings) = 0;
+    virtual bool GetAccountSMTPSettings(const QString &account, TSmtpServerSettings &settings) = 0;
+    virtual bool GetAccountIMAPSettings(const QString &account, TImapServerSettings &settings) = 0;
     // The mail program's default sender (address, name and organisation).
-    virtual bool GetDefaultAccountSender(TSmtpAddress &sender, QString &company);
+    virtual bool GetDefaultAccountSender(TSmtpAddress &sender, QString &company) = 0;
     // Finds the folder of that name at the top of the mail program's account,
     // or creates it after asking; true with the folder's name in Folder.
     // Account is the one the wizard shows, which is stored only at Finish.
-    virtual bool CreateMailFolder(const TImapServerSettings &account, const QString &name, QString &folder);
+    virtual bool CreateMailFolder(const TImapServerSettings &account, const QString &name, QString &folder) = 0;
     virtual bool SelectMailFolder(const TImapServerSettings &account, const QString &prompt, bool allowInbox,
-                                  QString &folder);
-    virtual bool CheckSSLSupportFiles();
-    virtual void ShowHelpTopic(QWidget *owner, const QString &topic);
-
-    static SetupWizardHost &instance();
-    // Installs a host (not owned); nullptr restores the default.
-    static void setInstance(SetupWizardHost *host);
+                                  QString &folder) = 0;
+    virtual bool CheckSSLSupportFiles() = 0;
+    virtual void ShowHelpTopic(QWidget *owner, const QString &topic) = 0;
 };
 
 class TdlgSetupWizard : public TKDialog {

@@ -3,6 +3,7 @@
 #include "platform/Prompter.h"
 
 #include <QFileInfo>
+#include "platform/ProgramServices.h"
 
 bool TAgOpenDialog::Execute()
 {
@@ -10,12 +11,12 @@ bool TAgOpenDialog::Execute()
     if (folder.isEmpty() && !FileName.isEmpty())
         folder = QFileInfo(FileName).absolutePath();
     if (AllowMultiSelect) {
-        const QStringList chosen = Prompter::instance().OpenFiles(Title, folder, Filter);
+        const QStringList chosen = Services().prompter->OpenFiles(Title, folder, Filter);
         if (chosen.isEmpty())
             return false;
         Files = chosen;
     } else {
-        const QString chosen = Prompter::instance().OpenFile(Title, folder, Filter);
+        const QString chosen = Services().prompter->OpenFile(Title, folder, Filter);
         if (chosen.isEmpty())
             return false;
         Files = QStringList() << chosen;

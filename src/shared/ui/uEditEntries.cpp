@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -35,16 +36,16 @@ bool CleanItem(QString &item, int flags)
     if ((flags & eifValidate) && !Services().customFieldNameCheck->IsValidName(item))
         return false;
     if ((flags & eifNoCommands) && UpperCase(item).contains(QLatin1String("SUBSCRIBE"))) {
-        Prompter::instance().Message(kCommandRefusal, MsgKind::Information, mbOK);
+        Services().prompter->Message(kCommandRefusal, MsgKind::Information, mbOK);
         return false;
     }
     if ((flags & eifNoCommaApostrophe) && (item.contains(QLatin1Char(',')) || item.contains(QLatin1Char('\'')))) {
-        if (Prompter::instance().Message(kCommaQuestion, MsgKind::Information, mbOKCancel) != mrOK)
+        if (Services().prompter->Message(kCommaQuestion, MsgKind::Information, mbOKCancel) != mrOK)
             return false;
         item.replace(QLatin1Char(','), QLatin1Char('_')).replace(QLatin1Char('\''), QLatin1Char('_'));
     }
     if ((flags & eifNoSpaces) && item.contains(QLatin1Char(' '))) {
-        if (Prompter::instance().Message(kSpaceQuestion, MsgKind::Information, mbOKCancel) != mrOK)
+        if (Services().prompter->Message(kSpaceQuestion, MsgKind::Information, mbOKCancel) != mrOK)
             return false;
         item.replace(QLatin1Char(' '), QLatin1Char('_'));
     }

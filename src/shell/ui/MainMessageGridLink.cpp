@@ -28,6 +28,9 @@ QList<QModelIndex> DataRows(const QAbstractItemModel *model, const QModelIndex &
 
 bool TMainMessageGridLink::ShowsTable(const Table *table) const
 {
+    if (!RegisteredMainWindow())
+        return false;
+    const Tfrmmain &m = *RegisteredMainWindow();
     return table && m.MessagesModel() && m.MessagesModel()->GetTable() == table && m.GetCurrentMode() >= 1
            && m.GetCurrentMode() <= 4;
 }
@@ -41,6 +44,9 @@ bool TMainMessageGridLink::IsFocusedMessage(const Table *table, qint64 index) co
 
 bool TMainMessageGridLink::Go(int Step)
 {
+    if (!RegisteredMainWindow())
+        return false;
+    Tfrmmain &m = *RegisteredMainWindow();
     if (!m.MessagesModel() || !m.dxgMessages)
         return false;
     const bool moved = Step > 0 ? DxGridGotoNext(m.dxgMessages) : DxGridGotoPrevious(m.dxgMessages);
@@ -54,15 +60,25 @@ bool TMainMessageGridLink::Go(int Step)
 bool TMainMessageGridLink::GotoNext() { return Go(1); }
 bool TMainMessageGridLink::GotoPrevious() { return Go(-1); }
 
-void TMainMessageGridLink::Resync() { m.UpdateDisplay(true); }
+void TMainMessageGridLink::Resync()
+{
+    if (RegisteredMainWindow())
+        RegisteredMainWindow()->UpdateDisplay(true);
+}
 
-bool TMainMessageGridLink::HasRows() const { return m.MessagesModel() && m.MessagesModel()->RecordCount() > 0; }
+bool TMainMessageGridLink::HasRows() const
+{
+    return RegisteredMainWindow() && RegisteredMainWindow()->MessagesModel() && RegisteredMainWindow()->MessagesModel()->RecordCount() > 0;
+}
 
 bool TMainMessageGridLink::FocusedIsFirst() const { return FocusedIsEnd(true); }
 bool TMainMessageGridLink::FocusedIsLast() const { return FocusedIsEnd(false); }
 
 bool TMainMessageGridLink::FocusedIsEnd(bool First) const
 {
+    if (!RegisteredMainWindow())
+        return true;
+    const Tfrmmain &m = *RegisteredMainWindow();
     if (!m.dxgMessages || !m.dxgMessages->model())
         return true;
     const QList<QModelIndex> rows = DataRows(m.dxgMessages->model());
@@ -73,6 +89,9 @@ bool TMainMessageGridLink::FocusedIsEnd(bool First) const
 
 qint64 TMainMessageGridLink::FocusedIndex() const
 {
+    if (!RegisteredMainWindow())
+        return -1;
+    const Tfrmmain &m = *RegisteredMainWindow();
     if (!m.MessagesModel() || !m.dxgMessages)
         return -1;
     return m.MessagesModel()->KeyOf(m.dxgMessages->currentIndex());
@@ -80,8 +99,16 @@ qint64 TMainMessageGridLink::FocusedIndex() const
 
 int TMainMessageGridLink::UISkin() const { return Options().UISkin; }
 
-void TMainMessageGridLink::BeforeModalWindow() { m.Automation().newformpreparation(); }
+void TMainMessageGridLink::BeforeModalWindow()
+{
+    if (RegisteredMainWindow())
+        RegisteredMainWindow()->Automation().newformpreparation();
+}
 
-void TMainMessageGridLink::AfterModalWindow() { m.Automation().AfterDialogDisplay(false, false); }
+void TMainMessageGridLink::AfterModalWindow()
+{
+    if (RegisteredMainWindow())
+        RegisteredMainWindow()->Automation().AfterDialogDisplay(false, false);
+}
 
-bool TMainMessageGridLink::CheckOverwriteFile(const QString &FileName) { return m.CheckOverwriteFile(FileName); }
+bool TMainMessageGridLink::CheckOverwriteFile(const QString &FileName) { return ::CheckOverwriteFile(FileName); }

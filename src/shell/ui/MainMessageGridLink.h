@@ -1,14 +1,13 @@
 #pragma once
 // The main window's message grid as the message views and the respond
-// window see it.
+// window see it (Services().messageGridLink). It reaches the main window
+// (the one registered with the application host) when there is one; without it no grid shows any table.
 #include "respond/ui/MessageGridLink.h"
 
 class Tfrmmain;
 
 class TMainMessageGridLink : public TMessageGridLink {
 public:
-    explicit TMainMessageGridLink(Tfrmmain &Window) : m(Window) {}
-
     bool ShowsTable(const Table *table) const override;
     bool IsFocusedMessage(const Table *table, qint64 index) const override;
     bool GotoNext() override;
@@ -29,5 +28,4 @@ private:
     bool Go(int Step);
     // The focused row is the first (or last) data row, or there is none.
     bool FocusedIsEnd(bool First) const;
-    Tfrmmain &m;
 };

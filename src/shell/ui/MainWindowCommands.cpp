@@ -71,6 +71,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include "platform/ProgramServices.h"
 
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
@@ -628,7 +629,7 @@ bool TMainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
             tbitReplyClick();
         break;
     case TKeyCommand::DebugLogging: {
-        const bool on = Prompter::instance().Message(QStringLiteral("Do you want to enable Debug Logging?"),
+        const bool on = Services().prompter->Message(QStringLiteral("Do you want to enable Debug Logging?"),
                                                      MsgKind::Confirmation, mbYesNo) == mrYes;
         m.SetDebugLogging(on, QStringLiteral("Vandor Relay ") + GetAppProductVersion());
         break;
@@ -639,16 +640,16 @@ bool TMainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
         break;
     case TKeyCommand::SettingsFolder: ShowSettingsFolderNotice(); break;
     case TKeyCommand::RegisterLibraries:
-        if (Prompter::instance().Message(
-                QStringLiteral("Do you want Vandor Relay to re-register the DLL's it uses with windows?"),
-                MsgKind::Confirmation, mbYesNo) == mrYes) {
-            m.RegisterVRDLLs(true, true, true);
-            Services().mailServices->CheckOutlookClassDefinitions();
-        }
+        // Linux finds the libraries the program uses itself: there is nothing
+        // to register, and the command says so.
+        Services().mailServices->CheckOutlookClassDefinitions();
+        Services().prompter->Message(
+            QStringLiteral("Vandor Relay has nothing to register on Linux: the system finds the libraries it uses."),
+            MsgKind::Information, mbOK);
         break;
     case TKeyCommand::ConfirmAutomation:
         Options().ConfirmAllAutomatedActions =
-            Prompter::instance().Message(QStringLiteral("All automated actions will now require confirmation."),
+            Services().prompter->Message(QStringLiteral("All automated actions will now require confirmation."),
                                          MsgKind::Confirmation, mbOKCancel) == mrOK;
         break;
     case TKeyCommand::SetFieldOfSelected:
@@ -910,7 +911,7 @@ void TMainWindowCommands::tbiViewItemClick()
     }
     Table *table = m.GetCurrentDataSet();
     if (!ShowExistingMessageView(table, keys.first()))
-        OpenMessageView(false, &TMessageGridLink::instance(), true, true, keys.first(), table);
+        OpenMessageView(false, Services().messageGridLink, true, true, keys.first(), table);
 }
 
 void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
@@ -964,14 +965,14 @@ void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
         // False: only the pending messages (true would show every message).
         dmQV->SetPendingOnlyFilter(false);
         if (inbox->IsEmpty()) {
-            Prompter::instance().Message(QStringLiteral("There are no pending messages"), MsgKind::Information, mbOK);
+            Services().prompter->Message(QStringLiteral("There are no pending messages"), MsgKind::Information, mbOK);
             return;
         }
     } else {
         const bool showRead = !Options().chkOnlyProcessInboxUnread;
         dmQV->SetInboxViewFilter(Options().DisplayPendingWhenProcessing, showRead);
         if (inbox->IsEmpty()) {
-            Prompter::instance().Message(showRead ? QStringLiteral("There are no messages in the Inbox")
+            Services().prompter->Message(showRead ? QStringLiteral("There are no messages in the Inbox")
                                                   : QStringLiteral("There are no unread messages in the Inbox"),
                                          MsgKind::Information, mbOK);
             return;
@@ -990,7 +991,7 @@ void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
             }
         }
         if (!found) {
-            Prompter::instance().Message(QStringLiteral("No messages of the specified Profile were found in the Inbox"),
+            Services().prompter->Message(QStringLiteral("No messages of the specified Profile were found in the Inbox"),
                                          MsgKind::Information, mbOK);
             return;
         }
@@ -1035,7 +1036,7 @@ void TMainWindowCommands::mkDeleteClick()
     const int count = m.SelectedCount();
     const int mode = m.GetCurrentMode();
     if (DeleteNeedsConfirmation(count, Options().ConfirmSingleItemDeletion) &&
-        Prompter::instance().Message(DeleteQuestion(count, mode, Options().RetrieveMethod), MsgKind::Confirmation,
+        Services().prompter->Message(DeleteQuestion(count, mode, Options().RetrieveMethod), MsgKind::Confirmation,
                                      mbYesNo) != mrYes)
         return;
     if (mode == Tfrmmain::mmContacts)
@@ -1183,7 +1184,7 @@ void TMainWindowCommands::FixNameCapitalization(bool Ask)
             QStringLiteral("Do you want to fix the capitalization for the %1 selected entries (e.g. JOHN SMITH will be "
                            "corrected to John Smith)?")
                 .arg(m.SelectedCount());
-        if (Prompter::instance().Message(question, MsgKind::Confirmation, mbYesNo) == mrNo)
+        if (Services().prompter->Message(question, MsgKind::Confirmation, mbYesNo) == mrNo)
             return;
     }
     OperationOnSelectedRows(boFixCapitalization, true, QStringList(), QString());
@@ -1287,7 +1288,7 @@ void TMainWindowCommands::tbiWebsiteClick(const QString &Address)
 {
     Hourglass hourglass = ShowHourglass();
     const auto failed = [Address] {
-        Prompter::instance().Message(QStringLiteral("An error was encountered opening the following site: ") + CRLF2 +
+        Services().prompter->Message(QStringLiteral("An error was encountered opening the following site: ") + CRLF2 +
                                          Address,
                                      MsgKind::Error, mbOK);
     };
@@ -1306,7 +1307,7 @@ void TMainWindowCommands::tbiWebsiteClick(const QString &Address)
 void TMainWindowCommands::ShowSettingsFolderNotice()
 {
     const QString folder = m.SettingsFolder();
-    if (Prompter::instance().Message(QStringLiteral("Your settings and database are located in the folder: ") + CRLF2 +
+    if (Services().prompter->Message(QStringLiteral("Your settings and database are located in the folder: ") + CRLF2 +
                                          folder + CRLF2 + QStringLiteral("Do you want to view this folder?"),
                                      MsgKind::Confirmation, mbYesNo) == mrYes)
         Services().desktop->OpenUrl(QUrl::fromLocalFile(folder));
@@ -1322,7 +1323,7 @@ bool TMainWindowCommands::PromptToModifyAddress(const QString &OldAddress, const
         // An empty address would wipe the contact's address: it is refused
         // and the dialog comes again.
         if (Trim(newText).isEmpty() || Trim(oldText).isEmpty()) {
-            Prompter::instance().Message(QStringLiteral("You have not specified an e-mail address."),
+            Services().prompter->Message(QStringLiteral("You have not specified an e-mail address."),
                                          MsgKind::Information, mbOK);
             continue;
         }
@@ -1346,7 +1347,7 @@ bool TMainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
 {
     if (!Grid || !Grid->model())
         return false;
-    QString file = Prompter::instance().SaveFile(
+    QString file = Services().prompter->SaveFile(
         QString(), QString(),
         QStringLiteral("Comma Seperated Text File (*.csv)|*.csv|Microsoft Excel Worksheet (*.xls)|*.xls|HTML File "
                        "(*.htm; *.html)|*.htm; *.html"),
@@ -1377,7 +1378,7 @@ bool TMainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
         ok = false;
     }
     if (!ok)
-        Prompter::instance().Message(QStringLiteral("An error was encountered saving your file"), MsgKind::Warning,
+        Services().prompter->Message(QStringLiteral("An error was encountered saving your file"), MsgKind::Warning,
                                      mbOK);
     return ok;
 }
@@ -1441,7 +1442,7 @@ void TMainWindowCommands::OneInstanceInstanceStarted(const QStringList &Params)
     if (Params.isEmpty() || active)
         DelayedProcessParams(p1, p2, p3);
     else
-        Prompter::instance().Message(QStringLiteral("Vandor Relay is busy with another task.  Display the main Vandor "
+        Services().prompter->Message(QStringLiteral("Vandor Relay is busy with another task.  Display the main Vandor "
                                                     "Relay window and try again."),
                                      MsgKind::Information, mbOK);
 }

@@ -37,6 +37,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
+#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -506,7 +507,7 @@ void Tfrmmain::LoadGridColumns(const QString &FileName, QTreeView *Grid, const Q
     for (const auto &p : positions)
         header->moveSection(header->visualIndex(p.second), qBound(0, p.first, int(positions.size()) - 1));
     if (Grid == dxgRespondents)
-        UpdateCustomFieldColumns();
+        m_host.UpdateCustomFieldColumns();
 }
 
 void Tfrmmain::LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible)
@@ -550,8 +551,8 @@ void Tfrmmain::SaveGridPositions()
 
 void Tfrmmain::UpdateCustomFieldColumns()
 {
-    while (m_customFieldColumns.size() > 3)
-        m_customFieldColumns.removeFirst();
+    // The host keeps the names (at most three); the grid shows them.
+    const QStringList names = m_host.CustomFieldColumns();
     if (!m_contactsModel || m_contactsModel->Columns().isEmpty())
         return;
     for (int slot = 2; slot >= 0; --slot) {
@@ -559,9 +560,9 @@ void Tfrmmain::UpdateCustomFieldColumns()
         if (column < 0)
             continue;
         TGridColumn &c = m_contactsModel->Column(column);
-        c.Visible = slot < m_customFieldColumns.size() && !m_customFieldColumns[slot].isEmpty();
+        c.Visible = slot < names.size() && !names[slot].isEmpty();
         if (c.Visible)
-            c.Caption = m_customFieldColumns[slot];
+            c.Caption = names[slot];
         if (dxgRespondents)
             dxgRespondents->header()->setSectionHidden(column, !c.Visible);
     }
@@ -722,7 +723,7 @@ bool SearchTextGiven(const QComboBox *Search)
 {
     if (!Search->currentText().isEmpty())
         return true;
-    Prompter::instance().Message(QStringLiteral("You have not specified your search text"), MsgKind::Information, mbOK);
+    Services().prompter->Message(QStringLiteral("You have not specified your search text"), MsgKind::Information, mbOK);
     return false;
 }
 
@@ -1317,9 +1318,11 @@ void Tfrmmain::pukRemoveThisColumnClick()
     c.Visible = false;
     grid->header()->setSectionHidden(m_headerColumn, true);
     if (GetCurrentMode() == mmContacts && c.Kind == TGridCellKind::CustomField &&
-        m_customFieldColumns.contains(c.Caption)) {
-        m_customFieldColumns.removeAll(c.Caption);
-        UpdateCustomFieldColumns();
+        m_host.CustomFieldColumns().contains(c.Caption)) {
+        QStringList names = m_host.CustomFieldColumns();
+        names.removeAll(c.Caption);
+        m_host.SetCustomFieldColumns(names);
+        m_host.UpdateCustomFieldColumns();
     }
     if (ColumnSelector)
         ColumnSelector->Refresh();
@@ -1428,3 +1431,7 @@ void Tfrmmain::CopyRecordsToClipboard() { Commands().CopyRecordsToClipboard(); }
 void Tfrmmain::mkDeleteClick() { Commands().mkDeleteClick(); }
 void Tfrmmain::tbitReplyClick() { Commands().tbitReplyClick(); }
 void Tfrmmain::tbiViewItemClick() { Commands().tbiViewItemClick(); }
+
+// No respond window reports that it is sending and moving on: the data
+// module's after-delete handlers never wait for one.
+bool Tfrmmain::RespondWindowBusy() const { return false; }

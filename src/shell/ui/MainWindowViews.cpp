@@ -48,6 +48,7 @@
 #include <QUrl>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 bool DeferredDisplayUpdate = false;
 
@@ -412,7 +413,7 @@ bool Tfrmmain::HasSelection(bool ShowMessage)
         return true;
     if (ShowMessage) {
         QApplication::beep();
-        Prompter::instance().Message(QStringLiteral("You have not selected any items."), MsgKind::Information, mbOK);
+        Services().prompter->Message(QStringLiteral("You have not selected any items."), MsgKind::Information, mbOK);
     }
     return false;
 }
@@ -493,8 +494,8 @@ void Tfrmmain::UpdateHeader()
 void Tfrmmain::UpdateCaption()
 {
     const int mode = GetCurrentMode();
-    m_caption = mode >= mmInbox && mode <= mmContacts ? AppTitle + QStringLiteral(" - ") + GetModeName() : AppTitle;
-    ApplyWindowTitle();
+    m_host.SetCaption(mode >= mmInbox && mode <= mmContacts ? AppTitle + QStringLiteral(" - ") + GetModeName()
+                                                            : AppTitle);
 }
 
 void Tfrmmain::ShowHelpPanel(bool Show)
@@ -650,7 +651,8 @@ void Tfrmmain::ShowStatusProgress(bool Visible, int Position, int Total)
             pbrStatus->setValue(percent);
         }
         pbrStatus->setVisible(Visible);
-        m_applicationTitle = AppTitle + QStringLiteral(" (Searching - ") + QString::number(percent) + QStringLiteral("%)");
+        m_host.SetApplicationTitleText(AppTitle + QStringLiteral(" (Searching - ") + QString::number(percent) +
+                                       QStringLiteral("%)"));
     } catch (...) {
     }
 }

@@ -4,6 +4,7 @@
 #include "respond/ui/CharsetMenu.h"
 #include "respond/ui/uForwardingAddress.h"
 #include "settings/ui/uOptions.h"
+#include "settings/ui/uSetupWizard.h"
 #include "settings/ui/uOtherOptions.h"
 #include "fields/uBayesGlobals.h"
 #include "fields/uCustomFields.h"
@@ -59,75 +60,37 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+#include "platform/ProgramServices.h"
 
 Tfrmmain *frmmain = nullptr;
 bool TrayTransition = false;
 bool ExitRequested = false;
 
-const QString ProductDescription = QStringLiteral("Fast Answers to Repeated E-mail");
 const QString DebugLogFileName = QStringLiteral("VandorRelayDebugLog.txt");
 
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
-
-// What the Options dialog asks of the main window.
-class TfrmmainOptionsHost : public OptionsDialogHost {
-public:
-    explicit TfrmmainOptionsHost(Tfrmmain &main) : m_main(main) {}
-    void SaveEntries() override { m_main.SaveEntries(); }
-    void LoadEntries() override { m_main.LoadEntries(false); }
-    QString SettingsFolder() const override { return m_main.SettingsFolder(); }
-    void SetUISkin(int index) override { m_main.SetUISkin(index); }
-    int GetUISkin() const override { return m_main.GetUISkin(); }
-    void SetUpWizard() override { m_main.SetUpWizard(false); }
-    bool CheckSSLSupportFiles() override { return m_main.CheckSSLSupportFiles(); }
-    bool EditForwardingRecipients(QString &text) override
-    {
-        return ::EditForwardingRecipients(text, QApplication::activeWindow());
-    }
-    QString ForwardRecipientsCaption(const QString &text) override { return GetForwardRecipientsCaption(text); }
-    // The folders come from the mail account through the folder picker.
-    bool SelectOutlookFolder(const QString &prompt, bool allowInbox, QString &folder) override
-    {
-        QString chosen = folder;
-        if (!Services().mailFolderPicker->SelectFolder(prompt, chosen, allowInbox))
-            return false;
-        folder = chosen;
-        return true;
-    }
-    void ShowPendingOptions() override { ::ShowPendingOptions(); }
-    void ShowInsertFieldPopup(QWidget *under, QComboBox *target) override
-    {
-        m_main.ShowInsertFieldPopup(under, target, QStringList());
-    }
-
-private:
-    Tfrmmain &m_main;
-};
 }
 
 // ---------------------------------------------------------------------------
 // The main window: creation and destruction
 
-Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(parent), m_params(Params)
+Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent)
+    : QMainWindow(parent), m_params(Params), m_host(*Services().applicationHost)
 {
     setObjectName(QStringLiteral("frmmain"));
-    m_caption = AppTitle;
-    m_applicationTitle = AppTitle;
-    setWindowTitle(m_caption);
     resize(1000, 700);
     if (!frmmain)
         frmmain = this;
-    AppServices::setInstance(this);
-    DataModuleHost::setInstance(this);
+    m_host.AttachView(this);
+    RunSetUpWizardDialog = [this](bool firstRun) {
+        const SetupWizardOutcome run = RunSetupWizard(firstRun, this);
+        return SetUpWizardResult{run.modalResult, run.edtImportQTFromFile, run.edtImportQTFromFolder,
+                                 run.chkImportQTSubfolders};
+    };
 
     // Components.
-    m_debugLog = new TKLogFile(this);
-    m_debugLog->setObjectName(QStringLiteral("DebugLog"));
-    m_debugLog->SetEnabled(false);
-    m_debugLog->SetFlushFrequency(20);
-    m_debugLog->SetMaxLogSize(2048);
     FormPlacement1 = new TKFormPlacement(this);
     FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
     FormPlacement1->SetUseRegistry(true);
@@ -148,8 +111,6 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     m_automation = new TAutomation(*m_automationHost, this);
     m_automation->MakeRetrievalWindow = MakeGetMessagesWindow;
     ShowOptionsDialog = [this] { ::ShowOptionsDialog(-1, this); };
-    m_optionsHost = std::make_unique<TfrmmainOptionsHost>(*this);
-    OptionsDialogHost::setInstance(m_optionsHost.get());
 
     tbcDatabase = new QTabWidget(this);
     tbcDatabase->setObjectName(QStringLiteral("tbcDatabase"));
@@ -168,10 +129,6 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent) : QMainWindow(par
     connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
     BuildViews();
     m_commands = new TMainWindowCommands(*this);
-    m_insertFieldPopup = new TInsertFieldPopup(this);
-    TInsertFieldPopup::setInstance(m_insertFieldPopup);
-    m_gridLink = std::make_unique<TMainMessageGridLink>(*this);
-    TMessageGridLink::setInstance(m_gridLink.get());
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -187,26 +144,22 @@ Tfrmmain::~Tfrmmain()
     // FormDestroy ran before (ShutDown calls it while the window is whole).
     UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
     VandorApplication::SetExceptionHandler(VandorApplication::ExceptionHandler());
-    if (&AppServices::instance() == this)
-        AppServices::setInstance(nullptr);
-    if (&DataModuleHost::instance() == this)
-        DataModuleHost::setInstance(nullptr);
-    if (&OptionsDialogHost::instance() == m_optionsHost.get())
-        OptionsDialogHost::setInstance(nullptr);
-    if (TInsertFieldPopup::instance() == m_insertFieldPopup)
-        TInsertFieldPopup::setInstance(nullptr);
     // No View Message window outlives the grid it steps through.
     for (TdlgMessageView *view : OpenMessageViews())
         delete view;
-    if (&TMessageGridLink::instance() == m_gridLink.get())
-        TMessageGridLink::setInstance(nullptr);
+    m_host.DetachView(this);
     if (frmmain == this)
         frmmain = nullptr;
 }
 
+Tfrmmain *RegisteredMainWindow()
+{
+    return Services().applicationHost ? dynamic_cast<Tfrmmain *>(Services().applicationHost->View()) : nullptr;
+}
+
 void Tfrmmain::ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
 {
-    m_insertFieldPopup->Show(Button, Target, ExtraNames);
+    Services().insertFieldPopup->Show(Button, Target, ExtraNames);
 }
 
 void Tfrmmain::FormCreate()
@@ -217,19 +170,19 @@ void Tfrmmain::FormCreate()
         tbcDatabase->tabBar()->hide();
         SetEditResponsesTags();
         EnsureFolderExists(Folders::GetUserAppDataFolder(true), false);
-        m_debugLog->SetAppendSeconds(true);
-        m_debugLog->SetFilename(GetDebugLogFolder() + DebugLogFileName);
+        DebugLog()->SetAppendSeconds(true);
+        DebugLog()->SetFilename(GetDebugLogFolder() + DebugLogFileName);
         ClearGridLayoutState();
         m_settingsState.SettingsSaveable = false;
         setAcceptDrops(true);
         AddToDebugLog(QStringLiteral("Version: ") + GetAppProductVersion(), QStringLiteral("FormCreate"));
         VandorApplication::SetExceptionHandler([this](const std::exception *e) { AppException(e); });
         CaptureGridColumnLists();
-        m_customFieldColumns.clear();
+        SetCustomFieldColumns(QStringList());
         AlignInfoPanel();
         m_helpFile = GetHelpFolder() + WelcomePage;
         InstallIdleHandler();
-        m_settingsFolder.clear();
+        ClearSettingsFolderCache();
         SetGlyphColumnWidths();
     } catch (const std::exception &e) {
         LogError(Routine("FormCreate"), e);
@@ -274,7 +227,7 @@ void Tfrmmain::FormShow()
         SelectSavedMode();
     } catch (const std::exception &e) {
         HideSplashScreen();
-        Prompter::instance().Message(QStringLiteral("An error was encountered with your Database:") + CRLF2 +
+        Services().prompter->Message(QStringLiteral("An error was encountered with your Database:") + CRLF2 +
                                          ErrorText(e) + CRLF2 +
                                          QStringLiteral("Please restart and if the problem continues, restore "
                                                         "your files from backup."),
@@ -320,7 +273,7 @@ bool Tfrmmain::FormCloseQuery()
         return false;
     }
     if (_PendingMessagesInOutbox()) {
-        const ModalResult answer = Prompter::instance().Message(
+        const ModalResult answer = Services().prompter->Message(
             QStringLiteral("You have messages awaiting delivery in your Outbox.  Do you want to send these now?"),
             MsgKind::Confirmation, mbYesNoCancel);
         if (answer == mrCancel) {
@@ -385,7 +338,7 @@ void Tfrmmain::FormDestroy()
     try {
         AddToDebugLog(QStringLiteral("Start"), QStringLiteral("FormDestroy"));
         WriteShutdownRegistryValues(::DatabasePath);
-        m_customFieldColumns.clear();
+        SetCustomFieldColumns(QStringList());
     } catch (const std::exception &e) {
         AddToDebugLog(QStringLiteral("Close Error: ") + ErrorText(e), QStringLiteral("FormDestroy"));
     }
@@ -431,10 +384,7 @@ void Tfrmmain::SetUpWizard(bool FirstRun)
     HideSplashScreen();
     Services().mailServices->CheckOutlookClassDefinitions();
     SetUpWizardResult result;
-    if (RunSetUpWizardDialog)
-        result = RunSetUpWizardDialog(FirstRun);
-    else
-        NotAvailableYet(QStringLiteral("SetUpWizard"));
+    result = RunSetUpWizardDialog(FirstRun);
     // What a first run set up is written at once, not only at the close: a
     // run that ends early must not send the user through the wizard again.
     const bool finished = result.modalResult == mrOK ||
@@ -467,71 +417,37 @@ void Tfrmmain::AppException(const std::exception *E)
 
 void Tfrmmain::AppEvActivate()
 {
-    if (m_progressOpen && dlgProgress)
+    if (m_host.ProgressOpen() && dlgProgress)
         dlgProgress->raise();
 }
 
 // ---------------------------------------------------------------------------
 // Debug log, folders and settings
 
-void Tfrmmain::AddToDebugLog(const QString &text, const QString &routine)
-{
-    if (!m_debugLog || !m_debugLog->Enabled())
-        return;
-    try {
-        m_debugLog->AddTagged(routine, text);
-    } catch (...) {
-    }
-}
-
 void Tfrmmain::SetDebugLogging(bool enabled, const QString &heading)
 {
     if (!enabled) {
-        m_debugLog->SetEnabled(false);
+        DebugLog()->SetEnabled(false);
         return;
     }
-    m_debugLog->SetEnabled(true);
+    DebugLog()->SetEnabled(true);
     if (!heading.isEmpty())
-        m_debugLog->AddHeading(heading);
+        DebugLog()->AddHeading(heading);
     else
-        m_debugLog->OpenLog(false, false);
-    if (m_debugLog->Active())
+        DebugLog()->OpenLog(false, false);
+    if (DebugLog()->Active())
         return;
     // A log that cannot be written would cost a failed open on every line.
-    m_debugLog->SetEnabled(false);
+    DebugLog()->SetEnabled(false);
     if (!m_logWarningShown) {
         m_logWarningShown = true;
         HideSplashScreen();
-        Prompter::instance().Message(QStringLiteral("The debug log file, ") + m_debugLog->Filename() +
+        Services().prompter->Message(QStringLiteral("The debug log file, ") + DebugLog()->Filename() +
                                          QStringLiteral(", cannot be written.  Check that its folder exists and "
                                                         "that you may write to it.  Debug logging has been "
                                                         "switched off."),
                                      MsgKind::Warning, mbOK);
     }
-}
-
-QString Tfrmmain::SettingsFolder(const QString &fileName) const
-{
-    if (m_settingsFolder.isEmpty()) {
-        QString folder;
-        try {
-            folder = Folders::WithTrailingSlash(ResolveDatabasePath(::DatabasePath));
-            if (!EnsureFolderExists(folder, false))
-                folder.clear();
-        } catch (...) {
-            folder.clear();
-        }
-        // The program folder is read-only here: the per-user folder stands in.
-        m_settingsFolder = folder.isEmpty() ? Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)) : folder;
-    }
-    return m_settingsFolder + fileName;
-}
-
-QString Tfrmmain::DefaultDatabasePath() { return Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)); }
-
-QString Tfrmmain::DefaultDatabasePath() const
-{
-    return Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true));
 }
 
 void Tfrmmain::LoadEntries(bool FirstLoad)
@@ -588,21 +504,9 @@ void Tfrmmain::UpdateDefaultResponseName(const QString &name)
     Options().DefaultResponse = dmQV->DefaultResponseName;
 }
 
-int Tfrmmain::GetAutoBackUp() const { return Options().GetAutoBackUp(); }
-
-void Tfrmmain::BackUpDatabase() { ::BackUpDatabase(false, true); }
-
-void Tfrmmain::ClearProfileList() { Options().lbxProfiles.clear(); }
-
 
 // ---------------------------------------------------------------------------
 // Address checks and other services
-
-void Tfrmmain::SetMainWindowCaption(const QString &caption)
-{
-    m_caption = caption;
-    ApplyWindowTitle();
-}
 
 QString Tfrmmain::GetEmailErrorCode(int Code) const
 {
@@ -618,7 +522,7 @@ bool Tfrmmain::ControlHasValidEmailAddress(const TSmtpAddress &Address, bool Ful
 {
     if (Address.Address.isEmpty()) {
         if (ShowMessages)
-            Prompter::instance().Message(QStringLiteral("You have not specified an e-mail address."),
+            Services().prompter->Message(QStringLiteral("You have not specified an e-mail address."),
                                          MsgKind::Information, mbOK);
         return false;
     }
@@ -627,30 +531,12 @@ bool Tfrmmain::ControlHasValidEmailAddress(const TSmtpAddress &Address, bool Ful
         return true;
     if (!ShowMessages)
         return false;
-    const ModalResult answer = Prompter::instance().Message(
+    const ModalResult answer = Services().prompter->Message(
         QStringLiteral("The specified e-mail address, ") + Address.Address +
             QStringLiteral(", does not appear to be valid:") + CRLF2 + GetEmailErrorCode(code) + CRLF2 +
             QStringLiteral("Are you sure you want to use it?"),
         MsgKind::Confirmation, mbYesNo);
     return answer != mrNo;
-}
-
-bool Tfrmmain::CheckOverwriteFile(const QString &FileName)
-{
-    if (!QFileInfo::exists(FileName))
-        return true;
-    return Prompter::instance().Message(QStringLiteral("Are you sure you want to overwrite the file, ") + FileName +
-                                            QLatin1Char('?'),
-                                        MsgKind::Confirmation, mbYesNo) != mrNo;
-}
-
-void Tfrmmain::RegisterVRDLLs(bool OwnLibrary, bool Mshtml, bool Register)
-{
-    // Nothing is registered with the system on Linux: the program's libraries
-    // are linked in and the HTML engine needs no registration. So nothing is
-    // claimed either; the debug log says why.
-    Q_UNUSED(OwnLibrary) Q_UNUSED(Mshtml) Q_UNUSED(Register)
-    Log(Routine("RegisterVRDLLs"), QStringLiteral("Nothing to register: the libraries are linked into the program"));
 }
 
 void Tfrmmain::BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
@@ -659,31 +545,7 @@ void Tfrmmain::BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, c
     ::BuildCharsetMenu(Submenu, CurrentCharset, OnClick, Owner);
 }
 
-QString Tfrmmain::GetXMailerText() const
-{
-    const QString setting = Options().SMTPXMailerApp;
-    const QString pattern = AppTitle + QStringLiteral(" %VERSION%");
-    if (setting == QLatin1String("-"))
-        return QString();
-    if (SameText(setting, QStringLiteral("< None >")))
-        return QString();
-    if (SameText(setting, QStringLiteral("OE")))
-        return QStringLiteral("Microsoft Outlook Express 6.00.2800.1409");
-    if (!setting.isEmpty() && !SameText(setting, pattern))
-        return ReplaceAll(setting, QStringLiteral("%VERSION%"), GetAppVersionText(), false);
-    return AppTitle + QLatin1Char(' ') + GetAppVersionText();
-}
-
-bool Tfrmmain::CheckSSLSupportFiles()
-{
-    if (QSslSocket::supportsSsl())
-        return true;
-    Prompter::instance().Message(QStringLiteral("You have not installed the SSL Support Files.  Secure connections "
-                                                "need the OpenSSL library (Debian package \"libssl3\").  Install "
-                                                "it and restart Vandor Relay."),
-                                 MsgKind::Error, mbOK);
-    return QSslSocket::supportsSsl();
-}
+bool Tfrmmain::CheckSSLSupportFiles() { return Services().optionsDialogHost->CheckSSLSupportFiles(); }
 
 void Tfrmmain::ShowOutlookConnectionError(const QString &ErrorText, bool MailAccount)
 {
@@ -691,18 +553,18 @@ void Tfrmmain::ShowOutlookConnectionError(const QString &ErrorText, bool MailAcc
     if (MailAccount) {
         // A server's name or answer may well contain "class" or "invalid";
         // no repair of the automation classes can help with it.
-        Prompter::instance().Message(MailAccountErrorText(ErrorText), MsgKind::Error, mbOK);
+        Services().prompter->Message(MailAccountErrorText(ErrorText), MsgKind::Error, mbOK);
         return;
     }
     auto has = [&ErrorText](const char *text) { return IsSubText(QString::fromLatin1(text), ErrorText); };
     const QString temporary =
         QStringLiteral("A temporary error was encountered connecting to Outlook.  Restart Outlook and try again.");
     if (has("Server execution failed, ProgID")) {
-        Prompter::instance().Message(temporary, MsgKind::Error, mbOK);
+        Services().prompter->Message(temporary, MsgKind::Error, mbOK);
         return;
     }
     if (has("CLASS") && (has("REGISTERED") || has("INVALID"))) {
-        const ModalResult answer = Prompter::instance().Message(
+        const ModalResult answer = Services().prompter->Message(
             QStringLiteral("An error was encountered connecting to Outlook (") + ErrorText + QStringLiteral(").  ") +
                 CRLF2 +
                 QStringLiteral("Either Outlook is not installed on this computer (Outlook Express is different from "
@@ -710,17 +572,15 @@ void Tfrmmain::ShowOutlookConnectionError(const QString &ErrorText, bool MailAcc
                                "correctly with Windows.") +
                 CRLF2 + QStringLiteral("Do you want Vandor Relay to correct this error now?"),
             MsgKind::Error, mbYesNo);
-        if (answer == mrYes) {
-            RegisterVRDLLs(true, true, true);
+        if (answer == mrYes)
             Services().mailServices->CheckOutlookClassDefinitions();
-        }
         return;
     }
     if (has("RPC SERVER") && has("UNAVAILABLE")) {
-        Prompter::instance().Message(temporary, MsgKind::Error, mbOK);
+        Services().prompter->Message(temporary, MsgKind::Error, mbOK);
         return;
     }
-    Prompter::instance().Message(QStringLiteral("An error was encountered connecting to Outlook: ") + ErrorText,
+    Services().prompter->Message(QStringLiteral("An error was encountered connecting to Outlook: ") + ErrorText,
                                  MsgKind::Error, mbOK);
 }
 
@@ -749,7 +609,7 @@ void Tfrmmain::ConfirmExchangeAddressLookup()
 {
     if (Options().RetrieveExchangeAddresses >= 0)
         return;
-    const ModalResult answer = Prompter::instance().Message(
+    const ModalResult answer = Services().prompter->Message(
         QStringLiteral("An Exchange format address has been detected.  Vandor Relay can detect the SMTP address for "
                        "this user, but the check can cause an error if you are NOT on an Exchange network.") +
             CRLF2 + QStringLiteral("Click YES if your e-mail is delivered by a Microsoft Exchange mail server") +
@@ -779,50 +639,38 @@ void Tfrmmain::GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, Q
 // ---------------------------------------------------------------------------
 // Progress display
 
-void Tfrmmain::UpdateProgress(bool Show, const QString &Caption, const QString &Message, int Position, int Total,
-                              bool Cancellable, int Animation, bool ProcessNow)
+bool Tfrmmain::ShowProgressDisplay(const QString &caption, const QString &message, int percent, bool cancellable,
+                                   int animation, bool processNow)
 {
-    if (!Show) {
-        if (m_progressOpen) {
-            m_progressOpen = false;
-            try {
-                delete dlgProgress;
-            } catch (...) {
-            }
-            dlgProgress = nullptr;
-        }
-        return;
-    }
-    if (Total == 1)
-        return;
-    if (Total < Position)
-        Position = Total;
-    const int percent = Total != 0 ? int(qint64(Position) * 100 / Total) : 0;
-    if (Total > 0) {
-        m_applicationTitle = AppTitle + QStringLiteral(" (") + Caption + QStringLiteral(" - ") +
-                             QString::number(percent) + QStringLiteral("%)");
-        m_titleShowsProgress = true;
-        ApplyWindowTitle();
-    }
+    bool opened = false;
     try {
-        if (!m_progressOpen || !dlgProgress) {
-            m_progressOpen = true;
+        if (!dlgProgress) {
+            opened = true;
             dlgProgress = new TdlgProgress(this);
-            dlgProgress->btnCancelProgress->setEnabled(Cancellable);
-            dlgProgress->SetAnimation(Animation);
+            dlgProgress->btnCancelProgress->setEnabled(cancellable);
+            dlgProgress->SetAnimation(animation);
             dlgProgress->show();
-            m_processingCancelled = Running;
         }
-        dlgProgress->lblmessage->setText(Message);
-        dlgProgress->setWindowTitle(Caption);
-        if (Total != 0)
+        dlgProgress->lblmessage->setText(message);
+        dlgProgress->setWindowTitle(caption);
+        if (percent >= 0)
             dlgProgress->pbrProgress->setValue(percent);
-        if (Cancellable && ProcessNow)
+        if (cancellable && processNow)
             dlgProgress->ProcessMessagesNow();
         else
             dlgProgress->Refresh();
     } catch (...) {
     }
+    return opened;
+}
+
+void Tfrmmain::CloseProgressDisplay()
+{
+    try {
+        delete dlgProgress;
+    } catch (...) {
+    }
+    dlgProgress = nullptr;
 }
 
 void Tfrmmain::ShowProgress(const QString &Caption, const QString &Message, int Position, int Total, int Animation)
@@ -839,8 +687,7 @@ bool Tfrmmain::ShowCancellableProgress(const QString &Caption, const QString &Me
 
 void Tfrmmain::HideProgress(bool Beep)
 {
-    UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
-    ResetApplicationTitle();
+    m_host.CloseProgress();
     if (Beep)
         BeepIfConfigured();
 }
@@ -849,32 +696,6 @@ void Tfrmmain::BeepIfConfigured()
 {
     if (Options().BeepOnCompletingSlowOperation)
         Services().desktop->Beep(0);
-}
-
-void Tfrmmain::ResetApplicationTitle()
-{
-    m_applicationTitle = AppTitle + QStringLiteral(", ") + ProductDescription;
-    m_titleShowsProgress = false;
-    ApplyWindowTitle();
-}
-
-void Tfrmmain::ApplyWindowTitle()
-{
-    // The task bar shows the window's title: it carries the percentage while
-    // a progress display runs, and the window's own caption otherwise.
-    setWindowTitle(m_titleShowsProgress ? m_applicationTitle : m_caption);
-}
-
-void Tfrmmain::ShowProgress(const QString &caption, int maximum, bool cancellable)
-{
-    m_appProgressCaption = caption;
-    m_appProgressTotal = maximum;
-    UpdateProgress(true, caption, QString(), 0, maximum, cancellable, 0, false);
-}
-
-void Tfrmmain::UpdateProgress(int position, const QString &text)
-{
-    UpdateProgress(true, m_appProgressCaption, text, position, m_appProgressTotal, true, 0, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -989,7 +810,7 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
         objects.ok = objects.dmQV->dmQVCreate();
     } catch (const std::exception &e) {
         objects.frmmain->HideSplashScreen();
-        Prompter::instance().Message(QStringLiteral("An error was encountered opening your database: ") + CRLF2 +
+        Services().prompter->Message(QStringLiteral("An error was encountered opening your database: ") + CRLF2 +
                                          ErrorText(e),
                                      MsgKind::Warning, mbOK);
         objects.ok = false;

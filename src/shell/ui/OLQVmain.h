@@ -1,6 +1,8 @@
 #pragma once
 #include "data/QVdata.h"
 #include "platform/AppServices.h"
+#include "shell/ApplicationHost.h"
+#include "shell/MainWindowView.h"
 #include "platform/Hourglass.h"
 #include "shared/KMailRoutine.h"
 #include "settings/MainServices.h"
@@ -31,7 +33,6 @@ class TKHeaderPanel2;
 class TGroupStrip;
 class TColumnSelector;
 class TrfmDisplayROMsg;
-class TMainMessageGridLink;
 class TKSpinEdit;
 class TTableGridModel;
 struct TGridColumn;
@@ -52,9 +53,6 @@ extern bool TrayTransition;
 // Set by the Exit commands and a session end: closing then closes for real.
 extern bool ExitRequested;
 
-// The one-line description that follows the program's name in the
-// application title.
-extern const QString ProductDescription;
 // Name of the debug log file in the debug log folder.
 extern const QString DebugLogFileName; // "VandorRelayDebugLog.txt"
 
@@ -76,7 +74,7 @@ class OptionsDialogHost;
 class TMainWindowCommands;
 class TInsertFieldPopup;
 
-class Tfrmmain : public QMainWindow, public AppServices, public DataModuleHost, public SettingsHost {
+class Tfrmmain : public QMainWindow, public MainWindowView, public SettingsHost {
     Q_OBJECT
 public:
     // Params: the command-line parameters without the program's name.
@@ -115,13 +113,14 @@ public:
     SettingsRunState &SettingsState() { return m_settingsState; }
     int ReadingPaneStatus() const { return m_readingPaneStatus; }
 
-    // ---- Debug log and folders ----
-    void AddToDebugLog(const QString &text, const QString &routine) override;
-    TKLogFile *DebugLog() const { return m_debugLog; }
-    QString SettingsFolder(const QString &fileName = QString()) const override;
-    QString DefaultDatabasePath() override;
-    QString DefaultDatabasePath() const override;
-    void ClearSettingsFolderCache() override { m_settingsFolder.clear(); }
+    // ---- Debug log and folders (the application host's) ----
+    ApplicationHost &Host() const { return m_host; }
+    // The window's own lines; a derived window may see them first.
+    virtual void AddToDebugLog(const QString &text, const QString &routine) { m_host.AddToDebugLog(text, routine); }
+    TKLogFile *DebugLog() const { return &m_host.DebugLog(); }
+    QString SettingsFolder(const QString &fileName = QString()) const { return m_host.SettingsFolder(fileName); }
+    QString DefaultDatabasePath() const override { return m_host.DefaultDatabasePath(); }
+    void ClearSettingsFolderCache() { m_host.ClearSettingsFolderCache(); }
     // The help file in use (the welcome page).
     QString HelpFile() const { return m_helpFile; }
 
@@ -133,15 +132,13 @@ public:
     QString GetEmailErrorCode(int Code) const;
     bool ControlHasValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool ShowMessages,
                                      bool CheckExceptions);
-    bool CheckOverwriteFile(const QString &FileName);
-    // Nothing needs registering on this system: reports success.
-    void RegisterVRDLLs(bool OwnLibrary, bool Mshtml, bool Register);
+    bool CheckOverwriteFile(const QString &FileName) { return ::CheckOverwriteFile(FileName); }
     using CharsetClickHandler = std::function<void(QAction *item)>;
     // Fills Submenu from charsets.ddt; each item's status tip (and data)
     // holds its character set.
     void BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
                           QObject *Owner);
-    QString GetXMailerText() const;
+    QString GetXMailerText() const { return m_host.XMailerText(); }
     // True when secure connections are available (the TLS library loads).
     bool CheckSSLSupportFiles();
     // MailAccount: the error came from the user's mail account (IMAP); the
@@ -158,29 +155,32 @@ public:
 
     // ---- Progress display ----
     void UpdateProgress(bool Show, const QString &Caption, const QString &Message, int Position, int Total,
-                        bool Cancellable, int Animation, bool ProcessNow);
+                        bool Cancellable, int Animation, bool ProcessNow)
+    {
+        m_host.UpdateProgress(Show, Caption, Message, Position, Total, Cancellable, Animation, ProcessNow);
+    }
     void ShowProgress(const QString &Caption, const QString &Message, int Position, int Total, int Animation);
     // True to go on (the user did not cancel).
     bool ShowCancellableProgress(const QString &Caption, const QString &Message, int Position, int Total,
                                  int Animation, bool ProcessNow);
     void HideProgress(bool Beep);
     void BeepIfConfigured();
-    bool IsProcessingCancelled() const { return m_processingCancelled == Cancelled; }
-    void SetProcessingCancelled(bool Value) { m_processingCancelled = Value ? Cancelled : Running; }
+    bool IsProcessingCancelled() const { return m_host.ProcessingCancelled() == AppServices::Cancelled; }
+    void SetProcessingCancelled(bool Value)
+    {
+        m_host.SetProcessingCancelled(Value ? AppServices::Cancelled : AppServices::Running);
+    }
     // The application title (the task bar's text while a progress runs).
-    QString ApplicationTitle() const { return m_applicationTitle; }
+    QString ApplicationTitle() const { return m_host.ApplicationTitle(); }
+    void ResetApplicationTitle() { m_host.ResetApplicationTitle(); }
 
-    // AppServices' progress forms: a cancellable display whose caption and
-    // total are kept from ShowProgress.
-    void ShowProgress(const QString &caption, int maximum, bool cancellable = true) override;
-    void UpdateProgress(int position, const QString &text = QString()) override;
-    void HideProgress() override { HideProgress(false); }
-    void SetApplicationTitle(const QString &title) override { setWindowTitle(title); }
-    void ResetApplicationTitle() override;
-    QString XMailerText() const override { return GetXMailerText(); }
-    int ProcessingCancelled() const override { return m_processingCancelled; }
-    void SetProcessingCancelled(int value) override { m_processingCancelled = value; }
-    void HideSplash() override { HideSplashScreen(); }
+    // ---- MainWindowView ----
+    bool ShowProgressDisplay(const QString &caption, const QString &message, int percent, bool cancellable,
+                             int animation, bool processNow) override;
+    void CloseProgressDisplay() override;
+    void ShowTitle(const QString &title) override { setWindowTitle(title); }
+    void CloseSplash() override { HideSplashScreen(); }
+    bool RespondWindowBusy() const override;
 
     // ---- Timers ----
     void StartRetrievalTimer(int Interval);
@@ -189,15 +189,12 @@ public:
     // True when the Outbox table holds records.
     bool _PendingMessagesInOutbox();
 
-    // ---- DataModuleHost ----
+    // ---- What the data module asks of the window (through the host) ----
     void EnableDatabaseCommands(bool databaseOpen) override;
-    QStringList CustomFieldColumns() const override { return m_customFieldColumns; }
-    void SetCustomFieldColumns(const QStringList &names) override { m_customFieldColumns = names; }
-    int GetAutoBackUp() const override;
-    void BackUpDatabase() override;
-    void ClearProfileList() override;
+    QStringList CustomFieldColumns() const { return m_host.CustomFieldColumns(); }
+    void SetCustomFieldColumns(const QStringList &names) { m_host.SetCustomFieldColumns(names); }
     void UpdateCustomFieldColumns() override;
-    void SetMainWindowCaption(const QString &caption) override;
+    void SetMainWindowCaption(const QString &caption) { m_host.SetCaption(caption); }
 
     // ---- SettingsHost ----
     QString FirstParameter() const override { return ParamStr(1); }
@@ -309,6 +306,8 @@ public:
     virtual void mkDeleteClick();
     virtual void tbitReplyClick();
     virtual void tbiViewItemClick();
+    using Grid = DataModuleHost::Grid;
+    using GridPlace = DataModuleHost::GridPlace;
     bool GridShowsTable(Grid grid, const Table *table) const override;
     GridPlace GridRememberPlace(Grid grid) override;
     void GridRestorePlace(Grid grid, const GridPlace &place) override;
@@ -419,11 +418,9 @@ public:
     // The insert-field popup (popInsertField) other windows borrow: shown
     // under Button, it inserts into Target (an edit or combo box) and offers
     // the web-form fields ExtraNames.
-    TInsertFieldPopup &InsertFieldPopup() { return *m_insertFieldPopup; }
     void ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames);
 
 private:
-    void ApplyWindowTitle();
     void BuildViews();
     QTreeView *MakeGrid(QWidget *parent, const char *name);
     void BuildHistoryFilterBar(QWidget *parent);
@@ -449,20 +446,11 @@ private:
     void RunCloseStep(const char *step, const std::function<void()> &work);
 
     QStringList m_params;
-    TKLogFile *m_debugLog = nullptr;
+    ApplicationHost &m_host;
     bool m_logWarningShown = false;
-    mutable QString m_settingsFolder;
     QString m_helpFile;
     SettingsRunState m_settingsState;
     int m_readingPaneStatus = 0;
-    int m_processingCancelled = Running;
-    bool m_progressOpen = false;
-    QString m_applicationTitle;
-    QString m_caption;
-    bool m_titleShowsProgress = false;
-    QString m_appProgressCaption;
-    int m_appProgressTotal = 0;
-    QStringList m_customFieldColumns;
     bool m_databaseCommandsEnabled = false;
     bool m_abandoned = false;
     bool m_destroyed = false;
@@ -483,11 +471,8 @@ private:
     bool m_idleQueued = false;
     QLabel *m_statusText = nullptr;
     std::unique_ptr<TfrmmainAutomationHost> m_automationHost;
-    std::unique_ptr<OptionsDialogHost> m_optionsHost; // the Options dialog's side of the window
     TAutomation *m_automation = nullptr;
     TMainWindowCommands *m_commands = nullptr;
-    TInsertFieldPopup *m_insertFieldPopup = nullptr;
-    std::unique_ptr<TMainMessageGridLink> m_gridLink; // the message grid as the message views see it
 };
 
 // Set when a refresh was asked while the database was closed; the next
@@ -496,6 +481,9 @@ extern bool DeferredDisplayUpdate;
 
 // The main window; nullptr until it is created and after it is freed.
 extern Tfrmmain *frmmain;
+// The main window registered with the application host (the one created
+// last); nullptr when none is.
+Tfrmmain *RegisteredMainWindow();
 
 // ---- The program's start ----------------------------------------------------------
 

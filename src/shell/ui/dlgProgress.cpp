@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include "platform/ProgramServices.h"
 
 TdlgProgress *dlgProgress = nullptr;
 
@@ -153,9 +154,9 @@ void TdlgProgress::ProcessMessagesNow()
 void TdlgProgress::btnCancelProgressClick()
 {
     Services().desktop->Beep(1);
-    const bool yes = Prompter::instance().Message(QStringLiteral("Are you sure you want to cancel processing?"),
+    const bool yes = Services().prompter->Message(QStringLiteral("Are you sure you want to cancel processing?"),
                                                   MsgKind::Confirmation, mbYesNo) == mrYes;
-    AppServices::instance().SetProcessingCancelled(yes ? AppServices::Cancelled : AppServices::Running);
+    Services().appServices->SetProcessingCancelled(yes ? AppServices::Cancelled : AppServices::Running);
 }
 
 void TdlgProgress::closeEvent(QCloseEvent *event)

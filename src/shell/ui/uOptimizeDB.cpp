@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include "platform/ProgramServices.h"
 
 TdlgOptimizeDatabase::TdlgOptimizeDatabase(const QString &SettingsFile, QWidget *parent)
     : TKDialog(parent), m_settingsFile(SettingsFile)
@@ -154,7 +155,7 @@ void TdlgOptimizeDatabase::LoadOptimizeSettings()
         spnDBLogs->SetValue(s.DBLogsMonths);
     } catch (const std::exception &e) {
         LogError(Routine("LoadOptimizeSettings"), e);
-        Prompter::instance().Message(QStringLiteral("An error was encountered loading your optimize settings."),
+        Services().prompter->Message(QStringLiteral("An error was encountered loading your optimize settings."),
                                      MsgKind::Error, mbOK);
     }
 }
@@ -167,7 +168,7 @@ void TdlgOptimizeDatabase::SaveOptimizeSettings()
         lblLastUpdated->setText(QStringLiteral("Last Updated: ") + s.LastUpdate);
     } catch (const std::exception &e) {
         LogError(Routine("SaveOptimizeSettings"), e);
-        Prompter::instance().Message(QStringLiteral("An error was encountered saving your optimize settings."),
+        Services().prompter->Message(QStringLiteral("An error was encountered saving your optimize settings."),
                                      MsgKind::Error, mbOK);
     }
 }

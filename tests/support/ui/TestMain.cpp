@@ -3,7 +3,6 @@
 #include "platform/RegistryStore.h"
 #include "platform/ui/VandorApplication.h"
 #include "shell/ui/ProgramComposition.h"
-#include "shell/ui/WindowLayer.h"
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -26,7 +25,6 @@ int main(int argc, char **argv)
     // The program's own wiring; a test replaces what it needs (ScopedService).
     ProgramComposition composition;
     composition.Install(Services());
-    InstallWindowLayer();
     QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SetGlobalFormatSettings(FormatSettings::UsEnglish());

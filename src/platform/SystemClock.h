@@ -1,0 +1,8 @@
+#pragma once
+#include "platform/Clock.h"
+
+// The program's clock: the system's local date and time.
+class SystemClock : public Clock {
+public:
+    TDateTime now() const override;
+};

@@ -1,5 +1,0 @@
-#include "settings/ShellInterfaces.h"
-#include "platform/Prompter.h"
-
-namespace {
-}

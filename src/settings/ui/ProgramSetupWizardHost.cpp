@@ -1,0 +1,97 @@
+#include "settings/ui/ProgramSetupWizardHost.h"
+#include "settings/HelpTopics.h"
+#include "data/QVdata.h"
+#include "fields/uPersonalize.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+#include "platform/Folders.h"
+#include "platform/Hourglass.h"
+#include "platform/Text.h"
+#include "records/uProductGlobals.h"
+#include "records/uProfileGlobals.h"
+#include "mail/MailProgramAccounts.h"
+#include "mail/MailSoftware.h"
+#include "settings/LiveSettings.h"
+#include "settings/MainServices.h"
+#include "shared/KMailRoutine.h"
+#include "shared/KRoutine.h"
+#include "platform/ProgramServices.h"
+#include "settings/ui/uOptions.h"
+
+void ProgramSetupWizardHost::LoadDefaultProfile(TKProfile &profile) { ::LoadDefaultProfile(profile); }
+void ProgramSetupWizardHost::SaveDefaultProfile(const TKProfile &profile) { ::SaveDefaultProfile(profile); }
+
+bool ProgramSetupWizardHost::ProfilesTableEmpty()
+{
+    return dmQV && dmQV->tblProfiles && !dmQV->tblProfiles->Filtered() && dmQV->tblProfiles->RecordCount() == 0;
+}
+
+void ProgramSetupWizardHost::GetProductNames(QStringList &names) { ::GetProductList(names, true); }
+void ProgramSetupWizardHost::ImportProductNames(const QStringList &names) { ::ImportProductNames(names); }
+
+void ProgramSetupWizardHost::SaveDatabase()
+{
+    if (dmQV)
+        dmQV->SaveDatabase();
+}
+
+QString ProgramSetupWizardHost::PersonalizeSignature(const QString &signature, const TKProfile &profile,
+                                                     const TSmtpAddress &sender)
+{
+    QString out;
+    try {
+        const TKMessage message = MakePlainKMessage(QString(), QString(), false);
+        PersonalizeText(signature, false, DateTimeToStr(Now()), nullptr, nullptr, sender, message, nullptr, QString(),
+                        profile, nullptr, nullptr, -1, nullptr, false, false, out);
+    } catch (const std::exception &e) {
+        LogError(Routine("UpdateSignaturePreview"), e);
+        out = signature;
+    }
+    return out;
+}
+
+QList<TMailProgramAccount> ProgramSetupWizardHost::GetAccounts() { return MailProgramAccounts(); }
+
+bool ProgramSetupWizardHost::GetAccountPOPSettings(const QString &account, TPopServerSettings &settings)
+{
+    return account.isEmpty() ? GetDefaultOutlookAccountPOPSettings(settings)
+                             : GetOutlookAccountPOPSettings(account, settings);
+}
+
+bool ProgramSetupWizardHost::GetAccountSMTPSettings(const QString &account, TSmtpServerSettings &settings)
+{
+    return account.isEmpty() ? GetDefaultOutlookAccountSMTPSettings(settings)
+                             : GetOutlookAccountSMTPSettings(account, settings);
+}
+
+bool ProgramSetupWizardHost::GetAccountIMAPSettings(const QString &account, TImapServerSettings &settings)
+{
+    return account.isEmpty() ? GetDefaultOutlookAccountIMAPSettings(settings)
+                             : GetOutlookAccountIMAPSettings(account, settings);
+}
+
+bool ProgramSetupWizardHost::GetDefaultAccountSender(TSmtpAddress &sender, QString &company)
+{
+    return GetDefaultOutlookAccountSender(sender, company);
+}
+
+bool ProgramSetupWizardHost::CreateMailFolder(const TImapServerSettings &account, const QString &name, QString &folder)
+{
+    folder = CreateOutlookFolder(account, OutlookRootFolder, name, true, true);
+    return !folder.isEmpty();
+}
+
+bool ProgramSetupWizardHost::SelectMailFolder(const TImapServerSettings &account, const QString &prompt, bool allowInbox,
+                                              QString &folder)
+{
+    return Services().mailFolderPicker->SelectAccountFolder(prompt, folder, allowInbox, account);
+}
+
+bool ProgramSetupWizardHost::CheckSSLSupportFiles() { return Services().optionsDialogHost->CheckSSLSupportFiles(); }
+
+void ProgramSetupWizardHost::ShowHelpTopic(QWidget *owner, const QString &topic)
+{
+    Services().optionsDialogHost->ShowHelpTopic(owner, topic);
+}
+

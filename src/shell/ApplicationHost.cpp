@@ -1,0 +1,248 @@
+#include "shell/ApplicationHost.h"
+#include "platform/Folders.h"
+#include "platform/ProgramServices.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "settings/LiveSettings.h"
+#include "settings/MainServices.h"
+#include "shared/KFileRoutine.h"
+#include "shared/KLogFile.h"
+#include "shared/KRoutine.h"
+#include "shell/DatabaseBackUp.h"
+#include "shell/MainWindowView.h"
+#include <QFileInfo>
+
+const QString ProductDescription = QStringLiteral("Fast Answers to Repeated E-mail");
+
+namespace {
+std::unique_ptr<TKLogFile> NewDebugLog()
+{
+    auto log = std::make_unique<TKLogFile>();
+    log->setObjectName(QStringLiteral("DebugLog"));
+    log->SetEnabled(false);
+    log->SetFlushFrequency(20);
+    log->SetMaxLogSize(2048);
+    return log;
+}
+} // namespace
+
+ApplicationHost::ApplicationHost() : m_debugLog(NewDebugLog()), m_caption(AppTitle), m_applicationTitle(AppTitle) {}
+
+ApplicationHost::~ApplicationHost() = default;
+
+void ApplicationHost::AttachView(MainWindowView *view)
+{
+    if (!view)
+        return;
+    m_view = view;
+    m_debugLog = NewDebugLog();
+    m_settingsFolder.clear();
+    m_processingCancelled = Running;
+    m_progressOpen = false;
+    m_progressCaption.clear();
+    m_progressTotal = 0;
+    m_caption = AppTitle;
+    m_applicationTitle = AppTitle;
+    m_titleShowsProgress = false;
+    m_customFieldColumns.clear();
+    m_view->ShowTitle(m_caption);
+}
+
+void ApplicationHost::DetachView(MainWindowView *view)
+{
+    if (view && m_view == view) {
+        m_view = nullptr;
+        m_progressOpen = false;
+        m_settingsFolder.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Debug log and folders
+
+void ApplicationHost::AddToDebugLog(const QString &text, const QString &routine)
+{
+    if (!m_debugLog->Enabled())
+        return;
+    try {
+        m_debugLog->AddTagged(routine, text);
+    } catch (...) {
+    }
+}
+
+QString ApplicationHost::SettingsFolder(const QString &fileName) const
+{
+    // Kept while a main window runs (the data module clears it when the
+    // database folder changes); looked up afresh without one.
+    if (m_settingsFolder.isEmpty() || !m_view) {
+        QString folder;
+        try {
+            folder = Folders::WithTrailingSlash(ResolveDatabasePath(::DatabasePath));
+            if (!EnsureFolderExists(folder, false))
+                folder.clear();
+        } catch (...) {
+            folder.clear();
+        }
+        // The program folder is read-only here: the per-user folder stands in.
+        m_settingsFolder = folder.isEmpty() ? Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)) : folder;
+    }
+    return m_settingsFolder + fileName;
+}
+
+QString ApplicationHost::DefaultDatabasePath()
+{
+    return Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true));
+}
+
+// ---------------------------------------------------------------------------
+// Progress
+
+void ApplicationHost::UpdateProgress(bool Show, const QString &Caption, const QString &Message, int Position,
+                                     int Total, bool Cancellable, int Animation, bool ProcessNow)
+{
+    if (!Show) {
+        if (m_progressOpen) {
+            m_progressOpen = false;
+            if (m_view)
+                m_view->CloseProgressDisplay();
+        }
+        return;
+    }
+    if (Total == 1)
+        return;
+    if (Total < Position)
+        Position = Total;
+    const int percent = Total != 0 ? int(qint64(Position) * 100 / Total) : 0;
+    if (Total > 0) {
+        m_applicationTitle = AppTitle + QStringLiteral(" (") + Caption + QStringLiteral(" - ") +
+                             QString::number(percent) + QStringLiteral("%)");
+        m_titleShowsProgress = true;
+        ApplyTitle();
+    }
+    if (!m_view)
+        return;
+    m_progressOpen = true;
+    if (m_view->ShowProgressDisplay(Caption, Message, Total != 0 ? percent : -1, Cancellable, Animation, ProcessNow))
+        m_processingCancelled = Running;
+}
+
+void ApplicationHost::CloseProgress()
+{
+    UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
+    ResetApplicationTitle();
+}
+
+void ApplicationHost::ShowProgress(const QString &caption, int maximum, bool cancellable)
+{
+    m_progressCaption = caption;
+    m_progressTotal = maximum;
+    UpdateProgress(true, caption, QString(), 0, maximum, cancellable, 0, false);
+}
+
+void ApplicationHost::UpdateProgress(int position, const QString &text)
+{
+    UpdateProgress(true, m_progressCaption, text, position, m_progressTotal, true, 0, false);
+}
+
+void ApplicationHost::HideSplash()
+{
+    if (m_view)
+        m_view->CloseSplash();
+}
+
+// ---------------------------------------------------------------------------
+// Titles
+
+void ApplicationHost::SetCaption(const QString &caption)
+{
+    m_caption = caption;
+    ApplyTitle();
+}
+
+void ApplicationHost::SetApplicationTitle(const QString &title)
+{
+    if (m_view)
+        m_view->ShowTitle(title);
+}
+
+void ApplicationHost::ResetApplicationTitle()
+{
+    m_applicationTitle = AppTitle + QStringLiteral(", ") + ProductDescription;
+    m_titleShowsProgress = false;
+    ApplyTitle();
+}
+
+void ApplicationHost::ApplyTitle()
+{
+    // The task bar shows the window's title: it carries the percentage while
+    // a progress display runs, and the window's own caption otherwise.
+    if (m_view)
+        m_view->ShowTitle(m_titleShowsProgress ? m_applicationTitle : m_caption);
+}
+
+QString ApplicationHost::XMailerText() const
+{
+    const QString setting = Options().SMTPXMailerApp;
+    const QString pattern = AppTitle + QStringLiteral(" %VERSION%");
+    if (setting == QLatin1String("-"))
+        return QString();
+    if (SameText(setting, QStringLiteral("< None >")))
+        return QString();
+    if (SameText(setting, QStringLiteral("OE")))
+        return QStringLiteral("Microsoft Outlook Express 6.00.2800.1409");
+    if (!setting.isEmpty() && !SameText(setting, pattern))
+        return ReplaceAll(setting, QStringLiteral("%VERSION%"), GetAppVersionText(), false);
+    return AppTitle + QLatin1Char(' ') + GetAppVersionText();
+}
+
+// ---------------------------------------------------------------------------
+// What the data module asks
+
+void ApplicationHost::EnableDatabaseCommands(bool databaseOpen)
+{
+    if (m_view)
+        m_view->EnableDatabaseCommands(databaseOpen);
+}
+
+void ApplicationHost::ClearProfileList() { Options().lbxProfiles.clear(); }
+
+void ApplicationHost::UpdateCustomFieldColumns()
+{
+    while (m_customFieldColumns.size() > 3)
+        m_customFieldColumns.removeFirst();
+    if (m_view)
+        m_view->UpdateCustomFieldColumns();
+}
+
+int ApplicationHost::GetAutoBackUp() const { return Options().GetAutoBackUp(); }
+
+void ApplicationHost::BackUpDatabase() { ::BackUpDatabase(false, true); }
+
+bool ApplicationHost::GridShowsTable(Grid grid, const Table *table) const
+{
+    return m_view && m_view->GridShowsTable(grid, table);
+}
+
+DataModuleHost::GridPlace ApplicationHost::GridRememberPlace(Grid grid)
+{
+    return m_view ? m_view->GridRememberPlace(grid) : GridPlace();
+}
+
+void ApplicationHost::GridRestorePlace(Grid grid, const GridPlace &place)
+{
+    if (m_view)
+        m_view->GridRestorePlace(grid, place);
+}
+
+bool ApplicationHost::RespondWindowBusy() const { return m_view && m_view->RespondWindowBusy(); }
+
+// ---------------------------------------------------------------------------
+
+bool CheckOverwriteFile(const QString &FileName)
+{
+    if (!QFileInfo::exists(FileName))
+        return true;
+    return Services().prompter->Message(QStringLiteral("Are you sure you want to overwrite the file, ") + FileName +
+                                            QLatin1Char('?'),
+                                        MsgKind::Confirmation, mbYesNo) != mrNo;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The program's side of the main window, without widgets: the debug log, the
+// settings folder, progress and the processing-cancelled flag, the
+// application title, and what the data module asks of the application. The
+// composition owns one and sets it as those services; the main window
+// registers itself as the host's view while it exists and does the window
+// work the host hands it.
+#include "data/QVdata.h"
+#include "platform/AppServices.h"
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class MainWindowView;
+class TKLogFile;
+
+// The one-line description that follows the program's name in the
+// application title.
+extern const QString ProductDescription;
+
+class ApplicationHost : public AppServices, public DataModuleHost {
+public:
+    ApplicationHost();
+    ~ApplicationHost() override;
+    ApplicationHost(const ApplicationHost &) = delete;
+    ApplicationHost &operator=(const ApplicationHost &) = delete;
+
+    // The main window registers itself (a new window starts with the debug
+    // log switched off and no cached settings folder) and unregisters when
+    // it is destroyed; nullptr or another view leaves the host alone.
+    void AttachView(MainWindowView *view);
+    void DetachView(MainWindowView *view);
+    MainWindowView *View() const { return m_view; }
+
+    // ---- Debug log ----
+    void AddToDebugLog(const QString &text, const QString &routine) override;
+    TKLogFile &DebugLog() const { return *m_debugLog; }
+
+    // ---- Folders ----
+    QString SettingsFolder(const QString &fileName = QString()) const override;
+    QString DefaultDatabasePath() override;
+    void ClearSettingsFolderCache() override { m_settingsFolder.clear(); }
+
+    // ---- Progress ----
+    // The progress display of the main window: Show false closes it. A
+    // Total of 1 shows nothing; a positive Total puts the percentage in the
+    // application title.
+    void UpdateProgress(bool Show, const QString &Caption, const QString &Message, int Position, int Total,
+                        bool Cancellable, int Animation, bool ProcessNow);
+    // Closes the display and puts the title back.
+    void CloseProgress();
+    bool ProgressOpen() const { return m_progressOpen; }
+    void ShowProgress(const QString &caption, int maximum, bool cancellable = true) override;
+    void UpdateProgress(int position, const QString &text = QString()) override;
+    void HideProgress() override { CloseProgress(); }
+    int ProcessingCancelled() const override { return m_processingCancelled; }
+    void SetProcessingCancelled(int value) override { m_processingCancelled = value; }
+    void HideSplash() override;
+
+    // ---- Titles ----
+    // The window's own caption (the view's name); the task bar shows it while
+    // no progress runs.
+    QString Caption() const { return m_caption; }
+    void SetCaption(const QString &caption);
+    QString ApplicationTitle() const { return m_applicationTitle; }
+    // The application title's text, shown with the next progress step.
+    void SetApplicationTitleText(const QString &title) { m_applicationTitle = title; }
+    void SetApplicationTitle(const QString &title) override;
+    void ResetApplicationTitle() override;
+    QString XMailerText() const override;
+
+    // ---- DataModuleHost ----
+    void EnableDatabaseCommands(bool databaseOpen) override;
+    void ClearProfileList() override;
+    QStringList CustomFieldColumns() const override { return m_customFieldColumns; }
+    void SetCustomFieldColumns(const QStringList &names) override { m_customFieldColumns = names; }
+    void UpdateCustomFieldColumns() override;
+    void SetMainWindowCaption(const QString &caption) override { SetCaption(caption); }
+    int GetAutoBackUp() const override;
+    void BackUpDatabase() override;
+    bool GridShowsTable(Grid grid, const Table *table) const override;
+    GridPlace GridRememberPlace(Grid grid) override;
+    void GridRestorePlace(Grid grid, const GridPlace &place) override;
+    bool RespondWindowBusy() const override;
+
+private:
+    void ApplyTitle();
+
+    MainWindowView *m_view = nullptr;
+    std::unique_ptr<TKLogFile> m_debugLog;
+    mutable QString m_settingsFolder;
+    int m_processingCancelled = Running;
+    bool m_progressOpen = false;
+    QString m_progressCaption;
+    int m_progressTotal = 0;
+    QString m_caption;
+    QString m_applicationTitle;
+    bool m_titleShowsProgress = false;
+    QStringList m_customFieldColumns;
+};
+
+// Asks before an existing file is replaced; true when there is no such file
+// or the user does not answer No.
+bool CheckOverwriteFile(const QString &FileName);

@@ -1,0 +1,33 @@
+#pragma once
+// The main window as the application host reaches it: the window registers
+// itself with the host when it is created and unregisters when it is
+// destroyed. Everything here is window work; the host keeps the state.
+#include "data/QVdata.h"
+#include <QString>
+
+class MainWindowView {
+public:
+    virtual ~MainWindowView() = default;
+
+    // The progress display: opened when it is not open (with or without its
+    // Cancel button and with the animation), then given its caption, message
+    // and (when Percent >= 0) its percentage. ProcessNow lets the user's
+    // Cancel click through at once. True when the display was opened now.
+    virtual bool ShowProgressDisplay(const QString &caption, const QString &message, int percent, bool cancellable,
+                                     int animation, bool processNow) = 0;
+    virtual void CloseProgressDisplay() = 0;
+    // The window's title, which the task bar shows.
+    virtual void ShowTitle(const QString &title) = 0;
+    // Frees the splash window when there is one.
+    virtual void CloseSplash() = 0;
+    // The database commands follow whether a database is open.
+    virtual void EnableDatabaseCommands(bool databaseOpen) = 0;
+    // The grids show the contact custom-field columns the host keeps.
+    virtual void UpdateCustomFieldColumns() = 0;
+    // The grids and their places around a delete.
+    virtual bool GridShowsTable(DataModuleHost::Grid grid, const Table *table) const = 0;
+    virtual DataModuleHost::GridPlace GridRememberPlace(DataModuleHost::Grid grid) = 0;
+    virtual void GridRestorePlace(DataModuleHost::Grid grid, const DataModuleHost::GridPlace &place) = 0;
+    // The respond window is sending and moving on.
+    virtual bool RespondWindowBusy() const = 0;
+};

@@ -1,0 +1,226 @@
+// The application host without a main window, and with a recording one.
+#include "RecordingMainWindowView.h"
+#include "ScriptedPrompter.h"
+#include "TestUtil.h"
+#include "data/QVdata.h"
+#include "platform/Folders.h"
+#include "platform/ProgramServices.h"
+#include "settings/LiveSettings.h"
+#include "settings/MainServices.h"
+#include "shared/KLogFile.h"
+#include "shell/ApplicationHost.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class ApplicationHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        m_oldPath = DatabasePath;
+    }
+    void TearDown() override { DatabasePath = m_oldPath; }
+
+    QTemporaryDir dir;
+    ApplicationHost host;
+    ScriptedPrompter prompter;
+
+private:
+    QString m_oldPath;
+};
+
+TEST_F(ApplicationHostTest, TheProgramsServicesAreOneHost)
+{
+    EXPECT_NE(Services().applicationHost, nullptr);
+    EXPECT_EQ(Services().appServices, static_cast<AppServices *>(Services().applicationHost));
+    EXPECT_EQ(Services().dataModuleHost, static_cast<DataModuleHost *>(Services().applicationHost));
+}
+
+TEST_F(ApplicationHostTest, DebugLogWritesTaggedLinesOnlyWhileEnabled)
+{
+    const QString file = dir.path() + QStringLiteral("/debug.txt");
+    TKLogFile &log = host.DebugLog();
+    EXPECT_FALSE(log.Enabled());
+    log.SetFilename(file);
+    host.AddToDebugLog(QStringLiteral("not written"), QStringLiteral("Before"));
+    log.SetEnabled(true);
+    host.AddToDebugLog(QStringLiteral("Version: 1"), QStringLiteral("FormCreate"));
+    static_cast<AppServices &>(host).AddToDebugLog(QStringLiteral("2 messages"), QStringLiteral("Retrieve"));
+    log.SetEnabled(false);
+    host.AddToDebugLog(QStringLiteral("not written either"), QStringLiteral("After"));
+
+    const QStringList lines = QString::fromUtf8(FileBytes(file)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral("[FormCreate] Version: 1")));
+    EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral("[Retrieve] 2 messages")));
+}
+
+TEST_F(ApplicationHostTest, SettingsFolderIsTheDatabaseFolderLookedUpAfreshWithoutAWindow)
+{
+    const QString first = dir.path() + QStringLiteral("/first/");
+    const QString second = dir.path() + QStringLiteral("/second");
+    DatabasePath = first;
+    EXPECT_EQ(host.SettingsFolder(QStringLiteral("Settings.ini")), first + QStringLiteral("Settings.ini"));
+    EXPECT_TRUE(QDir(first).exists());
+    // No window keeps the folder: a changed database folder is seen at once.
+    DatabasePath = second;
+    EXPECT_EQ(host.SettingsFolder(), second + QLatin1Char('/'));
+    // The default database folder is the per-user data folder.
+    DatabasePath = QStringLiteral("%DB%");
+    EXPECT_EQ(host.SettingsFolder(), Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)));
+    EXPECT_EQ(host.DefaultDatabasePath(), Folders::WithTrailingSlash(Folders::GetUserAppDataFolder(true)));
+}
+
+TEST_F(ApplicationHostTest, WithAWindowTheSettingsFolderIsKeptUntilTheCacheIsCleared)
+{
+    RecordingMainWindowView view;
+    host.AttachView(&view);
+    const QString first = dir.path() + QStringLiteral("/first/");
+    DatabasePath = first;
+    EXPECT_EQ(host.SettingsFolder(), first);
+    DatabasePath = dir.path() + QStringLiteral("/second/");
+    EXPECT_EQ(host.SettingsFolder(), first);
+    host.ClearSettingsFolderCache();
+    EXPECT_EQ(host.SettingsFolder(), DatabasePath);
+    host.DetachView(&view);
+}
+
+TEST_F(ApplicationHostTest, TheCancelledFlagAndProgressWorkWithoutAWindow)
+{
+    EXPECT_EQ(host.ProcessingCancelled(), int(AppServices::Running));
+    host.SetProcessingCancelled(AppServices::Cancelled);
+    EXPECT_EQ(host.ProcessingCancelled(), int(AppServices::Cancelled));
+    // Progress without a window shows nothing and keeps the flag; the title
+    // text still follows.
+    host.ShowProgress(QStringLiteral("Importing"), 10);
+    host.UpdateProgress(5, QStringLiteral("half"));
+    EXPECT_FALSE(host.ProgressOpen());
+    EXPECT_EQ(host.ProcessingCancelled(), int(AppServices::Cancelled));
+    EXPECT_EQ(host.ApplicationTitle(), QStringLiteral("Vandor Relay (Importing - 50%)"));
+    host.HideProgress();
+    EXPECT_EQ(host.ApplicationTitle(), QStringLiteral("Vandor Relay, ") + ProductDescription);
+    // The data module's grid questions: no grid shows anything.
+    int table = 0;
+    EXPECT_FALSE(host.GridShowsTable(DataModuleHost::Grid::Messages, reinterpret_cast<const Table *>(&table)));
+    EXPECT_EQ(host.GridRememberPlace(DataModuleHost::Grid::Contacts).row, -1);
+    EXPECT_FALSE(host.RespondWindowBusy());
+}
+
+TEST_F(ApplicationHostTest, AnAttachedWindowGetsTheProgressTitlesAndGridCalls)
+{
+    RecordingMainWindowView view;
+    host.SetProcessingCancelled(AppServices::Cancelled);
+    host.AttachView(&view);
+    EXPECT_EQ(host.View(), &view);
+    EXPECT_EQ(host.ProcessingCancelled(), int(AppServices::Running));   // a new window starts afresh
+    EXPECT_EQ(view.titles, QStringList{QStringLiteral("Vandor Relay")});
+
+    // Progress: the display opens (resetting the cancelled flag) and shows
+    // the percentage; the title carries it.
+    host.SetProcessingCancelled(AppServices::Cancelled);
+    host.ShowProgress(QStringLiteral("Importing"), 8, false);
+    EXPECT_TRUE(view.progressOpen);
+    EXPECT_FALSE(view.lastCancellable);
+    EXPECT_EQ(host.ProcessingCancelled(), int(AppServices::Running));
+    host.SetProcessingCancelled(AppServices::Cancelled);
+    host.UpdateProgress(2, QStringLiteral("Record 2"));
+    EXPECT_EQ(host.ProcessingCancelled(), int(AppServices::Cancelled));   // already open: kept
+    EXPECT_EQ(view.lastMessage, QStringLiteral("Record 2"));
+    EXPECT_EQ(view.lastPercent, 25);
+    EXPECT_EQ(view.titles.last(), QStringLiteral("Vandor Relay (Importing - 25%)"));
+    // A total of 1 shows nothing; a total of 0 shows no percentage.
+    const int before = view.calls.size();
+    host.UpdateProgress(true, QStringLiteral("One"), QString(), 0, 1, true, 0, false);
+    EXPECT_EQ(view.calls.size(), before);
+    host.UpdateProgress(true, QStringLiteral("Open"), QStringLiteral("wait"), 0, 0, true, 0, false);
+    EXPECT_EQ(view.lastPercent, -1);
+    host.HideProgress();
+    EXPECT_FALSE(view.progressOpen);
+    EXPECT_FALSE(host.ProgressOpen());
+    EXPECT_EQ(view.titles.last(), QStringLiteral("Vandor Relay"));   // the window's caption again
+
+    // Captions and titles.
+    host.SetMainWindowCaption(QStringLiteral("Vandor Relay - Inbox"));
+    EXPECT_EQ(view.titles.last(), QStringLiteral("Vandor Relay - Inbox"));
+    host.SetApplicationTitle(QStringLiteral("Vandor Relay (Retrieving)"));
+    EXPECT_EQ(view.titles.last(), QStringLiteral("Vandor Relay (Retrieving)"));
+    host.ResetApplicationTitle();
+    EXPECT_EQ(view.titles.last(), QStringLiteral("Vandor Relay - Inbox"));
+
+    // What the data module asks.
+    host.EnableDatabaseCommands(true);
+    host.HideSplash();
+    host.SetCustomFieldColumns({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    host.UpdateCustomFieldColumns();
+    EXPECT_EQ(host.CustomFieldColumns(), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
+    int table = 0;
+    view.gridTable = reinterpret_cast<const Table *>(&table);
+    view.place = DataModuleHost::GridPlace{4, 77};
+    view.respondBusy = true;
+    EXPECT_TRUE(host.GridShowsTable(DataModuleHost::Grid::Messages, view.gridTable));
+    EXPECT_EQ(host.GridRememberPlace(DataModuleHost::Grid::Messages).key, 77);
+    host.GridRestorePlace(DataModuleHost::Grid::Contacts, view.place);
+    ASSERT_EQ(view.restored.size(), 1);
+    EXPECT_EQ(view.restored.at(0).row, 4);
+    EXPECT_TRUE(host.RespondWindowBusy());
+    EXPECT_TRUE(view.calls.contains(QStringLiteral("commands on")));
+    EXPECT_TRUE(view.calls.contains(QStringLiteral("close splash")));
+    EXPECT_TRUE(view.calls.contains(QStringLiteral("columns")));
+
+    // Another view's leaving changes nothing; the window's own does.
+    RecordingMainWindowView other;
+    host.DetachView(&other);
+    EXPECT_EQ(host.View(), &view);
+    host.DetachView(&view);
+    EXPECT_EQ(host.View(), nullptr);
+    const int calls = view.calls.size();
+    host.EnableDatabaseCommands(false);
+    host.ShowProgress(QStringLiteral("Later"), 4);
+    EXPECT_EQ(view.calls.size(), calls);
+    EXPECT_FALSE(host.GridShowsTable(DataModuleHost::Grid::Messages, view.gridTable));
+}
+
+TEST_F(ApplicationHostTest, XMailerTextFollowsTheSetting)
+{
+    const LiveSettings saved = Options();
+    Options().SMTPXMailerApp = QStringLiteral("-");
+    EXPECT_TRUE(host.XMailerText().isEmpty());
+    Options().SMTPXMailerApp = QStringLiteral("Desk %VERSION%");
+    EXPECT_TRUE(host.XMailerText().startsWith(QStringLiteral("Desk ")));
+    EXPECT_FALSE(host.XMailerText().contains(QStringLiteral("%VERSION%")));
+    Options() = saved;
+}
+
+TEST_F(ApplicationHostTest, OverwritingAFileIsAskedOnlyWhenItExists)
+{
+    const QString file = dir.path() + QStringLiteral("/out.txt");
+    EXPECT_TRUE(CheckOverwriteFile(file));
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    WriteFile(file, "x");
+    prompter.answer(mrNo);
+    EXPECT_FALSE(CheckOverwriteFile(file));
+    prompter.answer(mrYes);
+    EXPECT_TRUE(CheckOverwriteFile(file));
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages().at(0), QStringLiteral("Are you sure you want to overwrite the file, ") + file +
+                                             QLatin1Char('?'));
+}
+
+} // namespace
