@@ -15,5 +15,5 @@ public:
     QStringList OpenFiles(const QString &, const QString &, const QString &) override { return {}; }
     QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return {}; }
     QString ChooseFolder(const QString &, const QString &) override { return {}; }
-    bool TrustCertificate(const TCertificateDetails &) override { return false; }
+    bool TrustCertificate(const CertificateDetails &) override { return false; }
 };

@@ -91,14 +91,14 @@ QByteArray ReadBoundedFile(const QString &FileName)
 // ---- Internet message files -------------------------------------------------
 
 // The attachments of a decoded message saved as temporary files.
-void SaveMimeAttachments(TMimeMessage &Mime, QStringList &Attachments)
+void SaveMimeAttachments(MimeMessage &Mime, QStringList &Attachments)
 {
-    for (TMimePart &part : Mime.Parts)
+    for (MimePart &part : Mime.Parts)
         if (part.IsAttachment)
             Attachments << SaveAttachmentPart(part);
 }
 
-void TakeMimeBodies(const TMimeMessage &Mime, QString &HTMLBody, QString &PlainBody)
+void TakeMimeBodies(const MimeMessage &Mime, QString &HTMLBody, QString &PlainBody)
 {
     auto add = [&](const QString &Text, const QString &ContentType) {
         if (Text.isEmpty())
@@ -111,7 +111,7 @@ void TakeMimeBodies(const TMimeMessage &Mime, QString &HTMLBody, QString &PlainB
         }
     };
     add(Mime.Body, Mime.ContentType);
-    for (const TMimePart &part : Mime.Parts)
+    for (const MimePart &part : Mime.Parts)
         if (!part.IsAttachment && part.ContentType.startsWith(QLatin1String("text/")))
             add(part.Text, part.ContentType);
 }
@@ -127,7 +127,7 @@ struct TForeignMessage {
 
 void ReadEmlFile(const QString &FileName, TForeignMessage &M)
 {
-    TMimeMessage mime;
+    MimeMessage mime;
     DecodeMimeMessage(ReadBoundedFile(FileName), mime);
     // The decoder reads anything; a file without sender, recipients, subject
     // or date is no message.
@@ -456,7 +456,7 @@ void ReadMsgFile(const QString &FileName, TForeignMessage &M)
     // mail, and last the display names the message keeps.
     ReadMsgRecipients(reader, p, M);
     if (!M.Header.isEmpty()) {
-        const TMimeMessage head = DecodeMimeMessage(M.Header.toUtf8() + "\r\n\r\n");
+        const MimeMessage head = DecodeMimeMessage(M.Header.toUtf8() + "\r\n\r\n");
         if (M.To.isEmpty() && M.Cc.isEmpty()) {
             M.To = head.To;
             M.Cc = head.Cc;

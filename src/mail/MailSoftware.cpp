@@ -118,7 +118,7 @@ void ReadMessageIntoRun(TRetrievalRun &Run, const QByteArray &Raw, QStringList &
     Run.Body.clear();
     Run.HTMLBody.clear();
     Run.Header.clear();
-    TMimeMessage message;
+    MimeMessage message;
     // A large message takes a while to decode: the window repaints (and
     // takes a Cancel) between the steps.
     DecodeMimeMessage(Raw, message, [] { QCoreApplication::processEvents(); });
@@ -126,7 +126,7 @@ void ReadMessageIntoRun(TRetrievalRun &Run, const QByteArray &Raw, QStringList &
     Cc = message.Cc;
     Run.AddBody(message.Body, message.ContentType, true);
     Run.Header = message.Header;
-    for (TMimePart &part : message.Parts) {
+    for (MimePart &part : message.Parts) {
         if (part.IsAttachment) {
             Attachments << SaveAttachmentPart(part);
         } else if (!part.ContentType.contains(QLatin1String("/delivery-status"), Qt::CaseInsensitive) &&
@@ -164,7 +164,7 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
         Log(routine, QStringLiteral("Connecting to ") + Options().ImapServer.Server);
         store.Open();
         QString mailbox;
-        TImapSelected selected;
+        ImapSelected selected;
         try {
             mailbox = store.ResolveFolder(Folder);
             selected = store.Client->Select(mailbox);
@@ -183,11 +183,11 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
 
         const QList<quint32> uids =
             selected.Exists > 0 ? store.Client->UidSearch("ALL") : QList<quint32>();
-        const QList<TImapFetched> items =
+        const QList<ImapFetched> items =
             store.Client->UidFetch(uids, "(UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])");
         const bool unreadOnly = Options().UnreadMessagesOnly;
         int unread = 0;
-        for (const TImapFetched &f : items)
+        for (const ImapFetched &f : items)
             unread += f.HasFlag(QStringLiteral("\\Seen")) ? 0 : 1;
         const int total = unreadOnly ? unread : int(items.size());
         int count = int(items.size());
@@ -204,7 +204,7 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
         originals.load(*inbox);
 
         QList<TImapEntryId> ids;
-        for (const TImapFetched &f : items)
+        for (const ImapFetched &f : items)
             ids << TImapEntryId{mailbox, selected.UidValidity, f.Uid, HeaderMessageId(f.Header)};
         // Each message's record, decided before any is read: by its ID or,
         // after the mailbox was renumbered, by its Message-ID. A record
@@ -250,7 +250,7 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
             }
             QHash<quint32, QByteArray> twinHeaders;
             if (!twinUids.isEmpty())
-                for (const TImapFetched &f : store.Client->UidFetch(
+                for (const ImapFetched &f : store.Client->UidFetch(
                          twinUids, "(UID BODY.PEEK[HEADER.FIELDS (" + kTwinFields.join(' ').toUpper() + ")])"))
                     twinHeaders.insert(f.Uid, f.Header);
             for (const QString &group : std::as_const(order)) {
@@ -312,7 +312,7 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
                 aborted = true;
                 break;
             }
-            const TImapFetched &item = items.at(n);
+            const ImapFetched &item = items.at(n);
             const bool isRead = item.HasFlag(QStringLiteral("\\Seen"));
             if (unreadOnly && isRead)
                 continue;
@@ -346,7 +346,7 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
                     batch << items.at(m).Uid;
                     bytes += size;
                 }
-                for (const TImapFetched &f : store.Client->UidFetch(batch, "(UID BODY.PEEK[])"))
+                for (const ImapFetched &f : store.Client->UidFetch(batch, "(UID BODY.PEEK[])"))
                     bodies.insert(f.Uid, f.Message);
             }
             if (!bodies.contains(item.Uid)) {

@@ -20,7 +20,7 @@ class TdmMailSend;
 struct TImapServerSettings;
 struct TSendRequest;
 class TImapStore;
-struct TImapMailbox;
+struct ImapMailbox;
 
 // The folder picker (ProgramServices::mailFolderPicker), a window.
 class IMailFolderPicker {

@@ -157,9 +157,9 @@ void TImapStore::Open(const TImapServerSettings &Account)
         quint16(Account.Port > 0 && Account.Port < 65536 ? Account.Port : (Account.UseSSL ? 993 : 143));
     Client->Settings.UserName = Account.UserName;
     Client->Settings.Password = Account.Password;
-    Client->Settings.Tls = Account.UseSSL        ? TImapConnectionSettings::Security::ImplicitTls
-                           : Account.UseStartTLS ? TImapConnectionSettings::Security::StartTls
-                                                 : TImapConnectionSettings::Security::None;
+    Client->Settings.Tls = Account.UseSSL        ? ImapConnectionSettings::Security::ImplicitTls
+                           : Account.UseStartTLS ? ImapConnectionSettings::Security::StartTls
+                                                 : ImapConnectionSettings::Security::None;
     Open(false);
 }
 
@@ -171,7 +171,7 @@ void TImapStore::Close()
 
 bool TImapStore::IsOpen() const { return Client && Client->Connected(); }
 
-QList<TImapMailbox> TImapStore::Folders()
+QList<ImapMailbox> TImapStore::Folders()
 {
     if (!m_listed) {
         m_folders = Client->List();
@@ -185,12 +185,12 @@ QString TImapStore::findFolder(const QString &FolderText)
     const QString text = FolderText.trimmed();
     if (text.isEmpty() || text.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("INBOX");
-    const QList<TImapMailbox> folders = Folders();
-    for (const TImapMailbox &box : folders)
+    const QList<ImapMailbox> folders = Folders();
+    for (const ImapMailbox &box : folders)
         if (box.Name == text)
             return box.Name;
     // "Inbox/Orders" for "INBOX/Orders".
-    for (const TImapMailbox &box : folders) {
+    for (const ImapMailbox &box : folders) {
         if (box.Delimiter.isNull() || !box.Name.startsWith(QStringLiteral("INBOX") + box.Delimiter))
             continue;
         if (box.Name.compare(text, Qt::CaseInsensitive) == 0 &&
@@ -211,8 +211,8 @@ QString TImapStore::ResolveFolder(const QString &FolderText)
 
 QString TImapStore::SpecialFolder(const QString &Use)
 {
-    const QList<TImapMailbox> folders = Folders();
-    for (const TImapMailbox &box : folders)
+    const QList<ImapMailbox> folders = Folders();
+    for (const ImapMailbox &box : folders)
         if (box.Selectable() && box.SpecialUse().compare(Use, Qt::CaseInsensitive) == 0)
             return box.Name;
     QStringList names;
@@ -223,7 +223,7 @@ QString TImapStore::SpecialFolder(const QString &Use)
         names = {QStringLiteral("Trash"), QStringLiteral("Deleted Items"), QStringLiteral("Deleted Messages"),
                  QStringLiteral("INBOX.Trash")};
     for (const QString &name : std::as_const(names))
-        for (const TImapMailbox &box : folders)
+        for (const ImapMailbox &box : folders)
             if (box.Selectable() && box.Name.compare(name, Qt::CaseInsensitive) == 0)
                 return box.Name;
     return QString();
@@ -242,7 +242,7 @@ QString TImapStore::folderPath(const QString &Parent, const QString &Name)
         return name;
     const QString parent = ResolveFolder(Parent);
     QChar delimiter;
-    for (const TImapMailbox &box : Folders())
+    for (const ImapMailbox &box : Folders())
         if (box.Name == parent)
             delimiter = box.Delimiter;
     if (delimiter.isNull())
@@ -269,7 +269,7 @@ QString TImapStore::CreateFolder(const QString &Parent, const QString &Name)
 
 quint32 TImapStore::Locate(TImapEntryId &Id)
 {
-    const TImapSelected selected = Client->Select(Id.Mailbox);
+    const ImapSelected selected = Client->Select(Id.Mailbox);
     if (selected.UidValidity == Id.UidValidity) {
         if (!Client->UidSearch("UID " + QByteArray::number(Id.Uid)).isEmpty())
             return Id.Uid;
@@ -320,7 +320,7 @@ QString TImapStore::Move(const QString &EntryID, const QString &Folder)
     }
     // Without COPYUID the new UID is found by the Message-ID.
     result.Uid = 0;
-    const TImapSelected selected = Client->Select(target);
+    const ImapSelected selected = Client->Select(target);
     result.UidValidity = selected.UidValidity;
     if (SearchableMessageId(id.MessageId)) {
         const QList<quint32> uids = Client->UidSearch("HEADER Message-ID \"" + id.MessageId.toLatin1() + '"');

@@ -64,7 +64,7 @@ public:
     bool IsOpen() const;
 
     // The account's folders (listed once per open store).
-    QList<TImapMailbox> Folders();
+    QList<ImapMailbox> Folders();
     // The mailbox a folder text names: empty or "Inbox" (any case) is INBOX;
     // otherwise the folder of that name (INBOX's case ignored). Raises
     // EImapError (ServerRefused) when the account has no such folder.
@@ -98,7 +98,7 @@ private:
     QString findFolder(const QString &FolderText);
     // The full name of Name under Parent; raises for a name no folder can have.
     QString folderPath(const QString &Parent, const QString &Name);
-    QList<TImapMailbox> m_folders;
+    QList<ImapMailbox> m_folders;
     bool m_listed = false;
 };
 

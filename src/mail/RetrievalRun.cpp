@@ -236,21 +236,21 @@ QString SaveAttachmentToTempFile(const QByteArray &Data, const QString &Name)
     return path;
 }
 
-QString AttachmentPartName(const TMimePart &Part)
+QString AttachmentPartName(const MimePart &Part)
 {
     if (Part.FileName.isEmpty() && SameText(Part.ContentType, QStringLiteral("message/rfc822")))
         return QStringLiteral("message.eml");
     return Part.FileName;
 }
 
-QString SaveAttachmentPart(TMimePart &Part, QString &Path)
+QString SaveAttachmentPart(MimePart &Part, QString &Path)
 {
     Path = SaveAttachmentToTempFile(Part.Data, AttachmentPartName(Part));
     Part.Data = QByteArray();
     return MakeAttachmentReference(Path, !Part.ContentId.isEmpty(), Part.ContentId);
 }
 
-QString SaveAttachmentPart(TMimePart &Part)
+QString SaveAttachmentPart(MimePart &Part)
 {
     QString path;
     return SaveAttachmentPart(Part, path);
@@ -904,7 +904,7 @@ bool TRetrievalRun::RetrieveAPopMessage(int Number, bool WithAttachments)
             Log(routine, e.message());
             throw EError(QStringLiteral("Retrieve Error"));
         }
-        TMimeMessage message;
+        MimeMessage message;
         // A large message takes a while to decode: the window repaints
         // (and takes a Cancel) between the steps.
         DecodeMimeMessage(raw, message, [] { QCoreApplication::processEvents(); });
@@ -924,7 +924,7 @@ bool TRetrievalRun::RetrieveAPopMessage(int Number, bool WithAttachments)
 
         Log(routine, QStringLiteral("Get message parts: ") + QString::number(message.Parts.size()));
         for (int i = 0; i < message.Parts.size(); ++i) {
-            TMimePart &part = message.Parts[i];
+            MimePart &part = message.Parts[i];
             const QString item = QStringLiteral("Item#") + QString::number(i);
             Log(routine, item + QStringLiteral(" Content Type: ") + part.ContentType + QStringLiteral(" (") +
                              part.FileName + QStringLiteral(")"));

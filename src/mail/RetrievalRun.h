@@ -30,7 +30,7 @@
 #include <functional>
 
 class Pop3Client;
-struct TMimePart;
+struct MimePart;
 class TRetrievalRun;
 
 // The passes over the local mail program's Maildir and the IMAP account
@@ -196,9 +196,9 @@ QString CopyAttachmentToTempFile(const QString &SourceFile, const QString &Name)
 QString SaveAttachmentToTempFile(const QByteArray &Data, const QString &Name);
 // The name an attachment part is saved under: its own file name, or
 // "message.eml" for a nameless enclosed message.
-QString AttachmentPartName(const TMimePart &Part);
+QString AttachmentPartName(const MimePart &Part);
 // Saves an attachment part to such a path (Path), frees its data and returns
 // the attachment's reference (by content id when it has one); raises
 // EFileError when it cannot be written.
-QString SaveAttachmentPart(TMimePart &Part, QString &Path);
-QString SaveAttachmentPart(TMimePart &Part);
+QString SaveAttachmentPart(MimePart &Part, QString &Path);
+QString SaveAttachmentPart(MimePart &Part);

@@ -71,13 +71,13 @@ QList<quint32> ParseUidSet(const QByteArray &set, int limit)
 
 } // namespace
 
-bool TImapMailbox::Selectable() const
+bool ImapMailbox::Selectable() const
 {
     return !Flags.contains(QStringLiteral("\\Noselect"), Qt::CaseInsensitive) &&
            !Flags.contains(QStringLiteral("\\NonExistent"), Qt::CaseInsensitive);
 }
 
-QString TImapMailbox::SpecialUse() const
+QString ImapMailbox::SpecialUse() const
 {
     static const QStringList uses = {QStringLiteral("\\Sent"),  QStringLiteral("\\Trash"),
                                      QStringLiteral("\\Drafts"), QStringLiteral("\\Junk"),
@@ -157,7 +157,7 @@ void ImapClient::resetConnection()
     }
     m_reader = ImapResponseReader(Settings.MaxResponseBytes);
     m_capabilities.clear();
-    m_selected = TImapSelected();
+    m_selected = ImapSelected();
     m_untagged.clear();
     m_untaggedBytes = 0;
     m_gotTagged = false;
@@ -186,8 +186,8 @@ void ImapClient::Connect()
         waitUntil(done, ms);
     };
     resetConnection();
-    const bool implicitTls = Settings.Tls == TImapConnectionSettings::Security::ImplicitTls;
-    if (Settings.Tls != TImapConnectionSettings::Security::None && !QSslSocket::supportsSsl())
+    const bool implicitTls = Settings.Tls == ImapConnectionSettings::Security::ImplicitTls;
+    if (Settings.Tls != ImapConnectionSettings::Security::None && !QSslSocket::supportsSsl())
         throw EImapError(EImapError::ConnectFailed,
                          QStringLiteral("Secure connections are not available on this system; cannot connect to ") +
                              ServerName());
@@ -218,7 +218,7 @@ void ImapClient::Connect()
                 m_trustRefusal = verdict.Refusal;
             });
 
-    if (Settings.Tls != TImapConnectionSettings::Security::None) {
+    if (Settings.Tls != ImapConnectionSettings::Security::None) {
         TlsTrust::PrepareClientSocket(*m_socket, Settings.Host, Settings.AdditionalCaCertificates);
     }
     Q_EMIT LogStatus(QStringLiteral("Connecting to ") + ServerName());
@@ -229,7 +229,7 @@ void ImapClient::Connect()
 
     try {
         waitBusy([this] { return m_greeted; }, Settings.ConnectTimeoutMs);
-        if (Settings.Tls == TImapConnectionSettings::Security::StartTls) {
+        if (Settings.Tls == ImapConnectionSettings::Security::StartTls) {
             if (m_capabilities.isEmpty())
                 run("CAPABILITY");
             if (!HasCapability(QStringLiteral("STARTTLS")))
@@ -590,16 +590,16 @@ void ImapClient::mailboxPiece(QList<Piece> &pieces, const QString &name, const Q
 
 // ---- commands ------------------------------------------------------------------------------
 
-QList<TImapMailbox> ImapClient::List()
+QList<ImapMailbox> ImapClient::List()
 {
     const QByteArray command = HasCapability(QStringLiteral("SPECIAL-USE")) ? "LIST \"\" \"*\" RETURN (SPECIAL-USE)"
                                                                              : "LIST \"\" \"*\"";
     run(command);
-    QList<TImapMailbox> result;
+    QList<ImapMailbox> result;
     for (const ImapResponse &r : std::as_const(m_untagged)) {
         if (r.name != "LIST" || r.values.size() < 3 || !r.values.at(0).isList())
             continue;
-        TImapMailbox box;
+        ImapMailbox box;
         for (const ImapValue &flag : r.values.at(0).items)
             box.Flags << QString::fromUtf8(flag.text);
         const ImapValue &delimiter = r.values.at(1);
@@ -617,9 +617,9 @@ QList<TImapMailbox> ImapClient::List()
     return result;
 }
 
-TImapSelected ImapClient::Select(const QString &Mailbox)
+ImapSelected ImapClient::Select(const QString &Mailbox)
 {
-    m_selected = TImapSelected();
+    m_selected = ImapSelected();
     QList<Piece> pieces;
     mailboxPiece(pieces, Mailbox, "SELECT ");
     const ImapResponse ok = run(pieces);
@@ -661,9 +661,9 @@ QList<quint32> ImapClient::UidSearch(const QByteArray &Criteria)
     return result;
 }
 
-QList<TImapFetched> ImapClient::UidFetch(const QList<quint32> &Uids, const QByteArray &Items)
+QList<ImapFetched> ImapClient::UidFetch(const QList<quint32> &Uids, const QByteArray &Items)
 {
-    QMap<quint32, TImapFetched> byUid;
+    QMap<quint32, ImapFetched> byUid;
     const QSet<quint32> wanted(Uids.cbegin(), Uids.cend());
     for (const QList<quint32> &batch : Batches(Uids)) {
         run("UID FETCH " + UidSet(batch) + ' ' + Items);
@@ -671,7 +671,7 @@ QList<TImapFetched> ImapClient::UidFetch(const QList<quint32> &Uids, const QByte
             if (r.name != "FETCH" || r.values.isEmpty() || !r.values.at(0).isList())
                 continue;
             const QList<ImapValue> &items = r.values.at(0).items;
-            TImapFetched f;
+            ImapFetched f;
             for (int i = 0; i + 1 < items.size(); i += 2) {
                 const QByteArray key = items.at(i).upperAtom();
                 const ImapValue &value = items.at(i + 1);
@@ -709,7 +709,7 @@ QList<TImapFetched> ImapClient::UidFetch(const QList<quint32> &Uids, const QByte
         }
         m_untagged.clear();
     }
-    QList<TImapFetched> result;
+    QList<ImapFetched> result;
     for (quint32 uid : Uids) {
         auto it = byUid.find(uid);
         if (it != byUid.end())

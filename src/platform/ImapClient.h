@@ -64,7 +64,7 @@ private:
     QByteArray m_code;
 };
 
-struct TImapConnectionSettings {
+struct ImapConnectionSettings {
     enum class Security { None, StartTls, ImplicitTls };
     QString Host;
     quint16 Port = 993;
@@ -77,7 +77,7 @@ struct TImapConnectionSettings {
     qint64 MaxResponseBytes = 256 * 1024 * 1024;
 };
 
-struct TImapMailbox {
+struct ImapMailbox {
     QString Name;          // decoded
     QByteArray WireName;   // as the server spells it
     QChar Delimiter;       // null when the server has no hierarchy
@@ -88,7 +88,7 @@ struct TImapMailbox {
     QString SpecialUse() const;
 };
 
-struct TImapSelected {
+struct ImapSelected {
     QString Mailbox;
     quint32 UidValidity = 0;
     quint32 UidNext = 0;
@@ -96,7 +96,7 @@ struct TImapSelected {
     bool ReadOnly = false;
 };
 
-struct TImapFetched {
+struct ImapFetched {
     quint32 Uid = 0;
     QStringList Flags;
     qint64 Size = -1;
@@ -117,7 +117,7 @@ public:
     static void SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates);
     static void SetDefaultTimeouts(int connectMs, int replyMs);
 
-    TImapConnectionSettings Settings;
+    ImapConnectionSettings Settings;
     std::function<bool()> CancelRequested;
 
     // Connects, secures the connection as asked and logs on (AUTHENTICATE
@@ -129,16 +129,16 @@ public:
     // "host:port", as errors name the server.
     QString ServerName() const;
 
-    QList<TImapMailbox> List();
-    TImapSelected Select(const QString &Mailbox);
-    const TImapSelected &Selected() const { return m_selected; }
+    QList<ImapMailbox> List();
+    ImapSelected Select(const QString &Mailbox);
+    const ImapSelected &Selected() const { return m_selected; }
     void Create(const QString &Mailbox);
     // UID SEARCH with the criteria as IMAP text ("ALL", "UNSEEN"); ascending.
     QList<quint32> UidSearch(const QByteArray &Criteria);
     // UID FETCH of the items (IMAP text, e.g. "(UID FLAGS BODY.PEEK[])") for
     // the UIDs, in the order of Uids; UIDs the server no longer has are left
     // out.
-    QList<TImapFetched> UidFetch(const QList<quint32> &Uids, const QByteArray &Items);
+    QList<ImapFetched> UidFetch(const QList<quint32> &Uids, const QByteArray &Items);
     // UID STORE: Add true adds the flags, false removes them.
     void UidStoreFlags(const QList<quint32> &Uids, const QStringList &Flags, bool Add);
     // Appends a message; the new UID when the server tells it (UIDPLUS), else 0.
@@ -189,10 +189,10 @@ private:
     void resetConnection();
 
     QSslSocket *m_socket = nullptr;
-    TNestedWaitSlot m_wait;
+    NestedWaitSlot m_wait;
     ImapResponseReader m_reader;
     QSet<QString> m_capabilities;
-    TImapSelected m_selected;
+    ImapSelected m_selected;
     QList<ImapResponse> m_untagged;
     qint64 m_untaggedBytes = 0;
     ImapResponse m_tagged;

@@ -77,9 +77,9 @@ QString HeaderValueOfBlock(const QString &HeaderBlock, const QString &Name)
 }
 
 namespace {
-TMessageThreading Threading(const QString &OriginalHeader, bool Reply)
+MessageThreading Threading(const QString &OriginalHeader, bool Reply)
 {
-    TMessageThreading t;
+    MessageThreading t;
     const QStringList own = MessageIdsOfHeaderValue(HeaderValueOfBlock(OriginalHeader, QStringLiteral("Message-ID")));
     if (own.isEmpty())
         return t;
@@ -95,9 +95,9 @@ TMessageThreading Threading(const QString &OriginalHeader, bool Reply)
 }
 } // namespace
 
-TMessageThreading ThreadingForReply(const QString &OriginalHeader) { return Threading(OriginalHeader, true); }
+MessageThreading ThreadingForReply(const QString &OriginalHeader) { return Threading(OriginalHeader, true); }
 
-TMessageThreading ThreadingForForward(const QString &OriginalHeader) { return Threading(OriginalHeader, false); }
+MessageThreading ThreadingForForward(const QString &OriginalHeader) { return Threading(OriginalHeader, false); }
 
 QString FoldedIdHeader(const QString &Name, const QStringList &Ids)
 {
@@ -114,7 +114,7 @@ QString FoldedIdHeader(const QString &Name, const QStringList &Ids)
     return out;
 }
 
-QString ThreadingHeaderText(const TMessageThreading &Threading)
+QString ThreadingHeaderText(const MessageThreading &Threading)
 {
     QStringList lines;
     if (!Threading.InReplyTo.isEmpty())
@@ -124,9 +124,9 @@ QString ThreadingHeaderText(const TMessageThreading &Threading)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-TMessageThreading ThreadingOfHeaderText(const QString &HeaderBlock)
+MessageThreading ThreadingOfHeaderText(const QString &HeaderBlock)
 {
-    TMessageThreading t;
+    MessageThreading t;
     t.InReplyTo = MessageIdsOfHeaderValue(HeaderValueOfBlock(HeaderBlock, QStringLiteral("In-Reply-To"))).value(0);
     t.References = Bounded(MessageIdsOfHeaderValue(HeaderValueOfBlock(HeaderBlock, QStringLiteral("References"))));
     return t;

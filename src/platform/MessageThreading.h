@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-struct TMessageThreading {
+struct MessageThreading {
     QString InReplyTo;      // one message identifier with its angle brackets; empty: none
     QStringList References; // identifiers with angle brackets, oldest first
     bool IsEmpty() const { return InReplyTo.isEmpty() && References.isEmpty(); }
@@ -22,15 +22,15 @@ QString HeaderValueOfBlock(const QString &HeaderBlock, const QString &Name);
 // A reply to the message whose header block is OriginalHeader: In-Reply-To
 // its Message-ID; References its References (else its In-Reply-To) followed
 // by its Message-ID. Nothing when the original has no Message-ID.
-TMessageThreading ThreadingForReply(const QString &OriginalHeader);
+MessageThreading ThreadingForReply(const QString &OriginalHeader);
 // A forward: References as for a reply, no In-Reply-To.
-TMessageThreading ThreadingForForward(const QString &OriginalHeader);
+MessageThreading ThreadingForForward(const QString &OriginalHeader);
 
 // The header lines ("In-Reply-To: ..." and "References: ...", CR LF between
 // them, folded before an identifier where a line would pass 78 characters);
 // empty when there is nothing to write.
-QString ThreadingHeaderText(const TMessageThreading &Threading);
+QString ThreadingHeaderText(const MessageThreading &Threading);
 // The threading held in a header block (the reverse of ThreadingHeaderText).
-TMessageThreading ThreadingOfHeaderText(const QString &HeaderBlock);
+MessageThreading ThreadingOfHeaderText(const QString &HeaderBlock);
 // One header folded as above: Name + ": " + the identifiers.
 QString FoldedIdHeader(const QString &Name, const QStringList &Ids);

@@ -251,10 +251,10 @@ bool DispositionIsAttachment(GMimeObject *object)
     return disposition && g_mime_content_disposition_is_attachment(disposition);
 }
 
-TMimePart LeafPart(GMimeObject *object)
+MimePart LeafPart(GMimeObject *object)
 {
     RepairBareTextType(object);
-    TMimePart part;
+    MimePart part;
     part.ContentType = MimeTypeOf(object);
     part.CharSet = CharsetOf(object);
     part.ContentId = StripAngles(FromGChars(g_mime_object_get_content_id(object)));
@@ -284,7 +284,7 @@ TMimePart LeafPart(GMimeObject *object)
     return part;
 }
 
-void CollectParts(GMimeObject *object, QVector<TMimePart> &parts, int depth)
+void CollectParts(GMimeObject *object, QVector<MimePart> &parts, int depth)
 {
     if (!object)
         return;
@@ -707,9 +707,9 @@ bool HeaderSaysUrgent(GMimeObject *object)
 
 } // namespace
 
-void DecodeMimeMessage(const QByteArray &Raw, TMimeMessage &Message, const std::function<void()> &Between)
+void DecodeMimeMessage(const QByteArray &Raw, MimeMessage &Message, const std::function<void()> &Between)
 {
-    Message = TMimeMessage();
+    Message = MimeMessage();
     EnsureGMime();
     // A decoding started from Between (the window's events) has its own.
     const std::function<void()> *outer = g_between;
@@ -755,14 +755,14 @@ void DecodeMimeMessage(const QByteArray &Raw, TMimeMessage &Message, const std::
         if (GMIME_IS_MULTIPART(body)) {
             CollectParts(body, Message.Parts, 0);
         } else {
-            TMimePart part = LeafPart(body);
+            MimePart part = LeafPart(body);
             if (part.IsAttachment)
                 Message.Parts << part;
             else
                 Message.Body = part.Text;
         }
         if (Message.CharSet.isEmpty()) {
-            for (const TMimePart &part : std::as_const(Message.Parts)) {
+            for (const MimePart &part : std::as_const(Message.Parts)) {
                 if (!part.IsAttachment && !part.CharSet.isEmpty()) {
                     Message.CharSet = part.CharSet;
                     break;
@@ -819,9 +819,9 @@ QString QuoteDisplayName(const QString &Name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-TMimeMessage DecodeMimeMessage(const QByteArray &Raw)
+MimeMessage DecodeMimeMessage(const QByteArray &Raw)
 {
-    TMimeMessage message;
+    MimeMessage message;
     DecodeMimeMessage(Raw, message);
     return message;
 }

@@ -15,7 +15,7 @@
 #include <functional>
 
 // One leaf part of a multipart message, in the order of the message.
-struct TMimePart {
+struct MimePart {
     // Attachments: every part that is not text shown as the message (a part
     // with a file name or an "attachment" disposition, any type other than
     // text, and an enclosed message/rfc822, whose Data is that message).
@@ -28,7 +28,7 @@ struct TMimePart {
     QString ContentId;     // without angle brackets; empty when none
 };
 
-struct TMimeMessage {
+struct MimeMessage {
     QString Subject;
     QString FromAddress;   // bare address
     QString FromName;
@@ -50,7 +50,7 @@ struct TMimeMessage {
     QString Body;
     // A multipart message's leaf parts; a single-part message that is not
     // text (or is an attachment) gives one attachment here.
-    QVector<TMimePart> Parts;
+    QVector<MimePart> Parts;
 };
 
 // A character set name as mail may carry it: a short token of letters,
@@ -62,8 +62,8 @@ QString CharsetToken(const QString &name);
 // Between, when given, runs between the steps of the work (the copy for
 // the parser, the parse, each part's decoding), so that the caller can let
 // its window repaint while a large message is decoded.
-void DecodeMimeMessage(const QByteArray &Raw, TMimeMessage &Message, const std::function<void()> &Between = {});
-TMimeMessage DecodeMimeMessage(const QByteArray &Raw);
+void DecodeMimeMessage(const QByteArray &Raw, MimeMessage &Message, const std::function<void()> &Between = {});
+MimeMessage DecodeMimeMessage(const QByteArray &Raw);
 
 // A display name as it may stand before "<address>" in a list of addresses:
 // in double quotes (inner quotes and backslashes escaped, line breaks made

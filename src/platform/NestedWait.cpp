@@ -6,25 +6,25 @@ namespace {
 const int kPollMs = 50;
 }
 
-void TNestedWaitSlot::Quit()
+void NestedWaitSlot::Quit()
 {
     if (Loop)
         Loop->quit();
 }
 
-void TNestedWaitSlot::Heard()
+void NestedWaitSlot::Heard()
 {
     if (Silence)
         Silence->start();
 }
 
-void TNestedWaitSlot::Pause()
+void NestedWaitSlot::Pause()
 {
     if (Silence)
         Silence->stop();
 }
 
-void RunNestedWait(TNestedWaitSlot &Slot, int TimeoutMs, const std::function<bool()> &Finished,
+void RunNestedWait(NestedWaitSlot &Slot, int TimeoutMs, const std::function<bool()> &Finished,
                    const std::function<void()> &OnSilence, const std::function<void()> &Poll)
 {
     QEventLoop loop;
@@ -38,7 +38,7 @@ void RunNestedWait(TNestedWaitSlot &Slot, int TimeoutMs, const std::function<boo
         QObject::connect(&poll, &QTimer::timeout, &poll, Poll);
         poll.start();
     }
-    const TNestedWaitSlot outer = Slot;
+    const NestedWaitSlot outer = Slot;
     Slot.Loop = &loop;
     Slot.Silence = &silence;
     silence.start();

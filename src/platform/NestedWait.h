@@ -10,7 +10,7 @@ class QTimer;
 // The wait of a client that runs now (none outside a wait): the client's
 // socket handlers end it when a reply is complete and restart its silence
 // timer on every byte that comes in.
-struct TNestedWaitSlot {
+struct NestedWaitSlot {
     QEventLoop *Loop = nullptr;
     QTimer *Silence = nullptr;
     // Ends the wait that runs, if any, so that it checks whether it is done.
@@ -26,5 +26,5 @@ struct TNestedWaitSlot {
 // must end the wait (by failing the session); Poll, when given, runs every
 // 50 ms (a cancel request). The slot names this wait while it runs and the
 // outer one again afterwards.
-void RunNestedWait(TNestedWaitSlot &Slot, int TimeoutMs, const std::function<bool()> &Finished,
+void RunNestedWait(NestedWaitSlot &Slot, int TimeoutMs, const std::function<bool()> &Finished,
                    const std::function<void()> &OnSilence, const std::function<void()> &Poll = {});

@@ -57,7 +57,7 @@ private:
     Kind m_kind;
 };
 
-struct TPop3ConnectionSettings {
+struct Pop3ConnectionSettings {
     QString Host;
     quint16 Port = 110;
     QString UserName;
@@ -82,7 +82,7 @@ public:
     // The default time-outs of new clients, in milliseconds.
     static void SetDefaultTimeouts(int connectMs, int replyMs);
 
-    TPop3ConnectionSettings Settings;
+    Pop3ConnectionSettings Settings;
 
     // Polled while an operation waits; when it turns true the operation ends
     // with EPop3Error::Cancelled. A cancelled RETR leaves the session usable:
@@ -154,7 +154,7 @@ private:
     void throwIfFailed();
 
     QSslSocket *m_socket = nullptr;
-    TNestedWaitSlot m_wait;
+    NestedWaitSlot m_wait;
     QByteArray m_buffer;
     int m_bufferPos = 0;
     int m_scanPos = 0;        // where the search for the next line end goes on

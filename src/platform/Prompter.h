@@ -42,7 +42,7 @@ enum ModalResult : unsigned {
 
 // A server certificate that the system's store does not vouch for, as the
 // user is shown it before deciding to trust it.
-struct TCertificateDetails {
+struct CertificateDetails {
     QString Server;       // "IMAP server mail.example.com:993"
     QString Subject;
     QString Issuer;
@@ -71,7 +71,7 @@ public:
     virtual QString ChooseFolder(const QString &caption, const QString &initialFolder) = 0;
     // Shows a server's certificate and asks whether to trust that one
     // certificate for that server from now on; true when the user trusts it.
-    virtual bool TrustCertificate(const TCertificateDetails &details) = 0;
+    virtual bool TrustCertificate(const CertificateDetails &details) = 0;
 };
 
 // A chooser filter in the original form "Text files (*.txt)|*.txt|All files (*.*)|*.*"

@@ -105,9 +105,9 @@ QString Sha256Fingerprint(const QSslCertificate &Certificate)
     return pairs.join(QLatin1Char(':'));
 }
 
-TCertificateDetails Describe(const QSslCertificate &Certificate, const QString &Server, const QList<QSslError> &Errors)
+CertificateDetails Describe(const QSslCertificate &Certificate, const QString &Server, const QList<QSslError> &Errors)
 {
-    TCertificateDetails d;
+    CertificateDetails d;
     d.Server = Server;
     d.Subject = Printable(DistinguishedName(Certificate, false));
     d.Issuer = Printable(DistinguishedName(Certificate, true));
@@ -169,7 +169,7 @@ Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 P
         });
         return {false, refusal};
     }
-    const TCertificateDetails details = Describe(Peer, Server, Errors);
+    const CertificateDetails details = Describe(Peer, Server, Errors);
     if (!ask([&] { return Services().prompter->TrustCertificate(details); }))
         return {false, QStringLiteral("The certificate of the ") + Server + QStringLiteral(" could not be verified: ") +
                            ErrorsText(Errors) + QStringLiteral("; you did not trust it (SHA-256 fingerprint ") +

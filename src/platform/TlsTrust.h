@@ -60,7 +60,7 @@ SocketFailure DescribeSocketError(const QAbstractSocket &Socket, const QList<QSs
 // The SHA-256 fingerprint as "AB:CD:...".
 QString Sha256Fingerprint(const QSslCertificate &Certificate);
 // What the user is shown of a certificate; Server as in the messages.
-TCertificateDetails Describe(const QSslCertificate &Certificate, const QString &Server,
+CertificateDetails Describe(const QSslCertificate &Certificate, const QString &Server,
                              const QList<QSslError> &Errors);
 
 // Where the accounts keep the fingerprints they trust

@@ -26,7 +26,7 @@ struct TKMessage {
     bool Urgent = false;
     // Where the message stands in a conversation: the headers a reply or a
     // forward carries (empty for a new message).
-    TMessageThreading Threading;
+    MessageThreading Threading;
 };
 
 // One POP3 account. The password is held in plain text in memory.

@@ -96,7 +96,7 @@ protected:
         prompter.answer(mrNo);
         QString error = Attempt(connect);
         ASSERT_EQ(prompter.certificates().size(), 1);
-        const TCertificateDetails shown = prompter.certificates().first();
+        const CertificateDetails shown = prompter.certificates().first();
         EXPECT_EQ(shown.Server, server);
         EXPECT_EQ(shown.Sha256, fingerprint);
         EXPECT_EQ(shown.Sha256.size(), 32 * 3 - 1);

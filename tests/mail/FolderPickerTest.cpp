@@ -13,9 +13,9 @@
 
 namespace {
 
-TImapMailbox Box(const QString &name, QStringList flags = {})
+ImapMailbox Box(const QString &name, QStringList flags = {})
 {
-    TImapMailbox b;
+    ImapMailbox b;
     b.Name = name;
     b.Delimiter = QLatin1Char('/');
     b.Flags = flags;
@@ -41,7 +41,7 @@ QStringList Texts(QTreeWidgetItem *node)
 TEST(FolderPicker, TreeRefusalsAndNewFolder)
 {
     ScriptedPrompter prompter;
-    QList<TImapMailbox> folders = {Box(QStringLiteral("zeta")),
+    QList<ImapMailbox> folders = {Box(QStringLiteral("zeta")),
                                    Box(QStringLiteral("Done/2024")),
                                    Box(QStringLiteral("Trash"), {QStringLiteral("\\Trash")}),
                                    Box(QStringLiteral("INBOX")),

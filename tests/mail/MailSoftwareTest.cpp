@@ -134,11 +134,11 @@ protected:
         TImapStore store;
         store.Open();
         QStringList subjects;
-        const TImapSelected s = store.Client->Select(mailbox);
+        const ImapSelected s = store.Client->Select(mailbox);
         if (s.Exists == 0)
             return subjects;
         const QList<quint32> uids = store.Client->UidSearch("ALL");
-        for (const TImapFetched &f :
+        for (const ImapFetched &f :
              store.Client->UidFetch(uids, "(UID FLAGS BODY.PEEK[HEADER.FIELDS (SUBJECT)])")) {
             const QString subject = QString::fromUtf8(f.Header).section(QStringLiteral("Subject: "), 1).trimmed();
             subjects << subject;
@@ -300,7 +300,7 @@ TEST_F(MailSoftwareTest, MessagesSharingAMessageIdKeepTheirRecordsWhenTheMailbox
             TImapStore store;
             store.Open();
             store.Client->Select(QStringLiteral("INBOX"));
-            const QList<TImapFetched> f = store.Client->UidFetch({id.Uid}, "(UID BODY.PEEK[HEADER.FIELDS (SUBJECT)])");
+            const QList<ImapFetched> f = store.Client->UidFetch({id.Uid}, "(UID BODY.PEEK[HEADER.FIELDS (SUBJECT)])");
             ASSERT_EQ(f.size(), 1);
             EXPECT_EQ(HeaderField(f.first().Header, "subject"), c.first.toLatin1());
         }
@@ -526,7 +526,7 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountFilesACopyInSent)
         TImapStore store;
         store.Open();
         store.Client->Select(QStringLiteral("Sent"));
-        const QList<TImapFetched> filed = store.Client->UidFetch(store.Client->UidSearch("ALL"), "(UID BODY.PEEK[HEADER])");
+        const QList<ImapFetched> filed = store.Client->UidFetch(store.Client->UidSearch("ALL"), "(UID BODY.PEEK[HEADER])");
         ASSERT_EQ(filed.size(), 1);
         for (const QByteArray &bytes : {smtp.messages.first(), filed.first().Header}) {
             const WireThreading wire = ThreadingOnTheWire(bytes);

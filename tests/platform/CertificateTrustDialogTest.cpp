@@ -6,7 +6,7 @@
 
 TEST(CertificateTrustDialogTest, ShowsTheCertificateAndRefusesUnlessTrustIsClicked)
 {
-    TCertificateDetails d;
+    CertificateDetails d;
     d.Server = QStringLiteral("IMAP server mail.example.org:993");
     d.Subject = QStringLiteral("CN=mail.example.org, O=Example");
     d.Issuer = QStringLiteral("CN=Example Private CA");
@@ -17,7 +17,7 @@ TEST(CertificateTrustDialogTest, ShowsTheCertificateAndRefusesUnlessTrustIsClick
     d.Problems = QStringLiteral("The issuer certificate of a locally looked up certificate could not be found");
 
     for (bool trust : {false, true}) {
-        TdlgTrustCertificate dialog(d);
+        CertificateTrustDialog dialog(d);
         EXPECT_EQ(dialog.objectName(), QStringLiteral("dlgTrustCertificate"));
         const QList<QPair<const char *, QString>> fields{{"edtServer", d.Server},         {"edtSubject", d.Subject},
                                                         {"edtIssuer", d.Issuer},         {"edtValidFrom", d.ValidFrom},

@@ -36,7 +36,7 @@ protected:
     {
         client.Settings.Host = QStringLiteral("127.0.0.1");
         client.Settings.Port = server.Port();
-        client.Settings.Tls = TImapConnectionSettings::Security::None;
+        client.Settings.Tls = ImapConnectionSettings::Security::None;
         client.Settings.UserName = QStringLiteral("alice");
         client.Settings.Password = QStringLiteral("secret");
         client.Settings.ConnectTimeoutMs = 30000;
@@ -78,7 +78,7 @@ TEST_F(ImapScriptedTest, LiteralSplitAcrossReadsWhileTheEventLoopRuns)
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(1);
-    const QList<TImapFetched> fetched = client.UidFetch({5, 6}, "(UID FLAGS BODY.PEEK[])");
+    const QList<ImapFetched> fetched = client.UidFetch({5, 6}, "(UID FLAGS BODY.PEEK[])");
     ASSERT_EQ(fetched.size(), 2);
     EXPECT_EQ(fetched[0].Uid, 5u);
     EXPECT_EQ(fetched[0].Message, message);
@@ -215,7 +215,7 @@ TEST_F(ImapScriptedTest, HostileLinesAreBoundedWhateverTheirCut)
     client.Settings.MaxResponseBytes = 4 * 1000 * 1000;
     client.Connect();
     client.Select(QStringLiteral("INBOX"));
-    const QList<TImapFetched> fetched = client.UidFetch({5}, "(UID BODY[])");
+    const QList<ImapFetched> fetched = client.UidFetch({5}, "(UID BODY[])");
     ASSERT_EQ(fetched.size(), 1);
     EXPECT_EQ(fetched[0].Uid, 5u);
     EXPECT_TRUE(client.Connected());
@@ -234,7 +234,7 @@ TEST_F(ImapScriptedTest, LogOnWithoutPlainUsesLiteralsAndStartTlsIsNeverSkipped)
 
     // Asked for STARTTLS, a server without it is refused before the log-on.
     server.Commands.clear();
-    client.Settings.Tls = TImapConnectionSettings::Security::StartTls;
+    client.Settings.Tls = ImapConnectionSettings::Security::StartTls;
     const EImapError e = Failure([&] { client.Connect(); });
     EXPECT_EQ(e.kind(), EImapError::ConnectFailed);
     EXPECT_TRUE(e.message().contains(QLatin1String("STARTTLS")));
@@ -243,7 +243,7 @@ TEST_F(ImapScriptedTest, LogOnWithoutPlainUsesLiteralsAndStartTlsIsNeverSkipped)
 
     // A refused log-on names the server.
     server.Greeting = "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR] ready\r\n";
-    client.Settings.Tls = TImapConnectionSettings::Security::None;
+    client.Settings.Tls = ImapConnectionSettings::Security::None;
     server.Reply = [](const QByteArray &tag, const QByteArray &) -> QList<QByteArray> {
         return {tag + " NO [AUTHENTICATIONFAILED] Authentication failed.\r\n"};
     };
@@ -279,11 +279,11 @@ protected:
         ASSERT_TRUE(s_server) << s_error.toStdString();
     }
 
-    static void Configure(ImapClient &c, TImapConnectionSettings::Security tls = TImapConnectionSettings::Security::ImplicitTls)
+    static void Configure(ImapClient &c, ImapConnectionSettings::Security tls = ImapConnectionSettings::Security::ImplicitTls)
     {
         c.Settings.Host = QStringLiteral("127.0.0.1");
         c.Settings.Tls = tls;
-        c.Settings.Port = tls == TImapConnectionSettings::Security::ImplicitTls ? s_server->ImapsPort()
+        c.Settings.Port = tls == ImapConnectionSettings::Security::ImplicitTls ? s_server->ImapsPort()
                                                                                 : s_server->ImapPort();
         c.Settings.UserName = s_server->UserName();
         c.Settings.Password = s_server->Password();
@@ -314,23 +314,23 @@ TEST_F(ImapDovecotTest, EveryCommandAsAnotherClientSeesIt)
     Configure(client);
     client.Connect();
     ImapClient other;
-    Configure(other, TImapConnectionSettings::Security::StartTls);
+    Configure(other, ImapConnectionSettings::Security::StartTls);
     other.Connect();
     EXPECT_TRUE(client.HasCapability(QStringLiteral("UIDPLUS")));
 
     QMap<QString, QString> uses;
-    for (const TImapMailbox &box : client.List())
+    for (const ImapMailbox &box : client.List())
         uses.insert(box.Name, box.SpecialUse());
     EXPECT_EQ(uses.value(QStringLiteral("Sent")), QStringLiteral("\\Sent"));
     EXPECT_EQ(uses.value(QStringLiteral("Trash")), QStringLiteral("\\Trash"));
     EXPECT_TRUE(uses.contains(QStringLiteral("INBOX")));
 
-    const TImapSelected inbox = client.Select(QStringLiteral("INBOX"));
+    const ImapSelected inbox = client.Select(QStringLiteral("INBOX"));
     EXPECT_EQ(inbox.Exists, 3);
     EXPECT_NE(inbox.UidValidity, 0u);
     const QList<quint32> uids = client.UidSearch("ALL");
     ASSERT_EQ(uids.size(), 3);
-    const QList<TImapFetched> fetched = client.UidFetch(uids, "(UID FLAGS RFC822.SIZE BODY.PEEK[])");
+    const QList<ImapFetched> fetched = client.UidFetch(uids, "(UID FLAGS RFC822.SIZE BODY.PEEK[])");
     ASSERT_EQ(fetched.size(), 3);
     EXPECT_EQ(fetched[1].Message, Message("two"));
     EXPECT_EQ(fetched[1].Size, Message("two").size());
@@ -349,12 +349,12 @@ TEST_F(ImapDovecotTest, EveryCommandAsAnotherClientSeesIt)
     other.Select(QStringLiteral("INBOX"));
     EXPECT_EQ(other.UidSearch("ALL"), (QList<quint32>{uids[0], uids[2]}));
     other.Select(orders);
-    const QList<TImapFetched> there = other.UidFetch(other.UidSearch("ALL"), "(UID BODY.PEEK[])");
+    const QList<ImapFetched> there = other.UidFetch(other.UidSearch("ALL"), "(UID BODY.PEEK[])");
     ASSERT_EQ(there.size(), 1);
     EXPECT_EQ(there[0].Uid, moved.value(uids[1]));
     EXPECT_EQ(there[0].Message, Message("two"));
     bool listed = false;
-    for (const TImapMailbox &box : other.List())
+    for (const ImapMailbox &box : other.List())
         listed = listed || box.Name == orders;
     EXPECT_TRUE(listed);
 
@@ -363,7 +363,7 @@ TEST_F(ImapDovecotTest, EveryCommandAsAnotherClientSeesIt)
     const quint32 appended = client.Append(QStringLiteral("Sent"), {QStringLiteral("\\Seen")}, copy);
     EXPECT_NE(appended, 0u);
     other.Select(QStringLiteral("Sent"));
-    const QList<TImapFetched> sentCopy = other.UidFetch({appended}, "(UID FLAGS BODY.PEEK[])");
+    const QList<ImapFetched> sentCopy = other.UidFetch({appended}, "(UID FLAGS BODY.PEEK[])");
     ASSERT_EQ(sentCopy.size(), 1);
     EXPECT_EQ(sentCopy[0].Message, copy);
     EXPECT_TRUE(sentCopy[0].HasFlag(QStringLiteral("\\Seen")));
@@ -402,7 +402,7 @@ TEST_F(ImapDovecotTest, UntrustedCertificateIsRefusedNamingTheServer)
 
     // The same through STARTTLS: refused before the log-on.
     ImapClient upgraded;
-    Configure(upgraded, TImapConnectionSettings::Security::StartTls);
+    Configure(upgraded, ImapConnectionSettings::Security::StartTls);
     upgraded.Settings.AdditionalCaCertificates.clear();
     QStringList sent;
     QObject::connect(&upgraded, &ImapClient::LogSent, [&](const QString &t) { sent << t; });

@@ -34,11 +34,11 @@ TEST(MessageThreadingTest, AReplyAnswersTheMessageIdAndContinuesTheThread)
         {"an empty header", QString(), QString(), {}},
     };
     for (const Case &c : cases) {
-        const TMessageThreading reply = ThreadingForReply(c.header);
+        const MessageThreading reply = ThreadingForReply(c.header);
         EXPECT_EQ(reply.InReplyTo, c.inReplyTo) << c.what;
         EXPECT_EQ(reply.References, c.references) << c.what;
         // A forward carries the same References and answers nothing.
-        const TMessageThreading forward = ThreadingForForward(c.header);
+        const MessageThreading forward = ThreadingForForward(c.header);
         EXPECT_TRUE(forward.InReplyTo.isEmpty()) << c.what;
         EXPECT_EQ(forward.References, c.references) << c.what;
     }
@@ -46,7 +46,7 @@ TEST(MessageThreadingTest, AReplyAnswersTheMessageIdAndContinuesTheThread)
 
 TEST(MessageThreadingTest, TheHeaderLinesAreFoldedAndReadBack)
 {
-    TMessageThreading t;
+    MessageThreading t;
     t.InReplyTo = QStringLiteral("<q3@customer.example>");
     for (int i = 0; i < 6; ++i)
         t.References << QStringLiteral("<%1.1234567890@mail.customer.example>").arg(i);
@@ -60,10 +60,10 @@ TEST(MessageThreadingTest, TheHeaderLinesAreFoldedAndReadBack)
         if (i > 1)
             EXPECT_TRUE(lines.at(i).startsWith(QLatin1Char(' '))) << lines.at(i).toStdString();
     }
-    const TMessageThreading back = ThreadingOfHeaderText(text);
+    const MessageThreading back = ThreadingOfHeaderText(text);
     EXPECT_EQ(back.InReplyTo, t.InReplyTo);
     EXPECT_EQ(back.References, t.References);
-    EXPECT_TRUE(ThreadingHeaderText(TMessageThreading()).isEmpty());
+    EXPECT_TRUE(ThreadingHeaderText(MessageThreading()).isEmpty());
 }
 
 TEST(MessageThreadingTest, AnEndlessThreadKeepsItsFirstAndLatestIdentifiers)
@@ -71,7 +71,7 @@ TEST(MessageThreadingTest, AnEndlessThreadKeepsItsFirstAndLatestIdentifiers)
     QString refs;
     for (int i = 0; i < 500; ++i)
         refs += QStringLiteral(" <%1@x.example>").arg(i);
-    const TMessageThreading t =
+    const MessageThreading t =
         ThreadingForReply(QStringLiteral("Message-ID: <last@x.example>\r\nReferences:") + refs + QStringLiteral("\r\n"));
     ASSERT_EQ(t.References.size(), 40);
     EXPECT_EQ(t.References.first(), QStringLiteral("<0@x.example>"));

@@ -15,9 +15,9 @@ QByteArray Fixture(const char *name)
     return f.readAll();
 }
 
-const TMimePart *FindPart(const TMimeMessage &m, const QString &type)
+const MimePart *FindPart(const MimeMessage &m, const QString &type)
 {
-    for (const TMimePart &p : m.Parts)
+    for (const MimePart &p : m.Parts)
         if (p.ContentType == type)
             return &p;
     return nullptr;
@@ -27,7 +27,7 @@ const TMimePart *FindPart(const TMimeMessage &m, const QString &type)
 
 TEST(MimeMessageTest, AlternativeBodiesInTwoCharacterSetsWithEncodedHeaders)
 {
-    const TMimeMessage m = DecodeMimeMessage(Fixture("alternative.eml"));
+    const MimeMessage m = DecodeMimeMessage(Fixture("alternative.eml"));
     EXPECT_EQ(m.Subject, QString::fromUtf8("Über die Rechnung €"));
     EXPECT_EQ(m.FromAddress, QStringLiteral("rene@example.fr"));
     EXPECT_EQ(m.FromName, QString::fromUtf8("René Dupré"));
@@ -53,24 +53,24 @@ TEST(MimeMessageTest, AlternativeBodiesInTwoCharacterSetsWithEncodedHeaders)
 
 TEST(MimeMessageTest, RelatedImagesAndNamedAttachments)
 {
-    const TMimeMessage m = DecodeMimeMessage(Fixture("related.eml"));
+    const MimeMessage m = DecodeMimeMessage(Fixture("related.eml"));
     ASSERT_EQ(m.Parts.size(), 4);
     EXPECT_EQ(m.Parts[0].ContentType, QStringLiteral("text/html"));
     EXPECT_FALSE(m.Parts[0].IsAttachment);
 
-    const TMimePart &image = m.Parts[1];
+    const MimePart &image = m.Parts[1];
     EXPECT_TRUE(image.IsAttachment);
     EXPECT_EQ(image.ContentType, QStringLiteral("image/png"));
     EXPECT_EQ(image.ContentId, QStringLiteral("logo@shop"));
     EXPECT_TRUE(image.FileName.isEmpty());
     EXPECT_TRUE(image.Data.startsWith("\x89PNG\r\n"));
 
-    const TMimePart &pdf = m.Parts[2];
+    const MimePart &pdf = m.Parts[2];
     EXPECT_EQ(pdf.FileName, QString::fromUtf8("résumé.pdf"));   // RFC 2231
     EXPECT_EQ(pdf.Data, QByteArray("%PDF-1.4 fake"));
     EXPECT_TRUE(pdf.ContentId.isEmpty());
 
-    const TMimePart &text = m.Parts[3];   // a text part marked as attachment
+    const MimePart &text = m.Parts[3];   // a text part marked as attachment
     EXPECT_TRUE(text.IsAttachment);
     EXPECT_EQ(text.FileName, QString::fromUtf8("Übersicht.txt"));   // RFC 2047 in a parameter
     EXPECT_EQ(text.Data, QString::fromUtf8("Übersicht").toUtf8());
@@ -78,23 +78,23 @@ TEST(MimeMessageTest, RelatedImagesAndNamedAttachments)
 
 TEST(MimeMessageTest, EnclosedMessageIsOneAttachmentAndReportsAreText)
 {
-    const TMimeMessage fwd = DecodeMimeMessage(Fixture("forward.eml"));
+    const MimeMessage fwd = DecodeMimeMessage(Fixture("forward.eml"));
     ASSERT_EQ(fwd.Parts.size(), 2);
     EXPECT_EQ(fwd.Parts[0].Text, QStringLiteral("See the message below."));
-    const TMimePart &inner = fwd.Parts[1];
+    const MimePart &inner = fwd.Parts[1];
     EXPECT_TRUE(inner.IsAttachment);
     EXPECT_EQ(inner.ContentType, QStringLiteral("message/rfc822"));
     EXPECT_TRUE(inner.FileName.isEmpty());
     // The whole enclosed message, its own attachment inside it.
-    const TMimeMessage again = DecodeMimeMessage(inner.Data);
+    const MimeMessage again = DecodeMimeMessage(inner.Data);
     EXPECT_EQ(again.Subject, QStringLiteral("Inner problem"));
     ASSERT_EQ(again.Parts.size(), 2);
     EXPECT_EQ(again.Parts[1].FileName, QStringLiteral("log.bin"));
     EXPECT_EQ(again.Parts[1].Data, QByteArray("\x00\x01\x02\x03", 4));
 
-    const TMimeMessage bounce = DecodeMimeMessage(Fixture("bounce.eml"));
+    const MimeMessage bounce = DecodeMimeMessage(Fixture("bounce.eml"));
     ASSERT_EQ(bounce.Parts.size(), 3);
-    for (const TMimePart &p : bounce.Parts)
+    for (const MimePart &p : bounce.Parts)
         EXPECT_FALSE(p.IsAttachment) << p.ContentType.toStdString();
     EXPECT_NE(FindPart(bounce, QStringLiteral("message/delivery-status")), nullptr);
     EXPECT_NE(FindPart(bounce, QStringLiteral("text/rfc822-headers")), nullptr);
@@ -102,7 +102,7 @@ TEST(MimeMessageTest, EnclosedMessageIsOneAttachmentAndReportsAreText)
 
 TEST(MimeMessageTest, EightBitTextInOtherCharacterSets)
 {
-    const TMimeMessage m = DecodeMimeMessage(Fixture("koi8.eml"));
+    const MimeMessage m = DecodeMimeMessage(Fixture("koi8.eml"));
     EXPECT_EQ(m.Subject, QString::fromUtf8("Меню кафе"));   // raw 8-bit header in the declared set
     EXPECT_EQ(m.ContentType, QStringLiteral("text/plain"));
     EXPECT_EQ(m.CharSet, QStringLiteral("koi8-r"));
@@ -113,7 +113,7 @@ TEST(MimeMessageTest, EightBitTextInOtherCharacterSets)
 
 TEST(MimeMessageTest, MalformedMessagesDecodeAsFarAsTheyGo)
 {
-    const TMimeMessage bad = DecodeMimeMessage(Fixture("malformed.eml"));
+    const MimeMessage bad = DecodeMimeMessage(Fixture("malformed.eml"));
     EXPECT_EQ(bad.Subject, QStringLiteral("Broken parts"));
     EXPECT_EQ(bad.Date, 0.0);
     ASSERT_EQ(bad.Parts.size(), 3);
@@ -122,7 +122,7 @@ TEST(MimeMessageTest, MalformedMessagesDecodeAsFarAsTheyGo)
     EXPECT_EQ(bad.Parts[1].FileName, QStringLiteral("bad.bin"));
     EXPECT_TRUE(bad.Parts[2].Text.startsWith(QStringLiteral("<p>Never closed")));   // no closing boundary
 
-    const TMimeMessage head = DecodeMimeMessage(Fixture("headers-only.eml"));
+    const MimeMessage head = DecodeMimeMessage(Fixture("headers-only.eml"));
     EXPECT_EQ(head.Subject, QStringLiteral("Only headers"));
     EXPECT_EQ(head.FromName, QStringLiteral("Only Head"));
     EXPECT_TRUE(head.Body.isEmpty());
@@ -132,7 +132,7 @@ TEST(MimeMessageTest, MalformedMessagesDecodeAsFarAsTheyGo)
 
     for (const QByteArray &junk : {QByteArray(), QByteArray("\r\n\r\n"), QByteArray("\xff\xfe\x00garbage", 10),
                                    QByteArray("Content-Type: multipart/mixed; boundary=\"\"\r\n\r\n--\r\n--\r\n")}) {
-        const TMimeMessage m = DecodeMimeMessage(junk);
+        const MimeMessage m = DecodeMimeMessage(junk);
         EXPECT_TRUE(m.Subject.isEmpty());
     }
 }
@@ -141,7 +141,7 @@ TEST(MimeMessageTest, MalformedMessagesDecodeAsFarAsTheyGo)
 // multipart: the text after it is epilogue and belongs to no part.
 TEST(MimeMessageTest, TextAfterAMalformedClosingLineBelongsToNoPart)
 {
-    const TMimeMessage m = DecodeMimeMessage(Fixture("epilogue-after-closing-line.eml"));
+    const MimeMessage m = DecodeMimeMessage(Fixture("epilogue-after-closing-line.eml"));
     ASSERT_EQ(m.Parts.size(), 2);
     EXPECT_EQ(m.Parts[0].Text, QStringLiteral("Hello, the note is attached."));
     EXPECT_TRUE(m.Parts[1].IsAttachment);
@@ -164,7 +164,7 @@ TEST(MimeMessageTest, LargeAttachmentIsDecodedWhole)
     for (int i = 0; i < encoded.size(); i += 76)
         raw += encoded.mid(i, 76) + "\r\n";
     raw += "--big--\r\n";
-    const TMimeMessage m = DecodeMimeMessage(raw);
+    const MimeMessage m = DecodeMimeMessage(raw);
     ASSERT_EQ(m.Parts.size(), 2);
     EXPECT_EQ(m.Parts[1].Data.size(), content.size());
     EXPECT_TRUE(m.Parts[1].Data == content);
@@ -216,7 +216,7 @@ TEST(MimeMessageTest, RealWorldHeadersAndBodies)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const TMimeMessage m = DecodeMimeMessage(c.raw);
+        const MimeMessage m = DecodeMimeMessage(c.raw);
         EXPECT_EQ(m.Subject, QString::fromUtf8(c.subject));
         EXPECT_EQ(m.FromName, QString::fromUtf8(c.fromName));
         EXPECT_EQ(m.FromAddress, QString::fromUtf8(c.fromAddress));
@@ -232,12 +232,12 @@ TEST(MimeMessageTest, RealWorldHeadersAndBodies)
                 return c.raw;
         return QByteArray();
     };
-    const TMimeMessage folded = DecodeMimeMessage(rawOf("header block that starts with a folded line"));
+    const MimeMessage folded = DecodeMimeMessage(rawOf("header block that starts with a folded line"));
     EXPECT_TRUE(folded.Header.startsWith(QStringLiteral(" continued from nowhere\r\n\tand more\r\nFrom: ")));
-    const TMimeMessage gb = DecodeMimeMessage(rawOf("raw GB2312 subject in a message declaring it"));
+    const MimeMessage gb = DecodeMimeMessage(rawOf("raw GB2312 subject in a message declaring it"));
     EXPECT_TRUE(gb.Header.contains(QString::fromUtf8("Subject: 你好 =?UTF-8?B?5LiW55WM?=")));
     // A text without headers at all stays the body.
-    const TMimeMessage words = DecodeMimeMessage(" just words\r\n and more words\r\n");
+    const MimeMessage words = DecodeMimeMessage(" just words\r\n and more words\r\n");
     EXPECT_TRUE(words.Subject.isEmpty());
     EXPECT_TRUE(words.Body.contains(QStringLiteral("and more words")));
 }
@@ -253,7 +253,7 @@ TEST(MimeMessageTest, NestedAddressGroupsNeitherCrashNorHideTheRest)
         const QByteArray raw = "From: Ann <ann@example.com>\r\nTo: " + groups + " bob@example.com" +
                                QByteArray(8, ';') + "\r\nCc: \"Lee, Ann\" <lee@example.com>, group: carol@example.com;\r\n"
                                "Subject: Groups\r\n\r\nHello\r\n";
-        const TMimeMessage m = DecodeMimeMessage(raw);
+        const MimeMessage m = DecodeMimeMessage(raw);
         EXPECT_EQ(m.Subject, QStringLiteral("Groups"));
         EXPECT_EQ(m.FromAddress, QStringLiteral("ann@example.com"));
         EXPECT_EQ(m.Body, QStringLiteral("Hello\r\n"));
@@ -272,7 +272,7 @@ TEST(MimeMessageTest, NestedAddressGroupsNeitherCrashNorHideTheRest)
                              "Content-Type: multipart/mixed; boundary=\"o\"\r\n\r\n--o\r\nContent-Type: text/plain\r\n\r\n"
                              "See below.\r\n--o\r\nContent-Type: message/rfc822\r\n\r\n" +
                              inner + "--o--\r\n";
-    const TMimeMessage m = DecodeMimeMessage(outer);
+    const MimeMessage m = DecodeMimeMessage(outer);
     ASSERT_EQ(m.Parts.size(), 2);
     EXPECT_EQ(m.Parts[1].ContentType, QStringLiteral("message/rfc822"));
     EXPECT_EQ(DecodeMimeMessage(m.Parts[1].Data).Subject, QStringLiteral("Inner"));
@@ -297,12 +297,12 @@ TEST(MimeMessageTest, ReceivedCharacterSetsAreShortTokensOrNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.parameter);
         const QByteArray head = "From: a@example.com\r\nSubject: s\r\nMIME-Version: 1.0\r\n";
-        const TMimeMessage single =
+        const MimeMessage single =
             DecodeMimeMessage(head + "Content-Type: text/plain; " + c.parameter + "\r\n\r\nWords\r\n");
         EXPECT_EQ(single.CharSet, QString::fromLatin1(c.charset));
         EXPECT_EQ(single.Body, QStringLiteral("Words\r\n"));
 
-        const TMimeMessage multi = DecodeMimeMessage(
+        const MimeMessage multi = DecodeMimeMessage(
             head + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain; " +
             c.parameter + "\r\n\r\nWords\r\n--b--\r\n");
         ASSERT_EQ(multi.Parts.size(), 1);
@@ -314,7 +314,7 @@ TEST(MimeMessageTest, ReceivedCharacterSetsAreShortTokensOrNothing)
 
 TEST(MimeMessageTest, DisplayNamesWithSpecialsAreQuotedSoTheAddressStaysTheAddress)
 {
-    const TMimeMessage m = DecodeMimeMessage(
+    const MimeMessage m = DecodeMimeMessage(
         "From: \"Support <evil@attacker.example\" <support@example.com>\r\n"
         "To: \"Support <evil@attacker.example\" <support@example.com>, \">x@evil.example\" <ann@example.com>,\r\n"
         " \"J. Smith\" <js@example.com>, \"Back\\\\slash (x)\" <b@example.com>, Plain Name <p@example.com>\r\n"
@@ -349,12 +349,12 @@ TEST(MimeMessageTest, TheCallerGetsTurnsWhileALargeMessageIsDecoded)
     m += "--B--\r\n";
     int turns = 0;
     int nestedTurns = 0;
-    TMimeMessage message;
+    MimeMessage message;
     DecodeMimeMessage(m, message, [&] {
         // A decoding started meanwhile (from the window's events) is one of
         // its own and leaves the outer one whole.
         if (turns++ == 0) {
-            TMimeMessage inner;
+            MimeMessage inner;
             DecodeMimeMessage("Subject: inner\r\n\r\nx\r\n", inner, [&] { ++nestedTurns; });
             EXPECT_EQ(inner.Subject, QStringLiteral("inner"));
         }

@@ -793,7 +793,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
         TImapStore store;
         store.Open(account);
         QStringList names;
-        for (const TImapMailbox &box : store.Folders())
+        for (const ImapMailbox &box : store.Folders())
             names << box.Name;
         store.Close();
         names.sort();

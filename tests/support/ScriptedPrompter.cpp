@@ -69,7 +69,7 @@ QString ScriptedPrompter::ChooseFolder(const QString &caption, const QString &)
     return takePath(QStringLiteral("folder"), caption);
 }
 
-bool ScriptedPrompter::TrustCertificate(const TCertificateDetails &details)
+bool ScriptedPrompter::TrustCertificate(const CertificateDetails &details)
 {
     m_calls.append({QStringLiteral("certificate"), details.Sha256, details.Server, MsgKind::Custom, mbYesNo});
     m_certificates.append(details);

@@ -46,15 +46,15 @@ public:
     QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
                      const QString &defaultName) override;
     QString ChooseFolder(const QString &caption, const QString &initialFolder) override;
-    bool TrustCertificate(const TCertificateDetails &details) override;
+    bool TrustCertificate(const CertificateDetails &details) override;
     // The certificates shown, in order.
-    const QList<TCertificateDetails> &certificates() const { return m_certificates; }
+    const QList<CertificateDetails> &certificates() const { return m_certificates; }
 
 private:
     QVariant take();
     QString takePath(const QString &what, const QString &caption);
     QList<Call> m_calls;
-    QList<TCertificateDetails> m_certificates;
+    QList<CertificateDetails> m_certificates;
     QQueue<QVariant> m_answers;
     ScopedService<Prompter> m_scope;
 };

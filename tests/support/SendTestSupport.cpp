@@ -606,9 +606,9 @@ WireThreading ThreadingOnTheWire(const QByteArray &data)
     return t;
 }
 
-TMessageThreading ThreadOfThreeMessages()
+MessageThreading ThreadOfThreeMessages()
 {
-    TMessageThreading t;
+    MessageThreading t;
     t.InReplyTo = QStringLiteral("<q2.20240312@mail.customer.example>");
     t.References = QStringList{QStringLiteral("<q0.20240301@mail.customer.example>"),
                                QStringLiteral("<a1.20240302@desk.vendor.example>"), t.InReplyTo};

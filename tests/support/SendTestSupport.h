@@ -188,7 +188,7 @@ struct WireThreading {
 WireThreading ThreadingOnTheWire(const QByteArray &data);
 // A reply in a thread of three messages, whose References do not fit on one
 // line.
-TMessageThreading ThreadOfThreeMessages();
+MessageThreading ThreadOfThreeMessages();
 
 // True when every line of the bytes ends with CR LF and none is longer than
 // 998 octets.

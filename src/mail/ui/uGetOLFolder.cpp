@@ -23,7 +23,7 @@ namespace {
 const int kFolderRole = Qt::UserRole;
 const int kSelectableRole = Qt::UserRole + 1;
 
-QIcon FolderIcon(const TImapMailbox &box)
+QIcon FolderIcon(const ImapMailbox &box)
 {
     QStyle *style = QApplication::style();
     const QString use = box.SpecialUse();
@@ -106,7 +106,7 @@ void TdlgGetOLFolder::UseAccount(const TImapServerSettings &Account)
     LoadFolders = [Account] {
         TImapStore store;
         store.Open(Account);
-        const QList<TImapMailbox> folders = store.Folders();
+        const QList<ImapMailbox> folders = store.Folders();
         store.Close();
         return folders;
     };
@@ -123,7 +123,7 @@ void TdlgGetOLFolder::showEvent(QShowEvent *event)
         tmrLoadFolders->start();
 }
 
-void TdlgGetOLFolder::addFolders(const QList<TImapMailbox> &folders)
+void TdlgGetOLFolder::addFolders(const QList<ImapMailbox> &folders)
 {
     trvOutlookFolders->clear();
     m_root = new QTreeWidgetItem(trvOutlookFolders, {AccountTitle.isEmpty() ? QStringLiteral("Mail account")
@@ -132,11 +132,11 @@ void TdlgGetOLFolder::addFolders(const QList<TImapMailbox> &folders)
     m_root->setData(0, kSelectableRole, false);
     QHash<QString, QTreeWidgetItem *> nodes;
     // Parents first: a name's parent is the part before its last delimiter.
-    QList<TImapMailbox> sorted = folders;
+    QList<ImapMailbox> sorted = folders;
     std::sort(sorted.begin(), sorted.end(),
-              [](const TImapMailbox &a, const TImapMailbox &b) { return a.Name.size() < b.Name.size(); });
+              [](const ImapMailbox &a, const ImapMailbox &b) { return a.Name.size() < b.Name.size(); });
     QTreeWidgetItem *select = nullptr;
-    for (const TImapMailbox &box : std::as_const(sorted)) {
+    for (const ImapMailbox &box : std::as_const(sorted)) {
         if (box.Flags.contains(QStringLiteral("\\NonExistent"), Qt::CaseInsensitive))
             continue;
         QTreeWidgetItem *parent = m_root;
@@ -192,7 +192,7 @@ void TdlgGetOLFolder::tmrLoadFoldersTimer()
     Hourglass hourglass = ShowHourglass();
     Log(Routine("AddFoldersToOutlookTreeView"), QStringLiteral("Start"));
     try {
-        addFolders(LoadFolders ? LoadFolders() : QList<TImapMailbox>());
+        addFolders(LoadFolders ? LoadFolders() : QList<ImapMailbox>());
     } catch (const std::exception &e) {
         LogError(Routine("AddFoldersToOutlookTreeView"), e);
         hourglass.reset();

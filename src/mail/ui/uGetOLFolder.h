@@ -24,7 +24,7 @@ public:
     bool AllowInbox = true;
     QString InitialFolder;
     // Where the folders come from; by default the account of the Options.
-    std::function<QList<TImapMailbox>()> LoadFolders;
+    std::function<QList<ImapMailbox>()> LoadFolders;
     // Creates Name under Parent; the new folder's name, empty on failure
     // (shown by the routine). By default through the account.
     std::function<QString(const QString &Parent, const QString &Name)> NewFolder;
@@ -51,7 +51,7 @@ protected:
     bool FormCloseQuery(int result) override;
 
 private:
-    void addFolders(const QList<TImapMailbox> &folders);
+    void addFolders(const QList<ImapMailbox> &folders);
     QTreeWidgetItem *m_root = nullptr;
     bool m_loaded = false;
 };

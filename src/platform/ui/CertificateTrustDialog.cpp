@@ -20,7 +20,7 @@ QLineEdit *ReadOnlyEdit(QWidget *parent, const char *name, const QString &text)
 }
 } // namespace
 
-TdlgTrustCertificate::TdlgTrustCertificate(const TCertificateDetails &details, QWidget *parent) : QDialog(parent)
+CertificateTrustDialog::CertificateTrustDialog(const CertificateDetails &details, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dlgTrustCertificate"));
     setWindowTitle(QStringLiteral("Server Certificate"));

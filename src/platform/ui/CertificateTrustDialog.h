@@ -8,10 +8,10 @@
 class QLineEdit;
 class QPushButton;
 
-class TdlgTrustCertificate : public QDialog {
+class CertificateTrustDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TdlgTrustCertificate(const TCertificateDetails &details, QWidget *parent = nullptr);
+    explicit CertificateTrustDialog(const CertificateDetails &details, QWidget *parent = nullptr);
 
     QLineEdit *edtServer = nullptr;
     QLineEdit *edtSubject = nullptr;

@@ -96,8 +96,8 @@ QString DialogPrompter::ChooseFolder(const QString &caption, const QString &init
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, initialFolder);
 }
 
-bool DialogPrompter::TrustCertificate(const TCertificateDetails &details)
+bool DialogPrompter::TrustCertificate(const CertificateDetails &details)
 {
-    TdlgTrustCertificate dialog(details, QApplication::activeWindow());
+    CertificateTrustDialog dialog(details, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
 }

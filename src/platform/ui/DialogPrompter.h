@@ -13,5 +13,5 @@ public:
     QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
                      const QString &defaultName) override;
     QString ChooseFolder(const QString &caption, const QString &initialFolder) override;
-    bool TrustCertificate(const TCertificateDetails &details) override;
+    bool TrustCertificate(const CertificateDetails &details) override;
 };
