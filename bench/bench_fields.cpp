@@ -32,7 +32,7 @@ public:
         current = Index < rows.size() ? Index : -1;
         return current >= 0;
     }
-    bool LocateContactByAddress(const TSmtpAddress &Address, bool) override
+    bool LocateContactByAddress(const SmtpAddress &Address, bool) override
     {
         current = byAddress.value(LowerCase(Address.Address), -1);
         return current >= 0;
@@ -87,8 +87,8 @@ const QString Template = QStringLiteral(
     "</BODY></HTML>");
 
 struct Message {
-    TSmtpAddress sender;
-    TKMessage message;
+    SmtpAddress sender;
+    OutgoingMessage message;
     QString date;
 };
 
@@ -101,7 +101,7 @@ QVector<Message> MakeMessages(BenchContacts &contacts)
         Message m;
         const QString name = first.at(i % first.size()) + QLatin1Char(' ') + last.at(i % last.size());
         const QString address = QStringLiteral("user%1@example.de").arg(i);
-        m.sender = TSmtpAddress{name, address};
+        m.sender = SmtpAddress{name, address};
         m.message.Subject = QStringLiteral("question %1 about widgets & <prices>").arg(i);
         m.message.Body = QStringLiteral("Hello,\r\nI would like to know more about order %1.\r\nThanks,\r\n%2")
                              .arg(i)
@@ -136,7 +136,7 @@ void BM_FillTypicalHtmlResponse(benchmark::State &state)
     TPersonalizeInputs in;
     in.HTML = true;
     in.Products = &productList;
-    in.Profile.Sender = TSmtpAddress{QStringLiteral("Sam Support"), QStringLiteral("support@vendor.com")};
+    in.Profile.Sender = SmtpAddress{QStringLiteral("Sam Support"), QStringLiteral("support@vendor.com")};
     in.Profile.Company = QStringLiteral("Vendor Ltd");
     in.Profile.Website = QStringLiteral("http://www.vendor.com");
     in.Profile.Signature = QStringLiteral("Sam Support\r\nVendor Ltd\r\n+1 555 0100");

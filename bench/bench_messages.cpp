@@ -160,12 +160,12 @@ double Ours(const QString &folder, const Input &in)
         dm.OpenDatabase(folder, false);
         if (!dm.DatabaseOpen())
             qFatal("no database");
-        const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
+        const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
         QElapsedTimer timer;
         timer.start();
         dm.DBVdr().StartTransaction();
         for (int i = 0; i < in.files.size(); ++i) {
-            const TKMessage msg = MakeKMessage(in.subjects.at(i), in.bodies.at(i), QString(), false, QStringLiteral("utf-8"), false);
+            const OutgoingMessage msg = MakeKMessage(in.subjects.at(i), in.bodies.at(i), QString(), false, QStringLiteral("utf-8"), false);
             if (!AddMessageToInbox(QStringLiteral("3/5/2024 1:07:09 PM"), {QStringLiteral("help@shop.example")}, {},
                                    QStringLiteral("From: ann@example.com\r\nSubject: x"), -1, false, false, QString(), true,
                                    {in.files.at(i)}, msg, sender))

@@ -75,8 +75,8 @@ void FillInbox()
 {
     benchtext::Generator g(99);
     for (int i = 0; i < InboxMessages; ++i) {
-        const TKMessage m = MakePlainKMessage(InboxSubject(i), g.Text(1500), false);
-        const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("customer%1@example.org").arg(i * 37 % Contacts),
+        const OutgoingMessage m = MakePlainKMessage(InboxSubject(i), g.Text(1500), false);
+        const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("customer%1@example.org").arg(i * 37 % Contacts),
                                                     QStringLiteral("First%1 Last%1").arg(i * 37 % Contacts));
         if (!AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{QStringLiteral("support@example.com")},
                                QStringList(), QString(), -1, false, false, QString(), false, QStringList(), m, sender))

@@ -17,7 +17,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
-#include "shared/KDateUtils.h"
+#include "shared/DatePeriods.h"
 #include "shell/ui/MessageGridModel.h"
 #include "shell/ui/OLQVmain.h"
 

@@ -92,12 +92,12 @@ int main(int argc, char **argv)
     const int connections = QString::fromLocal8Bit(argv[3]).toInt();
 
     benchtext::Generator g(99);
-    TKMessage msg;
+    OutgoingMessage msg;
     msg.Subject = QStringLiteral("RE: Your question about the spring catalogue");
     msg.Body = g.Text(10000);
     msg.PlainTextBody = msg.Body;
     msg.CharSet = QStringLiteral("utf-8");
-    TSmtpAddress sender;
+    SmtpAddress sender;
     sender.Name = QStringLiteral("Ann Lee");
     sender.Address = QStringLiteral("ann@shop.example");
 

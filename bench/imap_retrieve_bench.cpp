@@ -15,7 +15,7 @@ int main(int argc, char **argv)
         argc, argv,
         [](int Port, const QString &User, const QString &Password) {
             Options().RetrieveMethod = rmOutlook;
-            TImapServerSettings &account = Options().ImapServer;
+            ImapServerSettings &account = Options().ImapServer;
             account.Server = QStringLiteral("127.0.0.1");
             account.Port = Port;
             account.UserName = User;

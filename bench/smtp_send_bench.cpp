@@ -109,10 +109,10 @@ int main(int argc, char **argv)
         dm.tblHistory->Refresh();
     }
 
-    const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
+    const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
     for (int n = 1; n <= count; ++n) {
         const QString to = QStringLiteral("customer%1@example.org").arg(n);
-        const TKMessage msg = MakePlainKMessage(QStringLiteral("RE: Question %1").arg(n), ReplyBody(n), false);
+        const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("RE: Question %1").arg(n), ReplyBody(n), false);
         if (!AddMessageToOutbox({to}, {}, {}, true, 0, 0, 0, -1, false, {}, msg, sender)) {
             std::fprintf(stderr, "queueing failed\n");
             return 1;

@@ -11,7 +11,7 @@
 #include "exchange/RecordFiles.h"
 #include "FuzzPrompter.h"
 #include "records/RecordServices.h"
-#include "shared/PolRoutines.h"
+#include "shared/RegexRoutines.h"
 
 #include <QApplication>
 #include <QDir>
@@ -131,19 +131,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     case 3: {
-        TSmtpAddress s;
+        SmtpAddress s;
         QStringList to, cc, bcc, att, img;
         QString base, header, date;
         bool custom = false;
-        TKMessage m;
+        OutgoingMessage m;
         LoadQVMMessageFile(path, s, &to, true, &img, &att, base, custom, m, header, date, &bcc, &cc);
         break;
     }
     default: {
-        TSmtpAddress s;
+        SmtpAddress s;
         QStringList to, cc, bcc, att;
         QString header, date;
-        TKMessage m;
+        OutgoingMessage m;
         if (ReadOutlookMessageFile(path, s, to, cc, bcc, att, m, header, date))
             for (const QString &a : att)
                 QFile::remove(a.section(QStringLiteral("///"), -1));

@@ -93,7 +93,7 @@ for t in "${targets[@]}"; do
     ;;
   record-file)
     link "$t" "$src"/exchange/RecordFiles.cpp "$src"/exchange/MessageFile.cpp "$src"/exchange/CompoundFile.cpp \
-      "$src"/platform/IniFile.cpp "$src"/platform/MimeMessage.cpp "$src"/shared/kIniFiles.cpp "$here/RecordFileFuzz.cc"
+      "$src"/platform/IniFile.cpp "$src"/platform/MimeMessage.cpp "$src"/shared/IniFileRoutines.cpp "$here/RecordFileFuzz.cc"
     c="$out/$t-corpus"
     # One file of each kind.
     printf '\x00[General]\r\nResponseName=Seed\r\nPlainBody=~FILE:body.html~\r\nPlainBody_2=E~N~D\r\nRelevantProfiles=a,b\r\n[Attachments]\r\nItem_1=x.pdf\r\nItem_2=../outside/secret.txt\r\n' > "$c/seed-krs"

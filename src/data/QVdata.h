@@ -263,11 +263,11 @@ public:
     bool LocateQuickTextByShortcut(int Shortcut);
 
     // -- readers of the current records --
-    void GetHistorySender(TSmtpAddress &Sender);
-    void GetInboxSender(TSmtpAddress &Sender);
-    void GetOutboxSender(TSmtpAddress &Sender);
-    void GetCurrentContactEmailAddress(TSmtpAddress &Address);
-    void GetCurrentContactPostalAddress(TVdrAddress &Address);
+    void GetHistorySender(SmtpAddress &Sender);
+    void GetInboxSender(SmtpAddress &Sender);
+    void GetOutboxSender(SmtpAddress &Sender);
+    void GetCurrentContactEmailAddress(SmtpAddress &Address);
+    void GetCurrentContactPostalAddress(PostalAddress &Address);
     // A response body record: BodyType, Body, Subject.
     template <class TResponseBody> void GetResponsePlainBody(TResponseBody &Rec)
     {
@@ -302,7 +302,7 @@ public:
 
     // -- issue references ("VRID" + number) --
     int GetIssueContactIndex(const QString &Text);
-    void GetIssueContactAddress(const QString &Text, TSmtpAddress &Address);
+    void GetIssueContactAddress(const QString &Text, SmtpAddress &Address);
 
     // -- the default response --
     int FindDefaultResponse();

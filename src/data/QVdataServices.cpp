@@ -10,7 +10,7 @@
 #include "platform/Prompter.h"
 #include "platform/QueryProgress.h"
 #include "platform/Text.h"
-#include "shared/KDateUtils.h"
+#include "shared/DatePeriods.h"
 #include "settings/LiveSettings.h"
 
 #include <QCoreApplication>
@@ -552,26 +552,26 @@ bool TdmQV::LocateQuickTextByShortcut(int Shortcut)
 // Readers
 
 namespace {
-TSmtpAddress SenderOf(Table &t)
+SmtpAddress SenderOf(Table &t)
 {
     return MakeSmtpAddress(t.FieldByName(FieldNames::Message::SenderEmail).AsString(),
                            t.FieldByName(FieldNames::Message::SenderFullName).AsString());
 }
 } // namespace
 
-void TdmQV::GetHistorySender(TSmtpAddress &Sender) { Sender = SenderOf(*tblHistory); }
+void TdmQV::GetHistorySender(SmtpAddress &Sender) { Sender = SenderOf(*tblHistory); }
 
-void TdmQV::GetInboxSender(TSmtpAddress &Sender) { Sender = SenderOf(*tblInbox); }
+void TdmQV::GetInboxSender(SmtpAddress &Sender) { Sender = SenderOf(*tblInbox); }
 
-void TdmQV::GetOutboxSender(TSmtpAddress &Sender) { Sender = SenderOf(*tblOutbox); }
+void TdmQV::GetOutboxSender(SmtpAddress &Sender) { Sender = SenderOf(*tblOutbox); }
 
-void TdmQV::GetCurrentContactEmailAddress(TSmtpAddress &Address)
+void TdmQV::GetCurrentContactEmailAddress(SmtpAddress &Address)
 {
     Address = MakeSmtpAddress(tblContacts->FieldByName(FieldNames::Contacts::Email).AsString(),
                               tblContacts->FieldByName(FieldNames::Contacts::FullName).AsString());
 }
 
-void TdmQV::GetCurrentContactPostalAddress(TVdrAddress &Address)
+void TdmQV::GetCurrentContactPostalAddress(PostalAddress &Address)
 {
     Table &t = *tblContacts;
     namespace FN = FieldNames::Contacts;
@@ -594,9 +594,9 @@ int TdmQV::GetIssueContactIndex(const QString &Text)
     return tblIssues->FieldByName(FieldNames::Issues::UserID).AsInteger();
 }
 
-void TdmQV::GetIssueContactAddress(const QString &Text, TSmtpAddress &Address)
+void TdmQV::GetIssueContactAddress(const QString &Text, SmtpAddress &Address)
 {
-    Address = TSmtpAddress();
+    Address = SmtpAddress();
     const int contact = GetIssueContactIndex(Text);
     if (contact >= 0 && Host().LocateContactByIndex(*this, contact, true))
         Address = MakeSmtpAddress(tblContacts->FieldByName(FieldNames::Contacts::Email).AsString(),

@@ -5,7 +5,7 @@
 // parts of the program that live above the data layer.
 
 #include "platform/DateTime.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 #include <QStringList>
 

@@ -7,8 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KMailRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/MailRecords.h"
 
 #include <QDir>
 #include <QFile>

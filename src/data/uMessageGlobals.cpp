@@ -11,9 +11,9 @@
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 
 #include <QDir>
@@ -271,8 +271,8 @@ QString ResolveCIDImagesToFiles(const QString &HTML, int AttachmentSetIndex, TTe
 // Writing records
 
 void WriteMessageFields(Table &Table, bool Append, bool Post, TDateTime Date, const QStringList *To,
-                        const QStringList *Cc, const QStringList *Bcc, const TSmtpAddress &Sender,
-                        const TKMessage &Message, const QString &Header, int AttachmentSetIndex, int AttachmentCount,
+                        const QStringList *Cc, const QStringList *Bcc, const SmtpAddress &Sender,
+                        const OutgoingMessage &Message, const QString &Header, int AttachmentSetIndex, int AttachmentCount,
                         qint64 MessageSize, int Profile, int Flag, int InternalMessageID)
 {
     if (Append)
@@ -306,8 +306,8 @@ void WriteMessageFields(Table &Table, bool Append, bool Post, TDateTime Date, co
 
 void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, const QStringList &Cc,
                               const QString &Header, int Profile, bool Read, bool Pending, const QString &MessageID,
-                              bool CopyAttachments, const QStringList &Attachments, const TKMessage &Message,
-                              const TSmtpAddress &Sender, bool AllAttachments)
+                              bool CopyAttachments, const QStringList &Attachments, const OutgoingMessage &Message,
+                              const SmtpAddress &Sender, bool AllAttachments)
 {
     const QString routine = QStringLiteral("AddMessageToInbox");
     int setIndex = 0;
@@ -366,7 +366,7 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
 
 bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QStringList &Cc, const QString &Header,
                        int Profile, bool Read, bool Pending, const QString &MessageID, bool CopyAttachments,
-                       const QStringList &Attachments, const TKMessage &Message, const TSmtpAddress &Sender)
+                       const QStringList &Attachments, const OutgoingMessage &Message, const SmtpAddress &Sender)
 {
     try {
         AddMessageToInboxOrRaise(DateText, To, Cc, Header, Profile, Read, Pending, MessageID, CopyAttachments,
@@ -380,7 +380,7 @@ bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QSt
 
 bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, bool NewRecord,
                         int InternalMessageID, int Flag, int ResponseID, int Profile, bool CopyAttachments,
-                        const QStringList &Attachments, const TKMessage &Message, const TSmtpAddress &Sender)
+                        const QStringList &Attachments, const OutgoingMessage &Message, const SmtpAddress &Sender)
 {
     const Routine routine("AddMessageToOutbox");
     int setIndex = 0;
@@ -435,8 +435,8 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
 
 bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, int InternalMessageID,
                          int Flag, const QString &Header, int Profile, int ResponseID, int UserID, int HistoryCode,
-                         qint64 MessageSize, int AttachmentCount, int AttachmentSetIndex, const TKMessage &Message,
-                         const TSmtpAddress &Sender, TDateTime Date)
+                         qint64 MessageSize, int AttachmentCount, int AttachmentSetIndex, const OutgoingMessage &Message,
+                         const SmtpAddress &Sender, TDateTime Date)
 {
     Table *t = nullptr;
     try {
@@ -463,7 +463,7 @@ bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QSt
 bool AddMessageToHistoryWithAttachments(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                                         int InternalMessageID, int Flag, const QString &Header, int Profile,
                                         int ResponseID, int UserID, int HistoryCode, const QStringList &Attachments,
-                                        const TKMessage &Message, const TSmtpAddress &Sender, TDateTime Date)
+                                        const OutgoingMessage &Message, const SmtpAddress &Sender, TDateTime Date)
 {
     if (!Sender.Address.contains(QLatin1Char('@')) && Message.Body.isEmpty() && Message.Subject.isEmpty())
         return false;
@@ -565,7 +565,7 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
 // ---------------------------------------------------------------------------
 // Reading
 
-void ReadMessageContent(Table &Table, TKMessage &Message)
+void ReadMessageContent(Table &Table, OutgoingMessage &Message)
 {
     Message = MakeKMessage(
         F(Table, FieldNames::Message::Subject).AsString(), F(Table, FieldNames::Message::Body).AsString(),
@@ -575,7 +575,7 @@ void ReadMessageContent(Table &Table, TKMessage &Message)
         Message.PlainTextBody = Message.Body;
 }
 
-void ReadMessageSender(Table &Table, TSmtpAddress &Sender)
+void ReadMessageSender(Table &Table, SmtpAddress &Sender)
 {
     Sender = MakeSmtpAddress(F(Table, FieldNames::Message::SenderEmail).AsString(),
                              F(Table, FieldNames::Message::SenderFullName).AsString());

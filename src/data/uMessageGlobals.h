@@ -9,7 +9,7 @@
 
 #include "data/QVdataServices.h"
 #include "platform/DateTime.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 #include <QStringList>
 
@@ -56,8 +56,8 @@ void ResetTempAttachmentFolder(TTempAttachmentFolder &TempFolder);
 // Writes the common message record into a new (Append) or the current record
 // of Table; posts only when Post. An absent recipient list clears its field.
 void WriteMessageFields(Table &Table, bool Append, bool Post, TDateTime Date, const QStringList *To,
-                        const QStringList *Cc, const QStringList *Bcc, const TSmtpAddress &Sender,
-                        const TKMessage &Message, const QString &Header, int AttachmentSetIndex,
+                        const QStringList *Cc, const QStringList *Bcc, const SmtpAddress &Sender,
+                        const OutgoingMessage &Message, const QString &Header, int AttachmentSetIndex,
                         int AttachmentCount, qint64 MessageSize, int Profile, int Flag, int InternalMessageID);
 
 // As AddMessageToInbox, but the error that kept the message out is raised,
@@ -65,29 +65,29 @@ void WriteMessageFields(Table &Table, bool Append, bool Post, TDateTime Date, co
 // attachments (else nothing of it is stored and no copy is left behind).
 void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, const QStringList &Cc,
                               const QString &Header, int Profile, bool Read, bool Pending, const QString &MessageID,
-                              bool CopyAttachments, const QStringList &Attachments, const TKMessage &Message,
-                              const TSmtpAddress &Sender, bool AllAttachments);
+                              bool CopyAttachments, const QStringList &Attachments, const OutgoingMessage &Message,
+                              const SmtpAddress &Sender, bool AllAttachments);
 // A new Inbox message. Attachments that cannot be stored (a missing file, an
 // attachment folder that cannot be written) are logged and left out; the
 // message itself is stored all the same. False (nothing stored) on a
 // database error.
 bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QStringList &Cc, const QString &Header,
                        int Profile, bool Read, bool Pending, const QString &MessageID, bool CopyAttachments,
-                       const QStringList &Attachments, const TKMessage &Message, const TSmtpAddress &Sender);
+                       const QStringList &Attachments, const OutgoingMessage &Message, const SmtpAddress &Sender);
 // A reply or forward queued in the Outbox, new or replacing the current
 // Outbox record. Attachments that cannot be stored show "An error was
 // encountered saving your attachments" and give false with nothing changed.
 bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, bool NewRecord,
                         int InternalMessageID, int Flag, int ResponseID, int Profile, bool CopyAttachments,
-                        const QStringList &Attachments, const TKMessage &Message, const TSmtpAddress &Sender);
+                        const QStringList &Attachments, const OutgoingMessage &Message, const SmtpAddress &Sender);
 bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, int InternalMessageID,
                          int Flag, const QString &Header, int Profile, int ResponseID, int UserID, int HistoryCode,
-                         qint64 MessageSize, int AttachmentCount, int AttachmentSetIndex, const TKMessage &Message,
-                         const TSmtpAddress &Sender, TDateTime Date);
+                         qint64 MessageSize, int AttachmentCount, int AttachmentSetIndex, const OutgoingMessage &Message,
+                         const SmtpAddress &Sender, TDateTime Date);
 bool AddMessageToHistoryWithAttachments(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                                         int InternalMessageID, int Flag, const QString &Header, int Profile,
                                         int ResponseID, int UserID, int HistoryCode, const QStringList &Attachments,
-                                        const TKMessage &Message, const TSmtpAddress &Sender, TDateTime Date);
+                                        const OutgoingMessage &Message, const SmtpAddress &Sender, TDateTime Date);
 
 // ---- Moving and marking ---------------------------------------------------------
 
@@ -103,5 +103,5 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound);
 
 // ---- Reading ---------------------------------------------------------------------
 
-void ReadMessageContent(Table &Table, TKMessage &Message);
-void ReadMessageSender(Table &Table, TSmtpAddress &Sender);
+void ReadMessageContent(Table &Table, OutgoingMessage &Message);
+void ReadMessageSender(Table &Table, SmtpAddress &Sender);

@@ -23,9 +23,9 @@
 #include "records/uProfileGlobals.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KRoutine.h"
-#include "shared/kStringListUtils.h"
+#include "shared/FileRoutines.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/StringLists.h"
 
 #include <QDir>
 #include <QFileInfo>

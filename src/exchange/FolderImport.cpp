@@ -6,7 +6,7 @@
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "shared/KFileRoutine.h"
+#include "shared/FileRoutines.h"
 #include <QDir>
 #include <QFileInfo>
 

@@ -10,10 +10,10 @@
 #include "platform/IniFile.h"
 #include "platform/MimeMessage.h"
 #include "platform/Text.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
-#include "shared/kIniFiles.h"
+#include "shared/FileRoutines.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/IniFileRoutines.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -117,7 +117,7 @@ void TakeMimeBodies(const MimeMessage &Mime, QString &HTMLBody, QString &PlainBo
 }
 
 struct TForeignMessage {
-    TSmtpAddress Sender;
+    SmtpAddress Sender;
     QStringList To, Cc, Bcc, Attachments;
     QString Subject, HTMLBody, PlainBody, Header;
     TDateTime Date = 0;
@@ -487,9 +487,9 @@ void ReadMsgFile(const QString &FileName, TForeignMessage &M)
 // ---------------------------------------------------------------------------
 // The program's own message file
 
-bool WriteMessageFile(const QString &FileName, const TSmtpAddress &Sender, const QStringList *To,
+bool WriteMessageFile(const QString &FileName, const SmtpAddress &Sender, const QStringList *To,
                       const QStringList *EmbeddedImages, const QStringList *Attachments, const QString &HTMLBasePath,
-                      bool CustomizedPlainText, const TKMessage &Message, const QString &Header,
+                      bool CustomizedPlainText, const OutgoingMessage &Message, const QString &Header,
                       const QString &SentDate, const QStringList *Bcc, const QStringList *Cc)
 {
     try {
@@ -531,9 +531,9 @@ bool WriteMessageFile(const QString &FileName, const TSmtpAddress &Sender, const
     }
 }
 
-bool LoadQVMMessageFile(const QString &FileName, TSmtpAddress &Sender, QStringList *To, bool CheckActive,
+bool LoadQVMMessageFile(const QString &FileName, SmtpAddress &Sender, QStringList *To, bool CheckActive,
                         QStringList *EmbeddedImages, QStringList *Attachments, QString &HTMLBasePath,
-                        bool &CustomizedPlainText, TKMessage &Message, QString &Header, QString &DateText,
+                        bool &CustomizedPlainText, OutgoingMessage &Message, QString &Header, QString &DateText,
                         QStringList *Bcc, QStringList *Cc)
 {
     try {
@@ -558,7 +558,7 @@ bool LoadQVMMessageFile(const QString &FileName, TSmtpAddress &Sender, QStringLi
         ReadListIfWanted(ini, S_To, To);
         ReadListIfWanted(ini, S_Cc, Cc);
         ReadListIfWanted(ini, S_Bcc, Bcc);
-        Message = TKMessage();
+        Message = OutgoingMessage();
         Message.Subject = ini.ReadString(S_General, QStringLiteral("Subject"), QString());
         Message.HTMLFormat = ReadBoolean(ini, QStringLiteral("HTML"), false);
         HTMLBasePath = ini.ReadString(S_General, QStringLiteral("HTMLBasePath"), QString());
@@ -577,11 +577,11 @@ bool LoadQVMMessageFile(const QString &FileName, TSmtpAddress &Sender, QStringLi
     }
 }
 
-bool LoadMessageFileForEditor(const QString &FileName, TKMessage &Message, bool &CustomizedPlainText,
+bool LoadMessageFileForEditor(const QString &FileName, OutgoingMessage &Message, bool &CustomizedPlainText,
                               bool CheckActive, QStringList *Attachments, QStringList *EmbeddedImages,
                               QString &HTMLBasePath)
 {
-    TSmtpAddress sender;
+    SmtpAddress sender;
     QString header, date;
     return LoadQVMMessageFile(FileName, sender, nullptr, CheckActive, EmbeddedImages, Attachments, HTMLBasePath,
                               CustomizedPlainText, Message, header, date, nullptr, nullptr);
@@ -590,8 +590,8 @@ bool LoadMessageFileForEditor(const QString &FileName, TKMessage &Message, bool 
 // ---------------------------------------------------------------------------
 // Mail saved by other programs
 
-bool ReadOutlookMessageFile(const QString &FileName, TSmtpAddress &Sender, QStringList &To, QStringList &Cc,
-                            QStringList &Bcc, QStringList &Attachments, TKMessage &Message, QString &Header,
+bool ReadOutlookMessageFile(const QString &FileName, SmtpAddress &Sender, QStringList &To, QStringList &Cc,
+                            QStringList &Bcc, QStringList &Attachments, OutgoingMessage &Message, QString &Header,
                             QString &DateText)
 {
     TForeignMessage m;
@@ -614,7 +614,7 @@ bool ReadOutlookMessageFile(const QString &FileName, TSmtpAddress &Sender, QStri
     Attachments = m.Attachments;
     Header = m.Header;
     DateText = m.Date > 0 ? DateTimeToStoredStr(m.Date, true) : QString();
-    Message = TKMessage();
+    Message = OutgoingMessage();
     Message.Subject = m.Subject;
     Message.HTMLFormat = !m.HTMLBody.isEmpty();
     Message.Body = Message.HTMLFormat ? m.HTMLBody : m.PlainBody;
@@ -626,9 +626,9 @@ bool ReadOutlookMessageFile(const QString &FileName, TSmtpAddress &Sender, QStri
     return true;
 }
 
-bool LoadOutlookMessageForEditor(const QString &FileName, TKMessage &Message, QStringList &Attachments)
+bool LoadOutlookMessageForEditor(const QString &FileName, OutgoingMessage &Message, QStringList &Attachments)
 {
-    TSmtpAddress sender;
+    SmtpAddress sender;
     QStringList to, cc, bcc;
     QString header, date;
     return ReadOutlookMessageFile(FileName, sender, to, cc, bcc, Attachments, Message, header, date);

@@ -7,7 +7,7 @@
 // Every file read here may come from anywhere: sizes are bounded, a damaged
 // file gives false with a debug-log line, and nothing is raised.
 
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,20 +23,20 @@ constexpr qint64 MaxMessageFileSize = 64LL * 1024 * 1024;
 // Writes (or updates) the file: CreateDate is kept from the first save,
 // EditDate is now, EditCount the stored count + 1, SentDate only when given.
 // A list that is nullptr leaves its section empty.
-bool WriteMessageFile(const QString &FileName, const TSmtpAddress &Sender, const QStringList *To,
+bool WriteMessageFile(const QString &FileName, const SmtpAddress &Sender, const QStringList *To,
                       const QStringList *EmbeddedImages, const QStringList *Attachments, const QString &HTMLBasePath,
-                      bool CustomizedPlainText, const TKMessage &Message, const QString &Header,
+                      bool CustomizedPlainText, const OutgoingMessage &Message, const QString &Header,
                       const QString &SentDate, const QStringList *Bcc, const QStringList *Cc);
 
 // Reads the file; lists that are nullptr are not read. DateText is the sent
 // date, or the creation date when the file has none. With CheckActive a file
 // whose Active value is not true gives false.
-bool LoadQVMMessageFile(const QString &FileName, TSmtpAddress &Sender, QStringList *To, bool CheckActive,
+bool LoadQVMMessageFile(const QString &FileName, SmtpAddress &Sender, QStringList *To, bool CheckActive,
                         QStringList *EmbeddedImages, QStringList *Attachments, QString &HTMLBasePath,
-                        bool &CustomizedPlainText, TKMessage &Message, QString &Header, QString &DateText,
+                        bool &CustomizedPlainText, OutgoingMessage &Message, QString &Header, QString &DateText,
                         QStringList *Bcc, QStringList *Cc);
 // The reader without recipients, as the editors use it.
-bool LoadMessageFileForEditor(const QString &FileName, TKMessage &Message, bool &CustomizedPlainText,
+bool LoadMessageFileForEditor(const QString &FileName, OutgoingMessage &Message, bool &CustomizedPlainText,
                               bool CheckActive, QStringList *Attachments, QStringList *EmbeddedImages,
                               QString &HTMLBasePath);
 
@@ -44,10 +44,10 @@ bool LoadMessageFileForEditor(const QString &FileName, TKMessage &Message, bool 
 // attachments are saved as temporary files; inline images with a content id
 // come as content-id references. False (with a debug-log line) when the file
 // cannot be read.
-bool ReadOutlookMessageFile(const QString &FileName, TSmtpAddress &Sender, QStringList &To, QStringList &Cc,
-                            QStringList &Bcc, QStringList &Attachments, TKMessage &Message, QString &Header,
+bool ReadOutlookMessageFile(const QString &FileName, SmtpAddress &Sender, QStringList &To, QStringList &Cc,
+                            QStringList &Bcc, QStringList &Attachments, OutgoingMessage &Message, QString &Header,
                             QString &DateText);
-bool LoadOutlookMessageForEditor(const QString &FileName, TKMessage &Message, QStringList &Attachments);
+bool LoadOutlookMessageForEditor(const QString &FileName, OutgoingMessage &Message, QStringList &Attachments);
 
 // Each "cid:" + id of the body (any case) replaced by the file name of the
 // embedded-image reference with that content id.

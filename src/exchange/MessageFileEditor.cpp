@@ -3,15 +3,15 @@
 #include "exchange/MessageFile.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KMailRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/MailRecords.h"
 
 #include <QFileInfo>
 #include "platform/ProgramServices.h"
 
 namespace {
 
-void ApplyMessageToEditor(const TKMessage &Message, QString *Subject, TMessageFileEditor &Editor, bool Flag,
+void ApplyMessageToEditor(const OutgoingMessage &Message, QString *Subject, TMessageFileEditor &Editor, bool Flag,
                           const QString &HTMLBasePath, bool CustomizedPlainText, const QStringList &EmbeddedImages)
 {
     if (Subject)
@@ -47,7 +47,7 @@ bool OpenMessageFromFile2(const QString &FileName, QString *Subject, TMessageFil
             Editor.LoadPlainTextFile(FileName);
             return true;
         }
-        TKMessage message;
+        OutgoingMessage message;
         QString basePath;
         bool customized = false;
         bool read = false;
@@ -95,7 +95,7 @@ bool SaveMessageToFile(const QString &FileName, const QString &Subject, TMessage
                 throw EError(QStringLiteral("Message save error"));
             return true;
         }
-        const TKMessage message =
+        const OutgoingMessage message =
             MakeKMessage(Subject, Editor.Source(), Editor.PlainText(), Editor.HTMLMode(), Editor.CharSet(), false);
         if (!WriteMessageFile(FileName, EmptySmtpAddress(), nullptr, &EmbeddedImages, &Attachments,
                               Editor.HTMLBasePath(), Editor.CustomizedPlainText(), message, QString(), QString(), nullptr,

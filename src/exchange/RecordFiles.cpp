@@ -13,12 +13,12 @@
 #include "records/uProductGlobals.h"
 #include "records/uProfileGlobals.h"
 #include "settings/LiveSettings.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
-#include "shared/PolRoutines.h"
-#include "shared/kIniFiles.h"
-#include "shared/uVdrUtils.h"
+#include "shared/FileRoutines.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/RegexRoutines.h"
+#include "shared/IniFileRoutines.h"
+#include "shared/PostalAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -599,7 +599,7 @@ bool ReadContactFile(const QString &FileName, TContactFileRecord &Record)
                                         ini.ReadString(S_General, QStringLiteral("FullName"), QString()));
         Record.Email2 = Trim(ini.ReadString(S_General, QStringLiteral("Email2"), QString()));
         Record.Email3 = Trim(ini.ReadString(S_General, QStringLiteral("Email3"), QString()));
-        TVdrAddress &a = Record.Address;
+        PostalAddress &a = Record.Address;
         a.FirstName = ini.ReadString(S_General, QStringLiteral("FirstName"), QString());
         a.LastName = ini.ReadString(S_General, QStringLiteral("LastName"), QString());
         a.Company = ini.ReadString(S_General, QStringLiteral("Company"), QString());
@@ -621,7 +621,7 @@ bool WriteContactFile(const QString &FileName, const TContactFileRecord &Record)
 {
     try {
         IniFile ini = OpenIniForWrite(FileName);
-        const TVdrAddress &a = Record.Address;
+        const PostalAddress &a = Record.Address;
         ini.WriteString(S_General, QStringLiteral("Email"), Record.Sender.Address);
         ini.WriteString(S_General, QStringLiteral("FullName"), Record.Sender.Name);
         ini.WriteString(S_General, QStringLiteral("Email2"), Record.Email2);
@@ -785,7 +785,7 @@ bool ExportCurrentContact(const QString &Folder, bool AsRecordFile)
         r.Sender.Name = t.FieldByName(FieldNames::Contacts::FullName).AsString();
         r.Email2 = t.FieldByName(FieldNames::Contacts::Email2).AsString();
         r.Email3 = t.FieldByName(FieldNames::Contacts::Email3).AsString();
-        TVdrAddress &a = r.Address;
+        PostalAddress &a = r.Address;
         a.FirstName = t.FieldByName(FieldNames::Contacts::FirstName).AsString();
         a.LastName = t.FieldByName(FieldNames::Contacts::LastName).AsString();
         a.Company = t.FieldByName(FieldNames::Contacts::Company).AsString();

@@ -17,7 +17,7 @@
 #include "fields/uFields.h"
 #include "fields/uQuickTextGlobals.h"
 #include "fields/uResponseGlobals.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QString>
 #include <QStringList>
@@ -74,12 +74,12 @@ struct TQuickTextFileRecord {
 };
 
 struct TContactFileRecord {
-    TSmtpAddress Sender;
+    SmtpAddress Sender;
     QString Email2;
     QString Email3;
     // NAME=value lines.
     QStringList CustomFields;
-    TVdrAddress Address;
+    PostalAddress Address;
 };
 
 // ---- Readers and writers ----------------------------------------------------------

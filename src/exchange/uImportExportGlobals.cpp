@@ -22,10 +22,10 @@
 #include "records/uProfileGlobals.h"
 #include "settings/LiveSettings.h"
 #include "shared/HtmlStripTags.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
-#include "shared/uVdrUtils.h"
+#include "shared/FileRoutines.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/PostalAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,9 +230,9 @@ bool HistoryHasMessage(const QString &SenderEmail, const QString &Subject, TDate
 
 bool ImportMessageFile(const QString &FileName)
 {
-    TSmtpAddress sender;
+    SmtpAddress sender;
     QStringList to, cc, bcc, attachments;
-    TKMessage message;
+    OutgoingMessage message;
     QString header, dateText;
     if (FileMatchesFilter(FileName, QStringLiteral("*.MSG;*.EML"))) {
         if (!ReadOutlookMessageFile(FileName, sender, to, cc, bcc, attachments, message, header, dateText))
@@ -280,9 +280,9 @@ bool ImportMessageFile(const QString &FileName)
 QString AddReplyHeaderToBody(const QString &Body, bool HTML)
 {
     Table &t = RequireTable(dmQV ? dmQV->tblHistory : nullptr, "History");
-    TKMessage message;
+    OutgoingMessage message;
     ReadMessageContent(t, message);
-    TSmtpAddress sender;
+    SmtpAddress sender;
     ReadMessageSender(t, sender);
     const QStringList to = GetMemoLines(t.FieldByName(FieldNames::History::ToRecipients));
     const QStringList cc = GetMemoLines(t.FieldByName(FieldNames::History::CCRecipients));
@@ -303,9 +303,9 @@ bool ExportMessage(const QString &Folder, int Mode)
 {
     try {
         Table &t = RequireTable(dmQV ? dmQV->tblHistory : nullptr, "History");
-        TKMessage message;
+        OutgoingMessage message;
         ReadMessageContent(t, message);
-        TSmtpAddress sender;
+        SmtpAddress sender;
         ReadMessageSender(t, sender);
         QString base = message.Subject.isEmpty() ? sender.Address : message.Subject;
         base = base.left(50);
@@ -551,7 +551,7 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
     namespace F = FieldNames::Contacts;
     const MappedRow row(Columns, Values, ikContacts);
     auto text = [&](const QString &f) { return Trim(row.Text(f)); };
-    TSmtpAddress sender;
+    SmtpAddress sender;
     ImportRow(ErrorText, QStringLiteral("Error importing contact: "), sender.Address, [&] {
         sender = MakeSmtpAddress(text(F::Email), text(F::FullName));
         if (!HasSmtpAddress(sender)) {
@@ -560,7 +560,7 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
         }
         if (!Replace && GetContactIndexForAddress(sender, true, false) > 0)
             return true;
-        TVdrAddress details;
+        PostalAddress details;
         details.FirstName = text(F::FirstName);
         details.LastName = text(F::LastName);
         details.Company = text(F::Company);
@@ -588,10 +588,10 @@ void ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QSt
 {
     namespace F = FieldNames::History;
     const MappedRow row(Columns, Values, ikHistory);
-    TKMessage message;
+    OutgoingMessage message;
     ImportRow(ErrorText, QStringLiteral("Error importing message: "), message.Subject, [&] {
         RequireTable(dmQV ? dmQV->tblHistory : nullptr, "History");
-        const TSmtpAddress sender = MakeSmtpAddress(Trim(row.Text(F::SenderEmail)), Trim(row.Text(F::SenderFullName)));
+        const SmtpAddress sender = MakeSmtpAddress(Trim(row.Text(F::SenderEmail)), Trim(row.Text(F::SenderFullName)));
         message.Subject = row.Text(F::Subject);
         TDateTime date = StrToDateTimeDef(Trim(row.Text(F::Date)), 0);
         const bool withDate = date >= 1;

@@ -1,7 +1,7 @@
 #include "fields/FieldSources.h"
 #include "platform/FormatSettings.h"
 #include "platform/Text.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 
 namespace {
 

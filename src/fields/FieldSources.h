@@ -6,7 +6,7 @@
 // the records, the tables and the live settings, tests install fixtures.
 
 #include "platform/DateTime.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +14,7 @@
 // A loaded profile: the sender's name and address, company, web site and the
 // two signatures.
 struct TKProfile {
-    TSmtpAddress Sender;
+    SmtpAddress Sender;
     QString Company;
     QString Website;
     QString Signature;
@@ -33,7 +33,7 @@ public:
     virtual bool LocateContactByIndex(int Index, bool Retry) = 0;
     // Makes the contact that holds the address (any of its address fields)
     // current; an empty address is never found.
-    virtual bool LocateContactByAddress(const TSmtpAddress &Address, bool Retry) = 0;
+    virtual bool LocateContactByAddress(const SmtpAddress &Address, bool Retry) = 0;
     // The named column of the current contact as text; "Address" comes with
     // its line breaks written as "|"; a date column gives the short date for
     // DateStyle -111, else DateTimeToStyledText of that style. Raises for an

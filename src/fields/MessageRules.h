@@ -4,7 +4,7 @@
 // above this folder: the program's services hold its evaluation
 // (Services().messageRules).
 
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 
 // The texts of one message that rules are tested against.
@@ -12,8 +12,8 @@ struct TMsgFieldsForRuleEval {
     QString Subject;
     QString Body;
     QString Header;
-    TSmtpAddress Sender;
-    TSmtpAddress ToAddress;
+    SmtpAddress Sender;
+    SmtpAddress ToAddress;
     // The To list's lines followed by the Cc list's lines, one address a line
     // (each followed by CR LF).
     QString AnyRecipient;

@@ -5,7 +5,7 @@
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 
 #include <QStringList>
 #include "platform/ProgramServices.h"

@@ -2,10 +2,10 @@
 
 #include "platform/AppServices.h"
 #include "platform/Text.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KMiscRoutine.h"
-#include "shared/KRoutine.h"
-#include "shared/kIniFiles.h"
+#include "shared/FileRoutines.h"
+#include "shared/MiscRoutines.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/IniFileRoutines.h"
 
 #include <QDir>
 #include <QFileInfo>

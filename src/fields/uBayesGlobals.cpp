@@ -9,7 +9,7 @@
 #include "platform/ProgramServices.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 
 #include <algorithm>

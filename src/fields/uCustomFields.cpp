@@ -7,7 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "shared/KFileRoutine.h"
+#include "shared/FileRoutines.h"
 
 #include <QFileInfo>
 #include "platform/ProgramServices.h"

@@ -3,8 +3,8 @@
 
 #include "fields/FieldSources.h"
 #include "platform/Text.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/GeneralRoutines.h"
 
 #include <QHash>
 #include <QMap>

@@ -11,11 +11,11 @@
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KMiscRoutine.h"
-#include "shared/KRoutine.h"
-#include "shared/PolRoutines.h"
+#include "shared/FileRoutines.h"
+#include "shared/HtmlText.h"
+#include "shared/MiscRoutines.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/RegexRoutines.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -982,7 +982,7 @@ void PersonalizeText(const QString &Text, const TPersonalizeInputs &Inputs, QStr
 }
 
 void PersonalizeText(const QString &Text, bool HTML, const QString &MessageDateText, const QStringList *ToList,
-                     const QStringList *CCList, const TSmtpAddress &Sender, const TKMessage &Message,
+                     const QStringList *CCList, const SmtpAddress &Sender, const OutgoingMessage &Message,
                      const QStringList *AttachmentList, const QString &WebFormDelimiter, const TKProfile &Profile,
                      const QStringList *ProfileCustomFields, const QStringList *Products, int ContactIndex,
                      QStringList *OutAttachments, bool ShowErrors, bool StartLeavesNothing, QString &OutText)
@@ -1006,8 +1006,8 @@ void PersonalizeText(const QString &Text, bool HTML, const QString &MessageDateT
 }
 
 void PersonalizeTextForProfile(const QString &Text, bool HTML, const QString &MessageDateText,
-                               const QStringList *ToList, const QStringList *CCList, const TSmtpAddress &Sender,
-                               const TKMessage &Message, const QStringList *AttachmentList,
+                               const QStringList *ToList, const QStringList *CCList, const SmtpAddress &Sender,
+                               const OutgoingMessage &Message, const QStringList *AttachmentList,
                                const QString &WebFormDelimiter, int ProfileIndex, const QStringList *Products,
                                int ContactIndex, QStringList *OutAttachments, bool ShowErrors,
                                bool StartLeavesNothing, QString &OutText)
@@ -1030,18 +1030,18 @@ void PersonalizeTextForProfile(const QString &Text, bool HTML, const QString &Me
 }
 
 void PersonalizeTextWithoutMessage(const QString &Text, bool HTML, const QString &MessageDateText,
-                                   const TSmtpAddress &Sender, int ProfileIndex, int ContactIndex, bool ShowErrors,
+                                   const SmtpAddress &Sender, int ProfileIndex, int ContactIndex, bool ShowErrors,
                                    QString &OutText)
 {
     const int profile = ProfileIndex == -99 ? Services().fieldSettings->DefaultProfileIndex() : ProfileIndex;
-    TKMessage message;
+    OutgoingMessage message;
     ClearKMessage(message);
     PersonalizeTextForProfile(Text, HTML, MessageDateText, nullptr, nullptr, Sender, message, nullptr, QString(),
                               profile, nullptr, ContactIndex, nullptr, ShowErrors, true, OutText);
 }
 
 void PersonalizeTextForMessage(const QString &Text, bool HTML, const QString &MessageDateText,
-                               const TSmtpAddress &ToAddress, const TSmtpAddress &Sender, const TKMessage &Message,
+                               const SmtpAddress &ToAddress, const SmtpAddress &Sender, const OutgoingMessage &Message,
                                int ProfileIndex, int ContactIndex, bool ShowErrors, QString &OutText)
 {
     const int profile = ProfileIndex == -99 ? Services().fieldSettings->DefaultProfileIndex() : ProfileIndex;

@@ -12,7 +12,7 @@
 // fill ends. In HTML output such text is escaped.
 
 #include "fields/FieldSources.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QHash>
 #include <QString>
@@ -25,8 +25,8 @@ struct TPersonalizeInputs {
     QString MessageDateText;
     const QStringList *ToList = nullptr;
     const QStringList *CCList = nullptr;
-    TSmtpAddress Sender;
-    TKMessage Message;
+    SmtpAddress Sender;
+    OutgoingMessage Message;
     const QStringList *AttachmentList = nullptr;
     QString WebFormDelimiter;
     TKProfile Profile;
@@ -68,7 +68,7 @@ private:
 // The driver. OutAttachments (when passed) receives the files the fields ask
 // to attach, each filled in turn.
 void PersonalizeText(const QString &Text, bool HTML, const QString &MessageDateText, const QStringList *ToList,
-                     const QStringList *CCList, const TSmtpAddress &Sender, const TKMessage &Message,
+                     const QStringList *CCList, const SmtpAddress &Sender, const OutgoingMessage &Message,
                      const QStringList *AttachmentList, const QString &WebFormDelimiter, const TKProfile &Profile,
                      const QStringList *ProfileCustomFields, const QStringList *Products, int ContactIndex,
                      QStringList *OutAttachments, bool ShowErrors, bool StartLeavesNothing, QString &OutText);
@@ -76,18 +76,18 @@ void PersonalizeText(const QString &Text, const TPersonalizeInputs &Inputs, QStr
                      QString &OutText);
 // Loads the profile with that Index and its custom fields first.
 void PersonalizeTextForProfile(const QString &Text, bool HTML, const QString &MessageDateText,
-                               const QStringList *ToList, const QStringList *CCList, const TSmtpAddress &Sender,
-                               const TKMessage &Message, const QStringList *AttachmentList,
+                               const QStringList *ToList, const QStringList *CCList, const SmtpAddress &Sender,
+                               const OutgoingMessage &Message, const QStringList *AttachmentList,
                                const QString &WebFormDelimiter, int ProfileIndex, const QStringList *Products,
                                int ContactIndex, QStringList *OutAttachments, bool ShowErrors,
                                bool StartLeavesNothing, QString &OutText);
 // No message; ProfileIndex -99 is the default profile.
 void PersonalizeTextWithoutMessage(const QString &Text, bool HTML, const QString &MessageDateText,
-                                   const TSmtpAddress &Sender, int ProfileIndex, int ContactIndex, bool ShowErrors,
+                                   const SmtpAddress &Sender, int ProfileIndex, int ContactIndex, bool ShowErrors,
                                    QString &OutText);
 // A message with one To recipient.
 void PersonalizeTextForMessage(const QString &Text, bool HTML, const QString &MessageDateText,
-                               const TSmtpAddress &ToAddress, const TSmtpAddress &Sender, const TKMessage &Message,
+                               const SmtpAddress &ToAddress, const SmtpAddress &Sender, const OutgoingMessage &Message,
                                int ProfileIndex, int ContactIndex, bool ShowErrors, QString &OutText);
 
 // The field tokens of the text (sorted, without duplicates ignoring case)

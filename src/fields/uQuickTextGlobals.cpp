@@ -13,9 +13,9 @@
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "shared/APIClipboard.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/ClipboardBlocks.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 
 #include <QCollator>
@@ -834,7 +834,7 @@ void SetQuickTextDragData(QObject *Source, int Index, const QString &Text, const
 
 void CopyQuickTextToClipboard(int Index, const QString &Text, const QString &HTML, const QStringList &Files)
 {
-    TClipboardOpener clipboard;
+    ClipboardOpener clipboard;
     EmptyClipboard();
     if (!Text.isEmpty())
         PutClipboardBlock(CF_TEXT, Text.toUtf8());

@@ -10,8 +10,8 @@
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 
 #include <QPointer>
@@ -28,7 +28,7 @@ const QString StandardReplySubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
 // database since it was made, so an edit or a new response can never be
 // answered from it.
 struct TResponseNameCache {
-    TIntegerStringRecord Record;
+    IntegerStringRecord Record;
     QPointer<Table> Owner;
     quint64 Stamp = 0;
 };

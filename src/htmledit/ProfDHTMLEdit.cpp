@@ -1,7 +1,7 @@
 #include "htmledit/ProfDHTMLEdit.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include <QColor>
 #include <QRegularExpression>
 #include <QUrl>

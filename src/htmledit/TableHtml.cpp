@@ -1,7 +1,7 @@
 #include "htmledit/TableHtml.h"
 
 #include "htmledit/ProfDHTMLEdit.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 
 TProfDHTMLEditTableAttrs::TProfDHTMLEditTableAttrs() : BgColor(clNone), BorderColor(clNone) {}
 TProfDHTMLEditTableCellAttrs::TProfDHTMLEditTableCellAttrs() : BgColor(clNone), BorderColor(clNone) {}

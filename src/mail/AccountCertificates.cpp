@@ -5,7 +5,7 @@
 #include "platform/Text.h"
 #include "platform/TlsTrust.h"
 #include "settings/LiveSettings.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,11 +35,11 @@ QList<AccountRef> Accounts(const QString &Protocol)
         list << AccountRef{QStringLiteral("AuthenticatePOPServer"), o.AuthenticatePopServer.Server,
                            o.AuthenticatePopServer.Port > 0 ? o.AuthenticatePopServer.Port : 110};
     } else if (Protocol == QLatin1String("IMAP")) {
-        const TImapServerSettings &a = o.ImapServer;
+        const ImapServerSettings &a = o.ImapServer;
         list << AccountRef{QStringLiteral("IMAPServer"), a.Server,
                            a.Port > 0 && a.Port < 65536 ? a.Port : (a.UseSSL ? 993 : 143)};
     } else if (Protocol == QLatin1String("SMTP")) {
-        const TSmtpServerSettings &a = o.SmtpServer;
+        const SmtpServerSettings &a = o.SmtpServer;
         list << AccountRef{QStringLiteral("SmtpServer"), a.Server.section(QLatin1Char(','), 0, 0),
                            a.Port > 0 ? a.Port : 25};
     }

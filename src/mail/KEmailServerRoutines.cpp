@@ -1,7 +1,7 @@
 #include "mail/KEmailServerRoutines.h"
 #include "platform/MimeMessage.h"
 #include "platform/Text.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 QString SendMethodToName(int Code, const QString &Default)
 {

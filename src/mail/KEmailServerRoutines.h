@@ -2,7 +2,7 @@
 // Small text routines of the sending road: names of the sending methods,
 // the charset parameter of a content type, and the parts of an address text.
 // General text routines (deleting a text, dropping or keeping the first
-// characters) are the shared ones of shared/KRoutine.h.
+// characters) are the shared ones of shared/GeneralRoutines.h.
 
 #include <QString>
 

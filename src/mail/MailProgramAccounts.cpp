@@ -497,9 +497,9 @@ QList<TMailProgramAccount> ReadMailProgramAccounts(const TMailProgramPlaces &Pla
     return out;
 }
 
-TPopServerSettings PopSettingsOf(const TMailProgramAccount &Account)
+PopServerSettings PopSettingsOf(const TMailProgramAccount &Account)
 {
-    TPopServerSettings pop = DefaultPopServerSettings();
+    PopServerSettings pop = DefaultPopServerSettings();
     pop.Server = Account.Incoming.Host;
     pop.UserName = Account.Incoming.UserName;
     pop.Password.clear();
@@ -513,9 +513,9 @@ TPopServerSettings PopSettingsOf(const TMailProgramAccount &Account)
     return pop;
 }
 
-TSmtpServerSettings SmtpSettingsOf(const TMailProgramAccount &Account)
+SmtpServerSettings SmtpSettingsOf(const TMailProgramAccount &Account)
 {
-    TSmtpServerSettings smtp = DefaultSmtpServerSettings();
+    SmtpServerSettings smtp = DefaultSmtpServerSettings();
     smtp.Server = Account.Smtp.Host;
     smtp.UseAuth = Account.Smtp.UseAuth;
     smtp.UserName = Account.Smtp.UserName;
@@ -527,9 +527,9 @@ TSmtpServerSettings SmtpSettingsOf(const TMailProgramAccount &Account)
     return smtp;
 }
 
-TImapServerSettings ImapSettingsOf(const TMailProgramAccount &Account)
+ImapServerSettings ImapSettingsOf(const TMailProgramAccount &Account)
 {
-    TImapServerSettings imap;
+    ImapServerSettings imap;
     imap.Server = Account.Incoming.Host;
     imap.UserName = Account.Incoming.UserName;
     imap.Password.clear();
@@ -563,8 +563,8 @@ bool GetOutlookAccountNames(QStringList &List)
     return !List.isEmpty();
 }
 
-bool GetOutlookAccountSettings(const QString &AccountName, TPopServerSettings &Pop, TSmtpServerSettings &Smtp,
-                               bool ShowErrors, QString &Organization, TSmtpAddress &Sender)
+bool GetOutlookAccountSettings(const QString &AccountName, PopServerSettings &Pop, SmtpServerSettings &Smtp,
+                               bool ShowErrors, QString &Organization, SmtpAddress &Sender)
 {
     Pop = DefaultPopServerSettings();
     Smtp = DefaultSmtpServerSettings();
@@ -589,31 +589,31 @@ bool GetOutlookAccountSettings(const QString &AccountName, TPopServerSettings &P
     return true;
 }
 
-bool GetOutlookAccountPOPSettings(const QString &AccountName, TPopServerSettings &Pop)
+bool GetOutlookAccountPOPSettings(const QString &AccountName, PopServerSettings &Pop)
 {
-    TSmtpServerSettings smtp;
+    SmtpServerSettings smtp;
     QString organization;
-    TSmtpAddress sender;
-    TPopServerSettings pop;
+    SmtpAddress sender;
+    PopServerSettings pop;
     if (!GetOutlookAccountSettings(AccountName, pop, smtp, true, organization, sender) || pop.Server.isEmpty())
         return false;
     Pop = pop;
     return true;
 }
 
-bool GetOutlookAccountSMTPSettings(const QString &AccountName, TSmtpServerSettings &Smtp)
+bool GetOutlookAccountSMTPSettings(const QString &AccountName, SmtpServerSettings &Smtp)
 {
-    TPopServerSettings pop;
+    PopServerSettings pop;
     QString organization;
-    TSmtpAddress sender;
-    TSmtpServerSettings smtp;
+    SmtpAddress sender;
+    SmtpServerSettings smtp;
     if (!GetOutlookAccountSettings(AccountName, pop, smtp, true, organization, sender) || smtp.Server.isEmpty())
         return false;
     Smtp = smtp;
     return true;
 }
 
-bool GetOutlookAccountIMAPSettings(const QString &AccountName, TImapServerSettings &Imap)
+bool GetOutlookAccountIMAPSettings(const QString &AccountName, ImapServerSettings &Imap)
 {
     const QList<TMailProgramAccount> accounts = MailProgramAccounts();
     const TMailProgramAccount *account = FindAccount(accounts, AccountName);
@@ -623,7 +623,7 @@ bool GetOutlookAccountIMAPSettings(const QString &AccountName, TImapServerSettin
     return true;
 }
 
-bool GetDefaultOutlookAccountPOPSettings(TPopServerSettings &Pop)
+bool GetDefaultOutlookAccountPOPSettings(PopServerSettings &Pop)
 {
     for (const TMailProgramAccount &a : MailProgramAccounts())
         if (a.Protocol == QLatin1String("pop3")) {
@@ -633,7 +633,7 @@ bool GetDefaultOutlookAccountPOPSettings(TPopServerSettings &Pop)
     return false;
 }
 
-bool GetDefaultOutlookAccountSMTPSettings(TSmtpServerSettings &Smtp)
+bool GetDefaultOutlookAccountSMTPSettings(SmtpServerSettings &Smtp)
 {
     for (const TMailProgramAccount &a : MailProgramAccounts())
         if (!a.Smtp.Host.isEmpty()) {
@@ -643,7 +643,7 @@ bool GetDefaultOutlookAccountSMTPSettings(TSmtpServerSettings &Smtp)
     return false;
 }
 
-bool GetDefaultOutlookAccountIMAPSettings(TImapServerSettings &Imap)
+bool GetDefaultOutlookAccountIMAPSettings(ImapServerSettings &Imap)
 {
     for (const TMailProgramAccount &a : MailProgramAccounts())
         if (a.Protocol == QLatin1String("imap")) {
@@ -653,7 +653,7 @@ bool GetDefaultOutlookAccountIMAPSettings(TImapServerSettings &Imap)
     return false;
 }
 
-bool GetDefaultOutlookAccountSender(TSmtpAddress &Sender, QString &Organization)
+bool GetDefaultOutlookAccountSender(SmtpAddress &Sender, QString &Organization)
 {
     for (const TMailProgramAccount &a : MailProgramAccounts())
         if (!a.Sender.Address.isEmpty()) {

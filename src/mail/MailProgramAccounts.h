@@ -10,7 +10,7 @@
 // damaged file gives no account (or the accounts it still describes
 // completely) and never an error.
 
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QList>
 #include <QString>
@@ -34,7 +34,7 @@ struct TMailProgramAccount {
     QString Protocol;    // "pop3" or "imap"
     TMailProgramServer Incoming;
     TMailProgramServer Smtp; // Host empty: no outgoing server
-    TSmtpAddress Sender;
+    SmtpAddress Sender;
     QString Organization;
 };
 
@@ -61,9 +61,9 @@ QList<TMailProgramAccount> ReadMailProgramAccounts(const TMailProgramPlaces &Pla
 // always empty; a port of 0 becomes the protocol's default. POP3 has no
 // STARTTLS here: an account that asks for it is read as TLS, on port 995
 // when it was on the standard port 110.
-TPopServerSettings PopSettingsOf(const TMailProgramAccount &Account);
-TSmtpServerSettings SmtpSettingsOf(const TMailProgramAccount &Account);
-TImapServerSettings ImapSettingsOf(const TMailProgramAccount &Account);
+PopServerSettings PopSettingsOf(const TMailProgramAccount &Account);
+SmtpServerSettings SmtpSettingsOf(const TMailProgramAccount &Account);
+ImapServerSettings ImapSettingsOf(const TMailProgramAccount &Account);
 
 // The places the routines below read; tests point them at fixtures.
 // nullptr: the environment's.
@@ -83,18 +83,18 @@ bool GetOutlookAccountNames(QStringList &List);
 // AccountName is empty), its organisation and its sender address. Pop and
 // Smtp start as the defaults; no account keeps them. An unknown account is
 // an error, shown when ShowErrors; false then.
-bool GetOutlookAccountSettings(const QString &AccountName, TPopServerSettings &Pop, TSmtpServerSettings &Smtp,
-                               bool ShowErrors, QString &Organization, TSmtpAddress &Sender);
+bool GetOutlookAccountSettings(const QString &AccountName, PopServerSettings &Pop, SmtpServerSettings &Smtp,
+                               bool ShowErrors, QString &Organization, SmtpAddress &Sender);
 // One half of the above for a named account, errors shown. An account that
 // is not a POP3 account has no POP settings (false, the defaults).
-bool GetOutlookAccountPOPSettings(const QString &AccountName, TPopServerSettings &Pop);
-bool GetOutlookAccountSMTPSettings(const QString &AccountName, TSmtpServerSettings &Smtp);
+bool GetOutlookAccountPOPSettings(const QString &AccountName, PopServerSettings &Pop);
+bool GetOutlookAccountSMTPSettings(const QString &AccountName, SmtpServerSettings &Smtp);
 // The IMAP settings of a named IMAP account; false for any other.
-bool GetOutlookAccountIMAPSettings(const QString &AccountName, TImapServerSettings &Imap);
+bool GetOutlookAccountIMAPSettings(const QString &AccountName, ImapServerSettings &Imap);
 // The same for the default account of each kind (the first POP3 account,
 // the first with an outgoing server, the first IMAP account, the first with
 // a sender address), errors not shown; false when there is none.
-bool GetDefaultOutlookAccountPOPSettings(TPopServerSettings &Pop);
-bool GetDefaultOutlookAccountSMTPSettings(TSmtpServerSettings &Smtp);
-bool GetDefaultOutlookAccountIMAPSettings(TImapServerSettings &Imap);
-bool GetDefaultOutlookAccountSender(TSmtpAddress &Sender, QString &Organization);
+bool GetDefaultOutlookAccountPOPSettings(PopServerSettings &Pop);
+bool GetDefaultOutlookAccountSMTPSettings(SmtpServerSettings &Smtp);
+bool GetDefaultOutlookAccountIMAPSettings(ImapServerSettings &Imap);
+bool GetDefaultOutlookAccountSender(SmtpAddress &Sender, QString &Organization);

@@ -16,7 +16,7 @@
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -600,7 +600,7 @@ QString CreateOutlookFolder(const QString &ParentFolderText, const QString &Name
     return CreateOutlookFolder(Options().ImapServer, ParentFolderText, Name, false, ShowErrors);
 }
 
-QString CreateOutlookFolder(const TImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
+QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
                             bool FindExisting, bool ShowErrors)
 {
     Hourglass hourglass = ShowHourglass();
@@ -646,7 +646,7 @@ bool SendThroughMailAccount(TdmMailSend &Module, const TSendRequest &Request)
     if (!Module.SMTPSend(Request.To, Request.Cc, Request.Bcc, Request.Msg, Request.Attachments, Request.Sender,
                          Request.ShowErrors, Request.ConnectEach))
         return false;
-    const TImapServerSettings &account = Options().ImapServer;
+    const ImapServerSettings &account = Options().ImapServer;
     if (account.ServerFilesSent || account.Server.trimmed().isEmpty())
         return true;
     // The message has gone: a failure to file the copy is reported but does

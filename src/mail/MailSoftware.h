@@ -17,7 +17,7 @@
 #include <QStringList>
 
 class TdmMailSend;
-struct TImapServerSettings;
+struct ImapServerSettings;
 struct TSendRequest;
 class TImapStore;
 struct ImapMailbox;
@@ -31,7 +31,7 @@ public:
     virtual bool SelectFolder(const QString &Heading, QString &FolderText, bool AllowInbox) = 0;
     // The same for an account that is not stored in the Options yet.
     virtual bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
-                                     const TImapServerSettings &Account) = 0;
+                                     const ImapServerSettings &Account) = 0;
 };
 
 class TMailSoftwareSources : public IRetrievalSources {
@@ -65,7 +65,7 @@ QString CreateOutlookFolder(const QString &ParentFolderText, const QString &Name
 // The same through Account. With FindExisting a folder of that name is
 // taken as it is, and a missing one is created only when the user confirms
 // (empty on No).
-QString CreateOutlookFolder(const TImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
+QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
                             bool FindExisting, bool ShowErrors);
 
 // The sending road of method 3.

@@ -148,7 +148,7 @@ void TImapStore::Open(bool UseOptions)
     Client->Connect();
 }
 
-void TImapStore::Open(const TImapServerSettings &Account)
+void TImapStore::Open(const ImapServerSettings &Account)
 {
     if (Account.Server.trimmed().isEmpty())
         throw EImapError(EImapError::ConnectFailed, QStringLiteral("No IMAP server is set for your mail account."));

@@ -19,7 +19,7 @@
 #include <QString>
 #include <QStringList>
 
-struct TImapServerSettings;
+struct ImapServerSettings;
 // ---- entry IDs ------------------------------------------------------------------------------------
 
 struct TImapEntryId {
@@ -59,7 +59,7 @@ public:
     // in Client->Settings when UseOptions is false).
     void Open(bool UseOptions = true);
     // Connects and logs on with Account (one not stored in the Options yet).
-    void Open(const TImapServerSettings &Account);
+    void Open(const ImapServerSettings &Account);
     void Close();
     bool IsOpen() const;
 

@@ -15,9 +15,9 @@
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
 
@@ -518,7 +518,7 @@ bool TRetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, b
             // An HTML message without a plain-text part gets the text a reader
             // sees of it: its preview line, searches and quotes use it.
             const QString plain = HTMLFormat && Body.trimmed().isEmpty() ? HtmlVisibleText(HTMLBody) : Body;
-            const TKMessage message =
+            const OutgoingMessage message =
                 MakeKMessage(Subject, HTMLFormat ? HTMLBody : Body, plain, HTMLFormat, CharSet, Urgent);
             // A POP3 message is deleted from the server once stored, so it is
             // stored whole or not at all.
@@ -624,7 +624,7 @@ void TRetrievalRun::POPRetrieve()
     const Routine routine("POPRetrieve");
     Log(routine, QStringLiteral("Start"));
     Hourglass hourglass = ShowHourglass();
-    const TPopServerSettings account = Options().PopServer;
+    const PopServerSettings account = Options().PopServer;
     m_pending.clear();
     m_deferStore = true;
     const auto storeAtOnce = qScopeGuard([this] {

@@ -22,7 +22,7 @@
 // program's other commands that one is.
 
 #include "platform/DateTime.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QObject>
 #include <QString>
@@ -67,8 +67,8 @@ public:
 
     // The current message, filled by the source passes.
     QString Subject;
-    TSmtpAddress Sender;
-    TSmtpAddress FirstTo;
+    SmtpAddress Sender;
+    SmtpAddress FirstTo;
     QString DateText;
     QString CharSet;
     bool Urgent = false;

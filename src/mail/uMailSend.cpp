@@ -20,7 +20,7 @@
 #include "platform/Table.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include "shared/SmtpAccount.h"
 #include "settings/LiveSettings.h"
 
@@ -174,15 +174,15 @@ void TdmMailSend::ShowSendError(const QString &Text)
 // The dispatcher
 
 bool TdmMailSend::SendMessage(const QStringList &ToRecipients, const QStringList &CcRecipients,
-                              const QStringList &BccRecipients, const TKMessage &Msg, const QStringList &Attachments,
-                              const TSmtpAddress &Sender, bool ShowErrors, int SendMethod, bool ConnectEach)
+                              const QStringList &BccRecipients, const OutgoingMessage &Msg, const QStringList &Attachments,
+                              const SmtpAddress &Sender, bool ShowErrors, int SendMethod, bool ConnectEach)
 {
     return SendMail(ToRecipients, CcRecipients, BccRecipients, Msg, Attachments, Sender, ShowErrors, SendMethod,
                     Options().AlwaysUseMultiThreadSMTPEngine, ConnectEach, 0, 1, false, nullptr, 0, -1, false);
 }
 
-bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const TKMessage &Msg,
-                           const QStringList &Attachments, const TSmtpAddress &Sender, bool ShowErrors,
+bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
+                           const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors,
                            int SendMethod, bool UseEngine, bool ConnectEach, int HeaderMode,
                            int RecipientsPerMessage, bool BuiltFromDB, QStringList *BulkList, int RecipientCount,
                            int RecipientLimit, bool Display)
@@ -368,7 +368,7 @@ bool TdmMailSend::SendMAPIText(bool ShowDialog, const QString &Recipient, const 
 // The mail software
 
 bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
-                           const TKMessage &Msg, const QStringList &Attachments, bool ShowErrors)
+                           const OutgoingMessage &Msg, const QStringList &Attachments, bool ShowErrors)
 {
     const Routine routine("MAPISend");
     TMapiControl mapi(this);
@@ -469,8 +469,8 @@ void TdmMailSend::SMTPDisconnect()
     }
 }
 
-bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const TKMessage &Msg,
-                           const QStringList &Attachments, const TSmtpAddress &Sender, bool ShowErrors,
+bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
+                           const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors,
                            bool ConnectEach)
 {
     const Routine routine("SMTPSend");
@@ -608,7 +608,7 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
 // ---------------------------------------------------------------------------
 // POP before SMTP
 
-bool TdmMailSend::popLogin(const TPopServerSettings &account, QString &error)
+bool TdmMailSend::popLogin(const PopServerSettings &account, QString &error)
 {
     Pop3Client pop;
     pop.Settings.Host = FirstServer(account.Server);
@@ -634,7 +634,7 @@ bool TdmMailSend::popLogin(const TPopServerSettings &account, QString &error)
 
 bool TdmMailSend::POPBeforeSMTP()
 {
-    const TPopServerSettings &account = Options().AuthenticatePopServer;
+    const PopServerSettings &account = Options().AuthenticatePopServer;
     if (!Options().AuthenticateSMTPViaPOP || Trim(account.Server).isEmpty())
         return true;
     QString error;

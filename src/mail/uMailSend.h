@@ -7,7 +7,7 @@
 // its text in LastError; windows show only when the caller asks for them.
 
 #include "platform/DateTime.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -27,9 +27,9 @@ struct TSendRequest {
     QStringList To;
     QStringList Cc;
     QStringList Bcc;
-    TKMessage Msg;
+    OutgoingMessage Msg;
     QStringList Attachments;   // plain paths and "CID//" references
-    TSmtpAddress Sender;
+    SmtpAddress Sender;
     bool ShowErrors = false;
     int SendMethod = 0;
     bool UseEngine = false;
@@ -108,11 +108,11 @@ public:
     // The call of automated sending: SendMail with the engine setting, header
     // mode 0, one recipient per message and no bulk list.
     bool SendMessage(const QStringList &ToRecipients, const QStringList &CcRecipients,
-                     const QStringList &BccRecipients, const TKMessage &Msg, const QStringList &Attachments,
-                     const TSmtpAddress &Sender, bool ShowErrors, int SendMethod, bool ConnectEach);
+                     const QStringList &BccRecipients, const OutgoingMessage &Msg, const QStringList &Attachments,
+                     const SmtpAddress &Sender, bool ShowErrors, int SendMethod, bool ConnectEach);
     // The dispatcher. True when the message was handed over.
-    bool SendMail(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const TKMessage &Msg,
-                  const QStringList &Attachments, const TSmtpAddress &Sender, bool ShowErrors, int SendMethod,
+    bool SendMail(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
+                  const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors, int SendMethod,
                   bool UseEngine, bool ConnectEach, int HeaderMode, int RecipientsPerMessage, bool BuiltFromDB,
                   QStringList *BulkList, int RecipientCount, int RecipientLimit, bool Display);
     // One plain message through the mail software (the problem report).
@@ -120,9 +120,9 @@ public:
                       const QStringList &Attachments, bool ShowErrors);
 
     bool MAPISend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
-                  const TKMessage &Msg, const QStringList &Attachments, bool ShowErrors);
-    bool SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const TKMessage &Msg,
-                  const QStringList &Attachments, const TSmtpAddress &Sender, bool ShowErrors, bool ConnectEach);
+                  const OutgoingMessage &Msg, const QStringList &Attachments, bool ShowErrors);
+    bool SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
+                  const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors, bool ConnectEach);
 
     // Opens the kept SMTP connection (greeting, TLS, login); raises
     // EVandorError with a text that names the server on failure.
@@ -147,7 +147,7 @@ private:
     void configureSmtp();
     bool sendRequestThroughHandler(const std::function<bool(TdmMailSend &, const TSendRequest &)> &handler,
                                    const TSendRequest &request, const QString &methodName);
-    bool popLogin(const TPopServerSettings &account, QString &error);
+    bool popLogin(const PopServerSettings &account, QString &error);
 
     QString m_messageIdLocalPart;   // of the message being sent
 };

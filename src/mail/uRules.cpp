@@ -2,7 +2,7 @@
 
 #include "fields/uFields.h"
 #include "platform/Text.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 
 const int RuleFieldIDs[10] = {fidMessageSubject,     fidMessageBody,         fidMessageSubjectAndBody,
                               fidMessageHeader,      fidMessageSenderEmail,  fidMessageSenderFullName,
@@ -244,7 +244,7 @@ bool MessageMatchesRules(const QString &Rules, const TMsgFieldsForRuleEval &Fiel
 }
 
 void SetMsgFieldsForRuleEval(const QString &Subject, const QString &Body, const QString &Header,
-                             const TSmtpAddress &Sender, const TSmtpAddress &ToAddress,
+                             const SmtpAddress &Sender, const SmtpAddress &ToAddress,
                              const QStringList *ToRecipients, const QStringList *CcRecipients,
                              TMsgFieldsForRuleEval &Fields)
 {

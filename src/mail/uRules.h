@@ -8,7 +8,7 @@
 // "=*", "<>*"), "~", then the non-empty values joined by "~".
 
 #include "fields/MessageRules.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 #include <QStringList>
 
@@ -55,7 +55,7 @@ bool MessageMatchesRules(const QString &Rules, const TMsgFieldsForRuleEval &Fiel
 // ToRecipients and CcRecipients may be null; AnyRecipient is filled only
 // when both are given.
 void SetMsgFieldsForRuleEval(const QString &Subject, const QString &Body, const QString &Header,
-                             const TSmtpAddress &Sender, const TSmtpAddress &ToAddress,
+                             const SmtpAddress &Sender, const SmtpAddress &ToAddress,
                              const QStringList *ToRecipients, const QStringList *CcRecipients,
                              TMsgFieldsForRuleEval &Fields);
 void ClearMsgFieldsForRuleEval(TMsgFieldsForRuleEval &Fields);

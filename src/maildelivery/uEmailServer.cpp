@@ -66,7 +66,7 @@ public:
             m_host.ShowSendError = [](const QString &) {};
     }
 
-    bool Run(const QStringList &recipients, const TSmtpAddress &sender, const TKMessage &msg,
+    bool Run(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
              const QStringList &attachments);
 
     void Abort() override
@@ -95,7 +95,7 @@ private:
         if (m_window)
             m_window->Update(progress());
     }
-    bool buildBody(const QStringList &recipients, const TSmtpAddress &sender, const TKMessage &msg,
+    bool buildBody(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
                    const QStringList &attachments, QStringList &body, QString &header, QString &error);
     bool takeRecipient(QString &recipient);
     bool recipientLeft() const { return !m_queue.isEmpty() && !m_host.Cancelled(); }
@@ -168,7 +168,7 @@ void SendRun::fail(const QString &text)
                          QStringLiteral(").  You can change your sending method under View>Options, Sending."));
 }
 
-bool SendRun::buildBody(const QStringList &recipients, const TSmtpAddress &sender, const TKMessage &msg,
+bool SendRun::buildBody(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
                         const QStringList &attachments, QStringList &body, QString &header, QString &error)
 {
     MimeMessageSpec spec;
@@ -420,7 +420,7 @@ void SendRun::onDisplayTimer()
     notify();
 }
 
-bool SendRun::Run(const QStringList &recipients, const TSmtpAddress &sender, const TKMessage &msg,
+bool SendRun::Run(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
                   const QStringList &attachments)
 {
     Log(kRoutine, QStringLiteral("Recipient Count: ") + QString::number(recipients.size()));
@@ -719,7 +719,7 @@ TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, cons
     return o;
 }
 
-bool EmailServerSend(const QStringList &Recipients, const TSmtpAddress &Sender, const TKMessage &Msg,
+bool EmailServerSend(const QStringList &Recipients, const SmtpAddress &Sender, const OutgoingMessage &Msg,
                      const QStringList &Attachments, const TEmailServerSendOptions &Options,
                      const TEmailServerSendHost &Host)
 {

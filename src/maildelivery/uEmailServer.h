@@ -13,7 +13,7 @@
 // "Sending Error" window through TEmailServerSendHost; nothing here raises to
 // the caller.
 
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QString>
 #include <QStringList>
@@ -134,6 +134,6 @@ QString NextMessageCaption(int &Counter);
 
 // True when at least one recipient got the message (with EveryRecipient:
 // when every recipient got it).
-bool EmailServerSend(const QStringList &Recipients, const TSmtpAddress &Sender, const TKMessage &Msg,
+bool EmailServerSend(const QStringList &Recipients, const SmtpAddress &Sender, const OutgoingMessage &Msg,
                      const QStringList &Attachments, const TEmailServerSendOptions &Options,
                      const TEmailServerSendHost &Host);

@@ -15,8 +15,8 @@
 #include "records/uContactGlobals.h"
 #include "records/uProfileGlobals.h"
 #include "settings/LiveSettings.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KMailRoutine.h"
+#include "shared/HtmlText.h"
+#include "shared/MailRecords.h"
 
 namespace {
 
@@ -80,9 +80,9 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
         cc = GetMemoLines(F(Table, FieldNames::Message::CCRecipients));
         bcc = GetMemoLines(F(Table, FieldNames::Message::BCCRecipients));
         const TDateTime date = F(Table, FieldNames::Message::Date).AsDateTime();
-        TSmtpAddress sender;
+        SmtpAddress sender;
         ReadMessageSender(Table, sender);
-        TKMessage content;
+        OutgoingMessage content;
         ReadMessageContent(Table, content);
         setIndex = F(Table, FieldNames::Message::AttachmentSetIndex).AsInteger();
         const int count = F(Table, FieldNames::Message::AttachmentCount).AsInteger();
@@ -351,15 +351,15 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
         GetAttachmentSetEntries(F(Table, FieldNames::Message::AttachmentSetIndex).AsInteger(), entries);
         const QStringList to = GetMemoLines(F(Table, FieldNames::Message::ToRecipients));
         const QStringList cc = GetMemoLines(F(Table, FieldNames::Message::CCRecipients));
-        TSmtpAddress sender;
+        SmtpAddress sender;
         ReadMessageSender(Table, sender);
         const QString dateText = DateTimeToStr(F(Table, FieldNames::Message::Date).AsDateTime());
-        TKMessage content;
+        OutgoingMessage content;
         ReadMessageContent(Table, content);
         const int flag = F(Table, FieldNames::Message::Flag).AsInteger();
         const int internalId = F(Table, FieldNames::Message::InternalMessageID).AsInteger();
 
-        const TSmtpAddress replyAddress = Options().GetForwardReplyAddressIsSender()
+        const SmtpAddress replyAddress = Options().GetForwardReplyAddressIsSender()
                                               ? sender
                                               : GetProfileSenderAddress(profile, true);
         const int contact = GetContactIndexForAddress(sender, true, false);

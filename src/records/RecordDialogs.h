@@ -4,7 +4,7 @@
 // live above these routines; the program's services hold them
 // (Services().recordDialogs).
 
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QString>
 
@@ -14,7 +14,7 @@ public:
     // The contact record dialog, shown modally: for a new contact prefilled
     // from Address, otherwise on the current record of the Contacts table.
     // True when the user closed it with OK.
-    virtual bool RunContactRecordDialog(bool IsNew, const TSmtpAddress &Address) = 0;
+    virtual bool RunContactRecordDialog(bool IsNew, const SmtpAddress &Address) = 0;
     // The profile wizard, shown modally. Index above 0: the wizard is loaded
     // from the current record of the Profiles table (which is that profile)
     // and raises "Unable to load the selected Profile item" when it cannot be.

@@ -1,7 +1,7 @@
 #include "records/RecordProfileServices.h"
 #include "records/uProfileGlobals.h"
 
-void RecordProfileServices::CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature)
+void RecordProfileServices::CreateDefaultProfile(const SmtpAddress &sender, const QString &signature)
 {
     TKProfile profile;
     SetProfileRecord(sender, QString(), QString(), signature, QString(), false, profile);

@@ -4,5 +4,5 @@
 // The default profile of the set-up, built and stored by the profile routines.
 class RecordProfileServices : public ProfileServices {
 public:
-    void CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature) override;
+    void CreateDefaultProfile(const SmtpAddress &sender, const QString &signature) override;
 };

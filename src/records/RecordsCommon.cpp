@@ -2,7 +2,7 @@
 #include "platform/Errors.h"
 
 #include "platform/Text.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 
 namespace records {
 

@@ -7,7 +7,7 @@
 #include "platform/Text.h"
 #include "fields/uFields.h"
 #include "records/uContactGlobals.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ Table &OpenContacts()
 
 bool RecordsContactSource::LocateContactByIndex(int Index, bool Retry) { return ::LocateContactByIndex(Index, Retry); }
 
-bool RecordsContactSource::LocateContactByAddress(const TSmtpAddress &Address, bool Retry)
+bool RecordsContactSource::LocateContactByAddress(const SmtpAddress &Address, bool Retry)
 {
     return ::LocateContactByAddress(Address, Retry);
 }

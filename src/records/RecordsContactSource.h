@@ -6,7 +6,7 @@
 class RecordsContactSource : public FieldContactSource {
 public:
     bool LocateContactByIndex(int Index, bool Retry) override;
-    bool LocateContactByAddress(const TSmtpAddress &Address, bool Retry) override;
+    bool LocateContactByAddress(const SmtpAddress &Address, bool Retry) override;
     QString GetContactFieldText(const QString &FieldName, int DateStyle) override;
     TDateTime GetContactFieldDate(const QString &FieldName) override;
     QString GetContactAlternateEmailText(const QString &Separator) override;

@@ -4,7 +4,7 @@
 #include "platform/Database.h"
 #include "platform/SqlStatement.h"
 #include "records/RecordsCommon.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 
 #include <cmath>
 

@@ -13,8 +13,8 @@
 #include "platform/ProgramServices.h"
 #include "records/RecordDialogs.h"
 #include "records/RecordsCommon.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"   // CheckEmailAddress, GuessCountry
 #include "settings/ShellInterfaces.h"
@@ -106,7 +106,7 @@ QString GetContactAlternateEmailText(const QString &Separator)
 // ---------------------------------------------------------------------------
 // Finding
 
-bool LocateContactByAddress(const TSmtpAddress &Address, bool RetryUnfiltered)
+bool LocateContactByAddress(const SmtpAddress &Address, bool RetryUnfiltered)
 {
     const QString address = Trim(Address.Address);
     if (!address.contains(QLatin1Char('@')))
@@ -144,7 +144,7 @@ bool LocateContactByIndex(int Index, bool RetryUnfiltered)
     }
 }
 
-int GetContactIndexForAddress(const TSmtpAddress &Address, bool RetryUnfiltered, bool AlsoByName)
+int GetContactIndexForAddress(const SmtpAddress &Address, bool RetryUnfiltered, bool AlsoByName)
 {
     const bool found =
         LocateContactByAddress(Address, RetryUnfiltered) || (AlsoByName && LocateContactByName(Address.Name, true));
@@ -161,18 +161,18 @@ int GetContactIndexByName(const QString &FullName, bool RetryUnfiltered)
 // ---------------------------------------------------------------------------
 // Adding and changing
 
-bool AddContact(const TSmtpAddress &Address, const QString &RecordDateText, bool Interactive)
+bool AddContact(const SmtpAddress &Address, const QString &RecordDateText, bool Interactive)
 {
     // An address without "@" could never be found again: it would be added
     // anew for every message.
     if (!HasSmtpAddress(Address))
         return false;
-    return ProcessSubscribe(Address, TSmtpAddress(), TSmtpAddress(), TVdrAddress(), RecordDateText, nullptr, true,
+    return ProcessSubscribe(Address, SmtpAddress(), SmtpAddress(), PostalAddress(), RecordDateText, nullptr, true,
                             Interactive, true);
 }
 
-bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, const TSmtpAddress &Third,
-                      const TVdrAddress &Details, const QString &RecordDateText, const QStringList *CustomFields,
+bool ProcessSubscribe(const SmtpAddress &Primary, const SmtpAddress &Second, const SmtpAddress &Third,
+                      const PostalAddress &Details, const QString &RecordDateText, const QStringList *CustomFields,
                       bool UpdateDetails, bool Interactive, bool KeepExisting)
 {
     const QString routine = QStringLiteral("ProcessSubscribe");
@@ -180,7 +180,7 @@ bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, c
 
     const TDateTime recordDate = StrToDateTimeDef(RecordDateText, Now());
     QString fullName = Primary.Name;
-    TVdrAddress details = Details;
+    PostalAddress details = Details;
     const LiveSettings &options = Options();
     if (options.GuessFirstLastName && details.FirstName.isEmpty() && details.LastName.isEmpty())
         SplitPersonName(fullName, details.FirstName, details.LastName);
@@ -192,7 +192,7 @@ bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, c
     if (!HasSmtpAddress(Primary))
         throw EError(QStringLiteral("No Email specified"));
 
-    TSmtpAddress primary = Primary;
+    SmtpAddress primary = Primary;
     primary.Name = fullName;
     Table &t = Contacts();
     bool result = false;
@@ -205,7 +205,7 @@ bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, c
             return false;
         }
         // Oldest first, so that the slots read primary, second, third, then the older ones.
-        for (const TSmtpAddress *a : {&Third, &Second, &Primary})
+        for (const SmtpAddress *a : {&Third, &Second, &Primary})
             if (HasSmtpAddress(*a))
                 ChangeCurrentContactEmail(*a, Interactive);
         if (UpdateDetails)
@@ -250,7 +250,7 @@ bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, c
     return result;
 }
 
-void UpdateContactDetails(const QString &FullName, const TVdrAddress &Details, const QStringList *CustomFields,
+void UpdateContactDetails(const QString &FullName, const PostalAddress &Details, const QStringList *CustomFields,
                           bool ReplaceCustomFields)
 {
     Table &t = CurrentContact();
@@ -294,7 +294,7 @@ bool RemoveCurrentUserAndSubbedGroups(const QString &Reason, bool Interactive)
     }
 }
 
-bool ChangeEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New, bool Interactive, bool LocateFirst)
+bool ChangeEmailAddress(const SmtpAddress &Old, const SmtpAddress &New, bool Interactive, bool LocateFirst)
 {
     const QString routine = QStringLiteral("ChangeEmailAddress");
     const QString oldAddress = Trim(Old.Address);
@@ -354,12 +354,12 @@ bool ChangeEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New, bool I
     }
 }
 
-bool ChangeContactEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New, bool Interactive)
+bool ChangeContactEmailAddress(const SmtpAddress &Old, const SmtpAddress &New, bool Interactive)
 {
     return ChangeEmailAddress(Old, New, Interactive, true);
 }
 
-bool ChangeCurrentContactEmail(const TSmtpAddress &Address, bool Interactive)
+bool ChangeCurrentContactEmail(const SmtpAddress &Address, bool Interactive)
 {
     try {
         if (UpperCase(CurrentContact().FieldByName(FN::Email).AsString())
@@ -369,7 +369,7 @@ bool ChangeCurrentContactEmail(const TSmtpAddress &Address, bool Interactive)
         Log(Routine(QStringLiteral("ChangeCurrentContactEmail")), QStringLiteral("Error: ") + ErrorText(e));
         return false;
     }
-    return ChangeEmailAddress(TSmtpAddress(), Address, Interactive, false);
+    return ChangeEmailAddress(SmtpAddress(), Address, Interactive, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -387,7 +387,7 @@ void RecordMessageSentToContacts(const QStringList *To, const QStringList *Cc, c
                 continue;
             Table *t = nullptr;
             try {
-                TSmtpAddress address;
+                SmtpAddress address;
                 SetSmtpAddressFromText(address, line);
                 if (AddMissing)
                     AddContact(address, DateTimeToStr(Now()), false);
@@ -403,7 +403,7 @@ void RecordMessageSentToContacts(const QStringList *To, const QStringList *Cc, c
     }
 }
 
-void RecordMessageFromContact(const TSmtpAddress &Sender, bool AddMissing, TDateTime MessageDate)
+void RecordMessageFromContact(const SmtpAddress &Sender, bool AddMissing, TDateTime MessageDate)
 {
     Table *t = nullptr;
     try {
@@ -421,7 +421,7 @@ void RecordMessageFromContact(const TSmtpAddress &Sender, bool AddMissing, TDate
 
 void RecordCurrentMessageFromContact(bool AddMissing)
 {
-    TSmtpAddress sender;
+    SmtpAddress sender;
     TDateTime date = 0;
     try {
         TdmQV &dm = DM();
@@ -489,7 +489,7 @@ void AddToSearchHistory(int Kind, const QString &SearchText)
 // ---------------------------------------------------------------------------
 // The record dialog
 
-void ShowContactRecord(bool New, int Index, const TSmtpAddress &Address)
+void ShowContactRecord(bool New, int Index, const SmtpAddress &Address)
 {
     if (!New) {
         const bool located = Index == -1 ? (Contacts().Active() && !Contacts().IsEmpty())
@@ -502,11 +502,11 @@ void ShowContactRecord(bool New, int Index, const TSmtpAddress &Address)
     Services().recordDialogs->RunContactRecordDialog(New, Address);
 }
 
-void CreateContactRecord(const TSmtpAddress &Address) { ShowContactRecord(true, -1, Address); }
+void CreateContactRecord(const SmtpAddress &Address) { ShowContactRecord(true, -1, Address); }
 
-void EditContactRecord(int Index) { ShowContactRecord(false, Index, TSmtpAddress()); }
+void EditContactRecord(int Index) { ShowContactRecord(false, Index, SmtpAddress()); }
 
-void OpenContactRecord(const TSmtpAddress &Address, int Index)
+void OpenContactRecord(const SmtpAddress &Address, int Index)
 {
     if (Index == -1) {
         Index = GetContactIndexForAddress(Address, true, false);

@@ -13,7 +13,7 @@
 // boxes and questions; clear, they only log and report by their result.
 
 #include "platform/DateTime.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,30 +49,30 @@ QString GetContactAlternateEmailText(const QString &Separator);
 
 // By any of the five addresses (without case); an address without "@" is
 // never found.
-bool LocateContactByAddress(const TSmtpAddress &Address, bool RetryUnfiltered);
+bool LocateContactByAddress(const SmtpAddress &Address, bool RetryUnfiltered);
 // By FullName (without case), for a name that looks like a person's name.
 bool LocateContactByName(const QString &FullName, bool RetryUnfiltered);
 bool LocateContactByIndex(int Index, bool RetryUnfiltered);
 // The Index of the contact of the address (AlsoByName: or of its display
 // name, with retry); -1 when none.
-int GetContactIndexForAddress(const TSmtpAddress &Address, bool RetryUnfiltered, bool AlsoByName);
+int GetContactIndexForAddress(const SmtpAddress &Address, bool RetryUnfiltered, bool AlsoByName);
 int GetContactIndexByName(const QString &FullName, bool RetryUnfiltered);
 
 // ---- Adding and changing contacts -----------------------------------------------
 
 // ProcessSubscribe for one address, keeping an existing contact; false at
 // once for an address without "@".
-bool AddContact(const TSmtpAddress &Address, const QString &RecordDateText, bool Interactive);
+bool AddContact(const SmtpAddress &Address, const QString &RecordDateText, bool Interactive);
 // Adds the contact of Primary (with Second and Third as further addresses)
 // or updates the existing one. RecordDateText empty or unreadable: now.
 // CustomFields: NAME=value lines, or nullptr. True when a contact was added
 // or changed. Raises "No Email specified" for a primary address without "@".
-bool ProcessSubscribe(const TSmtpAddress &Primary, const TSmtpAddress &Second, const TSmtpAddress &Third,
-                      const TVdrAddress &Details, const QString &RecordDateText, const QStringList *CustomFields,
+bool ProcessSubscribe(const SmtpAddress &Primary, const SmtpAddress &Second, const SmtpAddress &Third,
+                      const PostalAddress &Details, const QString &RecordDateText, const QStringList *CustomFields,
                       bool UpdateDetails, bool Interactive, bool KeepExisting);
 // Writes the non-empty name and details into the current contact; custom
 // fields replace the memo (ReplaceCustomFields) or are set one by one.
-void UpdateContactDetails(const QString &FullName, const TVdrAddress &Details, const QStringList *CustomFields,
+void UpdateContactDetails(const QString &FullName, const PostalAddress &Details, const QStringList *CustomFields,
                           bool ReplaceCustomFields);
 // Deletes the current contact; True on success.
 bool RemoveCurrentUserAndSubbedGroups(const QString &Reason, bool Interactive);
@@ -80,10 +80,10 @@ bool RemoveCurrentUserAndSubbedGroups(const QString &Reason, bool Interactive);
 // address is kept, no address twice, a sixth one is dropped. LocateFirst:
 // the contact is found by the new address, else by the old one; otherwise
 // the current contact is changed.
-bool ChangeEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New, bool Interactive, bool LocateFirst);
-bool ChangeContactEmailAddress(const TSmtpAddress &Old, const TSmtpAddress &New, bool Interactive);
+bool ChangeEmailAddress(const SmtpAddress &Old, const SmtpAddress &New, bool Interactive, bool LocateFirst);
+bool ChangeContactEmailAddress(const SmtpAddress &Old, const SmtpAddress &New, bool Interactive);
 // Makes the address the current contact's primary one; true when it already is.
-bool ChangeCurrentContactEmail(const TSmtpAddress &Address, bool Interactive);
+bool ChangeCurrentContactEmail(const SmtpAddress &Address, bool Interactive);
 
 // ---- Counting messages -------------------------------------------------------------
 
@@ -92,7 +92,7 @@ bool ChangeCurrentContactEmail(const TSmtpAddress &Address, bool Interactive);
 void RecordMessageSentToContacts(const QStringList *To, const QStringList *Cc, const QStringList *Bcc,
                                  bool AddMissing);
 // One received message for the sender at MessageDate.
-void RecordMessageFromContact(const TSmtpAddress &Sender, bool AddMissing, TDateTime MessageDate);
+void RecordMessageFromContact(const SmtpAddress &Sender, bool AddMissing, TDateTime MessageDate);
 // The same for the sender and Date of the current Inbox message.
 void RecordCurrentMessageFromContact(bool AddMissing);
 
@@ -116,10 +116,10 @@ void AddToSearchHistory(int Kind, const QString &SearchText);
 // The dialog for a new contact (prefilled from Address) or for the contact
 // with Index (located first; "Unable to locate the record for the current
 // contact" when missing).
-void ShowContactRecord(bool New, int Index, const TSmtpAddress &Address);
-void CreateContactRecord(const TSmtpAddress &Address);
+void ShowContactRecord(bool New, int Index, const SmtpAddress &Address);
+void CreateContactRecord(const SmtpAddress &Address);
 // Index -1: the current contact.
 void EditContactRecord(int Index);
 // The record of the address (Index -1: looked up by address, then by name),
 // or the offer to create one.
-void OpenContactRecord(const TSmtpAddress &Address, int Index);
+void OpenContactRecord(const SmtpAddress &Address, int Index);

@@ -10,8 +10,8 @@
 #include "platform/ProgramServices.h"
 #include "records/RecordDialogs.h"
 #include "records/RecordsCommon.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
 #include "settings/SettingsFile.h"   // MakerWebSite, the example product's web page
 
 using namespace records;

@@ -9,8 +9,8 @@
 #include "platform/ProgramServices.h"
 #include "records/RecordDialogs.h"
 #include "records/RecordsCommon.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 
 using namespace records;
@@ -31,9 +31,9 @@ Table &Profiles()
     return t;
 }
 
-TSmtpAddress SenderOfCurrent(Table &t)
+SmtpAddress SenderOfCurrent(Table &t)
 {
-    TSmtpAddress a;
+    SmtpAddress a;
     a.Name = t.FieldByName(FieldNames::Profiles::FullName).AsString();
     a.Address = t.FieldByName(FieldNames::Profiles::Email).AsString();
     return a;
@@ -194,9 +194,9 @@ void SetProfilePriority(int Index, int Priority)
 
 bool IsProfileInList(int Index, const QString &List) { return IsIndexInStoredList(Index, List); }
 
-TSmtpAddress GetProfileSenderAddress(int Profile, bool FirstValidWhenNone)
+SmtpAddress GetProfileSenderAddress(int Profile, bool FirstValidWhenNone)
 {
-    TSmtpAddress result;
+    SmtpAddress result;
     try {
         TdmQV &dm = DM();
         Table &t = Profiles();
@@ -220,7 +220,7 @@ TSmtpAddress GetProfileSenderAddress(int Profile, bool FirstValidWhenNone)
 
 void ClearProfile(TKProfile &Profile) { Profile = TKProfile(); }
 
-void SetProfileRecord(const TSmtpAddress &Sender, const QString &Company, const QString &WebSite,
+void SetProfileRecord(const SmtpAddress &Sender, const QString &Company, const QString &WebSite,
                       const QString &Signature, const QString &HTMLSignature, bool CustomHTMLSignature,
                       TKProfile &Profile)
 {

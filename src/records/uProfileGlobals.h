@@ -11,7 +11,7 @@
 // boxes; clear, they only report by their result.
 
 #include "fields/FieldSources.h"   // TKProfile
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,7 +58,7 @@ bool IsProfileInList(int Index, const QString &List);
 // The profile's FullName and Email; with FirstValidWhenNone, when that holds
 // no "@", the first profile in priority order whose address holds one (the
 // last profile's when none does).
-TSmtpAddress GetProfileSenderAddress(int Profile, bool FirstValidWhenNone);
+SmtpAddress GetProfileSenderAddress(int Profile, bool FirstValidWhenNone);
 
 // Empties the outputs, then fills them from the profile with that Index.
 // False when there is none.
@@ -67,7 +67,7 @@ bool LoadProfile(int Index, QString &Name, QString &Description, QStringList *Cu
 // signature when the record says so, else the plain one converted to HTML.
 QString GetProfileSignature(const TKProfile &Profile, bool HTML);
 void ClearProfile(TKProfile &Profile);
-void SetProfileRecord(const TSmtpAddress &Sender, const QString &Company, const QString &WebSite,
+void SetProfileRecord(const SmtpAddress &Sender, const QString &Company, const QString &WebSite,
                       const QString &Signature, const QString &HTMLSignature, bool CustomHTMLSignature,
                       TKProfile &Profile);
 

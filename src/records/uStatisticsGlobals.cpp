@@ -8,9 +8,9 @@
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "records/RecordsCommon.h"
-#include "shared/KDateUtils.h"
-#include "shared/KRoutine.h"
-#include "shared/kStringListUtils.h"
+#include "shared/DatePeriods.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/StringLists.h"
 
 #include <QFile>
 #include <QFileInfo>

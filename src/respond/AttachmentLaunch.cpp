@@ -1,8 +1,8 @@
 #include "respond/AttachmentLaunch.h"
 
 #include "platform/Prompter.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KMailRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/MailRecords.h"
 
 #include <QFileInfo>
 #include "platform/ProgramServices.h"

@@ -3,7 +3,7 @@
 // does to the composer: the respond window's message and original, and the
 // composer's own controls (recipients, subject, editor, attachments). The
 // composer panel implements it over its widgets; tests give a plain double.
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 #include <QStringList>
 
@@ -22,8 +22,8 @@ public:
     virtual qint64 MessageIndex() const = 0;
     virtual qint64 OutboxIndex() const = 0;
     virtual bool HasOriginal() const = 0;
-    virtual TKMessage Original() const = 0;
-    virtual TSmtpAddress OriginalSender() const = 0;
+    virtual OutgoingMessage Original() const = 0;
+    virtual SmtpAddress OriginalSender() const = 0;
     virtual QStringList OriginalTo() const = 0;
     virtual QStringList OriginalCc() const = 0;
     virtual QStringList OriginalAttachments() const = 0;
@@ -72,8 +72,8 @@ public:
     virtual void SetToText(const QString &text) = 0;
     // Kind: 0 To, 1 Cc, 2 Bcc.
     virtual void AddRecipients(int kind, const QStringList &addresses, bool skipIgnored) = 0;
-    virtual TSmtpAddress SenderAddress() const = 0;
-    virtual void SetSenderAddress(const TSmtpAddress &address) = 0;
+    virtual SmtpAddress SenderAddress() const = 0;
+    virtual void SetSenderAddress(const SmtpAddress &address) = 0;
     // Checks To, Cc and Bcc (asking about doubtful addresses) and gives the lists.
     virtual bool ValidateRecipients(QStringList &to, QStringList &cc, QStringList &bcc) = 0;
     virtual bool Urgent() const = 0;

@@ -2,9 +2,9 @@
 
 #include "htmledit/ProfDHTMLEdit.h"
 #include "platform/IniFile.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
 
 #include <QRegularExpression>
 #include <QUrl>

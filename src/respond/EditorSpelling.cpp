@@ -4,7 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/RegistryStore.h"
 #include "platform/Text.h"
-#include "shared/KFileRoutine.h"
+#include "shared/FileRoutines.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -4,8 +4,8 @@
 #include "respond/RecipientLists.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "shared/KMailRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/MailRecords.h"
+#include "shared/GeneralRoutines.h"
 
 #include <QRegularExpression>
 

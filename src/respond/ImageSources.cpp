@@ -2,10 +2,10 @@
 
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/PolRoutines.h"
-#include "shared/PolSetImageSource.h"
+#include "shared/FileRoutines.h"
+#include "shared/HtmlText.h"
+#include "shared/RegexRoutines.h"
+#include "shared/InlineImageSources.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include "platform/ProgramServices.h"
 
 const QString NoRecipientsText = QStringLiteral("You have not specified any recipients for this message");
@@ -35,7 +35,7 @@ bool ValidateField(const QString &field, const QString &fieldName, QStringList &
     list.clear();
     const bool fullCheck = Options().GetCheckAddressesValid();
     for (const QString &item : SplitRecipientField(field)) {
-        const TSmtpAddress address = MakeSmtpAddress(item, QString());
+        const SmtpAddress address = MakeSmtpAddress(item, QString());
         int code = 0;
         if (!CheckEmailAddress(address, fullCheck, true, code)) {
             const QString question =

@@ -14,9 +14,9 @@
 #include "platform/Text.h"
 #include "respond/RecipientLists.h"
 #include "settings/LiveSettings.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KMiscRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/HtmlText.h"
+#include "shared/MiscRoutines.h"
+#include "shared/GeneralRoutines.h"
 
 #include <QRegularExpression>
 #include "platform/ProgramServices.h"
@@ -96,7 +96,7 @@ QString TReplyComposer::PersonalizeText(const QString &Text, bool IsHTML, bool I
     Q_UNUSED(IsShortText)   // the engine fills short and long texts alike
     const bool hasOriginal = m_view.HasOriginal();
     const QString dateText = hasOriginal ? DateTimeToStr(m_view.OriginalDate()) : QString();
-    const TKMessage original = hasOriginal ? m_view.Original() : TKMessage();
+    const OutgoingMessage original = hasOriginal ? m_view.Original() : OutgoingMessage();
     const QStringList attachments = m_view.OriginalAttachments();
     const QStringList to = m_view.OriginalTo();
     const QStringList cc = m_view.OriginalCc();
@@ -114,7 +114,7 @@ QString TReplyComposer::PersonalizeText(const QString &Text, bool IsHTML, bool I
 
 QString TReplyComposer::QuoteOriginal(bool HTML)
 {
-    const TKMessage original = m_view.Original();
+    const OutgoingMessage original = m_view.Original();
     if (HTML) {
         const QString body = original.HTMLFormat ? ExtractHtmlBody(original.Body)
                                                  : TextToHtml(KMessagePlainText(original), false, QString(), 0);
@@ -137,7 +137,7 @@ TMergeOutcome TReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepFor
 
     const int mode = m_view.Mode();
     const bool hasOriginal = m_view.HasOriginal();
-    const TKMessage original = hasOriginal ? m_view.Original() : TKMessage();
+    const OutgoingMessage original = hasOriginal ? m_view.Original() : OutgoingMessage();
 
     // Format wanted.
     bool html = ChooseMergeFormat(KeepFormat, m_view.EditorHTML(), Options().GetMessageFormat(), hasOriginal,
@@ -168,7 +168,7 @@ TMergeOutcome TReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepFor
     if ((mode == 1 || mode == 2) &&
         (address.compare(FieldToken("MESSAGE_SENDER_FULL_EMAIL"), Qt::CaseInsensitive) == 0 ||
          address.compare(FieldToken("MESSAGE_SENDER_EMAIL"), Qt::CaseInsensitive) == 0)) {
-        const TSmtpAddress sender = m_view.OriginalSender();
+        const SmtpAddress sender = m_view.OriginalSender();
         address = sender.Address;
         name = sender.Name;
         const QString to = FormatNameAddress(address, name);

@@ -9,7 +9,7 @@
 // the text they typed keeps their attachments too.
 #include "fields/uResponseGlobals.h"
 #include "respond/ComposerView.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 #include <QStringList>
 
@@ -53,7 +53,7 @@ public:
     QString LastTo = QStringLiteral("-");
     QString LastSubject = QStringLiteral("-");
     QString LastBody = QStringLiteral("-"); // "plain" after a plain merge
-    TSmtpAddress ReplyAddress;
+    SmtpAddress ReplyAddress;
     QString ReplyFirstName, ReplyLastName;
     QStringList WebFormFields;
     QString WebFormDelimiter;
@@ -106,7 +106,7 @@ public:
     QString GetTrueAttachmentsList(const QString &HtmlBody = QString());
     QString GetMessageBody();
     QString GetPlainTextBody();
-    TKMessage BuildMessage(bool RewriteImages, bool CidReferences);
+    OutgoingMessage BuildMessage(bool RewriteImages, bool CidReferences);
 
     TComposerView &View() { return m_view; }
 

@@ -18,9 +18,9 @@
 #include "respond/ImageSources.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -215,7 +215,7 @@ QString TReplyComposer::GetPlainTextBody()
     return text;
 }
 
-TKMessage TReplyComposer::BuildMessage(bool RewriteImages, bool CidReferences)
+OutgoingMessage TReplyComposer::BuildMessage(bool RewriteImages, bool CidReferences)
 {
     QString body = GetMessageBody();
     const bool html = m_view.EditorHTML();
@@ -229,7 +229,7 @@ TKMessage TReplyComposer::BuildMessage(bool RewriteImages, bool CidReferences)
 
 bool TReplyComposer::CheckSenderBodySubject()
 {
-    TSmtpAddress sender = m_view.SenderAddress();
+    SmtpAddress sender = m_view.SenderAddress();
     if (sender.Address.trimmed().isEmpty())
         GetDefaultSenderAddress(sender);
     if (Options().SendMethodAllowsCustomSender(Options().SendMethod) && !Options().CheckSenderAddress(sender))
@@ -271,8 +271,8 @@ bool TReplyComposer::SaveMessageTask(int ResponseIndex, const QStringList &To, c
         const int mode = m_view.Mode();
         if (mode == 3 && !dm.LocateMessageByIndex(dm.tblOutbox, m_view.OutboxIndex(), true, false))
             throw EVandorError(QStringLiteral("Unable to locate message in Outbox"));
-        TKMessage message = BuildMessage(true, true);
-        const TSmtpAddress sender = m_view.SenderAddress();
+        OutgoingMessage message = BuildMessage(true, true);
+        const SmtpAddress sender = m_view.SenderAddress();
         const bool hasOriginal = m_view.HasOriginal();
         // The customer's mail program threads the answer with the question.
         // An edited Outbox message keeps the threading it was queued with.
@@ -341,7 +341,7 @@ bool TReplyComposer::Send(int ResponseIndex)
     if (ResponseIndex >= 0)
         IncrementResponseUsage(ResponseIndex);
     // 9. Recent senders.
-    const TSmtpAddress sender = m_view.SenderAddress();
+    const SmtpAddress sender = m_view.SenderAddress();
     AddToRecentList(Options().SendAddresses, FormatSmtpAddress(sender), 20, true);
     // 10. The original's sender.
     if (fromInbox && m_view.HasOriginal())

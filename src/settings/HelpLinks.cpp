@@ -1,7 +1,7 @@
 #include "settings/HelpLinks.h"
 #include "settings/HelpTopics.h"
 #include "platform/Text.h"
-#include "shared/KHtmlRoutine.h"
+#include "shared/HtmlText.h"
 
 const QString MakerManualUrl = QStringLiteral("https://www.orvelt.com/vandorrelay/manual.pdf");
 const QString MakerTutorialUrl = QStringLiteral("https://www.orvelt.com/vandorrelay/tutorial/");

@@ -7,8 +7,8 @@
 #include "settings/MainServices.h"
 #include "settings/ProfileProductLists.h"
 #include "settings/SettingsDialogs.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
 #include <QFileInfo>
 #include <algorithm>
 
@@ -292,7 +292,7 @@ void LiveSettings::AddIgnoredAddress(const QString &text)
     lbxIgnoredAddresses.insert(at, lower);
 }
 
-bool LiveSettings::AskEmailAddress(const QString &prompt, TSmtpAddress &address)
+bool LiveSettings::AskEmailAddress(const QString &prompt, SmtpAddress &address)
 {
     QString name = address.Name;
     QString email = address.Address;
@@ -302,9 +302,9 @@ bool LiveSettings::AskEmailAddress(const QString &prompt, TSmtpAddress &address)
     return true;
 }
 
-bool LiveSettings::CheckSenderAddress(TSmtpAddress &address)
+bool LiveSettings::CheckSenderAddress(SmtpAddress &address)
 {
-    const auto isValid = [](const TSmtpAddress &a) { return IsValidEmailAddress(a, true, false); };
+    const auto isValid = [](const SmtpAddress &a) { return IsValidEmailAddress(a, true, false); };
     if (isValid(address))
         return true;
     if (MessageDlg(QStringLiteral("You have not specified a valid sender (reply) address.  Do you want to do so now?"),

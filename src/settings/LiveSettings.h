@@ -19,7 +19,7 @@
 // the program's services (Services().settingsDialogs, profileProductLists).
 
 #include "platform/DateTime.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -213,10 +213,10 @@ public:
     int RetrieveMethod = rmNeverSet;
     int SendMethod = smNotSpecified;
     QString MessageRetrievalFolder;
-    TPopServerSettings PopServer;             // the retrieval account
-    TSmtpServerSettings SmtpServer;           // the user's outgoing server
-    TPopServerSettings AuthenticatePopServer; // POP before SMTP
-    TImapServerSettings ImapServer;           // the mail program's account
+    PopServerSettings PopServer;             // the retrieval account
+    SmtpServerSettings SmtpServer;           // the user's outgoing server
+    PopServerSettings AuthenticatePopServer; // POP before SMTP
+    ImapServerSettings ImapServer;           // the mail program's account
     QString MaildirPath;                      // empty: $MAIL when a Maildir, else ~/Maildir
     bool CloseToTray = false;
     bool AlwaysStartInInfo = false;
@@ -276,7 +276,7 @@ public:
     QString DefaultFontName = QStringLiteral("Arial");
     QString UnformattedTextSetFontName = QStringLiteral("Arial");
     int UnformattedTextSetFontSize = 0;
-    TSmtpAddress DefaultEmailAddress;
+    SmtpAddress DefaultEmailAddress;
     QString DefaultResponse;
     QString DefaultResponseSubject;
     // Sending
@@ -286,7 +286,7 @@ public:
     bool ShowBccField = false;
     bool ShowFromField = false;
     bool AlwaysResolveAddresses = true;
-    TSmtpAddress CCMessagesAddress;
+    SmtpAddress CCMessagesAddress;
     int CCMessagesField = 1; // 0 To, 1 Cc, 2 Bcc
     TDateTime LastCheckDate = 0;
     bool PauseMessageSending = false;
@@ -451,9 +451,9 @@ public:
     // Adds the bare address, lower-cased, to lbxIgnoredAddresses unless it
     // is there already or is no address.
     void AddIgnoredAddress(const QString &text);
-    bool AskEmailAddress(const QString &prompt, TSmtpAddress &address);
+    bool AskEmailAddress(const QString &prompt, SmtpAddress &address);
     // Makes sure a sending address is valid, asking for one when it is not.
-    bool CheckSenderAddress(TSmtpAddress &address);
+    bool CheckSenderAddress(SmtpAddress &address);
     bool ShowRespondingOptions();
 
     bool GetShowNewMessageButton() const;

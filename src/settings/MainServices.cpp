@@ -7,7 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include "settings/ShellInterfaces.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 #include "platform/ProgramServices.h"
 #include <QDir>
@@ -112,7 +112,7 @@ bool ReadProgramFile(const QString &fileName, QString &text)
 // ---------------------------------------------------------------------------
 // Address checks
 
-bool ValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode)
+bool ValidEmailAddress(const SmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode)
 {
     bool result = true;
     ErrorCode = 0;
@@ -141,15 +141,15 @@ bool ValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckEx
     return result;
 }
 
-bool IsValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions)
+bool IsValidEmailAddress(const SmtpAddress &Address, bool FullCheck, bool CheckExceptions)
 {
     int code = 0;
     return ValidEmailAddress(Address, FullCheck, CheckExceptions, code);
 }
 
-bool CheckWildcardEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions)
+bool CheckWildcardEmailAddress(const SmtpAddress &Address, bool FullCheck, bool CheckExceptions)
 {
-    TSmtpAddress judged = Address;
+    SmtpAddress judged = Address;
     if (judged.Address.startsWith(QLatin1Char('*'))) {
         int stars = 0;
         while (stars < judged.Address.size() && judged.Address.at(stars) == QLatin1Char('*'))
@@ -160,12 +160,12 @@ bool CheckWildcardEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool
     return ValidEmailAddress(judged, FullCheck, CheckExceptions, code);
 }
 
-bool CheckEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode)
+bool CheckEmailAddress(const SmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode)
 {
     return ValidEmailAddress(Address, FullCheck, CheckExceptions, ErrorCode);
 }
 
-void GetDefaultSenderAddress(TSmtpAddress &Address) { Address = Options().DefaultEmailAddress; }
+void GetDefaultSenderAddress(SmtpAddress &Address) { Address = Options().DefaultEmailAddress; }
 
 QString GuessCountry(const QString &EmailAddress)
 {

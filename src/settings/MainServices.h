@@ -1,7 +1,7 @@
 #pragma once
 // Services of the main window that need no window: folders and program
 // files, address checks and the country guess.
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 
 
@@ -39,13 +39,13 @@ enum { EmailErrorExceptionText = 101, EmailErrorNoAddress = 107 };
 // FullCheck runs the mail services' syntax check; without it the address only
 // needs an "@" after its first character. CheckExceptions refuses an address
 // that contains one of the Options' exception texts (case-sensitive).
-bool ValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode);
-bool IsValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions);
+bool ValidEmailAddress(const SmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode);
+bool IsValidEmailAddress(const SmtpAddress &Address, bool FullCheck, bool CheckExceptions);
 // Also accepts a whole-domain entry: leading "*"s are read as "OK".
-bool CheckWildcardEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions);
-bool CheckEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode);
+bool CheckWildcardEmailAddress(const SmtpAddress &Address, bool FullCheck, bool CheckExceptions);
+bool CheckEmailAddress(const SmtpAddress &Address, bool FullCheck, bool CheckExceptions, int &ErrorCode);
 // The program-wide default sender.
-void GetDefaultSenderAddress(TSmtpAddress &Address);
+void GetDefaultSenderAddress(SmtpAddress &Address);
 
 // The country of an address's top-level domain from TLDList.ddt; empty when
 // unknown.

@@ -9,11 +9,11 @@
 #include "platform/Prompter.h"
 #include "platform/RegistryStore.h"
 #include "platform/Text.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KMailRoutine.h"
-#include "shared/KRoutine.h"
-#include "shared/kIniFiles.h"
-#include "shared/kSecurity.h"
+#include "shared/FileRoutines.h"
+#include "shared/MailRecords.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/IniFileRoutines.h"
+#include "shared/PasswordScrambling.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -363,12 +363,12 @@ KeyDef TextVia(const char *section, const char *key, const QString &def, std::fu
 }
 
 // A "Name <address>" text kept as an address record.
-KeyDef Address(const char *section, const char *key, TSmtpAddress L::*m)
+KeyDef Address(const char *section, const char *key, SmtpAddress L::*m)
 {
     return TextVia(
         section, key, QString(), [m](const L &s) { return TrimText(FormatSmtpAddress(s.*m)); },
         [m](L &s, const QString &v) {
-            TSmtpAddress a;
+            SmtpAddress a;
             SetSmtpAddressFromText(a, v);
             s.*m = a;
         });
@@ -426,7 +426,7 @@ void SaveDefaultProfileBody(SaveContext &c, const KeyDef &k)
 
 void LoadDefaultEmailAddress(LoadContext &c, const KeyDef &k)
 {
-    TSmtpAddress a;
+    SmtpAddress a;
     SetSmtpAddressFromText(a, ReadTextValue(c.Ini, k.Section, k.Key, QString()));
     c.Settings.DefaultEmailAddress = a;
     Log(Routine(QStringLiteral("StartUp")), QStringLiteral("DefaultEmailAddress: ") + FormatSmtpAddress(a));
@@ -575,9 +575,9 @@ void SavePopRecord(SaveContext &c, const KeyDef &k)
 
 void LoadImapRecord(LoadContext &c, const KeyDef &k)
 {
-    TImapServerSettings &r = c.Settings.ImapServer;
+    ImapServerSettings &r = c.Settings.ImapServer;
     const QString p = k.Key;
-    r = TImapServerSettings();
+    r = ImapServerSettings();
     r.Server = ReadTextValue(c.Ini, k.Section, p + QStringLiteral("Host"), QString());
     r.UserName = ReadTextValue(c.Ini, k.Section, p + QStringLiteral("Username"), QString());
     r.Password = DecryptPassword(c.Ini.ReadString(k.Section, p + QStringLiteral("PasswordX"), QString()));
@@ -589,7 +589,7 @@ void LoadImapRecord(LoadContext &c, const KeyDef &k)
 
 void SaveImapRecord(SaveContext &c, const KeyDef &k)
 {
-    const TImapServerSettings &r = c.Settings.ImapServer;
+    const ImapServerSettings &r = c.Settings.ImapServer;
     const QString p = k.Key;
     c.Ini.WriteString(k.Section, p + QStringLiteral("Host"), IniEncodeValue(TrimText(r.Server)));
     c.Ini.WriteString(k.Section, p + QStringLiteral("Username"), IniEncodeValue(TrimText(r.UserName)));
@@ -1028,7 +1028,7 @@ QString GetProgramFilesFolder(bool useFallback)
 }
 
 void LoadServerSettingsPOP(const IniFile &ini, const QString &section, const QString &prefix,
-                           TPopServerSettings &record)
+                           PopServerSettings &record)
 {
     record = DefaultPopServerSettings();
     record.Server = ReadTextValue(ini, section, prefix + QStringLiteral("Host"), QString());
@@ -1039,7 +1039,7 @@ void LoadServerSettingsPOP(const IniFile &ini, const QString &section, const QSt
 }
 
 void LoadServerSettingsSMTP(const IniFile &ini, const QString &section, const QString &prefix,
-                            TSmtpServerSettings &record)
+                            SmtpServerSettings &record)
 {
     record = DefaultSmtpServerSettings();
     record.Server = ReadTextValue(ini, section, prefix + QStringLiteral("Host"), QString());
@@ -1051,7 +1051,7 @@ void LoadServerSettingsSMTP(const IniFile &ini, const QString &section, const QS
 }
 
 void SaveServerSettingsPOP(IniFile &ini, const QString &section, const QString &prefix,
-                           const TPopServerSettings &record)
+                           const PopServerSettings &record)
 {
     ini.WriteString(section, prefix + QStringLiteral("Host"), IniEncodeValue(TrimText(record.Server)));
     ini.WriteString(section, prefix + QStringLiteral("Username"), IniEncodeValue(TrimText(record.UserName)));
@@ -1061,7 +1061,7 @@ void SaveServerSettingsPOP(IniFile &ini, const QString &section, const QString &
 }
 
 void SaveServerSettingsSMTP(IniFile &ini, const QString &section, const QString &prefix,
-                            const TSmtpServerSettings &record)
+                            const SmtpServerSettings &record)
 {
     ini.WriteString(section, prefix + QStringLiteral("Host"), IniEncodeValue(TrimText(record.Server)));
     ini.WriteString(section, prefix + QStringLiteral("Authenticate"), BooleanToStr(record.UseAuth));

@@ -75,7 +75,7 @@ public:
     virtual void RunSetUpWizard(bool firstRun) { Q_UNUSED(firstRun) }
     // Builds a profile from Sender with the given plain signature (no
     // company, web site or HTML signature) and stores it as the default.
-    virtual void CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature)
+    virtual void CreateDefaultProfile(const SmtpAddress &sender, const QString &signature)
     {
         Q_UNUSED(sender) Q_UNUSED(signature)
     }
@@ -105,13 +105,13 @@ QString GetProgramFilesFolder(bool useFallback);
 // The account records of section Section under the key prefix Prefix
 // (Host, Authenticate, Username, PasswordX, UseSSL, Port).
 void LoadServerSettingsPOP(const IniFile &ini, const QString &section, const QString &prefix,
-                           TPopServerSettings &record);
+                           PopServerSettings &record);
 void LoadServerSettingsSMTP(const IniFile &ini, const QString &section, const QString &prefix,
-                            TSmtpServerSettings &record);
+                            SmtpServerSettings &record);
 void SaveServerSettingsPOP(IniFile &ini, const QString &section, const QString &prefix,
-                           const TPopServerSettings &record);
+                           const PopServerSettings &record);
 void SaveServerSettingsSMTP(IniFile &ini, const QString &section, const QString &prefix,
-                            const TSmtpServerSettings &record);
+                            const SmtpServerSettings &record);
 
 // Toolbar positions in the registry: each window's saved layout under its
 // own value name ("Layout" for the main window).

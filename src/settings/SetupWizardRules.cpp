@@ -2,8 +2,8 @@
 #include "platform/Folders.h"
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/GeneralRoutines.h"
 #include <QDir>
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -52,5 +52,5 @@ public:
     virtual ~ProfileServices() = default;
     // Builds a profile from Sender with the plain signature (no company, web
     // site or HTML signature) and stores it as the default profile.
-    virtual void CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature) = 0;
+    virtual void CreateDefaultProfile(const SmtpAddress &sender, const QString &signature) = 0;
 };

@@ -2,7 +2,7 @@
 #include "platform/Folders.h"
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
-#include "shared/KFileRoutine.h"
+#include "shared/FileRoutines.h"
 #include <QFileInfo>
 
 const QString StationeryNoneEntry = QStringLiteral("< None >");

@@ -1,7 +1,7 @@
 #include "shared/SmtpAccount.h"
 #include "platform/Text.h"
 
-SmtpClient::Account SmtpClientAccount(const TSmtpServerSettings &Server, int TimeoutSeconds, const QString &HeloName)
+SmtpClient::Account SmtpClientAccount(const SmtpServerSettings &Server, int TimeoutSeconds, const QString &HeloName)
 {
     SmtpClient::Account a;
     a.Host = Trim(Server.Server.section(QLatin1Char(','), 0, 0));

@@ -5,9 +5,9 @@
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KLogFile.h"
-#include "shared/KRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/LogFile.h"
+#include "shared/GeneralRoutines.h"
 #include "shell/DatabaseBackUp.h"
 #include "shell/MainWindowView.h"
 #include <QFileInfo>
@@ -15,9 +15,9 @@
 const QString ProductDescription = QStringLiteral("Fast Answers to Repeated E-mail");
 
 namespace {
-std::unique_ptr<TKLogFile> NewDebugLog()
+std::unique_ptr<LogFile> NewDebugLog()
 {
-    auto log = std::make_unique<TKLogFile>();
+    auto log = std::make_unique<LogFile>();
     log->setObjectName(QStringLiteral("DebugLog"));
     log->SetEnabled(false);
     log->SetFlushFrequency(20);

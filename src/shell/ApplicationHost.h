@@ -12,7 +12,7 @@
 #include <memory>
 
 class MainWindowView;
-class TKLogFile;
+class LogFile;
 
 // The one-line description that follows the program's name in the
 // application title.
@@ -34,7 +34,7 @@ public:
 
     // ---- Debug log ----
     void AddToDebugLog(const QString &text, const QString &routine) override;
-    TKLogFile &DebugLog() const { return *m_debugLog; }
+    LogFile &DebugLog() const { return *m_debugLog; }
 
     // ---- Folders ----
     QString SettingsFolder(const QString &fileName = QString()) const override;
@@ -87,7 +87,7 @@ private:
     void ApplyTitle();
 
     MainWindowView *m_view = nullptr;
-    std::unique_ptr<TKLogFile> m_debugLog;
+    std::unique_ptr<LogFile> m_debugLog;
     mutable QString m_settingsFolder;
     int m_processingCancelled = Running;
     bool m_progressOpen = false;

@@ -15,9 +15,9 @@
 #include "records/uProductGlobals.h"
 #include "records/uProfileGlobals.h"
 #include "settings/LiveSettings.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KRoutine.h"
-#include "shared/kStringListUtils.h"
+#include "shared/FileRoutines.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/StringLists.h"
 #include <QFileInfo>
 #include <cmath>
 #include "platform/ProgramServices.h"

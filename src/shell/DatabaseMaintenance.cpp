@@ -6,7 +6,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
 #include "records/uStatisticsGlobals.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include "shell/DatabaseBackUp.h"
 #include <QDir>
 #include <QFile>

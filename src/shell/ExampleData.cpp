@@ -11,8 +11,8 @@
 #include "records/uContactGlobals.h"
 #include "records/uProductGlobals.h"
 #include "settings/MainServices.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/uVdrUtils.h"
+#include "shared/HtmlText.h"
+#include "shared/PostalAddress.h"
 #include <QFileInfo>
 
 namespace {
@@ -82,11 +82,11 @@ void CreateExampleRecords(bool SkipWelcome)
     const Routine routine("CreateExampleRecords");
     try {
         const QStringList custom{QStringLiteral("Gender=Male"), QStringLiteral("Web Site=") + MakerWebSite};
-        const TVdrAddress postal = MakeVdrAddress(QStringLiteral("John"), QStringLiteral("Example"),
+        const PostalAddress postal = MakeVdrAddress(QStringLiteral("John"), QStringLiteral("Example"),
                                                   QStringLiteral("Orvelt Software"), QString(),
                                                   QStringLiteral("United States"), QString(), QString(), QString());
         ProcessSubscribe(MakeSmtpAddress(QStringLiteral("john.example@example.com"), QStringLiteral("John Example")),
-                         TSmtpAddress(), TSmtpAddress(), postal, QString(), &custom, true, false, false);
+                         SmtpAddress(), SmtpAddress(), postal, QString(), &custom, true, false, false);
     } catch (const std::exception &e) {
         LogError(routine, e);
     }
@@ -94,18 +94,18 @@ void CreateExampleRecords(bool SkipWelcome)
     const QString page = GetHelpFolder() + QStringLiteral("Welcome.html");
     if (!SkipWelcome && QFileInfo::exists(page)) {
         try {
-            TKMessage message;
+            OutgoingMessage message;
             message.Subject = WelcomeMessageSubject;
             message.Body = ReadFileText(page);
             const QString textFile = GetHelpFolder() + QStringLiteral("Welcome.txt");
             message.PlainTextBody =
                 QFileInfo::exists(textFile) ? ReadFileText(textFile) : HtmlVisibleText(message.Body);
             message.HTMLFormat = true;
-            TSmtpAddress recipient;
+            SmtpAddress recipient;
             GetDefaultSenderAddress(recipient);
             if (recipient.Address.isEmpty())
                 recipient = MakeSmtpAddress(ExampleEvaluator, QString());
-            const TSmtpAddress sender = MakeSmtpAddress(MakerSalesAddress, QStringLiteral("Orvelt Software"));
+            const SmtpAddress sender = MakeSmtpAddress(MakerSalesAddress, QStringLiteral("Orvelt Software"));
             AddMessageToInbox(DateTimeToStr(Now()), QStringList{FormatNameAddress(recipient.Address, recipient.Name)},
                               QStringList(), QString(), -1, false, false, QString(), true, QStringList(), message,
                               sender);

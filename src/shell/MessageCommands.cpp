@@ -68,7 +68,7 @@ bool ConfirmSendingMethod()
 }
 
 int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal, int Mode, int ProfileFilter,
-                      const TSmtpAddress &Sender, const TDialogBracket *Bracket)
+                      const SmtpAddress &Sender, const TDialogBracket *Bracket)
 {
     const Routine routine("PrepareSendDialog");
     if (Locate && (!Table || !LocateByIndex(*Table, Index)))

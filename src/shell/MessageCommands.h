@@ -4,7 +4,7 @@
 // the questions the commands ask, and the way into the respond window. No
 // windows here; the main window's handlers call these.
 
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include "data/QVdataServices.h"
 #include <QString>
 #include <QStringList>
@@ -23,7 +23,7 @@ struct TRespondRequest {
     int ProfileFilter = -1;
     bool ShowOriginal = false;
     int Mode = rmNewMessage;
-    TSmtpAddress Sender;
+    SmtpAddress Sender;
 };
 
 // What the message commands need of the respond window and of the user's mail
@@ -56,7 +56,7 @@ bool ConfirmSendingMethod();
 // must be found in Table first ("Unable to locate the selected messaage" is
 // raised otherwise). A failure to show the window is logged and reported.
 int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal, int Mode, int ProfileFilter,
-                      const TSmtpAddress &Sender, const TDialogBracket *Bracket);
+                      const SmtpAddress &Sender, const TDialogBracket *Bracket);
 
 // ---- Single-message routines ----------------------------------------------------
 // Index -1 is the table's current record; any other Index is located first

@@ -3,7 +3,7 @@
 #include "platform/Database.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QScopeGuard>
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "shell/SingleInstance.h"
 #include "platform/Text.h"
-#include "shared/KFileRoutine.h"
+#include "shared/FileRoutines.h"
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFileInfo>

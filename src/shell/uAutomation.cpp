@@ -15,7 +15,7 @@
 #include "platform/SmtpClient.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include "shared/NetDetect.h"
 #include "settings/LiveSettings.h"
 
@@ -562,7 +562,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm, bool Timed)
             to = RecipientLines(outbox->FieldByName(FieldNames::Outbox::ToRecipients).AsString());
             cc = RecipientLines(outbox->FieldByName(FieldNames::Outbox::CCRecipients).AsString());
             bcc = RecipientLines(outbox->FieldByName(FieldNames::Outbox::BCCRecipients).AsString());
-            const TSmtpAddress &always = Options().CCMessagesAddress;
+            const SmtpAddress &always = Options().CCMessagesAddress;
             if (HasSmtpAddress(always)) {
                 const QString formatted = FormatSmtpAddress(always);
                 switch (Options().CCMessagesField) {
@@ -572,7 +572,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm, bool Timed)
                 default: break;
                 }
             }
-            TKMessage message;
+            OutgoingMessage message;
             ReadMessageContent(*outbox, message);
             // The threading lines the reply was queued with.
             message.Threading =
@@ -605,7 +605,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm, bool Timed)
                     continue;
                 }
             }
-            const TSmtpAddress sender =
+            const SmtpAddress sender =
                 MakeSmtpAddress(outbox->FieldByName(FieldNames::Outbox::SenderEmail).AsString(),
                                 outbox->FieldByName(FieldNames::Outbox::SenderFullName).AsString());
             // The same Message-ID for every send of the record: a copy sent

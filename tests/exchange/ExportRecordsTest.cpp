@@ -6,7 +6,7 @@
 #include "exchange/ExportRecords.h"
 #include "exchange/uImportExportGlobals.h"
 #include "platform/FormatSettings.h"
-#include "shared/kStringListUtils.h"
+#include "shared/StringLists.h"
 
 #include <QDir>
 #include <QFileInfo>

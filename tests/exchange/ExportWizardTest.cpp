@@ -1,7 +1,7 @@
 #include "ExchangeDbFixture.h"
 #include "exchange/ui/uExport.h"
 #include "platform/IniFile.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>

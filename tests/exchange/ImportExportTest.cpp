@@ -50,7 +50,7 @@ protected:
     QString WriteMessage(const QString &name, const QString &subject, const QString &sentDate)
     {
         const QString file = Folder(QStringLiteral("msg")) + name;
-        TKMessage m;
+        OutgoingMessage m;
         m.Subject = subject;
         m.Body = QStringLiteral("Body of ") + subject;
         m.PlainTextBody = m.Body;

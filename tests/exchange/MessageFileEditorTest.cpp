@@ -6,7 +6,7 @@
 
 #include "exchange/MessageFile.h"
 #include "exchange/MessageFileEditor.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QFile>
 

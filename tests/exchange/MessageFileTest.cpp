@@ -9,16 +9,16 @@
 #include "exchange/MessageFile.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QFileInfo>
 #include <QtEndian>
 
 namespace {
 
-TKMessage SampleMessage()
+OutgoingMessage SampleMessage()
 {
-    TKMessage m;
+    OutgoingMessage m;
     m.Subject = QStringLiteral("Angebot für \"Köln\", Teil 2");
     m.Body = QStringLiteral("<html><body><p>Grüße, \"alle\"</p>\r\n<p>a,b,,c</p><img src=\"cid:logo@x\"></body></html>\r\n");
     m.PlainTextBody = QStringLiteral("Grüße, \"alle\"\r\n\r\na,b,,c\r\n");
@@ -35,22 +35,22 @@ class MessageFileTest : public ExchangeDb {};
 TEST_F(MessageFileTest, WrittenMessageReadsBackUnchanged)
 {
     const QString file = Folder(QStringLiteral("m")) + QStringLiteral("a.kmsg");
-    const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("jo@example.com"), QStringLiteral("Jö Example"));
+    const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("jo@example.com"), QStringLiteral("Jö Example"));
     const QStringList to{QStringLiteral("Ann <ann@example.com>"), QStringLiteral("bob@example.com")};
     const QStringList cc{QStringLiteral("cc@example.com")};
     const QStringList bcc{QStringLiteral("Hidden <bcc@example.com>")};
     const QStringList attachments{QStringLiteral("/tmp/a b.pdf")};
     const QStringList images{QStringLiteral("CID//logo@x///pics/logo.png")};
     const QString header = QStringLiteral("Received: from x\r\n\tby y\r\nX-Test: ä\r\n");
-    const TKMessage m = SampleMessage();
+    const OutgoingMessage m = SampleMessage();
     ASSERT_TRUE(WriteMessageFile(file, sender, &to, &images, &attachments, QStringLiteral("/base/"), true, m, header,
                                  QStringLiteral("03/01/2024 10:00:00"), &bcc, &cc));
 
-    TSmtpAddress s;
+    SmtpAddress s;
     QStringList rto, rcc, rbcc, ratt, rimg;
     QString base, rheader, date;
     bool custom = false;
-    TKMessage r;
+    OutgoingMessage r;
     ASSERT_TRUE(LoadQVMMessageFile(file, s, &rto, true, &rimg, &ratt, base, custom, r, rheader, date, &rbcc, &rcc));
     EXPECT_EQ(s.Address, sender.Address);
     EXPECT_EQ(s.Name, sender.Name);
@@ -71,7 +71,7 @@ TEST_F(MessageFileTest, WrittenMessageReadsBackUnchanged)
     EXPECT_EQ(date, QStringLiteral("03/01/2024 10:00:00"));
 
     // Lists that are not wanted stay untouched; the editor reader gives the rest.
-    TKMessage e;
+    OutgoingMessage e;
     QStringList eatt;
     ASSERT_TRUE(LoadMessageFileForEditor(file, e, custom, true, &eatt, nullptr, base));
     EXPECT_EQ(e.Body, m.Body);
@@ -81,13 +81,13 @@ TEST_F(MessageFileTest, WrittenMessageReadsBackUnchanged)
 TEST_F(MessageFileTest, SavingTwiceKeepsTheCreationDateAndCountsTheSaves)
 {
     const QString file = Folder(QStringLiteral("m")) + QStringLiteral("b.qvm");
-    TKMessage m;
+    OutgoingMessage m;
     m.Subject = QStringLiteral("Twice");
-    ASSERT_TRUE(WriteMessageFile(file, TSmtpAddress(), nullptr, nullptr, nullptr, QString(), false, m, QString(),
+    ASSERT_TRUE(WriteMessageFile(file, SmtpAddress(), nullptr, nullptr, nullptr, QString(), false, m, QString(),
                                  QString(), nullptr, nullptr));
     const QString created = IniFile(file).ReadString(QStringLiteral("MetaData"), QStringLiteral("CreateDate"), {});
     clock.advanceSeconds(3600);
-    ASSERT_TRUE(WriteMessageFile(file, TSmtpAddress(), nullptr, nullptr, nullptr, QString(), false, m, QString(),
+    ASSERT_TRUE(WriteMessageFile(file, SmtpAddress(), nullptr, nullptr, nullptr, QString(), false, m, QString(),
                                  QString(), nullptr, nullptr));
     IniFile ini(file);
     EXPECT_EQ(ini.ReadString(QStringLiteral("MetaData"), QStringLiteral("CreateDate"), {}), created);
@@ -99,10 +99,10 @@ TEST_F(MessageFileTest, SavingTwiceKeepsTheCreationDateAndCountsTheSaves)
     EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("Active"), {}), QStringLiteral("True"));
 
     // Without a sent date the creation date is the message's date.
-    TSmtpAddress s;
+    SmtpAddress s;
     QString base, header, date;
     bool custom = true;
-    TKMessage r;
+    OutgoingMessage r;
     ASSERT_TRUE(LoadQVMMessageFile(file, s, nullptr, true, nullptr, nullptr, base, custom, r, header, date, nullptr,
                                    nullptr));
     EXPECT_EQ(date, created);
@@ -127,9 +127,9 @@ TEST_F(MessageFileTest, HtmlOnlyMessageFileGetsItsVisibleText)
                     "Content-Type: text/html; charset=utf-8\r\n\r\n"
                     "<html><head><style>body { font-family: Tahoma; }</style></head>"
                     "<body><p>Shipped</p><p>Thanks</p></body></html>\r\n");
-    TSmtpAddress sender;
+    SmtpAddress sender;
     QStringList to, cc, bcc, attachments;
-    TKMessage m;
+    OutgoingMessage m;
     QString header, date;
     ASSERT_TRUE(ReadOutlookMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
     EXPECT_TRUE(m.HTMLFormat);
@@ -156,9 +156,9 @@ TEST_F(MessageFileTest, InternetMessageFileWithAttachmentAndInlineImage)
                     "--B1\r\nContent-Type: application/pdf; name=\"doc.pdf\"\r\n"
                     "Content-Disposition: attachment; filename=\"doc.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
                     "JVBERi0xLjQ=\r\n--B1--\r\n");
-    TSmtpAddress sender;
+    SmtpAddress sender;
     QStringList to, cc, bcc, attachments;
-    TKMessage m;
+    OutgoingMessage m;
     QString header, date;
     ASSERT_TRUE(ReadOutlookMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
     EXPECT_EQ(sender.Address, QStringLiteral("jorg@example.com"));
@@ -212,9 +212,9 @@ TEST_F(MessageFileTest, StructuredStorageMessageFile)
     w.AddStream(QStringLiteral("__properties_version1.0"), props);
     w.Close();
 
-    TSmtpAddress sender;
+    SmtpAddress sender;
     QStringList to, cc, bcc, attachments;
-    TKMessage m;
+    OutgoingMessage m;
     QString header, date;
     ASSERT_TRUE(ReadOutlookMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
     EXPECT_EQ(m.Subject, QStringLiteral("Bestellung Ü"));
@@ -284,9 +284,9 @@ TEST_F(MessageFileTest, DamagedAndHostileFilesGiveFalse)
         {"dir.msg", false},    {"missing.eml", false}, {"missing.msg", false},
     };
     for (const Case &c : cases) {
-        TSmtpAddress sender;
+        SmtpAddress sender;
         QStringList to, cc, bcc, attachments;
-        TKMessage msg;
+        OutgoingMessage msg;
         QString header, date;
         EXPECT_EQ(ReadOutlookMessageFile(m + QLatin1String(c.name), sender, to, cc, bcc, attachments, msg, header,
                                          date),
@@ -297,29 +297,29 @@ TEST_F(MessageFileTest, DamagedAndHostileFilesGiveFalse)
     {
         // Read as far as the storage library can read it, and nothing comes
         // of the broken chains.
-        TSmtpAddress sender;
+        SmtpAddress sender;
         QStringList to, cc, bcc, attachments;
-        TKMessage msg;
+        OutgoingMessage msg;
         QString header, date;
         EXPECT_TRUE(ReadOutlookMessageFile(m + QStringLiteral("damaged-directory.msg"), sender, to, cc, bcc,
                                            attachments, msg, header, date));
         EXPECT_TRUE(attachments.isEmpty());
     }
     for (const char *name : {"big.kmsg", "missing.kmsg"}) {
-        TSmtpAddress s;
+        SmtpAddress s;
         QString base, header, date;
         bool custom = false;
-        TKMessage r;
+        OutgoingMessage r;
         EXPECT_FALSE(LoadQVMMessageFile(m + QLatin1String(name), s, nullptr, false, nullptr, nullptr, base, custom, r,
                                         header, date, nullptr, nullptr))
             << name;
     }
     EXPECT_TRUE(services.logContains(QStringLiteral("Error encountered loading the message, ")));
     // Junk that is no INI file reads as an empty message, which the caller sees as such.
-    TSmtpAddress s;
+    SmtpAddress s;
     QString base, header, date;
     bool custom = false;
-    TKMessage r;
+    OutgoingMessage r;
     EXPECT_TRUE(LoadQVMMessageFile(m + QStringLiteral("junk.kmsg"), s, nullptr, true, nullptr, nullptr, base, custom,
                                    r, header, date, nullptr, nullptr));
     EXPECT_TRUE(r.Subject.isEmpty());
@@ -391,9 +391,9 @@ TEST_F(MessageFileTest, MsgRecipientsAndAttachmentsFromTheirStorages)
         w.Close();
     }
 
-    TSmtpAddress sender;
+    SmtpAddress sender;
     QStringList to, cc, bcc, attachments;
-    TKMessage m;
+    OutgoingMessage m;
     QString header, date;
     ASSERT_TRUE(ReadOutlookMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
     EXPECT_EQ(to, QStringList{FormatSmtpAddress(MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example")))});
@@ -414,9 +414,9 @@ TEST_F(MessageFileTest, MsgRecipientsAndAttachmentsFromTheirStorages)
 
     const QString innerFile = CidReferenceFileName(attachments.at(2));
     EXPECT_EQ(QFileInfo(innerFile).fileName(), QStringLiteral("Forwarded.msg"));
-    TSmtpAddress innerSender;
+    SmtpAddress innerSender;
     QStringList innerTo, innerCc, innerBcc, innerAttachments;
-    TKMessage innerMessage;
+    OutgoingMessage innerMessage;
     ASSERT_TRUE(ReadOutlookMessageFile(innerFile, innerSender, innerTo, innerCc, innerBcc, innerAttachments,
                                        innerMessage, header, date));
     EXPECT_EQ(innerMessage.Subject, QStringLiteral("Inner subject"));

@@ -144,7 +144,7 @@ TEST_F(RecordFileTest, QuickTextExportedImportsIntact)
 TEST_F(RecordFileTest, ContactExportedImportsIntact)
 {
     Options().GuessFirstLastName = false;
-    TVdrAddress a;
+    PostalAddress a;
     a.FirstName = QStringLiteral("Jürgen");
     a.LastName = QStringLiteral("Weiß");
     a.Company = QStringLiteral("Müller & Söhne");

@@ -2,7 +2,7 @@
 #include "fields/uAdvancedFields.h"
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 
 #include <QDir>
 #include <QFile>

@@ -233,7 +233,7 @@ TEST_F(CustomFieldsTest, EngineReadsTheTablesThroughItsDefaultSources)
 
     Options().cmbSalutation = QStringLiteral("Hello %CONTACT_FULL_NAME%");
     TPersonalizeInputs in;
-    in.Sender = TSmtpAddress{QStringLiteral("Ann"), QStringLiteral("ANN@example.com")};
+    in.Sender = SmtpAddress{QStringLiteral("Ann"), QStringLiteral("ANN@example.com")};
     in.Profile.Company = QStringLiteral("Acme");
     QStringList attachments;
     QString out;

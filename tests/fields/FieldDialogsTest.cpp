@@ -9,8 +9,8 @@
 #include "fields/ui/dlgConditionalText.h"
 #include "fields/ui/dlgFieldsDefaultValues.h"
 #include "settings/LiveSettings.h"
-#include "shared/ui/KStringGrid.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/StringGrid.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -11,7 +11,7 @@
 #include "fields/uPersonalize.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
-#include "shared/KHtmlRoutine.h"
+#include "shared/HtmlText.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -40,7 +40,7 @@ public:
                 return (current = i), true;
         return false;
     }
-    bool LocateContactByAddress(const TSmtpAddress &Address, bool) override
+    bool LocateContactByAddress(const SmtpAddress &Address, bool) override
     {
         ++lookups;
         for (int i = 0; i < contacts.size(); ++i)
@@ -195,12 +195,12 @@ class FieldEngineTest : public ::testing::Test {
 protected:
     FieldEngineTest() : clock(2024, 5, 28, 14, 30, 0), services(tmp.path() + QLatin1Char('/'))
     {
-        in.Sender = TSmtpAddress{QStringLiteral("Anna Berg"), QStringLiteral("anna@example.com")};
+        in.Sender = SmtpAddress{QStringLiteral("Anna Berg"), QStringLiteral("anna@example.com")};
         in.Message.Subject = QStringLiteral("question about widgets");
         in.Message.Body = QStringLiteral("Hello,\r\nhow much is it?");
         in.Message.PlainTextBody = in.Message.Body;
         in.MessageDateText = QStringLiteral("3/5/2024 9:15:00 AM");
-        in.Profile.Sender = TSmtpAddress{QStringLiteral("Sam Support"), QStringLiteral("support@vendor.com")};
+        in.Profile.Sender = SmtpAddress{QStringLiteral("Sam Support"), QStringLiteral("support@vendor.com")};
         in.Profile.Company = QStringLiteral("Vendor Ltd");
         in.Profile.Website = QStringLiteral("http://www.vendor.com");
         in.Profile.Signature = QStringLiteral("Sam\r\nVendor Ltd");

@@ -17,7 +17,7 @@
 #include "fields/ui/dlgFieldsSpecifyString.h"
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "FieldFixtures.h"
 #include "fields/uFields.h"
-#include "shared/PolRoutines.h"
+#include "shared/RegexRoutines.h"
 
 #include <QSet>
 

@@ -158,7 +158,7 @@ TEST_F(PersonalizeTest, DefaultValuesFillEmptyFieldsAndMayHoldFields)
                                     QStringLiteral("contact_company=%PROFILE_COMPANY% customer"),
                                     QStringLiteral("PROFILE_COMPANY=never used"),
                                     QStringLiteral("MESSAGE_WEB_FORM_FIELD:PHONE=no phone|given")};
-    in.Sender = TSmtpAddress{QString(), QStringLiteral("nobody@nowhere.org")};
+    in.Sender = SmtpAddress{QString(), QStringLiteral("nobody@nowhere.org")};
     EXPECT_EQ(QStringLiteral("Dear Sir/Madam"), fill(QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%")));
     // The contact is not found: its default holds a field of its own.
     EXPECT_EQ(QStringLiteral("Vendor Ltd customer"), fill(QStringLiteral("%CONTACT_COMPANY%")));
@@ -398,7 +398,7 @@ TEST_F(PersonalizeTest, ContactReadErrorsAreShownWhenAsked)
 TEST_F(PersonalizeTest, WrappersLoadTheProfile)
 {
     TKProfile p;
-    p.Sender = TSmtpAddress{QStringLiteral("Pat Default"), QStringLiteral("pat@vendor.com")};
+    p.Sender = SmtpAddress{QStringLiteral("Pat Default"), QStringLiteral("pat@vendor.com")};
     profiles.profiles.insert(7, p);
     profiles.customFields.insert(7, {QStringLiteral("Department=Billing")});
     settings.defaultProfile = 7;
@@ -408,11 +408,11 @@ TEST_F(PersonalizeTest, WrappersLoadTheProfile)
                                   false, QString(), in.Sender, -99, -1, false, out);
     EXPECT_EQ(QStringLiteral("Pat Default, Billing []"), out);
 
-    TKMessage m = MakePlainKMessage(QStringLiteral("SUBJECT"), QStringLiteral("BODY"), false);
+    OutgoingMessage m = MakePlainKMessage(QStringLiteral("SUBJECT"), QStringLiteral("BODY"), false);
     PersonalizeTextForMessage(QStringLiteral("To: %MESSAGE_TO_RECIPIENTS% Re: %MESSAGE_SUBJECT% %MESSAGE_LONG_DATE%"),
                               false, QStringLiteral("MESSAGE DATE"),
-                              TSmtpAddress{QStringLiteral("TO RECIPIENTS"), QStringLiteral("to@example.com")},
-                              TSmtpAddress{QStringLiteral("A SENDER"), QStringLiteral("sender@example.com")}, m, 7, -1,
+                              SmtpAddress{QStringLiteral("TO RECIPIENTS"), QStringLiteral("to@example.com")},
+                              SmtpAddress{QStringLiteral("A SENDER"), QStringLiteral("sender@example.com")}, m, 7, -1,
                               false, out);
     EXPECT_EQ(QStringLiteral("To: TO RECIPIENTS <to@example.com> Re: SUBJECT Tuesday, May 28, 2024"), out);
 

@@ -1,6 +1,6 @@
 #include "ResponsesFixture.h"
 #include "fields/uQuickTextGlobals.h"
-#include "shared/APIClipboard.h"
+#include "shared/ClipboardBlocks.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

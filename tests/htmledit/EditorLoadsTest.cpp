@@ -1,7 +1,7 @@
 #include "EditorFixture.h"
 #include "HostilePage.h"
 #include "htmledit/ProfDHTMLEdit.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include <QDir>
 #include <QFile>
 #include <QImage>

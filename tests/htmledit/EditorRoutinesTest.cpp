@@ -1,7 +1,7 @@
 #include "TestUtil.h"
 #include "htmledit/ProfDHTMLEdit.h"
 #include "platform/Errors.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include <gtest/gtest.h>
 
 TEST(EditorRoutines, CaseConversionKeepsLengthAndHandlesNonAscii)

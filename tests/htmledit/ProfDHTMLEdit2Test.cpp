@@ -3,7 +3,7 @@
 #include "htmledit/ProfDHTMLEdit.h"
 #include "htmledit/ui/dlgImageProperties.h"
 #include "WhenModal.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include <QFile>
 #include <QImage>
 #include <QPrinter>

@@ -148,7 +148,7 @@ TEST_F(CertificateTrustTest, ImapsAndStartTlsAskOnceThenAcceptOnlyTheTrustedCert
     if (!DovecotServer::Available())
         GTEST_SKIP() << DovecotServer::SkipReason();
     ASSERT_TRUE(StartServer());
-    TImapServerSettings &account = Options().ImapServer;
+    ImapServerSettings &account = Options().ImapServer;
     account.Server = QStringLiteral("127.0.0.1");
     account.UserName = dovecot->UserName();
     account.Password = dovecot->Password();
@@ -215,8 +215,8 @@ TEST_F(CertificateTrustTest, AnAccountTriedOutInItsDialogCanBeTrusted)
     if (!DovecotServer::Available())
         GTEST_SKIP() << DovecotServer::SkipReason();
     ASSERT_TRUE(StartServer());
-    Options().PopServer = TPopServerSettings();
-    const TPopServerSettings entered = MakePopServerSettings(QStringLiteral("127.0.0.1"), dovecot->UserName(),
+    Options().PopServer = PopServerSettings();
+    const PopServerSettings entered = MakePopServerSettings(QStringLiteral("127.0.0.1"), dovecot->UserName(),
                                                              dovecot->Password(), true, dovecot->Pop3sPort());
     prompter.answer(mrYes);
     QString error;

@@ -94,7 +94,7 @@ TEST(MailProgramAccountsTest, TheAccountRoutinesFillTheProgramsAccountRecords)
                                   QStringLiteral("Shop mail"), QStringLiteral("Orders at Example")}));
 
     // A POP3 account: both halves, never a password.
-    TPopServerSettings pop;
+    PopServerSettings pop;
     pop.Password = QStringLiteral("typed");
     ASSERT_TRUE(GetOutlookAccountPOPSettings(QStringLiteral("ann@example.com"), pop));
     EXPECT_EQ(pop.Server, QStringLiteral("pop.example.com"));
@@ -102,7 +102,7 @@ TEST(MailProgramAccountsTest, TheAccountRoutinesFillTheProgramsAccountRecords)
     EXPECT_TRUE(pop.UseSSL);
     EXPECT_EQ(pop.UserName, QStringLiteral("ann"));
     EXPECT_TRUE(pop.Password.isEmpty());
-    TSmtpServerSettings smtp;
+    SmtpServerSettings smtp;
     ASSERT_TRUE(GetOutlookAccountSMTPSettings(QStringLiteral("ann@example.com"), smtp));
     EXPECT_EQ(smtp.Server, QStringLiteral("smtp.example.com"));
     EXPECT_EQ(smtp.Port, 465);
@@ -118,7 +118,7 @@ TEST(MailProgramAccountsTest, TheAccountRoutinesFillTheProgramsAccountRecords)
     pop = MakePopServerSettings(QStringLiteral("kept"), QString(), QString(), false, 110);
     EXPECT_FALSE(GetOutlookAccountPOPSettings(QStringLiteral("Orders at Example"), pop));
     EXPECT_EQ(pop.Server, QStringLiteral("kept"));
-    TImapServerSettings imap;
+    ImapServerSettings imap;
     ASSERT_TRUE(GetOutlookAccountIMAPSettings(QStringLiteral("Support desk"), imap));
     EXPECT_EQ(imap.Server, QStringLiteral("imap.example.net"));
     EXPECT_EQ(imap.Port, 143);
@@ -144,7 +144,7 @@ TEST(MailProgramAccountsTest, TheAccountRoutinesFillTheProgramsAccountRecords)
     EXPECT_EQ(smtp.Server, QStringLiteral("smtp.example.net"));
     ASSERT_TRUE(GetDefaultOutlookAccountIMAPSettings(imap));
     EXPECT_EQ(imap.Server, QStringLiteral("imap.example.net"));
-    TSmtpAddress sender;
+    SmtpAddress sender;
     QString organization;
     ASSERT_TRUE(GetDefaultOutlookAccountSender(sender, organization));
     EXPECT_EQ(sender.Address, QStringLiteral("support@example.net"));

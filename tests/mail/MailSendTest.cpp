@@ -52,7 +52,7 @@ protected:
         return path;
     }
 
-    bool Send(const QStringList &to, const QStringList &cc, const QStringList &bcc, const TKMessage &msg,
+    bool Send(const QStringList &to, const QStringList &cc, const QStringList &bcc, const OutgoingMessage &msg,
               const QStringList &attachments = QStringList(), bool connectEach = false)
     {
         return dmMailSend->SendMessage(to, cc, bcc, msg, attachments, sender, false, Options().SendMethod,
@@ -62,7 +62,7 @@ protected:
     TestAppServices services;
     ScriptedPrompter prompter;
     QTemporaryDir dir;
-    TSmtpAddress sender;
+    SmtpAddress sender;
 };
 
 TEST_F(MailSendTest, AnHtmlReplyWithAttachmentsReachesTheServerWhole)
@@ -74,7 +74,7 @@ TEST_F(MailSendTest, AnHtmlReplyWithAttachmentsReachesTheServerWhole)
     dmMailSend->MailAgent = QStringLiteral("Vandor Relay 1.0");
     const QString pdf = Write(QStringLiteral("terms.pdf"), QByteArray("%PDF-1.4 terms"));
     const QString gif = Write(QStringLiteral("logo.gif"), QByteArray("GIF89a....."));
-    const TKMessage msg = MakeKMessage(QStringLiteral("RE: Your order"),
+    const OutgoingMessage msg = MakeKMessage(QStringLiteral("RE: Your order"),
                                        QStringLiteral("<html><body><p>Thanks!</p><img src=\"cid:logo7\"></body></html>"),
                                        QStringLiteral("Thanks!"), true, QStringLiteral("iso-8859-1"), true);
     ASSERT_TRUE(Send({QStringLiteral("Bob Smith <bob@example.org>")}, {QStringLiteral("carol@example.org")},
@@ -116,7 +116,7 @@ TEST_F(MailSendTest, RelayModeGivesEveryRecipientExactlyOneCopy)
     UseServer(sink.Port());
     Options().AlwaysUseMultiThreadSMTPEngine = true;
     ConnectEmailServerRoad(*dmMailSend);
-    const TKMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
+    const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
     ASSERT_TRUE(Send({QStringLiteral("bob@example.org")},
                      {QStringLiteral("Carol <carol@example.org>"), QStringLiteral("erin@example.org")},
                      {QStringLiteral("dave@example.org"), QStringLiteral("CAROL@example.org")}, msg))
@@ -145,7 +145,7 @@ TEST_F(MailSendTest, TheMailServerEngineSendsAReplyThreaded)
     UseServer(sink.Port());
     Options().AlwaysUseMultiThreadSMTPEngine = true;
     ConnectEmailServerRoad(*dmMailSend);
-    TKMessage msg = MakePlainKMessage(QStringLiteral("RE: Hello"), QStringLiteral("Body"), false);
+    OutgoingMessage msg = MakePlainKMessage(QStringLiteral("RE: Hello"), QStringLiteral("Body"), false);
     msg.Threading = ThreadOfThreeMessages();
     ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg)) << dmMailSend->LastError.toStdString();
     ASSERT_EQ(sink.Messages().size(), 1);
@@ -159,17 +159,17 @@ TEST_F(MailSendTest, SmtpNeedsASenderAddressTheMailSoftwareDoesNot)
 {
     ScriptedSmtpServer server;
     UseServer(server.Port());
-    const TKMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
+    const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
     for (int method : {smSMTP, smDirect}) {
         dmMailSend->LastError.clear();
-        EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, TSmtpAddress(),
+        EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, SmtpAddress(),
                                              false, method, false));
         EXPECT_EQ(dmMailSend->LastError, QStringLiteral("No Sender Address"));
     }
     EXPECT_EQ(server.Connections(), 0);
     EXPECT_TRUE(prompter.calls().isEmpty());   // automated sending shows nothing
 
-    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, TSmtpAddress(), true,
+    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, SmtpAddress(), true,
                                          smSMTP, false));
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified your sender (reply) address.  "
                                                               "You can do this under View>Options, Sending.")});
@@ -218,7 +218,7 @@ TEST_F(MailSendTest, PopBeforeSmtpLogsInFirstAndAsksWhenItFails)
     Options().AuthenticateSMTPViaPOP = true;
     Options().AuthenticatePopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), QStringLiteral("ann"),
                                                             QStringLiteral("secret"), false, pop.Port());
-    const TKMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
+    const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
 
     ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, true)) << dmMailSend->LastError.toStdString();
     EXPECT_EQ(pop.Commands, (QStringList{QStringLiteral("USER ann"), QStringLiteral("PASS secret"),
@@ -260,7 +260,7 @@ TEST_F(MailSendTest, OptionsShapeTheMessage)
     Options().OverrideContentTransferEncoding = QStringLiteral("base64");
     Options().AlwaysSendMultipartHTML = false;
     dmMailSend->MailAgent = QStringLiteral("Microsoft Outlook Express 6.00.2800.1409");
-    const TKMessage msg = MakeKMessage(QStringLiteral("S"), QStringLiteral("<p>x</p>"), QStringLiteral("x"), true,
+    const OutgoingMessage msg = MakeKMessage(QStringLiteral("S"), QStringLiteral("<p>x</p>"), QStringLiteral("x"), true,
                                        QString(), false);
     ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg)) << dmMailSend->LastError.toStdString();
     const ParsedMessage m = ParseMessage(sink.Messages().value(0).data);
@@ -294,7 +294,7 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
     dmMailSend->OLESendHandler = handler;
     dmMailSend->EmailServerSendHandler = handler;
     dmMailSend->MultiThreadSMTPSendHandler = handler;
-    const TKMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
 
     const QString entries[] = {
         QStringLiteral("bob,carol@d.e"),
@@ -354,7 +354,7 @@ TEST_F(MailSendTest, AModuleIsMadeWithEveryRoad)
 
 TEST_F(MailSendTest, RoadsNotOnThisComputerFailWithTheirName)
 {
-    const TKMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
     dmMailSend->OLESendHandler = nullptr;
     dmMailSend->EmailServerSendHandler = nullptr;
     dmMailSend->MultiThreadSMTPSendHandler = nullptr;
@@ -407,7 +407,7 @@ TEST_F(MailSendTest, TheSendingErrorWindowShowsOnceUnlessTicked)
     ScriptedSmtpServer server(script);
     UseServer(server.Port());
     Options().AlwaysShowSendingErrors = true;
-    const TKMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
 
     SendErrorCloser closer;
     closer.arm();

@@ -116,7 +116,7 @@ protected:
         EXPECT_TRUE(ok) << error.toStdString();
         if (!ok)
             return false;
-        TImapServerSettings &account = Options().ImapServer;
+        ImapServerSettings &account = Options().ImapServer;
         account.Server = QStringLiteral("127.0.0.1");
         account.UserName = dovecot->UserName();
         account.Password = dovecot->Password();
@@ -511,9 +511,9 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountFilesACopyInSent)
     Options().SmtpServer.UseAuth = false;
     CreateMailSendModule();
     ASSERT_TRUE(dmMailSend->OLESendHandler);
-    TKMessage message = MakePlainKMessage(QStringLiteral("Your order"), QStringLiteral("It is on its way."), false);
+    OutgoingMessage message = MakePlainKMessage(QStringLiteral("Your order"), QStringLiteral("It is on its way."), false);
     message.Threading = ThreadOfThreeMessages();
-    const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop"));
+    const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop"));
     ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
                                         smcOutlook, false))
         << dmMailSend->LastError.toStdString();
@@ -649,7 +649,7 @@ TEST(OriginalMessageFolder, AskedOnlyForMessagesOfTheMailAccount)
             return true;
         }
         bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
-                                 const TImapServerSettings &) override
+                                 const ImapServerSettings &) override
         {
             return SelectFolder(Heading, FolderText, AllowInbox);
         }

@@ -11,7 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/Table.h"
 #include "shared/ui/ColorComboBox.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 #include "ScopedService.h"
 
 #include <QAction>
@@ -76,7 +76,7 @@ struct FakePicker : IMailFolderPicker {
         return true;
     }
     bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
-                             const TImapServerSettings &) override
+                             const ImapServerSettings &) override
     {
         return SelectFolder(Heading, FolderText, AllowInbox);
     }

@@ -73,7 +73,7 @@ TEST(RulesTest, AnyRecipientIsEmptyWithoutBothLists)
 {
     TMsgFieldsForRuleEval f;
     const QStringList to{QStringLiteral("a@x.com")};
-    SetMsgFieldsForRuleEval(QStringLiteral("S"), QString(), QString(), TSmtpAddress(), TSmtpAddress(), &to, nullptr,
+    SetMsgFieldsForRuleEval(QStringLiteral("S"), QString(), QString(), SmtpAddress(), SmtpAddress(), &to, nullptr,
                             f);
     EXPECT_TRUE(f.AnyRecipient.isEmpty());
     EXPECT_TRUE(EvaluateRule(Rule(fidMessageAnyRecipient, roIsNot, "a@x.com"), f));
@@ -81,7 +81,7 @@ TEST(RulesTest, AnyRecipientIsEmptyWithoutBothLists)
     EXPECT_FALSE(EvaluateRule(Rule(fidMessageAnyRecipient, roContains, "a@x.com"), f));
 
     const QStringList cc{QStringLiteral("b@x.com")};
-    SetMsgFieldsForRuleEval(QStringLiteral("S"), QString(), QString(), TSmtpAddress(), TSmtpAddress(), &to, &cc, f);
+    SetMsgFieldsForRuleEval(QStringLiteral("S"), QString(), QString(), SmtpAddress(), SmtpAddress(), &to, &cc, f);
     EXPECT_EQ(f.AnyRecipient, QStringLiteral("a@x.com\r\nb@x.com\r\n"));
 }
 

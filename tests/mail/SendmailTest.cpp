@@ -98,11 +98,11 @@ TEST_F(SendmailTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeaders)
 {
     const QString doc = File(QStringLiteral("notes.txt"), "some notes\n");
     const QString img = File(QStringLiteral("pic.jpg"), "\xff\xd8\xff jpeg");
-    const TKMessage msg = MakeKMessage(QStringLiteral("Status report"), QStringLiteral("<p>html</p>"),
+    const OutgoingMessage msg = MakeKMessage(QStringLiteral("Status report"), QStringLiteral("<p>html</p>"),
                                        QStringLiteral("Plain text body"), true, QStringLiteral("utf-8"), false);
     ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("Bob <bob@example.org>")}, {QStringLiteral("carol@example.org")},
                                         {QStringLiteral("dave@example.org")}, msg,
-                                        {doc, MakeCidReference(img, true, QStringLiteral("pic1"))}, TSmtpAddress(),
+                                        {doc, MakeCidReference(img, true, QStringLiteral("pic1"))}, SmtpAddress(),
                                         false, smMAPI, false))
         << dmMailSend->LastError.toStdString();
 
@@ -132,7 +132,7 @@ TEST_F(SendmailTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeaders)
 // carries the Message-ID of its first copy on this road too.
 TEST_F(SendmailTest, TheRecordsMessageIdIsKeptOnTheSendmailRoad)
 {
-    const TKMessage msg = MakeKMessage(QStringLiteral("Order"), QString(), QStringLiteral("Body"), false,
+    const OutgoingMessage msg = MakeKMessage(QStringLiteral("Order"), QString(), QStringLiteral("Body"), false,
                                        QStringLiteral("utf-8"), false);
     for (int i = 0; i < 2; ++i) {
         dmMailSend->MessageIdLocalPart = QStringLiteral("a1b2c3d4");
@@ -221,7 +221,7 @@ TEST_F(SendmailTest, DisplayFileNamesGrowUntilReset)
 // A reply handed to sendmail carries its threading headers too.
 TEST_F(SendmailTest, AReplyIsThreadedOnTheSendmailRoad)
 {
-    TKMessage msg = MakeKMessage(QStringLiteral("RE: Order"), QString(), QStringLiteral("Body"), false,
+    OutgoingMessage msg = MakeKMessage(QStringLiteral("RE: Order"), QString(), QStringLiteral("Body"), false,
                                  QStringLiteral("utf-8"), false);
     msg.Threading = ThreadOfThreeMessages();
     ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},

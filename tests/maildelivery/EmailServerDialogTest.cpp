@@ -198,11 +198,11 @@ TEST(EmailServerDialog, ARealRunIsShownFromStartToEnd)
     options.SmtpPort = QString::number(sink.Port());
     options.Threads = 2;
     options.TimeOut = 30;
-    TKMessage msg;
+    OutgoingMessage msg;
     msg.Subject = QStringLiteral("Hello");
     msg.Body = QStringLiteral("Hi");
     msg.PlainTextBody = QStringLiteral("Hi");
-    TSmtpAddress sender;
+    SmtpAddress sender;
     sender.Address = QStringLiteral("ann@origin.test");
 
     WatchedWindow window;
@@ -243,10 +243,10 @@ TEST(EmailServerDialog, AbortInTheWindowEndsARunThatWaits)
     options.SmtpPort = QString::number(silent.serverPort());
     options.Threads = 2;
     options.TimeOut = 60;
-    TKMessage msg;
+    OutgoingMessage msg;
     msg.Subject = QStringLiteral("Hello");
     msg.Body = QStringLiteral("Hi");
-    TSmtpAddress sender;
+    SmtpAddress sender;
     sender.Address = QStringLiteral("ann@origin.test");
 
     WatchedWindow window;

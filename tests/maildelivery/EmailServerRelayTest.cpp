@@ -52,17 +52,17 @@ struct Relay : RecordedSendHost {
     }
 };
 
-TSmtpAddress Sender()
+SmtpAddress Sender()
 {
-    TSmtpAddress s;
+    SmtpAddress s;
     s.Name = QStringLiteral("Ann Sender");
     s.Address = QStringLiteral("ann@origin.test");
     return s;
 }
 
-TKMessage PlainMessage()
+OutgoingMessage PlainMessage()
 {
-    TKMessage msg;
+    OutgoingMessage msg;
     msg.Subject = QStringLiteral("Price list");
     msg.Body = QStringLiteral("Our prices.");
     msg.CharSet = QStringLiteral("iso-8859-1");

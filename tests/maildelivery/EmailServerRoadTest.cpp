@@ -20,10 +20,10 @@ TEST(EmailServerRoadTest, MethodFiveGoesThroughTheMailServerOnceConnected)
     Options().SMTPTimeOut = 20;
     CreateMailSendModule();
     ConnectEmailServerRoad(*dmMailSend);
-    TKMessage msg;
+    OutgoingMessage msg;
     msg.Subject = QStringLiteral("Hello");
     msg.Body = QStringLiteral("Text");
-    TSmtpAddress sender;
+    SmtpAddress sender;
     sender.Name = QStringLiteral("Ann");
     sender.Address = QStringLiteral("ann@origin.test");
     EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("x@127.0.0.9")}, {}, {}, msg, {}, sender, false,

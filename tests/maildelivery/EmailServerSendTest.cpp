@@ -33,9 +33,9 @@ struct Road : RecordedSendHost {
     }
 };
 
-TSmtpAddress Sender()
+SmtpAddress Sender()
 {
-    TSmtpAddress s;
+    SmtpAddress s;
     s.Name = QStringLiteral("Ann Sender");
     s.Address = QStringLiteral("ann@origin.test");
     return s;
@@ -130,7 +130,7 @@ TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNam
             mx = {{10, "127.0.0.4"}};
         return AnswerMx(mx)(query);
     });
-    TKMessage msg;
+    OutgoingMessage msg;
     msg.Subject = QStringLiteral("RE: Your order");
     msg.Body = QStringLiteral("Thanks!");
     msg.CharSet = QStringLiteral("iso-8859-1");
@@ -212,7 +212,7 @@ TEST(EmailServerSendTest, AnHtmlReplyWithAnAttachmentReachesEveryRecipientAsAMes
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("%PDF-1.4 terms");
     f.close();
-    TKMessage msg;
+    OutgoingMessage msg;
     msg.Subject = QStringLiteral("RE: Your order");
     msg.HTMLFormat = true;
     msg.Body = QStringLiteral("<html><body><p>Thanks!</p></body></html>");
@@ -256,7 +256,7 @@ TEST(EmailServerSendTest, FailuresAreLoggedAndOnlyAllFailedIsAFailedSend)
     SmtpSink sink;
     ASSERT_TRUE(sink.Start(config)) << sink.Error().toStdString();
     DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
-    TKMessage msg;
+    OutgoingMessage msg;
     msg.Subject = QStringLiteral("Hello");
     msg.Body = QStringLiteral("Plain text");
     msg.CharSet = QStringLiteral("iso-8859-1");
@@ -286,7 +286,7 @@ TEST(EmailServerSendTest, FailuresAreLoggedAndOnlyAllFailedIsAFailedSend)
 TEST(EmailServerSendTest, ARunThatCannotStartSaysWhy)
 {
     DnsTestServer dns([](const QByteArray &) { return QList<QByteArray>(); });
-    TKMessage msg;
+    OutgoingMessage msg;
     msg.Subject = QStringLiteral("Hello");
     msg.Body = QStringLiteral("Text");
     QTemporaryDir dir;

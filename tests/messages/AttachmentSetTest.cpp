@@ -1,5 +1,5 @@
 #include "MessagesTestUtil.h"
-#include "shared/KFileRoutine.h"
+#include "shared/FileRoutines.h"
 
 #include <QFileInfo>
 #include <QUrl>

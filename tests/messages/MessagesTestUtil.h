@@ -35,11 +35,11 @@ protected:
         return folder + name;
     }
 
-    static TKMessage plainMessage(const QString &subject, const QString &body)
+    static OutgoingMessage plainMessage(const QString &subject, const QString &body)
     {
         return MakeKMessage(subject, body, QString(), false, QStringLiteral("utf-8"), false);
     }
-    static TSmtpAddress sender(const QString &address = QStringLiteral("ann@example.com"),
+    static SmtpAddress sender(const QString &address = QStringLiteral("ann@example.com"),
                                const QString &name = QStringLiteral("Ann Lee"))
     {
         return MakeSmtpAddress(address, name);

@@ -394,7 +394,7 @@ TEST_F(RecordServicesTest, LocatingRecords)
                 {QString(), -1}};
     for (const auto &ref : refs)
         EXPECT_EQ(dm->GetIssueContactIndex(ref.text), ref.contact) << ref.text.toStdString();
-    TSmtpAddress address = sender();
+    SmtpAddress address = sender();
     dm->GetIssueContactAddress(QStringLiteral("VRID%1").arg(issue), address);
     EXPECT_EQ(address.Address, QStringLiteral("zoe@example.com"));
     EXPECT_EQ(address.Name, QStringLiteral("Zoe Park"));

@@ -1,7 +1,7 @@
 #include "TestUtil.h"
 #include "platform/DateTime.h"
 #include "platform/MimeMessage.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

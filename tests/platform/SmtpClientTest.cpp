@@ -6,7 +6,7 @@
 #include "platform/SmtpClient.h"
 #include "platform/TlsTrust.h"
 #include "settings/LiveSettings.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QFile>
 #include <QScopeGuard>
 #include <QSslCertificate>
@@ -350,7 +350,7 @@ TEST(SmtpClientTest, TheUserTrustsTheAccountsCertificateOnceAndOnlyThatOne)
         return IniFile(settingsFile).ReadString(QStringLiteral("Servers"), QStringLiteral("SmtpServerCertificateSHA256"),
                                                 QString());
     };
-    const TSmtpServerSettings saved = Options().SmtpServer;
+    const SmtpServerSettings saved = Options().SmtpServer;
     const auto restore = qScopeGuard([&] { Options().SmtpServer = saved; });
     for (bool implicitTls : {false, true}) {
         SCOPED_TRACE(implicitTls ? "implicit" : "STARTTLS");

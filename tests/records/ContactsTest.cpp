@@ -11,9 +11,9 @@ namespace {
 
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
-TSmtpAddress Addr(const QString &address, const QString &name = QString())
+SmtpAddress Addr(const QString &address, const QString &name = QString())
 {
-    TSmtpAddress a;
+    SmtpAddress a;
     a.Address = address;
     a.Name = name;
     return a;
@@ -112,7 +112,7 @@ TEST_F(ContactsTest, NewContactGetsItsDetailsCountersAndGuessedNames)
 {
     Options().GuessFirstLastName = true;
     ASSERT_TRUE(ProcessSubscribe(Addr(QStringLiteral("ann@example.com"), QStringLiteral("Lee, Ann")),
-                                 Addr(QStringLiteral("ann.old@example.com")), TSmtpAddress(), TVdrAddress(),
+                                 Addr(QStringLiteral("ann.old@example.com")), SmtpAddress(), PostalAddress(),
                                  QStringLiteral("3/1/2024 9:30:00 AM"), nullptr, true, false, true));
     ASSERT_EQ(Count(QStringLiteral("Contacts")), 1);
     Table &t = *dm->tblContacts;
@@ -132,13 +132,13 @@ TEST_F(ContactsTest, NewContactGetsItsDetailsCountersAndGuessedNames)
 
     // The same address twice fills one slot only.
     ASSERT_TRUE(ProcessSubscribe(Addr(QStringLiteral("cy@example.com")), Addr(QStringLiteral("CY@example.com")),
-                                 Addr(QStringLiteral("cy2@example.com")), TVdrAddress(), QString(), nullptr, true, false,
+                                 Addr(QStringLiteral("cy2@example.com")), PostalAddress(), QString(), nullptr, true, false,
                                  true));
     EXPECT_EQ(ContactAddresses(GetContactIndexForAddress(Addr(QStringLiteral("cy2@example.com")), true, false)),
               (QStringList{QStringLiteral("cy@example.com"), {}, QStringLiteral("cy2@example.com"), {}, {}}));
 
     // An unreadable date stands for now; a name is joined from its parts.
-    TVdrAddress details;
+    PostalAddress details;
     details.FirstName = QStringLiteral("bob");
     details.LastName = QStringLiteral("brown");
     details.Company = QStringLiteral("Brown & Co");
@@ -153,7 +153,7 @@ TEST_F(ContactsTest, NewContactGetsItsDetailsCountersAndGuessedNames)
 TEST_F(ContactsTest, CustomFieldsOfANewContactAreWrittenAndTheirNamesKept)
 {
     const QStringList fields{QStringLiteral("Gender=Female"), QStringLiteral("Shoe=")};
-    ASSERT_TRUE(ProcessSubscribe(Addr(QStringLiteral("ann@example.com")), {}, {}, TVdrAddress(), QString(), &fields,
+    ASSERT_TRUE(ProcessSubscribe(Addr(QStringLiteral("ann@example.com")), {}, {}, PostalAddress(), QString(), &fields,
                                  true, false, false));
     const int c = GetContactIndexForAddress(Addr(QStringLiteral("ann@example.com")), true, false);
     EXPECT_EQ(SplitLines(ContactText(c, "CustomFields")), QStringList{QStringLiteral("Gender=Female")});
@@ -188,7 +188,7 @@ TEST_F(ContactsTest, AddressesWithoutAtSignNeverBecomeContacts)
 
     for (const char *address : {"", "   ", "postmaster", "@example.com"}) {
         try {
-            ProcessSubscribe(Addr(QLatin1String(address)), {}, {}, TVdrAddress(), QString(), nullptr, true, true, false);
+            ProcessSubscribe(Addr(QLatin1String(address)), {}, {}, PostalAddress(), QString(), nullptr, true, true, false);
             ADD_FAILURE() << "no error for '" << address << "'";
         } catch (const EVandorError &e) {
             EXPECT_EQ(e.message(), QStringLiteral("No Email specified"));
@@ -202,7 +202,7 @@ TEST_F(ContactsTest, FurtherAddressesOfAKnownContactMoveToTheFront)
     const int c = AddContactRow({QStringLiteral("ann@example.com"), QStringLiteral("old@example.com"), {}, {}, {},
                                  QStringLiteral("Ann Lee")});
     EXPECT_TRUE(ProcessSubscribe(Addr(QStringLiteral("old@example.com")), Addr(QStringLiteral("two@example.com")),
-                                 Addr(QStringLiteral("three@example.com")), TVdrAddress(), QString(), nullptr, true,
+                                 Addr(QStringLiteral("three@example.com")), PostalAddress(), QString(), nullptr, true,
                                  true, false));
     EXPECT_EQ(Count(QStringLiteral("Contacts")), 1);
     EXPECT_EQ(ContactAddresses(c),
@@ -499,7 +499,7 @@ TEST_F(ContactsTest, FilterCombosReadKindsAndFillTheSearchBox)
 TEST_F(ContactsTest, OpeningARecordFindsTheContactOrOffersANewOne)
 {
     QList<QPair<bool, QString>> shown;
-    dialogs.ContactRecordDialog = [&](bool isNew, const TSmtpAddress &a) {
+    dialogs.ContactRecordDialog = [&](bool isNew, const SmtpAddress &a) {
         shown << qMakePair(isNew, isNew ? a.Address : dm->tblContacts->FieldByName(QStringLiteral("Email")).AsString());
         return true;
     };
@@ -533,7 +533,7 @@ TEST_F(ContactsTest, FailureWhileAddingIsShownOnlyWhenInteractive)
         prompter.clear();
         services.log.clear();
         EXPECT_FALSE(ProcessSubscribe(Addr(QStringLiteral("new@example.com"), QStringLiteral("New Person")), {}, {},
-                                      TVdrAddress(), QString(), nullptr, true, interactive, false));
+                                      PostalAddress(), QString(), nullptr, true, interactive, false));
         if (interactive) {
             ASSERT_EQ(prompter.calls().size(), 1);
             EXPECT_TRUE(prompter.messages().at(0).startsWith(QStringLiteral("An error was encountered adding your contact:")));

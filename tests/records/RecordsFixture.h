@@ -32,7 +32,7 @@ protected:
         Options().GuessCountry = false;
         Options().GuessFirstLastName = true;
         Options().DefaultProfile.clear();
-        Options().DefaultEmailAddress = TSmtpAddress();
+        Options().DefaultEmailAddress = SmtpAddress();
         Options().ContactSearches.clear();
         Options().HistoryEmails.clear();
         ContactCustomFieldNames.clear();

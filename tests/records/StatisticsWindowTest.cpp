@@ -3,8 +3,8 @@
 #include "platform/Text.h"
 #include "records/StatisticsWindow.h"
 #include "records/ui/uStats.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QAbstractItemView>
 #include <QBarCategoryAxis>

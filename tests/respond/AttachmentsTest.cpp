@@ -6,7 +6,7 @@
 #include "respond/AttachmentLaunch.h"
 #include "respond/ui/fAttachments.h"
 #include "settings/LiveSettings.h"
-#include "shared/ui/ListBox_NoFocus.h"
+#include "shared/ui/NoFocusListBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,14 +119,14 @@ protected:
         frame.SetAttachmentsEnabled(true);
         frame.OnVisibilityChange = [this] { ++visibilityChanges; };
         frame.FileOpener = Recorder();
-        list = frame.findChild<TListBox_NoFocus *>(QStringLiteral("lbxAttachments"));
+        list = frame.findChild<NoFocusListBox *>(QStringLiteral("lbxAttachments"));
         ASSERT_TRUE(list);
     }
     void TearDown() override { Options() = saved; }
     LiveSettings saved = Options();
     QWidget host;
     TfraAttachment frame{&host};
-    TListBox_NoFocus *list = nullptr;
+    NoFocusListBox *list = nullptr;
     int changes = 0;
     int visibilityChanges = 0;
 };

@@ -4,9 +4,9 @@
 #include "respond/ui/dlgEditText.h"
 #include "respond/ui/dlgInsertLink.h"
 #include "respond/ui/fAttachments.h"
-#include "shared/APIClipboard.h"
-#include "shared/ui/KUrlRichEdit.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ClipboardBlocks.h"
+#include "shared/ui/UrlTextEdit.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -256,7 +256,7 @@ TEST_F(EditorFrameTest, InsertLinkDialogMakesTheSelectionALink)
         auto *text = dlg->findChild<QLineEdit *>(QStringLiteral("edtLinkText"));
         sawSelectionMode = !text->isEnabled() && text->text() == QStringLiteral("Selected Text");
         dlg->findChild<QLineEdit *>(QStringLiteral("edtLinkTo"))->setText(QStringLiteral("https://example.com/"));
-        QTest::mouseClick(dlg->findChild<TsitBitBtn *>(QStringLiteral("btnOK")), Qt::LeftButton);
+        QTest::mouseClick(dlg->findChild<GlyphButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
     });
     frame->InsertLink();
     EXPECT_TRUE(sawSelectionMode);
@@ -385,7 +385,7 @@ TEST_F(EditorFrameTest, EditingTheSourceReplacesTheBody)
         auto *memo = dlg->findChild<QPlainTextEdit *>(QStringLiteral("memText"));
         EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("before")));
         memo->setPlainText(QStringLiteral("<html><body><p>after</p></body></html>"));
-        QTest::mouseClick(dlg->findChild<TsitBitBtn *>(QStringLiteral("btnOK")), Qt::LeftButton);
+        QTest::mouseClick(dlg->findChild<GlyphButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
     });
     EXPECT_TRUE(frame->HandleShortcutKey(Qt::Key_E, Qt::ShiftModifier | Qt::AltModifier, nullptr));
     WaitIdle();
@@ -427,7 +427,7 @@ TEST_F(EditorFrameTest, LooksRightWithToolbarAndAttachments)
 #include "fields/ui/dlgConditionalText.h"
 #include "fields/ui/dlgFieldsDefaultValues.h"
 #include "shared/ui/FontComboBox.h"
-#include "shared/ui/KStringGrid.h"
+#include "shared/ui/StringGrid.h"
 #include <QToolButton>
 
 TEST_F(EditorFrameTest, FontCombosFollowTheDocumentAfterEveryLoad)

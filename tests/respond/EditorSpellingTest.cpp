@@ -4,9 +4,9 @@
 #include "WhenModal.h"
 #include "respond/EditorSpelling.h"
 #include "respond/ui/dlgSpelling.h"
-#include "shared/KFileRoutine.h"
-#include "shared/ui/KUrlRichEdit.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/FileRoutines.h"
+#include "shared/ui/UrlTextEdit.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

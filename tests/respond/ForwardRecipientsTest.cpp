@@ -12,8 +12,8 @@
 #include "respond/ui/uForwardingAddress.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
-#include "shared/ui/KPathLabel.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/PathLabel.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QAction>
 #include <QCheckBox>

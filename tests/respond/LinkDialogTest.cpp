@@ -5,8 +5,8 @@
 #include "respond/EditorRoutines.h"
 #include "respond/ui/dlgEditText.h"
 #include "respond/ui/dlgInsertLink.h"
-#include "shared/APIClipboard.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ClipboardBlocks.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,13 +100,13 @@ TEST_F(LinkDialog, RemembersTheLastEntriesAndRefusesAnEmptyTarget)
         EXPECT_FALSE(subject->isEnabled());
         QTimer::singleShot(0, &dlg, [&] {
             to->clear();
-            QTest::mouseClick(dlg.findChild<TsitBitBtn *>(QStringLiteral("btnOK")), Qt::LeftButton);
+            QTest::mouseClick(dlg.findChild<GlyphButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
             EXPECT_TRUE(dlg.isVisible()) << "an empty target keeps the dialog open";
             QTest::keyClicks(to, QStringLiteral("news@example.com"));
             type->setCurrentIndex(1);
             EXPECT_TRUE(subject->isEnabled());
             dlg.findChild<QLineEdit *>(QStringLiteral("edtLinkText"))->setText(QStringLiteral("Sign off"));
-            QTest::mouseClick(dlg.findChild<TsitBitBtn *>(QStringLiteral("btnOK")), Qt::LeftButton);
+            QTest::mouseClick(dlg.findChild<GlyphButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
         });
         dlg.show();
         dlg.grab().save(QStringLiteral("/tmp/e1_insertlink.png"));
@@ -151,7 +151,7 @@ TEST(EditTextDialog, CheckBoxDecidesWhetherTheMemoIsUsed)
     SetClipboardText(QStringLiteral("pasted"));
     memo->setPlainText(QStringLiteral("start "));
     memo->moveCursor(QTextCursor::End);
-    QTest::mouseClick(dlg.findChild<TsitBitBtn *>(QStringLiteral("btnPaste")), Qt::LeftButton);
+    QTest::mouseClick(dlg.findChild<GlyphButton *>(QStringLiteral("btnPaste")), Qt::LeftButton);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("start pasted"));
     QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(memo->textCursor().selectedText(), QStringLiteral("start pasted"));

@@ -17,9 +17,9 @@
 #include "respond/ui/fAttachments.h"
 #include "respond/ui/uDisplayROMsg.h"
 #include "respond/ui/uMessageView.h"
-#include "shared/KDateUtils.h"
-#include "shared/ui/KUrlRichEdit.h"
-#include "shared/ui/ListBox_NoFocus.h"
+#include "shared/DatePeriods.h"
+#include "shared/ui/UrlTextEdit.h"
+#include "shared/ui/NoFocusListBox.h"
 #include "shell/MessageCommands.h"
 #include "RecordingMessageCommands.h"
 #include "ScopedService.h"
@@ -247,7 +247,7 @@ TEST_F(MessageViewTest, ShowsTheRecordsOfEachMessageTable)
         EXPECT_FALSE(view->Editor->HTMLMode());
         EXPECT_EQ(view->Editor->TextEditor->toPlainText(), m.body);
         EXPECT_EQ(view->Message().Subject, m.subject);
-        const TSmtpAddress sender = view->GetSenderAddress();
+        const SmtpAddress sender = view->GetSenderAddress();
         EXPECT_EQ(sender.Address, QStringLiteral("ann@example.com"));
         EXPECT_EQ(sender.Name, QStringLiteral("Ann Smith"));
         EXPECT_EQ(view->GetFirstToAddress().Address, QStringLiteral("support@example.com"));
@@ -410,10 +410,10 @@ TEST_F(MessageViewTest, ClickingAnAddressOpensItsContactRecord)
     NewView();
     Msg m;
     ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, m)));
-    QList<TSmtpAddress> opened;
+    QList<SmtpAddress> opened;
     ScriptedRecordDialogs dialogs;
     ScopedService<RecordDialogHooks> dialogsService(&ProgramServices::recordDialogs, &dialogs);
-    dialogs.ContactRecordDialog = [&](bool isNew, const TSmtpAddress &address) {
+    dialogs.ContactRecordDialog = [&](bool isNew, const SmtpAddress &address) {
         EXPECT_TRUE(isNew);   // no contact yet: the offer to create one was taken
         opened << address;
         return false;

@@ -137,7 +137,7 @@ TEST_F(Recipients, FrameFieldsListsAndDialogs)
 {
     Options().SendMethod = smSMTP;
     TrfmMessageRecipients frame;
-    frame.Setup(TSmtpAddress(), true, true);
+    frame.Setup(SmtpAddress(), true, true);
     frame.show();
     EXPECT_EQ(frame.findChild<QLineEdit *>(QStringLiteral("edtTo"))->focusPolicy(), Qt::ClickFocus);
     EXPECT_NE(frame.findChild<QLineEdit *>(QStringLiteral("edtSubject"))->focusPolicy(), Qt::ClickFocus);
@@ -204,7 +204,7 @@ TEST_F(StoredRecipients, LoadedFromTheCurrentRowOfATable)
     const int empty = add(QString(), QString(), QString());
 
     TrfmMessageRecipients frame;
-    frame.Setup(TSmtpAddress(), true, true);
+    frame.Setup(SmtpAddress(), true, true);
     frame.show();
     frame.SetTo(QStringLiteral("old@example.com"));
     frame.SetBcc(QStringLiteral("old-bcc@example.com"));

@@ -35,8 +35,8 @@ public:
     qint64 messageIndex = -1;
     qint64 outboxIndex = -1;
     bool hasOriginal = true;
-    TKMessage original;
-    TSmtpAddress originalSender;
+    OutgoingMessage original;
+    SmtpAddress originalSender;
     QStringList originalTo, originalCc, originalAttachments;
     double originalDate = 0;
     qint64 originalInternalId = 0;
@@ -59,7 +59,7 @@ public:
     bool spellingFinishes = true;
 
     QString subject, to, cc, bcc;
-    TSmtpAddress sender;
+    SmtpAddress sender;
     bool urgent = false;
     QStringList attachments;
 
@@ -68,8 +68,8 @@ public:
     qint64 MessageIndex() const override { return messageIndex; }
     qint64 OutboxIndex() const override { return outboxIndex; }
     bool HasOriginal() const override { return hasOriginal; }
-    TKMessage Original() const override { return original; }
-    TSmtpAddress OriginalSender() const override { return originalSender; }
+    OutgoingMessage Original() const override { return original; }
+    SmtpAddress OriginalSender() const override { return originalSender; }
     QStringList OriginalTo() const override { return originalTo; }
     QStringList OriginalCc() const override { return originalCc; }
     QStringList OriginalAttachments() const override { return originalAttachments; }
@@ -118,8 +118,8 @@ public:
         QString &field = kind == 1 ? cc : kind == 2 ? bcc : to;
         field = AppendRecipients(field, addresses, skipIgnored);
     }
-    TSmtpAddress SenderAddress() const override { return sender; }
-    void SetSenderAddress(const TSmtpAddress &value) override { sender = value; }
+    SmtpAddress SenderAddress() const override { return sender; }
+    void SetSenderAddress(const SmtpAddress &value) override { sender = value; }
     bool ValidateRecipients(QStringList &toList, QStringList &ccList, QStringList &bccList) override
     {
         return ValidateRecipientFields(to, cc, bcc, toList, ccList, bccList);
@@ -230,9 +230,9 @@ protected:
     // An Inbox message from Ann Lee; its Index, and the view set up to answer it.
     qint64 AddInboxMessage(const QString &subject, const QString &body, bool html = false)
     {
-        TKMessage m = MakeKMessage(subject, body, html ? QStringLiteral("Plain of ") + subject : body, html,
+        OutgoingMessage m = MakeKMessage(subject, body, html ? QStringLiteral("Plain of ") + subject : body, html,
                                    QString(), false);
-        const TSmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@customer.example"), QStringLiteral("Ann Lee"));
+        const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@customer.example"), QStringLiteral("Ann Lee"));
         EXPECT_TRUE(AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"),
                                       QStringList{QStringLiteral("sales@vendor.example")}, QStringList(), QString(),
                                       profileIndex, false, false, QString(), false, QStringList(), m, sender));

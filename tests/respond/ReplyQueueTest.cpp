@@ -2,7 +2,7 @@
 // the side effects and the original.
 #include "ReplyFixture.h"
 #include "mail/MailSoftware.h"
-#include "shared/KFileRoutine.h"
+#include "shared/FileRoutines.h"
 #include "ScopedService.h"
 #include "shell/MessageCommands.h"
 
@@ -16,7 +16,7 @@ public:
         return false;
     }
     bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
-                             const TImapServerSettings &) override
+                             const ImapServerSettings &) override
     {
         return SelectFolder(Heading, FolderText, AllowInbox);
     }
@@ -243,7 +243,7 @@ TEST_F(ReplyQueueTest, ANewMessageIsQueuedWithoutMarkingAnything)
 
 TEST_F(ReplyQueueTest, AReplyFromTheHistoryMarksTheHistoryRecord)
 {
-    TKMessage m = MakePlainKMessage(QStringLiteral("Old question"), QStringLiteral("Old body"), false);
+    OutgoingMessage m = MakePlainKMessage(QStringLiteral("Old question"), QStringLiteral("Old body"), false);
     ASSERT_TRUE(AddMessageToHistory(QStringList{QStringLiteral("sales@vendor.example")}, {}, {}, 7, 0, QString(),
                                     profileIndex, 0, -1, 5, 100, 0, 0, m, view.originalSender, 45000.0));
     const qint64 index = Value(*dm, QStringLiteral("SELECT MAX(\"Index\") FROM History")).toLongLong();

@@ -269,7 +269,7 @@ TEST_F(RespondWindowTest, MessageWithoutAttachmentsLeavesTheViewerOutOfUse)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("%PDF-1.4 test");
     }
-    const TKMessage message = MakePlainKMessage(QStringLiteral("Invoice"), QStringLiteral("See the invoice."), false);
+    const OutgoingMessage message = MakePlainKMessage(QStringLiteral("Invoice"), QStringLiteral("See the invoice."), false);
     ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{QStringLiteral("me@example.com")},
                                   QStringList(), QString(), -1, false, false, QString(), true, QStringList{file},
                                   message, MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));

@@ -10,17 +10,17 @@
 #include "respond/ui/fMessageRecipients.h"
 #include "respond/ui/uResponsePanel.h"
 #include "fields/ui/dlgFieldsSelect.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 #include "WhenModal.h"
 #include "htmledit/ui/dlgImageProperties.h"
 #include "platform/RegistryStore.h"
 #include "respond/EditorSpelling.h"
 #include "respond/ui/dlgSpelling.h"
 #include "settings/SettingsFile.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include "shared/ui/PriorityToolBar.h"
-#include "shared/KFileRoutine.h"
-#include "shared/ui/KUrlRichEdit.h"
+#include "shared/FileRoutines.h"
+#include "shared/ui/UrlTextEdit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -44,7 +44,7 @@ public:
     QList<bool> movedOn;
     int nextCalls = 0, closed = 0;
     bool pending = false;
-    TSmtpAddress defaultSender;
+    SmtpAddress defaultSender;
 
     int Mode() const override { return v->mode; }
     Table *SourceTable() const override { return v->source; }
@@ -52,9 +52,9 @@ public:
     qint64 OutboxIndex() const override { return v->outboxIndex; }
     Table *GetCurrentTable() const override { return v->source; }
     qint64 GetCurrentMessageIndex() const override { return v->messageIndex; }
-    TSmtpAddress DefaultSender() const override { return defaultSender; }
+    SmtpAddress DefaultSender() const override { return defaultSender; }
     bool HasOriginalMessage() const override { return v->hasOriginal; }
-    TKMessage GetOriginalMessage() const override { return v->original; }
+    OutgoingMessage GetOriginalMessage() const override { return v->original; }
     QStringList GetOriginalToList() const override { return v->originalTo; }
     QStringList GetOriginalCcList() const override { return v->originalCc; }
     QStringList GetOriginalAttachments() const override { return v->originalAttachments; }
@@ -64,7 +64,7 @@ public:
     QString GetOriginalHeader() const override { return v->originalHeader; }
     bool IsOriginalPending() const override { return pending; }
     void SetOriginalPending(bool value) override { pending = value; }
-    TSmtpAddress GetOriginalSenderAddress() const override { return v->originalSender; }
+    SmtpAddress GetOriginalSenderAddress() const override { return v->originalSender; }
     TMsgFieldsForRuleEval GetOriginalRuleFields() const override
     {
         TMsgFieldsForRuleEval fields;
@@ -390,7 +390,7 @@ TEST_F(ResponsePanelTest, ArchiveMovesTheOriginalToTheHistory)
 TEST_F(ResponsePanelTest, AnOutboxMessageIsLoadedAndRewritten)
 {
     const QString file = WriteFile(QStringLiteral("invoice.txt"), "invoice");
-    const TKMessage queued = MakePlainKMessage(QStringLiteral("Your invoice"), QStringLiteral("Invoice attached."), true);
+    const OutgoingMessage queued = MakePlainKMessage(QStringLiteral("Your invoice"), QStringLiteral("Invoice attached."), true);
     ASSERT_TRUE(AddMessageToOutbox(QStringList{QStringLiteral("Ann Lee <ann@customer.example>")},
                                    QStringList{QStringLiteral("boss@customer.example")}, QStringList(), true, 0, 0,
                                    plainResponse, profileIndex, true, QStringList{file}, queued,
@@ -448,7 +448,7 @@ TEST_F(ResponsePanelTest, TheEditorsSpellCheckerAcceptsTheRepliesNames)
 TEST_F(ResponsePanelTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
 {
     panel->SetNavigationItems(true, true, true);
-    TPriorityToolBar *bar = panel->tbrSending;
+    PriorityToolBar *bar = panel->tbrSending;
     const QList<QAction *> priority{panel->tbiSendMessage, panel->tbitForward, panel->tbitPending,
                                     panel->tbitArchive,    panel->tbiDelete,   panel->tbiNext,
                                     panel->tbiPrevious,    panel->tbiAttach,   panel->tbiSpell};
@@ -664,9 +664,9 @@ TEST_F(ResponsePanelTest, SpellingStopsAtTheQuotedOriginal)
 TEST_F(ResponsePanelTest, NothingElseRunsInsideALoad)
 {
     const qint64 first = view.messageIndex;
-    const TKMessage firstMessage = view.original;
+    const OutgoingMessage firstMessage = view.original;
     AddInboxMessage(QStringLiteral("Refund please"), QStringLiteral("The gizmo broke."));
-    const TKMessage second = view.original;
+    const OutgoingMessage second = view.original;
     const qint64 secondIndex = view.messageIndex;
     view.messageIndex = first;
     view.original = firstMessage;

@@ -16,13 +16,13 @@
 #include "settings/StationeryList.h"
 #include "settings/ui/uAboutBox.h"
 #include "settings/ui/uHelp.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include "settings/ui/uMailAccounts.h"
 #include "settings/ui/uOptions.h"
 #include "settings/ui/uOtherOptions.h"
-#include "shared/kSecurity.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/PasswordScrambling.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/GlyphButton.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QHostAddress>
@@ -194,7 +194,7 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
     Click(dlg.imapAccount->chkImapStartTLS);
     Click(dlg.imapAccount->chkImapServerFilesSent);
     Type(dlg.edtMaildirPath, QStringLiteral("/var/mail/desk"));
-    const TImapServerSettings &a = Options().ImapServer;
+    const ImapServerSettings &a = Options().ImapServer;
     EXPECT_EQ(a.Server, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(a.Port, 1143);
     EXPECT_EQ(a.UserName, QStringLiteral("desk"));
@@ -433,7 +433,7 @@ TEST_F(AccountDialogsTest, SingleAddressDialog)
         EXPECT_EQ(dlg.isVisible(), !c.closes) << c.email.toStdString();
     }
     // Through the settings: the prompt shows without accelerators.
-    TSmtpAddress address = MakeSmtpAddress(QString(), QStringLiteral("Ann"));
+    SmtpAddress address = MakeSmtpAddress(QString(), QStringLiteral("Ann"));
     QTimer::singleShot(0, [&] {
         auto *d = qobject_cast<TdlgAskEmail *>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);

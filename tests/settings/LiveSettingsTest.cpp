@@ -6,7 +6,7 @@
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "platform/FormatSettings.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -306,13 +306,13 @@ TEST_F(LiveSettingsDialogs, SenderAddressCheck)
     };
 
     // A valid address asks nothing.
-    TSmtpAddress good = MakeSmtpAddress(QStringLiteral("me@example.com"), QStringLiteral("Me"));
+    SmtpAddress good = MakeSmtpAddress(QStringLiteral("me@example.com"), QStringLiteral("Me"));
     EXPECT_TRUE(s.CheckSenderAddress(good));
     EXPECT_TRUE(prompter.calls().isEmpty());
 
     // "No" to the question. (An empty address is refused by every check; the
     // syntax rules themselves are the mail subsystem's.)
-    TSmtpAddress bad = MakeSmtpAddress(QString(), QStringLiteral("Me"));
+    SmtpAddress bad = MakeSmtpAddress(QString(), QStringLiteral("Me"));
     prompter.answer(mrNo);
     EXPECT_FALSE(s.CheckSenderAddress(bad));
     EXPECT_EQ(shown, 0);
@@ -334,7 +334,7 @@ TEST_F(LiveSettingsDialogs, SenderAddressCheck)
     EXPECT_EQ(s.DefaultEmailAddress.Address, QStringLiteral("ann@example.com"));
 
     // With a default sender already set, it stays.
-    TSmtpAddress other = MakeSmtpAddress(QString(), QStringLiteral("X"));
+    SmtpAddress other = MakeSmtpAddress(QString(), QStringLiteral("X"));
     answers = {{QString(), QStringLiteral("bob@example.com")}};
     prompter.answer(mrYes);
     EXPECT_TRUE(s.CheckSenderAddress(other));

@@ -7,9 +7,9 @@
 #include "settings/ShellInterfaces.h"
 #include "settings/ui/uMailAccounts.h"
 #include "settings/ui/uOptions.h"
-#include "shared/kSecurity.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/PasswordScrambling.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/GlyphButton.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -480,7 +480,7 @@ TEST_F(OptionsDialogTest, ProfilesOrderAndSinglePage)
     host.profiles = {QStringLiteral("4")};
     dlg->FillProfileList();
     dlg->lbxProfiles->setCurrentRow(0);
-    Click(dlg->findChild<TsitBitBtn *>(QStringLiteral("btnDeleteProfile")));
+    Click(dlg->findChild<GlyphButton *>(QStringLiteral("btnDeleteProfile")));
     EXPECT_EQ(prompter.messages().last(),
               QStringLiteral("You only have one profile.  You will need to create a new profile before deleting your "
                              "current profile."));

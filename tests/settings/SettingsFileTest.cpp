@@ -7,8 +7,8 @@
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "platform/Text.h"
-#include "shared/KRoutine.h"
-#include "shared/kSecurity.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/PasswordScrambling.h"
 #include "settings/SettingsFile.h"
 #include <QDir>
 #include <QFile>
@@ -53,7 +53,7 @@ public:
         if (onWizard)
             onWizard();
     }
-    void CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature) override
+    void CreateDefaultProfile(const SmtpAddress &sender, const QString &signature) override
     {
         calls << QStringLiteral("profile:") + sender.Address;
         EXPECT_EQ(signature, DefaultProfileSignature);
@@ -771,7 +771,7 @@ TEST_F(SettingsFileTest, StartUpErrorsAreReportedAndLoadingGoesOn)
 TEST_F(SettingsFileTest, ServerRecordsThroughTheirOwnRoutines)
 {
     IniFile ini;
-    TSmtpServerSettings smtp = MakeSmtpServerSettings(QStringLiteral("  smtp.example.com "), true, QStringLiteral(" ann "),
+    SmtpServerSettings smtp = MakeSmtpServerSettings(QStringLiteral("  smtp.example.com "), true, QStringLiteral(" ann "),
                                                       QStringLiteral(" pw "), true, 465);
     SaveServerSettingsSMTP(ini, QStringLiteral("Servers"), QStringLiteral("SmtpServer"), smtp);
     EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("Servers")),
@@ -779,13 +779,13 @@ TEST_F(SettingsFileTest, ServerRecordsThroughTheirOwnRoutines)
                            QStringLiteral("SmtpServerUsername=ann"),
                            QStringLiteral("SmtpServerPasswordX=") + EncryptPassword(QStringLiteral(" pw ")),
                            QStringLiteral("SmtpServerUseSSL=True"), QStringLiteral("SmtpServerPort=465")}));
-    TSmtpServerSettings back;
+    SmtpServerSettings back;
     LoadServerSettingsSMTP(ini, QStringLiteral("Servers"), QStringLiteral("SMTPSERVER"), back);
     EXPECT_EQ(back.Server, QStringLiteral("smtp.example.com"));
     EXPECT_EQ(back.Password, QStringLiteral(" pw "));
     EXPECT_EQ(back.Port, 465);
 
-    TPopServerSettings pop = MakePopServerSettings(QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"), true, 1);
+    PopServerSettings pop = MakePopServerSettings(QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"), true, 1);
     LoadServerSettingsPOP(ini, QStringLiteral("Servers"), QStringLiteral("PopServer"), pop);
     EXPECT_EQ(pop.Server, QString());
     EXPECT_FALSE(pop.UseSSL);

@@ -15,10 +15,10 @@
 #include "settings/ui/SettingsControls.h"
 #include "settings/SetupWizardRules.h"
 #include "settings/ui/uSetupWizard.h"
-#include "shared/KRoutine.h"
-#include "shared/kSecurity.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/PasswordScrambling.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/GlyphButton.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,15 +58,15 @@ public:
     void GetProductNames(QStringList &names) override { names = products; }
     void ImportProductNames(const QStringList &names) override { imported << names; }
     void SaveDatabase() override { ++databaseSaves; }
-    QString PersonalizeSignature(const QString &signature, const TKProfile &profile, const TSmtpAddress &) override
+    QString PersonalizeSignature(const QString &signature, const TKProfile &profile, const SmtpAddress &) override
     {
         return signature + QStringLiteral("|") + profile.Sender.Name;
     }
-    QList<TImapServerSettings> accounts; // the account of each folder look-up
+    QList<ImapServerSettings> accounts; // the account of each folder look-up
     // The folder as the account spells it comes back for the name; with
     // realFolders the account is asked.
     bool realFolders = false;
-    bool CreateMailFolder(const TImapServerSettings &account, const QString &name, QString &folder) override
+    bool CreateMailFolder(const ImapServerSettings &account, const QString &name, QString &folder) override
     {
         created << name;
         accounts << account;
@@ -782,7 +782,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
         ImapClient::SetDefaultAdditionalCaCertificates({});
         ImapClient::SetDefaultTimeouts(30000, 60000);
     });
-    TImapServerSettings account;
+    ImapServerSettings account;
     account.Server = QStringLiteral("127.0.0.1");
     account.Port = dovecot.ImapsPort();
     account.UserName = dovecot.UserName();

@@ -2,8 +2,8 @@
 
 #include "ScriptedPrompter.h"
 #include "platform/Text.h"
-#include "shared/KRoutine.h"
-#include "shared/ui/AgOpenDialog.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/ui/ImageOpenDialog.h"
 #include "shared/ui/ColorComboBox.h"
 #include "shared/ui/FontComboBox.h"
 
@@ -17,11 +17,11 @@ class ComboBoxesTest : public UiTest {};
 
 TEST_F(ComboBoxesTest, ColourComboListsTheNamedColoursAndCustom)
 {
-    TColorComboBox box;
+    ColorComboBox box;
     ASSERT_EQ(box.count(), 17);
     EXPECT_EQ(box.currentIndex(), 0);
     EXPECT_EQ(box.HTMLcolor(), QStringLiteral("#000000"));
-    EXPECT_EQ(TColorComboBox::ColorName(7), QStringLiteral("Red"));
+    EXPECT_EQ(ColorComboBox::ColorName(7), QStringLiteral("Red"));
     EXPECT_EQ(box.ItemColor(7), clRed);
     EXPECT_EQ(box.ItemColor(15), clTeal);
     // Item texts turn back into their colours.
@@ -42,7 +42,7 @@ TEST_F(ComboBoxesTest, HtmlColourSelectsTheItem)
         {"#ff0000", "#FF0000", 7, clRed},
         {"#008080", "#008080", 15, clTeal},
         {"", "#000000", 0, clBlack},
-        {"#FF8000", "#FF8000", TColorComboBox::CustomIndex, 0x0080FF},
+        {"#FF8000", "#FF8000", ColorComboBox::CustomIndex, 0x0080FF},
         // Unreadable texts stand for white and read back in the readable form.
         {"xyz", "#FFFFFF", 3, clWhite},
         {"#GG0000", "#FFFFFF", 3, clWhite},
@@ -50,7 +50,7 @@ TEST_F(ComboBoxesTest, HtmlColourSelectsTheItem)
     };
     for (const HtmlCase &c : cases) {
         SCOPED_TRACE(c.written);
-        TColorComboBox box;
+        ColorComboBox box;
         box.SetColorValue(clNavy);
         box.SetHTMLcolor(QString::fromLatin1(c.written));
         EXPECT_EQ(box.HTMLcolor(), QString::fromLatin1(c.readBack));
@@ -61,20 +61,20 @@ TEST_F(ComboBoxesTest, HtmlColourSelectsTheItem)
 
 TEST_F(ComboBoxesTest, ColourWithoutNameBecomesTheCustomItem)
 {
-    TColorComboBox box;
+    ColorComboBox box;
     box.SetColorValue(0x0080FF);   // red 255, green 128, blue 0
-    EXPECT_EQ(box.currentIndex(), int(TColorComboBox::CustomIndex));
+    EXPECT_EQ(box.currentIndex(), int(ColorComboBox::CustomIndex));
     EXPECT_EQ(box.HTMLcolor(), QStringLiteral("#FF8000"));
-    EXPECT_EQ(box.ItemColor(TColorComboBox::CustomIndex), 0x0080FF);
+    EXPECT_EQ(box.ItemColor(ColorComboBox::CustomIndex), 0x0080FF);
     box.SetColorValue(clPurple);
     EXPECT_EQ(box.currentIndex(), 6);
 }
 
 TEST_F(ComboBoxesTest, ChoosingWithTheKeyboardSetsTheColour)
 {
-    TColorComboBox box;
+    ColorComboBox box;
     int changes = 0;
-    QObject::connect(&box, &TColorComboBox::OnChange, &box, [&] { ++changes; });
+    QObject::connect(&box, &ColorComboBox::OnChange, &box, [&] { ++changes; });
     box.show();
     Input::keyClick(&box, Qt::Key_Down);
     EXPECT_EQ(box.ColorValue(), clGray);
@@ -94,7 +94,7 @@ TEST_F(ComboBoxesTest, CustomItemOpensTheColourDialogAndKeepsCustomColours)
         color = QColor(255, 128, 0);
         return true;
     };
-    TColorComboBox box;
+    ColorComboBox box;
     box.SetColorFile(file);
     box.SetColorValue(clBlue);
     box.show();
@@ -104,13 +104,13 @@ TEST_F(ComboBoxesTest, CustomItemOpensTheColourDialogAndKeepsCustomColours)
     EXPECT_EQ(offered[1], QColor(128, 128, 128));   // "ColorB=808080"
     EXPECT_EQ(offered[4], QColor(0, 0, 128));       // "ColorE=800000" is blue, green, red
     EXPECT_EQ(box.HTMLcolor(), QStringLiteral("#FF8000"));
-    EXPECT_EQ(box.currentIndex(), int(TColorComboBox::CustomIndex));
+    EXPECT_EQ(box.currentIndex(), int(ColorComboBox::CustomIndex));
 
     QString saved;
     ASSERT_TRUE(ReadTextFile(file, saved));
     EXPECT_TRUE(saved.startsWith(QStringLiteral("ColorA=030201\r\nColorB=808080\r\n"))) << saved.toStdString();
     // The next opening offers what the file keeps.
-    EXPECT_EQ(TColorComboBox::LoadCustomColors(file)[0], QColor(1, 2, 3));
+    EXPECT_EQ(ColorComboBox::LoadCustomColors(file)[0], QColor(1, 2, 3));
 }
 
 TEST_F(ComboBoxesTest, CancellingTheColourDialogKeepsThePreviousColour)
@@ -119,7 +119,7 @@ TEST_F(ComboBoxesTest, CancellingTheColourDialogKeepsThePreviousColour)
         color = Qt::green;
         return false;
     };
-    TColorComboBox box;
+    ColorComboBox box;
     box.SetColorValue(clMaroon);
     box.show();
     Input::keyClick(&box, Qt::Key_End);
@@ -130,7 +130,7 @@ TEST_F(ComboBoxesTest, CancellingTheColourDialogKeepsThePreviousColour)
 
 TEST_F(ComboBoxesTest, FontComboListsFamiliesAndSelectsByName)
 {
-    TExFontComboBox box;
+    FontComboBox box;
     ASSERT_GT(box.count(), 0);
     EXPECT_EQ(box.maxVisibleItems(), 16);
     for (int i = 0; i < box.count(); ++i)
@@ -144,18 +144,18 @@ TEST_F(ComboBoxesTest, FontComboListsFamiliesAndSelectsByName)
 
     box.SetTTonly(true);
     for (int i = 0; i < box.count(); ++i)
-        EXPECT_TRUE(TExFontComboBox::IsTrueType(box.itemText(i))) << box.itemText(i).toStdString();
+        EXPECT_TRUE(FontComboBox::IsTrueType(box.itemText(i))) << box.itemText(i).toStdString();
 }
 
 TEST_F(ComboBoxesTest, RendersTheCombos)
 {
     QWidget form;
     auto *l = new QVBoxLayout(&form);
-    auto *font = new TExFontComboBox(&form);
+    auto *font = new FontComboBox(&form);
     font->SetFontName(font->itemText(0));
-    auto *color = new TColorComboBox(&form);
+    auto *color = new ColorComboBox(&form);
     color->SetColorValue(clRed);
-    auto *plain = new TColorComboBox(&form);
+    auto *plain = new ColorComboBox(&form);
     plain->SetShowText(false);
     plain->SetColorValue(0x0080FF);
     l->addWidget(font);
@@ -181,8 +181,8 @@ TEST_F(ComboBoxesTest, OpenDialogGoesThroughThePrompter)
 {
     ScriptedPrompter prompter;
     prompter.answerText(QStringLiteral("/tmp/picture.jpg"));
-    TAgOpenDialog dlg;
-    dlg.SetDefaultView(TAgOpenDialog::ovThumbnails);
+    ImageOpenDialog dlg;
+    dlg.SetDefaultView(ImageOpenDialog::ovThumbnails);
     dlg.Title = QStringLiteral("Insert Image");
     dlg.FileName = QStringLiteral("/home/user/Pictures/old.png");
     dlg.Filter = QStringLiteral("Images (*.jpg)|*.jpg");

@@ -1,10 +1,10 @@
 #include "UiTestUtil.h"
 
-#include "shared/ui/KHeaderPanel2.h"
-#include "shared/ui/KPathLabel.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/KStringGrid.h"
-#include "shared/ui/KUrlRichEdit.h"
+#include "shared/ui/HeaderPanel.h"
+#include "shared/ui/PathLabel.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/StringGrid.h"
+#include "shared/ui/UrlTextEdit.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -18,12 +18,12 @@ class EditControlsTest : public UiTest {};
 // A form with the spin edit and a second control to move the focus to.
 struct SpinForm {
     QWidget form;
-    TKSpinEdit *spn;
+    SpinEdit *spn;
     QLineEdit *other;
     SpinForm()
     {
         auto *l = new QVBoxLayout(&form);
-        spn = new TKSpinEdit(&form);
+        spn = new SpinEdit(&form);
         spn->setObjectName(QStringLiteral("spnValue"));
         other = new QLineEdit(&form);
         l->addWidget(spn);
@@ -68,7 +68,7 @@ TEST_F(EditControlsTest, SpinEditLimitsWhenLeaving)
 
 TEST_F(EditControlsTest, SpinEditTextThatIsNoNumberReadsAsMinValue)
 {
-    TKSpinEdit spn;
+    SpinEdit spn;
     EXPECT_EQ(spn.text(), QStringLiteral("0"));
     spn.SetMinValue(3);
     spn.SetMaxValue(9);
@@ -125,17 +125,17 @@ TEST_F(EditControlsTest, GridEllipsisKeepsOneCharacterAtLeast)
 {
     const QFontMetrics fm(QApplication::font());
     const QString text = QStringLiteral("Customer Address");
-    EXPECT_EQ(TKStringGrid::EllipsizedText(fm, text, 1000), text);
+    EXPECT_EQ(StringGrid::EllipsizedText(fm, text, 1000), text);
     // Narrower than "..." plus margins: one character and "...".
-    EXPECT_EQ(TKStringGrid::EllipsizedText(fm, text, 2), QStringLiteral("C..."));
+    EXPECT_EQ(StringGrid::EllipsizedText(fm, text, 2), QStringLiteral("C..."));
     // Trailing spaces go before "...".
     const int roomForCustomer = fm.horizontalAdvance(QStringLiteral("Customer ...")) ;
-    EXPECT_EQ(TKStringGrid::EllipsizedText(fm, text, roomForCustomer), QStringLiteral("Customer..."));
+    EXPECT_EQ(StringGrid::EllipsizedText(fm, text, roomForCustomer), QStringLiteral("Customer..."));
 }
 
 TEST_F(EditControlsTest, GridAutoColumnWidths)
 {
-    TKStringGrid grid;
+    StringGrid grid;
     grid.SetColCount(3);
     grid.SetRowCount(3);
     grid.resize(300, 120);
@@ -145,7 +145,7 @@ TEST_F(EditControlsTest, GridAutoColumnWidths)
         grid.SetColWidths(c, 50);
 
     grid.SetAutoWidthColumn(1);
-    grid.SetAutoColumnWidthMode(TKStringGrid::acwAutoSizeColumn);
+    grid.SetAutoColumnWidthMode(StringGrid::acwAutoSizeColumn);
     // The auto column takes what the others leave: client - 2 x (50 + 1) - 1;
     // the others share their room again, the last one taking the rest.
     EXPECT_EQ(grid.ColWidths(1), client - 2 * 51 - 1);
@@ -159,13 +159,13 @@ TEST_F(EditControlsTest, GridAutoColumnWidths)
     grid.UpdateColumnWidths();
     EXPECT_EQ(grid.ColWidths(1), 39);
 
-    grid.SetAutoColumnWidthMode(TKStringGrid::acwEqualWidths);
+    grid.SetAutoColumnWidthMode(StringGrid::acwEqualWidths);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(grid.ColWidths(c), client / 3);
 
     grid.SetCells(2, 1, QStringLiteral("A much longer cell text"));
     grid.SetAutoWidthColumn(2);
-    grid.SetAutoColumnWidthMode(TKStringGrid::acwFitToColumnTextWidth);
+    grid.SetAutoColumnWidthMode(StringGrid::acwFitToColumnTextWidth);
     EXPECT_EQ(grid.ColWidths(2), grid.fontMetrics().horizontalAdvance(QStringLiteral("A much longer cell text")) + 9);
 }
 
@@ -174,14 +174,14 @@ TEST_F(EditControlsTest, GridSharesWhatTheAutoColumnGaveUp)
     // Columns of 50 and 80 (+1 line each), the auto column 0 set to 20: the
     // rest R = 21 + 51 + 81 - 20 = 133; column 1 gets 133 / 2 - 1 = 65, the
     // last column what is left of R (68) less the line.
-    EXPECT_EQ(TKStringGrid::SetAutoColumn({50, 50, 80}, 0, 20, 1), (QVector<int>{20, 65, 67}));
-    EXPECT_EQ(TKStringGrid::SetAutoColumn({50}, 0, 20, 1), (QVector<int>{20}));
-    EXPECT_EQ(TKStringGrid::SetAutoColumn({50, 50}, 5, 20, 1), (QVector<int>{50, 50}));
+    EXPECT_EQ(StringGrid::SetAutoColumn({50, 50, 80}, 0, 20, 1), (QVector<int>{20, 65, 67}));
+    EXPECT_EQ(StringGrid::SetAutoColumn({50}, 0, 20, 1), (QVector<int>{20}));
+    EXPECT_EQ(StringGrid::SetAutoColumn({50, 50}, 5, 20, 1), (QVector<int>{50, 50}));
 }
 
 TEST_F(EditControlsTest, GridRendersFixedCellsAndEllipses)
 {
-    TKStringGrid grid;
+    StringGrid grid;
     grid.SetColCount(3);
     grid.SetRowCount(4);
     grid.SetBoldTopRow(true);
@@ -197,7 +197,7 @@ TEST_F(EditControlsTest, GridRendersFixedCellsAndEllipses)
     grid.SetColWidths(0, 24);
     grid.SetColWidths(1, 90);
     grid.SetAutoWidthColumn(2);
-    grid.SetAutoColumnWidthMode(TKStringGrid::acwAutoSizeColumn);
+    grid.SetAutoColumnWidthMode(StringGrid::acwAutoSizeColumn);
     grid.show();
     const QImage image = Render(&grid, QStringLiteral("stringgrid"));
     // A fixed cell is painted in the button colour, a plain one in the base colour.
@@ -209,7 +209,7 @@ TEST_F(EditControlsTest, GridRendersFixedCellsAndEllipses)
 
 TEST_F(EditControlsTest, HeaderPanelGradientOnlyWithTwoColours)
 {
-    TKHeaderPanel2 hdr;
+    HeaderPanel hdr;
     hdr.resize(300, 34);
     hdr.SetTitle(QStringLiteral("Inbox"));
     hdr.show();
@@ -229,7 +229,7 @@ TEST_F(EditControlsTest, HeaderPanelGradientOnlyWithTwoColours)
 
 TEST_F(EditControlsTest, HeaderPanelTitleIsShortenedToTheWidth)
 {
-    TKHeaderPanel2 hdr;
+    HeaderPanel hdr;
     hdr.resize(260, 34);
     hdr.SetTitle(QStringLiteral("Messages that are awaiting a reply from you"));
     EXPECT_TRUE(hdr.Title().startsWith(QStringLiteral("  Messages"))) << hdr.Title().toStdString();
@@ -241,7 +241,7 @@ TEST_F(EditControlsTest, HeaderPanelCollapsesAndExpandsThePageControl)
 {
     QWidget form;
     auto *l = new QVBoxLayout(&form);
-    auto *hdr = new TKHeaderPanel2(&form);
+    auto *hdr = new HeaderPanel(&form);
     hdr->setFixedHeight(34);
     auto *tabs = new QTabWidget(&form);
     for (const char *name : {"tabInformation", "tabMessages", "tabHelp"}) {
@@ -262,7 +262,7 @@ TEST_F(EditControlsTest, HeaderPanelCollapsesAndExpandsThePageControl)
     const int expandedHeight = tabs->height();
 
     QList<bool> calls;
-    QObject::connect(hdr, &TKHeaderPanel2::OnChangeHeight, hdr,
+    QObject::connect(hdr, &HeaderPanel::OnChangeHeight, hdr,
                      [&](QObject *, bool collapsed, int *, int *) { calls << collapsed; });
     Input::mouseClick(hdr->ButtonImage());
     EXPECT_TRUE(hdr->Collapsed());
@@ -289,7 +289,7 @@ TEST_F(EditControlsTest, HeaderPanelCollapsesAndExpandsThePageControl)
 
 // A URL edit in a window, with the address at the start of its second line.
 struct UrlForm {
-    TKUrlRichEdit edit;
+    UrlTextEdit edit;
     RecordingControlDesktop desktop;
     ScopedService<ControlDesktop> installedDesktop{&ProgramServices::controlDesktop, &desktop};
     QStringList &opened = desktop.targets;
@@ -312,7 +312,7 @@ TEST_F(EditControlsTest, UrlEditFindsAddressesWithoutTrailingPunctuation)
 {
     const QString text = QStringLiteral("Visit www.example.com, or (https://a.b/c?d=1). mailto:x@y.z");
     QStringList found;
-    for (const auto &r : TKUrlRichEdit::FindUrls(text))
+    for (const auto &r : UrlTextEdit::FindUrls(text))
         found << text.mid(r.first, r.second);
     EXPECT_EQ(found, (QStringList{QStringLiteral("www.example.com"), QStringLiteral("https://a.b/c?d=1"),
                                   QStringLiteral("mailto:x@y.z")}));
@@ -339,7 +339,7 @@ TEST_F(EditControlsTest, UrlClickHandlerGetsTheAddressInstead)
     UrlForm f;
     f.edit.setReadOnly(true);
     QStringList handled;
-    QObject::connect(&f.edit, &TKUrlRichEdit::OnUrlClick, &f.edit,
+    QObject::connect(&f.edit, &UrlTextEdit::OnUrlClick, &f.edit,
                      [&](QObject *, const QString &url) { handled << url; });
     f.ClickOnAddress();
     EXPECT_EQ(handled, QStringList{QStringLiteral("https://www.example.com/help")});
@@ -354,15 +354,15 @@ TEST_F(EditControlsTest, PathLabelShortensFoldersOrCutsTheEnd)
 {
     const QFontMetrics fm(QApplication::font());
     const QString path = QStringLiteral("/home/user/Documents/Projects/2024/Letters/reply.txt");
-    EXPECT_EQ(TKPathLabel::ShortenPath(fm, path, 10000), path);
+    EXPECT_EQ(PathLabel::ShortenPath(fm, path, 10000), path);
     const QString want = QStringLiteral("/.../Letters/reply.txt");
     const int width = fm.horizontalAdvance(QStringLiteral("/.../2024/Letters/reply.txt")) - 1;
-    EXPECT_EQ(TKPathLabel::ShortenPath(fm, path, width), want);
-    EXPECT_EQ(TKPathLabel::TruncateEnd(fm, QStringLiteral("abcdef"), fm.horizontalAdvance(QStringLiteral("ab..."))),
+    EXPECT_EQ(PathLabel::ShortenPath(fm, path, width), want);
+    EXPECT_EQ(PathLabel::TruncateEnd(fm, QStringLiteral("abcdef"), fm.horizontalAdvance(QStringLiteral("ab..."))),
               QStringLiteral("ab..."));
-    EXPECT_EQ(TKPathLabel::TruncateEnd(fm, QStringLiteral("abcdef"), 1), QStringLiteral("..."));
+    EXPECT_EQ(PathLabel::TruncateEnd(fm, QStringLiteral("abcdef"), 1), QStringLiteral("..."));
 
-    TKPathLabel label;
+    PathLabel label;
     label.setText(path);
     label.resize(fm.horizontalAdvance(want) + 4, 20);
     EXPECT_EQ(label.ShownText(label.contentsRect().width()), want);
@@ -376,10 +376,10 @@ TEST_F(EditControlsTest, LinkLabelOpensItsLinkThenReportsTheClick)
 {
     QStringList events;
     QWidget form;
-    auto *link = new TLinkLabel(QStringLiteral("Visit our web site"), &form);
+    auto *link = new LinkLabel(QStringLiteral("Visit our web site"), &form);
     link->SetLink(QStringLiteral("https://www.example.com/"));
     // The click is reported after the link opened.
-    QObject::connect(link, &TLinkLabel::OnClick, link, [&] {
+    QObject::connect(link, &LinkLabel::OnClick, link, [&] {
         for (const QString &target : std::as_const(desktop.targets))
             events << QStringLiteral("open ") + target;
         desktop.targets.clear();

@@ -2,8 +2,8 @@
 
 #include "ScriptedCustomFieldNameCheck.h"
 #include "ScriptedPrompter.h"
-#include "shared/ui/scBitBtn.h"
-#include "shared/ui/uEditEntries.h"
+#include "shared/ui/GlyphButton.h"
+#include "shared/ui/EditEntriesDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +96,7 @@ TEST_F(EditEntriesTest, OkReplacesTheItemsWithTheCleanedList)
 {
     QStringList items = L({"doc", "exe"});
     WhenModal([](QWidget *w) {
-        auto *dlg = static_cast<Tdlgeditentries *>(w);
+        auto *dlg = static_cast<EditEntriesDialog *>(w);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit Blocked Attachment List"));
         EXPECT_EQ(dlg->findChild<QLabel *>(QStringLiteral("lblHeading"))->text(),
                   QStringLiteral("Attachments with these extensions are blocked:"));
@@ -107,7 +107,7 @@ TEST_F(EditEntriesTest, OkReplacesTheItemsWithTheCleanedList)
         Input::keyClicks(memo, QStringLiteral("\nDOC\n*.PIF"));
         dlg->resize(365, 359);
         Render(dlg, QStringLiteral("editentries"));
-        Input::mouseClick(dlg->findChild<TsitBitBtn *>(QStringLiteral("btnOK")));
+        Input::mouseClick(dlg->findChild<GlyphButton *>(QStringLiteral("btnOK")));
     });
     ASSERT_TRUE(EditListItems(QStringLiteral("Edit Blocked Attachment List"),
                               QStringLiteral("Attachments with these extensions are blocked:"), items,
@@ -125,7 +125,7 @@ TEST_F(EditEntriesTest, EscAndCancelLeaveTheItems)
             if (useEsc)
                 Input::keyClick(memo, Qt::Key_Escape);
             else
-                Input::mouseClick(w->findChild<TsitBitBtn *>(QStringLiteral("btnCancel")));
+                Input::mouseClick(w->findChild<GlyphButton *>(QStringLiteral("btnCancel")));
         });
         EXPECT_FALSE(EditListItems(QStringLiteral("Edit Items"), QString(), items, 0));
         EXPECT_EQ(items, L({"b", "a"}));
@@ -139,7 +139,7 @@ TEST_F(EditEntriesTest, CommaListOfAnEditBox)
     WhenModal([](QWidget *w) {
         auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
         EXPECT_EQ(memo->toPlainText(), QStringLiteral("zeta\nAlpha"));
-        Input::mouseClick(w->findChild<TsitBitBtn *>(QStringLiteral("btnOK")));
+        Input::mouseClick(w->findChild<GlyphButton *>(QStringLiteral("btnOK")));
     });
     ASSERT_TRUE(EditCommaListItems(QStringLiteral("Edit Invalid Address Text"), QString(), &edit, eifLowerCase));
     EXPECT_EQ(edit.text(), QStringLiteral("alpha,zeta"));

@@ -2,10 +2,10 @@
 
 #include "ScriptedPrompter.h"
 #include "platform/Errors.h"
-#include "shared/ui/KDXUtils.h"
-#include "shared/ui/KTb2kUtils.h"
-#include "shared/ui/kCheckListBox.h"
-#include "shared/ui/kListBox.h"
+#include "shared/ui/GridRoutines.h"
+#include "shared/ui/MenuBuilder.h"
+#include "shared/ui/CheckListRoutines.h"
+#include "shared/ui/ListBoxRoutines.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -161,7 +161,7 @@ TEST(ListBoxTest, OwnerDrawingFallsBackToStandardDrawingOnError)
     QListWidget list;
     list.addItems({QStringLiteral("Profile one"), QStringLiteral("Profile two")});
     int calls = 0;
-    TOwnerDrawDelegate *d = SetOwnerDraw(
+    OwnerDrawDelegate *d = SetOwnerDraw(
         &list,
         [&](QPainter *, const QStyleOptionViewItem &, const QModelIndex &) {
             ++calls;

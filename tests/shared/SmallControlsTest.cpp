@@ -1,8 +1,8 @@
 #include "UiTestUtil.h"
 
-#include "shared/ui/AdvStatus.h"
-#include "shared/ui/KShellIcons.h"
-#include "shared/ui/ListBox_NoFocus.h"
+#include "shared/ui/ControlStatusBar.h"
+#include "shared/ui/FileIcons.h"
+#include "shared/ui/NoFocusListBox.h"
 
 #include <QFile>
 #include <QPainter>
@@ -26,26 +26,26 @@ TEST_F(SmallControlsTest, FileIconNumbersFollowTheFileType)
     EXPECT_EQ(GetSystemIconIndex(TempPath(QStringLiteral("other.TXT"))), text);
     EXPECT_GE(GetSystemIconIndex(a), 0);
     EXPECT_EQ(GetSystemIconIndex(QString()), -1);
-    TKShellIcons icons;
+    FileIcons icons;
     EXPECT_FALSE(icons.Failed());
     EXPECT_TRUE(icons.Icon(-1).isNull());
 }
 
 // Records the state each item is painted with.
-class StateProbe : public TNoFocusDelegate {
+class StateProbe : public NoFocusDelegate {
 public:
-    using TNoFocusDelegate::TNoFocusDelegate;
+    using NoFocusDelegate::NoFocusDelegate;
     mutable QList<bool> focus;
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        TNoFocusDelegate::initStyleOption(option, index);
+        NoFocusDelegate::initStyleOption(option, index);
         focus << bool(option->state & QStyle::State_HasFocus);
     }
 };
 
 TEST_F(SmallControlsTest, NoFocusListNeverPaintsTheFocusFrame)
 {
-    TListBox_NoFocus list;
+    NoFocusListBox list;
     auto *probe = new StateProbe(&list);
     list.setItemDelegate(probe);
     list.addItems({QStringLiteral("report.pdf"), QStringLiteral("photo.jpg")});
@@ -61,7 +61,7 @@ TEST_F(SmallControlsTest, NoFocusListNeverPaintsTheFocusFrame)
 
 TEST_F(SmallControlsTest, StatusBarHoldsControls)
 {
-    TAdvStatus bar;
+    ControlStatusBar bar;
     auto *progress = new QProgressBar(&bar);
     progress->setObjectName(QStringLiteral("pbrStatus"));
     bar.addPermanentWidget(progress);

@@ -7,7 +7,7 @@
 #include "platform/ProgramServices.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "shared/KLogFile.h"
+#include "shared/LogFile.h"
 #include "shell/ApplicationHost.h"
 #include <QDir>
 #include <QFile>
@@ -56,7 +56,7 @@ TEST_F(ApplicationHostTest, TheProgramsServicesAreOneHost)
 TEST_F(ApplicationHostTest, DebugLogWritesTaggedLinesOnlyWhileEnabled)
 {
     const QString file = dir.path() + QStringLiteral("/debug.txt");
-    TKLogFile &log = host.DebugLog();
+    LogFile &log = host.DebugLog();
     EXPECT_FALSE(log.Enabled());
     log.SetFilename(file);
     host.AddToDebugLog(QStringLiteral("not written"), QStringLiteral("Before"));

@@ -135,8 +135,8 @@ protected:
     qint64 Queue(const QStringList &to, const QString &subject, const QStringList &cc = QStringList(),
                  const QStringList &bcc = QStringList(), const QStringList &attachments = QStringList())
     {
-        const TKMessage msg = MakePlainKMessage(subject, QStringLiteral("Body of ") + subject, false);
-        const TSmtpAddress from = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
+        const OutgoingMessage msg = MakePlainKMessage(subject, QStringLiteral("Body of ") + subject, false);
+        const SmtpAddress from = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
         EXPECT_TRUE(AddMessageToOutbox(to, cc, bcc, true, 0, 0, 7, -1, true, attachments, msg, from));
         return dm->tblOutbox->CurrentKey();
     }
@@ -233,7 +233,7 @@ TEST_F(AutomationTest, AQueuedReplyGoesOutThreadedWithItsOriginal)
 {
     START_SINK(sink, SmtpSink::Config());
     UseServer(sink.Port());
-    TKMessage msg = MakePlainKMessage(QStringLiteral("RE: Prices"), QStringLiteral("They are attached."), false);
+    OutgoingMessage msg = MakePlainKMessage(QStringLiteral("RE: Prices"), QStringLiteral("They are attached."), false);
     msg.Threading = ThreadOfThreeMessages();
     ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, true, 0, 0, 7, -1, true, {}, msg,
                                    MakeSmtpAddress(QStringLiteral("ann@example.com"), QString())));
@@ -366,7 +366,7 @@ TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsHeldBackUntilTheUserEdit
     // Once the user edits it, it is queued anew and goes out as a new message.
     clock.advanceSeconds(60);
     ASSERT_TRUE(dm->tblOutbox->GotoKey(stuck));
-    const TKMessage edited = MakePlainKMessage(QStringLiteral("Stuck, edited"), QStringLiteral("New body"), false);
+    const OutgoingMessage edited = MakePlainKMessage(QStringLiteral("Stuck, edited"), QStringLiteral("New body"), false);
     ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, false, 0, 0, 7, -1, true, {}, edited,
                                    MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))));
     automation->SendAutomatedMessages(false);

@@ -9,8 +9,8 @@
 #include "ScriptedRecordDialogs.h"
 #include "records/ui/uContactFieldSet.h"
 #include "records/ui/uContactFind.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/GlyphButton.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
 #include <QApplication>
@@ -50,7 +50,7 @@ protected:
         // An empty contacts table: the example contact is not wanted here.
         dmQV->DBVdr().ExecSql(QStringLiteral("DELETE FROM Contacts"));
         dmQV->tblContacts->Refresh();
-        dialogs.ContactRecordDialog = [this](bool isNew, const TSmtpAddress &) {
+        dialogs.ContactRecordDialog = [this](bool isNew, const SmtpAddress &) {
             EXPECT_FALSE(isNew);
             openedContacts << dmQV->tblContacts->FieldByName(N::Email).AsString();
             return true;

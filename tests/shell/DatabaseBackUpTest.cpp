@@ -4,7 +4,7 @@
 #include "data/uCreateTables.h"
 #include "platform/FormatSettings.h"
 #include "platform/Text.h"
-#include "shared/kStringListUtils.h"
+#include "shared/StringLists.h"
 #include "settings/LiveSettings.h"
 #include "shell/DatabaseBackUp.h"
 #include "shell/DatabaseMaintenance.h"

@@ -6,7 +6,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/LiveSettings.h"
 #include "shell/ExampleData.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 #include "ShellFixture.h"
 #include "settings/SettingsFile.h"
 #include "settings/ui/uSetupWizard.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QApplication>
 #include <QScopeGuard>

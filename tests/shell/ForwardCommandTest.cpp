@@ -3,7 +3,7 @@
 #include "data/QVdata.h"
 #include "platform/Table.h"
 #include "respond/ui/uForwardingAddress.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
 #include <QAction>

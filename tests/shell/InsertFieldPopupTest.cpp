@@ -2,7 +2,7 @@
 #include "ShellFixture.h"
 #include "fields/ui/InsertFieldPopup.h"
 #include "fields/ui/dlgFieldsSelect.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 #include "settings/MainServices.h"
 #include "settings/ui/uOptions.h"
 

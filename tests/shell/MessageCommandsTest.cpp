@@ -72,7 +72,7 @@ TEST_F(MessageCommandsDbTest, AFailingRespondWindowIsLoggedAndReportedAndTheBrac
     Options().SendMethod = smMAPI;
     FailingRespondWindow window;
     const TDialogBracket b = Bracket();
-    EXPECT_EQ(PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, TSmtpAddress(), &b), 0);
+    EXPECT_EQ(PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, SmtpAddress(), &b), 0);
     EXPECT_EQ(bracket, (QStringList{QStringLiteral("open"), QStringLiteral("close")}));
     ASSERT_EQ(prompter.calls().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
@@ -106,7 +106,7 @@ TEST_F(MessageCommandsDbTest, SendingMethodQuestionsSwitchToTheMailSoftwareOrDec
         prompter.clear();
         if (c.answer != mrNone)
             prompter.answer(c.answer);
-        EXPECT_EQ(PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, TSmtpAddress(), nullptr),
+        EXPECT_EQ(PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, SmtpAddress(), nullptr),
                   c.processed)
             << c.method << " " << c.answer;
         EXPECT_EQ(Options().SendMethod, c.methodAfter) << c.method << " " << c.answer;
@@ -119,8 +119,8 @@ TEST_F(MessageCommandsDbTest, EditingAnOutboxMessageOpensTheWindowOnTheHistory)
     RecordingRespondWindow window;
     Options().SendMethod = smMAPI;
     const qint64 inboxKey = AddInbox(QStringLiteral("hello"));
-    EXPECT_EQ(PrepareSendDialog(false, dm->tblOutbox, 42, false, rmEditOutbox, -1, TSmtpAddress(), nullptr), 7);
-    EXPECT_EQ(PrepareSendDialog(true, dm->tblInbox, inboxKey, true, rmReply, 3, TSmtpAddress(), nullptr), 7);
+    EXPECT_EQ(PrepareSendDialog(false, dm->tblOutbox, 42, false, rmEditOutbox, -1, SmtpAddress(), nullptr), 7);
+    EXPECT_EQ(PrepareSendDialog(true, dm->tblInbox, inboxKey, true, rmReply, 3, SmtpAddress(), nullptr), 7);
     ASSERT_EQ(window.requests.size(), 2);
     EXPECT_EQ(window.requests[0].SourceTable, dm->tblHistory);
     EXPECT_EQ(window.requests[0].MessageIndex, -1);
@@ -131,7 +131,7 @@ TEST_F(MessageCommandsDbTest, EditingAnOutboxMessageOpensTheWindowOnTheHistory)
     EXPECT_EQ(window.requests[1].ProfileFilter, 3);
     EXPECT_TRUE(window.requests[1].ShowOriginal);
     // A message that is gone is refused before anything opens.
-    EXPECT_THROW(PrepareSendDialog(true, dm->tblInbox, 999999, true, rmReply, -1, TSmtpAddress(), nullptr),
+    EXPECT_THROW(PrepareSendDialog(true, dm->tblInbox, 999999, true, rmReply, -1, SmtpAddress(), nullptr),
                  EVandorError);
     EXPECT_EQ(window.requests.size(), 2);
 }

@@ -7,7 +7,7 @@
 #include "mail/ui/uPendingMessage.h"
 #include "settings/ui/uOptions.h"
 #include "shell/ui/MainWindowCommands.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 #include "platform/ProgramServices.h"
 #include <QAction>
 #include <QComboBox>

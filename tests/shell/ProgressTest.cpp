@@ -1,5 +1,5 @@
 #include "ShellFixture.h"
-#include "shared/ui/KAviResource.h"
+#include "shared/ui/AnimationPlayer.h"
 #include "shell/ui/dlgProgress.h"
 #include <QLabel>
 #include <QProgressBar>

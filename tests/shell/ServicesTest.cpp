@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 #include "platform/FormatSettings.h"
 #include "mail/uMailSend.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include "shell/ui/dlgSplash.h"
 #include "ScopedService.h"
 #include <QAction>
@@ -10,7 +10,7 @@
 #include <QMenu>
 
 namespace {
-TSmtpAddress Addr(const QString &address) { return MakeSmtpAddress(address, QString()); }
+SmtpAddress Addr(const QString &address) { return MakeSmtpAddress(address, QString()); }
 
 // Mail services that judge addresses by a fixed rule and count class checks.
 class FakeMailServices : public MailServices {

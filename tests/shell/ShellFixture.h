@@ -8,7 +8,7 @@
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
 #include "platform/Text.h"
-#include "shared/KLogFile.h"
+#include "shared/LogFile.h"
 #include "settings/LiveSettings.h"
 #include "shell/ProgramDatabaseLifecycle.h"
 #include "shell/ui/OLQVmain.h"
@@ -97,7 +97,7 @@ protected:
     // The debug log's lines so far, without their seconds prefix.
     QStringList LogLines()
     {
-        TKLogFile *log = Main().DebugLog();
+        LogFile *log = Main().DebugLog();
         log->Flush();
         QString text;
         ReadTextFile(log->Filename(), text);

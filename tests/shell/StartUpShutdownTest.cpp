@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QTimer>
 #include "platform/ui/VandorApplication.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/GeneralRoutines.h"
 #include "platform/ProgramServices.h"
 
 namespace {

@@ -10,7 +10,7 @@ public:
         ++Asked;
         return false;
     }
-    bool SelectAccountFolder(const QString &, QString &, bool, const TImapServerSettings &) override
+    bool SelectAccountFolder(const QString &, QString &, bool, const ImapServerSettings &) override
     {
         ++Asked;
         return false;

@@ -1,5 +1,5 @@
 #include "ScriptedImapServer.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -116,7 +116,7 @@ void ScriptedImapServer::onReadyRead()
     }
 }
 
-void ScriptedImapServer::ServeAccount(TImapServerSettings &Account) const
+void ScriptedImapServer::ServeAccount(ImapServerSettings &Account) const
 {
     Account.Server = QStringLiteral("127.0.0.1");
     Account.Port = Port();

@@ -12,7 +12,7 @@
 #include <functional>
 
 class QTcpSocket;
-struct TImapServerSettings;
+struct ImapServerSettings;
 
 class ScriptedImapServer : public QObject {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
     // Closes the connection at once (after what was written).
     void Drop();
     // Points Account at this peer: a plain connection, user "alice".
-    void ServeAccount(TImapServerSettings &Account) const;
+    void ServeAccount(ImapServerSettings &Account) const;
 
     static QList<QByteArray> Ok(const QByteArray &tag, const QByteArray &text = "done");
 

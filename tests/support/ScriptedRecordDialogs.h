@@ -6,11 +6,11 @@
 // otherwise ends as cancelled.
 class ScriptedRecordDialogs : public RecordDialogHooks {
 public:
-    std::function<bool(bool IsNew, const TSmtpAddress &Address)> ContactRecordDialog;
+    std::function<bool(bool IsNew, const SmtpAddress &Address)> ContactRecordDialog;
     std::function<bool(int Index, bool IsNew)> ProfileWizard;
     std::function<bool(int Index, bool IsNew, const QString &PresetName)> ProductWizard;
 
-    bool RunContactRecordDialog(bool IsNew, const TSmtpAddress &Address) override
+    bool RunContactRecordDialog(bool IsNew, const SmtpAddress &Address) override
     {
         return ContactRecordDialog && ContactRecordDialog(IsNew, Address);
     }

@@ -1,15 +1,15 @@
 #include "exchange/ui/uExport.h"
 #include "settings/HelpTopics.h"
-#include "shared/ui/KControlRoutine.h"
+#include "shared/ui/ControlRoutines.h"
 #include "exchange/uImportExportGlobals.h"
 #include "platform/AppServices.h"
 #include "platform/Prompter.h"
 #include "settings/MainServices.h"
-#include "shared/KFileRoutine.h"
-#include "shared/ui/kCheckListBox.h"
-#include "shared/ui/kListBox.h"
+#include "shared/FileRoutines.h"
+#include "shared/ui/CheckListRoutines.h"
+#include "shared/ui/ListBoxRoutines.h"
 #include "settings/ui/SettingsControls.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,7 +46,7 @@ QLabel *Heading(const QString &text, QWidget *parent)
 }
 } // namespace
 
-TdlgExport::TdlgExport(QWidget *parent) : TKDialog(parent)
+TdlgExport::TdlgExport(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgExport"));
     setWindowTitle(QStringLiteral("Export Wizard"));
@@ -407,7 +407,7 @@ void TdlgExport::SaveDefaults()
 
 void TdlgExport::showEvent(QShowEvent *event)
 {
-    TKDialog::showEvent(event);
+    DialogBase::showEvent(event);
     if (!m_shown) {
         m_shown = true;
         FormShow();

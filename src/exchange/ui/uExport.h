@@ -4,7 +4,7 @@
 // ExportRecordsToFile / ExportRecordsToFolder.
 
 #include "exchange/ExportRecords.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 #include <functional>
 
 class QCheckBox;
@@ -15,9 +15,9 @@ class QListWidget;
 class QPrinter;
 class QRadioButton;
 class QStackedWidget;
-class TsitBitBtn;
+class GlyphButton;
 
-class TdlgExport : public TKDialog {
+class TdlgExport : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgExport(QWidget *parent = nullptr);
@@ -74,7 +74,7 @@ public:
     // Page 1
     QRadioButton *rdbExportToFile, *rdbExportToFolder;
     QLineEdit *edtExportToFile, *edtExportToFolder;
-    TsitBitBtn *btnExportToFile, *btnExportToFolder;
+    GlyphButton *btnExportToFile, *btnExportToFolder;
     QCheckBox *chkReplicateFolderTree;
     QLabel *lblExportFormat;
     QComboBox *cmbExportFormat;
@@ -83,9 +83,9 @@ public:
     QLabel *lblFields;
     QListWidget *cbxFields;
     QLabel *lnkSelectAllProf, *lnkDeselectAllProf;
-    TsitBitBtn *btnUp, *btnDown;
+    GlyphButton *btnUp, *btnDown;
     // Buttons
-    TsitBitBtn *btnHelp, *btnPrevious, *btnNext, *btnFinish, *btnCancel;
+    GlyphButton *btnHelp, *btnPrevious, *btnNext, *btnFinish, *btnCancel;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,20 +1,20 @@
 #include "fields/ui/FieldDialogButtons.h"
 
 #include "settings/MainServices.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QHBoxLayout>
 
-QHBoxLayout *MakeOkCancelHelpRow(QWidget *dialog, const QString &helpTopic, TsitBitBtn *&ok, TsitBitBtn *&cancel,
-                                 TsitBitBtn *&help)
+QHBoxLayout *MakeOkCancelHelpRow(QWidget *dialog, const QString &helpTopic, GlyphButton *&ok, GlyphButton *&cancel,
+                                 GlyphButton *&help)
 {
     auto *row = new QHBoxLayout;
     row->addStretch();
-    ok = new TsitBitBtn(TsitBitBtn::bkOK, dialog);
+    ok = new GlyphButton(GlyphButton::bkOK, dialog);
     ok->setObjectName(QStringLiteral("btnOK"));
-    cancel = new TsitBitBtn(TsitBitBtn::bkCancel, dialog);
+    cancel = new GlyphButton(GlyphButton::bkCancel, dialog);
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    help = new TsitBitBtn(TsitBitBtn::bkHelp, dialog);
+    help = new GlyphButton(GlyphButton::bkHelp, dialog);
     help->setObjectName(QStringLiteral("btnHelp"));
     row->addWidget(ok);
     row->addWidget(cancel);

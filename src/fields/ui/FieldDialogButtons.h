@@ -3,9 +3,9 @@
 class QHBoxLayout;
 class QString;
 class QWidget;
-class TsitBitBtn;
+class GlyphButton;
 
 // A row with the buttons on the right (btnOK, btnCancel, btnHelp); Help opens
 // the help topic.
-QHBoxLayout *MakeOkCancelHelpRow(QWidget *dialog, const QString &helpTopic, TsitBitBtn *&ok, TsitBitBtn *&cancel,
-                                 TsitBitBtn *&help);
+QHBoxLayout *MakeOkCancelHelpRow(QWidget *dialog, const QString &helpTopic, GlyphButton *&ok, GlyphButton *&cancel,
+                                 GlyphButton *&help);

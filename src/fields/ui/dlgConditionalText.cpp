@@ -10,7 +10,7 @@
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,7 +26,7 @@
 #include "platform/ProgramServices.h"
 
 TdlgConditionalText::TdlgConditionalText(const QStringList &extraNames, QWidget *parent)
-    : TKDialog(parent), m_extraNames(extraNames)
+    : DialogBase(parent), m_extraNames(extraNames)
 {
     setObjectName(QStringLiteral("dlgConditionalText"));
     setWindowTitle(QStringLiteral("Insert Conditional Text"));
@@ -184,7 +184,7 @@ bool TdlgConditionalText::eventFilter(QObject *watched, QEvent *event)
         Services().prompter->Message(ConditionalText(), MsgKind::Information, mbOK);
         return true;
     }
-    return TKDialog::eventFilter(watched, event);
+    return DialogBase::eventFilter(watched, event);
 }
 
 QString ExecuteConditionalTextDialog(const QStringList &extraNames, QWidget *parent)

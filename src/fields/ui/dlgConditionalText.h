@@ -2,7 +2,7 @@
 // "Insert Conditional Text": builds a conditional-text block (text shown only
 // when a field matches a value) without typing its tokens.
 #include "fields/FieldDialogRules.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 class QComboBox;
 class QDateEdit;
@@ -10,9 +10,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
-class TsitBitBtn;
+class GlyphButton;
 
-class TdlgConditionalText : public TKDialog {
+class TdlgConditionalText : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgConditionalText(const QStringList &extraNames = {}, QWidget *parent = nullptr);
@@ -28,7 +28,7 @@ public:
     QSpinBox *spnValue;
     QComboBox *cmbValue;
     QPlainTextEdit *memThen, *memElse;
-    TsitBitBtn *btnOK, *btnCancel, *btnHelp;
+    GlyphButton *btnOK, *btnCancel, *btnHelp;
 
 protected:
     bool FormCloseQuery(int result) override;

@@ -6,8 +6,8 @@
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "shared/ui/KStringGrid.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/StringGrid.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
 
-TdlgFieldsDefaultValues::TdlgFieldsDefaultValues(QWidget *parent) : TKDialog(parent)
+TdlgFieldsDefaultValues::TdlgFieldsDefaultValues(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgFieldsDefaultValues"));
     setWindowTitle(QStringLiteral("Default Field Values"));
@@ -37,7 +37,7 @@ TdlgFieldsDefaultValues::TdlgFieldsDefaultValues(QWidget *parent) : TKDialog(par
     layout->addWidget(lblHeading);
     layout->addWidget(lblExplanation);
 
-    grdFields = new TKStringGrid(this);
+    grdFields = new StringGrid(this);
     grdFields->setObjectName(QStringLiteral("grdFields"));
     grdFields->SetColCount(2);
     grdFields->SetRowCount(2);

@@ -1,13 +1,13 @@
 #pragma once
 // "Default Field Values": the text each field gives when it has no value.
 #include "fields/FieldDialogRules.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 class QLabel;
-class TKStringGrid;
-class TsitBitBtn;
+class StringGrid;
+class GlyphButton;
 
-class TdlgFieldsDefaultValues : public TKDialog {
+class TdlgFieldsDefaultValues : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgFieldsDefaultValues(QWidget *parent = nullptr);
@@ -20,8 +20,8 @@ public:
     bool Edited() const { return m_edited; }
 
     QLabel *lblHeading, *lblExplanation, *lblShowAll;
-    TKStringGrid *grdFields;
-    TsitBitBtn *btnOK, *btnCancel, *btnHelp;
+    StringGrid *grdFields;
+    GlyphButton *btnOK, *btnCancel, *btnHelp;
 
 private:
     bool m_edited = false;

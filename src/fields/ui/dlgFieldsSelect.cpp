@@ -5,8 +5,8 @@
 
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
-#include "shared/ui/kListBox.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/ListBoxRoutines.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -50,9 +50,9 @@ QLineEdit *AddEdit(QWidget *panel, const char *name, int stretch = 1)
     return edit;
 }
 
-TsitBitBtn *AddSelectButton(QWidget *panel, const char *name)
+GlyphButton *AddSelectButton(QWidget *panel, const char *name)
 {
-    auto *button = new TsitBitBtn(panel);
+    auto *button = new GlyphButton(panel);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(QStringLiteral("Select..."));
     panel->layout()->addWidget(button);
@@ -62,7 +62,7 @@ TsitBitBtn *AddSelectButton(QWidget *panel, const char *name)
 } // namespace
 
 TdlgFieldsSelect::TdlgFieldsSelect(const QStringList &ExtraNames, bool AllowStart, QWidget *parent)
-    : TKDialog(parent), m_extraNames(ExtraNames), m_allowStart(AllowStart)
+    : DialogBase(parent), m_extraNames(ExtraNames), m_allowStart(AllowStart)
 {
     setObjectName(QStringLiteral("dlgFieldsSelect"));
     setWindowTitle(QStringLiteral("Select Field"));
@@ -294,7 +294,7 @@ bool TdlgFieldsSelect::FormCloseQuery(int result)
 
 void TdlgFieldsSelect::done(int result)
 {
-    TKDialog::done(result);
+    DialogBase::done(result);
     if (ModalResult() != mrNone)
         RememberedFieldPickerCategory = cmbCategory->currentIndex();
 }

@@ -3,7 +3,7 @@
 // it and, for a field that takes one, its parameter; the token is shown as
 // it will be inserted.
 #include "fields/FieldPicker.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 class QComboBox;
 class QLabel;
@@ -11,9 +11,9 @@ class QLineEdit;
 class QListWidget;
 class QSpinBox;
 class QWidget;
-class TsitBitBtn;
+class GlyphButton;
 
-class TdlgFieldsSelect : public TKDialog {
+class TdlgFieldsSelect : public DialogBase {
     Q_OBJECT
 public:
     // ExtraNames: web-form field names offered beside the fields; AllowStart:
@@ -33,13 +33,13 @@ public:
     QComboBox *cmbDateDirection, *cmbDateUnit;
     QSpinBox *spnDateAmount, *spnAttachment;
     QLineEdit *edtWebFormField, *edtFileName;
-    TsitBitBtn *btnSelectFile;
+    GlyphButton *btnSelectFile;
     QComboBox *cmbRegistryRoot;
     QLineEdit *edtRegistryFolder, *edtRegistryValue;
     QLineEdit *edtIniFile, *edtIniSection, *edtIniIdentity;
-    TsitBitBtn *btnSelectIniFile;
+    GlyphButton *btnSelectIniFile;
     QLineEdit *edtSelectedField;
-    TsitBitBtn *btnOK, *btnCancel, *btnHelp;
+    GlyphButton *btnOK, *btnCancel, *btnHelp;
 
     void done(int result) override;
 

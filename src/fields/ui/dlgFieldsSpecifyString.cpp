@@ -4,14 +4,14 @@
 #include "fields/ui/FieldDialogButtons.h"
 #include "fields/ui/InsertFieldPopup.h"
 
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-TdlgFieldsSpecifyString::TdlgFieldsSpecifyString(QWidget *parent) : TKDialog(parent)
+TdlgFieldsSpecifyString::TdlgFieldsSpecifyString(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgFieldsSpecifyString"));
     setWindowTitle(QStringLiteral("Specify Text"));
@@ -26,7 +26,7 @@ TdlgFieldsSpecifyString::TdlgFieldsSpecifyString(QWidget *parent) : TKDialog(par
     edtText = new QLineEdit(this);
     edtText->setObjectName(QStringLiteral("edtText"));
     lblHeading->setBuddy(edtText);
-    btnField = new TsitBitBtn(this);
+    btnField = new GlyphButton(this);
     btnField->setObjectName(QStringLiteral("btnField"));
     btnField->setText(QStringLiteral("Field..."));
     // A click leaves the focus, and so the selection that a field replaces,

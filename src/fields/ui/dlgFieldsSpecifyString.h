@@ -1,20 +1,20 @@
 #pragma once
 // "Specify Text": a one-line text prompt whose "Field..." button inserts
 // field tokens through the main window's insert-field popup.
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 class QLabel;
 class QLineEdit;
-class TsitBitBtn;
+class GlyphButton;
 
-class TdlgFieldsSpecifyString : public TKDialog {
+class TdlgFieldsSpecifyString : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgFieldsSpecifyString(QWidget *parent = nullptr);
 
     QLabel *lblHeading;
     QLineEdit *edtText;
-    TsitBitBtn *btnField, *btnOK, *btnCancel, *btnHelp;
+    GlyphButton *btnField, *btnOK, *btnCancel, *btnHelp;
 
 private:
     void UpdateButtons();

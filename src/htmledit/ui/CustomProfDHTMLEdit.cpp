@@ -4,7 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/Prompter.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QMenu>

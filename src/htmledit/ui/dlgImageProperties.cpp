@@ -1,6 +1,6 @@
 #include "htmledit/ui/dlgImageProperties.h"
 
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -41,7 +41,7 @@ QStringList TdlgImageProperties::Alignments()
             QStringLiteral("top")};
 }
 
-TdlgImageProperties::TdlgImageProperties(QWidget *parent) : TKDialog(parent)
+TdlgImageProperties::TdlgImageProperties(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgImageProperties"));
     setWindowTitle(QStringLiteral("Picture"));
@@ -86,7 +86,7 @@ TdlgImageProperties::TdlgImageProperties(QWidget *parent) : TKDialog(parent)
     groups->addWidget(spacingBox);
     layout->addLayout(groups);
 
-    TsitBitBtn *ok = nullptr, *cancel = nullptr;
+    GlyphButton *ok = nullptr, *cancel = nullptr;
     layout->addLayout(OkCancelButtons(this, ok, cancel));
 
     connect(btnBrowse, &QPushButton::clicked, this, [this] {

@@ -2,7 +2,7 @@
 // "Picture": the HTML control's dialog for an image: its source, alternate
 // text, alignment, border and spacing. It inserts an image, or edits the
 // selected one.
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 class QComboBox;
 class QLineEdit;
@@ -13,7 +13,7 @@ struct TImageProperties {
     QString Source, AltText, Alignment, Border, HSpace, VSpace;
 };
 
-class TdlgImageProperties : public TKDialog {
+class TdlgImageProperties : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgImageProperties(QWidget *parent = nullptr);

@@ -10,7 +10,7 @@ bool MailFolderPicker::SelectFolder(const QString &Heading, QString &FolderText,
 }
 
 bool MailFolderPicker::SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
-                                           const TImapServerSettings &Account)
+                                           const ImapServerSettings &Account)
 {
     QString name;
     return SelectOutlookFolderDialog(Heading, FolderText, name, AllowInbox, QApplication::activeWindow(), &Account);

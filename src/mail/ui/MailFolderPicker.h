@@ -8,5 +8,5 @@ class MailFolderPicker : public IMailFolderPicker {
 public:
     bool SelectFolder(const QString &Heading, QString &FolderText, bool AllowInbox) override;
     bool SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
-                             const TImapServerSettings &Account) override;
+                             const ImapServerSettings &Account) override;
 };

@@ -7,7 +7,7 @@
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
-#include "shared/ui/KAviResource.h"
+#include "shared/ui/AnimationPlayer.h"
 #include "platform/ProgramServices.h"
 
 #include <QCloseEvent>

@@ -41,14 +41,14 @@ QIcon FolderIcon(const ImapMailbox &box)
 }
 
 // "user@server", the account's node.
-QString AccountText(const TImapServerSettings &account)
+QString AccountText(const ImapServerSettings &account)
 {
     return account.UserName.isEmpty() ? account.Server : account.UserName + QLatin1Char('@') + account.Server;
 }
 
 } // namespace
 
-TdlgGetOLFolder::TdlgGetOLFolder(QWidget *parent) : TKDialog(parent)
+TdlgGetOLFolder::TdlgGetOLFolder(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgGetOLFolder"));
     setWindowTitle(QStringLiteral("Select Mail Account Folder"));
@@ -101,7 +101,7 @@ TdlgGetOLFolder::TdlgGetOLFolder(QWidget *parent) : TKDialog(parent)
     UseAccount(Options().ImapServer);
 }
 
-void TdlgGetOLFolder::UseAccount(const TImapServerSettings &Account)
+void TdlgGetOLFolder::UseAccount(const ImapServerSettings &Account)
 {
     LoadFolders = [Account] {
         TImapStore store;
@@ -118,7 +118,7 @@ void TdlgGetOLFolder::UseAccount(const TImapServerSettings &Account)
 
 void TdlgGetOLFolder::showEvent(QShowEvent *event)
 {
-    TKDialog::showEvent(event);
+    DialogBase::showEvent(event);
     if (!m_loaded)
         tmrLoadFolders->start();
 }
@@ -246,7 +246,7 @@ void TdlgGetOLFolder::btnNewFolderClick()
 }
 
 bool SelectOutlookFolderDialog(const QString &Heading, QString &FolderText, QString &FolderName, bool AllowInbox,
-                               QWidget *Parent, const TImapServerSettings *Account)
+                               QWidget *Parent, const ImapServerSettings *Account)
 {
     TdlgGetOLFolder dlg(Parent);
     if (Account)

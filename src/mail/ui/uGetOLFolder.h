@@ -5,18 +5,18 @@
 // one.
 
 #include "platform/ImapClient.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 #include <functional>
 
-struct TImapServerSettings;
+struct ImapServerSettings;
 class QLabel;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class TdlgGetOLFolder : public TKDialog {
+class TdlgGetOLFolder : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgGetOLFolder(QWidget *parent = nullptr);
@@ -31,7 +31,7 @@ public:
     // The title of the top node (the account).
     QString AccountTitle;
     // Shows the folders of Account instead of the Options' account.
-    void UseAccount(const TImapServerSettings &Account);
+    void UseAccount(const ImapServerSettings &Account);
 
     QLabel *lblHeading = nullptr;
     QTreeWidget *trvOutlookFolders = nullptr;
@@ -60,4 +60,4 @@ private:
 // FolderName the node's text.
 // Account: the account to show; nullptr for the Options' account.
 bool SelectOutlookFolderDialog(const QString &Heading, QString &FolderText, QString &FolderName, bool AllowInbox,
-                               QWidget *Parent = nullptr, const TImapServerSettings *Account = nullptr);
+                               QWidget *Parent = nullptr, const ImapServerSettings *Account = nullptr);

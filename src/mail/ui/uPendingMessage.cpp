@@ -17,7 +17,7 @@
 #include "settings/MainServices.h"
 #include "settings/ui/SettingsControls.h"
 #include "shared/ui/ColorComboBox.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 #include "platform/ProgramServices.h"
 
 #include <QAction>
@@ -41,9 +41,9 @@ const int kNoColouring = 0x1FFFFFFF;
 const int kRed = 255;
 const QString kDefaultDelay = QStringLiteral("1 day");
 
-TsitBitBtn *Button(TsitBitBtn::TBitBtnKind kind, const char *name, QWidget *parent)
+GlyphButton *Button(GlyphButton::GlyphButtonKind kind, const char *name, QWidget *parent)
 {
-    return Named(new TsitBitBtn(kind, parent), name);
+    return Named(new GlyphButton(kind, parent), name);
 }
 
 // Display choices of pending messages, by the settings' values 0 to 2.
@@ -90,7 +90,7 @@ void SelectFollowUpFlag(QComboBox *Combo, int Flag) { Combo->setCurrentIndex(Com
 
 // ---- "Move Message to Pending" -----------------------------------------------------------------------
 
-TdlgPendingMessage::TdlgPendingMessage(QWidget *parent) : TKDialog(parent)
+TdlgPendingMessage::TdlgPendingMessage(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgPendingMessage"));
     setWindowTitle(QStringLiteral("Move Message to Pending"));
@@ -123,10 +123,10 @@ TdlgPendingMessage::TdlgPendingMessage(QWidget *parent) : TKDialog(parent)
     lblComments->setBuddy(memComments);
 
     btnOptions = NamedButton(QStringLiteral("Options..."), "btnOptions", this);
-    btnOK = Button(TsitBitBtn::bkOK, "btnOK", this);
+    btnOK = Button(GlyphButton::bkOK, "btnOK", this);
     btnOK->setDefault(true);
-    btnCancel = Button(TsitBitBtn::bkCancel, "btnCancel", this);
-    btnHelp = Button(TsitBitBtn::bkHelp, "btnHelp", this);
+    btnCancel = Button(GlyphButton::bkCancel, "btnCancel", this);
+    btnHelp = Button(GlyphButton::bkHelp, "btnHelp", this);
 
     auto *flagRow = new QHBoxLayout;
     flagRow->addWidget(lblFlag);
@@ -221,7 +221,7 @@ bool ShowPendingMessageDialog(TPendingMessageRecord &Record, bool New)
 
 // ---- "Pending Message Options" -------------------------------------------------------------------------
 
-TdlgPendingOptions::TdlgPendingOptions(QWidget *parent) : TKDialog(parent)
+TdlgPendingOptions::TdlgPendingOptions(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgPendingOptions"));
     setWindowTitle(QStringLiteral("Pending Message Options"));
@@ -233,7 +233,7 @@ TdlgPendingOptions::TdlgPendingOptions(QWidget *parent) : TKDialog(parent)
     cmbDisplayPendingWhenProcessing->addItems(DisplayChoices());
     chkOverdueColor =
         Named(new QCheckBox(QStringLiteral("Show overdue messages in the following color:"), this), "chkOverdueColor");
-    cmbOverdueColor = Named(new TColorComboBox(this), "cmbOverdueColor");
+    cmbOverdueColor = Named(new ColorComboBox(this), "cmbOverdueColor");
     cmbDefaultReminder = Named(new QComboBox(this), "cmbDefaultReminder");
     cmbDefaultReminder->setEditable(true);
     cmbDefaultReminder->setInsertPolicy(QComboBox::NoInsert);
@@ -277,10 +277,10 @@ TdlgPendingOptions::TdlgPendingOptions(QWidget *parent) : TKDialog(parent)
     original->addWidget(lblFolderNote, 3, 0, 1, 2);
     original->setColumnMinimumWidth(0, 300);
 
-    btnOK = Button(TsitBitBtn::bkOK, "btnOK", this);
+    btnOK = Button(GlyphButton::bkOK, "btnOK", this);
     btnOK->setDefault(true);
-    btnCancel = Button(TsitBitBtn::bkCancel, "btnCancel", this);
-    btnHelp = Button(TsitBitBtn::bkHelp, "btnHelp", this);
+    btnCancel = Button(GlyphButton::bkCancel, "btnCancel", this);
+    btnHelp = Button(GlyphButton::bkHelp, "btnHelp", this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);

@@ -1,7 +1,7 @@
 #pragma once
 // The pending-message dialogs and the delay menus' action.
 #include "data/QVdataServices.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 #include <QString>
 
@@ -15,8 +15,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
 class Table;
-class TColorComboBox;
-class TsitBitBtn;
+class ColorComboBox;
+class GlyphButton;
 
 // Makes the current Inbox message pending with the delay named by the
 // item's status tip ("1 hour", "2 days", ...); an item without a valid delay
@@ -41,7 +41,7 @@ void SelectFollowUpFlag(QComboBox *Combo, int Flag);
 
 // "Move Message to Pending": when the message is due, its follow-up flag and
 // a comment.
-class TdlgPendingMessage : public TKDialog {
+class TdlgPendingMessage : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgPendingMessage(QWidget *parent = nullptr);
@@ -61,10 +61,10 @@ public:
     QComboBox *cmbFlag = nullptr;
     QLabel *lblComments = nullptr;
     QPlainTextEdit *memComments = nullptr;
-    TsitBitBtn *btnOptions = nullptr;
-    TsitBitBtn *btnOK = nullptr;
-    TsitBitBtn *btnCancel = nullptr;
-    TsitBitBtn *btnHelp = nullptr;
+    GlyphButton *btnOptions = nullptr;
+    GlyphButton *btnOK = nullptr;
+    GlyphButton *btnCancel = nullptr;
+    GlyphButton *btnHelp = nullptr;
 
 protected:
     bool FormCloseQuery(int result) override;
@@ -72,7 +72,7 @@ protected:
 
 // "Pending Message Options": how pending messages show, the default delay and
 // flag, and the folder the original goes to.
-class TdlgPendingOptions : public TKDialog {
+class TdlgPendingOptions : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgPendingOptions(QWidget *parent = nullptr);
@@ -80,18 +80,18 @@ public:
     QComboBox *cmbDisplayPendingInInbox = nullptr;
     QComboBox *cmbDisplayPendingWhenProcessing = nullptr;
     QCheckBox *chkOverdueColor = nullptr;
-    TColorComboBox *cmbOverdueColor = nullptr;
+    ColorComboBox *cmbOverdueColor = nullptr;
     QComboBox *cmbDefaultReminder = nullptr;
     QComboBox *cmbDefaultFlag = nullptr;
     QGroupBox *grpOriginalMessage = nullptr;
     QRadioButton *rdbLeaveOriginal = nullptr;
     QRadioButton *rdbMoveOriginal = nullptr;
     QLineEdit *edtPendingFolder = nullptr;
-    TsitBitBtn *btnSelectFolder = nullptr;
+    GlyphButton *btnSelectFolder = nullptr;
     QLabel *lblFolderNote = nullptr;
-    TsitBitBtn *btnOK = nullptr;
-    TsitBitBtn *btnCancel = nullptr;
-    TsitBitBtn *btnHelp = nullptr;
+    GlyphButton *btnOK = nullptr;
+    GlyphButton *btnCancel = nullptr;
+    GlyphButton *btnHelp = nullptr;
 
 protected:
     bool FormCloseQuery(int result) override;

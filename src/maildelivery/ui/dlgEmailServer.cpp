@@ -6,7 +6,7 @@
 #include "platform/ImageRegistry.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 
 #include <QAction>
 #include <QFormLayout>

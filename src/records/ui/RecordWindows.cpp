@@ -11,7 +11,7 @@ bool NotAvailable(const QString &window)
 
 } // namespace
 
-bool RecordWindows::RunContactRecordDialog(bool IsNew, const TSmtpAddress &Address)
+bool RecordWindows::RunContactRecordDialog(bool IsNew, const SmtpAddress &Address)
 {
     Q_UNUSED(IsNew) Q_UNUSED(Address)
     return NotAvailable(QStringLiteral("The contact record window"));

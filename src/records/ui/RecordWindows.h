@@ -6,7 +6,7 @@
 // user so and ends as cancelled.
 class RecordWindows : public RecordDialogHooks {
 public:
-    bool RunContactRecordDialog(bool IsNew, const TSmtpAddress &Address) override;
+    bool RunContactRecordDialog(bool IsNew, const SmtpAddress &Address) override;
     bool RunProfileWizard(int Index, bool IsNew) override;
     bool RunProductWizard(int Index, bool IsNew, const QString &PresetName) override;
 };

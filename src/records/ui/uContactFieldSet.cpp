@@ -8,8 +8,8 @@
 #include "platform/ImageRegistry.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,7 +57,7 @@ void AddCaptions(QComboBox *combo, const QStringList &captions)
 } // namespace
 
 TdlgContactFieldSet::TdlgContactFieldSet(int SelectedCount, QWidget *parent)
-    : TKDialog(parent), m_selectedCount(SelectedCount)
+    : DialogBase(parent), m_selectedCount(SelectedCount)
 {
     setObjectName(QStringLiteral("dlgContactFieldSet"));
     setWindowTitle(QStringLiteral("Set Database Field"));
@@ -66,11 +66,11 @@ TdlgContactFieldSet::TdlgContactFieldSet(int SelectedCount, QWidget *parent)
     layout->addWidget(lblHeading);
 
     auto makeEditors = [this](const char *text, const char *date, const char *integer, const char *boolean,
-                              QLineEdit *&e, QDateEdit *&d, TKSpinEdit *&s, QComboBox *&b) {
+                              QLineEdit *&e, QDateEdit *&d, SpinEdit *&s, QComboBox *&b) {
         e = Named(new QLineEdit(this), text);
         d = Named(new QDateEdit(this), date);
         d->setCalendarPopup(true);
-        s = Named(new TKSpinEdit(this), integer);
+        s = Named(new SpinEdit(this), integer);
         b = Named(new QComboBox(this), boolean);
         b->addItems({QStringLiteral("False"), QStringLiteral("True")});
         b->setCurrentIndex(-1);
@@ -136,7 +136,7 @@ void TdlgContactFieldSet::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
         FormShow();
-    TKDialog::showEvent(event);
+    DialogBase::showEvent(event);
 }
 
 void TdlgContactFieldSet::FormShow()
@@ -307,7 +307,7 @@ bool TdlgContactFieldSet::FormCloseQuery(int result)
 
 void TdlgContactFieldSet::done(int result)
 {
-    TKDialog::done(result);
+    DialogBase::done(result);
     if (isVisible())
         return;   // still open: the close was refused
     RememberedFieldIndex = cmbField->currentIndex();

@@ -3,7 +3,7 @@
 // for a change of all contacts selected in the main window. The caller reads
 // the choice after OK and applies it to each contact.
 #include "records/ContactFields.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 class QCheckBox;
 class QComboBox;
@@ -11,10 +11,10 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TKSpinEdit;
-class TsitBitBtn;
+class SpinEdit;
+class GlyphButton;
 
-class TdlgContactFieldSet : public TKDialog {
+class TdlgContactFieldSet : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgContactFieldSet(int SelectedCount, QWidget *parent = nullptr);
@@ -33,7 +33,7 @@ public:
     QComboBox *cmbField;
     QLineEdit *edtValueString;
     QDateEdit *dtValueDate;
-    TKSpinEdit *spnValueInteger;
+    SpinEdit *spnValueInteger;
     QComboBox *cmbValueBoolean;
     QCheckBox *chkAppendData;
     QPushButton *btnNewField;
@@ -41,9 +41,9 @@ public:
     QComboBox *cmbOnlyIfField, *cmbOnlyIfEvaluator;
     QLineEdit *edtOnlyIfValueString;
     QDateEdit *dtOnlyIfValueDate;
-    TKSpinEdit *spnOnlyIfValueInteger;
+    SpinEdit *spnOnlyIfValueInteger;
     QComboBox *cmbOnlyIfValueBoolean;
-    TsitBitBtn *btnOK, *btnCancel;
+    GlyphButton *btnOK, *btnCancel;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -54,7 +54,7 @@ private:
     struct Editors {
         QLineEdit *Text;
         QDateEdit *Date;
-        TKSpinEdit *Integer;
+        SpinEdit *Integer;
         QComboBox *Boolean;
     };
     void FormShow();

@@ -4,7 +4,7 @@
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
 #include "records/ContactFields.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +23,7 @@ T *Named(T *w, const char *name)
 }
 } // namespace
 
-TdlgContactFind::TdlgContactFind(QWidget *parent) : TKDialog(parent)
+TdlgContactFind::TdlgContactFind(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgContactFind"));
     setWindowTitle(QStringLiteral("Find Contact"));
@@ -74,7 +74,7 @@ void TdlgContactFind::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
         FormShow();
-    TKDialog::showEvent(event);
+    DialogBase::showEvent(event);
 }
 
 void TdlgContactFind::FormShow()

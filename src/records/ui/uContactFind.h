@@ -2,14 +2,14 @@
 // "Find Contact": finds one contact by its address and up to three other
 // field values; a found contact is the current record of the Contacts table
 // when the dialog closes with OK.
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class TsitBitBtn;
+class GlyphButton;
 
-class TdlgContactFind : public TKDialog {
+class TdlgContactFind : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgContactFind(QWidget *parent = nullptr);
@@ -17,7 +17,7 @@ public:
     QCheckBox *chkEmail, *chkField1, *chkField2, *chkField3, *chkPartial;
     QLineEdit *edtEmail, *edtField1, *edtField2, *edtField3;
     QComboBox *cmbField1, *cmbField2, *cmbField3;
-    TsitBitBtn *btnOK, *btnCancel;
+    GlyphButton *btnOK, *btnCancel;
 
 protected:
     void showEvent(QShowEvent *event) override;

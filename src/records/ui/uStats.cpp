@@ -5,13 +5,13 @@
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
-#include "shared/KDateUtils.h"
-#include "shared/KFileRoutine.h"
+#include "shared/DatePeriods.h"
+#include "shared/FileRoutines.h"
 #include "shared/ui/ColorComboBox.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/kCheckListBox.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/CheckListRoutines.h"
 #include "settings/ui/SettingsControls.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 #include "data/QVdata.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
@@ -105,7 +105,7 @@ void FitValueAxis(QValueAxis *y, const TStatisticsChart &settings, double maximu
 const char *const TimeCaptions[5] = {"Daily", "Weekly", "Monthly", "Quarterly", "Yearly"};
 } // namespace
 
-TdlgStats::TdlgStats(QWidget *parent) : TKDialog(parent)
+TdlgStats::TdlgStats(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgStats"));
     setWindowTitle(QStringLiteral("Mailing List Statistics"));
@@ -253,7 +253,7 @@ TdlgStats::TdlgStats(QWidget *parent) : TKDialog(parent)
     btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
     btnClose = NamedButton(QStringLiteral("Close"), "btnClose", this);
     btnClose->SetCancel(true);
-    for (TsitBitBtn *b : {btnExport, btnPrint, btnHelp, btnClose})
+    for (GlyphButton *b : {btnExport, btnPrint, btnHelp, btnClose})
         bottom->addWidget(b);
     main->addLayout(bottom);
     connect(btnExport, &QPushButton::clicked, this, &TdlgStats::btnExportClick);
@@ -330,7 +330,7 @@ QString TdlgStats::PrintFileName() const
 
 void TdlgStats::showEvent(QShowEvent *event)
 {
-    TKDialog::showEvent(event);
+    DialogBase::showEvent(event);
     if (!m_shown) {
         m_shown = true;
         FormShow();
@@ -340,7 +340,7 @@ void TdlgStats::showEvent(QShowEvent *event)
 void TdlgStats::closeEvent(QCloseEvent *event)
 {
     RememberedPage = pgcStats->currentIndex();
-    TKDialog::closeEvent(event);
+    DialogBase::closeEvent(event);
 }
 
 void TdlgStats::FormShow()
@@ -810,17 +810,17 @@ void ShowStatisticsWindow(QWidget *Parent, const std::function<bool(QAbstractIte
 // ---------------------------------------------------------------------------
 // Graph settings
 
-TdlgGraphSettings::TdlgGraphSettings(QWidget *parent) : TKDialog(parent)
+TdlgGraphSettings::TdlgGraphSettings(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgGraphSettings"));
     setWindowTitle(QStringLiteral("Main Graph Settings"));
     auto *g = new QGridLayout(this);
     cmbStyle = Combo("cmbStyle",
                      {QStringLiteral("Standard 2D"), QStringLiteral("Standard 3D"), QStringLiteral("Enhanced 3D")}, this);
-    spnWeekCount = Named(new TKSpinEdit(this), "spnWeekCount");
+    spnWeekCount = Named(new SpinEdit(this), "spnWeekCount");
     spnWeekCount->SetMinValue(10);
     spnWeekCount->SetMaxValue(520);
-    cmbGradientEndColor = Named(new TColorComboBox(this), "cmbGradientEndColor");
+    cmbGradientEndColor = Named(new ColorComboBox(this), "cmbGradientEndColor");
     chkShowLegend = Named(new QCheckBox(QStringLiteral("Show Legend"), this), "chkShowLegend");
     chkStackBars = Named(new QCheckBox(QStringLiteral("Stack Bars"), this), "chkStackBars");
     cbxFields = Named(new QListWidget(this), "cbxFields");
@@ -842,8 +842,8 @@ TdlgGraphSettings::TdlgGraphSettings(QWidget *parent) : TKDialog(parent)
     g->addWidget(cbxFields, 5, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnOK = Named(new TsitBitBtn(TsitBitBtn::bkOK, this), "btnOK");
-    btnCancel = Named(new TsitBitBtn(TsitBitBtn::bkCancel, this), "btnCancel");
+    btnOK = Named(new GlyphButton(GlyphButton::bkOK, this), "btnOK");
+    btnCancel = Named(new GlyphButton(GlyphButton::bkCancel, this), "btnCancel");
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     g->addLayout(buttons, 6, 0, 1, 2);

@@ -4,7 +4,7 @@
 // of counts) and the settings of the main window's weekly chart.
 
 #include "records/StatisticsWindow.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 #include <functional>
 
 class QAbstractItemView;
@@ -21,11 +21,11 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeView;
-class TColorComboBox;
-class TKSpinEdit;
-class TsitBitBtn;
+class ColorComboBox;
+class SpinEdit;
+class GlyphButton;
 
-class TdlgStats : public TKDialog {
+class TdlgStats : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgStats(QWidget *parent = nullptr);
@@ -82,7 +82,7 @@ public:
     QChartView *chtGroupPie;
     // Page 2
     QComboBox *cmbGroupActivity, *cmbGroupActivityTime;
-    TsitBitBtn *btnImportStats;
+    GlyphButton *btnImportStats;
     QTreeView *dxGrpActivity;
     QStandardItemModel *m_activity;
     // Page 3
@@ -95,7 +95,7 @@ public:
     QToolButton *tbiMembershipOlder, *tbiMembershipNewer;
     // Bottom
     QLabel *lnkChartOptions;
-    TsitBitBtn *btnExport, *btnPrint, *btnHelp, *btnClose;
+    GlyphButton *btnExport, *btnPrint, *btnHelp, *btnClose;
     QMenu *popChartOptions;
     QAction *tbiTime[5];
     QAction *tbiStyle[3];
@@ -123,7 +123,7 @@ struct TGraphSettings {
     QString VisibleBars = QStringLiteral("1110");   // "1"/"0" per bar
 };
 
-class TdlgGraphSettings : public TKDialog {
+class TdlgGraphSettings : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgGraphSettings(QWidget *parent = nullptr);
@@ -131,11 +131,11 @@ public:
     TGraphSettings Settings() const;
 
     QComboBox *cmbStyle;
-    TKSpinEdit *spnWeekCount;
-    TColorComboBox *cmbGradientEndColor;
+    SpinEdit *spnWeekCount;
+    ColorComboBox *cmbGradientEndColor;
     QCheckBox *chkShowLegend, *chkStackBars;
     QListWidget *cbxFields;
-    TsitBitBtn *btnOK, *btnCancel;
+    GlyphButton *btnOK, *btnCancel;
 
 protected:
     bool FormCloseQuery(int result) override;

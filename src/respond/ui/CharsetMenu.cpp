@@ -2,7 +2,7 @@
 #include "platform/Hourglass.h"
 #include "platform/Text.h"
 #include "settings/MainServices.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include <QAction>
 #include <QMenu>
 

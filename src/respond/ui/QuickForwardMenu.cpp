@@ -3,7 +3,7 @@
 #include "respond/ForwardRecipients.h"
 #include "respond/ui/uForwardingAddress.h"
 #include "settings/LiveSettings.h"
-#include "shared/ui/KTb2kUtils.h"
+#include "shared/ui/MenuBuilder.h"
 #include "shell/MessageCommands.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 // original, and moving on. The respond window implements it; tests give the
 // composer a small double.
 #include "fields/MessageRules.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 #include <QStringList>
 
@@ -25,11 +25,11 @@ public:
     virtual Table *GetCurrentTable() const = 0;
     virtual qint64 GetCurrentMessageIndex() const = 0;
     // The sender address the opener gave (mode 0).
-    virtual TSmtpAddress DefaultSender() const = 0;
+    virtual SmtpAddress DefaultSender() const = 0;
 
     // The original of the reply; empty values when there is none.
     virtual bool HasOriginalMessage() const = 0;
-    virtual TKMessage GetOriginalMessage() const = 0;
+    virtual OutgoingMessage GetOriginalMessage() const = 0;
     virtual QStringList GetOriginalToList() const = 0;
     virtual QStringList GetOriginalCcList() const = 0;
     virtual QStringList GetOriginalAttachments() const = 0;
@@ -40,7 +40,7 @@ public:
     virtual QString GetOriginalHeader() const = 0;
     virtual bool IsOriginalPending() const = 0;
     virtual void SetOriginalPending(bool pending) = 0;
-    virtual TSmtpAddress GetOriginalSenderAddress() const = 0;
+    virtual SmtpAddress GetOriginalSenderAddress() const = 0;
     virtual TMsgFieldsForRuleEval GetOriginalRuleFields() const = 0;
     // The original's subject and body as Bayes tokens.
     virtual TBayesDocument &BayesDocument() = 0;

@@ -64,7 +64,7 @@ TrfmSearchPanel::TrfmSearchPanel(QWidget *parent) : QWidget(parent)
     layout->addWidget(lvResults, 1);
 }
 
-void TrfmSearchPanel::ResetToContact(const TSmtpAddress &address, bool searchNow)
+void TrfmSearchPanel::ResetToContact(const SmtpAddress &address, bool searchNow)
 {
     Contact = address;
     edtSearch->setText(address.Address);

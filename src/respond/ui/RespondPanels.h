@@ -2,7 +2,7 @@
 // The quick-text, history search and attachment viewer panels of the
 // respond window, as far as the window uses them: each keeps what the window
 // hands it and shows it in a plain list.
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -40,11 +40,11 @@ public:
     QListWidget *lvResults = nullptr;
 
     // Back to the messages of this contact; searching now only when asked.
-    void ResetToContact(const TSmtpAddress &address, bool searchNow);
+    void ResetToContact(const SmtpAddress &address, bool searchNow);
     void RefreshSearch();
     void FocusSearchText();
 
-    TSmtpAddress Contact;
+    SmtpAddress Contact;
     int SearchCount = 0;
 };
 

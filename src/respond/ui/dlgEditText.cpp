@@ -1,7 +1,7 @@
 #include "respond/ui/dlgEditText.h"
 
-#include "shared/APIClipboard.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ClipboardBlocks.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-TdlgEditText::TdlgEditText(QWidget *parent) : TKDialog(parent)
+TdlgEditText::TdlgEditText(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgEditText"));
     setWindowTitle(QStringLiteral("Edit Text..."));
@@ -37,15 +37,15 @@ TdlgEditText::TdlgEditText(QWidget *parent) : TKDialog(parent)
     memText->installEventFilter(this);
     layout->addWidget(memText, 1);
     auto *buttons = new QHBoxLayout;
-    btnPaste = new TsitBitBtn(this);
+    btnPaste = new GlyphButton(this);
     btnPaste->setObjectName(QStringLiteral("btnPaste"));
     btnPaste->setText(QStringLiteral("Paste"));
     btnPaste->setToolTip(QStringLiteral("Paste text from the clipboard"));
     buttons->addWidget(btnPaste);
     buttons->addStretch();
-    btnOK = new TsitBitBtn(TsitBitBtn::bkOK, this);
+    btnOK = new GlyphButton(GlyphButton::bkOK, this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new TsitBitBtn(TsitBitBtn::bkCancel, this);
+    btnCancel = new GlyphButton(GlyphButton::bkCancel, this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
@@ -72,7 +72,7 @@ bool TdlgEditText::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return TKDialog::eventFilter(watched, event);
+    return DialogBase::eventFilter(watched, event);
 }
 
 bool ExecuteEditTextDialog(const QString &caption, const QString &prompt, QString &text, QWidget *parent)

@@ -1,15 +1,15 @@
 #pragma once
 // "Edit Text...": a longer text in a memo, optionally with a check box that
 // decides whether the text is used at all.
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QWidget;
-class TsitBitBtn;
+class GlyphButton;
 
-class TdlgEditText : public TKDialog {
+class TdlgEditText : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgEditText(QWidget *parent = nullptr);
@@ -20,7 +20,7 @@ public:
     QWidget *pnlCustomText;
     QCheckBox *chkCustomText;
     QPlainTextEdit *memText;
-    TsitBitBtn *btnPaste, *btnOK, *btnCancel;
+    GlyphButton *btnPaste, *btnOK, *btnCancel;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,7 +3,7 @@
 #include "platform/AppServices.h"
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,7 +16,7 @@ namespace {
 QString SettingsIniPath() { return Services().appServices->SettingsFolder(QStringLiteral("Settings.ini")); }
 } // namespace
 
-TdlgInsertLink::TdlgInsertLink(QWidget *parent) : TKDialog(parent)
+TdlgInsertLink::TdlgInsertLink(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgInsertLink"));
     setWindowTitle(QStringLiteral("Insert Link"));
@@ -55,10 +55,10 @@ TdlgInsertLink::TdlgInsertLink(QWidget *parent) : TKDialog(parent)
     grid->addWidget(edtMailToSubject, 3, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    btnOK = new TsitBitBtn(TsitBitBtn::bkOK, this);
+    btnOK = new GlyphButton(GlyphButton::bkOK, this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
-    btnCancel = new TsitBitBtn(TsitBitBtn::bkCancel, this);
+    btnCancel = new GlyphButton(GlyphButton::bkCancel, this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);

@@ -2,14 +2,14 @@
 // "Insert Link": a web or e-mail link for an HTML message; remembers the last
 // entries in the settings file.
 #include "respond/EditorRoutines.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class TsitBitBtn;
+class GlyphButton;
 
-class TdlgInsertLink : public TKDialog {
+class TdlgInsertLink : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgInsertLink(QWidget *parent = nullptr);
@@ -24,7 +24,7 @@ public:
     QLabel *lblLinkText, *lblLinkType, *lblLinkTo, *lnkMailToSubject;
     QLineEdit *edtLinkText, *edtLinkTo, *edtMailToSubject;
     QComboBox *cmbLinkType;
-    TsitBitBtn *btnOK, *btnCancel;
+    GlyphButton *btnOK, *btnCancel;
 
 protected:
     bool FormCloseQuery(int result) override;

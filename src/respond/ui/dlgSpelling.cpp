@@ -1,6 +1,6 @@
 #include "respond/ui/dlgSpelling.h"
 
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-TdlgSpelling::TdlgSpelling(QWidget *parent) : TKDialog(parent)
+TdlgSpelling::TdlgSpelling(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgSpelling"));
     setWindowTitle(QStringLiteral("Spelling"));
@@ -28,7 +28,7 @@ TdlgSpelling::TdlgSpelling(QWidget *parent) : TKDialog(parent)
     lstSuggestions->setObjectName(QStringLiteral("lstSuggestions"));
     lstSuggestions->setMinimumSize(220, 140);
     auto button = [this](const char *name, const char *caption) {
-        auto *b = new TsitBitBtn(this);
+        auto *b = new GlyphButton(this);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QString::fromLatin1(caption));
         b->setAutoDefault(false);
@@ -41,7 +41,7 @@ TdlgSpelling::TdlgSpelling(QWidget *parent) : TKDialog(parent)
     btnChangeAll = button("btnChangeAll", "Change All");
     btnAutoCorrect = button("btnAutoCorrect", "Auto-Correct");
     btnAutoCorrect->setToolTip(QStringLiteral("Change the word and correct it as you type from now on"));
-    btnCancel = new TsitBitBtn(TsitBitBtn::bkCancel, this);
+    btnCancel = new GlyphButton(GlyphButton::bkCancel, this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnChange->setDefault(true);
 

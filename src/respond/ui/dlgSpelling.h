@@ -1,14 +1,14 @@
 #pragma once
 // "Spelling": what to do about one word that is not in the dictionary.
 #include "respond/EditorSpelling.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class TsitBitBtn;
+class GlyphButton;
 
-class TdlgSpelling : public TKDialog {
+class TdlgSpelling : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgSpelling(QWidget *parent = nullptr);
@@ -20,7 +20,7 @@ public:
     QLineEdit *edtNotInDictionary, *edtWord;
     QLabel *lblSuggestions;
     QListWidget *lstSuggestions;
-    TsitBitBtn *btnIgnore, *btnIgnoreAll, *btnAdd, *btnChange, *btnChangeAll, *btnAutoCorrect, *btnCancel;
+    GlyphButton *btnIgnore, *btnIgnoreAll, *btnAdd, *btnChange, *btnChangeAll, *btnAutoCorrect, *btnCancel;
 
 private:
     void Decide(TSpellAction action);

@@ -4,11 +4,11 @@
 #include "platform/ImageRegistry.h"
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KMailRoutine.h"
-#include "shared/ui/KShellIcons.h"
-#include "shared/ui/ListBox_NoFocus.h"
-#include "shared/ui/kListBox.h"
+#include "shared/FileRoutines.h"
+#include "shared/MailRecords.h"
+#include "shared/ui/FileIcons.h"
+#include "shared/ui/NoFocusListBox.h"
+#include "shared/ui/ListBoxRoutines.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -55,7 +55,7 @@ TfraAttachment::TfraAttachment(QWidget *parent) : QFrame(parent)
     left->addStretch();
     layout->addWidget(pnlLeft);
 
-    lbxAttachments = new TListBox_NoFocus(this);
+    lbxAttachments = new NoFocusListBox(this);
     lbxAttachments->setObjectName(QStringLiteral("lbxAttachments"));
     lbxAttachments->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lbxAttachments->setToolTip(QStringLiteral("The attachments that will be sent with the message.  Click Delete to "
@@ -72,7 +72,7 @@ TfraAttachment::TfraAttachment(QWidget *parent) : QFrame(parent)
         ItemHeight);
     layout->addWidget(lbxAttachments, 1);
 
-    m_shellIcons = new TKShellIcons(this);
+    m_shellIcons = new FileIcons(this);
 
     popAttachments = new QMenu(this);
     popAttachments->setObjectName(QStringLiteral("popAttachments"));

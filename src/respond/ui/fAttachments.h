@@ -11,8 +11,8 @@ class QMenu;
 class QAction;
 class QPushButton;
 class QWidget;
-class TListBox_NoFocus;
-class TKShellIcons;
+class NoFocusListBox;
+class FileIcons;
 
 class TfraAttachment : public QFrame {
     Q_OBJECT
@@ -45,7 +45,7 @@ public:
 
     QLabel *lblAttachmentRO;
     QPushButton *btnAttachment;
-    TListBox_NoFocus *lbxAttachments;
+    NoFocusListBox *lbxAttachments;
     QMenu *popAttachments;
     QAction *tbiSelectAll, *tbiAddAttachment, *tbiRemoveAttachment, *tbiDisplayAttachment, *tbiDisplayAll;
 
@@ -66,5 +66,5 @@ private:
     bool m_attachmentsEnabled = false;
     bool m_shownState = false;
     std::function<void()> m_onChange;
-    TKShellIcons *m_shellIcons;
+    FileIcons *m_shellIcons;
 };

@@ -20,15 +20,15 @@
 #include "respond/ui/fAttachments.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "shared/APIClipboard.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
-#include "shared/PolRoutines.h"
-#include "shared/ui/AgOpenDialog.h"
+#include "shared/ClipboardBlocks.h"
+#include "shared/FileRoutines.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/RegexRoutines.h"
+#include "shared/ui/ImageOpenDialog.h"
 #include "shared/ui/ColorComboBox.h"
 #include "shared/ui/FontComboBox.h"
-#include "shared/ui/KUrlRichEdit.h"
+#include "shared/ui/UrlTextEdit.h"
 #include "respond/ui/CharsetMenu.h"
 
 #include <QAbstractItemView>
@@ -216,7 +216,7 @@ TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
     HTMLEditor = new TProfDHTMLEdit2(pnlEditor);
     HTMLEditor->setObjectName(QStringLiteral("HTMLEditor"));
     HTMLEditor->UseDivOnCarriageReturn = true;
-    TextEditor = new TKUrlRichEdit(pnlEditor);
+    TextEditor = new UrlTextEdit(pnlEditor);
     TextEditor->setObjectName(QStringLiteral("TextEditor"));
     TextEditor->setAcceptRichText(false);
     QFont courier(QStringLiteral("Courier New"));
@@ -275,13 +275,13 @@ TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
     tmrLiveCheck->setObjectName(QStringLiteral("tmrLiveCheck"));
     tmrLiveCheck->setSingleShot(true);
     tmrLiveCheck->setInterval(2500);
-    dlgOpenPic = new TAgOpenDialog(this);
+    dlgOpenPic = new ImageOpenDialog(this);
     dlgOpenPic->setObjectName(QStringLiteral("dlgOpenPic"));
     dlgOpenPic->Title = QStringLiteral("Insert Image");
     dlgOpenPic->Filter = ImageFilter;
     dlgOpenPic->AllowMultiSelect = true;
     dlgOpenPic->SetShowPlacesBar(true);
-    dlgOpenPic->SetDefaultView(TAgOpenDialog::ovThumbnails);
+    dlgOpenPic->SetDefaultView(ImageOpenDialog::ovThumbnails);
 
     BuildToolbar();
     BuildMenus();
@@ -349,7 +349,7 @@ TfraEditor::~TfraEditor() = default;
 
 void TfraEditor::BuildToolbar()
 {
-    cmbFontName = new TExFontComboBox(tbrEditing);
+    cmbFontName = new FontComboBox(tbrEditing);
     cmbFontName->setObjectName(QStringLiteral("cmbFontName"));
     cmbFontName->setToolTip(QStringLiteral("The text font"));
     cmbFontName->setMaxVisibleItems(16);
@@ -367,7 +367,7 @@ void TfraEditor::BuildToolbar()
     cmbFontSize->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmbFontSize->setMinimumContentsLength(2);
     tbrEditing->addWidget(cmbFontSize);
-    cmbFontColour = new TColorComboBox(tbrEditing);
+    cmbFontColour = new ColorComboBox(tbrEditing);
     cmbFontColour->setObjectName(QStringLiteral("cmbFontColour"));
     cmbFontColour->setToolTip(QStringLiteral("The color of the selected text"));
     cmbFontColour->SetHTMLcolor(QStringLiteral("#000000"));
@@ -449,7 +449,7 @@ void TfraEditor::BuildToolbar()
                 Options().DefaultFontSize = ok ? points : 0;
                 FocusEditor();
             }));
-    connect(cmbFontColour, &TColorComboBox::OnChange, this, guarded([this] {
+    connect(cmbFontColour, &ColorComboBox::OnChange, this, guarded([this] {
                 HTMLEditor->SetFontColor(cmbFontColour->ColorValue());
                 FocusEditor();
             }));
@@ -1682,7 +1682,7 @@ void TfraEditor::SetBackgroundColour()
 
 void TfraEditor::SetBackgroundTexture()
 {
-    TAgOpenDialog dialog;
+    ImageOpenDialog dialog;
     dialog.Title = dlgOpenPic->Title;
     dialog.Filter = dlgOpenPic->Filter;
     dialog.InitialDir = dlgOpenPic->InitialDir;
@@ -1708,7 +1708,7 @@ void TfraEditor::RegisterEmbeddedImages(const QString &html, bool updateBasePath
     Log(routine, QStringLiteral("HTMLBasePath: ") + oldBase);
     QString base = oldBase;
     const TImageBrowser browser = [this](const QString &folder, const QString &name, QString &chosen) {
-        TAgOpenDialog dialog;
+        ImageOpenDialog dialog;
         dialog.Title = dlgOpenPic->Title;
         dialog.Filter = dlgOpenPic->Filter;
         dialog.InitialDir = folder;

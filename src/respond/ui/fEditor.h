@@ -24,11 +24,11 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class TAgOpenDialog;
-class TColorComboBox;
-class TExFontComboBox;
+class ImageOpenDialog;
+class ColorComboBox;
+class FontComboBox;
 class TfraAttachment;
-class TKUrlRichEdit;
+class UrlTextEdit;
 class TProfDHTMLEdit2;
 
 class TfraEditor : public QFrame {
@@ -149,7 +149,7 @@ public:
     // ---- components ----
     QWidget *pnlEditor;
     TProfDHTMLEdit2 *HTMLEditor;
-    TKUrlRichEdit *TextEditor;
+    UrlTextEdit *TextEditor;
     QWidget *dckEditorTop;
     QToolBar *tbrEditing;
     QSplitter *splAttach;
@@ -160,11 +160,11 @@ public:
     QPushButton *btnOptions, *btnFile;
     QMenu *popEditor, *popOptions;
     QTimer *tmrLiveCheck;
-    TAgOpenDialog *dlgOpenPic;
+    ImageOpenDialog *dlgOpenPic;
 
-    TExFontComboBox *cmbFontName;
+    FontComboBox *cmbFontName;
     QComboBox *cmbFontSize;
-    TColorComboBox *cmbFontColour;
+    ColorComboBox *cmbFontColour;
     QAction *tbiBold, *tbiItalics, *tbiUnderline;
     QAction *tbiAlignLeft, *tbiAlignCenter, *tbiAlignRight, *tbiAlignFull;
     QAction *tbiUnIndent, *tbiIndent, *tbiBullets, *tbiNumber, *tbiLine;

@@ -104,7 +104,7 @@ TrfmMessageRecipients::TrfmMessageRecipients(QWidget *parent) : QFrame(parent)
     Restack();
 }
 
-void TrfmMessageRecipients::Setup(const TSmtpAddress &sender, bool showFrom, bool showBcc)
+void TrfmMessageRecipients::Setup(const SmtpAddress &sender, bool showFrom, bool showBcc)
 {
     SetSenderAddress(sender);
     SetFromVisible(showFrom);
@@ -126,16 +126,16 @@ void TrfmMessageRecipients::SetBccVisible(bool flag)
 
 bool TrfmMessageRecipients::IsFromVisible() const { return m_fromWanted; }
 
-TSmtpAddress TrfmMessageRecipients::GetSenderAddress() const
+SmtpAddress TrfmMessageRecipients::GetSenderAddress() const
 {
-    TSmtpAddress address;
+    SmtpAddress address;
     SetSmtpAddressFromText(address, edtFrom->currentText());
     if (address.Address.isEmpty() && address.Name.isEmpty())
         GetDefaultSenderAddress(address);
     return address;
 }
 
-void TrfmMessageRecipients::SetSenderAddress(const TSmtpAddress &address)
+void TrfmMessageRecipients::SetSenderAddress(const SmtpAddress &address)
 {
     edtFrom->setEditText(FormatSmtpAddress(address));
 }
@@ -213,7 +213,7 @@ void TrfmMessageRecipients::EditField(QLineEdit *edit, const QString &prompt)
 
 void TrfmMessageRecipients::AskFrom()
 {
-    TSmtpAddress address = GetSenderAddress();
+    SmtpAddress address = GetSenderAddress();
     if (Options().AskEmailAddress(QStringLiteral("Specify the reply address for this message:"), address))
         SetSenderAddress(address);
 }

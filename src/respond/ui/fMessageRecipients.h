@@ -1,6 +1,6 @@
 #pragma once
 // The address block of an outgoing message: From, To, Cc, Bcc and Subject.
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QFrame>
 #include <QStringList>
 
@@ -17,12 +17,12 @@ public:
 
     explicit TrfmMessageRecipients(QWidget *parent = nullptr);
 
-    void Setup(const TSmtpAddress &sender, bool showFrom, bool showBcc);
+    void Setup(const SmtpAddress &sender, bool showFrom, bool showBcc);
     void SetFromVisible(bool flag);
     void SetBccVisible(bool flag);
     bool IsFromVisible() const;
-    TSmtpAddress GetSenderAddress() const;
-    void SetSenderAddress(const TSmtpAddress &address);
+    SmtpAddress GetSenderAddress() const;
+    void SetSenderAddress(const SmtpAddress &address);
     // The fields as lists, refilled on every call.
     const QStringList &GetToList();
     const QStringList &GetCcList();

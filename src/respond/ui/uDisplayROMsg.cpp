@@ -16,11 +16,11 @@
 #include "respond/ui/fAttachments.h"
 #include "respond/ui/fEditor.h"
 #include "settings/LiveSettings.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/GeneralRoutines.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "shared/ui/KUrlRichEdit.h"
+#include "shared/ui/UrlTextEdit.h"
 #include "htmledit/ui/ProfDHTMLEdit2.h"
 
 #include <QApplication>
@@ -79,9 +79,9 @@ QStringList RecipientLines(const QString &value)
     return lines;
 }
 
-TSmtpAddress AddressOfText(const QString &text)
+SmtpAddress AddressOfText(const QString &text)
 {
-    TSmtpAddress address;
+    SmtpAddress address;
     SetSmtpAddressFromText(address, text);
     return address;
 }
@@ -90,7 +90,7 @@ TSmtpAddress AddressOfText(const QString &text)
 // subject and bodies, the copies of the embedded images.
 class ViewedMessageFile : public TMessageFileEditor {
 public:
-    ViewedMessageFile(const TKMessage &message, const QString &imageFolder)
+    ViewedMessageFile(const OutgoingMessage &message, const QString &imageFolder)
         : m_message(message), m_imageFolder(imageFolder)
     {
     }
@@ -118,7 +118,7 @@ public:
     }
 
 private:
-    TKMessage m_message;
+    OutgoingMessage m_message;
     QString m_imageFolder;
 };
 
@@ -184,7 +184,7 @@ Table *TrfmDisplayROMsg::MessageTable() const { return m_table; }
 void TrfmDisplayROMsg::ClearMessage()
 {
     RemoveTempAttachmentFolder(m_tempFolder);
-    m_message = TKMessage();
+    m_message = OutgoingMessage();
     m_messageIndex = -1;
     m_date = 0;
     m_toList.clear();
@@ -252,7 +252,7 @@ bool TrfmDisplayROMsg::LoadCurrentRecord()
     m_ccList = RecipientLines(cc);
     edtToRecipients->setText(RecipientsLine(to));
     edtCcRecipients->setText(RecipientsLine(cc));
-    TSmtpAddress sender;
+    SmtpAddress sender;
     ReadMessageSender(t, sender);
     edtSender->setText(FormatSmtpAddress(sender));
     edtSubject->setText(m_message.Subject);
@@ -302,7 +302,7 @@ bool TrfmDisplayROMsg::LoadCurrentRecord()
     return true;
 }
 
-const TKMessage &TrfmDisplayROMsg::Message() const { return m_message; }
+const OutgoingMessage &TrfmDisplayROMsg::Message() const { return m_message; }
 qint64 TrfmDisplayROMsg::MessageIndex() const { return m_messageIndex; }
 double TrfmDisplayROMsg::Date() const { return m_date; }
 QStringList TrfmDisplayROMsg::ToList() const { return m_toList; }
@@ -314,9 +314,9 @@ bool TrfmDisplayROMsg::IsPending() const { return m_isPending; }
 double TrfmDisplayROMsg::DueDate() const { return m_dueDate; }
 int TrfmDisplayROMsg::HistoryImage() const { return m_historyImage; }
 
-TSmtpAddress TrfmDisplayROMsg::GetSenderAddress() const { return AddressOfText(edtSender->text()); }
+SmtpAddress TrfmDisplayROMsg::GetSenderAddress() const { return AddressOfText(edtSender->text()); }
 
-TSmtpAddress TrfmDisplayROMsg::GetFirstToAddress() const
+SmtpAddress TrfmDisplayROMsg::GetFirstToAddress() const
 {
     return m_toList.isEmpty() ? EmptySmtpAddress() : AddressOfText(m_toList.first());
 }

@@ -5,7 +5,7 @@
 // window's reading pane and the View Message window.
 #include "data/uMessageGlobals.h"
 #include "fields/MessageRules.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -40,7 +40,7 @@ public:
     bool ReloadByInternalID(Table *table, qint64 id);
     void ClearMessage();
 
-    const TKMessage &Message() const;
+    const OutgoingMessage &Message() const;
     qint64 MessageIndex() const;
     double Date() const;
     QStringList ToList() const;
@@ -52,8 +52,8 @@ public:
     double DueDate() const;
     int HistoryImage() const;
 
-    TSmtpAddress GetSenderAddress() const;
-    TSmtpAddress GetFirstToAddress() const;
+    SmtpAddress GetSenderAddress() const;
+    SmtpAddress GetFirstToAddress() const;
     TMsgFieldsForRuleEval GetRuleFields() const;
     // The attachment list's file names.
     QStringList GetAttachmentItems() const;
@@ -93,7 +93,7 @@ private:
     bool LoadCurrentRecord();
 
     Table *m_table = nullptr;
-    TKMessage m_message;
+    OutgoingMessage m_message;
     qint64 m_messageIndex = -1;
     double m_date = 0;
     QStringList m_toList;

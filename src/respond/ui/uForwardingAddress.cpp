@@ -6,9 +6,9 @@
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "shared/KMailRoutine.h"
-#include "shared/ui/KPathLabel.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/MailRecords.h"
+#include "shared/ui/PathLabel.h"
+#include "shared/ui/GlyphButton.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -67,7 +67,7 @@ void AddUnique(QComboBox *combo, const QString &text)
 }
 } // namespace
 
-TdlgForwardingAddress::TdlgForwardingAddress(QWidget *parent) : TKDialog(parent)
+TdlgForwardingAddress::TdlgForwardingAddress(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgForwardingAddress"));
     setWindowTitle(QStringLiteral("Specify Forwarding Recipients"));
@@ -139,7 +139,7 @@ TdlgForwardingAddress::TdlgForwardingAddress(QWidget *parent) : TKDialog(parent)
         new QCheckBox(QStringLiteral("Add this group to my Quick Forward list"), pnlMultipleBottom), "chkAddGroupToQuickForward");
     group->addWidget(chkAddGroupToQuickForward);
     group->addStretch(1);
-    lnkEditQuickForward = Named(new TLinkLabel(QStringLiteral("Edit Quick Recipients"), pnlMultipleBottom),
+    lnkEditQuickForward = Named(new LinkLabel(QStringLiteral("Edit Quick Recipients"), pnlMultipleBottom),
                                 "lnkEditQuickForward");
     group->addWidget(lnkEditQuickForward);
     bottom->addLayout(group);
@@ -168,13 +168,13 @@ TdlgForwardingAddress::TdlgForwardingAddress(QWidget *parent) : TKDialog(parent)
     pnlBottom = Named(new QWidget(this), "pnlBottom");
     auto *buttons = new QHBoxLayout(pnlBottom);
     buttons->setContentsMargins(0, 0, 0, 0);
-    lnkClearSelection = Named(new TLinkLabel(QStringLiteral("Clear Selection"), pnlBottom), "lnkClearSelection");
+    lnkClearSelection = Named(new LinkLabel(QStringLiteral("Clear Selection"), pnlBottom), "lnkClearSelection");
     buttons->addWidget(lnkClearSelection);
     buttons->addStretch(1);
-    btnOK = Named(new TsitBitBtn(TsitBitBtn::bkOK, pnlBottom), "btnOK");
+    btnOK = Named(new GlyphButton(GlyphButton::bkOK, pnlBottom), "btnOK");
     btnOK->setDefault(true);
-    btnCancel = Named(new TsitBitBtn(TsitBitBtn::bkCancel, pnlBottom), "btnCancel");
-    btnHelp = Named(new TsitBitBtn(TsitBitBtn::bkHelp, pnlBottom), "btnHelp");
+    btnCancel = Named(new GlyphButton(GlyphButton::bkCancel, pnlBottom), "btnCancel");
+    btnHelp = Named(new GlyphButton(GlyphButton::bkHelp, pnlBottom), "btnHelp");
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnHelp);
@@ -198,13 +198,13 @@ TdlgForwardingAddress::TdlgForwardingAddress(QWidget *parent) : TKDialog(parent)
     connect(edtSingleEmail, &QComboBox::editTextChanged, this, &TdlgForwardingAddress::SingleEmailChanged);
     connect(edtSingleName, &QComboBox::editTextChanged, this, &TdlgForwardingAddress::SingleNameChanged);
     connect(chkAddGroupToQuickForward, &QCheckBox::toggled, this, [this] { UpdateGroupNameState(); });
-    connect(lnkEditQuickForward, &TLinkLabel::OnClick, this, [this] {
+    connect(lnkEditQuickForward, &LinkLabel::OnClick, this, [this] {
         popEditQuickForward->popup(lnkEditQuickForward->mapToGlobal(QPoint(0, lnkEditQuickForward->height())));
     });
     connect(pukAddQuickForward, &QAction::triggered, this, [this] { AddQuickForward(); });
     connect(pukEditQuickForward, &QAction::triggered, this, [this] { EditQuickForward(); });
     connect(pukDeleteQuickForward, &QAction::triggered, this, [this] { DeleteQuickForward(); });
-    connect(lnkClearSelection, &TLinkLabel::OnClick, this, [this] { ClearSelection(); });
+    connect(lnkClearSelection, &LinkLabel::OnClick, this, [this] { ClearSelection(); });
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopics::ForwardingRecipients); });
     TabChanged();
 }
@@ -404,7 +404,7 @@ void TdlgForwardingAddress::CentreOnScreen()
 
 void TdlgForwardingAddress::showEvent(QShowEvent *event)
 {
-    TKDialog::showEvent(event);
+    DialogBase::showEvent(event);
     if (!m_placed) {
         m_placed = true;
         ApplyTabSize();
@@ -413,7 +413,7 @@ void TdlgForwardingAddress::showEvent(QShowEvent *event)
 
 void TdlgForwardingAddress::resizeEvent(QResizeEvent *event)
 {
-    TKDialog::resizeEvent(event);
+    DialogBase::resizeEvent(event);
     // The memo takes the upper half of the tab, the quick list the lower.
     const int total = splMultiple->height() - splMultiple->handleWidth();
     if (total > 0)

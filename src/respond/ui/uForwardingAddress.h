@@ -3,7 +3,7 @@
 // and picked from the quick-forwarding list; also edits an entry of that list
 // (EditMode), with a group name for several recipients.
 #include "respond/ForwardRecipients.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 #include <QStringList>
 
@@ -19,10 +19,10 @@ class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
 class QWidget;
-class TLinkLabel;
-class TsitBitBtn;
+class LinkLabel;
+class GlyphButton;
 
-class TdlgForwardingAddress : public TKDialog {
+class TdlgForwardingAddress : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgForwardingAddress(QWidget *parent = nullptr);
@@ -54,10 +54,10 @@ public:
     QListWidget *cbxQuickForwardingRecipients;
     QCheckBox *chkAddGroupToQuickForward;
     QLineEdit *edtGroupName;
-    TLinkLabel *lnkEditQuickForward, *lnkClearSelection;
+    LinkLabel *lnkEditQuickForward, *lnkClearSelection;
     QMenu *popEditQuickForward;
     QAction *pukAddQuickForward, *pukEditQuickForward, *pukDeleteQuickForward;
-    TsitBitBtn *btnOK, *btnCancel, *btnHelp;
+    GlyphButton *btnOK, *btnCancel, *btnHelp;
 
     // The quick-forwarding entry an item of the check list stands for.
     static QString EntryText(const QListWidgetItem *item);

@@ -18,8 +18,8 @@
 #include "respond/ui/uDisplayROMsg.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "shared/KDateUtils.h"
-#include "shared/KRoutine.h"
+#include "shared/DatePeriods.h"
+#include "shared/GeneralRoutines.h"
 #include "shell/MessageCommands.h"
 
 #include <QApplication>
@@ -296,7 +296,7 @@ void TdlgMessageView::tbiReplyClick()
     const TDialogBracket bracket = GridBracket(m_grid ? m_grid : Services().messageGridLink);
     int processed = 0;
     try {
-        processed = PrepareSendDialog(true, m_table, GetMessageIndex(), true, rmReply, -1, TSmtpAddress(), &bracket);
+        processed = PrepareSendDialog(true, m_table, GetMessageIndex(), true, rmReply, -1, SmtpAddress(), &bracket);
     } catch (const std::exception &e) {
         LogError(Routine("tbiReplyClick"), e);
         ShowError(ErrorText(e));

@@ -18,7 +18,7 @@
 #include "respond/ui/uDisplayROMsg.h"
 #include "respond/ui/uResponsePanel.h"
 #include "settings/LiveSettings.h"
-#include "shared/ui/KPlacement.h"
+#include "shared/ui/FormPlacement.h"
 #include "shell/MessageCommands.h"
 
 #include <QAction>
@@ -96,7 +96,7 @@ private:
 // ---------------------------------------------------------------------------
 // FormCreate
 
-TdlgRespond::TdlgRespond(QWidget *parent) : TKDialog(parent)
+TdlgRespond::TdlgRespond(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgRespond"));
     setWindowTitle(QStringLiteral("Respond"));
@@ -311,9 +311,9 @@ bool TdlgRespond::HasOriginalMessage() const
     return OriginalMessagePanel && m_originalLoaded && m_mode != rmNewMessage;
 }
 
-TKMessage TdlgRespond::GetOriginalMessage() const
+OutgoingMessage TdlgRespond::GetOriginalMessage() const
 {
-    return HasOriginalMessage() ? OriginalMessagePanel->Message() : TKMessage();
+    return HasOriginalMessage() ? OriginalMessagePanel->Message() : OutgoingMessage();
 }
 QStringList TdlgRespond::GetOriginalToList() const
 {
@@ -347,9 +347,9 @@ void TdlgRespond::SetOriginalPending(bool pending)
     UpdateWindowIcon();
 }
 
-TSmtpAddress TdlgRespond::GetOriginalSenderAddress() const
+SmtpAddress TdlgRespond::GetOriginalSenderAddress() const
 {
-    return HasOriginalMessage() ? OriginalMessagePanel->GetSenderAddress() : TSmtpAddress();
+    return HasOriginalMessage() ? OriginalMessagePanel->GetSenderAddress() : SmtpAddress();
 }
 
 TMsgFieldsForRuleEval TdlgRespond::GetOriginalRuleFields() const
@@ -363,10 +363,10 @@ TMsgFieldsForRuleEval TdlgRespond::GetOriginalRuleFields() const
     }
 }
 
-TSmtpAddress TdlgRespond::GetOriginalSender() const
+SmtpAddress TdlgRespond::GetOriginalSender() const
 {
     if (ResponsePanel) {
-        const TSmtpAddress reply = ResponsePanel->ReplyAddress();
+        const SmtpAddress reply = ResponsePanel->ReplyAddress();
         if (!reply.Address.isEmpty())
             return reply;
     }
@@ -375,7 +375,7 @@ TSmtpAddress TdlgRespond::GetOriginalSender() const
 
 int TdlgRespond::GetOriginalSenderContactIndex() const
 {
-    const TSmtpAddress sender = GetOriginalSender();
+    const SmtpAddress sender = GetOriginalSender();
     if (sender.Address.isEmpty() || !dmQV)
         return -1;
     return GetContactIndexForAddress(sender, true, true);
@@ -392,7 +392,7 @@ void TdlgRespond::SetCaption(const QString &text)
 }
 
 namespace {
-QString OriginalText(const TKMessage &message) { return message.Subject + CRLF + KMessagePlainText(message); }
+QString OriginalText(const OutgoingMessage &message) { return message.Subject + CRLF + KMessagePlainText(message); }
 } // namespace
 
 void TdlgRespond::RefreshQuickText(bool onlyWhenUnfiltered)
@@ -729,7 +729,7 @@ void TdlgRespond::PanelBecameVisible(TDockPanel *panel)
 
 void TdlgRespond::showEvent(QShowEvent *event)
 {
-    TKDialog::showEvent(event);
+    DialogBase::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
         m_closed = false;
@@ -753,7 +753,7 @@ bool TdlgRespond::FormCloseQuery(int result)
 {
     if (ResponsePanel && !ResponsePanel->ConfirmDiscardChanges(QStringLiteral("close")))
         return false;
-    if (!TKDialog::FormCloseQuery(result))
+    if (!DialogBase::FormCloseQuery(result))
         return false;
     FormClose();
     return true;
@@ -813,7 +813,7 @@ bool TdlgRespond::LoadCurrentMessage()
     AttachmentViewerPanel->LoadAttachments(files, viewerShows);
     dpnAttachmentViewer->setWindowTitle(QStringLiteral("Attachment Viewer (%1)").arg(files.size()));
     // 5.
-    const TKMessage original = GetOriginalMessage();
+    const OutgoingMessage original = GetOriginalMessage();
     if (m_originalLoaded)
         m_bayesDocument.AddMessage(original.Subject, KMessagePlainText(original));
     // 6.

@@ -7,7 +7,7 @@
 #include "fields/Bayes.h"
 #include "respond/RespondLayout.h"
 #include "respond/ui/RespondContext.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 
 class QLabel;
 class QMainWindow;
@@ -22,7 +22,7 @@ class TrfmResponsePanel;
 class TrfmSearchPanel;
 struct TRespondRequest;
 
-class TdlgRespond : public TKDialog, public TRespondContext {
+class TdlgRespond : public DialogBase, public TRespondContext {
     Q_OBJECT
 public:
     explicit TdlgRespond(QWidget *parent = nullptr);
@@ -58,7 +58,7 @@ public:
     void SetProfileFilter(int filter) { m_profileFilter = filter; }
     int ProfileFilter() const { return m_profileFilter; }
     void SetShowOriginalFirst(bool value) { m_showOriginalFirst = value; }
-    void SetDefaultSender(const TSmtpAddress &sender) { m_defaultSender = sender; }
+    void SetDefaultSender(const SmtpAddress &sender) { m_defaultSender = sender; }
     int GetMessagesProcessed() const { return m_processedCount; }
     int ProcessedCount() const { return m_processedCount; }
     int TotalCount() const { return m_totalCount; }
@@ -71,9 +71,9 @@ public:
     qint64 OutboxIndex() const override { return m_outboxIndex; }
     Table *GetCurrentTable() const override;
     qint64 GetCurrentMessageIndex() const override;
-    TSmtpAddress DefaultSender() const override { return m_defaultSender; }
+    SmtpAddress DefaultSender() const override { return m_defaultSender; }
     bool HasOriginalMessage() const override;
-    TKMessage GetOriginalMessage() const override;
+    OutgoingMessage GetOriginalMessage() const override;
     QStringList GetOriginalToList() const override;
     QStringList GetOriginalCcList() const override;
     QStringList GetOriginalAttachments() const override;
@@ -83,7 +83,7 @@ public:
     QString GetOriginalHeader() const override;
     bool IsOriginalPending() const override;
     void SetOriginalPending(bool pending) override;
-    TSmtpAddress GetOriginalSenderAddress() const override;
+    SmtpAddress GetOriginalSenderAddress() const override;
     TMsgFieldsForRuleEval GetOriginalRuleFields() const override;
     TBayesDocument &BayesDocument() override { return m_bayesDocument; }
     void SetCaption(const QString &text) override;
@@ -97,7 +97,7 @@ public:
     void CloseWindow() override;
 
     // ---- further operations ----
-    TSmtpAddress GetOriginalSender() const;
+    SmtpAddress GetOriginalSender() const;
     int GetOriginalSenderContactIndex() const;
     int GetResponseIndex() const;
     bool LoadCurrentMessage();
@@ -152,7 +152,7 @@ private:
     qint64 m_outboxIndex = -1;
     int m_profileFilter = -1;
     bool m_showOriginalFirst = false;
-    TSmtpAddress m_defaultSender;
+    SmtpAddress m_defaultSender;
     int m_processedCount = 0;
     int m_totalCount = 0;
     bool m_originalLoaded = false;

@@ -39,11 +39,11 @@
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "settings/ui/uOptions.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KHtmlRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/HtmlText.h"
+#include "shared/GeneralRoutines.h"
 #include "shell/MessageCommands.h"
-#include "shared/ui/KUrlRichEdit.h"
+#include "shared/ui/UrlTextEdit.h"
 #include "shared/ui/PriorityToolBar.h"
 #include "settings/SettingsFile.h"
 
@@ -222,8 +222,8 @@ public:
     qint64 MessageIndex() const override { return c().MessageIndex(); }
     qint64 OutboxIndex() const override { return c().OutboxIndex(); }
     bool HasOriginal() const override { return c().HasOriginalMessage(); }
-    TKMessage Original() const override { return c().GetOriginalMessage(); }
-    TSmtpAddress OriginalSender() const override { return c().GetOriginalSenderAddress(); }
+    OutgoingMessage Original() const override { return c().GetOriginalMessage(); }
+    SmtpAddress OriginalSender() const override { return c().GetOriginalSenderAddress(); }
     bool CheckSpelling() override
     {
         return p.Editor->CheckSpelling(p.RecipientsPanel->edtSubject, p.SpellCheckStart(), false);
@@ -276,8 +276,8 @@ public:
     {
         p.RecipientsPanel->AddRecipients(kind, addresses, skipIgnored);
     }
-    TSmtpAddress SenderAddress() const override { return p.RecipientsPanel->GetSenderAddress(); }
-    void SetSenderAddress(const TSmtpAddress &address) override { p.RecipientsPanel->SetSenderAddress(address); }
+    SmtpAddress SenderAddress() const override { return p.RecipientsPanel->GetSenderAddress(); }
+    void SetSenderAddress(const SmtpAddress &address) override { p.RecipientsPanel->SetSenderAddress(address); }
     bool ValidateRecipients(QStringList &to, QStringList &cc, QStringList &bcc) override
     {
         return ValidateRecipientFields(p.RecipientsPanel->edtTo->text(), p.RecipientsPanel->edtCC->text(),
@@ -451,7 +451,7 @@ void TrfmResponsePanel::BuildToolbar()
     dckTop->setObjectName(QStringLiteral("dckTop"));
     dckTop->setContextMenuPolicy(Qt::PreventContextMenu);
     dckTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    tbrSending = new TPriorityToolBar(QStringLiteral("Message Sending"), dckTop);
+    tbrSending = new PriorityToolBar(QStringLiteral("Message Sending"), dckTop);
     tbrSending->setObjectName(QStringLiteral("tbrSending"));
     tbrSending->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbrSending->setIconSize(QSize(16, 16));
@@ -562,7 +562,7 @@ void TrfmResponsePanel::BuildToolbar()
         if (!Options().ShowRespondingOptions())
             return;
         if (!RecipientsPanel->IsFromVisible()) {
-            TSmtpAddress sender;
+            SmtpAddress sender;
             GetDefaultSenderAddress(sender);
             RecipientsPanel->SetSenderAddress(sender);
         }
@@ -837,9 +837,9 @@ void TrfmResponsePanel::showEvent(QShowEvent *event)
         return;
     setProperty("shownOnce", true);
     m_composer->Sent = false;
-    TSmtpAddress sender;
+    SmtpAddress sender;
     GetDefaultSenderAddress(sender);
-    const TSmtpAddress current = RecipientsPanel->GetSenderAddress();
+    const SmtpAddress current = RecipientsPanel->GetSenderAddress();
     RecipientsPanel->Setup(current.Address.isEmpty() ? sender : current, Options().ShowFromField, Options().ShowBccField);
     if (m_context->Mode() == 0 && RecipientsPanel->edtTo->text().isEmpty())
         RecipientsPanel->SetTo(FormatSmtpAddress(m_context->DefaultSender()));
@@ -1011,7 +1011,7 @@ QStringList TrfmResponsePanel::GetProductIndexList() const
     return list;
 }
 
-TSmtpAddress TrfmResponsePanel::ReplyAddress() const { return m_composer->ReplyAddress; }
+SmtpAddress TrfmResponsePanel::ReplyAddress() const { return m_composer->ReplyAddress; }
 
 void TrfmResponsePanel::FocusResponseCombo() { cmbResponse->setFocus(); }
 
@@ -1166,14 +1166,14 @@ void TrfmResponsePanel::LoadOutboxMessage()
             m_composer->WebFormDelimiter = response.WebFormDelimiter;
         }
         dm.LocateMessageByIndex(&outbox, m_context->OutboxIndex(), true, false);
-        TSmtpAddress sender;
+        SmtpAddress sender;
         dm.GetOutboxSender(sender);
         RecipientsPanel->SetSenderAddress(sender);
         RecipientsPanel->LoadRecipients(outbox, false);
         const QStringList to = SplitRecipientField(RecipientsPanel->edtTo->text());
         const QString first = to.isEmpty() ? QString() : to.first().trimmed();
         m_composer->ReplyAddress = MakeSmtpAddress(ExtractBareAddress(first), ExtractNamePart(first));
-        TKMessage message;
+        OutgoingMessage message;
         ReadMessageContent(outbox, message);
         const int setIndex = outbox.FieldByName(FieldNames::Message::AttachmentSetIndex).AsInteger();
         RecipientsPanel->SetSubject(message.Subject);

@@ -3,7 +3,7 @@
 // is written. The user picks a profile, products and a stored response; the
 // panel merges the response into the editor, and its toolbar queues the reply
 // and acts on the original.
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -13,7 +13,7 @@
 class QMainWindow;
 class QMenu;
 class TfraEditor;
-class TPriorityToolBar;
+class PriorityToolBar;
 class TrfmMessageRecipients;
 class TRespondContext;
 
@@ -56,7 +56,7 @@ public:
     QStringList GetProductIndexList() const;
     bool ProductsUsed() const;
     // The address the reply goes to, set by every merge.
-    TSmtpAddress ReplyAddress() const;
+    SmtpAddress ReplyAddress() const;
     // Next and Previous: shown only when navigation is possible.
     void SetNavigationItems(bool visible, bool nextEnabled, bool previousEnabled);
     void UpdateCommands();
@@ -130,7 +130,7 @@ public:
     // which the user may arrange in rows; their places are kept in the
     // registry ("Software\Orvelt\Vandor Relay\Toolbars", value "Sending").
     QMainWindow *dckTop = nullptr;
-    TPriorityToolBar *tbrSending = nullptr;
+    PriorityToolBar *tbrSending = nullptr;
     QWidget *pnlProfile = nullptr, *pnlProduct = nullptr, *pnlResponse = nullptr;
     QComboBox *cmbProfile = nullptr;
     TCheckedComboBox *cmbProduct = nullptr;

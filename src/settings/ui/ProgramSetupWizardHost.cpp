@@ -14,8 +14,8 @@
 #include "mail/MailSoftware.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "shared/KMailRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/MailRecords.h"
+#include "shared/GeneralRoutines.h"
 #include "platform/ProgramServices.h"
 #include "settings/ui/uOptions.h"
 
@@ -37,11 +37,11 @@ void ProgramSetupWizardHost::SaveDatabase()
 }
 
 QString ProgramSetupWizardHost::PersonalizeSignature(const QString &signature, const TKProfile &profile,
-                                                     const TSmtpAddress &sender)
+                                                     const SmtpAddress &sender)
 {
     QString out;
     try {
-        const TKMessage message = MakePlainKMessage(QString(), QString(), false);
+        const OutgoingMessage message = MakePlainKMessage(QString(), QString(), false);
         PersonalizeText(signature, false, DateTimeToStr(Now()), nullptr, nullptr, sender, message, nullptr, QString(),
                         profile, nullptr, nullptr, -1, nullptr, false, false, out);
     } catch (const std::exception &e) {
@@ -53,36 +53,36 @@ QString ProgramSetupWizardHost::PersonalizeSignature(const QString &signature, c
 
 QList<TMailProgramAccount> ProgramSetupWizardHost::GetAccounts() { return MailProgramAccounts(); }
 
-bool ProgramSetupWizardHost::GetAccountPOPSettings(const QString &account, TPopServerSettings &settings)
+bool ProgramSetupWizardHost::GetAccountPOPSettings(const QString &account, PopServerSettings &settings)
 {
     return account.isEmpty() ? GetDefaultOutlookAccountPOPSettings(settings)
                              : GetOutlookAccountPOPSettings(account, settings);
 }
 
-bool ProgramSetupWizardHost::GetAccountSMTPSettings(const QString &account, TSmtpServerSettings &settings)
+bool ProgramSetupWizardHost::GetAccountSMTPSettings(const QString &account, SmtpServerSettings &settings)
 {
     return account.isEmpty() ? GetDefaultOutlookAccountSMTPSettings(settings)
                              : GetOutlookAccountSMTPSettings(account, settings);
 }
 
-bool ProgramSetupWizardHost::GetAccountIMAPSettings(const QString &account, TImapServerSettings &settings)
+bool ProgramSetupWizardHost::GetAccountIMAPSettings(const QString &account, ImapServerSettings &settings)
 {
     return account.isEmpty() ? GetDefaultOutlookAccountIMAPSettings(settings)
                              : GetOutlookAccountIMAPSettings(account, settings);
 }
 
-bool ProgramSetupWizardHost::GetDefaultAccountSender(TSmtpAddress &sender, QString &company)
+bool ProgramSetupWizardHost::GetDefaultAccountSender(SmtpAddress &sender, QString &company)
 {
     return GetDefaultOutlookAccountSender(sender, company);
 }
 
-bool ProgramSetupWizardHost::CreateMailFolder(const TImapServerSettings &account, const QString &name, QString &folder)
+bool ProgramSetupWizardHost::CreateMailFolder(const ImapServerSettings &account, const QString &name, QString &folder)
 {
     folder = CreateOutlookFolder(account, OutlookRootFolder, name, true, true);
     return !folder.isEmpty();
 }
 
-bool ProgramSetupWizardHost::SelectMailFolder(const TImapServerSettings &account, const QString &prompt, bool allowInbox,
+bool ProgramSetupWizardHost::SelectMailFolder(const ImapServerSettings &account, const QString &prompt, bool allowInbox,
                                               QString &folder)
 {
     return Services().mailFolderPicker->SelectAccountFolder(prompt, folder, allowInbox, account);

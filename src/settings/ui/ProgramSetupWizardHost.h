@@ -14,22 +14,22 @@ public:
     void SaveDatabase() override;
     // The plain signature filled for a profile and sender (the preview).
     QString PersonalizeSignature(const QString &signature, const TKProfile &profile,
-                                 const TSmtpAddress &sender) override;
+                                 const SmtpAddress &sender) override;
     // The accounts of the user's mail programs (Thunderbird, Evolution),
     // whose settings can fill the POP, SMTP and IMAP boxes.
     QList<TMailProgramAccount> GetAccounts() override;
     // The settings of the default account of each kind (account empty) or of
     // a named one; false when there is none.
-    bool GetAccountPOPSettings(const QString &account, TPopServerSettings &settings) override;
-    bool GetAccountSMTPSettings(const QString &account, TSmtpServerSettings &settings) override;
-    bool GetAccountIMAPSettings(const QString &account, TImapServerSettings &settings) override;
+    bool GetAccountPOPSettings(const QString &account, PopServerSettings &settings) override;
+    bool GetAccountSMTPSettings(const QString &account, SmtpServerSettings &settings) override;
+    bool GetAccountIMAPSettings(const QString &account, ImapServerSettings &settings) override;
     // The mail program's default sender (address, name and organisation).
-    bool GetDefaultAccountSender(TSmtpAddress &sender, QString &company) override;
+    bool GetDefaultAccountSender(SmtpAddress &sender, QString &company) override;
     // Finds the folder of that name at the top of the mail program's account,
     // or creates it after asking; true with the folder's name in Folder.
     // Account is the one the wizard shows, which is stored only at Finish.
-    bool CreateMailFolder(const TImapServerSettings &account, const QString &name, QString &folder) override;
-    bool SelectMailFolder(const TImapServerSettings &account, const QString &prompt, bool allowInbox,
+    bool CreateMailFolder(const ImapServerSettings &account, const QString &name, QString &folder) override;
+    bool SelectMailFolder(const ImapServerSettings &account, const QString &prompt, bool allowInbox,
                           QString &folder) override;
     bool CheckSSLSupportFiles() override;
     void ShowHelpTopic(QWidget *owner, const QString &topic) override;

@@ -2,8 +2,8 @@
 #include "mail/MailProgramAccounts.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/GlyphButton.h"
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,9 +15,9 @@
 #include <QSignalBlocker>
 #include "platform/ProgramServices.h"
 
-TsitBitBtn *NamedButton(const QString &caption, const char *name, QWidget *parent)
+GlyphButton *NamedButton(const QString &caption, const char *name, QWidget *parent)
 {
-    auto *b = new TsitBitBtn(parent);
+    auto *b = new GlyphButton(parent);
     b->setText(caption);
     b->setObjectName(QLatin1String(name));
     return b;
@@ -54,7 +54,7 @@ TImapAccountBox::TImapAccountBox(QWidget *parent) : QWidget(parent)
     g->setContentsMargins(0, 0, 0, 0);
     g->setVerticalSpacing(2);
     edtImapServer = Named(new QLineEdit(this), "edtImapServer");
-    spnImapPort = Named(new TKSpinEdit(this), "spnImapPort");
+    spnImapPort = Named(new SpinEdit(this), "spnImapPort");
     spnImapPort->setFixedWidth(60);
     edtImapUserName = Named(new QLineEdit(this), "edtImapUserName");
     edtImapPassword = PasswordEdit("edtImapPassword", this);
@@ -96,7 +96,7 @@ TImapAccountBox::TImapAccountBox(QWidget *parent) : QWidget(parent)
     UpdateEnabled();
 }
 
-void TImapAccountBox::SetAccount(const TImapServerSettings &account)
+void TImapAccountBox::SetAccount(const ImapServerSettings &account)
 {
     {
         const QSignalBlocker blocker(this);
@@ -111,9 +111,9 @@ void TImapAccountBox::SetAccount(const TImapServerSettings &account)
     UpdateEnabled();
 }
 
-TImapServerSettings TImapAccountBox::Account() const
+ImapServerSettings TImapAccountBox::Account() const
 {
-    TImapServerSettings a;
+    ImapServerSettings a;
     a.Server = Trim(edtImapServer->text());
     a.Port = spnImapPort->Value();
     a.UserName = Trim(edtImapUserName->text());
@@ -133,9 +133,9 @@ void TImapAccountBox::OfferAccounts(const QList<TMailProgramAccount> &accounts)
         if (a.Protocol != QLatin1String("imap"))
             continue;
         offered << a;
-        const TImapServerSettings found = ImapSettingsOf(a);
+        const ImapServerSettings found = ImapSettingsOf(a);
         connect(mnuImapAccounts->addAction(a.Name), &QAction::triggered, this, [this, found] {
-            TImapServerSettings account = found;
+            ImapServerSettings account = found;
             // Whether the server files sent mail is not the mail program's
             // to say: the box keeps it.
             account.ServerFilesSent = chkImapServerFilesSent->isChecked();

@@ -2,7 +2,7 @@
 // Small builders the settings windows share, and the mail software's IMAP
 // account as one set of controls.
 
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include <QList>
 #include <QWidget>
 
@@ -12,8 +12,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 struct TMailProgramAccount;
-class TKSpinEdit;
-class TsitBitBtn;
+class SpinEdit;
+class GlyphButton;
 
 template <class T> T *Named(T *w, const char *name)
 {
@@ -21,7 +21,7 @@ template <class T> T *Named(T *w, const char *name)
     return w;
 }
 // A push button with a caption and an objectName.
-TsitBitBtn *NamedButton(const QString &caption, const char *name, QWidget *parent);
+GlyphButton *NamedButton(const QString &caption, const char *name, QWidget *parent);
 QLabel *WrapLabel(const QString &text, QWidget *parent);
 QLineEdit *PasswordEdit(const char *name, QWidget *parent);
 // Button chooses a folder (titled Caption) for Edit, starting at the edit's
@@ -35,15 +35,15 @@ class TImapAccountBox : public QWidget {
 public:
     explicit TImapAccountBox(QWidget *parent = nullptr);
     // Shows the account without emitting Changed.
-    void SetAccount(const TImapServerSettings &account);
-    TImapServerSettings Account() const;
+    void SetAccount(const ImapServerSettings &account);
+    ImapServerSettings Account() const;
     // Offers the IMAP accounts among those of the user's mail programs under
     // the link "Get settings from <program>...", which shows only when there
     // is one; choosing an account fills the boxes (without a password).
     void OfferAccounts(const QList<TMailProgramAccount> &accounts);
 
     QLineEdit *edtImapServer, *edtImapUserName, *edtImapPassword;
-    TKSpinEdit *spnImapPort;
+    SpinEdit *spnImapPort;
     QCheckBox *chkImapSSL, *chkImapStartTLS, *chkImapServerFilesSent;
     QLabel *lnkImapAccounts;
     QMenu *mnuImapAccounts;

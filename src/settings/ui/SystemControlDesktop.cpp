@@ -1,6 +1,6 @@
 #include "settings/ui/SystemControlDesktop.h"
 #include "settings/MainServices.h"
-#include "shared/KFileRoutine.h"
+#include "shared/FileRoutines.h"
 #include <QColorDialog>
 
 bool SystemControlDesktop::OpenTarget(QWidget *, const QString &target)

@@ -2,8 +2,8 @@
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
 #include "settings/ShellInterfaces.h"
-#include "shared/KRoutine.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/ui/GlyphButton.h"
 #include <QFrame>
 #include <QLabel>
 #include <QUrl>
@@ -20,7 +20,7 @@ QLabel *Link(const QString &text, const char *name, QWidget *parent)
 }
 }
 
-TdlgAboutBox::TdlgAboutBox(const QPixmap &picture, QWidget *parent) : TKDialog(parent)
+TdlgAboutBox::TdlgAboutBox(const QPixmap &picture, QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgAboutBox"));
     setWindowTitle(QStringLiteral("About Vandor Relay"));
@@ -75,7 +75,7 @@ TdlgAboutBox::TdlgAboutBox(const QPixmap &picture, QWidget *parent) : TKDialog(p
     for (QLabel *l : {lblWebSite, lnkWebSite, lblEmail, lnkEmail})
         l->adjustSize();
 
-    btnClose = new TsitBitBtn(this);
+    btnClose = new GlyphButton(this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setText(QStringLiteral("Close"));
     btnClose->SetModalResult(mrOK);

@@ -2,15 +2,15 @@
 // The about box: the splash picture with the program's version, the web site
 // and the sales address, and "Close".
 
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 #include <QPixmap>
 #include <functional>
 
 class QLabel;
 class QFrame;
-class TsitBitBtn;
+class GlyphButton;
 
-class TdlgAboutBox : public TKDialog {
+class TdlgAboutBox : public DialogBase {
     Q_OBJECT
 public:
     // Picture: the splash window's picture.
@@ -18,7 +18,7 @@ public:
 
     QLabel *imgSplash, *lblVersion, *lblVersionShadow, *lblWebSite, *lnkWebSite, *lblEmail, *lnkEmail;
     QFrame *Bevel1;
-    TsitBitBtn *btnClose;
+    GlyphButton *btnClose;
     // The main window's web-site command.
     std::function<void()> OnWebSite;
 };

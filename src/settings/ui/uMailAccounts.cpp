@@ -9,11 +9,11 @@
 #include "platform/TlsTrust.h"
 #include "settings/MainServices.h"
 #include "settings/ui/uOptions.h"
-#include "shared/KMailRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/MailRecords.h"
+#include "shared/GeneralRoutines.h"
 #include "shared/SmtpAccount.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/GlyphButton.h"
 #include "settings/ui/SettingsControls.h"
 #include <QCheckBox>
 #include <functional>
@@ -30,9 +30,9 @@
 #include "platform/ProgramServices.h"
 
 namespace {
-TKSpinEdit *Spin(const char *name, int lo, int hi, QWidget *parent)
+SpinEdit *Spin(const char *name, int lo, int hi, QWidget *parent)
 {
-    auto *s = Named(new TKSpinEdit(parent), name);
+    auto *s = Named(new SpinEdit(parent), name);
     s->SetMinValue(lo);
     s->SetMaxValue(hi);
     s->setFixedWidth(70);
@@ -46,7 +46,7 @@ const QStringList XMailerItems{QStringLiteral("Vandor Relay %VERSION%"),
 // The OK and Cancel row of an account dialog with "Test Settings" first: the
 // test runs under the hourglass and its outcome is shown (Failed followed by
 // the server's error).
-QHBoxLayout *TestOkCancelButtons(TKDialog *Dialog, TsitBitBtn *&Test, TsitBitBtn *&OK, TsitBitBtn *&Cancel,
+QHBoxLayout *TestOkCancelButtons(DialogBase *Dialog, GlyphButton *&Test, GlyphButton *&OK, GlyphButton *&Cancel,
                                  const std::function<bool(QString &)> &Run, const QString &Succeeded,
                                  const QString &Failed)
 {
@@ -67,7 +67,7 @@ QHBoxLayout *TestOkCancelButtons(TKDialog *Dialog, TsitBitBtn *&Test, TsitBitBtn
 }
 }
 
-bool SamePopAccount(const TPopServerSettings &a, const TPopServerSettings &b)
+bool SamePopAccount(const PopServerSettings &a, const PopServerSettings &b)
 {
     return a.Server == b.Server && a.Port == b.Port && a.UserName == b.UserName && a.Password == b.Password &&
            a.UseSSL == b.UseSSL;
@@ -75,7 +75,7 @@ bool SamePopAccount(const TPopServerSettings &a, const TPopServerSettings &b)
 
 // ---- Test connections -------------------------------------------------------------------
 
-bool TestPopAccount(const TPopServerSettings &account, QString &error)
+bool TestPopAccount(const PopServerSettings &account, QString &error)
 {
     const Routine routine("TestPopAccount");
     Pop3Client client;
@@ -99,7 +99,7 @@ bool TestPopAccount(const TPopServerSettings &account, QString &error)
     return true;
 }
 
-bool TestSmtpAccount(const TSmtpServerSettings &account, int timeoutSeconds, QString &error)
+bool TestSmtpAccount(const SmtpServerSettings &account, int timeoutSeconds, QString &error)
 {
     const Routine routine("TestSmtpAccount");
     SmtpClient client;
@@ -119,7 +119,7 @@ bool TestSmtpAccount(const TSmtpServerSettings &account, int timeoutSeconds, QSt
 
 // ---- POP ------------------------------------------------------------------------------
 
-TdlgPopSettings::TdlgPopSettings(QWidget *parent) : TKDialog(parent)
+TdlgPopSettings::TdlgPopSettings(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgPopSettings"));
     setWindowTitle(QStringLiteral("POP Server Details"));
@@ -160,7 +160,7 @@ TdlgPopSettings::TdlgPopSettings(QWidget *parent) : TKDialog(parent)
     connect(chkUseDefaultPOP, &QCheckBox::toggled, this, &TdlgPopSettings::chkUseDefaultPOPClick);
 }
 
-void TdlgPopSettings::SetAccount(const TPopServerSettings &account)
+void TdlgPopSettings::SetAccount(const PopServerSettings &account)
 {
     edtServer->setText(account.Server);
     spnPort->SetValue(account.Port);
@@ -169,9 +169,9 @@ void TdlgPopSettings::SetAccount(const TPopServerSettings &account)
     chkSSL->setChecked(account.UseSSL);
 }
 
-TPopServerSettings TdlgPopSettings::Account() const
+PopServerSettings TdlgPopSettings::Account() const
 {
-    TPopServerSettings a;
+    PopServerSettings a;
     a.Server = Trim(edtServer->text());
     a.Port = spnPort->Value();
     a.UserName = edtUserName->text();
@@ -211,7 +211,7 @@ bool TdlgPopSettings::FormCloseQuery(int result)
     return true;
 }
 
-void EditPOPSettings(QWidget *parent, TPopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval)
+void EditPOPSettings(QWidget *parent, PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval)
 {
     LiveSettings &o = Options();
     TdlgPopSettings dlg(parent);
@@ -227,7 +227,7 @@ void EditPOPSettings(QWidget *parent, TPopServerSettings &account, bool retrieva
     if (dlg.exec() != mrOK)
         return;
     o.POPShowConnectionErrors = dlg.chkPOPShowErrs->isChecked();
-    const TPopServerSettings entered = dlg.Account();
+    const PopServerSettings entered = dlg.Account();
     if (retrievalAccount) {
         if (SamePopAccount(o.AuthenticatePopServer, o.PopServer))
             o.AuthenticatePopServer = entered;
@@ -242,7 +242,7 @@ void EditPOPSettings(QWidget *parent, TPopServerSettings &account, bool retrieva
 
 // ---- SMTP -------------------------------------------------------------------------------
 
-TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
+TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgSMTPSettings"));
     setWindowTitle(QStringLiteral("SMTP Settings"));
@@ -315,7 +315,7 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
             if (account.Smtp.Host.isEmpty())
                 continue;
             offered << account;
-            const TSmtpServerSettings smtp = SmtpSettingsOf(account);
+            const SmtpServerSettings smtp = SmtpSettingsOf(account);
             connect(mnuOutlookAccounts->addAction(account.Name), &QAction::triggered, this, [this, smtp] {
                 spnPort->SetValue(smtp.Port);
                 edtServer->setText(smtp.Server);
@@ -344,9 +344,9 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : TKDialog(parent)
     });
 }
 
-TSmtpServerSettings TdlgSMTPSettings::Account() const
+SmtpServerSettings TdlgSMTPSettings::Account() const
 {
-    TSmtpServerSettings a;
+    SmtpServerSettings a;
     a.Server = Trim(edtServer->text());
     a.Port = spnPort->Value();
     a.UseSSL = chkSSL->isChecked();
@@ -389,7 +389,7 @@ bool TdlgSMTPSettings::FormCloseQuery(int result)
 
 // ---- SMTP server (direct delivery) ----------------------------------------------------------
 
-TdlgSMTPServerSettings::TdlgSMTPServerSettings(QWidget *parent) : TKDialog(parent)
+TdlgSMTPServerSettings::TdlgSMTPServerSettings(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgSMTPServerSettings"));
     setWindowTitle(QStringLiteral("SMTP Server Settings"));
@@ -457,7 +457,7 @@ TdlgSMTPServerSettings::TdlgSMTPServerSettings(QWidget *parent) : TKDialog(paren
         edtHeloName->setText(o.SMTPServerHELOName);
         rdbSpecifiedHeloName->setChecked(true);
     } else {
-        TSmtpAddress sender;
+        SmtpAddress sender;
         GetDefaultSenderAddress(sender);
         const QString domain = ExtractEmailDomain(sender.Address, true, false);
         edtHeloName->setText(domain.isEmpty() ? QString() : QStringLiteral("mail.") + LowerCase(domain));
@@ -522,7 +522,7 @@ bool TdlgSMTPServerSettings::FormCloseQuery(int result)
 
 // ---- Outlook sending --------------------------------------------------------------------------
 
-TdlgOutlookSettings::TdlgOutlookSettings(QWidget *parent) : TKDialog(parent)
+TdlgOutlookSettings::TdlgOutlookSettings(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgOutlookSettings"));
     setWindowTitle(QStringLiteral("Mail Account Sending Settings"));
@@ -570,7 +570,7 @@ bool TdlgOutlookSettings::FormCloseQuery(int result)
 
 // ---- Mail-program login profile ------------------------------------------------------------------
 
-TdlgProfiles::TdlgProfiles(QWidget *parent) : TKDialog(parent)
+TdlgProfiles::TdlgProfiles(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgProfiles"));
     setWindowTitle(QStringLiteral("E-mail Software Login Profile"));
@@ -597,7 +597,7 @@ TdlgProfiles::TdlgProfiles(QWidget *parent) : TKDialog(parent)
                             this);
     note->setWordWrap(true);
     v->addWidget(note);
-    TsitBitBtn *ok = nullptr;
+    GlyphButton *ok = nullptr;
     v->addLayout(OkCancelButtons(this, ok, btnCancel));
     BitBtn1 = ok;
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -629,7 +629,7 @@ bool TdlgProfiles::FormCloseQuery(int result)
 // ---- Advanced inbox ------------------------------------------------------------------------------
 
 TdlgAdvInboxSettings::TdlgAdvInboxSettings(int retrievalIndex, QWidget *parent)
-    : TKDialog(parent), m_retrievalIndex(retrievalIndex)
+    : DialogBase(parent), m_retrievalIndex(retrievalIndex)
 {
     setObjectName(QStringLiteral("dlgAdvInboxSettings"));
     setWindowTitle(QStringLiteral("Advanced Inbox Settings"));
@@ -696,7 +696,7 @@ bool TdlgAdvInboxSettings::FormCloseQuery(int result)
 
 // ---- Advanced sending ------------------------------------------------------------------------------
 
-TdlgAdvSendingSettings::TdlgAdvSendingSettings(QWidget *parent) : TKDialog(parent)
+TdlgAdvSendingSettings::TdlgAdvSendingSettings(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgAdvSendingSettings"));
     setWindowTitle(QStringLiteral("Advanced Sending Settings"));
@@ -770,7 +770,7 @@ bool TdlgAdvSendingSettings::FormCloseQuery(int result)
                        .arg(edtCCAllMessages->text()),
                    MsgKind::Confirmation, mbYesNo) != mrYes)
         return false;
-    TSmtpAddress address;
+    SmtpAddress address;
     if (copy)
         SetSmtpAddressFromText(address, edtCCAllMessages->text());
     o.CCMessagesAddress = address;

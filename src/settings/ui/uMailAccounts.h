@@ -4,7 +4,7 @@
 // and writes them back on OK.
 
 #include "settings/LiveSettings.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 #include <QString>
 
 class QCheckBox;
@@ -13,61 +13,61 @@ class QLabel;
 class QMenu;
 class QLineEdit;
 class QRadioButton;
-class TKSpinEdit;
-class TsitBitBtn;
+class SpinEdit;
+class GlyphButton;
 
 // Two POP accounts are the same account.
-bool SamePopAccount(const TPopServerSettings &a, const TPopServerSettings &b);
+bool SamePopAccount(const PopServerSettings &a, const PopServerSettings &b);
 
 // "Test Settings": connects and logs on with the account as entered; true on
 // success, with the server's failure in Error otherwise.
-bool TestPopAccount(const TPopServerSettings &account, QString &error);
-bool TestSmtpAccount(const TSmtpServerSettings &account, int timeoutSeconds, QString &error);
+bool TestPopAccount(const PopServerSettings &account, QString &error);
+bool TestSmtpAccount(const SmtpServerSettings &account, int timeoutSeconds, QString &error);
 
-class TdlgPopSettings : public TKDialog {
+class TdlgPopSettings : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgPopSettings(QWidget *parent = nullptr);
-    void SetAccount(const TPopServerSettings &account);
-    TPopServerSettings Account() const;
+    void SetAccount(const PopServerSettings &account);
+    PopServerSettings Account() const;
     void chkUseDefaultPOPClick();
 
     QLabel *lblSpecify;
     QCheckBox *chkUseDefaultPOP;
     QLineEdit *edtServer;
-    TKSpinEdit *spnPort;
+    SpinEdit *spnPort;
     QLineEdit *edtUserName, *edtPassword;
     QCheckBox *chkSSL, *chkPOPShowErrs;
-    TsitBitBtn *btnTest, *btnOK, *btnCancel;
+    GlyphButton *btnTest, *btnOK, *btnCancel;
 
 protected:
     bool FormCloseQuery(int result) override;
 };
 
-class TdlgSMTPSettings : public TKDialog {
+class TdlgSMTPSettings : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgSMTPSettings(QWidget *parent = nullptr);
-    TSmtpServerSettings Account() const;
+    SmtpServerSettings Account() const;
     void UpdateEnabled();
 
     QLineEdit *edtServer;
-    TKSpinEdit *spnPort, *spnTimeOut;
+    SpinEdit *spnPort, *spnTimeOut;
     QCheckBox *chkSMTPAuthentication;
     QLabel *lblUserName, *lblPassword;
     QLineEdit *edtUserName, *edtPassword;
-    TsitBitBtn *btnPOPSettings;
+    GlyphButton *btnPOPSettings;
     QCheckBox *chkAuthenticateSMTPViaPOP, *chkSSL;
     QLabel *LinkLabel1, *lnkOutlookSMTP;
     // The accounts of the user's mail programs with an outgoing server.
     QMenu *mnuOutlookAccounts;
-    TsitBitBtn *btnTest, *btnOK, *btnCancel;
+    GlyphButton *btnTest, *btnOK, *btnCancel;
 
 protected:
     bool FormCloseQuery(int result) override;
 };
 
-class TdlgSMTPServerSettings : public TKDialog {
+class TdlgSMTPServerSettings : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgSMTPServerSettings(QWidget *parent = nullptr);
@@ -75,43 +75,43 @@ public:
 
     QRadioButton *rdbDefaultServer, *rdbSpecifiedServer, *rdbDefaultHeloName, *rdbSpecifiedHeloName;
     QLineEdit *edtDNS, *edtHeloName;
-    TKSpinEdit *spnConnections, *spnTimeOut, *spnServerMaxReSendAttempts, *spnResendDelay;
+    SpinEdit *spnConnections, *spnTimeOut, *spnServerMaxReSendAttempts, *spnResendDelay;
     QCheckBox *chkServerLastSend;
     QComboBox *cmbServerLastSend;
-    TsitBitBtn *btnSMTPSettings, *btnOK, *btnCancel;
+    GlyphButton *btnSMTPSettings, *btnOK, *btnCancel;
     QWidget *grpRetry;
 
 protected:
     bool FormCloseQuery(int result) override;
 };
 
-class TdlgOutlookSettings : public TKDialog {
+class TdlgOutlookSettings : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgOutlookSettings(QWidget *parent = nullptr);
     QRadioButton *rdbDefault, *rdbCustom;
     QLabel *lblNote;
     QCheckBox *chkTriggerSendReceive, *chkAfterSendDelete;
-    TsitBitBtn *btnOK, *btnCancel;
+    GlyphButton *btnOK, *btnCancel;
 
 protected:
     bool FormCloseQuery(int result) override;
 };
 
-class TdlgProfiles : public TKDialog {
+class TdlgProfiles : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgProfiles(QWidget *parent = nullptr);
     QRadioButton *RadioButton1, *chkUseProfiles;
     QLabel *lblProfileName, *lblProfilePassword;
     QLineEdit *edtProfileName, *edtProfilePassword;
-    TsitBitBtn *BitBtn1, *btnCancel;
+    GlyphButton *BitBtn1, *btnCancel;
 
 protected:
     bool FormCloseQuery(int result) override;
 };
 
-class TdlgAdvInboxSettings : public TKDialog {
+class TdlgAdvInboxSettings : public DialogBase {
     Q_OBJECT
 public:
     // RetrievalIndex: the Options dialog's current retrieval combo index.
@@ -120,7 +120,7 @@ public:
     QLabel *lblGetSenderMethod;
     QComboBox *cmbGetSenderMethod;
     QCheckBox *chkUnreadMessagesOnly, *chkRetrieveExchangeAddresses, *chkUseRedemption;
-    TsitBitBtn *btnProfiles, *btnOK, *btnCancel, *btnHelp;
+    GlyphButton *btnProfiles, *btnOK, *btnCancel, *btnHelp;
 
 protected:
     bool FormCloseQuery(int result) override;
@@ -129,7 +129,7 @@ private:
     int m_retrievalIndex;
 };
 
-class TdlgAdvSendingSettings : public TKDialog {
+class TdlgAdvSendingSettings : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgAdvSendingSettings(QWidget *parent = nullptr);
@@ -137,7 +137,7 @@ public:
         *chkAlwaysShowSendingErrors;
     QComboBox *cmbXMailer, *cmbCCAllMessagesField;
     QLineEdit *edtCCAllMessages;
-    TsitBitBtn *btnOK, *btnCancel, *btnHelp;
+    GlyphButton *btnOK, *btnCancel, *btnHelp;
 
 protected:
     bool FormCloseQuery(int result) override;
@@ -152,4 +152,4 @@ bool RunAdvSendingSettings(QWidget *parent);
 bool RunProfilesDialog(QWidget *parent);
 // Edits one POP account: the retrieval account, or the POP-before-SMTP one
 // (offering "same as retrieval" when asked).
-void EditPOPSettings(QWidget *parent, TPopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval);
+void EditPOPSettings(QWidget *parent, PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval);

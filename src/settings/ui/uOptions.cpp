@@ -14,13 +14,13 @@
 #include "settings/SetupWizardRules.h"
 #include "settings/ui/uMailAccounts.h"
 #include "settings/ui/uOtherOptions.h"
-#include "shared/KMailRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/MailRecords.h"
+#include "shared/GeneralRoutines.h"
 #include "shared/ui/ColorComboBox.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/kListBox.h"
-#include "shared/ui/scBitBtn.h"
-#include "shared/ui/uEditEntries.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/ListBoxRoutines.h"
+#include "shared/ui/GlyphButton.h"
+#include "shared/ui/EditEntriesDialog.h"
 #include "settings/ui/SettingsControls.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -207,7 +207,7 @@ public:
 
 // ---- Construction ----------------------------------------------------------------------
 
-TdlgOptions::TdlgOptions(QWidget *parent) : TKDialog(parent)
+TdlgOptions::TdlgOptions(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgOptions"));
     setWindowTitle(QStringLiteral("Options"));
@@ -233,7 +233,7 @@ TdlgOptions::TdlgOptions(QWidget *parent) : TKDialog(parent)
     buttons->addStretch();
     btnOK = NamedButton(QStringLiteral("OK"), "btnOK", Panel1);
     btnOK->setDefault(true);
-    btnCancel = new TsitBitBtn(TsitBitBtn::bkCancel, Panel1);
+    btnCancel = new GlyphButton(GlyphButton::bkCancel, Panel1);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", Panel1);
     buttons->addWidget(btnOK);
@@ -300,7 +300,7 @@ void TdlgOptions::BuildGeneral()
     auto *m = new QGridLayout(misc);
     m->setVerticalSpacing(2);
     const auto spin = [misc](const char *name, int lo, int hi) {
-        auto *s = Named(new TKSpinEdit(misc), name);
+        auto *s = Named(new SpinEdit(misc), name);
         s->SetMinValue(lo);
         s->SetMaxValue(hi);
         s->setFixedWidth(80);
@@ -563,7 +563,7 @@ void TdlgOptions::BuildInbox()
     auto *h = new QHBoxLayout;
     chkAutoRetrieve = Named(new QCheckBox(QStringLiteral("Automatically retrieve new messages every"), page),
                             "chkAutoRetrieve");
-    spnAutoRetrieveDelay = Named(new TKSpinEdit(page), "spnAutoRetrieveDelay");
+    spnAutoRetrieveDelay = Named(new SpinEdit(page), "spnAutoRetrieveDelay");
     spnAutoRetrieveDelay->SetMinValue(1);
     spnAutoRetrieveDelay->SetMaxValue(1000);
     spnAutoRetrieveDelay->SetIncrement(5);
@@ -591,7 +591,7 @@ void TdlgOptions::BuildInbox()
     g->addWidget(cmbDoubleClickAction, 0, 1);
     chkReplyOverdueColor = Named(new QCheckBox(QStringLiteral("Show Inbox messages in the following color:"), page),
                                  "chkReplyOverdueColor");
-    cmbReplyOverdueColor = Named(new TColorComboBox(page), "cmbReplyOverdueColor");
+    cmbReplyOverdueColor = Named(new ColorComboBox(page), "cmbReplyOverdueColor");
     g->addWidget(chkReplyOverdueColor, 1, 0);
     g->addWidget(cmbReplyOverdueColor, 1, 1);
     lblReplyOverdueDelay = Named(new QLabel(QStringLiteral("If I haven't replied within:"), page),
@@ -662,8 +662,8 @@ void TdlgOptions::BuildProcessing()
                            page));
     const auto actionGroup = [this, page, v](const QString &caption, const QString &prompt, QComboBox *&combo,
                                              const char *comboName, const QList<int> &codes, QLabel *&lblFolder,
-                                             QLineEdit *&edtFolder, TsitBitBtn *&btnFolder, QLabel *&lblEmail,
-                                             QLineEdit *&edtEmail, TsitBitBtn *&btnEmail, const char *folderName,
+                                             QLineEdit *&edtFolder, GlyphButton *&btnFolder, QLabel *&lblEmail,
+                                             QLineEdit *&edtEmail, GlyphButton *&btnEmail, const char *folderName,
                                              const char *emailName, const char *folderButton,
                                              const char *emailButton) {
         auto *box = new QGroupBox(caption, page);
@@ -800,7 +800,7 @@ void TdlgOptions::BuildReply()
         new QLabel(QStringLiteral("Use the default response if the match probability is less than"), page),
         "lblMinimumBayesian1");
     lblMinimumBayesian1->setWordWrap(true);
-    spnMinimumBayesianUsagePercent = Named(new TKSpinEdit(page), "spnMinimumBayesianUsagePercent");
+    spnMinimumBayesianUsagePercent = Named(new SpinEdit(page), "spnMinimumBayesianUsagePercent");
     spnMinimumBayesianUsagePercent->SetMinValue(0);
     spnMinimumBayesianUsagePercent->SetMaxValue(100);
     spnMinimumBayesianUsagePercent->setFixedWidth(48);
@@ -864,7 +864,7 @@ void TdlgOptions::BuildSending()
     v->addWidget(chkSendMailImmediately);
     h = new QHBoxLayout;
     chkAutoSend = Named(new QCheckBox(QStringLiteral("Automatically send messages every"), page), "chkAutoSend");
-    spnAutoSendDelay = Named(new TKSpinEdit(page), "spnAutoSendDelay");
+    spnAutoSendDelay = Named(new SpinEdit(page), "spnAutoSendDelay");
     spnAutoSendDelay->SetMinValue(1);
     spnAutoSendDelay->SetMaxValue(1000);
     spnAutoSendDelay->SetIncrement(5);
@@ -1164,7 +1164,7 @@ void TdlgOptions::ConnectLive()
     check(chkContactsForRecipients, &LiveSettings::chkContactsForRecipients);
     check(rdbBlockedAttachSelected, &LiveSettings::rdbBlockedAttachSelected);
 
-    const auto spin = [this](TKSpinEdit *edit, SpinValue LiveSettings::*field) {
+    const auto spin = [this](SpinEdit *edit, SpinValue LiveSettings::*field) {
         connect(edit, &QLineEdit::textChanged, this, [edit, field] { (Options().*field).SetValue(edit->Value()); });
     };
     spin(spnAutoRetrieveDelay, &LiveSettings::spnAutoRetrieveDelay);
@@ -1204,7 +1204,7 @@ void TdlgOptions::ConnectLive()
 
     connect(cmbReplyOverdueDelay, &QComboBox::currentTextChanged, this,
             [](const QString &t) { Options().cmbReplyOverdueDelay = t; });
-    connect(cmbReplyOverdueColor, &TColorComboBox::OnChange, this,
+    connect(cmbReplyOverdueColor, &ColorComboBox::OnChange, this,
             [this] { Options().cmbReplyOverdueColor = cmbReplyOverdueColor->ColorValue(); });
     connect(cmbSalutation, &QComboBox::currentTextChanged, this, [this] { SalutationChanged(); });
 
@@ -1604,13 +1604,13 @@ bool TdlgOptions::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Panel1 && event->type() == QEvent::MouseButtonRelease)
         Panel1MouseUp(static_cast<QMouseEvent *>(event)->modifiers());
-    return TKDialog::eventFilter(watched, event);
+    return DialogBase::eventFilter(watched, event);
 }
 
 void TdlgOptions::showEvent(QShowEvent *event)
 {
     Options().OptionsDialogVisible = true;
-    TKDialog::showEvent(event);
+    DialogBase::showEvent(event);
     m_okPassed = false;
     RefreshControls();
     m_retrieveMethodAtShow = cmbRetrievalMethod->currentIndex();
@@ -1619,7 +1619,7 @@ void TdlgOptions::showEvent(QShowEvent *event)
 void TdlgOptions::hideEvent(QHideEvent *event)
 {
     Options().OptionsDialogVisible = false;
-    TKDialog::hideEvent(event);
+    DialogBase::hideEvent(event);
 }
 
 // ---- Buttons -----------------------------------------------------------------------------
@@ -1655,7 +1655,7 @@ bool TdlgOptions::GetSMTPSettings() { return RunSMTPSettings(this); }
 bool TdlgOptions::GetOLESettings() { return RunOutlookSettings(this); }
 bool TdlgOptions::GetSMTPServerSettings() { return RunSMTPServerSettings(this); }
 
-void TdlgOptions::EditPOPSettings(TPopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval)
+void TdlgOptions::EditPOPSettings(PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval)
 {
     ::EditPOPSettings(this, account, retrievalAccount, offerSameAsRetrieval);
     ShowEmailSoftwareOptions();

@@ -6,7 +6,7 @@
 // settings with the controls' signals blocked, so showing changes nothing.
 
 #include "settings/LiveSettings.h"
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 #include <QStringList>
 
 class QCheckBox;
@@ -21,10 +21,10 @@ class QTimeEdit;
 class QVBoxLayout;
 class QWidget;
 class QGroupBox;
-class TColorComboBox;
+class ColorComboBox;
 class TImapAccountBox;
-class TKSpinEdit;
-class TsitBitBtn;
+class SpinEdit;
+class GlyphButton;
 struct TKProfile;
 
 // What the dialog needs of the main window and of the record subsystems
@@ -83,7 +83,7 @@ public:
     virtual void ShowHelpTopic(QWidget *owner, const QString &topic) = 0;
 };
 
-class TdlgOptions : public TKDialog {
+class TdlgOptions : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgOptions(QWidget *parent = nullptr);
@@ -107,7 +107,7 @@ public:
     bool GetSMTPServerSettings();
     // Edits one POP account (the retrieval account, or the POP-before-SMTP
     // one with the same-as-retrieval option when offered).
-    void EditPOPSettings(TPopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval);
+    void EditPOPSettings(PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval);
     static QString SendMethodAsLongString(int code);
     static QString SendMethodDescription(int code);
     bool ProfilesReordered() const { return m_profilesReordered; }
@@ -118,102 +118,102 @@ public:
     QTabWidget *pgcOptions;
     QWidget *tabs[PageCount];
     QWidget *Panel1;
-    TsitBitBtn *btnOK, *btnCancel, *btnHelp;
+    GlyphButton *btnOK, *btnCancel, *btnHelp;
     // General
     QComboBox *cmbUISkin;
-    TKSpinEdit *spn1StarStatus, *spn2StarStatus, *spnExpiredUserStatusMonths;
+    SpinEdit *spn1StarStatus, *spn2StarStatus, *spnExpiredUserStatusMonths;
     QCheckBox *chkDisplayEmailInFromColumn, *chkCloseToTray, *chkAlwaysStartInInfo, *chkConfirmSingleItemDeletion,
         *chkBeepOnCompletingSlowOperation;
     QRadioButton *rdbBlockedAttachAll, *rdbBlockedAttachSelected;
     QLineEdit *edtBlockedAttach;
-    TsitBitBtn *btnSettingsWizard, *btnEditAttachments, *btnResetAttachments;
+    GlyphButton *btnSettingsWizard, *btnEditAttachments, *btnResetAttachments;
     // Profiles
     QListWidget *lbxProfiles;
-    TsitBitBtn *btnAddProfile, *btnEditProfile, *btnDeleteProfile, *btnProfileUp, *btnProfileDown;
+    GlyphButton *btnAddProfile, *btnEditProfile, *btnDeleteProfile, *btnProfileUp, *btnProfileDown;
     QLineEdit *edtProfileName, *edtProfileDescription, *edtProfileEmail, *edtProfileCompany;
     QPlainTextEdit *memProfileSignature;
     // Products
     QCheckBox *chkGuessProducts;
     QLabel *lblProducts;
     QListWidget *lbxProducts;
-    TsitBitBtn *btnAddProduct, *btnEditProduct, *btnDeleteProduct;
+    GlyphButton *btnAddProduct, *btnEditProduct, *btnDeleteProduct;
     // Inbox
     QComboBox *cmbRetrievalMethod;
     QLineEdit *edtRetrievalFolder;
-    TsitBitBtn *btnRetrievalFolder;
+    GlyphButton *btnRetrievalFolder;
     QCheckBox *chkRetrieveMailBeforeProcess, *chkAutoRetrieve, *chkRetrieveIgnoreTime;
-    TKSpinEdit *spnAutoRetrieveDelay;
+    SpinEdit *spnAutoRetrieveDelay;
     QTimeEdit *dtpRetrieveIgnoreFrom, *dtpRetrieveIgnoreTo;
     QComboBox *cmbDoubleClickAction;
     QCheckBox *chkReplyOverdueColor;
     QLabel *lblReplyOverdueDelay;
     QComboBox *cmbReplyOverdueDelay;
-    TColorComboBox *cmbReplyOverdueColor;
+    ColorComboBox *cmbReplyOverdueColor;
     QCheckBox *chkAutoPreviewOnlyUnread;
     QComboBox *cmbAfterSingleReplyAction;
-    TsitBitBtn *btnAdvancedInbox, *btnPendingOptions;
+    GlyphButton *btnAdvancedInbox, *btnPendingOptions;
     // The mail software's account (Options().ImapServer) and local mail folder
     QGroupBox *grpMailAccount;
     TImapAccountBox *imapAccount;
     QLineEdit *edtMaildirPath;
-    TsitBitBtn *btnMaildirPath;
+    GlyphButton *btnMaildirPath;
     // Processing
     QComboBox *cmbAfterReplyingAction;
     QLabel *lblARAMoveProcessed, *lblARAForwardProcessed;
     QLineEdit *edtARAMoveProcessed, *edtARAForwardProcessed;
-    TsitBitBtn *btnARAMoveProcessed, *btnARAForwardProcessed;
+    GlyphButton *btnARAMoveProcessed, *btnARAForwardProcessed;
     QComboBox *cmbAfterDeletionAction;
     QLabel *lblADAMoveProcessed, *lblADAForwardProcessed;
     QLineEdit *edtADAMoveProcessed, *edtADAForwardProcessed;
-    TsitBitBtn *btnADAMoveProcessed, *btnADAForwardProcessed;
+    GlyphButton *btnADAMoveProcessed, *btnADAForwardProcessed;
     QComboBox *cmbProcessOrder;
     QCheckBox *chkDontUseInboxOrder, *chkOnlyProcessInboxUnread;
     // Replying
     QCheckBox *chkIncludeToRecips, *chkIncludeCcRecips;
     QLabel *lblIgnoredAddresses;
     QListWidget *lbxIgnoredAddresses;
-    TsitBitBtn *btnIgnoredAddresses;
+    GlyphButton *btnIgnoredAddresses;
     QComboBox *cmbSalutation;
-    TsitBitBtn *btnSalutation;
+    GlyphButton *btnSalutation;
     QLabel *lblSalutationPreview1, *lblSalutationPreview2;
     QLabel *lblMessageFormat;
     QComboBox *cmbMessageFormat;
     QCheckBox *chkBayesianDetection;
     QLabel *lblMinimumBayesian1, *lblMinimumBayesian2;
-    TKSpinEdit *spnMinimumBayesianUsagePercent;
-    TsitBitBtn *btnRespondingOptions;
+    SpinEdit *spnMinimumBayesianUsagePercent;
+    GlyphButton *btnRespondingOptions;
     // Sending
     QComboBox *cmbSendMethod;
-    TsitBitBtn *btnSMTPSettings;
+    GlyphButton *btnSMTPSettings;
     QLabel *lblSendMethodDescription;
     QCheckBox *chkSendMailImmediately, *chkAutoSend, *chkSendIgnoreTime;
-    TKSpinEdit *spnAutoSendDelay;
+    SpinEdit *spnAutoSendDelay;
     QTimeEdit *dtpSendIgnoreFrom, *dtpSendIgnoreTo;
     QListWidget *lbxExceptions;
-    TsitBitBtn *btninvalidentries;
+    GlyphButton *btninvalidentries;
     QCheckBox *chkCheckAddressesValid;
-    TsitBitBtn *btnAdvancedSending;
+    GlyphButton *btnAdvancedSending;
     // Forwarding
     QListWidget *lbxForwards;
-    TsitBitBtn *btnAddForward, *btnEditForward, *btnDeleteForward;
+    GlyphButton *btnAddForward, *btnEditForward, *btnDeleteForward;
     QCheckBox *chkForwardIncludeRecent;
     QLabel *lblForwardReplyAddress;
     QComboBox *cmbForwardReplyAddress;
     QPlainTextEdit *memReplyHeaderPreview;
-    TsitBitBtn *btnEditReplyHeader;
+    GlyphButton *btnEditReplyHeader;
     // Database
     QCheckBox *chkStrictChangeDetection, *chkFastDB;
     QLineEdit *edtSettingsFolder;
-    TsitBitBtn *btnViewFiles;
+    GlyphButton *btnViewFiles;
     QComboBox *cmbAutoBackUp;
     QCheckBox *chknewBUfilename;
     QLineEdit *edtBackUpFolder;
-    TsitBitBtn *btnBackUpFolder;
+    GlyphButton *btnBackUpFolder;
     QCheckBox *chkContactsForResponses, *chkContactsForForwards, *chkContactsForArchives, *chkContactsForRecipients;
     // Hidden
     QLineEdit *edtStationeryFolder, *edtStationeryFile;
     QLabel *lblStationeryFile;
-    TsitBitBtn *btnStationeryFolder, *btnStationeryFile;
+    GlyphButton *btnStationeryFolder, *btnStationeryFile;
     QCheckBox *chkShowNewMessageButton, *chkInternalAutoCorrect;
 
     // Handlers that tests and the main window call directly.

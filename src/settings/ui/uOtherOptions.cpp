@@ -7,15 +7,15 @@
 #include "settings/ShellInterfaces.h"
 #include "settings/MainServices.h"
 #include "settings/ui/uOptions.h"
-#include "shared/KMailRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/MailRecords.h"
+#include "shared/GeneralRoutines.h"
 #include "shared/ui/FontComboBox.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/GlyphButton.h"
 #include "platform/DesktopFont.h"
 #include "platform/Hourglass.h"
 #include "settings/StationeryList.h"
-#include "shared/KFileRoutine.h"
-#include "shared/ui/kListBox.h"
+#include "shared/FileRoutines.h"
+#include "shared/ui/ListBoxRoutines.h"
 #include "settings/ui/SettingsControls.h"
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,7 +35,7 @@
 
 const int TdlgRespondingOptions::AnimationSpeeds[6] = {12, 25, 50, 100, 200, 500};
 
-TdlgRespondingOptions::TdlgRespondingOptions(QWidget *parent) : TKDialog(parent)
+TdlgRespondingOptions::TdlgRespondingOptions(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgRespondingOptions"));
     setWindowTitle(QStringLiteral("Responding Dialog Options"));
@@ -88,7 +88,7 @@ TdlgRespondingOptions::TdlgRespondingOptions(QWidget *parent) : TKDialog(parent)
                                       "chkUnformattedTextSetFont", font);
     lblFontName = new QLabel(QStringLiteral("Font:"), font);
     lblFontSize = new QLabel(QStringLiteral("Size:"), font);
-    cmbFontName = Named(new TExFontComboBox(font), "cmbFontName");
+    cmbFontName = Named(new FontComboBox(font), "cmbFontName");
     cmbFontName->setMaxVisibleItems(16);
     cmbFontSize = Named(new QComboBox(font), "cmbFontSize");
     cmbFontSize->addItems({QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("14"),
@@ -100,7 +100,7 @@ TdlgRespondingOptions::TdlgRespondingOptions(QWidget *parent) : TKDialog(parent)
     f->addWidget(cmbFontSize, 1, 3);
     v->addWidget(font);
     auto *h = OkCancelButtons(this, btnOK, btnCancel);
-    btnHelp = Named(new TsitBitBtn(this), "btnHelp");
+    btnHelp = Named(new GlyphButton(this), "btnHelp");
     btnHelp->setText(QStringLiteral("Help"));
     h->addWidget(btnHelp);
     v->addLayout(h);
@@ -177,7 +177,7 @@ bool RunRespondingOptions(QWidget *parent)
 
 // ---- Snippet editor ------------------------------------------------------------------------
 
-TdlgSnippetEdit::TdlgSnippetEdit(QWidget *parent) : TKDialog(parent)
+TdlgSnippetEdit::TdlgSnippetEdit(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgSnippetEdit"));
     setWindowTitle(QStringLiteral("Edit Text"));
@@ -220,7 +220,7 @@ bool ShowSnippetEditDialog(const QString &caption, const QString &heading, const
 
 // ---- Address list -------------------------------------------------------------------------
 
-TdlgAskEmailList::TdlgAskEmailList(QWidget *parent) : TKDialog(parent)
+TdlgAskEmailList::TdlgAskEmailList(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgAskEmailList"));
     setWindowTitle(QStringLiteral("Specify E-mail Addresses..."));
@@ -234,7 +234,7 @@ TdlgAskEmailList::TdlgAskEmailList(QWidget *parent) : TKDialog(parent)
     v->addWidget(lblMessage);
     v->addWidget(memEmailList, 1);
     auto *h = OkCancelButtons(this, btnOK, btnCancel);
-    btnClearAll = Named(new TsitBitBtn(this), "btnClearAll");
+    btnClearAll = Named(new GlyphButton(this), "btnClearAll");
     btnClearAll->setText(QStringLiteral("Clear All"));
     h->insertWidget(0, btnClearAll);
     v->addLayout(h);
@@ -249,7 +249,7 @@ bool TdlgAskEmailList::FormCloseQuery(int result)
     ResultText.clear();
     const QStringList lines = memEmailList->toPlainText().split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
-        TSmtpAddress address;
+        SmtpAddress address;
         SetSmtpAddressFromText(address, Trim(raw));
         if (Pos(QStringLiteral("@"), address.Address) > 0 && !CheckWildcardEmailAddress(address, true, true) &&
             MessageDlg(QStringLiteral("The address, %1, does not appear to be valid.  Are you sure you want to use it?")
@@ -281,7 +281,7 @@ bool RunAddressListDialog(const QString &prompt, QStringList &lines, QWidget *pa
 
 // ---- Stationery picker ------------------------------------------------------------------------
 
-TdlgGetStationery::TdlgGetStationery(QWidget *parent) : TKDialog(parent), m_own(LoadOwnStationery())
+TdlgGetStationery::TdlgGetStationery(QWidget *parent) : DialogBase(parent), m_own(LoadOwnStationery())
 {
     setObjectName(QStringLiteral("dlgGetStationery"));
     setWindowTitle(QStringLiteral("Select Stationery"));
@@ -308,10 +308,10 @@ TdlgGetStationery::TdlgGetStationery(QWidget *parent) : TKDialog(parent), m_own(
     });
     left->addWidget(lbxFiles, 1);
     auto *b = new QHBoxLayout;
-    btnAdd = new TsitBitBtn(this);
+    btnAdd = new GlyphButton(this);
     btnAdd->setText(QStringLiteral("Add..."));
     btnAdd->setObjectName(QStringLiteral("btnAdd"));
-    btnRemove = new TsitBitBtn(this);
+    btnRemove = new GlyphButton(this);
     btnRemove->setText(QStringLiteral("Remove"));
     btnRemove->setObjectName(QStringLiteral("btnRemove"));
     btnRemove->hide();
@@ -329,7 +329,7 @@ TdlgGetStationery::TdlgGetStationery(QWidget *parent) : TKDialog(parent), m_own(
     chkUseAsDefault->hide();
     right->addWidget(chkUseAsDefault);
     auto *buttons = OkCancelButtons(this, btnOK, btnCancel);
-    btnGetMore = new TsitBitBtn(this);
+    btnGetMore = new GlyphButton(this);
     btnGetMore->setText(QStringLiteral("Get More Stationery..."));
     btnGetMore->setObjectName(QStringLiteral("btnGetMore"));
     buttons->insertWidget(0, btnGetMore);
@@ -350,7 +350,7 @@ TdlgGetStationery::~TdlgGetStationery() { SaveOwnStationery(m_own); }
 
 void TdlgGetStationery::showEvent(QShowEvent *event)
 {
-    TKDialog::showEvent(event);
+    DialogBase::showEvent(event);
     if (m_shown)
         return;
     m_shown = true;
@@ -459,7 +459,7 @@ bool RunStationeryDialog(bool offerDefault, QString &fileName, bool &useAsDefaul
 
 // ---- Single address ---------------------------------------------------------------------------
 
-TdlgAskEmail::TdlgAskEmail(QWidget *parent) : TKDialog(parent)
+TdlgAskEmail::TdlgAskEmail(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgAskEmail"));
     setWindowTitle(QStringLiteral("Specify Email Address"));
@@ -515,7 +515,7 @@ bool RunAskEmailDialog(const QString &prompt, QString &name, QString &email, QWi
 
 // ---- Address change -----------------------------------------------------------------------------
 
-TdlgChangeAddress::TdlgChangeAddress(QWidget *parent) : TKDialog(parent)
+TdlgChangeAddress::TdlgChangeAddress(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgChangeAddress"));
     setWindowTitle(QStringLiteral("Update E-mail Address"));
@@ -536,7 +536,7 @@ TdlgChangeAddress::TdlgChangeAddress(QWidget *parent) : TKDialog(parent)
 
 void TdlgChangeAddress::showEvent(QShowEvent *event)
 {
-    TKDialog::showEvent(event);
+    DialogBase::showEvent(event);
     QLineEdit *target = edtOldAddress->text().isEmpty() ? edtOldAddress : edtNewAddress;
     if (target->isEnabled() && target->isVisibleTo(this))
         target->setFocus();

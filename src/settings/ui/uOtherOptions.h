@@ -2,17 +2,17 @@
 // The smaller option dialogs: responding options, the reply-header snippet
 // editor and the address list.
 
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 #include <QStringList>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
-class TExFontComboBox;
-class TsitBitBtn;
+class FontComboBox;
+class GlyphButton;
 
-class TdlgRespondingOptions : public TKDialog {
+class TdlgRespondingOptions : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgRespondingOptions(QWidget *parent = nullptr);
@@ -23,9 +23,9 @@ public:
         *chkAutomaticallyShowOriginalMessage, *chkShowFromField, *chkShowBccField, *chkCheckSpellingBeforeSending,
         *chkAddSalutationAndSignature, *chkUnformattedTextSetFont;
     QComboBox *cmbDockedPanelsAnimationSpeed, *cmbFontSize;
-    TExFontComboBox *cmbFontName;
+    FontComboBox *cmbFontName;
     QLabel *lblFontName, *lblFontSize;
-    TsitBitBtn *btnOK, *btnCancel, *btnHelp;
+    GlyphButton *btnOK, *btnCancel, *btnHelp;
 
 protected:
     bool FormCloseQuery(int result) override;
@@ -37,27 +37,27 @@ private:
 // The snippet editor: a plain text and, when "custom HTML" is on, an HTML
 // text. On OK the lists take the texts (the HTML list emptied without the
 // custom version); true on OK.
-class TdlgSnippetEdit : public TKDialog {
+class TdlgSnippetEdit : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgSnippetEdit(QWidget *parent = nullptr);
     QLabel *lblHeading;
     QPlainTextEdit *memPlain, *memHTML;
     QCheckBox *chkCustomHTML;
-    TsitBitBtn *btnOK, *btnCancel;
+    GlyphButton *btnOK, *btnCancel;
 };
 bool ShowSnippetEditDialog(const QString &caption, const QString &heading, const QString &customHtmlCaption,
                            QStringList &htmlLines, QStringList &plainLines, QWidget *parent = nullptr);
 
 // "Specify E-mail Addresses...": one address a line; true on OK with the
 // accepted lines.
-class TdlgAskEmailList : public TKDialog {
+class TdlgAskEmailList : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgAskEmailList(QWidget *parent = nullptr);
     QLabel *lblMessage;
     QPlainTextEdit *memEmailList;
-    TsitBitBtn *btnClearAll, *btnOK, *btnCancel;
+    GlyphButton *btnClearAll, *btnOK, *btnCancel;
     // The accepted addresses joined by ",".
     QString ResultText;
 
@@ -74,7 +74,7 @@ class QTextBrowser;
 
 // "Select Stationery": the stationery folder's HTML files and sub-folders, or
 // the user's own list, with a preview. The caller reads the selected entry.
-class TdlgGetStationery : public TKDialog {
+class TdlgGetStationery : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgGetStationery(QWidget *parent = nullptr);
@@ -94,7 +94,7 @@ public:
     QListWidget *lbxFiles;
     QTextBrowser *wbPreview;
     QCheckBox *chkUseAsDefault;
-    TsitBitBtn *btnOK, *btnCancel, *btnAdd, *btnRemove, *btnGetMore;
+    GlyphButton *btnOK, *btnCancel, *btnAdd, *btnRemove, *btnGetMore;
 
 protected:
     bool FormCloseQuery(int result) override;
@@ -110,13 +110,13 @@ private:
 bool RunStationeryDialog(bool offerDefault, QString &fileName, bool &useAsDefault, QWidget *parent = nullptr);
 
 // "Specify Email Address": one address with an optional name.
-class TdlgAskEmail : public TKDialog {
+class TdlgAskEmail : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgAskEmail(QWidget *parent = nullptr);
     QLabel *lblMessage;
     QLineEdit *edtEmailName, *edtEmailAddress;
-    TsitBitBtn *btnOK, *btnCancel;
+    GlyphButton *btnOK, *btnCancel;
 
 protected:
     bool FormCloseQuery(int result) override;
@@ -125,12 +125,12 @@ protected:
 bool RunAskEmailDialog(const QString &prompt, QString &name, QString &email, QWidget *parent = nullptr);
 
 // "Update E-mail Address": the old and the new primary address of a contact.
-class TdlgChangeAddress : public TKDialog {
+class TdlgChangeAddress : public DialogBase {
     Q_OBJECT
 public:
     explicit TdlgChangeAddress(QWidget *parent = nullptr);
     QLineEdit *edtOldAddress, *edtNewAddress;
-    TsitBitBtn *btnOK, *btnCancel;
+    GlyphButton *btnOK, *btnCancel;
 
 protected:
     void showEvent(QShowEvent *event) override;

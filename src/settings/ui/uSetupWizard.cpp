@@ -1,6 +1,6 @@
 #include "settings/ui/uSetupWizard.h"
 #include "settings/HelpTopics.h"
-#include "shared/ui/KControlRoutine.h"
+#include "shared/ui/ControlRoutines.h"
 #include "data/QVdata.h"
 #include "fields/uPersonalize.h"
 #include "platform/Clock.h"
@@ -16,10 +16,10 @@
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "settings/ui/uOptions.h"
-#include "shared/KMailRoutine.h"
-#include "shared/KRoutine.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/MailRecords.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/GlyphButton.h"
 #include "settings/ui/SettingsControls.h"
 #include "platform/ProgramServices.h"
 #include <QAction>
@@ -74,9 +74,9 @@ QLabel *Link(const QString &caption, const char *name, QWidget *parent)
     return l;
 }
 
-TKSpinEdit *Port(const char *name, int value, QWidget *parent)
+SpinEdit *Port(const char *name, int value, QWidget *parent)
 {
-    auto *s = Named(new TKSpinEdit(parent), name);
+    auto *s = Named(new SpinEdit(parent), name);
     s->SetValue(value);
     s->setFixedWidth(70);
     return s;
@@ -163,7 +163,7 @@ QStringList NonEmptyLines(const QString &text)
 
 // ---- Construction ----------------------------------------------------------------------------
 
-TdlgSetupWizard::TdlgSetupWizard(QWidget *parent) : TKDialog(parent)
+TdlgSetupWizard::TdlgSetupWizard(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgSetupWizard"));
     setWindowTitle(QStringLiteral("Setup Wizard"));
@@ -518,7 +518,7 @@ void TdlgSetupWizard::BuildPages()
         // "Select..." button; the controls are named "rdb", "lbl", "edt" and
         // "btn" + Name.
         const auto addSource = [page, v](const QString &choice, const QString &label, const QByteArray &name,
-                                         QRadioButton *&radio, QLabel *&caption, QLineEdit *&edit, TsitBitBtn *&button) {
+                                         QRadioButton *&radio, QLabel *&caption, QLineEdit *&edit, GlyphButton *&button) {
             radio = Named(new QRadioButton(choice, page), ("rdb" + name).constData());
             v->addWidget(radio);
             caption = Named(new QLabel(label, page), ("lbl" + name).constData());
@@ -707,7 +707,7 @@ void TdlgSetupWizard::AccountChosen(const TMailProgramAccount &account)
 {
     if (ActivePage() == swpPopServer) {
         if (account.Protocol == QLatin1String("pop3")) {
-            const TPopServerSettings pop = PopSettingsOf(account);
+            const PopServerSettings pop = PopSettingsOf(account);
             edtPOPServer->setText(pop.Server);
             spnPOPPort->SetValue(pop.Port);
             edtPOPUserName->setText(pop.UserName);
@@ -716,7 +716,7 @@ void TdlgSetupWizard::AccountChosen(const TMailProgramAccount &account)
         }
     } else if (ActivePage() == swpSmtpServer) {
         if (!account.Smtp.Host.isEmpty()) {
-            const TSmtpServerSettings smtp = SmtpSettingsOf(account);
+            const SmtpServerSettings smtp = SmtpSettingsOf(account);
             edtSMTPServer->setText(smtp.Server);
             spnSMTPPort->SetValue(smtp.Port);
             chkSMTPAuthentication->setChecked(smtp.UseAuth);
@@ -778,7 +778,7 @@ void TdlgSetupWizard::LoadFromSettings()
     Q_EMIT cmbSignatureDetails->currentIndexChanged(cmbSignatureDetails->currentIndex());
 
     if (edtEmail->text().isEmpty()) {
-        TSmtpAddress sender;
+        SmtpAddress sender;
         QString company;
         if (Host().GetDefaultAccountSender(sender, company)) {
             edtEmail->setText(sender.Address);
@@ -791,7 +791,7 @@ void TdlgSetupWizard::LoadFromSettings()
     const int detected = o.EmailSoftware >= 0 ? o.EmailSoftware : DetectEmailSoftware();
     SetEmailSoftwareCode(SetupWizardEmailSoftware(o.EmailSoftware, o.RetrieveMethod, o.SendMethod, detected));
     SetRetrieveCode(o.RetrieveMethod);
-    TImapServerSettings imap = o.ImapServer;
+    ImapServerSettings imap = o.ImapServer;
     if (imap.Server.isEmpty())
         Host().GetAccountIMAPSettings(QString(), imap);
     imapAccount->SetAccount(imap);
@@ -815,7 +815,7 @@ void TdlgSetupWizard::LoadFromSettings()
         edtMovePending->setText(QStringLiteral("Pending"));
     }
 
-    TPopServerSettings pop = o.PopServer;
+    PopServerSettings pop = o.PopServer;
     if (pop.Server.isEmpty())
         Host().GetAccountPOPSettings(QString(), pop);
     edtPOPServer->setText(pop.Server);
@@ -824,7 +824,7 @@ void TdlgSetupWizard::LoadFromSettings()
     edtPOPPassword->setText(pop.Password);
     chkPOPSSL->setChecked(pop.UseSSL);
     SetSendCode(o.SendMethod);
-    TSmtpServerSettings smtp = o.SmtpServer;
+    SmtpServerSettings smtp = o.SmtpServer;
     if (smtp.Server.isEmpty())
         Host().GetAccountSMTPSettings(QString(), smtp);
     edtSMTPServer->setText(smtp.Server);
@@ -864,7 +864,7 @@ void TdlgSetupWizard::LoadFromSettings()
 
 void TdlgSetupWizard::showEvent(QShowEvent *event)
 {
-    TKDialog::showEvent(event);
+    DialogBase::showEvent(event);
     if (!m_loaded) {
         LoadFromSettings();
         SetActivePage(m_firstRun ? swpWelcome : swpUserDetails);
@@ -890,7 +890,7 @@ QString TdlgSetupWizard::GetSignature() const
 void TdlgSetupWizard::UpdateSignaturePreview()
 {
     TKProfile profile;
-    const TSmtpAddress sender = MakeSmtpAddress(Trim(edtEmail->text()), Trim(edtFullName->text()));
+    const SmtpAddress sender = MakeSmtpAddress(Trim(edtEmail->text()), Trim(edtFullName->text()));
     SetProfileRecord(sender, edtCompany->text(), edtWebSite->text(), GetSignature(), QString(), false, profile);
     memSignaturePreview->setPlainText(Host().PersonalizeSignature(profile.Signature, profile, sender));
 }
@@ -1075,7 +1075,7 @@ bool TdlgSetupWizard::FormCloseQuery(int result)
 
 void TdlgSetupWizard::done(int result)
 {
-    TKDialog::done(result);
+    DialogBase::done(result);
     if (ModalResult() == result && result != mrNone)
         Host().SaveDatabase();
 }

@@ -9,8 +9,8 @@
 #include "fields/FieldSources.h"
 #include "mail/MailProgramAccounts.h"
 #include "settings/SetupWizardRules.h"
-#include "shared/KMailRoutine.h"
-#include "shared/ui/KDialog.h"
+#include "shared/MailRecords.h"
+#include "shared/ui/DialogBase.h"
 #include <QStringList>
 
 class QCheckBox;
@@ -22,8 +22,8 @@ class QPlainTextEdit;
 class QRadioButton;
 class QStackedWidget;
 class TImapAccountBox;
-class TKSpinEdit;
-class TsitBitBtn;
+class SpinEdit;
+class GlyphButton;
 
 // What the wizard needs of the records, of the data module and of the mail
 // program's account (Services().setupWizardHost). The program's is
@@ -41,28 +41,28 @@ public:
     virtual void SaveDatabase() = 0;
     // The plain signature filled for a profile and sender (the preview).
     virtual QString PersonalizeSignature(const QString &signature, const TKProfile &profile,
-                                         const TSmtpAddress &sender) = 0;
+                                         const SmtpAddress &sender) = 0;
     // The accounts of the user's mail programs (Thunderbird, Evolution),
     // whose settings can fill the POP, SMTP and IMAP boxes.
     virtual QList<TMailProgramAccount> GetAccounts() = 0;
     // The settings of the default account of each kind (account empty) or of
     // a named one; false when there is none.
-    virtual bool GetAccountPOPSettings(const QString &account, TPopServerSettings &settings) = 0;
-    virtual bool GetAccountSMTPSettings(const QString &account, TSmtpServerSettings &settings) = 0;
-    virtual bool GetAccountIMAPSettings(const QString &account, TImapServerSettings &settings) = 0;
+    virtual bool GetAccountPOPSettings(const QString &account, PopServerSettings &settings) = 0;
+    virtual bool GetAccountSMTPSettings(const QString &account, SmtpServerSettings &settings) = 0;
+    virtual bool GetAccountIMAPSettings(const QString &account, ImapServerSettings &settings) = 0;
     // The mail program's default sender (address, name and organisation).
-    virtual bool GetDefaultAccountSender(TSmtpAddress &sender, QString &company) = 0;
+    virtual bool GetDefaultAccountSender(SmtpAddress &sender, QString &company) = 0;
     // Finds the folder of that name at the top of the mail program's account,
     // or creates it after asking; true with the folder's name in Folder.
     // Account is the one the wizard shows, which is stored only at Finish.
-    virtual bool CreateMailFolder(const TImapServerSettings &account, const QString &name, QString &folder) = 0;
-    virtual bool SelectMailFolder(const TImapServerSettings &account, const QString &prompt, bool allowInbox,
+    virtual bool CreateMailFolder(const ImapServerSettings &account, const QString &name, QString &folder) = 0;
+    virtual bool SelectMailFolder(const ImapServerSettings &account, const QString &prompt, bool allowInbox,
                                   QString &folder) = 0;
     virtual bool CheckSSLSupportFiles() = 0;
     virtual void ShowHelpTopic(QWidget *owner, const QString &topic) = 0;
 };
 
-class TdlgSetupWizard : public TKDialog {
+class TdlgSetupWizard : public DialogBase {
     Q_OBJECT
 public:
     enum { mrImportFile = 10001, mrImportFolder = 10002 };
@@ -93,7 +93,7 @@ public:
     QStackedWidget *pgcWizard;
     QWidget *pages[swpPageCount];
     QLabel *lblHeading;
-    TsitBitBtn *btnPrevious, *btnNext, *btnFinish, *btnCancel, *btnHelp;
+    GlyphButton *btnPrevious, *btnNext, *btnFinish, *btnCancel, *btnHelp;
     // Welcome
     QLabel *imgLogo;
     // User details
@@ -102,18 +102,18 @@ public:
     QRadioButton *rdbOutlook, *rdbOtherSoftware, *rdbNoSoftware;
     TImapAccountBox *imapAccount;
     QLineEdit *edtMaildirPath;
-    TsitBitBtn *btnMaildirPath;
+    GlyphButton *btnMaildirPath;
     // Retrieval
     QRadioButton *rdbRetrieveSoftware, *rdbRetrievePOP, *rdbRetrieveNowhere;
     QLabel *lblRetrieveSoftware;
     // Mail program folders
     QLabel *lblARAMoveProcessed, *lblMovePending;
     QLineEdit *edtARAMoveProcessed, *edtMovePending;
-    TsitBitBtn *btnARAMoveProcessed, *btnMovePending;
+    GlyphButton *btnARAMoveProcessed, *btnMovePending;
     QCheckBox *chkARAOther, *chkMovePending;
     // POP
     QLineEdit *edtPOPServer, *edtPOPUserName, *edtPOPPassword;
-    TKSpinEdit *spnPOPPort;
+    SpinEdit *spnPOPPort;
     QCheckBox *chkPOPSSL;
     QLabel *lnkOutlookPOP;
     // Sending
@@ -121,7 +121,7 @@ public:
     QLabel *lblSendSoftware;
     // SMTP
     QLineEdit *edtSMTPServer, *edtSMTPUserName, *edtSMTPPassword;
-    TKSpinEdit *spnSMTPPort;
+    SpinEdit *spnSMTPPort;
     QCheckBox *chkSMTPAuthentication, *chkSMTPSSL;
     QLabel *lblSMTPUserName, *lblSMTPPassword, *lnkOutlookSMTP, *lnkSMTP;
     // Salutation and signature
@@ -135,7 +135,7 @@ public:
     QRadioButton *rdbImportQTFromFile, *rdbImportQTFromFolder, *rdbImportQTNothing;
     QLabel *lblImportQTFromFile, *lblImportQTFromFolder;
     QLineEdit *edtImportQTFromFile, *edtImportQTFromFolder;
-    TsitBitBtn *btnImportQTFromFile, *btnImportQTFromFolder;
+    GlyphButton *btnImportQTFromFile, *btnImportQTFromFolder;
     QCheckBox *chkImportQTSubfolders;
     // The mail programs' accounts under the SMTP link (those with an
     // outgoing server) and the POP link (the POP3 ones).

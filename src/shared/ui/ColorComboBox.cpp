@@ -1,7 +1,7 @@
 #include "shared/ui/ColorComboBox.h"
 
 #include "platform/Text.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include "platform/ProgramServices.h"
 #include "shared/ui/ControlDesktop.h"
 
@@ -38,12 +38,12 @@ QColor FromBgrHex(const QString &hex, bool *ok)
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
-void DrawColorItem(QPainter *p, const QRect &r, const TColorComboBox *box, int index, const QPalette &pal,
+void DrawColorItem(QPainter *p, const QRect &r, const ColorComboBox *box, int index, const QPalette &pal,
                    bool selected)
 {
     const bool enabled = box->isEnabled();
     p->fillRect(r, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
-    const bool custom = index == TColorComboBox::CustomIndex;
+    const bool custom = index == ColorComboBox::CustomIndex;
     const int split = box->width() - 80;
     QRect swatch;
     if (box->ShowText())
@@ -61,7 +61,7 @@ void DrawColorItem(QPainter *p, const QRect &r, const TColorComboBox *box, int i
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
     if (box->ShowText()) {
         const QRect text(QPoint(r.left() + split + 6, r.top()), r.bottomRight());
-        p->drawText(text, flags, custom ? QStringLiteral("Custom...") : TColorComboBox::ColorName(index));
+        p->drawText(text, flags, custom ? QStringLiteral("Custom...") : ColorComboBox::ColorName(index));
     } else if (custom) {
         p->drawText(QRect(r.left() + r.width() / 2, r.top(), r.width() / 2, r.height()), Qt::AlignCenter,
                     QStringLiteral("..."));
@@ -70,7 +70,7 @@ void DrawColorItem(QPainter *p, const QRect &r, const TColorComboBox *box, int i
 
 class ColorItemDelegate : public QStyledItemDelegate {
 public:
-    explicit ColorItemDelegate(TColorComboBox *box) : QStyledItemDelegate(box), m_box(box) {}
+    explicit ColorItemDelegate(ColorComboBox *box) : QStyledItemDelegate(box), m_box(box) {}
     void paint(QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &index) const override
     {
         p->save();
@@ -83,12 +83,12 @@ public:
     }
 
 private:
-    TColorComboBox *m_box;
+    ColorComboBox *m_box;
 };
 
 } // namespace
 
-TColorComboBox::TColorComboBox(QWidget *parent) : QComboBox(parent)
+ColorComboBox::ColorComboBox(QWidget *parent) : QComboBox(parent)
 {
     setItemDelegate(new ColorItemDelegate(this));
     for (int i = 0; i < 17; ++i)
@@ -96,27 +96,27 @@ TColorComboBox::TColorComboBox(QWidget *parent) : QComboBox(parent)
     setCurrentIndex(0);
     resize(120, sizeHint().height());
     setMinimumWidth(120);
-    connect(this, qOverload<int>(&QComboBox::activated), this, &TColorComboBox::ItemChosen);
+    connect(this, qOverload<int>(&QComboBox::activated), this, &ColorComboBox::ItemChosen);
 }
 
-QString TColorComboBox::ColorName(int index)
+QString ColorComboBox::ColorName(int index)
 {
     return index >= 0 && index < 17 ? QString::fromLatin1(kColors[index].name) : QString();
 }
 
-QString TColorComboBox::ColorText(int color)
+QString ColorComboBox::ColorText(int color)
 {
     return QStringLiteral("$%1").arg(uint(color), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-int TColorComboBox::ItemColor(int index) const
+int ColorComboBox::ItemColor(int index) const
 {
     if (index < 0 || index >= count())
         return m_colorValue;
     return StringToColorDef(itemText(index), clWhite);
 }
 
-QString TColorComboBox::ColorToHtml(int color)
+QString ColorComboBox::ColorToHtml(int color)
 {
     const QColor c = ColorToQColor(color);
     if (!c.isValid())
@@ -128,7 +128,7 @@ QString TColorComboBox::ColorToHtml(int color)
         .toUpper();
 }
 
-bool TColorComboBox::HtmlToColor(const QString &html, int &color)
+bool ColorComboBox::HtmlToColor(const QString &html, int &color)
 {
     int channel[3];
     for (int i = 0; i < 3; ++i) {
@@ -142,7 +142,7 @@ bool TColorComboBox::HtmlToColor(const QString &html, int &color)
     return true;
 }
 
-void TColorComboBox::SetColorValue(int color)
+void ColorComboBox::SetColorValue(int color)
 {
     const QString text = ColorText(color);
     int index = -1;
@@ -160,7 +160,7 @@ void TColorComboBox::SetColorValue(int color)
     m_htmlColor = ColorToHtml(color);
 }
 
-void TColorComboBox::SetHTMLcolor(const QString &value)
+void ColorComboBox::SetHTMLcolor(const QString &value)
 {
     QString text = UpperCase(value);
     if (text.isEmpty())
@@ -177,7 +177,7 @@ void TColorComboBox::SetHTMLcolor(const QString &value)
     m_htmlColor = text;
 }
 
-void TColorComboBox::paintEvent(QPaintEvent *)
+void ColorComboBox::paintEvent(QPaintEvent *)
 {
     QStylePainter p(this);
     QStyleOptionComboBox opt;
@@ -190,13 +190,13 @@ void TColorComboBox::paintEvent(QPaintEvent *)
         DrawColorItem(&p, field, this, currentIndex(), palette(), false);
 }
 
-void TColorComboBox::SetShowText(bool value)
+void ColorComboBox::SetShowText(bool value)
 {
     m_showText = value;
     update();
 }
 
-QList<QColor> TColorComboBox::LoadCustomColors(const QString &fileName)
+QList<QColor> ColorComboBox::LoadCustomColors(const QString &fileName)
 {
     QList<QColor> colors;
     for (const char *hex : kDefaultCustom) {
@@ -222,7 +222,7 @@ QList<QColor> TColorComboBox::LoadCustomColors(const QString &fileName)
     return colors;
 }
 
-bool TColorComboBox::SaveCustomColors(const QString &fileName, const QList<QColor> &colors)
+bool ColorComboBox::SaveCustomColors(const QString &fileName, const QList<QColor> &colors)
 {
     QStringList lines;
     for (int i = 0; i < colors.size() && i < 16; ++i) {
@@ -234,7 +234,7 @@ bool TColorComboBox::SaveCustomColors(const QString &fileName, const QList<QColo
     return WriteTextFile(fileName, JoinLinesCRLF(lines));
 }
 
-void TColorComboBox::ItemChosen(int index)
+void ColorComboBox::ItemChosen(int index)
 {
     if (index == CustomIndex) {
         QList<QColor> custom = LoadCustomColors(m_colorFile);

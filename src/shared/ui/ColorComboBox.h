@@ -6,7 +6,7 @@
 // A combo box of sixteen named colours and "Custom...", which opens the
 // colour dialog. The colour is both ColorValue (the program's colour value,
 // 0x00BBGGRR) and HTMLcolor ("#RRGGBB").
-class TColorComboBox : public QComboBox {
+class ColorComboBox : public QComboBox {
     Q_OBJECT
     Q_PROPERTY(QString HTMLcolor READ HTMLcolor WRITE SetHTMLcolor)
     Q_PROPERTY(int ColorValue READ ColorValue WRITE SetColorValue)
@@ -15,7 +15,7 @@ class TColorComboBox : public QComboBox {
 public:
     enum { CustomIndex = 16 };
 
-    explicit TColorComboBox(QWidget *parent = nullptr);
+    explicit ColorComboBox(QWidget *parent = nullptr);
 
     QString HTMLcolor() const { return m_htmlColor; }
     // Upper-cased; empty counts as "#000000"; a text whose red, green and blue

@@ -25,7 +25,7 @@ void DrawTTMark(QPainter *p, const QPoint &at, const QColor &background)
     drawT(4, 3, Qt::black);
 }
 
-void DrawFontItem(QPainter *p, const QRect &r, const TExFontComboBox *box, const QString &family, bool selected,
+void DrawFontItem(QPainter *p, const QRect &r, const FontComboBox *box, const QString &family, bool selected,
                   bool inList, const QPalette &pal)
 {
     p->fillRect(r, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
@@ -41,7 +41,7 @@ void DrawFontItem(QPainter *p, const QRect &r, const TExFontComboBox *box, const
         p->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
     int left = 2;
     if (inList) {
-        if (TExFontComboBox::IsTrueType(family))
+        if (FontComboBox::IsTrueType(family))
             DrawTTMark(p, QPoint(r.left() + 2, r.top() + (r.height() - 12) / 2),
                        selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
         left = 22;
@@ -51,7 +51,7 @@ void DrawFontItem(QPainter *p, const QRect &r, const TExFontComboBox *box, const
 
 class FontItemDelegate : public QStyledItemDelegate {
 public:
-    explicit FontItemDelegate(TExFontComboBox *box) : QStyledItemDelegate(box), m_box(box) {}
+    explicit FontItemDelegate(FontComboBox *box) : QStyledItemDelegate(box), m_box(box) {}
     void paint(QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &index) const override
     {
         p->save();
@@ -66,24 +66,24 @@ public:
     }
 
 private:
-    TExFontComboBox *m_box;
+    FontComboBox *m_box;
 };
 
 } // namespace
 
-TExFontComboBox::TExFontComboBox(QWidget *parent) : QComboBox(parent)
+FontComboBox::FontComboBox(QWidget *parent) : QComboBox(parent)
 {
     setMaxVisibleItems(16);
     setItemDelegate(new FontItemDelegate(this));
     Reload();
 }
 
-bool TExFontComboBox::IsTrueType(const QString &family)
+bool FontComboBox::IsTrueType(const QString &family)
 {
     return QFontDatabase::isSmoothlyScalable(family) && !QFontDatabase::isBitmapScalable(family);
 }
 
-void TExFontComboBox::Reload()
+void FontComboBox::Reload()
 {
     const QString keep = m_fontName;
     QStringList families;
@@ -105,13 +105,13 @@ void TExFontComboBox::Reload()
     blockSignals(false);
 }
 
-void TExFontComboBox::SetTTonly(bool value)
+void FontComboBox::SetTTonly(bool value)
 {
     m_ttOnly = value;
     Reload();
 }
 
-void TExFontComboBox::SetUseItemFont(bool value)
+void FontComboBox::SetUseItemFont(bool value)
 {
     if (m_useItemFont == value)
         return;
@@ -119,9 +119,9 @@ void TExFontComboBox::SetUseItemFont(bool value)
     Reload();
 }
 
-QString TExFontComboBox::FontName() const { return currentIndex() >= 0 ? currentText() : QString(); }
+QString FontComboBox::FontName() const { return currentIndex() >= 0 ? currentText() : QString(); }
 
-void TExFontComboBox::SetFontName(const QString &name)
+void FontComboBox::SetFontName(const QString &name)
 {
     if (name == FontName())
         return;
@@ -129,7 +129,7 @@ void TExFontComboBox::SetFontName(const QString &name)
     setCurrentIndex(findText(name, Qt::MatchFixedString));
 }
 
-void TExFontComboBox::paintEvent(QPaintEvent *)
+void FontComboBox::paintEvent(QPaintEvent *)
 {
     QStylePainter p(this);
     QStyleOptionComboBox opt;
@@ -141,7 +141,7 @@ void TExFontComboBox::paintEvent(QPaintEvent *)
         DrawFontItem(&p, field, this, currentText(), false, false, palette());
 }
 
-void TExFontComboBox::changeEvent(QEvent *event)
+void FontComboBox::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
         update();

@@ -3,13 +3,13 @@
 
 // A combo box of the installed font families, each drawn in its own typeface,
 // with a "TT" mark for scalable (outline) fonts.
-class TExFontComboBox : public QComboBox {
+class FontComboBox : public QComboBox {
     Q_OBJECT
     Q_PROPERTY(bool TTonly READ TTonly WRITE SetTTonly)
     Q_PROPERTY(bool UseItemFont READ UseItemFont WRITE SetUseItemFont)
     Q_PROPERTY(QString FontName READ FontName WRITE SetFontName)
 public:
-    explicit TExFontComboBox(QWidget *parent = nullptr);
+    explicit FontComboBox(QWidget *parent = nullptr);
 
     // Only scalable outline fonts are listed.
     bool TTonly() const { return m_ttOnly; }

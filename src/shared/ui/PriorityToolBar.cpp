@@ -14,7 +14,7 @@ namespace {
 constexpr int Slack = 6;
 } // namespace
 
-TPriorityToolBar::TPriorityToolBar(const QString &title, QWidget *parent) : QToolBar(title, parent)
+PriorityToolBar::PriorityToolBar(const QString &title, QWidget *parent) : QToolBar(title, parent)
 {
     m_moreMenu = new QMenu(this);
     m_moreMenu->setObjectName(QStringLiteral("mnuOverflow"));
@@ -34,13 +34,13 @@ TPriorityToolBar::TPriorityToolBar(const QString &title, QWidget *parent) : QToo
     });
 }
 
-void TPriorityToolBar::SetPriorityItems(const QList<QAction *> &items)
+void PriorityToolBar::SetPriorityItems(const QList<QAction *> &items)
 {
     m_priority = items;
     Arrange();
 }
 
-QList<QAction *> TPriorityToolBar::OverflowItems() const
+QList<QAction *> PriorityToolBar::OverflowItems() const
 {
     QList<QAction *> items;
     for (QAction *a : actions())
@@ -49,7 +49,7 @@ QList<QAction *> TPriorityToolBar::OverflowItems() const
     return items;
 }
 
-int TPriorityToolBar::NaturalWidth(QAction *action) const
+int PriorityToolBar::NaturalWidth(QAction *action) const
 {
     QWidget *w = widgetForAction(action);
     if (!w)
@@ -57,7 +57,7 @@ int TPriorityToolBar::NaturalWidth(QAction *action) const
     return std::max(w->sizeHint().width(), w->minimumSizeHint().width());
 }
 
-int TPriorityToolBar::Overhead() const
+int PriorityToolBar::Overhead() const
 {
     const int margin = style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, this) +
                        style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, this);
@@ -65,7 +65,7 @@ int TPriorityToolBar::Overhead() const
     return 2 * margin + handle + Slack;
 }
 
-QSize TPriorityToolBar::sizeHint() const
+QSize PriorityToolBar::sizeHint() const
 {
     QSize size = QToolBar::sizeHint();
     if (orientation() != Qt::Horizontal)
@@ -82,7 +82,7 @@ QSize TPriorityToolBar::sizeHint() const
     return size;
 }
 
-void TPriorityToolBar::Collapse(QAction *action, bool collapsed)
+void PriorityToolBar::Collapse(QAction *action, bool collapsed)
 {
     QWidget *w = widgetForAction(action);
     if (!w)
@@ -97,7 +97,7 @@ void TPriorityToolBar::Collapse(QAction *action, bool collapsed)
     }
 }
 
-void TPriorityToolBar::Arrange()
+void PriorityToolBar::Arrange()
 {
     if (m_arranging)
         return;
@@ -165,7 +165,7 @@ void TPriorityToolBar::Arrange()
     m_arranging = false;
 }
 
-void TPriorityToolBar::ScheduleArrange()
+void PriorityToolBar::ScheduleArrange()
 {
     if (m_scheduled)
         return;
@@ -176,13 +176,13 @@ void TPriorityToolBar::ScheduleArrange()
     });
 }
 
-void TPriorityToolBar::resizeEvent(QResizeEvent *event)
+void PriorityToolBar::resizeEvent(QResizeEvent *event)
 {
     QToolBar::resizeEvent(event);
     Arrange();
 }
 
-void TPriorityToolBar::actionEvent(QActionEvent *event)
+void PriorityToolBar::actionEvent(QActionEvent *event)
 {
     QToolBar::actionEvent(event);
     if (event->type() == QEvent::ActionRemoved)

@@ -11,10 +11,10 @@
 class QMenu;
 class QToolButton;
 
-class TPriorityToolBar : public QToolBar {
+class PriorityToolBar : public QToolBar {
     Q_OBJECT
 public:
-    explicit TPriorityToolBar(const QString &title, QWidget *parent = nullptr);
+    explicit PriorityToolBar(const QString &title, QWidget *parent = nullptr);
 
     void SetPriorityItems(const QList<QAction *> &items);
     QList<QAction *> PriorityItems() const { return m_priority; }

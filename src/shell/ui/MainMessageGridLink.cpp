@@ -2,7 +2,7 @@
 #include "data/QVdata.h"
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
-#include "shared/ui/KDXUtils.h"
+#include "shared/ui/GridRoutines.h"
 #include "shell/uAutomation.h"
 #include "shell/ui/MessageGridModel.h"
 #include "shell/ui/OLQVmain.h"

@@ -26,9 +26,9 @@
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "settings/ShellInterfaces.h"
-#include "shared/KMailRoutine.h"
-#include "shared/KRoutine.h"
-#include "shared/kBigClipboard.h"
+#include "shared/MailRecords.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/ClipboardText.h"
 #include "shell/CommandStates.h"
 #include "shell/DatabaseBackUp.h"
 #include "shell/GridExport.h"
@@ -44,7 +44,7 @@
 #include "settings/ui/uOtherOptions.h"
 #include "shell/ui/OLQVmain.h"
 #include "shell/ui/dlgSplash.h"
-#include "shared/ui/KPlacement.h"
+#include "shared/ui/FormPlacement.h"
 #include "shell/ui/uOptimizeDB.h"
 #include "platform/ProgramServices.h"
 #include <QAbstractItemView>
@@ -859,16 +859,16 @@ void TMainWindowCommands::tbitReplyClick()
         return;
     const TDialogBracket bracket = BracketOf(m);
     if (m.GetCurrentMode() == Tfrmmain::mmOutbox)
-        PrepareSendDialog(false, dmQV->tblOutbox, keys.first(), false, rmEditOutbox, -1, TSmtpAddress(), &bracket);
+        PrepareSendDialog(false, dmQV->tblOutbox, keys.first(), false, rmEditOutbox, -1, SmtpAddress(), &bracket);
     else
-        PrepareSendDialog(true, m.GetCurrentDataSet(), keys.first(), true, rmReply, -1, TSmtpAddress(), &bracket);
+        PrepareSendDialog(true, m.GetCurrentDataSet(), keys.first(), true, rmReply, -1, SmtpAddress(), &bracket);
 }
 
 void TMainWindowCommands::tbimNewMessageClick()
 {
     ++Options().NewMessageUsageCount;
     const TDialogBracket bracket = BracketOf(m);
-    PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, TSmtpAddress(), &bracket);
+    PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, SmtpAddress(), &bracket);
 }
 
 void TMainWindowCommands::tbitEmailContactClick()
@@ -876,7 +876,7 @@ void TMainWindowCommands::tbitEmailContactClick()
     if (!dmQV || SelectedKeys().size() != 1)
         return;
     LocateByIndex(*dmQV->tblContacts, SelectedKeys().first());
-    TSmtpAddress address;
+    SmtpAddress address;
     dmQV->GetCurrentContactEmailAddress(address);
     const TDialogBracket bracket = BracketOf(m);
     PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, address, &bracket);
@@ -886,7 +886,7 @@ void TMainWindowCommands::tbimCreateContactClick()
 {
     m.Automation().newformpreparation();
     auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
-    CreateContactRecord(TSmtpAddress());
+    CreateContactRecord(SmtpAddress());
 }
 
 void TMainWindowCommands::tbiViewItemClick()
@@ -902,7 +902,7 @@ void TMainWindowCommands::tbiViewItemClick()
     }
     if (mode == Tfrmmain::mmOutbox && keys.size() == 1) {
         const TDialogBracket bracket = BracketOf(m);
-        PrepareSendDialog(false, dmQV->tblOutbox, keys.first(), false, rmEditOutbox, -1, TSmtpAddress(), &bracket);
+        PrepareSendDialog(false, dmQV->tblOutbox, keys.first(), false, rmEditOutbox, -1, SmtpAddress(), &bracket);
         return;
     }
     if (mode < Tfrmmain::mmInbox || mode > Tfrmmain::mmHistory || keys.isEmpty()) {
@@ -997,7 +997,7 @@ void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
         }
     }
     PrepareSendDialog(false, inbox, -1, Options().AutomaticallyShowOriginalMessage, rmProcessAll, Profile,
-                      TSmtpAddress(), nullptr);
+                      SmtpAddress(), nullptr);
     Options().LastCheckDate = Now();
 }
 
@@ -1391,7 +1391,7 @@ void TMainWindowCommands::SendToSystemTray(bool ToTray)
     // The placement neither restores on the show nor saves while the window
     // is hidden or minimised: the place it had when it was shown stays stored.
     TrayTransition = true;
-    TKFormPlacement *placement = m.FormPlacement1;
+    FormPlacement *placement = m.FormPlacement1;
     if (placement)
         placement->SetActive(false);
     auto done = qScopeGuard([placement, ToTray] {

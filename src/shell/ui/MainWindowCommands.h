@@ -8,7 +8,7 @@
 #include "data/QVdataServices.h"
 #include "platform/Hourglass.h"
 #include "records/ContactFields.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include "shell/BulkOperation.h"
 #include "shell/SingleInstance.h"
 #include <QKeySequence>

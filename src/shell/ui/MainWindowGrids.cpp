@@ -15,9 +15,9 @@
 #include "records/uContactGlobals.h"
 #include "records/ui/uContactCombos.h"
 #include "settings/LiveSettings.h"
-#include "shared/KDateUtils.h"
-#include "shared/ui/KDXUtils.h"
-#include "shared/ui/KSpin.h"
+#include "shared/DatePeriods.h"
+#include "shared/ui/GridRoutines.h"
+#include "shared/ui/SpinEdit.h"
 #include "shell/ui/KindCombo.h"
 #include "shell/ui/GridWidgets.h"
 #include "shell/ui/MessageGridModel.h"
@@ -621,10 +621,10 @@ QHBoxLayout *StartFilterBar(QWidget *Parent, const QString &PanelName, QWidget *
 }
 
 // A number box of a filter bar, 70 pixels wide.
-TKSpinEdit *FilterNumberBox(QWidget *Bar, QHBoxLayout *Layout, const QString &Name, const QString &Hint, int Min,
+SpinEdit *FilterNumberBox(QWidget *Bar, QHBoxLayout *Layout, const QString &Name, const QString &Hint, int Min,
                             int Max, int Value)
 {
-    auto *box = new TKSpinEdit(Bar);
+    auto *box = new SpinEdit(Bar);
     box->setObjectName(Name);
     box->setToolTip(Hint);
     box->SetMinValue(Min);

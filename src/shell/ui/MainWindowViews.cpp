@@ -17,9 +17,9 @@
 #include "records/uStatisticsGlobals.h"
 #include "records/ui/SetTreeNodeBold.h"
 #include "settings/LiveSettings.h"
-#include "shared/KRoutine.h"
-#include "shared/ui/KDXUtils.h"
-#include "shared/ui/KHeaderPanel2.h"
+#include "shared/GeneralRoutines.h"
+#include "shared/ui/GridRoutines.h"
+#include "shared/ui/HeaderPanel.h"
 #include "shell/ui/MessageGridModel.h"
 #include "respond/ui/uDisplayROMsg.h"
 #include <QKeyEvent>
@@ -116,7 +116,7 @@ void Tfrmmain::BuildViews()
     auto *centreLayout = new QVBoxLayout(centre);
     centreLayout->setContentsMargins(0, 0, 0, 0);
     centreLayout->setSpacing(0);
-    hdrMain = new TKHeaderPanel2(centre);
+    hdrMain = new HeaderPanel(centre);
     hdrMain->setObjectName(QStringLiteral("hdrMain"));
     hdrMain->setFixedHeight(34);
     hdrMain->SetDrawGradient(true);

@@ -9,10 +9,10 @@
 #include "platform/Text.h"
 #include "records/uProfileGlobals.h"
 #include "settings/LiveSettings.h"
-#include "shared/KDateUtils.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KMailRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/DatePeriods.h"
+#include "shared/FileRoutines.h"
+#include "shared/MailRecords.h"
+#include "shared/GeneralRoutines.h"
 #include <QColor>
 #include <QFont>
 #include <algorithm>
@@ -44,7 +44,7 @@ QColor ColourOf(int bgr)
 
 QString FormatRecipientCellText(const QString &Text, bool AddComma, bool ShowAddress)
 {
-    TSmtpAddress address;
+    SmtpAddress address;
     SetSmtpAddressFromText(address, Text);
     QString result;
     if (!address.Name.isEmpty())

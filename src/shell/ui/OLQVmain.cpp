@@ -30,10 +30,10 @@
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "platform/ui/VandorApplication.h"
-#include "shared/KFileRoutine.h"
-#include "shared/KLogFile.h"
-#include "shared/ui/KPlacement.h"
-#include "shared/KRoutine.h"
+#include "shared/FileRoutines.h"
+#include "shared/LogFile.h"
+#include "shared/ui/FormPlacement.h"
+#include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
 #include "shell/ui/dlgProgress.h"
@@ -91,7 +91,7 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent)
     };
 
     // Components.
-    FormPlacement1 = new TKFormPlacement(this);
+    FormPlacement1 = new FormPlacement(this);
     FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
     FormPlacement1->SetUseRegistry(true);
     FormPlacement1->SetIniFileName(QStringLiteral("Software\\Orvelt\\VandorRelay\\FormPos"));
@@ -489,7 +489,7 @@ bool Tfrmmain::ProfilesTableEmpty() const
     return !dmQV->tblProfiles->Filtered() && dmQV->tblProfiles->RecordCount() == 0;
 }
 
-void Tfrmmain::CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature)
+void Tfrmmain::CreateDefaultProfile(const SmtpAddress &sender, const QString &signature)
 {
     Services().profileServices->CreateDefaultProfile(sender, signature);
 }
@@ -517,7 +517,7 @@ QString Tfrmmain::GetEmailErrorCode(int Code) const
     return Services().mailServices->GetEmailAddressErrorText(Code);
 }
 
-bool Tfrmmain::ControlHasValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool ShowMessages,
+bool Tfrmmain::ControlHasValidEmailAddress(const SmtpAddress &Address, bool FullCheck, bool ShowMessages,
                                            bool CheckExceptions)
 {
     if (Address.Address.isEmpty()) {

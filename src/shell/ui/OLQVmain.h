@@ -4,7 +4,7 @@
 #include "shell/ApplicationHost.h"
 #include "shell/MainWindowView.h"
 #include "platform/Hourglass.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include "settings/MainServices.h"
 #include "settings/SettingsFile.h"
 #include <memory>
@@ -29,11 +29,11 @@ class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TKHeaderPanel2;
+class HeaderPanel;
 class TGroupStrip;
 class TColumnSelector;
 class TrfmDisplayROMsg;
-class TKSpinEdit;
+class SpinEdit;
 class TTableGridModel;
 struct TGridColumn;
 enum class TGridView;
@@ -41,8 +41,8 @@ class QMenu;
 class QTabWidget;
 class QStatusBar;
 class QTimer;
-class TKLogFile;
-class TKFormPlacement;
+class LogFile;
+class FormPlacement;
 class TdlgSplash;
 
 // ---- Program-wide state of the shell ------------------------------------------
@@ -117,7 +117,7 @@ public:
     ApplicationHost &Host() const { return m_host; }
     // The window's own lines; a derived window may see them first.
     virtual void AddToDebugLog(const QString &text, const QString &routine) { m_host.AddToDebugLog(text, routine); }
-    TKLogFile *DebugLog() const { return &m_host.DebugLog(); }
+    LogFile *DebugLog() const { return &m_host.DebugLog(); }
     QString SettingsFolder(const QString &fileName = QString()) const { return m_host.SettingsFolder(fileName); }
     QString DefaultDatabasePath() const override { return m_host.DefaultDatabasePath(); }
     void ClearSettingsFolderCache() { m_host.ClearSettingsFolderCache(); }
@@ -130,7 +130,7 @@ public:
 
     // ---- Address checks and other services ----
     QString GetEmailErrorCode(int Code) const;
-    bool ControlHasValidEmailAddress(const TSmtpAddress &Address, bool FullCheck, bool ShowMessages,
+    bool ControlHasValidEmailAddress(const SmtpAddress &Address, bool FullCheck, bool ShowMessages,
                                      bool CheckExceptions);
     bool CheckOverwriteFile(const QString &FileName) { return ::CheckOverwriteFile(FileName); }
     using CharsetClickHandler = std::function<void(QAction *item)>;
@@ -205,7 +205,7 @@ public:
     bool DatabaseOpen() const override;
     bool ProfilesTableEmpty() const override;
     void RunSetUpWizard(bool firstRun) override { SetUpWizard(firstRun); }
-    void CreateDefaultProfile(const TSmtpAddress &sender, const QString &signature) override;
+    void CreateDefaultProfile(const SmtpAddress &sender, const QString &signature) override;
     void UpdateDefaultResponseName(const QString &name) override;
 
     // The set-up wizard; the default reports that it is not available yet.
@@ -330,7 +330,7 @@ public:
 
     // View components.
     QTreeWidget *trvMode = nullptr;
-    TKHeaderPanel2 *hdrMain = nullptr;
+    HeaderPanel *hdrMain = nullptr;
     QStatusBar *StatusBar = nullptr;
     QProgressBar *pbrStatus = nullptr;
     QWidget *pnlInfo = nullptr;
@@ -347,7 +347,7 @@ public:
     QWidget *pnlSentItemsFilter = nullptr;
     QComboBox *cmbHistoryFilter = nullptr;
     QComboBox *cmbHistoryMonth = nullptr;
-    TKSpinEdit *spnHistoryYear = nullptr;
+    SpinEdit *spnHistoryYear = nullptr;
     QComboBox *cmbHistorySearch = nullptr;
     QPushButton *btnHistorySearch = nullptr;
     QToolButton *tbiActivityOlder = nullptr;
@@ -355,7 +355,7 @@ public:
     QWidget *pnlContactsFilter = nullptr;
     QComboBox *cmbContactsFilter = nullptr;
     QLabel *lblContactsLast = nullptr;
-    TKSpinEdit *spnContactsRecentValue = nullptr;
+    SpinEdit *spnContactsRecentValue = nullptr;
     QComboBox *cmbContactsRecentPeriod = nullptr;
     QComboBox *cmbContactsSearch = nullptr;
     QPushButton *btnContactsSearch = nullptr;
@@ -375,7 +375,7 @@ public:
     QTimer *tmrSendMessages = nullptr;
     QTimer *tmrUpdateFilter = nullptr;
     // The window's place and size; suspended while the window is in the tray.
-    TKFormPlacement *FormPlacement1 = nullptr;
+    FormPlacement *FormPlacement1 = nullptr;
     QTabWidget *tbcDatabase = nullptr;
     QAction *pukExit = nullptr;
 

@@ -15,9 +15,9 @@
 #include "settings/HelpTopics.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "shared/KMailRoutine.h"
+#include "shared/MailRecords.h"
 #include "settings/ui/uOtherOptions.h"
-#include "shared/ui/uEditEntries.h"
+#include "shared/ui/EditEntriesDialog.h"
 #include "shell/ui/OLQVmain.h"
 #include <QApplication>
 #include <QComboBox>
@@ -83,7 +83,7 @@ bool ProgramOptionsDialogHost::ProfileDetails(int index, QString &name, QString 
         return false;
     email = FormatSmtpAddress(profile.Sender);
     company = profile.Company;
-    PersonalizeTextWithoutMessage(profile.Signature, false, QString(), TSmtpAddress(), index, -1, false,
+    PersonalizeTextWithoutMessage(profile.Signature, false, QString(), SmtpAddress(), index, -1, false,
                                   signature);
     return true;
 }
@@ -128,7 +128,7 @@ bool ProgramOptionsDialogHost::EditEmailAddressList(const QString &prompt, QStri
 
 QString ProgramOptionsDialogHost::PersonalizeSalutation(const QString &text, bool nameKnown)
 {
-    const TSmtpAddress sender = nameKnown ? MakeSmtpAddress(QStringLiteral("john.sample@example.com"),
+    const SmtpAddress sender = nameKnown ? MakeSmtpAddress(QStringLiteral("john.sample@example.com"),
                                                             QStringLiteral("John Sample"))
                                           : MakeSmtpAddress(QStringLiteral("john.sample@example.com"), QString());
     QString out;
@@ -145,7 +145,7 @@ QString ProgramOptionsDialogHost::PersonalizeReplyHeader(const QString &text)
 {
     QString out;
     try {
-        const TKMessage message = MakeKMessage(QStringLiteral("SUBJECT"), QStringLiteral("BODY"), QString(), false,
+        const OutgoingMessage message = MakeKMessage(QStringLiteral("SUBJECT"), QStringLiteral("BODY"), QString(), false,
                                                QString(), false);
         PersonalizeTextForMessage(text, false, QStringLiteral("MESSAGE DATE"),
                                   MakeSmtpAddress(QStringLiteral("to.recipients@example.com"),

@@ -3,7 +3,7 @@
 #include "shared/Desktop.h"
 #include "platform/AppServices.h"
 #include "platform/Prompter.h"
-#include "shared/ui/KAviResource.h"
+#include "shared/ui/AnimationPlayer.h"
 #include "settings/ShellInterfaces.h"
 #include <QCloseEvent>
 #include <QCoreApplication>

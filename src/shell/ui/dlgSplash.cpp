@@ -1,5 +1,5 @@
 #include "shell/ui/dlgSplash.h"
-#include "shared/KRoutine.h"
+#include "shared/GeneralRoutines.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>

@@ -9,8 +9,8 @@
 #include "platform/Text.h"
 #include "records/uContactGlobals.h"
 #include "settings/LiveSettings.h"
-#include "shared/KMailRoutine.h"
-#include "shared/KRoutine.h"
+#include "shared/MailRecords.h"
+#include "shared/GeneralRoutines.h"
 #include <QComboBox>
 
 void GetMonthFilterText(int Month, int Year, QString &Text)

@@ -4,8 +4,8 @@
 #include "platform/Errors.h"
 #include "platform/ImageRegistry.h"
 #include "platform/Prompter.h"
-#include "shared/ui/KSpin.h"
-#include "shared/ui/scBitBtn.h"
+#include "shared/ui/SpinEdit.h"
+#include "shared/ui/GlyphButton.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@
 #include "platform/ProgramServices.h"
 
 TdlgOptimizeDatabase::TdlgOptimizeDatabase(const QString &SettingsFile, QWidget *parent)
-    : TKDialog(parent), m_settingsFile(SettingsFile)
+    : DialogBase(parent), m_settingsFile(SettingsFile)
 {
     setObjectName(QStringLiteral("dlgOptimizeDatabase"));
     setWindowTitle(QStringLiteral("Optimize Database"));
@@ -40,7 +40,7 @@ TdlgOptimizeDatabase::TdlgOptimizeDatabase(const QString &SettingsFile, QWidget 
         return box;
     };
     auto spin = [this](const char *name, const char *hint) {
-        auto *s = new TKSpinEdit(this);
+        auto *s = new SpinEdit(this);
         s->setObjectName(QString::fromLatin1(name));
         s->setToolTip(QString::fromLatin1(hint));
         s->SetMinValue(MinMaintenanceMonths);
@@ -75,7 +75,7 @@ TdlgOptimizeDatabase::TdlgOptimizeDatabase(const QString &SettingsFile, QWidget 
     outer->addWidget(chkOptimize);
     outer->addWidget(chkRepair);
     outer->addWidget(chkOptimizeBayesDB);
-    auto addRow = [this, outer](QCheckBox *box, TKSpinEdit *s) {
+    auto addRow = [this, outer](QCheckBox *box, SpinEdit *s) {
         auto *row = new QHBoxLayout;
         row->addWidget(box);
         row->addWidget(s);
@@ -91,13 +91,13 @@ TdlgOptimizeDatabase::TdlgOptimizeDatabase(const QString &SettingsFile, QWidget 
     outer->addWidget(lblLastUpdated);
     outer->addStretch(1);
 
-    btnOK = new TsitBitBtn(TsitBitBtn::bkOK, this);
+    btnOK = new GlyphButton(GlyphButton::bkOK, this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setText(QStringLiteral("OK"));
     btnOK->SetImages(ImageList::Buttons);
     btnOK->SetImageIndex(0);
     btnOK->setDefault(true);
-    btnCancel = new TsitBitBtn(TsitBitBtn::bkCancel, this);
+    btnCancel = new GlyphButton(GlyphButton::bkCancel, this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setText(QStringLiteral("Cancel"));
     btnCancel->SetImages(ImageList::Buttons);
@@ -121,7 +121,7 @@ TdlgOptimizeDatabase::TdlgOptimizeDatabase(const QString &SettingsFile, QWidget 
 
 void TdlgOptimizeDatabase::showEvent(QShowEvent *event)
 {
-    TKDialog::showEvent(event);
+    DialogBase::showEvent(event);
     if (!event->spontaneous() && !m_loaded) {
         m_loaded = true;
         LoadOptimizeSettings();

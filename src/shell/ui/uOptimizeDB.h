@@ -1,15 +1,15 @@
 #pragma once
-#include "shared/ui/KDialog.h"
+#include "shared/ui/DialogBase.h"
 #include "shell/DatabaseMaintenance.h"
 
 class QCheckBox;
 class QLabel;
-class TKSpinEdit;
-class TsitBitBtn;
+class SpinEdit;
+class GlyphButton;
 
 // "Optimize Database": collects and remembers which maintenance to run; the
 // main window runs it with PerformMaintenance after OK.
-class TdlgOptimizeDatabase : public TKDialog {
+class TdlgOptimizeDatabase : public DialogBase {
     Q_OBJECT
 public:
     // SettingsFile: the Settings.ini the choices are kept in.
@@ -27,12 +27,12 @@ public:
     QCheckBox *chkRepair = nullptr;
     QCheckBox *chkOptimizeBayesDB = nullptr;
     QCheckBox *chkStatistics = nullptr;
-    TKSpinEdit *spnStatistics = nullptr;
+    SpinEdit *spnStatistics = nullptr;
     QCheckBox *chkDBLogs = nullptr;
-    TKSpinEdit *spnDBLogs = nullptr;
+    SpinEdit *spnDBLogs = nullptr;
     QLabel *lblLastUpdated = nullptr;
-    TsitBitBtn *btnOK = nullptr;
-    TsitBitBtn *btnCancel = nullptr;
+    GlyphButton *btnOK = nullptr;
+    GlyphButton *btnCancel = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

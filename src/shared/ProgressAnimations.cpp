@@ -1,0 +1,62 @@
+#include "shared/ProgressAnimations.h"
+
+#include "platform/Folders.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString g_folderOverride;
+QString g_loadedFolder;
+bool g_loaded = false;
+
+QString WantedFolder()
+{
+    if (!g_folderOverride.isEmpty())
+        return Folders::WithTrailingSlash(g_folderOverride);
+    return Folders::ResourcesFolder() + QStringLiteral("animations/");
+}
+
+} // namespace
+
+bool LoadResourceDll()
+{
+    if (g_loaded)
+        return true;
+    try {
+        const QString folder = WantedFolder();
+        if (!QFileInfo(folder).isDir())
+            throw EAviError(QStringLiteral("Load Error (") + folder + QLatin1Char(')'));
+        g_loadedFolder = folder;
+        g_loaded = true;
+    } catch (const EAviError &) {
+        g_loadedFolder.clear();
+        g_loaded = false;
+    }
+    return g_loaded;
+}
+
+void FreeResourceDll()
+{
+    g_loaded = false;
+    g_loadedFolder.clear();
+}
+
+QString AnimationFolder()
+{
+    return g_loadedFolder;
+}
+
+void SetAnimationFolder(const QString &Folder)
+{
+    g_folderOverride = Folders::NormalizePath(Folder);
+    FreeResourceDll();
+}
+
+QString AnimationFileName(int Animation)
+{
+    if (Animation <= 0 || !LoadResourceDll())
+        return QString();
+    const QString file = g_loadedFolder + QStringLiteral("anim%1.gif").arg(Animation);
+    return QFileInfo(file).isFile() ? file : QString();
+}

@@ -1,0 +1,108 @@
+#include "shared/ui/ControlRoutines.h"
+#include "shared/GeneralRoutines.h"
+
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTreeView>
+
+namespace {
+const QStringList &RichAndPlainTextFormats()
+{
+    static const QStringList formats = {QStringLiteral("text/html"), QStringLiteral("text/rtf"),
+                                        QStringLiteral("text/richtext"), QStringLiteral("text/plain")};
+    return formats;
+}
+} // namespace
+
+void SafeSetFocus(QWidget *Control)
+{
+    try {
+        if (Control && Control->isEnabled() && Control->isVisible())
+            Control->setFocus();
+    } catch (...) {
+    }
+}
+
+QString ShortenTextToWindow(QWidget *Window, const QString &Text, int MaxWidth)
+{
+    if (Text.isEmpty() || !Window)
+        return Text;
+    return ShortenTextToMetrics(Window->fontMetrics(), Text, MaxWidth);
+}
+
+int CharFromPos(QWidget *Edit, int X, int Y)
+{
+    const QPoint point(X, Y);
+    if (auto *rich = qobject_cast<QTextEdit *>(Edit))
+        return rich->cursorForPosition(point).position();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(Edit))
+        return plain->cursorForPosition(point).position();
+    if (auto *line = qobject_cast<QLineEdit *>(Edit))
+        return line->cursorPositionAt(point);
+    return -1;
+}
+
+void AcceptRichAndPlainText(QWidget *Target)
+{
+    if (!Target)
+        return;
+    Target->setAcceptDrops(true);
+    if (auto *rich = qobject_cast<QTextEdit *>(Target))
+        rich->setAcceptRichText(true);
+    Target->setProperty("AcceptedTextFormats", RichAndPlainTextFormats());
+}
+
+bool IsAcceptedTextDrop(const QWidget *Target, const QMimeData *Data)
+{
+    if (!Target || !Data)
+        return false;
+    const QStringList formats = Target->property("AcceptedTextFormats").toStringList();
+    for (const QString &f : formats) {
+        if (Data->hasFormat(f))
+            return true;
+    }
+    return false;
+}
+
+void SelectNodeOnRightClick(QTreeView *TreeView, Qt::MouseButton Button, int X, int Y, bool RightClickSelect)
+{
+    if (!TreeView || Button != Qt::RightButton || !RightClickSelect)
+        return;
+    QItemSelectionModel *selection = TreeView->selectionModel();
+    const QModelIndex index = TreeView->indexAt(QPoint(X, Y));
+    if (!index.isValid()) {
+        TreeView->clearSelection();
+        return;
+    }
+    if (selection && selection->isSelected(index))
+        return;
+    TreeView->setCurrentIndex(index);
+    if (selection)
+        selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void SetWizardStepButtons(QWidget *Previous, QPushButton *Next, QPushButton *Finish, int Position, int Count)
+{
+    Previous->setEnabled(Position > 1);
+    const bool last = Position == Count;
+    Finish->setVisible(last);
+    Finish->setDefault(last);
+    Next->setVisible(!last);
+    Next->setDefault(!last);
+}
+
+void FocusFirstControlOf(QWidget *Page)
+{
+    if (!Page)
+        return;
+    for (QWidget *w : Page->findChildren<QWidget *>()) {
+        if (w->isVisibleTo(Page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus();
+            return;
+        }
+    }
+}

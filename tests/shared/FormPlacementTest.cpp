@@ -1,0 +1,188 @@
+#include "UiTestUtil.h"
+
+#include "platform/IniFile.h"
+#include "shared/ui/DialogBase.h"
+#include "shared/ui/FormPlacement.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kKey = QStringLiteral("Software\\Orvelt\\Vandor Relay\\FormPos");
+const QString kSectionKey = kKey + QStringLiteral("\\Editing");
+
+QString Stored(const QString &name) { return RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, kSectionKey, name); }
+
+class PlacementTest : public UiTest {
+protected:
+    // A dialog keeping its place under the Editing section.
+    static DialogBase *NewDialog()
+    {
+        auto *dlg = new DialogBase;
+        dlg->setObjectName(QStringLiteral("dlgEditing"));
+        dlg->UsePlacement(kKey, QStringLiteral("Editing"));
+        dlg->resize(300, 200);
+        return dlg;
+    }
+};
+
+TEST_F(PlacementTest, ClosingSavesWithVisibleFalseAndNoSecondSaveOnDestroy)
+{
+    DialogBase *dlg = NewDialog();
+    dlg->show();
+    dlg->move(40, 50);
+    dlg->resize(320, 210);
+    dlg->done(mrOK);
+    EXPECT_EQ(Stored(QStringLiteral("Visible")), QStringLiteral("0"));
+    EXPECT_EQ(Stored(QStringLiteral("FormVersion")), QStringLiteral("0"));
+    EXPECT_EQ(Stored(QStringLiteral("ShowCmd")), QStringLiteral("1"));
+    EXPECT_FALSE(Stored(QStringLiteral("PixelsPerInch")).isEmpty());
+    const QStringList norm = Stored(QStringLiteral("NormPos")).split(QLatin1Char(','));
+    ASSERT_EQ(norm.size(), 4);
+    EXPECT_EQ(norm[2].toInt() - norm[0].toInt(), 320);
+    EXPECT_EQ(norm[3].toInt() - norm[1].toInt(), 210);
+    EXPECT_EQ(Stored(QStringLiteral("MinMaxPos")).split(QLatin1Char(',')).size(), 4);
+
+    // The destroy does not save again (it would write Visible = 1).
+    delete dlg;
+    EXPECT_EQ(Stored(QStringLiteral("Visible")), QStringLiteral("0"));
+}
+
+TEST_F(PlacementTest, AFormStillOpenAtTheEndSavesFromItsDestroy)
+{
+    DialogBase *dlg = NewDialog();
+    dlg->show();
+    delete dlg;
+    EXPECT_EQ(Stored(QStringLiteral("Visible")), QStringLiteral("1"));
+}
+
+TEST_F(PlacementTest, AFormNeverShownKeepsTheStoredPlacement)
+{
+    RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kSectionKey, QStringLiteral("NormPos"),
+                               QStringLiteral("1,2,301,202"));
+    DialogBase *dlg = NewDialog();
+    dlg->done(mrCancel);
+    delete dlg;
+    EXPECT_EQ(Stored(QStringLiteral("NormPos")), QStringLiteral("1,2,301,202"));
+    EXPECT_TRUE(Stored(QStringLiteral("Visible")).isEmpty());
+}
+
+TEST_F(PlacementTest, ShowingRestoresTheStoredSize)
+{
+    {
+        DialogBase *dlg = NewDialog();
+        dlg->show();
+        dlg->resize(333, 222);
+        dlg->done(mrOK);
+        delete dlg;
+    }
+    DialogBase *dlg = NewDialog();
+    EXPECT_EQ(dlg->size(), QSize(300, 200));
+    dlg->show();
+    // Position may be the window manager's choice; the size is ours.
+    EXPECT_EQ(dlg->size(), QSize(333, 222));
+    delete dlg;
+}
+
+TEST_F(PlacementTest, OtherScreenResolutionRestoresNoPosition)
+{
+    RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kSectionKey, QStringLiteral("NormPos"),
+                               QStringLiteral("10,10,510,410"));
+    RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kSectionKey, QStringLiteral("PixelsPerInch"),
+                               QStringLiteral("1"));
+    DialogBase *dlg = NewDialog();
+    dlg->show();
+    EXPECT_EQ(dlg->size(), QSize(300, 200));
+    delete dlg;
+}
+
+TEST_F(PlacementTest, HigherVersionIgnoresTheStoredPlacementOnceAndOverwritesIt)
+{
+    {
+        DialogBase *dlg = NewDialog();
+        dlg->show();
+        dlg->resize(350, 250);
+        dlg->done(mrOK);
+        delete dlg;
+    }
+    DialogBase *dlg = NewDialog();
+    dlg->Placement()->SetVersion(2);
+    dlg->show();
+    EXPECT_EQ(dlg->size(), QSize(300, 200));
+    dlg->done(mrOK);
+    EXPECT_EQ(Stored(QStringLiteral("FormVersion")), QStringLiteral("2"));
+    EXPECT_EQ(Stored(QStringLiteral("NormPos")).split(QLatin1Char(','))[2].toInt() -
+                  Stored(QStringLiteral("NormPos")).split(QLatin1Char(','))[0].toInt(),
+              300);
+    delete dlg;
+}
+
+TEST_F(PlacementTest, ActiveControlIsStoredAndFocusedAgain)
+{
+    auto build = [] {
+        DialogBase *dlg = NewDialog();
+        dlg->Placement()->SetOptions(fpState | fpPosition | fpActiveControl);
+        auto *l = new QVBoxLayout(dlg);
+        for (const char *name : {"edtFirst", "edtSecond"}) {
+            auto *e = new QLineEdit(dlg);
+            e->setObjectName(QLatin1String(name));
+            l->addWidget(e);
+        }
+        return dlg;
+    };
+    {
+        DialogBase *dlg = build();
+        dlg->show();
+        dlg->activateWindow();
+        dlg->findChild<QLineEdit *>(QStringLiteral("edtSecond"))->setFocus();
+        dlg->done(mrOK);
+        delete dlg;
+    }
+    EXPECT_EQ(Stored(QStringLiteral("ActiveControl")), QStringLiteral("edtSecond"));
+    DialogBase *dlg = build();
+    dlg->show();
+    dlg->activateWindow();
+    EXPECT_EQ(dlg->focusWidget(), dlg->findChild<QLineEdit *>(QStringLiteral("edtSecond")));
+    delete dlg;
+}
+
+TEST_F(PlacementTest, SizeLimitsAndPreventResize)
+{
+    QWidget form;
+    form.resize(300, 200);
+    FormPlacement placement(&form);
+    WindowSizeLimits info;
+    info.MinTrackWidth = 250;
+    placement.SetMinMaxInfo(info);
+    EXPECT_EQ(form.minimumWidth(), 250);
+    EXPECT_EQ(form.minimumHeight(), 0);
+    EXPECT_EQ(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+
+    placement.SetPreventResize(true);
+    EXPECT_EQ(form.minimumSize(), QSize(300, 200));
+    EXPECT_EQ(form.maximumSize(), QSize(300, 200));
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    placement.SetPreventResize(false);
+    EXPECT_EQ(form.minimumWidth(), 250);
+    EXPECT_EQ(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+TEST_F(PlacementTest, IniFileStoreAndDefaultSection)
+{
+    const QString file = TempPath(QStringLiteral("place.ini"));
+    {
+        QWidget form;
+        FormPlacement placement(&form);
+        placement.SetIniFileName(file);
+        form.resize(280, 180);
+        form.show();
+        placement.FormCloseQuery();
+    }
+    IniFile ini(file);
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("QWidget"), QStringLiteral("Visible"), QString()), QStringLiteral("0"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("QWidget"), QStringLiteral("FormVersion"), QString()), QStringLiteral("0"));
+}
+
+} // namespace
