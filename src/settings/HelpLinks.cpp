@@ -6,16 +6,16 @@
 const QString MakerManualUrl = QStringLiteral("https://www.orvelt.com/vandorrelay/manual.pdf");
 const QString MakerTutorialUrl = QStringLiteral("https://www.orvelt.com/vandorrelay/tutorial/");
 
-THelpLinkAction HelpLinkAction(const QUrl &url, QString &topic)
+HelpLinkActionKind HelpLinkAction(const QUrl &url, QString &topic)
 {
     const QString text = url.toString();
     if (SameText(text, MakerManualUrl)) {
         topic = HelpTopics::Contents;
-        return THelpLinkAction::ShowTopic;
+        return HelpLinkActionKind::ShowTopic;
     }
     if (SameText(text, MakerTutorialUrl)) {
         topic = HelpTopics::Tutorial;
-        return THelpLinkAction::ShowTopic;
+        return HelpLinkActionKind::ShowTopic;
     }
-    return IsHttpUrl(text) ? THelpLinkAction::OpenInBrowser : THelpLinkAction::LoadHere;
+    return IsHttpUrl(text) ? HelpLinkActionKind::OpenInBrowser : HelpLinkActionKind::LoadHere;
 }

@@ -6,10 +6,10 @@
 #include <QString>
 #include <QUrl>
 
-enum class THelpLinkAction { LoadHere, ShowTopic, OpenInBrowser };
+enum class HelpLinkActionKind { LoadHere, ShowTopic, OpenInBrowser };
 
 extern const QString MakerManualUrl;
 extern const QString MakerTutorialUrl;
 
 // The action for Url; Topic is set for ShowTopic.
-THelpLinkAction HelpLinkAction(const QUrl &url, QString &topic);
+HelpLinkActionKind HelpLinkAction(const QUrl &url, QString &topic);

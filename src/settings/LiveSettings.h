@@ -27,7 +27,7 @@
 // ---- Shared enumerations (stored as integers) --------------------------------
 
 // Where messages are retrieved from; -1 when never set.
-enum TRetrieveMethod : int {
+enum RetrievalMethod : int {
     rmNeverSet = -1,
     rmOutlook = 0,
     rmMAPI = 1,
@@ -36,7 +36,7 @@ enum TRetrieveMethod : int {
 };
 
 // How messages are sent; 2 is not used.
-enum TSendMethod : int {
+enum SendingMethod : int {
     smNotSpecified = 0,
     smMAPI = 1,
     smOutlook = 3,
@@ -45,27 +45,27 @@ enum TSendMethod : int {
 };
 
 // What happens to the original of a message that was answered or deleted.
-enum TOriginalMessageAction : int {
+enum OriginalMessageAction : int {
     omaMoveToFolder = 1,
     omaPromptForFolder = 2,
     omaForward = 3,
     omaDelete = 4,
 };
 
-enum TMessageFormat : int {
+enum MessageFormatSetting : int {
     mfSameOrPlain = 0,
     mfSameOrHTML = 1,
     mfAlwaysPlain = 2,
     mfAlwaysHTML = 3,
 };
 
-enum TAutoBackUp : int {
+enum AutoBackUp : int {
     abuNone = 0,
     abuOnClosure = 1,
     abuDailyOrOnClosure = 2,
 };
 
-enum TProcessOrder : int {
+enum ProcessOrder : int {
     poOldestFirst = 0,
     poNewestFirst = 1,
     poDueDate = 2,

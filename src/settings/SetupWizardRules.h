@@ -6,7 +6,7 @@
 #include <QString>
 
 // Pages of the set-up wizard, by index.
-enum TSetupWizardPage : int {
+enum SetupWizardPage : int {
     swpWelcome = 0,
     swpUserDetails = 1,
     swpEmailSoftware = 2,

@@ -8,7 +8,7 @@
 
 class Table;
 
-// The options' orders are TProcessOrder; this one is no option: the grid's
+// The options' orders are ProcessOrder; this one is no option: the grid's
 // own order, numbered row by row.
 constexpr int poGridOrder = -1;
 

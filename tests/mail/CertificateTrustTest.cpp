@@ -12,7 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/Pop3Client.h"
 #include "platform/TlsTrust.h"
-#include "settings/ui/uMailAccounts.h"
+#include "settings/ui/MailAccountDialogs.h"
 
 #include <functional>
 

@@ -85,7 +85,7 @@ TEST_F(Recipients, AddingSkipsIgnoredAddressesAndDomains)
 
 #include "WhenModal.h"
 #include "respond/ui/fMessageRecipients.h"
-#include "settings/ui/uOtherOptions.h"
+#include "settings/ui/OtherOptionDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -160,7 +160,7 @@ TEST_F(Recipients, FrameFieldsListsAndDialogs)
 
     // Bcc... edits the field in the address-list dialog.
     QString prompt;
-    WhenModal<TdlgAskEmailList>(&frame, [&](TdlgAskEmailList *dlg) {
+    WhenModal<AddressListDialog>(&frame, [&](AddressListDialog *dlg) {
         prompt = dlg->lblMessage->text();
         dlg->memEmailList->setPlainText(QStringLiteral("hidden@example.com\nsecond@example.com"));
         dlg->accept();

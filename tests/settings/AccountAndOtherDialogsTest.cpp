@@ -14,12 +14,12 @@
 #include "settings/HelpLinks.h"
 #include "settings/ShellInterfaces.h"
 #include "settings/StationeryList.h"
-#include "settings/ui/uAboutBox.h"
-#include "settings/ui/uHelp.h"
+#include "settings/ui/AboutBox.h"
+#include "settings/ui/HelpPage.h"
 #include "shared/GeneralRoutines.h"
-#include "settings/ui/uMailAccounts.h"
-#include "settings/ui/uOptions.h"
-#include "settings/ui/uOtherOptions.h"
+#include "settings/ui/MailAccountDialogs.h"
+#include "settings/ui/OptionsDialog.h"
+#include "settings/ui/OtherOptionDialogs.h"
 #include "shared/PasswordScrambling.h"
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
@@ -95,7 +95,7 @@ TEST_F(AccountDialogsTest, PopTestButtonLogsOnWithTheEnteredAccount)
     for (const Case &c : {Case{QStringLiteral("right-Pw"), true}, Case{QStringLiteral("wrong"), false}}) {
         prompter.clear();
         server.Commands.clear();
-        TdlgPopSettings dlg;
+        PopSettingsDialog dlg;
         dlg.show();
         dlg.edtServer->setText(QStringLiteral("127.0.0.1"));
         dlg.spnPort->SetValue(server.Port());
@@ -119,7 +119,7 @@ TEST_F(AccountDialogsTest, PopTestButtonLogsOnWithTheEnteredAccount)
     }
     // Nothing listening: a clear failure.
     prompter.clear();
-    TdlgPopSettings dlg;
+    PopSettingsDialog dlg;
     dlg.show();
     dlg.edtServer->setText(QStringLiteral("127.0.0.1"));
     QTcpServer closed;
@@ -147,7 +147,7 @@ TEST_F(AccountDialogsTest, SmtpTestButtonAuthenticatesWithTheEnteredAccount)
     };
     for (const Case &c : {Case{QStringLiteral("smtp-Pw"), true}, Case{QStringLiteral("wrong"), false}}) {
         prompter.clear();
-        TdlgSMTPSettings dlg;
+        SmtpSettingsDialog dlg;
         dlg.show();
         dlg.edtServer->setText(QStringLiteral("127.0.0.1"));
         dlg.spnPort->SetValue(sink.Port());
@@ -177,9 +177,9 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
     Options().ImapServer.Server = QStringLiteral("imap.example.com");
     Options().ImapServer.UserName = QStringLiteral("desk");
     Options().RetrieveMethod = rmOutlook;
-    TdlgOptions dlg;
+    OptionsDialog dlg;
     dlg.show();
-    dlg.pgcOptions->setCurrentIndex(TdlgOptions::pgInbox);
+    dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
     dlg.grab().save(QStringLiteral("/tmp/settingsui/options_inbox_account.png"));
     EXPECT_EQ(dlg.imapAccount->edtImapServer->text(), QStringLiteral("imap.example.com"));
     EXPECT_EQ(dlg.imapAccount->spnImapPort->Value(), 993);
@@ -237,7 +237,7 @@ TEST_F(AccountDialogsTest, MailProgramAccountsFillTheSmtpBoxes)
     SetMailProgramPlaces(&places);
     const auto restore = qScopeGuard([] { SetMailProgramPlaces(nullptr); });
     {
-        TdlgSMTPSettings dlg;
+        SmtpSettingsDialog dlg;
         dlg.show();
         EXPECT_TRUE(dlg.lnkOutlookSMTP->isHidden());
     }
@@ -245,7 +245,7 @@ TEST_F(AccountDialogsTest, MailProgramAccountsFillTheSmtpBoxes)
     places.Home = TestDataPath(QStringLiteral("mail/mailprograms/home"));
     places.ConfigHome = places.Home + QStringLiteral("/.config");
     Options().SMTPTimeOut = 77;
-    TdlgSMTPSettings dlg;
+    SmtpSettingsDialog dlg;
     dlg.show();
     ASSERT_FALSE(dlg.lnkOutlookSMTP->isHidden());
     EXPECT_TRUE(dlg.lnkOutlookSMTP->text().contains(QStringLiteral(">Get settings from Thunderbird or Evolution...<")))
@@ -279,7 +279,7 @@ TEST_F(AccountDialogsTest, MailProgramAccountsFillTheSmtpBoxes)
 // mail program.
 TEST_F(AccountDialogsTest, MailAccountSendingSettingsNameTheAccount)
 {
-    TdlgOutlookSettings dlg;
+    ImapAccountDialog dlg;
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Mail Account Sending Settings"));
     const QStringList texts{dlg.rdbDefault->text(), dlg.rdbCustom->text(), dlg.lblNote->text(),
@@ -314,7 +314,7 @@ TEST_F(AccountDialogsTest, StationeryPickerNavigatesAddsAndChooses)
 {
     // Without a stationery folder: the message and an empty list.
     {
-        TdlgGetStationery dlg;
+        StationeryDialog dlg;
         dlg.show();
         EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified a stationery folder!")});
         EXPECT_EQ(dlg.lbxFiles->count(), 0);
@@ -333,7 +333,7 @@ TEST_F(AccountDialogsTest, StationeryPickerNavigatesAddsAndChooses)
 
     prompter.clear();
     {
-    TdlgGetStationery dlg;
+    StationeryDialog dlg;
     dlg.show();
     EXPECT_EQ(dlg.Selected(), root + QStringLiteral("/Clouds.htm")) << "the default stationery is selected";
     EXPECT_TRUE(dlg.wbPreview->toPlainText().contains(QStringLiteral("Clouds above")));
@@ -368,7 +368,7 @@ TEST_F(AccountDialogsTest, StationeryPickerNavigatesAddsAndChooses)
     QString chosen;
     bool useAsDefault = true;
     QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<TdlgGetStationery *>(QApplication::activeModalWidget());
+        auto *d = qobject_cast<StationeryDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         const auto closeAnyway = qScopeGuard([d] {
             if (d->isVisible())
@@ -394,7 +394,7 @@ TEST_F(AccountDialogsTest, StationeryPickerOpensTheDownloadPage)
     ScopedService<Desktop> installedDesktop(&ProgramServices::desktop, &desktop);
     const QList<QUrl> &opened = desktop.openedUrls;
     Options().edtStationeryFolder = dir.path();
-    TdlgGetStationery dlg;
+    StationeryDialog dlg;
     dlg.show();
     ASSERT_FALSE(dlg.btnGetMore->isHidden());
     EXPECT_EQ(dlg.btnGetMore->text(), QStringLiteral("Get More Stationery..."));
@@ -425,7 +425,7 @@ TEST_F(AccountDialogsTest, SingleAddressDialog)
                           Case{QStringLiteral("ann@example.com"), mrOK, QString(), true}}) {
         prompter.clear();
         prompter.answer(c.answer);
-        TdlgAskEmail dlg;
+        AskAddressDialog dlg;
         dlg.show();
         dlg.edtEmailAddress->setText(c.email);
         Click(dlg.btnOK);
@@ -435,7 +435,7 @@ TEST_F(AccountDialogsTest, SingleAddressDialog)
     // Through the settings: the prompt shows without accelerators.
     SmtpAddress address = MakeSmtpAddress(QString(), QStringLiteral("Ann"));
     QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<TdlgAskEmail *>(QApplication::activeModalWidget());
+        auto *d = qobject_cast<AskAddressDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         const auto closeAnyway = qScopeGuard([d] {
             if (d->isVisible())
@@ -456,7 +456,7 @@ TEST_F(AccountDialogsTest, SingleAddressDialog)
 TEST_F(AccountDialogsTest, AddressChangeDialogFocusesWhatIsMissing)
 {
     for (const bool filled : {false, true}) {
-        TdlgChangeAddress dlg;
+        ChangeAddressDialog dlg;
         dlg.edtOldAddress->setText(filled ? QStringLiteral("old@example.com") : QString());
         dlg.show();
         QApplication::setActiveWindow(&dlg);
@@ -479,7 +479,7 @@ TEST_F(AccountDialogsTest, AboutBoxLayoutAndLinks)
 {
     QPixmap picture(416, 173);
     picture.fill(QColor(0x00, 0x00, 0x51));
-    TdlgAboutBox dlg(picture);
+    AboutBox dlg(picture);
     int webSite = 0;
     dlg.OnWebSite = [&webSite] { ++webSite; };
     RecordingDesktop desktop;
@@ -507,14 +507,14 @@ TEST(HelpLinksTest, WhereAFollowedLinkLeads)
 {
     struct Case {
         QString url;
-        THelpLinkAction action;
+        HelpLinkActionKind action;
         QString topic;
     };
-    for (const Case &c : {Case{MakerManualUrl.toUpper(), THelpLinkAction::ShowTopic, QStringLiteral("index1.htm")},
-                          Case{MakerTutorialUrl, THelpLinkAction::ShowTopic, QStringLiteral("index60.htm")},
-                          Case{QStringLiteral("https://example.com/page"), THelpLinkAction::OpenInBrowser, QString()},
-                          Case{QStringLiteral("http://example.com/"), THelpLinkAction::OpenInBrowser, QString()},
-                          Case{QStringLiteral("file:///opt/vandor/help/index26.htm"), THelpLinkAction::LoadHere,
+    for (const Case &c : {Case{MakerManualUrl.toUpper(), HelpLinkActionKind::ShowTopic, QStringLiteral("index1.htm")},
+                          Case{MakerTutorialUrl, HelpLinkActionKind::ShowTopic, QStringLiteral("index60.htm")},
+                          Case{QStringLiteral("https://example.com/page"), HelpLinkActionKind::OpenInBrowser, QString()},
+                          Case{QStringLiteral("http://example.com/"), HelpLinkActionKind::OpenInBrowser, QString()},
+                          Case{QStringLiteral("file:///opt/vandor/help/index26.htm"), HelpLinkActionKind::LoadHere,
                                QString()}}) {
         QString topic;
         EXPECT_EQ(HelpLinkAction(QUrl(c.url), topic), c.action) << c.url.toStdString();
@@ -528,7 +528,7 @@ TEST_F(AccountDialogsTest, HelpPageShowsTheWelcomePageAndSendsWebLinksOut)
     RecordingDesktop desktop;
     ScopedService<Desktop> installedDesktop(&ProgramServices::desktop, &desktop);
     const QList<QUrl> &opened = desktop.openedUrls;
-    TfraHelp help;
+    HelpPage help;
     help.resize(640, 480);
     help.show();
     QSignalSpy loaded(help.view(), &QWebEngineView::loadFinished);

@@ -5,8 +5,8 @@
 #include "TestUtil.h"
 #include "settings/SettingsFile.h"
 #include "settings/ShellInterfaces.h"
-#include "settings/ui/uMailAccounts.h"
-#include "settings/ui/uOptions.h"
+#include "settings/ui/MailAccountDialogs.h"
+#include "settings/ui/OptionsDialog.h"
 #include "shared/PasswordScrambling.h"
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
@@ -116,9 +116,9 @@ protected:
     }
 
     // Opens the dialog as the user sees it.
-    std::unique_ptr<TdlgOptions> Open()
+    std::unique_ptr<OptionsDialog> Open()
     {
-        auto dlg = std::make_unique<TdlgOptions>();
+        auto dlg = std::make_unique<OptionsDialog>();
         dlg->show();
         return dlg;
     }
@@ -180,12 +180,12 @@ TEST_F(OptionsDialogTest, PagesCaptionsAndRenderedLayout)
     for (int i = 0; i < names.size(); ++i) {
         EXPECT_EQ(tabs->widget(i)->objectName(), names[i]);
         EXPECT_EQ(tabs->tabText(i), captions[i]);
-        EXPECT_EQ(tabs->isTabVisible(i), i != TdlgOptions::pgHidden) << names[i].toStdString();
+        EXPECT_EQ(tabs->isTabVisible(i), i != OptionsDialog::pgHidden) << names[i].toStdString();
         tabs->setCurrentIndex(i);
         dlg->grab().save(QStringLiteral("/tmp/settingsui/options_%1.png").arg(names[i]));
     }
     // Help opens the topic of the page on show.
-    tabs->setCurrentIndex(TdlgOptions::pgSending);
+    tabs->setCurrentIndex(OptionsDialog::pgSending);
     Click(dlg->btnHelp);
     EXPECT_EQ(host.topics, QStringList{QStringLiteral("index21.htm")});
     // The controls other parts read, by name.
@@ -285,69 +285,69 @@ TEST_F(OptionsDialogTest, OkRefusalsInOrder)
     struct Case {
         const char *name;
         std::function<void(LiveSettings &)> before;
-        std::function<void(TdlgOptions &)> user;
+        std::function<void(OptionsDialog &)> user;
         QString message;
         int page;
     };
     const QString moveMissing = QStringLiteral("You have chosen the option to move messages after they are processed, "
                                                "but have not specified the destination folder.");
     const QList<Case> cases{
-        {"pop without server", [](LiveSettings &o) { o.RetrieveMethod = rmPOP; }, [](TdlgOptions &) {},
+        {"pop without server", [](LiveSettings &o) { o.RetrieveMethod = rmPOP; }, [](OptionsDialog &) {},
          QStringLiteral("You have specified that Vandor Relay should retrieve your messages from a POP Server, but "
                         "you have not specified your mail server details."),
-         TdlgOptions::pgInbox},
+         OptionsDialog::pgInbox},
         {"move without folder",
          [](LiveSettings &o) {
              o.RetrieveMethod = rmOutlook;
              o.cmbAfterReplyingAction = QStringLiteral("1");
          },
-         [](TdlgOptions &) {}, moveMissing, TdlgOptions::pgProcessing},
+         [](OptionsDialog &) {}, moveMissing, OptionsDialog::pgProcessing},
         {"move into the retrieval folder",
          [](LiveSettings &o) {
              o.RetrieveMethod = rmOutlook;
              o.cmbAfterReplyingAction = QStringLiteral("1");
              o.edtARAMoveProcessed = QStringLiteral("Inbox");
          },
-         [](TdlgOptions &) {},
+         [](OptionsDialog &) {},
          QStringLiteral("The folder that you have specified for moving processed messages is the same as your "
                         "retrieval (Inbox) folder.  Choose a different folder"),
-         TdlgOptions::pgProcessing},
+         OptionsDialog::pgProcessing},
         {"forward without address", [](LiveSettings &o) { o.cmbAfterReplyingAction = QStringLiteral("3"); },
-         [](TdlgOptions &) {},
+         [](OptionsDialog &) {},
          QStringLiteral("You have chosen the option to forward messages after they are processed, but have not "
                         "specified a destination address."),
-         TdlgOptions::pgProcessing},
+         OptionsDialog::pgProcessing},
         {"forward to a bad address, not confirmed",
          [](LiveSettings &o) {
              o.cmbAfterReplyingAction = QStringLiteral("3");
              o.edtARAForwardProcessed = QStringLiteral("nobody");
          },
-         [](TdlgOptions &) {},
+         [](OptionsDialog &) {},
          QStringLiteral("You have chosen the option to forward messages after they are processed, but the destination "
                         "address you have specified does not appear to be valid.\r\n\r\nAre you sure you want to use "
                         "it?"),
-         TdlgOptions::pgProcessing},
+         OptionsDialog::pgProcessing},
         {"deleted moved into the retrieval folder",
          [](LiveSettings &o) {
              o.RetrieveMethod = rmOutlook;
              o.cmbAfterDeletionAction = QStringLiteral("1");
              o.edtADAMoveProcessed = QStringLiteral("Inbox");
          },
-         [](TdlgOptions &) {},
+         [](OptionsDialog &) {},
          QStringLiteral("You have specified the same folder for message retrieval and as a destination for your "
                         "messages after deletion."),
-         TdlgOptions::pgProcessing},
+         OptionsDialog::pgProcessing},
         {"deleted forwarded without address", [](LiveSettings &o) { o.cmbAfterDeletionAction = QStringLiteral("3"); },
-         [](TdlgOptions &) {},
+         [](OptionsDialog &) {},
          QStringLiteral("You have chosen the option to forward messages that you delete, but have not specified a "
                         "destination address."),
-         TdlgOptions::pgProcessing},
+         OptionsDialog::pgProcessing},
         {"overdue delay unreadable, not reset",
          [](LiveSettings &o) { o.chkReplyOverdueColor = true; },
-         [](TdlgOptions &d) { d.cmbReplyOverdueDelay->setCurrentText(QStringLiteral("soon")); },
+         [](OptionsDialog &d) { d.cmbReplyOverdueDelay->setCurrentText(QStringLiteral("soon")); },
          QStringLiteral("You have not specified a valid value for overdue message coloring.  Do you want to reset it "
                         "to 3 days?"),
-         TdlgOptions::pgInbox},
+         OptionsDialog::pgInbox},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,7 +360,7 @@ TEST_F(OptionsDialogTest, OkRefusalsInOrder)
         host.removals = 0;
         auto dlg = Open();
         c.user(*dlg);
-        dlg->pgcOptions->setCurrentIndex(TdlgOptions::pgGeneral);
+        dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgGeneral);
         prompter.answer(mrNo);
         Click(dlg->btnOK);
         EXPECT_TRUE(dlg->isVisible());
@@ -462,14 +462,14 @@ TEST_F(OptionsDialogTest, SmtpWithoutServerAsksOnceAndCompletes)
 
 TEST_F(OptionsDialogTest, ProfilesOrderAndSinglePage)
 {
-    auto dlg = std::make_unique<TdlgOptions>();
-    dlg->ShowOnlyPage(false, TdlgOptions::pgProfiles);
+    auto dlg = std::make_unique<OptionsDialog>();
+    dlg->ShowOnlyPage(false, OptionsDialog::pgProfiles);
     dlg->show();
     int visible = 0;
-    for (int i = 0; i < TdlgOptions::PageCount; ++i)
+    for (int i = 0; i < OptionsDialog::PageCount; ++i)
         visible += dlg->pgcOptions->isTabVisible(i) ? 1 : 0;
     EXPECT_EQ(visible, 1);
-    EXPECT_EQ(dlg->pgcOptions->currentIndex(), int(TdlgOptions::pgProfiles));
+    EXPECT_EQ(dlg->pgcOptions->currentIndex(), int(OptionsDialog::pgProfiles));
 
     dlg->lbxProfiles->setCurrentRow(0);
     Click(dlg->btnProfileUp);
@@ -492,13 +492,13 @@ TEST_F(OptionsDialogTest, ProfilesOrderAndSinglePage)
     Click(dlg->btnOK);
     EXPECT_EQ(host.priorities, (QList<QPair<int, int>>{{7, 1}, {4, 2}}));
     dlg->ShowOnlyPage(true, -1);
-    for (int i = 0; i < TdlgOptions::PageCount; ++i)
-        EXPECT_EQ(dlg->pgcOptions->isTabVisible(i), i != TdlgOptions::pgHidden);
+    for (int i = 0; i < OptionsDialog::PageCount; ++i)
+        EXPECT_EQ(dlg->pgcOptions->isTabVisible(i), i != OptionsDialog::pgHidden);
 
     // Ctrl+Alt on the button panel reveals the hidden page.
     dlg->show();
     QTest::mouseClick(dlg->Panel1, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_TRUE(dlg->pgcOptions->isTabVisible(TdlgOptions::pgHidden));
+    EXPECT_TRUE(dlg->pgcOptions->isTabVisible(OptionsDialog::pgHidden));
 }
 
 TEST_F(OptionsDialogTest, SalutationLosesItsOwnToken)
@@ -527,8 +527,8 @@ TEST_F(OptionsDialogTest, PopAccountIsStoredScrambledAndNeverLogged)
     Options().RetrieveMethod = rmPOP;
     auto dlg = Open();
     const QString password = QStringLiteral("s3cret-Pw");
-    WithModal<TdlgPopSettings>(
-        [&](TdlgPopSettings *pop) {
+    WithModal<PopSettingsDialog>(
+        [&](PopSettingsDialog *pop) {
             EXPECT_EQ(pop->windowTitle(), QStringLiteral("POP Server Details"));
             pop->grab().save(QStringLiteral("/tmp/settingsui/pop.png"));
             pop->edtServer->setText(QStringLiteral("127.0.0.1"));
@@ -570,7 +570,7 @@ TEST_F(OptionsDialogTest, PopDialogRefusals)
     for (const Case &c : cases) {
         prompter.clear();
         prompter.answer(c.answer);
-        TdlgPopSettings dlg;
+        PopSettingsDialog dlg;
         dlg.show();
         dlg.edtServer->setText(c.server);
         dlg.edtUserName->setText(c.user);
@@ -583,7 +583,7 @@ TEST_F(OptionsDialogTest, PopDialogRefusals)
 
 TEST_F(OptionsDialogTest, SmtpDialogStoresOnOkOnly)
 {
-    TdlgSMTPSettings dlg;
+    SmtpSettingsDialog dlg;
     dlg.show();
     dlg.grab().save(QStringLiteral("/tmp/settingsui/smtp.png"));
     EXPECT_FALSE(dlg.edtUserName->isEnabled());
@@ -609,7 +609,7 @@ TEST_F(OptionsDialogTest, ServerDialogProposesAndStoresNames)
 {
     Options().DefaultEmailAddress = MakeSmtpAddress(QStringLiteral("ann@Example.COM"), QString());
     Options().ServerMaxSendAttempts = 0;
-    TdlgSMTPServerSettings dlg;
+    SmtpServerSettingsDialog dlg;
     dlg.show();
     dlg.grab().save(QStringLiteral("/tmp/settingsui/smtpserver.png"));
     EXPECT_TRUE(dlg.rdbDefaultHeloName->isChecked());
@@ -625,7 +625,7 @@ TEST_F(OptionsDialogTest, ServerDialogProposesAndStoresNames)
 TEST_F(OptionsDialogTest, AdvancedSendingXMailerAndCopyAddress)
 {
     Options().SMTPXMailerApp = QStringLiteral("-");
-    TdlgAdvSendingSettings dlg;
+    AdvancedSendingDialog dlg;
     dlg.show();
     dlg.grab().save(QStringLiteral("/tmp/settingsui/advsending.png"));
     EXPECT_EQ(dlg.cmbXMailer->currentText(), QStringLiteral("< None >"));
@@ -643,7 +643,7 @@ TEST_F(OptionsDialogTest, AdvancedSendingXMailerAndCopyAddress)
 TEST_F(OptionsDialogTest, AdvancedInboxKeepsUndecidedExchangeChoice)
 {
     Options().RetrieveExchangeAddresses = -1;
-    TdlgAdvInboxSettings dlg(rmPOP);
+    AdvancedRetrievalDialog dlg(rmPOP);
     dlg.show();
     dlg.grab().save(QStringLiteral("/tmp/settingsui/advinbox.png"));
     EXPECT_FALSE(dlg.chkUnreadMessagesOnly->isEnabled());
@@ -669,7 +669,7 @@ TEST_F(OptionsDialogTest, SettingsWizardButtonShowsTheWizardsChoices)
     EXPECT_EQ(dlg->cmbRetrievalMethod->currentIndex(), int(rmOutlook));
     EXPECT_EQ(dlg->cmbSendMethod->currentData().toInt(), int(smOutlook));
     EXPECT_EQ(dlg->imapAccount->edtImapServer->text(), QStringLiteral("imap.example.com"));
-    EXPECT_EQ(dlg->lblSendMethodDescription->text(), TdlgOptions::SendMethodDescription(smOutlook));
+    EXPECT_EQ(dlg->lblSendMethodDescription->text(), OptionsDialog::SendMethodDescription(smOutlook));
 }
 
 // Choosing a sending method in the list stores its code, explains it, and
@@ -679,16 +679,16 @@ TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
 {
     Options().SendMethod = smMAPI;
     auto dlg = Open();
-    dlg->pgcOptions->setCurrentIndex(TdlgOptions::pgSending);
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
     const struct {
         int code;
         bool settings;
     } methods[] = {{smSMTP, true}, {smDirect, true}, {smOutlook, Options().UseRedemption}, {smMAPI, false},
                    {smSMTP, true}};
     for (const auto &method : methods) {
-        ChooseComboItem(dlg->cmbSendMethod, TdlgOptions::SendMethodAsLongString(method.code));
+        ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(method.code));
         EXPECT_EQ(Options().SendMethod, method.code);
-        EXPECT_EQ(dlg->lblSendMethodDescription->text(), TdlgOptions::SendMethodDescription(method.code));
+        EXPECT_EQ(dlg->lblSendMethodDescription->text(), OptionsDialog::SendMethodDescription(method.code));
         EXPECT_FALSE(dlg->lblSendMethodDescription->text().isEmpty());
         EXPECT_EQ(dlg->btnSMTPSettings->isEnabled(), method.settings) << method.code;
     }
@@ -709,7 +709,7 @@ TEST_F(OptionsDialogTest, ForwardingAddressAddedIsListedAndKept)
 {
     Options().lbxForwards = {QStringLiteral("zed@example.com")};
     auto dlg = Open();
-    dlg->pgcOptions->setCurrentIndex(TdlgOptions::pgForward);
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgForward);
     prompter.answerText(QStringLiteral("ann@example.com,bob@example.com"));
     Click(dlg->btnAddForward);
     prompter.answerCancel();
@@ -791,13 +791,13 @@ TEST_F(OptionsDialogTest, TextsNameWhatTheProgramDoesOnLinux)
     auto dlg = Open();
     QStringList texts = VisibleTexts(dlg.get());
     for (int method : {smMAPI, smOutlook, smSMTP, smDirect})
-        texts << TdlgOptions::SendMethodAsLongString(method) << TdlgOptions::SendMethodDescription(method);
+        texts << OptionsDialog::SendMethodAsLongString(method) << OptionsDialog::SendMethodDescription(method);
     for (const QString &text : std::as_const(texts))
         EXPECT_FALSE(text.contains(windowsOnly)) << text.toStdString();
     EXPECT_EQ(dlg->cmbRetrievalMethod->itemText(0), QStringLiteral("Mail Account (IMAP) (Recommended)"));
     EXPECT_EQ(dlg->cmbRetrievalMethod->itemText(1), QStringLiteral("Local Mail Program (Using Maildir)"));
-    EXPECT_EQ(TdlgOptions::SendMethodAsLongString(smMAPI), QStringLiteral("Via your local mail program (sendmail)"));
-    EXPECT_EQ(TdlgOptions::SendMethodAsLongString(smOutlook), QStringLiteral("Via your mail account (IMAP)"));
+    EXPECT_EQ(OptionsDialog::SendMethodAsLongString(smMAPI), QStringLiteral("Via your local mail program (sendmail)"));
+    EXPECT_EQ(OptionsDialog::SendMethodAsLongString(smOutlook), QStringLiteral("Via your mail account (IMAP)"));
 }
 
 // Every caption on every page shows whole: none is cut off at its end.

@@ -14,7 +14,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/ui/SettingsControls.h"
 #include "settings/SetupWizardRules.h"
-#include "settings/ui/uSetupWizard.h"
+#include "settings/ui/SetupWizardDialog.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/PasswordScrambling.h"
 #include "shared/ui/SpinEdit.h"
@@ -105,16 +105,16 @@ protected:
         Options() = LiveSettings();
     }
 
-    std::unique_ptr<TdlgSetupWizard> Open(bool firstRun)
+    std::unique_ptr<SetupWizardDialog> Open(bool firstRun)
     {
-        auto dlg = std::make_unique<TdlgSetupWizard>();
+        auto dlg = std::make_unique<SetupWizardDialog>();
         dlg->SetFirstRun(firstRun);
         dlg->show();
         return dlg;
     }
     // "Next", or "Finish" on the last page.
-    void Next(TdlgSetupWizard &dlg) { Click(dlg.btnFinish->isVisible() ? dlg.btnFinish : dlg.btnNext); }
-    void Shot(TdlgSetupWizard &dlg, const QString &name)
+    void Next(SetupWizardDialog &dlg) { Click(dlg.btnFinish->isVisible() ? dlg.btnFinish : dlg.btnNext); }
+    void Shot(SetupWizardDialog &dlg, const QString &name)
     {
         QApplication::processEvents(); // the pending layout, as the screen would show it
         dlg.grab().save(QStringLiteral("/tmp/settingsui/wizard_%1.png").arg(name));
@@ -434,20 +434,20 @@ TEST_F(SetupWizardTest, RepeatRunShowsTheCurrentRoads)
     struct Case {
         const char *name;
         int storedSoftware, retrieve, send;
-        QRadioButton *TdlgSetupWizard::*software;
-        QRadioButton *TdlgSetupWizard::*retrieval;
-        QRadioButton *TdlgSetupWizard::*sending;
+        QRadioButton *SetupWizardDialog::*software;
+        QRadioButton *SetupWizardDialog::*retrieval;
+        QRadioButton *SetupWizardDialog::*sending;
     } cases[] = {
-        {"IMAP set up in Options after a first run with none", 0, rmOutlook, smOutlook, &TdlgSetupWizard::rdbOutlook,
-         &TdlgSetupWizard::rdbRetrieveSoftware, &TdlgSetupWizard::rdbSendSoftware},
-        {"IMAP retrieval, SMTP sending", 0, rmOutlook, smSMTP, &TdlgSetupWizard::rdbOutlook,
-         &TdlgSetupWizard::rdbRetrieveSoftware, &TdlgSetupWizard::rdbSendSMTP},
-        {"the local mail program", -1, rmMAPI, smMAPI, &TdlgSetupWizard::rdbOtherSoftware,
-         &TdlgSetupWizard::rdbRetrieveSoftware, &TdlgSetupWizard::rdbSendSoftware},
-        {"POP and SMTP keep the stored choice", 0, rmPOP, smSMTP, &TdlgSetupWizard::rdbNoSoftware,
-         &TdlgSetupWizard::rdbRetrievePOP, &TdlgSetupWizard::rdbSendSMTP},
-        {"nothing set up keeps None", 0, rmNotSpecified, smNotSpecified, &TdlgSetupWizard::rdbNoSoftware,
-         &TdlgSetupWizard::rdbRetrieveNowhere, &TdlgSetupWizard::rdbSendNone},
+        {"IMAP set up in Options after a first run with none", 0, rmOutlook, smOutlook, &SetupWizardDialog::rdbOutlook,
+         &SetupWizardDialog::rdbRetrieveSoftware, &SetupWizardDialog::rdbSendSoftware},
+        {"IMAP retrieval, SMTP sending", 0, rmOutlook, smSMTP, &SetupWizardDialog::rdbOutlook,
+         &SetupWizardDialog::rdbRetrieveSoftware, &SetupWizardDialog::rdbSendSMTP},
+        {"the local mail program", -1, rmMAPI, smMAPI, &SetupWizardDialog::rdbOtherSoftware,
+         &SetupWizardDialog::rdbRetrieveSoftware, &SetupWizardDialog::rdbSendSoftware},
+        {"POP and SMTP keep the stored choice", 0, rmPOP, smSMTP, &SetupWizardDialog::rdbNoSoftware,
+         &SetupWizardDialog::rdbRetrievePOP, &SetupWizardDialog::rdbSendSMTP},
+        {"nothing set up keeps None", 0, rmNotSpecified, smNotSpecified, &SetupWizardDialog::rdbNoSoftware,
+         &SetupWizardDialog::rdbRetrieveNowhere, &SetupWizardDialog::rdbSendNone},
     };
     host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
     host.profilesEmpty = false;
@@ -603,7 +603,7 @@ TEST_F(SetupWizardTest, TheMailProgramsAccountsFillTheAccountBoxes)
     // others offered.
     ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
     Click(dlg->rdbOutlook);
-    TImapAccountBox *imap = dlg->imapAccount;
+    ImapAccountBox *imap = dlg->imapAccount;
     EXPECT_EQ(imap->edtImapServer->text(), QStringLiteral("imap.example.net"));
     EXPECT_EQ(imap->spnImapPort->Value(), 143);
     EXPECT_TRUE(imap->chkImapStartTLS->isChecked());
@@ -953,7 +953,7 @@ TEST_F(SetupWizardTest, PageRefusals)
     struct Case {
         const char *name;
         int page;
-        std::function<void(TdlgSetupWizard &)> fill;
+        std::function<void(SetupWizardDialog &)> fill;
         ModalResult answer;
         QString message;
         bool passes;
@@ -962,27 +962,27 @@ TEST_F(SetupWizardTest, PageRefusals)
                                             "you sure want to continue?");
     const QList<Case> cases{
         {"odd reply address, refused", swpUserDetails,
-         [](TdlgSetupWizard &d) { d.edtEmail->setText(QStringLiteral("ann.example.com")); }, mrNo,
+         [](SetupWizardDialog &d) { d.edtEmail->setText(QStringLiteral("ann.example.com")); }, mrNo,
          QStringLiteral("You do not appear to have specified a valid reply email address.  Are you sure you want to "
                         "continue?"),
          false},
         {"odd reply address, confirmed (no name asked)", swpUserDetails,
-         [](TdlgSetupWizard &d) { d.edtEmail->setText(QStringLiteral("ann.example.com")); }, mrYes,
+         [](SetupWizardDialog &d) { d.edtEmail->setText(QStringLiteral("ann.example.com")); }, mrYes,
          QStringLiteral("You do not appear to have specified a valid reply email address.  Are you sure you want to "
                         "continue?"),
          true},
-        {"no POP server, refused", swpPopServer, [](TdlgSetupWizard &) {}, mrNo,
+        {"no POP server, refused", swpPopServer, [](SetupWizardDialog &) {}, mrNo,
          QStringLiteral("You have not specified a valid POP server.  You can fill this in later under View>Options, "
                         "Incoming.  Do you want to continue?"),
          false},
         {"no POP login, refused", swpPopServer,
-         [](TdlgSetupWizard &d) { d.edtPOPServer->setText(QStringLiteral("pop.example.com")); }, mrNo, popLogin, false},
-        {"import file missing", swpQTImport, [](TdlgSetupWizard &d) { d.rdbImportQTFromFile->setChecked(true); },
+         [](SetupWizardDialog &d) { d.edtPOPServer->setText(QStringLiteral("pop.example.com")); }, mrNo, popLogin, false},
+        {"import file missing", swpQTImport, [](SetupWizardDialog &d) { d.rdbImportQTFromFile->setChecked(true); },
          mrOK, QStringLiteral("You have not specified a file from which to import your quick text"), false},
-        {"import folder missing", swpQTImport, [](TdlgSetupWizard &d) { d.rdbImportQTFromFolder->setChecked(true); },
+        {"import folder missing", swpQTImport, [](SetupWizardDialog &d) { d.rdbImportQTFromFolder->setChecked(true); },
          mrOK, QStringLiteral("You have not specified a file from which to folder your quick text"), false},
         {"no processed-messages folder", swpOutlookFolders,
-         [](TdlgSetupWizard &d) { d.edtARAMoveProcessed->clear(); }, mrOK,
+         [](SetupWizardDialog &d) { d.edtARAMoveProcessed->clear(); }, mrOK,
          QStringLiteral("You have not specified a mail account folder to move your processed messages"), false},
     };
     for (const Case &c : cases) {
@@ -1012,14 +1012,14 @@ TEST_F(SetupWizardTest, ImportChoicesComeBackToTheMainWindow)
         int option; // 0 file, 1 folder, 2 nothing
         int result;
     };
-    for (const Case &c : {Case{0, TdlgSetupWizard::mrImportFile}, Case{1, TdlgSetupWizard::mrImportFolder},
+    for (const Case &c : {Case{0, SetupWizardDialog::mrImportFile}, Case{1, SetupWizardDialog::mrImportFolder},
                           Case{2, int(mrOK)}}) {
         Options().EmailSoftware = 5;
         Options().RetrieveMethod = rmNotSpecified;
         host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
         bool driven = false;
         QTimer::singleShot(0, [&] {
-            auto *d = qobject_cast<TdlgSetupWizard *>(QApplication::activeModalWidget());
+            auto *d = qobject_cast<SetupWizardDialog *>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             // A failed check must not leave the wizard waiting.
             const auto closeAnyway = qScopeGuard([d] {

@@ -6,7 +6,7 @@
 #include "../settings/SettingsUiSupport.h"
 #include "ShellFixture.h"
 #include "settings/SettingsFile.h"
-#include "settings/ui/uSetupWizard.h"
+#include "settings/ui/SetupWizardDialog.h"
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
 
@@ -20,14 +20,14 @@ class FirstStartWizardTest : public ShellTest {
 protected:
     // Starts the program as main() does and shows its window; Drive acts on
     // the wizard if one comes up. The wizards that came up are counted.
-    void StartAndShow(const std::function<void(TdlgSetupWizard &)> &drive)
+    void StartAndShow(const std::function<void(SetupWizardDialog &)> &drive)
     {
         realSetUpWizard = true;
         Start();
         ASSERT_TRUE(objects.ok);
         settingsFolder = objects.frmmain->SettingsFolder();
         QTimer::singleShot(0, [this, drive] {
-            auto *d = qobject_cast<TdlgSetupWizard *>(QApplication::activeModalWidget());
+            auto *d = qobject_cast<SetupWizardDialog *>(QApplication::activeModalWidget());
             if (!d)
                 return;
             ++wizards;
@@ -53,7 +53,7 @@ protected:
         return read;
     }
 
-    static void Next(TdlgSetupWizard &d) { Click(d.btnFinish->isVisible() ? d.btnFinish : d.btnNext); }
+    static void Next(SetupWizardDialog &d) { Click(d.btnFinish->isVisible() ? d.btnFinish : d.btnNext); }
 
     RecordingImport imports;
     ScopedService<ImportExportServices> installedImports{&ProgramServices::importWizard, &imports};
@@ -68,7 +68,7 @@ TEST_F(FirstStartWizardTest, CancelWritesNothingAndTheWizardComesBack)
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
         prompter.clear();
-        StartAndShow([this](TdlgSetupWizard &d) {
+        StartAndShow([this](SetupWizardDialog &d) {
             Next(d);
             Type(d.edtEmail, QStringLiteral("ann@example.com"));
             Type(d.edtFullName, QStringLiteral("Ann Example"));
@@ -96,7 +96,7 @@ TEST_F(FirstStartWizardTest, CancelWritesNothingAndTheWizardComesBack)
 
 TEST_F(FirstStartWizardTest, FinishWritesTheSettingsAtOnceAndTheNextStartGoesStraightToWork)
 {
-    StartAndShow([](TdlgSetupWizard &d) {
+    StartAndShow([](SetupWizardDialog &d) {
         Next(d);
         Type(d.edtEmail, QStringLiteral("ann@example.com"));
         Type(d.edtFullName, QStringLiteral("Ann Example"));
@@ -124,7 +124,7 @@ TEST_F(FirstStartWizardTest, FinishWritesTheSettingsAtOnceAndTheNextStartGoesStr
         Type(d.edtImportQTFromFolder, QStringLiteral("/home/ann/answers"));
         Next(d);
         EXPECT_FALSE(d.isVisible());
-        EXPECT_EQ(d.result(), int(TdlgSetupWizard::mrImportFolder));
+        EXPECT_EQ(d.result(), int(SetupWizardDialog::mrImportFolder));
     });
     ASSERT_EQ(wizards, 1);
 
@@ -151,7 +151,7 @@ TEST_F(FirstStartWizardTest, FinishWritesTheSettingsAtOnceAndTheNextStartGoesStr
 
     // The next start reads them and shows no wizard.
     ShutDown(objects);
-    StartAndShow([](TdlgSetupWizard &) { ADD_FAILURE() << "the wizard came up again"; });
+    StartAndShow([](SetupWizardDialog &) { ADD_FAILURE() << "the wizard came up again"; });
     EXPECT_EQ(wizards, 1);
     EXPECT_EQ(Options().PopServer.Server, QStringLiteral("pop.example.com"));
     EXPECT_EQ(Options().SendMethod, int(smSMTP));

@@ -4,7 +4,7 @@
 #include "fields/ui/dlgFieldsSelect.h"
 #include "shared/ui/GlyphButton.h"
 #include "settings/MainServices.h"
-#include "settings/ui/uOptions.h"
+#include "settings/ui/OptionsDialog.h"
 
 #include <QAction>
 #include <QApplication>

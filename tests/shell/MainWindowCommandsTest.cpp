@@ -460,7 +460,7 @@ TEST_F(MainWindowCommandsTest, TheAboutBoxOpensFromTheHelpMenu)
         }
     });
     about->trigger();
-    EXPECT_EQ(shown, QStringLiteral("TdlgAboutBox"));
+    EXPECT_EQ(shown, QStringLiteral("AboutBox"));
 }
 
 TEST_F(MainWindowCommandsTest, TheAddressChangeDialogOffersBothAddresses)

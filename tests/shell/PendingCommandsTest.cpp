@@ -5,7 +5,7 @@
 #include "MainViewsFixture.h"
 #include "mail/RetrievalRun.h"
 #include "mail/ui/uPendingMessage.h"
-#include "settings/ui/uOptions.h"
+#include "settings/ui/OptionsDialog.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shared/ui/GlyphButton.h"
 #include "platform/ProgramServices.h"

@@ -6,7 +6,7 @@
 #include "respond/RecipientLists.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "settings/ui/uOtherOptions.h"
+#include "settings/ui/OtherOptionDialogs.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -199,7 +199,7 @@ bool TrfmMessageRecipients::EditEmailAddressList(QStringList &list, const QStrin
 
 void TrfmMessageRecipients::EditField(QLineEdit *edit, const QString &prompt)
 {
-    TdlgAskEmailList dlg(this);
+    AddressListDialog dlg(this);
     dlg.lblMessage->setText(prompt);
     QStringList lines;
     for (const QString &item : SplitRecipientField(edit->text())) {

@@ -38,7 +38,7 @@
 #include "respond/ui/fMessageRecipients.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "settings/ui/uOptions.h"
+#include "settings/ui/OptionsDialog.h"
 #include "shared/FileRoutines.h"
 #include "shared/HtmlText.h"
 #include "shared/GeneralRoutines.h"

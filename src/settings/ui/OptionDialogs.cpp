@@ -1,5 +1,5 @@
 #include "settings/ui/OptionDialogs.h"
-#include "settings/ui/uOtherOptions.h"
+#include "settings/ui/OtherOptionDialogs.h"
 
 bool OptionDialogs::ShowEmailAddressDialog(const QString &prompt, QString &name, QString &email)
 {

@@ -17,7 +17,7 @@
 #include "shared/MailRecords.h"
 #include "shared/GeneralRoutines.h"
 #include "platform/ProgramServices.h"
-#include "settings/ui/uOptions.h"
+#include "settings/ui/OptionsDialog.h"
 
 void ProgramSetupWizardHost::LoadDefaultProfile(TKProfile &profile) { ::LoadDefaultProfile(profile); }
 void ProgramSetupWizardHost::SaveDefaultProfile(const TKProfile &profile) { ::SaveDefaultProfile(profile); }

@@ -1,7 +1,7 @@
 #pragma once
 // The set-up wizard's host in the program: the records, the data module and
 // the accounts of the user's mail programs.
-#include "settings/ui/uSetupWizard.h"
+#include "settings/ui/SetupWizardDialog.h"
 
 class ProgramSetupWizardHost : public SetupWizardHost {
 public:

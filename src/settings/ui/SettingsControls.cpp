@@ -47,7 +47,7 @@ void ConnectFolderChooser(QAbstractButton *button, QLineEdit *edit, const QStrin
     });
 }
 
-TImapAccountBox::TImapAccountBox(QWidget *parent) : QWidget(parent)
+ImapAccountBox::ImapAccountBox(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ImapAccountBox"));
     auto *g = new QGridLayout(this);
@@ -87,7 +87,7 @@ TImapAccountBox::TImapAccountBox(QWidget *parent) : QWidget(parent)
     g->setColumnStretch(1, 1);
 
     for (QLineEdit *e : {edtImapServer, static_cast<QLineEdit *>(spnImapPort), edtImapUserName, edtImapPassword})
-        connect(e, &QLineEdit::textChanged, this, &TImapAccountBox::Changed);
+        connect(e, &QLineEdit::textChanged, this, &ImapAccountBox::Changed);
     for (QCheckBox *c : {chkImapSSL, chkImapStartTLS, chkImapServerFilesSent})
         connect(c, &QCheckBox::toggled, this, [this] {
             UpdateEnabled();
@@ -96,7 +96,7 @@ TImapAccountBox::TImapAccountBox(QWidget *parent) : QWidget(parent)
     UpdateEnabled();
 }
 
-void TImapAccountBox::SetAccount(const ImapServerSettings &account)
+void ImapAccountBox::SetAccount(const ImapServerSettings &account)
 {
     {
         const QSignalBlocker blocker(this);
@@ -111,7 +111,7 @@ void TImapAccountBox::SetAccount(const ImapServerSettings &account)
     UpdateEnabled();
 }
 
-ImapServerSettings TImapAccountBox::Account() const
+ImapServerSettings ImapAccountBox::Account() const
 {
     ImapServerSettings a;
     a.Server = Trim(edtImapServer->text());
@@ -125,7 +125,7 @@ ImapServerSettings TImapAccountBox::Account() const
     return a;
 }
 
-void TImapAccountBox::OfferAccounts(const QList<TMailProgramAccount> &accounts)
+void ImapAccountBox::OfferAccounts(const QList<TMailProgramAccount> &accounts)
 {
     mnuImapAccounts->clear();
     QList<TMailProgramAccount> offered;
@@ -148,7 +148,7 @@ void TImapAccountBox::OfferAccounts(const QList<TMailProgramAccount> &accounts)
     lnkImapAccounts->setVisible(!offered.isEmpty());
 }
 
-void TImapAccountBox::UpdateEnabled()
+void ImapAccountBox::UpdateEnabled()
 {
     chkImapStartTLS->setEnabled(!chkImapSSL->isChecked());
 }

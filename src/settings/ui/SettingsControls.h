@@ -30,10 +30,10 @@ void ConnectFolderChooser(QAbstractButton *button, QLineEdit *edit, const QStrin
 
 // Server, port, user name, password and the connection switches of the IMAP
 // account. Changed is emitted for every edit by the user.
-class TImapAccountBox : public QWidget {
+class ImapAccountBox : public QWidget {
     Q_OBJECT
 public:
-    explicit TImapAccountBox(QWidget *parent = nullptr);
+    explicit ImapAccountBox(QWidget *parent = nullptr);
     // Shows the account without emitting Changed.
     void SetAccount(const ImapServerSettings &account);
     ImapServerSettings Account() const;

@@ -40,8 +40,8 @@
 #include "shell/ui/MessageGridModel.h"
 #include "respond/ui/MessageGridLink.h"
 #include "respond/ui/uMessageView.h"
-#include "settings/ui/uAboutBox.h"
-#include "settings/ui/uOtherOptions.h"
+#include "settings/ui/AboutBox.h"
+#include "settings/ui/OtherOptionDialogs.h"
 #include "shell/ui/OLQVmain.h"
 #include "shell/ui/dlgSplash.h"
 #include "shared/ui/FormPlacement.h"
@@ -105,7 +105,7 @@ TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Mai
         return list;
     };
     RunChangeAddressDialog = [this](QString &oldAddress, QString &newAddress) {
-        TdlgChangeAddress dialog(&m);
+        ChangeAddressDialog dialog(&m);
         dialog.edtOldAddress->setText(oldAddress);
         dialog.edtNewAddress->setText(newAddress);
         if (dialog.exec() != QDialog::Accepted)

@@ -3,7 +3,7 @@
 // the reading pane and the help page.
 
 #include "shell/ui/OLQVmain.h"
-#include "settings/ui/uHelp.h"
+#include "settings/ui/HelpPage.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "data/QVdataServices.h"
 #include "platform/Clock.h"
@@ -508,7 +508,7 @@ void Tfrmmain::ShowHelpPanel(bool Show)
     if (fraHelp)
         return;
     QWidget *help = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabHelp"));
-    fraHelp = new TfraHelp(help);
+    fraHelp = new HelpPage(help);
     fraHelp->setObjectName(QStringLiteral("fraHelp"));
     fraHelp->ShowWelcomePage();
     help->layout()->addWidget(fraHelp);

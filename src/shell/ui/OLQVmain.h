@@ -24,7 +24,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class TfraHelp;
+class HelpPage;
 class QToolButton;
 class QTreeView;
 class QTreeWidget;
@@ -366,7 +366,7 @@ public:
     TGroupStrip *dxgMessagesGroupPanel = nullptr;
     TGroupStrip *dxgRespondentsGroupPanel = nullptr;
     TColumnSelector *ColumnSelector = nullptr;
-    TfraHelp *fraHelp = nullptr;
+    HelpPage *fraHelp = nullptr;
     QSplitter *splMain = nullptr;
     QSplitter *splPreview = nullptr;
 

@@ -16,7 +16,7 @@
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "shared/MailRecords.h"
-#include "settings/ui/uOtherOptions.h"
+#include "settings/ui/OtherOptionDialogs.h"
 #include "shared/ui/EditEntriesDialog.h"
 #include "shell/ui/OLQVmain.h"
 #include <QApplication>

@@ -2,7 +2,7 @@
 // The Options dialog's host in the program: the records, the settings files
 // and the set-up wizard of the main window (when there is one), the mail
 // account's folders and the insert-field popup.
-#include "settings/ui/uOptions.h"
+#include "settings/ui/OptionsDialog.h"
 
 class ProgramOptionsDialogHost : public OptionsDialogHost {
 public:

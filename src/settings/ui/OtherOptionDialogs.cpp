@@ -1,4 +1,4 @@
-#include "settings/ui/uOtherOptions.h"
+#include "settings/ui/OtherOptionDialogs.h"
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
 #include "settings/HelpTopics.h"
@@ -6,7 +6,7 @@
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
 #include "settings/MainServices.h"
-#include "settings/ui/uOptions.h"
+#include "settings/ui/OptionsDialog.h"
 #include "shared/MailRecords.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/ui/FontComboBox.h"
@@ -33,9 +33,9 @@
 
 // ---- Responding options -------------------------------------------------------------------
 
-const int TdlgRespondingOptions::AnimationSpeeds[6] = {12, 25, 50, 100, 200, 500};
+const int RespondingOptionsDialog::AnimationSpeeds[6] = {12, 25, 50, 100, 200, 500};
 
-TdlgRespondingOptions::TdlgRespondingOptions(QWidget *parent) : DialogBase(parent)
+RespondingOptionsDialog::RespondingOptionsDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgRespondingOptions"));
     setWindowTitle(QStringLiteral("Responding Dialog Options"));
@@ -129,12 +129,12 @@ TdlgRespondingOptions::TdlgRespondingOptions(QWidget *parent) : DialogBase(paren
         chkUnformattedTextSetFont->setChecked(false);
     }
     UpdateFontControls();
-    connect(chkUnformattedTextSetFont, &QCheckBox::toggled, this, &TdlgRespondingOptions::UpdateFontControls);
+    connect(chkUnformattedTextSetFont, &QCheckBox::toggled, this, &RespondingOptionsDialog::UpdateFontControls);
     connect(btnHelp, &QPushButton::clicked, this,
             [this] { Services().optionsDialogHost->ShowHelpTopic(this, HelpTopics::RespondingOptions); });
 }
 
-void TdlgRespondingOptions::UpdateFontControls()
+void RespondingOptionsDialog::UpdateFontControls()
 {
     const bool on = chkUnformattedTextSetFont->isChecked();
     for (QWidget *w : {static_cast<QWidget *>(cmbFontName), static_cast<QWidget *>(cmbFontSize),
@@ -142,7 +142,7 @@ void TdlgRespondingOptions::UpdateFontControls()
         w->setEnabled(on);
 }
 
-bool TdlgRespondingOptions::FormCloseQuery(int result)
+bool RespondingOptionsDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -171,13 +171,13 @@ bool TdlgRespondingOptions::FormCloseQuery(int result)
 
 bool RunRespondingOptions(QWidget *parent)
 {
-    TdlgRespondingOptions dlg(parent);
+    RespondingOptionsDialog dlg(parent);
     return dlg.exec() == mrOK;
 }
 
 // ---- Snippet editor ------------------------------------------------------------------------
 
-TdlgSnippetEdit::TdlgSnippetEdit(QWidget *parent) : DialogBase(parent)
+SnippetEditDialog::SnippetEditDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgSnippetEdit"));
     setWindowTitle(QStringLiteral("Edit Text"));
@@ -200,7 +200,7 @@ TdlgSnippetEdit::TdlgSnippetEdit(QWidget *parent) : DialogBase(parent)
 bool ShowSnippetEditDialog(const QString &caption, const QString &heading, const QString &customHtmlCaption,
                            QStringList &htmlLines, QStringList &plainLines, QWidget *parent)
 {
-    TdlgSnippetEdit dlg(parent);
+    SnippetEditDialog dlg(parent);
     if (!caption.isEmpty())
         dlg.setWindowTitle(caption);
     if (!heading.isEmpty())
@@ -220,7 +220,7 @@ bool ShowSnippetEditDialog(const QString &caption, const QString &heading, const
 
 // ---- Address list -------------------------------------------------------------------------
 
-TdlgAskEmailList::TdlgAskEmailList(QWidget *parent) : DialogBase(parent)
+AddressListDialog::AddressListDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgAskEmailList"));
     setWindowTitle(QStringLiteral("Specify E-mail Addresses..."));
@@ -242,7 +242,7 @@ TdlgAskEmailList::TdlgAskEmailList(QWidget *parent) : DialogBase(parent)
     resize(460, 360);
 }
 
-bool TdlgAskEmailList::FormCloseQuery(int result)
+bool AddressListDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -266,7 +266,7 @@ bool TdlgAskEmailList::FormCloseQuery(int result)
 
 bool RunAddressListDialog(const QString &prompt, QStringList &lines, QWidget *parent)
 {
-    TdlgAskEmailList dlg(parent);
+    AddressListDialog dlg(parent);
     if (!prompt.isEmpty())
         dlg.lblMessage->setText(prompt);
     dlg.memEmailList->setPlainText(lines.join(QLatin1Char('\n')));
@@ -281,7 +281,7 @@ bool RunAddressListDialog(const QString &prompt, QStringList &lines, QWidget *pa
 
 // ---- Stationery picker ------------------------------------------------------------------------
 
-TdlgGetStationery::TdlgGetStationery(QWidget *parent) : DialogBase(parent), m_own(LoadOwnStationery())
+StationeryDialog::StationeryDialog(QWidget *parent) : DialogBase(parent), m_own(LoadOwnStationery())
 {
     setObjectName(QStringLiteral("dlgGetStationery"));
     setWindowTitle(QStringLiteral("Select Stationery"));
@@ -341,14 +341,14 @@ TdlgGetStationery::TdlgGetStationery(QWidget *parent) : DialogBase(parent), m_ow
     connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOK); });
     connect(lbxFiles, &QListWidget::currentRowChanged, this, [this] { lbxFilesClick(); });
     connect(lbxFiles, &QListWidget::itemDoubleClicked, this, [this] { done(mrOK); });
-    connect(btnAdd, &QPushButton::clicked, this, &TdlgGetStationery::btnAddClick);
-    connect(btnRemove, &QPushButton::clicked, this, &TdlgGetStationery::btnRemoveClick);
-    connect(btnGetMore, &QPushButton::clicked, this, &TdlgGetStationery::btnGetMoreClick);
+    connect(btnAdd, &QPushButton::clicked, this, &StationeryDialog::btnAddClick);
+    connect(btnRemove, &QPushButton::clicked, this, &StationeryDialog::btnRemoveClick);
+    connect(btnGetMore, &QPushButton::clicked, this, &StationeryDialog::btnGetMoreClick);
 }
 
-TdlgGetStationery::~TdlgGetStationery() { SaveOwnStationery(m_own); }
+StationeryDialog::~StationeryDialog() { SaveOwnStationery(m_own); }
 
-void TdlgGetStationery::showEvent(QShowEvent *event)
+void StationeryDialog::showEvent(QShowEvent *event)
 {
     DialogBase::showEvent(event);
     if (m_shown)
@@ -362,19 +362,19 @@ void TdlgGetStationery::showEvent(QShowEvent *event)
     FillList();
 }
 
-QString TdlgGetStationery::Selected() const
+QString StationeryDialog::Selected() const
 {
     const QListWidgetItem *item = lbxFiles->currentItem();
     return item ? item->text() : QString();
 }
 
-void TdlgGetStationery::Select(const QString &entry)
+void StationeryDialog::Select(const QString &entry)
 {
     const QList<QListWidgetItem *> found = lbxFiles->findItems(entry, Qt::MatchExactly);
     lbxFiles->setCurrentRow(found.isEmpty() ? 0 : lbxFiles->row(found.first()));
 }
 
-void TdlgGetStationery::FillList()
+void StationeryDialog::FillList()
 {
     btnRemove->setVisible(m_currentFolder == StationeryOwnEntry);
     {
@@ -386,7 +386,7 @@ void TdlgGetStationery::FillList()
     lbxFilesClick();
 }
 
-void TdlgGetStationery::lbxFilesClick()
+void StationeryDialog::lbxFilesClick()
 {
     Hourglass hourglass = ShowHourglass();
     const QString entry = Selected();
@@ -396,7 +396,7 @@ void TdlgGetStationery::lbxFilesClick()
         wbPreview->clear();
 }
 
-void TdlgGetStationery::btnAddClick()
+void StationeryDialog::btnAddClick()
 {
     const QStringList files = Services().prompter->OpenFiles(QStringLiteral("Specify an HTML Stationery File"),
                                                              QString(), QStringLiteral("HTML Files|*.htm;*.html"));
@@ -417,19 +417,19 @@ void TdlgGetStationery::btnAddClick()
     }
 }
 
-void TdlgGetStationery::btnRemoveClick()
+void StationeryDialog::btnRemoveClick()
 {
     m_own.removeAll(Selected());
     FillList();
 }
 
-void TdlgGetStationery::btnGetMoreClick()
+void StationeryDialog::btnGetMoreClick()
 {
     if (!Services().desktop->OpenUrl(QUrl(StationeryDownloadPage)))
         Services().prompter->Message(SBrowserLaunchError, MsgKind::Warning, mbOK);
 }
 
-bool TdlgGetStationery::FormCloseQuery(int result)
+bool StationeryDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -448,7 +448,7 @@ bool TdlgGetStationery::FormCloseQuery(int result)
 
 bool RunStationeryDialog(bool offerDefault, QString &fileName, bool &useAsDefault, QWidget *parent)
 {
-    TdlgGetStationery dlg(parent);
+    StationeryDialog dlg(parent);
     dlg.chkUseAsDefault->setVisible(offerDefault);
     if (dlg.exec() != mrOK)
         return false;
@@ -459,7 +459,7 @@ bool RunStationeryDialog(bool offerDefault, QString &fileName, bool &useAsDefaul
 
 // ---- Single address ---------------------------------------------------------------------------
 
-TdlgAskEmail::TdlgAskEmail(QWidget *parent) : DialogBase(parent)
+AskAddressDialog::AskAddressDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgAskEmail"));
     setWindowTitle(QStringLiteral("Specify Email Address"));
@@ -482,7 +482,7 @@ TdlgAskEmail::TdlgAskEmail(QWidget *parent) : DialogBase(parent)
     btnOK->setDefault(true);
 }
 
-bool TdlgAskEmail::FormCloseQuery(int result)
+bool AskAddressDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -501,7 +501,7 @@ bool TdlgAskEmail::FormCloseQuery(int result)
 
 bool RunAskEmailDialog(const QString &prompt, QString &name, QString &email, QWidget *parent)
 {
-    TdlgAskEmail dlg(parent);
+    AskAddressDialog dlg(parent);
     if (!prompt.isEmpty())
         dlg.lblMessage->setText(QString(prompt).remove(QLatin1Char('&')));
     dlg.edtEmailName->setText(name);
@@ -515,7 +515,7 @@ bool RunAskEmailDialog(const QString &prompt, QString &name, QString &email, QWi
 
 // ---- Address change -----------------------------------------------------------------------------
 
-TdlgChangeAddress::TdlgChangeAddress(QWidget *parent) : DialogBase(parent)
+ChangeAddressDialog::ChangeAddressDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgChangeAddress"));
     setWindowTitle(QStringLiteral("Update E-mail Address"));
@@ -534,7 +534,7 @@ TdlgChangeAddress::TdlgChangeAddress(QWidget *parent) : DialogBase(parent)
     btnOK->setDefault(true);
 }
 
-void TdlgChangeAddress::showEvent(QShowEvent *event)
+void ChangeAddressDialog::showEvent(QShowEvent *event)
 {
     DialogBase::showEvent(event);
     QLineEdit *target = edtOldAddress->text().isEmpty() ? edtOldAddress : edtNewAddress;

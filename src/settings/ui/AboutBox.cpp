@@ -1,4 +1,4 @@
-#include "settings/ui/uAboutBox.h"
+#include "settings/ui/AboutBox.h"
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
 #include "settings/ShellInterfaces.h"
@@ -20,7 +20,7 @@ QLabel *Link(const QString &text, const char *name, QWidget *parent)
 }
 }
 
-TdlgAboutBox::TdlgAboutBox(const QPixmap &picture, QWidget *parent) : DialogBase(parent)
+AboutBox::AboutBox(const QPixmap &picture, QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgAboutBox"));
     setWindowTitle(QStringLiteral("About Vandor Relay"));
@@ -92,7 +92,7 @@ TdlgAboutBox::TdlgAboutBox(const QPixmap &picture, QWidget *parent) : DialogBase
 
 void ShowAboutBox(const QPixmap &picture, const std::function<void()> &onWebSite, QWidget *parent)
 {
-    TdlgAboutBox dlg(picture, parent);
+    AboutBox dlg(picture, parent);
     dlg.OnWebSite = onWebSite;
     dlg.exec();
 }

@@ -10,11 +10,11 @@ class QLabel;
 class QFrame;
 class GlyphButton;
 
-class TdlgAboutBox : public DialogBase {
+class AboutBox : public DialogBase {
     Q_OBJECT
 public:
     // Picture: the splash window's picture.
-    explicit TdlgAboutBox(const QPixmap &picture, QWidget *parent = nullptr);
+    explicit AboutBox(const QPixmap &picture, QWidget *parent = nullptr);
 
     QLabel *imgSplash, *lblVersion, *lblVersionShadow, *lblWebSite, *lnkWebSite, *lblEmail, *lnkEmail;
     QFrame *Bevel1;

@@ -22,7 +22,7 @@ class QVBoxLayout;
 class QWidget;
 class QGroupBox;
 class ColorComboBox;
-class TImapAccountBox;
+class ImapAccountBox;
 class SpinEdit;
 class GlyphButton;
 struct TKProfile;
@@ -83,10 +83,10 @@ public:
     virtual void ShowHelpTopic(QWidget *owner, const QString &topic) = 0;
 };
 
-class TdlgOptions : public DialogBase {
+class OptionsDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgOptions(QWidget *parent = nullptr);
+    explicit OptionsDialog(QWidget *parent = nullptr);
 
     enum Page { pgGeneral, pgProfiles, pgProducts, pgInbox, pgProcessing, pgReply, pgSending, pgForward, pgDatabase,
                 pgHidden, PageCount };
@@ -154,7 +154,7 @@ public:
     GlyphButton *btnAdvancedInbox, *btnPendingOptions;
     // The mail software's account (Options().ImapServer) and local mail folder
     QGroupBox *grpMailAccount;
-    TImapAccountBox *imapAccount;
+    ImapAccountBox *imapAccount;
     QLineEdit *edtMaildirPath;
     GlyphButton *btnMaildirPath;
     // Processing
@@ -262,6 +262,6 @@ bool ShowOptionsDialog(int page, QWidget *parent = nullptr);
 bool ShowOptionsProfilesPage(QWidget *parent = nullptr);
 bool ShowOptionsProductsPage(QWidget *parent = nullptr);
 // The dialog used by ShowOptionsDialog (created on first use).
-TdlgOptions *OptionsDialog(QWidget *parent = nullptr);
+OptionsDialog *GetOptionsDialog(QWidget *parent = nullptr);
 // Normalises the retrieval-folder box text against the stored folder.
 QString NormalizeRetrievalFolder(const QString &text, const QString &stored);

@@ -1,4 +1,4 @@
-#include "settings/ui/uSetupWizard.h"
+#include "settings/ui/SetupWizardDialog.h"
 #include "settings/HelpTopics.h"
 #include "shared/ui/ControlRoutines.h"
 #include "data/QVdata.h"
@@ -15,7 +15,7 @@
 #include "mail/MailSoftware.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "settings/ui/uOptions.h"
+#include "settings/ui/OptionsDialog.h"
 #include "shared/MailRecords.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/ui/SpinEdit.h"
@@ -163,7 +163,7 @@ QStringList NonEmptyLines(const QString &text)
 
 // ---- Construction ----------------------------------------------------------------------------
 
-TdlgSetupWizard::TdlgSetupWizard(QWidget *parent) : DialogBase(parent)
+SetupWizardDialog::SetupWizardDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgSetupWizard"));
     setWindowTitle(QStringLiteral("Setup Wizard"));
@@ -217,16 +217,16 @@ TdlgSetupWizard::TdlgSetupWizard(QWidget *parent) : DialogBase(parent)
 
     BuildPages();
 
-    connect(btnNext, &QPushButton::clicked, this, &TdlgSetupWizard::btnNextClick);
-    connect(btnFinish, &QPushButton::clicked, this, &TdlgSetupWizard::btnNextClick);
-    connect(btnPrevious, &QPushButton::clicked, this, &TdlgSetupWizard::btnPreviousClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TdlgSetupWizard::btnCancelClick);
+    connect(btnNext, &QPushButton::clicked, this, &SetupWizardDialog::btnNextClick);
+    connect(btnFinish, &QPushButton::clicked, this, &SetupWizardDialog::btnNextClick);
+    connect(btnPrevious, &QPushButton::clicked, this, &SetupWizardDialog::btnPreviousClick);
+    connect(btnCancel, &QPushButton::clicked, this, &SetupWizardDialog::btnCancelClick);
     connect(btnHelp, &QPushButton::clicked, this, [this] { Host().ShowHelpTopic(this, HelpTopics::SetupWizard); });
 
     SetActivePage(swpUserDetails);
 }
 
-void TdlgSetupWizard::BuildPages()
+void SetupWizardDialog::BuildPages()
 {
     // Welcome.
     {
@@ -294,7 +294,7 @@ void TdlgSetupWizard::BuildPages()
         v->addWidget(rdbOutlook);
         auto *imap = Named(new QGroupBox(QStringLiteral("Mail Account (IMAP)"), page), "grpImapAccount");
         auto *box = new QVBoxLayout(imap);
-        imapAccount = new TImapAccountBox(imap);
+        imapAccount = new ImapAccountBox(imap);
         box->addWidget(imapAccount);
         // Under its choice, as the Maildir row is.
         auto *indented = new QHBoxLayout;
@@ -313,7 +313,7 @@ void TdlgSetupWizard::BuildPages()
         v->addWidget(rdbNoSoftware);
         v->addStretch();
         for (QRadioButton *r : {rdbOutlook, rdbOtherSoftware, rdbNoSoftware})
-            connect(r, &QRadioButton::toggled, this, &TdlgSetupWizard::UpdateEnabled);
+            connect(r, &QRadioButton::toggled, this, &SetupWizardDialog::UpdateEnabled);
         ConnectFolderChooser(btnMaildirPath, edtMaildirPath, QStringLiteral("Select Folder"));
     }
     // Retrieval.
@@ -362,8 +362,8 @@ void TdlgSetupWizard::BuildPages()
         btnMovePending = NamedButton(QStringLiteral("Select..."), "btnMovePending", page);
         v->addLayout(SelectRow(edtMovePending, btnMovePending, 20));
         v->addStretch();
-        connect(chkARAOther, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
-        connect(chkMovePending, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
+        connect(chkARAOther, &QCheckBox::toggled, this, &SetupWizardDialog::UpdateEnabled);
+        connect(chkMovePending, &QCheckBox::toggled, this, &SetupWizardDialog::UpdateEnabled);
         const auto select = [this](QLineEdit *edit, const QString &prompt) {
             QString folder = edit->text();
             if (Host().SelectMailFolder(imapAccount->Account(), prompt, !RetrievalFolderIsInbox(), folder))
@@ -448,7 +448,7 @@ void TdlgSetupWizard::BuildPages()
         v->addWidget(lnkOutlookSMTP);
         v->addWidget(lnkSMTP);
         v->addStretch();
-        connect(chkSMTPAuthentication, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
+        connect(chkSMTPAuthentication, &QCheckBox::toggled, this, &SetupWizardDialog::UpdateEnabled);
         connect(lnkSMTP, &QLabel::linkActivated, this,
                 [this] { Host().ShowHelpTopic(this, HelpTopics::SmtpSettings); });
     }
@@ -508,7 +508,7 @@ void TdlgSetupWizard::BuildPages()
         v->addWidget(lblProducts);
         memProducts = Named(new QPlainTextEdit(page), "memProducts");
         v->addWidget(memProducts, 1);
-        connect(chkGuessProducts, &QCheckBox::toggled, this, &TdlgSetupWizard::UpdateEnabled);
+        connect(chkGuessProducts, &QCheckBox::toggled, this, &SetupWizardDialog::UpdateEnabled);
     }
     // Quick text import.
     {
@@ -551,7 +551,7 @@ void TdlgSetupWizard::BuildPages()
         v->addWidget(rdbImportQTNothing);
         v->addStretch();
         for (QRadioButton *r : {rdbImportQTFromFile, rdbImportQTFromFolder, rdbImportQTNothing})
-            connect(r, &QRadioButton::toggled, this, &TdlgSetupWizard::UpdateEnabled);
+            connect(r, &QRadioButton::toggled, this, &SetupWizardDialog::UpdateEnabled);
         connect(btnImportQTFromFile, &QPushButton::clicked, this, [this] {
             const QString file = Services().prompter->OpenFile(
                 QStringLiteral("Select a File to SetupWizard"), edtImportQTFromFile->text(),
@@ -581,7 +581,7 @@ void TdlgSetupWizard::BuildPages()
 
 // ---- Codes of the choices ---------------------------------------------------------------------
 
-int TdlgSetupWizard::EmailSoftwareCode() const
+int SetupWizardDialog::EmailSoftwareCode() const
 {
     if (rdbNoSoftware->isChecked())
         return 0;
@@ -590,60 +590,60 @@ int TdlgSetupWizard::EmailSoftwareCode() const
     return 5;
 }
 
-void TdlgSetupWizard::SetEmailSoftwareCode(int code)
+void SetupWizardDialog::SetEmailSoftwareCode(int code)
 {
     (code == 0 ? rdbNoSoftware : code == 1 ? rdbOutlook : rdbOtherSoftware)->setChecked(true);
 }
 
-int TdlgSetupWizard::RetrieveCode() const
+int SetupWizardDialog::RetrieveCode() const
 {
     return RoadCode(rdbRetrieveNowhere, rmNotSpecified, rdbRetrievePOP, rmPOP, EmailSoftwareCode() == 1, rmOutlook,
                     rmMAPI);
 }
 
-void TdlgSetupWizard::SetRetrieveCode(int code)
+void SetupWizardDialog::SetRetrieveCode(int code)
 {
     (code == rmPOP ? rdbRetrievePOP : code == rmNotSpecified ? rdbRetrieveNowhere : rdbRetrieveSoftware)
         ->setChecked(true);
 }
 
-int TdlgSetupWizard::SendCode() const
+int SetupWizardDialog::SendCode() const
 {
     return RoadCode(rdbSendNone, smNotSpecified, rdbSendSMTP, smSMTP, EmailSoftwareCode() == 1, smOutlook, smMAPI);
 }
 
-void TdlgSetupWizard::SetSendCode(int code)
+void SetupWizardDialog::SetSendCode(int code)
 {
     (code == smNotSpecified ? rdbSendNone : code == smSMTP ? rdbSendSMTP : rdbSendSoftware)->setChecked(true);
 }
 
 // ---- Pages -----------------------------------------------------------------------------------
 
-void TdlgSetupWizard::SetFirstRun(bool firstRun)
+void SetupWizardDialog::SetFirstRun(bool firstRun)
 {
     m_firstRun = firstRun;
     SetActivePage(firstRun ? swpWelcome : swpUserDetails);
 }
 
-int TdlgSetupWizard::ActivePage() const { return pgcWizard->currentIndex(); }
+int SetupWizardDialog::ActivePage() const { return pgcWizard->currentIndex(); }
 
-void TdlgSetupWizard::SetActivePage(int page)
+void SetupWizardDialog::SetActivePage(int page)
 {
     if (page >= 0 && page < swpPageCount)
         pgcWizard->setCurrentIndex(page);
 }
 
-QString TdlgSetupWizard::GetPageSequence() const
+QString SetupWizardDialog::GetPageSequence() const
 {
     return SetupWizardPageSequence(m_firstRun, RetrieveCode(), SendCode());
 }
 
-int TdlgSetupWizard::NextPageIndex(int step) const
+int SetupWizardDialog::NextPageIndex(int step) const
 {
     return SetupWizardNextPageIndex(GetPageSequence(), ActivePage(), step);
 }
 
-void TdlgSetupWizard::UpdateStep()
+void SetupWizardDialog::UpdateStep()
 {
     const QString sequence = GetPageSequence();
     const int position = SetupWizardPosition(sequence, ActivePage());
@@ -652,12 +652,12 @@ void TdlgSetupWizard::UpdateStep()
     SetWizardStepButtons(btnPrevious, btnNext, btnFinish, position, int(sequence.size()));
 }
 
-void TdlgSetupWizard::FocusFirstControl()
+void SetupWizardDialog::FocusFirstControl()
 {
     FocusFirstControlOf(pgcWizard->currentWidget());
 }
 
-void TdlgSetupWizard::UpdateEnabled()
+void SetupWizardDialog::UpdateEnabled()
 {
     imapAccount->setEnabled(rdbOutlook->isChecked());
     edtMaildirPath->setEnabled(rdbOtherSoftware->isChecked());
@@ -694,7 +694,7 @@ void TdlgSetupWizard::UpdateEnabled()
 // The folder a box names, found or made at the top of the account the
 // wizard shows (a folder's name is its identity there); the box then shows
 // the folder's name as the account spells it.
-bool TdlgSetupWizard::CreateMailFolderOfEdit(QLineEdit *edit)
+bool SetupWizardDialog::CreateMailFolderOfEdit(QLineEdit *edit)
 {
     QString folder;
     if (!Host().CreateMailFolder(imapAccount->Account(), edit->text(), folder) || folder.isEmpty())
@@ -703,7 +703,7 @@ bool TdlgSetupWizard::CreateMailFolderOfEdit(QLineEdit *edit)
     return true;
 }
 
-void TdlgSetupWizard::AccountChosen(const TMailProgramAccount &account)
+void SetupWizardDialog::AccountChosen(const TMailProgramAccount &account)
 {
     if (ActivePage() == swpPopServer) {
         if (account.Protocol == QLatin1String("pop3")) {
@@ -729,7 +729,7 @@ void TdlgSetupWizard::AccountChosen(const TMailProgramAccount &account)
 
 // ---- Loading ---------------------------------------------------------------------------------
 
-void TdlgSetupWizard::LoadFromSettings()
+void SetupWizardDialog::LoadFromSettings()
 {
     LiveSettings &o = Options();
     {
@@ -862,7 +862,7 @@ void TdlgSetupWizard::LoadFromSettings()
     m_loaded = true;
 }
 
-void TdlgSetupWizard::showEvent(QShowEvent *event)
+void SetupWizardDialog::showEvent(QShowEvent *event)
 {
     DialogBase::showEvent(event);
     if (!m_loaded) {
@@ -875,19 +875,19 @@ void TdlgSetupWizard::showEvent(QShowEvent *event)
 
 // ---- Salutation and signature -------------------------------------------------------------
 
-QString TdlgSetupWizard::GetSalutation() const
+QString SetupWizardDialog::GetSalutation() const
 {
     return SetupWizardSalutation(cmbNameSalutation->currentIndex(), cmbNoNameSalutation->currentIndex(),
                                  cmbNameSalutation->currentText() == CustomEntry, m_salutationAtLoad);
 }
 
-QString TdlgSetupWizard::GetSignature() const
+QString SetupWizardDialog::GetSignature() const
 {
     return SetupWizardSignature(cmbSignatureDetails->currentIndex(), cmbSignatureSignOff->currentText(),
                                 m_signatureAtLoad);
 }
 
-void TdlgSetupWizard::UpdateSignaturePreview()
+void SetupWizardDialog::UpdateSignaturePreview()
 {
     TKProfile profile;
     const SmtpAddress sender = MakeSmtpAddress(Trim(edtEmail->text()), Trim(edtFullName->text()));
@@ -897,7 +897,7 @@ void TdlgSetupWizard::UpdateSignaturePreview()
 
 // ---- Next, Previous, Cancel ----------------------------------------------------------------------
 
-bool TdlgSetupWizard::CheckPage(int page)
+bool SetupWizardDialog::CheckPage(int page)
 {
     const LiveSettings &o = Options();
     // A folder to move the processed or pending messages to: given and not
@@ -984,7 +984,7 @@ bool TdlgSetupWizard::CheckPage(int page)
     }
 }
 
-void TdlgSetupWizard::EnteredPage(int page)
+void SetupWizardDialog::EnteredPage(int page)
 {
     const int software = EmailSoftwareCode();
     const bool outlook = software == 1;
@@ -1026,7 +1026,7 @@ void TdlgSetupWizard::EnteredPage(int page)
     }
 }
 
-void TdlgSetupWizard::btnNextClick()
+void SetupWizardDialog::btnNextClick()
 {
     if (!CheckPage(ActivePage()))
         return;
@@ -1048,7 +1048,7 @@ void TdlgSetupWizard::btnNextClick()
     UpdateStep();
 }
 
-void TdlgSetupWizard::btnPreviousClick()
+void SetupWizardDialog::btnPreviousClick()
 {
     const int previous = NextPageIndex(-1);
     if (previous < 0)
@@ -1058,7 +1058,7 @@ void TdlgSetupWizard::btnPreviousClick()
     UpdateStep();
 }
 
-void TdlgSetupWizard::btnCancelClick()
+void SetupWizardDialog::btnCancelClick()
 {
     if (Options().EmailSoftware < 0 &&
         MessageDlg(QStringLiteral("Are you sure you want to cancel the setup of Vandor Relay?"), MsgKind::Confirmation,
@@ -1067,13 +1067,13 @@ void TdlgSetupWizard::btnCancelClick()
     done(mrCancel);
 }
 
-bool TdlgSetupWizard::FormCloseQuery(int result)
+bool SetupWizardDialog::FormCloseQuery(int result)
 {
     Q_UNUSED(result)
     return true;
 }
 
-void TdlgSetupWizard::done(int result)
+void SetupWizardDialog::done(int result)
 {
     DialogBase::done(result);
     if (ModalResult() == result && result != mrNone)
@@ -1082,7 +1082,7 @@ void TdlgSetupWizard::done(int result)
 
 // ---- Finishing ---------------------------------------------------------------------------------
 
-bool TdlgSetupWizard::ApplySettings()
+bool SetupWizardDialog::ApplySettings()
 {
     LiveSettings &o = Options();
     const QString email = Trim(edtEmail->text());
@@ -1125,7 +1125,7 @@ bool TdlgSetupWizard::ApplySettings()
 
 SetupWizardOutcome RunSetupWizard(bool firstRun, QWidget *parent)
 {
-    TdlgSetupWizard dlg(parent);
+    SetupWizardDialog dlg(parent);
     dlg.SetFirstRun(firstRun);
     SetupWizardOutcome outcome;
     outcome.modalResult = dlg.exec();

@@ -12,10 +12,10 @@ class QPlainTextEdit;
 class FontComboBox;
 class GlyphButton;
 
-class TdlgRespondingOptions : public DialogBase {
+class RespondingOptionsDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgRespondingOptions(QWidget *parent = nullptr);
+    explicit RespondingOptionsDialog(QWidget *parent = nullptr);
     // The stored value of each animation entry.
     static const int AnimationSpeeds[6];
 
@@ -37,10 +37,10 @@ private:
 // The snippet editor: a plain text and, when "custom HTML" is on, an HTML
 // text. On OK the lists take the texts (the HTML list emptied without the
 // custom version); true on OK.
-class TdlgSnippetEdit : public DialogBase {
+class SnippetEditDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgSnippetEdit(QWidget *parent = nullptr);
+    explicit SnippetEditDialog(QWidget *parent = nullptr);
     QLabel *lblHeading;
     QPlainTextEdit *memPlain, *memHTML;
     QCheckBox *chkCustomHTML;
@@ -51,10 +51,10 @@ bool ShowSnippetEditDialog(const QString &caption, const QString &heading, const
 
 // "Specify E-mail Addresses...": one address a line; true on OK with the
 // accepted lines.
-class TdlgAskEmailList : public DialogBase {
+class AddressListDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgAskEmailList(QWidget *parent = nullptr);
+    explicit AddressListDialog(QWidget *parent = nullptr);
     QLabel *lblMessage;
     QPlainTextEdit *memEmailList;
     GlyphButton *btnClearAll, *btnOK, *btnCancel;
@@ -74,11 +74,11 @@ class QTextBrowser;
 
 // "Select Stationery": the stationery folder's HTML files and sub-folders, or
 // the user's own list, with a preview. The caller reads the selected entry.
-class TdlgGetStationery : public DialogBase {
+class StationeryDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgGetStationery(QWidget *parent = nullptr);
-    ~TdlgGetStationery() override;
+    explicit StationeryDialog(QWidget *parent = nullptr);
+    ~StationeryDialog() override;
 
     QString CurrentFolder() const { return m_currentFolder; }
     QStringList OwnStationery() const { return m_own; }
@@ -110,10 +110,10 @@ private:
 bool RunStationeryDialog(bool offerDefault, QString &fileName, bool &useAsDefault, QWidget *parent = nullptr);
 
 // "Specify Email Address": one address with an optional name.
-class TdlgAskEmail : public DialogBase {
+class AskAddressDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgAskEmail(QWidget *parent = nullptr);
+    explicit AskAddressDialog(QWidget *parent = nullptr);
     QLabel *lblMessage;
     QLineEdit *edtEmailName, *edtEmailAddress;
     GlyphButton *btnOK, *btnCancel;
@@ -125,10 +125,10 @@ protected:
 bool RunAskEmailDialog(const QString &prompt, QString &name, QString &email, QWidget *parent = nullptr);
 
 // "Update E-mail Address": the old and the new primary address of a contact.
-class TdlgChangeAddress : public DialogBase {
+class ChangeAddressDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgChangeAddress(QWidget *parent = nullptr);
+    explicit ChangeAddressDialog(QWidget *parent = nullptr);
     QLineEdit *edtOldAddress, *edtNewAddress;
     GlyphButton *btnOK, *btnCancel;
 

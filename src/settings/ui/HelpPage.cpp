@@ -1,29 +1,29 @@
-#include "settings/ui/uHelp.h"
+#include "settings/ui/HelpPage.h"
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
 #include "settings/HelpLinks.h"
 #include "settings/MainServices.h"
 #include "settings/ShellInterfaces.h"
 
-TfraHelp::TfraHelp(QWidget *parent) : TProfOleControl(parent)
+HelpPage::HelpPage(QWidget *parent) : TProfOleControl(parent)
 {
     setObjectName(QStringLiteral("fraHelp"));
     setWindowFlag(Qt::FramelessWindowHint);
 }
 
-void TfraHelp::ShowWelcomePage() { NavigateTo(QUrl::fromLocalFile(GetHelpFolder() + WelcomePage)); }
+void HelpPage::ShowWelcomePage() { NavigateTo(QUrl::fromLocalFile(GetHelpFolder() + WelcomePage)); }
 
-void TfraHelp::HandleLink(const QUrl &url)
+void HelpPage::HandleLink(const QUrl &url)
 {
     QString topic;
     switch (HelpLinkAction(url, topic)) {
-    case THelpLinkAction::ShowTopic:
+    case HelpLinkActionKind::ShowTopic:
         if (OnShowTopic)
             OnShowTopic(topic);
         else
             ShowHelpTopic(topic);
         break;
-    case THelpLinkAction::OpenInBrowser: Services().desktop->OpenUrl(url); break;
-    case THelpLinkAction::LoadHere: NavigateTo(url); break;
+    case HelpLinkActionKind::OpenInBrowser: Services().desktop->OpenUrl(url); break;
+    case HelpLinkActionKind::LoadHere: NavigateTo(url); break;
     }
 }

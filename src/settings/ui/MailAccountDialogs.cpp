@@ -1,4 +1,4 @@
-#include "settings/ui/uMailAccounts.h"
+#include "settings/ui/MailAccountDialogs.h"
 #include "settings/HelpTopics.h"
 #include "mail/MailProgramAccounts.h"
 #include "platform/Errors.h"
@@ -8,7 +8,7 @@
 #include "platform/Text.h"
 #include "platform/TlsTrust.h"
 #include "settings/MainServices.h"
-#include "settings/ui/uOptions.h"
+#include "settings/ui/OptionsDialog.h"
 #include "shared/MailRecords.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/SmtpAccount.h"
@@ -119,7 +119,7 @@ bool TestSmtpAccount(const SmtpServerSettings &account, int timeoutSeconds, QStr
 
 // ---- POP ------------------------------------------------------------------------------
 
-TdlgPopSettings::TdlgPopSettings(QWidget *parent) : DialogBase(parent)
+PopSettingsDialog::PopSettingsDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgPopSettings"));
     setWindowTitle(QStringLiteral("POP Server Details"));
@@ -157,10 +157,10 @@ TdlgPopSettings::TdlgPopSettings(QWidget *parent) : DialogBase(parent)
         QStringLiteral("Vandor Relay could not connect to the POP server: ")));
     edtServer->setMinimumWidth(260);
 
-    connect(chkUseDefaultPOP, &QCheckBox::toggled, this, &TdlgPopSettings::chkUseDefaultPOPClick);
+    connect(chkUseDefaultPOP, &QCheckBox::toggled, this, &PopSettingsDialog::chkUseDefaultPOPClick);
 }
 
-void TdlgPopSettings::SetAccount(const PopServerSettings &account)
+void PopSettingsDialog::SetAccount(const PopServerSettings &account)
 {
     edtServer->setText(account.Server);
     spnPort->SetValue(account.Port);
@@ -169,7 +169,7 @@ void TdlgPopSettings::SetAccount(const PopServerSettings &account)
     chkSSL->setChecked(account.UseSSL);
 }
 
-PopServerSettings TdlgPopSettings::Account() const
+PopServerSettings PopSettingsDialog::Account() const
 {
     PopServerSettings a;
     a.Server = Trim(edtServer->text());
@@ -180,7 +180,7 @@ PopServerSettings TdlgPopSettings::Account() const
     return a;
 }
 
-void TdlgPopSettings::chkUseDefaultPOPClick()
+void PopSettingsDialog::chkUseDefaultPOPClick()
 {
     if (chkUseDefaultPOP->isHidden())
         return;
@@ -191,7 +191,7 @@ void TdlgPopSettings::chkUseDefaultPOPClick()
         w->setEnabled(on);
 }
 
-bool TdlgPopSettings::FormCloseQuery(int result)
+bool PopSettingsDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -214,7 +214,7 @@ bool TdlgPopSettings::FormCloseQuery(int result)
 void EditPOPSettings(QWidget *parent, PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval)
 {
     LiveSettings &o = Options();
-    TdlgPopSettings dlg(parent);
+    PopSettingsDialog dlg(parent);
     dlg.chkPOPShowErrs->setChecked(o.POPShowConnectionErrors);
     dlg.SetAccount(account);
     const bool offered = !retrievalAccount && offerSameAsRetrieval;
@@ -242,7 +242,7 @@ void EditPOPSettings(QWidget *parent, PopServerSettings &account, bool retrieval
 
 // ---- SMTP -------------------------------------------------------------------------------
 
-TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : DialogBase(parent)
+SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgSMTPSettings"));
     setWindowTitle(QStringLiteral("SMTP Settings"));
@@ -331,8 +331,8 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : DialogBase(parent)
     }
     UpdateEnabled();
 
-    connect(chkSMTPAuthentication, &QCheckBox::toggled, this, &TdlgSMTPSettings::UpdateEnabled);
-    connect(chkAuthenticateSMTPViaPOP, &QCheckBox::toggled, this, &TdlgSMTPSettings::UpdateEnabled);
+    connect(chkSMTPAuthentication, &QCheckBox::toggled, this, &SmtpSettingsDialog::UpdateEnabled);
+    connect(chkAuthenticateSMTPViaPOP, &QCheckBox::toggled, this, &SmtpSettingsDialog::UpdateEnabled);
     connect(lnkOutlookSMTP, &QLabel::linkActivated, this, [this] {
         mnuOutlookAccounts->popup(lnkOutlookSMTP->mapToGlobal(QPoint(0, lnkOutlookSMTP->height())));
     });
@@ -344,7 +344,7 @@ TdlgSMTPSettings::TdlgSMTPSettings(QWidget *parent) : DialogBase(parent)
     });
 }
 
-SmtpServerSettings TdlgSMTPSettings::Account() const
+SmtpServerSettings SmtpSettingsDialog::Account() const
 {
     SmtpServerSettings a;
     a.Server = Trim(edtServer->text());
@@ -356,7 +356,7 @@ SmtpServerSettings TdlgSMTPSettings::Account() const
     return a;
 }
 
-void TdlgSMTPSettings::UpdateEnabled()
+void SmtpSettingsDialog::UpdateEnabled()
 {
     const bool auth = chkSMTPAuthentication->isChecked();
     for (QWidget *w : {static_cast<QWidget *>(lblUserName), static_cast<QWidget *>(lblPassword),
@@ -365,7 +365,7 @@ void TdlgSMTPSettings::UpdateEnabled()
     btnPOPSettings->setEnabled(chkAuthenticateSMTPViaPOP->isChecked());
 }
 
-bool TdlgSMTPSettings::FormCloseQuery(int result)
+bool SmtpSettingsDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -389,7 +389,7 @@ bool TdlgSMTPSettings::FormCloseQuery(int result)
 
 // ---- SMTP server (direct delivery) ----------------------------------------------------------
 
-TdlgSMTPServerSettings::TdlgSMTPServerSettings(QWidget *parent) : DialogBase(parent)
+SmtpServerSettingsDialog::SmtpServerSettingsDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgSMTPServerSettings"));
     setWindowTitle(QStringLiteral("SMTP Server Settings"));
@@ -477,10 +477,10 @@ TdlgSMTPServerSettings::TdlgSMTPServerSettings(QWidget *parent) : DialogBase(par
     connect(edtHeloName, &QLineEdit::textEdited, this, [this](const QString &t) {
         (t.isEmpty() ? rdbDefaultHeloName : rdbSpecifiedHeloName)->setChecked(true);
     });
-    connect(spnServerMaxReSendAttempts, &QLineEdit::textChanged, this, &TdlgSMTPServerSettings::UpdateDependentControls);
-    connect(spnResendDelay, &QLineEdit::textChanged, this, &TdlgSMTPServerSettings::UpdateDependentControls);
-    connect(chkServerLastSend, &QCheckBox::toggled, this, &TdlgSMTPServerSettings::UpdateDependentControls);
-    connect(cmbServerLastSend, &QComboBox::currentIndexChanged, this, &TdlgSMTPServerSettings::UpdateDependentControls);
+    connect(spnServerMaxReSendAttempts, &QLineEdit::textChanged, this, &SmtpServerSettingsDialog::UpdateDependentControls);
+    connect(spnResendDelay, &QLineEdit::textChanged, this, &SmtpServerSettingsDialog::UpdateDependentControls);
+    connect(chkServerLastSend, &QCheckBox::toggled, this, &SmtpServerSettingsDialog::UpdateDependentControls);
+    connect(cmbServerLastSend, &QComboBox::currentIndexChanged, this, &SmtpServerSettingsDialog::UpdateDependentControls);
     connect(btnSMTPSettings, &QPushButton::clicked, this, [this] {
         if (cmbServerLastSend->currentIndex() == 1)
             RunOutlookSettings(this);
@@ -489,7 +489,7 @@ TdlgSMTPServerSettings::TdlgSMTPServerSettings(QWidget *parent) : DialogBase(par
     });
 }
 
-void TdlgSMTPServerSettings::UpdateDependentControls()
+void SmtpServerSettingsDialog::UpdateDependentControls()
 {
     const bool attempts = spnServerMaxReSendAttempts->Value() > 0;
     chkServerLastSend->setEnabled(attempts);
@@ -499,7 +499,7 @@ void TdlgSMTPServerSettings::UpdateDependentControls()
     spnResendDelay->setEnabled(attempts);
 }
 
-bool TdlgSMTPServerSettings::FormCloseQuery(int result)
+bool SmtpServerSettingsDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -522,7 +522,7 @@ bool TdlgSMTPServerSettings::FormCloseQuery(int result)
 
 // ---- Outlook sending --------------------------------------------------------------------------
 
-TdlgOutlookSettings::TdlgOutlookSettings(QWidget *parent) : DialogBase(parent)
+ImapAccountDialog::ImapAccountDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgOutlookSettings"));
     setWindowTitle(QStringLiteral("Mail Account Sending Settings"));
@@ -557,7 +557,7 @@ TdlgOutlookSettings::TdlgOutlookSettings(QWidget *parent) : DialogBase(parent)
     connect(rdbCustom, &QRadioButton::toggled, lblNote, &QWidget::setEnabled);
 }
 
-bool TdlgOutlookSettings::FormCloseQuery(int result)
+bool ImapAccountDialog::FormCloseQuery(int result)
 {
     if (result == mrOK) {
         LiveSettings &o = Options();
@@ -570,7 +570,7 @@ bool TdlgOutlookSettings::FormCloseQuery(int result)
 
 // ---- Mail-program login profile ------------------------------------------------------------------
 
-TdlgProfiles::TdlgProfiles(QWidget *parent) : DialogBase(parent)
+ProfilesDialog::ProfilesDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgProfiles"));
     setWindowTitle(QStringLiteral("E-mail Software Login Profile"));
@@ -615,7 +615,7 @@ TdlgProfiles::TdlgProfiles(QWidget *parent) : DialogBase(parent)
     connect(chkUseProfiles, &QRadioButton::toggled, this, update);
 }
 
-bool TdlgProfiles::FormCloseQuery(int result)
+bool ProfilesDialog::FormCloseQuery(int result)
 {
     if (result == mrOK) {
         LiveSettings &o = Options();
@@ -628,7 +628,7 @@ bool TdlgProfiles::FormCloseQuery(int result)
 
 // ---- Advanced inbox ------------------------------------------------------------------------------
 
-TdlgAdvInboxSettings::TdlgAdvInboxSettings(int retrievalIndex, QWidget *parent)
+AdvancedRetrievalDialog::AdvancedRetrievalDialog(int retrievalIndex, QWidget *parent)
     : DialogBase(parent), m_retrievalIndex(retrievalIndex)
 {
     setObjectName(QStringLiteral("dlgAdvInboxSettings"));
@@ -662,13 +662,13 @@ TdlgAdvInboxSettings::TdlgAdvInboxSettings(int retrievalIndex, QWidget *parent)
     chkRetrieveExchangeAddresses->setChecked(o.RetrieveExchangeAddresses == 1);
     chkUseRedemption->setChecked(o.UseRedemption);
     UpdateDependentControls();
-    connect(chkUseRedemption, &QCheckBox::toggled, this, &TdlgAdvInboxSettings::UpdateDependentControls);
+    connect(chkUseRedemption, &QCheckBox::toggled, this, &AdvancedRetrievalDialog::UpdateDependentControls);
     connect(btnProfiles, &QPushButton::clicked, this, [this] { RunProfilesDialog(this); });
     connect(btnHelp, &QPushButton::clicked, this,
             [this] { Services().optionsDialogHost->ShowHelpTopic(this, HelpTopics::AdvancedInbox); });
 }
 
-void TdlgAdvInboxSettings::UpdateDependentControls()
+void AdvancedRetrievalDialog::UpdateDependentControls()
 {
     const int r = m_retrievalIndex;
     const bool sender = r == 0 && !chkUseRedemption->isChecked();
@@ -679,7 +679,7 @@ void TdlgAdvInboxSettings::UpdateDependentControls()
     btnProfiles->setEnabled(r == 0 || r == 1);
 }
 
-bool TdlgAdvInboxSettings::FormCloseQuery(int result)
+bool AdvancedRetrievalDialog::FormCloseQuery(int result)
 {
     if (result == mrOK) {
         LiveSettings &o = Options();
@@ -696,7 +696,7 @@ bool TdlgAdvInboxSettings::FormCloseQuery(int result)
 
 // ---- Advanced sending ------------------------------------------------------------------------------
 
-TdlgAdvSendingSettings::TdlgAdvSendingSettings(QWidget *parent) : DialogBase(parent)
+AdvancedSendingDialog::AdvancedSendingDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgAdvSendingSettings"));
     setWindowTitle(QStringLiteral("Advanced Sending Settings"));
@@ -758,7 +758,7 @@ TdlgAdvSendingSettings::TdlgAdvSendingSettings(QWidget *parent) : DialogBase(par
             [this] { Services().optionsDialogHost->ShowHelpTopic(this, HelpTopics::AdvancedSending); });
 }
 
-bool TdlgAdvSendingSettings::FormCloseQuery(int result)
+bool AdvancedSendingDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -789,19 +789,19 @@ bool TdlgAdvSendingSettings::FormCloseQuery(int result)
 
 bool RunSMTPSettings(QWidget *parent)
 {
-    TdlgSMTPSettings dlg(parent);
+    SmtpSettingsDialog dlg(parent);
     return dlg.exec() == mrOK;
 }
 
 bool RunOutlookSettings(QWidget *parent)
 {
-    TdlgOutlookSettings dlg(parent);
+    ImapAccountDialog dlg(parent);
     return dlg.exec() == mrOK;
 }
 
 bool RunSMTPServerSettings(QWidget *parent)
 {
-    TdlgSMTPServerSettings dlg(parent);
+    SmtpServerSettingsDialog dlg(parent);
     return dlg.exec() == mrOK;
 }
 
@@ -809,21 +809,21 @@ bool RunAdvInboxSettings(QWidget *parent, int retrievalIndex)
 {
     int r = retrievalIndex;
     if (r == -2) {
-        auto *options = qobject_cast<TdlgOptions *>(parent);
+        auto *options = qobject_cast<OptionsDialog *>(parent);
         r = options ? options->cmbRetrievalMethod->currentIndex() : Options().RetrieveMethod;
     }
-    TdlgAdvInboxSettings dlg(r, parent);
+    AdvancedRetrievalDialog dlg(r, parent);
     return dlg.exec() == mrOK;
 }
 
 bool RunAdvSendingSettings(QWidget *parent)
 {
-    TdlgAdvSendingSettings dlg(parent);
+    AdvancedSendingDialog dlg(parent);
     return dlg.exec() == mrOK;
 }
 
 bool RunProfilesDialog(QWidget *parent)
 {
-    TdlgProfiles dlg(parent);
+    ProfilesDialog dlg(parent);
     return dlg.exec() == mrOK;
 }

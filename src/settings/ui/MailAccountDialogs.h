@@ -24,10 +24,10 @@ bool SamePopAccount(const PopServerSettings &a, const PopServerSettings &b);
 bool TestPopAccount(const PopServerSettings &account, QString &error);
 bool TestSmtpAccount(const SmtpServerSettings &account, int timeoutSeconds, QString &error);
 
-class TdlgPopSettings : public DialogBase {
+class PopSettingsDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgPopSettings(QWidget *parent = nullptr);
+    explicit PopSettingsDialog(QWidget *parent = nullptr);
     void SetAccount(const PopServerSettings &account);
     PopServerSettings Account() const;
     void chkUseDefaultPOPClick();
@@ -44,10 +44,10 @@ protected:
     bool FormCloseQuery(int result) override;
 };
 
-class TdlgSMTPSettings : public DialogBase {
+class SmtpSettingsDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgSMTPSettings(QWidget *parent = nullptr);
+    explicit SmtpSettingsDialog(QWidget *parent = nullptr);
     SmtpServerSettings Account() const;
     void UpdateEnabled();
 
@@ -67,10 +67,10 @@ protected:
     bool FormCloseQuery(int result) override;
 };
 
-class TdlgSMTPServerSettings : public DialogBase {
+class SmtpServerSettingsDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgSMTPServerSettings(QWidget *parent = nullptr);
+    explicit SmtpServerSettingsDialog(QWidget *parent = nullptr);
     void UpdateDependentControls();
 
     QRadioButton *rdbDefaultServer, *rdbSpecifiedServer, *rdbDefaultHeloName, *rdbSpecifiedHeloName;
@@ -85,10 +85,10 @@ protected:
     bool FormCloseQuery(int result) override;
 };
 
-class TdlgOutlookSettings : public DialogBase {
+class ImapAccountDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgOutlookSettings(QWidget *parent = nullptr);
+    explicit ImapAccountDialog(QWidget *parent = nullptr);
     QRadioButton *rdbDefault, *rdbCustom;
     QLabel *lblNote;
     QCheckBox *chkTriggerSendReceive, *chkAfterSendDelete;
@@ -98,10 +98,10 @@ protected:
     bool FormCloseQuery(int result) override;
 };
 
-class TdlgProfiles : public DialogBase {
+class ProfilesDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgProfiles(QWidget *parent = nullptr);
+    explicit ProfilesDialog(QWidget *parent = nullptr);
     QRadioButton *RadioButton1, *chkUseProfiles;
     QLabel *lblProfileName, *lblProfilePassword;
     QLineEdit *edtProfileName, *edtProfilePassword;
@@ -111,11 +111,11 @@ protected:
     bool FormCloseQuery(int result) override;
 };
 
-class TdlgAdvInboxSettings : public DialogBase {
+class AdvancedRetrievalDialog : public DialogBase {
     Q_OBJECT
 public:
     // RetrievalIndex: the Options dialog's current retrieval combo index.
-    TdlgAdvInboxSettings(int retrievalIndex, QWidget *parent = nullptr);
+    AdvancedRetrievalDialog(int retrievalIndex, QWidget *parent = nullptr);
     void UpdateDependentControls();
     QLabel *lblGetSenderMethod;
     QComboBox *cmbGetSenderMethod;
@@ -129,10 +129,10 @@ private:
     int m_retrievalIndex;
 };
 
-class TdlgAdvSendingSettings : public DialogBase {
+class AdvancedSendingDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgAdvSendingSettings(QWidget *parent = nullptr);
+    explicit AdvancedSendingDialog(QWidget *parent = nullptr);
     QCheckBox *chkCheck4InternetConnection, *chkPersistentMultiSMTPSend, *chkRequestReadReceipts, *chkCCAllMessages,
         *chkAlwaysShowSendingErrors;
     QComboBox *cmbXMailer, *cmbCCAllMessagesField;

@@ -1,4 +1,4 @@
-#include "settings/ui/uOptions.h"
+#include "settings/ui/OptionsDialog.h"
 #include "settings/HelpTopics.h"
 #include "data/uMessageGlobals.h"
 #include "fields/FieldSources.h"
@@ -12,8 +12,8 @@
 #include "records/uProfileGlobals.h"
 #include "settings/MainServices.h"
 #include "settings/SetupWizardRules.h"
-#include "settings/ui/uMailAccounts.h"
-#include "settings/ui/uOtherOptions.h"
+#include "settings/ui/MailAccountDialogs.h"
+#include "settings/ui/OtherOptionDialogs.h"
 #include "shared/MailRecords.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/ui/ColorComboBox.h"
@@ -64,7 +64,7 @@ struct PageInfo {
     const char *caption;
     QLatin1String help;
 };
-const PageInfo Pages[TdlgOptions::PageCount] = {
+const PageInfo Pages[OptionsDialog::PageCount] = {
     {"tabGeneral", "General", HelpTopics::OptionsGeneral},
     {"tabProfiles", "Profiles", HelpTopics::OptionsProfiles},
     {"tabProducts", "Products", HelpTopics::OptionsProducts},
@@ -139,7 +139,7 @@ QString NormalizeRetrievalFolder(const QString &text, const QString &stored)
     return resolve(text, resolvedStored);
 }
 
-QString TdlgOptions::SendMethodAsLongString(int code)
+QString OptionsDialog::SendMethodAsLongString(int code)
 {
     switch (code) {
     case smMAPI: return QStringLiteral("Via your local mail program (sendmail)");
@@ -150,7 +150,7 @@ QString TdlgOptions::SendMethodAsLongString(int code)
     }
 }
 
-QString TdlgOptions::SendMethodDescription(int code)
+QString OptionsDialog::SendMethodDescription(int code)
 {
     switch (code) {
     case smMAPI:
@@ -172,7 +172,7 @@ QString TdlgOptions::SendMethodDescription(int code)
 
 namespace {
 // Tabs on the left with their captions written across, 133 x 35 each.
-class TLeftTabBar : public QTabBar {
+class LeftTabBar : public QTabBar {
 public:
     using QTabBar::QTabBar;
 
@@ -195,11 +195,11 @@ protected:
     }
 };
 
-class TLeftTabWidget : public QTabWidget {
+class LeftTabWidget : public QTabWidget {
 public:
-    explicit TLeftTabWidget(QWidget *parent) : QTabWidget(parent)
+    explicit LeftTabWidget(QWidget *parent) : QTabWidget(parent)
     {
-        setTabBar(new TLeftTabBar(this));
+        setTabBar(new LeftTabBar(this));
         setTabPosition(QTabWidget::West);
     }
 };
@@ -207,7 +207,7 @@ public:
 
 // ---- Construction ----------------------------------------------------------------------
 
-TdlgOptions::TdlgOptions(QWidget *parent) : DialogBase(parent)
+OptionsDialog::OptionsDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgOptions"));
     setWindowTitle(QStringLiteral("Options"));
@@ -219,7 +219,7 @@ TdlgOptions::TdlgOptions(QWidget *parent) : DialogBase(parent)
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
-    pgcOptions = Named(new TLeftTabWidget(this), "pgcOptions");
+    pgcOptions = Named(new LeftTabWidget(this), "pgcOptions");
     for (int i = 0; i < PageCount; ++i) {
         tabs[i] = new QWidget(pgcOptions);
         tabs[i]->setObjectName(QLatin1String(Pages[i].name));
@@ -253,8 +253,8 @@ TdlgOptions::TdlgOptions(QWidget *parent) : DialogBase(parent)
     BuildDatabase();
     BuildHidden();
 
-    connect(btnOK, &QPushButton::clicked, this, &TdlgOptions::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TdlgOptions::btnCancelClick);
+    connect(btnOK, &QPushButton::clicked, this, &OptionsDialog::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &OptionsDialog::btnCancelClick);
     connect(btnHelp, &QPushButton::clicked, this, [this] {
         const int page = pgcOptions->currentIndex();
         Host().ShowHelpTopic(this, page >= 0 && page < PageCount ? Pages[page].help : Pages[pgHidden].help);
@@ -266,7 +266,7 @@ TdlgOptions::TdlgOptions(QWidget *parent) : DialogBase(parent)
     m_profilesReordered = false;
 }
 
-void TdlgOptions::BuildGeneral()
+void OptionsDialog::BuildGeneral()
 {
     QWidget *page = tabs[pgGeneral];
     auto *v = new QVBoxLayout(page);
@@ -374,7 +374,7 @@ void TdlgOptions::BuildGeneral()
     });
 }
 
-void TdlgOptions::BuildProfiles()
+void OptionsDialog::BuildProfiles()
 {
     QWidget *page = tabs[pgProfiles];
     auto *v = new QVBoxLayout(page);
@@ -476,7 +476,7 @@ void TdlgOptions::BuildProfiles()
     connect(btnProfileDown, &QPushButton::clicked, this, [move] { move(1); });
 }
 
-void TdlgOptions::BuildProducts()
+void OptionsDialog::BuildProducts()
 {
     QWidget *page = tabs[pgProducts];
     auto *v = new QVBoxLayout(page);
@@ -533,7 +533,7 @@ void TdlgOptions::BuildProducts()
     });
 }
 
-void TdlgOptions::BuildInbox()
+void OptionsDialog::BuildInbox()
 {
     QWidget *page = tabs[pgInbox];
     auto *v = new QVBoxLayout(page);
@@ -624,19 +624,19 @@ void TdlgOptions::BuildInbox()
                            page));
     v->addStretch();
 
-    connect(btnRetrievalFolder, &QPushButton::clicked, this, &TdlgOptions::btnRetrievalFolderClick);
+    connect(btnRetrievalFolder, &QPushButton::clicked, this, &OptionsDialog::btnRetrievalFolderClick);
     connect(btnAdvancedInbox, &QPushButton::clicked, this, [this] { RunAdvInboxSettings(this); });
     connect(btnPendingOptions, &QPushButton::clicked, this, [] { Host().ShowPendingOptions(); });
 }
 
 // The account of the mail software: the IMAP account its messages live in,
 // and the local Maildir of the default mail program.
-void TdlgOptions::BuildMailSoftwareAccount(QWidget *page, QVBoxLayout *v)
+void OptionsDialog::BuildMailSoftwareAccount(QWidget *page, QVBoxLayout *v)
 {
     grpMailAccount = Named(new QGroupBox(QStringLiteral("Mail Software Account"), page), "grpMailAccount");
     auto *g = new QGridLayout(grpMailAccount);
     g->setVerticalSpacing(2);
-    imapAccount = new TImapAccountBox(grpMailAccount);
+    imapAccount = new ImapAccountBox(grpMailAccount);
     edtMaildirPath = Named(new QLineEdit(grpMailAccount), "edtMaildirPath");
     btnMaildirPath = NamedButton(QStringLiteral("Select..."), "btnMaildirPath", grpMailAccount);
     g->addWidget(imapAccount, 0, 0, 1, 3);
@@ -646,13 +646,13 @@ void TdlgOptions::BuildMailSoftwareAccount(QWidget *page, QVBoxLayout *v)
     v->addWidget(grpMailAccount);
 
     // Live, as the retrieval method itself.
-    connect(imapAccount, &TImapAccountBox::Changed, this, [this] { Options().ImapServer = imapAccount->Account(); });
+    connect(imapAccount, &ImapAccountBox::Changed, this, [this] { Options().ImapServer = imapAccount->Account(); });
     connect(edtMaildirPath, &QLineEdit::textChanged, this,
             [](const QString &t) { Options().MaildirPath = Trim(t); });
     ConnectFolderChooser(btnMaildirPath, edtMaildirPath, QStringLiteral("Select Folder"));
 }
 
-void TdlgOptions::BuildProcessing()
+void OptionsDialog::BuildProcessing()
 {
     QWidget *page = tabs[pgProcessing];
     auto *v = new QVBoxLayout(page);
@@ -745,7 +745,7 @@ void TdlgOptions::BuildProcessing()
     connect(btnADAForwardProcessed, &QPushButton::clicked, this, [this, specify] { specify(edtADAForwardProcessed); });
 }
 
-void TdlgOptions::BuildReply()
+void OptionsDialog::BuildReply()
 {
     QWidget *page = tabs[pgReply];
     auto *v = new QVBoxLayout(page);
@@ -840,7 +840,7 @@ void TdlgOptions::BuildReply()
     connect(btnRespondingOptions, &QPushButton::clicked, this, [this] { RunRespondingOptions(this); });
 }
 
-void TdlgOptions::BuildSending()
+void OptionsDialog::BuildSending()
 {
     QWidget *page = tabs[pgSending];
     auto *v = new QVBoxLayout(page);
@@ -903,7 +903,7 @@ void TdlgOptions::BuildSending()
     v->addLayout(h);
     v->addStretch();
 
-    connect(btnSMTPSettings, &QPushButton::clicked, this, &TdlgOptions::btnSMTPSettingsClick);
+    connect(btnSMTPSettings, &QPushButton::clicked, this, &OptionsDialog::btnSMTPSettingsClick);
     connect(btninvalidentries, &QPushButton::clicked, this, [this] {
         QStringList items = Options().lbxExceptions;
         if (!EditListItems(QStringLiteral("Edit Invalid Address Text"),
@@ -918,7 +918,7 @@ void TdlgOptions::BuildSending()
     connect(btnAdvancedSending, &QPushButton::clicked, this, [this] { RunAdvSendingSettings(this); });
 }
 
-void TdlgOptions::BuildForward()
+void OptionsDialog::BuildForward()
 {
     QWidget *page = tabs[pgForward];
     auto *v = new QVBoxLayout(page);
@@ -1019,7 +1019,7 @@ void TdlgOptions::BuildForward()
     });
 }
 
-void TdlgOptions::BuildDatabase()
+void OptionsDialog::BuildDatabase()
 {
     QWidget *page = tabs[pgDatabase];
     auto *v = new QVBoxLayout(page);
@@ -1091,7 +1091,7 @@ void TdlgOptions::BuildDatabase()
     });
 }
 
-void TdlgOptions::BuildHidden()
+void OptionsDialog::BuildHidden()
 {
     QWidget *page = tabs[pgHidden];
     auto *g = new QGridLayout(page);
@@ -1134,7 +1134,7 @@ void TdlgOptions::BuildHidden()
 
 // ---- Live values ------------------------------------------------------------------------
 
-void TdlgOptions::ConnectLive()
+void OptionsDialog::ConnectLive()
 {
     LiveSettings &o = Options();
     const auto check = [this](QAbstractButton *box, bool LiveSettings::*field) {
@@ -1230,13 +1230,13 @@ void TdlgOptions::ConnectLive()
     for (QCheckBox *box : {chkGuessProducts, chkAutoRetrieve, chkRetrieveIgnoreTime, chkReplyOverdueColor,
                            chkIncludeToRecips, chkIncludeCcRecips, chkBayesianDetection, chkAutoSend,
                            chkSendIgnoreTime})
-        connect(box, &QCheckBox::toggled, this, &TdlgOptions::UpdateEnabled);
-    connect(rdbBlockedAttachSelected, &QRadioButton::toggled, this, &TdlgOptions::UpdateEnabled);
-    connect(edtStationeryFolder, &QLineEdit::textChanged, this, &TdlgOptions::UpdateEnabled);
+        connect(box, &QCheckBox::toggled, this, &OptionsDialog::UpdateEnabled);
+    connect(rdbBlockedAttachSelected, &QRadioButton::toggled, this, &OptionsDialog::UpdateEnabled);
+    connect(edtStationeryFolder, &QLineEdit::textChanged, this, &OptionsDialog::UpdateEnabled);
     Q_UNUSED(o)
 }
 
-void TdlgOptions::FillListWidget(QListWidget *list, const QStringList &items)
+void OptionsDialog::FillListWidget(QListWidget *list, const QStringList &items)
 {
     const QSignalBlocker blocker(list);
     const int row = list->currentRow();
@@ -1247,7 +1247,7 @@ void TdlgOptions::FillListWidget(QListWidget *list, const QStringList &items)
 }
 
 // Shows every live value of the settings in its control; nothing is written back.
-void TdlgOptions::ShowLiveValues()
+void OptionsDialog::ShowLiveValues()
 {
     const LiveSettings &o = Options();
     std::list<QSignalBlocker> blockers;
@@ -1316,7 +1316,7 @@ void TdlgOptions::ShowLiveValues()
     AfterActionChanged(false);
 }
 
-void TdlgOptions::UpdateEnabled()
+void OptionsDialog::UpdateEnabled()
 {
     const bool products = chkGuessProducts->isChecked();
     for (QWidget *w : {static_cast<QWidget *>(lblProducts), static_cast<QWidget *>(lbxProducts),
@@ -1354,7 +1354,7 @@ void TdlgOptions::UpdateEnabled()
 
 // ---- Refreshing -------------------------------------------------------------------------
 
-void TdlgOptions::RefreshControls()
+void OptionsDialog::RefreshControls()
 {
     LiveSettings &o = Options();
     Hourglass hourglass = ShowHourglass();
@@ -1417,7 +1417,7 @@ void TdlgOptions::RefreshControls()
     UpdateReplyHeaderPreview();
 }
 
-void TdlgOptions::ShowEmailSoftwareOptions()
+void OptionsDialog::ShowEmailSoftwareOptions()
 {
     LiveSettings &o = Options();
     if (o.RetrieveMethod != rmOutlook) {
@@ -1454,7 +1454,7 @@ void TdlgOptions::ShowEmailSoftwareOptions()
     edtRetrievalFolder->setText(text);
 }
 
-void TdlgOptions::UpdateSendMethodControls(bool selectCurrent)
+void OptionsDialog::UpdateSendMethodControls(bool selectCurrent)
 {
     LiveSettings &o = Options();
     if (selectCurrent) {
@@ -1472,7 +1472,7 @@ void TdlgOptions::UpdateSendMethodControls(bool selectCurrent)
     cmbMessageFormat->setEnabled(html);
 }
 
-void TdlgOptions::AfterActionChanged(bool replying)
+void OptionsDialog::AfterActionChanged(bool replying)
 {
     QComboBox *combo = replying ? cmbAfterReplyingAction : cmbAfterDeletionAction;
     // The setter may have replaced an Outlook-only action.
@@ -1496,7 +1496,7 @@ void TdlgOptions::AfterActionChanged(bool replying)
         w->setVisible(action == omaForward);
 }
 
-void TdlgOptions::SalutationChanged()
+void OptionsDialog::SalutationChanged()
 {
     QString text = cmbSalutation->currentText();
     const QString token = FieldNameToToken(QStringLiteral("SALUTATION"));
@@ -1514,14 +1514,14 @@ void TdlgOptions::SalutationChanged()
                                    Host().PersonalizeSalutation(stripped, false));
 }
 
-void TdlgOptions::UpdateReplyHeaderPreview()
+void OptionsDialog::UpdateReplyHeaderPreview()
 {
     memReplyHeaderPreview->setPlainText(Host().PersonalizeReplyHeader(JoinLinesCRLF(Options().ReplyHeaderText)));
 }
 
 // ---- Profiles and products ----------------------------------------------------------------
 
-void TdlgOptions::FillProfileList()
+void OptionsDialog::FillProfileList()
 {
     QStringList list;
     Host().GetProfileIndexList(list);
@@ -1534,7 +1534,7 @@ void TdlgOptions::FillProfileList()
     ShowProfileDetails();
 }
 
-void TdlgOptions::FillProductList()
+void OptionsDialog::FillProductList()
 {
     QStringList list;
     Host().GetProductList(list);
@@ -1542,7 +1542,7 @@ void TdlgOptions::FillProductList()
     FillListWidget(lbxProducts, list);
 }
 
-void TdlgOptions::ShowProfileDetails()
+void OptionsDialog::ShowProfileDetails()
 {
     if (!isVisible())
         return;
@@ -1557,7 +1557,7 @@ void TdlgOptions::ShowProfileDetails()
     memProfileSignature->setPlainText(signature);
 }
 
-int TdlgOptions::SelectedProfileIndex(bool withMessage)
+int OptionsDialog::SelectedProfileIndex(bool withMessage)
 {
     QListWidgetItem *item = lbxProfiles->currentItem();
     if (!item) {
@@ -1568,13 +1568,13 @@ int TdlgOptions::SelectedProfileIndex(bool withMessage)
     return StrToIntDef(item->text(), -1);
 }
 
-int TdlgOptions::SelectedProductIndex()
+int OptionsDialog::SelectedProductIndex()
 {
     QListWidgetItem *item = lbxProducts->currentItem();
     return item ? StrToIntDef(item->text(), -1) : -1;
 }
 
-void TdlgOptions::SaveProfileOrder()
+void OptionsDialog::SaveProfileOrder()
 {
     for (int i = 0; i < lbxProfiles->count(); ++i)
         Host().SetProfilePriority(StrToIntDef(lbxProfiles->item(i)->text(), -1), i + 1);
@@ -1583,7 +1583,7 @@ void TdlgOptions::SaveProfileOrder()
 
 // ---- Pages ---------------------------------------------------------------------------------
 
-void TdlgOptions::ShowOnlyPage(bool all, int page)
+void OptionsDialog::ShowOnlyPage(bool all, int page)
 {
     for (int i = 0; i < PageCount; ++i)
         pgcOptions->setTabVisible(i, i == pgHidden ? false : (i == page ? !all : all));
@@ -1593,21 +1593,21 @@ void TdlgOptions::ShowOnlyPage(bool all, int page)
                 pgcOptions->setCurrentIndex(i);
 }
 
-void TdlgOptions::Panel1MouseUp(Qt::KeyboardModifiers modifiers)
+void OptionsDialog::Panel1MouseUp(Qt::KeyboardModifiers modifiers)
 {
     if ((modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier)) ==
         (Qt::ControlModifier | Qt::AltModifier))
         pgcOptions->setTabVisible(pgHidden, true);
 }
 
-bool TdlgOptions::eventFilter(QObject *watched, QEvent *event)
+bool OptionsDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Panel1 && event->type() == QEvent::MouseButtonRelease)
         Panel1MouseUp(static_cast<QMouseEvent *>(event)->modifiers());
     return DialogBase::eventFilter(watched, event);
 }
 
-void TdlgOptions::showEvent(QShowEvent *event)
+void OptionsDialog::showEvent(QShowEvent *event)
 {
     Options().OptionsDialogVisible = true;
     DialogBase::showEvent(event);
@@ -1616,7 +1616,7 @@ void TdlgOptions::showEvent(QShowEvent *event)
     m_retrieveMethodAtShow = cmbRetrievalMethod->currentIndex();
 }
 
-void TdlgOptions::hideEvent(QHideEvent *event)
+void OptionsDialog::hideEvent(QHideEvent *event)
 {
     Options().OptionsDialogVisible = false;
     DialogBase::hideEvent(event);
@@ -1624,7 +1624,7 @@ void TdlgOptions::hideEvent(QHideEvent *event)
 
 // ---- Buttons -----------------------------------------------------------------------------
 
-void TdlgOptions::btnRetrievalFolderClick()
+void OptionsDialog::btnRetrievalFolderClick()
 {
     LiveSettings &o = Options();
     if (o.RetrieveMethod == rmMAPI) {
@@ -1641,7 +1641,7 @@ void TdlgOptions::btnRetrievalFolderClick()
     }
 }
 
-void TdlgOptions::btnSMTPSettingsClick()
+void OptionsDialog::btnSMTPSettingsClick()
 {
     switch (Options().SendMethod) {
     case smOutlook: GetOLESettings(); break;
@@ -1651,17 +1651,17 @@ void TdlgOptions::btnSMTPSettingsClick()
     UpdateSendMethodControls(false);
 }
 
-bool TdlgOptions::GetSMTPSettings() { return RunSMTPSettings(this); }
-bool TdlgOptions::GetOLESettings() { return RunOutlookSettings(this); }
-bool TdlgOptions::GetSMTPServerSettings() { return RunSMTPServerSettings(this); }
+bool OptionsDialog::GetSMTPSettings() { return RunSMTPSettings(this); }
+bool OptionsDialog::GetOLESettings() { return RunOutlookSettings(this); }
+bool OptionsDialog::GetSMTPServerSettings() { return RunSMTPServerSettings(this); }
 
-void TdlgOptions::EditPOPSettings(PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval)
+void OptionsDialog::EditPOPSettings(PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval)
 {
     ::EditPOPSettings(this, account, retrievalAccount, offerSameAsRetrieval);
     ShowEmailSoftwareOptions();
 }
 
-bool TdlgOptions::Refuse(const QString &text, MsgKind kind, int page)
+bool OptionsDialog::Refuse(const QString &text, MsgKind kind, int page)
 {
     Services().prompter->Message(text, kind, mbOK);
     if (page >= 0)
@@ -1669,7 +1669,7 @@ bool TdlgOptions::Refuse(const QString &text, MsgKind kind, int page)
     return false;
 }
 
-void TdlgOptions::btnOKClick()
+void OptionsDialog::btnOKClick()
 {
     LiveSettings &o = Options();
     LogOK(QStringLiteral("Commence"));
@@ -1803,13 +1803,13 @@ void TdlgOptions::btnOKClick()
     LogOK(QStringLiteral("End"));
 }
 
-void TdlgOptions::btnCancelClick()
+void OptionsDialog::btnCancelClick()
 {
     if (pgcOptions->currentIndex() == pgProfiles)
         Host().LoadEntries();
 }
 
-bool TdlgOptions::FormCloseQuery(int result)
+bool OptionsDialog::FormCloseQuery(int result)
 {
     Q_UNUSED(result)
     return true;
@@ -1817,17 +1817,17 @@ bool TdlgOptions::FormCloseQuery(int result)
 
 // ---- Entry routines -----------------------------------------------------------------------
 
-TdlgOptions *OptionsDialog(QWidget *parent)
+OptionsDialog *GetOptionsDialog(QWidget *parent)
 {
-    static QPointer<TdlgOptions> dialog;
+    static QPointer<OptionsDialog> dialog;
     if (!dialog)
-        dialog = new TdlgOptions(parent);
+        dialog = new OptionsDialog(parent);
     return dialog;
 }
 
 bool ShowOptionsDialog(int page, QWidget *parent)
 {
-    TdlgOptions *dlg = OptionsDialog(parent);
+    OptionsDialog *dlg = GetOptionsDialog(parent);
     Hourglass hourglass = ShowHourglass();
     const auto restore = qScopeGuard([dlg] {
         if (dlg)
@@ -1840,5 +1840,5 @@ bool ShowOptionsDialog(int page, QWidget *parent)
     return dlg->exec() == mrOK;
 }
 
-bool ShowOptionsProfilesPage(QWidget *parent) { return ShowOptionsDialog(TdlgOptions::pgProfiles, parent); }
-bool ShowOptionsProductsPage(QWidget *parent) { return ShowOptionsDialog(TdlgOptions::pgProducts, parent); }
+bool ShowOptionsProfilesPage(QWidget *parent) { return ShowOptionsDialog(OptionsDialog::pgProfiles, parent); }
+bool ShowOptionsProductsPage(QWidget *parent) { return ShowOptionsDialog(OptionsDialog::pgProducts, parent); }

@@ -21,7 +21,7 @@ class QMenu;
 class QPlainTextEdit;
 class QRadioButton;
 class QStackedWidget;
-class TImapAccountBox;
+class ImapAccountBox;
 class SpinEdit;
 class GlyphButton;
 
@@ -62,12 +62,12 @@ public:
     virtual void ShowHelpTopic(QWidget *owner, const QString &topic) = 0;
 };
 
-class TdlgSetupWizard : public DialogBase {
+class SetupWizardDialog : public DialogBase {
     Q_OBJECT
 public:
     enum { mrImportFile = 10001, mrImportFolder = 10002 };
 
-    explicit TdlgSetupWizard(QWidget *parent = nullptr);
+    explicit SetupWizardDialog(QWidget *parent = nullptr);
 
     void SetFirstRun(bool firstRun);
     bool FirstRun() const { return m_firstRun; }
@@ -100,7 +100,7 @@ public:
     QLineEdit *edtEmail, *edtFullName, *edtCompany, *edtWebSite;
     // E-mail software, with the account it stands for here
     QRadioButton *rdbOutlook, *rdbOtherSoftware, *rdbNoSoftware;
-    TImapAccountBox *imapAccount;
+    ImapAccountBox *imapAccount;
     QLineEdit *edtMaildirPath;
     GlyphButton *btnMaildirPath;
     // Retrieval

@@ -6,10 +6,10 @@
 #include "htmledit/ui/ProfOleControl.h"
 #include <functional>
 
-class TfraHelp : public TProfOleControl {
+class HelpPage : public TProfOleControl {
     Q_OBJECT
 public:
-    explicit TfraHelp(QWidget *parent = nullptr);
+    explicit HelpPage(QWidget *parent = nullptr);
 
     // Loads "Welcome.html" of the help folder.
     void ShowWelcomePage();
