@@ -7,7 +7,7 @@
 // Prints "stored=<n> seconds=<s>"; returns 0 when no message box was shown,
 // 1 when one was or the database did not open, 2 for wrong arguments.
 #include "BenchSupport.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "mail/RetrievalShell.h"
 #include "platform/AppServices.h"
 #include "platform/FormatSettings.h"
@@ -65,7 +65,7 @@ inline int RunRetrievalBench(int argc, char **argv,
     RetrievalBenchHost host(folder);
     DataModuleHost::setInstance(&host);
 
-    TdmQV dm;
+    DataModule dm;
     dm.OpenDatabase(folder, false);
     if (!dm.DatabaseOpen()) {
         std::fprintf(stderr, "cannot open a database in %s\n", qPrintable(folder));

@@ -16,7 +16,7 @@
 //   bench_database [repetitions]
 #include "BenchSupport.h"
 #include "BenchText.h"
-#include "data/uCreateTables.h"
+#include "data/DatabaseTables.h"
 #include "platform/Database.h"
 #include "platform/SqlStatement.h"
 #include "platform/Table.h"

@@ -12,10 +12,10 @@
 //   bench_messages [repetitions] [messages]
 #include "BenchSupport.h"
 #include "BenchText.h"
-#include "data/QVdata.h"
-#include "data/QVdataServices.h"
-#include "data/uCreateTables.h"
-#include "data/uMessageGlobals.h"
+#include "data/DataModule.h"
+#include "data/DataModuleServices.h"
+#include "data/DatabaseTables.h"
+#include "data/MessageRecords.h"
 #include "platform/Database.h"
 
 #include <QCoreApplication>
@@ -155,7 +155,7 @@ double Ours(const QString &folder, const Input &in)
     DataModuleHost::setInstance(&host);
     double seconds = 0;
     {
-        TdmQV dm;
+        DataModule dm;
         InstallRecordServices(dm);
         dm.OpenDatabase(folder, false);
         if (!dm.DatabaseOpen())

@@ -6,7 +6,7 @@
 //
 //   bench_suggest [--benchmark_filter=...]
 #include "BenchText.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "fields/Bayes.h"
 #include "fields/uBayesGlobals.h"
 #include "settings/LiveSettings.h"
@@ -36,7 +36,7 @@ QStringList Topic(int response)
 
 struct Fixture {
     QTemporaryDir dir;
-    std::unique_ptr<TdmQV> dm;
+    std::unique_ptr<DataModule> dm;
     QString subject;
     QString body;
 
@@ -45,7 +45,7 @@ struct Fixture {
         benchtext::Generator text(20240305);
         const QString folder = dir.path() + QStringLiteral("/db/");
         QDir().mkpath(folder);
-        dm = std::make_unique<TdmQV>();
+        dm = std::make_unique<DataModule>();
         dm->OpenDatabase(folder, false);
         if (!dm->DatabaseOpen())
             qFatal("cannot create the benchmark database");
@@ -68,7 +68,7 @@ struct Fixture {
         FreeAllBayesDBs();
         // Measured as after a start of the program on this database.
         dm.reset();
-        dm = std::make_unique<TdmQV>();
+        dm = std::make_unique<DataModule>();
         dm->OpenDatabase(folder, false);
         dm->DefaultResponseName = QStringLiteral("Response 000");
         subject = text.Text(40, Topic(42));

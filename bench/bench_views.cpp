@@ -10,7 +10,7 @@
 #include "BenchProgram.h"
 #include "BenchSupport.h"
 #include "BenchText.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DateTime.h"

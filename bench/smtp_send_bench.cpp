@@ -10,8 +10,8 @@
 // comparison), then times the sending run. Prints "sent=<n> seconds=<s>".
 #include "BenchSupport.h"
 #include "BenchText.h"
-#include "data/QVdata.h"
-#include "data/uMessageGlobals.h"
+#include "data/DataModule.h"
+#include "data/MessageRecords.h"
 #include "mail/uMailSend.h"
 #include "platform/AppServices.h"
 #include "platform/FormatSettings.h"
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
         MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false, port);
 
     DatabasePath = dbFolder;
-    TdmQV dm;
+    DataModule dm;
     dm.OpenDatabase(dbFolder, false);
     if (!dm.DatabaseOpen()) {
         std::fprintf(stderr, "the database could not be opened\n");

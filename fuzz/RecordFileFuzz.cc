@@ -6,7 +6,7 @@
 // must name no file outside its folder (in/): not as an attachment, not as
 // an image of its HTML body; "../outside/secret.txt" and the link
 // "in/link.txt" to it are there to be named.
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "exchange/MessageFile.h"
 #include "exchange/RecordFiles.h"
 #include "FuzzPrompter.h"
@@ -77,12 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)app;
     static FuzzPrompter prompter;
     static QTemporaryDir dir;
-    static TdmQV *dm = [] {
+    static DataModule *dm = [] {
         Prompter::setInstance(&prompter);
         const QString db = dir.path() + QStringLiteral("/db/");
         QDir().mkpath(db);
         QDir().mkpath(dir.path() + QStringLiteral("/in/sub"));
-        auto *m = new TdmQV();
+        auto *m = new DataModule();
         m->OpenDatabase(db, false);
         InstallRecordRoutines();
         QFile body(dir.path() + QStringLiteral("/in/body.html"));

@@ -1,5 +1,5 @@
 #include "exchange/FolderImport.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "exchange/RecordFiles.h"
 #include "exchange/uImportExportGlobals.h"
 #include "platform/Errors.h"

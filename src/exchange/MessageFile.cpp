@@ -1,6 +1,6 @@
 #include "exchange/MessageFile.h"
 
-#include "data/uAttachmentGlobals.h"
+#include "data/AttachmentSets.h"
 #include "exchange/CompoundFile.h"
 #include "mail/RetrievalRun.h"
 #include "platform/Clock.h"

@@ -1,8 +1,8 @@
 #include "exchange/RecordFiles.h"
 
 #include "data/FieldNames.h"
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"

@@ -1,8 +1,8 @@
 #include "fields/Bayes.h"
 
 #include "data/FieldNames.h"
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
 #include "platform/Database.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
@@ -361,7 +361,7 @@ void TBayesDB::Train(const TBayesDocument &Doc)
     const int ordinal = ResponseOrdinal(ResponseIndex);
     qint64 added = 0;
     {
-        TLocalTransaction transaction(db);
+        LocalTransaction transaction(db);
         SqlStatement update(db,
                             QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
                                 .arg(table, Quoted(BN::Count), Quoted(BN::Index)),
@@ -408,7 +408,7 @@ void TBayesDB::Prune()
     const QString table = Quoted(*bayes);
     qint64 total = 0;
     {
-        TLocalTransaction transaction(db);
+        LocalTransaction transaction(db);
         struct Row {
             qint64 key;
             QString word;

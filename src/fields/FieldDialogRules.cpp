@@ -1,6 +1,6 @@
 #include "fields/FieldDialogRules.h"
 
-#include "data/uCreateTables.h"
+#include "data/DatabaseTables.h"
 #include "fields/uCustomFields.h"
 #include "fields/uFields.h"
 #include "fields/uPersonalize.h"

@@ -1,8 +1,8 @@
 #include "fields/FieldPicker.h"
 
 #include "data/FieldNames.h"
-#include "data/QVdata.h"
-#include "data/uCreateTables.h"
+#include "data/DataModule.h"
+#include "data/DatabaseTables.h"
 #include "fields/uAdvancedFields.h"
 #include "fields/uCustomFields.h"
 #include "platform/Database.h"

@@ -1,6 +1,6 @@
 #include "fields/TableQuickTextSource.h"
 #include "data/FieldNames.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "fields/StoredItemNames.h"
 #include "fields/uQuickTextGlobals.h"
 #include "platform/Table.h"

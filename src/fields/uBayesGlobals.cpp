@@ -1,7 +1,7 @@
 #include "fields/uBayesGlobals.h"
 
 #include "data/FieldNames.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "fields/uResponseGlobals.h"
 #include "platform/Errors.h"
 #include "platform/Database.h"
@@ -268,7 +268,7 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
     Log(kUpdateResponseList, JoinLinesCRLF(List));
 }
 
-void InitBayesGlobals(TdmQV &dm)
+void InitBayesGlobals(DataModule &dm)
 {
     Q_UNUSED(dm)
     LoadDefaultStopWords();

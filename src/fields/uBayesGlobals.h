@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <functional>
 
-class TdmQV;
+class DataModule;
 
 // The separator between the suggested responses and the full list.
 extern const QString ResponseListSeparator;   // "-----"
@@ -44,4 +44,4 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
                         const TBayesScoreProgress &Progress = TBayesScoreProgress());
 
 // Loads the stop words.
-void InitBayesGlobals(TdmQV &dm);
+void InitBayesGlobals(DataModule &dm);

@@ -1,8 +1,8 @@
 #include "fields/uCustomFields.h"
 
 #include "data/FieldNames.h"
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
-class TdmQV;
+class DataModule;
 
 enum TCustomFieldType : int {
     cftContact = 0,

@@ -1,9 +1,9 @@
 #include "fields/uQuickTextGlobals.h"
 
 #include "data/FieldNames.h"
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
-#include "data/uCreateTables.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
+#include "data/DatabaseTables.h"
 #include "fields/StoredItemNames.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -768,7 +768,7 @@ bool DeleteQuickTexts(const QString &IndexList)
     const QVector<qint64> indexes = ParseIndexList(IndexList);
     Table &t = OpenQuickTextTable();
     Hourglass hourglass = ShowHourglass();
-    TLocalTransaction transaction(dmQV->DBVdr());
+    LocalTransaction transaction(dmQV->DBVdr());
     for (int start = 0; start < indexes.size(); start += IndexBatchSize) {
         QStringList numbers;
         for (int i = start; i < qMin(int(indexes.size()), start + IndexBatchSize); ++i)

@@ -1,8 +1,8 @@
 #include "mail/MailSoftware.h"
 
 #include "data/FieldNames.h"
-#include "data/QVdata.h"
-#include "data/uAttachmentGlobals.h"
+#include "data/DataModule.h"
+#include "data/AttachmentSets.h"
 #include "mail/MailStore.h"
 #include "mail/uMailSend.h"
 #include "platform/AppServices.h"

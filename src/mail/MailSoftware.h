@@ -10,7 +10,7 @@
 // The composition installs the retrieval passes (TMailSoftwareSources); the
 // sending module connects the sending road when it is created.
 
-#include "data/uMessageGlobals.h"
+#include "data/MessageRecords.h"
 #include "mail/RetrievalRun.h"
 
 #include <QString>

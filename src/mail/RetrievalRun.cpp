@@ -1,9 +1,9 @@
 #include "mail/RetrievalRun.h"
 
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
-#include "data/uAttachmentGlobals.h"
-#include "data/uMessageGlobals.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
+#include "data/AttachmentSets.h"
+#include "data/MessageRecords.h"
 #include "mail/uRules.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -137,7 +137,7 @@ public:
         if (gone.isEmpty())
             return;
         Database &db = dmQV->DBVdr();
-        TLocalTransaction transaction(db);
+        LocalTransaction transaction(db);
         const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ?")
                                 .arg(Database::QuoteName(kJournalTable), Database::QuoteName(kJournalAccount),
                                      Database::QuoteName(kJournalUid));
@@ -666,7 +666,7 @@ void TRetrievalRun::POPRetrieve()
         QList<int> stored;
         int current = 0;
         try {
-            TLocalTransaction transaction(dmQV->DBVdr());
+            LocalTransaction transaction(dmQV->DBVdr());
             for (int i = 0; i < group.size(); ++i) {
                 current = i;
                 try {

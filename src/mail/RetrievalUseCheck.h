@@ -3,7 +3,7 @@
 // server in nested event loops, where a command could otherwise close or
 // replace the database underneath it.
 
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 
 class RetrievalUseCheck : public DatabaseUseCheck {
 public:

@@ -1,12 +1,12 @@
 #include "mail/uMailSend.h"
-#include "data/uAttachmentGlobals.h"
+#include "data/AttachmentSets.h"
 #include "mail/KEmailServerRoutines.h"
 #include "mail/MailSoftware.h"
 #include "mail/MapiControl.h"
 #include "maildelivery/uEmailServer.h"
-#include "data/KDBUtils.h"
-#include "data/uCreateTables.h"
-#include "data/uMessageGlobals.h"
+#include "data/TableHelpers.h"
+#include "data/DatabaseTables.h"
+#include "data/MessageRecords.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -987,7 +987,7 @@ void TOutboxSendState::FileSent(Table &Outbox)
     bool filed = present.isEmpty();
     if (!filed) {
         try {
-            TLocalTransaction transaction(*db);
+            LocalTransaction transaction(*db);
             if (transaction.Own()) {
                 const qint64 lastHistory = db->LastAutoIncValue(TableNames::History);
                 bool whole = true;
@@ -1058,7 +1058,7 @@ bool TOutboxSendState::MoveToHistory(Table &Outbox)
     const TDateTime date = Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime();
     bool moved = false;
     try {
-        TLocalTransaction transaction(*db);
+        LocalTransaction transaction(*db);
         const qint64 lastHistory = db->LastAutoIncValue(TableNames::History);
         m_file(Outbox);
         TDateTime stored = 0;

@@ -30,14 +30,14 @@ const QStringList &PendingDelays()
     return delays;
 }
 
-void SetPendingMessageRecord(TDateTime DueDate, int Flag, const QString &Comment, TPendingMessageRecord &Record)
+void SetPendingMessageRecord(TDateTime DueDate, int Flag, const QString &Comment, PendingMessageRecord &Record)
 {
     Record.DueDate = DueDate;
     Record.Flag = Flag;
     Record.Comments = Comment;
 }
 
-void ClearPendingMessageRecord(TPendingMessageRecord &Record) { SetPendingMessageRecord(0, -1, QString(), Record); }
+void ClearPendingMessageRecord(PendingMessageRecord &Record) { SetPendingMessageRecord(0, -1, QString(), Record); }
 
 double PendingDelayToDays(const QString &Text)
 {

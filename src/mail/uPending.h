@@ -2,7 +2,7 @@
 // Pending messages: the texts of delays ("2 hours", "1 week"), the delays
 // offered, and the click cycle of the follow-up flag.
 
-#include "data/QVdataServices.h"
+#include "data/DataModuleServices.h"
 #include "platform/DateTime.h"
 
 #include <QString>
@@ -22,9 +22,9 @@ struct TPendingDelayItem {
 // The seven items, shortest delay first.
 const QList<TPendingDelayItem> &PendingDelayItems();
 
-void SetPendingMessageRecord(TDateTime DueDate, int Flag, const QString &Comment, TPendingMessageRecord &Record);
+void SetPendingMessageRecord(TDateTime DueDate, int Flag, const QString &Comment, PendingMessageRecord &Record);
 // Due date 0, flag -1, no comment.
-void ClearPendingMessageRecord(TPendingMessageRecord &Record);
+void ClearPendingMessageRecord(PendingMessageRecord &Record);
 
 // Days of a delay text: the number before the first blank times the first
 // unit word found (MINUTE, HOUR, DAY, WEEK, MONTH, YEAR, in that order, any

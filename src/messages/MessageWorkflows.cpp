@@ -1,8 +1,8 @@
 #include "messages/MessageWorkflows.h"
 #include "data/FieldNames.h"
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
-#include "data/uAttachmentGlobals.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
+#include "data/AttachmentSets.h"
 #include "fields/uPersonalize.h"
 #include "mail/MailSoftware.h"
 #include "platform/Clock.h"
@@ -65,7 +65,7 @@ QStringList ForwardAddresses(const QString &Text)
 bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID)
 {
     const Routine routine("MoveMessageToHistory");
-    TdmQV *dm = dmQV;
+    DataModule *dm = dmQV;
     const bool fromInbox = dm && &Table == dm->tblInbox;
     const bool fromOutbox = dm && &Table == dm->tblOutbox;
     bool result = true;
@@ -134,7 +134,7 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
 bool MarkOutboxMessageAsSent(Table *Table)
 {
     try {
-        TdmQV &dm = MessageDataModule();
+        DataModule &dm = MessageDataModule();
         if (!IsTable(Table, dm.tblOutbox))
             return true;
         // The message has gone out: whether it could be filed is not the
@@ -153,7 +153,7 @@ bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QStri
     if (!Table)
         return true;
     try {
-        TdmQV &dm = MessageDataModule();
+        DataModule &dm = MessageDataModule();
         if (IsTable(Table, dm.tblHistory)) {
             Table->Edit();
             F(*Table, FieldNames::History::HistoryCode).SetAsInteger(hcReplied);
@@ -180,7 +180,7 @@ bool MarkMessageAsForwarded(Table *Table, const QString &Folder)
     if (!Table)
         return true;
     try {
-        TdmQV &dm = MessageDataModule();
+        DataModule &dm = MessageDataModule();
         if (IsTable(Table, dm.tblHistory)) {
             if (F(*Table, FieldNames::History::HistoryCode).AsInteger() != hcReplied) {
                 Table->Edit();
@@ -208,7 +208,7 @@ bool MarkMessageAsForwarded(Table *Table, const QString &Folder)
 bool MarkMessageAsArchived(Table *Table, const QString &Folder)
 {
     try {
-        TdmQV &dm = MessageDataModule();
+        DataModule &dm = MessageDataModule();
         if (!IsTable(Table, dm.tblInbox))
             return true;
         const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
@@ -226,7 +226,7 @@ bool MarkMessageAsArchived(Table *Table, const QString &Folder)
 bool DeleteMessage(Table *Table)
 {
     try {
-        TdmQV &dm = MessageDataModule();
+        DataModule &dm = MessageDataModule();
         if (!Table)
             return false;
         if (IsTable(Table, dm.tblInbox)) {
@@ -247,11 +247,11 @@ bool DeleteMessage(Table *Table)
 // ---------------------------------------------------------------------------
 // Pending
 
-bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending)
+bool SetMessagePending(const PendingMessageRecord &Settings, bool Pending)
 {
     Table *t = nullptr;
     try {
-        TdmQV &dm = MessageDataModule();
+        DataModule &dm = MessageDataModule();
         t = dm.tblInbox;
         LiveSettings &options = Options();
         const bool move = !options.PendingMessageFolder.isEmpty() && Pending != dm.IsInboxMessagePending()

@@ -6,7 +6,7 @@
 // above the data module's records, the mail roads, the field engine and the
 // contact and profile records, and call them directly.
 
-#include "data/uMessageGlobals.h"
+#include "data/MessageRecords.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,7 +39,7 @@ bool DeleteMessage(Table *Table);
 
 // Sets the pending state of the current Inbox message; a message read from
 // the mail account moves to the pending folder and back.
-bool SetMessagePending(const TPendingMessageRecord &Settings, bool Pending);
+bool SetMessagePending(const PendingMessageRecord &Settings, bool Pending);
 
 // ---- The original in the mail software ------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "records/RecordServices.h"
 
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "fields/FieldSources.h"
 #include "records/RecordDialogs.h"
 #include "records/uContactGlobals.h"
@@ -16,7 +16,7 @@ namespace {
 // program's one are left to the defaults.
 class RecordsHost : public RecordServicesHost {
 public:
-    bool UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForType, int Replied, bool Add, int Deleted, int Archived,
+    bool UpdateStatisticsRecord(DataModule &dm, int Type, int IDForType, int Replied, bool Add, int Deleted, int Archived,
                                 int Forwarded, TDateTime Day) override
     {
         if (&dm != dmQV)
@@ -24,7 +24,7 @@ public:
                                                               Forwarded, Day);
         return ::UpdateStatisticsRecord(Type, IDForType, Replied, Forwarded, Archived, Deleted, Day, Add);
     }
-    bool LocateContactByIndex(TdmQV &dm, int Index, bool RetryUnfiltered) override
+    bool LocateContactByIndex(DataModule &dm, int Index, bool RetryUnfiltered) override
     {
         if (&dm != dmQV)
             return RecordServicesHost::LocateContactByIndex(dm, Index, RetryUnfiltered);

@@ -6,8 +6,8 @@
 
 namespace records {
 
-TNameIndexCache::TNameIndexCache(Table *TdmQV::*TableOf, bool (TdmQV::*LocateByIndex)(qint64),
-                                 bool (TdmQV::*LocateByName)(const QString &))
+TNameIndexCache::TNameIndexCache(Table *DataModule::*TableOf, bool (DataModule::*LocateByIndex)(qint64),
+                                 bool (DataModule::*LocateByName)(const QString &))
     : m_table(TableOf), m_byIndex(LocateByIndex), m_byName(LocateByName)
 {
 }
@@ -26,7 +26,7 @@ QString TNameIndexCache::Name(int Index)
         return m_name;
     QString name;
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         Table *t = dm.*m_table;
         if (t && t->Active() && (dm.*m_byIndex)(Index))
             name = t->FieldByName(FieldNames::Name).AsString();
@@ -46,7 +46,7 @@ int TNameIndexCache::Index(const QString &Name)
         return m_index;
     int index = -1;
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         Table *t = dm.*m_table;
         if (t && t->Active() && (dm.*m_byName)(Name))
             index = t->FieldByName(FieldNames::Index).AsInteger();

@@ -2,9 +2,9 @@
 // Small helpers shared by the contact, profile, product and statistics
 // routines: the data module, error texts and the debug log.
 
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
-#include "data/uCreateTables.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
+#include "data/DatabaseTables.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 
@@ -16,7 +16,7 @@
 namespace records {
 
 // The program's data module; raises when there is none.
-inline TdmQV &DM()
+inline DataModule &DM()
 {
     if (!dmQV)
         throw EDatabaseError(QStringLiteral("The database is not available"), DbErrorNotOpen);
@@ -31,8 +31,8 @@ inline const QString CRLF2 = QStringLiteral("\r\n\r\n");
 // Reset it whenever a record of the table is saved or deleted.
 class TNameIndexCache {
 public:
-    TNameIndexCache(Table *TdmQV::*TableOf, bool (TdmQV::*LocateByIndex)(qint64),
-                    bool (TdmQV::*LocateByName)(const QString &));
+    TNameIndexCache(Table *DataModule::*TableOf, bool (DataModule::*LocateByIndex)(qint64),
+                    bool (DataModule::*LocateByName)(const QString &));
     void Reset();
     // The record's name; empty for Index <= 0, an unknown Index, a closed
     // table or any failure. Moves the table's cursor when it reads.
@@ -42,9 +42,9 @@ public:
     int Index(const QString &Name);
 
 private:
-    Table *TdmQV::*m_table;
-    bool (TdmQV::*m_byIndex)(qint64);
-    bool (TdmQV::*m_byName)(const QString &);
+    Table *DataModule::*m_table;
+    bool (DataModule::*m_byIndex)(qint64);
+    bool (DataModule::*m_byName)(const QString &);
     int m_index = -1;
     QString m_name;
 };

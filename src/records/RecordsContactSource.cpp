@@ -1,6 +1,6 @@
 #include "records/RecordsContactSource.h"
 #include "data/FieldNames.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/Table.h"

@@ -1,6 +1,6 @@
 #include "records/StatisticsWindow.h"
 #include "data/FieldNames.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "platform/Database.h"
 #include "platform/SqlStatement.h"
 #include "records/RecordsCommon.h"
@@ -80,7 +80,7 @@ TStatisticsQuery BuildGroupActivityQuery(int Key, int Scale)
 QVector<TGroupActivityRow> GroupActivityRows(int Key, int Scale)
 {
     QVector<TGroupActivityRow> rows;
-    TdmQV &dm = DM();
+    DataModule &dm = DM();
     const TStatisticsQuery q = BuildGroupActivityQuery(Key, Scale);
     if (!dm.PerformSQLOpen(q.SQL, false, q.Params))
         return rows;

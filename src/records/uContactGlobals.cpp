@@ -2,7 +2,7 @@
 #include "platform/Errors.h"
 #include "data/FieldNames.h"
 
-#include "data/KDBUtils.h"
+#include "data/TableHelpers.h"
 #include "fields/uCustomFields.h"
 #include "mail/EmailAddressCheck.h"   // GetEmailErrorCode
 #include "platform/Clock.h"
@@ -424,7 +424,7 @@ void RecordCurrentMessageFromContact(bool AddMissing)
     SmtpAddress sender;
     TDateTime date = 0;
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         dm.GetInboxSender(sender);
         date = dm.tblInbox->FieldByName(FieldNames::Inbox::Date).AsDateTime();
     } catch (const std::exception &e) {

@@ -2,7 +2,7 @@
 #include "platform/Errors.h"
 #include "data/FieldNames.h"
 
-#include "data/KDBUtils.h"
+#include "data/TableHelpers.h"
 #include "fields/uCustomFields.h"
 #include "fields/uPersonalize.h"
 #include "platform/Prompter.h"
@@ -21,7 +21,7 @@ namespace {
 
 const QString ExampleProductName = QStringLiteral("Widget");
 
-TNameIndexCache g_cache(&TdmQV::tblProducts, &TdmQV::LocateProductByIndex, &TdmQV::LocateProductByName);
+TNameIndexCache g_cache(&DataModule::tblProducts, &DataModule::LocateProductByIndex, &DataModule::LocateProductByName);
 
 // The Products table in Index order.
 Table &Products()
@@ -50,7 +50,7 @@ template <class Fn> QStringList CollectProductValues(const QStringList &Products
 {
     QStringList values;
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         for (const QString &item : Products) {
             const int index = StrToIntDef(Trim(item), -1);
             if (index <= 0 || !dm.LocateProductByIndex(index))
@@ -87,7 +87,7 @@ int SaveProduct(bool New, int Index, const QString &Name, bool Interactive, cons
 {
     Table *t = nullptr;
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         t = dm.tblProducts;
         if (New) {
             t->Append();
@@ -124,7 +124,7 @@ int SaveProduct(bool New, int Index, const QString &Name, bool Interactive, cons
 bool DeleteProduct(int Index, bool Interactive)
 {
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         if (!dm.LocateProductByIndex(Index))
             throw EError(QStringLiteral("Unable to locate product"));
         dm.tblProducts->Delete();
@@ -304,7 +304,7 @@ void ImportProductNames(const QStringList &Names)
     if (Names.isEmpty())
         return;
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         Table &t = Products();
         if (dm.DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + TableNames::Products, {}, 0).toInt() == 1) {
             if (t.Filtered())

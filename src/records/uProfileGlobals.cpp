@@ -2,7 +2,7 @@
 #include "platform/Errors.h"
 #include "data/FieldNames.h"
 
-#include "data/KDBUtils.h"
+#include "data/TableHelpers.h"
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
@@ -20,7 +20,7 @@ namespace {
 const QString ByPriority = QStringLiteral("ByPriority");
 
 // The last look-up: Index and name.
-TNameIndexCache g_cache(&TdmQV::tblProfiles, &TdmQV::LocateProfileByIndex, &TdmQV::LocateProfileByName);
+TNameIndexCache g_cache(&DataModule::tblProfiles, &DataModule::LocateProfileByIndex, &DataModule::LocateProfileByName);
 
 // The Profiles table in priority order.
 Table &Profiles()
@@ -49,7 +49,7 @@ int SaveProfile(bool New, int Index, const QString &Name, bool Interactive, bool
 {
     Table *t = nullptr;
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         t = &Profiles();
         int count = 0;
         if (New) {
@@ -100,7 +100,7 @@ int SaveProfile(bool New, int Index, const QString &Name, bool Interactive, bool
 bool DeleteProfile(int Index, bool Interactive)
 {
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         if (!dm.LocateProfileByIndex(Index))
             throw EError(QStringLiteral("Unable to locate profile"));
         dm.tblProfiles->Delete();
@@ -179,7 +179,7 @@ void SetProfilePriority(int Index, int Priority)
 {
     Table *t = nullptr;
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         t = dm.tblProfiles;
         if (!dm.LocateProfileByIndex(Index))
             return;
@@ -198,7 +198,7 @@ SmtpAddress GetProfileSenderAddress(int Profile, bool FirstValidWhenNone)
 {
     SmtpAddress result;
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         Table &t = Profiles();
         if (dm.LocateProfileByIndex(Profile))
             result = SenderOfCurrent(t);
@@ -240,7 +240,7 @@ bool LoadProfile(int Index, QString &Name, QString &Description, QStringList *Cu
         CustomFields->clear();
     ClearProfile(Profile);
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         if (!dm.LocateProfileByIndex(Index))
             return false;
         Table &t = *dm.tblProfiles;

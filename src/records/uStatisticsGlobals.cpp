@@ -151,7 +151,7 @@ void FillStatisticsChart(int Type, int Key, TStatisticsChart &Chart, double Left
 
     int rows = 0;
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         const TStatisticsQuery q = BuildStatisticsChartQuery(Type, Key, Grouping, FirstDate, LastDate);
         if (dm.PerformSQLOpen(q.SQL, false, q.Params)) {
             const SqlResult &r = dm.qryOtherOpen.Rows;
@@ -259,7 +259,7 @@ bool DeleteOldStatistics(int Months)
     bool result = true;
     bool progressShown = false;
     try {
-        TdmQV &dm = DM();
+        DataModule &dm = DM();
         dm.ResetStatisticsOrder();
         Table *t = dm.tblStats;
         if (t->IndexFieldNames() != FieldNames::Stats::Date)

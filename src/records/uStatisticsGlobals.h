@@ -7,14 +7,14 @@
 // Charts are produced as plain data (a chart's axis and 3-D settings and up
 // to four series of labelled values) so that a chart view can show them.
 
-#include "data/QVdataServices.h"   // TStatisticsEvent
+#include "data/DataModuleServices.h"   // StatisticsEvent
 #include "platform/DateTime.h"
 
 #include <QString>
 #include <QVector>
 
 // What a statistics record counts (its Type); IDForType is the key.
-enum TStatisticsType : int {
+enum StatisticsType : int {
     sttAllMessages = 0,   // key 0
     sttProfile = 1,       // the profile's Index
     sttResponse = 2,      // the response's Index

@@ -1,9 +1,9 @@
 #include "respond/ReplyMerge.h"
 
 #include "data/FieldNames.h"
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
-#include "data/uMessageGlobals.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
+#include "data/MessageRecords.h"
 #include "fields/uFields.h"
 #include "fields/uPersonalize.h"
 #include "platform/DesktopFont.h"

@@ -3,9 +3,9 @@
 // contact counters) and the original marked as replied.
 #include "respond/ReplyMerge.h"
 
-#include "data/QVdata.h"
-#include "data/uCreateTables.h"
-#include "data/uMessageGlobals.h"
+#include "data/DataModule.h"
+#include "data/DatabaseTables.h"
+#include "data/MessageRecords.h"
 #include "messages/MessageWorkflows.h"
 #include "fields/uBayesGlobals.h"
 #include "htmledit/ProfDHTMLEdit.h"
@@ -267,7 +267,7 @@ bool TReplyComposer::SaveMessageTask(int ResponseIndex, const QStringList &To, c
         GetTrueAttachmentsList();
         if (!CheckAttachmentFilesExist())
             return false;
-        TdmQV &dm = *dmQV;
+        DataModule &dm = *dmQV;
         const int mode = m_view.Mode();
         if (mode == 3 && !dm.LocateMessageByIndex(dm.tblOutbox, m_view.OutboxIndex(), true, false))
             throw EVandorError(QStringLiteral("Unable to locate message in Outbox"));

@@ -5,7 +5,7 @@
 // composition owns one and sets it as those services; the main window
 // registers itself as the host's view while it exists and does the window
 // work the host hands it.
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "platform/AppServices.h"
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "shell/DatabaseBackUp.h"
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
 #include "exchange/XLSWrite.h"
 #include "exchange/uImportExportGlobals.h"
 #include "fields/uCustomFields.h"
@@ -87,7 +87,7 @@ QString ArchiveFileName(const QString &Folder, TDateTime Today, bool AsCSV)
     return MakeUniqueFileName(name, QStringLiteral("_"), 0);
 }
 
-bool ArchiveOldHistory(TdmQV &DataModule, int Months)
+bool ArchiveOldHistory(DataModule &DataModule, int Months)
 {
     AppServices &app = *Services().appServices;
     app.SetProcessingCancelled(AppServices::Running);

@@ -12,7 +12,7 @@
 #include <QVector>
 
 class Table;
-class TdmQV;
+class DataModule;
 
 // The back-up kinds in the order they are written.
 struct TBackUpKind {
@@ -36,7 +36,7 @@ bool BackUpDatabase(bool ShowDone, bool ShowErrors);
 // a file of the database folder's "Archive" folder (a name not used yet)
 // and then deletes them in Index order up to the first newer record. True
 // unless the user cancelled.
-bool ArchiveOldHistory(TdmQV &DataModule, int Months);
+bool ArchiveOldHistory(DataModule &DataModule, int Months);
 // The archive file for today: "History-yyyy-mm-dd.csv" (or ".xls"), with a
 // number added when a file of that name exists already.
 QString ArchiveFileName(const QString &Folder, TDateTime Today, bool AsCSV);

@@ -1,5 +1,5 @@
 #include "shell/DatabaseMaintenance.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "fields/uBayesGlobals.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"

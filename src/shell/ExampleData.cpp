@@ -1,6 +1,6 @@
 #include "shell/ExampleData.h"
-#include "data/QVdata.h"
-#include "data/uMessageGlobals.h"
+#include "data/DataModule.h"
+#include "data/MessageRecords.h"
 #include "exchange/RecordFiles.h"
 #include "fields/uFields.h"
 #include "platform/Clock.h"

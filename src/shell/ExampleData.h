@@ -5,7 +5,7 @@
 
 #include <QString>
 
-class TdmQV;
+class DataModule;
 
 // The folder of the example record files and the product image.
 QString ExampleFolder();

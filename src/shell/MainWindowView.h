@@ -2,7 +2,7 @@
 // The main window as the application host reaches it: the window registers
 // itself with the host when it is created and unregisters when it is
 // destroyed. Everything here is window work; the host keeps the state.
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include <QString>
 
 class MainWindowView {

@@ -1,6 +1,6 @@
 #include "shell/MessageCommands.h"
-#include "data/QVdata.h"
-#include "data/uMessageGlobals.h"
+#include "data/DataModule.h"
+#include "data/MessageRecords.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/Errors.h"
 #include "platform/ProgramServices.h"
@@ -161,7 +161,7 @@ bool DeleteMessage(Table *Table, qint64 Index, const TMessageDeleted &OnDeleted)
     return result;
 }
 
-bool SetMessagePending(Table *Table, qint64 Index, bool Pending, const TPendingMessageRecord &Record)
+bool SetMessagePending(Table *Table, qint64 Index, bool Pending, const PendingMessageRecord &Record)
 {
     if (!IsInbox(Table))
         throw EVandorError(QStringLiteral("Not Inbox Message!"));

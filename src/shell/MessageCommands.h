@@ -5,7 +5,7 @@
 // windows here; the main window's handlers call these.
 
 #include "shared/MailRecords.h"
-#include "data/QVdataServices.h"
+#include "data/DataModuleServices.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -68,7 +68,7 @@ bool ArchiveMessage(Table *Table, qint64 Index);
 using TMessageDeleted = std::function<void(Table *, qint64)>;
 bool DeleteMessage(Table *Table, qint64 Index, const TMessageDeleted &OnDeleted = TMessageDeleted());
 // Raises "Not Inbox Message!" for another table than the Inbox.
-bool SetMessagePending(Table *Table, qint64 Index, bool Pending, const TPendingMessageRecord &Record);
+bool SetMessagePending(Table *Table, qint64 Index, bool Pending, const PendingMessageRecord &Record);
 
 // ---- Questions ----------------------------------------------------------------
 

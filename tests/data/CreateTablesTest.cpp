@@ -1,4 +1,4 @@
-#include "data/uCreateTables.h"
+#include "data/DatabaseTables.h"
 #include "DataModuleTestUtil.h"
 #include "TestAppServices.h"
 #include "platform/Database.h"

@@ -1,5 +1,5 @@
-#include "data/QVdata.h"
-#include "data/uCreateTables.h"
+#include "data/DataModule.h"
+#include "data/DatabaseTables.h"
 #include "DataModuleTestUtil.h"
 #include "FailingFileLayer.h"
 #include "ScopedService.h"
@@ -120,7 +120,7 @@ TEST(DatabaseSwitchesTest, BooleanTextsOfTheDatabaseSection)
         IniFile ini;
         ini.SetText(QStringLiteral("[database]\r\nDBIsExclusive=%1\r\nStrictChangeDetection=%1\r\n")
                         .arg(QString::fromLatin1(c.value)));
-        TDatabaseSwitches s;
+        DatabaseSwitches s;
         s.UseDBTransactions = true;
         ReadDatabaseSwitches(ini, s);
         EXPECT_EQ(s.DBIsExclusive, c.expected) << c.value;
@@ -132,7 +132,7 @@ TEST(DatabaseSwitchesTest, BooleanTextsOfTheDatabaseSection)
 
 TEST_F(DataModuleTest, FirstStartCreatesTheDatabaseInTheDefaultFolderWithoutAsking)
 {
-    TdmQV dm;
+    DataModule dm;
     int examples = 0;
     lifecycle.ExampleData = [&] { ++examples; };
     EXPECT_TRUE(dm.dmQVCreate());
@@ -164,7 +164,7 @@ TEST_F(DataModuleTest, SettingsIniSwitchesAreRead)
     IniFile ini(services.SettingsFolder(QStringLiteral("Settings.ini")));
     ini.WriteString(QStringLiteral("Database"), QStringLiteral("DBIsExclusive"), QStringLiteral("True"));
     ASSERT_TRUE(ini.UpdateFile());
-    TdmQV dm;
+    DataModule dm;
     ASSERT_TRUE(dm.dmQVCreate());
     EXPECT_TRUE(dm.Switches.DBIsExclusive);
     EXPECT_TRUE(dm.DBVdr().IsExclusive());
@@ -184,7 +184,7 @@ TEST_F(DataModuleTest, ConfiguredFolderWithoutDatabaseAsks)
     {   // Yes: created in the default folder.
         prompter.clear();
         prompter.answer(mrYes);
-        TdmQV dm;
+        DataModule dm;
         EXPECT_TRUE(dm.dmQVCreate());
         ASSERT_EQ(prompter.messages(), QStringList{question});
         EXPECT_EQ(prompter.calls().first().kind, MsgKind::Error);
@@ -197,7 +197,7 @@ TEST_F(DataModuleTest, ConfiguredFolderWithoutDatabaseAsks)
         prompter.clear();
         prompter.answer(mrNo);
         prompter.answerCancel();
-        TdmQV dm;
+        DataModule dm;
         EXPECT_FALSE(dm.dmQVCreate());
         EXPECT_EQ(prompter.messages(), (QStringList{question, fatal}));
         EXPECT_EQ(prompter.calls().last().kind, MsgKind::Warning);
@@ -208,7 +208,7 @@ TEST_F(DataModuleTest, ConfiguredFolderWithoutDatabaseAsks)
     {   // Cancel: the same.
         prompter.clear();
         prompter.answer(mrCancel);
-        TdmQV dm;
+        DataModule dm;
         EXPECT_FALSE(dm.dmQVCreate());
         EXPECT_EQ(prompter.messages(), (QStringList{question, fatal}));
     }
@@ -226,7 +226,7 @@ TEST_F(DataModuleTest, BrowsingInsistsOnAFolderWithADatabase)
     prompter.answer(mrOK);
     prompter.answerText(good);
 
-    TdmQV dm;
+    DataModule dm;
     EXPECT_TRUE(dm.dmQVCreate());
     ASSERT_EQ(prompter.messages().size(), 2);
     EXPECT_EQ(prompter.messages().at(1),
@@ -247,7 +247,7 @@ TEST_F(DataModuleTest, OlderDatabaseOpensAndKeepsItsRows)
                               "VALUES (45100.25, 'ann@example.com', 'Where is my order?', 1)"),
                QStringLiteral("CREATE TABLE Contacts (\"Index\" INTEGER PRIMARY KEY AUTOINCREMENT, Email TEXT)"),
                QStringLiteral("INSERT INTO Contacts (\"Index\", Email) VALUES (10003, 'ann@example.com')")});
-    TdmQV dm;
+    DataModule dm;
     dm.OpenDatabase(old, true);
     ASSERT_TRUE(dm.DatabaseOpen());
     EXPECT_TRUE(prompter.calls().isEmpty());
@@ -283,7 +283,7 @@ TEST_F(DataModuleTest, BayesWordIndexIsWidenedOnOpenAndStillOrdersByWord)
                               "(1, 'Alpha', 3), (1, 'charlie', 1), (2, 'alpha', 9), (1, 'Bravo', 2)"),
                // not a new database: no example data
                QStringLiteral("INSERT INTO Inbox (Subject) VALUES ('waiting')")});
-    TdmQV dm;
+    DataModule dm;
     dm.OpenDatabase(db, true);
     ASSERT_TRUE(dm.DatabaseOpen());
 
@@ -317,7 +317,7 @@ TEST_F(DataModuleTest, CloseSavesAndReopenRestoresDataAndColumns)
 {
     const QString db = folder(QStringLiteral("db"));
     {
-        TdmQV dm;
+        DataModule dm;
         dm.OpenDatabase(db, false);
         ASSERT_TRUE(dm.DatabaseOpen());
         AddContact(dm.tblContacts, QStringLiteral("ann@example.com"));
@@ -333,7 +333,7 @@ TEST_F(DataModuleTest, CloseSavesAndReopenRestoresDataAndColumns)
         EXPECT_EQ(text, QStringLiteral("Shoe size\r\nLicence\r\n"));
     }
     host.columnsLoaded.clear();
-    TdmQV dm;
+    DataModule dm;
     QString loadedFrom;
     lifecycle.LoadLists = [&](const QString &f) { loadedFrom = f; };
     dm.OpenDatabase(db, true);
@@ -347,7 +347,7 @@ TEST_F(DataModuleTest, CloseSavesAndReopenRestoresDataAndColumns)
 
 TEST_F(DataModuleTest, SaveErrorsAreShownOnlyWhileTheTablesAreOpen)
 {
-    TdmQV dm;
+    DataModule dm;
     dm.OpenDatabase(folder(QStringLiteral("db")), false);
     ASSERT_TRUE(dm.DatabaseOpen());
     lifecycle.SaveLists = [](const QString &) { throw EFileError(QStringLiteral("disk gone")); };
@@ -363,12 +363,12 @@ TEST_F(DataModuleTest, SaveErrorsAreShownOnlyWhileTheTablesAreOpen)
 TEST_F(DataModuleTest, ExclusiveUseRefusesOtherCopies)
 {
     const QString db = folder(QStringLiteral("shared"));
-    TdmQV first;
+    DataModule first;
     first.Switches.DBIsExclusive = true;
     first.OpenDatabase(db, false);
     ASSERT_TRUE(first.DatabaseOpen());
 
-    TdmQV second;
+    DataModule second;
     second.OpenDatabase(db, true);
     EXPECT_FALSE(second.DatabaseOpen());
     EXPECT_FALSE(host.commandsEnabled);
@@ -404,7 +404,7 @@ TEST_F(DataModuleTest, DamagedFileIsRepairedOnRequestAndReopened)
     const QString questionStart =
         QStringLiteral("An error was encountered while loading the database in the folder, ") + db + QStringLiteral(":");
     {   // Declined: stays closed.
-        TdmQV dm;
+        DataModule dm;
         prompter.answer(mrNo);
         dm.OpenDatabase(db, true);
         EXPECT_FALSE(dm.DatabaseOpen());
@@ -414,7 +414,7 @@ TEST_F(DataModuleTest, DamagedFileIsRepairedOnRequestAndReopened)
         EXPECT_EQ(prompter.calls().first().kind, MsgKind::Confirmation);
     }
     prompter.clear();
-    TdmQV dm;
+    DataModule dm;
     prompter.answer(mrYes);
     dm.OpenDatabase(db, true);
     EXPECT_TRUE(dm.DatabaseOpen());
@@ -436,7 +436,7 @@ TEST_F(DataModuleTest, AtMostOneRepairPerOpen)
 {
     const QString db = folder(QStringLiteral("db"));
     CreateOrRestructureTables(db, false, false);
-    TdmQV dm;
+    DataModule dm;
     int failures = 0;
     lifecycle.LoadLists = [&](const QString &) {
         ++failures;
@@ -465,7 +465,7 @@ namespace {
 QByteArray DatabaseWithADamagedInbox(const QString &db)
 {
     {
-        TdmQV dm;
+        DataModule dm;
         dm.OpenDatabase(db, false);
         EXPECT_TRUE(dm.DatabaseOpen());
         for (const char *email : {"a@example.com", "b@example.com", "c@example.com"}) {
@@ -517,7 +517,7 @@ TEST_F(DataModuleTest, ADamagedTableIsRepairedOnlyWhenTheUserAgreesAndTheOutcome
     const QByteArray damaged = DatabaseWithADamagedInbox(db);
     const QString ask = QStringLiteral("Do you want Vandor Relay to attempt to repair it?");
     {
-        TdmQV dm;
+        DataModule dm;
         prompter.answer(mrNo);
         dm.OpenDatabase(db, true);
         EXPECT_FALSE(dm.DatabaseOpen());
@@ -528,7 +528,7 @@ TEST_F(DataModuleTest, ADamagedTableIsRepairedOnlyWhenTheUserAgreesAndTheOutcome
         EXPECT_FALSE(QFile::exists(db + QStringLiteral("vdr_data.DBK")));
     }
     prompter.clear();
-    TdmQV dm;
+    DataModule dm;
     prompter.answer(mrYes);
     dm.OpenDatabase(db, true);
     EXPECT_TRUE(dm.DatabaseOpen());
@@ -560,7 +560,7 @@ TEST_F(DataModuleTest, AReadOnlyDatabaseIsReportedOnceAndNeverOfferedForRepair)
         prompter.clear();
         for (int i = 0; i < 5; ++i)
             prompter.answer(answer);
-        TdmQV dm;
+        DataModule dm;
         dm.OpenDatabase(db, true);
         EXPECT_FALSE(dm.DatabaseOpen());
         ASSERT_EQ(prompter.calls().size(), 1) << prompter.messages().join(QStringLiteral(" | ")).toStdString();
@@ -574,7 +574,7 @@ TEST_F(DataModuleTest, AReadOnlyDatabaseIsReportedOnceAndNeverOfferedForRepair)
     // Start-up with the default folder read-only: one report, and the program ends.
     prompter.clear();
     host.defaultPath = db;
-    TdmQV dm;
+    DataModule dm;
     EXPECT_FALSE(dm.dmQVCreate());
     ASSERT_EQ(prompter.calls().size(), 1) << prompter.messages().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("read-only")));
@@ -589,7 +589,7 @@ TEST_F(DataModuleTest, CancellingARepairSaysSo)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(8192, 'x'));
     f.close();
-    TdmQV dm;
+    DataModule dm;
     prompter.answer(mrYes);
     services.cancelAtPosition = 0;
     dm.OpenDatabase(db, true);
@@ -605,7 +605,7 @@ TEST_F(DataModuleTest, CancellingARepairSaysSo)
 
 TEST_F(DataModuleTest, RepairDatabaseAsksFirst)
 {
-    TdmQV dm;
+    DataModule dm;
     dm.OpenDatabase(folder(QStringLiteral("db")), false);
     dm.CloseAllTables();
     const QString ask = QStringLiteral(
@@ -626,7 +626,7 @@ TEST_F(DataModuleTest, RepairDatabaseAsksFirst)
 
 TEST_F(DataModuleTest, RepairAndOptimizeShowProgressAndReopen)
 {
-    TdmQV dm;
+    DataModule dm;
     dm.OpenDatabase(folder(QStringLiteral("db")), false);
     AddContact(dm.tblContacts, QStringLiteral("ann@example.com"));
 
@@ -655,7 +655,7 @@ TEST_F(DataModuleTest, RepairAndOptimizeShowProgressAndReopen)
 
 TEST_F(DataModuleTest, CancelStopsOptimizingAndTheTablesReopen)
 {
-    TdmQV dm;
+    DataModule dm;
     dm.OpenDatabase(folder(QStringLiteral("db")), false);
     // Cancel while the fourth table in the order (Quick Text) is optimized.
     services.cancelAtPosition = dm.GetTableProgress(dm.tblQuickText, 40);
@@ -672,7 +672,7 @@ TEST_F(DataModuleTest, CancelStopsOptimizingAndTheTablesReopen)
 
 TEST_F(DataModuleTest, OverallProgressOfAllTablesActions)
 {
-    TdmQV dm;
+    DataModule dm;
     const struct {
         Table *table;
         int percent, expected;
@@ -688,7 +688,7 @@ TEST_F(DataModuleTest, OverallProgressOfAllTablesActions)
 
 TEST_F(DataModuleTest, TransactionsOnlyWhenSwitchedOn)
 {
-    TdmQV dm;
+    DataModule dm;
     dm.OpenDatabase(folder(QStringLiteral("db")), false);
     dm.StartTransaction();
     EXPECT_FALSE(dm.DBVdr().InTransaction());
@@ -719,7 +719,7 @@ TEST_F(DataModuleTest, TransactionsOnlyWhenSwitchedOn)
 
 TEST_F(DataModuleTest, AfterDeleteRestoresTheGridUnlessABulkCommandRuns)
 {
-    TdmQV dm;
+    DataModule dm;
     dm.OpenDatabase(folder(QStringLiteral("db")), false);
     for (int i = 0; i < 3; ++i) {
         dm.tblInbox->Append();
@@ -767,7 +767,7 @@ TEST_F(DataModuleTest, AfterDeleteRestoresTheGridUnlessABulkCommandRuns)
 
 TEST_F(DataModuleTest, DataSourcesHoldBackViewUpdatesDuringBulkWork)
 {
-    TdmQV dm;
+    DataModule dm;
     dm.OpenDatabase(folder(QStringLiteral("db")), false);
     int changes = 0;
     QObject::connect(dm.tblContacts, &Table::DataSetChanged, [&] { ++changes; });

@@ -1,8 +1,8 @@
 // The bulk update by lists of Index values: batches, one transaction, and
 // the parsing of index lists.
 #include "TestUtil.h"
-#include "data/KDBUtils.h"
-#include "data/uCreateTables.h"
+#include "data/TableHelpers.h"
+#include "data/DatabaseTables.h"
 #include "platform/Database.h"
 #include "platform/Errors.h"
 

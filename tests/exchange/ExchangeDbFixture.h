@@ -6,7 +6,7 @@
 #include "RecordModuleFixture.h"
 #include "FixedClock.h"
 #include "data/FieldNames.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "fields/uCustomFields.h"
 #include "fields/uResponseGlobals.h"
 #include "platform/Table.h"

@@ -4,8 +4,8 @@
 
 #include "ExchangeDbFixture.h"
 
-#include "data/KDBUtils.h"
-#include "data/uCreateTables.h"
+#include "data/TableHelpers.h"
+#include "data/DatabaseTables.h"
 #include "exchange/MessageFile.h"
 #include "exchange/RecordFiles.h"
 #include "exchange/uImportExportGlobals.h"

@@ -4,7 +4,7 @@
 #include "ExchangeDbFixture.h"
 #include "MsgFileBuilders.h"
 
-#include "data/uAttachmentGlobals.h"
+#include "data/AttachmentSets.h"
 #include "exchange/CompoundFile.h"
 #include "exchange/MessageFile.h"
 #include "platform/FormatSettings.h"

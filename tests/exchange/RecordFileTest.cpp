@@ -4,7 +4,7 @@
 
 #include "ExchangeDbFixture.h"
 
-#include "data/KDBUtils.h"
+#include "data/TableHelpers.h"
 #include "exchange/RecordFiles.h"
 #include "fields/uQuickTextGlobals.h"
 #include "platform/IniFile.h"

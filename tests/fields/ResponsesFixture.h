@@ -5,7 +5,7 @@
 
 #include "DataModuleFixture.h"
 #include "FixedClock.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "fields/Bayes.h"
 #include "fields/uBayesGlobals.h"
 #include "fields/uResponseGlobals.h"

@@ -585,7 +585,7 @@ TEST_F(RetrievalTest, InlineImagesWhoseContentIdsLookLikeTheReferenceSeparator)
         EXPECT_EQ(id, ids[i]);
         EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
         // The viewer finds the image by its id.
-        TTempAttachmentFolder temp;
+        TempAttachmentFolder temp;
         const QString shown = ResolveCIDImagesToFiles(field("Body"), intField("AttachmentSetIndex"), temp);
         EXPECT_FALSE(shown.contains(QStringLiteral("cid:"))) << shown.toStdString();
         RemoveTempAttachmentFolder(temp);

@@ -482,7 +482,7 @@ TEST_F(MailSoftwareTest, PendingMessagesMoveToThePendingFolderAndBack)
     Options().PendingMessageFolder = QStringLiteral("Pending");
     RunHiddenRetrieval(true);
     ASSERT_TRUE(locate(QStringLiteral("Order 1")));
-    TPendingMessageRecord pending;
+    PendingMessageRecord pending;
     pending.DueDate = 80000.0;
     pending.Flag = 1;
     ASSERT_TRUE(SetMessagePending(pending, true));

@@ -191,7 +191,7 @@ TEST_F(PendingDialogsTest, MoveMessageDialogShowsAPendingMessagesSettings)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.choice);
         TdlgPendingMessage dialog;
-        TPendingMessageRecord record;
+        PendingMessageRecord record;
         SetPendingMessageRecord(c.due, 5, QStringLiteral("call back"), record);
         dialog.SetRecord(record);
         EXPECT_TRUE(Child<QRadioButton>(dialog, c.choice)->isChecked());
@@ -202,7 +202,7 @@ TEST_F(PendingDialogsTest, MoveMessageDialogShowsAPendingMessagesSettings)
     }
     // A record that leaves the flag as it is selects none.
     TdlgPendingMessage dialog;
-    TPendingMessageRecord record;
+    PendingMessageRecord record;
     SetPendingMessageRecord(NoDueDate, -1, QString(), record);
     dialog.SetRecord(record);
     EXPECT_EQ(dialog.cmbFlag->currentIndex(), -1);
@@ -211,7 +211,7 @@ TEST_F(PendingDialogsTest, MoveMessageDialogShowsAPendingMessagesSettings)
 
 TEST_F(PendingDialogsTest, OkFillsTheRecordAndCancelLeavesIt)
 {
-    TPendingMessageRecord record;
+    PendingMessageRecord record;
     SetPendingMessageRecord(kNow + 3.0, 2, QStringLiteral("old"), record);
 
     // "Options..." opens the options; Cancel: nothing changes.
@@ -267,7 +267,7 @@ TEST_F(PendingDialogsTest, OkFillsTheRecordAndCancelLeavesIt)
 TEST_F(PendingDialogsTest, ADateInThePastIsRefusedAndAChosenDateTakesTheStartTime)
 {
     Options().DatedPendingMessageStartTime = EncodeDateTime(2020, 1, 1, 8, 30, 0);
-    TPendingMessageRecord record;
+    PendingMessageRecord record;
     WhenShown<TdlgPendingMessage>([this](TdlgPendingMessage &d) {
         d.dtpDueDate->setDate(QDate(2024, 3, 4));   // choosing a date chooses "by"
         EXPECT_TRUE(d.rdbResponseBy->isChecked());

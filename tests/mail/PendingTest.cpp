@@ -50,7 +50,7 @@ TEST(Pending, FollowUpFlagCycle)
         CycleFollowUpFlag(flag, c.defaultFlag);
         EXPECT_EQ(flag, c.next) << c.flag << " " << c.defaultFlag;
     }
-    TPendingMessageRecord r;
+    PendingMessageRecord r;
     SetPendingMessageRecord(80000.0, 2, QStringLiteral("call back"), r);
     EXPECT_EQ(r.Flag, 2);
     ClearPendingMessageRecord(r);

@@ -258,7 +258,7 @@ TEST_F(AttachmentSetTest, EmbeddedImagesResolveToFileUrls)
                        set, total, n, true);
     const QString html = QStringLiteral("<IMG src=\"CID:img1\"><IMG src=\"cid:img10\"><IMG src=\"cid:other\">");
 
-    TTempAttachmentFolder temp;
+    TempAttachmentFolder temp;
     const QString out = ResolveCIDImagesToFiles(html, set, temp);
     ASSERT_FALSE(temp.Folder.isEmpty());
     EXPECT_TRUE(temp.Owned);
@@ -270,7 +270,7 @@ TEST_F(AttachmentSetTest, EmbeddedImagesResolveToFileUrls)
     EXPECT_FALSE(QFileInfo::exists(temp.Folder + QStringLiteral("doc.txt")));
 
     // No set: the text as it was, and no folder.
-    TTempAttachmentFolder none;
+    TempAttachmentFolder none;
     EXPECT_EQ(ResolveCIDImagesToFiles(html, 0, none), html);
     EXPECT_TRUE(none.Folder.isEmpty());
 
@@ -281,7 +281,7 @@ TEST_F(AttachmentSetTest, EmbeddedImagesResolveToFileUrls)
     EXPECT_TRUE(temp.Owned);
 
     // A borrowed folder is never emptied.
-    TTempAttachmentFolder borrowed{dir.path() + QStringLiteral("/user/"), false};
+    TempAttachmentFolder borrowed{dir.path() + QStringLiteral("/user/"), false};
     RemoveTempAttachmentFolder(borrowed);
     EXPECT_TRUE(QFileInfo::exists(img1));
 }

@@ -422,7 +422,7 @@ TEST_F(MessageRoadTest, PendingStateAndTheMoveOfTheOriginal)
     t->FieldByName(QStringLiteral("MessageID")).SetAsString(QStringLiteral("imap/7/5/INBOX/m1"));
     t->Post();
 
-    TPendingMessageRecord settings;
+    PendingMessageRecord settings;
     settings.DueDate = EncodeDateTime(2024, 3, 8, 9, 0, 0);
     settings.Flag = 2;
     settings.Comments = QStringLiteral("call back");
@@ -432,7 +432,7 @@ TEST_F(MessageRoadTest, PendingStateAndTheMoveOfTheOriginal)
     EXPECT_EQ(str(t, "PendingComments"), QStringLiteral("call back"));
     EXPECT_EQ(num(t, "Flag"), 2);
     EXPECT_EQ(str(t, "MessageID"), QStringLiteral("imap/7/9/Pending/m1"));
-    TPendingMessageRecord read;
+    PendingMessageRecord read;
     dm->GetInboxPendingSettings(read);
     EXPECT_EQ(read.DueDate, settings.DueDate);
     EXPECT_EQ(read.Flag, -1);

@@ -1,11 +1,11 @@
 #pragma once
 #include "DataModuleFixture.h"
 #include "FixedClock.h"
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
-#include "data/QVdataServices.h"
-#include "data/uAttachmentGlobals.h"
-#include "data/uMessageGlobals.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
+#include "data/DataModuleServices.h"
+#include "data/AttachmentSets.h"
+#include "data/MessageRecords.h"
 #include "platform/RegistryStore.h"
 #include "settings/LiveSettings.h"
 

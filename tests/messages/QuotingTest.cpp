@@ -1,5 +1,5 @@
 #include "TestUtil.h"
-#include "data/uMessageGlobals.h"
+#include "data/MessageRecords.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,7 @@ public:
         if (onProcessMessages)
             onProcessMessages();
     }
-    void CreateExampleResponses(TdmQV &dm) override
+    void CreateExampleResponses(DataModule &dm) override
     {
         ++examplesMade;
         dm.tblResponses->Append();
@@ -250,7 +250,7 @@ TEST_F(RecordServicesTest, CountersInsideATransactionWaitForTheCommit)
     EXPECT_EQ(statRow(1, 8), QStringLiteral("0 rows: 0/0/0/0"));
     dm->RecordStatisticsEvent(8, -1, seForwarded);
     EXPECT_EQ(statRow(1, 8), QStringLiteral("1 rows: 0/101/0/0"));
-    EXPECT_EQ(dm->StatisticsCounter(TdmQV::stProfile).Forwarded, 1);
+    EXPECT_EQ(dm->StatisticsCounter(DataModule::stProfile).Forwarded, 1);
 
     // Another profile or another day writes what was counted before.
     dm->RecordStatisticsEvent(9, -1, seForwarded);
@@ -261,7 +261,7 @@ TEST_F(RecordServicesTest, CountersInsideATransactionWaitForTheCommit)
     dm->CommitTransaction();
     EXPECT_EQ(statRow(1, 9), QStringLiteral("2 rows: 0/2/0/0"));
     EXPECT_EQ(statRow(0, 0), QStringLiteral("2 rows: 3/104/2/0"));
-    EXPECT_EQ(dm->StatisticsCounter(TdmQV::stOverall).Day, -1.0);
+    EXPECT_EQ(dm->StatisticsCounter(DataModule::stOverall).Day, -1.0);
 }
 
 TEST_F(RecordServicesTest, DisabledStatisticsKeepTheCountsInMemory)
@@ -360,7 +360,7 @@ TEST_F(RecordServicesTest, LocatingRecords)
     EXPECT_EQ(prompter.messages(), QStringList({QStringLiteral("The message could not be located")}));
 
     EXPECT_THROW(dm->LocateNodeRecord(dm->tblInbox, nullptr), EError);
-    struct Node : TGridNode {
+    struct Node : GridNode {
         qint64 key;
         bool focused = false;
         explicit Node(qint64 k) : key(k) {}

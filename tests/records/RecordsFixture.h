@@ -6,7 +6,7 @@
 #include "FixedClock.h"
 #include "ScopedService.h"
 #include "ScriptedRecordDialogs.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "fields/uCustomFields.h"
 #include "platform/RegistryStore.h"
 #include "records/RecordDialogs.h"

@@ -2,7 +2,7 @@
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
-#include "data/uAttachmentGlobals.h"
+#include "data/AttachmentSets.h"
 #include "respond/AttachmentLaunch.h"
 #include "respond/ui/fAttachments.h"
 #include "settings/LiveSettings.h"

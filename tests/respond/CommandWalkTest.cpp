@@ -4,8 +4,8 @@
 // or is disabled. None may do nothing at all.
 #include "../shell/ShellFixture.h"
 #include "data/FieldNames.h"
-#include "data/QVdata.h"
-#include "data/uCreateTables.h"
+#include "data/DataModule.h"
+#include "data/DatabaseTables.h"
 #include "platform/Clock.h"
 #include "platform/Table.h"
 #include "htmledit/ui/ProfDHTMLEdit2.h"
@@ -248,7 +248,7 @@ protected:
     // or marked is back.
     void Seed()
     {
-        TdmQV &dm = *dmQV;
+        DataModule &dm = *dmQV;
         dm.StartTransaction();
         auto commit = qScopeGuard([&dm] { dm.CommitTransaction(); });
         for (const QString &table : {TableNames::Inbox, TableNames::History, TableNames::Outbox, TableNames::Contacts})

@@ -22,7 +22,7 @@ public:
     }
 };
 
-QVariant Value(TdmQV &dm, const QString &sql, const QVariantList &params = {})
+QVariant Value(DataModule &dm, const QString &sql, const QVariantList &params = {})
 {
     return dm.DBVdr().SelectValue(sql, params, QVariant());
 }

@@ -2,7 +2,7 @@
 // use, its captions, moving through the Inbox and its keyboard shortcuts.
 #include "DataModuleFixture.h"
 #include "data/FieldNames.h"
-#include "data/uMessageGlobals.h"
+#include "data/MessageRecords.h"
 #include "platform/IniFile.h"
 #include "respond/RespondLayout.h"
 #include "respond/ui/AutoHideDock.h"

@@ -2,7 +2,7 @@
 #include "RecordingMainWindowView.h"
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "platform/Folders.h"
 #include "platform/ProgramServices.h"
 #include "settings/LiveSettings.h"

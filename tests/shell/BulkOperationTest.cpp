@@ -1,5 +1,5 @@
 #include "DataModuleFixture.h"
-#include "data/uCreateTables.h"
+#include "data/DatabaseTables.h"
 #include "platform/Errors.h"
 #include "shell/BulkOperation.h"
 #include "shell/MessageCommands.h"

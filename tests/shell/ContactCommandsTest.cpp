@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 #include "WhenShown.h"
-#include "data/uCreateTables.h"
+#include "data/DatabaseTables.h"
 #include "fields/uCustomFields.h"
 #include "platform/Clock.h"
 #include "platform/Table.h"

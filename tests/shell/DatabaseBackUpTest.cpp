@@ -1,7 +1,7 @@
 #include "DataModuleFixture.h"
 #include "FailingFileLayer.h"
 #include "FixedClock.h"
-#include "data/uCreateTables.h"
+#include "data/DatabaseTables.h"
 #include "platform/FormatSettings.h"
 #include "platform/Text.h"
 #include "shared/StringLists.h"

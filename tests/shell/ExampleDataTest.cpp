@@ -1,7 +1,7 @@
 #include "shell/ProgramDatabaseLifecycle.h"
 #include "DataModuleFixture.h"
 #include "ExampleFileWriter.h"
-#include "data/uCreateTables.h"
+#include "data/DatabaseTables.h"
 #include "fields/uResponseGlobals.h"
 #include "settings/SettingsFile.h"
 #include "settings/LiveSettings.h"

@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 #include "data/FieldNames.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "platform/Table.h"
 #include "respond/ui/uForwardingAddress.h"
 #include "shared/ui/GlyphButton.h"

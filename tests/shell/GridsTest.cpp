@@ -3,7 +3,7 @@
 // the grid keys and the reading pane.
 
 #include "MainViewsFixture.h"
-#include "data/uMessageGlobals.h"
+#include "data/MessageRecords.h"
 #include "htmledit/ui/ProfDHTMLEdit2.h"
 #include "platform/IniFile.h"
 #include "shell/ui/GridWidgets.h"

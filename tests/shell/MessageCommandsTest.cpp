@@ -1,5 +1,5 @@
 #include "DataModuleFixture.h"
-#include "data/uCreateTables.h"
+#include "data/DatabaseTables.h"
 #include "platform/Errors.h"
 #include "settings/LiveSettings.h"
 #include "shell/MessageCommands.h"
@@ -148,7 +148,7 @@ TEST_F(MessageCommandsDbTest, SingleMessageRoutinesLocateByIndexAndRefuseOtherTa
     EXPECT_EQ(RowCount(TableNames::Inbox, QStringLiteral("\"Index\"=?"), {b}), 1);
 
     try {
-        SetMessagePending(dm->tblHistory, -1, true, TPendingMessageRecord());
+        SetMessagePending(dm->tblHistory, -1, true, PendingMessageRecord());
         ADD_FAILURE() << "no error";
     } catch (const EVandorError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Not Inbox Message!"));

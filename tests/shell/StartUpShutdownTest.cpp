@@ -1,5 +1,5 @@
 #include "ShellFixture.h"
-#include "data/QVdataServices.h"
+#include "data/DataModuleServices.h"
 #include "platform/IniFile.h"
 #include "shell/ui/dlgSplash.h"
 #include <QDir>

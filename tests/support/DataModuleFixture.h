@@ -11,7 +11,7 @@
 #include "TestAppServices.h"
 #include "TestDataModuleHost.h"
 #include "TestUtil.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "platform/RegistryStore.h"
 #include "settings/LiveSettings.h"
 
@@ -31,7 +31,7 @@ protected:
     ScriptedDatabaseLifecycle lifecycle;
     ScopedService<DatabaseLifecycle> lifecycleService{&ProgramServices::databaseLifecycle, &lifecycle};
     LiveSettings savedOptions = Options();
-    std::unique_ptr<TdmQV> dm;
+    std::unique_ptr<DataModule> dm;
 
     void SetUp() override
     {
@@ -41,7 +41,7 @@ protected:
         QDir().mkpath(dbFolder());
         DatabasePath.clear();
         BulkOperationRunning = false;
-        dm = std::make_unique<TdmQV>();
+        dm = std::make_unique<DataModule>();
         BeforeOpen();
         OpenModule();
         ASSERT_TRUE(dm->DatabaseOpen());

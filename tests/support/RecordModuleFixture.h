@@ -5,7 +5,7 @@
 // runs before the module opens.
 
 #include "DataModuleFixture.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "records/RecordServices.h"
 #include "records/uProductGlobals.h"
 #include "records/uProfileGlobals.h"

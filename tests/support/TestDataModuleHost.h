@@ -1,6 +1,6 @@
 #pragma once
 #include "ScopedService.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 
 // The application host as the data module sees it in tests: it names the
 // default database folder, keeps the custom-field columns it is given

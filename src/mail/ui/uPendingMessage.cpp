@@ -1,8 +1,8 @@
 #include "mail/ui/uPendingMessage.h"
 #include "settings/HelpTopics.h"
 
-#include "data/QVdata.h"
-#include "data/uMessageGlobals.h"
+#include "data/DataModule.h"
+#include "data/MessageRecords.h"
 #include "messages/MessageWorkflows.h"
 #include "mail/MailSoftware.h"
 #include "mail/uPending.h"
@@ -168,7 +168,7 @@ TdlgPendingMessage::TdlgPendingMessage(QWidget *parent) : DialogBase(parent)
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopics::MoveToPending); });
 }
 
-void TdlgPendingMessage::SetRecord(const TPendingMessageRecord &Record)
+void TdlgPendingMessage::SetRecord(const PendingMessageRecord &Record)
 {
     const TPendingDueDisplay display = PendingDueDateDisplay(Record.DueDate, Now());
     // Filling the boxes would choose them; the choice is set last.
@@ -185,12 +185,12 @@ void TdlgPendingMessage::SetRecord(const TPendingMessageRecord &Record)
     memComments->setPlainText(Record.Comments);
 }
 
-TPendingMessageRecord TdlgPendingMessage::GetRecord() const
+PendingMessageRecord TdlgPendingMessage::GetRecord() const
 {
     const TPendingDueChoice choice = rdbResponseBy->isChecked() ? pdcRespondBy
                                      : rdbNoDueDate->isChecked() ? pdcNoDueDate
                                                                  : pdcRespondIn;
-    TPendingMessageRecord record;
+    PendingMessageRecord record;
     SetPendingMessageRecord(PendingDueDateOfChoice(choice, cmbDelay->currentText(),
                                                    QDateToDateTime(dtpDueDate->date()),
                                                    Options().DatedPendingMessageStartTime, Now()),
@@ -208,7 +208,7 @@ bool TdlgPendingMessage::FormCloseQuery(int result)
     return true;
 }
 
-bool ShowPendingMessageDialog(TPendingMessageRecord &Record, bool New)
+bool ShowPendingMessageDialog(PendingMessageRecord &Record, bool New)
 {
     TdlgPendingMessage dialog(QApplication::activeWindow());
     if (!New)
@@ -384,7 +384,7 @@ bool MoveMessageToPendingWithDelay(QAction *Item, Table *Dataset)
     if (!dmQV || !Dataset || Dataset != dmQV->tblInbox)
         throw EVandorError(QStringLiteral("Not Inbox!"));
     const bool pending = dmQV->IsInboxMessagePending();
-    TPendingMessageRecord record;
+    PendingMessageRecord record;
     if (pending)
         dmQV->GetInboxPendingSettings(record);
     else

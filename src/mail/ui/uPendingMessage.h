@@ -1,6 +1,6 @@
 #pragma once
 // The pending-message dialogs and the delay menus' action.
-#include "data/QVdataServices.h"
+#include "data/DataModuleServices.h"
 #include "shared/ui/DialogBase.h"
 
 #include <QString>
@@ -26,7 +26,7 @@ bool MoveMessageToPendingWithDelay(QAction *Item, Table *Dataset);
 
 // "Move Message to Pending": prefilled from Record unless New; on OK fills
 // Record and gives true.
-bool ShowPendingMessageDialog(TPendingMessageRecord &Record, bool New);
+bool ShowPendingMessageDialog(PendingMessageRecord &Record, bool New);
 // "Pending Message Options": stores the pending settings on OK and gives
 // true.
 bool ShowPendingOptions();
@@ -47,9 +47,9 @@ public:
     explicit TdlgPendingMessage(QWidget *parent = nullptr);
 
     // Shows a record's settings.
-    void SetRecord(const TPendingMessageRecord &Record);
+    void SetRecord(const PendingMessageRecord &Record);
     // The settings chosen.
-    TPendingMessageRecord GetRecord() const;
+    PendingMessageRecord GetRecord() const;
 
     QGroupBox *grpDueDate = nullptr;
     QRadioButton *rdbResponseIn = nullptr;

@@ -12,7 +12,7 @@
 #include "shared/ui/CheckListRoutines.h"
 #include "settings/ui/SettingsControls.h"
 #include "shared/ui/GlyphButton.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 

@@ -1,6 +1,6 @@
 #include "respond/ui/fAttachments.h"
 
-#include "data/uAttachmentGlobals.h"
+#include "data/AttachmentSets.h"
 #include "platform/ImageRegistry.h"
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"

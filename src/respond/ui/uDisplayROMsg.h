@@ -3,7 +3,7 @@
 // subject), the body in the editor frame in browse mode and the attachment
 // list. Embedded in the respond window, the history search panel, the main
 // window's reading pane and the View Message window.
-#include "data/uMessageGlobals.h"
+#include "data/MessageRecords.h"
 #include "fields/MessageRules.h"
 #include "shared/MailRecords.h"
 #include <QString>
@@ -75,7 +75,7 @@ public:
     // Indexes (comma-joined) of Inbox messages read when the view goes away.
     QString ReadLater() const { return m_readLater; }
     // The temporary folder of the shown message's embedded images.
-    const TTempAttachmentFolder &TempFolder() const { return m_tempFolder; }
+    const TempAttachmentFolder &TempFolder() const { return m_tempFolder; }
     // The host's key handler for key releases in the view.
     std::function<void(QKeyEvent *)> OnKeyUp;
     // The question before an existing file is replaced by Save (the main
@@ -105,7 +105,7 @@ private:
     double m_dueDate = 0;
     int m_historyImage = 168;
     QString m_readLater;
-    TTempAttachmentFolder m_tempFolder;
+    TempAttachmentFolder m_tempFolder;
     bool m_ccVisible = true;
     bool m_layingOut = false;
 };

@@ -3,7 +3,7 @@
 #include "settings/HelpTopics.h"
 #include "mail/uPending.h"
 #include "data/FieldNames.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "mail/ui/uPendingMessage.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -347,7 +347,7 @@ void TdlgMessageView::tbiPendingClick(QAction *item)
 void TdlgMessageView::tbiClearPendingClick()
 {
     try {
-        TPendingMessageRecord record;
+        PendingMessageRecord record;
         record.DueDate = 0;
         record.Flag = -1;
         if (SetMessagePending(m_table, GetMessageIndex(), false, record))

@@ -1,7 +1,7 @@
 #include "respond/ui/uRespond.h"
 #include "mail/MailSoftware.h"
 #include "data/FieldNames.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "fields/uResponseGlobals.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"

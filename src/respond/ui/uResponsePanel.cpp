@@ -4,8 +4,8 @@
 #include "mail/uPending.h"
 
 #include "data/FieldNames.h"
-#include "data/QVdata.h"
-#include "data/uMessageGlobals.h"
+#include "data/DataModule.h"
+#include "data/MessageRecords.h"
 #include "messages/MessageWorkflows.h"
 #include "exchange/MessageFileEditor.h"
 #include "fields/uBayesGlobals.h"
@@ -307,7 +307,7 @@ public:
 };
 
 struct TrfmResponsePanel::TTempFolder {
-    TTempAttachmentFolder Folder;
+    TempAttachmentFolder Folder;
 };
 
 namespace {
@@ -1150,7 +1150,7 @@ void TrfmResponsePanel::ApplyResponse(int index)
 void TrfmResponsePanel::LoadOutboxMessage()
 {
     try {
-        TdmQV &dm = *dmQV;
+        DataModule &dm = *dmQV;
         Table &outbox = *dm.tblOutbox;
         if (!dm.LocateMessageByIndex(&outbox, m_context->OutboxIndex(), true, false))
             throw EVandorError(QStringLiteral("Unable to locate message in Outbox"));
@@ -1646,7 +1646,7 @@ void TrfmResponsePanel::PendingClick(QAction *item)
 void TrfmResponsePanel::ClearPendingClick()
 {
     m_context->SetOriginalPending(false);
-    TPendingMessageRecord record;
+    PendingMessageRecord record;
     record.DueDate = 0;
     record.Flag = -1;
     try {

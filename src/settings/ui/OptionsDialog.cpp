@@ -1,6 +1,6 @@
 #include "settings/ui/OptionsDialog.h"
 #include "settings/HelpTopics.h"
-#include "data/uMessageGlobals.h"
+#include "data/MessageRecords.h"
 #include "fields/FieldSources.h"
 #include "fields/uFields.h"
 #include "fields/uPersonalize.h"

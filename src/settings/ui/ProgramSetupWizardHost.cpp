@@ -1,6 +1,6 @@
 #include "settings/ui/ProgramSetupWizardHost.h"
 #include "settings/HelpTopics.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "fields/uPersonalize.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"

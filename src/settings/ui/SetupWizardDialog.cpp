@@ -1,7 +1,7 @@
 #include "settings/ui/SetupWizardDialog.h"
 #include "settings/HelpTopics.h"
 #include "shared/ui/ControlRoutines.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "fields/uPersonalize.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"

@@ -4,7 +4,7 @@
 #include "shell/DatabaseBackUp.h"
 #include "shell/ui/MainWindowCommands.h"
 
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "platform/Table.h"
 #include <QApplication>
 #include <QTimer>

@@ -1,5 +1,5 @@
 #include "shell/ui/MainMessageGridLink.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
 #include "shared/ui/GridRoutines.h"

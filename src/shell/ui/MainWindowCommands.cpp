@@ -1,8 +1,8 @@
 #include "shell/ui/MainWindowCommands.h"
 #include "settings/HelpTopics.h"
 #include "shell/ProcessOrder.h"
-#include "data/QVdata.h"
-#include "data/uMessageGlobals.h"
+#include "data/DataModule.h"
+#include "data/MessageRecords.h"
 #include "messages/MessageWorkflows.h"
 #include "exchange/ui/uExport.h"
 #include "records/ui/uStats.h"
@@ -114,7 +114,7 @@ TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Mai
         newAddress = dialog.edtNewAddress->text();
         return true;
     };
-    ShowPendingMessageDialog = [](TPendingMessageRecord &record, bool isNew) {
+    ShowPendingMessageDialog = [](PendingMessageRecord &record, bool isNew) {
         return ::ShowPendingMessageDialog(record, isNew);
     };
     RunMaintenance = [](TdlgOptimizeDatabase &dialog) { dialog.PerformMaintenance(); };
@@ -779,7 +779,7 @@ TBulkResult TMainWindowCommands::OperationOnRows(int Code, const QVector<qint64>
     case boForwardMessages: run.Action = [table, AddressList] { ForwardMessage(table, -1, AddressList); }; break;
     case boMoveToPending: run.Action = [this, table] { SetMessagePending(table, -1, true, CurrentPendingRecord); }; break;
     case boMoveFromPending:
-        run.Action = [table] { SetMessagePending(table, -1, false, TPendingMessageRecord()); };
+        run.Action = [table] { SetMessagePending(table, -1, false, PendingMessageRecord()); };
         break;
     case boArchiveMessages: run.Action = [table] { ArchiveMessage(table, -1); }; break;
     case boMarkOutlookRead:
@@ -1057,7 +1057,7 @@ void TMainWindowCommands::tbitPendingClick(const QString &Hint)
     if (!inbox || keys.isEmpty() || !LocateByIndex(*inbox, keys.first()))
         return;
     const bool pendingNow = dmQV->IsInboxMessagePending();
-    CurrentPendingRecord = TPendingMessageRecord();
+    CurrentPendingRecord = PendingMessageRecord();
     if (pendingNow)
         dmQV->GetInboxPendingSettings(CurrentPendingRecord);
     double days = 0;
@@ -1081,7 +1081,7 @@ void TMainWindowCommands::tbitClearPendingClick()
     const int mode = m.GetCurrentMode();
     if (mode != Tfrmmain::mmInbox && mode != Tfrmmain::mmPending)
         return;
-    CommandFrame(boMoveFromPending, [](Table *t) { SetMessagePending(t, -1, false, TPendingMessageRecord()); },
+    CommandFrame(boMoveFromPending, [](Table *t) { SetMessagePending(t, -1, false, PendingMessageRecord()); },
                  QStringList());
 }
 

@@ -5,7 +5,7 @@
 // work is done by the widget-free logic of the shell; this only connects it
 // to the window.
 
-#include "data/QVdataServices.h"
+#include "data/DataModuleServices.h"
 #include "platform/Hourglass.h"
 #include "records/ContactFields.h"
 #include "shared/MailRecords.h"
@@ -102,7 +102,7 @@ public:
 
     // Windows of other parts of the program; tests replace them.
     // The pending settings of messages (due date, comment, flag); false on Cancel.
-    std::function<bool(TPendingMessageRecord &Record, bool IsNew)> ShowPendingMessageDialog;
+    std::function<bool(PendingMessageRecord &Record, bool IsNew)> ShowPendingMessageDialog;
     // The forwarding recipients; empty when cancelled.
     std::function<QStringList()> AskForwardingRecipients;
     // The "Update E-mail Address" dialog; false on Cancel.
@@ -132,7 +132,7 @@ public:
     void OpenFileParam(const QString &FileName);
     bool ParamsPending() const { return m_paramsPending; }
 
-    TPendingMessageRecord CurrentPendingRecord;
+    PendingMessageRecord CurrentPendingRecord;
     // What the field dialog was closed with, while its change runs.
     TContactFieldSetRequest CurrentFieldSetRequest;
 

@@ -5,7 +5,7 @@
 #include "shell/ui/OLQVmain.h"
 #include "settings/ui/HelpPage.h"
 #include "shell/ui/MainWindowCommands.h"
-#include "data/QVdataServices.h"
+#include "data/DataModuleServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"

@@ -1,6 +1,6 @@
 #include "shell/ui/MessageGridModel.h"
 #include "data/FieldNames.h"
-#include "data/QVdataServices.h"
+#include "data/DataModuleServices.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/ImageRegistry.h"

@@ -9,7 +9,7 @@
 #include "fields/uBayesGlobals.h"
 #include "fields/uCustomFields.h"
 #include "fields/ui/InsertFieldPopup.h"
-#include "data/QVdataServices.h"
+#include "data/DataModuleServices.h"
 #include "mail/MailSoftware.h"
 #include "mail/ui/uGetOLFolder.h"
 #include "mail/ui/uPendingMessage.h"
@@ -782,7 +782,7 @@ void Tfrmmain::tmrUpdateFilterTimer()
 // The program's start
 
 StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow,
-                       const std::function<void(TdmQV &)> &BeforeOpen)
+                       const std::function<void(DataModule &)> &BeforeOpen)
 {
     StartUpObjects objects;
     TrayTransition = false;
@@ -800,7 +800,7 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     Options() = LiveSettings();
     objects.dlgOptions = &Options();
 
-    objects.dmQV = new TdmQV;
+    objects.dmQV = new DataModule;
     // The routines of the higher subsystems behind the data module's seams.
     InstallRecordRoutines();
     InitBayesGlobals(*objects.dmQV);

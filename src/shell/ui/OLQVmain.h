@@ -1,5 +1,5 @@
 #pragma once
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "platform/AppServices.h"
 #include "shell/ApplicationHost.h"
 #include "shell/MainWindowView.h"
@@ -492,7 +492,7 @@ struct StartUpObjects {
     Tfrmmain *frmmain = nullptr;
     TdlgSplash *splash = nullptr;   // nullptr once the splash was freed
     LiveSettings *dlgOptions = nullptr;
-    TdmQV *dmQV = nullptr;
+    DataModule *dmQV = nullptr;
     // False when the database could not be opened: the program ends.
     bool ok = false;
 };
@@ -506,7 +506,7 @@ using MainWindowFactory = std::function<Tfrmmain *(const QStringList &Params)>;
 // BeforeOpen runs on the data module before it opens the database (the
 // program installs the example data of a new database there).
 StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow = MainWindowFactory(),
-                       const std::function<void(TdmQV &)> &BeforeOpen = std::function<void(TdmQV &)>());
+                       const std::function<void(DataModule &)> &BeforeOpen = std::function<void(DataModule &)>());
 // Frees the objects of a run: the main window (its destruction handler
 // writes the registry values), then the data module. After a failed start-up
 // nothing but freeing happens.

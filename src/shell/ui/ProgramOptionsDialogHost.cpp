@@ -1,5 +1,5 @@
 #include "shell/ui/ProgramOptionsDialogHost.h"
-#include "data/uMessageGlobals.h"
+#include "data/MessageRecords.h"
 #include "fields/uPersonalize.h"
 #include "fields/ui/InsertFieldPopup.h"
 #include "mail/MailSoftware.h"

@@ -1,5 +1,5 @@
 #include "shell/ui/uHistoryGlobals.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "fields/uResponseGlobals.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"

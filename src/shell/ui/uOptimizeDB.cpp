@@ -1,5 +1,5 @@
 #include "shell/ui/uOptimizeDB.h"
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/ImageRegistry.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Record-level services of the data module that are not members of TdmQV:
+// Record-level services of the data module that are not members of DataModule:
 // the shared record counts, the full-text search filter, the grid-node and
 // pending-message records, and the seam through which these services reach
 // parts of the program that live above the data layer.
@@ -10,7 +10,7 @@
 #include <QStringList>
 
 class Table;
-class TdmQV;
+class DataModule;
 
 // ---- Shared record counts (read by the main window's counts and caption) ----
 extern int ResponseCount;        // records of Responses (updated while unfiltered)
@@ -22,19 +22,19 @@ extern int PendingInboxCount;    // Inbox messages with Status 3
 extern int DuePendingInboxCount; // pending Inbox messages whose due date has come
 
 // Statistics events.
-enum TStatisticsEvent { seReplied = 1, seForwarded = 2, seArchived = 3, seDeleted = 10 };
+enum StatisticsEvent { seReplied = 1, seForwarded = 2, seArchived = 3, seDeleted = 10 };
 
 // The pending settings of one Inbox message.
-struct TPendingMessageRecord {
+struct PendingMessageRecord {
     TDateTime DueDate = 0;   // NoDueDate (80000) stands for "no due date"
     int Flag = -1;           // -1 leaves the message's flag unchanged
     QString Comments;
 };
 
 // A node of a grid over a table, as LocateNodeRecord needs it.
-class TGridNode {
+class GridNode {
 public:
-    virtual ~TGridNode() = default;
+    virtual ~GridNode() = default;
     // The node's key: the record's Index.
     virtual qint64 KeyValue() const = 0;
     // Makes the node the grid's focused node.
@@ -68,24 +68,24 @@ public:
     // day's week, month, quarter and year and no counts when missing) and
     // stores the four counts, added to the row's counts when Add is set and
     // the row existed. False on any error.
-    virtual bool UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForType, int Replied, bool Add, int Deleted,
+    virtual bool UpdateStatisticsRecord(DataModule &dm, int Type, int IDForType, int Replied, bool Add, int Deleted,
                                         int Archived, int Forwarded, TDateTime Day);
 
     // ---- contacts, profiles, products ----
     // Locates the contact; when not found and RetryUnfiltered, the contacts'
     // filter is switched off and the search repeated.
-    virtual bool LocateContactByIndex(TdmQV &dm, int Index, bool RetryUnfiltered);
+    virtual bool LocateContactByIndex(DataModule &dm, int Index, bool RetryUnfiltered);
     virtual void ResetProductCache() {}
     virtual void ResetProfileCache() {}
 
     // ---- responses ----
     // The Index of the response of that name (without case; the table's
     // filter is switched off when the response lies outside it); -1 when none.
-    virtual int GetResponseIndexByName(TdmQV &dm, const QString &Name);
+    virtual int GetResponseIndexByName(DataModule &dm, const QString &Name);
     // The program's lists of responses are filled again.
     virtual void RefreshResponseLists() {}
     // The example responses of a new database.
-    virtual void CreateExampleResponses(TdmQV &dm) { Q_UNUSED(dm) }
+    virtual void CreateExampleResponses(DataModule &dm) { Q_UNUSED(dm) }
 
     static RecordServicesHost &instance();
     // Installs a host (not owned); nullptr restores the default.
@@ -94,7 +94,7 @@ public:
 
 // Binds the handlers of the Responses, Products and Profiles tables to the
 // module's record services. Called once after the module is constructed.
-void InstallRecordServices(TdmQV &dm);
+void InstallRecordServices(DataModule &dm);
 
 // A full-text filter over Fields: TEXTSEARCH("words" in Field) joined with
 // " OR ". Words without "*" all become prefixes ("big red" -> "big* red*");

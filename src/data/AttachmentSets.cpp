@@ -1,8 +1,8 @@
-#include "data/uAttachmentGlobals.h"
+#include "data/AttachmentSets.h"
 #include "data/FieldNames.h"
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
-#include "data/uCreateTables.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
+#include "data/DatabaseTables.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-TdmQV &Module()
+DataModule &Module()
 {
     if (!dmQV)
         throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
@@ -289,14 +289,14 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
     Count = 0;
     if (Files.isEmpty())
         return;
-    TdmQV &dm = Module();
+    DataModule &dm = Module();
     Table &t = *dm.tblAttachments;
     const QString folder = GetAttachmentFolder();
     if (Copy && !EnsureAttachmentFolder(folder))
         throw EKFileError(QStringLiteral("Unable to create attachment folder: ") + folder);
 
     QStringList copies;
-    TLocalTransaction transaction(dm.DBVdr());
+    LocalTransaction transaction(dm.DBVdr());
     int setIndex = 0;
     {
         // On failure: no half-written set and no copied files are left behind.

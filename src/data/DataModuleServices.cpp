@@ -1,8 +1,8 @@
-#include "data/QVdataServices.h"
+#include "data/DataModuleServices.h"
 #include "data/FieldNames.h"
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
-#include "data/uCreateTables.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
+#include "data/DatabaseTables.h"
 #include "platform/Clock.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
@@ -94,9 +94,9 @@ int HistoryCodeImageIndex(int Code)
     }
 }
 
-void InstallRecordServices(TdmQV &dm)
+void InstallRecordServices(DataModule &dm)
 {
-    TdmQV *m = &dm;
+    DataModule *m = &dm;
     dm.tblResponses->AfterOpen = [m](Table &t) { m->tblResponsesAfterOpen(t); };
     dm.tblResponses->AfterPost = [m](Table &t) { m->tblResponsesAfterPost(t); };
     for (Table *t : {dm.tblProducts}) {
@@ -120,7 +120,7 @@ void RecordServicesHost::setInstance(RecordServicesHost *host) { g_host = host ?
 
 void RecordServicesHost::ProcessMessages() { QCoreApplication::processEvents(); }
 
-bool RecordServicesHost::UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForType, int Replied, bool Add,
+bool RecordServicesHost::UpdateStatisticsRecord(DataModule &dm, int Type, int IDForType, int Replied, bool Add,
                                                 int Deleted, int Archived, int Forwarded, TDateTime Day)
 {
     try {
@@ -171,7 +171,7 @@ bool RecordServicesHost::UpdateStatisticsRecord(TdmQV &dm, int Type, int IDForTy
     }
 }
 
-bool RecordServicesHost::LocateContactByIndex(TdmQV &dm, int Index, bool RetryUnfiltered)
+bool RecordServicesHost::LocateContactByIndex(DataModule &dm, int Index, bool RetryUnfiltered)
 {
     Table &t = *dm.tblContacts;
     if (!t.Active())
@@ -185,7 +185,7 @@ bool RecordServicesHost::LocateContactByIndex(TdmQV &dm, int Index, bool RetryUn
     return false;
 }
 
-int RecordServicesHost::GetResponseIndexByName(TdmQV &dm, const QString &Name)
+int RecordServicesHost::GetResponseIndexByName(DataModule &dm, const QString &Name)
 {
     Table &t = *dm.tblResponses;
     const QString name = Trim(Name);
@@ -202,7 +202,7 @@ int RecordServicesHost::GetResponseIndexByName(TdmQV &dm, const QString &Name)
 // ---------------------------------------------------------------------------
 // Counts and SQL
 
-void TdmQV::UpdateDBRecordsCount(bool FlushStatistics)
+void DataModule::UpdateDBRecordsCount(bool FlushStatistics)
 {
     try {
         struct {
@@ -253,7 +253,7 @@ void TdmQV::UpdateDBRecordsCount(bool FlushStatistics)
         FlushStatisticsCounters();
 }
 
-bool TdmQV::PerformSQLOpen(const QString &SQL, bool WithProgress, const QVariantList &Params)
+bool DataModule::PerformSQLOpen(const QString &SQL, bool WithProgress, const QVariantList &Params)
 {
     SearchAbort = false;
     qryOtherOpen.Close();
@@ -287,7 +287,7 @@ bool TdmQV::PerformSQLOpen(const QString &SQL, bool WithProgress, const QVariant
     return result;
 }
 
-int TdmQV::GetSQLRecordCount(const QString &SQL, int Default, const QVariantList &Params)
+int DataModule::GetSQLRecordCount(const QString &SQL, int Default, const QVariantList &Params)
 {
     int result = Default;
     try {
@@ -300,7 +300,7 @@ int TdmQV::GetSQLRecordCount(const QString &SQL, int Default, const QVariantList
     return result;
 }
 
-bool TdmQV::ExecuteSQL(Table *Table, const QString &SQL, const QVariantList &Params)
+bool DataModule::ExecuteSQL(Table *Table, const QString &SQL, const QVariantList &Params)
 {
     SearchAbort = false;
     bool result = false;
@@ -317,7 +317,7 @@ bool TdmQV::ExecuteSQL(Table *Table, const QString &SQL, const QVariantList &Par
     return result;
 }
 
-bool TdmQV::DeleteRecords(Table *Table, const QString &Where, bool ShowError)
+bool DataModule::DeleteRecords(Table *Table, const QString &Where, bool ShowError)
 {
     const QString fileName = Table ? Table->Def().fileName : QString();
     try {
@@ -347,7 +347,7 @@ bool TdmQV::DeleteRecords(Table *Table, const QString &Where, bool ShowError)
 
 // The engine's own report is replaced by SQLite's query plan: a filter that
 // is searched through an index counts as optimized, a full scan as not.
-void TdmQV::LogFilterOptimization(Table *Table)
+void DataModule::LogFilterOptimization(Table *Table)
 {
     if (!Table || !Table->Filtered() || Table->Filter().isEmpty() || !m_db.IsOpen())
         return;
@@ -374,7 +374,7 @@ void TdmQV::LogFilterOptimization(Table *Table)
     }
 }
 
-void TdmQV::qrySearchQueryProgress(const QString &Sender, int Tag, int PercentDone, bool &Abort)
+void DataModule::qrySearchQueryProgress(const QString &Sender, int Tag, int PercentDone, bool &Abort)
 {
     Abort = SearchAbort;
     if (Abort)
@@ -395,15 +395,15 @@ void TdmQV::qrySearchQueryProgress(const QString &Sender, int Tag, int PercentDo
 // ---------------------------------------------------------------------------
 // Statistics counters
 
-void TdmQV::ResetStatisticsCounter(TStatisticsCounter &Counter) { Counter = TStatisticsCounter(); }
+void DataModule::ResetStatisticsCounter(StatisticsCounters &Counter) { Counter = StatisticsCounters(); }
 
-void TdmQV::ClearStatisticsCounters()
+void DataModule::ClearStatisticsCounters()
 {
-    for (TStatisticsCounter &c : m_statCounters)
+    for (StatisticsCounters &c : m_statCounters)
         ResetStatisticsCounter(c);
 }
 
-void TdmQV::FlushStatisticsCounter(TStatisticsCounter &Counter, int Type)
+void DataModule::FlushStatisticsCounter(StatisticsCounters &Counter, int Type)
 {
     try {
         if (Options().DisableStatistics || Counter.Day < 0)
@@ -415,13 +415,13 @@ void TdmQV::FlushStatisticsCounter(TStatisticsCounter &Counter, int Type)
     }
 }
 
-void TdmQV::FlushStatisticsCounters()
+void DataModule::FlushStatisticsCounters()
 {
     for (int type = stOverall; type <= stProduct; ++type)
         FlushStatisticsCounter(m_statCounters[type], type);
 }
 
-void TdmQV::AddToStatisticsCounter(int Type, int ID, TStatisticsCounter &Counter, int Event)
+void DataModule::AddToStatisticsCounter(int Type, int ID, StatisticsCounters &Counter, int Event)
 {
     try {
         if (Type != stOverall && ID < 0)
@@ -457,7 +457,7 @@ void TdmQV::AddToStatisticsCounter(int Type, int ID, TStatisticsCounter &Counter
     }
 }
 
-void TdmQV::RecordStatisticsEvent(int Profile, int Response, int Event, const QStringList *Products)
+void DataModule::RecordStatisticsEvent(int Profile, int Response, int Event, const QStringList *Products)
 {
     AddToStatisticsCounter(stOverall, 0, m_statCounters[stOverall], Event);
     AddToStatisticsCounter(stProfile, Profile, m_statCounters[stProfile], Event);
@@ -468,7 +468,7 @@ void TdmQV::RecordStatisticsEvent(int Profile, int Response, int Event, const QS
     Quietly([] { Host().UpdateWeeklyStatsDisplay(); });
 }
 
-void TdmQV::ResetStatisticsOrder()
+void DataModule::ResetStatisticsOrder()
 {
     Quietly([this] {
         tblStats->SetFiltered(false);
@@ -477,7 +477,7 @@ void TdmQV::ResetStatisticsOrder()
     });
 }
 
-QString TdmQV::FormatCountAndLastDate(int Count, TDateTime Date) const
+QString DataModule::FormatCountAndLastDate(int Count, TDateTime Date) const
 {
     QString result = IntToStr(Count);
     if (Date != 0)
@@ -488,7 +488,7 @@ QString TdmQV::FormatCountAndLastDate(int Count, TDateTime Date) const
 // ---------------------------------------------------------------------------
 // Locating
 
-bool TdmQV::LocateMessageByIndex(Table *Table, qint64 Index, bool RetryUnfiltered, bool ShowError)
+bool DataModule::LocateMessageByIndex(Table *Table, qint64 Index, bool RetryUnfiltered, bool ShowError)
 {
     bool found = Table && LocateByIndex(*Table, Index);
     if (!found && Table && RetryUnfiltered) {
@@ -500,7 +500,7 @@ bool TdmQV::LocateMessageByIndex(Table *Table, qint64 Index, bool RetryUnfiltere
     return found;
 }
 
-void TdmQV::LocateNodeRecord(Table *Dataset, TGridNode *Node)
+void DataModule::LocateNodeRecord(Table *Dataset, GridNode *Node)
 {
     if (!Node)
         throw EError(QStringLiteral("Invalid Node"));
@@ -509,17 +509,17 @@ void TdmQV::LocateNodeRecord(Table *Dataset, TGridNode *Node)
         throw EError(QStringLiteral("Cannot locate node"));
 }
 
-bool TdmQV::LocateResponseByIndex(qint64 Index) { return LocateByIndex(*tblResponses, Index); }
+bool DataModule::LocateResponseByIndex(qint64 Index) { return LocateByIndex(*tblResponses, Index); }
 
-bool TdmQV::LocateQuickTextByIndex(qint64 Index)
+bool DataModule::LocateQuickTextByIndex(qint64 Index)
 {
     Quietly([this] { tblQuickText->SetFiltered(false); });
     return LocateByIndex(*tblQuickText, Index);
 }
 
-bool TdmQV::LocateProfileByIndex(qint64 Index) { return LocateByIndex(*tblProfiles, Index); }
+bool DataModule::LocateProfileByIndex(qint64 Index) { return LocateByIndex(*tblProfiles, Index); }
 
-bool TdmQV::LocateProductByIndex(qint64 Index) { return LocateByIndex(*tblProducts, Index); }
+bool DataModule::LocateProductByIndex(qint64 Index) { return LocateByIndex(*tblProducts, Index); }
 
 namespace {
 bool LocateByName(Table &t, const QString &Name)
@@ -534,16 +534,16 @@ bool LocateByName(Table &t, const QString &Name)
 }
 } // namespace
 
-bool TdmQV::LocateProfileByName(const QString &Name) { return LocateByName(*tblProfiles, Name); }
+bool DataModule::LocateProfileByName(const QString &Name) { return LocateByName(*tblProfiles, Name); }
 
-bool TdmQV::LocateProductByName(const QString &Name) { return LocateByName(*tblProducts, Name); }
+bool DataModule::LocateProductByName(const QString &Name) { return LocateByName(*tblProducts, Name); }
 
-bool TdmQV::LocateResponseByShortcut(int Shortcut)
+bool DataModule::LocateResponseByShortcut(int Shortcut)
 {
     return LocateFieldInteger(*tblResponses, FieldNames::Responses::Shortcut, Shortcut);
 }
 
-bool TdmQV::LocateQuickTextByShortcut(int Shortcut)
+bool DataModule::LocateQuickTextByShortcut(int Shortcut)
 {
     return LocateFieldInteger(*tblQuickText, FieldNames::QuickText::Shortcut, Shortcut);
 }
@@ -559,19 +559,19 @@ SmtpAddress SenderOf(Table &t)
 }
 } // namespace
 
-void TdmQV::GetHistorySender(SmtpAddress &Sender) { Sender = SenderOf(*tblHistory); }
+void DataModule::GetHistorySender(SmtpAddress &Sender) { Sender = SenderOf(*tblHistory); }
 
-void TdmQV::GetInboxSender(SmtpAddress &Sender) { Sender = SenderOf(*tblInbox); }
+void DataModule::GetInboxSender(SmtpAddress &Sender) { Sender = SenderOf(*tblInbox); }
 
-void TdmQV::GetOutboxSender(SmtpAddress &Sender) { Sender = SenderOf(*tblOutbox); }
+void DataModule::GetOutboxSender(SmtpAddress &Sender) { Sender = SenderOf(*tblOutbox); }
 
-void TdmQV::GetCurrentContactEmailAddress(SmtpAddress &Address)
+void DataModule::GetCurrentContactEmailAddress(SmtpAddress &Address)
 {
     Address = MakeSmtpAddress(tblContacts->FieldByName(FieldNames::Contacts::Email).AsString(),
                               tblContacts->FieldByName(FieldNames::Contacts::FullName).AsString());
 }
 
-void TdmQV::GetCurrentContactPostalAddress(PostalAddress &Address)
+void DataModule::GetCurrentContactPostalAddress(PostalAddress &Address)
 {
     Table &t = *tblContacts;
     namespace FN = FieldNames::Contacts;
@@ -583,7 +583,7 @@ void TdmQV::GetCurrentContactPostalAddress(PostalAddress &Address)
 // ---------------------------------------------------------------------------
 // Issue references
 
-int TdmQV::GetIssueContactIndex(const QString &Text)
+int DataModule::GetIssueContactIndex(const QString &Text)
 {
     const QString text = Trim(Text);
     if (!UpperCase(text).startsWith(QLatin1String("VRID")))
@@ -594,7 +594,7 @@ int TdmQV::GetIssueContactIndex(const QString &Text)
     return tblIssues->FieldByName(FieldNames::Issues::UserID).AsInteger();
 }
 
-void TdmQV::GetIssueContactAddress(const QString &Text, SmtpAddress &Address)
+void DataModule::GetIssueContactAddress(const QString &Text, SmtpAddress &Address)
 {
     Address = SmtpAddress();
     const int contact = GetIssueContactIndex(Text);
@@ -606,7 +606,7 @@ void TdmQV::GetIssueContactAddress(const QString &Text, SmtpAddress &Address)
 // ---------------------------------------------------------------------------
 // The default response
 
-int TdmQV::FindDefaultResponse()
+int DataModule::FindDefaultResponse()
 {
     if (!tblResponses->Active())
         return -1;
@@ -635,21 +635,21 @@ int TdmQV::FindDefaultResponse()
     return index;
 }
 
-int TdmQV::GetDefaultResponseIndex()
+int DataModule::GetDefaultResponseIndex()
 {
     if (DefaultResponseName.isEmpty())
         return -1;
     return Host().GetResponseIndexByName(*this, DefaultResponseName);
 }
 
-void TdmQV::UpdateDefaultResponseName()
+void DataModule::UpdateDefaultResponseName()
 {
     const int index = FindDefaultResponse();
     if (index >= 0 && LocateResponseByIndex(index))
         DefaultResponseName = tblResponses->FieldByName(FieldNames::Responses::Name).AsString();
 }
 
-bool TdmQV::DeleteResponse(qint64 Index, bool Interactive)
+bool DataModule::DeleteResponse(qint64 Index, bool Interactive)
 {
     if (DefaultResponseName.isEmpty())
         UpdateDefaultResponseName();
@@ -679,9 +679,9 @@ bool TdmQV::DeleteResponse(qint64 Index, bool Interactive)
 // ---------------------------------------------------------------------------
 // Inbox state and flags
 
-int TdmQV::GetMessageFlag(Table *Table) { return Table->FieldByName(FieldNames::Message::Flag).AsInteger(); }
+int DataModule::GetMessageFlag(Table *Table) { return Table->FieldByName(FieldNames::Message::Flag).AsInteger(); }
 
-void TdmQV::SetMessageFlag(Table *Table, int Flag)
+void DataModule::SetMessageFlag(Table *Table, int Flag)
 {
     try {
         Table->Edit();
@@ -694,9 +694,9 @@ void TdmQV::SetMessageFlag(Table *Table, int Flag)
     }
 }
 
-bool TdmQV::IsInboxMessagePending() { return tblInbox->FieldByName(FieldNames::Inbox::Status).AsInteger() == 3; }
+bool DataModule::IsInboxMessagePending() { return tblInbox->FieldByName(FieldNames::Inbox::Status).AsInteger() == 3; }
 
-void TdmQV::GetInboxPendingSettings(TPendingMessageRecord &Settings)
+void DataModule::GetInboxPendingSettings(PendingMessageRecord &Settings)
 {
     Settings.DueDate = tblInbox->FieldByName(FieldNames::Inbox::PendingDueDate).AsDateTime();
     Settings.Comments = tblInbox->FieldByName(FieldNames::Inbox::PendingComments).AsString();
@@ -704,7 +704,7 @@ void TdmQV::GetInboxPendingSettings(TPendingMessageRecord &Settings)
     Settings.Flag = status >= 4 ? status - 4 : -1;
 }
 
-void TdmQV::SetInboxMessagePendingState(bool Pending)
+void DataModule::SetInboxMessagePendingState(bool Pending)
 {
     if (Pending) {
         tblInbox->FieldByName(FieldNames::Inbox::Status).SetAsInteger(3);
@@ -716,7 +716,7 @@ void TdmQV::SetInboxMessagePendingState(bool Pending)
     }
 }
 
-void TdmQV::SetInboxViewFilter(int PendingMode, bool ShowRead)
+void DataModule::SetInboxViewFilter(int PendingMode, bool ShowRead)
 {
     const QString time = FilterDateTimeText(Now());
     QString filter;
@@ -744,7 +744,7 @@ void TdmQV::SetInboxViewFilter(int PendingMode, bool ShowRead)
     tblInbox->SetFiltered(!filter.isEmpty());
 }
 
-void TdmQV::SetPendingOnlyFilter(bool All)
+void DataModule::SetPendingOnlyFilter(bool All)
 {
     const QString filter = All ? QString() : QStringLiteral("%1=%2").arg(FieldNames::Inbox::Status).arg(3);
     tblInbox->SetFilter(filter);
@@ -754,15 +754,15 @@ void TdmQV::SetPendingOnlyFilter(bool All)
 // ---------------------------------------------------------------------------
 // Handlers of the Responses, Products and Profiles tables
 
-void TdmQV::tblResponsesAfterOpen(Table &) { Host().RefreshResponseLists(); }
+void DataModule::tblResponsesAfterOpen(Table &) { Host().RefreshResponseLists(); }
 
-void TdmQV::tblResponsesAfterPost(Table &table)
+void DataModule::tblResponsesAfterPost(Table &table)
 {
     if (!table.Filtered())
         ResponseCount = table.RecordCount();
     Host().RefreshResponseLists();
 }
 
-void TdmQV::tblProductsAfterPost(Table &) { Host().ResetProductCache(); }
+void DataModule::tblProductsAfterPost(Table &) { Host().ResetProductCache(); }
 
-void TdmQV::tblProfilesAfterPost(Table &) { Host().ResetProfileCache(); }
+void DataModule::tblProfilesAfterPost(Table &) { Host().ResetProfileCache(); }

@@ -7,30 +7,30 @@
 // (filing in the History, forwarding, disposing of the original, pending)
 // live in messages/.
 
-#include "data/QVdataServices.h"
+#include "data/DataModuleServices.h"
 #include "platform/DateTime.h"
 #include "shared/MailRecords.h"
 #include <QString>
 #include <QStringList>
 
 class Table;
-class TdmQV;
+class DataModule;
 
 // The subject of the welcome message that a new database starts with.
 extern const QString WelcomeMessageSubject;   // "Welcome to Vandor Relay"
 
 // History codes.
-enum THistoryCode { hcReplied = 1, hcForwarded = 2, hcArchived = 3, hcSent = 4, hcImported = 5 };
+enum HistoryEntryCode { hcReplied = 1, hcForwarded = 2, hcArchived = 3, hcSent = 4, hcImported = 5 };
 
 // A temporary folder for a message's attachment files.
-struct TTempAttachmentFolder {
+struct TempAttachmentFolder {
     QString Folder;      // the folder, ending in "/"; empty when none yet
     bool Owned = true;   // created for this message: emptied and removed with it
 };
 
 // The program's data module; raises EDatabaseError "The database is not
 // open" when there is none.
-TdmQV &MessageDataModule();
+DataModule &MessageDataModule();
 // The current record of Inbox is the welcome message of a new database.
 bool IsWelcomeMessage(Table &Inbox);
 
@@ -46,10 +46,10 @@ QString QuoteHTMLMessage(const QString &Body, const QString &Header);
 int EstimateMessageSize(const QString &First, const QString &Second, bool IsHTML);
 // Copies the set's embedded images into TempFolder and points their "cid:"
 // references in HTML at the copies (as file:// URLs).
-QString ResolveCIDImagesToFiles(const QString &HTML, int AttachmentSetIndex, TTempAttachmentFolder &TempFolder);
-void PrepareTempAttachmentFolder(TTempAttachmentFolder &TempFolder);
-void RemoveTempAttachmentFolder(TTempAttachmentFolder &TempFolder);
-void ResetTempAttachmentFolder(TTempAttachmentFolder &TempFolder);
+QString ResolveCIDImagesToFiles(const QString &HTML, int AttachmentSetIndex, TempAttachmentFolder &TempFolder);
+void PrepareTempAttachmentFolder(TempAttachmentFolder &TempFolder);
+void RemoveTempAttachmentFolder(TempAttachmentFolder &TempFolder);
+void ResetTempAttachmentFolder(TempAttachmentFolder &TempFolder);
 
 // ---- Writing records ---------------------------------------------------------
 

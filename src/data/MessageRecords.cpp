@@ -1,9 +1,9 @@
-#include "data/uMessageGlobals.h"
+#include "data/MessageRecords.h"
 #include "data/FieldNames.h"
-#include "data/KDBUtils.h"
-#include "data/QVdata.h"
-#include "data/uCreateTables.h"
-#include "data/uAttachmentGlobals.h"
+#include "data/TableHelpers.h"
+#include "data/DataModule.h"
+#include "data/DatabaseTables.h"
+#include "data/AttachmentSets.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -169,7 +169,7 @@ QString ReplaceContentId(const QString &Html, const QString &ContentId, const QS
 
 } // namespace
 
-TdmQV &MessageDataModule()
+DataModule &MessageDataModule()
 {
     if (!dmQV)
         throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
@@ -214,13 +214,13 @@ int EstimateMessageSize(const QString &First, const QString &Second, bool IsHTML
     return IsHTML ? First.size() + Second.size() + 400 : First.size() + 300;
 }
 
-void ResetTempAttachmentFolder(TTempAttachmentFolder &TempFolder)
+void ResetTempAttachmentFolder(TempAttachmentFolder &TempFolder)
 {
     TempFolder.Folder.clear();
     TempFolder.Owned = true;
 }
 
-void PrepareTempAttachmentFolder(TTempAttachmentFolder &TempFolder)
+void PrepareTempAttachmentFolder(TempAttachmentFolder &TempFolder)
 {
     if (!TempFolder.Folder.isEmpty())
         return;
@@ -232,7 +232,7 @@ void PrepareTempAttachmentFolder(TTempAttachmentFolder &TempFolder)
     }
 }
 
-void RemoveTempAttachmentFolder(TTempAttachmentFolder &TempFolder)
+void RemoveTempAttachmentFolder(TempAttachmentFolder &TempFolder)
 {
     if (!TempFolder.Folder.isEmpty() && TempFolder.Owned) {
         // Never the temporary folder itself, whatever the record says.
@@ -244,7 +244,7 @@ void RemoveTempAttachmentFolder(TTempAttachmentFolder &TempFolder)
     ResetTempAttachmentFolder(TempFolder);
 }
 
-QString ResolveCIDImagesToFiles(const QString &HTML, int AttachmentSetIndex, TTempAttachmentFolder &TempFolder)
+QString ResolveCIDImagesToFiles(const QString &HTML, int AttachmentSetIndex, TempAttachmentFolder &TempFolder)
 {
     QString result = HTML;
     if (AttachmentSetIndex <= 0)
@@ -313,9 +313,9 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
     int setIndex = 0;
     qint64 key = -1;
     {
-        TdmQV &dm = MessageDataModule();
+        DataModule &dm = MessageDataModule();
         Table &t = *dm.tblInbox;
-        TLocalTransaction transaction(dm.DBVdr());
+        LocalTransaction transaction(dm.DBVdr());
         // On failure: no half-written record and no orphaned attachments.
         auto undo = qScopeGuard([&] {
             CancelQuietly(t);
@@ -387,9 +387,9 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
     qint64 totalSize = 0;
     int count = 0;
     try {
-        TdmQV &dm = MessageDataModule();
+        DataModule &dm = MessageDataModule();
         Table &t = *dm.tblOutbox;
-        TLocalTransaction transaction(dm.DBVdr());
+        LocalTransaction transaction(dm.DBVdr());
         try {
             if (NewRecord) {
                 StoreAttachmentSet(Attachments, setIndex, totalSize, count, CopyAttachments);

@@ -1,7 +1,7 @@
-#include "data/QVdata.h"
+#include "data/DataModule.h"
 #include "data/DatabaseLifecycle.h"
 #include "data/FieldNames.h"
-#include "data/uCreateTables.h"
+#include "data/DatabaseTables.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
@@ -20,7 +20,7 @@
 
 bool BulkOperationRunning = false;
 QString DatabasePath;
-TdmQV *dmQV = nullptr;
+DataModule *dmQV = nullptr;
 
 namespace {
 
@@ -50,7 +50,7 @@ AppServices &App() { return *Services().appServices; }
 // Host and switches
 
 
-bool TdmQV::refusedWhileInUse(const Routine &routine)
+bool DataModule::refusedWhileInUse(const Routine &routine)
 {
     const QString use = Services().databaseUseCheck->CurrentUse();
     if (use.isEmpty())
@@ -62,7 +62,7 @@ bool TdmQV::refusedWhileInUse(const Routine &routine)
     return true;
 }
 
-void ReadDatabaseSwitches(const IniFile &ini, TDatabaseSwitches &switches)
+void ReadDatabaseSwitches(const IniFile &ini, DatabaseSwitches &switches)
 {
     const QString section = QStringLiteral("Database");
     switches.StrictChangeDetection =
@@ -92,7 +92,7 @@ QString GetDatabaseFolder() { return ResolveDatabasePath(DatabasePath); }
 // ---------------------------------------------------------------------------
 // Construction
 
-TdmQV::TdmQV(QObject *parent) : QObject(parent)
+DataModule::DataModule(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("dmQV"));
     m_db.setObjectName(QStringLiteral("DBVdr"));
@@ -122,7 +122,7 @@ TdmQV::TdmQV(QObject *parent) : QObject(parent)
         dmQV = this;
 }
 
-TdmQV::~TdmQV()
+DataModule::~DataModule()
 {
     for (Table *t : m_tables)
         t->Close();
@@ -133,7 +133,7 @@ TdmQV::~TdmQV()
     }
 }
 
-void TdmQV::applyDefaultOrders()
+void DataModule::applyDefaultOrders()
 {
     tblContacts->SetIndexFieldNames(FieldNames::Contacts::Email);
     tblStats->SetIndexFieldNames(FieldNames::Stats::Date);
@@ -143,13 +143,13 @@ void TdmQV::applyDefaultOrders()
     tblProfiles->SetIndexName(QStringLiteral("ByPriority"));
 }
 
-QVector<Table *> TdmQV::ActionOrder() const
+QVector<Table *> DataModule::ActionOrder() const
 {
     return {tblContacts, tblOutbox,  tblHistory,  tblQuickText, tblStats,       tblInbox,
             tblResponses, tblProfiles, tblProducts, tblIssues,  tblAttachments, tblBayes};
 }
 
-Table *TdmQV::TableByName(const QString &tableName) const
+Table *DataModule::TableByName(const QString &tableName) const
 {
     for (Table *t : m_tables)
         if (SameText(t->TableName(), tableName) || SameText(t->objectName(), tableName))
@@ -158,12 +158,12 @@ Table *TdmQV::TableByName(const QString &tableName) const
 }
 
 
-bool TdmQV::cancelled() const { return App().ProcessingCancelled() != AppServices::Running; }
+bool DataModule::cancelled() const { return App().ProcessingCancelled() != AppServices::Running; }
 
 // ---------------------------------------------------------------------------
 // Start and end of the module
 
-bool TdmQV::dmQVCreate()
+bool DataModule::dmQVCreate()
 {
     const Routine routine("dmQVCreate");
     bool configured = false;
@@ -212,7 +212,7 @@ bool TdmQV::dmQVCreate()
     }
 }
 
-void TdmQV::DataModuleDestroy()
+void DataModule::DataModuleDestroy()
 {
     Services().databaseLifecycle->FreeAllBayesDBs();
     m_databaseOpen = false;
@@ -221,7 +221,7 @@ void TdmQV::DataModuleDestroy()
 // ---------------------------------------------------------------------------
 // Open, create, close, save
 
-bool TdmQV::FolderContainsDatabase(const QString &Folder)
+bool DataModule::FolderContainsDatabase(const QString &Folder)
 {
     const Routine routine("FolderContainsDatabase");
     Log(routine, QStringLiteral("Check: ") + Folder);
@@ -231,7 +231,7 @@ bool TdmQV::FolderContainsDatabase(const QString &Folder)
     return result;
 }
 
-QString TdmQV::BrowseForDatabaseFolder(const QString &StartFolder)
+QString DataModule::BrowseForDatabaseFolder(const QString &StartFolder)
 {
     QString result;
     QString start = StartFolder;
@@ -250,7 +250,7 @@ QString TdmQV::BrowseForDatabaseFolder(const QString &StartFolder)
     return result;
 }
 
-bool TdmQV::CreateDatabase(const QString &Folder)
+bool DataModule::CreateDatabase(const QString &Folder)
 {
     const Routine routine("CreateDatabase");
     const QString folder = ResolveDatabasePath(Folder);
@@ -278,14 +278,14 @@ bool TdmQV::CreateDatabase(const QString &Folder)
     return result;
 }
 
-void TdmQV::OpenDatabase(const QString &Folder, bool AskWhenMissing)
+void DataModule::OpenDatabase(const QString &Folder, bool AskWhenMissing)
 {
     if (m_databaseOpen && refusedWhileInUse(Routine("OpenDatabase")))
         return;
     openDatabase(Folder, AskWhenMissing, true);
 }
 
-void TdmQV::connectDatabase(const QString &folder)
+void DataModule::connectDatabase(const QString &folder)
 {
     Database::OpenOptions options;
     options.exclusive = m_exclusive;
@@ -295,7 +295,7 @@ void TdmQV::connectDatabase(const QString &folder)
 
 // A failed open may be repaired once; the open after the repair reports its
 // error without offering another repair.
-void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool mayRepair)
+void DataModule::openDatabase(const QString &folderArg, bool askWhenMissing, bool mayRepair)
 {
     const Routine routine("OpenDatabase");
     Hourglass hourglass = ShowHourglass();
@@ -452,7 +452,7 @@ void TdmQV::openDatabase(const QString &folderArg, bool askWhenMissing, bool may
     Services().dataModuleHost->EnableDatabaseCommands(m_databaseOpen);
 }
 
-void TdmQV::loadCustomFieldColumns(const QString &folder)
+void DataModule::loadCustomFieldColumns(const QString &folder)
 {
     DataModuleHost &host = *Services().dataModuleHost;
     QStringList names;
@@ -467,14 +467,14 @@ void TdmQV::loadCustomFieldColumns(const QString &folder)
     host.UpdateCustomFieldColumns();
 }
 
-void TdmQV::saveCustomFieldColumns(const QString &folder)
+void DataModule::saveCustomFieldColumns(const QString &folder)
 {
     const QString path = folder + kVisibleColumnsFile;
     if (!WriteTextFile(path, JoinLinesCRLF(Services().dataModuleHost->CustomFieldColumns())))
         throw EFileError(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(path)));
 }
 
-bool TdmQV::CloseDatabase()
+bool DataModule::CloseDatabase()
 {
     if (!m_databaseOpen)
         return true;
@@ -487,7 +487,7 @@ bool TdmQV::CloseDatabase()
     return true;
 }
 
-void TdmQV::SaveDatabase()
+void DataModule::SaveDatabase()
 {
     Hourglass hourglass = ShowHourglass();
     try {
@@ -509,7 +509,7 @@ void TdmQV::SaveDatabase()
 // ---------------------------------------------------------------------------
 // Repair and optimise
 
-void TdmQV::RepairDatabase(bool Ask)
+void DataModule::RepairDatabase(bool Ask)
 {
     App().HideSplash();
     if (refusedWhileInUse(Routine("RepairDatabase")))
@@ -531,7 +531,7 @@ void TdmQV::RepairDatabase(bool Ask)
     }
 }
 
-void TdmQV::RepairAndOptimizeTables(bool Repair, bool Optimize)
+void DataModule::RepairAndOptimizeTables(bool Repair, bool Optimize)
 {
     if (!Repair && !Optimize)
         return;
@@ -568,7 +568,7 @@ void TdmQV::RepairAndOptimizeTables(bool Repair, bool Optimize)
     hideProgress();
 }
 
-void TdmQV::_PerformActionOnAllTables(int Action, bool Value)
+void DataModule::_PerformActionOnAllTables(int Action, bool Value)
 {
     Log(Routine("_PerformActionOnAllTables"), QStringLiteral("Action: %1/%2").arg(Action).arg(BoolText(Value)));
     switch (Action) {
@@ -619,7 +619,7 @@ void TdmQV::_PerformActionOnAllTables(int Action, bool Value)
 
 // Locking brackets the export runs: a transaction holds the database still
 // for other copies until the run ends.
-void TdmQV::lockAll()
+void DataModule::lockAll()
 {
     if (!m_db.IsOpen())
         return;
@@ -627,7 +627,7 @@ void TdmQV::lockAll()
     ++m_lockDepth;
 }
 
-void TdmQV::unlockAll()
+void DataModule::unlockAll()
 {
     if (m_lockDepth == 0)
         return;
@@ -636,7 +636,7 @@ void TdmQV::unlockAll()
         m_db.Commit();
 }
 
-void TdmQV::showProgress(const QString &caption, int position, const QString &text, bool cancellable)
+void DataModule::showProgress(const QString &caption, int position, const QString &text, bool cancellable)
 {
     if (m_progressCaption != caption) {
         m_progressCaption = caption;
@@ -645,13 +645,13 @@ void TdmQV::showProgress(const QString &caption, int position, const QString &te
     App().UpdateProgress(qBound(0, position, 100), text);
 }
 
-void TdmQV::hideProgress()
+void DataModule::hideProgress()
 {
     m_progressCaption.clear();
     App().HideProgress();
 }
 
-void TdmQV::repairAll()
+void DataModule::repairAll()
 {
     const Routine routine("RepairAllTables");
     const QString caption = QStringLiteral("Repairing Database");
@@ -710,7 +710,7 @@ void TdmQV::repairAll()
     }
 }
 
-void TdmQV::optimizeAll()
+void DataModule::optimizeAll()
 {
     if (!m_db.IsOpen())
         throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
@@ -733,7 +733,7 @@ void TdmQV::optimizeAll()
     }
 }
 
-void TdmQV::OpenTableWithRepair(Table *table)
+void DataModule::OpenTableWithRepair(Table *table)
 {
     try {
         table->Open();
@@ -768,7 +768,7 @@ void TdmQV::OpenTableWithRepair(Table *table)
     }
 }
 
-void TdmQV::reportRepair(bool showCompleted)
+void DataModule::reportRepair(bool showCompleted)
 {
     const QString completed = QStringLiteral("Repair of your database has been completed!");
     if (m_lastRepair.cancelled) {
@@ -799,7 +799,7 @@ void TdmQV::reportRepair(bool showCompleted)
     MessageDlg(text, r.lost() > 0 || r.unreadable ? MsgKind::Warning : MsgKind::Information, mbOK);
 }
 
-int TdmQV::GetTableProgress(const Table *table, int PercentDone) const
+int DataModule::GetTableProgress(const Table *table, int PercentDone) const
 {
     const QVector<Table *> order = ActionOrder();
     int base = 11000;
@@ -810,19 +810,19 @@ int TdmQV::GetTableProgress(const Table *table, int PercentDone) const
     return int(RoundHalfEven(double(part) * 100.0 / 12000.0));
 }
 
-void TdmQV::QVTableOptimizeProgress(Table *Sender, int PercentDone)
+void DataModule::QVTableOptimizeProgress(Table *Sender, int PercentDone)
 {
     showProgress(QStringLiteral("Optimizing Database"), GetTableProgress(Sender, PercentDone),
                  QStringLiteral("Optimizing %1").arg(Sender ? Sender->Def().fileName : QString()));
 }
 
-void TdmQV::QVTableRepairProgress(Table *Sender, const QString &Step, int PercentDone)
+void DataModule::QVTableRepairProgress(Table *Sender, const QString &Step, int PercentDone)
 {
     showProgress(QStringLiteral("Repairing Database"), GetTableProgress(Sender, PercentDone),
                  QStringLiteral("Repairing %1: %2").arg(Sender ? Sender->Def().fileName : QString(), Step));
 }
 
-void TdmQV::QVTableRestructureProgress(Table *Sender, int PercentDone)
+void DataModule::QVTableRestructureProgress(Table *Sender, int PercentDone)
 {
     Services().dataModuleHost->SetMainWindowCaption(
         QStringLiteral("%1% of %2 Restructured ").arg(PercentDone).arg(Sender ? Sender->Def().fileName : QString()));
@@ -831,7 +831,7 @@ void TdmQV::QVTableRestructureProgress(Table *Sender, int PercentDone)
 // ---------------------------------------------------------------------------
 // Data sources and transactions
 
-void TdmQV::SetDataSourcesEnabled(bool Value)
+void DataModule::SetDataSourcesEnabled(bool Value)
 {
     if (Value == !m_dataSourcesDisabled)
         return;
@@ -846,14 +846,14 @@ void TdmQV::SetDataSourcesEnabled(bool Value)
     }
 }
 
-void TdmQV::StartTransaction()
+void DataModule::StartTransaction()
 {
     if (!Switches.UseDBTransactions)
         return;
     m_db.StartTransaction();
 }
 
-void TdmQV::CommitAndRestartTransaction()
+void DataModule::CommitAndRestartTransaction()
 {
     if (!Switches.UseDBTransactions || !m_db.InTransaction())
         return;
@@ -861,7 +861,7 @@ void TdmQV::CommitAndRestartTransaction()
     m_db.StartTransaction();
 }
 
-void TdmQV::CommitTransaction()
+void DataModule::CommitTransaction()
 {
     if (!Switches.UseDBTransactions || !m_db.InTransaction())
         return;
@@ -869,7 +869,7 @@ void TdmQV::CommitTransaction()
     m_db.Commit();
 }
 
-void TdmQV::RollbackTransaction()
+void DataModule::RollbackTransaction()
 {
     if (!Switches.UseDBTransactions || !m_db.InTransaction())
         return;
@@ -879,7 +879,7 @@ void TdmQV::RollbackTransaction()
 // ---------------------------------------------------------------------------
 // Keeping the grids' focused row across deletes
 
-void TdmQV::MessageTableBeforeDelete(Table &table)
+void DataModule::MessageTableBeforeDelete(Table &table)
 {
     DataModuleHost &host = *Services().dataModuleHost;
     m_messagePlace = DataModuleHost::GridPlace();
@@ -891,7 +891,7 @@ void TdmQV::MessageTableBeforeDelete(Table &table)
     }
 }
 
-void TdmQV::MessageTableAfterDelete(Table &table)
+void DataModule::MessageTableAfterDelete(Table &table)
 {
     InboxChanged = true;
     DataModuleHost &host = *Services().dataModuleHost;
@@ -901,7 +901,7 @@ void TdmQV::MessageTableAfterDelete(Table &table)
         host.GridRestorePlace(DataModuleHost::Grid::Messages, m_messagePlace);
 }
 
-void TdmQV::tblContactsBeforeDelete(Table &table)
+void DataModule::tblContactsBeforeDelete(Table &table)
 {
     if (m_db.InTransaction() || BulkOperationRunning)
         return;
@@ -915,7 +915,7 @@ void TdmQV::tblContactsBeforeDelete(Table &table)
     }
 }
 
-void TdmQV::tblContactsAfterDelete(Table &table)
+void DataModule::tblContactsAfterDelete(Table &table)
 {
     DataModuleHost &host = *Services().dataModuleHost;
     if (m_db.InTransaction() || BulkOperationRunning || host.RespondWindowBusy())

@@ -1,4 +1,4 @@
-#include "data/KDBUtils.h"
+#include "data/TableHelpers.h"
 #include "data/FieldNames.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -75,13 +75,13 @@ void SetMemoFromDelimitedText(Field MemoField, const QString &Separator, const Q
     MemoField.SetAsString(lines.join(QStringLiteral("\r\n")));
 }
 
-TLocalTransaction::TLocalTransaction(Database &db) : m_db(db), m_own(db.IsOpen() && !db.InTransaction())
+LocalTransaction::LocalTransaction(Database &db) : m_db(db), m_own(db.IsOpen() && !db.InTransaction())
 {
     if (m_own)
         m_db.StartTransaction();
 }
 
-TLocalTransaction::~TLocalTransaction()
+LocalTransaction::~LocalTransaction()
 {
     if (!m_own)
         return;
@@ -91,7 +91,7 @@ TLocalTransaction::~TLocalTransaction()
     }
 }
 
-void TLocalTransaction::Commit()
+void LocalTransaction::Commit()
 {
     if (!m_own)
         return;
@@ -128,7 +128,7 @@ int UpdateWhereIndexIn(Database &Db, const QString &TableName, const QString &Fi
                              .arg(Database::QuoteName(TableName), Database::QuoteName(FieldName),
                                   Database::QuoteName(FieldNames::Index));
     int changed = 0;
-    TLocalTransaction transaction(Db);
+    LocalTransaction transaction(Db);
     for (int start = 0; start < Indexes.size(); start += BatchSize) {
         const int count = qMin(BatchSize, int(Indexes.size()) - start);
         QVariantList params{Value};

@@ -47,12 +47,12 @@ inline void CancelQuietly(Table &table) { CancelQuietly(&table); }
 // running already: a nested rollback would undo the caller's work as well,
 // so inside a running transaction the caller's transaction decides. Rolls
 // back on destruction unless committed.
-class TLocalTransaction {
+class LocalTransaction {
 public:
-    explicit TLocalTransaction(Database &db);
-    ~TLocalTransaction();
-    TLocalTransaction(const TLocalTransaction &) = delete;
-    TLocalTransaction &operator=(const TLocalTransaction &) = delete;
+    explicit LocalTransaction(Database &db);
+    ~LocalTransaction();
+    LocalTransaction(const LocalTransaction &) = delete;
+    LocalTransaction &operator=(const LocalTransaction &) = delete;
     // Whether this object started the transaction (and has not ended it).
     bool Own() const { return m_own; }
     void Commit();

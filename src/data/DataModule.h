@@ -1,5 +1,5 @@
 #pragma once
-#include "data/QVdataServices.h"   // Record services
+#include "data/DataModuleServices.h"   // Record services
 #include "data/FieldNames.h"
 #include "platform/Database.h"
 #include "platform/Table.h"
@@ -16,7 +16,7 @@ class Routine;
 // The data module: the one database of the program and its twelve tables.
 
 // The [Database] switches of Settings.ini.
-struct TDatabaseSwitches {
+struct DatabaseSwitches {
     bool StrictChangeDetection = false;  // several copies share the database
     bool DBIsExclusive = false;          // open the database for exclusive use
     bool CompressDBIndexes = false;      // index compression on create/restructure
@@ -26,7 +26,7 @@ struct TDatabaseSwitches {
 // Reads "StrictChangeDetection", "DBIsExclusive" and "CompressDBIndexes" of
 // section "Database" (Boolean texts, each default false). UseDBTransactions is
 // left as it is: the settings loader owns it.
-void ReadDatabaseSwitches(const IniFile &ini, TDatabaseSwitches &switches);
+void ReadDatabaseSwitches(const IniFile &ini, DatabaseSwitches &switches);
 
 // What the data module needs of the application, its main window and the
 // Options dialog (Services().dataModuleHost). The application host
@@ -98,7 +98,7 @@ QString ResolveDatabasePath(const QString &Path);
 // The resolved DatabasePath, with a trailing "/".
 QString GetDatabaseFolder();
 
-class TdmQV : public QObject {
+class DataModule : public QObject {
     Q_OBJECT
 public:
     // Action numbers of _PerformActionOnAllTables.
@@ -107,8 +107,8 @@ public:
         taOptimize = 5, taFlush = 6, taLock = 7, taUnlock = 8
     };
 
-    explicit TdmQV(QObject *parent = nullptr);
-    ~TdmQV() override;
+    explicit DataModule(QObject *parent = nullptr);
+    ~DataModule() override;
 
     // The module's start: finds and opens (or creates) the database from the
     // registry's "DatabasePath" and the Settings.ini switches. False when no
@@ -181,7 +181,7 @@ public:
     QVector<Table *> ActionOrder() const;
     Table *TableByName(const QString &tableName) const;
 
-    TDatabaseSwitches Switches;
+    DatabaseSwitches Switches;
     // Set by every Inbox open, post and delete: the counts need a recount.
     bool InboxChanged = false;
 
@@ -201,10 +201,10 @@ public:
     Table *tblAttachments = nullptr;
     Table *tblBayes = nullptr;
 
-    // ==== Record services (QVdataServices.cpp) ====
+    // ==== Record services (DataModuleServices.cpp) ====
     // One statistics counter: the events of one day and one ID, written to
     // the Statistics table as one addition.
-    struct TStatisticsCounter {
+    struct StatisticsCounters {
         TDateTime Day = -1.0;   // -1: empty
         int ID = 0;
         int Replied = 0;
@@ -213,10 +213,10 @@ public:
         int Deleted = 0;
     };
     // Counter types: the Type field of the Statistics table.
-    enum TStatisticsType { stOverall = 0, stProfile = 1, stResponse = 2, stProduct = 3 };
+    enum StatisticsType { stOverall = 0, stProfile = 1, stResponse = 2, stProduct = 3 };
 
     // The rows of the last PerformSQLOpen; the caller reads and closes them.
-    struct TOpenQuery {
+    struct OpenQuery {
         bool Active = false;
         SqlResult Rows;
         int RecordCount() const { return Rows.rowCount(); }
@@ -235,24 +235,24 @@ public:
     void LogFilterOptimization(Table *Table);
     // Progress of a query: Sender is the query's name, Tag its tag.
     void qrySearchQueryProgress(const QString &Sender, int Tag, int PercentDone, bool &Abort);
-    TOpenQuery qryOtherOpen;
+    OpenQuery qryOtherOpen;
     bool SearchAbort = false;   // set by the main window's Stop command
 
     // -- statistics --
     void RecordStatisticsEvent(int Profile, int Response, int Event, const QStringList *Products = nullptr);
     void FlushStatisticsCounters();
     void ClearStatisticsCounters();
-    void ResetStatisticsCounter(TStatisticsCounter &Counter);
-    void FlushStatisticsCounter(TStatisticsCounter &Counter, int Type);
-    void AddToStatisticsCounter(int Type, int ID, TStatisticsCounter &Counter, int Event);
-    TStatisticsCounter &StatisticsCounter(int Type) { return m_statCounters[qBound(0, Type, 3)]; }
+    void ResetStatisticsCounter(StatisticsCounters &Counter);
+    void FlushStatisticsCounter(StatisticsCounters &Counter, int Type);
+    void AddToStatisticsCounter(int Type, int ID, StatisticsCounters &Counter, int Event);
+    StatisticsCounters &StatisticsCounter(int Type) { return m_statCounters[qBound(0, Type, 3)]; }
     void ResetStatisticsOrder();
     QString FormatCountAndLastDate(int Count, TDateTime Date) const;
 
     // -- locating (true when found) --
     bool LocateMessageByIndex(Table *Table, qint64 Index, bool RetryUnfiltered, bool ShowError);
     // Raises "Invalid Node" without a node and "Cannot locate node" when its record is missing.
-    void LocateNodeRecord(Table *Dataset, TGridNode *Node);
+    void LocateNodeRecord(Table *Dataset, GridNode *Node);
     bool LocateResponseByIndex(qint64 Index);
     bool LocateQuickTextByIndex(qint64 Index);
     bool LocateProfileByIndex(qint64 Index);
@@ -315,7 +315,7 @@ public:
     int GetMessageFlag(Table *Table);
     void SetMessageFlag(Table *Table, int Flag);
     bool IsInboxMessagePending();
-    void GetInboxPendingSettings(TPendingMessageRecord &Settings);
+    void GetInboxPendingSettings(PendingMessageRecord &Settings);
     // On the Inbox record being edited.
     void SetInboxMessagePendingState(bool Pending);
     void SetInboxViewFilter(int PendingMode, bool ShowRead);
@@ -328,7 +328,7 @@ public:
     void tblProfilesAfterPost(Table &table);
 
 private:
-    TStatisticsCounter m_statCounters[4];
+    StatisticsCounters m_statCounters[4];
     int m_lastProgressStep = -1;
     // ==== End of record services ====
 
@@ -377,4 +377,4 @@ private:
 };
 
 // The one instance, created by the main block.
-extern TdmQV *dmQV;
+extern DataModule *dmQV;

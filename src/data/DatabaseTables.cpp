@@ -1,4 +1,4 @@
-#include "data/uCreateTables.h"
+#include "data/DatabaseTables.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
 
