@@ -12,7 +12,7 @@
 // VR_BENCH_TRACE set each load is printed with its render process.
 #include "BenchSupport.h"
 #include "BenchText.h"
-#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "htmledit/ui/HtmlEditor.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -44,7 +44,7 @@ bool WaitUntil(const std::function<bool()> &done, int limitMs = 30000)
     return done();
 }
 
-QString Probe(TProfDHTMLEdit2 &editor, const QString &code)
+QString Probe(HtmlEditor &editor, const QString &code)
 {
     bool done = false;
     QString result;
@@ -58,7 +58,7 @@ QString Probe(TProfDHTMLEdit2 &editor, const QString &code)
 
 // Clicks into the document and types a character there as the mouse and
 // keyboard would, and waits until the document holds it.
-bool TypeAndSee(TProfDHTMLEdit2 &editor, QChar c)
+bool TypeAndSee(HtmlEditor &editor, QChar c)
 {
     QWidget *target = editor.GetDocumentWindow();
     if (!target)
@@ -157,7 +157,7 @@ bool MeasureFirst(FirstLoad &f)
     t.start();
     QWidget window;
     window.resize(800, 600);
-    auto *editor = new TProfDHTMLEdit2(&window);
+    auto *editor = new HtmlEditor(&window);
     editor->setGeometry(0, 0, 800, 600);
     f.created = Ms(t);
     QObject::connect(editor->page(), &QWebEnginePage::loadingChanged, editor, [&](const QWebEngineLoadingInfo &info) {
@@ -185,7 +185,7 @@ int RunFirst(bool warm)
     if (warm) {
         // As the program does once its main window shows; the editor window
         // opens two seconds later.
-        TProfOleControl::WarmUp();
+        HtmlEngineHost::WarmUp();
         Pump(2000);
     }
     FirstLoad f;
@@ -266,7 +266,7 @@ int main(int argc, char **argv)
 
     QWidget window;
     window.resize(800, 600);
-    auto *editor = new TProfDHTMLEdit2(&window);
+    auto *editor = new HtmlEditor(&window);
     editor->setGeometry(0, 0, 800, 600);
     window.show();
     if (!WaitUntil([&] { return editor->IsReady(); }))

@@ -51,7 +51,7 @@ QByteArray SnapshotText(int bytes)
 void BM_Serialise200KB(benchmark::State &state)
 {
     const QByteArray json = SnapshotText(200 * 1024);
-    THtmlSerializer serializer;
+    HtmlSerializer serializer;
     qsizetype written = 0;
     for (auto _ : state) {
         const QJsonObject snapshot = QJsonDocument::fromJson(json).object();

@@ -252,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    const TProfDHTMLEditSourceCodeOptions options = TProfDHTMLEditSourceCodeOptions(data[0] | (data[0] << 8));
+    const HtmlSourceOptions options = HtmlSourceOptions(data[0] | (data[0] << 8));
     QJsonParseError error;
     const QJsonDocument doc =
         QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)), &error);
@@ -260,10 +260,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QJsonObject snapshot = doc.object();
 
-    THtmlSerializer s;
+    HtmlSerializer s;
     s.BaseUrl = QStringLiteral("file:///home/u/mail/index.html");
     s.TagsSubstitution = {{QStringLiteral("b"), QStringLiteral("strong")}};
-    for (const TProfDHTMLEditSourceCodeOptions o : {AllSourceCodeOptions, options, TProfDHTMLEditSourceCodeOptions(0)}) {
+    for (const HtmlSourceOptions o : {AllSourceCodeOptions, options, HtmlSourceOptions(0)}) {
         s.Options = o;
         s.SerializeDocument(snapshot);
         s.SerializeBody(snapshot);
@@ -280,8 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QJsonObject reduced = Reduce(root, expected, 0);
     if (reduced.isEmpty())
         return 0;
-    THtmlSerializer plain;
-    plain.Options = options & TProfDHTMLEditSourceCodeOptions(SourceOption(QuoteAttributeValues) |
+    HtmlSerializer plain;
+    plain.Options = options & HtmlSourceOptions(SourceOption(QuoteAttributeValues) |
                                                               SourceOption(UseEntityReferences) |
                                                               SourceOption(Preserve8BitCharacters) |
                                                               SourceOption(LowercaseAttributeNames) |

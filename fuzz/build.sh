@@ -88,7 +88,7 @@ for t in "${targets[@]}"; do
     seed "$t"
     ;;
   html-serializer)
-    link "$t" "$src/htmledit/HtmlSerializer.cpp" "$src/htmledit/ProfDHTMLEdit.cpp" "$here/HtmlSerializerFuzz.cc"
+    link "$t" "$src/htmledit/HtmlSerializer.cpp" "$src/htmledit/HtmlEditRoutines.cpp" "$here/HtmlSerializerFuzz.cc"
     seed "$t"
     ;;
   record-file)

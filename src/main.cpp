@@ -1,4 +1,4 @@
-#include "htmledit/ui/ProfOleControl.h"
+#include "htmledit/ui/HtmlEngineHost.h"
 #include "platform/EngineSandbox.h"
 #include "platform/Errors.h"
 #include "platform/ProgramServices.h"
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, window, [window] { window->show(); });
     // The HTML engine starts while the main window is looked at, so that the
     // first editor window opens without waiting for it.
-    QTimer::singleShot(500, window, [] { TProfOleControl::WarmUp(); });
+    QTimer::singleShot(500, window, [] { HtmlEngineHost::WarmUp(); });
     const int result = app.exec();
     ShutDown(objects);
     return result;

@@ -1,6 +1,6 @@
 #include "htmledit/HtmlSerializer.h"
 
-#include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/HtmlEditRoutines.h"
 #include "platform/Text.h"
 
 #include <QHash>
@@ -232,7 +232,7 @@ QString GetStyleText(const QString &cssText, bool lower)
 
 // ---- the serialiser ------------------------------------------------------------
 
-void THtmlSerializer::AppendEncoded(const QString &text, QString &out) const
+void HtmlSerializer::AppendEncoded(const QString &text, QString &out) const
 {
     const bool names = Has(UseEntityReferences);
     const bool keep8Bit = Has(Preserve8BitCharacters);
@@ -265,7 +265,7 @@ void THtmlSerializer::AppendEncoded(const QString &text, QString &out) const
     }
 }
 
-QString THtmlSerializer::EncodeText(const QString &text) const
+QString HtmlSerializer::EncodeText(const QString &text) const
 {
     QString out;
     out.reserve(text.size() + 16);
@@ -273,14 +273,14 @@ QString THtmlSerializer::EncodeText(const QString &text) const
     return out;
 }
 
-QString THtmlSerializer::SerializeNode(const QJsonObject &node, int level, QSet<qint64> &visited) const
+QString HtmlSerializer::SerializeNode(const QJsonObject &node, int level, QSet<qint64> &visited) const
 {
     QString out;
     WriteNode(node, level, visited, out);
     return out;
 }
 
-void THtmlSerializer::WriteNode(const QJsonObject &node, int level, QSet<qint64> &visited, QString &out) const
+void HtmlSerializer::WriteNode(const QJsonObject &node, int level, QSet<qint64> &visited, QString &out) const
 {
     if (node.contains(QLatin1String("tag"))) {
         WriteElement(node, level, visited, out);
@@ -312,7 +312,7 @@ void THtmlSerializer::WriteNode(const QJsonObject &node, int level, QSet<qint64>
     out += EditorErrorText;
 }
 
-void THtmlSerializer::WriteElement(const QJsonObject &node, int level, QSet<qint64> &visited, QString &out) const
+void HtmlSerializer::WriteElement(const QJsonObject &node, int level, QSet<qint64> &visited, QString &out) const
 {
     const QString tag = node.value(QLatin1String("tag")).toString();
     const QString kind = node.value(QLatin1String("kind")).toString();
@@ -353,7 +353,7 @@ void THtmlSerializer::WriteElement(const QJsonObject &node, int level, QSet<qint
     const bool indent = Has(IndentSource) && !isInline;
 
     QString name = Has(LowercaseElementNames) ? tag.toLower() : tag;
-    for (const TProfDHTMLEditTagsSubstitutionItem &item : TagsSubstitution)
+    for (const HtmlTagSubstitution &item : TagsSubstitution)
         if (item.OriginalTag.compare(tag, Qt::CaseInsensitive) == 0)
             name = item.ReplacementTag;
 
@@ -407,7 +407,7 @@ void THtmlSerializer::WriteElement(const QJsonObject &node, int level, QSet<qint
         visited.insert(id);
 }
 
-QString THtmlSerializer::RewriteUrl(const QString &name, const QString &value, bool isBase) const
+QString HtmlSerializer::RewriteUrl(const QString &name, const QString &value, bool isBase) const
 {
     const bool fileLike = value.startsWith(QLatin1String("file://"), Qt::CaseInsensitive) ||
                           value.startsWith(QLatin1String("about:"), Qt::CaseInsensitive);
@@ -424,7 +424,7 @@ QString THtmlSerializer::RewriteUrl(const QString &name, const QString &value, b
     return fileLike ? value : FilePathToUrl(value);
 }
 
-void THtmlSerializer::WriteAttributes(const QJsonObject &node, const QString &tag, QString &out, int &written) const
+void HtmlSerializer::WriteAttributes(const QJsonObject &node, const QString &tag, QString &out, int &written) const
 {
     const QJsonArray attrs = node.value(QLatin1String("attrs")).toArray();
     m_lastValueUnquoted = false;
@@ -498,7 +498,7 @@ void THtmlSerializer::WriteAttributes(const QJsonObject &node, const QString &ta
     }
 }
 
-QString THtmlSerializer::SerializeDocument(const QJsonObject &snapshot) const
+QString HtmlSerializer::SerializeDocument(const QJsonObject &snapshot) const
 {
     if (snapshot.value(QLatin1String("htmlCount")).toInt() != 1)
         return EditorErrorText;
@@ -509,7 +509,7 @@ QString THtmlSerializer::SerializeDocument(const QJsonObject &snapshot) const
     return SerializeNode(root, 0, visited);
 }
 
-QString THtmlSerializer::SerializeBody(const QJsonObject &snapshot) const
+QString HtmlSerializer::SerializeBody(const QJsonObject &snapshot) const
 {
     if (snapshot.value(QLatin1String("bodyCount")).toInt() != 1)
         return EditorErrorText;

@@ -16,7 +16,7 @@
 #include <QSet>
 #include <QString>
 
-enum TProfDHTMLEditSourceCodeOption : unsigned {
+enum HtmlSourceOption : unsigned {
     LowercaseElementNames = 0,
     TerminateEmptyElements = 1,
     AddSpaceInTerminatedEmptyElements = 2,
@@ -35,14 +35,14 @@ enum TProfDHTMLEditSourceCodeOption : unsigned {
     AddNbsp = 15,
 };
 // A set of the options above, one bit each.
-using TProfDHTMLEditSourceCodeOptions = quint16;
-constexpr TProfDHTMLEditSourceCodeOptions AllSourceCodeOptions = 0xFFFF;
-constexpr TProfDHTMLEditSourceCodeOptions SourceOption(TProfDHTMLEditSourceCodeOption o)
+using HtmlSourceOptions = quint16;
+constexpr HtmlSourceOptions AllSourceCodeOptions = 0xFFFF;
+constexpr HtmlSourceOptions SourceOption(HtmlSourceOption o)
 {
-    return TProfDHTMLEditSourceCodeOptions(1u << o);
+    return HtmlSourceOptions(1u << o);
 }
 
-struct TProfDHTMLEditTagsSubstitutionItem {
+struct HtmlTagSubstitution {
     QString OriginalTag;
     QString ReplacementTag;
 };
@@ -54,15 +54,15 @@ extern const QString DefaultDocType;
 // names none.
 QString EntityName(QChar c);
 
-class THtmlSerializer {
+class HtmlSerializer {
 public:
-    TProfDHTMLEditSourceCodeOptions Options = AllSourceCodeOptions;
-    QList<TProfDHTMLEditTagsSubstitutionItem> TagsSubstitution;
+    HtmlSourceOptions Options = AllSourceCodeOptions;
+    QList<HtmlTagSubstitution> TagsSubstitution;
     // The document's BASE href (empty without BASE); file URLs are written
     // relative to it.
     QString BaseUrl;
 
-    bool Has(TProfDHTMLEditSourceCodeOption o) const { return (Options & SourceOption(o)) != 0; }
+    bool Has(HtmlSourceOption o) const { return (Options & SourceOption(o)) != 0; }
 
     // One node and its subtree at Level (0 for the start node); "ERROR" for
     // a node the snapshot does not describe.

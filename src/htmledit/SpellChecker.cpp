@@ -8,13 +8,13 @@
 #include <QSet>
 #include <hunspell/hunspell.hxx>
 
-struct THunspellChecker::Impl {
+struct HunspellChecker::Impl {
     std::unique_ptr<Hunspell> speller;
     QSet<QString> ignored;
     QSet<QString> user;
 };
 
-THunspellChecker::THunspellChecker(const QString &dictionaryFolder, const QString &language,
+HunspellChecker::HunspellChecker(const QString &dictionaryFolder, const QString &language,
                                    const QString &userDictionary)
     : d(new Impl), m_userDictionary(userDictionary)
 {
@@ -36,14 +36,14 @@ THunspellChecker::THunspellChecker(const QString &dictionaryFolder, const QStrin
     }
 }
 
-THunspellChecker::~THunspellChecker() = default;
+HunspellChecker::~HunspellChecker() = default;
 
-QStringList THunspellChecker::DictionaryFolders()
+QStringList HunspellChecker::DictionaryFolders()
 {
     return {QStringLiteral("/usr/share/hunspell"), QStringLiteral("/usr/share/myspell/dicts")};
 }
 
-bool THunspellChecker::IsCorrect(const QString &word)
+bool HunspellChecker::IsCorrect(const QString &word)
 {
     if (word.isEmpty() || d->ignored.contains(word) || d->user.contains(word))
         return true;
@@ -52,7 +52,7 @@ bool THunspellChecker::IsCorrect(const QString &word)
     return d->speller->spell(word.toStdString());
 }
 
-QStringList THunspellChecker::Suggestions(const QString &word)
+QStringList HunspellChecker::Suggestions(const QString &word)
 {
     QStringList result;
     if (!m_loaded || word.isEmpty())
@@ -62,7 +62,7 @@ QStringList THunspellChecker::Suggestions(const QString &word)
     return result;
 }
 
-bool THunspellChecker::AddToUserDictionary(const QString &word)
+bool HunspellChecker::AddToUserDictionary(const QString &word)
 {
     const QString w = Trim(word);
     if (w.isEmpty() || w.contains(QLatin1Char('\n')) || w.contains(QLatin1Char('\r')))
@@ -80,7 +80,7 @@ bool THunspellChecker::AddToUserDictionary(const QString &word)
     return true;
 }
 
-void THunspellChecker::IgnoreAll(const QString &word)
+void HunspellChecker::IgnoreAll(const QString &word)
 {
     if (!word.isEmpty())
         d->ignored.insert(word);

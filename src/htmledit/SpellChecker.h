@@ -1,16 +1,16 @@
 #pragma once
 // Spell checking as the editors see it: a checker that judges and corrects
 // words, and the word access an editor offers a checker. Both are small
-// interfaces of our own; THunspellChecker is the checker over Hunspell.
+// interfaces of our own; HunspellChecker is the checker over Hunspell.
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 // The words of an editor as a checker walks them: word N plays the part of
 // line N of an edit control; positions are the editor's character positions.
-class TSpellEditTarget {
+class SpellEditTarget {
 public:
-    virtual ~TSpellEditTarget() = default;
+    virtual ~SpellEditTarget() = default;
     // Number of words; -1 without a document.
     virtual int WordCount() = 0;
     // Index of the last word that starts at or before Position (-1 before the first).
@@ -29,9 +29,9 @@ public:
     virtual void ClearSpellingMarks() = 0;
 };
 
-class TSpellChecker {
+class SpellChecker {
 public:
-    virtual ~TSpellChecker() = default;
+    virtual ~SpellChecker() = default;
     virtual bool IsCorrect(const QString &word) = 0;
     virtual QStringList Suggestions(const QString &word) = 0;
     // Adds a word to the user dictionary (kept on disk at once).
@@ -42,11 +42,11 @@ public:
 
 // Hunspell with a dictionary of the system (for example "en_US" from
 // /usr/share/hunspell) and a user dictionary: a UTF-8 text file, one word a line.
-class THunspellChecker : public TSpellChecker {
+class HunspellChecker : public SpellChecker {
 public:
     // DictionaryFolder: where Language.aff and Language.dic lie.
-    THunspellChecker(const QString &dictionaryFolder, const QString &language, const QString &userDictionary);
-    ~THunspellChecker() override;
+    HunspellChecker(const QString &dictionaryFolder, const QString &language, const QString &userDictionary);
+    ~HunspellChecker() override;
     // False when the dictionary could not be loaded; every word is then correct.
     bool IsLoaded() const { return m_loaded; }
     bool IsCorrect(const QString &word) override;

@@ -1,10 +1,10 @@
 #include "htmledit/TableHtml.h"
 
-#include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/HtmlEditRoutines.h"
 #include "shared/GeneralRoutines.h"
 
-TProfDHTMLEditTableAttrs::TProfDHTMLEditTableAttrs() : BgColor(clNone), BorderColor(clNone) {}
-TProfDHTMLEditTableCellAttrs::TProfDHTMLEditTableCellAttrs() : BgColor(clNone), BorderColor(clNone) {}
+HtmlTableAttrs::HtmlTableAttrs() : BgColor(clNone), BorderColor(clNone) {}
+HtmlTableCellAttrs::HtmlTableCellAttrs() : BgColor(clNone), BorderColor(clNone) {}
 
 namespace {
 
@@ -39,7 +39,7 @@ QString Escaped(const QString &text)
 
 } // namespace
 
-QString AlignText(THTMLAlign align)
+QString AlignText(HTMLAlign align)
 {
     switch (align) {
     case haLeft: return QStringLiteral(" Align=\"left\"");
@@ -49,7 +49,7 @@ QString AlignText(THTMLAlign align)
     }
 }
 
-QString VAlignText(THTMLVAlign align)
+QString VAlignText(HTMLVAlign align)
 {
     switch (align) {
     case haTop: return QStringLiteral(" VAlign=\"top\"");
@@ -60,8 +60,8 @@ QString VAlignText(THTMLVAlign align)
     }
 }
 
-QString NewTableHtml(int rows, int columns, const QString &caption, const TProfDHTMLEditTableAttrs &t,
-                     const TProfDHTMLEditTableCellAttrs &c)
+QString NewTableHtml(int rows, int columns, const QString &caption, const HtmlTableAttrs &t,
+                     const HtmlTableCellAttrs &c)
 {
     QString ta = QStringLiteral("border=%1 cellSpacing=%2 cellPadding=%3 width=%4")
                      .arg(t.BorderSize)

@@ -2,11 +2,11 @@
 // The attributes of a new table and of its cells, and the HTML of a new table.
 #include <QString>
 
-enum THTMLAlign { haDefault, haLeft, haRight, haCenter };
-enum THTMLVAlign { haVDefault, haTop, haMiddle, haBottom, haBaseline };
+enum HTMLAlign { haDefault, haLeft, haRight, haCenter };
+enum HTMLVAlign { haVDefault, haTop, haMiddle, haBottom, haBaseline };
 
-struct TProfDHTMLEditTableAttrs {
-    THTMLAlign Align = haDefault;
+struct HtmlTableAttrs {
+    HTMLAlign Align = haDefault;
     QString Background;
     int BgColor;     // clNone by default
     int BorderColor; // clNone by default
@@ -15,12 +15,12 @@ struct TProfDHTMLEditTableAttrs {
     quint8 CellSpacing = 1;
     quint16 Width = 75;
     bool WidthInPercent = true;
-    TProfDHTMLEditTableAttrs();
+    HtmlTableAttrs();
 };
 
-struct TProfDHTMLEditTableCellAttrs {
-    THTMLAlign Align = haDefault;
-    THTMLVAlign VAlign = haVDefault;
+struct HtmlTableCellAttrs {
+    HTMLAlign Align = haDefault;
+    HTMLVAlign VAlign = haVDefault;
     QString Background;
     int BgColor;
     int BorderColor;
@@ -30,14 +30,14 @@ struct TProfDHTMLEditTableCellAttrs {
     bool WidthInPercent = false;
     bool HeightInPercent = false;
     QString ObjectClass;
-    TProfDHTMLEditTableCellAttrs();
+    HtmlTableCellAttrs();
 };
 
 // " Align=\"left\"" and so on; empty for the default.
-QString AlignText(THTMLAlign align);
-QString VAlignText(THTMLVAlign align);
+QString AlignText(HTMLAlign align);
+QString VAlignText(HTMLVAlign align);
 
 // The HTML pasted for a new table of Rows x Columns cells with an optional
 // caption (written as text: its characters are escaped).
-QString NewTableHtml(int rows, int columns, const QString &caption, const TProfDHTMLEditTableAttrs &table,
-                     const TProfDHTMLEditTableCellAttrs &cell);
+QString NewTableHtml(int rows, int columns, const QString &caption, const HtmlTableAttrs &table,
+                     const HtmlTableCellAttrs &cell);

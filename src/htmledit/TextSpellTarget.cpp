@@ -12,7 +12,7 @@ bool InSpans(const QList<QPair<int, int>> &spans, int position)
 }
 } // namespace
 
-QList<TSpellWord> SplitSpellWords(const QString &Text)
+QList<SpellWord> SplitSpellWords(const QString &Text)
 {
     static const QRegularExpression word(QStringLiteral(
         "[A-Za-z\\x{00C0}-\\x{024F}\\x{0370}-\\x{03FF}\\x{0400}-\\x{04FF}0-9]+(?:['\\x{2019}][A-Za-z\\x{00C0}-\\x{024F}]+)*"));
@@ -24,10 +24,10 @@ QList<TSpellWord> SplitSpellWords(const QString &Text)
         const auto m = it.next();
         addresses.append({int(m.capturedStart()), int(m.capturedEnd())});
     }
-    QList<TSpellWord> words;
+    QList<SpellWord> words;
     for (auto it = word.globalMatch(Text); it.hasNext();) {
         const auto m = it.next();
-        TSpellWord w;
+        SpellWord w;
         w.Start = int(m.capturedStart());
         w.Text = m.captured();
         w.InAddress = InSpans(addresses, w.Start);
@@ -38,7 +38,7 @@ QList<TSpellWord> SplitSpellWords(const QString &Text)
 
 // ---- a target over plain text ----------------------------------------------------------
 
-const QList<TSpellWord> &TTextSpellTarget::Words()
+const QList<SpellWord> &TextSpellTarget::Words()
 {
     const QString text = Text ? Text() : QString();
     if (!m_valid || text != m_text) {
@@ -49,9 +49,9 @@ const QList<TSpellWord> &TTextSpellTarget::Words()
     return m_words;
 }
 
-int TTextSpellTarget::WordCount() { return int(Words().size()); }
+int TextSpellTarget::WordCount() { return int(Words().size()); }
 
-int TTextSpellTarget::WordFromPosition(int position)
+int TextSpellTarget::WordFromPosition(int position)
 {
     int found = -1;
     const auto &words = Words();
@@ -60,13 +60,13 @@ int TTextSpellTarget::WordFromPosition(int position)
     return found;
 }
 
-int TTextSpellTarget::WordStart(int index)
+int TextSpellTarget::WordStart(int index)
 {
     const auto &words = Words();
     return index >= 0 && index < words.size() ? words.at(index).Start : -1;
 }
 
-QString TTextSpellTarget::Word(int index)
+QString TextSpellTarget::Word(int index)
 {
     const auto &words = Words();
     if (index < 0 || index >= words.size() || words.at(index).InAddress)
@@ -74,34 +74,34 @@ QString TTextSpellTarget::Word(int index)
     return words.at(index).Text;
 }
 
-void TTextSpellTarget::GetSelection(int &start, int &end)
+void TextSpellTarget::GetSelection(int &start, int &end)
 {
     start = end = 0;
     if (GetSel)
         GetSel(start, end);
 }
 
-void TTextSpellTarget::SetSelection(int start, int end)
+void TextSpellTarget::SetSelection(int start, int end)
 {
     if (SetSel)
         SetSel(start, end);
 }
 
-QString TTextSpellTarget::SelectedText()
+QString TextSpellTarget::SelectedText()
 {
     int start = 0, end = 0;
     GetSelection(start, end);
     return Text ? Text().mid(start, end - start) : QString();
 }
 
-void TTextSpellTarget::ReplaceSelection(const QString &text)
+void TextSpellTarget::ReplaceSelection(const QString &text)
 {
     if (Replace)
         Replace(text);
     m_valid = false;
 }
 
-void TTextSpellTarget::MarkMisspelled(int start, int end)
+void TextSpellTarget::MarkMisspelled(int start, int end)
 {
     if (end <= start)
         return;
@@ -110,7 +110,7 @@ void TTextSpellTarget::MarkMisspelled(int start, int end)
         ShowMarks(m_marks);
 }
 
-void TTextSpellTarget::ClearSpellingMarks()
+void TextSpellTarget::ClearSpellingMarks()
 {
     m_marks.clear();
     if (ShowMarks)

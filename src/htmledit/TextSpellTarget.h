@@ -8,17 +8,17 @@
 #include <QString>
 #include <functional>
 
-struct TSpellWord {
+struct SpellWord {
     int Start = 0;
     QString Text;
     bool InAddress = false; // inside a web or e-mail address
 };
 // The words of a plain text, split as the HTML editor splits its body.
-QList<TSpellWord> SplitSpellWords(const QString &Text);
+QList<SpellWord> SplitSpellWords(const QString &Text);
 
 // A word target over a plain text held elsewhere (an edit control): the
 // hooks read and change that text.
-class TTextSpellTarget : public TSpellEditTarget {
+class TextSpellTarget : public SpellEditTarget {
 public:
     std::function<QString()> Text;
     std::function<void(int &start, int &end)> GetSel;
@@ -39,9 +39,9 @@ public:
     QList<QPair<int, int>> Marks() const { return m_marks; }
 
 private:
-    const QList<TSpellWord> &Words();
+    const QList<SpellWord> &Words();
     QString m_text;
     bool m_valid = false;
-    QList<TSpellWord> m_words;
+    QList<SpellWord> m_words;
     QList<QPair<int, int>> m_marks;
 };

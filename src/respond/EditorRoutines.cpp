@@ -1,6 +1,6 @@
 #include "respond/EditorRoutines.h"
 
-#include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/HtmlEditRoutines.h"
 #include "platform/IniFile.h"
 #include "shared/FileRoutines.h"
 #include "shared/HtmlText.h"

@@ -87,7 +87,7 @@ QList<QPair<int, int>> UncheckedSpans(const QString &Text)
 
 // ---- checking ----------------------------------------------------------------------------
 
-bool WordIsAccepted(TSpellChecker &checker, const QString &word, const TWordCheckEvent &onWordCheck)
+bool WordIsAccepted(SpellChecker &checker, const QString &word, const TWordCheckEvent &onWordCheck)
 {
     int type = checker.IsCorrect(word) ? wcAccepted : wcDenied;
     if (onWordCheck) {
@@ -97,13 +97,13 @@ bool WordIsAccepted(TSpellChecker &checker, const QString &word, const TWordChec
     return type == wcAccepted || type == wcExcluded;
 }
 
-TSpellCheckRun::TSpellCheckRun(TSpellChecker &checker, TSpellAsk ask, TWordCheckEvent onWordCheck,
+TSpellCheckRun::TSpellCheckRun(SpellChecker &checker, TSpellAsk ask, TWordCheckEvent onWordCheck,
                                TAutoCorrectList *autoCorrect)
     : m_checker(checker), m_ask(std::move(ask)), m_onWordCheck(std::move(onWordCheck)), m_autoCorrect(autoCorrect)
 {
 }
 
-bool TSpellCheckRun::Check(TSpellEditTarget &target, const std::function<QString()> &text, int endPosition)
+bool TSpellCheckRun::Check(SpellEditTarget &target, const std::function<QString()> &text, int endPosition)
 {
     QList<QPair<int, int>> spans = UncheckedSpans(text());
     int i = 0;
@@ -174,7 +174,7 @@ bool TSpellCheckRun::Check(TSpellEditTarget &target, const std::function<QString
     }
 }
 
-int MarkMisspelledWords(TSpellEditTarget &target, const QString &text, TSpellChecker &checker,
+int MarkMisspelledWords(SpellEditTarget &target, const QString &text, SpellChecker &checker,
                         const TWordCheckEvent &onWordCheck)
 {
     target.ClearSpellingMarks();
@@ -340,9 +340,9 @@ TEditorShared<TAutoCorrectList> &SharedAutoCorrect()
     static TEditorShared<TAutoCorrectList> shared;
     return shared;
 }
-TEditorShared<TSpellChecker> &SharedChecker()
+TEditorShared<SpellChecker> &SharedChecker()
 {
-    static TEditorShared<TSpellChecker> shared;
+    static TEditorShared<SpellChecker> shared;
     return shared;
 }
 } // namespace
@@ -361,19 +361,19 @@ void SetEditorAutoCorrectList(TAutoCorrectList *list) { SharedAutoCorrect().SetT
 
 // ---- the editors' checker ------------------------------------------------------------------
 
-TSpellChecker &EditorSpellChecker()
+SpellChecker &EditorSpellChecker()
 {
-    return SharedChecker().Get([]() -> std::unique_ptr<TSpellChecker> {
+    return SharedChecker().Get([]() -> std::unique_ptr<SpellChecker> {
         const QString language = QStringLiteral("en_US");
         QString folder;
-        for (const QString &f : THunspellChecker::DictionaryFolders())
+        for (const QString &f : HunspellChecker::DictionaryFolders())
             if (QFileInfo::exists(f + QLatin1Char('/') + language + QStringLiteral(".dic"))) {
                 folder = f;
                 break;
             }
-        return std::make_unique<THunspellChecker>(
+        return std::make_unique<HunspellChecker>(
             folder, language, Services().appServices->SettingsFolder(SpellConfigID() + QStringLiteral("_sp.adl")));
     });
 }
 
-void SetEditorSpellChecker(TSpellChecker *checker) { SharedChecker().SetTest(checker); }
+void SetEditorSpellChecker(SpellChecker *checker) { SharedChecker().SetTest(checker); }

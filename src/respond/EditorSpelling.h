@@ -78,14 +78,14 @@ class TSpellCheckRun {
 public:
     // AutoCorrect: the list the user's auto-correct decisions go to; its
     // correction of a misspelt word is offered first.
-    TSpellCheckRun(TSpellChecker &checker, TSpellAsk ask, TWordCheckEvent onWordCheck = {},
+    TSpellCheckRun(SpellChecker &checker, TSpellAsk ask, TWordCheckEvent onWordCheck = {},
                    TAutoCorrectList *autoCorrect = nullptr);
     // Walks the words of the target that start before EndPosition (-1: all);
     // Text reads the target's current text. False when the user stopped.
-    bool Check(TSpellEditTarget &target, const std::function<QString()> &text, int endPosition = -1);
+    bool Check(SpellEditTarget &target, const std::function<QString()> &text, int endPosition = -1);
 
 private:
-    TSpellChecker &m_checker;
+    SpellChecker &m_checker;
     TSpellAsk m_ask;
     TWordCheckEvent m_onWordCheck;
     TAutoCorrectList *m_autoCorrect;
@@ -93,11 +93,11 @@ private:
 };
 
 // The judgement of one word: the checker's, then the word-check event's.
-bool WordIsAccepted(TSpellChecker &checker, const QString &word, const TWordCheckEvent &onWordCheck);
+bool WordIsAccepted(SpellChecker &checker, const QString &word, const TWordCheckEvent &onWordCheck);
 
 // Live marks: clears the target's marks and marks every checked word that is
 // not accepted. Returns the number of marks.
-int MarkMisspelledWords(TSpellEditTarget &target, const QString &text, TSpellChecker &checker,
+int MarkMisspelledWords(SpellEditTarget &target, const QString &text, SpellChecker &checker,
                         const TWordCheckEvent &onWordCheck);
 
 // The word that ends at Position (the caret before a delimiter is typed):
@@ -134,6 +134,6 @@ void SetEditorAutoCorrectList(TAutoCorrectList *list);
 
 // The checker of the message editors: Hunspell's American English dictionary
 // and the user's learning dictionary in the settings folder, made once.
-TSpellChecker &EditorSpellChecker();
+SpellChecker &EditorSpellChecker();
 // Tests put their own checker in place (none: back to the default).
-void SetEditorSpellChecker(TSpellChecker *checker);
+void SetEditorSpellChecker(SpellChecker *checker);

@@ -8,7 +8,7 @@
 #include "data/MessageRecords.h"
 #include "messages/MessageWorkflows.h"
 #include "fields/uBayesGlobals.h"
-#include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/HtmlEditRoutines.h"
 #include "mail/MailSoftware.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"

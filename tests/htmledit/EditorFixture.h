@@ -3,7 +3,7 @@
 // start, so every engine test shares it and leaves it in design mode.
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
-#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "htmledit/ui/HtmlEditor.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -35,7 +35,7 @@ inline void Pump(int ms)
 
 // Runs test code in the editor's own isolated world (page scripts are off) and
 // returns its value.
-inline QVariant RunProbe(TProfDHTMLEdit2 *editor, const QString &code)
+inline QVariant RunProbe(HtmlEditor *editor, const QString &code)
 {
     bool done = false;
     QVariant result;
@@ -49,14 +49,14 @@ inline QVariant RunProbe(TProfDHTMLEdit2 *editor, const QString &code)
 
 class SharedEditor {
 public:
-    static TProfDHTMLEdit2 *Get()
+    static HtmlEditor *Get()
     {
         if (!s_editor) {
-            s_editor = new TProfDHTMLEdit2();
+            s_editor = new HtmlEditor();
             s_editor->resize(640, 400);
             s_editor->show();
-            QObject::connect(s_editor, &TProfDHTMLEdit2::OnCreate, [] { ++s_created; });
-            QObject::connect(s_editor, &TProfDHTMLEdit2::OnCanGetDOM, [] {
+            QObject::connect(s_editor, &HtmlEditor::OnCreate, [] { ++s_created; });
+            QObject::connect(s_editor, &HtmlEditor::OnCanGetDOM, [] {
                 if (s_created == 1 && s_canGetDomAfterCreate == 0)
                     ++s_canGetDomAfterCreate;
             });
@@ -73,7 +73,7 @@ public:
     static inline int s_canGetDomAfterCreate = 0;
 
 private:
-    static inline TProfDHTMLEdit2 *s_editor = nullptr;
+    static inline HtmlEditor *s_editor = nullptr;
 };
 
 class SharedEditorEnvironment : public ::testing::Environment {
@@ -130,6 +130,6 @@ protected:
     }
     QString Body() { return RunProbe(editor, QStringLiteral("document.body.innerHTML")).toString(); }
 
-    TProfDHTMLEdit2 *editor = nullptr;
+    HtmlEditor *editor = nullptr;
     ScriptedPrompter prompter;
 };

@@ -37,11 +37,11 @@ TEST_F(EditorKeys, HandlersReplaceAndKeepKeysAndCharacters)
     Focus();
     Select(QStringLiteral("p"), 2, 2);
     QStringList pressed;
-    QObject::connect(editor, &TProfDHTMLEdit2::OnKeyDown, [&](int &key, Qt::KeyboardModifiers) {
+    QObject::connect(editor, &HtmlEditor::OnKeyDown, [&](int &key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_X)
             key = Qt::Key_Q;
     });
-    QObject::connect(editor, &TProfDHTMLEdit2::OnKeyPress, [&](QString &text) {
+    QObject::connect(editor, &HtmlEditor::OnKeyPress, [&](QString &text) {
         pressed << text;
         if (text == QStringLiteral("\u0142"))
             text = QStringLiteral("\u20AC");
@@ -81,7 +81,7 @@ TEST_F(EditorKeys, EnterInTheLineBreakModes)
         Focus();
         Select(QString::fromLatin1(c.id), 2, 2);
         int downs = 0;
-        auto conn = QObject::connect(editor, &TProfDHTMLEdit2::OnKeyDown, [&](int &, Qt::KeyboardModifiers) { ++downs; });
+        auto conn = QObject::connect(editor, &HtmlEditor::OnKeyDown, [&](int &, Qt::KeyboardModifiers) { ++downs; });
         Press(Qt::Key_Return, QStringLiteral("\r"));
         Press(Qt::Key_K, QStringLiteral("k"));
         QObject::disconnect(conn);

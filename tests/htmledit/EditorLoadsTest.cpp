@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
 #include "HostilePage.h"
-#include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/HtmlEditRoutines.h"
 #include "shared/GeneralRoutines.h"
 #include <QDir>
 #include <QFile>
@@ -28,14 +28,14 @@ TEST_F(EditorBrowsing, AHostileMessageRunsNothingAndFetchesNothing)
     const QString hostile = HostileHtmlPage(remote);
     editor->SetBrowseMode(true);
     EXPECT_TRUE(editor->GetDocumentBrowseMode());
-    const TProfRequestCounts before = TProfOleControl::RequestCounts();
+    const HtmlEngineRequestCounts before = HtmlEngineHost::RequestCounts();
     Write(hostile);
     const QUrl shown = editor->LoadedUrl();
     Pump(500);
 
     EXPECT_EQ(server.Connections(), 0);
     // The document itself is the only request that got as far as the network layer.
-    const TProfRequestCounts after = TProfOleControl::RequestCounts();
+    const HtmlEngineRequestCounts after = HtmlEngineHost::RequestCounts();
     EXPECT_EQ(after.total - before.total, 1);
     EXPECT_EQ(after.refused, before.refused);
     EXPECT_EQ(RunProbe(editor, QStringLiteral("document.title")).toString(), QStringLiteral("Mail"));
@@ -47,7 +47,7 @@ TEST_F(EditorBrowsing, AHostileMessageRunsNothingAndFetchesNothing)
 
     // A followed link is reported, never navigated.
     QList<QUrl> followed;
-    QObject::connect(editor, &TProfDHTMLEdit2::OnFollowLink, [&](const QUrl &u) { followed << u; });
+    QObject::connect(editor, &HtmlEditor::OnFollowLink, [&](const QUrl &u) { followed << u; });
     const QVariantList rect = RunProbe(editor, QStringLiteral("(function(){var r=document.getElementById('link')"
                                                               ".getBoundingClientRect();return [r.left+3,r.top+3];})()"))
                                   .toList();
@@ -68,7 +68,7 @@ TEST_F(EditorBrowsing, AHostileMessageRunsNothingAndFetchesNothing)
     // Even a remote address the control is told to show is refused by the
     // interceptor, the last line before the network.
     editor->LoadURL(remote + QStringLiteral("page.html"));
-    ASSERT_TRUE(WaitFor([&] { return TProfOleControl::RequestCounts().refused > after.refused; }));
+    ASSERT_TRUE(WaitFor([&] { return HtmlEngineHost::RequestCounts().refused > after.refused; }));
     Pump(200);
     EXPECT_EQ(server.Connections(), 0);
 }
@@ -77,7 +77,7 @@ TEST_F(EditorBrowsing, BrowseModeSwitchesBothWays)
 {
     Write(QStringLiteral("<p>x</p>"));
     int switched = 0;
-    QObject::connect(editor, &TProfDHTMLEdit2::OnSetBrowseMode, [&] { ++switched; });
+    QObject::connect(editor, &HtmlEditor::OnSetBrowseMode, [&] { ++switched; });
     editor->SetBrowseMode(true);
     EXPECT_TRUE(editor->GetDocumentBrowseMode());
     editor->SetBrowseMode(true);
@@ -103,7 +103,7 @@ TEST_F(EditorLoads, LargeDocumentsAreWrittenWhole)
         html += paragraph;
     html += QStringLiteral("</div><p id=last>The end</p></body></html>");
     int written = 0;
-    QObject::connect(editor, &TProfDHTMLEdit2::OnSetSource, [&] { ++written; });
+    QObject::connect(editor, &HtmlEditor::OnSetSource, [&] { ++written; });
     Write(html);
     EXPECT_EQ(written, 1);
     EXPECT_EQ(RunProbe(editor, QStringLiteral("document.getElementById('last').textContent")).toString(),
@@ -118,7 +118,7 @@ TEST_F(EditorLoads, NewDocumentAndBaseUrl)
     Write(QStringLiteral("<html><head><base href=\"file:///a/\"><base href=\"file:///b/\"></head><body>x</body></html>"));
     EXPECT_EQ(editor->GetBaseURL(), QStringLiteral("ERROR"));
     int changed = 0;
-    QObject::connect(editor, &TProfDHTMLEdit2::OnSetBaseURL, [&] { ++changed; });
+    QObject::connect(editor, &HtmlEditor::OnSetBaseURL, [&] { ++changed; });
     editor->SetBaseURL(QString());
     EXPECT_EQ(editor->GetBaseURL(), QString());
     editor->SetBaseURL(QStringLiteral("file:///tmp/"));
@@ -127,7 +127,7 @@ TEST_F(EditorLoads, NewDocumentAndBaseUrl)
     EXPECT_EQ(changed, 2);
 
     int created = 0;
-    QObject::connect(editor, &TProfDHTMLEdit2::OnNewDocument, [&] { ++created; });
+    QObject::connect(editor, &HtmlEditor::OnNewDocument, [&] { ++created; });
     EXPECT_TRUE(editor->NewDocument());
     EXPECT_EQ(created, 1);
     EXPECT_EQ(Body(), QString());
@@ -205,8 +205,8 @@ TEST_F(EditorLoads, FilesLoadAndRelativeImagesResolveFromTheirFolder)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pics")));
     ASSERT_TRUE(dot.save(dir.filePath(QStringLiteral("pics/dot.png"))));
     int loaded = 0, domReady = 0;
-    QObject::connect(editor, &TProfDHTMLEdit2::OnLoadFromFile, [&] { ++loaded; });
-    QObject::connect(editor, &TProfDHTMLEdit2::OnCanGetDOM, [&] { ++domReady; });
+    QObject::connect(editor, &HtmlEditor::OnLoadFromFile, [&] { ++loaded; });
+    QObject::connect(editor, &HtmlEditor::OnCanGetDOM, [&] { ++domReady; });
     EXPECT_TRUE(editor->LoadFromFile(page.fileName()));
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(domReady, 1);
@@ -218,16 +218,16 @@ TEST_F(EditorLoads, FilesLoadAndRelativeImagesResolveFromTheirFolder)
 
     prompter.answerCancel();
     int cancelled = 0;
-    QObject::connect(editor, &TProfDHTMLEdit2::OnOpenDialogCancel, [&] { ++cancelled; });
+    QObject::connect(editor, &HtmlEditor::OnOpenDialogCancel, [&] { ++cancelled; });
     EXPECT_EQ(editor->OpenFileWithDialog(dir.path()), page.fileName());
     EXPECT_EQ(cancelled, 1);
 }
 
 // A control whose loads the test can hang: a named pipe without a writer
 // never delivers its content.
-class HangingEditor : public TProfDHTMLEdit2 {
+class HangingEditor : public HtmlEditor {
 public:
-    using TProfDHTMLEdit2::TProfDHTMLEdit2;
+    using HtmlEditor::HtmlEditor;
     // Loads the pipe; with Release, the recovery lets the engine's reader go
     // first, so that the engine need not give up on the read itself.
     bool LoadHanging(const QString &fifo, bool release)
@@ -251,7 +251,7 @@ protected:
         if (!m_release.isEmpty())
             ReleasePipe(m_release);
         if (recoverFrom.isEmpty())
-            return TProfDHTMLEdit2::RecoverFromTimeout();
+            return HtmlEditor::RecoverFromTimeout();
         return LoadFileStep(recoverFrom);
     }
 
@@ -291,12 +291,12 @@ TEST_F(EditorTimeouts, ALoadThatNeverEndsIsReplacedByAnEmptyDocument)
     EXPECT_EQ(hanging.recoveries, 1);
     EXPECT_TRUE(hanging.IsReady());
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The operation timed out.")});
-    EXPECT_EQ(RunProbe(static_cast<TProfDHTMLEdit2 *>(&hanging), QStringLiteral("document.body.innerHTML")).toString(),
+    EXPECT_EQ(RunProbe(static_cast<HtmlEditor *>(&hanging), QStringLiteral("document.body.innerHTML")).toString(),
               QString());
 
     // With a handler the handler is told instead.
     int timeouts = 0;
-    QObject::connect(&hanging, &TProfDHTMLEdit2::OnTimeout, [&] { ++timeouts; });
+    QObject::connect(&hanging, &HtmlEditor::OnTimeout, [&] { ++timeouts; });
     EXPECT_FALSE(hanging.LoadHanging(fifo, true));
     EXPECT_EQ(timeouts, 1);
     EXPECT_EQ(prompter.messages().size(), 1);
@@ -335,7 +335,7 @@ TEST_F(EditorLoads, EveryDocumentAndEveryEditorShareOneRenderProcess)
     EXPECT_EQ(editor->page()->renderProcessPid(), pid);
 
     // A second editor needs no process of its own.
-    TProfDHTMLEdit2 other(nullptr, true);
+    HtmlEditor other(nullptr, true);
     ASSERT_TRUE(WaitFor([&] { return other.IsReady(); }, 30000));
     EXPECT_EQ(other.page()->renderProcessPid(), pid);
     EXPECT_TRUE(other.GetDocumentBrowseMode());

@@ -59,10 +59,10 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        QObject::connect(editor, &TProfDHTMLEdit2::OnMouseMove, [this] { ++m_moves; });
-        QObject::connect(editor, &TProfDHTMLEdit2::OnMouseDown,
+        QObject::connect(editor, &HtmlEditor::OnMouseMove, [this] { ++m_moves; });
+        QObject::connect(editor, &HtmlEditor::OnMouseDown,
                          [this](Qt::MouseButton b, Qt::KeyboardModifiers, int, int) { ++m_downs; m_buttons << b; });
-        QObject::connect(editor, &TProfDHTMLEdit2::OnMouseUp, [this] { ++m_ups; });
+        QObject::connect(editor, &HtmlEditor::OnMouseUp, [this] { ++m_ups; });
         // Two rows of three cells without spacing, and a third row whose first
         // cell spans the first two columns.
         Write(QStringLiteral("<table id=t cellspacing=0 cellpadding=0 border=0 style=\"margin:20px\">"
@@ -226,8 +226,8 @@ TEST_F(EditorMouse, AnImageOrTableSizedByStyleGetsPlainAttributes)
 TEST_F(EditorMouse, ThePointerOnTheDocumentShowsTheHintAndReportsEnterAndLeave)
 {
     int entered = 0, left = 0;
-    QObject::connect(editor, &TProfDHTMLEdit2::OnMouseEnter, [&] { ++entered; });
-    QObject::connect(editor, &TProfDHTMLEdit2::OnMouseLeave, [&] { ++left; });
+    QObject::connect(editor, &HtmlEditor::OnMouseEnter, [&] { ++entered; });
+    QObject::connect(editor, &HtmlEditor::OnMouseLeave, [&] { ++left; });
     Write(QStringLiteral("<p id=p>Dear <b id=b>customer</b>, thank you.</p>"
                          "<p><a id=a href=\"http://example.com/\" title=\"Our shop\">shop</a></p>"));
     QWidget *doc = editor->GetDocumentWindow();

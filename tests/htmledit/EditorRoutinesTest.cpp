@@ -1,5 +1,5 @@
 #include "TestUtil.h"
-#include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/HtmlEditRoutines.h"
 #include "platform/Errors.h"
 #include "shared/GeneralRoutines.h"
 #include <gtest/gtest.h>

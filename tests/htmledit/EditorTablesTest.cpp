@@ -6,7 +6,7 @@ const QString Grid = QStringLiteral(
     "<html><body><table id=\"t\"><tbody><tr><td id=\"a\" class=\"k\" align=\"right\">a</td><td id=\"b\">b</td>"
     "<td id=\"c\" colspan=\"2\">c</td></tr><tr><td id=\"d\">d</td><td id=\"e\">e</td><td id=\"f\">f</td>"
     "<td id=\"g\">g</td></tr></tbody></table></body></html>");
-QString Cells(TProfDHTMLEdit2 *editor)
+QString Cells(HtmlEditor *editor)
 {
     // Row by row: each cell's text and colSpan.
     return RunProbe(editor, QStringLiteral(
@@ -28,10 +28,10 @@ TEST_F(EditorTables, RowsColumnsAndCellsChangeInOneUndoStep)
         // A plain function, not a pointer to a member function: built with
         // the sanitizers, a table of those gave the loop an element pointer
         // into read-only data and the test crashed.
-        bool (*action)(TCustomProfDHTMLEdit *);
+        bool (*action)(HtmlEditorBase *);
         const char *after;
     };
-    using E = TCustomProfDHTMLEdit;
+    using E = HtmlEditorBase;
     const Case cases[] = {
         {"a row above the first", "a", 0, 0, [](E *e) { return e->InsertRow(); }, ",,*2|a,b,c*2|d,e,f,g"},
         {"the row goes", "d", 0, 0, [](E *e) { return e->DeleteRow(); }, "a,b,c*2"},

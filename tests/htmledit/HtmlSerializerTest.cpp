@@ -1,6 +1,6 @@
 // The serialiser from DOM snapshots, without the engine.
 #include "htmledit/HtmlSerializer.h"
-#include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/HtmlEditRoutines.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -15,18 +15,18 @@ QJsonObject Json(const char *text)
     return doc.object();
 }
 
-constexpr TProfDHTMLEditSourceCodeOptions Without(std::initializer_list<TProfDHTMLEditSourceCodeOption> off)
+constexpr HtmlSourceOptions Without(std::initializer_list<HtmlSourceOption> off)
 {
-    TProfDHTMLEditSourceCodeOptions o = AllSourceCodeOptions;
+    HtmlSourceOptions o = AllSourceCodeOptions;
     for (auto x : off)
-        o &= TProfDHTMLEditSourceCodeOptions(~SourceOption(x));
+        o &= HtmlSourceOptions(~SourceOption(x));
     return o;
 }
 
-QString Serialize(const QJsonObject &node, TProfDHTMLEditSourceCodeOptions options,
+QString Serialize(const QJsonObject &node, HtmlSourceOptions options,
                   const QString &base = QString())
 {
-    THtmlSerializer s;
+    HtmlSerializer s;
     s.Options = options;
     s.BaseUrl = base;
     QSet<qint64> visited;
@@ -35,12 +35,12 @@ QString Serialize(const QJsonObject &node, TProfDHTMLEditSourceCodeOptions optio
 
 struct NodeCase {
     const char *name;
-    TProfDHTMLEditSourceCodeOptions options;
+    HtmlSourceOptions options;
     const char *json;
     const char *expected;
 };
 
-const TProfDHTMLEditSourceCodeOptions All = AllSourceCodeOptions;
+const HtmlSourceOptions All = AllSourceCodeOptions;
 
 } // namespace
 
@@ -147,11 +147,11 @@ TEST(HtmlSerializer, TextEncoding)
 {
     struct Case {
         const char *name;
-        TProfDHTMLEditSourceCodeOptions options;
+        HtmlSourceOptions options;
         const char *text;
         const char *expected;
     };
-    const TProfDHTMLEditSourceCodeOptions none = 0;
+    const HtmlSourceOptions none = 0;
     const Case cases[] = {
         {"markup characters, all options", All, "a<b>&c\xC2\xA0", "a&lt;b&gt;&amp;c&nbsp;"},
         {"markup characters, no options", none, "a<b>&c\xC2\xA0", "a&lt;b&gt;&amp;c&nbsp;"},
@@ -180,12 +180,12 @@ TEST(HtmlSerializer, HostileTextAndAttributeValuesStayText)
 {
     struct Case {
         const char *name;
-        TProfDHTMLEditSourceCodeOptions options;
+        HtmlSourceOptions options;
         const char *json;
         const char *expected;
     };
-    const TProfDHTMLEditSourceCodeOptions bare = Without({IndentSource, QuoteAttributeValues, AddNbsp});
-    const TProfDHTMLEditSourceCodeOptions flat = Without({IndentSource, AddNbsp});
+    const HtmlSourceOptions bare = Without({IndentSource, QuoteAttributeValues, AddNbsp});
+    const HtmlSourceOptions flat = Without({IndentSource, AddNbsp});
     const Case cases[] = {
         {"markup in text that ends like a processing instruction", flat,
          R"({"tag":"P","children":[{"text":"<img src=x onerror=alert(1)>?>"}]})",
@@ -213,7 +213,7 @@ TEST(HtmlSerializer, UrlsOfLocalFiles)
 {
     struct Case {
         const char *name;
-        TProfDHTMLEditSourceCodeOptions options;
+        HtmlSourceOptions options;
         const char *base;
         const char *tag;
         const char *attr;
@@ -261,7 +261,7 @@ TEST(HtmlSerializer, UrlsOfLocalFiles)
 
 TEST(HtmlSerializer, TagSubstitutionLastMatchWins)
 {
-    THtmlSerializer s;
+    HtmlSerializer s;
     s.Options = Without({IndentSource});
     s.TagsSubstitution = {{QStringLiteral("b"), QStringLiteral("strong")},
                           {QStringLiteral("I"), QStringLiteral("em")},
@@ -277,7 +277,7 @@ TEST(HtmlSerializer, DocumentAndBody)
     const QJsonObject doc = Json(R"({"htmlCount":1,"bodyCount":1,"root":{"tag":"HTML","children":[
         {"tag":"HEAD","children":[{"tag":"TITLE","inner":"Hello"}]},
         {"tag":"BODY","attrs":[["bgcolor","#FFFFFF"]],"children":[{"tag":"P","children":[{"text":"Hi"}]}]}]}})");
-    THtmlSerializer s;
+    HtmlSerializer s;
     EXPECT_EQ(s.SerializeDocument(doc),
               QStringLiteral("<html>\r\n  <head>\r\n    <title>Hello</title>\r\n  </head>\r\n  <body bgcolor=\"#FFFFFF\">"
                              "\r\n    <p>Hi</p>\r\n  </body>\r\n</html>"));

@@ -12,7 +12,7 @@ TEST(HunspellChecker, JudgesSuggestsAndKeepsTheUserDictionary)
     ASSERT_TRUE(dir.isValid());
     const QString userFile = dir.filePath(QStringLiteral("user_sp.adl"));
     {
-        THunspellChecker checker(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"), userFile);
+        HunspellChecker checker(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"), userFile);
         ASSERT_TRUE(checker.IsLoaded());
         EXPECT_TRUE(checker.IsCorrect(QStringLiteral("message")));
         EXPECT_FALSE(checker.IsCorrect(QStringLiteral("mesage")));
@@ -31,14 +31,14 @@ TEST(HunspellChecker, JudgesSuggestsAndKeepsTheUserDictionary)
     EXPECT_EQ(text, QStringLiteral("Vandorix\r\n"));
 
     // A new checker reads the user dictionary back; ignored words are forgotten.
-    THunspellChecker again(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"), userFile);
+    HunspellChecker again(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"), userFile);
     EXPECT_TRUE(again.IsCorrect(QStringLiteral("Vandorix")));
     EXPECT_FALSE(again.IsCorrect(QStringLiteral("qwzx")));
 }
 
 TEST(HunspellChecker, MissingDictionaryAcceptsEverything)
 {
-    THunspellChecker checker(QStringLiteral("/nonexistent"), QStringLiteral("xx_XX"), QString());
+    HunspellChecker checker(QStringLiteral("/nonexistent"), QStringLiteral("xx_XX"), QString());
     EXPECT_FALSE(checker.IsLoaded());
     EXPECT_TRUE(checker.IsCorrect(QStringLiteral("mesage")));
     EXPECT_TRUE(checker.Suggestions(QStringLiteral("mesage")).isEmpty());

@@ -4,8 +4,8 @@
 
 TEST(NewTableHtml, DefaultsAttributesAndCaption)
 {
-    const TProfDHTMLEditTableAttrs table;
-    const TProfDHTMLEditTableCellAttrs cell;
+    const HtmlTableAttrs table;
+    const HtmlTableCellAttrs cell;
     EXPECT_EQ(NewTableHtml(2, 3, QString(), table, cell),
               QStringLiteral("<TABLE border=1 cellSpacing=1 cellPadding=1 width=75%><TBODY>"
                              "<TR><TD></TD><TD></TD><TD></TD></TR><TR><TD></TD><TD></TD><TD></TD></TR>"
@@ -13,14 +13,14 @@ TEST(NewTableHtml, DefaultsAttributesAndCaption)
     EXPECT_EQ(NewTableHtml(0, 3, QString(), table, cell),
               QStringLiteral("<TABLE border=1 cellSpacing=1 cellPadding=1 width=75%><TBODY></TBODY></TABLE>"));
 
-    TProfDHTMLEditTableAttrs t;
+    HtmlTableAttrs t;
     t.BgColor = 0x0000FF; // red
     t.BorderColor = 0xFF0000;
     t.Align = haCenter;
     t.Background = QStringLiteral("back \"1\".gif");
     t.Width = 400;
     t.WidthInPercent = false;
-    TProfDHTMLEditTableCellAttrs c;
+    HtmlTableCellAttrs c;
     c.NoWrap = true;
     c.Align = haRight;
     c.VAlign = haBaseline;

@@ -8,7 +8,7 @@
 #include "data/DatabaseTables.h"
 #include "platform/Clock.h"
 #include "platform/Table.h"
-#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "htmledit/ui/HtmlEditor.h"
 #include "respond/ui/fEditor.h"
 #include "respond/ui/fMessageRecipients.h"
 #include "respond/ui/uRespond.h"

@@ -7,7 +7,7 @@
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
-#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "htmledit/ui/HtmlEditor.h"
 #include "respond/RespondHost.h"
 #include "respond/ui/fEditor.h"
 #include "settings/LiveSettings.h"

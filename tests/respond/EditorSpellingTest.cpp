@@ -26,7 +26,7 @@ public:
     }
     ~TestChecker() { SetEditorSpellChecker(nullptr); }
     QTemporaryDir dir;
-    THunspellChecker checker;
+    HunspellChecker checker;
 };
 
 // Answers the spelling dialog in turn: (expected word, button, change-to text).
@@ -80,7 +80,7 @@ TEST(SpellingWalk, AsksAboutMisspeltWordsOnlyAndAppliesTheDecisions)
     TestChecker t;
     QString text = QStringLiteral("Helo %MESSAGE_SENDER_FIRST_NAME%, thsi is %not a tokn% for thsi wrld.\n"
                                   "> qoted lien stays\nvisit www.exampel.com or mial@exampel.com");
-    TTextSpellTarget target;
+    TextSpellTarget target;
     int selStart = 0, selEnd = 0;
     target.Text = [&] { return text; };
     target.GetSel = [&](int &s, int &e) { s = selStart, e = selEnd; };
@@ -124,7 +124,7 @@ TEST(SpellingWalk, IgnoreAllAddAndTheWordCheckEvent)
 {
     TestChecker t;
     QString text = QStringLiteral("Zelbrano wrote: qwzx qwzx Vandorix");
-    TTextSpellTarget target;
+    TextSpellTarget target;
     target.Text = [&] { return text; };
     QStringList asked;
     TSpellCheckRun run(

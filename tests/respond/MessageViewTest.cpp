@@ -9,7 +9,7 @@
 #include "data/FieldNames.h"
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
-#include "htmledit/ui/ProfOleControl.h"
+#include "htmledit/ui/HtmlEngineHost.h"
 #include "platform/FormatSettings.h"
 #include "platform/ImageRegistry.h"
 #include "platform/Table.h"
@@ -438,14 +438,14 @@ TEST_F(MessageViewTest, AHostileHtmlMessageRunsNothingAndFetchesNothing)
     m.body = HostileHtmlPage(server.Url());
     NewView();
     ASSERT_TRUE(view->Editor->IsHTMLEditorReady() || WaitFor([&] { return view->Editor->IsHTMLEditorReady(); }, 40000));
-    const TProfRequestCounts before = TProfOleControl::RequestCounts();
+    const HtmlEngineRequestCounts before = HtmlEngineHost::RequestCounts();
     ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, m)));
     WaitBody(QStringLiteral("Hostile"));
     Pump(500);
-    TProfDHTMLEdit2 *html = view->Editor->HTMLEditor;
+    HtmlEditor *html = view->Editor->HTMLEditor;
     EXPECT_TRUE(html->GetDocumentBrowseMode());
     EXPECT_EQ(server.Connections(), 0);
-    const TProfRequestCounts after = TProfOleControl::RequestCounts();
+    const HtmlEngineRequestCounts after = HtmlEngineHost::RequestCounts();
     // Every remote address was refused before the network, or never asked for.
     EXPECT_LE(after.total - before.total, 1 + (after.refused - before.refused));
     EXPECT_EQ(RunProbe(html, QStringLiteral("document.title")).toString(), QStringLiteral("Mail"));

@@ -2,7 +2,7 @@
 #include "../htmledit/EditorFixture.h"
 #include "ReplyFixture.h"
 #include "fields/MessageRules.h"
-#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "htmledit/ui/HtmlEditor.h"
 #include "respond/ui/CheckedComboBox.h"
 #include "respond/ui/RespondContext.h"
 #include "respond/ui/fAttachments.h"
@@ -12,7 +12,7 @@
 #include "fields/ui/dlgFieldsSelect.h"
 #include "shared/ui/GlyphButton.h"
 #include "WhenModal.h"
-#include "htmledit/ui/dlgImageProperties.h"
+#include "htmledit/ui/ImagePropertiesDialog.h"
 #include "platform/RegistryStore.h"
 #include "respond/EditorSpelling.h"
 #include "respond/ui/dlgSpelling.h"
@@ -580,14 +580,14 @@ TEST_F(ResponsePanelTest, ImagePropertiesEditTheSelectedImage)
     Q_EMIT panel->mnuImage->aboutToShow();
     EXPECT_TRUE(panel->tbiImageProps->isEnabled());
     QString shown;
-    WhenModal<TdlgImageProperties>(panel, [&](TdlgImageProperties *dlg) {
+    WhenModal<ImagePropertiesDialog>(panel, [&](ImagePropertiesDialog *dlg) {
         shown = dlg->edtSource->text();
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
     });
     panel->tbiImage->trigger();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("logo.gif"))) << shown.toStdString();
 
-    WhenModal<TdlgImageProperties>(panel, [&](TdlgImageProperties *dlg) {
+    WhenModal<ImagePropertiesDialog>(panel, [&](ImagePropertiesDialog *dlg) {
         dlg->edtSource->setText(QUrl::fromLocalFile(second).toString());
         dlg->edtAltText->setText(QStringLiteral("Our badge"));
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
@@ -604,7 +604,7 @@ TEST_F(ResponsePanelTest, ImagePropertiesEditTheSelectedImage)
 TEST_F(ResponsePanelTest, SpellingStopsAtTheQuotedOriginal)
 {
     QTemporaryDir dictionaryDir;
-    THunspellChecker checker(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"),
+    HunspellChecker checker(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"),
                              dictionaryDir.filePath(QStringLiteral("user_sp.adl")));
     SetEditorSpellChecker(&checker);
     const struct Reset {

@@ -4,7 +4,7 @@
 
 #include "MainViewsFixture.h"
 #include "data/MessageRecords.h"
-#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "htmledit/ui/HtmlEditor.h"
 #include "platform/IniFile.h"
 #include "shell/ui/GridWidgets.h"
 #include "respond/ui/fAttachments.h"
@@ -493,7 +493,7 @@ TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
     EXPECT_EQ(view->edtSender->text(), QStringLiteral("Bob Jones <bob@example.com>"));
     EXPECT_EQ(view->edtCcRecipients->text(), QStringLiteral("carl@example.com, dora@example.com"));
     EXPECT_TRUE(view->edtCcRecipients->isVisibleTo(view));
-    TProfDHTMLEdit2 *html = view->Editor->HTMLEditor;
+    HtmlEditor *html = view->Editor->HTMLEditor;
     // The HTML control shows the body once it is ready, in browse mode.
     for (int i = 0; i < 200 && (!view->Editor->IsHTMLEditorReady() ||
                                 !html->GetBodySource().contains(QStringLiteral("order is late")));

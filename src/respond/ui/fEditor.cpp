@@ -6,7 +6,7 @@
 #include "fields/uQuickTextGlobals.h"
 #include "fields/ui/dlgConditionalText.h"
 #include "fields/ui/dlgFieldsDefaultValues.h"
-#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "htmledit/ui/HtmlEditor.h"
 #include "platform/DesktopFont.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
@@ -213,7 +213,7 @@ TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
     pnlEditor->setObjectName(QStringLiteral("pnlEditor"));
     auto *stack = new QStackedLayout(pnlEditor);
     stack->setStackingMode(QStackedLayout::StackAll);
-    HTMLEditor = new TProfDHTMLEdit2(pnlEditor);
+    HTMLEditor = new HtmlEditor(pnlEditor);
     HTMLEditor->setObjectName(QStringLiteral("HTMLEditor"));
     HTMLEditor->UseDivOnCarriageReturn = true;
     TextEditor = new UrlTextEdit(pnlEditor);
@@ -286,15 +286,15 @@ TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
     BuildToolbar();
     BuildMenus();
 
-    connect(HTMLEditor, &TProfDHTMLEdit2::OnCreate, this, &TfraEditor::HTMLEditorCreate);
-    connect(HTMLEditor, &TProfDHTMLEdit2::OnCanGetDOM, this, &TfraEditor::HTMLEditorCanGetDOM);
-    connect(HTMLEditor, &TProfDHTMLEdit2::OnChange, this, [this] { HTMLEditorChange("HTMLEditorChange"); });
-    connect(HTMLEditor, &TProfDHTMLEdit2::OnLoadFromFile, this, [this] { HTMLEditorChange("HTMLEditorChange"); });
-    connect(HTMLEditor, &TProfDHTMLEdit2::OnDisplayChanged, this, &TfraEditor::HTMLEditorDisplayChanged);
-    connect(HTMLEditor, &TProfDHTMLEdit2::OnSetSource, this, &TfraEditor::DocumentArrived);
-    connect(HTMLEditor, &TProfDHTMLEdit2::OnNewDocument, this, &TfraEditor::DocumentArrived);
-    connect(HTMLEditor, &TProfDHTMLEdit2::OnKeyDown, this, &TfraEditor::HTMLEditorKeyDown);
-    connect(HTMLEditor, &TProfDHTMLEdit2::OnContextPopup, this,
+    connect(HTMLEditor, &HtmlEditor::OnCreate, this, &TfraEditor::HTMLEditorCreate);
+    connect(HTMLEditor, &HtmlEditor::OnCanGetDOM, this, &TfraEditor::HTMLEditorCanGetDOM);
+    connect(HTMLEditor, &HtmlEditor::OnChange, this, [this] { HTMLEditorChange("HTMLEditorChange"); });
+    connect(HTMLEditor, &HtmlEditor::OnLoadFromFile, this, [this] { HTMLEditorChange("HTMLEditorChange"); });
+    connect(HTMLEditor, &HtmlEditor::OnDisplayChanged, this, &TfraEditor::HTMLEditorDisplayChanged);
+    connect(HTMLEditor, &HtmlEditor::OnSetSource, this, &TfraEditor::DocumentArrived);
+    connect(HTMLEditor, &HtmlEditor::OnNewDocument, this, &TfraEditor::DocumentArrived);
+    connect(HTMLEditor, &HtmlEditor::OnKeyDown, this, &TfraEditor::HTMLEditorKeyDown);
+    connect(HTMLEditor, &HtmlEditor::OnContextPopup, this,
             [this](const QPoint &pos) { popEditor->popup(HTMLEditor->mapToGlobal(pos)); });
     connect(TextEditor, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { popEditor->popup(TextEditor->viewport()->mapToGlobal(pos)); });
@@ -913,7 +913,7 @@ void TfraEditor::ReflectEditorState()
 {
     const bool updating = m_updatingToolbar;
     m_updatingToolbar = true;
-    const TProfEditorState s = HTMLEditor->GetEditorState();
+    const HtmlEditorState s = HTMLEditor->GetEditorState();
     if (s.valid) {
         tbiBold->setChecked(s.State("bold"));
         tbiItalics->setChecked(s.State("italic"));
@@ -1606,7 +1606,7 @@ void TfraEditor::UpdateEditCommands()
     const bool html = m_htmlMode;
     const bool ready = IsHTMLEditorReady();
     const bool selection = HasSelection();
-    const TProfEditorState s = html && ready ? HTMLEditor->GetEditorState() : TProfEditorState();
+    const HtmlEditorState s = html && ready ? HTMLEditor->GetEditorState() : HtmlEditorState();
     auto set = [](QAction *a, bool enabled) {
         if (a)
             a->setEnabled(enabled);
@@ -1876,7 +1876,7 @@ bool TfraEditor::CheckSpelling(QLineEdit *subjectEdit, int endLine, bool showEnd
         WordCheckEvent(), &EditorAutoCorrectList());
     bool finished = true;
     if (subjectEdit) {
-        TTextSpellTarget subject;
+        TextSpellTarget subject;
         subject.Text = [subjectEdit] { return subjectEdit->text(); };
         subject.GetSel = [subjectEdit](int &start, int &end) {
             start = subjectEdit->hasSelectedText() ? subjectEdit->selectionStart() : subjectEdit->cursorPosition();

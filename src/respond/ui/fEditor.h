@@ -29,7 +29,7 @@ class ColorComboBox;
 class FontComboBox;
 class TfraAttachment;
 class UrlTextEdit;
-class TProfDHTMLEdit2;
+class HtmlEditor;
 
 class TfraEditor : public QFrame {
     Q_OBJECT
@@ -148,7 +148,7 @@ public:
 
     // ---- components ----
     QWidget *pnlEditor;
-    TProfDHTMLEdit2 *HTMLEditor;
+    HtmlEditor *HTMLEditor;
     UrlTextEdit *TextEditor;
     QWidget *dckEditorTop;
     QToolBar *tbrEditing;
@@ -260,7 +260,7 @@ private:
     int m_liveMarkCount = 0;
     QWidget *m_liveControl = nullptr;
     QPointer<QLineEdit> m_subjectEdit;
-    TTextSpellTarget m_textTarget;
+    TextSpellTarget m_textTarget;
     QPointer<QAction> m_hostCut, m_hostCopy, m_hostPaste, m_hostUndo, m_hostRedo, m_hostInsertImage,
         m_hostInsertLink;
     TPersonalizeQuickText m_onPersonalize;

@@ -21,7 +21,7 @@
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "shared/ui/UrlTextEdit.h"
-#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "htmledit/ui/HtmlEditor.h"
 
 #include <QApplication>
 #include <QDir>

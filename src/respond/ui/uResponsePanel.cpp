@@ -13,7 +13,7 @@
 #include "fields/uQuickTextGlobals.h"
 #include "fields/uResponseGlobals.h"
 #include "fields/ui/dlgFieldsSelect.h"
-#include "htmledit/ui/ProfDHTMLEdit2.h"
+#include "htmledit/ui/HtmlEditor.h"
 #include "mail/ui/uPendingMessage.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"

@@ -5,7 +5,7 @@
 #include "settings/MainServices.h"
 #include "settings/ShellInterfaces.h"
 
-HelpPage::HelpPage(QWidget *parent) : TProfOleControl(parent)
+HelpPage::HelpPage(QWidget *parent) : HtmlEngineHost(parent)
 {
     setObjectName(QStringLiteral("fraHelp"));
     setWindowFlag(Qt::FramelessWindowHint);

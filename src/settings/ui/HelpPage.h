@@ -3,10 +3,10 @@
 // in a browser. Links to the maker's manual and tutorial show the local
 // topics instead; other web links open in the system's web browser.
 
-#include "htmledit/ui/ProfOleControl.h"
+#include "htmledit/ui/HtmlEngineHost.h"
 #include <functional>
 
-class HelpPage : public TProfOleControl {
+class HelpPage : public HtmlEngineHost {
     Q_OBJECT
 public:
     explicit HelpPage(QWidget *parent = nullptr);

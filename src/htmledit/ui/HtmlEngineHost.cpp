@@ -1,4 +1,4 @@
-#include "htmledit/ui/ProfOleControl.h"
+#include "htmledit/ui/HtmlEngineHost.h"
 #include "platform/Errors.h"
 #include <QBuffer>
 #include <QPainter>
@@ -137,9 +137,9 @@ QString EditorScriptSource()
 
 // ---- the page ---------------------------------------------------------------
 
-class TProfWebPage : public QWebEnginePage {
+class HtmlEnginePage : public QWebEnginePage {
 public:
-    TProfWebPage(QWebEngineProfile *profile, TProfOleControl *host) : QWebEnginePage(profile, host), m_host(host) {}
+    HtmlEnginePage(QWebEngineProfile *profile, HtmlEngineHost *host) : QWebEnginePage(profile, host), m_host(host) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
@@ -161,14 +161,14 @@ protected:
     }
 
 private:
-    TProfOleControl *m_host;
+    HtmlEngineHost *m_host;
 };
 
 // The object the editor script reports its events to.
-class TProfScriptBridge : public QObject {
+class HtmlScriptBridge : public QObject {
     Q_OBJECT
 public:
-    explicit TProfScriptBridge(TProfOleControl *host) : QObject(host), m_host(host) {}
+    explicit HtmlScriptBridge(HtmlEngineHost *host) : QObject(host), m_host(host) {}
 public Q_SLOTS:
     // Handed on from our own event loop: the engine delivers the message
     // inside a task of its own, where a handler's synchronous call to the
@@ -183,7 +183,7 @@ public Q_SLOTS:
     }
 
 private:
-    TProfOleControl *m_host;
+    HtmlEngineHost *m_host;
 };
 
 // ---- the engine ---------------------------------------------------------------
@@ -238,7 +238,7 @@ void LoadSpare(SparePage *spare)
 
 } // namespace
 
-void TProfOleControl::WarmUp()
+void HtmlEngineHost::WarmUp()
 {
     SharedProfile();
     // A spare whose process was lost starts a new one now, ahead of the next
@@ -249,7 +249,7 @@ void TProfOleControl::WarmUp()
 
 // ---- the host ---------------------------------------------------------------
 
-QWebEngineProfile *TProfOleControl::SharedProfile()
+QWebEngineProfile *HtmlEngineHost::SharedProfile()
 {
     if (!TheEngine) {
         Q_UNUSED(SchemeRegistered)
@@ -296,11 +296,11 @@ QWebEngineProfile *TProfOleControl::SharedProfile()
     return TheEngine->profile;
 }
 
-TProfRequestCounts TProfOleControl::RequestCounts() { return {RequestsTotal.load(), RequestsRefused.load()}; }
+HtmlEngineRequestCounts HtmlEngineHost::RequestCounts() { return {RequestsTotal.load(), RequestsRefused.load()}; }
 
-QString TProfOleControl::DocumentScheme() { return QString::fromLatin1(SchemeName); }
+QString HtmlEngineHost::DocumentScheme() { return QString::fromLatin1(SchemeName); }
 
-TProfOleControl::TProfOleControl(QWidget *parent) : QWidget(parent)
+HtmlEngineHost::HtmlEngineHost(QWidget *parent) : QWidget(parent)
 {
     static int controls = 0;
     m_documentSerial = ++controls * 1000000;
@@ -308,7 +308,7 @@ TProfOleControl::TProfOleControl(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(SunkenBorderWidth, SunkenBorderWidth, SunkenBorderWidth, SunkenBorderWidth);
     m_view = new QWebEngineView(this);
-    m_page = new TProfWebPage(SharedProfile(), this);
+    m_page = new HtmlEnginePage(SharedProfile(), this);
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(m_view);
@@ -325,7 +325,7 @@ TProfOleControl::TProfOleControl(QWidget *parent) : QWidget(parent)
     m_page->scripts().insert(script);
 
     m_channel = new QWebChannel(this);
-    m_bridge = new TProfScriptBridge(this);
+    m_bridge = new HtmlScriptBridge(this);
     m_channel->registerObject(QStringLiteral("vrbridge"), m_bridge);
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
 
@@ -349,7 +349,7 @@ TProfOleControl::TProfOleControl(QWidget *parent) : QWidget(parent)
             [this](const QPoint &pos) { ContextMenuAsked(m_view->mapTo(this, pos)); });
 }
 
-TProfOleControl::~TProfOleControl()
+HtmlEngineHost::~HtmlEngineHost()
 {
     FailPendingCalls();
     // Nothing of the page may reach the half-destroyed control any more.
@@ -367,19 +367,19 @@ TProfOleControl::~TProfOleControl()
     m_page = nullptr;
 }
 
-QWebEnginePage *TProfOleControl::page() const { return m_page; }
+QWebEnginePage *HtmlEngineHost::page() const { return m_page; }
 
-bool TProfOleControl::PageScriptsEnabled() const
+bool HtmlEngineHost::PageScriptsEnabled() const
 {
     return m_page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
 }
 
-void TProfOleControl::SetScrollBarsShown(bool shown)
+void HtmlEngineHost::SetScrollBarsShown(bool shown)
 {
     m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, shown);
 }
 
-void TProfOleControl::SetSunkenBorder(bool sunken)
+void HtmlEngineHost::SetSunkenBorder(bool sunken)
 {
     if (sunken == m_sunkenBorder)
         return;
@@ -389,7 +389,7 @@ void TProfOleControl::SetSunkenBorder(bool sunken)
     update();
 }
 
-void TProfOleControl::paintEvent(QPaintEvent *event)
+void HtmlEngineHost::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
     if (!m_sunkenBorder)
@@ -399,14 +399,14 @@ void TProfOleControl::paintEvent(QPaintEvent *event)
     qDrawWinPanel(&p, rect(), palette(), true);
 }
 
-void TProfOleControl::NavigateTo(const QUrl &url)
+void HtmlEngineHost::NavigateTo(const QUrl &url)
 {
     m_target = url;
     m_navigationAllowed = true;
     m_page->load(url);
 }
 
-QUrl TProfOleControl::WriteWholeDocument(const QByteArray &utf8Html)
+QUrl HtmlEngineHost::WriteWholeDocument(const QByteArray &utf8Html)
 {
     const QString path = QStringLiteral("/doc/%1").arg(++m_documentSerial);
     {
@@ -424,7 +424,7 @@ QUrl TProfOleControl::WriteWholeDocument(const QByteArray &utf8Html)
     return url;
 }
 
-bool TProfOleControl::AcceptNavigation(const QUrl &url, bool mainFrame, bool linkClicked)
+bool HtmlEngineHost::AcceptNavigation(const QUrl &url, bool mainFrame, bool linkClicked)
 {
     if (mainFrame && !linkClicked && m_navigationAllowed && url == m_target) {
         m_navigationAllowed = false;
@@ -440,7 +440,7 @@ bool TProfOleControl::AcceptNavigation(const QUrl &url, bool mainFrame, bool lin
     return false;
 }
 
-void TProfOleControl::OnLoadFinished(bool ok)
+void HtmlEngineHost::OnLoadFinished(bool ok)
 {
     try {
         DocumentLoaded(ok);
@@ -449,7 +449,7 @@ void TProfOleControl::OnLoadFinished(bool ok)
     }
 }
 
-void TProfOleControl::OnRenderProcessTerminated(int status, int exitCode)
+void HtmlEngineHost::OnRenderProcessTerminated(int status, int exitCode)
 {
     Log(Routine("TProfOleControl"),
         QStringLiteral("ERROR: the page's render process ended (status %1, exit code %2)").arg(status).arg(exitCode));
@@ -462,7 +462,7 @@ void TProfOleControl::OnRenderProcessTerminated(int status, int exitCode)
     }
 }
 
-bool TProfOleControl::WaitForPage(const std::function<bool()> &Done, int TimeoutMs)
+bool HtmlEngineHost::WaitForPage(const std::function<bool()> &Done, int TimeoutMs)
 {
     if (Done())
         return true;
@@ -480,7 +480,7 @@ bool TProfOleControl::WaitForPage(const std::function<bool()> &Done, int Timeout
     return how == 0;
 }
 
-void TProfOleControl::DeliverScriptEvent(const QString &kind, const QJsonObject &data, bool arrived)
+void HtmlEngineHost::DeliverScriptEvent(const QString &kind, const QJsonObject &data, bool arrived)
 {
     if (arrived) {
         try {
@@ -503,7 +503,7 @@ void TProfOleControl::DeliverScriptEvent(const QString &kind, const QJsonObject 
     }
 }
 
-void TProfOleControl::DeliverDeferredEvents()
+void HtmlEngineHost::DeliverDeferredEvents()
 {
     while (m_waits.isEmpty() && !m_deferredEvents.isEmpty()) {
         const auto event = m_deferredEvents.takeFirst();
@@ -511,7 +511,7 @@ void TProfOleControl::DeliverDeferredEvents()
     }
 }
 
-void TProfOleControl::FailPendingCalls()
+void HtmlEngineHost::FailPendingCalls()
 {
     const auto waits = m_waits;
     for (const QPointer<QEventLoop> &loop : waits)
@@ -519,7 +519,7 @@ void TProfOleControl::FailPendingCalls()
             loop->exit(1);
 }
 
-QJsonValue TProfOleControl::CallScript(const QString &op, const QJsonObject &args, bool *ok, bool quiet)
+QJsonValue HtmlEngineHost::CallScript(const QString &op, const QJsonObject &args, bool *ok, bool quiet)
 {
     if (ok)
         *ok = false;
@@ -576,4 +576,4 @@ QJsonValue TProfOleControl::CallScript(const QString &op, const QJsonObject &arg
     return answer.value(QStringLiteral("value"));
 }
 
-#include "ProfOleControl.moc"
+#include "HtmlEngineHost.moc"

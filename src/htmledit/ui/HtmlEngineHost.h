@@ -27,20 +27,20 @@ class QWebEnginePage;
 class QWebEngineProfile;
 class QWebChannel;
 class QEventLoop;
-class TProfWebPage;
-class TProfScriptBridge;
+class HtmlEnginePage;
+class HtmlScriptBridge;
 
 // Counts what the engine asked to fetch, and what it was refused.
-struct TProfRequestCounts {
+struct HtmlEngineRequestCounts {
     int total = 0;
     int refused = 0;
 };
 
-class TProfOleControl : public QWidget {
+class HtmlEngineHost : public QWidget {
     Q_OBJECT
 public:
-    explicit TProfOleControl(QWidget *parent = nullptr);
-    ~TProfOleControl() override;
+    explicit HtmlEngineHost(QWidget *parent = nullptr);
+    ~HtmlEngineHost() override;
 
     QWebEngineView *view() const { return m_view; }
     // A synchronous call to the page is waiting for its answer.
@@ -53,7 +53,7 @@ public:
     // editor keeps them running.
     static void WarmUp();
     // Requests of every page of the shared profile since the program started.
-    static TProfRequestCounts RequestCounts();
+    static HtmlEngineRequestCounts RequestCounts();
     // The URL scheme of the documents the control writes.
     static QString DocumentScheme();
 
@@ -109,17 +109,17 @@ protected:
     bool WaitForPage(const std::function<bool()> &Done, int TimeoutMs);
 
 private:
-    friend class TProfWebPage;
-    friend class TProfScriptBridge;
+    friend class HtmlEnginePage;
+    friend class HtmlScriptBridge;
     bool AcceptNavigation(const QUrl &url, bool mainFrame, bool linkClicked);
     void OnLoadFinished(bool ok);
     void OnRenderProcessTerminated(int status, int exitCode);
     void FailPendingCalls();
 
     QWebEngineView *m_view = nullptr;
-    TProfWebPage *m_page = nullptr;
+    HtmlEnginePage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
-    TProfScriptBridge *m_bridge = nullptr;
+    HtmlScriptBridge *m_bridge = nullptr;
     QUrl m_target;
     bool m_navigationAllowed = false;
     int m_scriptTimeoutMs = 10000;

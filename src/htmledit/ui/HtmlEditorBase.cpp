@@ -1,6 +1,6 @@
-#include "htmledit/ui/CustomProfDHTMLEdit.h"
-#include "htmledit/ProfDHTMLEdit.h"
-#include "htmledit/ui/dlgImageProperties.h"
+#include "htmledit/ui/HtmlEditorBase.h"
+#include "htmledit/HtmlEditRoutines.h"
+#include "htmledit/ui/ImagePropertiesDialog.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/Prompter.h"
@@ -18,9 +18,9 @@
 #include "platform/ProgramServices.h"
 
 // A transparent layer over the view that draws the spelling marks.
-class TSpellMarkOverlay : public QWidget {
+class SpellMarkOverlay : public QWidget {
 public:
-    explicit TSpellMarkOverlay(QWidget *parent) : QWidget(parent)
+    explicit SpellMarkOverlay(QWidget *parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -49,13 +49,13 @@ namespace {
 const char *const AlignmentNames[] = {"justifyNone", "justifyLeft", "justifyCenter", "justifyRight", "justifyFull"};
 }
 
-TCustomProfDHTMLEdit::TCustomProfDHTMLEdit(QWidget *parent) : TProfOleControl(parent) {}
+HtmlEditorBase::HtmlEditorBase(QWidget *parent) : HtmlEngineHost(parent) {}
 
-TCustomProfDHTMLEdit::~TCustomProfDHTMLEdit() = default;
+HtmlEditorBase::~HtmlEditorBase() = default;
 
-void TCustomProfDHTMLEdit::LogHandlerError(const std::exception &e) { LogError(Routine("TCustomProfDHTMLEdit"), e); }
+void HtmlEditorBase::LogHandlerError(const std::exception &e) { LogError(Routine("TCustomProfDHTMLEdit"), e); }
 
-QJsonValue TCustomProfDHTMLEdit::Call(const QString &op, const QJsonObject &args, bool *ok)
+QJsonValue HtmlEditorBase::Call(const QString &op, const QJsonObject &args, bool *ok)
 {
     if (IsLoading()) {
         if (ok)
@@ -65,14 +65,14 @@ QJsonValue TCustomProfDHTMLEdit::Call(const QString &op, const QJsonObject &args
     return CallScript(op, args, ok, m_inChangeHandler);
 }
 
-int TCustomProfDHTMLEdit::CallInt(const QString &op)
+int HtmlEditorBase::CallInt(const QString &op)
 {
     bool ok = false;
     const int v = Call(op, {}, &ok).toInt(-1);
     return ok ? v : -1;
 }
 
-bool TCustomProfDHTMLEdit::CallObject(const QString &op, QJsonObject &answer, QString &failure)
+bool HtmlEditorBase::CallObject(const QString &op, QJsonObject &answer, QString &failure)
 {
     if (IsLoading()) {
         failure = EditorBusyText;
@@ -85,7 +85,7 @@ bool TCustomProfDHTMLEdit::CallObject(const QString &op, QJsonObject &answer, QS
     return ok;
 }
 
-bool TCustomProfDHTMLEdit::Exec(const QString &name, const QJsonValue &value)
+bool HtmlEditorBase::Exec(const QString &name, const QJsonValue &value)
 {
     QJsonObject args{{QStringLiteral("name"), name}};
     if (!value.isUndefined() && !value.isNull())
@@ -95,21 +95,21 @@ bool TCustomProfDHTMLEdit::Exec(const QString &name, const QJsonValue &value)
     return ok && r.toBool();
 }
 
-bool TCustomProfDHTMLEdit::Enabled(const char *name)
+bool HtmlEditorBase::Enabled(const char *name)
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     return s.valid && s.Enabled(name);
 }
 
-bool TCustomProfDHTMLEdit::StateOn(const char *name)
+bool HtmlEditorBase::StateOn(const char *name)
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     return s.valid && s.State(name);
 }
 
-TProfEditorState TCustomProfDHTMLEdit::GetEditorState()
+HtmlEditorState HtmlEditorBase::GetEditorState()
 {
-    TProfEditorState s;
+    HtmlEditorState s;
     bool ok = false;
     const QJsonObject o = Call(QStringLiteral("snapshot"), {}, &ok).toObject();
     if (!ok)
@@ -136,25 +136,25 @@ TProfEditorState TCustomProfDHTMLEdit::GetEditorState()
 
 // ---- undo, clipboard, selection ---------------------------------------------
 
-bool TCustomProfDHTMLEdit::CanUndo() { return Enabled("undo"); }
-bool TCustomProfDHTMLEdit::Undo() { return Exec(QStringLiteral("undo")); }
-bool TCustomProfDHTMLEdit::CanRedo() { return Enabled("redo"); }
-bool TCustomProfDHTMLEdit::Redo() { return Exec(QStringLiteral("redo")); }
-bool TCustomProfDHTMLEdit::SelectAll() { return Exec(QStringLiteral("selectAll")); }
-bool TCustomProfDHTMLEdit::CanCut() { return Enabled("cut"); }
-bool TCustomProfDHTMLEdit::Cut() { return CanCut() && Exec(QStringLiteral("cut")); }
-bool TCustomProfDHTMLEdit::CanCopy() { return Enabled("copy"); }
-bool TCustomProfDHTMLEdit::Copy() { return Exec(QStringLiteral("copy")); }
-bool TCustomProfDHTMLEdit::CanPaste() { return Enabled("paste"); }
-bool TCustomProfDHTMLEdit::Paste() { return CanPaste() && Exec(QStringLiteral("paste")); }
-bool TCustomProfDHTMLEdit::CanDelete() { return Enabled("delete"); }
-bool TCustomProfDHTMLEdit::Delete() { return CanDelete() && Exec(QStringLiteral("delete")); }
+bool HtmlEditorBase::CanUndo() { return Enabled("undo"); }
+bool HtmlEditorBase::Undo() { return Exec(QStringLiteral("undo")); }
+bool HtmlEditorBase::CanRedo() { return Enabled("redo"); }
+bool HtmlEditorBase::Redo() { return Exec(QStringLiteral("redo")); }
+bool HtmlEditorBase::SelectAll() { return Exec(QStringLiteral("selectAll")); }
+bool HtmlEditorBase::CanCut() { return Enabled("cut"); }
+bool HtmlEditorBase::Cut() { return CanCut() && Exec(QStringLiteral("cut")); }
+bool HtmlEditorBase::CanCopy() { return Enabled("copy"); }
+bool HtmlEditorBase::Copy() { return Exec(QStringLiteral("copy")); }
+bool HtmlEditorBase::CanPaste() { return Enabled("paste"); }
+bool HtmlEditorBase::Paste() { return CanPaste() && Exec(QStringLiteral("paste")); }
+bool HtmlEditorBase::CanDelete() { return Enabled("delete"); }
+bool HtmlEditorBase::Delete() { return CanDelete() && Exec(QStringLiteral("delete")); }
 
 // ---- character format -------------------------------------------------------
 
-bool TCustomProfDHTMLEdit::CanBold(bool)
+bool HtmlEditorBase::CanBold(bool)
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     if (!s.valid || !s.Enabled("bold"))
         return false;
     // Headings are bold already.
@@ -162,62 +162,62 @@ bool TCustomProfDHTMLEdit::CanBold(bool)
     return !(index >= 3 && index <= 8);
 }
 
-bool TCustomProfDHTMLEdit::CanItalic(bool)
+bool HtmlEditorBase::CanItalic(bool)
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     if (!s.valid || !s.Enabled("italic"))
         return false;
     return BlockFormatNameOfTag(s.formatBlock) != BlockFormatNames().at(2);
 }
 
-bool TCustomProfDHTMLEdit::CanUnderline(bool) { return Enabled("underline"); }
+bool HtmlEditorBase::CanUnderline(bool) { return Enabled("underline"); }
 
 // The engine reports a state as on only when the whole selection has it; a
 // partly formatted selection reads as off.
-bool TCustomProfDHTMLEdit::IsBold() { return StateOn("bold"); }
+bool HtmlEditorBase::IsBold() { return StateOn("bold"); }
 
-bool TCustomProfDHTMLEdit::IsItalic() { return StateOn("italic"); }
+bool HtmlEditorBase::IsItalic() { return StateOn("italic"); }
 
-bool TCustomProfDHTMLEdit::IsUnderline() { return StateOn("underline"); }
+bool HtmlEditorBase::IsUnderline() { return StateOn("underline"); }
 
-bool TCustomProfDHTMLEdit::Bold(bool) { return Exec(QStringLiteral("bold")); }
-bool TCustomProfDHTMLEdit::Italic(bool) { return Exec(QStringLiteral("italic")); }
-bool TCustomProfDHTMLEdit::Underline(bool) { return Exec(QStringLiteral("underline")); }
+bool HtmlEditorBase::Bold(bool) { return Exec(QStringLiteral("bold")); }
+bool HtmlEditorBase::Italic(bool) { return Exec(QStringLiteral("italic")); }
+bool HtmlEditorBase::Underline(bool) { return Exec(QStringLiteral("underline")); }
 
-bool TCustomProfDHTMLEdit::CanSetFontName() { return Enabled("fontName"); }
+bool HtmlEditorBase::CanSetFontName() { return Enabled("fontName"); }
 
-QString TCustomProfDHTMLEdit::GetFontName()
+QString HtmlEditorBase::GetFontName()
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     return s.valid ? s.fontName : QString();
 }
 
-bool TCustomProfDHTMLEdit::SetFontName(const QString &name) { return Exec(QStringLiteral("fontName"), name); }
+bool HtmlEditorBase::SetFontName(const QString &name) { return Exec(QStringLiteral("fontName"), name); }
 
-bool TCustomProfDHTMLEdit::CanSetFontSize() { return Enabled("fontSize"); }
+bool HtmlEditorBase::CanSetFontSize() { return Enabled("fontSize"); }
 
-int TCustomProfDHTMLEdit::GetFontSize()
+int HtmlEditorBase::GetFontSize()
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     bool ok = false;
     const int size = s.fontSize.toInt(&ok);
     return s.valid && ok ? size : 0;
 }
 
-bool TCustomProfDHTMLEdit::SetFontSize(int size)
+bool HtmlEditorBase::SetFontSize(int size)
 {
     return Exec(QStringLiteral("fontSize"), QString::number(qint8(size)));
 }
 
-bool TCustomProfDHTMLEdit::CanSetFontColor() { return Enabled("foreColor"); }
+bool HtmlEditorBase::CanSetFontColor() { return Enabled("foreColor"); }
 
-int TCustomProfDHTMLEdit::GetFontColor()
+int HtmlEditorBase::GetFontColor()
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     return s.valid ? EngineColorToColor(s.foreColor) : clNone;
 }
 
-bool TCustomProfDHTMLEdit::SetFontColor(int color)
+bool HtmlEditorBase::SetFontColor(int color)
 {
     if (color == clNone || color == clDefault)
         return Exec(QStringLiteral("foreColor"), QString());
@@ -227,28 +227,28 @@ bool TCustomProfDHTMLEdit::SetFontColor(int color)
 // ---- paragraph format -------------------------------------------------------
 
 namespace {
-bool NotOnRule(const TProfEditorState &s, const char *command)
+bool NotOnRule(const HtmlEditorState &s, const char *command)
 {
     return s.valid && s.Enabled(command) && !(s.selectionType == QLatin1String("Control") && s.selectedTag == QLatin1String("hr"));
 }
 }
 
-bool TCustomProfDHTMLEdit::CanAlignLeft() { return NotOnRule(GetEditorState(), "justifyLeft"); }
-bool TCustomProfDHTMLEdit::CanAlignCenter() { return NotOnRule(GetEditorState(), "justifyCenter"); }
-bool TCustomProfDHTMLEdit::CanAlignRight() { return NotOnRule(GetEditorState(), "justifyRight"); }
+bool HtmlEditorBase::CanAlignLeft() { return NotOnRule(GetEditorState(), "justifyLeft"); }
+bool HtmlEditorBase::CanAlignCenter() { return NotOnRule(GetEditorState(), "justifyCenter"); }
+bool HtmlEditorBase::CanAlignRight() { return NotOnRule(GetEditorState(), "justifyRight"); }
 
-bool TCustomProfDHTMLEdit::CanJustifyFull()
+bool HtmlEditorBase::CanJustifyFull()
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     if (!s.valid || !s.Enabled("justifyFull"))
         return false;
     return !(s.selectionType == QLatin1String("Control") &&
              (s.selectedTag == QLatin1String("table") || s.selectedTag == QLatin1String("hr")));
 }
 
-int TCustomProfDHTMLEdit::GetAlignment()
+int HtmlEditorBase::GetAlignment()
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     if (!s.valid)
         return 0;
     for (int i = 0; i < 5; ++i)
@@ -257,38 +257,38 @@ int TCustomProfDHTMLEdit::GetAlignment()
     return 0;
 }
 
-bool TCustomProfDHTMLEdit::SetAlignment(int index)
+bool HtmlEditorBase::SetAlignment(int index)
 {
     if (index < 0 || index > 4)
         return false;
     return Exec(QLatin1String(AlignmentNames[index]));
 }
 
-bool TCustomProfDHTMLEdit::CanIndent() { return Enabled("indent"); }
-bool TCustomProfDHTMLEdit::Indent() { return Exec(QStringLiteral("indent")); }
-bool TCustomProfDHTMLEdit::CanOutdent() { return Enabled("outdent"); }
-bool TCustomProfDHTMLEdit::Outdent() { return Exec(QStringLiteral("outdent")); }
-bool TCustomProfDHTMLEdit::CanInsertUnorderedList() { return Enabled("insertUnorderedList"); }
-bool TCustomProfDHTMLEdit::CanInsertOrderedList() { return Enabled("insertOrderedList"); }
+bool HtmlEditorBase::CanIndent() { return Enabled("indent"); }
+bool HtmlEditorBase::Indent() { return Exec(QStringLiteral("indent")); }
+bool HtmlEditorBase::CanOutdent() { return Enabled("outdent"); }
+bool HtmlEditorBase::Outdent() { return Exec(QStringLiteral("outdent")); }
+bool HtmlEditorBase::CanInsertUnorderedList() { return Enabled("insertUnorderedList"); }
+bool HtmlEditorBase::CanInsertOrderedList() { return Enabled("insertOrderedList"); }
 
-bool TCustomProfDHTMLEdit::IsUnorderedList() { return StateOn("insertUnorderedList"); }
+bool HtmlEditorBase::IsUnorderedList() { return StateOn("insertUnorderedList"); }
 
-bool TCustomProfDHTMLEdit::IsOrderedList() { return StateOn("insertOrderedList"); }
+bool HtmlEditorBase::IsOrderedList() { return StateOn("insertOrderedList"); }
 
-bool TCustomProfDHTMLEdit::InsertUnorderedList() { return Exec(QStringLiteral("insertUnorderedList")); }
-bool TCustomProfDHTMLEdit::InsertOrderedList() { return Exec(QStringLiteral("insertOrderedList")); }
+bool HtmlEditorBase::InsertUnorderedList() { return Exec(QStringLiteral("insertUnorderedList")); }
+bool HtmlEditorBase::InsertOrderedList() { return Exec(QStringLiteral("insertOrderedList")); }
 
-QString TCustomProfDHTMLEdit::GetBlockFormat()
+QString HtmlEditorBase::GetBlockFormat()
 {
     if (IsLoading())
         return EditorBusyText;
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     if (!s.valid)
         return EditorErrorText;
     return BlockFormatNameOfTag(s.formatBlock);
 }
 
-bool TCustomProfDHTMLEdit::GetBlockFormats(QStringList &list)
+bool HtmlEditorBase::GetBlockFormats(QStringList &list)
 {
     if (m_blockFormats.isEmpty() && IsReady())
         m_blockFormats = BlockFormatNames();
@@ -298,7 +298,7 @@ bool TCustomProfDHTMLEdit::GetBlockFormats(QStringList &list)
     return true;
 }
 
-bool TCustomProfDHTMLEdit::IsNormalBlockFormat()
+bool HtmlEditorBase::IsNormalBlockFormat()
 {
     QStringList names;
     if (!GetBlockFormats(names))
@@ -308,9 +308,9 @@ bool TCustomProfDHTMLEdit::IsNormalBlockFormat()
 
 // ---- links, images, lines ---------------------------------------------------
 
-bool TCustomProfDHTMLEdit::CanInsertLink()
+bool HtmlEditorBase::CanInsertLink()
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     if (!s.valid)
         return false;
     if (!s.designMode)
@@ -320,11 +320,11 @@ bool TCustomProfDHTMLEdit::CanInsertLink()
     return s.selectionType == QLatin1String("None");
 }
 
-bool TCustomProfDHTMLEdit::GetLink(QString &url, QString &target)
+bool HtmlEditorBase::GetLink(QString &url, QString &target)
 {
     url.clear();
     target.clear();
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     if (!s.valid || !s.hasLink)
         return false;
     url = UrlToFilePath(s.linkHref, UseBackSlashAsPathDelimiter);
@@ -332,7 +332,7 @@ bool TCustomProfDHTMLEdit::GetLink(QString &url, QString &target)
     return true;
 }
 
-bool TCustomProfDHTMLEdit::ShowHyperlinkDialog()
+bool HtmlEditorBase::ShowHyperlinkDialog()
 {
     if (!CanInsertLink())
         return false;
@@ -345,13 +345,13 @@ bool TCustomProfDHTMLEdit::ShowHyperlinkDialog()
     return CreateLink(url.trimmed(), target);
 }
 
-bool TCustomProfDHTMLEdit::CanCreateLink()
+bool HtmlEditorBase::CanCreateLink()
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     return s.valid && s.Enabled("createLink") && !s.tableSelected;
 }
 
-bool TCustomProfDHTMLEdit::CreateLink(const QString &url, const QString &target)
+bool HtmlEditorBase::CreateLink(const QString &url, const QString &target)
 {
     if (!CanCreateLink())
         return false;
@@ -361,17 +361,17 @@ bool TCustomProfDHTMLEdit::CreateLink(const QString &url, const QString &target)
     return ok && r.toBool();
 }
 
-bool TCustomProfDHTMLEdit::CanInsertImage() { return Enabled("insertImage"); }
+bool HtmlEditorBase::CanInsertImage() { return Enabled("insertImage"); }
 
-bool TCustomProfDHTMLEdit::IsImageSelected()
+bool HtmlEditorBase::IsImageSelected()
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     return s.valid && s.imageSelected;
 }
 
-bool TCustomProfDHTMLEdit::InsertImage(const QString &url) { return Exec(QStringLiteral("insertImage"), url); }
+bool HtmlEditorBase::InsertImage(const QString &url) { return Exec(QStringLiteral("insertImage"), url); }
 
-bool TCustomProfDHTMLEdit::ShowImageDialog()
+bool HtmlEditorBase::ShowImageDialog()
 {
     if (!CanInsertImage())
         return false;
@@ -379,14 +379,14 @@ bool TCustomProfDHTMLEdit::ShowImageDialog()
     bool ok = false;
     const QJsonValue current = Call(QStringLiteral("imageProps"), {}, &ok);
     const bool editing = ok && current.isObject();
-    TImageProperties props;
+    ImageProperties props;
     if (editing) {
         const QJsonObject o = current.toObject();
         props = {o.value(QStringLiteral("src")).toString(),    o.value(QStringLiteral("alt")).toString(),
                  o.value(QStringLiteral("align")).toString(),  o.value(QStringLiteral("border")).toString(),
                  o.value(QStringLiteral("hspace")).toString(), o.value(QStringLiteral("vspace")).toString()};
     }
-    TdlgImageProperties dlg(this);
+    ImagePropertiesDialog dlg(this);
     dlg.SetProperties(props);
     if (dlg.exec() != mrOK)
         return false;
@@ -409,16 +409,16 @@ bool TCustomProfDHTMLEdit::ShowImageDialog()
     return PasteHTML(html + QLatin1Char('>'));
 }
 
-bool TCustomProfDHTMLEdit::CanInsertHorizontalLine() { return Enabled("insertHorizontalRule"); }
+bool HtmlEditorBase::CanInsertHorizontalLine() { return Enabled("insertHorizontalRule"); }
 
-bool TCustomProfDHTMLEdit::InsertHorizontalLine(const QString &id)
+bool HtmlEditorBase::InsertHorizontalLine(const QString &id)
 {
     return Exec(QStringLiteral("insertHorizontalRule"), id);
 }
 
 // ---- document background ----------------------------------------------------
 
-int TCustomProfDHTMLEdit::GetBackgroundColor()
+int HtmlEditorBase::GetBackgroundColor()
 {
     bool ok = false;
     const QJsonObject d = Call(QStringLiteral("document"), {}, &ok).toObject();
@@ -431,48 +431,48 @@ int TCustomProfDHTMLEdit::GetBackgroundColor()
     }
 }
 
-void TCustomProfDHTMLEdit::SetBackgroundColor(int color)
+void HtmlEditorBase::SetBackgroundColor(int color)
 {
     const QString value = (color == clNone || color == clDefault) ? QString() : ColorToHtmlColor(color);
     Call(QStringLiteral("setBgColor"), {{QStringLiteral("value"), value}}, nullptr);
 }
 
-QString TCustomProfDHTMLEdit::GetBackgroundImage()
+QString HtmlEditorBase::GetBackgroundImage()
 {
     bool ok = false;
     const QJsonObject d = Call(QStringLiteral("document"), {}, &ok).toObject();
     return ok ? d.value(QStringLiteral("background")).toString() : QString();
 }
 
-void TCustomProfDHTMLEdit::SetBackgroundImage(const QString &url)
+void HtmlEditorBase::SetBackgroundImage(const QString &url)
 {
     Call(QStringLiteral("setBackground"), {{QStringLiteral("url"), url}}, nullptr);
 }
 
 // ---- table state ------------------------------------------------------------
 
-bool TCustomProfDHTMLEdit::IsInTableCell()
+bool HtmlEditorBase::IsInTableCell()
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     return s.valid && s.inTableCell;
 }
 
-bool TCustomProfDHTMLEdit::IsTableSelected()
+bool HtmlEditorBase::IsTableSelected()
 {
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     return s.valid && s.tableSelected;
 }
 
 // ---- redraw, focus, loads ---------------------------------------------------
 
-void TCustomProfDHTMLEdit::BeginUpdate()
+void HtmlEditorBase::BeginUpdate()
 {
     if (m_updateCount == 0)
         view()->setUpdatesEnabled(false);
     ++m_updateCount;
 }
 
-int TCustomProfDHTMLEdit::EndUpdate()
+int HtmlEditorBase::EndUpdate()
 {
     if (m_updateCount > 0) {
         --m_updateCount;
@@ -485,14 +485,14 @@ int TCustomProfDHTMLEdit::EndUpdate()
     return m_updateCount;
 }
 
-QWidget *TCustomProfDHTMLEdit::GetDocumentWindow()
+QWidget *HtmlEditorBase::GetDocumentWindow()
 {
     if (IsLoading())
         return nullptr;
     return view()->focusProxy() ? view()->focusProxy() : view();
 }
 
-bool TCustomProfDHTMLEdit::Focused()
+bool HtmlEditorBase::Focused()
 {
     if (hasFocus() || view()->hasFocus())
         return true;
@@ -500,13 +500,13 @@ bool TCustomProfDHTMLEdit::Focused()
     return proxy && proxy->hasFocus();
 }
 
-void TCustomProfDHTMLEdit::SetTimeout(double seconds)
+void HtmlEditorBase::SetTimeout(double seconds)
 {
     if (seconds > 0)
         m_timeout = seconds;
 }
 
-bool TCustomProfDHTMLEdit::LoadFromFile(const QString &fileName)
+bool HtmlEditorBase::LoadFromFile(const QString &fileName)
 {
     if (IsLoading())
         return false;
@@ -522,20 +522,20 @@ bool TCustomProfDHTMLEdit::LoadFromFile(const QString &fileName)
     return result;
 }
 
-void TCustomProfDHTMLEdit::StartTimeoutRecovery()
+void HtmlEditorBase::StartTimeoutRecovery()
 {
     EndUpdate();
     RunLoad(2, [this] { return RecoverFromTimeout(); });
 }
 
-void TCustomProfDHTMLEdit::DisplayChanged()
+void HtmlEditorBase::DisplayChanged()
 {
     if (LoadKind() != 0)
         return;
-    Fire(&TCustomProfDHTMLEdit::OnDisplayChanged);
+    Fire(&HtmlEditorBase::OnDisplayChanged);
 }
 
-void TCustomProfDHTMLEdit::Notify()
+void HtmlEditorBase::Notify()
 {
     // Words moved: the word list and the marks no longer fit the text.
     ClearWordCache();
@@ -544,15 +544,15 @@ void TCustomProfDHTMLEdit::Notify()
     if (m_inChangeHandler)
         return;
     m_inChangeHandler = true;
-    Fire(&TCustomProfDHTMLEdit::OnChange);
+    Fire(&HtmlEditorBase::OnChange);
     m_inChangeHandler = false;
 }
 
-bool TCustomProfDHTMLEdit::ShowEditorContextMenu(int x, int y)
+bool HtmlEditorBase::ShowEditorContextMenu(int x, int y)
 {
     if (IsLoading())
         return false;
-    const TProfEditorState s = GetEditorState();
+    const HtmlEditorState s = GetEditorState();
     if (!s.valid)
         return false;
     QMenu menu(this);
@@ -578,7 +578,7 @@ bool TCustomProfDHTMLEdit::ShowEditorContextMenu(int x, int y)
     return true;
 }
 
-bool TCustomProfDHTMLEdit::Print(const QString &, const QString &, const QByteArray &, bool prompt, QPrinter *printer)
+bool HtmlEditorBase::Print(const QString &, const QString &, const QByteArray &, bool prompt, QPrinter *printer)
 {
     if (IsLoading())
         return false;
@@ -608,9 +608,9 @@ bool TCustomProfDHTMLEdit::Print(const QString &, const QString &, const QByteAr
 
 // ---- source serialisation, selection and text ------------------------------------
 
-THtmlSerializer TCustomProfDHTMLEdit::Serializer()
+HtmlSerializer HtmlEditorBase::Serializer()
 {
-    THtmlSerializer s;
+    HtmlSerializer s;
     s.Options = SourceCodeOptions;
     s.TagsSubstitution = TagsSubstitution;
     bool ok = false;
@@ -627,7 +627,7 @@ QString WithCrLf(QString text)
 }
 } // namespace
 
-QString TCustomProfDHTMLEdit::GetSelectedText()
+QString HtmlEditorBase::GetSelectedText()
 {
     if (IsLoading())
         return EditorBusyText;
@@ -636,29 +636,29 @@ QString TCustomProfDHTMLEdit::GetSelectedText()
     return ok ? WithCrLf(text) : EditorErrorText;
 }
 
-void TCustomProfDHTMLEdit::SetSelectedText(const QString &text)
+void HtmlEditorBase::SetSelectedText(const QString &text)
 {
     bool ok = false;
     Call(QStringLiteral("setSelectedText"), {{QStringLiteral("text"), text}}, &ok);
 }
 
-int TCustomProfDHTMLEdit::GetSelStart() { return CallInt(QStringLiteral("selStart")); }
+int HtmlEditorBase::GetSelStart() { return CallInt(QStringLiteral("selStart")); }
 
-void TCustomProfDHTMLEdit::SetSelStart(int position)
+void HtmlEditorBase::SetSelStart(int position)
 {
     bool ok = false;
     Call(QStringLiteral("setSelStart"), {{QStringLiteral("pos"), position < 0 ? 0 : position}}, &ok);
 }
 
-int TCustomProfDHTMLEdit::GetSelLength() { return CallInt(QStringLiteral("selLength")); }
+int HtmlEditorBase::GetSelLength() { return CallInt(QStringLiteral("selLength")); }
 
-void TCustomProfDHTMLEdit::SetSelLength(int length)
+void HtmlEditorBase::SetSelLength(int length)
 {
     bool ok = false;
     Call(QStringLiteral("setSelLength"), {{QStringLiteral("len"), length}}, &ok);
 }
 
-bool TCustomProfDHTMLEdit::GetTextByCharacter(QString &text)
+bool HtmlEditorBase::GetTextByCharacter(QString &text)
 {
     bool ok = false;
     const QJsonValue v = Call(QStringLiteral("bodyText"), {}, &ok);
@@ -666,7 +666,7 @@ bool TCustomProfDHTMLEdit::GetTextByCharacter(QString &text)
     return ok;
 }
 
-QString TCustomProfDHTMLEdit::GetBodyText()
+QString HtmlEditorBase::GetBodyText()
 {
     if (IsLoading())
         return EditorBusyText;
@@ -680,7 +680,7 @@ QString TCustomProfDHTMLEdit::GetBodyText()
     return text;
 }
 
-void TCustomProfDHTMLEdit::SetBodyText(const QString &text)
+void HtmlEditorBase::SetBodyText(const QString &text)
 {
     bool ok = false;
     QString t = text;
@@ -688,7 +688,7 @@ void TCustomProfDHTMLEdit::SetBodyText(const QString &text)
     Call(QStringLiteral("setBodyText"), {{QStringLiteral("text"), t}}, &ok);
 }
 
-QString TCustomProfDHTMLEdit::GetSelectionSource()
+QString HtmlEditorBase::GetSelectionSource()
 {
     QJsonObject o;
     QString failure;
@@ -697,7 +697,7 @@ QString TCustomProfDHTMLEdit::GetSelectionSource()
     const QString type = o.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("None"))
         return QString();
-    const THtmlSerializer s = Serializer();
+    const HtmlSerializer s = Serializer();
     if (o.contains(QStringLiteral("text")))
         return s.EncodeText(o.value(QStringLiteral("text")).toString());
     QSet<qint64> visited;
@@ -715,21 +715,21 @@ QString TCustomProfDHTMLEdit::GetSelectionSource()
     return out;
 }
 
-bool TCustomProfDHTMLEdit::CanPasteHTML()
+bool HtmlEditorBase::CanPasteHTML()
 {
     bool ok = false;
     const QJsonObject d = Call(QStringLiteral("document"), {}, &ok).toObject();
     return ok && d.value(QStringLiteral("designMode")).toString() == QLatin1String("on");
 }
 
-bool TCustomProfDHTMLEdit::PasteHTML(const QString &html)
+bool HtmlEditorBase::PasteHTML(const QString &html)
 {
     bool ok = false;
     const bool done = Call(QStringLiteral("pasteHtml"), {{QStringLiteral("html"), html}}, &ok).toBool();
     return ok && done;
 }
 
-QString TCustomProfDHTMLEdit::GetSelectedElementTag()
+QString HtmlEditorBase::GetSelectedElementTag()
 {
     QJsonObject o;
     QString failure;
@@ -739,7 +739,7 @@ QString TCustomProfDHTMLEdit::GetSelectedElementTag()
     return (SourceCodeOptions & SourceOption(LowercaseElementNames)) && !SourceCodePreservation ? tag.toLower() : tag;
 }
 
-QString TCustomProfDHTMLEdit::GetSelectedElementSource()
+QString HtmlEditorBase::GetSelectedElementSource()
 {
     QJsonObject o;
     QString failure;
@@ -751,7 +751,7 @@ QString TCustomProfDHTMLEdit::GetSelectedElementSource()
     return Serializer().SerializeNode(o.value(QStringLiteral("node")).toObject(), 0, visited);
 }
 
-void TCustomProfDHTMLEdit::SetSelectedElementSource(const QString &html)
+void HtmlEditorBase::SetSelectedElementSource(const QString &html)
 {
     bool ok = false;
     Call(QStringLiteral("setSelectedElementSource"), {{QStringLiteral("html"), html}}, &ok);
@@ -759,21 +759,21 @@ void TCustomProfDHTMLEdit::SetSelectedElementSource(const QString &html)
 
 // ---- tables ----------------------------------------------------------------------
 
-bool TCustomProfDHTMLEdit::InsertTable(int rows, int columns, const QString &caption)
+bool HtmlEditorBase::InsertTable(int rows, int columns, const QString &caption)
 {
     if (!CanInsertTable())
         return false;
     return PasteHTML(NewTableHtml(rows, columns, caption, TableAttrs, TableCellAttrs));
 }
 
-bool TCustomProfDHTMLEdit::TableTest(const char *action)
+bool HtmlEditorBase::TableTest(const char *action)
 {
     bool ok = false;
     const bool v = Call(QStringLiteral("tableTest"), {{QStringLiteral("action"), QLatin1String(action)}}, &ok).toBool();
     return ok && v;
 }
 
-bool TCustomProfDHTMLEdit::TableAction(const char *action)
+bool HtmlEditorBase::TableAction(const char *action)
 {
     bool ok = false;
     const bool v = Call(QStringLiteral("tableAction"), {{QStringLiteral("action"), QLatin1String(action)}}, &ok).toBool();
@@ -782,7 +782,7 @@ bool TCustomProfDHTMLEdit::TableAction(const char *action)
 
 // ---- spelling ------------------------------------------------------------------------
 
-bool TCustomProfDHTMLEdit::LoadWords()
+bool HtmlEditorBase::LoadWords()
 {
     if (m_wordsValid)
         return true;
@@ -795,12 +795,12 @@ bool TCustomProfDHTMLEdit::LoadWords()
     return true;
 }
 
-int TCustomProfDHTMLEdit::WordCount()
+int HtmlEditorBase::WordCount()
 {
     return LoadWords() ? int(m_words.size()) : -1;
 }
 
-int TCustomProfDHTMLEdit::WordFromPosition(int position)
+int HtmlEditorBase::WordFromPosition(int position)
 {
     if (!LoadWords())
         return -1;
@@ -813,14 +813,14 @@ int TCustomProfDHTMLEdit::WordFromPosition(int position)
     return found;
 }
 
-int TCustomProfDHTMLEdit::WordStart(int index)
+int HtmlEditorBase::WordStart(int index)
 {
     if (!LoadWords() || index < 0 || index >= m_words.size())
         return -1;
     return m_words.at(index).toArray().at(0).toInt();
 }
 
-QString TCustomProfDHTMLEdit::Word(int index)
+QString HtmlEditorBase::Word(int index)
 {
     if (!LoadWords() || index < 0 || index >= m_words.size())
         return QString();
@@ -829,26 +829,26 @@ QString TCustomProfDHTMLEdit::Word(int index)
     return w.at(2).toBool() ? QString() : w.at(1).toString();
 }
 
-void TCustomProfDHTMLEdit::GetSelection(int &start, int &end)
+void HtmlEditorBase::GetSelection(int &start, int &end)
 {
     start = GetSelStart();
     const int length = GetSelLength();
     end = start < 0 ? start : start + (length > 0 ? length : 0);
 }
 
-void TCustomProfDHTMLEdit::SetSelection(int start, int end)
+void HtmlEditorBase::SetSelection(int start, int end)
 {
     bool ok = false;
     Call(QStringLiteral("setSel"), {{QStringLiteral("start"), start}, {QStringLiteral("end"), end}}, &ok);
 }
 
-void TCustomProfDHTMLEdit::ReplaceSelection(const QString &text)
+void HtmlEditorBase::ReplaceSelection(const QString &text)
 {
     SetSelectedText(text);
     ClearWordCache();
 }
 
-void TCustomProfDHTMLEdit::MarkMisspelled(int start, int end)
+void HtmlEditorBase::MarkMisspelled(int start, int end)
 {
     if (end <= start)
         return;
@@ -858,7 +858,7 @@ void TCustomProfDHTMLEdit::MarkMisspelled(int start, int end)
     if (!ok || !view())
         return;
     if (!m_marks) {
-        m_marks = new TSpellMarkOverlay(this);
+        m_marks = new SpellMarkOverlay(this);
     }
     m_marks->setGeometry(view()->geometry());
     m_marks->raise();
@@ -872,7 +872,7 @@ void TCustomProfDHTMLEdit::MarkMisspelled(int start, int end)
     m_marks->update();
 }
 
-void TCustomProfDHTMLEdit::ClearSpellingMarks()
+void HtmlEditorBase::ClearSpellingMarks()
 {
     m_wordServed = false;
     if (m_marks) {
@@ -881,7 +881,7 @@ void TCustomProfDHTMLEdit::ClearSpellingMarks()
     }
 }
 
-QList<QRect> TCustomProfDHTMLEdit::SpellingMarks() const
+QList<QRect> HtmlEditorBase::SpellingMarks() const
 {
     QList<QRect> result;
     if (m_marks)

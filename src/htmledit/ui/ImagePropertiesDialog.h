@@ -9,16 +9,16 @@ class QLineEdit;
 class QPushButton;
 
 // The attributes of an IMG element the dialog edits; empty = not set.
-struct TImageProperties {
+struct ImageProperties {
     QString Source, AltText, Alignment, Border, HSpace, VSpace;
 };
 
-class TdlgImageProperties : public DialogBase {
+class ImagePropertiesDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgImageProperties(QWidget *parent = nullptr);
-    void SetProperties(const TImageProperties &props);
-    TImageProperties Properties() const;
+    explicit ImagePropertiesDialog(QWidget *parent = nullptr);
+    void SetProperties(const ImageProperties &props);
+    ImageProperties Properties() const;
     // The alignments offered, first "" (not set).
     static QStringList Alignments();
 

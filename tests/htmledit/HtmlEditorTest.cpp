@@ -1,7 +1,7 @@
 #include "EditorFixture.h"
 #include "TestAppServices.h"
-#include "htmledit/ProfDHTMLEdit.h"
-#include "htmledit/ui/dlgImageProperties.h"
+#include "htmledit/HtmlEditRoutines.h"
+#include "htmledit/ui/ImagePropertiesDialog.h"
 #include "WhenModal.h"
 #include "shared/GeneralRoutines.h"
 #include <QFile>
@@ -23,19 +23,19 @@ const auto *const Environment = ::testing::AddGlobalTestEnvironment(new SharedEd
 
 TEST(EditorStart, CreatedOnceAndReadyInDesignMode)
 {
-    TProfDHTMLEdit2 *editor = SharedEditor::Get();
+    HtmlEditor *editor = SharedEditor::Get();
     ASSERT_TRUE(editor->IsReady());
     EXPECT_EQ(SharedEditor::s_created, 1);
     EXPECT_EQ(SharedEditor::s_canGetDomAfterCreate, 1);
     EXPECT_FALSE(editor->GetDocumentBrowseMode());
     EXPECT_FALSE(editor->PageScriptsEnabled());
-    EXPECT_EQ(TProfDHTMLEdit2::EngineVersion(), 0.0);
+    EXPECT_EQ(HtmlEditor::EngineVersion(), 0.0);
 }
 
 TEST(EditorStart, EveryOperationAnswersBusyWhileTheFirstDocumentLoads)
 {
     SharedEditor::Get();
-    TProfDHTMLEdit2 fresh;
+    HtmlEditor fresh;
     ASSERT_FALSE(fresh.IsReady());
     EXPECT_EQ(fresh.ReadRawSource(), QStringLiteral("BUSY"));
     EXPECT_TRUE(IsEmptyEditorText(fresh.GetBaseURL()));
@@ -161,13 +161,13 @@ TEST_F(EditorCommands, HyperlinkAndImageDialogsAskThroughThePrompter)
     // The image dialog: Cancel inserts nothing; without an image selected it
     // inserts one, with its values escaped.
     Select(QStringLiteral("p"), 6, 11);
-    WhenModal<TdlgImageProperties>(editor, [](TdlgImageProperties *dlg) {
+    WhenModal<ImagePropertiesDialog>(editor, [](ImagePropertiesDialog *dlg) {
         EXPECT_TRUE(dlg->edtSource->text().isEmpty());
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
     });
     EXPECT_FALSE(editor->ShowImageDialog());
     EXPECT_TRUE(RunProbe(editor, QStringLiteral("document.images.length === 0")).toBool());
-    WhenModal<TdlgImageProperties>(editor, [](TdlgImageProperties *dlg) {
+    WhenModal<ImagePropertiesDialog>(editor, [](ImagePropertiesDialog *dlg) {
         dlg->edtSource->setText(QStringLiteral("pic.png"));
         dlg->edtAltText->setText(QStringLiteral("a \"b\" <c>"));
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
@@ -182,8 +182,8 @@ TEST_F(EditorCommands, HyperlinkAndImageDialogsAskThroughThePrompter)
 
     // With the image selected the dialog shows its values and edits it; a
     // border that is not a number keeps the dialog open with a message.
-    TImageProperties shown;
-    WhenModal<TdlgImageProperties>(editor, [&shown, this](TdlgImageProperties *dlg) {
+    ImageProperties shown;
+    WhenModal<ImagePropertiesDialog>(editor, [&shown, this](ImagePropertiesDialog *dlg) {
         shown = dlg->Properties();
         dlg->edtSource->setText(QStringLiteral("other.gif"));
         dlg->cmbAlignment->setCurrentIndex(dlg->cmbAlignment->findData(QStringLiteral("right")));
@@ -267,7 +267,7 @@ TEST_F(EditorCommands, OneSnapshotCarriesTheToolbarState)
     Select(QStringLiteral("p"), 0, 1);
     RunProbe(editor, QStringLiteral("(function(){var b=document.querySelector('b').firstChild;var r=document.createRange();"
                                     "r.setStart(b,1);r.setEnd(b,3);var s=getSelection();s.removeAllRanges();s.addRange(r);})()"));
-    const TProfEditorState s = editor->GetEditorState();
+    const HtmlEditorState s = editor->GetEditorState();
     ASSERT_TRUE(s.valid);
     EXPECT_TRUE(s.State("bold"));
     EXPECT_FALSE(s.State("italic"));
@@ -284,8 +284,8 @@ TEST_F(EditorEvents, ChangesAndSelectionsComeBackAsEvents)
 {
     Write(QStringLiteral("<p id=p>Hello world</p>"));
     int changes = 0, displays = 0;
-    QObject::connect(editor, &TCustomProfDHTMLEdit::OnChange, [&] { ++changes; });
-    QObject::connect(editor, &TCustomProfDHTMLEdit::OnDisplayChanged, [&] { ++displays; });
+    QObject::connect(editor, &HtmlEditorBase::OnChange, [&] { ++changes; });
+    QObject::connect(editor, &HtmlEditorBase::OnDisplayChanged, [&] { ++displays; });
     Select(QStringLiteral("p"), 0, 5);
     EXPECT_TRUE(WaitFor([&] { return displays > 0; }));
     EXPECT_TRUE(editor->Bold());
@@ -298,7 +298,7 @@ TEST_F(EditorEvents, HandlersRunAfterTheWaitOfACallNeverInsideIt)
     // inside another call's wait: the nested waits stalled the window.
     Write(QStringLiteral("<p id=p>Hello world</p>"));
     int displays = 0, nested = 0;
-    QObject::connect(editor, &TCustomProfDHTMLEdit::OnDisplayChanged, [&] {
+    QObject::connect(editor, &HtmlEditorBase::OnDisplayChanged, [&] {
         ++displays;
         if (editor->IsWaitingForScript())
             ++nested;
@@ -317,7 +317,7 @@ TEST_F(EditorEvents, AChangeMadeByTheChangeHandlerRaisesNoSecondChange)
 {
     Write(QStringLiteral("<p id=p>Hello world</p>"));
     int changes = 0;
-    QObject::connect(editor, &TCustomProfDHTMLEdit::OnChange, [&] {
+    QObject::connect(editor, &HtmlEditorBase::OnChange, [&] {
         ++changes;
         editor->SetBackgroundColor(clYellow);
     });
@@ -339,7 +339,7 @@ TEST_F(EditorEvents, KeysReachTheHandlerFirstAndCanBeKept)
     }));
     Select(QStringLiteral("p"), 2, 2);
     QList<int> downs;
-    QObject::connect(editor, &TProfDHTMLEdit2::OnKeyDown, [&](int &key, Qt::KeyboardModifiers) {
+    QObject::connect(editor, &HtmlEditor::OnKeyDown, [&](int &key, Qt::KeyboardModifiers) {
         downs << key;
         if (key == Qt::Key_Y)
             key = 0;

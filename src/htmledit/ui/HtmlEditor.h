@@ -5,14 +5,14 @@
 // Loads: while a load is in progress the control is not ready and the
 // text-returning operations answer "BUSY". A load the program waits for ends
 // within Timeout seconds; one that does not is replaced by an empty document.
-#include "htmledit/ui/CustomProfDHTMLEdit.h"
+#include "htmledit/ui/HtmlEditorBase.h"
 #include <QEventLoop>
 
-class TProfDHTMLEdit2 : public TCustomProfDHTMLEdit {
+class HtmlEditor : public HtmlEditorBase {
     Q_OBJECT
 public:
-    explicit TProfDHTMLEdit2(QWidget *parent = nullptr, bool browseMode = false);
-    ~TProfDHTMLEdit2() override;
+    explicit HtmlEditor(QWidget *parent = nullptr, bool browseMode = false);
+    ~HtmlEditor() override;
 
     // ---- the document ----
     bool IsLoading() const override { return m_loadKind != 0; }

@@ -7,10 +7,10 @@
 // operation gives its busy value ("BUSY", -1, clNone, False, empty), on an
 // engine failure its error value ("ERROR", -1, clNone, False, empty).
 #include "htmledit/HtmlSerializer.h"
-#include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/HtmlEditRoutines.h"
 #include "htmledit/SpellChecker.h"
 #include "htmledit/TableHtml.h"
-#include "htmledit/ui/ProfOleControl.h"
+#include "htmledit/ui/HtmlEngineHost.h"
 #include <QJsonArray>
 #include <QRect>
 #include <QStringList>
@@ -19,7 +19,7 @@
 class QPrinter;
 
 // What a toolbar shows, read in one call.
-struct TProfEditorState {
+struct HtmlEditorState {
     bool valid = false; // false while no document is available or on an error
     QJsonObject enabled; // command name -> enabled
     QJsonObject state;   // command name -> on
@@ -41,16 +41,16 @@ struct TProfEditorState {
     bool State(const char *name) const { return state.value(QLatin1String(name)).toBool(); }
 };
 
-class TSpellMarkOverlay;
+class SpellMarkOverlay;
 
-class TCustomProfDHTMLEdit : public TProfOleControl, public TSpellEditTarget {
+class HtmlEditorBase : public HtmlEngineHost, public SpellEditTarget {
     Q_OBJECT
 public:
-    explicit TCustomProfDHTMLEdit(QWidget *parent = nullptr);
-    ~TCustomProfDHTMLEdit() override;
+    explicit HtmlEditorBase(QWidget *parent = nullptr);
+    ~HtmlEditorBase() override;
 
     // ---- the toolbar state in one call ----
-    TProfEditorState GetEditorState();
+    HtmlEditorState GetEditorState();
 
     // ---- undo, clipboard, selection ----
     bool CanUndo();
@@ -149,8 +149,8 @@ public:
     // ---- tables ----
     // Each change of a table is one undo step; a change that fails leaves the
     // table as it was.
-    TProfDHTMLEditTableAttrs TableAttrs;
-    TProfDHTMLEditTableCellAttrs TableCellAttrs;
+    HtmlTableAttrs TableAttrs;
+    HtmlTableCellAttrs TableCellAttrs;
     bool CanInsertTable() { return CanPasteHTML(); }
     bool InsertTable(int rows, int columns, const QString &caption);
     bool IsInTable() { return TableTest("isInTable"); }
@@ -198,15 +198,15 @@ public:
     // ---- source serialisation ----
     // How the source is written. Every option is on except writing paths
     // with "\": a path written so is no path on this system.
-    TProfDHTMLEditSourceCodeOptions SourceCodeOptions =
-        AllSourceCodeOptions & TProfDHTMLEditSourceCodeOptions(~SourceOption(::UseBackSlashAsPathDelimiter));
+    HtmlSourceOptions SourceCodeOptions =
+        AllSourceCodeOptions & HtmlSourceOptions(~SourceOption(::UseBackSlashAsPathDelimiter));
     // The document's own source is returned (with a few repairs) instead of
     // the serialised one.
     bool SourceCodePreservation = false;
     // The document type declaration put in front of a serialised document
     // (none when empty).
     QString DOCTYPE;
-    QList<TProfDHTMLEditTagsSubstitutionItem> TagsSubstitution;
+    QList<HtmlTagSubstitution> TagsSubstitution;
 
     // ---- line-break modes ----
     // Enter starts DIV blocks (the message editor) or inserts a BR; with
@@ -249,7 +249,7 @@ Q_SIGNALS:
 
 protected:
     // The serialiser with the control's options and the document's base.
-    THtmlSerializer Serializer();
+    HtmlSerializer Serializer();
     // A call of the editor script that keeps the change handler from being
     // raised again by changes the handler itself makes.
     QJsonValue Call(const QString &op, const QJsonObject &args, bool *ok);
@@ -291,7 +291,7 @@ private:
     QJsonArray m_words;
     bool m_wordsValid = false;
     bool m_wordServed = false;
-    TSpellMarkOverlay *m_marks = nullptr;
+    SpellMarkOverlay *m_marks = nullptr;
     bool TableTest(const char *action);
     bool TableAction(const char *action);
     int m_updateCount = 0;

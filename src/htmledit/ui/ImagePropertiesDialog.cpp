@@ -1,4 +1,4 @@
-#include "htmledit/ui/dlgImageProperties.h"
+#include "htmledit/ui/ImagePropertiesDialog.h"
 
 #include "shared/ui/GlyphButton.h"
 
@@ -27,7 +27,7 @@ bool ValidNumber(const QString &text)
 }
 } // namespace
 
-QStringList TdlgImageProperties::Alignments()
+QStringList ImagePropertiesDialog::Alignments()
 {
     return {QString(),
             QStringLiteral("left"),
@@ -41,7 +41,7 @@ QStringList TdlgImageProperties::Alignments()
             QStringLiteral("top")};
 }
 
-TdlgImageProperties::TdlgImageProperties(QWidget *parent) : DialogBase(parent)
+ImagePropertiesDialog::ImagePropertiesDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgImageProperties"));
     setWindowTitle(QStringLiteral("Picture"));
@@ -98,7 +98,7 @@ TdlgImageProperties::TdlgImageProperties(QWidget *parent) : DialogBase(parent)
     });
 }
 
-void TdlgImageProperties::SetProperties(const TImageProperties &props)
+void ImagePropertiesDialog::SetProperties(const ImageProperties &props)
 {
     edtSource->setText(props.Source);
     edtAltText->setText(props.AltText);
@@ -114,9 +114,9 @@ void TdlgImageProperties::SetProperties(const TImageProperties &props)
     edtVSpace->setText(props.VSpace);
 }
 
-TImageProperties TdlgImageProperties::Properties() const
+ImageProperties ImagePropertiesDialog::Properties() const
 {
-    TImageProperties p;
+    ImageProperties p;
     p.Source = edtSource->text().trimmed();
     p.AltText = edtAltText->text();
     p.Alignment = cmbAlignment->currentData().toString();
@@ -126,7 +126,7 @@ TImageProperties TdlgImageProperties::Properties() const
     return p;
 }
 
-bool TdlgImageProperties::FormCloseQuery(int result)
+bool ImagePropertiesDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;

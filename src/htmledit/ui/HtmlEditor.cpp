@@ -1,5 +1,5 @@
-#include "htmledit/ui/ProfDHTMLEdit2.h"
-#include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/ui/HtmlEditor.h"
+#include "htmledit/HtmlEditRoutines.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/Prompter.h"
@@ -17,7 +17,7 @@
 #include <cmath>
 #include "platform/ProgramServices.h"
 
-double TProfDHTMLEdit2::s_engineVersion = 0;
+double HtmlEditor::s_engineVersion = 0;
 
 namespace {
 const QByteArray EmptyDocument = QByteArrayLiteral("<html><head></head><body></body></html>");
@@ -50,7 +50,7 @@ Qt::KeyboardModifiers ShiftState(const QJsonObject &data)
 }
 } // namespace
 
-TProfDHTMLEdit2::TProfDHTMLEdit2(QWidget *parent, bool browseMode) : TCustomProfDHTMLEdit(parent)
+HtmlEditor::HtmlEditor(QWidget *parent, bool browseMode) : HtmlEditorBase(parent)
 {
     m_browseRequest = browseMode;
     m_loadKind = 1;
@@ -58,7 +58,7 @@ TProfDHTMLEdit2::TProfDHTMLEdit2(QWidget *parent, bool browseMode) : TCustomProf
     WriteWholeDocument(EmptyDocument);
 }
 
-TProfDHTMLEdit2::~TProfDHTMLEdit2()
+HtmlEditor::~HtmlEditor()
 {
     if (m_loadWait)
         m_loadWait->exit(WaitAborted);
@@ -66,7 +66,7 @@ TProfDHTMLEdit2::~TProfDHTMLEdit2()
 
 // ---- loads ------------------------------------------------------------------
 
-bool TProfDHTMLEdit2::RunLoad(int kind, const std::function<bool()> &step)
+bool HtmlEditor::RunLoad(int kind, const std::function<bool()> &step)
 {
     // The empty document of a recovery gets at least a few seconds even with
     // a short Timeout, so that a busy machine does not make the recovery fail.
@@ -114,25 +114,25 @@ bool TProfDHTMLEdit2::RunLoad(int kind, const std::function<bool()> &step)
     }
 }
 
-bool TProfDHTMLEdit2::RecoverFromTimeout()
+bool HtmlEditor::RecoverFromTimeout()
 {
     WriteWholeDocument(EmptyDocument);
     return true;
 }
 
-bool TProfDHTMLEdit2::LoadFileStep(const QString &fileName)
+bool HtmlEditor::LoadFileStep(const QString &fileName)
 {
     NavigateTo(QUrl::fromLocalFile(fileName));
     return true;
 }
 
-void TProfDHTMLEdit2::EndWait()
+void HtmlEditor::EndWait()
 {
     if (m_loadWait)
         m_loadWait->exit(WaitCompleted);
 }
 
-bool TProfDHTMLEdit2::Arm()
+bool HtmlEditor::Arm()
 {
     bool ok = false;
     const QJsonObject r =
@@ -155,7 +155,7 @@ bool TProfDHTMLEdit2::Arm()
     return ok;
 }
 
-void TProfDHTMLEdit2::DocumentLoaded(bool ok)
+void HtmlEditor::DocumentLoaded(bool ok)
 {
     // Keys typed into the document before are gone with it.
     m_charactersTaken = m_charactersTyped;
@@ -167,45 +167,45 @@ void TProfDHTMLEdit2::DocumentLoaded(bool ok)
         Log(Routine("TProfDHTMLEdit2"),
             QStringLiteral("ERROR: could not load %1 (load kind %2)").arg(LoadedUrl().toString()).arg(kind));
         Q_UNUSED(KindNavigationError)
-        Fire(&TProfDHTMLEdit2::OnLoadURLError);
+        Fire(&HtmlEditor::OnLoadURLError);
         EndWait();
         return;
     }
     switch (kind) {
     case 1:
         m_loadKind = 0;
-        Fire(&TProfDHTMLEdit2::OnCreate);
-        Fire(&TProfDHTMLEdit2::OnCanGetDOM);
+        Fire(&HtmlEditor::OnCreate);
+        Fire(&HtmlEditor::OnCanGetDOM);
         break;
     case 2:
         m_loadKind = 0;
-        if (isSignalConnected(QMetaMethod::fromSignal(&TProfDHTMLEdit2::OnTimeout)))
-            Fire(&TProfDHTMLEdit2::OnTimeout);
+        if (isSignalConnected(QMetaMethod::fromSignal(&HtmlEditor::OnTimeout)))
+            Fire(&HtmlEditor::OnTimeout);
         else
             ShowMessage(QStringLiteral("The operation timed out."));
         break;
     case 3:
         m_loadKind = 0;
         EndUpdate();
-        Fire(&TProfDHTMLEdit2::OnLoadURL);
-        Fire(&TProfDHTMLEdit2::OnCanGetDOM);
+        Fire(&HtmlEditor::OnLoadURL);
+        Fire(&HtmlEditor::OnCanGetDOM);
         break;
     case 4:
         m_loadKind = 0;
-        Fire(&TProfDHTMLEdit2::OnLoadFromFile);
-        Fire(&TProfDHTMLEdit2::OnCanGetDOM);
+        Fire(&HtmlEditor::OnLoadFromFile);
+        Fire(&HtmlEditor::OnCanGetDOM);
         break;
     case KindWrite:
         m_loadKind = 0;
         if (m_writePurpose == WriteSource)
-            Fire(&TProfDHTMLEdit2::OnSetSource);
+            Fire(&HtmlEditor::OnSetSource);
         else if (m_writePurpose == WriteNew)
-            Fire(&TProfDHTMLEdit2::OnNewDocument);
+            Fire(&HtmlEditor::OnNewDocument);
         break;
     case 7:
         m_loadKind = 0;
-        Fire(&TProfDHTMLEdit2::OnOpenDialog);
-        Fire(&TProfDHTMLEdit2::OnCanGetDOM);
+        Fire(&HtmlEditor::OnOpenDialog);
+        Fire(&HtmlEditor::OnCanGetDOM);
         break;
     case KindRenderRecovery:
         m_loadKind = 0;
@@ -218,7 +218,7 @@ void TProfDHTMLEdit2::DocumentLoaded(bool ok)
     EndWait();
 }
 
-void TProfDHTMLEdit2::RenderProcessLost()
+void HtmlEditor::RenderProcessLost()
 {
     m_charactersTaken = m_charactersTyped;
     m_lastLoadFailed = true;
@@ -231,14 +231,14 @@ void TProfDHTMLEdit2::RenderProcessLost()
 
 // ---- events -----------------------------------------------------------------
 
-void TProfDHTMLEdit2::ScriptEventArrived(const QString &kind, const QJsonObject &data)
+void HtmlEditor::ScriptEventArrived(const QString &kind, const QJsonObject &data)
 {
     if (kind == QLatin1String("key") && data.value(QStringLiteral("type")).toString() == QLatin1String("keypress") &&
         m_charactersTaken < m_charactersTyped)
         ++m_charactersTaken;
 }
 
-bool TProfDHTMLEdit2::WaitForTypedKeys(int TimeoutMs)
+bool HtmlEditor::WaitForTypedKeys(int TimeoutMs)
 {
     if (m_charactersTaken >= m_charactersTyped)
         return true;
@@ -252,18 +252,18 @@ bool TProfDHTMLEdit2::WaitForTypedKeys(int TimeoutMs)
     return false;
 }
 
-void TProfDHTMLEdit2::ScriptEvent(const QString &kind, const QJsonObject &data)
+void HtmlEditor::ScriptEvent(const QString &kind, const QJsonObject &data)
 {
     if (kind == QLatin1String("change")) {
         Notify();
     } else if (kind == QLatin1String("selection")) {
         DisplayChanged();
     } else if (kind == QLatin1String("paste")) {
-        Fire(&TProfDHTMLEdit2::OnPaste);
+        Fire(&HtmlEditor::OnPaste);
     } else if (kind == QLatin1String("key")) {
         if (data.value(QStringLiteral("type")).toString() == QLatin1String("keypress")) {
             QString text = data.value(QStringLiteral("key")).toString();
-            Fire(&TProfDHTMLEdit2::OnKeyPress, text);
+            Fire(&HtmlEditor::OnKeyPress, text);
         }
     } else if (kind == QLatin1String("cursor")) {
         // The pointer entered or left a cell border that can be dragged.
@@ -288,31 +288,31 @@ void TProfDHTMLEdit2::ScriptEvent(const QString &kind, const QJsonObject &data)
                 if (!(buttons & button))
                     continue;
                 if (down)
-                    Fire(&TProfDHTMLEdit2::OnMouseDown, button, shift, x, y);
+                    Fire(&HtmlEditor::OnMouseDown, button, shift, x, y);
                 else
-                    Fire(&TProfDHTMLEdit2::OnMouseUp, button, shift, x, y);
+                    Fire(&HtmlEditor::OnMouseUp, button, shift, x, y);
             }
         } else if (type == QLatin1String("mousemove"))
-            Fire(&TProfDHTMLEdit2::OnMouseMove, shift, x, y);
+            Fire(&HtmlEditor::OnMouseMove, shift, x, y);
         else if (type == QLatin1String("click"))
-            Fire(&TProfDHTMLEdit2::OnClick);
+            Fire(&HtmlEditor::OnClick);
         else if (type == QLatin1String("dblclick"))
-            Fire(&TProfDHTMLEdit2::OnDblClick);
+            Fire(&HtmlEditor::OnDblClick);
         else if (type == QLatin1String("mouseover"))
-            Fire(&TProfDHTMLEdit2::OnMouseEnter);
+            Fire(&HtmlEditor::OnMouseEnter);
         else if (type == QLatin1String("mouseout"))
-            Fire(&TProfDHTMLEdit2::OnMouseLeave);
+            Fire(&HtmlEditor::OnMouseLeave);
     }
 }
 
-void TProfDHTMLEdit2::LinkFollowed(const QUrl &url)
+void HtmlEditor::LinkFollowed(const QUrl &url)
 {
     // In design mode a click on a link edits; only browse mode follows links,
     // and never inside the control.
     if (!m_browseRequest)
         return;
-    if (isSignalConnected(QMetaMethod::fromSignal(&TProfDHTMLEdit2::OnFollowLink))) {
-        Fire(&TProfDHTMLEdit2::OnFollowLink, url);
+    if (isSignalConnected(QMetaMethod::fromSignal(&HtmlEditor::OnFollowLink))) {
+        Fire(&HtmlEditor::OnFollowLink, url);
         return;
     }
     const QString scheme = url.scheme().toLower();
@@ -320,9 +320,9 @@ void TProfDHTMLEdit2::LinkFollowed(const QUrl &url)
         QDesktopServices::openUrl(url);
 }
 
-void TProfDHTMLEdit2::ContextMenuAsked(const QPoint &pos) { Fire(&TProfDHTMLEdit2::OnContextPopup, pos); }
+void HtmlEditor::ContextMenuAsked(const QPoint &pos) { Fire(&HtmlEditor::OnContextPopup, pos); }
 
-bool TProfDHTMLEdit2::eventFilter(QObject *watched, QEvent *event)
+bool HtmlEditor::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && (watched == view() || watched == m_keyWindow) &&
         view()->toolTip().isEmpty()) {
@@ -347,9 +347,9 @@ bool TProfDHTMLEdit2::eventFilter(QObject *watched, QEvent *event)
         const bool down = event->type() == QEvent::KeyPress;
         int key = ke->key();
         if (down)
-            Fire(&TProfDHTMLEdit2::OnKeyDown, key, ke->modifiers());
+            Fire(&HtmlEditor::OnKeyDown, key, ke->modifiers());
         else
-            Fire(&TProfDHTMLEdit2::OnKeyUp, key, ke->modifiers());
+            Fire(&HtmlEditor::OnKeyUp, key, ke->modifiers());
         if (key == 0)
             return true;
         QString text = ke->text();
@@ -365,7 +365,7 @@ bool TProfDHTMLEdit2::eventFilter(QObject *watched, QEvent *event)
             !ke->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier)) {
             // The character as Unicode, whatever its code; the handler may
             // clear it (the key is kept from the document) or replace it.
-            Fire(&TProfDHTMLEdit2::OnKeyPress, text);
+            Fire(&HtmlEditor::OnKeyPress, text);
             if (text.isEmpty())
                 return true;
         }
@@ -393,14 +393,14 @@ bool TProfDHTMLEdit2::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return TCustomProfDHTMLEdit::eventFilter(watched, event);
+    return HtmlEditorBase::eventFilter(watched, event);
 }
 
 // ---- the document -----------------------------------------------------------
 
-bool TProfDHTMLEdit2::BrowseMode() const { return m_browseRequest; }
+bool HtmlEditor::BrowseMode() const { return m_browseRequest; }
 
-bool TProfDHTMLEdit2::GetDocumentBrowseMode()
+bool HtmlEditor::GetDocumentBrowseMode()
 {
     bool ok = false;
     const QString mode = Call(QStringLiteral("document"), {}, &ok).toObject().value(QStringLiteral("designMode")).toString();
@@ -411,7 +411,7 @@ bool TProfDHTMLEdit2::GetDocumentBrowseMode()
     return m_browseRequest;
 }
 
-void TProfDHTMLEdit2::SetBrowseMode(bool value)
+void HtmlEditor::SetBrowseMode(bool value)
 {
     if (m_loadKind == 1) {
         m_browseRequest = value;
@@ -421,10 +421,10 @@ void TProfDHTMLEdit2::SetBrowseMode(bool value)
         return;
     m_browseRequest = value;
     if (Arm())
-        Fire(&TProfDHTMLEdit2::OnSetBrowseMode);
+        Fire(&HtmlEditor::OnSetBrowseMode);
 }
 
-bool TProfDHTMLEdit2::WriteDocumentSource(const QString &source)
+bool HtmlEditor::WriteDocumentSource(const QString &source)
 {
     if (IsLoading())
         return false;
@@ -436,7 +436,7 @@ bool TProfDHTMLEdit2::WriteDocumentSource(const QString &source)
     });
 }
 
-bool TProfDHTMLEdit2::NewDocument()
+bool HtmlEditor::NewDocument()
 {
     if (!IsInitialLoadDone() || IsLoading())
         return false;
@@ -447,14 +447,14 @@ bool TProfDHTMLEdit2::NewDocument()
     });
 }
 
-void TProfDHTMLEdit2::LoadURL(const QString &url)
+void HtmlEditor::LoadURL(const QString &url)
 {
     const QUrl u = QUrl::fromUserInput(url);
     if (u.isValid())
         NavigateTo(u);
 }
 
-QString TProfDHTMLEdit2::GetCurrentURL()
+QString HtmlEditor::GetCurrentURL()
 {
     const QUrl url = LoadedUrl();
     if (url.isLocalFile())
@@ -464,7 +464,7 @@ QString TProfDHTMLEdit2::GetCurrentURL()
     return url.toString();
 }
 
-QString TProfDHTMLEdit2::GetBaseURL()
+QString HtmlEditor::GetBaseURL()
 {
     if (IsLoading())
         return EditorBusyText;
@@ -478,17 +478,17 @@ QString TProfDHTMLEdit2::GetBaseURL()
     return count == 1 ? d.value(QStringLiteral("baseHref")).toString() : QString();
 }
 
-void TProfDHTMLEdit2::SetBaseURL(const QString &url)
+void HtmlEditor::SetBaseURL(const QString &url)
 {
     if (IsLoading() || GetBaseURL() == url)
         return;
     bool ok = false;
     Call(QStringLiteral("setBaseUrl"), {{QStringLiteral("url"), url}}, &ok);
     if (ok)
-        Fire(&TProfDHTMLEdit2::OnSetBaseURL);
+        Fire(&HtmlEditor::OnSetBaseURL);
 }
 
-QString TProfDHTMLEdit2::GetTitle()
+QString HtmlEditor::GetTitle()
 {
     if (IsLoading())
         return EditorBusyText;
@@ -497,16 +497,16 @@ QString TProfDHTMLEdit2::GetTitle()
     return ok ? d.value(QStringLiteral("title")).toString() : EditorErrorText;
 }
 
-bool TProfDHTMLEdit2::IsDirty()
+bool HtmlEditor::IsDirty()
 {
     bool ok = false;
     const bool dirty = Call(QStringLiteral("isDirty"), {}, &ok).toBool();
     return ok && dirty;
 }
 
-void TProfDHTMLEdit2::SetDirty(bool value) { Call(QStringLiteral("setDirty"), {{QStringLiteral("value"), value}}, nullptr); }
+void HtmlEditor::SetDirty(bool value) { Call(QStringLiteral("setDirty"), {{QStringLiteral("value"), value}}, nullptr); }
 
-QString TProfDHTMLEdit2::ReadRawSource()
+QString HtmlEditor::ReadRawSource()
 {
     if (IsLoading())
         return EditorBusyText;
@@ -515,7 +515,7 @@ QString TProfDHTMLEdit2::ReadRawSource()
     return ok ? v.toString() : EditorErrorText;
 }
 
-QString TProfDHTMLEdit2::GetSource()
+QString HtmlEditor::GetSource()
 {
     if (IsLoading())
         return EditorBusyText;
@@ -539,7 +539,7 @@ QString TProfDHTMLEdit2::GetSource()
     return CopyHeadScripts(AddPrologue(text, raw, DOCTYPE), raw);
 }
 
-QString TProfDHTMLEdit2::GetBodySource()
+QString HtmlEditor::GetBodySource()
 {
     if (IsLoading())
         return EditorBusyText;
@@ -579,7 +579,7 @@ QString TProfDHTMLEdit2::GetBodySource()
     return Serializer().SerializeBody(snapshot);
 }
 
-QString TProfDHTMLEdit2::SaveTo(const QString &fullName, const QString &source)
+QString HtmlEditor::SaveTo(const QString &fullName, const QString &source)
 {
     // 8-bit text when the system code page holds every character, else UTF-16
     // with its byte-order mark.
@@ -602,7 +602,7 @@ QString TProfDHTMLEdit2::SaveTo(const QString &fullName, const QString &source)
     return fullName;
 }
 
-bool TProfDHTMLEdit2::SaveToFile(const QString &fileName)
+bool HtmlEditor::SaveToFile(const QString &fileName)
 {
     QString name = fileName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -616,7 +616,7 @@ bool TProfDHTMLEdit2::SaveToFile(const QString &fileName)
     return !SaveTo(QFileInfo(name).absoluteFilePath(), source).isEmpty();
 }
 
-QString TProfDHTMLEdit2::SaveFileWithDialog(const QString &initialDir)
+QString HtmlEditor::SaveFileWithDialog(const QString &initialDir)
 {
     if (IsLoading())
         return QString();
@@ -633,21 +633,21 @@ QString TProfDHTMLEdit2::SaveFileWithDialog(const QString &initialDir)
     return GetCurrentURL();
 }
 
-QString TProfDHTMLEdit2::OpenFileWithDialog(const QString &initialDir)
+QString HtmlEditor::OpenFileWithDialog(const QString &initialDir)
 {
     if (IsLoading())
         return EditorBusyText;
     const QString name = Services().prompter->OpenFile(QString(), initialDir, HtmlFilter);
     if (name.isEmpty()) {
         const QString current = GetCurrentURL();
-        Fire(&TProfDHTMLEdit2::OnOpenDialogCancel);
+        Fire(&HtmlEditor::OnOpenDialogCancel);
         return current;
     }
     RunLoad(7, [this, &name] { return LoadFileStep(name); });
     return name;
 }
 
-int TProfDHTMLEdit2::FindText(const QString &text, bool matchCase)
+int HtmlEditor::FindText(const QString &text, bool matchCase)
 {
     bool ok = false;
     const QJsonValue v =
@@ -655,14 +655,14 @@ int TProfDHTMLEdit2::FindText(const QString &text, bool matchCase)
     return ok ? v.toInt(-1) : -1;
 }
 
-int TProfDHTMLEdit2::LineStartPosition(int line)
+int HtmlEditor::LineStartPosition(int line)
 {
     bool ok = false;
     const QJsonValue v = Call(QStringLiteral("lineStart"), {{QStringLiteral("line"), line}}, &ok);
     return ok ? v.toInt(-1) : -1;
 }
 
-void TProfDHTMLEdit2::SelectFirstImage()
+void HtmlEditor::SelectFirstImage()
 {
     if (IsLoading()) {
         QEventLoop loop;
@@ -678,21 +678,21 @@ void TProfDHTMLEdit2::SelectFirstImage()
     Call(QStringLiteral("selectFirstImage"), {}, nullptr);
 }
 
-QString TProfDHTMLEdit2::GetDefaultCharset()
+QString HtmlEditor::GetDefaultCharset()
 {
     if (IsLoading())
         return QString();
     return page()->settings()->defaultTextEncoding();
 }
 
-QString TProfDHTMLEdit2::GetCharset()
+QString HtmlEditor::GetCharset()
 {
     bool ok = false;
     const QJsonObject d = Call(QStringLiteral("document"), {}, &ok).toObject();
     return ok ? d.value(QStringLiteral("charset")).toString() : QString();
 }
 
-void TProfDHTMLEdit2::SetCharset(const QString &charset)
+void HtmlEditor::SetCharset(const QString &charset)
 {
     // Documents we write carry their encoding; the setting serves files
     // that declare none.
@@ -700,15 +700,15 @@ void TProfDHTMLEdit2::SetCharset(const QString &charset)
         page()->settings()->setDefaultTextEncoding(charset);
 }
 
-void TProfDHTMLEdit2::RemoveUnknownElements() { Call(QStringLiteral("removeUnknownElements"), {}, nullptr); }
+void HtmlEditor::RemoveUnknownElements() { Call(QStringLiteral("removeUnknownElements"), {}, nullptr); }
 
-void TProfDHTMLEdit2::SetScrollBars(bool value)
+void HtmlEditor::SetScrollBars(bool value)
 {
     m_scrollBars = value;
     SetScrollBarsShown(value);
 }
 
-void TProfDHTMLEdit2::SetShowBorders(bool value)
+void HtmlEditor::SetShowBorders(bool value)
 {
     if (value == m_showBorders)
         return;
@@ -723,7 +723,7 @@ void TProfDHTMLEdit2::SetShowBorders(bool value)
         m_showBorders = value;
 }
 
-void TProfDHTMLEdit2::SetFlatScrollBars(bool value)
+void HtmlEditor::SetFlatScrollBars(bool value)
 {
     m_flatScrollBars = value;
     // A load in progress applies it when it completes.
@@ -732,7 +732,7 @@ void TProfDHTMLEdit2::SetFlatScrollBars(bool value)
     Call(QStringLiteral("flatScrollBars"), {{QStringLiteral("on"), value}}, nullptr);
 }
 
-void TProfDHTMLEdit2::SetShowDetails(bool value)
+void HtmlEditor::SetShowDetails(bool value)
 {
     m_showDetails = value;
     // A load in progress applies it when it completes.

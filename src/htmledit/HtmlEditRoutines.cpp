@@ -1,4 +1,4 @@
-#include "htmledit/ProfDHTMLEdit.h"
+#include "htmledit/HtmlEditRoutines.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "shared/GeneralRoutines.h"
