@@ -9,7 +9,7 @@
 //   delivery_send_bench <port> <recipients> <connections> <message file>
 
 #include "BenchText.h"
-#include "maildelivery/uEmailServer.h"
+#include "maildelivery/DeliveryRun.h"
 #include "platform/FormatSettings.h"
 #include "platform/MimeComposer.h"
 #include "platform/ProgramServices.h"
@@ -70,10 +70,10 @@ private:
 };
 
 // The run goes on unseen: no progress window to draw.
-class UnseenProgress : public IEmailServerProgressWindow {
+class UnseenProgress : public IDeliveryProgressWindow {
 public:
-    void Begin(IEmailServerRunControl &, const TEmailServerProgress &) override {}
-    void Update(const TEmailServerProgress &) override {}
+    void Begin(IDeliveryRunControl &, const DeliveryProgress &) override {}
+    void Update(const DeliveryProgress &) override {}
     void End(bool) override {}
 };
 
@@ -122,7 +122,7 @@ int main(int argc, char **argv)
     file.close();
 
     LoopbackMxServer dns;
-    TEmailServerSendOptions options;
+    DeliverySendOptions options;
     options.DnsHost = QStringLiteral("127.0.0.1");
     options.DnsPort = QString::number(dns.Port());
     options.SmtpPort = port;
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
     options.TimeOut = 60;
     options.HeloName = QStringLiteral("bench.shop.example");
     int sent = 0, failed = 0;
-    TEmailServerSendHost host;
+    DeliverySendHost host;
     host.AddToSendLog = [&](const QString &t) {
         if (t.startsWith(QLatin1String("Success Count: ")))
             sent = t.mid(15).toInt();

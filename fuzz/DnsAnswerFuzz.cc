@@ -3,7 +3,7 @@
 // the parsed answer keeps within its bounds: no list longer than its
 // maximum, every record's tag an index into its list, the MX preferences
 // and exchanges paired.
-#include "maildelivery/EmailDANA.h"
+#include "maildelivery/MxLookup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,16 +21,16 @@ void Fail(const char *what)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    TDnsAnswer a;
+    DnsAnswer a;
     const bool ok = ParseDnsResponse(bytes, a);
-    if (a.Answers.size() > TDnsAnswer::MaxAnswers || a.MxExchange.size() > TDnsAnswer::MaxMx ||
-        a.Address.size() > TDnsAnswer::MaxA || a.Ptr.size() > TDnsAnswer::MaxPtr)
+    if (a.Answers.size() > DnsAnswer::MaxAnswers || a.MxExchange.size() > DnsAnswer::MaxMx ||
+        a.Address.size() > DnsAnswer::MaxA || a.Ptr.size() > DnsAnswer::MaxPtr)
         Fail("a list beyond its maximum");
     if (a.MxPreference.size() != a.MxExchange.size())
         Fail("MX preferences and exchanges not paired");
     if (a.Loc.size() != 16)
         Fail("the LOC record is not 16 bytes");
-    for (const TDnsAnswer::Record &r : a.Answers) {
+    for (const DnsAnswer::Record &r : a.Answers) {
         if (r.Tag < -1)
             Fail("a negative tag");
         const qsizetype limit = r.Type == 15 ? a.MxExchange.size() : r.Type == 1 ? a.Address.size()
@@ -41,16 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (ok && bytes.size() < 12)
         Fail("an answer shorter than its header read as one");
     // The same bytes parse the same way.
-    TDnsAnswer b;
+    DnsAnswer b;
     if (ParseDnsResponse(bytes, b) != ok || b.Answers.size() != a.Answers.size() || b.MxExchange != a.MxExchange)
         Fail("a second parse differs");
-    for (const TDnsAnswer::Record &r : a.Answers)
+    for (const DnsAnswer::Record &r : a.Answers)
         if (r.Name.size() > 255)
             Fail("a name longer than the wire allows");
     // A query for a name made of the same bytes is built whole or not at all,
     // and parses as a question.
     const QByteArray query = BuildMxQuery(quint16(size), QString::fromLatin1(bytes.left(300)));
-    TDnsAnswer echo;
+    DnsAnswer echo;
     ParseDnsResponse(query, echo);
     return 0;
 }

@@ -84,7 +84,7 @@ for t in "${targets[@]}"; do
     seed "$t"
     ;;
   dns-answer)
-    link "$t" "$src/maildelivery/EmailDANA.cpp" "$here/DnsAnswerFuzz.cc"
+    link "$t" "$src/maildelivery/MxLookup.cpp" "$here/DnsAnswerFuzz.cc"
     seed "$t"
     ;;
   html-serializer)

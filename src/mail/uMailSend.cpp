@@ -3,7 +3,7 @@
 #include "mail/KEmailServerRoutines.h"
 #include "mail/MailSoftware.h"
 #include "mail/MapiControl.h"
-#include "maildelivery/uEmailServer.h"
+#include "maildelivery/DeliveryRun.h"
 #include "data/TableHelpers.h"
 #include "data/DatabaseTables.h"
 #include "data/MessageRecords.h"
@@ -81,19 +81,19 @@ TdmMailSend::~TdmMailSend()
 void ConnectEmailServerRoad(TdmMailSend &Module)
 {
     Module.EmailServerSendHandler = [](TdmMailSend &m, const TSendRequest &r) {
-        TEmailServerSendOptions options = EmailServerSendOptionsFromSettings(r.ShowErrors, m.MailAgent);
+        DeliverySendOptions options = EmailServerSendOptionsFromSettings(r.ShowErrors, m.MailAgent);
         options.MessageIdLocalPart = r.MessageIdLocalPart;
         // One message to its recipients: sent (and filed) only when every
         // recipient's exchanger accepted it.
         options.EveryRecipient = true;
-        TEmailServerSendHost host;
+        DeliverySendHost host;
         host.AddToSendLog = [&m](const QString &text) { m.AddToSendLog(text); };
         host.SetLastError = [&m](const QString &text) { m.SetLastError(text); };
         host.ShowSendError = [&m](const QString &text) { m.ShowSendError(text); };
         return EmailServerSend(r.To + r.Cc + r.Bcc, r.Sender, r.Msg, r.Attachments, options, host);
     };
     Module.MultiThreadSMTPSendHandler = [](TdmMailSend &m, const TSendRequest &r) {
-        TEmailServerSendOptions options = MultiThreadSMTPSendOptionsFromSettings(r.ShowErrors, m.MailAgent);
+        DeliverySendOptions options = MultiThreadSMTPSendOptionsFromSettings(r.ShowErrors, m.MailAgent);
         options.MessageIdLocalPart = r.MessageIdLocalPart;
         QStringList queue;
         if (r.BulkList || r.BuiltFromDB) {
@@ -124,7 +124,7 @@ void ConnectEmailServerRoad(TdmMailSend &Module)
             if (first < 2)
                 options.CustomBcc = r.Bcc;
         }
-        TEmailServerSendHost host;
+        DeliverySendHost host;
         host.AddToSendLog = [&m](const QString &text) { m.AddToSendLog(text); };
         host.SetLastError = [&m](const QString &text) { m.SetLastError(text); };
         host.ShowSendError = [&m](const QString &text) { m.ShowSendError(text); };

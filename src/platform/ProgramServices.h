@@ -40,7 +40,7 @@ class IRetrievalSources;
 class RetrievalShellHooks;
 class ISendErrorWindow;
 class IMailFolderPicker;
-class IEmailServerProgressWindow;
+class IDeliveryProgressWindow;
 class MailServices;
 namespace TlsTrust {
 class ICertificateStore;
@@ -109,7 +109,7 @@ struct ProgramServices {
     // The "Select Mail Account Folder" window.
     IMailFolderPicker *mailFolderPicker = nullptr;
     // The "Message Sending Progress" window of the built-in mail server.
-    IEmailServerProgressWindow *emailServerProgressWindow = nullptr;
+    IDeliveryProgressWindow *emailServerProgressWindow = nullptr;
     // The address check and the sending module, for the shell and settings.
     MailServices *mailServices = nullptr;
     // The certificates the mail accounts trust.

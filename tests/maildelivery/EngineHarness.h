@@ -4,7 +4,7 @@
 // and every event is recorded as a line of text.
 
 #include "DnsTestServer.h"
-#include "maildelivery/ctEmailServer.h"
+#include "maildelivery/DeliveryEngine.h"
 
 #include <QEventLoop>
 #include <QStringList>
@@ -14,7 +14,7 @@
 
 struct EngineHarness {
     std::unique_ptr<DnsTestServer> dns;
-    TEmailServer server;
+    DeliveryEngine server;
     qint64 ticks = 100000;
     // "P <index> <code> <mx> <rc> <host>" for OnEMailProcessed, "R <index> <type>"
     // for OnSendRetry, "F <aborted>" for OnFinished.
@@ -34,16 +34,16 @@ struct EngineHarness {
         server.From = QStringLiteral("sender@origin.test");
         server.HeaderFrom = QStringLiteral("Sender <sender@origin.test>");
         server.Signon = QStringLiteral("relay.origin.test");
-        server.Events.OnEMailProcessed = [this](TEmailServer *, int index, const QString &, int err, int mx, int rc,
+        server.Events.OnEMailProcessed = [this](DeliveryEngine *, int index, const QString &, int err, int mx, int rc,
                                                 const QString &host) {
             log << QStringLiteral("P %1 %2 %3 %4 %5").arg(index).arg(err).arg(mx).arg(rc).arg(host);
             if (onProcessed)
                 onProcessed(index, err, mx, rc);
         };
-        server.Events.OnSendRetry = [this](TEmailServer *, int index, const QString &type) {
+        server.Events.OnSendRetry = [this](DeliveryEngine *, int index, const QString &type) {
             log << QStringLiteral("R %1 %2").arg(index).arg(type);
         };
-        server.Events.OnDisplayMsg = [this](TEmailServer *, int, const QString &msg) { display << msg; };
+        server.Events.OnDisplayMsg = [this](DeliveryEngine *, int, const QString &msg) { display << msg; };
         server.Events.OnFinished = [this](QObject *, bool wasAborted) {
             ++finished;
             aborted = wasAborted;

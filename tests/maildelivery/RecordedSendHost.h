@@ -2,7 +2,7 @@
 // What a sending run tells its host, kept for the test to read: the send
 // log, the last errors and the error boxes. Nobody cancels.
 
-#include "maildelivery/uEmailServer.h"
+#include "maildelivery/DeliveryRun.h"
 
 #include <QStringList>
 
@@ -10,7 +10,7 @@ struct RecordedSendHost {
     QStringList sendLog;
     QStringList lastErrors;
     QStringList errorBoxes;
-    TEmailServerSendHost host;
+    DeliverySendHost host;
 
     RecordedSendHost()
     {

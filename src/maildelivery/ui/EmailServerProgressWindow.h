@@ -3,18 +3,18 @@
 // (ProgramServices::emailServerProgressWindow): a "Message Sending Progress"
 // window from Begin to End.
 
-#include "maildelivery/uEmailServer.h"
+#include "maildelivery/DeliveryRun.h"
 
 #include <QPointer>
 
-class TdlgEmailServer;
+class DeliveryProgressDialog;
 
-class EmailServerProgressWindow : public IEmailServerProgressWindow {
+class EmailServerProgressWindow : public IDeliveryProgressWindow {
 public:
-    void Begin(IEmailServerRunControl &Run, const TEmailServerProgress &Progress) override;
-    void Update(const TEmailServerProgress &Progress) override;
+    void Begin(IDeliveryRunControl &Run, const DeliveryProgress &Progress) override;
+    void Update(const DeliveryProgress &Progress) override;
     void End(bool Sent) override;
 
 private:
-    QPointer<TdlgEmailServer> m_dialog;
+    QPointer<DeliveryProgressDialog> m_dialog;
 };

@@ -1,5 +1,5 @@
-#include "maildelivery/EmailSAMA.h"
-#include "maildelivery/EmailSocket.h"
+#include "maildelivery/DeliverySmtpClient.h"
+#include "maildelivery/DeliverySocketErrors.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
@@ -117,7 +117,7 @@ QString DateHeader()
                              months[d.month() - 1], d.year(), t.hour(), t.minute(), t.second());
 }
 
-QString ContentTypeText(TSmtpContentType type)
+QString ContentTypeText(SmtpContentType type)
 {
     switch (type) {
     case smtpHtml: return QStringLiteral("text/html");
@@ -213,21 +213,21 @@ QStringList Base64FileLines(const QByteArray &Bytes)
     return lines;
 }
 
-Te_SmtpCli::Te_SmtpCli(QObject *parent) : QObject(parent)
+DeliverySmtpClient::DeliverySmtpClient(QObject *parent) : QObject(parent)
 {
     m_core = new SmtpProtocol(this);
     connect(m_core, &SmtpProtocol::Finished, this,
             [this](SmtpProtocol::Request r, SmtpProtocol::Outcome o) { onFinished(int(r), int(o)); });
-    connect(m_core, &SmtpProtocol::ProtocolLine, this, &Te_SmtpCli::onLine);
+    connect(m_core, &SmtpProtocol::ProtocolLine, this, &DeliverySmtpClient::onLine);
 }
 
-Te_SmtpCli::~Te_SmtpCli()
+DeliverySmtpClient::~DeliverySmtpClient()
 {
     if (m_lookupId >= 0)
         QHostInfo::abortHostLookup(m_lookupId);
 }
 
-void Te_SmtpCli::SetEmailFiles(const QStringList &Files)
+void DeliverySmtpClient::SetEmailFiles(const QStringList &Files)
 {
     m_emailFiles.clear();
     for (const QString &entry : Files) {
@@ -240,9 +240,9 @@ void Te_SmtpCli::SetEmailFiles(const QStringList &Files)
     }
 }
 
-bool Te_SmtpCli::Connected() const { return m_core->IsConnected(); }
+bool DeliverySmtpClient::Connected() const { return m_core->IsConnected(); }
 
-void Te_SmtpCli::begin(TSmtpRequest request, bool needConnection)
+void DeliverySmtpClient::begin(SmtpRequest request, bool needConnection)
 {
     if (m_request >= 0)
         throw SmtpException(QStringLiteral("SMTP component not ready"));
@@ -255,11 +255,11 @@ void Te_SmtpCli::begin(TSmtpRequest request, bool needConnection)
     m_core->SetTimeoutMs(TimeoutMs);
 }
 
-void Te_SmtpCli::complete(int code)
+void DeliverySmtpClient::complete(int code)
 {
     if (m_request < 0)
         return;
-    const TSmtpRequest request = TSmtpRequest(m_request);
+    const SmtpRequest request = SmtpRequest(m_request);
     m_request = -1;
     if (code != 0 && m_errorMessage.isEmpty())
         m_errorMessage = m_lastResponse;
@@ -268,7 +268,7 @@ void Te_SmtpCli::complete(int code)
         this, [this, request, code] { Q_EMIT RequestDone(request, code); }, Qt::QueuedConnection);
 }
 
-void Te_SmtpCli::onLine(const QString &direction, const QString &text)
+void DeliverySmtpClient::onLine(const QString &direction, const QString &text)
 {
     if (direction == QLatin1String("Sent")) {
         Q_EMIT Display(QStringLiteral("> ") + text);
@@ -289,7 +289,7 @@ void Te_SmtpCli::onLine(const QString &direction, const QString &text)
     Q_EMIT Display(QStringLiteral("< ") + text);
 }
 
-int Te_SmtpCli::failureCode(int outcome)
+int DeliverySmtpClient::failureCode(int outcome)
 {
     using O = SmtpProtocol::Outcome;
     auto socketText = [this](int n) {
@@ -298,34 +298,34 @@ int Te_SmtpCli::failureCode(int outcome)
         return n;
     };
     if (m_overlong)
-        return EmailSocket::WSAEINTR;
+        return DeliverySocketErrors::WSAEINTR;
     switch (O(outcome)) {
     case O::Success: return 0;
     case O::Refused:
         if (m_request == smtpConnect) {
             // A refusing greeting: the connection is closed.
             m_errorMessage = m_core->Reply();
-            return EmailSocket::WSAEINTR;
+            return DeliverySocketErrors::WSAEINTR;
         }
         return m_core->ReplyCode() > 0 ? m_core->ReplyCode() : 500;
-    case O::HostNotFound: return socketText(EmailSocket::WSAHOST_NOT_FOUND);
+    case O::HostNotFound: return socketText(DeliverySocketErrors::WSAHOST_NOT_FOUND);
     case O::ConnectFailed:
-        return socketText(m_socketError ? m_socketError : int(EmailSocket::WSAECONNREFUSED));
-    case O::TimedOut: return socketText(EmailSocket::WSAETIMEDOUT);
+        return socketText(m_socketError ? m_socketError : int(DeliverySocketErrors::WSAECONNREFUSED));
+    case O::TimedOut: return socketText(DeliverySocketErrors::WSAETIMEDOUT);
     case O::InvalidMessage: m_lastResponse = QStringLiteral("500 ") + m_core->Detail(); return 500;
-    default: return EmailSocket::WSAEINTR;
+    default: return DeliverySocketErrors::WSAEINTR;
     }
 }
 
-void Te_SmtpCli::track(bool started)
+void DeliverySmtpClient::track(bool started)
 {
     if (started)
         ++m_coreStarted;
     else
-        complete(EmailSocket::WSAEINTR);
+        complete(DeliverySocketErrors::WSAEINTR);
 }
 
-void Te_SmtpCli::onFinished(int request, int outcome)
+void DeliverySmtpClient::onFinished(int request, int outcome)
 {
     Q_UNUSED(request);
     // The core ends each request exactly once, in order: the ends of requests
@@ -366,7 +366,7 @@ void Te_SmtpCli::onFinished(int request, int outcome)
     complete(code);
 }
 
-void Te_SmtpCli::Connect()
+void DeliverySmtpClient::Connect()
 {
     if (m_request < 0 && Connected())
         throw SmtpException(QStringLiteral("SMTP component already connected"));
@@ -396,7 +396,7 @@ void Te_SmtpCli::Connect()
         if (found.isEmpty() && !info.addresses().isEmpty())
             found = info.addresses().first().toString();
         if (info.error() != QHostInfo::NoError || found.isEmpty()) {
-            const int n = EmailSocket::WSAHOST_NOT_FOUND;
+            const int n = DeliverySocketErrors::WSAHOST_NOT_FOUND;
             m_lastResponse = QStringLiteral("500 ") + WSocketErrorDesc(n) + QStringLiteral(" (Winsock error #") +
                              QString::number(n) + QLatin1Char(')');
             complete(n);
@@ -406,7 +406,7 @@ void Te_SmtpCli::Connect()
     });
 }
 
-void Te_SmtpCli::startConnection(const QString &address)
+void DeliverySmtpClient::startConnection(const QString &address)
 {
     track(m_core->ConnectToHost(address, ResolvePort(Port), false));
     // The core owns its socket; its error names a failed connection by number.
@@ -425,20 +425,20 @@ static QString GreetName(const QString &signOn)
     return name;
 }
 
-void Te_SmtpCli::Helo()
+void DeliverySmtpClient::Helo()
 {
     begin(smtpHelo, true);
     track(m_core->Helo(GreetName(SignOn)));
 }
 
-void Te_SmtpCli::Ehlo()
+void DeliverySmtpClient::Ehlo()
 {
     begin(smtpEhlo, true);
     m_mechanisms.clear();
     track(m_core->Ehlo(GreetName(SignOn)));
 }
 
-void Te_SmtpCli::Auth()
+void DeliverySmtpClient::Auth()
 {
     begin(smtpAuth, true);
     if (!m_core->Esmtp()) {
@@ -463,7 +463,7 @@ void Te_SmtpCli::Auth()
     track(m_core->Authenticate(mechanism, Username, Password));
 }
 
-void Te_SmtpCli::MailFrom()
+void DeliverySmtpClient::MailFrom()
 {
     begin(smtpMailFrom, true);
     QString name, address;
@@ -471,7 +471,7 @@ void Te_SmtpCli::MailFrom()
     track(m_core->MailFrom(address));
 }
 
-void Te_SmtpCli::RcptTo()
+void DeliverySmtpClient::RcptTo()
 {
     if (RcptName.isEmpty())
         throw SmtpException(QStringLiteral("RcptName list is empty"));
@@ -483,7 +483,7 @@ void Te_SmtpCli::RcptTo()
     nextRecipient();
 }
 
-void Te_SmtpCli::nextRecipient()
+void DeliverySmtpClient::nextRecipient()
 {
     while (m_rcptPos < RcptName.size() &&
            (RcptName.at(m_rcptPos) == PlaceholderRecipient || RcptName.at(m_rcptPos).trimmed().isEmpty()))
@@ -507,7 +507,7 @@ void Te_SmtpCli::nextRecipient()
     track(m_core->RcptTo(address));
 }
 
-QStringList Te_SmtpCli::ComposeHeader(const QString &Boundary)
+QStringList DeliverySmtpClient::ComposeHeader(const QString &Boundary)
 {
     QStringList header;
     if (OwnHeaders)
@@ -581,7 +581,7 @@ QStringList Te_SmtpCli::ComposeHeader(const QString &Boundary)
     return header;
 }
 
-QStringList Te_SmtpCli::ComposeMessage()
+QStringList DeliverySmtpClient::ComposeMessage()
 {
     QString boundary;
     QStringList pending;
@@ -637,7 +637,7 @@ QStringList Te_SmtpCli::ComposeMessage()
     return lines;
 }
 
-void Te_SmtpCli::Data()
+void DeliverySmtpClient::Data()
 {
     begin(smtpData, true);
     QByteArray message;
@@ -665,13 +665,13 @@ void Te_SmtpCli::Data()
     track(m_core->Data(message));
 }
 
-void Te_SmtpCli::Quit()
+void DeliverySmtpClient::Quit()
 {
     begin(smtpQuit, false);
     track(m_core->Quit());
 }
 
-void Te_SmtpCli::Abort()
+void DeliverySmtpClient::Abort()
 {
     if (m_lookupId >= 0) {
         QHostInfo::abortHostLookup(m_lookupId);
@@ -683,5 +683,5 @@ void Te_SmtpCli::Abort()
     m_staleUpTo = m_coreStarted;
     m_core->Cancel();
     if (running)
-        complete(EmailSocket::WSAEINTR);
+        complete(DeliverySocketErrors::WSAEINTR);
 }

@@ -4,31 +4,31 @@
 // the SMTP dialogue and the reports. No thread: a state machine driven by
 // the completions of its own SMTP client and DNS query.
 
-#include "maildelivery/ctEmailServer.h"
+#include "maildelivery/DeliveryEngine.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-class Te_DnsQuery;
+class MxLookup;
 
-class TEmailThread : public QObject {
+class DeliverySlot : public QObject {
     Q_OBJECT
 public:
     // The longest body line that the slot hands on; longer lines are split.
     static constexpr int MaxBodyLine = 998;
     static constexpr int TryLimit = 10;
 
-    TEmailThread(TEmailServer *Owner, const TEmailServerEvents &Events);
-    ~TEmailThread() override;
+    DeliverySlot(DeliveryEngine *Owner, const DeliveryEngineEvents &Events);
+    ~DeliverySlot() override;
 
-    Te_SmtpCli *Client() const { return m_client; }
-    Te_DnsQuery *Query() const { return m_dns; }
+    DeliverySmtpClient *Client() const { return m_client; }
+    MxLookup *Query() const { return m_dns; }
 
-    TServerAction ServerAction = SendMail;
-    TSendStyle SendStyle = Progressive;
-    THostType HostType = htInternal;
-    TAuthType AuthType = atAuthNone;
+    DeliveryServerAction ServerAction = SendMail;
+    DeliverySendStyle SendStyle = Progressive;
+    DeliveryHostType HostType = htInternal;
+    DeliveryAuthType AuthType = atAuthNone;
     bool OnlyConnectOnce = false;
     QString Subject;
     bool Finished = false;
@@ -74,14 +74,14 @@ private:
     void doAuth();
     void doData();
     void doQuit();
-    void smtpRequestDone(TSmtpRequest RqType, int ErrorCode);
+    void smtpRequestDone(SmtpRequest RqType, int ErrorCode);
     void dnsRequestDone(int Error);
     qint64 now() const;
 
-    TEmailServer *m_owner;
-    TEmailServerEvents m_events;
-    Te_SmtpCli *m_client = nullptr;
-    Te_DnsQuery *m_dns = nullptr;
+    DeliveryEngine *m_owner;
+    DeliveryEngineEvents m_events;
+    DeliverySmtpClient *m_client = nullptr;
+    MxLookup *m_dns = nullptr;
     QStringList m_body;
     QStringList m_mxHosts;
     QStringList m_cc;

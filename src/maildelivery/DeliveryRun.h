@@ -10,7 +10,7 @@
 // relay a message may carry several recipients (a "Message #n" slot).
 //
 // The sending module above provides the send log, its last error and its
-// "Sending Error" window through TEmailServerSendHost; nothing here raises to
+// "Sending Error" window through DeliverySendHost; nothing here raises to
 // the caller.
 
 #include "shared/MailRecords.h"
@@ -19,7 +19,7 @@
 #include <QStringList>
 #include <functional>
 
-struct TEmailServerSendHost {
+struct DeliverySendHost {
     std::function<void(const QString &)> AddToSendLog;
     std::function<void(const QString &)> SetLastError;
     // The "Sending Error" window (major sending errors, with ShowErrors).
@@ -30,7 +30,7 @@ struct TEmailServerSendHost {
     std::function<bool()> Cancelled;
 };
 
-struct TEmailServerSendOptions {
+struct DeliverySendOptions {
     bool ShowErrors = false;
     QString DnsHost;          // empty: the machine's DNS servers
     QString HeloName;         // empty: this computer's name
@@ -71,7 +71,7 @@ struct TEmailServerSendOptions {
 
 // What the send-progress window shows of a run: one row per delivery slot
 // and the run's counters.
-struct TEmailServerSlotView {
+struct DeliverySlotView {
     QString Caption;   // the recipient; empty once the slot is done
     QString Status;    // "Connecting...", "Sending Message", "Message Sent", "Send Error: ..."
     int Image = -1;    // 140 connecting or retrying, 141 sending, 142 sent, 79 failed
@@ -79,7 +79,7 @@ struct TEmailServerSlotView {
     QString RecordID;
 };
 
-struct TEmailServerProgress {
+struct DeliveryProgress {
     bool Direct = true;
     int RecipientsPerMessage = 1;
     QString Subject;
@@ -89,13 +89,13 @@ struct TEmailServerProgress {
     int Successes = 0;
     int Failures = 0;
     qint64 ElapsedSeconds = 0;
-    QList<TEmailServerSlotView> Rows;
+    QList<DeliverySlotView> Rows;
 };
 
 // What the window may do to the run it shows.
-class IEmailServerRunControl {
+class IDeliveryRunControl {
 public:
-    virtual ~IEmailServerRunControl() = default;
+    virtual ~IDeliveryRunControl() = default;
     // Stops the run: the main window's processing-cancelled state becomes
     // Cancelled, every slot is aborted and the run ends without waiting.
     virtual void Abort() = 0;
@@ -110,11 +110,11 @@ public:
 // (ProgramServices::emailServerProgressWindow). The run calls Begin when it starts (the window shows and returns
 // at once), Update whenever something changed and once a second, and End
 // when it is over (the window closes).
-class IEmailServerProgressWindow {
+class IDeliveryProgressWindow {
 public:
-    virtual ~IEmailServerProgressWindow() = default;
-    virtual void Begin(IEmailServerRunControl &Run, const TEmailServerProgress &Progress) = 0;
-    virtual void Update(const TEmailServerProgress &Progress) = 0;
+    virtual ~IDeliveryProgressWindow() = default;
+    virtual void Begin(IDeliveryRunControl &Run, const DeliveryProgress &Progress) = 0;
+    virtual void Update(const DeliveryProgress &Progress) = 0;
     virtual void End(bool Sent) = 0;
 };
 
@@ -123,11 +123,11 @@ public:
 void SetDirectDeliveryPorts(const QString &DnsPort, const QString &SmtpPort);
 
 // The options of direct delivery from the live settings.
-TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer);
+DeliverySendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer);
 // The options of relay through the user's server from the live settings:
 // one connection, the SMTP time-out, the account's servers, port and
 // credentials.
-TEmailServerSendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, const QString &XMailer);
+DeliverySendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, const QString &XMailer);
 
 // The caption of the n-th message slot (from 1): "Message #n".
 QString NextMessageCaption(int &Counter);
@@ -135,5 +135,5 @@ QString NextMessageCaption(int &Counter);
 // True when at least one recipient got the message (with EveryRecipient:
 // when every recipient got it).
 bool EmailServerSend(const QStringList &Recipients, const SmtpAddress &Sender, const OutgoingMessage &Msg,
-                     const QStringList &Attachments, const TEmailServerSendOptions &Options,
-                     const TEmailServerSendHost &Host);
+                     const QStringList &Attachments, const DeliverySendOptions &Options,
+                     const DeliverySendHost &Host);

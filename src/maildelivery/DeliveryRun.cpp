@@ -1,5 +1,5 @@
-#include "maildelivery/uEmailServer.h"
-#include "maildelivery/ctEmailServer.h"
+#include "maildelivery/DeliveryRun.h"
+#include "maildelivery/DeliveryEngine.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/MimeComposer.h"
@@ -50,9 +50,9 @@ struct Row {
 // The bare address of an entry, for comparing recipients.
 QString RecipientKey(const QString &Entry) { return ExtractBareAddress(Entry).trimmed().toLower(); }
 
-class SendRun : public IEmailServerRunControl {
+class SendRun : public IDeliveryRunControl {
 public:
-    SendRun(const TEmailServerSendOptions &options, const TEmailServerSendHost &host) : m_opt(options), m_host(host)
+    SendRun(const DeliverySendOptions &options, const DeliverySendHost &host) : m_opt(options), m_host(host)
     {
         if (!m_host.ShowError)
             m_host.ShowError = [](const QString &text) { ::ShowError(text); };
@@ -89,7 +89,7 @@ public:
     void SetTimeOut(int Seconds) override { m_opt.TimeOut = Seconds; }
 
 private:
-    TEmailServerProgress progress();
+    DeliveryProgress progress();
     void notify()
     {
         if (m_window)
@@ -113,9 +113,9 @@ private:
     void onDisplayTimer();
     void fail(const QString &text);
 
-    TEmailServerSendOptions m_opt;
-    TEmailServerSendHost m_host;
-    TEmailServer m_server;
+    DeliverySendOptions m_opt;
+    DeliverySendHost m_host;
+    DeliveryEngine m_server;
     QStringList m_queue;
     QList<Row> m_rows;
     QString m_subject;
@@ -134,12 +134,12 @@ private:
     qint64 m_started = 0;
     bool m_finished = false;
     bool m_aborted = false;
-    IEmailServerProgressWindow *m_window = nullptr;
+    IDeliveryProgressWindow *m_window = nullptr;
 };
 
-TEmailServerProgress SendRun::progress()
+DeliveryProgress SendRun::progress()
 {
-    TEmailServerProgress p;
+    DeliveryProgress p;
     p.Direct = m_opt.Direct;
     p.RecipientsPerMessage = recipientsPerMessage();
     p.Subject = m_subject;
@@ -151,7 +151,7 @@ TEmailServerProgress SendRun::progress()
     p.ElapsedSeconds = m_started ? (QDateTime::currentMSecsSinceEpoch() - m_started) / 1000 : 0;
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row &r = m_rows.at(i);
-        TEmailServerSlotView v{r.Caption, r.Status, r.Image, 0, r.RecordID};
+        DeliverySlotView v{r.Caption, r.Status, r.Image, 0, r.RecordID};
         if (!r.Caption.isEmpty())
             v.Seconds = m_server.GetThreadSeconds(i);
         p.Rows << v;
@@ -332,7 +332,7 @@ void SendRun::reportSendError(int index, int code, const QString &host)
     if (index < 0 || index >= m_rows.size() || m_rows.at(index).Caption.isEmpty())
         return;
     QString name;
-    TEmailServer::GetErrorText(code, name);
+    DeliveryEngine::GetErrorText(code, name);
     QString text = QStringLiteral("Send Error: %1 (%2)").arg(name).arg(code);
     if (!host.isEmpty())
         text += QStringLiteral(" on ") + host;
@@ -342,12 +342,12 @@ void SendRun::reportSendError(int index, int code, const QString &host)
     for (const QString &r : std::as_const(m_rows.at(index).Recipients))
         m_notDelivered << QStringLiteral("%1 (%2 %3)").arg(r.trimmed()).arg(code).arg(name);
     ++m_processed;
-    if (TEmailServer::IsMajorSendingError(code)) {
+    if (DeliveryEngine::IsMajorSendingError(code)) {
         if (m_opt.ShowErrors)
             m_host.ShowSendError(QStringLiteral("Sending of message failed with the error: \r\n\r\n") + text);
         m_host.AddToSendLog(QStringLiteral("Major Sending Error for %1: %2").arg(caption, text));
         m_host.SetLastError(text);
-    } else if (TEmailServer::IsMailDeliveryError(code, false)) {
+    } else if (DeliveryEngine::IsMailDeliveryError(code, false)) {
         m_host.AddToSendLog(QStringLiteral("Mail Delivery Error for %1: %2").arg(caption, text));
     } else {
         m_host.AddToSendLog(QStringLiteral("Delivery Error for %1: %2").arg(caption, text));
@@ -468,7 +468,7 @@ bool SendRun::Run(const QStringList &recipients, const SmtpAddress &sender, cons
         if (m_opt.Direct) {
             m_server.SetHostType(htInternal);
             if (dns.isEmpty())
-                throw TEmailServerException(QStringLiteral("Your DNS server could not be determined/accessed.  "
+                throw DeliveryEngineError(QStringLiteral("Your DNS server could not be determined/accessed.  "
                                                            "Ensure that your firewall does not prevent Vandor Relay "
                                                            "from accessing the Internet."));
             m_server.SetDns(dns);
@@ -481,7 +481,7 @@ bool SendRun::Run(const QStringList &recipients, const SmtpAddress &sender, cons
             m_server.Host = m_opt.SmtpServers.trimmed();
             m_host.AddToSendLog(QStringLiteral("Commencing Send via server: ") + m_server.Host);
             if (m_server.Host.isEmpty())
-                throw TEmailServerException(QStringLiteral("YOu have not specified an SMTP server to connect to."));
+                throw DeliveryEngineError(QStringLiteral("YOu have not specified an SMTP server to connect to."));
             if (m_opt.Authenticate) {
                 m_server.Username = m_opt.UserName;
                 m_server.Password = m_opt.Password;
@@ -530,13 +530,13 @@ bool SendRun::Run(const QStringList &recipients, const SmtpAddress &sender, cons
                 m_rows.last().Recipients = QStringList{r};
         }
         if (first.isEmpty())
-            throw TEmailServerException(QStringLiteral("There are no recipients for this message."));
+            throw DeliveryEngineError(QStringLiteral("There are no recipients for this message."));
         m_server.SetRecipients(first);
 
-        TEmailServerEvents &ev = m_server.Events;
-        ev.OnEMailProcessed = [this](TEmailServer *, int index, const QString &, int code, int mx, int rc,
+        DeliveryEngineEvents &ev = m_server.Events;
+        ev.OnEMailProcessed = [this](DeliveryEngine *, int index, const QString &, int code, int mx, int rc,
                                      const QString &host) { onProcessed(index, code, mx, rc, host); };
-        ev.OnEmailConnected = [this](TEmailServer *, int index) {
+        ev.OnEmailConnected = [this](DeliveryEngine *, int index) {
             if (index < 0 || index >= m_rows.size())
                 return;
             Log(kRoutine, QStringLiteral("Thread Connected: %1").arg(m_rows.at(index).Caption));
@@ -544,7 +544,7 @@ bool SendRun::Run(const QStringList &recipients, const SmtpAddress &sender, cons
             m_rows[index].Image = ImageSending;
             notify();
         };
-        ev.OnEmailSent = [this](TEmailServer *, int index) {
+        ev.OnEmailSent = [this](DeliveryEngine *, int index) {
             if (index < 0 || index >= m_rows.size())
                 return;
             Log(kRoutine, QStringLiteral("Thread Sent: %1").arg(m_rows.at(index).Caption));
@@ -565,7 +565,7 @@ bool SendRun::Run(const QStringList &recipients, const SmtpAddress &sender, cons
             m_host.AddToSendLog(QStringLiteral("Successful send for ") + m_rows.at(index).Caption);
             notify();
         };
-        ev.OnSendRetry = [this](TEmailServer *, int index, const QString &type) {
+        ev.OnSendRetry = [this](DeliveryEngine *, int index, const QString &type) {
             if (index < 0 || index >= m_rows.size())
                 return;
             Log(kRoutine, QStringLiteral("Thread Retry: %1").arg(m_rows.at(index).Caption));
@@ -575,22 +575,22 @@ bool SendRun::Run(const QStringList &recipients, const SmtpAddress &sender, cons
                 notify();
             }
         };
-        ev.OnEMailValid = [this](TEmailServer *, int index) {
+        ev.OnEMailValid = [this](DeliveryEngine *, int index) {
             if (index < 0 || index >= m_rows.size())
                 return;
             Log(kRoutine, QStringLiteral("Thread Valid: %1").arg(m_rows.at(index).Caption));
             if (!m_rows.at(index).Caption.isEmpty())
                 m_rows[index].Image = ImageSent;
         };
-        ev.OnEmailQuit = [this](TEmailServer *, int index) {
+        ev.OnEmailQuit = [this](DeliveryEngine *, int index) {
             if (index >= 0 && index < m_rows.size())
                 Log(kRoutine, QStringLiteral("Thread Quit: %1").arg(m_rows.at(index).Caption));
             finishSlot(index);
             notify();
         };
-        ev.OnDisplayMsg = [](TEmailServer *, int, const QString &msg) { Log(Routine("LogEventStatus"), msg); };
-        ev.OnPrepareData = [this](TEmailServer *, int index, QString &headerTo, QString &headerCC, QString &,
-                                  QString &, QString &, QStringList &, TContentType &, QStringList &cc,
+        ev.OnDisplayMsg = [](DeliveryEngine *, int, const QString &msg) { Log(Routine("LogEventStatus"), msg); };
+        ev.OnPrepareData = [this](DeliveryEngine *, int index, QString &headerTo, QString &headerCC, QString &,
+                                  QString &, QString &, QStringList &, DeliveryContentType &, QStringList &cc,
                                   QStringList &bcc) {
             try {
                 prepareData(index, headerTo, headerCC, cc, bcc);
@@ -671,9 +671,9 @@ bool SendRun::Run(const QStringList &recipients, const SmtpAddress &sender, cons
 
 QString NextMessageCaption(int &Counter) { return QStringLiteral("Message #%1").arg(++Counter); }
 
-TEmailServerSendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, const QString &XMailer)
+DeliverySendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, const QString &XMailer)
 {
-    TEmailServerSendOptions o = EmailServerSendOptionsFromSettings(ShowErrors, XMailer);
+    DeliverySendOptions o = EmailServerSendOptionsFromSettings(ShowErrors, XMailer);
     const auto &s = Options();
     o.Direct = false;
     o.Threads = 1;
@@ -700,9 +700,9 @@ void SetDirectDeliveryPorts(const QString &DnsPort, const QString &SmtpPort)
     g_directSmtpPort = SmtpPort;
 }
 
-TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer)
+DeliverySendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QString &XMailer)
 {
-    TEmailServerSendOptions o;
+    DeliverySendOptions o;
     o.DnsPort = g_directDnsPort;
     o.SmtpPort = g_directSmtpPort;
     const auto &s = Options();
@@ -720,8 +720,8 @@ TEmailServerSendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, cons
 }
 
 bool EmailServerSend(const QStringList &Recipients, const SmtpAddress &Sender, const OutgoingMessage &Msg,
-                     const QStringList &Attachments, const TEmailServerSendOptions &Options,
-                     const TEmailServerSendHost &Host)
+                     const QStringList &Attachments, const DeliverySendOptions &Options,
+                     const DeliverySendHost &Host)
 {
     // The wait below runs the event loop: a second send started from it
     // (a timer, say) must not start a run inside this one.

@@ -1,4 +1,4 @@
-#include "maildelivery/ui/dlgEmailServer.h"
+#include "maildelivery/ui/DeliveryProgressDialog.h"
 
 #include "mail/uMailSend.h"
 #include "platform/AppServices.h"
@@ -37,7 +37,7 @@ QLabel *ValueLabel(const char *Name, QWidget *Parent)
 
 } // namespace
 
-TdlgEmailServer::TdlgEmailServer(QWidget *parent) : QDialog(parent)
+DeliveryProgressDialog::DeliveryProgressDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dlgEmailServer"));
     setWindowTitle(QStringLiteral("Message Sending Progress"));
@@ -69,10 +69,10 @@ TdlgEmailServer::TdlgEmailServer(QWidget *parent) : QDialog(parent)
     popSend->setObjectName(QStringLiteral("popSend"));
     QAction *terminate = popSend->addAction(QStringLiteral("Terminate send to selected address"));
     terminate->setObjectName(QStringLiteral("mnuTerminate"));
-    connect(terminate, &QAction::triggered, this, &TdlgEmailServer::mnuTerminateClick);
+    connect(terminate, &QAction::triggered, this, &DeliveryProgressDialog::mnuTerminateClick);
     QAction *timeOut = popSend->addAction(QStringLiteral("Set Time-Out"));
     timeOut->setObjectName(QStringLiteral("mnuSetTimeOut"));
-    connect(timeOut, &QAction::triggered, this, &TdlgEmailServer::mnuSetTimeOutClick);
+    connect(timeOut, &QAction::triggered, this, &DeliveryProgressDialog::mnuSetTimeOutClick);
     connect(lvwProcessing, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { popSend->popup(lvwProcessing->viewport()->mapToGlobal(at)); });
 
@@ -111,10 +111,10 @@ TdlgEmailServer::TdlgEmailServer(QWidget *parent) : QDialog(parent)
     btnPause->setObjectName(QStringLiteral("btnPause"));
     // Pausing is never allowed while messages are sent automatically.
     btnPause->setEnabled(false);
-    connect(btnPause, &QPushButton::clicked, this, &TdlgEmailServer::btnCancelClick);
+    connect(btnPause, &QPushButton::clicked, this, &DeliveryProgressDialog::btnCancelClick);
     btnCancel = new QPushButton(QStringLiteral("Abort Sending"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnCancel, &QPushButton::clicked, this, &TdlgEmailServer::btnCancelClick);
+    connect(btnCancel, &QPushButton::clicked, this, &DeliveryProgressDialog::btnCancelClick);
 
     auto *buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("pnlButtons"));
@@ -134,7 +134,7 @@ TdlgEmailServer::TdlgEmailServer(QWidget *parent) : QDialog(parent)
     SizeProgressList(3);
 }
 
-void TdlgEmailServer::SizeProgressList(int Rows)
+void DeliveryProgressDialog::SizeProgressList(int Rows)
 {
     const int shown = Rows <= 3 ? 3 : Rows < 6 ? 5 : 10;
     // 74 pixels for 3 rows and 194 for 10 at 96 pixels per inch; 5 rows get
@@ -161,7 +161,7 @@ void TdlgEmailServer::SizeProgressList(int Rows)
     adjustSize();
 }
 
-void TdlgEmailServer::ShowRun(IEmailServerRunControl &RunControl, const TEmailServerProgress &Progress)
+void DeliveryProgressDialog::ShowRun(IDeliveryRunControl &RunControl, const DeliveryProgress &Progress)
 {
     Run = &RunControl;
     m_average = 0;
@@ -170,13 +170,13 @@ void TdlgEmailServer::ShowRun(IEmailServerRunControl &RunControl, const TEmailSe
     show();
 }
 
-void TdlgEmailServer::UpdateDisplay(const TEmailServerProgress &Progress)
+void DeliveryProgressDialog::UpdateDisplay(const DeliveryProgress &Progress)
 {
     // The rows: one per slot.
     while (lvwProcessing->topLevelItemCount() > Progress.Rows.size())
         delete lvwProcessing->takeTopLevelItem(lvwProcessing->topLevelItemCount() - 1);
     for (int i = 0; i < Progress.Rows.size(); ++i) {
-        const TEmailServerSlotView &slot = Progress.Rows.at(i);
+        const DeliverySlotView &slot = Progress.Rows.at(i);
         QTreeWidgetItem *item = lvwProcessing->topLevelItem(i);
         if (!item)
             item = new QTreeWidgetItem(lvwProcessing);
@@ -225,7 +225,7 @@ void TdlgEmailServer::UpdateDisplay(const TEmailServerProgress &Progress)
     }
 }
 
-void TdlgEmailServer::EndRun(bool Sent)
+void DeliveryProgressDialog::EndRun(bool Sent)
 {
     Run = nullptr;
     Services().appServices->ResetApplicationTitle();
@@ -233,7 +233,7 @@ void TdlgEmailServer::EndRun(bool Sent)
     hide();
 }
 
-void TdlgEmailServer::btnCancelClick()
+void DeliveryProgressDialog::btnCancelClick()
 {
     if (!Run || Services().appServices->ProcessingCancelled() == AppServices::Cancelled)
         return;
@@ -245,7 +245,7 @@ void TdlgEmailServer::btnCancelClick()
         Run->Abort();
 }
 
-void TdlgEmailServer::mnuTerminateClick()
+void DeliveryProgressDialog::mnuTerminateClick()
 {
     QTreeWidgetItem *item = lvwProcessing->currentItem();
     if (!Run || !item || item->text(colAddress).isEmpty())
@@ -253,7 +253,7 @@ void TdlgEmailServer::mnuTerminateClick()
     Run->TerminateSlot(lvwProcessing->indexOfTopLevelItem(item));
 }
 
-void TdlgEmailServer::mnuSetTimeOutClick()
+void DeliveryProgressDialog::mnuSetTimeOutClick()
 {
     if (!Run)
         return;
@@ -271,7 +271,7 @@ void TdlgEmailServer::mnuSetTimeOutClick()
         Run->SetTimeOut(seconds);
 }
 
-void TdlgEmailServer::reject()
+void DeliveryProgressDialog::reject()
 {
     // Esc and the close button ask as Abort Sending does; the window closes
     // when the run has ended.

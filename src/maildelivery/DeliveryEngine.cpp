@@ -1,13 +1,13 @@
-#include "maildelivery/ctEmailServer.h"
-#include "maildelivery/EmailDANA.h"
-#include "maildelivery/ctEmailThread.h"
+#include "maildelivery/DeliveryEngine.h"
+#include "maildelivery/MxLookup.h"
+#include "maildelivery/DeliverySlot.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QTimer>
 
-TEmailServer::TEmailServer(QObject *parent) : QObject(parent)
+DeliveryEngine::DeliveryEngine(QObject *parent) : QObject(parent)
 {
     TickCount = [] {
         static QElapsedTimer timer;
@@ -18,124 +18,124 @@ TEmailServer::TEmailServer(QObject *parent) : QObject(parent)
     m_finishTimer = new QTimer(this);
     m_finishTimer->setInterval(100);
     m_finishTimer->setSingleShot(true);
-    connect(m_finishTimer, &QTimer::timeout, this, &TEmailServer::onFinishTimer);
+    connect(m_finishTimer, &QTimer::timeout, this, &DeliveryEngine::onFinishTimer);
     m_timeOutTimer = new QTimer(this);
     m_timeOutTimer->setInterval(1000);
-    connect(m_timeOutTimer, &QTimer::timeout, this, &TEmailServer::TimeOutTick);
+    connect(m_timeOutTimer, &QTimer::timeout, this, &DeliveryEngine::TimeOutTick);
 }
 
-TEmailServer::~TEmailServer()
+DeliveryEngine::~DeliveryEngine()
 {
     // Slots refer to this component: they go first, without events.
-    Events = TEmailServerEvents();
-    for (const QPointer<TEmailThread> &s : std::as_const(m_slots))
+    Events = DeliveryEngineEvents();
+    for (const QPointer<DeliverySlot> &s : std::as_const(m_slots))
         if (s)
             delete s.data();
 }
 
-void TEmailServer::guard() const
+void DeliveryEngine::guard() const
 {
     if (m_busy)
-        throw TEmailServerException(QStringLiteral("Component is still busy"));
+        throw DeliveryEngineError(QStringLiteral("Component is still busy"));
 }
 
-void TEmailServer::SetConnections(int Value)
+void DeliveryEngine::SetConnections(int Value)
 {
     guard();
     m_connections = Value <= 0 ? 1 : Value;
 }
 
-void TEmailServer::SetTimeOut(int Value)
+void DeliveryEngine::SetTimeOut(int Value)
 {
     guard();
     m_timeOut = Value <= 0 ? 60 : Value;
 }
 
-void TEmailServer::SetTimeOutEnable(bool Value)
+void DeliveryEngine::SetTimeOutEnable(bool Value)
 {
     guard();
     m_timeOutEnable = Value;
 }
 
-void TEmailServer::SetMultiPartHeader(const QString &Value)
+void DeliveryEngine::SetMultiPartHeader(const QString &Value)
 {
     guard();
     m_multiPartHeader = Value;
 }
 
-void TEmailServer::SetSubject(const QString &Value)
+void DeliveryEngine::SetSubject(const QString &Value)
 {
     guard();
     m_subject = Value;
 }
 
-void TEmailServer::SetRecipients(const QStringList &Value)
+void DeliveryEngine::SetRecipients(const QStringList &Value)
 {
     guard();
     m_recipients = Value;
 }
 
-void TEmailServer::ReplaceRecipient(int Index, const QString &Address)
+void DeliveryEngine::ReplaceRecipient(int Index, const QString &Address)
 {
     if (Index >= 0 && Index < m_recipients.size())
         m_recipients[Index] = Address;
 }
 
-void TEmailServer::SetBody(const QStringList &Value)
+void DeliveryEngine::SetBody(const QStringList &Value)
 {
     guard();
     m_body = Value;
 }
 
-void TEmailServer::SetDns(const QString &Value)
+void DeliveryEngine::SetDns(const QString &Value)
 {
     guard();
     m_dns = Value.trimmed();
 }
 
-void TEmailServer::SetAttachments(const QStringList &Value)
+void DeliveryEngine::SetAttachments(const QStringList &Value)
 {
     guard();
     m_attachments = Value;
 }
 
-void TEmailServer::SetHtmlGraphicFiles(const QStringList &Value)
+void DeliveryEngine::SetHtmlGraphicFiles(const QStringList &Value)
 {
     guard();
     m_htmlGraphicFiles = Value;
 }
 
-void TEmailServer::SetServerAction(TServerAction Value)
+void DeliveryEngine::SetServerAction(DeliveryServerAction Value)
 {
     guard();
     m_serverAction = Value;
 }
 
-void TEmailServer::SetSendStyle(TSendStyle Value)
+void DeliveryEngine::SetSendStyle(DeliverySendStyle Value)
 {
     guard();
     m_sendStyle = Value;
 }
 
-void TEmailServer::SetHostType(THostType Value)
+void DeliveryEngine::SetHostType(DeliveryHostType Value)
 {
     guard();
     m_hostType = Value;
 }
 
-void TEmailServer::SetAuthType(TAuthType Value)
+void DeliveryEngine::SetAuthType(DeliveryAuthType Value)
 {
     guard();
     m_authType = Value;
 }
 
-void TEmailServer::SetPriorityType(TPriorityType Value)
+void DeliveryEngine::SetPriorityType(DeliveryPriority Value)
 {
     guard();
     m_priority = Value;
 }
 
-QString TEmailServer::nextHost()
+QString DeliveryEngine::nextHost()
 {
     if (!Host.contains(QLatin1Char(',')))
         return Host;
@@ -144,20 +144,20 @@ QString TEmailServer::nextHost()
         if (!item.trimmed().isEmpty())
             items << item.trimmed();
     if (items.isEmpty())
-        throw TEmailServerException(QStringLiteral("The host list holds no server"));
+        throw DeliveryEngineError(QStringLiteral("The host list holds no server"));
     if (m_hostCounter >= items.size())
         m_hostCounter = 0;
     return items.at(m_hostCounter++);
 }
 
-int TEmailServer::Start()
+int DeliveryEngine::Start()
 {
     if (m_busy)
-        throw TEmailServerException(QStringLiteral("Component is still busy"));
+        throw DeliveryEngineError(QStringLiteral("Component is still busy"));
     if (From.isEmpty())
-        throw TEmailServerException(QStringLiteral("The email FROM property is empty"));
+        throw DeliveryEngineError(QStringLiteral("The email FROM property is empty"));
     if (m_recipients.isEmpty())
-        throw TEmailServerException(QStringLiteral("No recipients"));
+        throw DeliveryEngineError(QStringLiteral("No recipients"));
     m_busy = true;
     m_aborted = false;
     try {
@@ -167,7 +167,7 @@ int TEmailServer::Start()
         m_liveSlots = 0;
         m_dnsList.clear();
         if (m_dns.isEmpty())
-            throw TEmailServerException(QStringLiteral("No DNS SERVER Available"));
+            throw DeliveryEngineError(QStringLiteral("No DNS SERVER Available"));
         for (const QString &entry : m_dns.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             m_dnsList << entry.trimmed();
 
@@ -183,10 +183,10 @@ int TEmailServer::Start()
         m_nextRecipient = 0;
         m_hostCounter = 0;
         const int count = qMin(m_connections, int(m_recipients.size()));
-        QList<TEmailThread *> created;
+        QList<DeliverySlot *> created;
         // The live-slot count rises as slots are made.
         for (int i = 0; i < count; ++i) {
-            auto *s = new TEmailThread(this, Events);
+            auto *s = new DeliverySlot(this, Events);
             m_slots << s;
             created << s;
             s->ServerAction = m_serverAction;
@@ -194,7 +194,7 @@ int TEmailServer::Start()
             s->HostType = m_hostType;
             s->AuthType = m_authType;
             s->Subject = m_subject;
-            Te_SmtpCli *c = s->Client();
+            DeliverySmtpClient *c = s->Client();
             c->Host = nextHost();
             c->Port = Port;
             c->TimeoutMs = qMax(1, m_timeOut) * 1000;
@@ -217,7 +217,7 @@ int TEmailServer::Start()
         m_allDone = false;
         // The slots start once all exist, so that a slot finishing at once
         // cannot end the run before the others are made.
-        for (TEmailThread *s : std::as_const(created))
+        for (DeliverySlot *s : std::as_const(created))
             if (m_slots.contains(s))
                 s->StartNext();
     } catch (...) {
@@ -227,19 +227,19 @@ int TEmailServer::Start()
     return 0;
 }
 
-void TEmailServer::Abort()
+void DeliveryEngine::Abort()
 {
     m_aborted = true;
     for (int i = 0; i < m_slots.size(); ++i)
         if (m_slots.at(i) && Events.OnEMailProcessed)
             Events.OnEMailProcessed(this, i, QStringLiteral("R"), 608, 0, 0, QString());
     for (int i = 0; i < m_slots.size(); ++i)
-        if (TEmailThread *s = m_slots.at(i))
+        if (DeliverySlot *s = m_slots.at(i))
             s->Release();
     m_busy = false;
 }
 
-void TEmailServer::slotGone()
+void DeliveryEngine::slotGone()
 {
     if (--m_liveSlots <= 0) {
         m_liveSlots = 0;
@@ -248,7 +248,7 @@ void TEmailServer::slotGone()
     }
 }
 
-void TEmailServer::onFinishTimer()
+void DeliveryEngine::onFinishTimer()
 {
     m_finishTimer->stop();
     m_timeOutTimer->stop();
@@ -256,14 +256,14 @@ void TEmailServer::onFinishTimer()
         Events.OnFinished(m_finishTimer, m_aborted);
 }
 
-void TEmailServer::TimeOutTick()
+void DeliveryEngine::TimeOutTick()
 {
     if (!m_timeOutEnable)
         return;
     const qint64 now = TickCount();
     const bool allDone = m_allDone;
     for (int i = 0; i < m_slots.size(); ++i) {
-        TEmailThread *s = m_slots.at(i);
+        DeliverySlot *s = m_slots.at(i);
         if (!s)
             continue;
         s->UpdateSeconds(now);
@@ -271,10 +271,10 @@ void TEmailServer::TimeOutTick()
             s->Release();
     }
     int counter = 60;
-    for (const QPointer<TEmailThread> &s : std::as_const(m_slots))
+    for (const QPointer<DeliverySlot> &s : std::as_const(m_slots))
         if (s && now - s->StartTick() > 1000)
             counter = 0;
-    for (const QPointer<TEmailThread> &s : std::as_const(m_slots)) {
+    for (const QPointer<DeliverySlot> &s : std::as_const(m_slots)) {
         if (!s)
             counter = 5;
         else if (!s->Finished)
@@ -284,12 +284,12 @@ void TEmailServer::TimeOutTick()
         m_allDone = true;
 }
 
-TEmailThread *TEmailServer::slot(int Index) const
+DeliverySlot *DeliveryEngine::slot(int Index) const
 {
     return Index >= 0 && Index < m_slots.size() ? m_slots.at(Index).data() : nullptr;
 }
 
-void TEmailServer::GetDnsServer(int Which, QString &Server)
+void DeliveryEngine::GetDnsServer(int Which, QString &Server)
 {
     QStringList list;
     GetDnsServerList(&list, ResolvConf);
@@ -300,30 +300,30 @@ void TEmailServer::GetDnsServer(int Which, QString &Server)
         Server = list.at(Which - 1);
 }
 
-void TEmailServer::SetThreadFinished(int Index, bool Flag)
+void DeliveryEngine::SetThreadFinished(int Index, bool Flag)
 {
-    if (TEmailThread *s = slot(Index))
+    if (DeliverySlot *s = slot(Index))
         if (Flag)
             s->Finished = true;
 }
 
-void TEmailServer::AbortThread(int Index)
+void DeliveryEngine::AbortThread(int Index)
 {
-    if (TEmailThread *s = slot(Index))
+    if (DeliverySlot *s = slot(Index))
         s->AbortSmtp();
 }
 
-void TEmailServer::SendMailFrom(int Index)
+void DeliveryEngine::SendMailFrom(int Index)
 {
-    if (TEmailThread *s = slot(Index)) {
+    if (DeliverySlot *s = slot(Index)) {
         s->Client()->HdrFrom = HeaderFrom;
         s->DoMailFrom();
     }
 }
 
-void TEmailServer::SendRcptTo(int Index)
+void DeliveryEngine::SendRcptTo(int Index)
 {
-    if (TEmailThread *s = slot(Index)) {
+    if (DeliverySlot *s = slot(Index)) {
         const QString r = m_recipients.value(Index);
         s->Client()->HdrTo = r;
         s->Client()->RcptName = QStringList{r};
@@ -331,9 +331,9 @@ void TEmailServer::SendRcptTo(int Index)
     }
 }
 
-void TEmailServer::SendToRecipient(int Index, bool AbortFirst)
+void DeliveryEngine::SendToRecipient(int Index, bool AbortFirst)
 {
-    TEmailThread *s = slot(Index);
+    DeliverySlot *s = slot(Index);
     if (!s)
         return;
     if (AbortFirst)
@@ -346,39 +346,39 @@ void TEmailServer::SendToRecipient(int Index, bool AbortFirst)
     s->RetryRecipient(r);
 }
 
-void TEmailServer::RetryNextMX(int Index)
+void DeliveryEngine::RetryNextMX(int Index)
 {
-    if (TEmailThread *s = slot(Index)) {
+    if (DeliverySlot *s = slot(Index)) {
         s->AbortSmtp();
         s->NextMX();
     }
 }
 
-int TEmailServer::MXHostCount(int Index) const
+int DeliveryEngine::MXHostCount(int Index) const
 {
-    const TEmailThread *s = slot(Index);
+    const DeliverySlot *s = slot(Index);
     return s ? int(s->MXHosts().size()) : 0;
 }
 
-QStringList TEmailServer::RefusedRecipients(int Index) const
+QStringList DeliveryEngine::RefusedRecipients(int Index) const
 {
-    const TEmailThread *s = slot(Index);
+    const DeliverySlot *s = slot(Index);
     return s ? s->Client()->RefusedRecipients : QStringList();
 }
 
-void TEmailServer::ResetRetries(int Index)
+void DeliveryEngine::ResetRetries(int Index)
 {
-    if (TEmailThread *s = slot(Index))
+    if (DeliverySlot *s = slot(Index))
         s->ResetRetries();
 }
 
-int TEmailServer::GetThreadSeconds(int Index)
+int DeliveryEngine::GetThreadSeconds(int Index)
 {
-    TEmailThread *s = slot(Index);
+    DeliverySlot *s = slot(Index);
     return s ? s->Seconds() : 0;
 }
 
-void TEmailServer::GetErrorText(int &Code, QString &Text)
+void DeliveryEngine::GetErrorText(int &Code, QString &Text)
 {
     static const QHash<int, const char *> texts = {
         {-100, "Open OK"},
@@ -436,7 +436,7 @@ void TEmailServer::GetErrorText(int &Code, QString &Text)
     Text = it == texts.constEnd() ? QStringLiteral("Error #") + QString::number(Code) : QString::fromLatin1(it.value());
 }
 
-bool TEmailServer::IsMailDeliveryError(int &Code, bool CountTimeOut)
+bool DeliveryEngine::IsMailDeliveryError(int &Code, bool CountTimeOut)
 {
     switch (Code) {
     case 500: case 501: case 550: case 551: case 552: case 553: case 554:
@@ -449,4 +449,4 @@ bool TEmailServer::IsMailDeliveryError(int &Code, bool CountTimeOut)
     }
 }
 
-bool TEmailServer::IsMajorSendingError(int &Code) { return Code == 421 || Code == 609; }
+bool DeliveryEngine::IsMajorSendingError(int &Code) { return Code == 421 || Code == 609; }

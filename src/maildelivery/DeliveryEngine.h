@@ -3,11 +3,11 @@
 // and recipient addresses, it delivers one message per recipient straight to
 // the recipient's mail exchanger (found by its own DNS MX query), or relays
 // it through Host, over several parallel connections. Each connection is one
-// delivery slot (TEmailThread): no thread, a state machine on the event loop.
+// delivery slot (DeliverySlot): no thread, a state machine on the event loop.
 // Everything is asynchronous; the outcome of every step arrives through the
 // events, as status codes that GetErrorText names.
 
-#include "maildelivery/EmailSAMA.h"
+#include "maildelivery/DeliverySmtpClient.h"
 
 #include <QList>
 #include <QObject>
@@ -17,48 +17,48 @@
 #include <functional>
 
 class QTimer;
-class TEmailThread;
+class DeliverySlot;
 
-enum TContentType { ctHTML, ctPlainText, ctMultiPart };
-enum TServerAction { Manual, SendMail, ValidateMail };
-enum TSendStyle { Progressive, Selective };
-enum THostType { htInternal, htExternal };
-enum TAuthType { atAuthNone, atAuthPlain, atAuthLogin, atAuthCramMD5, atAuthAutoDetect };
-enum TPriorityType { ptHigh, ptNormal, ptLow };
+enum DeliveryContentType { ctHTML, ctPlainText, ctMultiPart };
+enum DeliveryServerAction { Manual, SendMail, ValidateMail };
+enum DeliverySendStyle { Progressive, Selective };
+enum DeliveryHostType { htInternal, htExternal };
+enum DeliveryAuthType { atAuthNone, atAuthPlain, atAuthLogin, atAuthCramMD5, atAuthAutoDetect };
+enum DeliveryPriority { ptHigh, ptNormal, ptLow };
 
-class TEmailServerException : public EVandorError {
+class DeliveryEngineError : public EVandorError {
 public:
     using EVandorError::EVandorError;
 };
 
-class TEmailServer;
+class DeliveryEngine;
 
 // The events of the component; a slot copies them when it is created.
-struct TEmailServerEvents {
-    std::function<void(TEmailServer *Sender, int MaiLindex, const QString &Recipient, int Err, int MXIndex,
+struct DeliveryEngineEvents {
+    std::function<void(DeliveryEngine *Sender, int MaiLindex, const QString &Recipient, int Err, int MXIndex,
                        int RCIndex, const QString &SMTPHost)>
         OnEMailProcessed;
     std::function<void(QObject *Sender, bool Aborted)> OnFinished;
-    std::function<void(TEmailServer *Sender, int MaiLindex, QString &HeaderTo, QString &HeaderCC, QString &Subject,
-                       QString &MultiPartHeader, QString &ExtraHeader, QStringList &Body, TContentType &ContentType,
+    std::function<void(DeliveryEngine *Sender, int MaiLindex, QString &HeaderTo, QString &HeaderCC, QString &Subject,
+                       QString &MultiPartHeader, QString &ExtraHeader, QStringList &Body, DeliveryContentType &ContentType,
                        QStringList &Cc, QStringList &BCc)>
         OnPrepareData;
-    std::function<void(TEmailServer *Sender, int MaiLindex, const QString &Msg)> OnDisplayMsg;
-    std::function<void(TEmailServer *Sender, int MaiLindex)> OnEMailValid;
-    std::function<void(TEmailServer *Sender, int MaiLindex)> OnEmailMailFrom;
-    std::function<void(TEmailServer *Sender, int MaiLindex)> OnEmailConnected;
-    std::function<void(TEmailServer *Sender, int MaiLindex)> OnEmailSent;
-    std::function<void(TEmailServer *Sender, int MaiLindex)> OnEmailQuit;
-    std::function<void(TEmailServer *Sender, int MaiLindex, const QString &ReSendType)> OnSendRetry;
+    std::function<void(DeliveryEngine *Sender, int MaiLindex, const QString &Msg)> OnDisplayMsg;
+    std::function<void(DeliveryEngine *Sender, int MaiLindex)> OnEMailValid;
+    std::function<void(DeliveryEngine *Sender, int MaiLindex)> OnEmailMailFrom;
+    std::function<void(DeliveryEngine *Sender, int MaiLindex)> OnEmailConnected;
+    std::function<void(DeliveryEngine *Sender, int MaiLindex)> OnEmailSent;
+    std::function<void(DeliveryEngine *Sender, int MaiLindex)> OnEmailQuit;
+    std::function<void(DeliveryEngine *Sender, int MaiLindex, const QString &ReSendType)> OnSendRetry;
 };
 
-class TEmailServer : public QObject {
+class DeliveryEngine : public QObject {
     Q_OBJECT
 public:
-    explicit TEmailServer(QObject *parent = nullptr);
-    ~TEmailServer() override;
+    explicit DeliveryEngine(QObject *parent = nullptr);
+    ~DeliveryEngine() override;
 
-    TEmailServerEvents Events;
+    DeliveryEngineEvents Events;
 
     // Guarded properties: setting them during a run raises "Component is still busy".
     int Connections() const { return m_connections; }
@@ -84,16 +84,16 @@ public:
     void SetAttachments(const QStringList &Value);
     const QStringList &HtmlGraphicFiles() const { return m_htmlGraphicFiles; }
     void SetHtmlGraphicFiles(const QStringList &Value);
-    TServerAction ServerAction() const { return m_serverAction; }
-    void SetServerAction(TServerAction Value);
-    TSendStyle SendStyle() const { return m_sendStyle; }
-    void SetSendStyle(TSendStyle Value);
-    THostType HostType() const { return m_hostType; }
-    void SetHostType(THostType Value);
-    TAuthType AuthType() const { return m_authType; }
-    void SetAuthType(TAuthType Value);
-    TPriorityType Priority() const { return m_priority; }
-    void SetPriorityType(TPriorityType Value);
+    DeliveryServerAction ServerAction() const { return m_serverAction; }
+    void SetServerAction(DeliveryServerAction Value);
+    DeliverySendStyle SendStyle() const { return m_sendStyle; }
+    void SetSendStyle(DeliverySendStyle Value);
+    DeliveryHostType HostType() const { return m_hostType; }
+    void SetHostType(DeliveryHostType Value);
+    DeliveryAuthType AuthType() const { return m_authType; }
+    void SetAuthType(DeliveryAuthType Value);
+    DeliveryPriority Priority() const { return m_priority; }
+    void SetPriorityType(DeliveryPriority Value);
 
     // Direct properties.
     QString Signon;
@@ -105,7 +105,7 @@ public:
     QString CharSet = QStringLiteral("iso-8859-1");
     QString XMailer = QStringLiteral("Microsoft Outlook Express 6.00.2600.0000");
     QString ExtraHeader;
-    TContentType ContentType = ctPlainText;
+    DeliveryContentType ContentType = ctPlainText;
     QString Host;
     QString Port = QStringLiteral("smtp");
     bool OnlyConnectOnce = false;
@@ -122,7 +122,7 @@ public:
     int LiveSlots() const { return m_liveSlots; }
     const QStringList &DnsServers() const { return m_dnsList; }
 
-    // Starts a run; returns 0. Raises TEmailServerException "The email FROM
+    // Starts a run; returns 0. Raises DeliveryEngineError "The email FROM
     // property is empty", "No DNS SERVER Available", and "No recipients" for
     // an empty Recipients list (a run without a slot would never finish).
     int Start();
@@ -139,7 +139,7 @@ public:
     // the look-up or without a slot).
     int MXHostCount(int Index) const;
     // The recipients a slot's server refused while it took the message for
-    // the others (see Te_SmtpCli::RefusedRecipients).
+    // the others (see DeliverySmtpClient::RefusedRecipients).
     QStringList RefusedRecipients(int Index) const;
     void ResetRetries(int Index);
     int GetThreadSeconds(int Index);
@@ -151,10 +151,10 @@ public:
     static bool IsMajorSendingError(int &Code);
 
 private:
-    friend class TEmailThread;
+    friend class DeliverySlot;
     void guard() const;
     QString nextHost();
-    TEmailThread *slot(int Index) const;
+    DeliverySlot *slot(int Index) const;
     void slotGone();
     void onFinishTimer();
 
@@ -168,16 +168,16 @@ private:
     QString m_dns;
     QStringList m_attachments;
     QStringList m_htmlGraphicFiles;
-    TServerAction m_serverAction = SendMail;
-    TSendStyle m_sendStyle = Progressive;
-    THostType m_hostType = htInternal;
-    TAuthType m_authType = atAuthNone;
-    TPriorityType m_priority = ptNormal;
+    DeliveryServerAction m_serverAction = SendMail;
+    DeliverySendStyle m_sendStyle = Progressive;
+    DeliveryHostType m_hostType = htInternal;
+    DeliveryAuthType m_authType = atAuthNone;
+    DeliveryPriority m_priority = ptNormal;
 
     bool m_busy = false;
     bool m_aborted = false;
     bool m_allDone = false;
-    QList<QPointer<TEmailThread>> m_slots;
+    QList<QPointer<DeliverySlot>> m_slots;
     int m_liveSlots = 0;
     int m_nextRecipient = 0;
     int m_hostCounter = 0;

@@ -7,7 +7,7 @@
 #include "SendTestSupport.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
-#include "maildelivery/ui/dlgEmailServer.h"
+#include "maildelivery/ui/DeliveryProgressDialog.h"
 #include "ScopedService.h"
 
 #include <QApplication>
@@ -25,7 +25,7 @@
 
 namespace {
 
-class FakeRun : public IEmailServerRunControl {
+class FakeRun : public IDeliveryRunControl {
 public:
     int aborts = 0;
     QList<int> terminated;
@@ -36,9 +36,9 @@ public:
     void SetTimeOut(int Seconds) override { timeOut = Seconds; }
 };
 
-TEmailServerProgress SampleProgress()
+DeliveryProgress SampleProgress()
 {
-    TEmailServerProgress p;
+    DeliveryProgress p;
     p.Subject = QStringLiteral("RE: Your order");
     p.RecipientCount = 1200;
     p.MessagesToSend = 1200;
@@ -56,7 +56,7 @@ TEmailServerProgress SampleProgress()
     return p;
 }
 
-QString Text(const TdlgEmailServer &dlg, const char *name)
+QString Text(const DeliveryProgressDialog &dlg, const char *name)
 {
     const auto *label = dlg.findChild<QLabel *>(QLatin1String(name));
     return label ? label->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
@@ -68,7 +68,7 @@ TEST(EmailServerDialog, ShowsTheRunAndPassesRequestsOn)
 {
     ScriptedPrompter prompter;
     FakeRun run;
-    TdlgEmailServer dlg;
+    DeliveryProgressDialog dlg;
     dlg.ShowRun(run, SampleProgress());
     ASSERT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Message Sending Progress"));
@@ -105,7 +105,7 @@ TEST(EmailServerDialog, ShowsTheRunAndPassesRequestsOn)
     EXPECT_FALSE(dlg.findChild<QPushButton *>(QStringLiteral("btnShowLog"))->isVisible());
     EXPECT_FALSE(dlg.findChild<QPushButton *>(QStringLiteral("btnPause"))->isEnabled());
 
-    TEmailServerProgress later = SampleProgress();
+    DeliveryProgress later = SampleProgress();
     later.Processed = 600;
     later.Successes = 600;
     later.Failures = 0;
@@ -152,14 +152,14 @@ TEST(EmailServerDialog, ShowsTheRunAndPassesRequestsOn)
 namespace {
 
 // The installed window, watched: what the run last showed in it.
-class WatchedWindow : public IEmailServerProgressWindow {
+class WatchedWindow : public IDeliveryProgressWindow {
 public:
     int begun = 0;
     int ended = 0;
     bool sent = false;
     QStringList statuses;   // the statuses of the rows at the end
     QString sendCount;
-    void Begin(IEmailServerRunControl &Run, const TEmailServerProgress &Progress) override
+    void Begin(IDeliveryRunControl &Run, const DeliveryProgress &Progress) override
     {
         ++begun;
         dialog.ShowRun(Run, Progress);
@@ -167,7 +167,7 @@ public:
         if (onBegin)
             onBegin();
     }
-    void Update(const TEmailServerProgress &Progress) override { dialog.UpdateDisplay(Progress); }
+    void Update(const DeliveryProgress &Progress) override { dialog.UpdateDisplay(Progress); }
     void End(bool Sent) override
     {
         ++ended;
@@ -178,7 +178,7 @@ public:
         sendCount = dialog.findChild<QLabel *>(QStringLiteral("lblSendCount"))->text();
         dialog.EndRun(Sent);
     }
-    TdlgEmailServer dialog;
+    DeliveryProgressDialog dialog;
     bool visibleWhileRunning = false;
     std::function<void()> onBegin;
 };
@@ -190,9 +190,9 @@ TEST(EmailServerDialog, ARealRunIsShownFromStartToEnd)
     SmtpSink sink;
     ASSERT_TRUE(sink.Start()) << sink.Error().toStdString();
     DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
-    TEmailServerSendHost host;
+    DeliverySendHost host;
     host.Cancelled = [] { return false; };
-    TEmailServerSendOptions options;
+    DeliverySendOptions options;
     options.DnsHost = QStringLiteral("127.0.0.1");
     options.DnsPort = QString::number(dns.Port());
     options.SmtpPort = QString::number(sink.Port());
@@ -237,7 +237,7 @@ TEST(EmailServerDialog, AbortInTheWindowEndsARunThatWaits)
             held << s;   // accepted, never greeted
     });
     DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
-    TEmailServerSendOptions options;
+    DeliverySendOptions options;
     options.DnsHost = QStringLiteral("127.0.0.1");
     options.DnsPort = QString::number(dns.Port());
     options.SmtpPort = QString::number(silent.serverPort());
@@ -270,7 +270,7 @@ TEST(EmailServerDialog, AbortInTheWindowEndsARunThatWaits)
     ScopedService installed(&ProgramServices::emailServerProgressWindow, &window);
     const bool sent = EmailServerSend({QStringLiteral("bob@one.test"), QStringLiteral("carol@two.test"),
                                        QStringLiteral("dan@three.test")},
-                                      sender, msg, {}, options, TEmailServerSendHost());
+                                      sender, msg, {}, options, DeliverySendHost());
     EXPECT_FALSE(sent);
     EXPECT_EQ(window.ended, 1);
     EXPECT_FALSE(window.sent);
@@ -287,8 +287,8 @@ TEST(EmailServerDialog, AbortInTheWindowEndsARunThatWaits)
 TEST(EmailServerDialog, RelayMessageSlotsAndTheListsHeights)
 {
     FakeRun run;
-    TdlgEmailServer dlg;
-    TEmailServerProgress p;
+    DeliveryProgressDialog dlg;
+    DeliveryProgress p;
     p.Direct = false;
     p.RecipientsPerMessage = 50;
     p.Subject = QStringLiteral("Price list");
@@ -298,7 +298,7 @@ TEST(EmailServerDialog, RelayMessageSlotsAndTheListsHeights)
     p.Successes = 1;
     p.ElapsedSeconds = 4;
     for (int i = 1; i <= 5; ++i)
-        p.Rows << TEmailServerSlotView{QStringLiteral("Message #%1").arg(i), QStringLiteral("Sending Message"), 141,
+        p.Rows << DeliverySlotView{QStringLiteral("Message #%1").arg(i), QStringLiteral("Sending Message"), 141,
                                        i, QString::number(100 + i)};
     dlg.ShowRun(run, p);
     EXPECT_EQ(Text(dlg, "lblTask"), QStringLiteral("Sending 25 messages to 1,230 recipients via multithreaded SMTP"));
@@ -316,7 +316,7 @@ TEST(EmailServerDialog, RelayMessageSlotsAndTheListsHeights)
     ASSERT_EQ(dlg.logicalDpiY(), 96);
     const struct {
         int slots, shown, least;
-    } sizes[] = {{1, 3, 74}, {3, 3, 74}, {4, 5, TdlgEmailServer::DesignedListHeight}, {6, 10, 194}, {40, 10, 194}};
+    } sizes[] = {{1, 3, 74}, {3, 3, 74}, {4, 5, DeliveryProgressDialog::DesignedListHeight}, {6, 10, 194}, {40, 10, 194}};
     for (const auto &s : sizes) {
         SCOPED_TRACE(s.slots);
         list->clear();

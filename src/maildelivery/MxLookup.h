@@ -2,7 +2,7 @@
 // The DNS MX query of the direct-delivery engine and the discovery of this
 // machine's DNS servers.
 //
-// Te_DnsQuery sends one MX query over UDP to the server Addr:Port and parses
+// MxLookup sends one MX query over UDP to the server Addr:Port and parses
 // the answer itself, so that the order of the answer section is kept (the
 // delivery slots try the mail exchangers in that order). The answer arrives
 // through RequestDone, always from the event loop. Every wait is bounded:
@@ -27,7 +27,7 @@ class QTimer;
 class QUdpSocket;
 
 // One parsed DNS response.
-struct TDnsAnswer {
+struct DnsAnswer {
     static constexpr int MaxAnswers = 50;
     static constexpr int MaxMx = 50;
     static constexpr int MaxA = 50;
@@ -66,16 +66,16 @@ struct TDnsAnswer {
 // Parses a DNS response. False when it is too short, not a response, or
 // malformed (a name or record running outside the data, a pointer loop);
 // Answer then holds what was read before the fault.
-bool ParseDnsResponse(const QByteArray &Data, TDnsAnswer &Answer);
+bool ParseDnsResponse(const QByteArray &Data, DnsAnswer &Answer);
 // Builds the MX query for Domain with the given ID; empty when Domain is no
 // name DNS can carry (a label over 63 octets, more than 255 in all, none).
 QByteArray BuildMxQuery(quint16 ID, const QString &Domain);
 
-class Te_DnsQuery : public QObject {
+class MxLookup : public QObject {
     Q_OBJECT
 public:
-    explicit Te_DnsQuery(QObject *parent = nullptr);
-    ~Te_DnsQuery() override;
+    explicit MxLookup(QObject *parent = nullptr);
+    ~MxLookup() override;
 
     QString Port = QStringLiteral("53");
     QString Addr;
@@ -85,11 +85,11 @@ public:
     // Starts an MX query for Domain and returns its ID; the result arrives
     // through RequestDone (10022 for a domain DNS cannot carry). A running
     // query is dropped.
-    quint16 MxLookup(const QString &Domain);
+    quint16 StartMxQuery(const QString &Domain);
     // Drops a running query without a report.
     void Cancel();
 
-    const TDnsAnswer &Answer() const { return m_answer; }
+    const DnsAnswer &Answer() const { return m_answer; }
     int AnswerCount() const;
     int AnswerType(int i) const;
     int AnswerTag(int i) const;
@@ -114,7 +114,7 @@ private:
     bool m_running = false;
     QHostAddress m_server;
     quint16 m_port = 53;
-    TDnsAnswer m_answer;
+    DnsAnswer m_answer;
     int m_responseLen = -1;
 };
 

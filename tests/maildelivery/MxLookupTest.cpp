@@ -4,7 +4,7 @@
 
 #include "DnsTestServer.h"
 #include "TestUtil.h"
-#include "maildelivery/EmailDANA.h"
+#include "maildelivery/MxLookup.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,16 +23,16 @@ QByteArray Question(const QByteArray &domain) { return DnsName(domain) + U16(15)
 // Runs one query against the server; the result of RequestDone, or -1 when
 // none came within the test's own bound. Counts the ticks of a 10 ms timer
 // while the query waits.
-int RunQuery(Te_DnsQuery &q, const DnsTestServer &server, const QString &domain, int *ticks = nullptr)
+int RunQuery(MxLookup &q, const DnsTestServer &server, const QString &domain, int *ticks = nullptr)
 {
     q.Addr = QStringLiteral("127.0.0.1");
     q.Port = QString::number(server.Port());
-    QSignalSpy spy(&q, &Te_DnsQuery::RequestDone);
+    QSignalSpy spy(&q, &MxLookup::RequestDone);
     QTimer ticker;
     int count = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&count] { ++count; });
     ticker.start(10);
-    q.MxLookup(domain);
+    q.StartMxQuery(domain);
     if (!spy.wait(10000))
         return -1;
     if (ticks)
@@ -45,7 +45,7 @@ int RunQuery(Te_DnsQuery &q, const DnsTestServer &server, const QString &domain,
 TEST(DnsQueryTest, TheQueryOnTheWireIsOneStandardRecursiveMxQuestion)
 {
     DnsTestServer server(AnswerMx({{10, "127.0.0.1"}}));
-    Te_DnsQuery q;
+    MxLookup q;
     ASSERT_EQ(RunQuery(q, server, QStringLiteral("example.test.")), 0);
     ASSERT_EQ(RunQuery(q, server, QStringLiteral("mail.example.test")), 0);
     ASSERT_EQ(server.queries.size(), 2);
@@ -72,13 +72,13 @@ TEST(DnsQueryTest, IdsAndSourcePortsCannotBeGuessedFromThePreviousQuery)
             udp.writeDatagram(DnsResponse(IdOf(d), QuestionOf(d), {}), from, port);
         }
     });
-    Te_DnsQuery q;
+    MxLookup q;
     q.Addr = QStringLiteral("127.0.0.1");
     q.Port = QString::number(udp.localPort());
     QList<quint16> ids;
     for (int i = 0; i < 16; ++i) {
-        QSignalSpy spy(&q, &Te_DnsQuery::RequestDone);
-        ids << q.MxLookup(QStringLiteral("example.test"));
+        QSignalSpy spy(&q, &MxLookup::RequestDone);
+        ids << q.StartMxQuery(QStringLiteral("example.test"));
         ASSERT_TRUE(spy.wait(10000));
         EXPECT_EQ(spy.first().first().toInt(), 0);
     }
@@ -119,7 +119,7 @@ TEST(DnsQueryTest, OnlyTheAnswerToTheQuestionAskedIsTaken)
             good,
         };
     });
-    Te_DnsQuery q;
+    MxLookup q;
     ASSERT_EQ(RunQuery(q, server, QStringLiteral("Example.TEST")), 0);
     EXPECT_EQ(q.Answer().MxExchange, QStringList{QStringLiteral("127.0.0.3")});
 }
@@ -135,7 +135,7 @@ TEST(DnsQueryTest, NamesLongerThanTheWireAllowsAreRefused)
     for (const auto &c : {qMakePair(longest, true), qMakePair(tooLong, false)}) {
         SCOPED_TRACE(c.first.size());
         // In an answer, as the question and as a record's name.
-        TDnsAnswer answer;
+        DnsAnswer answer;
         EXPECT_EQ(ParseDnsResponse(DnsResponse(1, DnsName(c.first) + U16(15) + U16(1), {}), answer), c.second);
         EXPECT_EQ(ParseDnsResponse(DnsResponse(1, Question("x.test"),
                                                {{DnsName(c.first), 1, 1, 60, QByteArray(4, '\x01')}}),
@@ -147,7 +147,7 @@ TEST(DnsQueryTest, NamesLongerThanTheWireAllowsAreRefused)
     EXPECT_TRUE(BuildMxQuery(1, QString(64, QLatin1Char('x')) + QStringLiteral(".test")).isEmpty());
 
     DnsTestServer server(AnswerMx({{10, "127.0.0.1"}}));
-    Te_DnsQuery q;
+    MxLookup q;
     EXPECT_EQ(RunQuery(q, server, QString::fromLatin1(tooLong)), 10022);
     EXPECT_TRUE(server.queries.isEmpty());
 }
@@ -165,7 +165,7 @@ TEST(DnsQueryTest, AnswersKeepTheirOrderAndOnlyKeptTypesGetTags)
         };
         return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), answers)};
     });
-    Te_DnsQuery q;
+    MxLookup q;
     ASSERT_EQ(RunQuery(q, server, QStringLiteral("example.test")), 0);
     ASSERT_EQ(q.AnswerCount(), 4);
     EXPECT_EQ(q.AnswerType(0), 5);
@@ -194,7 +194,7 @@ TEST(DnsQueryTest, DatagramsThatAreNotTheAnswerAreIgnoredAndTheQueryKeepsWaiting
                                                {{DnsPointer(12), 15, 1, 60, MxData(5, DnsName("evil.test"))}});
         return QList<QByteArray>{good.left(11), notResponse, wrongId, good};
     });
-    Te_DnsQuery q;
+    MxLookup q;
     ASSERT_EQ(RunQuery(q, server, QStringLiteral("example.test")), 0);
     EXPECT_EQ(q.MXExchange(0), QStringLiteral("127.0.0.3"));
     EXPECT_EQ(q.Answer().MxExchange.size(), 1);
@@ -219,7 +219,7 @@ TEST(DnsQueryTest, ErrorAnswersCompleteWithoutExchangesAndSilenceEndsWithTimedOu
                 return QList<QByteArray>();
             return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), {}, c.rcode)};
         });
-        Te_DnsQuery q;
+        MxLookup q;
         q.TimeoutMs = 300;
         int ticks = 0;
         EXPECT_EQ(RunQuery(q, server, QStringLiteral("nowhere.test"), &ticks), c.expected);
@@ -255,7 +255,7 @@ TEST(DnsQueryTest, ATruncatedAnswerIsUsedAsFarAsItIsWholeAndADamagedOneNotAtAll)
                 r.chop(5);
             return QList<QByteArray>{r};
         });
-        Te_DnsQuery q;
+        MxLookup q;
         ASSERT_EQ(RunQuery(q, server, QStringLiteral("example.test")), 0);
         EXPECT_EQ(q.Answer().MxExchange, c.expected);
     }
@@ -292,9 +292,9 @@ TEST(DnsParserTest, HostileAnswersEndWithoutReadingOutsideTheData)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TDnsAnswer answer;
+        DnsAnswer answer;
         EXPECT_FALSE(ParseDnsResponse(c.data, answer));
-        EXPECT_LE(answer.Answers.size(), TDnsAnswer::MaxAnswers);
+        EXPECT_LE(answer.Answers.size(), DnsAnswer::MaxAnswers);
     }
 }
 
@@ -304,7 +304,7 @@ TEST(DnsParserTest, AtMostFiftyAnswersAndTenPtrNamesAreKept)
     for (int i = 0; i < 60; ++i)
         answers << DnsRecord{DnsPointer(12), 12, 1, 60, DnsName("p.test")};
     const QByteArray data = DnsResponse(9, Question("example.test"), answers);
-    TDnsAnswer answer;
+    DnsAnswer answer;
     ASSERT_TRUE(ParseDnsResponse(data, answer));
     EXPECT_EQ(answer.AnswerCount, 60);
     EXPECT_EQ(answer.Answers.size(), 50);
@@ -321,7 +321,7 @@ TEST(DnsParserTest, RandomlyDamagedAnswersNeverCrashTheParser)
                     {{DnsPointer(12), 15, 1, 60, MxData(10, QByteArray("\x03mx1", 4) + DnsPointer(12))},
                      {DnsPointer(12), 1, 1, 60, QByteArray("\x7f\x00\x00\x01", 4)},
                      {DnsPointer(12), 29, 1, 60, QByteArray(16, '\x02')}});
-    TDnsAnswer answer;
+    DnsAnswer answer;
     ASSERT_TRUE(ParseDnsResponse(good, answer));
     EXPECT_EQ(answer.MxExchange.value(0), QStringLiteral("mx1.example.test"));
     EXPECT_EQ(answer.Loc, QByteArray(16, '\x02'));
@@ -333,8 +333,8 @@ TEST(DnsParserTest, RandomlyDamagedAnswersNeverCrashTheParser)
         if (rng.bounded(4) == 0)
             data.truncate(int(rng.bounded(data.size())));
         ParseDnsResponse(data, answer);
-        ASSERT_LE(answer.Answers.size(), TDnsAnswer::MaxAnswers);
-        ASSERT_LE(answer.MxExchange.size(), TDnsAnswer::MaxMx);
+        ASSERT_LE(answer.Answers.size(), DnsAnswer::MaxAnswers);
+        ASSERT_LE(answer.MxExchange.size(), DnsAnswer::MaxMx);
         for (const QString &name : std::as_const(answer.MxExchange))
             ASSERT_LE(name.size(), 255);
     }

@@ -25,11 +25,11 @@
 class SmtpProtocol;
 class QSslSocket;
 
-enum TSmtpRequest { smtpConnect, smtpHelo, smtpMailFrom, smtpVrfy, smtpRcptTo, smtpData, smtpQuit, smtpRset,
+enum SmtpRequest { smtpConnect, smtpHelo, smtpMailFrom, smtpVrfy, smtpRcptTo, smtpData, smtpQuit, smtpRset,
                     smtpOpen, smtpMail, smtpEhlo, smtpAuth, smtpCustom };
-enum TSmtpContentType { smtpHtml, smtpPlainText, smtpMultiPart };
-enum TSmtpAuthType { smtpAuthNone, smtpAuthPlain, smtpAuthLogin, smtpAuthCramMD5, smtpAuthAutoSelect };
-enum TSmtpPriority { smtpPriorityNone, smtpPriorityHighest, smtpPriorityHigh, smtpPriorityNormal, smtpPriorityLow,
+enum SmtpContentType { smtpHtml, smtpPlainText, smtpMultiPart };
+enum SmtpAuthType { smtpAuthNone, smtpAuthPlain, smtpAuthLogin, smtpAuthCramMD5, smtpAuthAutoSelect };
+enum SmtpPriority { smtpPriorityNone, smtpPriorityHighest, smtpPriorityHigh, smtpPriorityNormal, smtpPriorityLow,
                      smtpPriorityLowest };
 
 class SmtpException : public EVandorError {
@@ -49,11 +49,11 @@ void ParseAddress(const QString &Text, QString &Name, QString &Address);
 // empty line.
 QStringList Base64FileLines(const QByteArray &Bytes);
 
-class Te_SmtpCli : public QObject {
+class DeliverySmtpClient : public QObject {
     Q_OBJECT
 public:
-    explicit Te_SmtpCli(QObject *parent = nullptr);
-    ~Te_SmtpCli() override;
+    explicit DeliverySmtpClient(QObject *parent = nullptr);
+    ~DeliverySmtpClient() override;
 
     // The longest reply line accepted; a longer one is an error and closes
     // the connection.
@@ -65,7 +65,7 @@ public:
     QString SignOn;
     QString Username;
     QString Password;
-    TSmtpAuthType AuthType = smtpAuthNone;
+    SmtpAuthType AuthType = smtpAuthNone;
     QString FromName;
     QStringList RcptName;
     // The recipients of the last RcptTo that the server refused, each with
@@ -73,7 +73,7 @@ public:
     QStringList RefusedRecipients;
     QStringList MailMessage;
     QString HdrFrom, HdrTo, HdrCc, HdrReplyTo, HdrReturnPath, HdrSubject, HdrSender;
-    TSmtpPriority HdrPriority = smtpPriorityNone;
+    SmtpPriority HdrPriority = smtpPriorityNone;
     QString CharSet = QStringLiteral("iso-8859-1");
     QString MultiPartHeader;
     QString XMailer;
@@ -84,8 +84,8 @@ public:
     // The longest wait for the connection and for each reply, in ms.
     int TimeoutMs = 60000;
 
-    void SetContentType(TSmtpContentType Type) { m_contentType = Type; }
-    TSmtpContentType ContentType() const { return m_contentType; }
+    void SetContentType(SmtpContentType Type) { m_contentType = Type; }
+    SmtpContentType ContentType() const { return m_contentType; }
     // Raises SmtpException "File not found '<name>'" for a missing file.
     void SetEmailFiles(const QStringList &Files);
     QStringList EmailFiles() const { return m_emailFiles; }
@@ -120,14 +120,14 @@ public:
     QStringList ComposeHeader(const QString &Boundary);
 
 Q_SIGNALS:
-    void RequestDone(TSmtpRequest RqType, int ErrorCode);
+    void RequestDone(SmtpRequest RqType, int ErrorCode);
     // Every line the server sends.
     void Response(const QString &Msg);
     // Trace lines: "> " + command, "< " + reply.
     void Display(const QString &Msg);
 
 private:
-    void begin(TSmtpRequest request, bool needConnection);
+    void begin(SmtpRequest request, bool needConnection);
     void complete(int code);
     void onFinished(int request, int outcome);
     void onLine(const QString &direction, const QString &text);
@@ -138,7 +138,7 @@ private:
 
     SmtpProtocol *m_core = nullptr;
     int m_request = -1;
-    TSmtpContentType m_contentType = smtpPlainText;
+    SmtpContentType m_contentType = smtpPlainText;
     QStringList m_emailFiles;
     QString m_errorMessage;
     QString m_lastResponse;

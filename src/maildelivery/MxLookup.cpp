@@ -1,5 +1,5 @@
-#include "maildelivery/EmailDANA.h"
-#include "maildelivery/EmailSocket.h"
+#include "maildelivery/MxLookup.h"
+#include "maildelivery/DeliverySocketErrors.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -96,9 +96,9 @@ QByteArray BuildMxQuery(quint16 ID, const QString &Domain)
     return q;
 }
 
-bool ParseDnsResponse(const QByteArray &Data, TDnsAnswer &Answer)
+bool ParseDnsResponse(const QByteArray &Data, DnsAnswer &Answer)
 {
-    Answer = TDnsAnswer();
+    Answer = DnsAnswer();
     Reader r(Data);
     if (Data.size() < 12 || !(r.U8(2) & 0x80))
         return false;
@@ -130,9 +130,9 @@ bool ParseDnsResponse(const QByteArray &Data, TDnsAnswer &Answer)
             pos = next + 4;
         }
     }
-    const int count = qMin(Answer.AnswerCount, TDnsAnswer::MaxAnswers);
+    const int count = qMin(Answer.AnswerCount, DnsAnswer::MaxAnswers);
     for (int i = 0; i < count; ++i) {
-        TDnsAnswer::Record rec;
+        DnsAnswer::Record rec;
         int next;
         if (!r.Name(pos, rec.Name, next) || !r.Has(next, 10))
             return false;
@@ -145,13 +145,13 @@ bool ParseDnsResponse(const QByteArray &Data, TDnsAnswer &Answer)
             return false;
         switch (rec.Type) {
         case 1:
-            if (rdLength == 4 && Answer.Address.size() < TDnsAnswer::MaxA) {
+            if (rdLength == 4 && Answer.Address.size() < DnsAnswer::MaxA) {
                 rec.Tag = Answer.Address.size();
                 Answer.Address << r.U32(rdata);
             }
             break;
         case 12:
-            if (Answer.Ptr.size() < TDnsAnswer::MaxPtr) {
+            if (Answer.Ptr.size() < DnsAnswer::MaxPtr) {
                 QString name;
                 int after;
                 if (!r.Name(rdata, name, after) || after > rdata + rdLength)
@@ -161,7 +161,7 @@ bool ParseDnsResponse(const QByteArray &Data, TDnsAnswer &Answer)
             }
             break;
         case 15:
-            if (Answer.MxExchange.size() < TDnsAnswer::MaxMx) {
+            if (Answer.MxExchange.size() < DnsAnswer::MaxMx) {
                 QString name;
                 int after;
                 if (rdLength < 3 || !r.Name(rdata + 2, name, after) || after > rdata + rdLength)
@@ -185,35 +185,35 @@ bool ParseDnsResponse(const QByteArray &Data, TDnsAnswer &Answer)
     return true;
 }
 
-Te_DnsQuery::Te_DnsQuery(QObject *parent) : QObject(parent)
+MxLookup::MxLookup(QObject *parent) : QObject(parent)
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] { done(EmailSocket::WSAETIMEDOUT); });
+    connect(m_timer, &QTimer::timeout, this, [this] { done(DeliverySocketErrors::WSAETIMEDOUT); });
 }
 
-Te_DnsQuery::~Te_DnsQuery() = default;
+MxLookup::~MxLookup() = default;
 
-quint16 Te_DnsQuery::MxLookup(const QString &Domain)
+quint16 MxLookup::StartMxQuery(const QString &Domain)
 {
     Cancel();
     // A random ID and source port: a forged answer has to guess both.
     m_id = quint16(QRandomGenerator::system()->bounded(65536));
     m_question = Domain.split(QLatin1Char('.'), Qt::SkipEmptyParts).join(QLatin1Char('.'));
     m_responseLen = -1;
-    m_answer = TDnsAnswer();
+    m_answer = DnsAnswer();
     m_server = QHostAddress(Addr.trimmed());
     bool ok = false;
     m_port = Port.trimmed().toUShort(&ok);
     if (!ok)
         m_port = 53;
     m_socket = new QUdpSocket(this);
-    connect(m_socket, &QUdpSocket::readyRead, this, &Te_DnsQuery::onReadyRead);
+    connect(m_socket, &QUdpSocket::readyRead, this, &MxLookup::onReadyRead);
     m_running = true;
     m_timer->start(qMax(1, TimeoutMs));
     const QByteArray query = BuildMxQuery(m_id, Domain);
     if (m_server.isNull() || query.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { done(EmailSocket::WSAEINVAL); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { done(DeliverySocketErrors::WSAEINVAL); }, Qt::QueuedConnection);
         return m_id;
     }
     const QHostAddress any = m_server.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(QHostAddress::AnyIPv6)
@@ -230,7 +230,7 @@ quint16 Te_DnsQuery::MxLookup(const QString &Domain)
     return m_id;
 }
 
-void Te_DnsQuery::Cancel()
+void MxLookup::Cancel()
 {
     m_running = false;
     m_timer->stop();
@@ -242,7 +242,7 @@ void Te_DnsQuery::Cancel()
     }
 }
 
-void Te_DnsQuery::onReadyRead()
+void MxLookup::onReadyRead()
 {
     while (m_socket && m_socket->hasPendingDatagrams()) {
         QHostAddress from;
@@ -254,7 +254,7 @@ void Te_DnsQuery::onReadyRead()
         data.truncate(int(n));
         if (fromPort != m_port || !from.isEqual(m_server, QHostAddress::TolerantConversion))
             continue;
-        TDnsAnswer answer;
+        DnsAnswer answer;
         const bool parsed = ParseDnsResponse(data, answer);
         // Only the answer to this query's own question counts; anything else
         // (a stray or forged datagram) is dropped and the query keeps waiting.
@@ -265,7 +265,7 @@ void Te_DnsQuery::onReadyRead()
         m_responseLen = data.size();
         if (!parsed) {
             // Keep nothing of a malformed answer: its records cannot be trusted.
-            m_answer = TDnsAnswer();
+            m_answer = DnsAnswer();
             m_answer.ID = answer.ID;
             m_answer.ResponseCode = answer.ResponseCode;
         } else {
@@ -276,7 +276,7 @@ void Te_DnsQuery::onReadyRead()
     }
 }
 
-void Te_DnsQuery::done(int error)
+void MxLookup::done(int error)
 {
     if (!m_running)
         return;
@@ -284,13 +284,13 @@ void Te_DnsQuery::done(int error)
     Q_EMIT RequestDone(error);
 }
 
-int Te_DnsQuery::AnswerCount() const { return m_answer.Answers.size(); }
-int Te_DnsQuery::AnswerType(int i) const { return i >= 0 && i < m_answer.Answers.size() ? m_answer.Answers.at(i).Type : 0; }
-int Te_DnsQuery::AnswerTag(int i) const { return i >= 0 && i < m_answer.Answers.size() ? m_answer.Answers.at(i).Tag : 0; }
-QString Te_DnsQuery::MXExchange(int k) const { return m_answer.MxExchange.value(k); }
-int Te_DnsQuery::MXPreference(int k) const { return m_answer.MxPreference.value(k); }
-quint32 Te_DnsQuery::Address(int k) const { return m_answer.Address.value(k); }
-QString Te_DnsQuery::Ptr(int k) const { return m_answer.Ptr.value(k); }
+int MxLookup::AnswerCount() const { return m_answer.Answers.size(); }
+int MxLookup::AnswerType(int i) const { return i >= 0 && i < m_answer.Answers.size() ? m_answer.Answers.at(i).Type : 0; }
+int MxLookup::AnswerTag(int i) const { return i >= 0 && i < m_answer.Answers.size() ? m_answer.Answers.at(i).Tag : 0; }
+QString MxLookup::MXExchange(int k) const { return m_answer.MxExchange.value(k); }
+int MxLookup::MXPreference(int k) const { return m_answer.MxPreference.value(k); }
+quint32 MxLookup::Address(int k) const { return m_answer.Address.value(k); }
+QString MxLookup::Ptr(int k) const { return m_answer.Ptr.value(k); }
 
 void GetDnsServerList(QStringList *List, const QString &ResolvConf)
 {

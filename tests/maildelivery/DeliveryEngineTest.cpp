@@ -5,7 +5,7 @@
 #include "EngineHarness.h"
 #include "SendTestSupport.h"
 #include "TestUtil.h"
-#include "maildelivery/ctEmailThread.h"
+#include "maildelivery/DeliverySlot.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -185,8 +185,8 @@ TEST(EmailServerTest, RefusalsAndFaultsAtEachStepAreReportedWithTheirCodes)
         EXPECT_FALSE(codes.contains(-140));
         EXPECT_EQ(smtp.Delivered(), 0);
         int code = c.code;
-        EXPECT_EQ(TEmailServer::IsMailDeliveryError(code, false), c.deliveryError);
-        EXPECT_EQ(TEmailServer::IsMajorSendingError(code), c.major);
+        EXPECT_EQ(DeliveryEngine::IsMailDeliveryError(code, false), c.deliveryError);
+        EXPECT_EQ(DeliveryEngine::IsMajorSendingError(code), c.major);
         if (QByteArray(c.name) == "DATA refused") {
             EXPECT_FALSE(smtp.Commands().contains(QStringLiteral("line 0")));
         }
@@ -270,8 +270,8 @@ TEST(EmailServerTest, RefusedRecipientsAreLeftOutAndOnlyAllRefusedFails)
         EngineHarness h(AnswerMx({{10, "127.0.0.1"}}));
         h.server.Port = SinkPort(sink);
         // Two further envelope recipients, as the send dialog adds them.
-        h.server.Events.OnPrepareData = [](TEmailServer *, int, QString &, QString &, QString &, QString &, QString &,
-                                           QStringList &, TContentType &, QStringList &cc, QStringList &bcc) {
+        h.server.Events.OnPrepareData = [](DeliveryEngine *, int, QString &, QString &, QString &, QString &, QString &,
+                                           QStringList &, DeliveryContentType &, QStringList &cc, QStringList &bcc) {
             cc = QStringList{QStringLiteral("bad@example.test")};
             bcc = QStringList{QStringLiteral(" cc@example.test "), QStringLiteral("  ")};
         };
@@ -304,7 +304,7 @@ TEST(EmailServerTest, AnAttachmentThatCannotBeReadStopsTheMessageBeforeData)
         f.write("%PDF");
     }
     h.server.SetAttachments({attachment});
-    h.server.Events.OnEmailConnected = [&attachment](TEmailServer *, int) { QFile::remove(attachment); };
+    h.server.Events.OnEmailConnected = [&attachment](DeliveryEngine *, int) { QFile::remove(attachment); };
     ASSERT_TRUE(RunProgressive(h, {QStringLiteral("x@example.test")}, 1));
     EXPECT_EQ(h.Codes(0).last(), 607);
     EXPECT_FALSE(smtp.Commands().contains(QStringLiteral("DATA")));
@@ -329,7 +329,7 @@ TEST(EmailServerTest, ValidationAsksForTheRecipientAndSendsNoMessage)
 TEST(EmailServerTest, RelayLogsInWithEachMechanism)
 {
     struct Case {
-        TAuthType type;
+        DeliveryAuthType type;
         const char *mechanism;
         QString password;
     } cases[] = {
@@ -398,7 +398,7 @@ TEST(EmailServerTest, AbortReportsEveryLiveSlotAndFinishesOnce)
     h.server.SetRecipients({QStringLiteral("a@example.test"), QStringLiteral("b@example.test")});
     h.server.Start();
     ASSERT_TRUE(h.WaitFor([&] { return smtp.Connections() == 2; }));
-    EXPECT_THROW(h.server.SetSubject(QStringLiteral("late")), TEmailServerException);
+    EXPECT_THROW(h.server.SetSubject(QStringLiteral("late")), DeliveryEngineError);
     h.server.Host = QStringLiteral("allowed.test");   // not guarded
     h.server.Abort();
     EXPECT_FALSE(h.server.Busy());
@@ -411,7 +411,7 @@ TEST(EmailServerTest, AbortReportsEveryLiveSlotAndFinishesOnce)
 
 TEST(EmailServerTest, PropertiesAndStartFollowTheirRules)
 {
-    TEmailServer s;
+    DeliveryEngine s;
     s.SetConnections(0);
     EXPECT_EQ(s.Connections(), 1);
     s.SetTimeOut(-5);
@@ -421,18 +421,18 @@ TEST(EmailServerTest, PropertiesAndStartFollowTheirRules)
 
     struct Case {
         const char *name;
-        std::function<void(TEmailServer &)> shape;
+        std::function<void(DeliveryEngine &)> shape;
         QString error;
     } cases[] = {
-        {"no sender", [](TEmailServer &e) { e.From.clear(); }, QStringLiteral("The email FROM property is empty")},
-        {"no DNS server", [](TEmailServer &e) { e.SetDns(QString()); }, QStringLiteral("No DNS SERVER Available")},
-        {"no recipient", [](TEmailServer &e) { e.SetRecipients({}); }, QStringLiteral("No recipients")},
-        {"a missing attachment", [](TEmailServer &e) { e.SetAttachments({QStringLiteral("/nonexistent/x.pdf")}); },
+        {"no sender", [](DeliveryEngine &e) { e.From.clear(); }, QStringLiteral("The email FROM property is empty")},
+        {"no DNS server", [](DeliveryEngine &e) { e.SetDns(QString()); }, QStringLiteral("No DNS SERVER Available")},
+        {"no recipient", [](DeliveryEngine &e) { e.SetRecipients({}); }, QStringLiteral("No recipients")},
+        {"a missing attachment", [](DeliveryEngine &e) { e.SetAttachments({QStringLiteral("/nonexistent/x.pdf")}); },
          QStringLiteral("File not found '/nonexistent/x.pdf'")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TEmailServer e;
+        DeliveryEngine e;
         e.From = QStringLiteral("a@b.test");
         e.SetDns(QStringLiteral("127.0.0.1"));
         e.SetRecipients({QStringLiteral("x@y.test")});
@@ -478,20 +478,20 @@ TEST(EmailServerTest, StatusCodesHaveTheirTextsAndClasses)
     for (const Case &c : cases) {
         int code = c.code;
         QString text;
-        TEmailServer::GetErrorText(code, text);
+        DeliveryEngine::GetErrorText(code, text);
         EXPECT_EQ(text, QString::fromLatin1(c.text));
     }
     int timeout = 10060;
-    EXPECT_TRUE(TEmailServer::IsMailDeliveryError(timeout, true));
-    EXPECT_FALSE(TEmailServer::IsMailDeliveryError(timeout, false));
+    EXPECT_TRUE(DeliveryEngine::IsMailDeliveryError(timeout, true));
+    EXPECT_FALSE(DeliveryEngine::IsMailDeliveryError(timeout, false));
     int busy = 421;
-    EXPECT_FALSE(TEmailServer::IsMailDeliveryError(busy, true));
+    EXPECT_FALSE(DeliveryEngine::IsMailDeliveryError(busy, true));
 }
 
 TEST(EmailThreadTest, LongLinesBecomeLinesOfTheirOwnAndDomainsAreFound)
 {
     QStringList lines{QString(2500, QLatin1Char('a')), QStringLiteral("end")};
-    TEmailThread::SplitLongLines(lines);
+    DeliverySlot::SplitLongLines(lines);
     EXPECT_EQ(lines.size(), 4);
     EXPECT_EQ(lines.at(0).size(), 998);
     EXPECT_EQ(lines.at(1).size(), 998);
@@ -511,7 +511,7 @@ TEST(EmailThreadTest, LongLinesBecomeLinesOfTheirOwnAndDomainsAreFound)
     };
     for (const Case &c : cases) {
         QString domain;
-        EXPECT_EQ(TEmailThread::GetDomain(QString::fromLatin1(c.address), domain), c.ok) << c.address;
+        EXPECT_EQ(DeliverySlot::GetDomain(QString::fromLatin1(c.address), domain), c.ok) << c.address;
         EXPECT_EQ(domain, QString::fromLatin1(c.domain)) << c.address;
     }
 }
@@ -521,7 +521,7 @@ TEST(EmailThreadTest, LongLinesBecomeLinesOfTheirOwnAndDomainsAreFound)
 // is folded without losing any of its text.
 TEST(EmailThreadTest, HeaderValuesStayOnTheirLinesAndLongOnesAreFolded)
 {
-    Te_SmtpCli client;
+    DeliverySmtpClient client;
     client.HdrFrom = QStringLiteral("Ann <ann@origin.test>\r\nBcc: from@evil.test");
     client.HdrSubject = QStringLiteral("Offer\nX-Injected: subject");
     client.HdrReplyTo = QStringLiteral("reply@origin.test\rX-Injected: reply-to");
@@ -565,7 +565,7 @@ TEST(EmailThreadTest, ACharacterSetThatIsNoTokenIsRefused)
 {
     for (const char *charset : {"\"iso-8859-1\r\nBcc: victim@example.net\"", "latin1\"; name=\"x.exe", "iso 8859 1"}) {
         SCOPED_TRACE(charset);
-        Te_SmtpCli client;
+        DeliverySmtpClient client;
         client.HdrFrom = QStringLiteral("ann@origin.test");
         client.HdrTo = QStringLiteral("bob@example.test");
         client.CharSet = QString::fromLatin1(charset);

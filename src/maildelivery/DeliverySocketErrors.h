@@ -7,7 +7,7 @@
 #include <QAbstractSocket>
 #include <QString>
 
-namespace EmailSocket {
+namespace DeliverySocketErrors {
 enum : int {
     WSAEINTR = 10004,          // the connection closed before a request completed
     WSAEINVAL = 10022,

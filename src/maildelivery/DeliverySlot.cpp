@@ -1,20 +1,20 @@
-#include "maildelivery/ctEmailThread.h"
-#include "maildelivery/EmailDANA.h"
+#include "maildelivery/DeliverySlot.h"
+#include "maildelivery/MxLookup.h"
 
 #include <algorithm>
 
-TEmailThread::TEmailThread(TEmailServer *Owner, const TEmailServerEvents &Events)
+DeliverySlot::DeliverySlot(DeliveryEngine *Owner, const DeliveryEngineEvents &Events)
     : QObject(Owner), m_owner(Owner), m_events(Events)
 {
     ++m_owner->m_liveSlots;
-    m_client = new Te_SmtpCli(this);
-    m_dns = new Te_DnsQuery(this);
-    connect(m_client, &Te_SmtpCli::RequestDone, this, &TEmailThread::smtpRequestDone);
-    connect(m_client, &Te_SmtpCli::Response, this, [this](const QString &msg) {
+    m_client = new DeliverySmtpClient(this);
+    m_dns = new MxLookup(this);
+    connect(m_client, &DeliverySmtpClient::RequestDone, this, &DeliverySlot::smtpRequestDone);
+    connect(m_client, &DeliverySmtpClient::Response, this, [this](const QString &msg) {
         if (!m_released && m_events.OnDisplayMsg)
             m_events.OnDisplayMsg(m_owner, m_mailIndex, msg);
     });
-    connect(m_dns, &Te_DnsQuery::RequestDone, this, &TEmailThread::dnsRequestDone);
+    connect(m_dns, &MxLookup::RequestDone, this, &DeliverySlot::dnsRequestDone);
     m_client->OnGetData = [this](int lineNum, QString &line, bool &more) {
         if (lineNum >= 1 && lineNum <= m_body.size())
             line = m_body.at(lineNum - 1);
@@ -31,24 +31,24 @@ TEmailThread::TEmailThread(TEmailServer *Owner, const TEmailServerEvents &Events
     case ptNormal: m_client->HdrPriority = smtpPriorityNormal; break;
     case ptLow: m_client->HdrPriority = smtpPriorityLow; break;
     }
-    m_client->AuthType = TSmtpAuthType(m_owner->AuthType());
+    m_client->AuthType = SmtpAuthType(m_owner->AuthType());
     m_client->Host.clear();
     if (m_client->Port.isEmpty())
         m_client->Port = QStringLiteral("smtp");
 }
 
-TEmailThread::~TEmailThread() = default;
+DeliverySlot::~DeliverySlot() = default;
 
-qint64 TEmailThread::now() const { return m_owner->TickCount(); }
+qint64 DeliverySlot::now() const { return m_owner->TickCount(); }
 
-void TEmailThread::display(const QString &Text)
+void DeliverySlot::display(const QString &Text)
 {
     if (m_events.OnDisplayMsg)
         m_events.OnDisplayMsg(m_owner, m_mailIndex, QLatin1Char('[') + QString::number(m_mailIndex) +
                                                         QStringLiteral("] ") + Text);
 }
 
-void TEmailThread::report(int Code)
+void DeliverySlot::report(int Code)
 {
     if (m_released)
         return;
@@ -56,7 +56,7 @@ void TEmailThread::report(int Code)
         m_events.OnEMailProcessed(m_owner, m_mailIndex, m_address, Code, m_mxIndex, m_tryCount, m_client->Host);
     if (m_released)
         return;
-    std::function<void(TEmailServer *, int)> event;
+    std::function<void(DeliveryEngine *, int)> event;
     switch (Code) {
     case -100:
     case -110: event = m_events.OnEmailConnected; break;
@@ -70,7 +70,7 @@ void TEmailThread::report(int Code)
         event(m_owner, m_mailIndex);
 }
 
-bool TEmailThread::GetDomain(const QString &Address, QString &Domain)
+bool DeliverySlot::GetDomain(const QString &Address, QString &Domain)
 {
     QString bare = Address;
     if (bare.contains(QLatin1Char('<'))) {
@@ -84,7 +84,7 @@ bool TEmailThread::GetDomain(const QString &Address, QString &Domain)
     return true;
 }
 
-void TEmailThread::SplitLongLines(QStringList &Lines)
+void DeliverySlot::SplitLongLines(QStringList &Lines)
 {
     for (int j = 0; j < Lines.size(); ++j) {
         if (Lines.at(j).size() > MaxBodyLine) {
@@ -94,13 +94,13 @@ void TEmailThread::SplitLongLines(QStringList &Lines)
     }
 }
 
-void TEmailThread::prepareData()
+void DeliverySlot::prepareData()
 {
     if (!m_events.OnPrepareData)
         return;
     QString to = m_client->HdrTo, cc = m_client->HdrCc, subject = m_client->HdrSubject;
     QString multi = m_client->MultiPartHeader, extra = m_client->ExtraHeader;
-    TContentType type = m_client->ContentType() == smtpHtml        ? ctHTML
+    DeliveryContentType type = m_client->ContentType() == smtpHtml        ? ctHTML
                         : m_client->ContentType() == smtpMultiPart ? ctMultiPart
                                                                    : ctPlainText;
     m_events.OnPrepareData(m_owner, m_mailIndex, to, cc, subject, multi, extra, m_body, type, m_cc, m_bcc);
@@ -112,7 +112,7 @@ void TEmailThread::prepareData()
     m_client->SetContentType(type == ctHTML ? smtpHtml : type == ctMultiPart ? smtpMultiPart : smtpPlainText);
 }
 
-bool TEmailThread::getNextRecipient()
+bool DeliverySlot::getNextRecipient()
 {
     const int n = m_owner->m_recipients.size();
     const int k = m_owner->m_nextRecipient;
@@ -131,7 +131,7 @@ bool TEmailThread::getNextRecipient()
     return k < n;
 }
 
-void TEmailThread::StartNext()
+void DeliverySlot::StartNext()
 {
     // A loop, not a recursion: a long run of bad addresses ends in one call.
     while (!m_released) {
@@ -154,7 +154,7 @@ void TEmailThread::StartNext()
     }
 }
 
-void TEmailThread::startDelivery()
+void DeliverySlot::startDelivery()
 {
     if (m_domain.isEmpty())
         return;
@@ -168,14 +168,14 @@ void TEmailThread::startDelivery()
                 return;   // nothing to connect to: the time-out releases the slot
             connectToHost();
         } else {
-            m_dns->MxLookup(m_domain);
+            m_dns->StartMxQuery(m_domain);
         }
     } catch (const std::exception &) {
         // Dropped: the time-out releases the slot.
     }
 }
 
-void TEmailThread::RetryRecipient(const QString &Address)
+void DeliverySlot::RetryRecipient(const QString &Address)
 {
     m_startTick = now();
     if (++m_tryCount >= TryLimit) {
@@ -199,7 +199,7 @@ void TEmailThread::RetryRecipient(const QString &Address)
     startDelivery();
 }
 
-void TEmailThread::NextMX()
+void DeliverySlot::NextMX()
 {
     ++m_tryCount;
     if (m_mxIndex != -1 && ++m_mxIndex > m_mxHosts.size() - 1)
@@ -218,7 +218,7 @@ void TEmailThread::NextMX()
     connectClient();
 }
 
-void TEmailThread::dnsRequestDone(int Error)
+void DeliverySlot::dnsRequestDone(int Error)
 {
     if (m_released)
         return;
@@ -249,7 +249,7 @@ void TEmailThread::dnsRequestDone(int Error)
     connectToHost();
 }
 
-void TEmailThread::connectToHost()
+void DeliverySlot::connectToHost()
 {
     if (m_client->Host.isEmpty()) {
         report(609);
@@ -260,7 +260,7 @@ void TEmailThread::connectToHost()
     m_client->RcptName = QStringList{m_address};
     if (m_events.OnPrepareData) {
         QString a, b, c, d, e;
-        TContentType type = ctHTML;
+        DeliveryContentType type = ctHTML;
         m_events.OnPrepareData(m_owner, m_mailIndex, a, b, c, d, e, m_body, type, m_cc, m_bcc);
         if (m_released)
             return;
@@ -274,7 +274,7 @@ void TEmailThread::connectToHost()
     connectClient();
 }
 
-void TEmailThread::connectClient()
+void DeliverySlot::connectClient()
 {
     display(QStringLiteral("Action Connecting"));
     if (m_released)
@@ -290,7 +290,7 @@ void TEmailThread::connectClient()
     }
 }
 
-void TEmailThread::doHelo()
+void DeliverySlot::doHelo()
 {
     try {
         m_client->Helo();
@@ -299,7 +299,7 @@ void TEmailThread::doHelo()
     }
 }
 
-void TEmailThread::doEhlo()
+void DeliverySlot::doEhlo()
 {
     try {
         m_client->Ehlo();
@@ -308,7 +308,7 @@ void TEmailThread::doEhlo()
     }
 }
 
-void TEmailThread::doAuth()
+void DeliverySlot::doAuth()
 {
     try {
         m_client->Auth();
@@ -317,7 +317,7 @@ void TEmailThread::doAuth()
     }
 }
 
-void TEmailThread::DoMailFrom()
+void DeliverySlot::DoMailFrom()
 {
     display(QStringLiteral("Action MailFrom : ") + m_client->HdrFrom);
     if (m_released)
@@ -329,7 +329,7 @@ void TEmailThread::DoMailFrom()
     }
 }
 
-void TEmailThread::DoRcptTo()
+void DeliverySlot::DoRcptTo()
 {
     display(QStringLiteral("Action RCPT : ") + m_client->HdrTo);
     if (m_released)
@@ -341,7 +341,7 @@ void TEmailThread::DoRcptTo()
     }
 }
 
-void TEmailThread::doData()
+void DeliverySlot::doData()
 {
     display(QStringLiteral("Action Sending Mail ......."));
     if (m_released)
@@ -353,7 +353,7 @@ void TEmailThread::doData()
     }
 }
 
-void TEmailThread::doQuit()
+void DeliverySlot::doQuit()
 {
     display(QStringLiteral("Action Quit"));
     if (m_released)
@@ -365,7 +365,7 @@ void TEmailThread::doQuit()
     }
 }
 
-void TEmailThread::commandFailed(int Code)
+void DeliverySlot::commandFailed(int Code)
 {
     report(Code);
     // On its own, a slot goes on with its next recipient as after a refusal.
@@ -375,9 +375,9 @@ void TEmailThread::commandFailed(int Code)
     }
 }
 
-void TEmailThread::AbortSmtp() { m_client->Abort(); }
+void DeliverySlot::AbortSmtp() { m_client->Abort(); }
 
-void TEmailThread::smtpRequestDone(TSmtpRequest RqType, int ErrorCode)
+void DeliverySlot::smtpRequestDone(SmtpRequest RqType, int ErrorCode)
 {
     if (m_released)
         return;
@@ -443,15 +443,15 @@ void TEmailThread::smtpRequestDone(TSmtpRequest RqType, int ErrorCode)
     }
 }
 
-void TEmailThread::UpdateSeconds(qint64 Now) { m_seconds = int((Now - m_startTick) / 1000); }
+void DeliverySlot::UpdateSeconds(qint64 Now) { m_seconds = int((Now - m_startTick) / 1000); }
 
-void TEmailThread::ResetRetries()
+void DeliverySlot::ResetRetries()
 {
     m_mxIndex = 0;
     m_tryCount = 0;
 }
 
-void TEmailThread::Release()
+void DeliverySlot::Release()
 {
     if (m_released)
         return;

@@ -7,7 +7,7 @@
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "mail/uMailSend.h"
-#include "maildelivery/uEmailServer.h"
+#include "maildelivery/DeliveryRun.h"
 #include "settings/LiveSettings.h"
 
 #include <QFile>
@@ -20,7 +20,7 @@
 namespace {
 
 struct Road : RecordedSendHost {
-    TEmailServerSendOptions options;
+    DeliverySendOptions options;
 
     explicit Road(const DnsTestServer &dns, int smtpPort)
     {

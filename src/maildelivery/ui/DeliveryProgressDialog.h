@@ -2,10 +2,10 @@
 // The "Message Sending Progress" window of a direct-delivery run: one row
 // per delivery slot with its recipient, status and time, the run's counts,
 // and the buttons to stop the run, end one slot or change the time-out. The
-// run itself (maildelivery/uEmailServer) is widget-free; this window only
+// run itself (maildelivery/DeliveryRun) is widget-free; this window only
 // shows it and passes the user's requests on.
 
-#include "maildelivery/uEmailServer.h"
+#include "maildelivery/DeliveryRun.h"
 
 #include <QDialog>
 
@@ -15,19 +15,19 @@ class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 
-class TdlgEmailServer : public QDialog {
+class DeliveryProgressDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TdlgEmailServer(QWidget *parent = nullptr);
+    explicit DeliveryProgressDialog(QWidget *parent = nullptr);
 
     // The run shown (not owned); set by ShowRun, cleared when it ends.
-    IEmailServerRunControl *Run = nullptr;
+    IDeliveryRunControl *Run = nullptr;
     bool Direct = true;
 
     // Shows the window for a run, without waiting.
-    void ShowRun(IEmailServerRunControl &RunControl, const TEmailServerProgress &Progress);
+    void ShowRun(IDeliveryRunControl &RunControl, const DeliveryProgress &Progress);
     // Refreshes the rows and the counts.
-    void UpdateDisplay(const TEmailServerProgress &Progress);
+    void UpdateDisplay(const DeliveryProgress &Progress);
     // The run is over: the window closes with OK when a message was sent.
     void EndRun(bool Sent);
     // Rows for n slots: 3 when n <= 3, 5 when n < 6, else 10.

@@ -1,4 +1,4 @@
-#include "maildelivery/EmailSocket.h"
+#include "maildelivery/DeliverySocketErrors.h"
 
 #include <QHash>
 
@@ -63,7 +63,7 @@ QString WSocketErrorDesc(int ErrCode)
 
 int WSocketErrorFromQt(QAbstractSocket::SocketError Error)
 {
-    using namespace EmailSocket;
+    using namespace DeliverySocketErrors;
     switch (Error) {
     case QAbstractSocket::ConnectionRefusedError: return WSAECONNREFUSED;
     case QAbstractSocket::RemoteHostClosedError: return WSAECONNRESET;

@@ -8,7 +8,7 @@
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "mail/uMailSend.h"
-#include "maildelivery/uEmailServer.h"
+#include "maildelivery/DeliveryRun.h"
 #include "settings/LiveSettings.h"
 #include "ScopedService.h"
 
@@ -17,28 +17,28 @@
 namespace {
 
 // Records what the progress window would show.
-class RecordingWindow : public IEmailServerProgressWindow {
+class RecordingWindow : public IDeliveryProgressWindow {
 public:
     QStringList captions;   // every caption a row ever had, in order of appearance
     QString lastTask;
     int messagesToSend = -1;
 
-    void Begin(IEmailServerRunControl &, const TEmailServerProgress &p) override { take(p); }
-    void Update(const TEmailServerProgress &p) override { take(p); }
+    void Begin(IDeliveryRunControl &, const DeliveryProgress &p) override { take(p); }
+    void Update(const DeliveryProgress &p) override { take(p); }
     void End(bool) override {}
 
 private:
-    void take(const TEmailServerProgress &p)
+    void take(const DeliveryProgress &p)
     {
         messagesToSend = p.MessagesToSend;
-        for (const TEmailServerSlotView &row : p.Rows)
+        for (const DeliverySlotView &row : p.Rows)
             if (!row.Caption.isEmpty() && !captions.contains(row.Caption))
                 captions << row.Caption;
     }
 };
 
 struct Relay : RecordedSendHost {
-    TEmailServerSendOptions options;
+    DeliverySendOptions options;
 
     explicit Relay(const QString &servers, int port)
     {
