@@ -3,7 +3,7 @@
 // Reports fills per second.
 
 #include "fields/FieldSources.h"
-#include "fields/uPersonalize.h"
+#include "fields/Personalization.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
@@ -133,7 +133,7 @@ void BM_FillTypicalHtmlResponse(benchmark::State &state)
     const QVector<Message> messages = MakeMessages(contacts);
     const QStringList productList{QStringLiteral("1")};
 
-    TPersonalizeInputs in;
+    PersonalizeInputs in;
     in.HTML = true;
     in.Products = &productList;
     in.Profile.Sender = SmtpAddress{QStringLiteral("Sam Support"), QStringLiteral("support@vendor.com")};

@@ -12,7 +12,7 @@
 #include "BenchText.h"
 #include "data/DataModule.h"
 #include "data/MessageRecords.h"
-#include "fields/uResponseGlobals.h"
+#include "fields/Responses.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DateTime.h"
@@ -87,7 +87,7 @@ void FillInbox()
 
 int AddBenchResponse()
 {
-    TResponseMessage plain, html;
+    ResponseMessage plain, html;
     SetResponseMessage(plain,
                        QStringLiteral("Dear %CONTACT_FIRST_NAME% of %CONTACT_COMPANY%,\r\n\r\n#START#Thank you for "
                                       "your message about \"%MESSAGE_SUBJECT%\".\r\n\r\n%PROFILE_SIGNATURE%"),
@@ -95,7 +95,7 @@ int AddBenchResponse()
     SetResponseMessage(html, QString(), QString(), 0);
     const QStringList none;
     const int index = SaveResponse(true, -1, 0, QStringLiteral("Bench reply"), QStringLiteral("The benchmark's reply"),
-                                   TKField(), plain, html, true, &none, &none, QString(), QString(), QString(), QString(),
+                                   PersonalizationField(), plain, html, true, &none, &none, QString(), QString(), QString(), QString(),
                                    QString(), QString(), nullptr, 0, 0, false);
     if (index <= 0)
         qFatal("the response was not stored");

@@ -8,7 +8,7 @@
 #include "BenchText.h"
 #include "data/DataModule.h"
 #include "fields/Bayes.h"
-#include "fields/uBayesGlobals.h"
+#include "fields/ResponseSuggestion.h"
 #include "settings/LiveSettings.h"
 
 #include <QCoreApplication>
@@ -60,7 +60,7 @@ struct Fixture {
         dm->DefaultResponseName = QStringLiteral("Response 000");
         for (int i = 0; i < Responses; ++i) {
             for (int m = 0; m < TrainingMessagesPerResponse; ++m) {
-                TBayesDocument doc;
+                BayesTokenDocument doc;
                 doc.AddMessage(text.Text(40, Topic(i)), text.Text(2048, Topic(i)));
                 TrainResponseBayesDB(doc, indexes.at(i));
             }
@@ -87,13 +87,13 @@ Fixture &Data()
 void BM_SuggestResponse(benchmark::State &state)
 {
     Fixture &f = Data();
-    TMsgFieldsForRuleEval message;
+    MsgFieldsForRuleEval message;
     message.Subject = f.subject;
     message.Body = f.body;
     QStringList list;
     int best = -1;
     for (auto _ : state) {
-        TBayesDocument doc;
+        BayesTokenDocument doc;
         doc.AddMessage(f.subject, f.body);
         UpdateResponseList(-1, nullptr, message, doc, list, best);
         benchmark::DoNotOptimize(best);
@@ -107,10 +107,10 @@ BENCHMARK(BM_SuggestResponse)->Unit(benchmark::kMillisecond)->Repetitions(15)->R
 void BM_ListWithoutClassifier(benchmark::State &state)
 {
     Fixture &f = Data();
-    TMsgFieldsForRuleEval message;
+    MsgFieldsForRuleEval message;
     message.Subject = f.subject;
     message.Body = f.body;
-    TBayesDocument doc;
+    BayesTokenDocument doc;
     doc.AddMessage(f.subject, f.body);
     QStringList list;
     int best = -1;
@@ -126,9 +126,9 @@ BENCHMARK(BM_ListWithoutClassifier)->Unit(benchmark::kMillisecond);
 void BM_ScoreCandidates(benchmark::State &state)
 {
     Fixture &f = Data();
-    TBayesDocument doc;
+    BayesTokenDocument doc;
     doc.AddMessage(f.subject, f.body);
-    QVector<TBayesDB *> candidates;
+    QVector<BayesDB *> candidates;
     for (qint64 key = 1; key <= Responses; ++key)
         candidates << GetResponseBayesDB(int(key));
     for (auto _ : state) {
@@ -143,7 +143,7 @@ void BM_TokenizeMessage(benchmark::State &state)
 {
     Fixture &f = Data();
     for (auto _ : state) {
-        TBayesDocument doc;
+        BayesTokenDocument doc;
         doc.AddMessage(f.subject, f.body);
         benchmark::DoNotOptimize(doc.Tokens.size());
     }

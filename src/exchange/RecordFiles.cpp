@@ -324,7 +324,7 @@ void ReadResponseIni(const IniFile &Ini, const QString &FileName, const QString 
     Record.Name = Ini.ReadString(S_General, QStringLiteral("ResponseName"), QString());
     Record.Description = Ini.ReadString(S_General, QStringLiteral("Description"), QString());
     const QString field = Ini.ReadString(S_General, QStringLiteral("FieldName"), QString());
-    Record.Field = field.isEmpty() ? TKField{ResponseFieldPrefix + Record.Name} : TKField{ResponseFieldPrefix + field};
+    Record.Field = field.isEmpty() ? PersonalizationField{ResponseFieldPrefix + Record.Name} : PersonalizationField{ResponseFieldPrefix + field};
     Record.Plain.Body = ResolveFileBody(ReadLongText(Ini, S_General, QStringLiteral("PlainBody")), Folder, false);
     Record.Plain.Subject = Ini.ReadString(S_General, QStringLiteral("PlainSubject"), QString());
     Record.Plain.BodyType = Ini.ReadInteger(S_General, QStringLiteral("PlainBodyType"), 2);
@@ -357,7 +357,7 @@ void ReadQuickTextIni(const IniFile &Ini, const QString &FileName, const QString
     Record.Description = Ini.ReadString(S_General, QStringLiteral("Description"), QString());
     Record.Path = Ini.ReadString(S_General, QStringLiteral("Path"), QString());
     const QString field = Ini.ReadString(S_General, QStringLiteral("FieldName"), QString());
-    Record.Field = field.isEmpty() ? TKField{QuickTextFieldPrefix + Record.Name} : TKField{QuickTextFieldPrefix + field};
+    Record.Field = field.isEmpty() ? PersonalizationField{QuickTextFieldPrefix + Record.Name} : PersonalizationField{QuickTextFieldPrefix + field};
     Record.Plain.Body = ResolveFileBody(ReadLongText(Ini, S_General, QStringLiteral("PlainBody")), Folder, false);
     Record.Plain.BodyType = Ini.ReadInteger(S_General, QStringLiteral("PlainBodyType"), 2);
     Record.HTML.Body = ResolveFileBody(ReadLongText(Ini, S_General, QStringLiteral("HTMLBody")), Folder, true);
@@ -684,7 +684,7 @@ bool ExportCurrentResponse(const QString &Folder, int Mode)
         r.Type = t.FieldByName(FieldNames::Responses::Type).AsInteger();
         r.Name = t.FieldByName(FieldNames::Responses::Name).AsString();
         r.Description = t.FieldByName(FieldNames::Responses::Description).AsString();
-        r.Field = TKField{ResponseFieldPrefix + t.FieldByName(FieldNames::Responses::FieldName).AsString()};
+        r.Field = PersonalizationField{ResponseFieldPrefix + t.FieldByName(FieldNames::Responses::FieldName).AsString()};
         r.Plain.Body = t.FieldByName(FieldNames::Responses::PlainBody).AsString();
         r.Plain.Subject = t.FieldByName(FieldNames::Responses::PlainBodySubject).AsString();
         r.Plain.BodyType = t.FieldByName(FieldNames::Responses::PlainBodyType).AsInteger();
@@ -762,7 +762,7 @@ bool ExportCurrentQuickText(const QString &Folder, bool UseQuickTextFolders, int
             return result;
         }
         r.Description = t.FieldByName(FieldNames::QuickText::Description).AsString();
-        r.Field = TKField{QuickTextFieldPrefix + t.FieldByName(FieldNames::QuickText::FieldName).AsString()};
+        r.Field = PersonalizationField{QuickTextFieldPrefix + t.FieldByName(FieldNames::QuickText::FieldName).AsString()};
         r.Attachments = GetMemoLines(t.FieldByName(FieldNames::QuickText::Attachments));
         r.RelevantProfiles = t.FieldByName(FieldNames::QuickText::RelevantProfiles).AsString();
         r.RelevantProducts = t.FieldByName(FieldNames::QuickText::RelevantProducts).AsString();

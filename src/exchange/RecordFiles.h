@@ -14,9 +14,9 @@
 // body: a response or quick text that names any other file on the disk is
 // refused as a whole (an error box names the entry; its reader returns false).
 
-#include "fields/uFields.h"
-#include "fields/uQuickTextGlobals.h"
-#include "fields/uResponseGlobals.h"
+#include "fields/FieldCatalogue.h"
+#include "fields/QuickTexts.h"
+#include "fields/Responses.h"
 #include "shared/MailRecords.h"
 
 #include <QString>
@@ -38,9 +38,9 @@ struct TResponseFileRecord {
     int Type = 0;
     QString Name;
     QString Description;
-    TKField Field;
-    TResponseMessage Plain;
-    TResponseMessage HTML;
+    PersonalizationField Field;
+    ResponseMessage Plain;
+    ResponseMessage HTML;
     bool AppendOriginalMsg = true;
     QStringList Attachments;
     QStringList WebFormFields;
@@ -61,9 +61,9 @@ struct TQuickTextFileRecord {
     QString Name;
     QString Description;
     QString Path;
-    TKField Field;
-    TQuickTextMessage Plain;
-    TQuickTextMessage HTML;
+    PersonalizationField Field;
+    QuickTextMessage Plain;
+    QuickTextMessage HTML;
     QStringList Attachments;
     QString RelevantProfiles;
     QString RelevantProducts;

@@ -8,9 +8,9 @@
 #include "data/MessageRecords.h"
 #include "exchange/MessageFile.h"
 #include "exchange/RecordFiles.h"
-#include "fields/uPersonalize.h"
-#include "fields/uQuickTextGlobals.h"
-#include "fields/uResponseGlobals.h"
+#include "fields/Personalization.h"
+#include "fields/QuickTexts.h"
+#include "fields/Responses.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
@@ -97,9 +97,9 @@ QVector<int> FieldIndexes(int Kind, bool WithStatistics)
 }
 
 // A field given as a token ("%RESPONSE:x%", "RESPONSE:x" or just "x").
-TKField FieldFromText(const QString &Text, const QString &Prefix, const QString &Name)
+PersonalizationField FieldFromText(const QString &Text, const QString &Prefix, const QString &Name)
 {
-    TKField field = SetFieldFromToken(Trim(Text));
+    PersonalizationField field = SetFieldFromToken(Trim(Text));
     if (field.Name.isEmpty())
         return MakePrefixedField(Prefix, Name);
     if (!field.Name.startsWith(Prefix, Qt::CaseInsensitive))
@@ -469,8 +469,8 @@ void ImportResponseRow(const QStringList &Columns, const QStringList &Values, in
         QString description = row.Text(F::Description);
         if (description.isEmpty())
             description = QStringLiteral("Imported response: ") + name;
-        const TKField field = FieldFromText(row.Text(F::FieldName), ResponseFieldPrefix, name);
-        TResponseMessage plain, html;
+        const PersonalizationField field = FieldFromText(row.Text(F::FieldName), ResponseFieldPrefix, name);
+        ResponseMessage plain, html;
         plain.Body = row.Text(F::PlainBody);
         plain.Subject = row.Text(F::PlainBodySubject);
         plain.BodyType = row.BodyType(F::PlainBodyType, plain.Body, 0);
@@ -520,8 +520,8 @@ void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, i
         QString description = row.Text(F::Description);
         if (description.isEmpty())
             description = QStringLiteral("Imported Quick Text: ") + name;
-        const TKField field = FieldFromText(row.Text(F::FieldName), QuickTextFieldPrefix, name);
-        TQuickTextMessage plain, html;
+        const PersonalizationField field = FieldFromText(row.Text(F::FieldName), QuickTextFieldPrefix, name);
+        QuickTextMessage plain, html;
         plain.Body = row.Text(F::PlainBody);
         plain.BodyType = row.BodyType(F::PlainBodyType, plain.Body, 0);
         html.Body = row.Text(F::HTMLBody);
@@ -625,7 +625,7 @@ bool ImportBodyFileAsResponse(const QString &FileName, const QString &Profiles, 
             return false;
         QString name = QFileInfo(FileName).completeBaseName();
         const QString subject = GetDefaultReplySubject();
-        TResponseMessage plain, html;
+        ResponseMessage plain, html;
         QString description;
         if (IsHtmlBodyFile(FileName)) {
             html = {2, AddStandardFieldsToBody(content, true), subject};
@@ -659,7 +659,7 @@ bool ImportBodyFileAsQuickText(const QString &FileName, const QString &Folder, c
         if (!ReadBodyFile(FileName, content) || content.isEmpty())
             return false;
         QString name = QFileInfo(FileName).completeBaseName();
-        TQuickTextMessage plain, html;
+        QuickTextMessage plain, html;
         QString description;
         if (IsHtmlBodyFile(FileName)) {
             html = {2, content};
@@ -699,7 +699,7 @@ bool ImportFileAsFileQuickText(const QString &FileName, const QString &Folder, c
                               [](const QString &n) { return MakeUniqueQuickTextName(n); }))
             return false;
         const QStringList attachments{FileName};
-        TQuickTextMessage plain{0, QString()}, html{1, QString()};
+        QuickTextMessage plain{0, QString()}, html{1, QString()};
         const int stored =
             SaveQuickText(index <= 0, index, name, QStringLiteral("inserts the file, %1").arg(QFileInfo(FileName).fileName()),
                           Folder, MakeQuickTextField(name), 1, plain, html, &attachments, Profiles, Products, Keywords,
@@ -728,7 +728,7 @@ bool ConvertQuickTextToResponse(bool Ask)
         const quint16 shortcut = quint16(q.FieldByName(FieldNames::QuickText::Shortcut).AsInteger());
         const QString subject = GetDefaultReplySubject();
         auto take = [&](const char *body, const char *type, bool html) {
-            TResponseMessage m;
+            ResponseMessage m;
             m.BodyType = q.FieldByName(QLatin1String(type)).AsInteger();
             m.Body = q.FieldByName(QLatin1String(body)).AsString();
             if (m.BodyType == 2)
@@ -736,8 +736,8 @@ bool ConvertQuickTextToResponse(bool Ask)
             m.Subject = subject;
             return m;
         };
-        const TResponseMessage plain = take("PlainBody", "PlainBodyType", false);
-        const TResponseMessage html = take("HTMLBody", "HTMLBodyType", true);
+        const ResponseMessage plain = take("PlainBody", "PlainBodyType", false);
+        const ResponseMessage html = take("HTMLBody", "HTMLBodyType", true);
         if (GetResponseIndexByName(name, false) > 0) {
             if (Ask && !AskYesNo(QStringLiteral("A response already exists by the name, %1.  Do you still want to "
                                                 "convert this Quick Text item (it will be given a new name)?")

@@ -135,7 +135,7 @@ void AddWords(const QString &Text, const QString &Prefix, QHash<QString, int> &C
     }
 }
 
-bool TokenLess(const TBayesToken &a, const TBayesToken &b)
+bool TokenLess(const BayesToken &a, const BayesToken &b)
 {
     const int c = CompareText(a.Word, b.Word);
     return c != 0 ? c < 0 : CompareStr(a.Word, b.Word) < 0;
@@ -249,7 +249,7 @@ WordStats &Stats(Table *bayes)
 // Per response (by its place among the distinct responses), the sum over the
 // document's tokens of the token's count x the Count of the response's row
 // of that token.
-QVector<qint64> SumTokenCounts(const TBayesDocument &Doc, const QHash<int, int> &Slots)
+QVector<qint64> SumTokenCounts(const BayesTokenDocument &Doc, const QHash<int, int> &Slots)
 {
     QVector<qint64> sums(int(Slots.size()), 0);
     const WordStats &stats = Stats(BayesTableOrNull());
@@ -260,7 +260,7 @@ QVector<qint64> SumTokenCounts(const TBayesDocument &Doc, const QHash<int, int> 
         if (slot != Slots.constEnd())
             slotOf[size_t(it.value())] = slot.value();
     }
-    for (const TBayesToken &token : Doc.Tokens) {
+    for (const BayesToken &token : Doc.Tokens) {
         const auto it = stats.words.constFind(WordKey(token.Word));
         if (it == stats.words.constEnd())
             continue;
@@ -275,9 +275,9 @@ QVector<qint64> SumTokenCounts(const TBayesDocument &Doc, const QHash<int, int> 
 
 } // namespace
 
-// ---- TBayesDocument -----------------------------------------------------------
+// ---- BayesTokenDocument -----------------------------------------------------------
 
-void TBayesDocument::AddMessage(const QString &Subject, const QString &Body)
+void BayesTokenDocument::AddMessage(const QString &Subject, const QString &Body)
 {
     Clear();
     QHash<QString, int> counts;
@@ -289,16 +289,16 @@ void TBayesDocument::AddMessage(const QString &Subject, const QString &Body)
     std::sort(Tokens.begin(), Tokens.end(), TokenLess);
 }
 
-int TBayesDocument::CountOf(const QString &Token) const
+int BayesTokenDocument::CountOf(const QString &Token) const
 {
     auto it = std::lower_bound(Tokens.cbegin(), Tokens.cend(), Token,
-                               [](const TBayesToken &t, const QString &w) { return CompareText(t.Word, w) < 0; });
+                               [](const BayesToken &t, const QString &w) { return CompareText(t.Word, w) < 0; });
     return it != Tokens.cend() && CompareText(it->Word, Token) == 0 ? it->Count : 0;
 }
 
-// ---- TBayesDB -------------------------------------------------------------------
+// ---- BayesDB -------------------------------------------------------------------
 
-TBayesDB::TBayesDB(int AResponseIndex) : ResponseIndex(AResponseIndex)
+BayesDB::BayesDB(int AResponseIndex) : ResponseIndex(AResponseIndex)
 {
     // A response that cannot be read starts from nothing.
     try {
@@ -319,7 +319,7 @@ TBayesDB::TBayesDB(int AResponseIndex) : ResponseIndex(AResponseIndex)
     }
 }
 
-TBayesDB::~TBayesDB()
+BayesDB::~BayesDB()
 {
     if (!Dirty)
         return;
@@ -329,7 +329,7 @@ TBayesDB::~TBayesDB()
     }
 }
 
-void TBayesDB::SaveTotal(bool KeepDirty)
+void BayesDB::SaveTotal(bool KeepDirty)
 {
     Table *responses = ResponsesTableOrNull();
     if (responses && responses->GetDatabase() && responses->GetDatabase()->IsOpen()) {
@@ -350,7 +350,7 @@ void TBayesDB::SaveTotal(bool KeepDirty)
 // Training and pruning write the rows by SQL in one transaction of their own
 // (or the caller's). Nothing browses the Bayes table's cursor; it sees the
 // rows after its next Refresh.
-void TBayesDB::Train(const TBayesDocument &Doc)
+void BayesDB::Train(const BayesTokenDocument &Doc)
 {
     Table *bayes = BayesTableOrNull();
     Database &db = DatabaseOf(bayes, "Bayes");
@@ -371,7 +371,7 @@ void TBayesDB::Train(const TBayesDocument &Doc)
                                 .arg(table, Quoted(BN::ResponseIndex), Quoted(BN::Word), Quoted(BN::Count),
                                      Quoted(BN::Index)),
                             QStringLiteral("Cannot add a word"));
-        for (const TBayesToken &token : Doc.Tokens) {
+        for (const BayesToken &token : Doc.Tokens) {
             const QString word = token.Word.left(WordFieldSize);
             const QString key = WordKey(word);
             if (Posting *p = FindPosting(key, ordinal)) {
@@ -401,7 +401,7 @@ void TBayesDB::Train(const TBayesDocument &Doc)
     SaveTotal(true);
 }
 
-void TBayesDB::Prune()
+void BayesDB::Prune()
 {
     Table *bayes = BayesTableOrNull();
     Database &db = DatabaseOf(bayes, "Bayes");
@@ -454,7 +454,7 @@ void TBayesDB::Prune()
     SaveTotal(true);
 }
 
-double TBayesDB::WordProbability(const QString &Word) const
+double BayesDB::WordProbability(const QString &Word) const
 {
     if (TotalCount <= 0)
         return 0;
@@ -466,33 +466,33 @@ double TBayesDB::WordProbability(const QString &Word) const
 
 // ---- Scoring ----------------------------------------------------------------------
 
-void ScoreResponses(const TBayesDocument &Doc, const QVector<TBayesDB *> &List, const TBayesScoreProgress &Progress)
+void ScoreResponses(const BayesTokenDocument &Doc, const QVector<BayesDB *> &List, const BayesScoreProgress &Progress)
 {
-    for (TBayesDB *db : List)
+    for (BayesDB *db : List)
         db->Score = 0;
 
     bool anyTotal = false;
-    for (const TBayesDB *db : List)
+    for (const BayesDB *db : List)
         anyTotal = anyTotal || db->TotalCount > 0;
 
     // One look-up per chunk of tokens reads the rows of every response that
     // knows any of them.
     if (anyTotal && !Doc.Tokens.isEmpty()) {
         QHash<int, int> slots;
-        for (const TBayesDB *db : List)
+        for (const BayesDB *db : List)
             if (db->TotalCount > 0 && !slots.contains(db->ResponseIndex))
                 slots.insert(db->ResponseIndex, int(slots.size()));
         const QVector<qint64> sums = SumTokenCounts(Doc, slots);
-        for (TBayesDB *entry : List)
+        for (BayesDB *entry : List)
             if (entry->TotalCount > 0)
                 entry->Score = double(sums.at(slots.value(entry->ResponseIndex))) / double(entry->TotalCount);
     }
 
     double total = 0;
-    for (const TBayesDB *db : List)
+    for (const BayesDB *db : List)
         total += db->Score;
     for (int i = 0; i < List.size(); ++i) {
-        TBayesDB *db = List.at(i);
+        BayesDB *db = List.at(i);
         if (Progress) {
             bool cancel = false;
             Progress(Doc, db->ResponseIndex, cancel, int(List.size()), i);

@@ -1,6 +1,6 @@
 #pragma once
-// The Bayesian classifier: the words of a message (TBayesDocument), the word
-// statistics of one response (TBayesDB, kept in the Bayes table), training,
+// The Bayesian classifier: the words of a message (BayesTokenDocument), the word
+// statistics of one response (BayesDB, kept in the Bayes table), training,
 // pruning and the scoring of a message against several responses.
 //
 // Tokens: the text is lower-cased in the Windows-1252 code page and every
@@ -17,21 +17,21 @@
 class Table;
 
 // One token and how often it occurs.
-struct TBayesToken {
+struct BayesToken {
     QString Word;
     int Count = 0;
 };
 
-class TBayesBase {
+class BayesBase {
 public:
-    virtual ~TBayesBase() = default;
+    virtual ~BayesBase() = default;
     // The tokens with their counts.
-    QVector<TBayesToken> Tokens;
+    QVector<BayesToken> Tokens;
 };
 
 // One tokenized message. Its tokens are sorted without regard to case (ASCII)
 // and each occurs once, with the number of times it was met.
-class TBayesDocument : public TBayesBase {
+class BayesTokenDocument : public BayesBase {
 public:
     void Clear() { Tokens.clear(); }
     // Clears, then adds the subject's words (prefix "Subject:") and the body's.
@@ -43,15 +43,15 @@ public:
 
 // The statistics of one response: its rows of the Bayes table and their
 // total, which is kept in the response's BayesTokenCount.
-class TBayesDB {
+class BayesDB {
 public:
     // TotalCount is read from the response's BayesTokenCount (0 when the
     // response is not there).
-    explicit TBayesDB(int AResponseIndex);
+    explicit BayesDB(int AResponseIndex);
     // Writes the total when it changed since it was last written; never raises.
-    ~TBayesDB();
-    TBayesDB(const TBayesDB &) = delete;
-    TBayesDB &operator=(const TBayesDB &) = delete;
+    ~BayesDB();
+    BayesDB(const BayesDB &) = delete;
+    BayesDB &operator=(const BayesDB &) = delete;
 
     int ResponseIndex = 0;
     int TotalCount = 0;
@@ -60,7 +60,7 @@ public:
     bool Dirty = false;
 
     // Adds the document's token counts to the response's rows.
-    void Train(const TBayesDocument &Doc);
+    void Train(const BayesTokenDocument &Doc);
     // Halves every count; rows of count 1 and rows of stop words go.
     void Prune();
     // Count of the word / TotalCount; 0 when TotalCount <= 0 or no row.
@@ -72,15 +72,15 @@ public:
 
 // Progress of a scoring: the document, the response, a cancel flag the
 // callback may set, the number of responses and the 0-based position.
-using TBayesScoreProgress =
-    std::function<void(const TBayesDocument &Doc, int ResponseIndex, bool &Cancel, int Count, int Position)>;
+using BayesScoreProgress =
+    std::function<void(const BayesTokenDocument &Doc, int ResponseIndex, bool &Cancel, int Count, int Position)>;
 
 // Scores the document against every entry: Score = sum over the document's
 // tokens of count x WordProbability; Relevance = Score / the sum of all
 // Scores (0 when that sum is 0). A cancel from the callback leaves the
 // remaining entries with their previous Relevance.
-void ScoreResponses(const TBayesDocument &Doc, const QVector<TBayesDB *> &List,
-                    const TBayesScoreProgress &Progress = TBayesScoreProgress());
+void ScoreResponses(const BayesTokenDocument &Doc, const QVector<BayesDB *> &List,
+                    const BayesScoreProgress &Progress = BayesScoreProgress());
 
 // ---- Stop words ---------------------------------------------------------------
 

@@ -1,4 +1,4 @@
 #include "fields/CustomFieldNameRules.h"
-#include "fields/uCustomFields.h"
+#include "fields/CustomFields.h"
 
 bool CustomFieldNameRules::IsValidName(const QString &name) { return ValidateCustomFieldName(name); }

@@ -1,9 +1,9 @@
 #include "fields/FieldDialogRules.h"
 
 #include "data/DatabaseTables.h"
-#include "fields/uCustomFields.h"
-#include "fields/uFields.h"
-#include "fields/uPersonalize.h"
+#include "fields/CustomFields.h"
+#include "fields/FieldCatalogue.h"
+#include "fields/Personalization.h"
 #include "platform/Text.h"
 
 const QString OtherFieldItem = QStringLiteral("Other...");
@@ -16,7 +16,7 @@ const QString NoPersonalizationFieldsQuestion =
 QStringList ConditionalFieldItems(const QStringList &ExtraNames, bool ProductsEnabled)
 {
     QStringList items;
-    for (const TSourceFieldRecord &entry : SourceFields) {
+    for (const SourceFieldRecord &entry : SourceFields) {
         if (entry.Caption.isEmpty() || entry.ID == fidStart || entry.Category == sfcProfile)
             continue;
         if (entry.Category == sfcProduct && !ProductsEnabled)
@@ -44,30 +44,30 @@ QStringList ConditionalEvaluatorItems(bool TextValue)
     return items;
 }
 
-TConditionValueKind ContactFieldEditorKind(const QString &FieldName)
+ConditionValueKind ContactFieldEditorKind(const QString &FieldName)
 {
     const TableDef *contacts = FindTableDef(TableNames::Contacts);
     const QString name = Trim(FieldName);
     if (!contacts || name.isEmpty())
-        return TConditionValueKind::Text;
+        return ConditionValueKind::Text;
     for (const FieldDef &field : contacts->fields) {
         if (!SameText(field.name, name))
             continue;
         switch (field.type) {
         case FieldType::Date:
         case FieldType::DateTime:
-            return TConditionValueKind::Date;
+            return ConditionValueKind::Date;
         case FieldType::Smallint:
         case FieldType::Integer:
         case FieldType::AutoInc:
-            return TConditionValueKind::Number;
+            return ConditionValueKind::Number;
         case FieldType::Boolean:
-            return TConditionValueKind::Boolean;
+            return ConditionValueKind::Boolean;
         default:
-            return TConditionValueKind::Text;
+            return ConditionValueKind::Text;
         }
     }
-    return TConditionValueKind::Text;
+    return ConditionValueKind::Text;
 }
 
 QString ConditionEvaluatorText(const QString &EvaluatorItem)
@@ -94,23 +94,23 @@ QString BuildConditionalText(const QString &Field, const QString &EvaluatorItem,
     return block + QStringLiteral("%CONDITION:END%");
 }
 
-QString CheckEvaluator(TConditionValueKind Kind, const QString &Operator)
+QString CheckEvaluator(ConditionValueKind Kind, const QString &Operator)
 {
     auto is = [&Operator](const char *op) { return Operator == QLatin1String(op); };
-    if (Kind == TConditionValueKind::Boolean && !is("=") && !is("<>"))
+    if (Kind == ConditionValueKind::Boolean && !is("=") && !is("<>"))
         return QStringLiteral("You have not selected a valid evaluator.  True/False fields only support: = or <>");
-    if (Kind == TConditionValueKind::Text && !is("=") && !is("<>") && !is("*=") && !is("*<>"))
+    if (Kind == ConditionValueKind::Text && !is("=") && !is("<>") && !is("*=") && !is("*<>"))
         return QStringLiteral("You have not selected a valid evaluator.  Text fields only support: = <> *= or *<>).");
     return QString();
 }
 
-QString CheckConditionalText(TConditionValueKind Kind, const QString &EvaluatorItem, const QString &Value,
+QString CheckConditionalText(ConditionValueKind Kind, const QString &EvaluatorItem, const QString &Value,
                              const QString &ThenText, const QString &ElseText)
 {
     const bool textTest = EvaluatorItem == HasTextItem || EvaluatorItem == HasNoTextItem;
     if (!textTest && Value.isEmpty())
         return QStringLiteral("You have not specified the value to look for");
-    if (Kind != TConditionValueKind::Text || !textTest) {
+    if (Kind != ConditionValueKind::Text || !textTest) {
         const QString error = CheckEvaluator(Kind, ConditionEvaluatorText(EvaluatorItem));
         if (!error.isEmpty())
             return error;
@@ -121,7 +121,7 @@ QString CheckConditionalText(TConditionValueKind Kind, const QString &EvaluatorI
 }
 
 namespace {
-void AddRow(TDefaultValueRows &rows, const QString &name)
+void AddRow(DefaultValueRows &rows, const QString &name)
 {
     const QString upper = UpperCase(name);
     for (const auto &row : rows)
@@ -131,11 +131,11 @@ void AddRow(TDefaultValueRows &rows, const QString &name)
 }
 } // namespace
 
-TDefaultValueRows DefaultValueRowsForFields(const QStringList &FieldList, bool ProductsEnabled)
+DefaultValueRows DefaultValueRowsForFields(const QStringList &FieldList, bool ProductsEnabled)
 {
-    TDefaultValueRows rows;
+    DefaultValueRows rows;
     for (const QString &item : FieldList) {
-        const TKField field = SetFieldFromToken(item);
+        const PersonalizationField field = SetFieldFromToken(item);
         if (field.Name.isEmpty() || FieldIsCondition(field))
             continue;
         if (FieldNameTakesDefaultValue(field.Name, ProductsEnabled))
@@ -144,10 +144,10 @@ TDefaultValueRows DefaultValueRowsForFields(const QStringList &FieldList, bool P
     return rows;
 }
 
-TDefaultValueRows AllDefaultValueRows(bool ProductsEnabled)
+DefaultValueRows AllDefaultValueRows(bool ProductsEnabled)
 {
-    TDefaultValueRows rows;
-    for (const TSourceFieldRecord &entry : SourceFields) {
+    DefaultValueRows rows;
+    for (const SourceFieldRecord &entry : SourceFields) {
         if (entry.Kind == sfkProfileCustomField || entry.Kind == sfkProductCustomField ||
             entry.Kind == sfkContactCustomField) {
             const QStringList *names = entry.Kind == sfkProfileCustomField   ? &ProfileCustomFieldNames
@@ -163,7 +163,7 @@ TDefaultValueRows AllDefaultValueRows(bool ProductsEnabled)
     return rows;
 }
 
-void StoreDefaultValueRows(QStringList &DefaultFieldValues, const TDefaultValueRows &Rows)
+void StoreDefaultValueRows(QStringList &DefaultFieldValues, const DefaultValueRows &Rows)
 {
     for (const auto &row : Rows) {
         const QString name = UpperCase(Trim(row.first));

@@ -22,12 +22,12 @@ QStringList ConditionalFieldItems(const QStringList &ExtraNames, bool ProductsEn
 QStringList ConditionalEvaluatorItems(bool TextValue);
 
 // How the value of a condition is given.
-enum class TConditionValueKind { Text, Number, Date, Boolean };
+enum class ConditionValueKind { Text, Number, Date, Boolean };
 
 // How a condition on the field takes its value: by the field's type in the
 // contact table (a date, an integer, a True/False field); typed text for
 // every other name, the field-table names included.
-TConditionValueKind ContactFieldEditorKind(const QString &FieldName);
+ConditionValueKind ContactFieldEditorKind(const QString &FieldName);
 
 // "=NOTHING" for "Does not have Text", "<>NOTHING" for "Has Text", else the
 // text between "(" and ")" of the item.
@@ -39,22 +39,22 @@ QString BuildConditionalText(const QString &Field, const QString &EvaluatorItem,
 // Empty when a field of the kind can be compared with the operator ("=",
 // "*<>" ...), else the message that says what it takes: True/False fields
 // take = and <>, text fields also *= and *<>, numbers and dates all.
-QString CheckEvaluator(TConditionValueKind Kind, const QString &Operator);
+QString CheckEvaluator(ConditionValueKind Kind, const QString &Operator);
 // The message that refuses the entries, or empty when they do.
-QString CheckConditionalText(TConditionValueKind Kind, const QString &EvaluatorItem, const QString &Value,
+QString CheckConditionalText(ConditionValueKind Kind, const QString &EvaluatorItem, const QString &Value,
                              const QString &ThenText, const QString &ElseText);
 
 // ---- default field values ----
 
-using TDefaultValueRows = QList<QPair<QString, QString>>; // NAME, default value
+using DefaultValueRows = QList<QPair<QString, QString>>; // NAME, default value
 
 // One row for every field of the list (as GetPersonalizationFieldsUsedInMessage
 // gives it) that may take a default, each name once.
-TDefaultValueRows DefaultValueRowsForFields(const QStringList &FieldList, bool ProductsEnabled);
+DefaultValueRows DefaultValueRowsForFields(const QStringList &FieldList, bool ProductsEnabled);
 // The rows of every field that may take a default, custom fields included.
-TDefaultValueRows AllDefaultValueRows(bool ProductsEnabled);
+DefaultValueRows AllDefaultValueRows(bool ProductsEnabled);
 // Sets the NAME=value lines of the rows in the list; an empty value removes
 // the line.
-void StoreDefaultValueRows(QStringList &DefaultFieldValues, const TDefaultValueRows &Rows);
+void StoreDefaultValueRows(QStringList &DefaultFieldValues, const DefaultValueRows &Rows);
 
 extern const QString NoPersonalizationFieldsQuestion;

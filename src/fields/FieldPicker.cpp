@@ -3,8 +3,8 @@
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
 #include "data/DatabaseTables.h"
-#include "fields/uAdvancedFields.h"
-#include "fields/uCustomFields.h"
+#include "fields/FieldLocations.h"
+#include "fields/CustomFields.h"
 #include "platform/Database.h"
 #include "platform/Text.h"
 
@@ -13,9 +13,9 @@
 const QString MissingPickerParameter = QStringLiteral("???");
 int RememberedFieldPickerCategory = 0;
 
-TQuickTextPickerNames ReadQuickTextPickerNames()
+QuickTextPickerNames ReadQuickTextPickerNames()
 {
-    TQuickTextPickerNames names;
+    QuickTextPickerNames names;
     if (!dmQV || !dmQV->tblQuickText || !dmQV->tblQuickText->Active())
         return names;
     namespace QT = FieldNames::QuickText;
@@ -46,7 +46,7 @@ QList<int> FieldPickerCategories(bool ProductsEnabled)
 
 namespace {
 
-bool ListedIn(const TSourceFieldRecord &entry, int category, bool productsEnabled)
+bool ListedIn(const SourceFieldRecord &entry, int category, bool productsEnabled)
 {
     if (category == sfcAll)
         return true;
@@ -64,11 +64,11 @@ const QStringList &CustomFieldNamesOfKind(int kind)
 
 } // namespace
 
-QVector<TFieldPickerItem> FieldPickerItems(int Category, bool AllowStart, const QStringList &ExtraNames,
-                                           bool ProductsEnabled, const TQuickTextPickerNames &QuickTexts)
+QVector<FieldPickerItem> FieldPickerItems(int Category, bool AllowStart, const QStringList &ExtraNames,
+                                           bool ProductsEnabled, const QuickTextPickerNames &QuickTexts)
 {
-    QVector<TFieldPickerItem> items;
-    for (const TSourceFieldRecord &entry : SourceFields) {
+    QVector<FieldPickerItem> items;
+    for (const SourceFieldRecord &entry : SourceFields) {
         if (entry.ID == fidStart && !AllowStart)
             continue;
         if (!ListedIn(entry, Category, ProductsEnabled))
@@ -113,19 +113,19 @@ QStringList FieldPickerRegistryRoots()
 
 namespace {
 
-bool RegistryGiven(const TFieldPickerParameters &p)
+bool RegistryGiven(const FieldPickerParameters &p)
 {
     return !p.RegistryFolder.isEmpty() && !p.RegistryValueName.isEmpty();
 }
 
-bool IniGiven(const TFieldPickerParameters &p)
+bool IniGiven(const FieldPickerParameters &p)
 {
     return !p.IniFileName.isEmpty() && !p.IniSection.isEmpty() && !p.IniIdentity.isEmpty();
 }
 
 } // namespace
 
-QString ComposePickerFieldName(const TFieldPickerItem &Item, const TFieldPickerParameters &P)
+QString ComposePickerFieldName(const FieldPickerItem &Item, const FieldPickerParameters &P)
 {
     const QString &name = Item.Field;
     switch (Item.Kind) {
@@ -154,7 +154,7 @@ QString ComposePickerFieldName(const TFieldPickerItem &Item, const TFieldPickerP
     }
 }
 
-QString CheckPickerSelection(const TFieldPickerItem *Item, const TFieldPickerParameters &P)
+QString CheckPickerSelection(const FieldPickerItem *Item, const FieldPickerParameters &P)
 {
     if (!Item || Item->Field.isEmpty())
         return QStringLiteral("You have not selected a field");

@@ -2,7 +2,7 @@
 // What the field picker ("Select Field") decides without a window: the
 // categories it offers, the rows each category lists, the field a row and the
 // entries of its parameter panel make, and the checks made before it closes.
-#include "fields/uFields.h"
+#include "fields/FieldCatalogue.h"
 
 #include <QList>
 #include <QPair>
@@ -11,14 +11,14 @@
 #include <QVector>
 
 // One row of the picker's field list.
-struct TFieldPickerItem {
+struct FieldPickerItem {
     int ImageIndex = -1;
     QString Field;       // the field name; a parameter head ends with ":"
     QString Display;
     QString Description;
     int Kind = sfkNone;  // the parameter the row still asks for (its panel)
 
-    bool operator==(const TFieldPickerItem &other) const
+    bool operator==(const FieldPickerItem &other) const
     {
         return ImageIndex == other.ImageIndex && Field == other.Field && Display == other.Display &&
                Description == other.Description && Kind == other.Kind;
@@ -26,10 +26,10 @@ struct TFieldPickerItem {
 };
 
 // The quick texts the picker lists: field name and description, in table order.
-using TQuickTextPickerNames = QList<QPair<QString, QString>>;
+using QuickTextPickerNames = QList<QPair<QString, QString>>;
 // Every quick text of the Quick Text table (its filter does not apply); empty
 // while the database is closed.
-TQuickTextPickerNames ReadQuickTextPickerNames();
+QuickTextPickerNames ReadQuickTextPickerNames();
 
 // The category of each row of the category combo: 0 to 8, without the
 // product fields when products are off.
@@ -38,11 +38,11 @@ QList<int> FieldPickerCategories(bool ProductsEnabled);
 // The rows of one category. START only when AllowStart; the web-form field is
 // offered once for each extra name before its own row; quick texts and custom
 // fields are listed one row each instead of their parameter entry.
-QVector<TFieldPickerItem> FieldPickerItems(int Category, bool AllowStart, const QStringList &ExtraNames,
-                                           bool ProductsEnabled, const TQuickTextPickerNames &QuickTexts);
+QVector<FieldPickerItem> FieldPickerItems(int Category, bool AllowStart, const QStringList &ExtraNames,
+                                           bool ProductsEnabled, const QuickTextPickerNames &QuickTexts);
 
 // The entries of the parameter panels.
-struct TFieldPickerParameters {
+struct FieldPickerParameters {
     int DateAmount = 0;          // 0 to 1,000,000; 0 means today
     bool DateMinus = false;
     int DateUnit = 0;            // a row of FieldPickerDateUnits
@@ -64,10 +64,10 @@ QStringList FieldPickerRegistryRoots();  // the three roots a field may read
 extern const QString MissingPickerParameter; // "???"
 
 // The field name a row and the panel entries make.
-QString ComposePickerFieldName(const TFieldPickerItem &Item, const TFieldPickerParameters &Parameters);
+QString ComposePickerFieldName(const FieldPickerItem &Item, const FieldPickerParameters &Parameters);
 // The message that refuses the choice, or empty. Item is nullptr when no row
 // is selected.
-QString CheckPickerSelection(const TFieldPickerItem *Item, const TFieldPickerParameters &Parameters);
+QString CheckPickerSelection(const FieldPickerItem *Item, const FieldPickerParameters &Parameters);
 
 // The category row the picker showed last; 0 when the program starts.
 extern int RememberedFieldPickerCategory;

@@ -13,7 +13,7 @@
 
 // A loaded profile: the sender's name and address, company, web site and the
 // two signatures.
-struct TKProfile {
+struct ProfileRecord {
     SmtpAddress Sender;
     QString Company;
     QString Website;
@@ -57,10 +57,10 @@ public:
     virtual ~FieldProfileSource() = default;
     // Fills the profile and its NAME=value custom fields from the profile
     // with that Index; false (outputs emptied) when there is none.
-    virtual bool LoadProfile(int Index, TKProfile &Profile, QStringList &CustomFields) = 0;
+    virtual bool LoadProfile(int Index, ProfileRecord &Profile, QStringList &CustomFields) = 0;
     // The signature for the output: plain, the custom HTML signature, or the
     // plain one converted to HTML.
-    virtual QString GetProfileSignature(const TKProfile &Profile, bool HTML) = 0;
+    virtual QString GetProfileSignature(const ProfileRecord &Profile, bool HTML) = 0;
 };
 
 // Products, named by a list of product Index texts.
@@ -81,7 +81,7 @@ public:
 };
 
 // One quick text as the engine uses it.
-struct TFieldQuickText {
+struct FieldQuickText {
     int PlainBodyType = 0; // 0 not supported, 1 from the other format, 2 own text
     QString PlainBody;
     int HTMLBodyType = 1;
@@ -95,7 +95,7 @@ public:
     virtual ~FieldQuickTextSource() = default;
     // Loads the quick text whose field name is FieldName (ignoring case);
     // with MarkUsed its use is counted. False when there is none.
-    virtual bool LoadQuickTextByFieldName(const QString &FieldName, TFieldQuickText &QuickText, bool MarkUsed) = 0;
+    virtual bool LoadQuickTextByFieldName(const QString &FieldName, FieldQuickText &QuickText, bool MarkUsed) = 0;
     // The field name of the quick text whose auto text is Word (ignoring
     // case); empty when none.
     virtual QString FindFieldNameByAutoText(const QString &Word) = 0;

@@ -8,7 +8,7 @@
 #include <QString>
 
 // The texts of one message that rules are tested against.
-struct TMsgFieldsForRuleEval {
+struct MsgFieldsForRuleEval {
     QString Subject;
     QString Body;
     QString Header;
@@ -23,5 +23,5 @@ class IMessageRules {
 public:
     virtual ~IMessageRules() = default;
     // Rules is the text of a Rules memo. Empty (or only empty lines) gives false.
-    virtual bool MessageMatchesRules(const QString &Rules, const TMsgFieldsForRuleEval &Fields) const = 0;
+    virtual bool MessageMatchesRules(const QString &Rules, const MsgFieldsForRuleEval &Fields) const = 0;
 };

@@ -2,7 +2,7 @@
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
 #include "fields/StoredItemNames.h"
-#include "fields/uQuickTextGlobals.h"
+#include "fields/QuickTexts.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 
@@ -16,17 +16,17 @@ Table *OpenQuickTexts()
 
 } // namespace
 
-bool TableQuickTextSource::LoadQuickTextByFieldName(const QString &FieldName, TFieldQuickText &QuickText, bool MarkUsed)
+bool TableQuickTextSource::LoadQuickTextByFieldName(const QString &FieldName, FieldQuickText &QuickText, bool MarkUsed)
 {
-    QuickText = TFieldQuickText();
+    QuickText = FieldQuickText();
     if (!OpenQuickTexts() || FieldName.isEmpty())
         return false;
-    const TKField field = MakePrefixedField(QuickTextFieldPrefix, FieldName);
+    const PersonalizationField field = MakePrefixedField(QuickTextFieldPrefix, FieldName);
     const int index = GetQuickTextIndexByField(field);
     if (index < 0)
         return false;
-    TQuickTextMessage plain;
-    TQuickTextMessage html;
+    QuickTextMessage plain;
+    QuickTextMessage html;
     QStringList files;
     LoadQuickTextMessages(index, plain, html, &files, MarkUsed);
     QuickText.PlainBodyType = plain.BodyType;

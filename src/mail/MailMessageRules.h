@@ -5,5 +5,5 @@
 // lists use it.
 class MailMessageRules : public IMessageRules {
 public:
-    bool MessageMatchesRules(const QString &Rules, const TMsgFieldsForRuleEval &Fields) const override;
+    bool MessageMatchesRules(const QString &Rules, const MsgFieldsForRuleEval &Fields) const override;
 };

@@ -558,7 +558,7 @@ int TRetrievalRun::ProfileForCurrentMessage(const QStringList &To, const QString
     profiles->First();
     while (!profiles->Eof()) {
         if (profiles->FieldByName(QStringLiteral("Active")).AsBoolean()) {
-            TMsgFieldsForRuleEval fields;
+            MsgFieldsForRuleEval fields;
             SetMsgFieldsForRuleEval(Subject, Body, Header, Sender, FirstTo, &To, &Cc, fields);
             const QString rules = profiles->FieldByName(QStringLiteral("Rules")).AsString();
             if (MessageMatchesRules(rules, fields)) {

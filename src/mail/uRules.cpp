@@ -1,6 +1,6 @@
 #include "mail/uRules.h"
 
-#include "fields/uFields.h"
+#include "fields/FieldCatalogue.h"
 #include "platform/Text.h"
 #include "shared/GeneralRoutines.h"
 
@@ -58,7 +58,7 @@ QString LinesText(const QStringList &lines)
 }
 
 // The text a rule field tests; false for an ID that is not a rule field.
-bool RuleFieldText(int id, const TMsgFieldsForRuleEval &f, QString &text)
+bool RuleFieldText(int id, const MsgFieldsForRuleEval &f, QString &text)
 {
     switch (id) {
     case fidMessageSubject:
@@ -150,7 +150,7 @@ TRuleRecord DecodeRule(const QString &Text)
 
 int GetRuleFieldID(const QString &Token)
 {
-    const TKField field = TokenToField(Token);
+    const PersonalizationField field = TokenToField(Token);
     if (FieldIsEmpty(field))
         return -1;
     return GetFieldID(field);
@@ -186,7 +186,7 @@ QString DescribeRule(const TRuleRecord &Rule)
     return s;
 }
 
-bool EvaluateRule(const TRuleRecord &Rule, const TMsgFieldsForRuleEval &Fields)
+bool EvaluateRule(const TRuleRecord &Rule, const MsgFieldsForRuleEval &Fields)
 {
     QString fieldText;
     if (!RuleFieldText(Rule.FieldID, Fields, fieldText))
@@ -228,7 +228,7 @@ bool EvaluateRule(const TRuleRecord &Rule, const TMsgFieldsForRuleEval &Fields)
     return !anyMatch;
 }
 
-bool MessageMatchesRules(const QString &Rules, const TMsgFieldsForRuleEval &Fields)
+bool MessageMatchesRules(const QString &Rules, const MsgFieldsForRuleEval &Fields)
 {
     if (Rules.isEmpty())
         return false;
@@ -246,7 +246,7 @@ bool MessageMatchesRules(const QString &Rules, const TMsgFieldsForRuleEval &Fiel
 void SetMsgFieldsForRuleEval(const QString &Subject, const QString &Body, const QString &Header,
                              const SmtpAddress &Sender, const SmtpAddress &ToAddress,
                              const QStringList *ToRecipients, const QStringList *CcRecipients,
-                             TMsgFieldsForRuleEval &Fields)
+                             MsgFieldsForRuleEval &Fields)
 {
     Fields.Subject = Subject;
     Fields.Body = Body;
@@ -257,5 +257,5 @@ void SetMsgFieldsForRuleEval(const QString &Subject, const QString &Body, const 
                                                        : QString();
 }
 
-void ClearMsgFieldsForRuleEval(TMsgFieldsForRuleEval &Fields) { Fields = TMsgFieldsForRuleEval(); }
+void ClearMsgFieldsForRuleEval(MsgFieldsForRuleEval &Fields) { Fields = MsgFieldsForRuleEval(); }
 

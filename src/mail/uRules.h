@@ -48,15 +48,15 @@ QString GetRuleOperatorText(int Operator);
 // A readable text: Subject contains "invoice" or "receipt".
 QString DescribeRule(const TRuleRecord &Rule);
 
-bool EvaluateRule(const TRuleRecord &Rule, const TMsgFieldsForRuleEval &Fields);
+bool EvaluateRule(const TRuleRecord &Rule, const MsgFieldsForRuleEval &Fields);
 // Rules is the text of a Rules memo. Empty (or only empty lines) gives false.
-bool MessageMatchesRules(const QString &Rules, const TMsgFieldsForRuleEval &Fields);
+bool MessageMatchesRules(const QString &Rules, const MsgFieldsForRuleEval &Fields);
 
 // ToRecipients and CcRecipients may be null; AnyRecipient is filled only
 // when both are given.
 void SetMsgFieldsForRuleEval(const QString &Subject, const QString &Body, const QString &Header,
                              const SmtpAddress &Sender, const SmtpAddress &ToAddress,
                              const QStringList *ToRecipients, const QStringList *CcRecipients,
-                             TMsgFieldsForRuleEval &Fields);
-void ClearMsgFieldsForRuleEval(TMsgFieldsForRuleEval &Fields);
+                             MsgFieldsForRuleEval &Fields);
+void ClearMsgFieldsForRuleEval(MsgFieldsForRuleEval &Fields);
 

@@ -3,7 +3,7 @@
 #include "data/TableHelpers.h"
 #include "data/DataModule.h"
 #include "data/AttachmentSets.h"
-#include "fields/uPersonalize.h"
+#include "fields/Personalization.h"
 #include "mail/MailSoftware.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"

@@ -20,7 +20,7 @@ class AppServices;
 class DataModuleHost;
 class OptionsDialogHost;
 class SetupWizardHost;
-class TInsertFieldPopup;
+class InsertFieldMenu;
 class TMessageGridLink;
 
 // ---- data, fields and records ----
@@ -74,7 +74,7 @@ struct ProgramServices {
     // What the set-up wizard asks of the records and the mail programs.
     SetupWizardHost *setupWizardHost = nullptr;
     // The insert-field popup that other windows borrow.
-    TInsertFieldPopup *insertFieldPopup = nullptr;
+    InsertFieldMenu *insertFieldPopup = nullptr;
     // The main window's message grid as the message windows step through it.
     TMessageGridLink *messageGridLink = nullptr;
 

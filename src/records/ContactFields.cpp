@@ -5,7 +5,7 @@
 #include "data/DatabaseTables.h"
 #include "fields/FieldDialogRules.h"
 #include "fields/FieldSources.h"
-#include "fields/uCustomFields.h"
+#include "fields/CustomFields.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/Table.h"
@@ -193,10 +193,10 @@ bool FindContact(const QStringList &FieldNames, const QStringList &Values, bool 
 QString CheckContactEvaluator(TContactFieldKind Kind, const QString &Operator)
 {
     switch (Kind) {
-    case TContactFieldKind::Boolean: return CheckEvaluator(TConditionValueKind::Boolean, Operator);
-    case TContactFieldKind::Text: return CheckEvaluator(TConditionValueKind::Text, Operator);
-    case TContactFieldKind::Date: return CheckEvaluator(TConditionValueKind::Date, Operator);
+    case TContactFieldKind::Boolean: return CheckEvaluator(ConditionValueKind::Boolean, Operator);
+    case TContactFieldKind::Text: return CheckEvaluator(ConditionValueKind::Text, Operator);
+    case TContactFieldKind::Date: return CheckEvaluator(ConditionValueKind::Date, Operator);
     case TContactFieldKind::Integer: break;
     }
-    return CheckEvaluator(TConditionValueKind::Number, Operator);
+    return CheckEvaluator(ConditionValueKind::Number, Operator);
 }

@@ -3,7 +3,7 @@
 
 void RecordProfileServices::CreateDefaultProfile(const SmtpAddress &sender, const QString &signature)
 {
-    TKProfile profile;
+    ProfileRecord profile;
     SetProfileRecord(sender, QString(), QString(), signature, QString(), false, profile);
     SaveDefaultProfile(profile);
 }

@@ -5,7 +5,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "fields/uFields.h"
+#include "fields/FieldCatalogue.h"
 #include "records/uContactGlobals.h"
 #include "shared/GeneralRoutines.h"
 

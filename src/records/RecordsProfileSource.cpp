@@ -1,7 +1,7 @@
 #include "records/RecordsProfileSource.h"
 #include "records/uProfileGlobals.h"
 
-bool RecordsProfileSource::LoadProfile(int Index, TKProfile &Profile, QStringList &CustomFields)
+bool RecordsProfileSource::LoadProfile(int Index, ProfileRecord &Profile, QStringList &CustomFields)
 {
     if (Index <= 0) {
         ClearProfile(Profile);
@@ -12,7 +12,7 @@ bool RecordsProfileSource::LoadProfile(int Index, TKProfile &Profile, QStringLis
     return ::LoadProfile(Index, name, description, &CustomFields, Profile);
 }
 
-QString RecordsProfileSource::GetProfileSignature(const TKProfile &Profile, bool HTML)
+QString RecordsProfileSource::GetProfileSignature(const ProfileRecord &Profile, bool HTML)
 {
     return ::GetProfileSignature(Profile, HTML);
 }

@@ -4,6 +4,6 @@
 // The field engine's profiles, read by the profile routines.
 class RecordsProfileSource : public FieldProfileSource {
 public:
-    bool LoadProfile(int Index, TKProfile &Profile, QStringList &CustomFields) override;
-    QString GetProfileSignature(const TKProfile &Profile, bool HTML) override;
+    bool LoadProfile(int Index, ProfileRecord &Profile, QStringList &CustomFields) override;
+    QString GetProfileSignature(const ProfileRecord &Profile, bool HTML) override;
 };

@@ -3,7 +3,7 @@
 #include "data/FieldNames.h"
 
 #include "data/TableHelpers.h"
-#include "fields/uCustomFields.h"
+#include "fields/CustomFields.h"
 #include "mail/EmailAddressCheck.h"   // GetEmailErrorCode
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"

@@ -3,8 +3,8 @@
 #include "data/FieldNames.h"
 
 #include "data/TableHelpers.h"
-#include "fields/uCustomFields.h"
-#include "fields/uPersonalize.h"
+#include "fields/CustomFields.h"
+#include "fields/Personalization.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "platform/ProgramServices.h"

@@ -45,7 +45,7 @@ SmtpAddress SenderOfCurrent(Table &t)
 // Saving and deleting
 
 int SaveProfile(bool New, int Index, const QString &Name, bool Interactive, bool Default, const QStringList *Rules,
-                const QStringList *CustomFields, const TKProfile &Profile, const QString &Description)
+                const QStringList *CustomFields, const ProfileRecord &Profile, const QString &Description)
 {
     Table *t = nullptr;
     try {
@@ -218,11 +218,11 @@ SmtpAddress GetProfileSenderAddress(int Profile, bool FirstValidWhenNone)
 // ---------------------------------------------------------------------------
 // The profile record
 
-void ClearProfile(TKProfile &Profile) { Profile = TKProfile(); }
+void ClearProfile(ProfileRecord &Profile) { Profile = ProfileRecord(); }
 
 void SetProfileRecord(const SmtpAddress &Sender, const QString &Company, const QString &WebSite,
                       const QString &Signature, const QString &HTMLSignature, bool CustomHTMLSignature,
-                      TKProfile &Profile)
+                      ProfileRecord &Profile)
 {
     Profile.Sender = Sender;
     Profile.Company = Company;
@@ -232,7 +232,7 @@ void SetProfileRecord(const SmtpAddress &Sender, const QString &Company, const Q
     Profile.CustomHTMLSignature = CustomHTMLSignature;
 }
 
-bool LoadProfile(int Index, QString &Name, QString &Description, QStringList *CustomFields, TKProfile &Profile)
+bool LoadProfile(int Index, QString &Name, QString &Description, QStringList *CustomFields, ProfileRecord &Profile)
 {
     Name.clear();
     Description.clear();
@@ -260,7 +260,7 @@ bool LoadProfile(int Index, QString &Name, QString &Description, QStringList *Cu
     }
 }
 
-QString GetProfileSignature(const TKProfile &Profile, bool HTML)
+QString GetProfileSignature(const ProfileRecord &Profile, bool HTML)
 {
     if (!HTML)
         return Profile.Signature;
@@ -308,7 +308,7 @@ int GetDefaultProfileIndex()
     }
 }
 
-void LoadDefaultProfile(TKProfile &Profile)
+void LoadDefaultProfile(ProfileRecord &Profile)
 {
     ClearProfile(Profile);
     Profile.Sender = Options().DefaultEmailAddress;
@@ -319,7 +319,7 @@ void LoadDefaultProfile(TKProfile &Profile)
     }
 }
 
-void SaveDefaultProfile(const TKProfile &Profile)
+void SaveDefaultProfile(const ProfileRecord &Profile)
 {
     Hourglass hourglass = ShowHourglass();
     Options().DefaultEmailAddress = Profile.Sender;
@@ -332,7 +332,7 @@ void SaveDefaultProfile(const TKProfile &Profile)
     }
     QString name, description;
     QStringList customFields;
-    TKProfile stored;
+    ProfileRecord stored;
     LoadProfile(index, name, description, &customFields, stored);
     SaveProfile(false, index, name, true, true, nullptr, &customFields, Profile, description);
 }

@@ -10,7 +10,7 @@
 // Routines that change records take Interactive: set, they show their error
 // boxes; clear, they only report by their result.
 
-#include "fields/FieldSources.h"   // TKProfile
+#include "fields/FieldSources.h"   // ProfileRecord
 #include "shared/MailRecords.h"
 
 #include <QString>
@@ -24,7 +24,7 @@
 // else the record count + 10000. Default also makes it the Options' default
 // profile. The profile's Index, or -1 on failure.
 int SaveProfile(bool New, int Index, const QString &Name, bool Interactive, bool Default, const QStringList *Rules,
-                const QStringList *CustomFields, const TKProfile &Profile, const QString &Description);
+                const QStringList *CustomFields, const ProfileRecord &Profile, const QString &Description);
 
 // The profile wizard for a new or an existing profile (Index above 0 is
 // located first; raises "Unable to locate the selected Profile item" when it
@@ -62,14 +62,14 @@ SmtpAddress GetProfileSenderAddress(int Profile, bool FirstValidWhenNone);
 
 // Empties the outputs, then fills them from the profile with that Index.
 // False when there is none.
-bool LoadProfile(int Index, QString &Name, QString &Description, QStringList *CustomFields, TKProfile &Profile);
+bool LoadProfile(int Index, QString &Name, QString &Description, QStringList *CustomFields, ProfileRecord &Profile);
 // The signature for plain output, or for HTML output: the custom HTML
 // signature when the record says so, else the plain one converted to HTML.
-QString GetProfileSignature(const TKProfile &Profile, bool HTML);
-void ClearProfile(TKProfile &Profile);
+QString GetProfileSignature(const ProfileRecord &Profile, bool HTML);
+void ClearProfile(ProfileRecord &Profile);
 void SetProfileRecord(const SmtpAddress &Sender, const QString &Company, const QString &WebSite,
                       const QString &Signature, const QString &HTMLSignature, bool CustomHTMLSignature,
-                      TKProfile &Profile);
+                      ProfileRecord &Profile);
 
 // Names separated by SourceSeparator to their indexes joined by
 // TargetSeparator (unknown names skipped, no separator at either end); the
@@ -84,9 +84,9 @@ void ProfileIndexesToNames(const QString &Text, const QString &SourceSeparator, 
 // else the first profile in priority order; -1 when there is no profile.
 int GetDefaultProfileIndex();
 // The default sender address with empty texts, then the default profile.
-void LoadDefaultProfile(TKProfile &Profile);
+void LoadDefaultProfile(ProfileRecord &Profile);
 // Makes the record's sender the default sender address and stores the
 // record as the default profile: the existing one keeps its name,
 // description and custom fields; without any profile "General Profile" is
 // created.
-void SaveDefaultProfile(const TKProfile &Profile);
+void SaveDefaultProfile(const ProfileRecord &Profile);

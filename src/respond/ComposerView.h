@@ -8,7 +8,7 @@
 #include <QStringList>
 
 class Table;
-class TBayesDocument;
+class BayesTokenDocument;
 
 class TComposerView {
 public:
@@ -32,7 +32,7 @@ public:
     virtual int OriginalFlag() const = 0;
     // The original's header block (its Message-ID and References thread the reply).
     virtual QString OriginalHeader() const = 0;
-    virtual TBayesDocument &BayesDocument() = 0;
+    virtual BayesTokenDocument &BayesDocument() = 0;
     // After the reply was queued and the original marked: move on or close.
     virtual void MessageProcessedMoveToNext(bool advance) = 0;
 

@@ -7,7 +7,7 @@
 // A merge works everything out first (format, body, subject, files) and only
 // then touches the editor and the attachment list, so that a user who keeps
 // the text they typed keeps their attachments too.
-#include "fields/uResponseGlobals.h"
+#include "fields/Responses.h"
 #include "respond/ComposerView.h"
 #include "shared/MailRecords.h"
 #include <QString>
@@ -21,8 +21,8 @@ struct TMergeResponse {
     QString WebFormFullName;
     QString WebFormDelimiter;   // "Tab" read as the tab character
     QStringList WebFormFields;
-    TResponseMessage Plain;
-    TResponseMessage HTML;
+    ResponseMessage Plain;
+    ResponseMessage HTML;
     bool AppendOriginalMessage = false;
     QStringList Attachments;
 };

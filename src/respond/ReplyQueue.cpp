@@ -7,7 +7,7 @@
 #include "data/DatabaseTables.h"
 #include "data/MessageRecords.h"
 #include "messages/MessageWorkflows.h"
-#include "fields/uBayesGlobals.h"
+#include "fields/ResponseSuggestion.h"
 #include "htmledit/HtmlEditRoutines.h"
 #include "mail/MailSoftware.h"
 #include "platform/Errors.h"

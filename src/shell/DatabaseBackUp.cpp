@@ -3,7 +3,7 @@
 #include "data/DataModule.h"
 #include "exchange/XLSWrite.h"
 #include "exchange/uImportExportGlobals.h"
-#include "fields/uCustomFields.h"
+#include "fields/CustomFields.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"

@@ -1,6 +1,6 @@
 #include "shell/DatabaseMaintenance.h"
 #include "data/DataModule.h"
-#include "fields/uBayesGlobals.h"
+#include "fields/ResponseSuggestion.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
@@ -83,7 +83,7 @@ TMaintenanceSteps DefaultMaintenanceSteps()
     };
     steps.OptimizeBayes = [] {
         AppServices &app = *Services().appServices;
-        OptimizeAllBayesDBs([&app](TBayesDB &, int, bool &Cancel, int Count, int Done) {
+        OptimizeAllBayesDBs([&app](BayesDB &, int, bool &Cancel, int Count, int Done) {
             app.ShowProgress(QStringLiteral("Optimizing Bayes Databases"), Count, true);
             app.UpdateProgress(Done, QStringLiteral("Optimizing Bayes database %1").arg(Done));
             if (app.ProcessingCancelled() == AppServices::Cancelled)

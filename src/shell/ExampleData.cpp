@@ -2,7 +2,7 @@
 #include "data/DataModule.h"
 #include "data/MessageRecords.h"
 #include "exchange/RecordFiles.h"
-#include "fields/uFields.h"
+#include "fields/FieldCatalogue.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"

@@ -1,6 +1,6 @@
 #include "shell/ProgramDatabaseLifecycle.h"
-#include "fields/uBayesGlobals.h"
-#include "fields/uCustomFields.h"
+#include "fields/ResponseSuggestion.h"
+#include "fields/CustomFields.h"
 #include "shell/ExampleData.h"
 
 void ProgramDatabaseLifecycle::CreateExampleData()

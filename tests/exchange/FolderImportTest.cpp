@@ -12,7 +12,7 @@ protected:
     {
         TQuickTextFileRecord record;
         record.Name = name;
-        record.Plain = TQuickTextMessage{2, QStringLiteral("Thank you for writing.")};
+        record.Plain = QuickTextMessage{2, QStringLiteral("Thank you for writing.")};
         ASSERT_TRUE(WriteQuickTextFile(folder + name + QStringLiteral(".kqt"), record));
     }
     int QuickTexts() { return dm->tblQuickText->RecordCount(); }

@@ -9,7 +9,7 @@
 #include "exchange/MessageFile.h"
 #include "exchange/RecordFiles.h"
 #include "exchange/uImportExportGlobals.h"
-#include "fields/uQuickTextGlobals.h"
+#include "fields/QuickTexts.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "records/uContactGlobals.h"

@@ -6,7 +6,7 @@
 
 #include "data/TableHelpers.h"
 #include "exchange/RecordFiles.h"
-#include "fields/uQuickTextGlobals.h"
+#include "fields/QuickTexts.h"
 #include "platform/IniFile.h"
 #include "records/uContactGlobals.h"
 
@@ -39,8 +39,8 @@ TEST_F(RecordFileTest, ResponseExportedWithEverythingImportsIntact)
     const QString files = Folder(QStringLiteral("out"));
     WriteFile(files + QStringLiteral("price list.pdf"), "%PDF-1.4 data");
 
-    TResponseMessage plain{2, LongBody(), QStringLiteral("RE: Preise für Sie")};
-    TResponseMessage html{2, QStringLiteral("<p>Hallo, \"Welt\" – ü</p>\r\n"), QStringLiteral("RE: <b>HTML</b>")};
+    ResponseMessage plain{2, LongBody(), QStringLiteral("RE: Preise für Sie")};
+    ResponseMessage html{2, QStringLiteral("<p>Hallo, \"Welt\" – ü</p>\r\n"), QStringLiteral("RE: <b>HTML</b>")};
     const QStringList attachments{files + QStringLiteral("price list.pdf")};
     const QStringList webFields{QStringLiteral("Name:"), QStringLiteral("Email:")};
     const QStringList rules{QStringLiteral("rule one"), QStringLiteral("rule two")};
@@ -105,8 +105,8 @@ TEST_F(RecordFileTest, QuickTextExportedImportsIntact)
 {
     const int p = AddProfile(QStringLiteral("Support"));
     ResetProfileCache();
-    TQuickTextMessage plain{2, LongBody()};
-    TQuickTextMessage html{2, QStringLiteral("<b>Grüße</b>\r\n")};
+    QuickTextMessage plain{2, LongBody()};
+    QuickTextMessage html{2, QStringLiteral("<b>Grüße</b>\r\n")};
     const QStringList attachments{Folder(QStringLiteral("out")) + QStringLiteral("manual.pdf")};
     const int index = SaveQuickText(true, 0, QStringLiteral("Grußformel"), QStringLiteral("Beschreibung"),
                                     QStringLiteral("Briefe\\Schluss\\"), MakeQuickTextField(QStringLiteral("Grußformel")),
@@ -390,8 +390,8 @@ TEST_F(RecordFileTest, DuplicateActionsOnImport)
 {
     const QString in = Folder(QStringLiteral("in"));
     WriteFile(in + QStringLiteral("dup.krs"), "[General]\r\nResponseName=Thanks\r\nPlainSubject=New subject\r\n");
-    TResponseMessage plain{2, QStringLiteral("Old"), QStringLiteral("Old subject")};
-    TResponseMessage html;
+    ResponseMessage plain{2, QStringLiteral("Old"), QStringLiteral("Old subject")};
+    ResponseMessage html;
     const int existing = SaveResponse(true, 0, 0, QStringLiteral("Thanks"), QString(),
                                       MakeResponseField(QStringLiteral("Thanks")), plain, html, true, nullptr, nullptr,
                                       QString(), QString(), QString(), QString(), QString(), QString(), nullptr, 0, 0,
@@ -452,9 +452,9 @@ TEST_F(RecordFileTest, ExportFileNames)
               out + QStringLiteral("Pricing.krs"));
 
     // A response with a two-letter name is exported under the default name.
-    TResponseMessage plain{2, QStringLiteral("Body"), QStringLiteral("Subject")};
+    ResponseMessage plain{2, QStringLiteral("Body"), QStringLiteral("Subject")};
     const int index = SaveResponse(true, 0, 0, QStringLiteral("OK"), QString(), MakeResponseField(QStringLiteral("OK")),
-                                   plain, TResponseMessage(), true, nullptr, nullptr, QString(), QString(), QString(),
+                                   plain, ResponseMessage(), true, nullptr, nullptr, QString(), QString(), QString(),
                                    QString(), QString(), QString(), nullptr, 0, 0, false);
     ASSERT_TRUE(LocateResponseRecord(index));
     const QString fresh = Folder(QStringLiteral("fresh"));

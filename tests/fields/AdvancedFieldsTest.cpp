@@ -1,5 +1,5 @@
 #include "FieldFixtures.h"
-#include "fields/uAdvancedFields.h"
+#include "fields/FieldLocations.h"
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
 #include "shared/GeneralRoutines.h"

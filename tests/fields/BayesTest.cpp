@@ -6,17 +6,17 @@
 namespace {
 
 // "word:count" for every token, in the document's order.
-QStringList TokensOf(const TBayesDocument &doc)
+QStringList TokensOf(const BayesTokenDocument &doc)
 {
     QStringList out;
-    for (const TBayesToken &t : doc.Tokens)
+    for (const BayesToken &t : doc.Tokens)
         out << QStringLiteral("%1:%2").arg(t.Word).arg(t.Count);
     return out;
 }
 
 QStringList Tokenize(const QString &subject, const QString &body)
 {
-    TBayesDocument doc;
+    BayesTokenDocument doc;
     doc.AddMessage(subject, body);
     return TokensOf(doc);
 }
@@ -116,7 +116,7 @@ TEST_F(TokenizerTest, AMegabyteMessageIsCountedWithoutTrouble)
     while (body.size() < (1 << 20))
         body += QStringLiteral("alpha beta gamma ") + QString::number(body.size()) + QStringLiteral(" word") +
                 QString::number(body.size() % 977, 36) + QStringLiteral("x\r\n");
-    TBayesDocument doc;
+    BayesTokenDocument doc;
     doc.AddMessage(QStringLiteral("big"), body);
     EXPECT_GT(doc.CountOf(QStringLiteral("alpha")), 10000);
     EXPECT_EQ(doc.CountOf(QStringLiteral("ALPHA")), doc.CountOf(QStringLiteral("alpha")));
@@ -133,9 +133,9 @@ using BayesDbTest = ResponsesDb;
 TEST_F(BayesDbTest, TrainingTwiceThenPruningTwice)
 {
     const int r = AddResponse(QStringLiteral("Answer"));
-    TBayesDocument doc;
+    BayesTokenDocument doc;
     doc.AddMessage(QString(), QStringLiteral("refund"));
-    TBayesDB bayes(r);
+    BayesDB bayes(r);
     EXPECT_EQ(bayes.TotalCount, 0);
     EXPECT_EQ(bayes.WordProbability(QStringLiteral("refund")), 0.0);   // no total: always 0
 
@@ -162,9 +162,9 @@ TEST_F(BayesDbTest, TrainingAddsToTheStoredRowWhateverItsCase)
     const int b = AddResponse(QStringLiteral("B"));
     Seed(a, {{QStringLiteral("SUBJECT:HELLO"), 5}});
     Seed(b, {{QStringLiteral("Subject:hello"), 7}});
-    TBayesDB bayes(a);
+    BayesDB bayes(a);
     EXPECT_EQ(bayes.TotalCount, 5);   // read back from the response
-    TBayesDocument doc;
+    BayesTokenDocument doc;
     doc.AddMessage(QStringLiteral("Hello hello"), QStringLiteral("world"));
     bayes.Train(doc);
     EXPECT_EQ(StoredCount(a, QStringLiteral("SUBJECT:HELLO")), 7);
@@ -180,7 +180,7 @@ TEST_F(BayesDbTest, PruningHalvesAndDropsSingletonsAndStopWords)
     Seed(r, {{QStringLiteral("invoice"), 7}, {QStringLiteral("once"), 1}, {QStringLiteral("common"), 8},
              {QStringLiteral("Subject:common"), 4}});
     SetBayesStopWords({QStringLiteral("COMMON")});
-    TBayesDB bayes(r);
+    BayesDB bayes(r);
     bayes.Prune();
     EXPECT_EQ(StoredCount(r, QStringLiteral("invoice")), 3);
     EXPECT_EQ(StoredCount(r, QStringLiteral("once")), -1);
@@ -197,8 +197,8 @@ TEST_F(BayesDbTest, ScoringAgainstHandComputedRelevances)
     const int c = AddResponse(QStringLiteral("C"));
     Seed(a, {{QStringLiteral("apple"), 3}, {QStringLiteral("banana"), 1}});
     Seed(b, {{QStringLiteral("apple"), 1}, {QStringLiteral("cherry"), 3}});
-    TBayesDB da(a), db(b), dc(c);
-    TBayesDocument doc;
+    BayesDB da(a), db(b), dc(c);
+    BayesTokenDocument doc;
     doc.AddMessage(QString(), QStringLiteral("apple Apple cherry durian"));
 
     // A: 2 x 3/4 = 1.5; B: 2 x 1/4 + 1 x 3/4 = 1.25; C knows nothing.
@@ -211,14 +211,14 @@ TEST_F(BayesDbTest, ScoringAgainstHandComputedRelevances)
     EXPECT_DOUBLE_EQ(dc.Relevance, 0.0);
 
     // Only one response knows a token: it takes everything.
-    TBayesDocument banana;
+    BayesTokenDocument banana;
     banana.AddMessage(QString(), QStringLiteral("banana"));
     ScoreResponses(banana, {&da, &db});
     EXPECT_DOUBLE_EQ(da.Relevance, 1.0);
     EXPECT_DOUBLE_EQ(db.Relevance, 0.0);
 
     // Nobody knows anything: all 0.
-    TBayesDocument none;
+    BayesTokenDocument none;
     none.AddMessage(QString(), QStringLiteral("zebra"));
     ScoreResponses(none, {&da, &db});
     EXPECT_DOUBLE_EQ(da.Relevance, 0.0);
@@ -253,15 +253,15 @@ TEST_F(BayesDbTest, ScoringAgreesWithWordProbabilityOverManyTokensAndCaseTwins)
     Seed(a, wordsA);
     Seed(b, wordsB);
     body += QStringLiteral("apple apple");
-    TBayesDocument doc;
+    BayesTokenDocument doc;
     doc.AddMessage(QString(), body);
     ASSERT_GT(doc.Tokens.size(), 600);
 
-    TBayesDB da(a), db(b);
+    BayesDB da(a), db(b);
     ScoreResponses(doc, {&da, &db});
-    for (TBayesDB *d : {&da, &db}) {
+    for (BayesDB *d : {&da, &db}) {
         double expected = 0;
-        for (const TBayesToken &t : doc.Tokens)
+        for (const BayesToken &t : doc.Tokens)
             expected += t.Count * d->WordProbability(t.Word);
         EXPECT_NEAR(d->Score, expected, 1e-9) << d->ResponseIndex;
     }
@@ -275,12 +275,12 @@ TEST_F(BayesDbTest, CancellingTheScoringLeavesTheRestAsTheyWere)
     const int b = AddResponse(QStringLiteral("B"));
     Seed(a, {{QStringLiteral("apple"), 1}});
     Seed(b, {{QStringLiteral("apple"), 1}});
-    TBayesDB da(a), db(b);
+    BayesDB da(a), db(b);
     db.Relevance = 0.77;
-    TBayesDocument doc;
+    BayesTokenDocument doc;
     doc.AddMessage(QString(), QStringLiteral("apple"));
     QStringList calls;
-    ScoreResponses(doc, {&da, &db}, [&](const TBayesDocument &d, int index, bool &cancel, int count, int position) {
+    ScoreResponses(doc, {&da, &db}, [&](const BayesTokenDocument &d, int index, bool &cancel, int count, int position) {
         EXPECT_EQ(&d, &doc);
         calls << QStringLiteral("%1/%2/%3").arg(index).arg(count).arg(position);
         cancel = position == 1;
@@ -294,11 +294,11 @@ TEST_F(BayesDbTest, TheCacheTrainsOptimizesAndFrees)
 {
     const int a = AddResponse(QStringLiteral("Beta"));
     const int b = AddResponse(QStringLiteral("Alpha"));
-    TBayesDocument empty;
+    BayesTokenDocument empty;
     TrainResponseBayesDB(empty, a);   // nothing to learn: no object, no row
     EXPECT_EQ(BayesDBCacheCount(), 0);
 
-    TBayesDocument doc;
+    BayesTokenDocument doc;
     doc.AddMessage(QStringLiteral("order"), QStringLiteral("order order status"));
     TrainResponseBayesDB(doc, a);
     TrainResponseBayesDB(doc, a);
@@ -309,7 +309,7 @@ TEST_F(BayesDbTest, TheCacheTrainsOptimizesAndFrees)
     EXPECT_EQ(StoredCount(a, QStringLiteral("order")), 4);
 
     QStringList seen;
-    OptimizeAllBayesDBs([&](TBayesDB &d, int index, bool &cancel, int count, int done) {
+    OptimizeAllBayesDBs([&](BayesDB &d, int index, bool &cancel, int count, int done) {
         EXPECT_EQ(d.ResponseIndex, index);
         seen << QStringLiteral("%1/%2/%3").arg(index).arg(count).arg(done);
         cancel = done == 1;
@@ -328,14 +328,14 @@ TEST_F(BayesDbTest, TheCacheTrainsOptimizesAndFrees)
 TEST_F(BayesDbTest, AClosedDatabaseIsReportedNotCrashedOn)
 {
     const int r = AddResponse(QStringLiteral("A"));
-    TBayesDB *cached = GetResponseBayesDB(r);
-    TBayesDocument doc;
+    BayesDB *cached = GetResponseBayesDB(r);
+    BayesTokenDocument doc;
     doc.AddMessage(QString(), QStringLiteral("refund"));
     cached->Train(doc);
     dm->CloseAllTables();
     db().Close();
     EXPECT_THROW(cached->Train(doc), EDatabaseError);
-    TBayesDB fresh(r);
+    BayesDB fresh(r);
     EXPECT_EQ(fresh.TotalCount, 0);
     FreeAllBayesDBs();   // a dirty object on a closed database goes quietly
 }
@@ -348,8 +348,8 @@ TEST_F(BayesDbTest, ScoringFollowsTrainingRollbacksAndOtherWriters)
     const int b = AddResponse(QStringLiteral("B"));
     Seed(a, {{QStringLiteral("apple"), 2}});
     Seed(b, {{QStringLiteral("cherry"), 2}});
-    TBayesDB da(a), db_(b);
-    TBayesDocument apple, cherry;
+    BayesDB da(a), db_(b);
+    BayesTokenDocument apple, cherry;
     apple.AddMessage(QString(), QStringLiteral("apple"));
     cherry.AddMessage(QString(), QStringLiteral("cherry"));
     ScoreResponses(apple, {&da, &db_});
@@ -370,7 +370,7 @@ TEST_F(BayesDbTest, ScoringFollowsTrainingRollbacksAndOtherWriters)
 
     // Rows added by SQL, and counts changed through the Bayes cursor.
     Seed(a, {{QStringLiteral("durian"), 5}});
-    TBayesDocument durian;
+    BayesTokenDocument durian;
     durian.AddMessage(QString(), QStringLiteral("durian"));
     ScoreResponses(durian, {&da, &db_});
     EXPECT_DOUBLE_EQ(da.Relevance, 1.0);

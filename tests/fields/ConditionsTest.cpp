@@ -1,5 +1,5 @@
 #include "FieldFixtures.h"
-#include "fields/PolParseConditions.h"
+#include "fields/TextConditions.h"
 
 
 namespace {
@@ -7,12 +7,12 @@ namespace {
 TEST(ConditionParseTest, OneBlockWithElse)
 {
     const QString text = QStringLiteral("%CONDITION:A=1%yes%CONDITION:ELSE%no%CONDITION:END%");
-    TConditionList list;
+    TextConditionList list;
     list.Parse(text);
     ASSERT_TRUE(list.Parsed);
     ASSERT_TRUE(list.Errors.isEmpty()) << list.Errors.join('\n').toStdString();
     ASSERT_EQ(1, list.Count());
-    const TCondition &c = list.GetCondition(0);
+    const TextCondition &c = list.GetCondition(0);
     EXPECT_EQ(QStringLiteral("A=1"), c.Expression);
     EXPECT_EQ(QStringLiteral("yes"), c.ThenText);
     EXPECT_EQ(QStringLiteral("no"), c.ElseText);
@@ -40,7 +40,7 @@ TEST(ConditionParseTest, ErrorLinesAndPositions)
          "pos 51: \"%CONDITION:END%\" outside of any condition"},
     };
     for (const auto &c : cases) {
-        TConditionList list;
+        TextConditionList list;
         list.Parse(QString::fromUtf8(c.text));
         EXPECT_EQ(QString::fromUtf8(c.errors), list.Errors.join(QLatin1Char('\n'))) << c.text;
         EXPECT_TRUE(list.Parsed);
@@ -51,7 +51,7 @@ TEST(ConditionParseTest, ResolvingKeepsPositionsAndSurroundingText)
 {
     const QString text = QStringLiteral("<%CONDITION:A=1%one%CONDITION:END%|%CONDITION:B=2%two%CONDITION:ELSE%"
                                         "not two%CONDITION:END%|%CONDITION:A=1%uno%CONDITION:END%>");
-    TConditionList list;
+    TextConditionList list;
     list.Parse(text);
     ASSERT_EQ(3, list.Count());
     EXPECT_TRUE(list.ResolveCondition(QStringLiteral("A=1"), true));
@@ -157,7 +157,7 @@ TEST(ConditionParseTest, ManyUnclosedBlocksParseInLinearTime)
     QString text;
     for (int i = 0; i < 200000; ++i)
         text += QStringLiteral("%CONDITION:A=1%x");
-    TConditionList list;
+    TextConditionList list;
     list.Parse(text);
     EXPECT_EQ(200000, list.Errors.size());
 }

@@ -3,8 +3,8 @@
 
 #include "DataModuleFixture.h"
 #include "FixedClock.h"
-#include "fields/uCustomFields.h"
-#include "fields/uPersonalize.h"
+#include "fields/CustomFields.h"
+#include "fields/Personalization.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
@@ -167,7 +167,7 @@ TEST_F(CustomFieldsTest, ReadingAndWritingTheCurrentRecord)
 TEST_F(CustomFieldsTest, GridRowsOfARecord)
 {
     AddContact(QStringLiteral("ann@example.com"), QStringLiteral("Gender=Female\r\nShoe=42\r\nEmpty="));
-    TCustomFieldRows grid;
+    CustomFieldRows grid;
     LoadCustomFieldsIntoGrid(cftContact, grid);
     ASSERT_EQ(3, grid.size());
     EXPECT_EQ(QStringLiteral("Gender"), grid[0].Name);
@@ -232,7 +232,7 @@ TEST_F(CustomFieldsTest, EngineReadsTheTablesThroughItsDefaultSources)
     q.Post();
 
     Options().cmbSalutation = QStringLiteral("Hello %CONTACT_FULL_NAME%");
-    TPersonalizeInputs in;
+    PersonalizeInputs in;
     in.Sender = SmtpAddress{QStringLiteral("Ann"), QStringLiteral("ANN@example.com")};
     in.Profile.Company = QStringLiteral("Acme");
     QStringList attachments;

@@ -5,9 +5,9 @@
 #include "TestUtil.h"
 #include "WhenShown.h"
 #include "fields/FieldDialogRules.h"
-#include "fields/uCustomFields.h"
-#include "fields/ui/dlgConditionalText.h"
-#include "fields/ui/dlgFieldsDefaultValues.h"
+#include "fields/CustomFields.h"
+#include "fields/ui/ConditionalTextDialog.h"
+#include "fields/ui/DefaultFieldValuesDialog.h"
 #include "settings/LiveSettings.h"
 #include "shared/ui/StringGrid.h"
 #include "shared/ui/GlyphButton.h"
@@ -60,20 +60,20 @@ TEST_F(FieldDialogs, ConditionalTextItemsBlocksAndChecks)
     EXPECT_EQ(ConditionEvaluatorText(QStringLiteral("Is less than or equal to (<=)")), QStringLiteral("<="));
 
     struct Case {
-        TConditionValueKind kind;
+        ConditionValueKind kind;
         QString evaluator, value, thenText, elseText, error;
     } cases[] = {
-        {TConditionValueKind::Text, QStringLiteral("Is equal to (=)"), QString(), QStringLiteral("x"), QString(),
+        {ConditionValueKind::Text, QStringLiteral("Is equal to (=)"), QString(), QStringLiteral("x"), QString(),
          QStringLiteral("You have not specified the value to look for")},
-        {TConditionValueKind::Text, HasTextItem, QString(), QStringLiteral("x"), QString(), QString()},
-        {TConditionValueKind::Text, QStringLiteral("Is greater than (>)"), QStringLiteral("5"), QStringLiteral("x"),
+        {ConditionValueKind::Text, HasTextItem, QString(), QStringLiteral("x"), QString(), QString()},
+        {ConditionValueKind::Text, QStringLiteral("Is greater than (>)"), QStringLiteral("5"), QStringLiteral("x"),
          QString(),
          QStringLiteral("You have not selected a valid evaluator.  Text fields only support: = <> *= or *<>).")},
-        {TConditionValueKind::Boolean, QStringLiteral("Contains (*=)"), QStringLiteral("True"), QStringLiteral("x"),
+        {ConditionValueKind::Boolean, QStringLiteral("Contains (*=)"), QStringLiteral("True"), QStringLiteral("x"),
          QString(), QStringLiteral("You have not selected a valid evaluator.  True/False fields only support: = or <>")},
-        {TConditionValueKind::Number, QStringLiteral("Is greater than (>)"), QStringLiteral("5"), QString(),
+        {ConditionValueKind::Number, QStringLiteral("Is greater than (>)"), QStringLiteral("5"), QString(),
          QStringLiteral("y"), QString()},
-        {TConditionValueKind::Text, QStringLiteral("Does not contain (*<>)"), QStringLiteral("a"), QString(), QString(),
+        {ConditionValueKind::Text, QStringLiteral("Does not contain (*<>)"), QStringLiteral("a"), QString(), QString(),
          QStringLiteral("You have not specified any text to output when your condition is met.")},
     };
     for (const Case &c : cases)
@@ -84,7 +84,7 @@ TEST_F(FieldDialogs, ConditionalTextItemsBlocksAndChecks)
 TEST_F(FieldDialogs, TheBuilderRefusesUntilTheEntriesMakeABlock)
 {
     QString shown;
-    WhenShown<TdlgConditionalText>([&](TdlgConditionalText *dlg) {
+    WhenShown<ConditionalTextDialog>([&](ConditionalTextDialog *dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Insert Conditional Text"));
         EXPECT_EQ(dlg->cmbField->currentText(), QStringLiteral("SALUTATION"));
         EXPECT_EQ(dlg->cmbEvaluator->currentText(), QStringLiteral("Is equal to (=)"));
@@ -115,7 +115,7 @@ TEST_F(FieldDialogs, TheBuilderRefusesUntilTheEntriesMakeABlock)
                            block}));
 
     // Cancel gives nothing.
-    WhenShown<TdlgConditionalText>([](TdlgConditionalText *dlg) { QTest::mouseClick(dlg->btnCancel, Qt::LeftButton); });
+    WhenShown<ConditionalTextDialog>([](ConditionalTextDialog *dlg) { QTest::mouseClick(dlg->btnCancel, Qt::LeftButton); });
     EXPECT_EQ(ExecuteConditionalTextDialog({}), QString());
 }
 
@@ -127,12 +127,12 @@ TEST_F(FieldDialogs, DefaultValueRowsAndStorage)
                            QStringLiteral("NOW_LONG_DATE"), QStringLiteral("START"),
                            QStringLiteral("CONDITION:MESSAGE_SUBJECT=x"), QStringLiteral("PROFILE_COMPANY")};
     EXPECT_EQ(DefaultValueRowsForFields(used, false),
-              (TDefaultValueRows{{QStringLiteral("MESSAGE_SUBJECT"), QStringLiteral("your message")},
+              (DefaultValueRows{{QStringLiteral("MESSAGE_SUBJECT"), QStringLiteral("your message")},
                                  {QStringLiteral("PROFILE_COMPANY"), QStringLiteral("Acme")}}));
     EXPECT_TRUE(DefaultValueRowsForFields({QStringLiteral("NOW_LONG_DATE"), QStringLiteral("START")}, false).isEmpty());
 
     ContactCustomFieldNames = QStringList{QStringLiteral("Region")};
-    const TDefaultValueRows all = AllDefaultValueRows(false);
+    const DefaultValueRows all = AllDefaultValueRows(false);
     bool region = false, subject = false, product = false, date = false;
     for (const auto &row : all) {
         region |= row.first == QLatin1String("CONTACT_CUSTOM_FIELD:REGION") ||
@@ -167,7 +167,7 @@ TEST_F(FieldDialogs, TheEditorAsksWhenTheTextUsesNoFieldThatTakesADefault)
     prompter.answer(mrYes);
     int rows = 0;
     bool linkHidden = false;
-    WhenShown<TdlgFieldsDefaultValues>([&](TdlgFieldsDefaultValues *dlg) {
+    WhenShown<DefaultFieldValuesDialog>([&](DefaultFieldValuesDialog *dlg) {
         rows = dlg->grdFields->RowCount();
         linkHidden = dlg->lblShowAll->isHidden();
         EXPECT_EQ(dlg->grdFields->Cells(0, 0), QStringLiteral("Field"));
@@ -182,7 +182,7 @@ TEST_F(FieldDialogs, TheEditorAsksWhenTheTextUsesNoFieldThatTakesADefault)
     EXPECT_EQ(Options().DefaultFieldValues, before);
 
     // "Show all fields" adds the rest below the fields of the text.
-    WhenShown<TdlgFieldsDefaultValues>([&](TdlgFieldsDefaultValues *dlg) {
+    WhenShown<DefaultFieldValuesDialog>([&](DefaultFieldValuesDialog *dlg) {
         EXPECT_EQ(dlg->grdFields->RowCount(), 2);
         EXPECT_EQ(dlg->grdFields->Cells(0, 1), QStringLiteral("MESSAGE_SUBJECT"));
         Q_EMIT dlg->lblShowAll->linkActivated(QStringLiteral("all"));

@@ -8,7 +8,7 @@
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "fields/FieldSources.h"
-#include "fields/uPersonalize.h"
+#include "fields/Personalization.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "shared/HtmlText.h"
@@ -66,15 +66,15 @@ public:
 
 class FakeProfiles : public FieldProfileSource {
 public:
-    QMap<int, TKProfile> profiles;
+    QMap<int, ProfileRecord> profiles;
     QMap<int, QStringList> customFields;
-    bool LoadProfile(int Index, TKProfile &Profile, QStringList &CustomFields) override
+    bool LoadProfile(int Index, ProfileRecord &Profile, QStringList &CustomFields) override
     {
         Profile = profiles.value(Index);
         CustomFields = customFields.value(Index);
         return profiles.contains(Index);
     }
-    QString GetProfileSignature(const TKProfile &Profile, bool HTML) override
+    QString GetProfileSignature(const ProfileRecord &Profile, bool HTML) override
     {
         if (!HTML)
             return Profile.Signature;
@@ -145,10 +145,10 @@ public:
 
 class FakeQuickTexts : public FieldQuickTextSource {
 public:
-    QMap<QString, TFieldQuickText> items; // by upper-case field name
+    QMap<QString, FieldQuickText> items; // by upper-case field name
     QMap<QString, QString> autoTexts;     // upper-case word -> field name
     QStringList used;
-    bool LoadQuickTextByFieldName(const QString &FieldName, TFieldQuickText &QuickText, bool MarkUsed) override
+    bool LoadQuickTextByFieldName(const QString &FieldName, FieldQuickText &QuickText, bool MarkUsed) override
     {
         const QString key = UpperCase(FieldName);
         if (!items.contains(key))
@@ -162,7 +162,7 @@ public:
     void addText(const QString &field, const QString &plain, const QString &html = QString(),
                  const QStringList &files = {})
     {
-        TFieldQuickText q;
+        FieldQuickText q;
         q.PlainBodyType = 2;
         q.PlainBody = plain;
         q.HTMLBodyType = html.isEmpty() ? 1 : 2;
@@ -208,7 +208,7 @@ protected:
     }
     QString fill(const QString &text, bool html = false, QStringList *attachments = nullptr)
     {
-        TPersonalizeInputs i = in;
+        PersonalizeInputs i = in;
         i.HTML = html;
         QString out;
         PersonalizeText(text, i, attachments, out);
@@ -230,5 +230,5 @@ protected:
     ScopedService<FieldProductSource> productsService{&ProgramServices::productSource, &products};
     ScopedService<FieldQuickTextSource> quickTextsService{&ProgramServices::quickTextSource, &quickTexts};
     ScopedService<FieldSettingsSource> settingsService{&ProgramServices::fieldSettings, &settings};
-    TPersonalizeInputs in;
+    PersonalizeInputs in;
 };

@@ -8,13 +8,13 @@
 #include "data/FieldNames.h"
 #include "fields/FieldDialogRules.h"
 #include "fields/FieldPicker.h"
-#include "fields/uAdvancedFields.h"
-#include "fields/uCustomFields.h"
-#include "fields/uResponseGlobals.h"
-#include "fields/ui/InsertFieldPopup.h"
-#include "fields/ui/dlgConditionalText.h"
-#include "fields/ui/dlgFieldsSelect.h"
-#include "fields/ui/dlgFieldsSpecifyString.h"
+#include "fields/FieldLocations.h"
+#include "fields/CustomFields.h"
+#include "fields/Responses.h"
+#include "fields/ui/InsertFieldMenu.h"
+#include "fields/ui/ConditionalTextDialog.h"
+#include "fields/ui/SelectFieldDialog.h"
+#include "fields/ui/SpecifyTextDialog.h"
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
 #include "shared/ui/GlyphButton.h"
@@ -58,16 +58,16 @@ protected:
 };
 
 
-QStringList Fields(const QVector<TFieldPickerItem> &items)
+QStringList Fields(const QVector<FieldPickerItem> &items)
 {
     QStringList fields;
-    for (const TFieldPickerItem &item : items)
+    for (const FieldPickerItem &item : items)
         fields << item.Field;
     return fields;
 }
 
 // Shows the category and selects the row of the field, as a click would.
-void Pick(TdlgFieldsSelect *dlg, const QString &category, const QString &field)
+void Pick(SelectFieldDialog *dlg, const QString &category, const QString &field)
 {
     dlg->cmbCategory->setCurrentIndex(dlg->cmbCategory->findText(category));
     for (int row = 0; row < dlg->lstFields->count(); ++row) {
@@ -95,9 +95,9 @@ TEST_F(FieldPicker, EachCategoryListsItsFields)
 
     // The common fields show their captions; START only when allowed, the
     // product fields only with products on.
-    const QVector<TFieldPickerItem> common = FieldPickerItems(sfcCommon, false, {}, false, {});
+    const QVector<FieldPickerItem> common = FieldPickerItems(sfcCommon, false, {}, false, {});
     ASSERT_FALSE(common.isEmpty());
-    EXPECT_EQ(common.first(), (TFieldPickerItem{165, QStringLiteral("SALUTATION"), QStringLiteral("Message Salutation"),
+    EXPECT_EQ(common.first(), (FieldPickerItem{165, QStringLiteral("SALUTATION"), QStringLiteral("Message Salutation"),
                                                 SourceFields[1].Description, sfkNone}));
     EXPECT_FALSE(Fields(common).contains(QStringLiteral("PRODUCT_NAME")));
     EXPECT_TRUE(Fields(FieldPickerItems(sfcCommon, false, {}, true, {})).contains(QStringLiteral("PRODUCT_NAME")));
@@ -106,7 +106,7 @@ TEST_F(FieldPicker, EachCategoryListsItsFields)
     EXPECT_EQ(FieldPickerItems(sfcGeneral, false, {}, false, {}).first().Display, QStringLiteral("SALUTATION"));
 
     // The caller's web-form fields come before the web-form field itself.
-    const QVector<TFieldPickerItem> message =
+    const QVector<FieldPickerItem> message =
         FieldPickerItems(sfcMessage, false, {QStringLiteral("Order No"), QStringLiteral("Email")}, false, {});
     const QStringList messageFields = Fields(message);
     const int at = messageFields.indexOf(QStringLiteral("MESSAGE_WEB_FORM_FIELD:Order No"));
@@ -120,10 +120,10 @@ TEST_F(FieldPicker, EachCategoryListsItsFields)
 
     // Quick texts and custom fields: one row each, no row for the bare entry.
     // A "~" in a name or description is kept whole.
-    const QVector<TFieldPickerItem> quick = FieldPickerItems(
+    const QVector<FieldPickerItem> quick = FieldPickerItems(
         sfcQuickText, false, {}, false, {{QStringLiteral("THANKS"), QStringLiteral("Says thanks ~ warmly")}});
     ASSERT_EQ(quick.size(), 1);
-    EXPECT_EQ(quick.first(), (TFieldPickerItem{153, QStringLiteral("QUICK_TEXT:THANKS"),
+    EXPECT_EQ(quick.first(), (FieldPickerItem{153, QStringLiteral("QUICK_TEXT:THANKS"),
                                                QStringLiteral("QUICK_TEXT:THANKS"),
                                                QStringLiteral("Says thanks ~ warmly"), sfkNone}));
     ProfileCustomFieldNames = QStringList{QStringLiteral("Desk~2"), QString()};
@@ -145,36 +145,36 @@ TEST_F(FieldPicker, EachCategoryListsItsFields)
 TEST_F(FieldPicker, ParametersMakeTheFieldAndOkChecksThem)
 {
     auto item = [](const QString &name) {
-        for (const TFieldPickerItem &i : FieldPickerItems(sfcAll, true, {}, true, {}))
+        for (const FieldPickerItem &i : FieldPickerItems(sfcAll, true, {}, true, {}))
             if (i.Field == name)
                 return i;
-        return TFieldPickerItem();
+        return FieldPickerItem();
     };
     const QChar sp = LocationSpaceChar;
     struct Case {
         QString field;
-        std::function<void(TFieldPickerParameters &)> set;
+        std::function<void(FieldPickerParameters &)> set;
         QString name, error;
     } cases[] = {
         {QStringLiteral("NOW_SHORT_DATE"),
-         [](TFieldPickerParameters &p) { p.DateMinus = true, p.DateAmount = 2, p.DateUnit = 2; },
+         [](FieldPickerParameters &p) { p.DateMinus = true, p.DateAmount = 2, p.DateUnit = 2; },
          QStringLiteral("NOW_SHORT_DATE:-2w"), QString()},
-        {QStringLiteral("NOW_SHORT_DATE"), [](TFieldPickerParameters &p) { p.DateUnit = 2; },
+        {QStringLiteral("NOW_SHORT_DATE"), [](FieldPickerParameters &p) { p.DateUnit = 2; },
          QStringLiteral("NOW_SHORT_DATE"), QString()},
-        {QStringLiteral("MESSAGE_LONG_DATE"), [](TFieldPickerParameters &p) { p.DateAmount = 36, p.DateUnit = 0; },
+        {QStringLiteral("MESSAGE_LONG_DATE"), [](FieldPickerParameters &p) { p.DateAmount = 36, p.DateUnit = 0; },
          QStringLiteral("MESSAGE_LONG_DATE:+36h"), QString()},
-        {QStringLiteral("MESSAGE_ATTACHMENT_FILENAME:"), [](TFieldPickerParameters &p) { p.AttachmentNumber = 2; },
+        {QStringLiteral("MESSAGE_ATTACHMENT_FILENAME:"), [](FieldPickerParameters &p) { p.AttachmentNumber = 2; },
          QStringLiteral("MESSAGE_ATTACHMENT_FILENAME:2"), QString()},
-        {QStringLiteral("MESSAGE_WEB_FORM_FIELD:"), [](TFieldPickerParameters &) {},
+        {QStringLiteral("MESSAGE_WEB_FORM_FIELD:"), [](FieldPickerParameters &) {},
          QStringLiteral("MESSAGE_WEB_FORM_FIELD:???"), QStringLiteral("You have not specified a web form name")},
-        {QStringLiteral("MESSAGE_WEB_FORM_FIELD:"), [](TFieldPickerParameters &p) { p.WebFormName = QStringLiteral("Order"); },
+        {QStringLiteral("MESSAGE_WEB_FORM_FIELD:"), [](FieldPickerParameters &p) { p.WebFormName = QStringLiteral("Order"); },
          QStringLiteral("MESSAGE_WEB_FORM_FIELD:Order"), QString()},
         {QStringLiteral("ADVANCED_READ_FROM_REGISTRY:"),
-         [](TFieldPickerParameters &p) { p.RegistryFolder = QStringLiteral("Software\\My App"); },
+         [](FieldPickerParameters &p) { p.RegistryFolder = QStringLiteral("Software\\My App"); },
          QStringLiteral("ADVANCED_READ_FROM_REGISTRY:???"),
          QStringLiteral("You have not specified your registry details")},
         {QStringLiteral("ADVANCED_READ_FROM_REGISTRY:"),
-         [](TFieldPickerParameters &p) {
+         [](FieldPickerParameters &p) {
              p.RegistryFolder = QStringLiteral("Software\\My App");
              p.RegistryValueName = QStringLiteral("Install Path");
          },
@@ -182,33 +182,33 @@ TEST_F(FieldPicker, ParametersMakeTheFieldAndOkChecksThem)
              QStringLiteral("Path"),
          QString()},
         {QStringLiteral("ADVANCED_READ_FROM_INI_FILE:"),
-         [](TFieldPickerParameters &p) { p.IniFileName = QStringLiteral("/etc/app.ini"); },
+         [](FieldPickerParameters &p) { p.IniFileName = QStringLiteral("/etc/app.ini"); },
          QStringLiteral("ADVANCED_READ_FROM_INI_FILE:???"),
          QStringLiteral("You have not specified your Ini file details")},
         {QStringLiteral("ADVANCED_READ_FROM_INI_FILE:"),
-         [](TFieldPickerParameters &p) {
+         [](FieldPickerParameters &p) {
              p.IniFileName = QStringLiteral("/etc/app.ini");
              p.IniSection = QStringLiteral("Main");
              p.IniIdentity = QStringLiteral("Name");
          },
          QStringLiteral("ADVANCED_READ_FROM_INI_FILE:") + BuildIniLocation(QStringLiteral("/etc/app.ini"), QStringLiteral("Main"), QStringLiteral("Name")), QString()},
-        {QStringLiteral("ADVANCED_ATTACH_FILE:"), [](TFieldPickerParameters &) {},
+        {QStringLiteral("ADVANCED_ATTACH_FILE:"), [](FieldPickerParameters &) {},
          QStringLiteral("ADVANCED_ATTACH_FILE:???"), QStringLiteral("You have not specified a filename")},
         {QStringLiteral("ADVANCED_ATTACH_FILE:"),
-         [](TFieldPickerParameters &p) { p.FileName = QStringLiteral("/tmp/price list.pdf"); },
+         [](FieldPickerParameters &p) { p.FileName = QStringLiteral("/tmp/price list.pdf"); },
          QStringLiteral("ADVANCED_ATTACH_FILE:/tmp/price") + sp + QStringLiteral("list.pdf"), QString()},
-        {QStringLiteral("MESSAGE_SUBJECT"), [](TFieldPickerParameters &p) { p.DateAmount = 5; },
+        {QStringLiteral("MESSAGE_SUBJECT"), [](FieldPickerParameters &p) { p.DateAmount = 5; },
          QStringLiteral("MESSAGE_SUBJECT"), QString()},
     };
     for (const Case &c : cases) {
-        const TFieldPickerItem i = item(c.field);
+        const FieldPickerItem i = item(c.field);
         ASSERT_EQ(i.Field, c.field);
-        TFieldPickerParameters p;
+        FieldPickerParameters p;
         c.set(p);
         EXPECT_EQ(ComposePickerFieldName(i, p), c.name) << c.field.toStdString();
         EXPECT_EQ(CheckPickerSelection(&i, p), c.error) << c.field.toStdString();
     }
-    EXPECT_EQ(CheckPickerSelection(nullptr, TFieldPickerParameters()), QStringLiteral("You have not selected a field"));
+    EXPECT_EQ(CheckPickerSelection(nullptr, FieldPickerParameters()), QStringLiteral("You have not selected a field"));
     EXPECT_EQ(FieldNameToToken(QStringLiteral("NOW_SHORT_DATE:-2w")), QStringLiteral("%NOW_SHORT_DATE:-2W%"));
 }
 
@@ -217,7 +217,7 @@ TEST_F(FieldPicker, TheUserComposesADateFieldAndAnIniField)
     RememberedFieldPickerCategory = 1;
     prompter.answerText(QStringLiteral("/etc/my app.ini"));
     int rememberedAfter = -1;
-    WhenShown<TdlgFieldsSelect>([&](TdlgFieldsSelect *dlg) {
+    WhenShown<SelectFieldDialog>([&](SelectFieldDialog *dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Select Field"));
         EXPECT_EQ(dlg->cmbCategory->count(), 8) << "no product fields";
         EXPECT_EQ(dlg->cmbCategory->currentText(), QStringLiteral("General Fields"));
@@ -257,7 +257,7 @@ TEST_F(FieldPicker, TheUserComposesADateFieldAndAnIniField)
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
         rememberedAfter = RememberedFieldPickerCategory;
     });
-    const TKField field = SelectField({}, false);
+    const PersonalizationField field = SelectField({}, false);
     EXPECT_EQ(field.Name, FieldNameToToken(QStringLiteral("ADVANCED_READ_FROM_INI_FILE:") +
                                            BuildIniLocation(QStringLiteral("/etc/my app.ini"), QStringLiteral("Main"),
                                                             QStringLiteral("Name")))
@@ -272,7 +272,7 @@ TEST_F(FieldPicker, TheUserComposesADateFieldAndAnIniField)
     // The next picker starts where this one ended; a double click on a field
     // without a parameter chooses it, and a web-form name of the caller is a
     // field of its own.
-    WhenShown<TdlgFieldsSelect>([&](TdlgFieldsSelect *dlg) {
+    WhenShown<SelectFieldDialog>([&](SelectFieldDialog *dlg) {
         EXPECT_EQ(dlg->cmbCategory->currentText(), QStringLiteral("Advanced Fields"));
         Pick(dlg, QStringLiteral("Message Fields"), QStringLiteral("MESSAGE_WEB_FORM_FIELD:Order No"));
         EXPECT_FALSE(dlg->pnlWebForm->isVisible());
@@ -283,7 +283,7 @@ TEST_F(FieldPicker, TheUserComposesADateFieldAndAnIniField)
 
     // OK with nothing selected is refused; Cancel gives no field.
     prompter.clear();
-    WhenShown<TdlgFieldsSelect>([&](TdlgFieldsSelect *dlg) {
+    WhenShown<SelectFieldDialog>([&](SelectFieldDialog *dlg) {
         dlg->lstFields->clearSelection();
         dlg->lstFields->setCurrentRow(-1);
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
@@ -297,11 +297,11 @@ TEST_F(FieldPicker, TheUserComposesADateFieldAndAnIniField)
 TEST_F(FieldPicker, TheTextPromptInsertsAFieldThroughThePopup)
 {
     QWidget owner;
-    TInsertFieldPopup popup(&owner);
-    ScopedService<TInsertFieldPopup> usePopup(&ProgramServices::insertFieldPopup, &popup);
+    InsertFieldMenu popup(&owner);
+    ScopedService<InsertFieldMenu> usePopup(&ProgramServices::insertFieldPopup, &popup);
     QString before, after;
     bool okEnabledEmpty = true;
-    WhenShown<TdlgFieldsSpecifyString>([&](TdlgFieldsSpecifyString *dlg) {
+    WhenShown<SpecifyTextDialog>([&](SpecifyTextDialog *dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Specify Filename"));
         EXPECT_EQ(dlg->lblHeading->text(), QStringLiteral("Specify the location of a file:"));
         before = dlg->edtText->text();
@@ -312,7 +312,7 @@ TEST_F(FieldPicker, TheTextPromptInsertsAFieldThroughThePopup)
         QTest::mouseClick(dlg->btnField, Qt::LeftButton);
         EXPECT_TRUE(popup.popInsertField->isVisible());
         EXPECT_TRUE(popup.InsertFieldTarget.data() == dlg->edtText);
-        WhenShown<TdlgFieldsSelect>([](TdlgFieldsSelect *picker) {
+        WhenShown<SelectFieldDialog>([](SelectFieldDialog *picker) {
             Pick(picker, QStringLiteral("Message Fields"), QStringLiteral("MESSAGE_SENDER_FIRST_NAME"));
             QTest::mouseClick(picker->btnOK, Qt::LeftButton);
         });
@@ -332,7 +332,7 @@ TEST_F(FieldPicker, TheTextPromptInsertsAFieldThroughThePopup)
 
     // Cancel gives the starting text back; without a caption the title is the
     // prompt's own.
-    WhenShown<TdlgFieldsSpecifyString>([](TdlgFieldsSpecifyString *dlg) {
+    WhenShown<SpecifyTextDialog>([](SpecifyTextDialog *dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Specify Text"));
         dlg->edtText->setText(QStringLiteral("changed"));
         QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
@@ -343,7 +343,7 @@ TEST_F(FieldPicker, TheTextPromptInsertsAFieldThroughThePopup)
 
 namespace {
 // A response wizard whose showing runs the popup's "Insert Field...".
-class PopupWizard : public TResponseWizardHandle {
+class PopupWizard : public ResponseWizardHandle {
 public:
     std::function<void()> whileShown;
     void SetAsNew(bool) override {}
@@ -361,7 +361,7 @@ public:
 TEST_F(FieldPicker, ThePopupOffersStartOnlyWhileTheResponseWizardShows)
 {
     QWidget owner;
-    TInsertFieldPopup popup(&owner);
+    InsertFieldMenu popup(&owner);
     const QStringList captions{popup.popInsertField->actions().at(0)->text(),
                                popup.popInsertField->actions().at(1)->text(),
                                popup.popInsertField->actions().at(3)->text()};
@@ -379,7 +379,7 @@ TEST_F(FieldPicker, ThePopupOffersStartOnlyWhileTheResponseWizardShows)
 
     auto firstGeneralRow = [&popup] {
         QString first;
-        WhenShown<TdlgFieldsSelect>([&first](TdlgFieldsSelect *dlg) {
+        WhenShown<SelectFieldDialog>([&first](SelectFieldDialog *dlg) {
             Pick(dlg, QStringLiteral("General Fields"), QStringLiteral("SALUTATION"));
             first = dlg->lstFields->item(0)->text();
             QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
@@ -409,7 +409,7 @@ TEST_F(FieldPicker, ThePopupOffersStartOnlyWhileTheResponseWizardShows)
 
     // A conditional-text block replaces the selection the same way.
     combo.lineEdit()->selectAll();
-    WhenShown<TdlgConditionalText>([](TdlgConditionalText *dlg) {
+    WhenShown<ConditionalTextDialog>([](ConditionalTextDialog *dlg) {
         dlg->cmbField->setCurrentIndex(dlg->cmbField->findText(QStringLiteral("MESSAGE_WEB_FORM_FIELD:ORDER")));
         dlg->cmbEvaluator->setCurrentIndex(dlg->cmbEvaluator->findText(HasTextItem));
         dlg->memThen->setPlainText(QStringLiteral("Thanks for your order."));
@@ -419,7 +419,7 @@ TEST_F(FieldPicker, ThePopupOffersStartOnlyWhileTheResponseWizardShows)
     EXPECT_EQ(combo.currentText(),
               QStringLiteral("%CONDITION:MESSAGE_WEB_FORM_FIELD:ORDER<>NOTHING%Thanks for your order.%CONDITION:END%"));
     // Cancelled dialogs change nothing.
-    WhenShown<TdlgConditionalText>([](TdlgConditionalText *dlg) { QTest::mouseClick(dlg->btnCancel, Qt::LeftButton); });
+    WhenShown<ConditionalTextDialog>([](ConditionalTextDialog *dlg) { QTest::mouseClick(dlg->btnCancel, Qt::LeftButton); });
     popup.tbiConditionalTextClick();
     EXPECT_TRUE(combo.currentText().startsWith(QStringLiteral("%CONDITION:")));
 }
@@ -428,16 +428,16 @@ TEST_F(FieldPicker, TheConditionValueFollowsTheContactFieldsType)
 {
     const struct {
         const char *name;
-        TConditionValueKind kind;
-    } kinds[] = {{"RecordDate", TConditionValueKind::Date},   {"lastbounce", TConditionValueKind::Date},
-                 {"BounceCount", TConditionValueKind::Number}, {"UserSentCount", TConditionValueKind::Number},
-                 {"Email", TConditionValueKind::Text},         {"SALUTATION", TConditionValueKind::Text},
-                 {"", TConditionValueKind::Text},             {"NoSuchColumn", TConditionValueKind::Text}};
+        ConditionValueKind kind;
+    } kinds[] = {{"RecordDate", ConditionValueKind::Date},   {"lastbounce", ConditionValueKind::Date},
+                 {"BounceCount", ConditionValueKind::Number}, {"UserSentCount", ConditionValueKind::Number},
+                 {"Email", ConditionValueKind::Text},         {"SALUTATION", ConditionValueKind::Text},
+                 {"", ConditionValueKind::Text},             {"NoSuchColumn", ConditionValueKind::Text}};
     for (const auto &k : kinds)
         EXPECT_EQ(ContactFieldEditorKind(QString::fromLatin1(k.name)), k.kind) << k.name;
 
     QString shownWithDate;
-    WhenShown<TdlgConditionalText>([&](TdlgConditionalText *dlg) {
+    WhenShown<ConditionalTextDialog>([&](ConditionalTextDialog *dlg) {
         // A date column of the contacts: a date picker and no text tests.
         dlg->cmbField->setEditText(QStringLiteral("RecordDate"));
         EXPECT_TRUE(dlg->dtpValue->isVisible());
@@ -457,7 +457,7 @@ TEST_F(FieldPicker, TheConditionValueFollowsTheContactFieldsType)
         EXPECT_EQ(dlg->cmbEvaluator->currentText(), QStringLiteral("Is greater than (>)"));
 
         // "Other...": a field from the picker; Cancel there keeps the field.
-        WhenShown<TdlgFieldsSelect>([](TdlgFieldsSelect *picker) {
+        WhenShown<SelectFieldDialog>([](SelectFieldDialog *picker) {
             Pick(picker, QStringLiteral("General Fields"), QStringLiteral("SALUTATION"));
             EXPECT_NE(picker->lstFields->item(0)->text(), QStringLiteral("START"));
             QTest::mouseClick(picker->btnCancel, Qt::LeftButton);
@@ -467,7 +467,7 @@ TEST_F(FieldPicker, TheConditionValueFollowsTheContactFieldsType)
         Q_EMIT dlg->cmbField->activated(other);
         EXPECT_EQ(dlg->cmbField->currentText(), QStringLiteral("BounceCount"));
         EXPECT_TRUE(dlg->spnValue->isVisible());
-        WhenShown<TdlgFieldsSelect>([](TdlgFieldsSelect *picker) {
+        WhenShown<SelectFieldDialog>([](SelectFieldDialog *picker) {
             Pick(picker, QStringLiteral("Message Fields"), QStringLiteral("MESSAGE_WEB_FORM_FIELD:Ref"));
             QTest::mouseClick(picker->btnOK, Qt::LeftButton);
         });
@@ -490,7 +490,7 @@ TEST_F(FieldPicker, TheConditionValueFollowsTheContactFieldsType)
               QStringList{QStringLiteral("You have not selected a valid evaluator.  Text fields only support: = <> "
                                          "*= or *<>).")});
 
-    WhenShown<TdlgConditionalText>([](TdlgConditionalText *dlg) {
+    WhenShown<ConditionalTextDialog>([](ConditionalTextDialog *dlg) {
         dlg->cmbField->setEditText(QStringLiteral("BounceCount"));
         dlg->spnValue->setValue(3);
         dlg->cmbEvaluator->setCurrentIndex(dlg->cmbEvaluator->findText(QStringLiteral("Is greater than (>)")));
@@ -520,12 +520,12 @@ TEST_F(FieldPickerWithDatabase, QuickTextsAreListedFromTheTableWhateverItsFilter
     t->SetFiltered(true);
 
     EXPECT_EQ(ReadQuickTextPickerNames(),
-              (TQuickTextPickerNames{{QStringLiteral("THANKS"), QStringLiteral("Says thanks")},
+              (QuickTextPickerNames{{QStringLiteral("THANKS"), QStringLiteral("Says thanks")},
                                      {QStringLiteral("PRICES"), QStringLiteral("Our ~ price list")}}));
     EXPECT_TRUE(t->Filtered()) << "the table's own filter stays";
 
     QStringList rows;
-    WhenShown<TdlgFieldsSelect>([&](TdlgFieldsSelect *dlg) {
+    WhenShown<SelectFieldDialog>([&](SelectFieldDialog *dlg) {
         dlg->cmbCategory->setCurrentIndex(dlg->cmbCategory->findText(QStringLiteral("Quick Text Items")));
         rows = ListTexts(dlg->lstFields);
         dlg->lstFields->setCurrentRow(1);

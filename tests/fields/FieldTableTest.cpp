@@ -1,5 +1,5 @@
 #include "FieldFixtures.h"
-#include "fields/uFields.h"
+#include "fields/FieldCatalogue.h"
 #include "shared/RegexRoutines.h"
 
 #include <QSet>
@@ -11,7 +11,7 @@ TEST(FieldTableTest, TableIsConsistent)
     QSet<int> ids;
     QSet<QString> names;
     int aliases = 0;
-    for (const TSourceFieldRecord &e : SourceFields) {
+    for (const SourceFieldRecord &e : SourceFields) {
         EXPECT_FALSE(ids.contains(e.ID)) << e.Name.toStdString();
         EXPECT_FALSE(names.contains(e.Name)) << e.Name.toStdString();
         ids << e.ID;

@@ -27,13 +27,13 @@ TEST_F(FillSafetyTest, MessageTextIsNeverReadAsFields)
     const QString attach = QStringLiteral("%ADVANCED_ATTACH_FILE:/etc/passwd%");
     const QString insert = QStringLiteral("%ADVANCED_INSERT_TEXT_FROM_FILE:") + secret + QLatin1Char('%');
     const struct {
-        void (*set)(TPersonalizeInputs &, const QString &);
+        void (*set)(PersonalizeInputs &, const QString &);
         const char *what;
     } places[] = {
-        {[](TPersonalizeInputs &i, const QString &v) { i.Message.Subject = v; }, "subject"},
-        {[](TPersonalizeInputs &i, const QString &v) { i.Message.Body = v; }, "body"},
-        {[](TPersonalizeInputs &i, const QString &v) { i.Sender.Name = v; }, "sender name"},
-        {[](TPersonalizeInputs &i, const QString &v) {
+        {[](PersonalizeInputs &i, const QString &v) { i.Message.Subject = v; }, "subject"},
+        {[](PersonalizeInputs &i, const QString &v) { i.Message.Body = v; }, "body"},
+        {[](PersonalizeInputs &i, const QString &v) { i.Sender.Name = v; }, "sender name"},
+        {[](PersonalizeInputs &i, const QString &v) {
              i.Message.PlainTextBody = QStringLiteral("Comment: ") + v;
              i.WebFormDelimiter = QStringLiteral(":");
          },
@@ -44,7 +44,7 @@ TEST_F(FillSafetyTest, MessageTextIsNeverReadAsFields)
     for (const auto &place : places) {
         for (const QString &value : {attach, insert, QStringLiteral("%QUICK_TEXT:INTERNAL%"),
                                      QStringLiteral("%CONDITION:ELSE%"), QStringLiteral("%PROFILE_COMPANY%")}) {
-            TPersonalizeInputs i = in;
+            PersonalizeInputs i = in;
             i.Message.Subject.clear();
             i.Message.Body.clear();
             i.Message.PlainTextBody.clear();

@@ -1,5 +1,5 @@
 #include "FieldFixtures.h"
-#include "fields/PolParseConditions.h"
+#include "fields/TextConditions.h"
 #include "platform/DateTime.h"
 
 #include <QDir>
@@ -337,7 +337,7 @@ TEST_F(PersonalizeTest, QuickTextsByFormat)
 {
     quickTexts.addText(QStringLiteral("BOTH"), QStringLiteral("plain <text>"), QStringLiteral("<b>html</b>"));
     quickTexts.addText(QStringLiteral("PLAINONLY"), QStringLiteral("one\r\ntwo"));
-    TFieldQuickText files;
+    FieldQuickText files;
     files.PlainBodyType = 0;
     files.HTMLBodyType = 1;
     quickTexts.items.insert(QStringLiteral("FILESONLY"), files);
@@ -397,7 +397,7 @@ TEST_F(PersonalizeTest, ContactReadErrorsAreShownWhenAsked)
 
 TEST_F(PersonalizeTest, WrappersLoadTheProfile)
 {
-    TKProfile p;
+    ProfileRecord p;
     p.Sender = SmtpAddress{QStringLiteral("Pat Default"), QStringLiteral("pat@vendor.com")};
     profiles.profiles.insert(7, p);
     profiles.customFields.insert(7, {QStringLiteral("Department=Billing")});
@@ -439,12 +439,12 @@ TEST_F(PersonalizeTest, FieldListOfATemplate)
 TEST_F(PersonalizeTest, OneReplacingStepFromAValueList)
 {
     settings.defaults = QStringList{QStringLiteral("MESSAGE_SENDER_FIRST_NAME=Sir|Madam")};
-    TFieldValueList values;
-    TFieldValue subject;
+    FieldValueList values;
+    FieldValue subject;
     subject.Text = subject.Output = QStringLiteral("Re: %NOW_YEAR% <b>");
     subject.FromMessage = true;
     values.Add(QStringLiteral("MESSAGE_SUBJECT"), subject);
-    TFieldValue flag;
+    FieldValue flag;
     flag.Text = flag.Output = QStringLiteral("True");
     values.AddCondition(ConditionToValueName(QStringLiteral("MESSAGE_SENDER_FIRST_NAME=NOTHING")), flag);
 

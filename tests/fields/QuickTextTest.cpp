@@ -1,5 +1,5 @@
 #include "ResponsesFixture.h"
-#include "fields/uQuickTextGlobals.h"
+#include "fields/QuickTexts.h"
 #include "shared/ClipboardBlocks.h"
 
 #include <QClipboard>
@@ -30,12 +30,12 @@ protected:
 
     // The tree as indented lines: two blanks a level, "*" for bold items,
     // "/" after folders.
-    static QStringList Outline(const TQuickTextTree &tree)
+    static QStringList Outline(const QuickTextTree &tree)
     {
         QStringList lines;
-        for (TQuickTextNode *n : tree.AllNodes()) {
+        for (QuickTextNode *n : tree.AllNodes()) {
             int level = 0;
-            for (TQuickTextNode *p = n->Parent(); p; p = p->Parent())
+            for (QuickTextNode *p = n->Parent(); p; p = p->Parent())
                 ++level;
             lines << QString(level * 2, QLatin1Char(' ')) + (n->Bold ? QStringLiteral("*") : QString()) + n->Text
                     + (IsQuickTextFolderNode(n) ? QStringLiteral("/") : QString());
@@ -43,25 +43,25 @@ protected:
         return lines;
     }
 
-    static QStringList ItemNames(const TQuickTextTree &tree)
+    static QStringList ItemNames(const QuickTextTree &tree)
     {
         QStringList names;
-        for (TQuickTextNode *n : tree.AllNodes())
+        for (QuickTextNode *n : tree.AllNodes())
             if (!IsQuickTextFolderNode(n))
                 names << n->Text;
         names.sort();
         return names;
     }
 
-    static TQuickTextNode *Find(const TQuickTextTree &tree, const QString &text)
+    static QuickTextNode *Find(const QuickTextTree &tree, const QString &text)
     {
-        for (TQuickTextNode *n : tree.AllNodes())
+        for (QuickTextNode *n : tree.AllNodes())
             if (n->Text == text)
                 return n;
         return nullptr;
     }
 
-    void Fill(TQuickTextTree &tree, int profile = -1, const QStringList *products = nullptr, bool ignoreProducts = true,
+    void Fill(QuickTextTree &tree, int profile = -1, const QStringList *products = nullptr, bool ignoreProducts = true,
               const QString &search = QString())
     {
         FillQuickTextTree(tree, false, ignoreProducts, nullptr, false, profile, products, search, nullptr, false);
@@ -101,7 +101,7 @@ TEST_F(QuickTextTest, TreeFoldersComeFromThePathsAndSortItemsFirst)
     AddItem(QStringLiteral("A"), QStringLiteral("SALES\\"));
     AddItem(QStringLiteral("In archive"), QStringLiteral("Sales\\Archive\\"));
     AddItem(QStringLiteral("Files"), QStringLiteral("Sales\\"), {{QStringLiteral("Type"), 1}});
-    TQuickTextTree tree;
+    QuickTextTree tree;
     int changes = 0;
     tree.OnChanged = [&changes] { ++changes; };
     Fill(tree);
@@ -126,7 +126,7 @@ TEST_F(QuickTextTest, OddSeparatorsKeepTheirFolderRoundTrip)
 {
     const int odd = AddItem(QStringLiteral("Odd"), QStringLiteral("Sales\\\\Europe\\"));
     const int slash = AddItem(QStringLiteral("Slashed"), QStringLiteral("Support/Old"));
-    TQuickTextTree tree;
+    QuickTextTree tree;
     Fill(tree);
     EXPECT_EQ(Outline(tree), (QStringList{"Quick Text and Files/", "  Sales/", "    /", "      Europe/", "        Odd",
                                           "  Support/", "    Old/", "      Slashed"}));
@@ -172,7 +172,7 @@ TEST_F(QuickTextTest, RelevanceToProfileAndProducts)
         {8, nullptr, true, {"Any product", "General", "Product 4", "Products 2 and 9"}},
     };
     for (const auto &c : cases) {
-        TQuickTextTree tree;
+        QuickTextTree tree;
         Fill(tree, c.profile, c.products, c.ignore);
         EXPECT_EQ(ItemNames(tree), c.expected) << "profile " << c.profile;
     }
@@ -193,7 +193,7 @@ TEST_F(QuickTextTest, SearchTextNarrowsWithoutUndoingTheRelevance)
     AddItem(QStringLiteral("Other profile"), QString(),
             {{QStringLiteral("RelevantProfiles"), "/8/"}, {QStringLiteral("PlainBody"), "we refund quickly"}});
     AddItem(QStringLiteral("Unrelated"), QString(), {{QStringLiteral("PlainBody"), "hello"}});
-    TQuickTextTree tree;
+    QuickTextTree tree;
     Fill(tree, 5, nullptr, true, QStringLiteral("refund"));
     EXPECT_EQ(ItemNames(tree), (QStringList{"Refund policy", "Shipping"}));
     Fill(tree, -1, nullptr, true, QStringLiteral("refund"));
@@ -208,7 +208,7 @@ TEST_F(QuickTextTest, SelectionExtraFoldersFoldersOnlyAndKeywords)
     AddItem(QStringLiteral("Price"), QStringLiteral("Sales\\"), {{QStringLiteral("Keywords"), "price\r\ncost"}});
     AddItem(QStringLiteral("Classes"), QStringLiteral("Sales\\"), {{QStringLiteral("Keywords"), "class"}});
     AddItem(QStringLiteral("Many"), QStringLiteral("Sales\\"), {{QStringLiteral("Keywords"), "prices"}});
-    TQuickTextTree tree;
+    QuickTextTree tree;
 
     const QStringList words{QStringLiteral("Prices"), QStringLiteral("classes"), QStringLiteral("price")};
     FillQuickTextTree(tree, false, true, nullptr, false, -1, nullptr, QString(), &words, true);
@@ -249,10 +249,10 @@ TEST_F(QuickTextTest, ExpandingAndNewFolderNodes)
 {
     AddItem(QStringLiteral("Deep"), QStringLiteral("A\\B\\C\\"));
     AddItem(QStringLiteral("Top"), QString());
-    TQuickTextTree tree;
+    QuickTextTree tree;
     Options().ExpandAllQTFolders = true;
     Fill(tree);
-    for (TQuickTextNode *n : tree.AllNodes())
+    for (QuickTextNode *n : tree.AllNodes())
         EXPECT_TRUE(n->Expanded || !IsQuickTextFolderNode(n)) << n->Text.toStdString();
     ExpandQuickTextTree(tree, false);
     EXPECT_TRUE(tree.Root()->Expanded);
@@ -262,7 +262,7 @@ TEST_F(QuickTextTest, ExpandingAndNewFolderNodes)
     prompter.answerText(QStringLiteral("bad/name"));
     prompter.answer(mrOK);   // the box about the name
     prompter.answerText(QStringLiteral(" Fresh "));
-    TQuickTextNode *fresh = CreateQuickTextFolderNode(tree);
+    QuickTextNode *fresh = CreateQuickTextFolderNode(tree);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->Text, QStringLiteral("Fresh"));
     EXPECT_EQ(fresh->Parent(), Find(tree, QStringLiteral("C")));   // beside the selected item
@@ -330,7 +330,7 @@ TEST_F(QuickTextTest, RenamingFolders)
 
 TEST_F(QuickTextTest, SavingKeywordsAutoTextAndPaths)
 {
-    TQuickTextMessage plain, html;
+    QuickTextMessage plain, html;
     SetQuickTextMessage(plain, QStringLiteral("Our prices"), 2);
     ClearQuickTextMessage(html, 1);
     const QStringList files{QStringLiteral("/tmp/a.pdf")};
@@ -353,7 +353,7 @@ TEST_F(QuickTextTest, SavingKeywordsAutoTextAndPaths)
     EXPECT_EQ(Column(index, QStringLiteral("Keywords")).toString(), QStringLiteral("single"));
     EXPECT_TRUE(Column(index, QStringLiteral("Attachments")).toString().isEmpty());
 
-    EXPECT_EQ(SaveQuickText(false, 4242, QStringLiteral("X"), QString(), QString(), TKField(), 0, plain, html, nullptr,
+    EXPECT_EQ(SaveQuickText(false, 4242, QStringLiteral("X"), QString(), QString(), PersonalizationField(), 0, plain, html, nullptr,
                             QString(), QString(), QString(), 0, QString(), true),
               -1);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("An error was encountered editing your Quick Text:\r\n\r\n"
@@ -371,7 +371,7 @@ TEST_F(QuickTextTest, SavingKeywordsAutoTextAndPaths)
     }
     EXPECT_EQ(GetQuickTextIndexByName(QStringLiteral(" PRICES "), false), index);
     EXPECT_EQ(GetQuickTextIndexByField(MakeQuickTextField(QStringLiteral("prices"))), index);
-    EXPECT_EQ(GetQuickTextIndexByField(TKField{QStringLiteral("QUICK_TEXT:")}), -1);
+    EXPECT_EQ(GetQuickTextIndexByField(PersonalizationField{QStringLiteral("QUICK_TEXT:")}), -1);
     EXPECT_EQ(GetQuickTextIndexByName(QStringLiteral("nothing"), true), -1);
     EXPECT_EQ(prompter.messages().last(), QStringLiteral("The QuickText \"nothing\" could not be found"));
 }
@@ -405,7 +405,7 @@ TEST_F(QuickTextTest, LoadingAndPreviews)
     EXPECT_EQ(GetQuickTextPreviewText(999, true, 0, false), QString());
     EXPECT_THROW(GetQuickTextPreviewText(999, true, 0, true), EVandorError);
 
-    TQuickTextMessage plain, htmlMessage;
+    QuickTextMessage plain, htmlMessage;
     QStringList list{QStringLiteral("stale")};
     LoadQuickTextMessages(files, plain, htmlMessage, &list, true);
     EXPECT_EQ(plain.BodyType, 0);   // a file item has no text formats
@@ -540,7 +540,7 @@ struct QuickWizardLog {
     QStringList calls;
 };
 
-class FakeQuickWizard : public TQuickTextWizardHandle {
+class FakeQuickWizard : public QuickTextWizardHandle {
 public:
     explicit FakeQuickWizard(QuickWizardLog &log) : m_log(log) {}
     void SetPrefill(bool prefill) override { m_log.calls << QStringLiteral("prefill=%1").arg(prefill); }

@@ -5,9 +5,9 @@ namespace {
 
 using ResponseTest = ResponsesDb;
 
-TResponseMessage Msg(int type, const QString &subject, const QString &body)
+ResponseMessage Msg(int type, const QString &subject, const QString &body)
 {
-    TResponseMessage m;
+    ResponseMessage m;
     SetResponseMessage(m, body, subject, type);
     return m;
 }
@@ -28,7 +28,7 @@ int Save(bool isNew, int index, const QString &name, bool showErrors = true)
 
 TEST(ResponseRecordTest, MessagesFieldsAndNames)
 {
-    TResponseMessage m = Msg(2, QStringLiteral("s"), QString());
+    ResponseMessage m = Msg(2, QStringLiteral("s"), QString());
     EXPECT_FALSE(ResponseMessageIsEmpty(m));
     ResetResponseMessage(m);
     EXPECT_TRUE(ResponseMessageIsEmpty(m));
@@ -323,7 +323,7 @@ struct WizardLog {
     bool loads = true;
 };
 
-class FakeWizard : public TResponseWizardHandle {
+class FakeWizard : public ResponseWizardHandle {
 public:
     explicit FakeWizard(WizardLog &log) : m_log(log) {}
     void SetAsNew(bool asNew) override { m_log.calls << QStringLiteral("new=%1").arg(asNew); }
@@ -351,7 +351,7 @@ private:
     WizardLog &m_log;
 };
 
-class FakeEditor : public TResponseListEditorHandle {
+class FakeEditor : public ResponseListEditorHandle {
 public:
     explicit FakeEditor(int closeOn) : m_closeOn(closeOn) {}
     void SetActivePage(int page) override { shown << page; }

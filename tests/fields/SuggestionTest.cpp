@@ -13,9 +13,9 @@ protected:
         dm->DefaultResponseName = QStringLiteral("Default Response");
     }
 
-    static TMsgFieldsForRuleEval Message(const QString &subject, const QString &body)
+    static MsgFieldsForRuleEval Message(const QString &subject, const QString &body)
     {
-        TMsgFieldsForRuleEval m;
+        MsgFieldsForRuleEval m;
         m.Subject = subject;
         m.Body = body;
         return m;
@@ -44,9 +44,9 @@ protected:
     };
 
     Result Suggest(int profile, const QStringList *products, const QString &subject, const QString &body,
-                   const TBayesScoreProgress &progress = TBayesScoreProgress())
+                   const BayesScoreProgress &progress = BayesScoreProgress())
     {
-        TBayesDocument doc;
+        BayesTokenDocument doc;
         doc.AddMessage(subject, body);
         QStringList list{QStringLiteral("stale entry")};
         Result r;
@@ -143,7 +143,7 @@ TEST_F(SuggestionTest, SuggestionsAtSeveralMinimumPercentages)
         Options().spnMinimumBayesianUsagePercent.SetValue(c.minimum);
         int progressCalls = 0;
         const Result r = Suggest(-1, nullptr, QStringLiteral("Hi"), QStringLiteral("alpha"),
-                                 [&](const TBayesDocument &, int, bool &, int count, int) {
+                                 [&](const BayesTokenDocument &, int, bool &, int count, int) {
                                      EXPECT_EQ(count, 4);
                                      ++progressCalls;
                                  });

@@ -1,6 +1,6 @@
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
-#include "fields/uFields.h"
+#include "fields/FieldCatalogue.h"
 #include "mail/ui/uRuleCreate.h"
 #include "mail/uRules.h"
 
@@ -12,9 +12,9 @@
 
 namespace {
 
-TMsgFieldsForRuleEval SampleFields()
+MsgFieldsForRuleEval SampleFields()
 {
-    TMsgFieldsForRuleEval f;
+    MsgFieldsForRuleEval f;
     const QStringList to{QStringLiteral("Sales Team <sales@shop.example>")};
     const QStringList cc{QStringLiteral("boss@shop.example")};
     SetMsgFieldsForRuleEval(QStringLiteral("  Your Invoice 42 "), QStringLiteral("Please find the receipt."),
@@ -37,7 +37,7 @@ TRuleRecord Rule(int field, int op, const char *v1, const char *v2 = "", const c
 
 TEST(RulesTest, EvaluationIgnoresCaseAndBlanksAndCombinesAlternatives)
 {
-    const TMsgFieldsForRuleEval f = SampleFields();
+    const MsgFieldsForRuleEval f = SampleFields();
     const struct {
         TRuleRecord rule;
         bool expected;
@@ -71,7 +71,7 @@ TEST(RulesTest, EvaluationIgnoresCaseAndBlanksAndCombinesAlternatives)
 
 TEST(RulesTest, AnyRecipientIsEmptyWithoutBothLists)
 {
-    TMsgFieldsForRuleEval f;
+    MsgFieldsForRuleEval f;
     const QStringList to{QStringLiteral("a@x.com")};
     SetMsgFieldsForRuleEval(QStringLiteral("S"), QString(), QString(), SmtpAddress(), SmtpAddress(), &to, nullptr,
                             f);
@@ -138,7 +138,7 @@ TEST(RulesTest, DescriptionsAndCaptions)
 
 TEST(RulesTest, RuleListsNeedEveryRuleAndAtLeastOne)
 {
-    const TMsgFieldsForRuleEval f = SampleFields();
+    const MsgFieldsForRuleEval f = SampleFields();
     const QString match1 = QStringLiteral("MESSAGE_SUBJECT~=*~invoice");
     const QString match2 = QStringLiteral("MESSAGE_SENDER_EMAIL~=~ann@example.com");
     const QString miss = QStringLiteral("MESSAGE_BODY~=*~refund");

@@ -9,9 +9,9 @@ namespace {
 
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
-TKProfile MakeProfile(const QString &email, const QString &name, const QString &website = QString())
+ProfileRecord MakeProfile(const QString &email, const QString &name, const QString &website = QString())
 {
-    TKProfile p;
+    ProfileRecord p;
     p.Sender.Address = email;
     p.Sender.Name = name;
     p.Website = website;
@@ -35,7 +35,7 @@ TEST_F(ProfilesTest, SavingANewProfileSetsPriorityActiveAndTheDefault)
     AddProfileRow(QStringLiteral("Existing"), 5);
     const QStringList rules{QStringLiteral("rule one")};
     const QStringList fields{QStringLiteral("Department=Sales")};
-    TKProfile p = MakeProfile(QStringLiteral("sales@x.com"), QStringLiteral("Sales Team"));
+    ProfileRecord p = MakeProfile(QStringLiteral("sales@x.com"), QStringLiteral("Sales Team"));
     p.Signature = QStringLiteral("Regards");
     const int sales = SaveProfile(true, -1, QStringLiteral("  Sales  "), true, false, &rules, &fields, p,
                                   QStringLiteral("desc"));
@@ -85,9 +85,9 @@ TEST_F(ProfilesTest, WebSiteGetsItsPrefixAndABarePrefixIsNotStored)
 
 TEST_F(ProfilesTest, SavingAnUnknownProfileFailsWithItsMessage)
 {
-    EXPECT_EQ(SaveProfile(false, 999, QStringLiteral("X"), false, false, nullptr, nullptr, TKProfile(), QString()), -1);
+    EXPECT_EQ(SaveProfile(false, 999, QStringLiteral("X"), false, false, nullptr, nullptr, ProfileRecord(), QString()), -1);
     EXPECT_TRUE(prompter.calls().isEmpty());
-    EXPECT_EQ(SaveProfile(false, 999, QStringLiteral("X"), true, false, nullptr, nullptr, TKProfile(), QString()), -1);
+    EXPECT_EQ(SaveProfile(false, 999, QStringLiteral("X"), true, false, nullptr, nullptr, ProfileRecord(), QString()), -1);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("An error was encountered editing your Profile:") + CRLF2
                                                + QStringLiteral("Unable to locate the selected Profile (999)")});
     EXPECT_EQ(Count(QStringLiteral("Profiles")), 0);
@@ -195,7 +195,7 @@ TEST_F(ProfilesTest, NameCacheFollowsChangesOfTheTable)
 
 TEST_F(ProfilesTest, SignatureForPlainAndHtmlOutput)
 {
-    TKProfile p;
+    ProfileRecord p;
     p.Signature = QStringLiteral("Ann <Sales>\r\nACME");
     p.HTMLSignature = QStringLiteral("<b>Ann</b>");
     EXPECT_EQ(GetProfileSignature(p, false), p.Signature);
@@ -218,14 +218,14 @@ TEST_F(ProfilesTest, SenderAddressFallsBackToTheFirstProfileWithAnAddress)
 
 TEST_F(ProfilesTest, DefaultProfileIsCreatedOnceThenUpdatedInPlace)
 {
-    TKProfile p = MakeProfile(QStringLiteral("me@x.com"), QStringLiteral("Me Myself"), QStringLiteral("x.com"));
+    ProfileRecord p = MakeProfile(QStringLiteral("me@x.com"), QStringLiteral("Me Myself"), QStringLiteral("x.com"));
     p.Signature = QStringLiteral("Regards");
     SaveDefaultProfile(p);
     ASSERT_EQ(Count(QStringLiteral("Profiles")), 1);
     const int index = GetDefaultProfileIndex();
     QString name, description;
     QStringList fields;
-    TKProfile loaded;
+    ProfileRecord loaded;
     ASSERT_TRUE(LoadProfile(index, name, description, &fields, loaded));
     EXPECT_EQ(name, QStringLiteral("General Profile"));
     EXPECT_EQ(description, QStringLiteral("The default profile of Vandor Relay"));
@@ -249,7 +249,7 @@ TEST_F(ProfilesTest, DefaultProfileIsCreatedOnceThenUpdatedInPlace)
     EXPECT_EQ(fields, (QStringList{QStringLiteral("Department=Sales"), QStringLiteral("Floor=2")}));
     EXPECT_EQ(loaded.Sender.Address, QStringLiteral("new@x.com"));
 
-    TKProfile def;
+    ProfileRecord def;
     LoadDefaultProfile(def);
     EXPECT_EQ(def.Sender.Name, QStringLiteral("New Me"));
 }
@@ -258,7 +258,7 @@ TEST_F(ProfilesTest, DefaultIndexWithoutProfilesAndWithAnUnknownDefaultName)
 {
     Options().DefaultEmailAddress.Address = QStringLiteral("fallback@x.com");
     EXPECT_EQ(GetDefaultProfileIndex(), -1);
-    TKProfile def;
+    ProfileRecord def;
     LoadDefaultProfile(def);
     EXPECT_EQ(def.Sender.Address, QStringLiteral("fallback@x.com"));
 
@@ -294,11 +294,11 @@ TEST_F(ProfilesTest, WizardRunsOnTheLocatedProfile)
 
 TEST_F(ProfilesTest, FieldEngineReadsProfilesThroughTheseRoutines)
 {
-    TKProfile p = MakeProfile(QStringLiteral("me@x.com"), QStringLiteral("Me"));
+    ProfileRecord p = MakeProfile(QStringLiteral("me@x.com"), QStringLiteral("Me"));
     p.Signature = QStringLiteral("a\r\nb");
     const QStringList fields{QStringLiteral("Floor=2")};
     const int index = SaveProfile(true, -1, QStringLiteral("P"), false, false, nullptr, &fields, p, QString());
-    TKProfile loaded;
+    ProfileRecord loaded;
     QStringList loadedFields;
     ASSERT_TRUE(Services().profileSource->LoadProfile(index, loaded, loadedFields));
     EXPECT_EQ(loaded.Sender.Address, QStringLiteral("me@x.com"));

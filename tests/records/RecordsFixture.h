@@ -7,7 +7,7 @@
 #include "ScopedService.h"
 #include "ScriptedRecordDialogs.h"
 #include "data/DataModule.h"
-#include "fields/uCustomFields.h"
+#include "fields/CustomFields.h"
 #include "platform/RegistryStore.h"
 #include "records/RecordDialogs.h"
 #include "records/RecordServices.h"

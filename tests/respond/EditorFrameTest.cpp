@@ -424,8 +424,8 @@ TEST_F(EditorFrameTest, LooksRightWithToolbarAndAttachments)
     frame->popEditor->hide();
 }
 
-#include "fields/ui/dlgConditionalText.h"
-#include "fields/ui/dlgFieldsDefaultValues.h"
+#include "fields/ui/ConditionalTextDialog.h"
+#include "fields/ui/DefaultFieldValuesDialog.h"
 #include "shared/ui/FontComboBox.h"
 #include "shared/ui/StringGrid.h"
 #include <QToolButton>
@@ -493,7 +493,7 @@ TEST_F(EditorFrameTest, PersonalizationMenuOpensTheFieldDialogs)
 
     // The default values of the fields the message uses.
     QStringList names;
-    WhenModal<TdlgFieldsDefaultValues>(frame, [&](TdlgFieldsDefaultValues *dlg) {
+    WhenModal<DefaultFieldValuesDialog>(frame, [&](DefaultFieldValuesDialog *dlg) {
         for (int r = 1; r < dlg->grdFields->RowCount(); ++r)
             names << dlg->grdFields->Cells(0, r);
         dlg->grdFields->SetCells(1, 1, QStringLiteral("Customer"));
@@ -508,7 +508,7 @@ TEST_F(EditorFrameTest, PersonalizationMenuOpensTheFieldDialogs)
 
     // The conditional text goes in at the caret.
     frame->SetCursorPos(0);
-    WhenModal<TdlgConditionalText>(frame, [&](TdlgConditionalText *dlg) {
+    WhenModal<ConditionalTextDialog>(frame, [&](ConditionalTextDialog *dlg) {
         dlg->cmbField->setCurrentIndex(dlg->cmbField->findText(QStringLiteral("MESSAGE_SENDER_FIRST_NAME")));
         dlg->cmbEvaluator->setCurrentIndex(dlg->cmbEvaluator->findText(QStringLiteral("Does not have Text")));
         dlg->memThen->setPlainText(QStringLiteral("Dear Customer"));

@@ -251,7 +251,7 @@ TEST_F(MessageViewTest, ShowsTheRecordsOfEachMessageTable)
         EXPECT_EQ(sender.Address, QStringLiteral("ann@example.com"));
         EXPECT_EQ(sender.Name, QStringLiteral("Ann Smith"));
         EXPECT_EQ(view->GetFirstToAddress().Address, QStringLiteral("support@example.com"));
-        const TMsgFieldsForRuleEval fields = view->GetRuleFields();
+        const MsgFieldsForRuleEval fields = view->GetRuleFields();
         EXPECT_EQ(fields.Subject, m.subject);
         EXPECT_EQ(fields.Header, m.header);
     }

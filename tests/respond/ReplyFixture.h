@@ -9,9 +9,9 @@
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
 #include "fields/Bayes.h"
-#include "fields/uBayesGlobals.h"
-#include "fields/uCustomFields.h"
-#include "fields/uResponseGlobals.h"
+#include "fields/ResponseSuggestion.h"
+#include "fields/CustomFields.h"
+#include "fields/Responses.h"
 #include "platform/Errors.h"
 #include "platform/Table.h"
 #include "records/RecordDialogs.h"
@@ -42,7 +42,7 @@ public:
     qint64 originalInternalId = 0;
     int originalFlag = 0;
     QString originalHeader;
-    TBayesDocument bayes;
+    BayesTokenDocument bayes;
     QList<bool> movedOn;   // the advance flag of each MessageProcessedMoveToNext
 
     int profile = -1;
@@ -77,7 +77,7 @@ public:
     qint64 OriginalInternalMessageID() const override { return originalInternalId; }
     int OriginalFlag() const override { return originalFlag; }
     QString OriginalHeader() const override { return originalHeader; }
-    TBayesDocument &BayesDocument() override { return bayes; }
+    BayesTokenDocument &BayesDocument() override { return bayes; }
     void MessageProcessedMoveToNext(bool advance) override { movedOn.append(advance); }
 
     int ProfileIndex() const override { return profile; }
@@ -182,7 +182,7 @@ protected:
         for (Table *t : dm->AllTables())
             if (t->Active())
                 t->Refresh();
-        TKProfile profile;
+        ProfileRecord profile;
         profile.Sender = MakeSmtpAddress(QStringLiteral("sales@vendor.example"), QStringLiteral("Sam Seller"));
         profile.Signature = QStringLiteral("Sam Seller\r\nVendor Sales");
         profileIndex = SaveProfile(true, -1, QStringLiteral("Sales"), false, true, nullptr, nullptr, profile,
@@ -217,10 +217,10 @@ protected:
     };
     int AddResponse(const ResponseSpec &r)
     {
-        TResponseMessage plain, html;
+        ResponseMessage plain, html;
         SetResponseMessage(plain, r.plainBody, r.plainSubject, r.plainType);
         SetResponseMessage(html, r.htmlBody, r.htmlSubject, r.htmlType);
-        const int index = SaveResponse(true, -1, r.type, r.name, QStringLiteral("About ") + r.name, TKField(), plain,
+        const int index = SaveResponse(true, -1, r.type, r.name, QStringLiteral("About ") + r.name, PersonalizationField(), plain,
                                        html, r.append, &r.attachments, &r.webFields, r.delimiter, r.webEmail,
                                        r.webName, QString(), QString(), QString(), nullptr, 0, 0, false);
         EXPECT_GT(index, 0) << r.name.toStdString();

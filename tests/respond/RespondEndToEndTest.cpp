@@ -8,7 +8,7 @@
 #include "MailTestServers.h"
 #include "ReplyFixture.h"
 #include "SendTestSupport.h"
-#include "fields/uBayesGlobals.h"
+#include "fields/ResponseSuggestion.h"
 #include "mail/RetrievalRun.h"
 #include "mail/uMailSend.h"
 #include "mail/ui/uGetMessages.h"

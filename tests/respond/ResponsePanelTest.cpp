@@ -9,7 +9,7 @@
 #include "respond/ui/fEditor.h"
 #include "respond/ui/fMessageRecipients.h"
 #include "respond/ui/uResponsePanel.h"
-#include "fields/ui/dlgFieldsSelect.h"
+#include "fields/ui/SelectFieldDialog.h"
 #include "shared/ui/GlyphButton.h"
 #include "WhenModal.h"
 #include "htmledit/ui/ImagePropertiesDialog.h"
@@ -65,14 +65,14 @@ public:
     bool IsOriginalPending() const override { return pending; }
     void SetOriginalPending(bool value) override { pending = value; }
     SmtpAddress GetOriginalSenderAddress() const override { return v->originalSender; }
-    TMsgFieldsForRuleEval GetOriginalRuleFields() const override
+    MsgFieldsForRuleEval GetOriginalRuleFields() const override
     {
-        TMsgFieldsForRuleEval fields;
+        MsgFieldsForRuleEval fields;
         fields.Subject = v->original.Subject;
         fields.Body = KMessagePlainText(v->original);
         return fields;
     }
-    TBayesDocument &BayesDocument() override { return v->bayes; }
+    BayesTokenDocument &BayesDocument() override { return v->bayes; }
     void SetCaption(const QString &text) override { caption = text; }
     void RefreshQuickText(bool) override {}
     void ReloadQuickTexts() override {}
@@ -313,7 +313,7 @@ TEST_F(ResponsePanelTest, OtherFieldsInsertsTheValueOfTheChosenField)
     panel->UpdateSelection(profileIndex, QString());
     Settle();
     auto choose = [this](const QString &category, const QString &field) {
-        WhenModal<TdlgFieldsSelect>(panel, [category, field](TdlgFieldsSelect *dlg) {
+        WhenModal<SelectFieldDialog>(panel, [category, field](SelectFieldDialog *dlg) {
             dlg->cmbCategory->setCurrentIndex(dlg->cmbCategory->findText(category));
             const QList<QListWidgetItem *> rows = dlg->lstFields->findItems(field, Qt::MatchExactly);
             ASSERT_EQ(rows.size(), 1);

@@ -43,22 +43,22 @@ namespace {
 // The records, the data module and the mail account, recorded.
 class TestWizardHost : public ProgramSetupWizardHost {
 public:
-    TKProfile loaded;
+    ProfileRecord loaded;
     bool profilesEmpty = true;
     QStringList products{QStringLiteral("Widget"), QStringLiteral("Gadget")};
-    QList<TKProfile> saved;
+    QList<ProfileRecord> saved;
     QList<QStringList> imported;
     int databaseSaves = 0;
     QStringList created;
     QStringList topics;
 
-    void LoadDefaultProfile(TKProfile &profile) override { profile = loaded; }
-    void SaveDefaultProfile(const TKProfile &profile) override { saved << profile; }
+    void LoadDefaultProfile(ProfileRecord &profile) override { profile = loaded; }
+    void SaveDefaultProfile(const ProfileRecord &profile) override { saved << profile; }
     bool ProfilesTableEmpty() override { return profilesEmpty; }
     void GetProductNames(QStringList &names) override { names = products; }
     void ImportProductNames(const QStringList &names) override { imported << names; }
     void SaveDatabase() override { ++databaseSaves; }
-    QString PersonalizeSignature(const QString &signature, const TKProfile &profile, const SmtpAddress &) override
+    QString PersonalizeSignature(const QString &signature, const ProfileRecord &profile, const SmtpAddress &) override
     {
         return signature + QStringLiteral("|") + profile.Sender.Name;
     }

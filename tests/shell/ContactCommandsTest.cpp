@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 #include "WhenShown.h"
 #include "data/DatabaseTables.h"
-#include "fields/uCustomFields.h"
+#include "fields/CustomFields.h"
 #include "platform/Clock.h"
 #include "platform/Table.h"
 #include "records/RecordDialogs.h"

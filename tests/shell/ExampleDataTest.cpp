@@ -2,7 +2,7 @@
 #include "DataModuleFixture.h"
 #include "ExampleFileWriter.h"
 #include "data/DatabaseTables.h"
-#include "fields/uResponseGlobals.h"
+#include "fields/Responses.h"
 #include "settings/SettingsFile.h"
 #include "settings/LiveSettings.h"
 #include "shell/ExampleData.h"

@@ -1,7 +1,7 @@
 #include "ExampleFileWriter.h"
 #include "exchange/RecordFiles.h"
-#include "fields/uQuickTextGlobals.h"
-#include "fields/uResponseGlobals.h"
+#include "fields/QuickTexts.h"
+#include "fields/Responses.h"
 #include "platform/Text.h"
 
 #include <QFile>

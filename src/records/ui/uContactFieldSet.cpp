@@ -1,7 +1,7 @@
 #include "records/ui/uContactFieldSet.h"
 #include "data/FieldNames.h"
 #include "fields/FieldDialogRules.h"
-#include "fields/uCustomFields.h"
+#include "fields/CustomFields.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"

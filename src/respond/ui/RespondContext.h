@@ -9,7 +9,7 @@
 #include <QStringList>
 
 class Table;
-class TBayesDocument;
+class BayesTokenDocument;
 
 class TRespondContext {
 public:
@@ -41,9 +41,9 @@ public:
     virtual bool IsOriginalPending() const = 0;
     virtual void SetOriginalPending(bool pending) = 0;
     virtual SmtpAddress GetOriginalSenderAddress() const = 0;
-    virtual TMsgFieldsForRuleEval GetOriginalRuleFields() const = 0;
+    virtual MsgFieldsForRuleEval GetOriginalRuleFields() const = 0;
     // The original's subject and body as Bayes tokens.
-    virtual TBayesDocument &BayesDocument() = 0;
+    virtual BayesTokenDocument &BayesDocument() = 0;
 
     // The window's caption (in mode 2 the window keeps its progress caption).
     virtual void SetCaption(const QString &text) = 0;

@@ -2,10 +2,10 @@
 #include "platform/ProgramServices.h"
 #include "settings/HelpTopics.h"
 
-#include "fields/uPersonalize.h"
-#include "fields/uQuickTextGlobals.h"
-#include "fields/ui/dlgConditionalText.h"
-#include "fields/ui/dlgFieldsDefaultValues.h"
+#include "fields/Personalization.h"
+#include "fields/QuickTexts.h"
+#include "fields/ui/ConditionalTextDialog.h"
+#include "fields/ui/DefaultFieldValuesDialog.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "platform/DesktopFont.h"
 #include "platform/Errors.h"
@@ -1317,7 +1317,7 @@ void TfraEditor::InsertConditionalText()
 
 void TfraEditor::InsertQuickText(int index)
 {
-    TQuickTextMessage plain, html;
+    QuickTextMessage plain, html;
     QStringList files;
     LoadQuickTextMessages(index, plain, html, &files, true);
     if (m_onPersonalize)

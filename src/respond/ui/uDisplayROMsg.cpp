@@ -321,9 +321,9 @@ SmtpAddress TrfmDisplayROMsg::GetFirstToAddress() const
     return m_toList.isEmpty() ? EmptySmtpAddress() : AddressOfText(m_toList.first());
 }
 
-TMsgFieldsForRuleEval TrfmDisplayROMsg::GetRuleFields() const
+MsgFieldsForRuleEval TrfmDisplayROMsg::GetRuleFields() const
 {
-    TMsgFieldsForRuleEval fields;
+    MsgFieldsForRuleEval fields;
     SetMsgFieldsForRuleEval(m_message.Subject, m_message.PlainTextBody, m_header, GetSenderAddress(),
                             GetFirstToAddress(), &m_toList, &m_ccList, fields);
     return fields;

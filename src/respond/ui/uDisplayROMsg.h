@@ -54,7 +54,7 @@ public:
 
     SmtpAddress GetSenderAddress() const;
     SmtpAddress GetFirstToAddress() const;
-    TMsgFieldsForRuleEval GetRuleFields() const;
+    MsgFieldsForRuleEval GetRuleFields() const;
     // The attachment list's file names.
     QStringList GetAttachmentItems() const;
 

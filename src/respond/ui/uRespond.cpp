@@ -2,7 +2,7 @@
 #include "mail/MailSoftware.h"
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
-#include "fields/uResponseGlobals.h"
+#include "fields/Responses.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/ImageRegistry.h"
@@ -352,14 +352,14 @@ SmtpAddress TdlgRespond::GetOriginalSenderAddress() const
     return HasOriginalMessage() ? OriginalMessagePanel->GetSenderAddress() : SmtpAddress();
 }
 
-TMsgFieldsForRuleEval TdlgRespond::GetOriginalRuleFields() const
+MsgFieldsForRuleEval TdlgRespond::GetOriginalRuleFields() const
 {
     if (!HasOriginalMessage())
-        return TMsgFieldsForRuleEval();
+        return MsgFieldsForRuleEval();
     try {
         return OriginalMessagePanel->GetRuleFields();
     } catch (const std::exception &) {
-        return TMsgFieldsForRuleEval();
+        return MsgFieldsForRuleEval();
     }
 }
 

@@ -84,8 +84,8 @@ public:
     bool IsOriginalPending() const override;
     void SetOriginalPending(bool pending) override;
     SmtpAddress GetOriginalSenderAddress() const override;
-    TMsgFieldsForRuleEval GetOriginalRuleFields() const override;
-    TBayesDocument &BayesDocument() override { return m_bayesDocument; }
+    MsgFieldsForRuleEval GetOriginalRuleFields() const override;
+    BayesTokenDocument &BayesDocument() override { return m_bayesDocument; }
     void SetCaption(const QString &text) override;
     void RefreshQuickText(bool onlyWhenUnfiltered) override;
     void ReloadQuickTexts() override;
@@ -156,7 +156,7 @@ private:
     int m_processedCount = 0;
     int m_totalCount = 0;
     bool m_originalLoaded = false;
-    TBayesDocument m_bayesDocument;
+    BayesTokenDocument m_bayesDocument;
     bool m_attachmentViewerActive = true;
     bool m_attachmentViewerAutoHide = true;
     bool m_originalMessageActive = true;

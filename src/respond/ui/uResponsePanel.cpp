@@ -8,11 +8,11 @@
 #include "data/MessageRecords.h"
 #include "messages/MessageWorkflows.h"
 #include "exchange/MessageFileEditor.h"
-#include "fields/uBayesGlobals.h"
-#include "fields/uFields.h"
-#include "fields/uQuickTextGlobals.h"
-#include "fields/uResponseGlobals.h"
-#include "fields/ui/dlgFieldsSelect.h"
+#include "fields/ResponseSuggestion.h"
+#include "fields/FieldCatalogue.h"
+#include "fields/QuickTexts.h"
+#include "fields/Responses.h"
+#include "fields/ui/SelectFieldDialog.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "mail/ui/uPendingMessage.h"
 #include "platform/AppServices.h"
@@ -235,7 +235,7 @@ public:
     qint64 OriginalInternalMessageID() const override { return c().GetOriginalInternalMessageID(); }
     int OriginalFlag() const override { return c().GetOriginalFlag(); }
     QString OriginalHeader() const override { return c().GetOriginalHeader(); }
-    TBayesDocument &BayesDocument() override { return c().BayesDocument(); }
+    BayesTokenDocument &BayesDocument() override { return c().BayesDocument(); }
     void MessageProcessedMoveToNext(bool advance) override { c().MessageProcessedMoveToNext(advance); }
 
     int ProfileIndex() const override { return p.GetProfileIndex(); }
@@ -619,7 +619,7 @@ void TrfmResponsePanel::BuildToolbar()
     tbiPersonalize->addAction(tbiOtherFields);
     connect(tbiPersonalize, &QMenu::aboutToShow, this, [this] { BuildFieldsMenu(); });
     connect(tbiOtherFields, &QAction::triggered, this, [this] {
-        const TKField field = ::SelectField(m_composer->WebFormFields, false, this);
+        const PersonalizationField field = ::SelectField(m_composer->WebFormFields, false, this);
         if (!FieldAssigned(field))
             return;
         InsertString(m_composer->PersonalizeText(FieldToToken(field), Editor->HTMLMode(), true, nullptr),
@@ -1092,7 +1092,7 @@ void TrfmResponsePanel::RefreshResponses(bool resetHeader)
     try {
         UpdateResponseList(GetProfileIndex(), ProductsUsed() ? &products : nullptr, m_context->GetOriginalRuleFields(),
                            m_context->BayesDocument(), items, best,
-                           [this](const TBayesDocument &, int, bool &, int count, int position) {
+                           [this](const BayesTokenDocument &, int, bool &, int count, int position) {
                                const int percent = count > 0 ? position * 100 / count : 0;
                                m_context->SetCaption(QStringLiteral("Guessing Best Response - ") +
                                                      QString::number(percent) + QLatin1Char('%'));
@@ -1357,7 +1357,7 @@ void TrfmResponsePanel::BuildFieldsMenu()
     };
     const bool products = Options().GuessProductsEnabled();
     for (int i = 0; i < SourceFieldCount; ++i) {
-        const TSourceFieldRecord &f = SourceFields[i];
+        const SourceFieldRecord &f = SourceFields[i];
         if ((f.Category == sfcProduct && !products) || f.Name == QLatin1String("START"))
             continue;
         const QString caption = f.Caption.isEmpty() ? f.Description : f.Caption;

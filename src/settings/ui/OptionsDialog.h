@@ -25,7 +25,7 @@ class ColorComboBox;
 class ImapAccountBox;
 class SpinEdit;
 class GlyphButton;
-struct TKProfile;
+struct ProfileRecord;
 
 // What the dialog needs of the main window and of the record subsystems
 // (Services().optionsDialogHost). The program's is ProgramOptionsDialogHost

@@ -1,7 +1,7 @@
 #include "settings/ui/ProgramSetupWizardHost.h"
 #include "settings/HelpTopics.h"
 #include "data/DataModule.h"
-#include "fields/uPersonalize.h"
+#include "fields/Personalization.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
@@ -19,8 +19,8 @@
 #include "platform/ProgramServices.h"
 #include "settings/ui/OptionsDialog.h"
 
-void ProgramSetupWizardHost::LoadDefaultProfile(TKProfile &profile) { ::LoadDefaultProfile(profile); }
-void ProgramSetupWizardHost::SaveDefaultProfile(const TKProfile &profile) { ::SaveDefaultProfile(profile); }
+void ProgramSetupWizardHost::LoadDefaultProfile(ProfileRecord &profile) { ::LoadDefaultProfile(profile); }
+void ProgramSetupWizardHost::SaveDefaultProfile(const ProfileRecord &profile) { ::SaveDefaultProfile(profile); }
 
 bool ProgramSetupWizardHost::ProfilesTableEmpty()
 {
@@ -36,7 +36,7 @@ void ProgramSetupWizardHost::SaveDatabase()
         dmQV->SaveDatabase();
 }
 
-QString ProgramSetupWizardHost::PersonalizeSignature(const QString &signature, const TKProfile &profile,
+QString ProgramSetupWizardHost::PersonalizeSignature(const QString &signature, const ProfileRecord &profile,
                                                      const SmtpAddress &sender)
 {
     QString out;

@@ -5,15 +5,15 @@
 
 class ProgramSetupWizardHost : public SetupWizardHost {
 public:
-    void LoadDefaultProfile(TKProfile &profile) override;
-    void SaveDefaultProfile(const TKProfile &profile) override;
+    void LoadDefaultProfile(ProfileRecord &profile) override;
+    void SaveDefaultProfile(const ProfileRecord &profile) override;
     bool ProfilesTableEmpty() override;
     // The names of the active products.
     void GetProductNames(QStringList &names) override;
     void ImportProductNames(const QStringList &names) override;
     void SaveDatabase() override;
     // The plain signature filled for a profile and sender (the preview).
-    QString PersonalizeSignature(const QString &signature, const TKProfile &profile,
+    QString PersonalizeSignature(const QString &signature, const ProfileRecord &profile,
                                  const SmtpAddress &sender) override;
     // The accounts of the user's mail programs (Thunderbird, Evolution),
     // whose settings can fill the POP, SMTP and IMAP boxes.

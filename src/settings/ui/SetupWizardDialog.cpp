@@ -2,7 +2,7 @@
 #include "settings/HelpTopics.h"
 #include "shared/ui/ControlRoutines.h"
 #include "data/DataModule.h"
-#include "fields/uPersonalize.h"
+#include "fields/Personalization.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
@@ -762,7 +762,7 @@ void SetupWizardDialog::LoadFromSettings()
         imapAccount->OfferAccounts(accounts);
     }
 
-    TKProfile profile;
+    ProfileRecord profile;
     Host().LoadDefaultProfile(profile);
     edtEmail->setText(profile.Sender.Address);
     edtFullName->setText(profile.Sender.Name);
@@ -889,7 +889,7 @@ QString SetupWizardDialog::GetSignature() const
 
 void SetupWizardDialog::UpdateSignaturePreview()
 {
-    TKProfile profile;
+    ProfileRecord profile;
     const SmtpAddress sender = MakeSmtpAddress(Trim(edtEmail->text()), Trim(edtFullName->text()));
     SetProfileRecord(sender, edtCompany->text(), edtWebSite->text(), GetSignature(), QString(), false, profile);
     memSignaturePreview->setPlainText(Host().PersonalizeSignature(profile.Signature, profile, sender));
@@ -1088,7 +1088,7 @@ bool SetupWizardDialog::ApplySettings()
     const QString email = Trim(edtEmail->text());
     o.AddIgnoredAddress(email);
 
-    TKProfile profile;
+    ProfileRecord profile;
     SetProfileRecord(MakeSmtpAddress(email, Trim(edtFullName->text())), Trim(edtCompany->text()),
                      Trim(edtWebSite->text()), GetSignature(), QString(), false, profile);
     Host().SaveDefaultProfile(profile);

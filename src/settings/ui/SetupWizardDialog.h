@@ -32,15 +32,15 @@ class SetupWizardHost {
 public:
     virtual ~SetupWizardHost() = default;
 
-    virtual void LoadDefaultProfile(TKProfile &profile) = 0;
-    virtual void SaveDefaultProfile(const TKProfile &profile) = 0;
+    virtual void LoadDefaultProfile(ProfileRecord &profile) = 0;
+    virtual void SaveDefaultProfile(const ProfileRecord &profile) = 0;
     virtual bool ProfilesTableEmpty() = 0;
     // The names of the active products.
     virtual void GetProductNames(QStringList &names) = 0;
     virtual void ImportProductNames(const QStringList &names) = 0;
     virtual void SaveDatabase() = 0;
     // The plain signature filled for a profile and sender (the preview).
-    virtual QString PersonalizeSignature(const QString &signature, const TKProfile &profile,
+    virtual QString PersonalizeSignature(const QString &signature, const ProfileRecord &profile,
                                          const SmtpAddress &sender) = 0;
     // The accounts of the user's mail programs (Thunderbird, Evolution),
     // whose settings can fill the POP, SMTP and IMAP boxes.

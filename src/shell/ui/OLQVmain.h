@@ -72,7 +72,7 @@ class TAutomation;
 class TfrmmainAutomationHost;
 class OptionsDialogHost;
 class TMainWindowCommands;
-class TInsertFieldPopup;
+class InsertFieldMenu;
 
 class Tfrmmain : public QMainWindow, public MainWindowView, public SettingsHost {
     Q_OBJECT

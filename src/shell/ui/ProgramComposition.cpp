@@ -25,7 +25,7 @@
 #include "settings/ui/OptionDialogs.h"
 #include "settings/ui/SystemControlDesktop.h"
 #include "shared/ui/SystemDesktop.h"
-#include "fields/ui/InsertFieldPopup.h"
+#include "fields/ui/InsertFieldMenu.h"
 #include "platform/SystemClock.h"
 #include "platform/ui/DialogPrompter.h"
 #include "settings/ui/ProgramSetupWizardHost.h"
@@ -41,7 +41,7 @@ struct ProgramComposition::Parts {
     ApplicationHost applicationHost;
     ProgramOptionsDialogHost optionsDialogHost;
     ProgramSetupWizardHost setupWizardHost;
-    TInsertFieldPopup insertFieldPopup;
+    InsertFieldMenu insertFieldPopup;
     TMainMessageGridLink messageGridLink;
 
     // ---- data, fields and records ----

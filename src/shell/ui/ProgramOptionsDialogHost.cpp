@@ -1,7 +1,7 @@
 #include "shell/ui/ProgramOptionsDialogHost.h"
 #include "data/MessageRecords.h"
-#include "fields/uPersonalize.h"
-#include "fields/ui/InsertFieldPopup.h"
+#include "fields/Personalization.h"
+#include "fields/ui/InsertFieldMenu.h"
 #include "mail/MailSoftware.h"
 #include "mail/ui/uPendingMessage.h"
 #include "platform/AppServices.h"
@@ -78,7 +78,7 @@ void ProgramOptionsDialogHost::SetProfilePriority(int index, int priority) { ::S
 bool ProgramOptionsDialogHost::ProfileDetails(int index, QString &name, QString &description, QString &email,
                                        QString &company, QString &signature)
 {
-    TKProfile profile;
+    ProfileRecord profile;
     if (!LoadProfile(index, name, description, nullptr, profile))
         return false;
     email = FormatSmtpAddress(profile.Sender);

@@ -1,6 +1,6 @@
 #include "shell/ui/uHistoryGlobals.h"
 #include "data/DataModule.h"
-#include "fields/uResponseGlobals.h"
+#include "fields/Responses.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"

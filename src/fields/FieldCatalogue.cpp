@@ -1,4 +1,4 @@
-#include "fields/uFields.h"
+#include "fields/FieldCatalogue.h"
 #include "platform/ProgramServices.h"
 
 #include "fields/FieldSources.h"
@@ -12,7 +12,7 @@
 const QString QuickTextFieldPrefix = QStringLiteral("QUICK_TEXT:");
 const QString ResponseFieldPrefix = QStringLiteral("RESPONSE:");
 
-const TSourceFieldRecord SourceFields[SourceFieldCount] = {
+const SourceFieldRecord SourceFields[SourceFieldCount] = {
     {QStringLiteral("START"), 0, QStringLiteral("Position to Start Typing"), 29, 1, QStringLiteral("When the message editor is displayed your own typing will start where this field is specified"), 101, QStringLiteral("starttype")},
     {QStringLiteral("SALUTATION"), 0, QStringLiteral("Message Salutation"), 165, 1, QStringLiteral("The greeting at the top of the message, e.g. Hi and the sender's first name"), 102, QStringLiteral("mysal")},
     {QStringLiteral("NOW_LONG_DATE"), 1, QStringLiteral("Current Date"), 26, 1, QStringLiteral("The current date in long format (e.g. 13 September 2008)"), 103, QStringLiteral("nowdate")},
@@ -108,7 +108,7 @@ const QHash<QString, int> &FieldIDsByName()
 {
     static const QHash<QString, int> ids = [] {
         QHash<QString, int> h;
-        for (const TSourceFieldRecord &e : SourceFields) {
+        for (const SourceFieldRecord &e : SourceFields) {
             const QString key = StripTrailingColon(e.Name);
             if (!h.contains(key))
                 h.insert(key, e.ID);
@@ -156,30 +156,30 @@ bool ValidCategory(int Category) { return Category >= 0 && Category <= 8; }
 
 } // namespace
 
-// ---- TKField ----------------------------------------------------------------
+// ---- PersonalizationField ----------------------------------------------------------------
 
-bool FieldAssigned(const TKField &Field) { return !Field.Name.isEmpty(); }
+bool FieldAssigned(const PersonalizationField &Field) { return !Field.Name.isEmpty(); }
 
-bool FieldIsEmpty(const TKField &Field) { return Field.Name.isEmpty(); }
+bool FieldIsEmpty(const PersonalizationField &Field) { return Field.Name.isEmpty(); }
 
-void ClearField(TKField &Field) { Field.Name.clear(); }
+void ClearField(PersonalizationField &Field) { Field.Name.clear(); }
 
-TKField SetFieldName(const QString &Name) { return TKField{Name}; }
+PersonalizationField SetFieldName(const QString &Name) { return PersonalizationField{Name}; }
 
-TKField SetFieldFromToken(const QString &Token) { return TKField{StripFieldToken(Token)}; }
+PersonalizationField SetFieldFromToken(const QString &Token) { return PersonalizationField{StripFieldToken(Token)}; }
 
-TKField TokenToField(const QString &Token) { return SetFieldFromToken(Token); }
+PersonalizationField TokenToField(const QString &Token) { return SetFieldFromToken(Token); }
 
-TKField MakePrefixedField(const QString &Prefix, const QString &ItemName)
+PersonalizationField MakePrefixedField(const QString &Prefix, const QString &ItemName)
 {
-    return TKField{MakePrefixedFieldName(Prefix, ItemName)};
+    return PersonalizationField{MakePrefixedFieldName(Prefix, ItemName)};
 }
 
 QString MakePrefixedFieldName(const QString &Prefix, const QString &Name) { return Prefix + Trim(Name); }
 
 // ---- Tokens -------------------------------------------------------------------
 
-QString FieldToToken(const TKField &Field) { return FieldNameToToken(Field.Name); }
+QString FieldToToken(const PersonalizationField &Field) { return FieldNameToToken(Field.Name); }
 
 QString FieldNameToToken(const QString &Name)
 {
@@ -228,13 +228,13 @@ void SplitFieldName(const QString &Name, QString &Head, QString &Parameter)
     }
 }
 
-QString GetFieldParameter(const TKField &Field)
+QString GetFieldParameter(const PersonalizationField &Field)
 {
     const int colon = Field.Name.indexOf(Colon);
     return colon < 0 ? QString() : Field.Name.mid(colon + 1);
 }
 
-bool FieldIsCondition(const TKField &Field)
+bool FieldIsCondition(const PersonalizationField &Field)
 {
     return Field.Name.startsWith(QLatin1String("CONDITION:")) || Field.Name.startsWith(QLatin1String("%CONDITION:"));
 }
@@ -265,9 +265,9 @@ int FindFieldID(const QString &Name, QString &Parameter)
     return fidNone;
 }
 
-int FindFieldIDOfField(const TKField &Field, QString &Parameter) { return FindFieldID(Field.Name, Parameter); }
+int FindFieldIDOfField(const PersonalizationField &Field, QString &Parameter) { return FindFieldID(Field.Name, Parameter); }
 
-int GetFieldID(const TKField &Field)
+int GetFieldID(const PersonalizationField &Field)
 {
     QString parameter;
     return FindFieldIDOfField(Field, parameter);
@@ -290,7 +290,7 @@ int GetFieldCategoryImageIndex(int Category)
     return ValidCategory(Category) ? Categories[Category].image : 154;
 }
 
-bool FieldTakesDefaultValue(const TSourceFieldRecord &Entry, bool ProductsEnabled, bool HasParameter)
+bool FieldTakesDefaultValue(const SourceFieldRecord &Entry, bool ProductsEnabled, bool HasParameter)
 {
     switch (Entry.Category) {
     case sfcMessage:
@@ -373,7 +373,7 @@ bool BuildAvailableFieldsList(const QString &FileName, bool HTML)
     } else {
         text = QStringLiteral("FIELDS AVAILABLE IN ") + UpperCase(product) + QStringLiteral("\r\n\r\n");
     }
-    for (const TSourceFieldRecord &e : SourceFields) {
+    for (const SourceFieldRecord &e : SourceFields) {
         if (e.ID == fidStart || e.ID == fidBreak)
             continue;
         QString example;

@@ -1,4 +1,4 @@
-#include "fields/PolParseConditions.h"
+#include "fields/TextConditions.h"
 
 #include "platform/Prompter.h"
 #include "platform/Text.h"
@@ -70,7 +70,7 @@ int FindTextFrom(const QString &Pattern, const QString &Text, int Start)
     return i < 0 ? 0 : i + 1;
 }
 
-void TConditionList::Parse(const QString &NewText)
+void TextConditionList::Parse(const QString &NewText)
 {
     Text = NewText;
     Errors.clear();
@@ -133,7 +133,7 @@ void TConditionList::Parse(const QString &NewText)
                 continue;
             }
         }
-        TCondition c;
+        TextCondition c;
         c.Expression = text.mid(E - 1, C - E);
         if (hasElse) {
             c.ThenText = text.mid(T - 1, X - T);
@@ -149,11 +149,11 @@ void TConditionList::Parse(const QString &NewText)
     Parsed = true;
 }
 
-bool TConditionList::ResolveCondition(const QString &Expression, bool IsTrue)
+bool TextConditionList::ResolveCondition(const QString &Expression, bool IsTrue)
 {
     bool replaced = false;
     for (int i = Conditions.size() - 1; i >= 0; --i) {
-        const TCondition c = Conditions.at(i);
+        const TextCondition c = Conditions.at(i);
         if (c.Expression != Expression)
             continue;
         const QString &r = IsTrue ? c.ThenText : c.ElseText;
@@ -167,7 +167,7 @@ bool TConditionList::ResolveCondition(const QString &Expression, bool IsTrue)
     return replaced;
 }
 
-bool TConditionList::ResolveConditions(const QStringList &TrueList, const QStringList &FalseList)
+bool TextConditionList::ResolveConditions(const QStringList &TrueList, const QStringList &FalseList)
 {
     // Resolving the true expressions first and then the false ones comes to
     // this: each block takes its then-text when its expression is in the true
@@ -178,9 +178,9 @@ bool TConditionList::ResolveConditions(const QStringList &TrueList, const QStrin
     bool replaced = false;
     QString out;
     out.reserve(Text.size());
-    QVector<TCondition> kept;
+    QVector<TextCondition> kept;
     int pos = 0; // 0-based, end of the part already copied
-    for (const TCondition &c : std::as_const(Conditions)) {
+    for (const TextCondition &c : std::as_const(Conditions)) {
         out += QStringView(Text).mid(pos, c.StartPos - 1 - pos);
         if (trueSet.contains(c.Expression)) {
             out += c.ThenText;
@@ -189,7 +189,7 @@ bool TConditionList::ResolveConditions(const QStringList &TrueList, const QStrin
             out += c.ElseText;
             replaced = true;
         } else {
-            TCondition moved = c;
+            TextCondition moved = c;
             moved.StartPos = out.size() + 1;
             out += QStringView(Text).mid(c.StartPos - 1, c.BlockLength);
             kept.append(moved);
@@ -206,7 +206,7 @@ bool TConditionList::ResolveConditions(const QStringList &TrueList, const QStrin
 
 bool ApplyConditions(QString &Text, const QStringList &TrueList, const QStringList &FalseList)
 {
-    TConditionList list;
+    TextConditionList list;
     list.Parse(Text);
     if (!list.Errors.isEmpty())
         return false;

@@ -9,7 +9,7 @@
 // current record; callers that need a particular record afterwards locate it
 // again.
 
-#include "fields/uFields.h"
+#include "fields/FieldCatalogue.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +17,7 @@
 #include <memory>
 
 // One format (plain or HTML) of a response.
-struct TResponseMessage {
+struct ResponseMessage {
     // 0 the format is not supported, 1 it takes the text of the other format,
     // 2 it has its own subject and body.
     int BodyType = 0;
@@ -35,15 +35,15 @@ extern int ResponseListEditorPage;
 // ---- Records ----------------------------------------------------------------------
 
 // Subject and Body emptied, BodyType 1.
-void ResetResponseMessage(TResponseMessage &Message);
-void ClearResponseMessage(TResponseMessage &Message, int BodyType);
-void SetResponseMessage(TResponseMessage &Message, const QString &Body, const QString &Subject, int BodyType);
+void ResetResponseMessage(ResponseMessage &Message);
+void ClearResponseMessage(ResponseMessage &Message, int BodyType);
+void SetResponseMessage(ResponseMessage &Message, const QString &Body, const QString &Subject, int BodyType);
 // Subject and Body are both empty (BodyType does not count).
-bool ResponseMessageIsEmpty(const TResponseMessage &Message);
+bool ResponseMessageIsEmpty(const ResponseMessage &Message);
 
 // "RESPONSE:" + the name with blanks as "_" and "%" as "^", trimmed; an empty
 // name gives an empty field.
-TKField MakeResponseField(const QString &Name);
+PersonalizationField MakeResponseField(const QString &Name);
 
 // ---- Looking up ---------------------------------------------------------------------
 
@@ -76,7 +76,7 @@ QString WebFormDelimiterText(const QString &Delimiter);
 // after an error (shown when ShowErrors). The default-response name follows
 // a rename of the default response.
 int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QString &Description,
-                 const TKField &Field, const TResponseMessage &Plain, const TResponseMessage &HTML,
+                 const PersonalizationField &Field, const ResponseMessage &Plain, const ResponseMessage &HTML,
                  bool AppendOriginalMessage, const QStringList *Attachments, const QStringList *WebFormFields,
                  const QString &WebFormDelimiter, const QString &WebFormEmail, const QString &WebFormFullName,
                  const QString &WebFormSubject, const QString &RelevantProfiles, const QString &RelevantProducts,
@@ -115,9 +115,9 @@ void AddResponseItemToEncodedList(QStringList &List, int Index, const QString &N
 // ---- Drivers of the wizard and the list editor --------------------------------------------
 
 // The response wizard as its driver uses it; the wizard's window implements it.
-class TResponseWizardHandle {
+class ResponseWizardHandle {
 public:
-    virtual ~TResponseWizardHandle() = default;
+    virtual ~ResponseWizardHandle() = default;
     // Whether Finish appends a new response (true) or edits the loaded one.
     virtual void SetAsNew(bool AsNew) = 0;
     // Loads the Responses table's current record; false when it cannot.
@@ -132,20 +132,20 @@ public:
 };
 
 // The response and quick-text list editor as its driver uses it.
-class TResponseListEditorHandle {
+class ResponseListEditorHandle {
 public:
-    virtual ~TResponseListEditorHandle() = default;
+    virtual ~ResponseListEditorHandle() = default;
     virtual void SetActivePage(int Page) = 0;
     virtual int ActivePage() const = 0;
     // Shows the editor modally; true on OK.
     virtual bool Execute() = 0;
 };
 
-using TResponseWizardFactory = std::function<std::unique_ptr<TResponseWizardHandle>()>;
-using TResponseListEditorFactory = std::function<std::unique_ptr<TResponseListEditorHandle>()>;
+using ResponseWizardFactory = std::function<std::unique_ptr<ResponseWizardHandle>()>;
+using ResponseListEditorFactory = std::function<std::unique_ptr<ResponseListEditorHandle>()>;
 // Installed by the windows; nullptr (empty) removes them.
-void SetResponseWizardFactory(const TResponseWizardFactory &Factory);
-void SetResponseListEditorFactory(const TResponseListEditorFactory &Factory);
+void SetResponseWizardFactory(const ResponseWizardFactory &Factory);
+void SetResponseListEditorFactory(const ResponseListEditorFactory &Factory);
 
 // Runs the wizard on a response (Index > 0) or a new one; returns the Index
 // of the saved response or -1.

@@ -11,13 +11,13 @@ class QAction;
 class QMenu;
 class QWidget;
 
-class TInsertFieldPopup : public QObject {
+class InsertFieldMenu : public QObject {
     Q_OBJECT
 public:
     // The menu belongs to Owner; without one, to the popup. The program's
     // popup is Services().insertFieldPopup.
-    explicit TInsertFieldPopup(QWidget *Owner = nullptr);
-    ~TInsertFieldPopup() override;
+    explicit InsertFieldMenu(QWidget *Owner = nullptr);
+    ~InsertFieldMenu() override;
 
     QMenu *popInsertField;
     QAction *tbiInsertField, *tbiConditionalText, *tbiFieldHelp;

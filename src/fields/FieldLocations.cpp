@@ -1,4 +1,4 @@
-#include "fields/uAdvancedFields.h"
+#include "fields/FieldLocations.h"
 
 #include "platform/AppServices.h"
 #include "platform/Text.h"

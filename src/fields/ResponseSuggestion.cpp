@@ -1,8 +1,8 @@
-#include "fields/uBayesGlobals.h"
+#include "fields/ResponseSuggestion.h"
 
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
-#include "fields/uResponseGlobals.h"
+#include "fields/Responses.h"
 #include "platform/Errors.h"
 #include "platform/Database.h"
 #include "platform/Hourglass.h"
@@ -22,7 +22,7 @@ namespace {
 
 const QString &AnyProduct = AnyProductText;
 
-std::vector<std::unique_ptr<TBayesDB>> g_cache;
+std::vector<std::unique_ptr<BayesDB>> g_cache;
 
 Table *ResponsesTable() { return dmQV ? dmQV->tblResponses : nullptr; }
 
@@ -35,7 +35,7 @@ bool IndexInList(int Index, const QString &ListText)
 }
 
 // What the suggestion reads of one response.
-struct TResponseRow {
+struct ResponseRow {
     int Index = 0;
     QString Name;
     QString Description;
@@ -50,9 +50,9 @@ struct TResponseRow {
 // Every response in the order of the Responses table by Name, read at once.
 // The table is left unfiltered, ordered by Name, on its last record, as a
 // walk over it would leave it.
-QVector<TResponseRow> ReadResponsesByName()
+QVector<ResponseRow> ReadResponsesByName()
 {
-    QVector<TResponseRow> rows;
+    QVector<ResponseRow> rows;
     Table *t = ResponsesTable();
     if (!t || !t->Active() || !t->GetDatabase())
         return rows;
@@ -69,7 +69,7 @@ QVector<TResponseRow> ReadResponsesByName()
                  Database::QuoteName(FN::Name), Database::QuoteName(FN::Index)));
     rows.reserve(result.rowCount());
     for (const QVariantList &r : result.rows) {
-        TResponseRow row;
+        ResponseRow row;
         row.Index = r.at(0).toInt();
         row.Name = r.at(1).toString();
         row.Description = r.at(2).toString();
@@ -85,23 +85,23 @@ QVector<TResponseRow> ReadResponsesByName()
     return rows;
 }
 
-void AddItem(QStringList &List, const TResponseRow &Row, bool InsertAtTop)
+void AddItem(QStringList &List, const ResponseRow &Row, bool InsertAtTop)
 {
     AddResponseItemToEncodedList(List, Row.Index, Row.Name, Row.Description, Row.Type, InsertAtTop, -1);
 }
 
 } // namespace
 
-TBayesDB *GetResponseBayesDB(int ResponseIndex)
+BayesDB *GetResponseBayesDB(int ResponseIndex)
 {
-    for (const std::unique_ptr<TBayesDB> &db : g_cache)
+    for (const std::unique_ptr<BayesDB> &db : g_cache)
         if (db->ResponseIndex == ResponseIndex)
             return db.get();
-    g_cache.push_back(std::make_unique<TBayesDB>(ResponseIndex));
+    g_cache.push_back(std::make_unique<BayesDB>(ResponseIndex));
     return g_cache.back().get();
 }
 
-void TrainResponseBayesDB(const TBayesDocument &Doc, int ResponseIndex)
+void TrainResponseBayesDB(const BayesTokenDocument &Doc, int ResponseIndex)
 {
     if (!Doc.HasTokens())
         return;
@@ -118,7 +118,7 @@ void FreeAllBayesDBs()
 
 int BayesDBCacheCount() { return int(g_cache.size()); }
 
-void OptimizeAllBayesDBs(const TBayesOptimizeProgress &Progress)
+void OptimizeAllBayesDBs(const BayesOptimizeProgress &Progress)
 {
     Hourglass hourglass = ShowHourglass();
     Table *t = ResponsesTable();
@@ -129,7 +129,7 @@ void OptimizeAllBayesDBs(const TBayesOptimizeProgress &Progress)
     int done = 0;
     for (t->First(); !t->Eof(); t->Next()) {
         const int index = t->FieldByName(FieldNames::Responses::Index).AsInteger();
-        TBayesDB *db = GetResponseBayesDB(index);
+        BayesDB *db = GetResponseBayesDB(index);
         if (Progress) {
             bool cancel = false;
             Progress(*db, index, cancel, t->RecordCount(), done);
@@ -141,20 +141,20 @@ void OptimizeAllBayesDBs(const TBayesOptimizeProgress &Progress)
     }
 }
 
-void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMsgFieldsForRuleEval &Message,
-                        const TBayesDocument &Doc, QStringList &List, int &BestIndex,
-                        const TBayesScoreProgress &Progress)
+void UpdateResponseList(int ProfileIndex, const QStringList *Products, const MsgFieldsForRuleEval &Message,
+                        const BayesTokenDocument &Doc, QStringList &List, int &BestIndex,
+                        const BayesScoreProgress &Progress)
 {
     List.clear();
     LiveSettings &settings = Options();
     const bool useClassifier = settings.chkBayesianDetection && !Message.Subject.isEmpty() && !Message.Body.isEmpty();
     int best = -1;
     const int defaultIndex = dmQV ? dmQV->GetDefaultResponseIndex() : -1;
-    QVector<TBayesDB *> candidates;
+    QVector<BayesDB *> candidates;
     const QStringList products = Products ? *Products : QStringList();
 
-    const QVector<TResponseRow> rows = ReadResponsesByName();
-    for (const TResponseRow &row : rows) {
+    const QVector<ResponseRow> rows = ReadResponsesByName();
+    for (const ResponseRow &row : rows) {
         Log(kUpdateResponseList, QStringLiteral("Processing: ") + row.Name);
 
         if (row.Index == defaultIndex) {
@@ -220,7 +220,7 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
     }
 
     auto insertAtTop = [&](int index) {
-        for (const TResponseRow &row : rows)
+        for (const ResponseRow &row : rows)
             if (row.Index == index) {
                 AddItem(List, row, true);
                 return;
@@ -238,12 +238,12 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const TMs
             ScoreResponses(Doc, candidates, Progress);
             Log(kUpdateResponseList, QStringLiteral("Sort"));
             std::stable_sort(candidates.begin(), candidates.end(),
-                             [](const TBayesDB *a, const TBayesDB *b) { return a->Relevance > b->Relevance; });
+                             [](const BayesDB *a, const BayesDB *b) { return a->Relevance > b->Relevance; });
         }
         const int minimum = settings.spnMinimumBayesianUsagePercent.Value();
         bool inserted = false;
         for (int k = qMin(3, n) - 1; k >= 0; --k) {
-            TBayesDB *db = candidates.at(k);
+            BayesDB *db = candidates.at(k);
             if (minimum > db->Relevance * 100)
                 continue;
             Log(kUpdateResponseList, QStringLiteral("Process Bayesian, processing item #%1").arg(k));

@@ -3,21 +3,21 @@
 // split, recognise and look up field tokens.
 //
 // A token is a field name between two "%" signs ("%MESSAGE_SUBJECT%"), or a
-// name, ":" and a parameter between them ("%QUICK_TEXT:Thanks%"). TKField
+// name, ":" and a parameter between them ("%QUICK_TEXT:Thanks%"). PersonalizationField
 // holds a token without its "%" signs.
 
 #include <QString>
 #include <QStringList>
 
 // One field token without its enclosing "%" signs; empty means "no field".
-struct TKField {
+struct PersonalizationField {
     QString Name;
-    bool operator==(const TKField &other) const { return Name == other.Name; }
-    bool operator!=(const TKField &other) const { return Name != other.Name; }
+    bool operator==(const PersonalizationField &other) const { return Name == other.Name; }
+    bool operator!=(const PersonalizationField &other) const { return Name != other.Name; }
 };
 
 // What the parameter of a field is.
-enum TSourceFieldKind : int {
+enum SourceFieldKind : int {
     sfkNone = 0,
     sfkDate = 1,            // optional date offset ("+3d")
     sfkAttachmentNumber = 2,
@@ -32,7 +32,7 @@ enum TSourceFieldKind : int {
 };
 
 // Picker categories; 0 and 8 are picker views only, -99 means "All Fields" only.
-enum TSourceFieldCategory : int {
+enum SourceFieldCategory : int {
     sfcCommon = 0,
     sfcGeneral = 1,
     sfcMessage = 2,
@@ -46,7 +46,7 @@ enum TSourceFieldCategory : int {
 };
 
 // Field IDs; the engine dispatches on them.
-enum TFieldID : int {
+enum RuleFieldId : int {
     fidNone = -1,
     fidStart = 101,
     fidSalutation = 102,
@@ -139,41 +139,41 @@ enum TFieldID : int {
 };
 
 // One entry of the field table.
-struct TSourceFieldRecord {
+struct SourceFieldRecord {
     QString Name;        // ends with ":" when the field takes a parameter
-    int Kind;            // TSourceFieldKind
+    int Kind;            // SourceFieldKind
     QString Caption;     // non-empty for the common fields
     int ImageIndex;
-    int Category;        // TSourceFieldCategory
+    int Category;        // SourceFieldCategory
     QString Description;
-    int ID;              // TFieldID
+    int ID;              // RuleFieldId
     QString Alias;       // old short name for auto-correct, or empty
 };
 
 constexpr int SourceFieldCount = 83;
 // The fixed field table, in the order every field list shows.
-extern const TSourceFieldRecord SourceFields[SourceFieldCount];
+extern const SourceFieldRecord SourceFields[SourceFieldCount];
 
 // The prefixes of fields that name a stored item.
 extern const QString QuickTextFieldPrefix; // "QUICK_TEXT:"
 extern const QString ResponseFieldPrefix;  // "RESPONSE:"
 
-// ---- TKField ----------------------------------------------------------------
+// ---- PersonalizationField ----------------------------------------------------------------
 
-bool FieldAssigned(const TKField &Field);
-bool FieldIsEmpty(const TKField &Field);
-void ClearField(TKField &Field);
-TKField SetFieldName(const QString &Name);
+bool FieldAssigned(const PersonalizationField &Field);
+bool FieldIsEmpty(const PersonalizationField &Field);
+void ClearField(PersonalizationField &Field);
+PersonalizationField SetFieldName(const QString &Name);
 // A field holding StripFieldToken of the text.
-TKField SetFieldFromToken(const QString &Token);
-TKField TokenToField(const QString &Token);
+PersonalizationField SetFieldFromToken(const QString &Token);
+PersonalizationField TokenToField(const QString &Token);
 // Prefix + the trimmed item name.
-TKField MakePrefixedField(const QString &Prefix, const QString &ItemName);
+PersonalizationField MakePrefixedField(const QString &Prefix, const QString &ItemName);
 QString MakePrefixedFieldName(const QString &Prefix, const QString &Name);
 
 // ---- Tokens -------------------------------------------------------------------
 
-QString FieldToToken(const TKField &Field);
+QString FieldToToken(const PersonalizationField &Field);
 // "%" + the name (without any "%" signs of its own, upper-cased) + "%", with
 // spaces written as "_" and "%" as "^".
 QString FieldNameToToken(const QString &Name);
@@ -188,9 +188,9 @@ bool ContainsFieldToken(const QString &Text);
 // ":") and Parameter; without ":" Head is the whole name.
 void SplitFieldName(const QString &Name, QString &Head, QString &Parameter);
 // The text after the first ":" of the field; empty without ":".
-QString GetFieldParameter(const TKField &Field);
+QString GetFieldParameter(const PersonalizationField &Field);
 // The field names a conditional-text condition ("CONDITION:" or "%CONDITION:").
-bool FieldIsCondition(const TKField &Field);
+bool FieldIsCondition(const PersonalizationField &Field);
 QString StripTrailingColon(const QString &Name);
 
 // ---- Look-up ------------------------------------------------------------------
@@ -198,8 +198,8 @@ QString StripTrailingColon(const QString &Name);
 // The ID of a field name (the table, the four rule-only names, or -1) and its
 // upper-cased parameter.
 int FindFieldID(const QString &Name, QString &Parameter);
-int FindFieldIDOfField(const TKField &Field, QString &Parameter);
-int GetFieldID(const TKField &Field);
+int FindFieldIDOfField(const PersonalizationField &Field, QString &Parameter);
+int GetFieldID(const PersonalizationField &Field);
 // The table position (0-based) of an ID; -1 when the ID is not in the table.
 int SourceFieldIndexOfID(int ID);
 
@@ -208,7 +208,7 @@ QString GetFieldCategoryDescription(int Category);
 int GetFieldCategoryImageIndex(int Category);
 
 // Whether the user may set a default value for the field.
-bool FieldTakesDefaultValue(const TSourceFieldRecord &Entry, bool ProductsEnabled, bool HasParameter);
+bool FieldTakesDefaultValue(const SourceFieldRecord &Entry, bool ProductsEnabled, bool HasParameter);
 bool FieldNameTakesDefaultValue(const QString &FieldName, bool ProductsEnabled);
 
 // ---- Auto-correct and the field listing -------------------------------------------

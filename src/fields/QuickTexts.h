@@ -11,7 +11,7 @@
 // Every routine works on the data module's Quick Text table and moves its
 // current record.
 
-#include "fields/uFields.h"
+#include "fields/FieldCatalogue.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,7 +25,7 @@ class QMimeData;
 class QObject;
 
 // One format (plain or HTML) of a quick text.
-struct TQuickTextMessage {
+struct QuickTextMessage {
     // 0 not supported, 1 uses the other format's text, 2 own text.
     int BodyType = 0;
     QString Body;
@@ -51,9 +51,9 @@ extern const QString QuickTextShellListFormat;  // "x-special/gnome-copied-files
 
 // One node: a folder (image 108, the root among them) or an item (its Index
 // in Data).
-class TQuickTextNode {
+class QuickTextNode {
 public:
-    TQuickTextNode(const QString &Text, int ImageIndex, qint64 Data, TQuickTextNode *Parent)
+    QuickTextNode(const QString &Text, int ImageIndex, qint64 Data, QuickTextNode *Parent)
         : Text(Text), ImageIndex(ImageIndex), Data(Data), m_parent(Parent)
     {
     }
@@ -64,32 +64,32 @@ public:
     bool Bold = false;
     bool Expanded = false;
 
-    TQuickTextNode *Parent() const { return m_parent; }
+    QuickTextNode *Parent() const { return m_parent; }
     int ChildCount() const { return int(m_children.size()); }
-    TQuickTextNode *Child(int Index) const { return m_children.at(size_t(Index)).get(); }
+    QuickTextNode *Child(int Index) const { return m_children.at(size_t(Index)).get(); }
     // Appends a child as the last one.
-    TQuickTextNode *AddChild(const QString &Text, int ImageIndex, qint64 Data);
+    QuickTextNode *AddChild(const QString &Text, int ImageIndex, qint64 Data);
 
 private:
-    friend class TQuickTextTree;
-    TQuickTextNode *m_parent;
-    std::vector<std::unique_ptr<TQuickTextNode>> m_children;
+    friend class QuickTextTree;
+    QuickTextNode *m_parent;
+    std::vector<std::unique_ptr<QuickTextNode>> m_children;
 };
 
 // The quick-text tree as the routines build it; a window shows it.
-class TQuickTextTree {
+class QuickTextTree {
 public:
     // nullptr when the tree is empty.
-    TQuickTextNode *Root() const { return m_root.get(); }
-    TQuickTextNode *SetRoot(const QString &Text, int ImageIndex);
+    QuickTextNode *Root() const { return m_root.get(); }
+    QuickTextNode *SetRoot(const QString &Text, int ImageIndex);
     void Clear();
 
-    TQuickTextNode *Selected = nullptr;
+    QuickTextNode *Selected = nullptr;
     // The node last brought into view.
-    TQuickTextNode *ScrolledTo = nullptr;
+    QuickTextNode *ScrolledTo = nullptr;
 
     // All nodes, each parent before its children, children in order.
-    QVector<TQuickTextNode *> AllNodes() const;
+    QVector<QuickTextNode *> AllNodes() const;
     // Orders every level: items first, then folders, each by text in the
     // user's locale without regard to case.
     void Sort();
@@ -100,27 +100,27 @@ public:
     std::function<void()> OnChanged;
 
 private:
-    std::unique_ptr<TQuickTextNode> m_root;
+    std::unique_ptr<QuickTextNode> m_root;
     int m_updates = 0;
 };
 
-bool IsQuickTextFolderNode(const TQuickTextNode *Node);
+bool IsQuickTextFolderNode(const QuickTextNode *Node);
 // The normalised path of the folder the node is or lies in; empty for none.
-QString GetQuickTextNodeFolderPath(const TQuickTextNode *Node);
-QString GetSelectedQuickTextFolderPath(const TQuickTextTree &Tree);
+QString GetQuickTextNodeFolderPath(const QuickTextNode *Node);
+QString GetSelectedQuickTextFolderPath(const QuickTextTree &Tree);
 // Expand-all: every node expanded; otherwise all collapsed and the root
 // expanded one level. The selected node (or the root) is brought into view.
-void ExpandQuickTextTree(TQuickTextTree &Tree, bool ExpandAll);
+void ExpandQuickTextTree(QuickTextTree &Tree, bool ExpandAll);
 // Asks for a folder name and adds the folder under the selected folder (or
 // the selected item's folder) and selects it; nullptr when nothing is
 // selected or the user cancels. No record changes.
-TQuickTextNode *CreateQuickTextFolderNode(TQuickTextTree &Tree);
+QuickTextNode *CreateQuickTextFolderNode(QuickTextTree &Tree);
 
 // Fills the tree with the items relevant to the profile (< 0: any), the
 // products (ignored with IgnoreProducts; none: only items not related to
 // products) and the search text, plus the extra folders. With
 // HighlightKeywords an item whose keywords occur in MessageWords is bold.
-void FillQuickTextTree(TQuickTextTree &Tree, bool KeepSelection, bool IgnoreProducts, const QStringList *ExtraFolders,
+void FillQuickTextTree(QuickTextTree &Tree, bool KeepSelection, bool IgnoreProducts, const QStringList *ExtraFolders,
                        bool FoldersOnly, int ProfileIndex, const QStringList *Products, const QString &SearchText,
                        const QStringList *MessageWords, bool HighlightKeywords);
 // The SELECT of the items FillQuickTextTree shows; its values go to Params.
@@ -147,24 +147,24 @@ QString SelectQuickTextFolder(const QString &StartPath);
 
 // ---- Records ----------------------------------------------------------------------------
 
-bool QuickTextMessageIsEmpty(const TQuickTextMessage &Message);
-void ClearQuickTextMessage(TQuickTextMessage &Message, int BodyType);
-void SetQuickTextMessage(TQuickTextMessage &Message, const QString &Body, int BodyType);
+bool QuickTextMessageIsEmpty(const QuickTextMessage &Message);
+void ClearQuickTextMessage(QuickTextMessage &Message, int BodyType);
+void SetQuickTextMessage(QuickTextMessage &Message, const QString &Body, int BodyType);
 // "QUICK_TEXT:" + the name with blanks as "_" and "%" as "^", trimmed.
-TKField MakeQuickTextField(const QString &Name);
+PersonalizationField MakeQuickTextField(const QString &Name);
 QString MakeUniqueQuickTextName(const QString &BaseName);
 int GetQuickTextIndexByName(const QString &Name, bool ShowError);
 // The item whose FieldName equals the field's parameter (without case); -1 when none.
-int GetQuickTextIndexByField(const TKField &Field);
+int GetQuickTextIndexByField(const PersonalizationField &Field);
 
-void LoadQuickTextMessages(int Index, TQuickTextMessage &Plain, TQuickTextMessage &HTML, QStringList *Files,
+void LoadQuickTextMessages(int Index, QuickTextMessage &Plain, QuickTextMessage &HTML, QStringList *Files,
                            bool MarkUsed);
-void LoadQuickTextMessagesByField(const TKField &Field, TQuickTextMessage &Plain, TQuickTextMessage &HTML,
+void LoadQuickTextMessagesByField(const PersonalizationField &Field, QuickTextMessage &Plain, QuickTextMessage &HTML,
                                   QStringList *Files, bool MarkUsed);
 QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing);
 
 int SaveQuickText(bool IsNew, int Index, const QString &Name, const QString &Description, const QString &FolderPath,
-                  const TKField &Field, int Type, const TQuickTextMessage &Plain, const TQuickTextMessage &HTML,
+                  const PersonalizationField &Field, int Type, const QuickTextMessage &Plain, const QuickTextMessage &HTML,
                   const QStringList *Attachments, const QString &RelevantProfiles, const QString &RelevantProducts,
                   const QString &KeywordsText, quint16 Shortcut, const QString &AutoText, bool ShowErrors);
 bool RenameQuickText(int Index);
@@ -187,9 +187,9 @@ void CopyQuickTextToClipboard(int Index, const QString &Text, const QString &HTM
 // ---- Wizard driver -------------------------------------------------------------------------
 
 // The quick-text wizard as its driver uses it; the wizard's window implements it.
-class TQuickTextWizardHandle {
+class QuickTextWizardHandle {
 public:
-    virtual ~TQuickTextWizardHandle() = default;
+    virtual ~QuickTextWizardHandle() = default;
     // A prefilled wizard always appends a new item on Finish.
     virtual void SetPrefill(bool Prefill) = 0;
     // Loads the Quick Text table's current record; false when it cannot.
@@ -204,11 +204,11 @@ public:
     // Shows the wizard modally; true on OK.
     virtual bool Execute() = 0;
 };
-using TQuickTextWizardFactory = std::function<std::unique_ptr<TQuickTextWizardHandle>()>;
+using QuickTextWizardFactory = std::function<std::unique_ptr<QuickTextWizardHandle>()>;
 // The folder prompt: shows Path and returns true with the chosen one.
-using TQuickTextFolderPrompt = std::function<bool(QString &Path)>;
-void SetQuickTextWizardFactory(const TQuickTextWizardFactory &Factory);
-void SetQuickTextFolderPrompt(const TQuickTextFolderPrompt &Prompt);
+using QuickTextFolderPrompt = std::function<bool(QString &Path)>;
+void SetQuickTextWizardFactory(const QuickTextWizardFactory &Factory);
+void SetQuickTextFolderPrompt(const QuickTextFolderPrompt &Prompt);
 
 bool RunQuickTextWizard(int Index, bool Prefill, const QString &Folder, bool AsAutoText, const QString &Text);
 bool CreateQuickText(int Index, const QString &Folder, const QString &Text, bool AsAutoText);

@@ -7,16 +7,16 @@ class QLabel;
 class StringGrid;
 class GlyphButton;
 
-class TdlgFieldsDefaultValues : public DialogBase {
+class DefaultFieldValuesDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgFieldsDefaultValues(QWidget *parent = nullptr);
+    explicit DefaultFieldValuesDialog(QWidget *parent = nullptr);
 
     // Adds rows below the header; a name already listed is not added again.
-    void AddRows(const TDefaultValueRows &rows);
+    void AddRows(const DefaultValueRows &rows);
     void ShowAllFields();
     // The rows below the header as they stand.
-    TDefaultValueRows Rows() const;
+    DefaultValueRows Rows() const;
     bool Edited() const { return m_edited; }
 
     QLabel *lblHeading, *lblExplanation, *lblShowAll;

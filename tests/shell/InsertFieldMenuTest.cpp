@@ -1,7 +1,7 @@
 // The program's insert-field popup as the Options dialog borrows it.
 #include "ShellFixture.h"
-#include "fields/ui/InsertFieldPopup.h"
-#include "fields/ui/dlgFieldsSelect.h"
+#include "fields/ui/InsertFieldMenu.h"
+#include "fields/ui/SelectFieldDialog.h"
 #include "shared/ui/GlyphButton.h"
 #include "settings/MainServices.h"
 #include "settings/ui/OptionsDialog.h"
@@ -20,7 +20,7 @@
 TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
 {
     Window();
-    TInsertFieldPopup &popup = *Services().insertFieldPopup;
+    InsertFieldMenu &popup = *Services().insertFieldPopup;
     QMenu *menu = popup.popInsertField;
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->objectName(), QStringLiteral("popInsertField"));
@@ -46,7 +46,7 @@ TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
     menu->hide();
 
     QTimer::singleShot(0, [] {
-        auto *picker = qobject_cast<TdlgFieldsSelect *>(QApplication::activeModalWidget());
+        auto *picker = qobject_cast<SelectFieldDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(picker, nullptr);
         picker->cmbCategory->setCurrentIndex(picker->cmbCategory->findText(QStringLiteral("Message Fields")));
         const QList<QListWidgetItem *> rows =

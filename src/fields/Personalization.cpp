@@ -1,11 +1,11 @@
-#include "fields/uPersonalize.h"
+#include "fields/Personalization.h"
 #include "platform/ProgramServices.h"
 #include "data/FieldNames.h"
 
-#include "fields/PolParseConditions.h"
-#include "fields/uAdvancedFields.h"
-#include "fields/uCustomFields.h"
-#include "fields/uFields.h"
+#include "fields/TextConditions.h"
+#include "fields/FieldLocations.h"
+#include "fields/CustomFields.h"
+#include "fields/FieldCatalogue.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -198,55 +198,55 @@ TDateTime ShiftDate(TDateTime date, const QString &offset)
 
 class ValueComputer {
 public:
-    ValueComputer(const TPersonalizeInputs &inputs, QStringList *collected)
+    ValueComputer(const PersonalizeInputs &inputs, QStringList *collected)
         : in(inputs), html(inputs.HTML), collected(collected)
     {
         now = Now();
         messageDate = StrToDateTimeDef(inputs.MessageDateText, now);
     }
 
-    TFieldValue Compute(int id, const QString &param, bool forCondition);
+    FieldValue Compute(int id, const QString &param, bool forCondition);
 
 private:
     // Values of the template's author (settings, profile, products, files):
     // filled again in the next pass.
-    TFieldValue Trusted(const QString &s) const { return TFieldValue{s, s, false, false}; }
+    FieldValue Trusted(const QString &s) const { return FieldValue{s, s, false, false}; }
     // Plain text from the message or the contact.
-    TFieldValue MessageText(const QString &s) const { return TFieldValue{s, html ? EscapeHtmlAll(s) : s, true, false}; }
+    FieldValue MessageText(const QString &s) const { return FieldValue{s, html ? EscapeHtmlAll(s) : s, true, false}; }
     // HTML (or plain output) from the message, inserted as it is.
-    TFieldValue MessageMarkup(const QString &s) const { return TFieldValue{s, s, true, false}; }
-    TFieldValue AddressValue(const QString &s, bool fromMessage) const
+    FieldValue MessageMarkup(const QString &s) const { return FieldValue{s, s, true, false}; }
+    FieldValue AddressValue(const QString &s, bool fromMessage) const
     {
-        return TFieldValue{s, html ? AddressToHtml(s) : s, fromMessage, false};
+        return FieldValue{s, html ? AddressToHtml(s) : s, fromMessage, false};
     }
-    TFieldValue ListValue(const QStringList *list) const
+    FieldValue ListValue(const QStringList *list) const
     {
         if (!list || list->isEmpty())
-            return TFieldValue();
+            return FieldValue();
         QStringList shown;
         if (html)
             for (const QString &line : *list)
                 shown << AddressToHtml(line);
-        return TFieldValue{list->join(QStringLiteral(", ")), html ? shown.join(QStringLiteral(", ")) : list->join(QStringLiteral(", ")),
+        return FieldValue{list->join(QStringLiteral(", ")), html ? shown.join(QStringLiteral(", ")) : list->join(QStringLiteral(", ")),
                            true, false};
     }
     // Conditions compare the address as text, not the link.
-    TFieldValue WebValue(const QString &address, bool asStored, bool forCondition) const
+    FieldValue WebValue(const QString &address, bool asStored, bool forCondition) const
     {
         const QString output = FormatWebSiteValue(html, address, asStored);
-        return TFieldValue{html && forCondition ? FormatWebSiteValue(false, address, asStored) : output, output, false,
+        return FieldValue{html && forCondition ? FormatWebSiteValue(false, address, asStored) : output, output, false,
                            false};
     }
-    TFieldValue DateValue(TDateTime date, const QString &param, int style, bool forCondition) const;
+    FieldValue DateValue(TDateTime date, const QString &param, int style, bool forCondition) const;
     QString FileText(const QString &path) const;
     QString AttachmentFileName(const QString &param) const;
     void Attach(const QString &path);
     bool ContactFound();
     QString ContactText(const QString &column);
-    TFieldValue ContactDate(const QString &column, const QString &param, int style, bool forCondition);
-    TFieldValue QuickText(const QString &name);
+    FieldValue ContactDate(const QString &column, const QString &param, int style, bool forCondition);
+    FieldValue QuickText(const QString &name);
 
-    const TPersonalizeInputs &in;
+    const PersonalizeInputs &in;
     const bool html;
     QStringList *collected;
     TDateTime now = 0;
@@ -254,12 +254,12 @@ private:
     int contactState = 0; // 0 not looked up, 1 found, 2 not found
 };
 
-TFieldValue ValueComputer::DateValue(TDateTime date, const QString &param, int style, bool forCondition) const
+FieldValue ValueComputer::DateValue(TDateTime date, const QString &param, int style, bool forCondition) const
 {
     if (!param.isEmpty())
         date = ShiftDate(date, param);
     if (date < 1.0)
-        return TFieldValue();
+        return FieldValue();
     if (forCondition && (style == LongDateStyle || style == ShortDateStyle))
         style = ShortDateStyle;
     return Trusted(DateTimeToStyledText(date, DateStyles[style], QString(), false, 0));
@@ -329,7 +329,7 @@ QString ValueComputer::ContactText(const QString &column)
     }
 }
 
-TFieldValue ValueComputer::ContactDate(const QString &column, const QString &param, int style, bool forCondition)
+FieldValue ValueComputer::ContactDate(const QString &column, const QString &param, int style, bool forCondition)
 {
     TDateTime date = 0;
     try {
@@ -338,22 +338,22 @@ TFieldValue ValueComputer::ContactDate(const QString &column, const QString &par
         if (in.ShowErrors)
             Services().prompter->Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
                                          MsgKind::Error, mbOK);
-        return TFieldValue();
+        return FieldValue();
     }
-    TFieldValue v = DateValue(date, param, style, forCondition);
+    FieldValue v = DateValue(date, param, style, forCondition);
     v.FromMessage = true;
     return v;
 }
 
-TFieldValue ValueComputer::QuickText(const QString &name)
+FieldValue ValueComputer::QuickText(const QString &name)
 {
-    TFieldQuickText qt;
+    FieldQuickText qt;
     try {
         if (!Services().quickTextSource->LoadQuickTextByFieldName(name, qt, true))
-            return TFieldValue();
+            return FieldValue();
     } catch (const std::exception &e) {
         LogError(Routine("GetPersonalizationFieldsForCurrentUser"), e);
-        return TFieldValue();
+        return FieldValue();
     }
     if (collected)
         collected->append(qt.Files);
@@ -369,11 +369,11 @@ TFieldValue ValueComputer::QuickText(const QString &name)
     return Trusted(body);
 }
 
-TFieldValue ValueComputer::Compute(int id, const QString &param, bool forCondition)
+FieldValue ValueComputer::Compute(int id, const QString &param, bool forCondition)
 {
     // A parameter that holds a placeholder came from the message: it names nothing.
     if (HoldsPlaceholder(param))
-        return TFieldValue();
+        return FieldValue();
     switch (id) {
     case fidStart:
         return Trusted(in.StartLeavesNothing ? QString() : QStringLiteral("#START#"));
@@ -420,11 +420,11 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
         return ListValue(in.ToList);
     case fidMessageToName:
         if (!in.ToList || in.ToList->isEmpty())
-            return TFieldValue();
+            return FieldValue();
         return MessageText(ExtractNamePart(in.ToList->first()));
     case fidMessageToEmail:
         if (!in.ToList || in.ToList->isEmpty())
-            return TFieldValue();
+            return FieldValue();
         return AddressValue(ExtractBareAddress(in.ToList->first()), true);
     case fidMessageCCRecipients:
         return ListValue(in.CCList);
@@ -472,7 +472,7 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
         QString value;
         if (in.ProfileCustomFields && !param.isEmpty())
             FindCustomFieldLine(*in.ProfileCustomFields, param, value);
-        TFieldValue v = Trusted(value);
+        FieldValue v = Trusted(value);
         v.LineBreaksEncoded = true;
         return v;
     }
@@ -485,7 +485,7 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
     case fidProductImageEmbedded:
     case fidProductCustomField: {
         if (!in.Products)
-            return TFieldValue();
+            return FieldValue();
         FieldProductSource &products = *Services().productSource;
         const QStringList &list = *in.Products;
         switch (id) {
@@ -495,14 +495,14 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
         case fidProductLongWebPage: {
             const bool asStored = id == fidProductLongWebPage;
             const QString output = products.GetProductWebPagesText(list, html, asStored);
-            return TFieldValue{html && forCondition ? products.GetProductWebPagesText(list, false, asStored) : output,
+            return FieldValue{html && forCondition ? products.GetProductWebPagesText(list, false, asStored) : output,
                                output, false, false};
         }
         case fidProductImageFilename: return Trusted(products.GetProductImagesText(list, 0, nullptr));
         case fidProductImageEmbedded:
             return Trusted(html ? products.GetProductImagesText(list, 2, nullptr) : QString());
         default: {
-            TFieldValue v = Trusted(products.GetProductCustomFieldText(list, param));
+            FieldValue v = Trusted(products.GetProductCustomFieldText(list, param));
             v.LineBreaksEncoded = true;
             return v;
         }
@@ -532,7 +532,7 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
     case fidContactWasSentShortDate:
     case fidContactCustomField: {
         if (!ContactFound())
-            return TFieldValue();
+            return FieldValue();
         switch (id) {
         case fidContactFullName: return MessageText(ContactText(FieldNames::Contacts::FullName));
         case fidContactFirstName: return MessageText(ContactText(FieldNames::Contacts::FirstName));
@@ -549,13 +549,13 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
                     Services().prompter->Message(QStringLiteral("An error was encountered: ") + ErrorText(e),
                                                  MsgKind::Error, mbOK);
             }
-            TFieldValue v = MessageText(text);
+            FieldValue v = MessageText(text);
             if (html)
                 v.Output = TextToHtml(text, false, QString(), 0);
             return v;
         }
         case fidContactAddress: {
-            TFieldValue v = MessageText(ContactText(FieldNames::Contacts::Address));
+            FieldValue v = MessageText(ContactText(FieldNames::Contacts::Address));
             v.LineBreaksEncoded = true;
             return v;
         }
@@ -582,7 +582,7 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
             QString value;
             if (!param.isEmpty())
                 ReadCustomFieldFromText(ContactText(FieldNames::Contacts::CustomFields), param, value, in.ShowErrors);
-            TFieldValue v = MessageText(value);
+            FieldValue v = MessageText(value);
             v.LineBreaksEncoded = true;
             return v;
         }
@@ -596,14 +596,14 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
         return Trusted(html ? QStringLiteral("HTML") : QStringLiteral("Plain"));
     case fidAdvancedAttachFile:
         Attach(ExpandFolderFields(DecodeLocationSpaces(param)));
-        return TFieldValue();
+        return FieldValue();
     case fidAdvancedInsertTextFromFile:
         return Trusted(FileText(DecodeLocationSpaces(param)));
     case fidAdvancedEmbedImageFromFile: {
         const QString path = ExpandFolderFields(DecodeLocationSpaces(param));
         if (!html) {
             Attach(path);
-            return TFieldValue();
+            return FieldValue();
         }
         return Trusted(path.isEmpty() ? QString() : MakeHtmlImageTag(ResolvePathIgnoringCase(path), QString()));
     }
@@ -620,7 +620,7 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
     case fidBreak:
         return Trusted(html ? QStringLiteral("<BR>") : CRLF);
     default:
-        return TFieldValue();
+        return FieldValue();
     }
 }
 
@@ -628,24 +628,24 @@ TFieldValue ValueComputer::Compute(int id, const QString &param, bool forConditi
 
 class Fill {
 public:
-    explicit Fill(const TPersonalizeInputs &inputs) : in(inputs) {}
+    explicit Fill(const PersonalizeInputs &inputs) : in(inputs) {}
 
     // Runs the passes; false when conditional-text errors stopped it.
     bool Run(QString &text);
     // One replacing step over the text with the values of one pass, the
     // message values put in at once; false (Out untouched) when the text
     // would grow too large.
-    bool ReplaceOnce(const QString &text, const QStringList &fieldList, const TFieldValueList &values, QString &out);
+    bool ReplaceOnce(const QString &text, const QStringList &fieldList, const FieldValueList &values, QString &out);
     QStringList collected;
 
 private:
     bool RunPasses(QString &text);
     bool Replace(const QString &text, const QVector<TokenHit> &hits, const QStringList &fieldList,
-                 const TFieldValueList &values, QString &out);
+                 const FieldValueList &values, QString &out);
     QString Placeholder(const QString &value);
     QString Resolve(const QString &text) const;
 
-    const TPersonalizeInputs &in;
+    const PersonalizeInputs &in;
     QStringList m_protected;
     qint64 m_extraLength = 0; // what the placeholders will add when resolved
 };
@@ -685,7 +685,7 @@ QString Fill::Resolve(const QString &text) const
 }
 
 bool Fill::Replace(const QString &text, const QVector<TokenHit> &hits, const QStringList &fieldList,
-                   const TFieldValueList &values, QString &out)
+                   const FieldValueList &values, QString &out)
 {
     out.clear();
     out.reserve(text.size() + 256);
@@ -722,7 +722,7 @@ bool Fill::Replace(const QString &text, const QVector<TokenHit> &hits, const QSt
             auto it = replacements.constFind(name);
             if (it == replacements.constEnd()) {
                 Replacement r;
-                const TFieldValue *v = values.Find(name);
+                const FieldValue *v = values.Find(name);
                 if (v && !v->Output.isEmpty()) {
                     r.text = v->LineBreaksEncoded ? DecodeLineBreaks(v->Output, in.HTML) : v->Output;
                     if (v->FromMessage) {
@@ -761,7 +761,7 @@ bool Fill::Replace(const QString &text, const QVector<TokenHit> &hits, const QSt
     }
 }
 
-bool Fill::ReplaceOnce(const QString &text, const QStringList &fieldList, const TFieldValueList &values,
+bool Fill::ReplaceOnce(const QString &text, const QStringList &fieldList, const FieldValueList &values,
                        QString &out)
 {
     QStringList tokens;
@@ -800,7 +800,7 @@ bool Fill::RunPasses(QString &text)
             return false;
         if (fieldList.isEmpty())
             break;
-        TFieldValueList values;
+        FieldValueList values;
         GetPersonalizationFieldsForCurrentUser(values, fieldList, in, &collected);
         QString next;
         if (!Replace(text, hits, fieldList, values, next))
@@ -812,16 +812,16 @@ bool Fill::RunPasses(QString &text)
 
 } // namespace
 
-// ---- TFieldValueList --------------------------------------------------------------------
+// ---- FieldValueList --------------------------------------------------------------------
 
-void TFieldValueList::Clear()
+void FieldValueList::Clear()
 {
     m_values.clear();
     m_names.clear();
     m_texts.clear();
 }
 
-QStringList TFieldValueList::Lines() const
+QStringList FieldValueList::Lines() const
 {
     QStringList lines;
     lines.reserve(m_names.size());
@@ -830,7 +830,7 @@ QStringList TFieldValueList::Lines() const
     return lines;
 }
 
-void TFieldValueList::Add(const QString &Name, const TFieldValue &Value)
+void FieldValueList::Add(const QString &Name, const FieldValue &Value)
 {
     m_names.append(Name);
     m_texts.append(Value.Text);
@@ -839,7 +839,7 @@ void TFieldValueList::Add(const QString &Name, const TFieldValue &Value)
         m_values.insert(key, Value);
 }
 
-void TFieldValueList::AddCondition(const QString &ValueName, const TFieldValue &Value)
+void FieldValueList::AddCondition(const QString &ValueName, const FieldValue &Value)
 {
     m_names.append(ValueName);
     m_texts.append(Value.Text);
@@ -848,7 +848,7 @@ void TFieldValueList::AddCondition(const QString &ValueName, const TFieldValue &
         m_values.insert(key, Value);
 }
 
-const TFieldValue *TFieldValueList::Find(const QString &Name) const
+const FieldValue *FieldValueList::Find(const QString &Name) const
 {
     const auto it = m_values.constFind(UpperCase(Name));
     return it == m_values.constEnd() ? nullptr : &it.value();
@@ -858,9 +858,9 @@ const TFieldValue *TFieldValueList::Find(const QString &Name) const
 
 bool GetConditionsUsedInText(QStringList &FieldList, const QString &Text, bool ShowErrors)
 {
-    TConditionList conditions;
+    TextConditionList conditions;
     conditions.Parse(Text);
-    for (const TCondition &c : std::as_const(conditions.Conditions))
+    for (const TextCondition &c : std::as_const(conditions.Conditions))
         FieldList.append(ConditionItemPrefix + c.Expression);
     const bool ok = conditions.Errors.isEmpty();
     if (!ok && ShowErrors)
@@ -872,9 +872,9 @@ bool GetConditionsUsedInText(QStringList &FieldList, const QString &Text, bool S
 }
 
 void ReplacePersonalizationFields(const QString &Text, bool HTML, const QStringList &FieldList,
-                                  const TFieldValueList &Values, QString &OutText)
+                                  const FieldValueList &Values, QString &OutText)
 {
-    TPersonalizeInputs inputs;
+    PersonalizeInputs inputs;
     inputs.HTML = HTML;
     Fill fill(inputs);
     QString out;
@@ -886,14 +886,14 @@ bool GetPersonalizationFieldsUsedInMessage(QStringList &FieldList, const QString
     return CollectFields(Text, ShowErrors, FieldList, nullptr);
 }
 
-bool GetPersonalizationFieldsForCurrentUser(TFieldValueList &Values, const QStringList &FieldList,
-                                            const TPersonalizeInputs &Inputs, QStringList *CollectedAttachments)
+bool GetPersonalizationFieldsForCurrentUser(FieldValueList &Values, const QStringList &FieldList,
+                                            const PersonalizeInputs &Inputs, QStringList *CollectedAttachments)
 {
     Values.Clear();
     ValueComputer computer(Inputs, CollectedAttachments);
     bool result = true;
     for (const QString &item : FieldList) {
-        const TKField field = SetFieldFromToken(item);
+        const PersonalizationField field = SetFieldFromToken(item);
         const bool isCondition = FieldIsCondition(field);
         QString fieldName;
         QString evaluator;
@@ -915,10 +915,10 @@ bool GetPersonalizationFieldsForCurrentUser(TFieldValueList &Values, const QStri
             continue;
         QString parameter;
         const int id = FindFieldID(fieldName, parameter);
-        const TFieldValue value = computer.Compute(id, parameter, isCondition);
+        const FieldValue value = computer.Compute(id, parameter, isCondition);
         if (isCondition) {
             const bool holds = Services().contactSource->CompareConditionValues(value.Text, evaluator, comparison);
-            TFieldValue flag;
+            FieldValue flag;
             flag.Text = flag.Output = BooleanToString(holds);
             Values.AddCondition(ConditionToValueName(expression), flag);
         } else if (!value.Output.isEmpty() || !value.Text.isEmpty()) {
@@ -929,11 +929,11 @@ bool GetPersonalizationFieldsForCurrentUser(TFieldValueList &Values, const QStri
     return result;
 }
 
-QString GetFieldValueFromList(const TFieldValueList &Values, const QString &Item, bool IsCondition)
+QString GetFieldValueFromList(const FieldValueList &Values, const QString &Item, bool IsCondition)
 {
     try {
         const QString key = IsCondition ? ConditionItemPrefix + ConditionToValueName(Item) : StripFieldToken(Item);
-        const TFieldValue *v = Values.Find(key);
+        const FieldValue *v = Values.Find(key);
         return v ? v->Text : QString();
     } catch (...) {
         return QString();
@@ -961,7 +961,7 @@ QString FormatWebSiteValue(bool HTML, const QString &Address, bool AsStored)
     return HTML ? MakeHtmlLink(shown, Address, false) : shown;
 }
 
-void PersonalizeText(const QString &Text, const TPersonalizeInputs &Inputs, QStringList *OutAttachments,
+void PersonalizeText(const QString &Text, const PersonalizeInputs &Inputs, QStringList *OutAttachments,
                      QString &OutText)
 {
     if (OutAttachments)
@@ -972,7 +972,7 @@ void PersonalizeText(const QString &Text, const TPersonalizeInputs &Inputs, QStr
     OutText = text;
     if (!ok || !OutAttachments)
         return;
-    TPersonalizeInputs plain = Inputs;
+    PersonalizeInputs plain = Inputs;
     plain.HTML = false;
     for (const QString &file : std::as_const(fill.collected)) {
         QString filled;
@@ -983,11 +983,11 @@ void PersonalizeText(const QString &Text, const TPersonalizeInputs &Inputs, QStr
 
 void PersonalizeText(const QString &Text, bool HTML, const QString &MessageDateText, const QStringList *ToList,
                      const QStringList *CCList, const SmtpAddress &Sender, const OutgoingMessage &Message,
-                     const QStringList *AttachmentList, const QString &WebFormDelimiter, const TKProfile &Profile,
+                     const QStringList *AttachmentList, const QString &WebFormDelimiter, const ProfileRecord &Profile,
                      const QStringList *ProfileCustomFields, const QStringList *Products, int ContactIndex,
                      QStringList *OutAttachments, bool ShowErrors, bool StartLeavesNothing, QString &OutText)
 {
-    TPersonalizeInputs in;
+    PersonalizeInputs in;
     in.HTML = HTML;
     in.MessageDateText = MessageDateText;
     in.ToList = ToList;
@@ -1012,16 +1012,16 @@ void PersonalizeTextForProfile(const QString &Text, bool HTML, const QString &Me
                                int ContactIndex, QStringList *OutAttachments, bool ShowErrors,
                                bool StartLeavesNothing, QString &OutText)
 {
-    TKProfile profile;
+    ProfileRecord profile;
     QStringList customFields;
     try {
         if (!Services().profileSource->LoadProfile(ProfileIndex, profile, customFields)) {
-            profile = TKProfile();
+            profile = ProfileRecord();
             customFields.clear();
         }
     } catch (const std::exception &e) {
         LogError(Routine("PersonalizeTextForProfile"), e);
-        profile = TKProfile();
+        profile = ProfileRecord();
         customFields.clear();
     }
     PersonalizeText(Text, HTML, MessageDateText, ToList, CCList, Sender, Message, AttachmentList, WebFormDelimiter,

@@ -1,4 +1,4 @@
-#include "fields/ui/dlgFieldsDefaultValues.h"
+#include "fields/ui/DefaultFieldValuesDialog.h"
 #include "settings/HelpTopics.h"
 
 #include "fields/ui/FieldDialogButtons.h"
@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
 
-TdlgFieldsDefaultValues::TdlgFieldsDefaultValues(QWidget *parent) : DialogBase(parent)
+DefaultFieldValuesDialog::DefaultFieldValuesDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgFieldsDefaultValues"));
     setWindowTitle(QStringLiteral("Default Field Values"));
@@ -60,14 +60,14 @@ TdlgFieldsDefaultValues::TdlgFieldsDefaultValues(QWidget *parent) : DialogBase(p
     buttons->addLayout(MakeOkCancelHelpRow(this, HelpTopics::Fields, btnOK, btnCancel, btnHelp));
     layout->addLayout(buttons);
 
-    connect(lblShowAll, &QLabel::linkActivated, this, &TdlgFieldsDefaultValues::ShowAllFields);
+    connect(lblShowAll, &QLabel::linkActivated, this, &DefaultFieldValuesDialog::ShowAllFields);
     connect(grdFields, &QTableWidget::cellChanged, this, [this] {
         if (!m_filling)
             m_edited = true;
     });
 }
 
-void TdlgFieldsDefaultValues::AddRows(const TDefaultValueRows &rows)
+void DefaultFieldValuesDialog::AddRows(const DefaultValueRows &rows)
 {
     m_filling = true;
     for (const auto &row : rows) {
@@ -89,15 +89,15 @@ void TdlgFieldsDefaultValues::AddRows(const TDefaultValueRows &rows)
     m_filling = false;
 }
 
-void TdlgFieldsDefaultValues::ShowAllFields()
+void DefaultFieldValuesDialog::ShowAllFields()
 {
     AddRows(AllDefaultValueRows(Options().GuessProductsEnabled()));
     lblShowAll->hide();
 }
 
-TDefaultValueRows TdlgFieldsDefaultValues::Rows() const
+DefaultValueRows DefaultFieldValuesDialog::Rows() const
 {
-    TDefaultValueRows rows;
+    DefaultValueRows rows;
     for (int r = 1; r < grdFields->RowCount(); ++r)
         rows.append({grdFields->Cells(0, r), grdFields->Cells(1, r)});
     return rows;
@@ -106,8 +106,8 @@ TDefaultValueRows TdlgFieldsDefaultValues::Rows() const
 void EditDefaultFieldValues(const QStringList &fieldList, QWidget *parent)
 {
     const bool products = Options().GuessProductsEnabled();
-    TdlgFieldsDefaultValues dlg(parent);
-    const TDefaultValueRows rows = DefaultValueRowsForFields(fieldList, products);
+    DefaultFieldValuesDialog dlg(parent);
+    const DefaultValueRows rows = DefaultValueRowsForFields(fieldList, products);
     if (rows.isEmpty()) {
         if (Services().prompter->Message(NoPersonalizationFieldsQuestion, MsgKind::Information, mbYesNo) != mrYes)
             return;

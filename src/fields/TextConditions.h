@@ -17,7 +17,7 @@ extern const QString ConditionElseMarker;  // "%CONDITION:ELSE%"
 extern const QString ConditionEndMarker;   // "%CONDITION:END%"
 
 // One parsed block. Positions are 1-based in the list's Text.
-class TCondition {
+class TextCondition {
 public:
     QString Expression;
     QString ThenText;
@@ -26,14 +26,14 @@ public:
     int BlockLength = 0;
 };
 
-class TConditionList {
+class TextConditionList {
 public:
-    TConditionList() = default;
+    TextConditionList() = default;
 
     // Finds every block of the text; problems go to Errors (one line each).
     void Parse(const QString &Text);
     int Count() const { return Conditions.size(); }
-    const TCondition &GetCondition(int Index) const { return Conditions.at(Index); }
+    const TextCondition &GetCondition(int Index) const { return Conditions.at(Index); }
     // Replaces every block whose expression equals Expression by its
     // then-text (IsTrue) or else-text; true when any was replaced.
     bool ResolveCondition(const QString &Expression, bool IsTrue);
@@ -41,7 +41,7 @@ public:
     // list; true when anything was replaced.
     bool ResolveConditions(const QStringList &TrueList, const QStringList &FalseList);
 
-    QVector<TCondition> Conditions;
+    QVector<TextCondition> Conditions;
     QString Text;
     QStringList Errors;
     bool Parsed = false;

@@ -1,4 +1,4 @@
-#include "fields/uQuickTextGlobals.h"
+#include "fields/QuickTexts.h"
 
 #include "data/FieldNames.h"
 #include "data/TableHelpers.h"
@@ -39,8 +39,8 @@ namespace {
 const QString ItemNotFound = QStringLiteral("Unable to locate the selected Quick Text item");
 const QChar Backslash = QLatin1Char('\\');
 
-TQuickTextWizardFactory g_wizardFactory;
-TQuickTextFolderPrompt g_folderPrompt;
+QuickTextWizardFactory g_wizardFactory;
+QuickTextFolderPrompt g_folderPrompt;
 
 Table *QuickTextTable() { return dmQV ? dmQV->tblQuickText : nullptr; }
 
@@ -127,14 +127,14 @@ bool HasFiles(const QStringList &Files)
 }
 
 // Expands every folder above the node.
-void MakeVisible(TQuickTextTree &Tree, TQuickTextNode *Node)
+void MakeVisible(QuickTextTree &Tree, QuickTextNode *Node)
 {
-    for (TQuickTextNode *p = Node ? Node->Parent() : nullptr; p; p = p->Parent())
+    for (QuickTextNode *p = Node ? Node->Parent() : nullptr; p; p = p->Parent())
         p->Expanded = true;
     Tree.ScrolledTo = Node;
 }
 
-void SetExpandedBelow(TQuickTextNode *Node, bool Expanded)
+void SetExpandedBelow(QuickTextNode *Node, bool Expanded)
 {
     Node->Expanded = Expanded;
     for (int i = 0; i < Node->ChildCount(); ++i)
@@ -142,11 +142,11 @@ void SetExpandedBelow(TQuickTextNode *Node, bool Expanded)
 }
 
 // Folder nodes of one tree fill, found by their key (the path in upper case).
-class TFolderIndex {
+class FolderIndex {
 public:
-    TFolderIndex(TQuickTextTree &Tree, QVector<TQuickTextNode *> &Added) : m_tree(Tree), m_added(Added) {}
+    FolderIndex(QuickTextTree &Tree, QVector<QuickTextNode *> &Added) : m_tree(Tree), m_added(Added) {}
 
-    TQuickTextNode *Root()
+    QuickTextNode *Root()
     {
         if (!m_tree.Root()) {
             m_added << m_tree.SetRoot(QuickTextRootCaption, QuickTextFolderImage);
@@ -156,22 +156,22 @@ public:
     }
 
     // The folder of a stored path, made with its missing levels.
-    TQuickTextNode *Folder(const QString &StoredPath)
+    QuickTextNode *Folder(const QString &StoredPath)
     {
         const QString path = TrimChars(NormalizeQuickTextPath(StoredPath), QStringLiteral(" \\"));
-        TQuickTextNode *root = Root();
+        QuickTextNode *root = Root();
         if (path.isEmpty())
             return root;
         const QString wholeKey = UpperCase(path);
-        if (TQuickTextNode *known = m_keys.value(wholeKey))
+        if (QuickTextNode *known = m_keys.value(wholeKey))
             return known;
-        TQuickTextNode *node = root;
+        QuickTextNode *node = root;
         QStringList levels;
         for (const QString &part : path.split(Backslash)) {
             const QString name = Trim(part);
             levels << name;
             const QString key = UpperCase(levels.join(Backslash));
-            TQuickTextNode *next = m_keys.value(key);
+            QuickTextNode *next = m_keys.value(key);
             if (!next) {
                 next = node->AddChild(name, QuickTextFolderImage, -1);
                 m_added << next;
@@ -184,9 +184,9 @@ public:
     }
 
 private:
-    TQuickTextTree &m_tree;
-    QVector<TQuickTextNode *> &m_added;
-    QHash<QString, TQuickTextNode *> m_keys;
+    QuickTextTree &m_tree;
+    QVector<QuickTextNode *> &m_added;
+    QHash<QString, QuickTextNode *> m_keys;
 };
 
 bool WordListHas(const QSet<QString> &Words, const QString &Word) { return Words.contains(LowerCase(Word)); }
@@ -224,31 +224,31 @@ bool AskValidName(const QString &Caption, const QString &Prompt, QString &Answer
 
 // ---- The folder tree ------------------------------------------------------------------
 
-TQuickTextNode *TQuickTextNode::AddChild(const QString &Text, int ImageIndex, qint64 Data)
+QuickTextNode *QuickTextNode::AddChild(const QString &Text, int ImageIndex, qint64 Data)
 {
-    m_children.push_back(std::make_unique<TQuickTextNode>(Text, ImageIndex, Data, this));
+    m_children.push_back(std::make_unique<QuickTextNode>(Text, ImageIndex, Data, this));
     return m_children.back().get();
 }
 
-TQuickTextNode *TQuickTextTree::SetRoot(const QString &Text, int ImageIndex)
+QuickTextNode *QuickTextTree::SetRoot(const QString &Text, int ImageIndex)
 {
     Selected = nullptr;
     ScrolledTo = nullptr;
-    m_root = std::make_unique<TQuickTextNode>(Text, ImageIndex, -1, nullptr);
+    m_root = std::make_unique<QuickTextNode>(Text, ImageIndex, -1, nullptr);
     return m_root.get();
 }
 
-void TQuickTextTree::Clear()
+void QuickTextTree::Clear()
 {
     Selected = nullptr;
     ScrolledTo = nullptr;
     m_root.reset();
 }
 
-QVector<TQuickTextNode *> TQuickTextTree::AllNodes() const
+QVector<QuickTextNode *> QuickTextTree::AllNodes() const
 {
-    QVector<TQuickTextNode *> nodes;
-    std::function<void(TQuickTextNode *)> walk = [&](TQuickTextNode *n) {
+    QVector<QuickTextNode *> nodes;
+    std::function<void(QuickTextNode *)> walk = [&](QuickTextNode *n) {
         nodes << n;
         for (int i = 0; i < n->ChildCount(); ++i)
             walk(n->Child(i));
@@ -258,50 +258,50 @@ QVector<TQuickTextNode *> TQuickTextTree::AllNodes() const
     return nodes;
 }
 
-void TQuickTextTree::Sort()
+void QuickTextTree::Sort()
 {
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::function<void(TQuickTextNode *)> sortLevel = [&](TQuickTextNode *n) {
+    std::function<void(QuickTextNode *)> sortLevel = [&](QuickTextNode *n) {
         std::stable_sort(n->m_children.begin(), n->m_children.end(),
-                         [&](const std::unique_ptr<TQuickTextNode> &a, const std::unique_ptr<TQuickTextNode> &b) {
+                         [&](const std::unique_ptr<QuickTextNode> &a, const std::unique_ptr<QuickTextNode> &b) {
                              const bool aFolder = IsQuickTextFolderNode(a.get());
                              const bool bFolder = IsQuickTextFolderNode(b.get());
                              if (aFolder != bFolder)
                                  return !aFolder;
                              return collator.compare(a->Text, b->Text) < 0;
                          });
-        for (const std::unique_ptr<TQuickTextNode> &c : n->m_children)
+        for (const std::unique_ptr<QuickTextNode> &c : n->m_children)
             sortLevel(c.get());
     };
     if (m_root)
         sortLevel(m_root.get());
 }
 
-void TQuickTextTree::EndUpdate()
+void QuickTextTree::EndUpdate()
 {
     if (m_updates > 0 && --m_updates == 0 && OnChanged)
         OnChanged();
 }
 
-bool IsQuickTextFolderNode(const TQuickTextNode *Node) { return Node && Node->ImageIndex == QuickTextFolderImage; }
+bool IsQuickTextFolderNode(const QuickTextNode *Node) { return Node && Node->ImageIndex == QuickTextFolderImage; }
 
-QString GetQuickTextNodeFolderPath(const TQuickTextNode *Node)
+QString GetQuickTextNodeFolderPath(const QuickTextNode *Node)
 {
     if (!Node)
         return QString();
     QString path;
-    for (const TQuickTextNode *n = Node; n && n->Text != QuickTextRootCaption; n = n->Parent())
+    for (const QuickTextNode *n = Node; n && n->Text != QuickTextRootCaption; n = n->Parent())
         if (IsQuickTextFolderNode(n))
             path = n->Text + Backslash + path;
     return NormalizeQuickTextPath(path);
 }
 
-QString GetSelectedQuickTextFolderPath(const TQuickTextTree &Tree) { return GetQuickTextNodeFolderPath(Tree.Selected); }
+QString GetSelectedQuickTextFolderPath(const QuickTextTree &Tree) { return GetQuickTextNodeFolderPath(Tree.Selected); }
 
-void ExpandQuickTextTree(TQuickTextTree &Tree, bool ExpandAll)
+void ExpandQuickTextTree(QuickTextTree &Tree, bool ExpandAll)
 {
-    TQuickTextNode *root = Tree.Root();
+    QuickTextNode *root = Tree.Root();
     if (!root)
         return;
     Tree.BeginUpdate();
@@ -311,20 +311,20 @@ void ExpandQuickTextTree(TQuickTextTree &Tree, bool ExpandAll)
     Tree.EndUpdate();
 }
 
-TQuickTextNode *CreateQuickTextFolderNode(TQuickTextTree &Tree)
+QuickTextNode *CreateQuickTextFolderNode(QuickTextTree &Tree)
 {
-    TQuickTextNode *selected = Tree.Selected;
+    QuickTextNode *selected = Tree.Selected;
     if (!selected)
         return nullptr;
     QString answer;
     if (!AskValidName(QStringLiteral("Create Quick Text Folder"),
                       QStringLiteral("Specify the name of your new Quick Text folder"), answer))
         return nullptr;
-    TQuickTextNode *parent = IsQuickTextFolderNode(selected) ? selected : selected->Parent();
+    QuickTextNode *parent = IsQuickTextFolderNode(selected) ? selected : selected->Parent();
     if (!parent)
         return nullptr;
     Tree.BeginUpdate();
-    TQuickTextNode *node = parent->AddChild(answer, QuickTextFolderImage, -1);
+    QuickTextNode *node = parent->AddChild(answer, QuickTextFolderImage, -1);
     Tree.Selected = node;
     MakeVisible(Tree, node);
     Tree.EndUpdate();
@@ -381,7 +381,7 @@ bool QuickTextKeywordsMatch(const QString &Keywords, const QStringList *MessageW
     return KeywordsMatch(Keywords, LowerCaseSet(*MessageWords));
 }
 
-void FillQuickTextTree(TQuickTextTree &Tree, bool KeepSelection, bool IgnoreProducts, const QStringList *ExtraFolders,
+void FillQuickTextTree(QuickTextTree &Tree, bool KeepSelection, bool IgnoreProducts, const QStringList *ExtraFolders,
                        bool FoldersOnly, int ProfileIndex, const QStringList *Products, const QString &SearchText,
                        const QStringList *MessageWords, bool HighlightKeywords)
 {
@@ -391,8 +391,8 @@ void FillQuickTextTree(TQuickTextTree &Tree, bool KeepSelection, bool IgnoreProd
     Tree.BeginUpdate();
     const auto endUpdate = qScopeGuard([&Tree] { Tree.EndUpdate(); });
     Tree.Clear();
-    QVector<TQuickTextNode *> added;
-    TFolderIndex folders(Tree, added);
+    QVector<QuickTextNode *> added;
+    FolderIndex folders(Tree, added);
     const QSet<QString> words = MessageWords ? LowerCaseSet(*MessageWords) : QSet<QString>();
     {
         Table *t = QuickTextTable();
@@ -403,12 +403,12 @@ void FillQuickTextTree(TQuickTextTree &Tree, bool KeepSelection, bool IgnoreProd
             if (dmQV->PerformSQLOpen(sql, false, params)) {
                 const SqlResult &rows = dmQV->qryOtherOpen.Rows;
                 for (int r = 0; r < rows.rowCount(); ++r) {
-                    TQuickTextNode *folder = folders.Folder(rows.value(r, 2).toString());
+                    QuickTextNode *folder = folders.Folder(rows.value(r, 2).toString());
                     const QString name = rows.value(r, 1).toString();
                     if (FoldersOnly || name.isEmpty())
                         continue;
                     const int type = rows.value(r, 3).toInt();
-                    TQuickTextNode *item = folder->AddChild(name, type == 1 ? QuickTextFileImage : QuickTextTextImage,
+                    QuickTextNode *item = folder->AddChild(name, type == 1 ? QuickTextFileImage : QuickTextTextImage,
                                                             rows.value(r, 0).toLongLong());
                     added << item;
                     const QString keywords = rows.value(r, 4).toString();
@@ -423,13 +423,13 @@ void FillQuickTextTree(TQuickTextTree &Tree, bool KeepSelection, bool IgnoreProd
                 folders.Folder(path);
 
         Tree.Sort();
-        TQuickTextNode *selected = nullptr;
+        QuickTextNode *selected = nullptr;
         if (keep)
-            for (TQuickTextNode *n : added)
+            for (QuickTextNode *n : added)
                 if (n->Text == remembered)
                     selected = n;
         Tree.Selected = selected ? selected : Tree.Root();
-        if (TQuickTextNode *root = Tree.Root()) {
+        if (QuickTextNode *root = Tree.Root()) {
             if (Options().ExpandAllQTFolders)
                 SetExpandedBelow(root, true);
             root->Expanded = true;
@@ -540,21 +540,21 @@ QString SelectQuickTextFolder(const QString &StartPath)
 
 // ---- Records ----------------------------------------------------------------------------
 
-bool QuickTextMessageIsEmpty(const TQuickTextMessage &Message) { return Message.Body.isEmpty(); }
+bool QuickTextMessageIsEmpty(const QuickTextMessage &Message) { return Message.Body.isEmpty(); }
 
-void ClearQuickTextMessage(TQuickTextMessage &Message, int BodyType)
+void ClearQuickTextMessage(QuickTextMessage &Message, int BodyType)
 {
     Message.Body.clear();
     Message.BodyType = BodyType;
 }
 
-void SetQuickTextMessage(TQuickTextMessage &Message, const QString &Body, int BodyType)
+void SetQuickTextMessage(QuickTextMessage &Message, const QString &Body, int BodyType)
 {
     Message.Body = Body;
     Message.BodyType = BodyType;
 }
 
-TKField MakeQuickTextField(const QString &Name) { return TKField{FormatFieldToken(QuickTextFieldPrefix, Name, false)}; }
+PersonalizationField MakeQuickTextField(const QString &Name) { return PersonalizationField{FormatFieldToken(QuickTextFieldPrefix, Name, false)}; }
 
 int GetQuickTextIndexByName(const QString &Name, bool ShowError)
 {
@@ -576,7 +576,7 @@ QString MakeUniqueQuickTextName(const QString &BaseName)
                               [](const QString &name) { return GetQuickTextIndexByName(name, false); });
 }
 
-int GetQuickTextIndexByField(const TKField &Field)
+int GetQuickTextIndexByField(const PersonalizationField &Field)
 {
     const QString parameter = GetFieldParameter(Field);
     Table *t = QuickTextTable();
@@ -587,7 +587,7 @@ int GetQuickTextIndexByField(const TKField &Field)
     return found ? t->FieldByName(FieldNames::QuickText::Index).AsInteger() : -1;
 }
 
-void LoadQuickTextMessages(int Index, TQuickTextMessage &Plain, TQuickTextMessage &HTML, QStringList *Files,
+void LoadQuickTextMessages(int Index, QuickTextMessage &Plain, QuickTextMessage &HTML, QStringList *Files,
                            bool MarkUsed)
 {
     ClearQuickTextMessage(Plain, 0);
@@ -610,7 +610,7 @@ void LoadQuickTextMessages(int Index, TQuickTextMessage &Plain, TQuickTextMessag
     }
 }
 
-void LoadQuickTextMessagesByField(const TKField &Field, TQuickTextMessage &Plain, TQuickTextMessage &HTML,
+void LoadQuickTextMessagesByField(const PersonalizationField &Field, QuickTextMessage &Plain, QuickTextMessage &HTML,
                                   QStringList *Files, bool MarkUsed)
 {
     const int index = GetQuickTextIndexByField(Field);
@@ -670,7 +670,7 @@ QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseI
 }
 
 int SaveQuickText(bool IsNew, int Index, const QString &Name, const QString &Description, const QString &FolderPath,
-                  const TKField &Field, int Type, const TQuickTextMessage &Plain, const TQuickTextMessage &HTML,
+                  const PersonalizationField &Field, int Type, const QuickTextMessage &Plain, const QuickTextMessage &HTML,
                   const QStringList *Attachments, const QString &RelevantProfiles, const QString &RelevantProducts,
                   const QString &KeywordsText, quint16 Shortcut, const QString &AutoText, bool ShowErrors)
 {
@@ -850,15 +850,15 @@ void CopyQuickTextToClipboard(int Index, const QString &Text, const QString &HTM
 
 // ---- Wizard driver -------------------------------------------------------------------------
 
-void SetQuickTextWizardFactory(const TQuickTextWizardFactory &Factory) { g_wizardFactory = Factory; }
+void SetQuickTextWizardFactory(const QuickTextWizardFactory &Factory) { g_wizardFactory = Factory; }
 
-void SetQuickTextFolderPrompt(const TQuickTextFolderPrompt &Prompt) { g_folderPrompt = Prompt; }
+void SetQuickTextFolderPrompt(const QuickTextFolderPrompt &Prompt) { g_folderPrompt = Prompt; }
 
 bool RunQuickTextWizard(int Index, bool Prefill, const QString &Folder, bool AsAutoText, const QString &Text)
 {
     if (Index > 0 && !LocateItem(Index))
         throw EError(ItemNotFound);
-    std::unique_ptr<TQuickTextWizardHandle> wizard;
+    std::unique_ptr<QuickTextWizardHandle> wizard;
     if (g_wizardFactory)
         wizard = g_wizardFactory();
     if (!wizard) {

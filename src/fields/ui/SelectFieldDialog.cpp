@@ -1,4 +1,4 @@
-#include "fields/ui/dlgFieldsSelect.h"
+#include "fields/ui/SelectFieldDialog.h"
 #include "settings/HelpTopics.h"
 
 #include "fields/ui/FieldDialogButtons.h"
@@ -61,7 +61,7 @@ GlyphButton *AddSelectButton(QWidget *panel, const char *name)
 
 } // namespace
 
-TdlgFieldsSelect::TdlgFieldsSelect(const QStringList &ExtraNames, bool AllowStart, QWidget *parent)
+SelectFieldDialog::SelectFieldDialog(const QStringList &ExtraNames, bool AllowStart, QWidget *parent)
     : DialogBase(parent), m_extraNames(ExtraNames), m_allowStart(AllowStart)
 {
     setObjectName(QStringLiteral("dlgFieldsSelect"));
@@ -106,7 +106,7 @@ TdlgFieldsSelect::TdlgFieldsSelect(const QStringList &ExtraNames, bool AllowStar
     SetOwnerDraw(
         lstFields,
         [this](QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) {
-            const TFieldPickerItem &item = m_items.at(index.data(Qt::UserRole).toInt());
+            const FieldPickerItem &item = m_items.at(index.data(Qt::UserRole).toInt());
             DrawListItem(lstFields, p, option, item.Display, true, false, DescriptionColumn, item.Description, -1, -1,
                          -1, -1, item.ImageIndex, ImageList::Grid, true);
         },
@@ -205,7 +205,7 @@ TdlgFieldsSelect::TdlgFieldsSelect(const QStringList &ExtraNames, bool AllowStar
     FillFieldList();
 }
 
-void TdlgFieldsSelect::FillFieldList()
+void SelectFieldDialog::FillFieldList()
 {
     const int category = cmbCategory->currentData().toInt();
     m_items = FieldPickerItems(category, m_allowStart, m_extraNames, Options().GuessProductsEnabled(), m_quickTexts);
@@ -218,7 +218,7 @@ void TdlgFieldsSelect::FillFieldList()
     ComposeSelection();
 }
 
-const TFieldPickerItem *TdlgFieldsSelect::SelectedItem() const
+const FieldPickerItem *SelectFieldDialog::SelectedItem() const
 {
     const QListWidgetItem *row = lstFields->currentItem();
     if (!row || !row->isSelected())
@@ -227,9 +227,9 @@ const TFieldPickerItem *TdlgFieldsSelect::SelectedItem() const
     return i >= 0 && i < m_items.size() ? &m_items.at(i) : nullptr;
 }
 
-TFieldPickerParameters TdlgFieldsSelect::Parameters() const
+FieldPickerParameters SelectFieldDialog::Parameters() const
 {
-    TFieldPickerParameters p;
+    FieldPickerParameters p;
     p.DateAmount = spnDateAmount->value();
     p.DateMinus = cmbDateDirection->currentIndex() == 1;
     p.DateUnit = cmbDateUnit->currentIndex();
@@ -245,9 +245,9 @@ TFieldPickerParameters TdlgFieldsSelect::Parameters() const
     return p;
 }
 
-void TdlgFieldsSelect::ComposeSelection()
+void SelectFieldDialog::ComposeSelection()
 {
-    const TFieldPickerItem *item = SelectedItem();
+    const FieldPickerItem *item = SelectedItem();
     const int kind = item ? item->Kind : -1;
     pnlDate->setVisible(kind == sfkDate);
     pnlAttachment->setVisible(kind == sfkAttachmentNumber);
@@ -265,23 +265,23 @@ void TdlgFieldsSelect::ComposeSelection()
     edtSelectedField->setToolTip(token + QStringLiteral("\r\n") + item->Description);
 }
 
-TKField TdlgFieldsSelect::SelectedField() const { return SetFieldFromToken(edtSelectedField->text()); }
+PersonalizationField SelectFieldDialog::SelectedField() const { return SetFieldFromToken(edtSelectedField->text()); }
 
-void TdlgFieldsSelect::SelectFile(QLineEdit *edit, const QString &filter)
+void SelectFieldDialog::SelectFile(QLineEdit *edit, const QString &filter)
 {
     const QString file = Services().prompter->OpenFile(QStringLiteral("Select File"), edit->text(), filter);
     if (!file.isEmpty())
         edit->setText(file);
 }
 
-void TdlgFieldsSelect::FieldDoubleClicked()
+void SelectFieldDialog::FieldDoubleClicked()
 {
     ComposeSelection();
     if (!edtSelectedField->text().isEmpty())
         done(mrOK);
 }
 
-bool TdlgFieldsSelect::FormCloseQuery(int result)
+bool SelectFieldDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -292,17 +292,17 @@ bool TdlgFieldsSelect::FormCloseQuery(int result)
     return false;
 }
 
-void TdlgFieldsSelect::done(int result)
+void SelectFieldDialog::done(int result)
 {
     DialogBase::done(result);
     if (ModalResult() != mrNone)
         RememberedFieldPickerCategory = cmbCategory->currentIndex();
 }
 
-TKField SelectField(const QStringList &ExtraNames, bool AllowStart, QWidget *parent)
+PersonalizationField SelectField(const QStringList &ExtraNames, bool AllowStart, QWidget *parent)
 {
-    TdlgFieldsSelect dlg(ExtraNames, AllowStart, parent);
+    SelectFieldDialog dlg(ExtraNames, AllowStart, parent);
     if (dlg.exec() != mrOK)
-        return TKField();
+        return PersonalizationField();
     return dlg.SelectedField();
 }

@@ -1,4 +1,4 @@
-#include "fields/uResponseGlobals.h"
+#include "fields/Responses.h"
 #include "data/FieldNames.h"
 
 #include "data/TableHelpers.h"
@@ -27,15 +27,15 @@ const QString StandardReplySubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
 // The remembered look-up. It holds only while nothing was written to the
 // database since it was made, so an edit or a new response can never be
 // answered from it.
-struct TResponseNameCache {
+struct ResponseNameCache {
     IntegerStringRecord Record;
     QPointer<Table> Owner;
     quint64 Stamp = 0;
 };
-TResponseNameCache g_nameCache;
+ResponseNameCache g_nameCache;
 
-TResponseWizardFactory g_wizardFactory;
-TResponseListEditorFactory g_listEditorFactory;
+ResponseWizardFactory g_wizardFactory;
+ResponseListEditorFactory g_listEditorFactory;
 int g_wizardsShowing = 0;
 
 Table *ResponsesTable() { return dmQV ? dmQV->tblResponses : nullptr; }
@@ -77,35 +77,35 @@ bool CurrentRecordExists(Table &t) { return t.Active() && !t.IsEmpty() && t.Curr
 
 // ---- Records -------------------------------------------------------------------
 
-void ResetResponseMessage(TResponseMessage &Message)
+void ResetResponseMessage(ResponseMessage &Message)
 {
     Message.Subject.clear();
     Message.Body.clear();
     Message.BodyType = 1;
 }
 
-void ClearResponseMessage(TResponseMessage &Message, int BodyType)
+void ClearResponseMessage(ResponseMessage &Message, int BodyType)
 {
     Message.Subject.clear();
     Message.Body.clear();
     Message.BodyType = BodyType;
 }
 
-void SetResponseMessage(TResponseMessage &Message, const QString &Body, const QString &Subject, int BodyType)
+void SetResponseMessage(ResponseMessage &Message, const QString &Body, const QString &Subject, int BodyType)
 {
     Message.Body = Body;
     Message.Subject = Subject;
     Message.BodyType = BodyType;
 }
 
-bool ResponseMessageIsEmpty(const TResponseMessage &Message)
+bool ResponseMessageIsEmpty(const ResponseMessage &Message)
 {
     return Message.Subject.isEmpty() && Message.Body.isEmpty();
 }
 
-TKField MakeResponseField(const QString &Name)
+PersonalizationField MakeResponseField(const QString &Name)
 {
-    return TKField{FormatFieldToken(ResponseFieldPrefix, Name, false)};
+    return PersonalizationField{FormatFieldToken(ResponseFieldPrefix, Name, false)};
 }
 
 // ---- Looking up ------------------------------------------------------------------
@@ -187,7 +187,7 @@ QString WebFormDelimiterText(const QString &Delimiter)
 }
 
 int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QString &Description,
-                 const TKField &Field, const TResponseMessage &Plain, const TResponseMessage &HTML,
+                 const PersonalizationField &Field, const ResponseMessage &Plain, const ResponseMessage &HTML,
                  bool AppendOriginalMessage, const QStringList *Attachments, const QStringList *WebFormFields,
                  const QString &WebFormDelimiter, const QString &WebFormEmail, const QString &WebFormFullName,
                  const QString &WebFormSubject, const QString &RelevantProfiles, const QString &RelevantProducts,
@@ -407,9 +407,9 @@ void AddCurrentResponseToEncodedList(QStringList &List, const QString &Label, bo
 
 // ---- Drivers ------------------------------------------------------------------------------
 
-void SetResponseWizardFactory(const TResponseWizardFactory &Factory) { g_wizardFactory = Factory; }
+void SetResponseWizardFactory(const ResponseWizardFactory &Factory) { g_wizardFactory = Factory; }
 
-void SetResponseListEditorFactory(const TResponseListEditorFactory &Factory) { g_listEditorFactory = Factory; }
+void SetResponseListEditorFactory(const ResponseListEditorFactory &Factory) { g_listEditorFactory = Factory; }
 
 int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QString &Body)
 {
@@ -420,7 +420,7 @@ int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QStri
         if (!located && TableOpen(t) && !t->IsEmpty())
             throw EError(QStringLiteral("Unable to locate the selected Response item"));
     }
-    std::unique_ptr<TResponseWizardHandle> wizard;
+    std::unique_ptr<ResponseWizardHandle> wizard;
     if (g_wizardFactory)
         wizard = g_wizardFactory();
     if (!wizard) {
@@ -467,7 +467,7 @@ bool CreateResponseFromText(int Index, const QString &Subject, const QString &Bo
 
 bool ShowResponseListEditor(int Page)
 {
-    std::unique_ptr<TResponseListEditorHandle> editor;
+    std::unique_ptr<ResponseListEditorHandle> editor;
     if (g_listEditorFactory)
         editor = g_listEditorFactory();
     if (!editor) {

@@ -1,8 +1,8 @@
-#include "fields/ui/dlgFieldsSpecifyString.h"
+#include "fields/ui/SpecifyTextDialog.h"
 #include "settings/HelpTopics.h"
 
 #include "fields/ui/FieldDialogButtons.h"
-#include "fields/ui/InsertFieldPopup.h"
+#include "fields/ui/InsertFieldMenu.h"
 
 #include "shared/ui/GlyphButton.h"
 
@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-TdlgFieldsSpecifyString::TdlgFieldsSpecifyString(QWidget *parent) : DialogBase(parent)
+SpecifyTextDialog::SpecifyTextDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgFieldsSpecifyString"));
     setWindowTitle(QStringLiteral("Specify Text"));
@@ -43,12 +43,12 @@ TdlgFieldsSpecifyString::TdlgFieldsSpecifyString(QWidget *parent) : DialogBase(p
     UpdateButtons();
 }
 
-void TdlgFieldsSpecifyString::UpdateButtons() { btnOK->setEnabled(!edtText->text().isEmpty()); }
+void SpecifyTextDialog::UpdateButtons() { btnOK->setEnabled(!edtText->text().isEmpty()); }
 
 QString ExecuteSpecifyStringDialog(const QString &Caption, const QString &Heading, const QString &StartText,
                                    QWidget *parent)
 {
-    TdlgFieldsSpecifyString dlg(parent);
+    SpecifyTextDialog dlg(parent);
     if (!Caption.isEmpty())
         dlg.setWindowTitle(Caption);
     dlg.lblHeading->setText(Heading);

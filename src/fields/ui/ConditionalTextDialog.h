@@ -12,10 +12,10 @@ class QPlainTextEdit;
 class QSpinBox;
 class GlyphButton;
 
-class TdlgConditionalText : public DialogBase {
+class ConditionalTextDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgConditionalText(const QStringList &extraNames = {}, QWidget *parent = nullptr);
+    explicit ConditionalTextDialog(const QStringList &extraNames = {}, QWidget *parent = nullptr);
 
     // The block the entries build.
     QString ConditionalText() const;
@@ -40,7 +40,7 @@ private:
     void EvaluatorChosen();
     QString ValueText() const;
     QStringList m_extraNames;
-    TConditionValueKind m_valueKind = TConditionValueKind::Text;
+    ConditionValueKind m_valueKind = ConditionValueKind::Text;
     QString m_lastFieldText; // the field before "Other..." was chosen
 };
 

@@ -1,4 +1,4 @@
-#include "fields/uCustomFields.h"
+#include "fields/CustomFields.h"
 
 #include "data/FieldNames.h"
 #include "data/TableHelpers.h"
@@ -112,12 +112,12 @@ void StoreRecordLines(Table &table, const QStringList &lines)
 }
 
 // A row is added in place of the single first row while its name is empty.
-void AddGridRow(TCustomFieldRows &grid, const QString &name, const QString &value)
+void AddGridRow(CustomFieldRows &grid, const QString &name, const QString &value)
 {
     if (grid.size() == 1 && grid.first().Name.isEmpty())
-        grid.first() = TCustomFieldRow{name, value};
+        grid.first() = CustomFieldRow{name, value};
     else
-        grid.append(TCustomFieldRow{name, value});
+        grid.append(CustomFieldRow{name, value});
 }
 
 struct ListFile {
@@ -370,9 +370,9 @@ void SetCustomFieldOfCurrentRecord(int Type, const QString &Name, const QString 
 
 // ---- Grid rows ----------------------------------------------------------------------
 
-void LoadCustomFieldsIntoGrid(int Type, TCustomFieldRows &Grid)
+void LoadCustomFieldsIntoGrid(int Type, CustomFieldRows &Grid)
 {
-    Grid = TCustomFieldRows(1);
+    Grid = CustomFieldRows(1);
     try {
         QStringList lines = ReadRecordLines(TableOfType(Type));
         const QStringList *names = GetCustomFieldList(Type);
@@ -399,29 +399,29 @@ void LoadCustomFieldsIntoGrid(int Type, TCustomFieldRows &Grid)
     }
 }
 
-bool SaveCustomFieldsFromGrid(int Type, const TCustomFieldRows &Grid)
+bool SaveCustomFieldsFromGrid(int Type, const CustomFieldRows &Grid)
 {
     QStringList names;
     QStringList values;
-    for (const TCustomFieldRow &row : Grid) {
+    for (const CustomFieldRow &row : Grid) {
         names << row.Name;
         values << row.Value;
     }
     return WriteCustomFields(Type, names, &values, false, true);
 }
 
-bool AddCustomFieldToGrid(int Type, TCustomFieldRows &Grid)
+bool AddCustomFieldToGrid(int Type, CustomFieldRows &Grid)
 {
     const QString name = AskNewCustomFieldName(Type);
     if (name.isEmpty())
         return false;
     if (Grid.isEmpty())
-        Grid.append(TCustomFieldRow());
+        Grid.append(CustomFieldRow());
     AddGridRow(Grid, name, QString());
     return true;
 }
 
-void DeleteCustomFieldFromGrid(int Type, TCustomFieldRows &Grid, int SelectedRow)
+void DeleteCustomFieldFromGrid(int Type, CustomFieldRows &Grid, int SelectedRow)
 {
     if (SelectedRow < 0 || SelectedRow >= Grid.size()) {
         Services().prompter->Message(QStringLiteral("You have not selected a field to delete"), MsgKind::Information,
@@ -456,16 +456,16 @@ void DeleteCustomFieldFromGrid(int Type, TCustomFieldRows &Grid, int SelectedRow
         if (Grid.size() > 1)
             Grid.removeAt(SelectedRow);
         else
-            Grid.first() = TCustomFieldRow();
+            Grid.first() = CustomFieldRow();
     } catch (const std::exception &) {
         Services().prompter->Message(QStringLiteral("An error was encountered deleting the selected field."),
                                      MsgKind::Warning, mbOK);
     }
 }
 
-void LoadCustomFieldNamesIntoGrid(int Type, TCustomFieldRows &Grid)
+void LoadCustomFieldNamesIntoGrid(int Type, CustomFieldRows &Grid)
 {
-    Grid = TCustomFieldRows(1);
+    Grid = CustomFieldRows(1);
     if (const QStringList *names = GetCustomFieldList(Type))
         for (const QString &name : *names)
             AddGridRow(Grid, name, QString());

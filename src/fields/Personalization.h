@@ -20,7 +20,7 @@
 
 // Everything one fill reads besides its sources. Lists that are not passed
 // are null.
-struct TPersonalizeInputs {
+struct PersonalizeInputs {
     bool HTML = false;
     QString MessageDateText;
     const QStringList *ToList = nullptr;
@@ -29,7 +29,7 @@ struct TPersonalizeInputs {
     OutgoingMessage Message;
     const QStringList *AttachmentList = nullptr;
     QString WebFormDelimiter;
-    TKProfile Profile;
+    ProfileRecord Profile;
     const QStringList *ProfileCustomFields = nullptr;
     const QStringList *Products = nullptr;
     int ContactIndex = -1;
@@ -39,7 +39,7 @@ struct TPersonalizeInputs {
 
 // One computed field value: Text is what conditions compare, Output what
 // goes into the text (escaped or made a link for HTML where that applies).
-struct TFieldValue {
+struct FieldValue {
     QString Text;
     QString Output;
     bool FromMessage = false;       // from the received message or the contact: never filled again
@@ -47,20 +47,20 @@ struct TFieldValue {
 };
 
 // The values of one pass, by upper-cased field name or condition value name.
-class TFieldValueList {
+class FieldValueList {
 public:
     void Clear();
     // Keeps the first value of a name.
-    void Add(const QString &Name, const TFieldValue &Value);
+    void Add(const QString &Name, const FieldValue &Value);
     // A condition's value, by its value name (ConditionToValueName).
-    void AddCondition(const QString &ValueName, const TFieldValue &Value);
-    const TFieldValue *Find(const QString &Name) const;
+    void AddCondition(const QString &ValueName, const FieldValue &Value);
+    const FieldValue *Find(const QString &Name) const;
     int Count() const { return m_names.size(); }
     // NAME=value lines, in the order added.
     QStringList Lines() const;
 
 private:
-    QHash<QString, TFieldValue> m_values;
+    QHash<QString, FieldValue> m_values;
     QStringList m_names;  // in the order added
     QStringList m_texts;
 };
@@ -69,10 +69,10 @@ private:
 // to attach, each filled in turn.
 void PersonalizeText(const QString &Text, bool HTML, const QString &MessageDateText, const QStringList *ToList,
                      const QStringList *CCList, const SmtpAddress &Sender, const OutgoingMessage &Message,
-                     const QStringList *AttachmentList, const QString &WebFormDelimiter, const TKProfile &Profile,
+                     const QStringList *AttachmentList, const QString &WebFormDelimiter, const ProfileRecord &Profile,
                      const QStringList *ProfileCustomFields, const QStringList *Products, int ContactIndex,
                      QStringList *OutAttachments, bool ShowErrors, bool StartLeavesNothing, QString &OutText);
-void PersonalizeText(const QString &Text, const TPersonalizeInputs &Inputs, QStringList *OutAttachments,
+void PersonalizeText(const QString &Text, const PersonalizeInputs &Inputs, QStringList *OutAttachments,
                      QString &OutText);
 // Loads the profile with that Index and its custom fields first.
 void PersonalizeTextForProfile(const QString &Text, bool HTML, const QString &MessageDateText,
@@ -102,13 +102,13 @@ bool GetConditionsUsedInText(QStringList &FieldList, const QString &Text, bool S
 // them), else by its default value, else removed; then the conditional
 // blocks resolved by the condition values of the list.
 void ReplacePersonalizationFields(const QString &Text, bool HTML, const QStringList &FieldList,
-                                  const TFieldValueList &Values, QString &OutText);
+                                  const FieldValueList &Values, QString &OutText);
 // The values of the listed fields; false when a condition expression was
 // invalid and ShowErrors is set.
-bool GetPersonalizationFieldsForCurrentUser(TFieldValueList &Values, const QStringList &FieldList,
-                                            const TPersonalizeInputs &Inputs, QStringList *CollectedAttachments);
+bool GetPersonalizationFieldsForCurrentUser(FieldValueList &Values, const QStringList &FieldList,
+                                            const PersonalizeInputs &Inputs, QStringList *CollectedAttachments);
 // The value of a field token or of a condition expression; empty when missing.
-QString GetFieldValueFromList(const TFieldValueList &Values, const QString &Item, bool IsCondition);
+QString GetFieldValueFromList(const FieldValueList &Values, const QString &Item, bool IsCondition);
 // The default value of a field (vdr_flds.ddt); empty when none.
 QString GetDefaultFieldValue(const QString &FieldName);
 // A web address for the output: without "http://" unless AsStored; a link in HTML.

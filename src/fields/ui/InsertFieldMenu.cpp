@@ -1,10 +1,10 @@
-#include "fields/ui/InsertFieldPopup.h"
+#include "fields/ui/InsertFieldMenu.h"
 #include "settings/HelpTopics.h"
 
-#include "fields/uFields.h"
-#include "fields/uResponseGlobals.h"
-#include "fields/ui/dlgConditionalText.h"
-#include "fields/ui/dlgFieldsSelect.h"
+#include "fields/FieldCatalogue.h"
+#include "fields/Responses.h"
+#include "fields/ui/ConditionalTextDialog.h"
+#include "fields/ui/SelectFieldDialog.h"
 #include "platform/ImageRegistry.h"
 #include "settings/MainServices.h"
 
@@ -15,32 +15,32 @@
 #include <QMenu>
 #include "platform/ProgramServices.h"
 
-TInsertFieldPopup::TInsertFieldPopup(QWidget *Owner) : QObject(Owner)
+InsertFieldMenu::InsertFieldMenu(QWidget *Owner) : QObject(Owner)
 {
     setObjectName(QStringLiteral("InsertFieldPopup"));
     popInsertField = new QMenu(Owner);
     popInsertField->setObjectName(QStringLiteral("popInsertField"));
-    auto add = [this](const char *name, const QString &caption, int image, void (TInsertFieldPopup::*handler)()) {
+    auto add = [this](const char *name, const QString &caption, int image, void (InsertFieldMenu::*handler)()) {
         QAction *a = popInsertField->addAction(ImageRegistry::Icon(ImageList::Grid, image), caption);
         a->setObjectName(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         return a;
     };
     tbiInsertField = add("tbiInsertField", QStringLiteral("Insert Field..."), 154,
-                         &TInsertFieldPopup::tbiInsertFieldClick);
+                         &InsertFieldMenu::tbiInsertFieldClick);
     tbiConditionalText = add("tbiConditionalText", QStringLiteral("Insert Conditional Text..."), 164,
-                             &TInsertFieldPopup::tbiConditionalTextClick);
+                             &InsertFieldMenu::tbiConditionalTextClick);
     popInsertField->addSeparator();
-    tbiFieldHelp = add("tbiFieldHelp", QStringLiteral("What are Fields?"), 19, &TInsertFieldPopup::tbiFieldHelpClick);
+    tbiFieldHelp = add("tbiFieldHelp", QStringLiteral("What are Fields?"), 19, &InsertFieldMenu::tbiFieldHelpClick);
 }
 
-TInsertFieldPopup::~TInsertFieldPopup()
+InsertFieldMenu::~InsertFieldMenu()
 {
     if (!popInsertField->parent())
         delete popInsertField;
 }
 
-void TInsertFieldPopup::Show(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
+void InsertFieldMenu::Show(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
 {
     InsertFieldTarget = Target;
     InsertFieldExtraNames = ExtraNames;
@@ -48,15 +48,15 @@ void TInsertFieldPopup::Show(QWidget *Button, QWidget *Target, const QStringList
     popInsertField->popup(at);
 }
 
-void TInsertFieldPopup::tbiInsertFieldClick()
+void InsertFieldMenu::tbiInsertFieldClick()
 {
     QWidget *owner = InsertFieldTarget ? InsertFieldTarget->window() : nullptr;
-    const TKField field = SelectField(InsertFieldExtraNames, ResponseWizardIsOpen(), owner);
+    const PersonalizationField field = SelectField(InsertFieldExtraNames, ResponseWizardIsOpen(), owner);
     if (FieldAssigned(field))
         ReplaceSelectedText(InsertFieldTarget, FieldToToken(field));
 }
 
-void TInsertFieldPopup::tbiConditionalTextClick()
+void InsertFieldMenu::tbiConditionalTextClick()
 {
     QWidget *owner = InsertFieldTarget ? InsertFieldTarget->window() : nullptr;
     const QString block = ExecuteConditionalTextDialog(InsertFieldExtraNames, owner);
@@ -64,7 +64,7 @@ void TInsertFieldPopup::tbiConditionalTextClick()
         ReplaceSelectedText(InsertFieldTarget, block);
 }
 
-void TInsertFieldPopup::tbiFieldHelpClick() { ShowHelpTopic(HelpTopics::Fields); }
+void InsertFieldMenu::tbiFieldHelpClick() { ShowHelpTopic(HelpTopics::Fields); }
 
 void ReplaceSelectedText(QWidget *Target, const QString &Text)
 {

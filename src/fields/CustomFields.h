@@ -10,7 +10,7 @@
 
 class DataModule;
 
-enum TCustomFieldType : int {
+enum CustomFieldType : int {
     cftContact = 0,
     cftProduct = 1,
     cftProfile = 2,
@@ -68,20 +68,20 @@ void SetCustomFieldOfCurrentRecord(int Type, const QString &Name, const QString 
 
 // ---- The name/value grid of the record dialogs, as rows --------------------------
 
-struct TCustomFieldRow {
+struct CustomFieldRow {
     QString Name;
     QString Value;
 };
-using TCustomFieldRows = QVector<TCustomFieldRow>;
+using CustomFieldRows = QVector<CustomFieldRow>;
 
 // The list's names (in order) with the record's values, then the record's
 // other non-empty fields.
-void LoadCustomFieldsIntoGrid(int Type, TCustomFieldRows &Grid);
+void LoadCustomFieldsIntoGrid(int Type, CustomFieldRows &Grid);
 // Stores the rows as the record's fields (empty values left out).
-bool SaveCustomFieldsFromGrid(int Type, const TCustomFieldRows &Grid);
+bool SaveCustomFieldsFromGrid(int Type, const CustomFieldRows &Grid);
 // Asks for a new name and appends it as a row; false when none was added.
-bool AddCustomFieldToGrid(int Type, TCustomFieldRows &Grid);
+bool AddCustomFieldToGrid(int Type, CustomFieldRows &Grid);
 // Deletes the field of the selected row (-1: none) after confirmation.
-void DeleteCustomFieldFromGrid(int Type, TCustomFieldRows &Grid, int SelectedRow);
+void DeleteCustomFieldFromGrid(int Type, CustomFieldRows &Grid, int SelectedRow);
 // One row a name of the type's list, values empty.
-void LoadCustomFieldNamesIntoGrid(int Type, TCustomFieldRows &Grid);
+void LoadCustomFieldNamesIntoGrid(int Type, CustomFieldRows &Grid);

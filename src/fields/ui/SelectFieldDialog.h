@@ -13,17 +13,17 @@ class QSpinBox;
 class QWidget;
 class GlyphButton;
 
-class TdlgFieldsSelect : public DialogBase {
+class SelectFieldDialog : public DialogBase {
     Q_OBJECT
 public:
     // ExtraNames: web-form field names offered beside the fields; AllowStart:
     // whether START is listed.
-    explicit TdlgFieldsSelect(const QStringList &ExtraNames = {}, bool AllowStart = false, QWidget *parent = nullptr);
+    explicit SelectFieldDialog(const QStringList &ExtraNames = {}, bool AllowStart = false, QWidget *parent = nullptr);
 
     // The field of the token shown under "Selected Field:".
-    TKField SelectedField() const;
+    PersonalizationField SelectedField() const;
     // The row of the field list that is selected; nullptr when none.
-    const TFieldPickerItem *SelectedItem() const;
+    const FieldPickerItem *SelectedItem() const;
 
     QLabel *lblDescription, *lblCategory, *lblSelectedField;
     QComboBox *cmbCategory;
@@ -49,15 +49,15 @@ protected:
 private:
     void FillFieldList();
     void ComposeSelection();
-    TFieldPickerParameters Parameters() const;
+    FieldPickerParameters Parameters() const;
     void SelectFile(QLineEdit *edit, const QString &filter);
     void FieldDoubleClicked();
 
     QStringList m_extraNames;
     bool m_allowStart;
-    TQuickTextPickerNames m_quickTexts;
-    QVector<TFieldPickerItem> m_items;
+    QuickTextPickerNames m_quickTexts;
+    QVector<FieldPickerItem> m_items;
 };
 
 // Runs the picker; the chosen field, or an empty field when cancelled.
-TKField SelectField(const QStringList &ExtraNames, bool AllowStart, QWidget *parent = nullptr);
+PersonalizationField SelectField(const QStringList &ExtraNames, bool AllowStart, QWidget *parent = nullptr);

@@ -1,8 +1,8 @@
-#include "fields/ui/dlgConditionalText.h"
+#include "fields/ui/ConditionalTextDialog.h"
 #include "settings/HelpTopics.h"
 
 #include "fields/ui/FieldDialogButtons.h"
-#include "fields/ui/dlgFieldsSelect.h"
+#include "fields/ui/SelectFieldDialog.h"
 
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -25,7 +25,7 @@
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
 
-TdlgConditionalText::TdlgConditionalText(const QStringList &extraNames, QWidget *parent)
+ConditionalTextDialog::ConditionalTextDialog(const QStringList &extraNames, QWidget *parent)
     : DialogBase(parent), m_extraNames(extraNames)
 {
     setObjectName(QStringLiteral("dlgConditionalText"));
@@ -93,73 +93,73 @@ TdlgConditionalText::TdlgConditionalText(const QStringList &extraNames, QWidget 
 
     layout->addLayout(MakeOkCancelHelpRow(this, HelpTopics::ConditionalText, btnOK, btnCancel, btnHelp));
 
-    connect(cmbField, &QComboBox::activated, this, &TdlgConditionalText::FieldChosen);
-    connect(cmbField, &QComboBox::editTextChanged, this, &TdlgConditionalText::ShowValueControl);
-    connect(cmbEvaluator, &QComboBox::currentIndexChanged, this, &TdlgConditionalText::EvaluatorChosen);
+    connect(cmbField, &QComboBox::activated, this, &ConditionalTextDialog::FieldChosen);
+    connect(cmbField, &QComboBox::editTextChanged, this, &ConditionalTextDialog::ShowValueControl);
+    connect(cmbEvaluator, &QComboBox::currentIndexChanged, this, &ConditionalTextDialog::EvaluatorChosen);
     ShowValueControl();
 }
 
-void TdlgConditionalText::FieldChosen(int index)
+void ConditionalTextDialog::FieldChosen(int index)
 {
     if (cmbField->itemText(index) != OtherFieldItem)
         return;
     // Any field, chosen in the field picker; without a choice the field
     // stays as it was.
     const QString before = m_lastFieldText;
-    const TKField field = SelectField(m_extraNames, false, this);
+    const PersonalizationField field = SelectField(m_extraNames, false, this);
     cmbField->setEditText(FieldAssigned(field) ? field.Name : before);
 }
 
-void TdlgConditionalText::ShowValueControl()
+void ConditionalTextDialog::ShowValueControl()
 {
     if (cmbField->currentText() != OtherFieldItem)
         m_lastFieldText = cmbField->currentText();
-    const TConditionValueKind kind = ContactFieldEditorKind(cmbField->currentText());
+    const ConditionValueKind kind = ContactFieldEditorKind(cmbField->currentText());
     if (kind != m_valueKind || cmbEvaluator->count() == 0) {
         m_valueKind = kind;
         // The text tests are offered only while the value is typed text.
         const int evaluator = cmbEvaluator->currentIndex();
         const QSignalBlocker block(cmbEvaluator);
         cmbEvaluator->clear();
-        cmbEvaluator->addItems(ConditionalEvaluatorItems(kind == TConditionValueKind::Text));
+        cmbEvaluator->addItems(ConditionalEvaluatorItems(kind == ConditionValueKind::Text));
         cmbEvaluator->setCurrentIndex(evaluator >= 0 && evaluator < cmbEvaluator->count() ? evaluator : 0);
-        if (kind == TConditionValueKind::Boolean && cmbValue->currentIndex() < 0)
+        if (kind == ConditionValueKind::Boolean && cmbValue->currentIndex() < 0)
             cmbValue->setCurrentIndex(1);
     }
     EvaluatorChosen();
 }
 
-void TdlgConditionalText::EvaluatorChosen()
+void ConditionalTextDialog::EvaluatorChosen()
 {
     const QString item = cmbEvaluator->currentText();
     const bool textTest = item == HasTextItem || item == HasNoTextItem;
-    edtValue->setVisible(!textTest && m_valueKind == TConditionValueKind::Text);
-    dtpValue->setVisible(!textTest && m_valueKind == TConditionValueKind::Date);
-    spnValue->setVisible(!textTest && m_valueKind == TConditionValueKind::Number);
-    cmbValue->setVisible(!textTest && m_valueKind == TConditionValueKind::Boolean);
+    edtValue->setVisible(!textTest && m_valueKind == ConditionValueKind::Text);
+    dtpValue->setVisible(!textTest && m_valueKind == ConditionValueKind::Date);
+    spnValue->setVisible(!textTest && m_valueKind == ConditionValueKind::Number);
+    cmbValue->setVisible(!textTest && m_valueKind == ConditionValueKind::Boolean);
 }
 
-QString TdlgConditionalText::ValueText() const
+QString ConditionalTextDialog::ValueText() const
 {
     switch (m_valueKind) {
-    case TConditionValueKind::Date:
+    case ConditionValueKind::Date:
         return FormatDateTime(GlobalFormatSettings().ShortDateFormat, QDateToDateTime(dtpValue->date()));
-    case TConditionValueKind::Number:
+    case ConditionValueKind::Number:
         return QString::number(spnValue->value());
-    case TConditionValueKind::Boolean:
+    case ConditionValueKind::Boolean:
         return cmbValue->currentText();
     default:
         return edtValue->text();
     }
 }
 
-QString TdlgConditionalText::ConditionalText() const
+QString ConditionalTextDialog::ConditionalText() const
 {
     return BuildConditionalText(cmbField->currentText().trimmed(), cmbEvaluator->currentText(), ValueText(),
                                 memThen->toPlainText(), memElse->toPlainText());
 }
 
-bool TdlgConditionalText::FormCloseQuery(int result)
+bool ConditionalTextDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -177,7 +177,7 @@ bool TdlgConditionalText::FormCloseQuery(int result)
     return true;
 }
 
-bool TdlgConditionalText::eventFilter(QObject *watched, QEvent *event)
+bool ConditionalTextDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lblDescription && event->type() == QEvent::MouseButtonPress &&
         (static_cast<QMouseEvent *>(event)->modifiers() & Qt::ControlModifier)) {
@@ -189,6 +189,6 @@ bool TdlgConditionalText::eventFilter(QObject *watched, QEvent *event)
 
 QString ExecuteConditionalTextDialog(const QStringList &extraNames, QWidget *parent)
 {
-    TdlgConditionalText dlg(extraNames, parent);
+    ConditionalTextDialog dlg(extraNames, parent);
     return dlg.exec() == mrOK ? dlg.ConditionalText() : QString();
 }

@@ -7,10 +7,10 @@ class QLabel;
 class QLineEdit;
 class GlyphButton;
 
-class TdlgFieldsSpecifyString : public DialogBase {
+class SpecifyTextDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgFieldsSpecifyString(QWidget *parent = nullptr);
+    explicit SpecifyTextDialog(QWidget *parent = nullptr);
 
     QLabel *lblHeading;
     QLineEdit *edtText;
