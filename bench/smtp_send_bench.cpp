@@ -12,7 +12,7 @@
 #include "BenchText.h"
 #include "data/DataModule.h"
 #include "data/MessageRecords.h"
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "platform/AppServices.h"
 #include "platform/FormatSettings.h"
 #include "platform/MimeComposer.h"

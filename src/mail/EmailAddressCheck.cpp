@@ -1,5 +1,5 @@
 #include "mail/EmailAddressCheck.h"
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "platform/Errors.h"
 #include "settings/MainServices.h"   // EmailErrorExceptionText, EmailErrorNoAddress
 
@@ -201,18 +201,18 @@ bool AutoCorrectEmailAddress(QString &Address)
     return false;
 }
 
-bool TMailServices::CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position)
+bool AddressCheckServices::CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position)
 {
     return ::CheckEmailAddressSyntax(address, errorCode, position);
 }
 
-QString TMailServices::GetEmailAddressErrorText(int errorCode) { return ::GetEmailAddressErrorText(errorCode); }
+QString AddressCheckServices::GetEmailAddressErrorText(int errorCode) { return ::GetEmailAddressErrorText(errorCode); }
 
-void TMailServices::CheckOutlookClassDefinitions()
+void AddressCheckServices::CheckOutlookClassDefinitions()
 {
     Log(Routine("CheckOutlookClassDefinitions"), QStringLiteral("Nothing to register for the mail roads"));
 }
 
-bool TMailServices::MailSendModuleExists() const { return ::MailSendModuleExists(); }
+bool AddressCheckServices::MailSendModuleExists() const { return ::MailSendModuleExists(); }
 
-void TMailServices::CreateMailSendModule() { ::CreateMailSendModule(); }
+void AddressCheckServices::CreateMailSendModule() { ::CreateMailSendModule(); }

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 // Error codes of the syntax check.
-enum TEmailAddressError : int {
+enum EmailAddressError : int {
     eaeUnknown = 0,
     eaeNoAtSymbol = 1,
     eaeTooSmall = 2,
@@ -40,7 +40,7 @@ bool AutoCorrectEmailAddress(QString &Address);
 
 // The address check and the sending module as the main window reaches them
 // (ProgramServices::mailServices).
-class TMailServices : public MailServices {
+class AddressCheckServices : public MailServices {
 public:
     bool CheckEmailAddressSyntax(const QString &address, int &errorCode, int &position) override;
     QString GetEmailAddressErrorText(int errorCode) override;

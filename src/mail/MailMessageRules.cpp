@@ -1,5 +1,5 @@
 #include "mail/MailMessageRules.h"
-#include "mail/uRules.h"
+#include "mail/RuleRecords.h"
 
 bool MailMessageRules::MessageMatchesRules(const QString &Rules, const MsgFieldsForRuleEval &Fields) const
 {

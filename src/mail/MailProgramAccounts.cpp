@@ -155,9 +155,9 @@ MailSecurity SecurityOfSocketType(const QString &value)
     }
 }
 
-QList<TMailProgramAccount> ReadPrefsAccounts(const QString &prefsFile)
+QList<MailProgramAccount> ReadPrefsAccounts(const QString &prefsFile)
 {
-    QList<TMailProgramAccount> out;
+    QList<MailProgramAccount> out;
     const Prefs prefs(ReadBounded(prefsFile, MaxPrefsBytes));
 
     QStringList accounts =
@@ -189,7 +189,7 @@ QList<TMailProgramAccount> ReadPrefsAccounts(const QString &prefsFile)
         const QString type = serverPref("type").trimmed().toLower();
         if (type != QLatin1String("pop3") && type != QLatin1String("imap"))
             continue; // local folders, news, feeds
-        TMailProgramAccount a;
+        MailProgramAccount a;
         a.Program = Thunderbird;
         a.Protocol = type;
         // A server renamed in the account settings keeps its first name in
@@ -281,7 +281,7 @@ MailSecurity SecurityOfMethod(const QString &method)
     return MailSecurity::None;
 }
 
-void ReadServer(const IniFile &source, TMailProgramServer &server)
+void ReadServer(const IniFile &source, MailProgramServer &server)
 {
     const QString auth = QStringLiteral("Authentication");
     server.Host = KeyFileValue(source, auth, QStringLiteral("Host"));
@@ -311,11 +311,11 @@ int DefaultPort(const QString &protocol, MailSecurity security)
     return tls ? 465 : 25;
 }
 
-const TMailProgramPlaces *g_places = nullptr;
+const MailProgramPlaces *g_places = nullptr;
 
-const TMailProgramAccount *FindAccount(const QList<TMailProgramAccount> &accounts, const QString &name)
+const MailProgramAccount *FindAccount(const QList<MailProgramAccount> &accounts, const QString &name)
 {
-    for (const TMailProgramAccount &a : accounts)
+    for (const MailProgramAccount &a : accounts)
         if (a.Name == name)
             return &a;
     return nullptr;
@@ -330,17 +330,17 @@ void ShowAccountError(const QString &name, const QString &program, const QString
 
 } // namespace
 
-TMailProgramPlaces TMailProgramPlaces::Current()
+MailProgramPlaces MailProgramPlaces::Current()
 {
-    TMailProgramPlaces p;
+    MailProgramPlaces p;
     p.Home = QDir::homePath();
     p.ConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     return p;
 }
 
-QList<TMailProgramAccount> ReadThunderbirdAccounts(const QString &ProfilesFolder)
+QList<MailProgramAccount> ReadThunderbirdAccounts(const QString &ProfilesFolder)
 {
-    QList<TMailProgramAccount> out;
+    QList<MailProgramAccount> out;
     const QString ini = QDir(ProfilesFolder).filePath(QStringLiteral("profiles.ini"));
     if (!QFileInfo(ini).isFile())
         return out;
@@ -387,9 +387,9 @@ QList<TMailProgramAccount> ReadThunderbirdAccounts(const QString &ProfilesFolder
     return out;
 }
 
-QList<TMailProgramAccount> ReadEvolutionAccounts(const QString &SourcesFolder)
+QList<MailProgramAccount> ReadEvolutionAccounts(const QString &SourcesFolder)
 {
-    QList<TMailProgramAccount> out;
+    QList<MailProgramAccount> out;
     const QDir dir(SourcesFolder);
     if (!dir.exists())
         return out;
@@ -427,7 +427,7 @@ QList<TMailProgramAccount> ReadEvolutionAccounts(const QString &SourcesFolder)
         if (!source.SectionExists(accountGroup) || Disabled(source))
             continue;
         const QString backend = KeyFileValue(source, accountGroup, QStringLiteral("BackendName")).toLower();
-        TMailProgramAccount a;
+        MailProgramAccount a;
         a.Program = Evolution;
         if (backend == QLatin1String("imapx") || backend == QLatin1String("imap"))
             a.Protocol = QStringLiteral("imap");
@@ -463,9 +463,9 @@ QList<TMailProgramAccount> ReadEvolutionAccounts(const QString &SourcesFolder)
     return out;
 }
 
-QList<TMailProgramAccount> ReadMailProgramAccounts(const TMailProgramPlaces &Places)
+QList<MailProgramAccount> ReadMailProgramAccounts(const MailProgramPlaces &Places)
 {
-    QList<TMailProgramAccount> found;
+    QList<MailProgramAccount> found;
     if (!Places.Home.isEmpty()) {
         const QDir home(Places.Home);
         for (const char *folder : {".thunderbird", ".mozilla-thunderbird", "snap/thunderbird/common/.thunderbird",
@@ -483,8 +483,8 @@ QList<TMailProgramAccount> ReadMailProgramAccounts(const TMailProgramPlaces &Pla
 
     // One name, one account: a name met again gets its program, then a number.
     QSet<QString> names;
-    QList<TMailProgramAccount> out;
-    for (TMailProgramAccount a : found) {
+    QList<MailProgramAccount> out;
+    for (MailProgramAccount a : found) {
         QString name = a.Name;
         if (names.contains(name))
             name = a.Name + QStringLiteral(" (%1)").arg(a.Program);
@@ -497,7 +497,7 @@ QList<TMailProgramAccount> ReadMailProgramAccounts(const TMailProgramPlaces &Pla
     return out;
 }
 
-PopServerSettings PopSettingsOf(const TMailProgramAccount &Account)
+PopServerSettings PopSettingsOf(const MailProgramAccount &Account)
 {
     PopServerSettings pop = DefaultPopServerSettings();
     pop.Server = Account.Incoming.Host;
@@ -513,7 +513,7 @@ PopServerSettings PopSettingsOf(const TMailProgramAccount &Account)
     return pop;
 }
 
-SmtpServerSettings SmtpSettingsOf(const TMailProgramAccount &Account)
+SmtpServerSettings SmtpSettingsOf(const MailProgramAccount &Account)
 {
     SmtpServerSettings smtp = DefaultSmtpServerSettings();
     smtp.Server = Account.Smtp.Host;
@@ -527,7 +527,7 @@ SmtpServerSettings SmtpSettingsOf(const TMailProgramAccount &Account)
     return smtp;
 }
 
-ImapServerSettings ImapSettingsOf(const TMailProgramAccount &Account)
+ImapServerSettings ImapSettingsOf(const MailProgramAccount &Account)
 {
     ImapServerSettings imap;
     imap.Server = Account.Incoming.Host;
@@ -539,17 +539,17 @@ ImapServerSettings ImapSettingsOf(const TMailProgramAccount &Account)
     return imap;
 }
 
-void SetMailProgramPlaces(const TMailProgramPlaces *Places) { g_places = Places; }
+void SetMailProgramPlaces(const MailProgramPlaces *Places) { g_places = Places; }
 
-QList<TMailProgramAccount> MailProgramAccounts()
+QList<MailProgramAccount> MailProgramAccounts()
 {
-    return ReadMailProgramAccounts(g_places ? *g_places : TMailProgramPlaces::Current());
+    return ReadMailProgramAccounts(g_places ? *g_places : MailProgramPlaces::Current());
 }
 
-QString MailProgramsText(const QList<TMailProgramAccount> &Accounts)
+QString MailProgramsText(const QList<MailProgramAccount> &Accounts)
 {
     QStringList programs;
-    for (const TMailProgramAccount &a : Accounts)
+    for (const MailProgramAccount &a : Accounts)
         if (!programs.contains(a.Program))
             programs << a.Program;
     return programs.join(QStringLiteral(" or "));
@@ -558,7 +558,7 @@ QString MailProgramsText(const QList<TMailProgramAccount> &Accounts)
 bool GetOutlookAccountNames(QStringList &List)
 {
     List.clear();
-    for (const TMailProgramAccount &a : MailProgramAccounts())
+    for (const MailProgramAccount &a : MailProgramAccounts())
         List << a.Name;
     return !List.isEmpty();
 }
@@ -568,8 +568,8 @@ bool GetOutlookAccountSettings(const QString &AccountName, PopServerSettings &Po
 {
     Pop = DefaultPopServerSettings();
     Smtp = DefaultSmtpServerSettings();
-    const QList<TMailProgramAccount> accounts = MailProgramAccounts();
-    const TMailProgramAccount *account =
+    const QList<MailProgramAccount> accounts = MailProgramAccounts();
+    const MailProgramAccount *account =
         AccountName.isEmpty() ? (accounts.isEmpty() ? nullptr : &accounts.first()) : FindAccount(accounts, AccountName);
     if (!account) {
         if (AccountName.isEmpty())
@@ -615,8 +615,8 @@ bool GetOutlookAccountSMTPSettings(const QString &AccountName, SmtpServerSetting
 
 bool GetOutlookAccountIMAPSettings(const QString &AccountName, ImapServerSettings &Imap)
 {
-    const QList<TMailProgramAccount> accounts = MailProgramAccounts();
-    const TMailProgramAccount *account = FindAccount(accounts, AccountName);
+    const QList<MailProgramAccount> accounts = MailProgramAccounts();
+    const MailProgramAccount *account = FindAccount(accounts, AccountName);
     if (!account || account->Protocol != QLatin1String("imap"))
         return false;
     Imap = ImapSettingsOf(*account);
@@ -625,7 +625,7 @@ bool GetOutlookAccountIMAPSettings(const QString &AccountName, ImapServerSetting
 
 bool GetDefaultOutlookAccountPOPSettings(PopServerSettings &Pop)
 {
-    for (const TMailProgramAccount &a : MailProgramAccounts())
+    for (const MailProgramAccount &a : MailProgramAccounts())
         if (a.Protocol == QLatin1String("pop3")) {
             Pop = PopSettingsOf(a);
             return true;
@@ -635,7 +635,7 @@ bool GetDefaultOutlookAccountPOPSettings(PopServerSettings &Pop)
 
 bool GetDefaultOutlookAccountSMTPSettings(SmtpServerSettings &Smtp)
 {
-    for (const TMailProgramAccount &a : MailProgramAccounts())
+    for (const MailProgramAccount &a : MailProgramAccounts())
         if (!a.Smtp.Host.isEmpty()) {
             Smtp = SmtpSettingsOf(a);
             return true;
@@ -645,7 +645,7 @@ bool GetDefaultOutlookAccountSMTPSettings(SmtpServerSettings &Smtp)
 
 bool GetDefaultOutlookAccountIMAPSettings(ImapServerSettings &Imap)
 {
-    for (const TMailProgramAccount &a : MailProgramAccounts())
+    for (const MailProgramAccount &a : MailProgramAccounts())
         if (a.Protocol == QLatin1String("imap")) {
             Imap = ImapSettingsOf(a);
             return true;
@@ -655,7 +655,7 @@ bool GetDefaultOutlookAccountIMAPSettings(ImapServerSettings &Imap)
 
 bool GetDefaultOutlookAccountSender(SmtpAddress &Sender, QString &Organization)
 {
-    for (const TMailProgramAccount &a : MailProgramAccounts())
+    for (const MailProgramAccount &a : MailProgramAccounts())
         if (!a.Sender.Address.isEmpty()) {
             Sender = a.Sender;
             Organization = a.Organization;

@@ -20,7 +20,7 @@ enum class MailSecurity { None, StartTls, Tls };
 
 // One server of an account, as the mail program wrote it. Port 0: the
 // program's default for the protocol and security.
-struct TMailProgramServer {
+struct MailProgramServer {
     QString Host;
     int Port = 0;
     MailSecurity Security = MailSecurity::None;
@@ -28,53 +28,53 @@ struct TMailProgramServer {
     bool UseAuth = false; // the outgoing server asks for a log-in
 };
 
-struct TMailProgramAccount {
+struct MailProgramAccount {
     QString Name;        // unique among the accounts found
     QString Program;     // "Thunderbird" or "Evolution"
     QString Protocol;    // "pop3" or "imap"
-    TMailProgramServer Incoming;
-    TMailProgramServer Smtp; // Host empty: no outgoing server
+    MailProgramServer Incoming;
+    MailProgramServer Smtp; // Host empty: no outgoing server
     SmtpAddress Sender;
     QString Organization;
 };
 
 // Where the mail programs keep their settings: the user's home folder and
 // the configuration folder (XDG_CONFIG_HOME; empty: Home + "/.config").
-struct TMailProgramPlaces {
+struct MailProgramPlaces {
     QString Home;
     QString ConfigHome;
     // From the environment (HOME and XDG_CONFIG_HOME).
-    static TMailProgramPlaces Current();
+    static MailProgramPlaces Current();
 };
 
 // The POP3 and IMAP accounts of the Thunderbird profiles listed in the
 // profiles.ini of ProfilesFolder (the default profile first, each profile's
 // default account first).
-QList<TMailProgramAccount> ReadThunderbirdAccounts(const QString &ProfilesFolder);
+QList<MailProgramAccount> ReadThunderbirdAccounts(const QString &ProfilesFolder);
 // The POP3 and IMAP accounts among Evolution's sources in SourcesFolder.
-QList<TMailProgramAccount> ReadEvolutionAccounts(const QString &SourcesFolder);
+QList<MailProgramAccount> ReadEvolutionAccounts(const QString &SourcesFolder);
 // Every account of both programs at their usual places (also those of the
 // snap and flatpak packages), Thunderbird first; names made unique.
-QList<TMailProgramAccount> ReadMailProgramAccounts(const TMailProgramPlaces &Places);
+QList<MailProgramAccount> ReadMailProgramAccounts(const MailProgramPlaces &Places);
 
 // The account's servers as the program's account records. The password is
 // always empty; a port of 0 becomes the protocol's default. POP3 has no
 // STARTTLS here: an account that asks for it is read as TLS, on port 995
 // when it was on the standard port 110.
-PopServerSettings PopSettingsOf(const TMailProgramAccount &Account);
-SmtpServerSettings SmtpSettingsOf(const TMailProgramAccount &Account);
-ImapServerSettings ImapSettingsOf(const TMailProgramAccount &Account);
+PopServerSettings PopSettingsOf(const MailProgramAccount &Account);
+SmtpServerSettings SmtpSettingsOf(const MailProgramAccount &Account);
+ImapServerSettings ImapSettingsOf(const MailProgramAccount &Account);
 
 // The places the routines below read; tests point them at fixtures.
 // nullptr: the environment's.
-void SetMailProgramPlaces(const TMailProgramPlaces *Places);
+void SetMailProgramPlaces(const MailProgramPlaces *Places);
 
 // The accounts of the user's mail programs, as the account routines see
 // them (read afresh on each call).
-QList<TMailProgramAccount> MailProgramAccounts();
+QList<MailProgramAccount> MailProgramAccounts();
 // "Thunderbird", "Evolution", or "Thunderbird or Evolution" for the
 // programs of Accounts, in the order found; empty without accounts.
-QString MailProgramsText(const QList<TMailProgramAccount> &Accounts);
+QString MailProgramsText(const QList<MailProgramAccount> &Accounts);
 
 // The names of the mail program's accounts (POP3 and IMAP); true when there
 // is one. Errors are ignored.

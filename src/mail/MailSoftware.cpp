@@ -4,7 +4,7 @@
 #include "data/DataModule.h"
 #include "data/AttachmentSets.h"
 #include "mail/MailStore.h"
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -54,7 +54,7 @@ void ConnectLog(ImapClient *client)
 // as a candidate, in the order of their old UIDs.
 struct InboxOriginals {
     QHash<QString, qint64> byId;
-    QHash<QString, QList<QPair<qint64, TImapEntryId>>> byMessageId;   // mailbox + "\n" + Message-ID
+    QHash<QString, QList<QPair<qint64, ImapEntryId>>> byMessageId;   // mailbox + "\n" + Message-ID
 
     void load(Table &inbox)
     {
@@ -63,8 +63,8 @@ struct InboxOriginals {
         const int count = inbox.RecordCount();
         for (int rec = 1; rec <= count; ++rec) {
             const QString text = inbox.ValueAt(rec, field).toString();
-            TImapEntryId id;
-            if (!TImapEntryId::Parse(text, id))
+            ImapEntryId id;
+            if (!ImapEntryId::Parse(text, id))
                 continue;
             const qint64 key = inbox.KeyAt(rec);
             byId.insert(text.toLower(), key);
@@ -110,7 +110,7 @@ void KeepRecordsOfOtherSources(const QString &Prefix)
 
 // ---- reading one message ------------------------------------------------------------------------
 
-void ReadMessageIntoRun(TRetrievalRun &Run, const QByteArray &Raw, QStringList &To, QStringList &Cc,
+void ReadMessageIntoRun(RetrievalRun &Run, const QByteArray &Raw, QStringList &To, QStringList &Cc,
                         QStringList &Attachments, QString &FromAddress, QString &FromName, TDateTime &Date)
 {
     Run.Subject.clear();
@@ -144,13 +144,13 @@ void ReadMessageIntoRun(TRetrievalRun &Run, const QByteArray &Raw, QStringList &
 
 // ---- the IMAP pass --------------------------------------------------------------------------------
 
-bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder, bool PendingFolder)
+bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, bool PendingFolder)
 {
     const Routine routine("ProcessOLE");
     Log(routine, QStringLiteral("Commence"));
     const QString prefix = PendingFolder ? QStringLiteral("Error encountered opening your Pending message folder:")
                                          : QStringLiteral("Error encountered processing your messages:");
-    TImapStore store;
+    ImapStore store;
     store.Client->CancelRequested = [] { return Cancelled(); };
     ConnectLog(store.Client);
     bool result = false;
@@ -203,9 +203,9 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
         InboxOriginals originals;
         originals.load(*inbox);
 
-        QList<TImapEntryId> ids;
+        QList<ImapEntryId> ids;
         for (const ImapFetched &f : items)
-            ids << TImapEntryId{mailbox, selected.UidValidity, f.Uid, HeaderMessageId(f.Header)};
+            ids << ImapEntryId{mailbox, selected.UidValidity, f.Uid, HeaderMessageId(f.Header)};
         // Each message's record, decided before any is read: by its ID or,
         // after the mailbox was renumbered, by its Message-ID. A record
         // belongs to one message at most, so messages that share a
@@ -232,7 +232,7 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
             // The candidates of a renumbered message: records of the same
             // Message-ID from before the renumbering, not claimed already.
             const auto candidatesOf = [&](const QString &group) {
-                QList<QPair<qint64, TImapEntryId>> out;
+                QList<QPair<qint64, ImapEntryId>> out;
                 for (const auto &c : originals.byMessageId.value(group))
                     if (c.second.UidValidity != selected.UidValidity && !claimed.contains(c.first))
                         out << c;
@@ -254,7 +254,7 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
                          twinUids, "(UID BODY.PEEK[HEADER.FIELDS (" + kTwinFields.join(' ').toUpper() + ")])"))
                     twinHeaders.insert(f.Uid, f.Header);
             for (const QString &group : std::as_const(order)) {
-                QList<QPair<qint64, TImapEntryId>> candidates = candidatesOf(group);
+                QList<QPair<qint64, ImapEntryId>> candidates = candidatesOf(group);
                 QHash<qint64, QByteArray> recordHeaders;
                 if (candidates.size() > 1 || unmatched[group].size() > 1)
                     for (const auto &c : std::as_const(candidates))
@@ -287,7 +287,7 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
             const qint64 key = recordOf.at(n);
             if (remap && renumbered.at(n) && inbox->GotoKey(key)) {
                 renumbered[n] = false;
-                const TImapEntryId &id = ids.at(n);
+                const ImapEntryId &id = ids.at(n);
                 Log(routine, QStringLiteral("Renumbered by the server: ") +
                                  inbox->FieldByName(FieldNames::Inbox::MessageID).AsString() +
                                  QStringLiteral(" is now ") + id.ToString());
@@ -397,7 +397,7 @@ bool TMailSoftwareSources::ProcessOLE(TRetrievalRun &Run, const QString &Folder,
 
 // ---- the Maildir pass -----------------------------------------------------------------------------
 
-bool TMailSoftwareSources::RetrieveSMAPI(TRetrievalRun &Run)
+bool MailSoftwareSources::RetrieveSMAPI(RetrievalRun &Run)
 {
     const Routine routine("RetrieveSMAPIMessages");
     Run.HTMLBody.clear();
@@ -408,15 +408,15 @@ bool TMailSoftwareSources::RetrieveSMAPI(TRetrievalRun &Run)
     Hourglass hourglass = ShowHourglass();
     bool result = false;
     try {
-        const TMaildirStore store;
+        const MaildirStore store;
         Log(routine, QStringLiteral("Commence, folder: ") + store.Root());
         store.CheckExists();
         KeepRecordsOfOtherSources(QStringLiteral("maildir/"));
         const bool unreadOnly = Options().UnreadMessagesOnly;
-        const QList<TMaildirMessage> messages = store.Messages();
+        const QList<MaildirMessage> messages = store.Messages();
         int count = 0;
         bool cancelled = false;
-        for (TMaildirMessage message : messages) {
+        for (MaildirMessage message : messages) {
             Log(routine, QStringLiteral("Do Progress: ") + QString::number(count));
             Run.SetProgressText(QStringLiteral("Retrieving Message %1").arg(count));
             Run.UpdateProgressDisplay(1, 2);
@@ -478,7 +478,7 @@ bool PerformActionOnOutlookMessage(int Action, QString &EntryID, const QString &
 {
     const Routine routine("PerformActionOnOutlookMessage");
     Log(routine, QStringLiteral("Start %1, EntryID: %2").arg(Action).arg(EntryID));
-    TImapStore store;
+    ImapStore store;
     ConnectLog(store.Client);
     bool result = false;
     try {
@@ -558,10 +558,10 @@ bool DeleteOriginalSMAPIMessage(const QString &MessageID)
     const Routine routine("DeleteSMAPIMessage");
     bool result = false;
     try {
-        const TMaildirStore store;
+        const MaildirStore store;
         Log(routine, QStringLiteral("Commence, folder: ") + store.Root());
         QString unique;
-        TMaildirMessage message;
+        MaildirMessage message;
         if (ParseMaildirEntryId(MessageID, unique) && store.Find(unique, message)) {
             store.Delete(message);
             result = true;
@@ -605,7 +605,7 @@ QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &Pa
 {
     Hourglass hourglass = ShowHourglass();
     const QString parent = ParentFolderText == OutlookRootFolder ? QString() : ParentFolderText;
-    TImapStore store;
+    ImapStore store;
     ConnectLog(store.Client);
     QString result;
     try {
@@ -641,7 +641,7 @@ QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &Pa
 
 // ---- sending -------------------------------------------------------------------------------------
 
-bool SendThroughMailAccount(TdmMailSend &Module, const TSendRequest &Request)
+bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request)
 {
     if (!Module.SMTPSend(Request.To, Request.Cc, Request.Bcc, Request.Msg, Request.Attachments, Request.Sender,
                          Request.ShowErrors, Request.ConnectEach))
@@ -652,7 +652,7 @@ bool SendThroughMailAccount(TdmMailSend &Module, const TSendRequest &Request)
     // The message has gone: a failure to file the copy is reported but does
     // not make the send a failure (it would be sent again).
     try {
-        TImapStore store;
+        ImapStore store;
         ConnectLog(store.Client);
         store.Open();
         store.FileSentMessage(Module.LastMessage);

@@ -7,7 +7,7 @@
 // - sending through the mail program (method 3): the account's SMTP server,
 //   then a copy in the account's Sent folder unless the server files sent
 //   mail itself.
-// The composition installs the retrieval passes (TMailSoftwareSources); the
+// The composition installs the retrieval passes (MailSoftwareSources); the
 // sending module connects the sending road when it is created.
 
 #include "data/MessageRecords.h"
@@ -16,10 +16,10 @@
 #include <QString>
 #include <QStringList>
 
-class TdmMailSend;
+class SendingModule;
 struct ImapServerSettings;
-struct TSendRequest;
-class TImapStore;
+struct SendRequest;
+class ImapStore;
 struct ImapMailbox;
 
 // The folder picker (ProgramServices::mailFolderPicker), a window.
@@ -34,13 +34,13 @@ public:
                                      const ImapServerSettings &Account) = 0;
 };
 
-class TMailSoftwareSources : public IRetrievalSources {
+class MailSoftwareSources : public IRetrievalSources {
 public:
     // The Maildir pass: every message (only the unread ones when asked) is
     // read, handed to MessageFound and marked read.
-    bool RetrieveSMAPI(TRetrievalRun &Run) override;
+    bool RetrieveSMAPI(RetrievalRun &Run) override;
     // The pass over one folder of the IMAP account.
-    bool ProcessOLE(TRetrievalRun &Run, const QString &Folder, bool PendingFolder) override;
+    bool ProcessOLE(RetrievalRun &Run, const QString &Folder, bool PendingFolder) override;
 };
 
 // The actions on one original in the IMAP account (codes 0 move, 1 delete,
@@ -69,9 +69,9 @@ QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &Pa
                             bool FindExisting, bool ShowErrors);
 
 // The sending road of method 3.
-bool SendThroughMailAccount(TdmMailSend &Module, const TSendRequest &Request);
+bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request);
 
 // Fills the run's current message and the lists from a message's bytes;
 // attachments are saved to temporary files.
-void ReadMessageIntoRun(TRetrievalRun &Run, const QByteArray &Raw, QStringList &To, QStringList &Cc,
+void ReadMessageIntoRun(RetrievalRun &Run, const QByteArray &Raw, QStringList &To, QStringList &Cc,
                         QStringList &Attachments, QString &FromAddress, QString &FromName, TDateTime &Date);

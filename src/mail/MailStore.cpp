@@ -43,20 +43,20 @@ bool SearchableMessageId(const QString &id)
 
 } // namespace
 
-QString TImapEntryId::ToString() const
+QString ImapEntryId::ToString() const
 {
     return kImapPrefix + QString::number(UidValidity) + QLatin1Char('/') + QString::number(Uid) + QLatin1Char('/') +
            Encode(Mailbox) + QLatin1Char('/') + Encode(MessageId);
 }
 
-bool TImapEntryId::Parse(const QString &Text, TImapEntryId &Id)
+bool ImapEntryId::Parse(const QString &Text, ImapEntryId &Id)
 {
     if (!Text.startsWith(kImapPrefix))
         return false;
     const QStringList parts = Text.mid(kImapPrefix.size()).split(QLatin1Char('/'));
     if (parts.size() != 4)
         return false;
-    TImapEntryId id;
+    ImapEntryId id;
     if (!ParseUid(parts.at(0), id.UidValidity) || !ParseUid(parts.at(1), id.Uid))
         return false;
     id.Mailbox = Decode(parts.at(2));
@@ -126,15 +126,15 @@ QByteArray HeaderField(const QByteArray &Header, const QByteArray &Name)
 
 // ---- the IMAP account -----------------------------------------------------------------------------
 
-TImapStore::TImapStore(QObject *parent) : QObject(parent)
+ImapStore::ImapStore(QObject *parent) : QObject(parent)
 {
     Client = new ImapClient(this);
     Client->setObjectName(QStringLiteral("IMAP"));
 }
 
-TImapStore::~TImapStore() { Close(); }
+ImapStore::~ImapStore() { Close(); }
 
-void TImapStore::Open(bool UseOptions)
+void ImapStore::Open(bool UseOptions)
 {
     if (UseOptions) {
         if (Options().ImapServer.Server.trimmed().isEmpty())
@@ -148,7 +148,7 @@ void TImapStore::Open(bool UseOptions)
     Client->Connect();
 }
 
-void TImapStore::Open(const ImapServerSettings &Account)
+void ImapStore::Open(const ImapServerSettings &Account)
 {
     if (Account.Server.trimmed().isEmpty())
         throw EImapError(EImapError::ConnectFailed, QStringLiteral("No IMAP server is set for your mail account."));
@@ -163,15 +163,15 @@ void TImapStore::Open(const ImapServerSettings &Account)
     Open(false);
 }
 
-void TImapStore::Close()
+void ImapStore::Close()
 {
     if (Client)
         Client->Logout();
 }
 
-bool TImapStore::IsOpen() const { return Client && Client->Connected(); }
+bool ImapStore::IsOpen() const { return Client && Client->Connected(); }
 
-QList<ImapMailbox> TImapStore::Folders()
+QList<ImapMailbox> ImapStore::Folders()
 {
     if (!m_listed) {
         m_folders = Client->List();
@@ -180,7 +180,7 @@ QList<ImapMailbox> TImapStore::Folders()
     return m_folders;
 }
 
-QString TImapStore::findFolder(const QString &FolderText)
+QString ImapStore::findFolder(const QString &FolderText)
 {
     const QString text = FolderText.trimmed();
     if (text.isEmpty() || text.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0)
@@ -200,7 +200,7 @@ QString TImapStore::findFolder(const QString &FolderText)
     return QString();
 }
 
-QString TImapStore::ResolveFolder(const QString &FolderText)
+QString ImapStore::ResolveFolder(const QString &FolderText)
 {
     const QString found = findFolder(FolderText);
     if (found.isEmpty())
@@ -209,7 +209,7 @@ QString TImapStore::ResolveFolder(const QString &FolderText)
     return found;
 }
 
-QString TImapStore::SpecialFolder(const QString &Use)
+QString ImapStore::SpecialFolder(const QString &Use)
 {
     const QList<ImapMailbox> folders = Folders();
     for (const ImapMailbox &box : folders)
@@ -229,7 +229,7 @@ QString TImapStore::SpecialFolder(const QString &Use)
     return QString();
 }
 
-QString TImapStore::folderPath(const QString &Parent, const QString &Name)
+QString ImapStore::folderPath(const QString &Parent, const QString &Name)
 {
     const QString name = Name.trimmed();
     if (name.isEmpty())
@@ -254,12 +254,12 @@ QString TImapStore::folderPath(const QString &Parent, const QString &Name)
     return parent + delimiter + name;
 }
 
-QString TImapStore::ExistingFolder(const QString &Parent, const QString &Name)
+QString ImapStore::ExistingFolder(const QString &Parent, const QString &Name)
 {
     return findFolder(folderPath(Parent, Name));
 }
 
-QString TImapStore::CreateFolder(const QString &Parent, const QString &Name)
+QString ImapStore::CreateFolder(const QString &Parent, const QString &Name)
 {
     const QString full = folderPath(Parent, Name);
     Client->Create(full);
@@ -267,7 +267,7 @@ QString TImapStore::CreateFolder(const QString &Parent, const QString &Name)
     return full;
 }
 
-quint32 TImapStore::Locate(TImapEntryId &Id)
+quint32 ImapStore::Locate(ImapEntryId &Id)
 {
     const ImapSelected selected = Client->Select(Id.Mailbox);
     if (selected.UidValidity == Id.UidValidity) {
@@ -289,29 +289,29 @@ quint32 TImapStore::Locate(TImapEntryId &Id)
     return Id.Uid;
 }
 
-TImapEntryId TImapStore::locateOrRaise(const QString &EntryID)
+ImapEntryId ImapStore::locateOrRaise(const QString &EntryID)
 {
-    TImapEntryId id;
-    if (!TImapEntryId::Parse(EntryID, id) || Locate(id) == 0)
+    ImapEntryId id;
+    if (!ImapEntryId::Parse(EntryID, id) || Locate(id) == 0)
         throw EImapError(EImapError::ServerRefused,
                          QStringLiteral("The message could not be located (") + EntryID + QStringLiteral(")"));
     return id;
 }
 
-void TImapStore::SetRead(const QString &EntryID, bool Read)
+void ImapStore::SetRead(const QString &EntryID, bool Read)
 {
-    const TImapEntryId id = locateOrRaise(EntryID);
+    const ImapEntryId id = locateOrRaise(EntryID);
     Client->UidStoreFlags({id.Uid}, {QStringLiteral("\\Seen")}, Read);
 }
 
-QString TImapStore::Move(const QString &EntryID, const QString &Folder)
+QString ImapStore::Move(const QString &EntryID, const QString &Folder)
 {
-    TImapEntryId id = locateOrRaise(EntryID);
+    ImapEntryId id = locateOrRaise(EntryID);
     const QString target = ResolveFolder(Folder);
     if (target == id.Mailbox)
         return id.ToString();
     const QMap<quint32, quint32> moved = Client->UidMove({id.Uid}, target);
-    TImapEntryId result = id;
+    ImapEntryId result = id;
     result.Mailbox = target;
     if (moved.contains(id.Uid)) {
         result.Uid = moved.value(id.Uid);
@@ -333,9 +333,9 @@ QString TImapStore::Move(const QString &EntryID, const QString &Folder)
     return result.ToString();
 }
 
-void TImapStore::Delete(const QString &EntryID)
+void ImapStore::Delete(const QString &EntryID)
 {
-    const TImapEntryId id = locateOrRaise(EntryID);
+    const ImapEntryId id = locateOrRaise(EntryID);
     const QString trash = SpecialFolder(QStringLiteral("\\Trash"));
     if (!trash.isEmpty() && trash != id.Mailbox) {
         Client->Select(id.Mailbox);
@@ -347,7 +347,7 @@ void TImapStore::Delete(const QString &EntryID)
         Client->UidExpunge({id.Uid});
 }
 
-void TImapStore::FileSentMessage(const QByteArray &Message)
+void ImapStore::FileSentMessage(const QByteArray &Message)
 {
     QString sent = SpecialFolder(QStringLiteral("\\Sent"));
     if (sent.isEmpty()) {
@@ -378,13 +378,13 @@ bool IsMaildir(const QString &path)
 
 } // namespace
 
-TMaildirStore::TMaildirStore(const QString &Root) : m_root(Root.isEmpty() ? DefaultRoot() : Root)
+MaildirStore::MaildirStore(const QString &Root) : m_root(Root.isEmpty() ? DefaultRoot() : Root)
 {
     while (m_root.size() > 1 && m_root.endsWith(QLatin1Char('/')))
         m_root.chop(1);
 }
 
-QString TMaildirStore::DefaultRoot()
+QString MaildirStore::DefaultRoot()
 {
     const QString configured = Options().MaildirPath.trimmed();
     if (!configured.isEmpty())
@@ -395,15 +395,15 @@ QString TMaildirStore::DefaultRoot()
     return QDir::homePath() + QStringLiteral("/Maildir");
 }
 
-void TMaildirStore::CheckExists() const
+void MaildirStore::CheckExists() const
 {
     if (!IsMaildir(m_root))
         throw EFileError(QStringLiteral("No Maildir was found at ") + m_root);
 }
 
-QList<TMaildirMessage> TMaildirStore::Messages() const
+QList<MaildirMessage> MaildirStore::Messages() const
 {
-    QList<TMaildirMessage> result;
+    QList<MaildirMessage> result;
     for (const char *sub : {"new", "cur"}) {
         const QDir dir(m_root + QLatin1Char('/') + QLatin1String(sub));
         const QStringList files = dir.entryList(QDir::Files | QDir::NoDotAndDotDot);
@@ -413,7 +413,7 @@ QList<TMaildirMessage> TMaildirStore::Messages() const
             SplitMaildirName(file, unique, flags);
             if (unique.isEmpty() || flags.contains(QLatin1Char('T')))
                 continue;   // marked for deletion by the mail program
-            TMaildirMessage m;
+            MaildirMessage m;
             m.UniqueName = unique;
             m.Path = dir.filePath(file);
             m.Seen = flags.contains(QLatin1Char('S'));
@@ -421,15 +421,15 @@ QList<TMaildirMessage> TMaildirStore::Messages() const
         }
     }
     // Maildir names begin with the delivery time.
-    std::sort(result.begin(), result.end(), [](const TMaildirMessage &a, const TMaildirMessage &b) {
+    std::sort(result.begin(), result.end(), [](const MaildirMessage &a, const MaildirMessage &b) {
         return a.UniqueName < b.UniqueName;
     });
     return result;
 }
 
-bool TMaildirStore::Find(const QString &UniqueName, TMaildirMessage &Message) const
+bool MaildirStore::Find(const QString &UniqueName, MaildirMessage &Message) const
 {
-    for (const TMaildirMessage &m : Messages())
+    for (const MaildirMessage &m : Messages())
         if (m.UniqueName == UniqueName) {
             Message = m;
             return true;
@@ -437,7 +437,7 @@ bool TMaildirStore::Find(const QString &UniqueName, TMaildirMessage &Message) co
     return false;
 }
 
-QByteArray TMaildirStore::Read(const TMaildirMessage &Message, qint64 MaxBytes) const
+QByteArray MaildirStore::Read(const MaildirMessage &Message, qint64 MaxBytes) const
 {
     QFile file(Message.Path);
     if (!file.open(QIODevice::ReadOnly))
@@ -447,7 +447,7 @@ QByteArray TMaildirStore::Read(const TMaildirMessage &Message, qint64 MaxBytes) 
     return file.readAll();
 }
 
-void TMaildirStore::SetSeen(TMaildirMessage &Message, bool Seen) const
+void MaildirStore::SetSeen(MaildirMessage &Message, bool Seen) const
 {
     const QFileInfo info(Message.Path);
     QString unique;
@@ -466,7 +466,7 @@ void TMaildirStore::SetSeen(TMaildirMessage &Message, bool Seen) const
     Message.Seen = Seen;
 }
 
-void TMaildirStore::Delete(const TMaildirMessage &Message) const
+void MaildirStore::Delete(const MaildirMessage &Message) const
 {
     if (!QFile::remove(Message.Path))
         throw EFileError(QStringLiteral("Unable to delete the message ") + Message.Path);

@@ -1,7 +1,7 @@
 #pragma once
 // The two stores of the user's mail program:
 //
-// - TImapStore: the user's IMAP account (Options' ImapServer). Folders are
+// - ImapStore: the user's IMAP account (Options' ImapServer). Folders are
 //   mailboxes; a message is known by its entry ID: mailbox, UIDVALIDITY and
 //   UID, with its Message-ID kept beside them so that a message is found
 //   again after the server renumbered the mailbox (a new UIDVALIDITY). Read
@@ -9,7 +9,7 @@
 //   moves to the account's Trash (where there is none, the message is marked
 //   \Deleted and expunged). Every client of the account sees the changes.
 //
-// - TMaildirStore: the local mail program's Maildir ($MAIL when that is a
+// - MaildirStore: the local mail program's Maildir ($MAIL when that is a
 //   Maildir, else ~/Maildir, unless Options name one): messages in new/ and
 //   cur/, read = the "S" flag, delete = the file goes.
 
@@ -22,7 +22,7 @@
 struct ImapServerSettings;
 // ---- entry IDs ------------------------------------------------------------------------------------
 
-struct TImapEntryId {
+struct ImapEntryId {
     QString Mailbox;
     quint32 UidValidity = 0;
     quint32 Uid = 0;
@@ -31,7 +31,7 @@ struct TImapEntryId {
     // "imap/UIDVALIDITY/UID/mailbox/message-id", the last two percent-encoded.
     QString ToString() const;
     // False for any text that is not such an ID.
-    static bool Parse(const QString &Text, TImapEntryId &Id);
+    static bool Parse(const QString &Text, ImapEntryId &Id);
 };
 
 // "maildir/" + the message's unique name (the file name without its flags).
@@ -47,11 +47,11 @@ QByteArray HeaderField(const QByteArray &Header, const QByteArray &Name);
 
 // ---- the IMAP account -----------------------------------------------------------------------------
 
-class TImapStore : public QObject {
+class ImapStore : public QObject {
     Q_OBJECT
 public:
-    explicit TImapStore(QObject *parent = nullptr);
-    ~TImapStore() override;
+    explicit ImapStore(QObject *parent = nullptr);
+    ~ImapStore() override;
 
     ImapClient *Client = nullptr;
 
@@ -82,7 +82,7 @@ public:
     // mailbox was not renumbered, else by its Message-ID; 0 when the message
     // is gone (or when several messages carry that Message-ID). Id is
     // updated to what was found.
-    quint32 Locate(TImapEntryId &Id);
+    quint32 Locate(ImapEntryId &Id);
 
     // The actions on one message; each raises when it fails (never reports
     // success for something not done). Move gives the message's new entry ID.
@@ -93,7 +93,7 @@ public:
     void FileSentMessage(const QByteArray &Message);
 
 private:
-    TImapEntryId locateOrRaise(const QString &EntryID);
+    ImapEntryId locateOrRaise(const QString &EntryID);
     // The name a folder text stands for when the account has it; empty when not.
     QString findFolder(const QString &FolderText);
     // The full name of Name under Parent; raises for a name no folder can have.
@@ -104,33 +104,33 @@ private:
 
 // ---- the local Maildir ------------------------------------------------------------------------------
 
-struct TMaildirMessage {
+struct MaildirMessage {
     QString UniqueName;
     QString Path;
     bool Seen = false;
 };
 
-class TMaildirStore {
+class MaildirStore {
 public:
     // Root empty: the Options' MaildirPath, else $MAIL when it is a Maildir,
     // else ~/Maildir.
-    explicit TMaildirStore(const QString &Root = QString());
+    explicit MaildirStore(const QString &Root = QString());
     static QString DefaultRoot();
 
     QString Root() const { return m_root; }
     // Raises EFileError with the path when the folder is not a Maildir.
     void CheckExists() const;
     // The messages in delivery order (new/ and cur/).
-    QList<TMaildirMessage> Messages() const;
+    QList<MaildirMessage> Messages() const;
     // Finds a message by its unique name; false when it is gone.
-    bool Find(const QString &UniqueName, TMaildirMessage &Message) const;
+    bool Find(const QString &UniqueName, MaildirMessage &Message) const;
     // The message's bytes; raises EFileError when it cannot be read or is
     // larger than MaxBytes.
-    QByteArray Read(const TMaildirMessage &Message, qint64 MaxBytes) const;
+    QByteArray Read(const MaildirMessage &Message, qint64 MaxBytes) const;
     // Marks the message read or unread (it moves to cur/); raises EFileError.
-    void SetSeen(TMaildirMessage &Message, bool Seen) const;
+    void SetSeen(MaildirMessage &Message, bool Seen) const;
     // Deletes the message; raises EFileError when it cannot.
-    void Delete(const TMaildirMessage &Message) const;
+    void Delete(const MaildirMessage &Message) const;
 
 private:
     QString m_root;

@@ -4,7 +4,7 @@
 #include "data/DataModule.h"
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
-#include "mail/uRules.h"
+#include "mail/RuleRecords.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -46,8 +46,8 @@ const QString kJournalUid = QStringLiteral("Uid");
 
 // Messages read from a POP3 server are stored in groups, one transaction
 // each, of at most this many messages or this many milliseconds of reading.
-int g_groupMessages = TRetrievalRun::DefaultGroupMessages;
-int g_groupMs = TRetrievalRun::DefaultGroupMs;
+int g_groupMessages = RetrievalRun::DefaultGroupMessages;
+int g_groupMs = RetrievalRun::DefaultGroupMs;
 
 QString LinesText(const QStringList &lines) { return lines.join(QLatin1Char(',')); }
 
@@ -259,47 +259,47 @@ QString SaveAttachmentPart(MimePart &Part)
 // ---- the run ------------------------------------------------------------------------------------
 
 namespace {
-TRetrievalRun *g_current = nullptr;
+RetrievalRun *g_current = nullptr;
 }
 
-TRetrievalRun::TRetrievalRun(QObject *parent) : QObject(parent)
+RetrievalRun::RetrievalRun(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("RetrievalRun"));
     POP = new Pop3Client(this);
     POP->setObjectName(QStringLiteral("POP"));
     POP->CancelRequested = [this]() { return Cancelled() || m_abandoned; };
     if (Options().DebugLogging && Options().RetrieveMethod == rmPOP) {
-        connect(POP, &Pop3Client::LogConnected, this, &TRetrievalRun::LogEventConnect);
-        connect(POP, &Pop3Client::LogDisconnected, this, &TRetrievalRun::LogEventDisconnect);
+        connect(POP, &Pop3Client::LogConnected, this, &RetrievalRun::LogEventConnect);
+        connect(POP, &Pop3Client::LogDisconnected, this, &RetrievalRun::LogEventDisconnect);
         connect(POP, &Pop3Client::LogSent, this, [this](const QString &text) {
             LogEventSend();
             LogEventSent(text, text);
         });
-        connect(POP, &Pop3Client::LogStatus, this, &TRetrievalRun::LogEventStatus);
+        connect(POP, &Pop3Client::LogStatus, this, &RetrievalRun::LogEventStatus);
     }
     ClearCurrentMessage();
 }
 
-TRetrievalRun::~TRetrievalRun()
+RetrievalRun::~RetrievalRun()
 {
     if (g_current == this)
         g_current = nullptr;
 }
 
-TRetrievalRun *TRetrievalRun::Current() { return g_current; }
+RetrievalRun *RetrievalRun::Current() { return g_current; }
 
-void TRetrievalRun::SetStoreGroup(int Messages, int Milliseconds)
+void RetrievalRun::SetStoreGroup(int Messages, int Milliseconds)
 {
     g_groupMessages = qMax(1, Messages);
     g_groupMs = qMax(0, Milliseconds);
 }
 
-bool TRetrievalRun::Cancelled() const
+bool RetrievalRun::Cancelled() const
 {
     return Services().appServices->ProcessingCancelled() == AppServices::Cancelled;
 }
 
-void TRetrievalRun::ClearCurrentMessage()
+void RetrievalRun::ClearCurrentMessage()
 {
     Subject.clear();
     Sender = EmptySmtpAddress();
@@ -313,16 +313,16 @@ void TRetrievalRun::ClearCurrentMessage()
     Header.clear();
 }
 
-void TRetrievalRun::Cancel() { Services().appServices->SetProcessingCancelled(AppServices::Cancelled); }
+void RetrievalRun::Cancel() { Services().appServices->SetProcessingCancelled(AppServices::Cancelled); }
 
-void TRetrievalRun::Abandon()
+void RetrievalRun::Abandon()
 {
     m_abandoned = true;
     Cancel();
     POP->Abandon();
 }
 
-void TRetrievalRun::Finish()
+void RetrievalRun::Finish()
 {
     // A run that was refused leaves the database and the title to the pass
     // that is running.
@@ -341,21 +341,21 @@ void TRetrievalRun::Finish()
 
 // ---- the protocol log ----------------------------------------------------------------------------
 
-void TRetrievalRun::LogEventConnect() { Log(Routine("LogEventConnect"), QStringLiteral("Connected")); }
+void RetrievalRun::LogEventConnect() { Log(Routine("LogEventConnect"), QStringLiteral("Connected")); }
 
-void TRetrievalRun::LogEventDisconnect() { Log(Routine("LogEventDisconnect"), QStringLiteral("Disconnected")); }
+void RetrievalRun::LogEventDisconnect() { Log(Routine("LogEventDisconnect"), QStringLiteral("Disconnected")); }
 
-void TRetrievalRun::LogEventSend() { Log(Routine("LogEventSend"), QStringLiteral("Send")); }
+void RetrievalRun::LogEventSend() { Log(Routine("LogEventSend"), QStringLiteral("Send")); }
 
-void TRetrievalRun::LogEventSent(const QString &Text, const QString &Data)
+void RetrievalRun::LogEventSent(const QString &Text, const QString &Data)
 {
     Log(Routine("LogEventSent"), QStringLiteral("Text:") + Text);
     Log(Routine("LogEventSent"), QStringLiteral("Data:") + Data);
 }
 
-void TRetrievalRun::LogEventStatus(const QString &Text) { Log(Routine("LogEventStatus"), Text); }
+void RetrievalRun::LogEventStatus(const QString &Text) { Log(Routine("LogEventStatus"), Text); }
 
-void TRetrievalRun::UpdateProgressDisplay(int Position, int Total)
+void RetrievalRun::UpdateProgressDisplay(int Position, int Total)
 {
     if (Position < 0)
         return;
@@ -365,16 +365,16 @@ void TRetrievalRun::UpdateProgressDisplay(int Position, int Total)
                                                         QString::number(percent) + QStringLiteral("%)"));
 }
 
-void TRetrievalRun::SetProgressText(const QString &Text) { Q_EMIT ProgressTextChanged(Text); }
+void RetrievalRun::SetProgressText(const QString &Text) { Q_EMIT ProgressTextChanged(Text); }
 
-void TRetrievalRun::ScheduleTempFileDeletion(const QString &Entry)
+void RetrievalRun::ScheduleTempFileDeletion(const QString &Entry)
 {
     const QString file = CidReferenceFileName(Entry);
     if (!file.isEmpty() && !TempFiles.contains(file))
         TempFiles << file;
 }
 
-void TRetrievalRun::DeleteTempFiles()
+void RetrievalRun::DeleteTempFiles()
 {
     const QString tempRoot = QDir(GetTempFolder()).canonicalPath();
     for (const QString &file : std::as_const(TempFiles)) {
@@ -393,7 +393,7 @@ void TRetrievalRun::DeleteTempFiles()
 
 void RunHiddenRetrieval(bool RetrieveInbox)
 {
-    TRetrievalRun run;
+    RetrievalRun run;
     run.RetrieveInbox = RetrieveInbox;
     try {
         run.Start();
@@ -407,7 +407,7 @@ void RunHiddenRetrieval(bool RetrieveInbox)
 
 // ---- one pass -----------------------------------------------------------------------------------
 
-bool TRetrievalRun::Start()
+bool RetrievalRun::Start()
 {
     // A pass waits in nested event loops: a timer or a command that comes in
     // meanwhile must not start a second one on the same database.
@@ -452,7 +452,7 @@ bool TRetrievalRun::Start()
     return true;
 }
 
-void TRetrievalRun::MessageFound(const QString &ID, const QString &Subject, bool &Delete, const QString &SavedFile,
+void RetrievalRun::MessageFound(const QString &ID, const QString &Subject, bool &Delete, const QString &SavedFile,
                                    bool IsRead, const QStringList &Attachments, const QStringList &Cc,
                                    const QStringList &To, const QString &SenderAddress, const QString &SenderName,
                                    TDateTime Date)
@@ -484,7 +484,7 @@ void TRetrievalRun::MessageFound(const QString &ID, const QString &Subject, bool
         ScheduleTempFileDeletion(SavedFile);
 }
 
-void TRetrievalRun::AskToContinue(const QString &SenderAddress, const QString &Reason, bool DiskFull)
+void RetrievalRun::AskToContinue(const QString &SenderAddress, const QString &Reason, bool DiskFull)
 {
     const ModalResult answer = Services().prompter->Message(
         QStringLiteral("Error processing the entry, ") + SenderAddress +
@@ -497,7 +497,7 @@ void TRetrievalRun::AskToContinue(const QString &SenderAddress, const QString &R
         Services().appServices->SetProcessingCancelled(AppServices::Cancelled);
 }
 
-bool TRetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bool CopyAttachments,
+bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bool CopyAttachments,
                                    const QStringList &Attachments, const QStringList &Cc, const QStringList &To)
 {
     const Routine routine("ProcessEntry");
@@ -551,7 +551,7 @@ bool TRetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, b
     return true;
 }
 
-int TRetrievalRun::ProfileForCurrentMessage(const QStringList &To, const QStringList &Cc)
+int RetrievalRun::ProfileForCurrentMessage(const QStringList &To, const QStringList &Cc)
 {
     Table *profiles = dmQV->tblProfiles;
     profiles->SetFiltered(false);
@@ -575,7 +575,7 @@ int TRetrievalRun::ProfileForCurrentMessage(const QStringList &To, const QString
 
 // ---- the Found-flag sweep ------------------------------------------------------------------------
 
-void TRetrievalRun::ClearInboxFoundFlags()
+void RetrievalRun::ClearInboxFoundFlags()
 {
     Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
     const QString sql = inbox ? QStringLiteral("UPDATE \"%1\" SET \"%2\"=0").arg(inbox->TableName(), QStringLiteral("Found"))
@@ -584,12 +584,12 @@ void TRetrievalRun::ClearInboxFoundFlags()
         throw EDatabaseError(QStringLiteral("Unable to update database"));
 }
 
-void TRetrievalRun::RemoveUnfoundInboxMessages()
+void RetrievalRun::RemoveUnfoundInboxMessages()
 {
     RemoveOldInboxMessages(QStringLiteral("(%1=FALSE)").arg(QStringLiteral("Found")), true);
 }
 
-bool TRetrievalRun::LocateInboxMessageByID(const QString &ID)
+bool RetrievalRun::LocateInboxMessageByID(const QString &ID)
 {
     Table *inbox = dmQV->tblInbox;
     if (LocateFieldString(*inbox, QStringLiteral("MessageID"), ID, true))
@@ -600,7 +600,7 @@ bool TRetrievalRun::LocateInboxMessageByID(const QString &ID)
     return LocateFieldString(*inbox, QStringLiteral("MessageID"), ID, true);
 }
 
-void TRetrievalRun::MarkInboxMessageFound(bool IsRead, bool Pending)
+void RetrievalRun::MarkInboxMessageFound(bool IsRead, bool Pending)
 {
     Table *inbox = dmQV->tblInbox;
     inbox->Edit();
@@ -619,7 +619,7 @@ void TRetrievalRun::MarkInboxMessageFound(bool IsRead, bool Pending)
 
 // ---- POP3 ------------------------------------------------------------------------------------------
 
-void TRetrievalRun::POPRetrieve()
+void RetrievalRun::POPRetrieve()
 {
     const Routine routine("POPRetrieve");
     Log(routine, QStringLiteral("Start"));
@@ -882,7 +882,7 @@ void TRetrievalRun::POPRetrieve()
         Log(routine, QStringLiteral("End"));
 }
 
-bool TRetrievalRun::RetrieveAPopMessage(int Number, bool WithAttachments)
+bool RetrievalRun::RetrieveAPopMessage(int Number, bool WithAttachments)
 {
     const Routine routine("RetrieveAPopMessage");
     const QString number = QString::number(Number);
@@ -982,7 +982,7 @@ bool TRetrievalRun::RetrieveAPopMessage(int Number, bool WithAttachments)
     return result;
 }
 
-void TRetrievalRun::AddBody(const QString &Text, const QString &ContentType, bool IsMain)
+void RetrievalRun::AddBody(const QString &Text, const QString &ContentType, bool IsMain)
 {
     const Routine routine("AddBody");
     Log(routine, QStringLiteral("Content type: ") + ContentType);

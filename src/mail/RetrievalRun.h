@@ -31,7 +31,7 @@
 
 class Pop3Client;
 struct MimePart;
-class TRetrievalRun;
+class RetrievalRun;
 
 // The passes over the local mail program's Maildir and the IMAP account
 // (ProgramServices::retrievalSources).
@@ -39,8 +39,8 @@ class IRetrievalSources {
 public:
     virtual ~IRetrievalSources() = default;
     // True when the pass went through every message it meant to read.
-    virtual bool RetrieveSMAPI(TRetrievalRun &Run) = 0;
-    virtual bool ProcessOLE(TRetrievalRun &Run, const QString &Folder, bool PendingFolder) = 0;
+    virtual bool RetrieveSMAPI(RetrievalRun &Run) = 0;
+    virtual bool ProcessOLE(RetrievalRun &Run, const QString &Folder, bool PendingFolder) = 0;
 };
 
 // What a pass asks of the main window besides the debug log
@@ -56,11 +56,11 @@ public:
     virtual void ShowOutlookConnectionError(const QString &ErrorText) = 0;
 };
 
-class TRetrievalRun : public QObject {
+class RetrievalRun : public QObject {
     Q_OBJECT
 public:
-    explicit TRetrievalRun(QObject *parent = nullptr);
-    ~TRetrievalRun() override;
+    explicit RetrievalRun(QObject *parent = nullptr);
+    ~RetrievalRun() override;
 
     // Set by the opener.
     bool RetrieveInbox = false;
@@ -128,7 +128,7 @@ public:
     bool Busy() const { return m_busy; }
     bool Abandoned() const { return m_abandoned; }
     // The pass running now, in any run object; nullptr when none.
-    static TRetrievalRun *Current();
+    static RetrievalRun *Current();
     // The most POP3 messages one transaction stores, and the longest time
     // (in milliseconds) a read message waits for its group to be stored.
     static void SetStoreGroup(int Messages, int Milliseconds);

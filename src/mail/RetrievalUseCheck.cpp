@@ -3,5 +3,5 @@
 
 QString RetrievalUseCheck::CurrentUse() const
 {
-    return TRetrievalRun::Current() ? QStringLiteral("Messages are being retrieved") : QString();
+    return RetrievalRun::Current() ? QStringLiteral("Messages are being retrieved") : QString();
 }

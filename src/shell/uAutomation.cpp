@@ -5,7 +5,7 @@
 #include "data/DatabaseTables.h"
 #include "data/MessageRecords.h"
 #include "mail/RetrievalRun.h"
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -135,7 +135,7 @@ void TAutomation::tmrRetrieveMessagesTimer()
     const QString routine = QStringLiteral("tmrCheckForMessagesTimer");
     Log(Routine(routine), QStringLiteral("Start"));
     // The timer can fire while a pass waits for its server: try again later.
-    if (TRetrievalRun::Current()) {
+    if (RetrievalRun::Current()) {
         Log(Routine(routine), QStringLiteral("A retrieval is running"));
         m_host.StartRetrievalTimer(Options().GetRetrieveInterval());
         return;
@@ -204,7 +204,7 @@ bool TAutomation::ConfirmAutomatedAction(const QString &Text)
 void TAutomation::CheckForNewEntries(bool Bracket)
 {
     const QString routine = QStringLiteral("CheckForNewEntries");
-    if (TRetrievalRun::Current()) {
+    if (RetrievalRun::Current()) {
         Log(Routine(routine), QStringLiteral("A retrieval is running: not started"));
         return;
     }
@@ -289,14 +289,14 @@ void TAutomation::ProcessFolder(bool RetrieveInbox)
 
 bool TAutomation::CloseQuery()
 {
-    TRetrievalRun *run = TRetrievalRun::Current();
+    RetrievalRun *run = RetrievalRun::Current();
     if (!run)
         return true;
     Log(Routine("CloseQuery"), QStringLiteral("A retrieval is running: it is cancelled and the window closes after it"));
     if (!m_closeDeferred) {
         m_closeDeferred = true;
         connect(
-            run, &TRetrievalRun::PassEnded, this,
+            run, &RetrievalRun::PassEnded, this,
             [this] {
                 m_closeDeferred = false;
                 m_host.CloseMainWindow();
@@ -474,7 +474,7 @@ void TAutomation::SendAutomatedMessages(bool Rearm, bool Timed)
         // after its send is never sent again by the same run, nor by a later
         // one (the send state holds it back).
         QSet<qint64> sent;
-        TOutboxSendState sendState(*outbox, [](Table &t) { MarkOutboxMessageAsSent(&t); });
+        OutboxSendState sendState(*outbox, [](Table &t) { MarkOutboxMessageAsSent(&t); });
         // Sent records are filed in groups; whatever waits is filed when the
         // run ends, however it ends.
         auto fileSent = qScopeGuard([&] {
@@ -622,9 +622,9 @@ void TAutomation::SendAutomatedMessages(bool Rearm, bool Timed)
             } else {
                 connected = false;
                 sendState.NoteFailed(*outbox);
-                const TSendFailure kind = dmMailSend->LastFailure;
-                failRecord(dmMailSend->LastError, kind == TSendFailure::Permanent, true);
-                if (kind == TSendFailure::ServerSilent)
+                const SendFailure kind = dmMailSend->LastFailure;
+                failRecord(dmMailSend->LastError, kind == SendFailure::Permanent, true);
+                if (kind == SendFailure::ServerSilent)
                     serverDown = dmMailSend->LastError.isEmpty() ? QStringLiteral("Unknown error encountered")
                                                                  : dmMailSend->LastError;
                 if (!outbox->Eof() && outbox->CurrentKey() == key)

@@ -155,7 +155,7 @@ TEST_F(CertificateTrustTest, ImapsAndStartTlsAskOnceThenAcceptOnlyTheTrustedCert
     account.UseSSL = true;
     account.Port = dovecot->ImapsPort();
     const auto open = [] {
-        TImapStore store;
+        ImapStore store;
         store.Open();
         store.Folders();
         store.Close();

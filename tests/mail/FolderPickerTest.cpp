@@ -3,7 +3,7 @@
 
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
-#include "mail/ui/uGetOLFolder.h"
+#include "mail/ui/MailFolderPickerDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -49,7 +49,7 @@ TEST(FolderPicker, TreeRefusalsAndNewFolder)
                                    Box(QStringLiteral("Archive"), {QStringLiteral("\\Noselect")})};
     QStringList created;
 
-    TdlgGetOLFolder dlg;
+    MailFolderPickerDialog dlg;
     dlg.AccountTitle = QStringLiteral("alice@mail.example");
     dlg.LoadFolders = [&] { return folders; };
     dlg.NewFolder = [&](const QString &parent, const QString &name) {

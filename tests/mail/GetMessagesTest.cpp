@@ -412,7 +412,7 @@ TEST_F(RetrievalTest, ACrashAtAnyCommandLosesNothingAndStoresNothingTwice)
     QList<QByteArray> mailbox;
     for (const QString &subject : subjects)
         mailbox << SimpleMessage(subject);
-    TRetrievalRun::SetStoreGroup(2, 60000);
+    RetrievalRun::SetStoreGroup(2, 60000);
     const QString image = dir.path() + QStringLiteral("/image/");
     auto databaseFiles = [](const QString &folder) {
         return QDir(folder).entryList({QStringLiteral("vdr_data.db*")}, QDir::Files);
@@ -522,7 +522,7 @@ TEST_F(RetrievalTest, FullDiskEndsThePassAfterOneQuestionThatSaysWhy)
                        SimpleMessage(QStringLiteral("M3"), QStringLiteral("cy@example.com"), body)};
     // Each message is stored as soon as it is read, and the database's disk
     // fills up once the first one is stored.
-    TRetrievalRun::SetStoreGroup(1, 0);
+    RetrievalRun::SetStoreGroup(1, 0);
     server.OnCommand = [this](const QString &line) {
         if (line != QStringLiteral("RETR 2"))
             return;
@@ -688,7 +688,7 @@ TEST_F(RetrievalTest, ModalWindowCancelsAndGivesUpWaitingOnRequest)
     bool sawWindow = false;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto *dlg = qobject_cast<TdlgGetMessages *>(QApplication::activeModalWidget());
+        auto *dlg = qobject_cast<RetrievalDialog *>(QApplication::activeModalWidget());
         if (!dlg || !server.Commands.contains(QStringLiteral("RETR 2")) || sawWindow)
             return;
         sawWindow = true;
@@ -725,7 +725,7 @@ TEST_F(RetrievalTest, ModalWindowClosesItselfAfterACleanPass)
     UsePort(server.Port());
     int shownInterval = 0;
     QTimer::singleShot(0, [&] {
-        if (auto *dlg = qobject_cast<TdlgGetMessages *>(QApplication::activeModalWidget()))
+        if (auto *dlg = qobject_cast<RetrievalDialog *>(QApplication::activeModalWidget()))
             shownInterval = dlg->tmrStart->interval();
     });
     RunMessageRetrieval(true, false);
@@ -797,7 +797,7 @@ public:
     };
     QList<Item> items;
     int failAfter = -1;   // report this many messages, then fail
-    bool RetrieveSMAPI(TRetrievalRun &window) override
+    bool RetrieveSMAPI(RetrievalRun &window) override
     {
         int reported = 0;
         for (const Item &item : std::as_const(items)) {
@@ -819,7 +819,7 @@ public:
     // The Outlook passes: the items of each folder. One already in the Inbox
     // is marked found with the pending flag of the folder it was found in.
     QMap<QString, QList<Item>> folders;
-    bool ProcessOLE(TRetrievalRun &window, const QString &folder, bool pendingFolder) override
+    bool ProcessOLE(RetrievalRun &window, const QString &folder, bool pendingFolder) override
     {
         if (failAfter == 0)
             return false;

@@ -1,7 +1,7 @@
-#include "mail/ui/uGetMessages.h"
-#include "mail/ui/uRuleCreate.h"
-#include "mail/ui/uSendError.h"
-#include "mail/ui/uSenderMethod.h"
+#include "mail/ui/RetrievalDialog.h"
+#include "mail/ui/RuleDialog.h"
+#include "mail/ui/SendErrorDialog.h"
+#include "mail/ui/SenderMethodDialog.h"
 #include "settings/LiveSettings.h"
 
 #include <QCoreApplication>
@@ -34,25 +34,25 @@ QImage Render(QWidget &dialog, const char *name)
 // size now that they live in the windows layer.
 TEST(MailDialogsRender, EachDialogShowsItsCaptionAndControls)
 {
-    TdlgGetMessages retrieval;
+    RetrievalDialog retrieval;
     EXPECT_EQ(retrieval.windowTitle(), QStringLiteral("Preparing..."));
     EXPECT_NE(retrieval.findChild<QProgressBar *>(QStringLiteral("pbrProgress")), nullptr);
     EXPECT_NE(retrieval.findChild<QPushButton *>(QStringLiteral("btnCancel")), nullptr);
     EXPECT_GT(Render(retrieval, "dlgGetMessages").width(), 100);
 
-    TdlgRuleCreate rule;
+    RuleDialog rule;
     EXPECT_EQ(rule.windowTitle(), QStringLiteral("Create Rule"));
     for (const char *name : {"cmbField", "cmbModifier", "btnHelp", "btnOK", "btnCancel"})
         EXPECT_NE(rule.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_GT(Render(rule, "dlgRuleCreate").width(), 100);
 
-    TdlgSendError error;
+    SendErrorDialog error;
     EXPECT_EQ(error.windowTitle(), QStringLiteral("Sending Error"));
     for (const char *name : {"lblHeading", "lblError", "chkShowErrors", "btnOK", "btnAbort"})
         EXPECT_NE(error.findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_GT(Render(error, "dlgSendError").width(), 100);
 
-    TdlgSenderMethod sender;
+    SenderMethodDialog sender;
     EXPECT_EQ(sender.windowTitle(), QStringLiteral("Error Retrieving Sender Address"));
     EXPECT_GT(Render(sender, "dlgSenderMethod").width(), 100);
 }
@@ -70,7 +70,7 @@ TEST(MailDialogsRender, RetrievalWindowNamesTheSource)
                  {rmPOP, "Connecting to Mail Server..."}};
     for (const auto &c : cases) {
         Options().RetrieveMethod = c.method;
-        TdlgGetMessages retrieval;
+        RetrievalDialog retrieval;
         EXPECT_EQ(retrieval.lblProgress->text(), QString::fromLatin1(c.text));
         EXPECT_GT(Render(retrieval, (std::string("dlgGetMessages_method") + std::to_string(c.method)).c_str()).width(), 100);
     }

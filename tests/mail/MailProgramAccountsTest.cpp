@@ -15,9 +15,9 @@
 
 namespace {
 
-TMailProgramPlaces FixturePlaces()
+MailProgramPlaces FixturePlaces()
 {
-    TMailProgramPlaces p;
+    MailProgramPlaces p;
     p.Home = TestDataPath(QStringLiteral("mail/mailprograms/home"));
     p.ConfigHome = p.Home + QStringLiteral("/.config");
     return p;
@@ -31,7 +31,7 @@ void Write(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-QString Describe(const TMailProgramServer &s)
+QString Describe(const MailProgramServer &s)
 {
     static const char *security[] = {"none", "starttls", "tls"};
     return QStringLiteral("%1:%2 %3 user=%4 auth=%5")
@@ -45,7 +45,7 @@ QString Describe(const TMailProgramServer &s)
 
 TEST(MailProgramAccountsTest, EveryServerPortSecurityAndUserNameIsReadAsWritten)
 {
-    const QList<TMailProgramAccount> accounts = ReadMailProgramAccounts(FixturePlaces());
+    const QList<MailProgramAccount> accounts = ReadMailProgramAccounts(FixturePlaces());
     struct Expected {
         const char *name, *program, *protocol, *incoming, *smtp, *address, *sender, *organization;
     } const expected[] = {
@@ -65,7 +65,7 @@ TEST(MailProgramAccountsTest, EveryServerPortSecurityAndUserNameIsReadAsWritten)
     };
     ASSERT_EQ(accounts.size(), int(std::size(expected)));
     for (int i = 0; i < accounts.size(); ++i) {
-        const TMailProgramAccount &a = accounts[i];
+        const MailProgramAccount &a = accounts[i];
         const Expected &e = expected[i];
         SCOPED_TRACE(e.name);
         EXPECT_EQ(a.Name, QString::fromUtf8(e.name));
@@ -83,7 +83,7 @@ TEST(MailProgramAccountsTest, EveryServerPortSecurityAndUserNameIsReadAsWritten)
 
 TEST(MailProgramAccountsTest, TheAccountRoutinesFillTheProgramsAccountRecords)
 {
-    const TMailProgramPlaces places = FixturePlaces();
+    const MailProgramPlaces places = FixturePlaces();
     SetMailProgramPlaces(&places);
     const auto restore = qScopeGuard([] { SetMailProgramPlaces(nullptr); });
     ScriptedPrompter prompter;
@@ -169,10 +169,10 @@ TEST(MailProgramAccountsTest, MissingAndDamagedFilesGiveNoAccount)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    TMailProgramPlaces places;
+    MailProgramPlaces places;
     places.Home = dir.path() + QStringLiteral("/home");
     EXPECT_TRUE(ReadMailProgramAccounts(places).isEmpty());
-    EXPECT_TRUE(ReadMailProgramAccounts(TMailProgramPlaces()).isEmpty());
+    EXPECT_TRUE(ReadMailProgramAccounts(MailProgramPlaces()).isEmpty());
 
     const QString tb = places.Home + QStringLiteral("/.thunderbird/");
     const QString sources = places.Home + QStringLiteral("/.config/evolution/sources/");
@@ -208,7 +208,7 @@ TEST(MailProgramAccountsTest, MissingAndDamagedFilesGiveNoAccount)
               .arg(good)
               .toUtf8());
     QStringList names;
-    for (const TMailProgramAccount &a : ReadMailProgramAccounts(places))
+    for (const MailProgramAccount &a : ReadMailProgramAccounts(places))
         names << a.Name;
     EXPECT_EQ(names, (QStringList{QStringLiteral("Support desk"), QStringLiteral("ann@example.com"),
                                   QStringLiteral("Shop mail"), QStringLiteral("Support desk (Thunderbird)"),

@@ -8,7 +8,7 @@
 #include "SendTestSupport.h"
 #include "mail/MailSoftware.h"
 #include "mail/MailStore.h"
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/ImapClient.h"
 #include "CancellingFolderPicker.h"
@@ -131,7 +131,7 @@ protected:
     // client of the account sees them.
     QStringList Subjects(const QString &mailbox, QStringList *read = nullptr)
     {
-        TImapStore store;
+        ImapStore store;
         store.Open();
         QStringList subjects;
         const ImapSelected s = store.Client->Select(mailbox);
@@ -181,8 +181,8 @@ TEST_F(MailSoftwareTest, ImapPassStoresEveryMessageOnceAndSweepsWhatWentAway)
     EXPECT_EQ(field("SenderFullName"), QStringLiteral("Ann Buyer"));
     EXPECT_TRUE(field("Body").contains(QLatin1String("Please send order 321")));
     EXPECT_EQ(storedAttachments(), QStringList{QStringLiteral("order321.txt")});
-    TImapEntryId id;
-    ASSERT_TRUE(TImapEntryId::Parse(messageId(), id)) << messageId().toStdString();
+    ImapEntryId id;
+    ASSERT_TRUE(ImapEntryId::Parse(messageId(), id)) << messageId().toStdString();
     EXPECT_EQ(id.Mailbox, QStringLiteral("INBOX"));
     EXPECT_EQ(id.MessageId, QStringLiteral("order321@example.com"));
     EXPECT_EQ(intField("Status"), 0);
@@ -195,7 +195,7 @@ TEST_F(MailSoftwareTest, ImapPassStoresEveryMessageOnceAndSweepsWhatWentAway)
     // Another client deletes one and reads one: the next pass drops the one
     // record and marks the other read; nothing is added twice.
     {
-        TImapStore store;
+        ImapStore store;
         store.Open();
         store.Client->Select(QStringLiteral("INBOX"));
         const QList<quint32> uids = store.Client->UidSearch("ALL");
@@ -224,15 +224,15 @@ TEST_F(MailSoftwareTest, RenumberedMailboxMapsInsteadOfStoringAgain)
     ASSERT_EQ(inboxCount(), 4);
     EXPECT_TRUE(locate(QStringLiteral("From POP3")));
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
-    TImapEntryId before;
-    ASSERT_TRUE(TImapEntryId::Parse(messageId(), before));
+    ImapEntryId before;
+    ASSERT_TRUE(ImapEntryId::Parse(messageId(), before));
 
     dovecot->ResetInboxUidValidity(before.UidValidity + 1000);
     RunHiddenRetrieval(true);
     EXPECT_EQ(inboxCount(), 4);
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
-    TImapEntryId after;
-    ASSERT_TRUE(TImapEntryId::Parse(messageId(), after));
+    ImapEntryId after;
+    ASSERT_TRUE(ImapEntryId::Parse(messageId(), after));
     EXPECT_EQ(after.UidValidity, before.UidValidity + 1000);
     // And the renumbered original is still the one acted on.
     Options().cmbAfterReplyingAction = QStringLiteral("4");
@@ -268,8 +268,8 @@ TEST_F(MailSoftwareTest, MessagesSharingAMessageIdKeepTheirRecordsWhenTheMailbox
         dm->tblInbox->FieldByName(QStringLiteral("PendingComments")).SetAsString(c.first + QStringLiteral(" waits"));
         dm->tblInbox->Post();
     }
-    TImapEntryId before;
-    ASSERT_TRUE(TImapEntryId::Parse(messageId(), before));
+    ImapEntryId before;
+    ASSERT_TRUE(ImapEntryId::Parse(messageId(), before));
 
     dovecot->ResetInboxUidValidity(before.UidValidity + 1000);
     // Before a pass has re-mapped them, acting on one twin never touches the
@@ -294,10 +294,10 @@ TEST_F(MailSoftwareTest, MessagesSharingAMessageIdKeepTheirRecordsWhenTheMailbox
             EXPECT_EQ(intField("Flag"), c.second + 1);
             EXPECT_EQ(field("PendingComments"), c.first + QStringLiteral(" waits"));
             // The record names its own message on the server.
-            TImapEntryId id;
-            ASSERT_TRUE(TImapEntryId::Parse(messageId(), id));
+            ImapEntryId id;
+            ASSERT_TRUE(ImapEntryId::Parse(messageId(), id));
             EXPECT_EQ(id.UidValidity, before.UidValidity + 1000);
-            TImapStore store;
+            ImapStore store;
             store.Open();
             store.Client->Select(QStringLiteral("INBOX"));
             const QList<ImapFetched> f = store.Client->UidFetch({id.Uid}, "(UID BODY.PEEK[HEADER.FIELDS (SUBJECT)])");
@@ -308,9 +308,9 @@ TEST_F(MailSoftwareTest, MessagesSharingAMessageIdKeepTheirRecordsWhenTheMailbox
     // One twin goes from the account: only its record goes.
     {
         ASSERT_TRUE(locate(QStringLiteral("Twin A")));
-        TImapEntryId id;
-        ASSERT_TRUE(TImapEntryId::Parse(messageId(), id));
-        TImapStore store;
+        ImapEntryId id;
+        ASSERT_TRUE(ImapEntryId::Parse(messageId(), id));
+        ImapStore store;
         store.Open();
         store.Client->Select(QStringLiteral("INBOX"));
         store.Client->UidStoreFlags({id.Uid}, {QStringLiteral("\\Deleted")}, true);
@@ -368,7 +368,7 @@ TEST_F(MailSoftwareTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)
     Options().ChokeDownload = 0;
     Options().UnreadMessagesOnly = true;
     {
-        TImapStore store;
+        ImapStore store;
         store.Open();
         store.Client->Select(QStringLiteral("INBOX"));
         store.Client->UidStoreFlags({store.Client->UidSearch("ALL").first()}, {QStringLiteral("\\Seen")}, true);
@@ -404,7 +404,7 @@ TEST_F(MailSoftwareTest, ActingOnTheOriginal)
     for (int n = 1; n <= 4; ++n)
         dovecot->Deliver(OrderMessage(n, false));
     {
-        TImapStore store;
+        ImapStore store;
         store.Open();
         EXPECT_EQ(store.CreateFolder(QString(), QStringLiteral("Done")), QStringLiteral("Done"));
         EXPECT_EQ(store.CreateFolder(QStringLiteral("Done"), QStringLiteral("2024")), QStringLiteral("Done/2024"));
@@ -419,8 +419,8 @@ TEST_F(MailSoftwareTest, ActingOnTheOriginal)
     EXPECT_TRUE(Dispose(false));
     EXPECT_EQ(Subjects(QStringLiteral("Done/2024")), QStringList{QStringLiteral("Order 1")});
     ASSERT_TRUE(locate(QStringLiteral("Order 1")));
-    TImapEntryId moved;
-    ASSERT_TRUE(TImapEntryId::Parse(messageId(), moved));
+    ImapEntryId moved;
+    ASSERT_TRUE(ImapEntryId::Parse(messageId(), moved));
     EXPECT_EQ(moved.Mailbox, QStringLiteral("Done/2024"));
     // ... and can be acted on there again: marked read.
     EXPECT_TRUE(MarkOutlookMessage(messageId(), true));
@@ -475,7 +475,7 @@ TEST_F(MailSoftwareTest, PendingMessagesMoveToThePendingFolderAndBack)
     NEED_DOVECOT();
     dovecot->Deliver(OrderMessage(1, false));
     {
-        TImapStore store;
+        ImapStore store;
         store.Open();
         store.CreateFolder(QString(), QStringLiteral("Pending"));
     }
@@ -523,7 +523,7 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountFilesACopyInSent)
     EXPECT_EQ(read, QStringList{QStringLiteral("Your order")});
     // The reply is threaded, as sent and as filed in Sent.
     {
-        TImapStore store;
+        ImapStore store;
         store.Open();
         store.Client->Select(QStringLiteral("Sent"));
         const QList<ImapFetched> filed = store.Client->UidFetch(store.Client->UidSearch("ALL"), "(UID BODY.PEEK[HEADER])");
@@ -616,16 +616,16 @@ TEST_F(MailSoftwareTest, MaildirPassReadsMarksAndDeletes)
 
 TEST(MailStoreIds, EntryIdsRoundTripAndRefuseForgeries)
 {
-    TImapEntryId id{QStringLiteral("Orders/2024 \u00e4/x"), 77, 12, QStringLiteral("a/b%c@example.com")};
-    TImapEntryId back;
-    ASSERT_TRUE(TImapEntryId::Parse(id.ToString(), back));
+    ImapEntryId id{QStringLiteral("Orders/2024 \u00e4/x"), 77, 12, QStringLiteral("a/b%c@example.com")};
+    ImapEntryId back;
+    ASSERT_TRUE(ImapEntryId::Parse(id.ToString(), back));
     EXPECT_EQ(back.Mailbox, id.Mailbox);
     EXPECT_EQ(back.UidValidity, 77u);
     EXPECT_EQ(back.Uid, 12u);
     EXPECT_EQ(back.MessageId, id.MessageId);
     for (const char *bad : {"", "imap/", "imap/0/1/INBOX/", "imap/1/0/INBOX/", "imap/1/2//x", "imap/1/2/INBOX",
                             "imap/99999999999/2/INBOX/x", "imap/-1/2/INBOX/x", "maildir/x"})
-        EXPECT_FALSE(TImapEntryId::Parse(QString::fromLatin1(bad), back)) << bad;
+        EXPECT_FALSE(ImapEntryId::Parse(QString::fromLatin1(bad), back)) << bad;
     QString unique;
     EXPECT_TRUE(ParseMaildirEntryId(QStringLiteral("maildir/1700.M1.host"), unique));
     for (const char *bad : {"maildir/", "maildir/../x", "maildir/a/b", "imap/1/2/INBOX/x"})

@@ -6,8 +6,8 @@
 #include "FixedClock.h"
 #include "data/FieldNames.h"
 #include "mail/MailSoftware.h"
-#include "mail/uPending.h"
-#include "mail/ui/uPendingMessage.h"
+#include "mail/PendingDelays.h"
+#include "mail/ui/PendingMessageDialog.h"
 #include "platform/Errors.h"
 #include "platform/Table.h"
 #include "shared/ui/ColorComboBox.h"
@@ -119,7 +119,7 @@ protected:
 TEST_F(PendingDialogsTest, MoveMessageDialogOffersTheDefaultsInThePartsOrder)
 {
     Options().PendingMessageDefaultGlyph = 3;
-    TdlgPendingMessage dialog;
+    PendingMessageDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Move Message to Pending"));
     // Controls top to bottom, as a user tabs through them.
     const char *order[] = {"rdbResponseIn", "cmbDelay",  "rdbResponseBy", "dtpDueDate", "rdbNoDueDate",
@@ -162,12 +162,12 @@ TEST_F(PendingDialogsTest, MoveMessageDialogOffersTheDefaultsInThePartsOrder)
     // the delay box.
     Options().DefaultPendingMessageDelay = QStringLiteral("none");
     Options().PendingMessageDefaultGlyph = -1;
-    TdlgPendingMessage none;
+    PendingMessageDialog none;
     EXPECT_TRUE(none.rdbNoDueDate->isChecked());
     EXPECT_EQ(none.cmbDelay->currentText(), QStringLiteral("1 day"));
     EXPECT_EQ(SelectedFollowUpFlag(none.cmbFlag), -1);
     Options().DefaultPendingMessageDelay = QStringLiteral("3 days");
-    TdlgPendingMessage three;
+    PendingMessageDialog three;
     EXPECT_TRUE(three.rdbResponseIn->isChecked());
     EXPECT_EQ(three.cmbDelay->currentText(), QStringLiteral("3 days"));
 }
@@ -190,7 +190,7 @@ TEST_F(PendingDialogsTest, MoveMessageDialogShowsAPendingMessagesSettings)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.choice);
-        TdlgPendingMessage dialog;
+        PendingMessageDialog dialog;
         PendingMessageRecord record;
         SetPendingMessageRecord(c.due, 5, QStringLiteral("call back"), record);
         dialog.SetRecord(record);
@@ -201,7 +201,7 @@ TEST_F(PendingDialogsTest, MoveMessageDialogShowsAPendingMessagesSettings)
         EXPECT_EQ(dialog.memComments->toPlainText(), QStringLiteral("call back"));
     }
     // A record that leaves the flag as it is selects none.
-    TdlgPendingMessage dialog;
+    PendingMessageDialog dialog;
     PendingMessageRecord record;
     SetPendingMessageRecord(NoDueDate, -1, QString(), record);
     dialog.SetRecord(record);
@@ -216,9 +216,9 @@ TEST_F(PendingDialogsTest, OkFillsTheRecordAndCancelLeavesIt)
 
     // "Options..." opens the options; Cancel: nothing changes.
     bool optionsShown = false;
-    WhenShown<TdlgPendingMessage>([&optionsShown](TdlgPendingMessage &d) {
+    WhenShown<PendingMessageDialog>([&optionsShown](PendingMessageDialog &d) {
         TypeInto(d.cmbDelay, QStringLiteral("4 hours"));
-        WhenShown<TdlgPendingOptions>([&optionsShown](TdlgPendingOptions &options) {
+        WhenShown<PendingOptionsDialog>([&optionsShown](PendingOptionsDialog &options) {
             optionsShown = true;
             Click(options.btnCancel);
         });
@@ -232,7 +232,7 @@ TEST_F(PendingDialogsTest, OkFillsTheRecordAndCancelLeavesIt)
     EXPECT_EQ(record.Comments, QStringLiteral("old"));
 
     // Typing a delay chooses it; OK fills the record.
-    WhenShown<TdlgPendingMessage>([](TdlgPendingMessage &d) {
+    WhenShown<PendingMessageDialog>([](PendingMessageDialog &d) {
         EXPECT_EQ(d.cmbDelay->currentText(), QStringLiteral("3 days"));
         d.rdbNoDueDate->setChecked(true);
         TypeInto(d.cmbDelay, QStringLiteral("90 minutes"));
@@ -247,7 +247,7 @@ TEST_F(PendingDialogsTest, OkFillsTheRecordAndCancelLeavesIt)
     EXPECT_EQ(record.Comments, QStringLiteral("after the meeting"));
 
     // A delay that does not read makes the message due long ago.
-    WhenShown<TdlgPendingMessage>([](TdlgPendingMessage &d) {
+    WhenShown<PendingMessageDialog>([](PendingMessageDialog &d) {
         TypeInto(d.cmbDelay, QStringLiteral("soon"));
         Click(d.btnOK);
     });
@@ -256,7 +256,7 @@ TEST_F(PendingDialogsTest, OkFillsTheRecordAndCancelLeavesIt)
     EXPECT_EQ(record.Comments, QString());
 
     // No due date.
-    WhenShown<TdlgPendingMessage>([](TdlgPendingMessage &d) {
+    WhenShown<PendingMessageDialog>([](PendingMessageDialog &d) {
         Click(d.rdbNoDueDate);
         Click(d.btnOK);
     });
@@ -268,7 +268,7 @@ TEST_F(PendingDialogsTest, ADateInThePastIsRefusedAndAChosenDateTakesTheStartTim
 {
     Options().DatedPendingMessageStartTime = EncodeDateTime(2020, 1, 1, 8, 30, 0);
     PendingMessageRecord record;
-    WhenShown<TdlgPendingMessage>([this](TdlgPendingMessage &d) {
+    WhenShown<PendingMessageDialog>([this](PendingMessageDialog &d) {
         d.dtpDueDate->setDate(QDate(2024, 3, 4));   // choosing a date chooses "by"
         EXPECT_TRUE(d.rdbResponseBy->isChecked());
         Click(d.btnOK);
@@ -306,7 +306,7 @@ TEST_F(PendingDialogsTest, DelayItemsMakeTheMessagePendingAndOthersOpenTheDialog
     // "None" is no delay: the dialog opens, prefilled from the pending message.
     QAction none;
     none.setStatusTip(QStringLiteral("None"));
-    WhenShown<TdlgPendingMessage>([](TdlgPendingMessage &d) {
+    WhenShown<PendingMessageDialog>([](PendingMessageDialog &d) {
         EXPECT_TRUE(d.rdbResponseBy->isChecked());
         EXPECT_EQ(d.dtpDueDate->date(), QDate(2024, 3, 12));
         EXPECT_EQ(d.memComments->toPlainText(), QStringLiteral("ask Bob"));
@@ -320,7 +320,7 @@ TEST_F(PendingDialogsTest, DelayItemsMakeTheMessagePendingAndOthersOpenTheDialog
     // Cancel in the dialog leaves a message that was not pending as it was.
     const qint64 other = AddInbox(QStringLiteral("other"));
     ASSERT_TRUE(dm->tblInbox->GotoKey(other));
-    WhenShown<TdlgPendingMessage>([](TdlgPendingMessage &d) {
+    WhenShown<PendingMessageDialog>([](PendingMessageDialog &d) {
         EXPECT_TRUE(d.memComments->toPlainText().isEmpty());
         Click(d.btnCancel);
     });
@@ -346,7 +346,7 @@ TEST_F(PendingDialogsTest, OptionsDialogShowsTheSettings)
     Options().PendingMessageFolder = QStringLiteral("Waiting");
     Options().RetrieveMethod = rmOutlook;
 
-    TdlgPendingOptions dialog;
+    PendingOptionsDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Pending Message Options"));
     EXPECT_EQ(dialog.cmbDisplayPendingInInbox->currentText(), QStringLiteral("Only if message is past Due Date"));
     EXPECT_EQ(dialog.cmbDisplayPendingWhenProcessing->currentText(), QStringLiteral("Always"));
@@ -391,7 +391,7 @@ TEST_F(PendingDialogsTest, OptionsDialogShowsTheSettings)
 
     // Without the mail account the original cannot move.
     Options().RetrieveMethod = rmPOP;
-    TdlgPendingOptions pop;
+    PendingOptionsDialog pop;
     EXPECT_FALSE(pop.grpOriginalMessage->isEnabled());
     EXPECT_TRUE(pop.rdbLeaveOriginal->isChecked());
 }
@@ -405,14 +405,14 @@ TEST_F(PendingDialogsTest, OptionsOkChecksTheDelayAndTheFolderThenStores)
     const LiveSettings before = Options();
 
     // Cancel stores nothing.
-    WhenShown<TdlgPendingOptions>([](TdlgPendingOptions &d) {
+    WhenShown<PendingOptionsDialog>([](PendingOptionsDialog &d) {
         d.cmbDisplayPendingInInbox->setCurrentIndex(2);
         Click(d.btnCancel);
     });
     EXPECT_FALSE(ShowPendingOptions());
     EXPECT_EQ(Options().DisplayPendingInInbox, before.DisplayPendingInInbox);
 
-    WhenShown<TdlgPendingOptions>([this](TdlgPendingOptions &d) {
+    WhenShown<PendingOptionsDialog>([this](PendingOptionsDialog &d) {
         d.cmbDisplayPendingInInbox->setCurrentIndex(2);
         d.cmbDisplayPendingWhenProcessing->setCurrentIndex(0);
         SelectFollowUpFlag(d.cmbDefaultFlag, 6);
@@ -446,7 +446,7 @@ TEST_F(PendingDialogsTest, OptionsOkChecksTheDelayAndTheFolderThenStores)
     EXPECT_EQ(Options().PendingMessageFolder, QStringLiteral("Support/Waiting"));
 
     // Leaving the original clears the folder; "None" is a valid default delay.
-    WhenShown<TdlgPendingOptions>([](TdlgPendingOptions &d) {
+    WhenShown<PendingOptionsDialog>([](PendingOptionsDialog &d) {
         Click(d.rdbLeaveOriginal);
         TypeInto(d.cmbDefaultReminder, QStringLiteral("None"));
         Click(d.btnOK);

@@ -1,7 +1,7 @@
 // Delay texts and the follow-up flag cycle of pending messages.
 
 #include "TestUtil.h"
-#include "mail/uPending.h"
+#include "mail/PendingDelays.h"
 #include "platform/Errors.h"
 
 #include <gtest/gtest.h>

@@ -59,7 +59,7 @@ protected:
             if (!server.Commands.contains(QStringLiteral("RETR 2")))
                 return;
             timer->stop();
-            ranDuringTheStall = TRetrievalRun::Current() != nullptr;
+            ranDuringTheStall = RetrievalRun::Current() != nullptr;
             Step();
         });
         timer->start(10);
@@ -77,7 +77,7 @@ TEST_F(RetrievalReentryTest, NothingStartsASecondPassWhileOneWaits)
         automation.tmrRetrieveMessagesTimer();
         automation.CheckForNewEntries(false);
         RunMessageRetrieval(true, true);
-        TRetrievalRun second;
+        RetrievalRun second;
         second.RetrieveInbox = true;
         EXPECT_FALSE(second.Start());
         sessionsSeen = server.Sessions;
@@ -96,7 +96,7 @@ TEST_F(RetrievalReentryTest, NothingStartsASecondPassWhileOneWaits)
     EXPECT_TRUE(services.logContains(QStringLiteral("[StartRetrieval] A retrieval is running already: not started")));
     // The first pass went on: what came before the stall is stored.
     EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("First")});
-    EXPECT_EQ(TRetrievalRun::Current(), nullptr);
+    EXPECT_EQ(RetrievalRun::Current(), nullptr);
 
     // Once it has ended, the next pass runs (and the server is well again).
     server.StallDuringRetr = 0;

@@ -8,7 +8,7 @@
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
 #include "mail/RetrievalRun.h"
-#include "mail/ui/uGetMessages.h"
+#include "mail/ui/RetrievalDialog.h"
 #include "platform/Pop3Client.h"
 #include "platform/RegistryStore.h"
 #include "RecordingRetrievalShell.h"
@@ -75,7 +75,7 @@ protected:
         shellInstalled.reset();
         Pop3Client::SetDefaultTimeouts(30000, 60000);
         Pop3Client::SetDefaultAdditionalCaCertificates({});
-        TRetrievalRun::SetStoreGroup(TRetrievalRun::DefaultGroupMessages, TRetrievalRun::DefaultGroupMs);
+        RetrievalRun::SetStoreGroup(RetrievalRun::DefaultGroupMessages, RetrievalRun::DefaultGroupMs);
         qputenv("XDG_CACHE_HOME", savedCacheHome);
         if (savedTmpDir.isNull())
             qunsetenv("TMPDIR");

@@ -1,8 +1,8 @@
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
 #include "fields/FieldCatalogue.h"
-#include "mail/ui/uRuleCreate.h"
-#include "mail/uRules.h"
+#include "mail/ui/RuleDialog.h"
+#include "mail/RuleRecords.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,9 +25,9 @@ MsgFieldsForRuleEval SampleFields()
     return f;
 }
 
-TRuleRecord Rule(int field, int op, const char *v1, const char *v2 = "", const char *v3 = "", const char *v4 = "")
+RuleRecord Rule(int field, int op, const char *v1, const char *v2 = "", const char *v3 = "", const char *v4 = "")
 {
-    TRuleRecord r;
+    RuleRecord r;
     SetRuleRecord(field, op, QString::fromUtf8(v1), QString::fromUtf8(v2), QString::fromUtf8(v3),
                   QString::fromUtf8(v4), r);
     return r;
@@ -39,7 +39,7 @@ TEST(RulesTest, EvaluationIgnoresCaseAndBlanksAndCombinesAlternatives)
 {
     const MsgFieldsForRuleEval f = SampleFields();
     const struct {
-        TRuleRecord rule;
+        RuleRecord rule;
         bool expected;
         const char *why;
     } cases[] = {
@@ -94,7 +94,7 @@ TEST(RulesTest, EncodingAndDecoding)
     // An empty first value moves the second forward, and reads back as the first.
     const QString moved = EncodeRule(Rule(fidMessageSenderEmail, roIs, "", "x@y.z"));
     EXPECT_EQ(moved, QStringLiteral("MESSAGE_SENDER_EMAIL~=~x@y.z"));
-    const TRuleRecord back = DecodeRule(moved);
+    const RuleRecord back = DecodeRule(moved);
     EXPECT_EQ(back.FieldID, int(fidMessageSenderEmail));
     EXPECT_EQ(back.Operator, int(roIs));
     EXPECT_EQ(back.Value1, QStringLiteral("x@y.z"));
@@ -107,14 +107,14 @@ TEST(RulesTest, EncodingAndDecoding)
     EXPECT_EQ(EncodeRule(Rule(fidMessageLongDate, roIs, "a")), QStringLiteral("ERROR~=~a"));
 
     // Decoding trims, takes "%" tokens, ignores parts past the fourth value.
-    const TRuleRecord full = DecodeRule(QStringLiteral(" %MESSAGE_HEADER% ~ <> ~ a ~ b ~ c ~ d ~ e"));
+    const RuleRecord full = DecodeRule(QStringLiteral(" %MESSAGE_HEADER% ~ <> ~ a ~ b ~ c ~ d ~ e"));
     EXPECT_EQ(full.FieldID, int(fidMessageHeader));
     EXPECT_EQ(full.Operator, int(roIsNot));
     EXPECT_EQ(full.Value1 + full.Value2 + full.Value3 + full.Value4, QStringLiteral("abcd"));
 
     for (const char *bad : {"MESSAGE_SUBJECT~contains~invoice", "MESSAGE_SUBJECT~=*", "", "NOT_A_FIELD~=~x",
                             "MESSAGE_SUBJECT~=**~x"}) {
-        const TRuleRecord r = DecodeRule(QString::fromLatin1(bad));
+        const RuleRecord r = DecodeRule(QString::fromLatin1(bad));
         EXPECT_EQ(r.FieldID, -1) << bad;
         EXPECT_FALSE(EvaluateRule(r, SampleFields())) << bad;
     }
@@ -161,7 +161,7 @@ TEST(RulesTest, RuleListsNeedEveryRuleAndAtLeastOne)
 TEST(RuleDialogTest, ShowsAndReturnsARule)
 {
     ScriptedPrompter prompter;
-    TdlgRuleCreate dlg;
+    RuleDialog dlg;
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Create Rule"));
     EXPECT_EQ(dlg.cmbField->count(), 10);
     EXPECT_EQ(dlg.cmbField->currentText(), QStringLiteral("Subject"));
@@ -192,7 +192,7 @@ TEST(RuleDialogTest, EditRuleReplacesTheTextOnlyOnOK)
     ScriptedPrompter prompter;
     QString text = QStringLiteral("MESSAGE_SUBJECT~=*~old");
     QTimer::singleShot(0, [] {
-        auto *dlg = qobject_cast<TdlgRuleCreate *>(QApplication::activeModalWidget());
+        auto *dlg = qobject_cast<RuleDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         dlg->edtValue1->setText(QStringLiteral("new"));
         dlg->btnOKClick();
@@ -201,7 +201,7 @@ TEST(RuleDialogTest, EditRuleReplacesTheTextOnlyOnOK)
     EXPECT_EQ(text, QStringLiteral("MESSAGE_SUBJECT~=*~new"));
 
     QTimer::singleShot(0, [] {
-        auto *dlg = qobject_cast<TdlgRuleCreate *>(QApplication::activeModalWidget());
+        auto *dlg = qobject_cast<RuleDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         dlg->edtValue1->setText(QStringLiteral("ignored"));
         dlg->reject();

@@ -1,8 +1,8 @@
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
-#include "mail/ui/uSendError.h"
-#include "mail/ui/uSenderMethod.h"
+#include "mail/ui/SendErrorDialog.h"
+#include "mail/ui/SenderMethodDialog.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -31,19 +31,19 @@ template <class Dialog, class Action> int ExecWith(Dialog &dialog, Action action
 TEST(SendErrorDialog, EscapeGoesOnAndAbortAsksFirst)
 {
     ScriptedPrompter prompter;
-    TdlgSendError dialog;
+    SendErrorDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Sending Error"));
     EXPECT_FALSE(dialog.chkShowErrors->isChecked());
     EXPECT_TRUE(dialog.btnOK->isDefault());
 
-    EXPECT_EQ(ExecWith(dialog, [](TdlgSendError &d) { PressEscape(&d); }),
-              int(TdlgSendError::ResultOK));
+    EXPECT_EQ(ExecWith(dialog, [](SendErrorDialog &d) { PressEscape(&d); }),
+              int(SendErrorDialog::ResultOK));
 
     // No keeps the dialog open; Yes aborts.
     prompter.answer(mrNo);
     prompter.answer(mrYes);
     int clicks = 0;
-    const int result = ExecWith(dialog, [&clicks](TdlgSendError &d) {
+    const int result = ExecWith(dialog, [&clicks](SendErrorDialog &d) {
         d.btnAbort->click();
         ++clicks;
         if (d.isVisible()) {
@@ -51,7 +51,7 @@ TEST(SendErrorDialog, EscapeGoesOnAndAbortAsksFirst)
             ++clicks;
         }
     });
-    EXPECT_EQ(result, int(TdlgSendError::ResultAbort));
+    EXPECT_EQ(result, int(SendErrorDialog::ResultAbort));
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(prompter.messages(), (QStringList{QStringLiteral("Are you sure you want to abort sending of your messages?"),
                                                 QStringLiteral("Are you sure you want to abort sending of your messages?")}));
@@ -59,7 +59,7 @@ TEST(SendErrorDialog, EscapeGoesOnAndAbortAsksFirst)
 
 TEST(SendErrorDialog, FurtherErrorsAreAddedBelowAnEmptyLine)
 {
-    TdlgSendError dialog;
+    SendErrorDialog dialog;
     dialog.lblError->setPlainText(QStringLiteral("first"));
     dialog.AppendError(QStringLiteral("second"));
     EXPECT_EQ(dialog.lblError->toPlainText(), QStringLiteral("first\n\nsecond"));
@@ -83,7 +83,7 @@ TEST(SenderMethodDialog, AnswersAndCancelStopsTheRun)
         SCOPED_TRACE(c.button ? c.button : "Escape");
         services.SetProcessingCancelled(AppServices::Running);
         QTimer::singleShot(0, [c] {
-            auto *dialog = qobject_cast<TdlgSenderMethod *>(QApplication::activeModalWidget());
+            auto *dialog = qobject_cast<SenderMethodDialog *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->lblQuestion->text(), QStringLiteral("Use another method?"));
             if (c.button)

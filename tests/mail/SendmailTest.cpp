@@ -2,8 +2,8 @@
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
-#include "mail/MapiControl.h"
-#include "mail/uMailSend.h"
+#include "mail/LocalMailProgram.h"
+#include "mail/SendingModule.h"
 #include "settings/LiveSettings.h"
 
 #include <QDir>
@@ -163,7 +163,7 @@ TEST_F(SendmailTest, ANonZeroExitIsAFailureWithItsText)
 TEST_F(SendmailTest, TheMailProgramsWindowOpensThroughXdgEmail)
 {
     const QString doc = File(QStringLiteral("a b.txt"), "x");
-    TMapiControl mapi;
+    LocalMailProgram mapi;
     mapi.Subject = QStringLiteral("Problem report");
     mapi.Body = QStringLiteral("Line 1\nLine 2");
     mapi.Recipients << QStringLiteral("support@example.com");
@@ -172,7 +172,7 @@ TEST_F(SendmailTest, TheMailProgramsWindowOpensThroughXdgEmail)
     mapi.AttachedFiles << doc;
     mapi.ShowDialog = true;
     int successes = 0;
-    mapi.OnSuccess = [&successes](TMapiControl *) { ++successes; };
+    mapi.OnSuccess = [&successes](LocalMailProgram *) { ++successes; };
     mapi.Send();
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(Args(QStringLiteral("xdg-email")),
@@ -185,7 +185,7 @@ TEST_F(SendmailTest, TheMailProgramsWindowOpensThroughXdgEmail)
 
     FailWith(4, "");
     int errorCode = 0;
-    mapi.OnMapiError = [&errorCode](TMapiControl *, int code) { errorCode = code; };
+    mapi.OnMapiError = [&errorCode](LocalMailProgram *, int code) { errorCode = code; };
     mapi.Send();
     EXPECT_EQ(errorCode, int(MAPI_E_FAILURE));
     EXPECT_TRUE(mapi.LastErrorText().contains(QLatin1String("exit code 4")));
@@ -203,7 +203,7 @@ TEST_F(SendmailTest, AMissingAttachmentStopsTheSendAndNamesTheFile)
 TEST_F(SendmailTest, DisplayFileNamesGrowUntilReset)
 {
     const QString doc = File(QStringLiteral("one.txt"), "1");
-    TMapiControl mapi;
+    LocalMailProgram mapi;
     mapi.ShowDialog = false;
     mapi.Recipients << QStringLiteral("bob@example.org");
     mapi.AttachedFiles << doc;

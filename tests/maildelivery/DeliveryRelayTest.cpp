@@ -7,7 +7,7 @@
 #include "SendTestSupport.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "maildelivery/DeliveryRun.h"
 #include "settings/LiveSettings.h"
 #include "ScopedService.h"
@@ -230,7 +230,7 @@ TEST(EmailServerRelayTest, MethodFourWithTheEngineRelaysOneMessageToAllItsRecipi
 
     // An account that asks for TLS is never served in clear by the engine.
     int engineRuns = 0;
-    dmMailSend->MultiThreadSMTPSendHandler = [&engineRuns](TdmMailSend &, const TSendRequest &) {
+    dmMailSend->MultiThreadSMTPSendHandler = [&engineRuns](SendingModule &, const SendRequest &) {
         return ++engineRuns > 0;
     };
     Options().SmtpServer.UseSSL = true;

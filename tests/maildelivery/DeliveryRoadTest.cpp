@@ -5,7 +5,7 @@
 
 #include "TestAppServices.h"
 #include "TestUtil.h"
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "settings/LiveSettings.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "SendTestSupport.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "maildelivery/DeliveryRun.h"
 #include "settings/LiveSettings.h"
 

@@ -66,7 +66,7 @@ protected:
         mailInstalled.reset();
         Options() = LiveSettings();
     }
-    TMailProgramPlaces noMailPrograms;
+    MailProgramPlaces noMailPrograms;
     void WriteFile(const QString &path, const QByteArray &data)
     {
         QDir().mkpath(QFileInfo(path).path());
@@ -232,7 +232,7 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
 // stays hidden.
 TEST_F(AccountDialogsTest, MailProgramAccountsFillTheSmtpBoxes)
 {
-    TMailProgramPlaces places;
+    MailProgramPlaces places;
     places.Home = dir.path() + QStringLiteral("/nothing-set-up");
     SetMailProgramPlaces(&places);
     const auto restore = qScopeGuard([] { SetMailProgramPlaces(nullptr); });

@@ -9,7 +9,7 @@
 #include "mail/MailProgramAccounts.h"
 #include "mail/MailSoftware.h"
 #include "mail/MailStore.h"
-#include "mail/ui/uGetOLFolder.h"
+#include "mail/ui/MailFolderPickerDialog.h"
 #include "platform/ImapClient.h"
 #include "settings/SettingsFile.h"
 #include "settings/ui/SettingsControls.h"
@@ -139,7 +139,7 @@ protected:
 
     QTemporaryDir dir;
     QString folder;
-    TMailProgramPlaces mailPrograms;
+    MailProgramPlaces mailPrograms;
     TestWizardHost host;
     std::unique_ptr<ScopedService<SetupWizardHost>> useHost;
     StrictMail mail;
@@ -790,7 +790,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     account.UseSSL = true;
     // The account's folders as another client sees them.
     const auto folders = [&account] {
-        TImapStore store;
+        ImapStore store;
         store.Open(account);
         QStringList names;
         for (const ImapMailbox &box : store.Folders())
@@ -800,7 +800,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
         return names;
     };
     {
-        TImapStore store;
+        ImapStore store;
         store.Open(account);
         store.CreateFolder(QString(), QStringLiteral("Done"));
     }
@@ -850,7 +850,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
     QString accountNode;
     QTimer::singleShot(0, [&] {
-        auto *picker = qobject_cast<TdlgGetOLFolder *>(QApplication::activeModalWidget());
+        auto *picker = qobject_cast<MailFolderPickerDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(picker, nullptr);
         const auto closeAnyway = qScopeGuard([picker] {
             if (picker->isVisible())

@@ -3,7 +3,7 @@
 #include "FixedClock.h"
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
@@ -414,8 +414,8 @@ void AutomationTest::CrashWhileFiling(bool sentListSurvives)
     outbox->BeforeDelete = [&, previous](Table &table) {
         if (!taken) {
             for (const QString &name : QDir(folder).entryList(QDir::Files))
-                if (name.startsWith(QLatin1String("vdr_data.db")) || name == TOutboxSendState::FileName ||
-                    (sentListSurvives && name == TOutboxSendState::SentListFileName))
+                if (name.startsWith(QLatin1String("vdr_data.db")) || name == OutboxSendState::FileName ||
+                    (sentListSurvives && name == OutboxSendState::SentListFileName))
                     taken = QFile::copy(folder + name, image + name);
         }
         if (previous)
@@ -424,7 +424,7 @@ void AutomationTest::CrashWhileFiling(bool sentListSurvives)
     automation->SendAutomatedMessages(false);
     outbox->BeforeDelete = previous;
     ASSERT_TRUE(taken);
-    EXPECT_EQ(QFileInfo::exists(image + TOutboxSendState::SentListFileName), sentListSurvives);
+    EXPECT_EQ(QFileInfo::exists(image + OutboxSendState::SentListFileName), sentListSurvives);
 
     FreeMailSendModule();
     dm->CloseDatabase();
@@ -457,7 +457,7 @@ TEST_F(AutomationTest, AKilledRunsSentMessagesAreFiledByTheNextRunWithoutSending
     EXPECT_EQ(ReceivedSubjects(sink), (QStringList{QStringLiteral("Earlier"), QStringLiteral("Crash")}));
     EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
     EXPECT_EQ(HistorySubjects(4), (QStringList{QStringLiteral("Earlier"), QStringLiteral("Crash")}));
-    EXPECT_FALSE(QFileInfo::exists(dbFolder() + TOutboxSendState::SentListFileName));
+    EXPECT_FALSE(QFileInfo::exists(dbFolder() + OutboxSendState::SentListFileName));
 }
 
 // When the sent list is lost as well (the power failed before the system
@@ -499,14 +499,14 @@ TEST_F(AutomationTest, TheNextRunFinishesWhatTheSentListHolds)
     auto line = [&](char kind, qint64 key, const QByteArray &queueDate) {
         return QByteArray(1, kind) + '\t' + QByteArray::number(key) + '\t' + queueDate + '\n';
     };
-    QFile list(dbFolder() + TOutboxSendState::SentListFileName);
+    QFile list(dbFolder() + OutboxSendState::SentListFileName);
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write(line('S', accepted, date) + line('D', accepted, date) + line('S', inFlight, date) +
                line('S', failed, date) + line('F', failed, date) + line('S', requeued, date) +
                line('D', requeued, date + "1") + "garbage\n\tno kind\n" + line('S', cut, date).left(6));
     list.close();
 
-    TOutboxSendState state(*dm->tblOutbox, FileSent);
+    OutboxSendState state(*dm->tblOutbox, FileSent);
     // Accepted by the server: filed as sent, nothing sent.
     EXPECT_EQ(HistorySubjects(4), QStringList{QStringLiteral("Accepted")});
     EXPECT_FALSE(dm->tblOutbox->GotoKey(accepted));
@@ -606,20 +606,20 @@ TEST_F(AutomationTest, TheMessageIdBelongsToTheRecordAndTheDatabase)
     FixedClock clock(2024, 3, 5, 14, 7, 9);
     Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
     Table &outbox = *dm->tblOutbox;
-    const QString first = TOutboxSendState(outbox, FileSent).MessageIdLocalPart(outbox);
+    const QString first = OutboxSendState(outbox, FileSent).MessageIdLocalPart(outbox);
     EXPECT_EQ(first.size(), 32);
-    EXPECT_EQ(TOutboxSendState(outbox, FileSent).MessageIdLocalPart(outbox), first);
+    EXPECT_EQ(OutboxSendState(outbox, FileSent).MessageIdLocalPart(outbox), first);
 
     // Another record queued at the same moment.
     Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
-    EXPECT_NE(TOutboxSendState(outbox, FileSent).MessageIdLocalPart(outbox), first);
+    EXPECT_NE(OutboxSendState(outbox, FileSent).MessageIdLocalPart(outbox), first);
 
     // The identifier of the database is drawn once and kept beside it.
     outbox.First();
-    IniFile ini(dbFolder() + TOutboxSendState::FileName);
+    IniFile ini(dbFolder() + OutboxSendState::FileName);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Database"), QStringLiteral("ID"), QString()).size(), 32);
-    ASSERT_TRUE(QFile::remove(dbFolder() + TOutboxSendState::FileName));
-    EXPECT_NE(TOutboxSendState(outbox, FileSent).MessageIdLocalPart(outbox), first);
+    ASSERT_TRUE(QFile::remove(dbFolder() + OutboxSendState::FileName));
+    EXPECT_NE(OutboxSendState(outbox, FileSent).MessageIdLocalPart(outbox), first);
 }
 
 TEST_F(AutomationTest, BadInputLeavesEachRecordInTheOutboxWithAClearError)
@@ -864,7 +864,7 @@ TEST_F(AutomationTest, SentMessagesAreFiledInGroupsBySizeAndByTime)
         int messages;
         QList<int> commitsAtSend;   // by send, from the first
     };
-    const int group = TOutboxSendState::FilingGroupSize;
+    const int group = OutboxSendState::FilingGroupSize;
     QList<int> bySize;
     for (int i = 0; i < group + 2; ++i)
         bySize << (i < group ? 0 : 1);
@@ -877,7 +877,7 @@ TEST_F(AutomationTest, SentMessagesAreFiledInGroupsBySizeAndByTime)
         dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM \"History\""));
         FixedClock clock(2024, 3, 5, 14, 7, 9);
         CommitCountingServices counting;
-        counting.sentList = dbFolder() + TOutboxSendState::SentListFileName;
+        counting.sentList = dbFolder() + OutboxSendState::SentListFileName;
         counting.clock = &clock;
         counting.secondsPerSend = c.secondsPerSend;
         ScriptedSmtpServer server;

@@ -2,7 +2,7 @@
 #include "WhenShown.h"
 #include "SendTestSupport.h"
 #include "data/MessageRecords.h"
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "data/DatabaseTables.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"

@@ -4,7 +4,7 @@
 
 #include "MainViewsFixture.h"
 #include "mail/RetrievalRun.h"
-#include "mail/ui/uPendingMessage.h"
+#include "mail/ui/PendingMessageDialog.h"
 #include "settings/ui/OptionsDialog.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shared/ui/GlyphButton.h"
@@ -122,7 +122,7 @@ TEST_F(PendingCommandsTest, PendingButtonUsesTheDelayOrThePendingDialog)
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     bool shown = false;
     QTimer::singleShot(0, [&shown] {
-        auto *dialog = qobject_cast<TdlgPendingMessage *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<PendingMessageDialog *>(QApplication::activeModalWidget());
         if (!dialog) {
             ADD_FAILURE() << "no pending dialog";
             return;
@@ -166,7 +166,7 @@ TEST_F(PendingCommandsTest, OptionsDialogsPendingButtonOpensThePendingOptions)
 {
     bool shown = false;
     QTimer::singleShot(0, [&shown] {
-        auto *dialog = qobject_cast<TdlgPendingOptions *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<PendingOptionsDialog *>(QApplication::activeModalWidget());
         if (!dialog) {
             ADD_FAILURE() << "no pending options";
             return;

@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 #include "platform/FormatSettings.h"
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "shared/GeneralRoutines.h"
 #include "shell/ui/dlgSplash.h"
 #include "ScopedService.h"
@@ -340,7 +340,7 @@ TEST_F(ShellTest, MailSendModuleIsCreatedOnce)
     Tfrmmain &main = Window();
     EnableLog();
     main.CreatedmMailSend();
-    TdmMailSend *first = dmMailSend;
+    SendingModule *first = dmMailSend;
     ASSERT_NE(first, nullptr);
     main.CreatedmMailSend();
     EXPECT_EQ(dmMailSend, first);

@@ -1,5 +1,5 @@
 #include "mail/ui/MailFolderPicker.h"
-#include "mail/ui/uGetOLFolder.h"
+#include "mail/ui/MailFolderPickerDialog.h"
 
 #include <QApplication>
 

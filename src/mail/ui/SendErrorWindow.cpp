@@ -1,5 +1,5 @@
 #include "mail/ui/SendErrorWindow.h"
-#include "mail/ui/uSendError.h"
+#include "mail/ui/SendErrorDialog.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -12,12 +12,12 @@ ISendErrorWindow::Answer SendErrorWindow::Show(const QString &Text)
         answer.Added = true;
         return answer;
     }
-    TdlgSendError dialog;
+    SendErrorDialog dialog;
     dlgSendError = &dialog;
     dialog.lblError->setPlainText(Text);
     const int result = dialog.exec();
     dlgSendError = nullptr;
-    answer.Abort = result == TdlgSendError::ResultAbort;
+    answer.Abort = result == SendErrorDialog::ResultAbort;
     answer.ShowErrors = dialog.chkShowErrors->isChecked();
     return answer;
 }

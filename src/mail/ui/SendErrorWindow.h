@@ -3,7 +3,7 @@
 // "Sending Error" window, shown modally, or the one that is open already
 // receiving the text.
 
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 
 class SendErrorWindow : public ISendErrorWindow {
 public:

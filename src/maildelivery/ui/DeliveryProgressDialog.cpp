@@ -1,6 +1,6 @@
 #include "maildelivery/ui/DeliveryProgressDialog.h"
 
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "platform/AppServices.h"
 #include "platform/DateTime.h"
 #include "platform/ImageRegistry.h"

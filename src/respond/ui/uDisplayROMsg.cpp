@@ -4,7 +4,7 @@
 #include "data/TableHelpers.h"
 #include "data/DataModule.h"
 #include "exchange/MessageFileEditor.h"
-#include "mail/uRules.h"
+#include "mail/RuleRecords.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"

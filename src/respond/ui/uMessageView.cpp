@@ -1,10 +1,10 @@
 #include "respond/ui/uMessageView.h"
 #include "platform/ProgramServices.h"
 #include "settings/HelpTopics.h"
-#include "mail/uPending.h"
+#include "mail/PendingDelays.h"
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
-#include "mail/ui/uPendingMessage.h"
+#include "mail/ui/PendingMessageDialog.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/ImageRegistry.h"
@@ -98,7 +98,7 @@ TdlgMessageView::TdlgMessageView(QWidget *parent) : QMainWindow(parent)
     connect(tbiPending, &QAction::triggered, this, [this] { tbiPendingClick(nullptr); });
     popPending = new QMenu(this);
     popPending->setObjectName(QStringLiteral("popPending"));
-    for (const TPendingDelayItem &d : PendingDelayItems()) {
+    for (const PendingDelayItem &d : PendingDelayItems()) {
         QAction *item = popPending->addAction(d.Caption());
         item->setObjectName(d.ObjectName);
         item->setStatusTip(d.Delay);

@@ -1,7 +1,7 @@
 #include "respond/ui/uResponsePanel.h"
 #include "platform/ProgramServices.h"
 #include "settings/HelpTopics.h"
-#include "mail/uPending.h"
+#include "mail/PendingDelays.h"
 
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
@@ -14,7 +14,7 @@
 #include "fields/Responses.h"
 #include "fields/ui/SelectFieldDialog.h"
 #include "htmledit/ui/HtmlEditor.h"
-#include "mail/ui/uPendingMessage.h"
+#include "mail/ui/PendingMessageDialog.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
@@ -488,7 +488,7 @@ void TrfmResponsePanel::BuildToolbar()
     tbitPending = add(QStringLiteral("&Pending"), "tbitPending", 7);
     tbitPending->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
     tbitPending->setMenu(mnuPending);
-    for (const TPendingDelayItem &d : ::PendingDelayItems()) {
+    for (const PendingDelayItem &d : ::PendingDelayItems()) {
         QAction *a = add(d.Caption(), d.ObjectName.toLatin1().constData());
         a->setStatusTip(d.Delay);
         connect(a, &QAction::triggered, this, [this, a] { PendingClick(a); });

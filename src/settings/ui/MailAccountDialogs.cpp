@@ -310,8 +310,8 @@ SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : DialogBase(parent)
         // The mail programs' accounts that can fill the boxes (the time-out
         // and the POP log-in stay as they are).
         Hourglass hourglass = ShowHourglass();
-        QList<TMailProgramAccount> offered;
-        for (const TMailProgramAccount &account : MailProgramAccounts()) {
+        QList<MailProgramAccount> offered;
+        for (const MailProgramAccount &account : MailProgramAccounts()) {
             if (account.Smtp.Host.isEmpty())
                 continue;
             offered << account;

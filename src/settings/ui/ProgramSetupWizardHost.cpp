@@ -51,7 +51,7 @@ QString ProgramSetupWizardHost::PersonalizeSignature(const QString &signature, c
     return out;
 }
 
-QList<TMailProgramAccount> ProgramSetupWizardHost::GetAccounts() { return MailProgramAccounts(); }
+QList<MailProgramAccount> ProgramSetupWizardHost::GetAccounts() { return MailProgramAccounts(); }
 
 bool ProgramSetupWizardHost::GetAccountPOPSettings(const QString &account, PopServerSettings &settings)
 {

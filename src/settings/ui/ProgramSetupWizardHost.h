@@ -17,7 +17,7 @@ public:
                                  const SmtpAddress &sender) override;
     // The accounts of the user's mail programs (Thunderbird, Evolution),
     // whose settings can fill the POP, SMTP and IMAP boxes.
-    QList<TMailProgramAccount> GetAccounts() override;
+    QList<MailProgramAccount> GetAccounts() override;
     // The settings of the default account of each kind (account empty) or of
     // a named one; false when there is none.
     bool GetAccountPOPSettings(const QString &account, PopServerSettings &settings) override;

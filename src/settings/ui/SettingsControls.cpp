@@ -125,11 +125,11 @@ ImapServerSettings ImapAccountBox::Account() const
     return a;
 }
 
-void ImapAccountBox::OfferAccounts(const QList<TMailProgramAccount> &accounts)
+void ImapAccountBox::OfferAccounts(const QList<MailProgramAccount> &accounts)
 {
     mnuImapAccounts->clear();
-    QList<TMailProgramAccount> offered;
-    for (const TMailProgramAccount &a : accounts) {
+    QList<MailProgramAccount> offered;
+    for (const MailProgramAccount &a : accounts) {
         if (a.Protocol != QLatin1String("imap"))
             continue;
         offered << a;

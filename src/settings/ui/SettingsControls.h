@@ -11,7 +11,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-struct TMailProgramAccount;
+struct MailProgramAccount;
 class SpinEdit;
 class GlyphButton;
 
@@ -40,7 +40,7 @@ public:
     // Offers the IMAP accounts among those of the user's mail programs under
     // the link "Get settings from <program>...", which shows only when there
     // is one; choosing an account fills the boxes (without a password).
-    void OfferAccounts(const QList<TMailProgramAccount> &accounts);
+    void OfferAccounts(const QList<MailProgramAccount> &accounts);
 
     QLineEdit *edtImapServer, *edtImapUserName, *edtImapPassword;
     SpinEdit *spnImapPort;

@@ -703,7 +703,7 @@ bool SetupWizardDialog::CreateMailFolderOfEdit(QLineEdit *edit)
     return true;
 }
 
-void SetupWizardDialog::AccountChosen(const TMailProgramAccount &account)
+void SetupWizardDialog::AccountChosen(const MailProgramAccount &account)
 {
     if (ActivePage() == swpPopServer) {
         if (account.Protocol == QLatin1String("pop3")) {
@@ -736,9 +736,9 @@ void SetupWizardDialog::LoadFromSettings()
         Hourglass hourglass = ShowHourglass();
         mnuAccounts->clear();
         mnuPOPAccounts->clear();
-        QList<TMailProgramAccount> pop, smtp;
-        const QList<TMailProgramAccount> accounts = Host().GetAccounts();
-        for (const TMailProgramAccount &account : accounts) {
+        QList<MailProgramAccount> pop, smtp;
+        const QList<MailProgramAccount> accounts = Host().GetAccounts();
+        for (const MailProgramAccount &account : accounts) {
             if (account.Protocol == QLatin1String("pop3")) {
                 pop << account;
                 connect(mnuPOPAccounts->addAction(account.Name), &QAction::triggered, this,
@@ -751,7 +751,7 @@ void SetupWizardDialog::LoadFromSettings()
             }
         }
         // The links name the mail program the accounts come from.
-        const auto linkText = [](const QList<TMailProgramAccount> &offered) {
+        const auto linkText = [](const QList<MailProgramAccount> &offered) {
             return QStringLiteral("<a href=\"#\">Retrieve settings from %1 Account...</a>")
                 .arg(MailProgramsText(offered).toHtmlEscaped());
         };

@@ -44,7 +44,7 @@ public:
                                          const SmtpAddress &sender) = 0;
     // The accounts of the user's mail programs (Thunderbird, Evolution),
     // whose settings can fill the POP, SMTP and IMAP boxes.
-    virtual QList<TMailProgramAccount> GetAccounts() = 0;
+    virtual QList<MailProgramAccount> GetAccounts() = 0;
     // The settings of the default account of each kind (account empty) or of
     // a named one; false when there is none.
     virtual bool GetAccountPOPSettings(const QString &account, PopServerSettings &settings) = 0;
@@ -157,7 +157,7 @@ private:
     void SetEmailSoftwareCode(int code);
     void SetRetrieveCode(int code);
     void SetSendCode(int code);
-    void AccountChosen(const TMailProgramAccount &account);
+    void AccountChosen(const MailProgramAccount &account);
 
     bool m_firstRun = false;
     bool m_loaded = false;

@@ -1,5 +1,5 @@
 #include "shell/ui/FrmmainAutomationHost.h"
-#include "mail/ui/uGetMessages.h"
+#include "mail/ui/RetrievalDialog.h"
 #include "shell/ui/OLQVmain.h"
 #include "shell/DatabaseBackUp.h"
 #include "shell/ui/MainWindowCommands.h"
@@ -15,7 +15,7 @@ namespace {
 // The retrieval window of the mail subsystem.
 class GetMessagesWindow : public IRetrievalWindow {
 public:
-    GetMessagesWindow() : m_dialog(new TdlgGetMessages) {}
+    GetMessagesWindow() : m_dialog(new RetrievalDialog) {}
     void SetRetrieveInbox(bool Value) override { m_dialog->Run->RetrieveInbox = Value; }
     void LengthenStartTimer(int Milliseconds) override
     {
@@ -26,7 +26,7 @@ public:
     void ShowModal() override { m_dialog->exec(); }
 
 private:
-    std::unique_ptr<TdlgGetMessages> m_dialog;
+    std::unique_ptr<RetrievalDialog> m_dialog;
 };
 
 } // namespace

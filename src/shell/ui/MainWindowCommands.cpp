@@ -8,8 +8,8 @@
 #include "records/ui/uStats.h"
 #include "fields/QuickTexts.h"
 #include "fields/Responses.h"
-#include "mail/uPending.h"
-#include "mail/ui/uPendingMessage.h"
+#include "mail/PendingDelays.h"
+#include "mail/ui/PendingMessageDialog.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/ImageRegistry.h"
@@ -363,7 +363,7 @@ void TMainWindowCommands::BuildToolbar()
     QAction *editPending = addItem(pendingMenu, "tbiEditPending", "Edit Pending Message Settings", 52,
                                    [this] { tbitPendingClick(QString()); });
     pendingMenu->addSeparator();
-    for (const TPendingDelayItem &d : PendingDelayItems()) {
+    for (const PendingDelayItem &d : PendingDelayItems()) {
         const QString hint = d.Delay;
         QAction *item = addItem(pendingMenu, d.ObjectName.toLatin1().constData(), d.Caption().toLatin1().constData(), -1,
                                 [this, hint] { tbitPendingClick(hint); });

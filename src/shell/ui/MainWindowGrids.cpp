@@ -11,7 +11,7 @@
 #include "platform/Database.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "mail/uPending.h"
+#include "mail/PendingDelays.h"
 #include "records/uContactGlobals.h"
 #include "records/ui/uContactCombos.h"
 #include "settings/LiveSettings.h"

@@ -57,12 +57,12 @@ struct ProgramComposition::Parts {
     LiveSettingsSource fieldSettings;
 
     // ---- mail and delivery ----
-    TMailSoftwareSources retrievalSources;
+    MailSoftwareSources retrievalSources;
     RetrievalShell retrievalShell;
     SendErrorWindow sendErrorWindow;
     MailFolderPicker mailFolderPicker;
     EmailServerProgressWindow emailServerProgressWindow;
-    TMailServices mailServices;
+    AddressCheckServices mailServices;
     AccountCertificateStore certificateStore;
 
     // ---- windows and the desktop ----

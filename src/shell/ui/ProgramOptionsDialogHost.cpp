@@ -3,7 +3,7 @@
 #include "fields/Personalization.h"
 #include "fields/ui/InsertFieldMenu.h"
 #include "mail/MailSoftware.h"
-#include "mail/ui/uPendingMessage.h"
+#include "mail/ui/PendingMessageDialog.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/ProgramServices.h"

@@ -11,7 +11,7 @@
 #include <functional>
 
 // Result codes of SendMail.
-enum TMapiResult : int {
+enum LocalMailProgramResult : int {
     SUCCESS_SUCCESS = 0,
     MAPI_USER_ABORT = 1,
     MAPI_E_FAILURE = 2,
@@ -19,10 +19,10 @@ enum TMapiResult : int {
     MAPI_E_ATTACHMENT_OPEN_FAILURE = 12,
 };
 
-class TMapiControl : public QObject {
+class LocalMailProgram : public QObject {
     Q_OBJECT
 public:
-    explicit TMapiControl(QObject *owner = nullptr);
+    explicit LocalMailProgram(QObject *owner = nullptr);
 
     QString Subject;
     QString Body;          // plain text
@@ -46,9 +46,9 @@ public:
     // The attachments' file names, added to by every SendMail until Reset.
     const QStringList &DisplayFileName() const { return m_displayFileName; }
 
-    std::function<void(TMapiControl *)> OnUserAbort;
-    std::function<void(TMapiControl *, int code)> OnMapiError;
-    std::function<void(TMapiControl *)> OnSuccess;
+    std::function<void(LocalMailProgram *)> OnUserAbort;
+    std::function<void(LocalMailProgram *, int code)> OnMapiError;
+    std::function<void(LocalMailProgram *)> OnSuccess;
 
     // Empties the texts, the Message-ID part and all five lists.
     void Reset();

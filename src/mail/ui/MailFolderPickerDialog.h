@@ -16,10 +16,10 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class TdlgGetOLFolder : public DialogBase {
+class MailFolderPickerDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgGetOLFolder(QWidget *parent = nullptr);
+    explicit MailFolderPickerDialog(QWidget *parent = nullptr);
 
     bool AllowInbox = true;
     QString InitialFolder;

@@ -23,7 +23,7 @@ class Table;
 enum { smcMAPI = 1, smcOutlook = 3, smcSMTP = 4, smcSMTPServer = 5 };
 
 // Everything a sending road is given (the arguments of SendMail).
-struct TSendRequest {
+struct SendRequest {
     QStringList To;
     QStringList Cc;
     QStringList Bcc;
@@ -60,22 +60,22 @@ public:
 };
 
 // How the last failed send failed, for the sending run's retries.
-enum class TSendFailure {
+enum class SendFailure {
     Temporary,      // may go through later (the default of every road)
     Permanent,      // refused for good (5xx) or not sendable as it is: waits until the user edits it
     ServerSilent,   // the server did not answer within the time-out
 };
 
-class TdmMailSend : public QObject {
+class SendingModule : public QObject {
     Q_OBJECT
 public:
-    explicit TdmMailSend(QObject *parent = nullptr);
-    ~TdmMailSend() override;
+    explicit SendingModule(QObject *parent = nullptr);
+    ~SendingModule() override;
 
     // The text of the last failure.
     QString LastError;
     // How the last failed SendMail failed; set back to Temporary by each.
-    TSendFailure LastFailure = TSendFailure::Temporary;
+    SendFailure LastFailure = SendFailure::Temporary;
     // Cleared by the main window for the length of an automated run.
     bool PauseAllowed = true;
     // The X-Mailer text; taken from the main window at creation.
@@ -99,11 +99,11 @@ public:
     // with the engine), all set when the module is created. A test may
     // replace one or clear it; without one, the send fails with a text that
     // names the method.
-    std::function<bool(TdmMailSend &, const TSendRequest &)> OLESendHandler;
-    std::function<bool(TdmMailSend &, const TSendRequest &)> EmailServerSendHandler;
+    std::function<bool(SendingModule &, const SendRequest &)> OLESendHandler;
+    std::function<bool(SendingModule &, const SendRequest &)> EmailServerSendHandler;
     // Relay through the user's server by the built-in mail server (method 4
     // with AlwaysUseMultiThreadSMTPEngine).
-    std::function<bool(TdmMailSend &, const TSendRequest &)> MultiThreadSMTPSendHandler;
+    std::function<bool(SendingModule &, const SendRequest &)> MultiThreadSMTPSendHandler;
 
     // The call of automated sending: SendMail with the engine setting, header
     // mode 0, one recipient per message and no bulk list.
@@ -145,22 +145,22 @@ private:
     // False, with LastError set, when an entry of the lists is not one mailbox.
     bool checkRecipients(const QList<const QStringList *> &lists, bool ShowErrors);
     void configureSmtp();
-    bool sendRequestThroughHandler(const std::function<bool(TdmMailSend &, const TSendRequest &)> &handler,
-                                   const TSendRequest &request, const QString &methodName);
+    bool sendRequestThroughHandler(const std::function<bool(SendingModule &, const SendRequest &)> &handler,
+                                   const SendRequest &request, const QString &methodName);
     bool popLogin(const PopServerSettings &account, QString &error);
 
     QString m_messageIdLocalPart;   // of the message being sent
 };
 
 // The module; nullptr until CreateMailSendModule.
-extern TdmMailSend *dmMailSend;
+extern SendingModule *dmMailSend;
 // Creates dmMailSend once (it lives to the end of the run).
 void CreateMailSendModule();
 bool MailSendModuleExists();
 // Gives the module the roads of the built-in mail server: direct delivery
 // (method 5) and relay (method 4 with the engine). The module's constructor
 // calls it.
-void ConnectEmailServerRoad(TdmMailSend &Module);
+void ConnectEmailServerRoad(SendingModule &Module);
 // Frees dmMailSend (the end of the run, and tests).
 void FreeMailSendModule();
 
@@ -179,7 +179,7 @@ void FreeMailSendModule();
 // that ended before its commit left there: a record the server accepted is
 // filed without being sent again; a record whose send had no outcome is
 // marked as failed, as a crash during the send leaves it.
-class TOutboxSendState {
+class OutboxSendState {
 public:
     // Files the current Outbox record, sent, in the History and removes it
     // from the Outbox (the message workflows' filing, handed in by the caller).
@@ -188,10 +188,10 @@ public:
     // Reads the files beside the Outbox's database, forgets held-back
     // records that are gone or were queued anew, and finishes what the sent
     // list holds of an earlier run, filing through File. Never raises.
-    TOutboxSendState(Table &Outbox, FileInHistory File);
-    ~TOutboxSendState();
-    TOutboxSendState(const TOutboxSendState &) = delete;
-    TOutboxSendState &operator=(const TOutboxSendState &) = delete;
+    OutboxSendState(Table &Outbox, FileInHistory File);
+    ~OutboxSendState();
+    OutboxSendState(const OutboxSendState &) = delete;
+    OutboxSendState &operator=(const OutboxSendState &) = delete;
 
     static const QString FileName;           // "vdr_send.ini"
     static const QString SentListFileName;   // "vdr_sent.txt"

@@ -1,4 +1,4 @@
-#include "mail/KEmailServerRoutines.h"
+#include "mail/SendingTexts.h"
 #include "platform/MimeMessage.h"
 #include "platform/Text.h"
 #include "shared/MailRecords.h"

@@ -1,4 +1,4 @@
-#include "mail/uPending.h"
+#include "mail/PendingDelays.h"
 
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -8,9 +8,9 @@ namespace {
 const int kFlagComplete = 7;
 }
 
-const QList<TPendingDelayItem> &PendingDelayItems()
+const QList<PendingDelayItem> &PendingDelayItems()
 {
-    static const QList<TPendingDelayItem> items{
+    static const QList<PendingDelayItem> items{
         {QStringLiteral("tbiPending1Hour"), QStringLiteral("1 hour")},
         {QStringLiteral("tbiPending4Hours"), QStringLiteral("4 hours")},
         {QStringLiteral("tbiPending8Hours"), QStringLiteral("8 hours")},
@@ -57,9 +57,9 @@ QString PendingDelayToText(double Days)
     return n < 2 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(n);
 }
 
-TPendingDueDisplay PendingDueDateDisplay(TDateTime DueDate, TDateTime Now)
+PendingDueDisplay PendingDueDateDisplay(TDateTime DueDate, TDateTime Now)
 {
-    TPendingDueDisplay display;
+    PendingDueDisplay display;
     if (Trunc(DueDate) == qint64(NoDueDate)) {
         display.Choice = pdcNoDueDate;
         return display;
@@ -77,7 +77,7 @@ TPendingDueDisplay PendingDueDateDisplay(TDateTime DueDate, TDateTime Now)
     return display;
 }
 
-TDateTime PendingDueDateOfChoice(TPendingDueChoice Choice, const QString &DelayText, TDateTime PickedDay,
+TDateTime PendingDueDateOfChoice(PendingDueChoice Choice, const QString &DelayText, TDateTime PickedDay,
                                  TDateTime StartTime, TDateTime Now)
 {
     switch (Choice) {

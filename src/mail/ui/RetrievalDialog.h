@@ -1,6 +1,6 @@
 #pragma once
 // The retrieval window: shows the progress of one retrieval pass
-// (TRetrievalRun) and lets the user cancel it, or give up waiting for a
+// (RetrievalRun) and lets the user cancel it, or give up waiting for a
 // server that does not answer.
 
 #include "mail/RetrievalRun.h"
@@ -12,14 +12,14 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-class TdlgGetMessages : public QDialog {
+class RetrievalDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TdlgGetMessages(QWidget *parent = nullptr);
-    ~TdlgGetMessages() override;
+    explicit RetrievalDialog(QWidget *parent = nullptr);
+    ~RetrievalDialog() override;
 
     // The pass the window shows (owned).
-    TRetrievalRun *Run = nullptr;
+    RetrievalRun *Run = nullptr;
     // Set by the opener: the start timer starts the pass once the window shows.
     bool StartOnShow = false;
 

@@ -1,8 +1,8 @@
-#include "mail/uMailSend.h"
+#include "mail/SendingModule.h"
 #include "data/AttachmentSets.h"
-#include "mail/KEmailServerRoutines.h"
+#include "mail/SendingTexts.h"
 #include "mail/MailSoftware.h"
-#include "mail/MapiControl.h"
+#include "mail/LocalMailProgram.h"
 #include "maildelivery/DeliveryRun.h"
 #include "data/TableHelpers.h"
 #include "data/DatabaseTables.h"
@@ -31,7 +31,7 @@
 #include <QSslCertificate>
 #include "platform/ProgramServices.h"
 
-TdmMailSend *dmMailSend = nullptr;
+SendingModule *dmMailSend = nullptr;
 
 namespace {
 
@@ -60,7 +60,7 @@ QString BareAddressKey(const QString &entry) { return LowerCase(Trim(ExtractAddr
 // ---------------------------------------------------------------------------
 // The module
 
-TdmMailSend::TdmMailSend(QObject *parent) : QObject(parent)
+SendingModule::SendingModule(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("dmMailSend"));
     SMTP = new SmtpClient(this);
@@ -72,15 +72,15 @@ TdmMailSend::TdmMailSend(QObject *parent) : QObject(parent)
     OLESendHandler = SendThroughMailAccount;
 }
 
-TdmMailSend::~TdmMailSend()
+SendingModule::~SendingModule()
 {
     if (SMTP)
         SMTP->Disconnect();
 }
 
-void ConnectEmailServerRoad(TdmMailSend &Module)
+void ConnectEmailServerRoad(SendingModule &Module)
 {
-    Module.EmailServerSendHandler = [](TdmMailSend &m, const TSendRequest &r) {
+    Module.EmailServerSendHandler = [](SendingModule &m, const SendRequest &r) {
         DeliverySendOptions options = EmailServerSendOptionsFromSettings(r.ShowErrors, m.MailAgent);
         options.MessageIdLocalPart = r.MessageIdLocalPart;
         // One message to its recipients: sent (and filed) only when every
@@ -92,7 +92,7 @@ void ConnectEmailServerRoad(TdmMailSend &Module)
         host.ShowSendError = [&m](const QString &text) { m.ShowSendError(text); };
         return EmailServerSend(r.To + r.Cc + r.Bcc, r.Sender, r.Msg, r.Attachments, options, host);
     };
-    Module.MultiThreadSMTPSendHandler = [](TdmMailSend &m, const TSendRequest &r) {
+    Module.MultiThreadSMTPSendHandler = [](SendingModule &m, const SendRequest &r) {
         DeliverySendOptions options = MultiThreadSMTPSendOptionsFromSettings(r.ShowErrors, m.MailAgent);
         options.MessageIdLocalPart = r.MessageIdLocalPart;
         QStringList queue;
@@ -135,7 +135,7 @@ void ConnectEmailServerRoad(TdmMailSend &Module)
 void CreateMailSendModule()
 {
     if (!dmMailSend)
-        dmMailSend = new TdmMailSend;
+        dmMailSend = new SendingModule;
 }
 
 bool MailSendModuleExists() { return dmMailSend != nullptr; }
@@ -146,19 +146,19 @@ void FreeMailSendModule()
     dmMailSend = nullptr;
 }
 
-void TdmMailSend::SetLastError(const QString &Text) { LastError = Text; }
+void SendingModule::SetLastError(const QString &Text) { LastError = Text; }
 
-void TdmMailSend::AddToSendLog(const QString &Text) { Log(Routine(kSendLog), Text); }
+void SendingModule::AddToSendLog(const QString &Text) { Log(Routine(kSendLog), Text); }
 
-void TdmMailSend::DelaySendingOfNextMessage()
+void SendingModule::DelaySendingOfNextMessage()
 {
     Services().appServices->SetProcessingCancelled(AppServices::Running);
     Log(Routine("DelaySendingOfNextMessage"), QStringLiteral("SET SkipAllStaggering to FALSE"));
 }
 
-int TdmMailSend::GetRandomNumber() { return int(QRandomGenerator::global()->bounded(2147483637)) + 3; }
+int SendingModule::GetRandomNumber() { return int(QRandomGenerator::global()->bounded(2147483637)) + 3; }
 
-void TdmMailSend::ShowSendError(const QString &Text)
+void SendingModule::ShowSendError(const QString &Text)
 {
     if (!Options().AlwaysShowSendingErrors)
         return;
@@ -173,7 +173,7 @@ void TdmMailSend::ShowSendError(const QString &Text)
 // ---------------------------------------------------------------------------
 // The dispatcher
 
-bool TdmMailSend::SendMessage(const QStringList &ToRecipients, const QStringList &CcRecipients,
+bool SendingModule::SendMessage(const QStringList &ToRecipients, const QStringList &CcRecipients,
                               const QStringList &BccRecipients, const OutgoingMessage &Msg, const QStringList &Attachments,
                               const SmtpAddress &Sender, bool ShowErrors, int SendMethod, bool ConnectEach)
 {
@@ -181,7 +181,7 @@ bool TdmMailSend::SendMessage(const QStringList &ToRecipients, const QStringList
                     Options().AlwaysUseMultiThreadSMTPEngine, ConnectEach, 0, 1, false, nullptr, 0, -1, false);
 }
 
-bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
+bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
                            const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors,
                            int SendMethod, bool UseEngine, bool ConnectEach, int HeaderMode,
                            int RecipientsPerMessage, bool BuiltFromDB, QStringList *BulkList, int RecipientCount,
@@ -190,7 +190,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
     const Routine routine("dmMailSend.SendMail");
     m_messageIdLocalPart = MessageIdLocalPart;
     MessageIdLocalPart.clear();
-    LastFailure = TSendFailure::Temporary;
+    LastFailure = SendFailure::Temporary;
     SMTP->OnProtocolLine = nullptr;
     if (Options().DebugLogging) {
         SMTP->OnProtocolLine = [](const QString &direction, const QString &text) {
@@ -247,7 +247,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
     Services().appServices->SetProcessingCancelled(AppServices::Running);
     CreateMailSendModule();
 
-    TSendRequest request;
+    SendRequest request;
     request.To = To;
     request.Cc = Cc;
     request.Bcc = Bcc;
@@ -320,7 +320,7 @@ bool TdmMailSend::SendMail(const QStringList &To, const QStringList &Cc, const Q
     return result;
 }
 
-bool TdmMailSend::checkRecipients(const QList<const QStringList *> &lists, bool ShowErrors)
+bool SendingModule::checkRecipients(const QList<const QStringList *> &lists, bool ShowErrors)
 {
     for (const QStringList *list : lists) {
         if (!list)
@@ -332,7 +332,7 @@ bool TdmMailSend::checkRecipients(const QList<const QStringList *> &lists, bool 
             const QString text = QStringLiteral("The recipient \"") + SanitizeHeaderText(Trim(item)) +
                                  QStringLiteral("\" is not one valid e-mail address; nothing was sent");
             SetLastError(text);
-            LastFailure = TSendFailure::Permanent;
+            LastFailure = SendFailure::Permanent;
             AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
             if (ShowErrors)
                 ShowSendError(text);
@@ -342,8 +342,8 @@ bool TdmMailSend::checkRecipients(const QList<const QStringList *> &lists, bool 
     return true;
 }
 
-bool TdmMailSend::sendRequestThroughHandler(const std::function<bool(TdmMailSend &, const TSendRequest &)> &handler,
-                                            const TSendRequest &request, const QString &methodName)
+bool SendingModule::sendRequestThroughHandler(const std::function<bool(SendingModule &, const SendRequest &)> &handler,
+                                            const SendRequest &request, const QString &methodName)
 {
     if (handler)
         return handler(*this, request);
@@ -356,7 +356,7 @@ bool TdmMailSend::sendRequestThroughHandler(const std::function<bool(TdmMailSend
     return false;
 }
 
-bool TdmMailSend::SendMAPIText(bool ShowDialog, const QString &Recipient, const QString &Subject,
+bool SendingModule::SendMAPIText(bool ShowDialog, const QString &Recipient, const QString &Subject,
                                const QString &Body, const QStringList &Attachments, bool ShowErrors)
 {
     CreateMailSendModule();
@@ -367,11 +367,11 @@ bool TdmMailSend::SendMAPIText(bool ShowDialog, const QString &Recipient, const 
 // ---------------------------------------------------------------------------
 // The mail software
 
-bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+bool SendingModule::MAPISend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                            const OutgoingMessage &Msg, const QStringList &Attachments, bool ShowErrors)
 {
     const Routine routine("MAPISend");
-    TMapiControl mapi(this);
+    LocalMailProgram mapi(this);
     try {
         AddToSendLog(QString());
         AddToSendLog(QStringLiteral("Sending message with MAPI"));
@@ -433,7 +433,7 @@ bool TdmMailSend::MAPISend(bool ShowDialog, const QStringList &To, const QString
 // ---------------------------------------------------------------------------
 // SMTP through the user's server
 
-void TdmMailSend::configureSmtp()
+void SendingModule::configureSmtp()
 {
     SmtpClient::Account a =
         SmtpClientAccount(Options().SmtpServer, Options().SMTPTimeOut, Options().SMTPServerHELOName);
@@ -441,7 +441,7 @@ void TdmMailSend::configureSmtp()
     SMTP->SetAccount(a);
 }
 
-void TdmMailSend::SMTPConnect()
+void SendingModule::SMTPConnect()
 {
     const Routine routine("SMTPConnect");
     configureSmtp();
@@ -453,13 +453,13 @@ void TdmMailSend::SMTPConnect()
     if (!SMTP->Connect()) {
         const QString text = SMTP->LastError();
         if (SMTP->LastFailure() == SmtpClient::Failure::Silent)
-            LastFailure = TSendFailure::ServerSilent;
+            LastFailure = SendFailure::ServerSilent;
         Log(routine, QStringLiteral("SMTP Connection Error: ") + text);
         throw EVandorError(text);
     }
 }
 
-void TdmMailSend::SMTPDisconnect()
+void SendingModule::SMTPDisconnect()
 {
     try {
         AddToSendLog(QStringLiteral("Disconnecting from SMTP Server"));
@@ -469,7 +469,7 @@ void TdmMailSend::SMTPDisconnect()
     }
 }
 
-bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
+bool SendingModule::SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
                            const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors,
                            bool ConnectEach)
 {
@@ -546,7 +546,7 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
         // The message cannot be built as it is (an attachment gone, say).
         const QString text = ErrorText(e);
         SetLastError(text);
-        LastFailure = TSendFailure::Permanent;
+        LastFailure = SendFailure::Permanent;
         AddToSendLog(QStringLiteral("SMTP Sending Error: ") + text);
         if (ShowErrors)
             Services().prompter->Message(QStringLiteral("SMTP Sending Error: ") + text + CRLF2 + kChangeMethod,
@@ -579,8 +579,8 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
         if (!ok) {
             failure = SMTP->LastError();
             switch (SMTP->LastFailure()) {
-            case SmtpClient::Failure::Permanent: LastFailure = TSendFailure::Permanent; break;
-            case SmtpClient::Failure::Silent: LastFailure = TSendFailure::ServerSilent; break;
+            case SmtpClient::Failure::Permanent: LastFailure = SendFailure::Permanent; break;
+            case SmtpClient::Failure::Silent: LastFailure = SendFailure::ServerSilent; break;
             default: break;
             }
         }
@@ -608,7 +608,7 @@ bool TdmMailSend::SMTPSend(const QStringList &To, const QStringList &Cc, const Q
 // ---------------------------------------------------------------------------
 // POP before SMTP
 
-bool TdmMailSend::popLogin(const PopServerSettings &account, QString &error)
+bool SendingModule::popLogin(const PopServerSettings &account, QString &error)
 {
     Pop3Client pop;
     pop.Settings.Host = FirstServer(account.Server);
@@ -632,7 +632,7 @@ bool TdmMailSend::popLogin(const PopServerSettings &account, QString &error)
     }
 }
 
-bool TdmMailSend::POPBeforeSMTP()
+bool SendingModule::POPBeforeSMTP()
 {
     const PopServerSettings &account = Options().AuthenticatePopServer;
     if (!Options().AuthenticateSMTPViaPOP || Trim(account.Server).isEmpty())
@@ -658,8 +658,8 @@ bool TdmMailSend::POPBeforeSMTP()
 // ---------------------------------------------------------------------------
 // What the sending run keeps beside the database
 
-const QString TOutboxSendState::FileName = QStringLiteral("vdr_send.ini");
-const QString TOutboxSendState::SentListFileName = QStringLiteral("vdr_sent.txt");
+const QString OutboxSendState::FileName = QStringLiteral("vdr_send.ini");
+const QString OutboxSendState::SentListFileName = QStringLiteral("vdr_sent.txt");
 
 namespace {
 
@@ -701,7 +701,7 @@ bool StoredQueueDate(Database &db, const QString &table, qint64 key, TDateTime &
 
 } // namespace
 
-TOutboxSendState::TOutboxSendState(Table &Outbox, FileInHistory File) : m_file(std::move(File))
+OutboxSendState::OutboxSendState(Table &Outbox, FileInHistory File) : m_file(std::move(File))
 {
     const Routine routine("TOutboxSendState");
     Database *db = Outbox.GetDatabase();
@@ -748,7 +748,7 @@ TOutboxSendState::TOutboxSendState(Table &Outbox, FileInHistory File) : m_file(s
     }
 }
 
-TOutboxSendState::~TOutboxSendState()
+OutboxSendState::~OutboxSendState()
 {
     saveRetries();
     // Records still waiting are filed by the next run.
@@ -758,7 +758,7 @@ TOutboxSendState::~TOutboxSendState()
     emptySentList();
 }
 
-void TOutboxSendState::finishSentList(Table &Outbox)
+void OutboxSendState::finishSentList(Table &Outbox)
 {
     const Routine routine("TOutboxSendState");
     QFile file(m_sentListName);
@@ -814,7 +814,7 @@ void TOutboxSendState::finishSentList(Table &Outbox)
         emptySentList();
 }
 
-void TOutboxSendState::emptySentList()
+void OutboxSendState::emptySentList()
 {
     if (m_sentList.isOpen()) {
         if (!m_sentList.resize(0))
@@ -824,7 +824,7 @@ void TOutboxSendState::emptySentList()
     }
 }
 
-bool TOutboxSendState::note(char Kind, Table &Outbox)
+bool OutboxSendState::note(char Kind, Table &Outbox)
 {
     if (m_sentListName.isEmpty())
         return false;
@@ -842,7 +842,7 @@ bool TOutboxSendState::note(char Kind, Table &Outbox)
     return m_sentList.write(line) == line.size();
 }
 
-QString TOutboxSendState::databaseId()
+QString OutboxSendState::databaseId()
 {
     if (!m_databaseId.isEmpty())
         return m_databaseId;
@@ -863,20 +863,20 @@ QString TOutboxSendState::databaseId()
     return id;
 }
 
-QString TOutboxSendState::MessageIdLocalPart(Table &Outbox)
+QString OutboxSendState::MessageIdLocalPart(Table &Outbox)
 {
     const qint64 key = Outbox.CurrentKey();
     const TDateTime date = Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime();
     return HashHex(databaseId() + QLatin1Char('/') + QString::number(key) + QLatin1Char('/') + DateText(date));
 }
 
-bool TOutboxSendState::HeldBack(Table &Outbox) const
+bool OutboxSendState::HeldBack(Table &Outbox) const
 {
     const auto it = m_heldBack.constFind(Outbox.CurrentKey());
     return it != m_heldBack.constEnd() && *it == DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime());
 }
 
-void TOutboxSendState::holdBack(qint64 Key, const QString &QueueDate)
+void OutboxSendState::holdBack(qint64 Key, const QString &QueueDate)
 {
     m_heldBack.insert(Key, QueueDate);
     IniFile ini(m_fileName);
@@ -885,13 +885,13 @@ void TOutboxSendState::holdBack(qint64 Key, const QString &QueueDate)
         LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
 }
 
-int TOutboxSendState::RetryDelayMinutes(int Attempts)
+int OutboxSendState::RetryDelayMinutes(int Attempts)
 {
     static const int minutes[] = {1, 2, 5, 10};
     return minutes[qBound(1, Attempts, 4) - 1];
 }
 
-QString TOutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Permanent)
+QString OutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Permanent)
 {
     const TDateTime due = Permanent ? 0 : Now() + RetryDelayMinutes(Attempts) / 1440.0;
     m_retries.insert(Outbox.CurrentKey(),
@@ -902,7 +902,7 @@ QString TOutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Permanent)
     return QStringLiteral(" (next attempt after ") + DateTimeToStr(due) + QLatin1Char(')');
 }
 
-bool TOutboxSendState::Waiting(Table &Outbox, TDateTime &Due) const
+bool OutboxSendState::Waiting(Table &Outbox, TDateTime &Due) const
 {
     const auto it = m_retries.constFind(Outbox.CurrentKey());
     if (it == m_retries.constEnd() ||
@@ -915,7 +915,7 @@ bool TOutboxSendState::Waiting(Table &Outbox, TDateTime &Due) const
     return it->due == 0 || (it->due > now && it->due - now <= RetryDelayMinutes(4) / 1440.0);
 }
 
-void TOutboxSendState::saveRetries()
+void OutboxSendState::saveRetries()
 {
     if (!m_retriesChanged || m_fileName.isEmpty())
         return;
@@ -933,11 +933,11 @@ void TOutboxSendState::saveRetries()
     }
 }
 
-bool TOutboxSendState::NoteSending(Table &Outbox) { return note('S', Outbox); }
+bool OutboxSendState::NoteSending(Table &Outbox) { return note('S', Outbox); }
 
-void TOutboxSendState::NoteFailed(Table &Outbox) { note('F', Outbox); }
+void OutboxSendState::NoteFailed(Table &Outbox) { note('F', Outbox); }
 
-bool TOutboxSendState::NoteSent(Table &Outbox)
+bool OutboxSendState::NoteSent(Table &Outbox)
 {
     if (m_retries.remove(Outbox.CurrentKey()) > 0)
         m_retriesChanged = true;
@@ -948,7 +948,7 @@ bool TOutboxSendState::NoteSent(Table &Outbox)
     return noted;
 }
 
-bool TOutboxSendState::FilingDue() const
+bool OutboxSendState::FilingDue() const
 {
     if (m_waiting.isEmpty())
         return false;
@@ -957,7 +957,7 @@ bool TOutboxSendState::FilingDue() const
     return m_waiting.size() >= FilingGroupSize || waited >= FilingGroupMilliseconds || waited < 0;
 }
 
-void TOutboxSendState::FileSent(Table &Outbox)
+void OutboxSendState::FileSent(Table &Outbox)
 {
     const Routine routine("MoveSentOutboxRecord");
     if (m_waiting.isEmpty()) {
@@ -1050,7 +1050,7 @@ void TOutboxSendState::FileSent(Table &Outbox)
     }
 }
 
-bool TOutboxSendState::MoveToHistory(Table &Outbox)
+bool OutboxSendState::MoveToHistory(Table &Outbox)
 {
     const Routine routine("MoveSentOutboxRecord");
     Database *db = Outbox.GetDatabase();

@@ -2,9 +2,9 @@
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
-#include "mail/KEmailServerRoutines.h"
-#include "mail/uMailSend.h"
-#include "mail/ui/uSendError.h"
+#include "mail/SendingTexts.h"
+#include "mail/SendingModule.h"
+#include "mail/ui/SendErrorDialog.h"
 #include "platform/Errors.h"
 #include "platform/SmtpClient.h"
 #include "settings/LiveSettings.h"
@@ -290,7 +290,7 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
     ScriptedSmtpServer server;
     UseServer(server.Port());
     int handed = 0;
-    const auto handler = [&handed](TdmMailSend &, const TSendRequest &) { return ++handed > 0; };
+    const auto handler = [&handed](SendingModule &, const SendRequest &) { return ++handed > 0; };
     dmMailSend->OLESendHandler = handler;
     dmMailSend->EmailServerSendHandler = handler;
     dmMailSend->MultiThreadSMTPSendHandler = handler;
@@ -366,7 +366,7 @@ TEST_F(MailSendTest, RoadsNotOnThisComputerFailWithTheirName)
     EXPECT_TRUE(dmMailSend->LastError.startsWith(QLatin1String("Sending through SMTP Server is not available")));
 
     int handled = 0;
-    dmMailSend->OLESendHandler = [&handled](TdmMailSend &, const TSendRequest &request) {
+    dmMailSend->OLESendHandler = [&handled](SendingModule &, const SendRequest &request) {
         ++handled;
         return request.To == QStringList{QStringLiteral("bob@example.org")};
     };

@@ -1,7 +1,7 @@
-#include "mail/ui/uRuleCreate.h"
+#include "mail/ui/RuleDialog.h"
 #include "settings/HelpTopics.h"
 
-#include "mail/uRules.h"
+#include "mail/RuleRecords.h"
 #include "platform/ImageRegistry.h"
 #include "platform/Prompter.h"
 #include "settings/MainServices.h"
@@ -29,7 +29,7 @@ QLineEdit *MakeEdit(QWidget *parent, const char *name, const QString &hint)
 
 } // namespace
 
-TdlgRuleCreate::TdlgRuleCreate(QWidget *parent) : QDialog(parent)
+RuleDialog::RuleDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dlgRuleCreate"));
     setWindowTitle(QStringLiteral("Create Rule"));
@@ -96,9 +96,9 @@ TdlgRuleCreate::TdlgRuleCreate(QWidget *parent) : QDialog(parent)
     bottom->addStretch(1);
     bottom->addWidget(btnOK);
     bottom->addWidget(btnCancel);
-    connect(btnOK, &QPushButton::clicked, this, &TdlgRuleCreate::btnOKClick);
+    connect(btnOK, &QPushButton::clicked, this, &RuleDialog::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, &TdlgRuleCreate::btnHelpClick);
+    connect(btnHelp, &QPushButton::clicked, this, &RuleDialog::btnHelpClick);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -110,11 +110,11 @@ TdlgRuleCreate::TdlgRuleCreate(QWidget *parent) : QDialog(parent)
     UpdateClientHeight();
 }
 
-void TdlgRuleCreate::SetRule(const QString &Text)
+void RuleDialog::SetRule(const QString &Text)
 {
     if (Text.isEmpty())
         return;
-    TRuleRecord rule;
+    RuleRecord rule;
     DecodeRule(Text, rule);
     cmbField->setCurrentIndex(cmbField->findData(rule.FieldID));
     cmbModifier->setCurrentIndex(rule.Operator);
@@ -126,16 +126,16 @@ void TdlgRuleCreate::SetRule(const QString &Text)
         ShowMoreValues();
 }
 
-QString TdlgRuleCreate::GetRule() const
+QString RuleDialog::GetRule() const
 {
     const QVariant id = cmbField->currentData();
-    TRuleRecord rule;
+    RuleRecord rule;
     SetRuleRecord(id.isValid() ? id.toInt() : -1, cmbModifier->currentIndex(), edtValue1->text(), edtValue2->text(),
                   edtValue3->text(), edtValue4->text(), rule);
     return EncodeRule(rule);
 }
 
-void TdlgRuleCreate::ShowMoreValues()
+void RuleDialog::ShowMoreValues()
 {
     const bool more = !pnlMoreValues->isVisibleTo(this);
     pnlMoreValues->setVisible(more);
@@ -143,9 +143,9 @@ void TdlgRuleCreate::ShowMoreValues()
     UpdateClientHeight();
 }
 
-bool TdlgRuleCreate::MoreValuesShown() const { return pnlMoreValues->isVisibleTo(this); }
+bool RuleDialog::MoreValuesShown() const { return pnlMoreValues->isVisibleTo(this); }
 
-void TdlgRuleCreate::UpdateClientHeight()
+void RuleDialog::UpdateClientHeight()
 {
     QWidget *middle = MoreValuesShown() ? pnlMoreValues : pnlMoreLink;
     const int height =
@@ -153,7 +153,7 @@ void TdlgRuleCreate::UpdateClientHeight()
     setFixedHeight(height);
 }
 
-void TdlgRuleCreate::btnOKClick()
+void RuleDialog::btnOKClick()
 {
     if (GetRule().isEmpty()) {
         Services().prompter->Message(QStringLiteral("You have not specified a valid rule"), MsgKind::Error, mbOK);
@@ -162,11 +162,11 @@ void TdlgRuleCreate::btnOKClick()
     accept();
 }
 
-void TdlgRuleCreate::btnHelpClick() { ShowHelpTopic(HelpTopics::CreateRule); }
+void RuleDialog::btnHelpClick() { ShowHelpTopic(HelpTopics::CreateRule); }
 
 bool EditRule(QString &Text)
 {
-    TdlgRuleCreate dlg;
+    RuleDialog dlg;
     dlg.SetRule(Text);
     if (dlg.exec() != QDialog::Accepted)
         return false;
@@ -176,7 +176,7 @@ bool EditRule(QString &Text)
 
 QString CreateRule()
 {
-    TdlgRuleCreate dlg;
+    RuleDialog dlg;
     if (dlg.exec() != QDialog::Accepted)
         return QString();
     return dlg.GetRule();

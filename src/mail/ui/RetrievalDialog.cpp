@@ -1,4 +1,4 @@
-#include "mail/ui/uGetMessages.h"
+#include "mail/ui/RetrievalDialog.h"
 
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
@@ -25,7 +25,7 @@ const QString kAppTitle = QStringLiteral("Vandor Relay");
 const int kRetrievalAnimation = 1003;
 }
 
-TdlgGetMessages::TdlgGetMessages(QWidget *parent) : QDialog(parent)
+RetrievalDialog::RetrievalDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dlgGetMessages"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -52,7 +52,7 @@ TdlgGetMessages::TdlgGetMessages(QWidget *parent) : QDialog(parent)
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setDefault(true);
-    connect(btnCancel, &QPushButton::clicked, this, &TdlgGetMessages::btnCancelClick);
+    connect(btnCancel, &QPushButton::clicked, this, &RetrievalDialog::btnCancelClick);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Animate1);
@@ -64,16 +64,16 @@ TdlgGetMessages::TdlgGetMessages(QWidget *parent) : QDialog(parent)
     tmrStart->setObjectName(QStringLiteral("tmrStart"));
     tmrStart->setSingleShot(true);
     tmrStart->setInterval(333);
-    connect(tmrStart, &QTimer::timeout, this, &TdlgGetMessages::StartFromTimer);
+    connect(tmrStart, &QTimer::timeout, this, &RetrievalDialog::StartFromTimer);
     tmrCancel = new QTimer(this);
     tmrCancel->setObjectName(QStringLiteral("tmrCancel"));
     tmrCancel->setSingleShot(true);
     tmrCancel->setInterval(20000);
-    connect(tmrCancel, &QTimer::timeout, this, &TdlgGetMessages::tmrCancelTimer);
+    connect(tmrCancel, &QTimer::timeout, this, &RetrievalDialog::tmrCancelTimer);
 
-    Run = new TRetrievalRun(this);
-    connect(Run, &TRetrievalRun::ProgressChanged, pbrProgress, &QProgressBar::setValue);
-    connect(Run, &TRetrievalRun::ProgressTextChanged, this, [this](const QString &text) {
+    Run = new RetrievalRun(this);
+    connect(Run, &RetrievalRun::ProgressChanged, pbrProgress, &QProgressBar::setValue);
+    connect(Run, &RetrievalRun::ProgressTextChanged, this, [this](const QString &text) {
         lblProgress->setText(text);
         lblProgress->repaint();
     });
@@ -81,11 +81,11 @@ TdlgGetMessages::TdlgGetMessages(QWidget *parent) : QDialog(parent)
     FormCreate();
 }
 
-TdlgGetMessages::~TdlgGetMessages() { FormDestroy(); }
+RetrievalDialog::~RetrievalDialog() { FormDestroy(); }
 
-bool TdlgGetMessages::PassRunning() const { return Run->Busy() && !Run->Abandoned(); }
+bool RetrievalDialog::PassRunning() const { return Run->Busy() && !Run->Abandoned(); }
 
-void TdlgGetMessages::FormCreate()
+void RetrievalDialog::FormCreate()
 {
     const int method = Options().RetrieveMethod;
     // Method 0 reads the user's mail account (IMAP), not a program called
@@ -100,7 +100,7 @@ void TdlgGetMessages::FormCreate()
         pbrProgress->setVisible(false);
 }
 
-void TdlgGetMessages::FormShow()
+void RetrievalDialog::FormShow()
 {
     Services().retrievalShell->SetApplicationTitle(kAppTitle + QStringLiteral(" (Preparing...)"));
     if (LoadAviResource(Animate1, kRetrievalAnimation) && Animate1->movie())
@@ -110,16 +110,16 @@ void TdlgGetMessages::FormShow()
         tmrStart->start();
 }
 
-void TdlgGetMessages::showEvent(QShowEvent *event)
+void RetrievalDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-bool TdlgGetMessages::FormCloseQuery() { return true; }
+bool RetrievalDialog::FormCloseQuery() { return true; }
 
-void TdlgGetMessages::closeEvent(QCloseEvent *event)
+void RetrievalDialog::closeEvent(QCloseEvent *event)
 {
     // Closing while a pass runs is a request to cancel it; the pass closes
     // the window when it has stopped safely.
@@ -133,7 +133,7 @@ void TdlgGetMessages::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-void TdlgGetMessages::reject()
+void RetrievalDialog::reject()
 {
     if (PassRunning()) {
         btnCancelClick();
@@ -142,26 +142,26 @@ void TdlgGetMessages::reject()
     done(QDialog::Rejected);
 }
 
-void TdlgGetMessages::done(int result)
+void RetrievalDialog::done(int result)
 {
     FormClose();
     QDialog::done(result);
 }
 
-void TdlgGetMessages::FormClose()
+void RetrievalDialog::FormClose()
 {
     tmrStart->stop();
     tmrCancel->stop();
     Run->Finish();
 }
 
-void TdlgGetMessages::FormDestroy()
+void RetrievalDialog::FormDestroy()
 {
     if (Animate1 && Animate1->movie())
         Animate1->movie()->stop();
 }
 
-void TdlgGetMessages::btnCancelClick()
+void RetrievalDialog::btnCancelClick()
 {
     Run->Cancel();
     Services().desktop->Beep(0);
@@ -169,7 +169,7 @@ void TdlgGetMessages::btnCancelClick()
     tmrCancel->start();
 }
 
-void TdlgGetMessages::tmrCancelTimer()
+void RetrievalDialog::tmrCancelTimer()
 {
     tmrCancel->stop();
     const ModalResult answer = Services().prompter->Message(
@@ -185,13 +185,13 @@ void TdlgGetMessages::tmrCancelTimer()
     tmrCancel->start();
 }
 
-void TdlgGetMessages::EndPass()
+void RetrievalDialog::EndPass()
 {
     if (isVisible())
         done(QDialog::Accepted);
 }
 
-void TdlgGetMessages::StartFromTimer()
+void RetrievalDialog::StartFromTimer()
 {
     tmrStart->stop();
     try {
@@ -204,7 +204,7 @@ void TdlgGetMessages::StartFromTimer()
     EndPass();
 }
 
-void TdlgGetMessages::StartHidden()
+void RetrievalDialog::StartHidden()
 {
     tmrStart->stop();
     // A hidden window is never closed, so its closing steps run here.
@@ -220,7 +220,7 @@ void RunMessageRetrieval(bool RetrieveInbox, bool Hidden, QWidget *Owner)
         RunHiddenRetrieval(RetrieveInbox);
         return;
     }
-    TdlgGetMessages dlg(Owner);
+    RetrievalDialog dlg(Owner);
     dlg.Run->RetrieveInbox = RetrieveInbox;
     dlg.tmrStart->setInterval(dlg.tmrStart->interval() + 20);
     dlg.StartOnShow = true;

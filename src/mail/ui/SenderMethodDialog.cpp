@@ -1,4 +1,4 @@
-#include "mail/ui/uSenderMethod.h"
+#include "mail/ui/SenderMethodDialog.h"
 #include "platform/AppServices.h"
 
 #include <QHBoxLayout>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
 
-TdlgSenderMethod::TdlgSenderMethod(QWidget *parent) : QDialog(parent)
+SenderMethodDialog::SenderMethodDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dlgSenderMethod"));
     setWindowTitle(QStringLiteral("Error Retrieving Sender Address"));
@@ -44,11 +44,11 @@ TdlgSenderMethod::TdlgSenderMethod(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
-void TdlgSenderMethod::reject() { done(int(mrNo)); }
+void SenderMethodDialog::reject() { done(int(mrNo)); }
 
 ModalResult AskSenderMethodChange(const QString &Question)
 {
-    TdlgSenderMethod dialog;
+    SenderMethodDialog dialog;
     dialog.lblQuestion->setText(Question);
     const int result = dialog.exec();
     if (result == int(mrYes) || result == int(mrCancel))

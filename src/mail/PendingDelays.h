@@ -14,13 +14,13 @@ const QStringList &PendingDelays();
 // One "Respond in ..." item of the pending menus (main window, respond
 // window, View Message window): its object name and its delay, which is the
 // item's hint.
-struct TPendingDelayItem {
+struct PendingDelayItem {
     QString ObjectName;
     QString Delay;
     QString Caption() const { return QStringLiteral("Respond in ") + Delay; }
 };
 // The seven items, shortest delay first.
-const QList<TPendingDelayItem> &PendingDelayItems();
+const QList<PendingDelayItem> &PendingDelayItems();
 
 void SetPendingMessageRecord(TDateTime DueDate, int Flag, const QString &Comment, PendingMessageRecord &Record);
 // Due date 0, flag -1, no comment.
@@ -35,24 +35,24 @@ double PendingDelayToDays(const QString &Text);
 QString PendingDelayToText(double Days);
 
 // The due-date choices of the pending dialog.
-enum TPendingDueChoice : int { pdcRespondIn = 0, pdcRespondBy = 1, pdcNoDueDate = 2 };
+enum PendingDueChoice : int { pdcRespondIn = 0, pdcRespondBy = 1, pdcNoDueDate = 2 };
 
 // How the pending dialog shows a due date: the choice, the delay text to put
 // into the delay box (empty: leave the box as it is) and the day for the date
 // picker (0: leave the picker).
-struct TPendingDueDisplay {
-    TPendingDueChoice Choice = pdcRespondIn;
+struct PendingDueDisplay {
+    PendingDueChoice Choice = pdcRespondIn;
     QString DelayText;
     TDateTime Day = 0;
 };
 // NoDueDate gives "No due date"; less than an hour away (or overdue) the
 // delay choice with the box untouched; less than a week the delay as text;
 // later the date.
-TPendingDueDisplay PendingDueDateDisplay(TDateTime DueDate, TDateTime Now);
+PendingDueDisplay PendingDueDateDisplay(TDateTime DueDate, TDateTime Now);
 // The due date the dialog's choice stands for: now + the delay (1.0, a day
 // long past, when the delay does not read), the picked day at the time of
 // day of StartTime, or NoDueDate.
-TDateTime PendingDueDateOfChoice(TPendingDueChoice Choice, const QString &DelayText, TDateTime PickedDay,
+TDateTime PendingDueDateOfChoice(PendingDueChoice Choice, const QString &DelayText, TDateTime PickedDay,
                                  TDateTime StartTime, TDateTime Now);
 // "None" (any case) or a delay that reads.
 bool IsPendingDelayOrNone(const QString &Text);

@@ -9,10 +9,10 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-class TdlgRuleCreate : public QDialog {
+class RuleDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TdlgRuleCreate(QWidget *parent = nullptr);
+    explicit RuleDialog(QWidget *parent = nullptr);
 
     // Shows an encoded rule; an empty text changes nothing.
     void SetRule(const QString &Text);

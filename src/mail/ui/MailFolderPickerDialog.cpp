@@ -1,4 +1,4 @@
-#include "mail/ui/uGetOLFolder.h"
+#include "mail/ui/MailFolderPickerDialog.h"
 
 #include "mail/MailSoftware.h"
 #include "mail/MailStore.h"
@@ -48,7 +48,7 @@ QString AccountText(const ImapServerSettings &account)
 
 } // namespace
 
-TdlgGetOLFolder::TdlgGetOLFolder(QWidget *parent) : DialogBase(parent)
+MailFolderPickerDialog::MailFolderPickerDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgGetOLFolder"));
     setWindowTitle(QStringLiteral("Select Mail Account Folder"));
@@ -91,8 +91,8 @@ TdlgGetOLFolder::TdlgGetOLFolder(QWidget *parent) : DialogBase(parent)
 
     connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOK); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(btnNewFolder, &QPushButton::clicked, this, &TdlgGetOLFolder::btnNewFolderClick);
-    connect(tmrLoadFolders, &QTimer::timeout, this, &TdlgGetOLFolder::tmrLoadFoldersTimer);
+    connect(btnNewFolder, &QPushButton::clicked, this, &MailFolderPickerDialog::btnNewFolderClick);
+    connect(tmrLoadFolders, &QTimer::timeout, this, &MailFolderPickerDialog::tmrLoadFoldersTimer);
     connect(trvOutlookFolders, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         if (item && item->parent())
             done(mrOK);
@@ -101,10 +101,10 @@ TdlgGetOLFolder::TdlgGetOLFolder(QWidget *parent) : DialogBase(parent)
     UseAccount(Options().ImapServer);
 }
 
-void TdlgGetOLFolder::UseAccount(const ImapServerSettings &Account)
+void MailFolderPickerDialog::UseAccount(const ImapServerSettings &Account)
 {
     LoadFolders = [Account] {
-        TImapStore store;
+        ImapStore store;
         store.Open(Account);
         const QList<ImapMailbox> folders = store.Folders();
         store.Close();
@@ -116,14 +116,14 @@ void TdlgGetOLFolder::UseAccount(const ImapServerSettings &Account)
     AccountTitle = AccountText(Account);
 }
 
-void TdlgGetOLFolder::showEvent(QShowEvent *event)
+void MailFolderPickerDialog::showEvent(QShowEvent *event)
 {
     DialogBase::showEvent(event);
     if (!m_loaded)
         tmrLoadFolders->start();
 }
 
-void TdlgGetOLFolder::addFolders(const QList<ImapMailbox> &folders)
+void MailFolderPickerDialog::addFolders(const QList<ImapMailbox> &folders)
 {
     trvOutlookFolders->clear();
     m_root = new QTreeWidgetItem(trvOutlookFolders, {AccountTitle.isEmpty() ? QStringLiteral("Mail account")
@@ -185,7 +185,7 @@ void TdlgGetOLFolder::addFolders(const QList<ImapMailbox> &folders)
     }
 }
 
-void TdlgGetOLFolder::tmrLoadFoldersTimer()
+void MailFolderPickerDialog::tmrLoadFoldersTimer()
 {
     tmrLoadFolders->stop();
     m_loaded = true;
@@ -203,13 +203,13 @@ void TdlgGetOLFolder::tmrLoadFoldersTimer()
     Log(Routine("AddFoldersToOutlookTreeView"), QStringLiteral("End"));
 }
 
-QString TdlgGetOLFolder::SelectedFolder() const
+QString MailFolderPickerDialog::SelectedFolder() const
 {
     const QTreeWidgetItem *item = trvOutlookFolders->currentItem();
     return item ? item->data(0, kFolderRole).toString() : QString();
 }
 
-bool TdlgGetOLFolder::FormCloseQuery(int result)
+bool MailFolderPickerDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -226,7 +226,7 @@ bool TdlgGetOLFolder::FormCloseQuery(int result)
     return true;
 }
 
-void TdlgGetOLFolder::btnNewFolderClick()
+void MailFolderPickerDialog::btnNewFolderClick()
 {
     const QTreeWidgetItem *item = trvOutlookFolders->currentItem();
     if (!item || !item->parent()) {
@@ -248,7 +248,7 @@ void TdlgGetOLFolder::btnNewFolderClick()
 bool SelectOutlookFolderDialog(const QString &Heading, QString &FolderText, QString &FolderName, bool AllowInbox,
                                QWidget *Parent, const ImapServerSettings *Account)
 {
-    TdlgGetOLFolder dlg(Parent);
+    MailFolderPickerDialog dlg(Parent);
     if (Account)
         dlg.UseAccount(*Account);
     dlg.lblHeading->setText(Heading);

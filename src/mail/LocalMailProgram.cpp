@@ -1,5 +1,5 @@
-#include "mail/MapiControl.h"
-#include "mail/KEmailServerRoutines.h"
+#include "mail/LocalMailProgram.h"
+#include "mail/SendingTexts.h"
 #include "platform/MimeComposer.h"
 
 #include <QEventLoop>
@@ -99,9 +99,9 @@ QString Outcome(const ProgramRun &run)
 
 } // namespace
 
-TMapiControl::TMapiControl(QObject *owner) : QObject(owner) {}
+LocalMailProgram::LocalMailProgram(QObject *owner) : QObject(owner) {}
 
-void TMapiControl::Reset()
+void LocalMailProgram::Reset()
 {
     Subject.clear();
     Body.clear();
@@ -117,14 +117,14 @@ void TMapiControl::Reset()
     m_displayFileName.clear();
 }
 
-int TMapiControl::fail(int code, const QString &text)
+int LocalMailProgram::fail(int code, const QString &text)
 {
     m_lastResult = code;
     m_lastErrorText = text;
     return code;
 }
 
-int TMapiControl::SendMail()
+int LocalMailProgram::SendMail()
 {
     m_lastResult = SUCCESS_SUCCESS;
     m_lastErrorText.clear();
@@ -140,7 +140,7 @@ int TMapiControl::SendMail()
     return ShowDialog ? openComposeWindow() : sendThroughSendmail();
 }
 
-int TMapiControl::sendThroughSendmail()
+int LocalMailProgram::sendThroughSendmail()
 {
     const QString program = FindSendmail();
     if (program.isEmpty())
@@ -176,7 +176,7 @@ int TMapiControl::sendThroughSendmail()
     return SUCCESS_SUCCESS;
 }
 
-int TMapiControl::openComposeWindow()
+int LocalMailProgram::openComposeWindow()
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (program.isEmpty())
@@ -206,7 +206,7 @@ int TMapiControl::openComposeWindow()
     return SUCCESS_SUCCESS;
 }
 
-void TMapiControl::Send()
+void LocalMailProgram::Send()
 {
     const int code = SendMail();
     if (code == SUCCESS_SUCCESS) {

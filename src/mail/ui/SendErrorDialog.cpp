@@ -1,5 +1,5 @@
-#include "mail/ui/uSendError.h"
-#include "mail/uMailSend.h"
+#include "mail/ui/SendErrorDialog.h"
+#include "mail/SendingModule.h"
 #include "platform/Prompter.h"
 
 #include <QCheckBox>
@@ -11,9 +11,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-TdlgSendError *dlgSendError = nullptr;
+SendErrorDialog *dlgSendError = nullptr;
 
-TdlgSendError::TdlgSendError(QWidget *parent) : QDialog(parent)
+SendErrorDialog::SendErrorDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dlgSendError"));
     setWindowTitle(QStringLiteral("Sending Error"));
@@ -59,16 +59,16 @@ TdlgSendError::TdlgSendError(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
-void TdlgSendError::AppendError(const QString &text)
+void SendErrorDialog::AppendError(const QString &text)
 {
     lblError->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lblError->appendPlainText(QString());
     lblError->appendPlainText(text);
 }
 
-void TdlgSendError::reject() { done(ResultOK); }
+void SendErrorDialog::reject() { done(ResultOK); }
 
-void TdlgSendError::btnAbortClick()
+void SendErrorDialog::btnAbortClick()
 {
     if (AskYesNo(QStringLiteral("Are you sure you want to abort sending of your messages?")))
         done(ResultAbort);

@@ -1,4 +1,4 @@
-#include "mail/uRules.h"
+#include "mail/RuleRecords.h"
 
 #include "fields/FieldCatalogue.h"
 #include "platform/Text.h"
@@ -99,7 +99,7 @@ bool RuleFieldText(int id, const MsgFieldsForRuleEval &f, QString &text)
 } // namespace
 
 void SetRuleRecord(int FieldID, int Operator, const QString &Value1, const QString &Value2, const QString &Value3,
-                   const QString &Value4, TRuleRecord &Rule)
+                   const QString &Value4, RuleRecord &Rule)
 {
     Rule.FieldID = FieldID;
     Rule.Operator = Operator;
@@ -109,7 +109,7 @@ void SetRuleRecord(int FieldID, int Operator, const QString &Value1, const QStri
     Rule.Value4 = Value4;
 }
 
-QString EncodeRule(const TRuleRecord &Rule)
+QString EncodeRule(const RuleRecord &Rule)
 {
     if (Rule.FieldID < 0 || Rule.Operator < 0 || Rule.Operator > 3)
         return QString();
@@ -123,9 +123,9 @@ QString EncodeRule(const TRuleRecord &Rule)
            QLatin1Char('~') + values.join(QLatin1Char('~'));
 }
 
-void DecodeRule(const QString &Text, TRuleRecord &Rule)
+void DecodeRule(const QString &Text, RuleRecord &Rule)
 {
-    Rule = TRuleRecord();
+    Rule = RuleRecord();
     Rule.FieldID = -1;
     QStringList parts;
     SplitDelimitedText(parts, Text, QLatin1Char('~'), true, false, true);
@@ -141,9 +141,9 @@ void DecodeRule(const QString &Text, TRuleRecord &Rule)
         *values[i] = parts.at(i + 2);
 }
 
-TRuleRecord DecodeRule(const QString &Text)
+RuleRecord DecodeRule(const QString &Text)
 {
-    TRuleRecord rule;
+    RuleRecord rule;
     DecodeRule(Text, rule);
     return rule;
 }
@@ -173,7 +173,7 @@ QString GetRuleOperatorText(int Operator)
     return Operator >= 0 && Operator <= 3 ? QString::fromLatin1(kOperatorWords[Operator]) : QString();
 }
 
-QString DescribeRule(const TRuleRecord &Rule)
+QString DescribeRule(const RuleRecord &Rule)
 {
     if (Rule.FieldID < 0)
         return QString();
@@ -186,7 +186,7 @@ QString DescribeRule(const TRuleRecord &Rule)
     return s;
 }
 
-bool EvaluateRule(const TRuleRecord &Rule, const MsgFieldsForRuleEval &Fields)
+bool EvaluateRule(const RuleRecord &Rule, const MsgFieldsForRuleEval &Fields)
 {
     QString fieldText;
     if (!RuleFieldText(Rule.FieldID, Fields, fieldText))

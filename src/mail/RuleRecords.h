@@ -13,9 +13,9 @@
 #include <QStringList>
 
 // Operators of a rule.
-enum TRuleOperator : int { roIs = 0, roIsNot = 1, roContains = 2, roDoesNotContain = 3 };
+enum RuleOperator : int { roIs = 0, roIsNot = 1, roContains = 2, roDoesNotContain = 3 };
 
-struct TRuleRecord {
+struct RuleRecord {
     int FieldID = -1;   // -1: no valid rule
     int Operator = roContains;
     QString Value1;
@@ -28,12 +28,12 @@ struct TRuleRecord {
 extern const int RuleFieldIDs[10];
 
 void SetRuleRecord(int FieldID, int Operator, const QString &Value1, const QString &Value2, const QString &Value3,
-                   const QString &Value4, TRuleRecord &Rule);
+                   const QString &Value4, RuleRecord &Rule);
 // Empty for an invalid rule (no field, no value, or an unknown operator).
-QString EncodeRule(const TRuleRecord &Rule);
+QString EncodeRule(const RuleRecord &Rule);
 // Never raises: a text that is no rule gives FieldID -1.
-void DecodeRule(const QString &Text, TRuleRecord &Rule);
-TRuleRecord DecodeRule(const QString &Text);
+void DecodeRule(const QString &Text, RuleRecord &Rule);
+RuleRecord DecodeRule(const QString &Text);
 
 // The field ID of a token ("MESSAGE_SUBJECT" or "%MESSAGE_SUBJECT%"); -1
 // when the token is not a field.
@@ -46,9 +46,9 @@ QString GetRuleFieldCaption(int FieldID);
 QString GetRuleOperatorText(int Operator);
 
 // A readable text: Subject contains "invoice" or "receipt".
-QString DescribeRule(const TRuleRecord &Rule);
+QString DescribeRule(const RuleRecord &Rule);
 
-bool EvaluateRule(const TRuleRecord &Rule, const MsgFieldsForRuleEval &Fields);
+bool EvaluateRule(const RuleRecord &Rule, const MsgFieldsForRuleEval &Fields);
 // Rules is the text of a Rules memo. Empty (or only empty lines) gives false.
 bool MessageMatchesRules(const QString &Rules, const MsgFieldsForRuleEval &Fields);
 

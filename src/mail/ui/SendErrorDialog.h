@@ -10,13 +10,13 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class TdlgSendError : public QDialog {
+class SendErrorDialog : public QDialog {
     Q_OBJECT
 public:
     // The modal results: OK goes on, Abort stops the run.
     enum { ResultOK = QDialog::Accepted, ResultAbort = 3 };
 
-    explicit TdlgSendError(QWidget *parent = nullptr);
+    explicit SendErrorDialog(QWidget *parent = nullptr);
 
     // Adds a further error: an empty line, then the text.
     void AppendError(const QString &text);
@@ -36,4 +36,4 @@ private:
 };
 
 // The open "Sending Error" window; nullptr while none is shown.
-extern TdlgSendError *dlgSendError;
+extern SendErrorDialog *dlgSendError;

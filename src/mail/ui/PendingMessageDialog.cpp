@@ -1,11 +1,11 @@
-#include "mail/ui/uPendingMessage.h"
+#include "mail/ui/PendingMessageDialog.h"
 #include "settings/HelpTopics.h"
 
 #include "data/DataModule.h"
 #include "data/MessageRecords.h"
 #include "messages/MessageWorkflows.h"
 #include "mail/MailSoftware.h"
-#include "mail/uPending.h"
+#include "mail/PendingDelays.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -90,7 +90,7 @@ void SelectFollowUpFlag(QComboBox *Combo, int Flag) { Combo->setCurrentIndex(Com
 
 // ---- "Move Message to Pending" -----------------------------------------------------------------------
 
-TdlgPendingMessage::TdlgPendingMessage(QWidget *parent) : DialogBase(parent)
+PendingMessageDialog::PendingMessageDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgPendingMessage"));
     setWindowTitle(QStringLiteral("Move Message to Pending"));
@@ -168,9 +168,9 @@ TdlgPendingMessage::TdlgPendingMessage(QWidget *parent) : DialogBase(parent)
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopics::MoveToPending); });
 }
 
-void TdlgPendingMessage::SetRecord(const PendingMessageRecord &Record)
+void PendingMessageDialog::SetRecord(const PendingMessageRecord &Record)
 {
-    const TPendingDueDisplay display = PendingDueDateDisplay(Record.DueDate, Now());
+    const PendingDueDisplay display = PendingDueDateDisplay(Record.DueDate, Now());
     // Filling the boxes would choose them; the choice is set last.
     if (!display.DelayText.isEmpty())
         cmbDelay->setEditText(display.DelayText);
@@ -185,9 +185,9 @@ void TdlgPendingMessage::SetRecord(const PendingMessageRecord &Record)
     memComments->setPlainText(Record.Comments);
 }
 
-PendingMessageRecord TdlgPendingMessage::GetRecord() const
+PendingMessageRecord PendingMessageDialog::GetRecord() const
 {
-    const TPendingDueChoice choice = rdbResponseBy->isChecked() ? pdcRespondBy
+    const PendingDueChoice choice = rdbResponseBy->isChecked() ? pdcRespondBy
                                      : rdbNoDueDate->isChecked() ? pdcNoDueDate
                                                                  : pdcRespondIn;
     PendingMessageRecord record;
@@ -198,7 +198,7 @@ PendingMessageRecord TdlgPendingMessage::GetRecord() const
     return record;
 }
 
-bool TdlgPendingMessage::FormCloseQuery(int result)
+bool PendingMessageDialog::FormCloseQuery(int result)
 {
     if (result == mrOK && rdbResponseBy->isChecked() && dtpDueDate->date() < Today()) {
         Services().prompter->Message(QStringLiteral("You cannot choose a Due Date in the past"),
@@ -210,7 +210,7 @@ bool TdlgPendingMessage::FormCloseQuery(int result)
 
 bool ShowPendingMessageDialog(PendingMessageRecord &Record, bool New)
 {
-    TdlgPendingMessage dialog(QApplication::activeWindow());
+    PendingMessageDialog dialog(QApplication::activeWindow());
     if (!New)
         dialog.SetRecord(Record);
     if (dialog.exec() != mrOK)
@@ -221,7 +221,7 @@ bool ShowPendingMessageDialog(PendingMessageRecord &Record, bool New)
 
 // ---- "Pending Message Options" -------------------------------------------------------------------------
 
-TdlgPendingOptions::TdlgPendingOptions(QWidget *parent) : DialogBase(parent)
+PendingOptionsDialog::PendingOptionsDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgPendingOptions"));
     setWindowTitle(QStringLiteral("Pending Message Options"));
@@ -331,13 +331,13 @@ TdlgPendingOptions::TdlgPendingOptions(QWidget *parent) : DialogBase(parent)
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopics::PendingOptions); });
 }
 
-void TdlgPendingOptions::UpdateControls()
+void PendingOptionsDialog::UpdateControls()
 {
     lblFolderNote->setEnabled(rdbMoveOriginal->isChecked());
     cmbOverdueColor->setEnabled(chkOverdueColor->isChecked());
 }
 
-bool TdlgPendingOptions::FormCloseQuery(int result)
+bool PendingOptionsDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -359,7 +359,7 @@ bool TdlgPendingOptions::FormCloseQuery(int result)
     return true;
 }
 
-void TdlgPendingOptions::SaveSettings()
+void PendingOptionsDialog::SaveSettings()
 {
     LiveSettings &o = Options();
     o.DisplayPendingInInbox = cmbDisplayPendingInInbox->currentIndex();
@@ -373,7 +373,7 @@ void TdlgPendingOptions::SaveSettings()
 
 bool ShowPendingOptions()
 {
-    TdlgPendingOptions dialog(QApplication::activeWindow());
+    PendingOptionsDialog dialog(QApplication::activeWindow());
     return dialog.exec() == mrOK;
 }
 

@@ -41,10 +41,10 @@ void SelectFollowUpFlag(QComboBox *Combo, int Flag);
 
 // "Move Message to Pending": when the message is due, its follow-up flag and
 // a comment.
-class TdlgPendingMessage : public DialogBase {
+class PendingMessageDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgPendingMessage(QWidget *parent = nullptr);
+    explicit PendingMessageDialog(QWidget *parent = nullptr);
 
     // Shows a record's settings.
     void SetRecord(const PendingMessageRecord &Record);
@@ -72,10 +72,10 @@ protected:
 
 // "Pending Message Options": how pending messages show, the default delay and
 // flag, and the folder the original goes to.
-class TdlgPendingOptions : public DialogBase {
+class PendingOptionsDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgPendingOptions(QWidget *parent = nullptr);
+    explicit PendingOptionsDialog(QWidget *parent = nullptr);
 
     QComboBox *cmbDisplayPendingInInbox = nullptr;
     QComboBox *cmbDisplayPendingWhenProcessing = nullptr;

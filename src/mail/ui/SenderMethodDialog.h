@@ -8,10 +8,10 @@
 class QLabel;
 class QPushButton;
 
-class TdlgSenderMethod : public QDialog {
+class SenderMethodDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TdlgSenderMethod(QWidget *parent = nullptr);
+    explicit SenderMethodDialog(QWidget *parent = nullptr);
 
     // The question, set by the caller before showing the dialog.
     QLabel *lblQuestion = nullptr;
