@@ -22,13 +22,13 @@ const QString NoContactFoundMessage = QStringLiteral("No record could be found t
 const QString ContactSearchErrorPrefix = QStringLiteral("An error was encountered performing your search: ");
 
 namespace {
-struct TCaption {
+struct ContactFieldCaption {
     const char *Caption;
     const QString *Field;
 };
 
 // Captions that stand for another name than themselves.
-const TCaption CaptionTable[] = {
+const ContactFieldCaption CaptionTable[] = {
     {"E-mail Address", &N::Email},        {"E-mail", &N::Email},
     {"Full Name", &N::FullName},          {"First Name", &N::FirstName},
     {"Last Name", &N::LastName},          {"Custom Fields", &N::CustomFields},
@@ -54,7 +54,7 @@ bool IsContactCustomField(const QString &Name)
 
 QString ContactCaptionToFieldName(const QString &Caption)
 {
-    for (const TCaption &c : CaptionTable)
+    for (const ContactFieldCaption &c : CaptionTable)
         if (Caption == QLatin1String(c.Caption))
             return *c.Field;
     return Caption;
@@ -84,7 +84,7 @@ QStringList GetContactFieldCaptions(const QStringList &ExcludedFields, bool Cust
     return list;
 }
 
-TContactFieldKind ContactFieldKind(const QString &FieldName)
+ContactFieldType ContactFieldKind(const QString &FieldName)
 {
     const FieldDef *def = nullptr;
     if (const TableDef *table = FindTableDef(TableNames::Contacts))
@@ -92,15 +92,15 @@ TContactFieldKind ContactFieldKind(const QString &FieldName)
             if (SameText(f.name, FieldName))
                 def = &f;
     if (!def)
-        return TContactFieldKind::Text;
+        return ContactFieldType::Text;
     switch (def->type) {
     case FieldType::Date:
-    case FieldType::DateTime: return TContactFieldKind::Date;
+    case FieldType::DateTime: return ContactFieldType::Date;
     case FieldType::Smallint:
     case FieldType::Integer:
-    case FieldType::AutoInc: return TContactFieldKind::Integer;
-    case FieldType::Boolean: return TContactFieldKind::Boolean;
-    default: return TContactFieldKind::Text;
+    case FieldType::AutoInc: return ContactFieldType::Integer;
+    case FieldType::Boolean: return ContactFieldType::Boolean;
+    default: return ContactFieldType::Text;
     }
 }
 
@@ -137,17 +137,17 @@ void SetContactFieldValue(const QString &FieldName, const QString &Value, const 
     t.Edit();
     try {
         switch (ContactFieldKind(FieldName)) {
-        case TContactFieldKind::Date:
+        case ContactFieldType::Date:
             if (Trim(Value).isEmpty())
                 field.SetAsDateTime(0);
             else
                 field.SetAsDateTime(StrToDate(Value));
             break;
-        case TContactFieldKind::Integer:
+        case ContactFieldType::Integer:
             field.SetAsInteger(Trim(Value).isEmpty() ? 0 : StrToInt(Value));
             break;
-        case TContactFieldKind::Boolean: field.SetAsBoolean(SameText(Trim(Value), QStringLiteral("True"))); break;
-        case TContactFieldKind::Text: {
+        case ContactFieldType::Boolean: field.SetAsBoolean(SameText(Trim(Value), QStringLiteral("True"))); break;
+        case ContactFieldType::Text: {
             const QString old = field.AsString();
             field.SetAsString(Append && !old.isEmpty() ? old + CRLF + Value : Value);
             break;
@@ -160,7 +160,7 @@ void SetContactFieldValue(const QString &FieldName, const QString &Value, const 
     }
 }
 
-void ApplyContactFieldSetRequest(const TContactFieldSetRequest &Request)
+void ApplyContactFieldSetRequest(const ContactFieldSetRequest &Request)
 {
     SetContactFieldValue(Request.FieldName, Request.Value, Request.ConditionValue, Request.ConditionOperator,
                          Request.ConditionField, Request.Append);
@@ -190,13 +190,13 @@ bool FindContact(const QStringList &FieldNames, const QStringList &Values, bool 
     return t.Locate(keys, values, options);
 }
 
-QString CheckContactEvaluator(TContactFieldKind Kind, const QString &Operator)
+QString CheckContactEvaluator(ContactFieldType Kind, const QString &Operator)
 {
     switch (Kind) {
-    case TContactFieldKind::Boolean: return CheckEvaluator(ConditionValueKind::Boolean, Operator);
-    case TContactFieldKind::Text: return CheckEvaluator(ConditionValueKind::Text, Operator);
-    case TContactFieldKind::Date: return CheckEvaluator(ConditionValueKind::Date, Operator);
-    case TContactFieldKind::Integer: break;
+    case ContactFieldType::Boolean: return CheckEvaluator(ConditionValueKind::Boolean, Operator);
+    case ContactFieldType::Text: return CheckEvaluator(ConditionValueKind::Text, Operator);
+    case ContactFieldType::Date: return CheckEvaluator(ConditionValueKind::Date, Operator);
+    case ContactFieldType::Integer: break;
     }
     return CheckEvaluator(ConditionValueKind::Number, Operator);
 }

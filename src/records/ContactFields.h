@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // What kind of editor a contact field takes.
-enum class TContactFieldKind { Text, Date, Integer, Boolean };
+enum class ContactFieldType { Text, Date, Integer, Boolean };
 
 // "E-mail" -> "Email", "Full Name" -> "FullName", ...; any other text is
 // returned as it is (a field name such as "Company", or a custom field's
@@ -25,7 +25,7 @@ QStringList GetContactFieldCaptions(const QStringList &ExcludedFields, bool Cust
 
 // The kind of a column of the Contacts table; Text for an unknown name
 // (custom fields are text).
-TContactFieldKind ContactFieldKind(const QString &FieldName);
+ContactFieldType ContactFieldKind(const QString &FieldName);
 
 // The named column of the current contact as text ("Address" with its line
 // breaks as "|"; dates in the short date format for DateStyle -111, else in
@@ -52,7 +52,7 @@ bool FindContact(const QStringList &FieldNames, const QStringList &Values, bool 
 // ---- The "Set Database Field" dialog ----------------------------------------------
 
 // What the field dialog was closed with, as the change of each contact takes it.
-struct TContactFieldSetRequest {
+struct ContactFieldSetRequest {
     QString FieldName;
     QString Value;
     // Empty when no condition applies.
@@ -63,13 +63,13 @@ struct TContactFieldSetRequest {
 };
 
 // Applies the request to the current contact (SetContactFieldValue).
-void ApplyContactFieldSetRequest(const TContactFieldSetRequest &Request);
+void ApplyContactFieldSetRequest(const ContactFieldSetRequest &Request);
 
 // The evaluator items are the conditional-text builder's eight comparisons
 // (ConditionalEvaluatorItems, ConditionEvaluatorText of FieldDialogRules).
 // Empty when a condition field of that kind accepts the operator, else the
 // message that says what it accepts.
-QString CheckContactEvaluator(TContactFieldKind Kind, const QString &Operator);
+QString CheckContactEvaluator(ContactFieldType Kind, const QString &Operator);
 
 // The texts of the dialog's confirmations.
 extern const QString NoAppendTextMessage;      // "You have not specified the text to append"

@@ -1,6 +1,6 @@
 #include "records/RecordProfileProductLists.h"
-#include "records/uProductGlobals.h"
-#include "records/uProfileGlobals.h"
+#include "records/Products.h"
+#include "records/Profiles.h"
 
 void RecordProfileProductLists::FillProfileList(QStringList &list) { GetProfileIndexList(list); }
 

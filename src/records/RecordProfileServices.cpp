@@ -1,5 +1,5 @@
 #include "records/RecordProfileServices.h"
-#include "records/uProfileGlobals.h"
+#include "records/Profiles.h"
 
 void RecordProfileServices::CreateDefaultProfile(const SmtpAddress &sender, const QString &signature)
 {

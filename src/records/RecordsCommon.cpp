@@ -6,19 +6,19 @@
 
 namespace records {
 
-TNameIndexCache::TNameIndexCache(Table *DataModule::*TableOf, bool (DataModule::*LocateByIndex)(qint64),
+NameIndexCache::NameIndexCache(Table *DataModule::*TableOf, bool (DataModule::*LocateByIndex)(qint64),
                                  bool (DataModule::*LocateByName)(const QString &))
     : m_table(TableOf), m_byIndex(LocateByIndex), m_byName(LocateByName)
 {
 }
 
-void TNameIndexCache::Reset()
+void NameIndexCache::Reset()
 {
     m_index = -1;
     m_name.clear();
 }
 
-QString TNameIndexCache::Name(int Index)
+QString NameIndexCache::Name(int Index)
 {
     if (Index <= 0)
         return QString();
@@ -38,7 +38,7 @@ QString TNameIndexCache::Name(int Index)
     return name;
 }
 
-int TNameIndexCache::Index(const QString &Name)
+int NameIndexCache::Index(const QString &Name)
 {
     if (Name.isEmpty())
         return -1;

@@ -29,9 +29,9 @@ inline const QString CRLF2 = QStringLiteral("\r\n\r\n");
 // The last look-up of a named record table (profiles, products): one Index
 // and its name, so that a list of names or indexes reads each record once.
 // Reset it whenever a record of the table is saved or deleted.
-class TNameIndexCache {
+class NameIndexCache {
 public:
-    TNameIndexCache(Table *DataModule::*TableOf, bool (DataModule::*LocateByIndex)(qint64),
+    NameIndexCache(Table *DataModule::*TableOf, bool (DataModule::*LocateByIndex)(qint64),
                     bool (DataModule::*LocateByName)(const QString &));
     void Reset();
     // The record's name; empty for Index <= 0, an unknown Index, a closed

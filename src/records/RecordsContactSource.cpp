@@ -6,7 +6,7 @@
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "fields/FieldCatalogue.h"
-#include "records/uContactGlobals.h"
+#include "records/Contacts.h"
 #include "shared/GeneralRoutines.h"
 
 namespace {

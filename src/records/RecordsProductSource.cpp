@@ -1,5 +1,5 @@
 #include "records/RecordsProductSource.h"
-#include "records/uProductGlobals.h"
+#include "records/Products.h"
 
 QString RecordsProductSource::GetProductNamesText(const QStringList &Products)
 {

@@ -1,5 +1,5 @@
 #include "records/RecordsProfileSource.h"
-#include "records/uProfileGlobals.h"
+#include "records/Profiles.h"
 
 bool RecordsProfileSource::LoadProfile(int Index, ProfileRecord &Profile, QStringList &CustomFields)
 {

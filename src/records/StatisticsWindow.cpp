@@ -21,20 +21,20 @@ int StatsTimeWindowDays(int Scale)
     }
 }
 
-void TStatsPeriod::ClampToNow(TDateTime Now)
+void StatsPeriod::ClampToNow(TDateTime Now)
 {
     if (EndDate > Now || EndDate == 0)
         EndDate = Now;
 }
 
-void TStatsPeriod::Move(int Direction)
+void StatsPeriod::Move(int Direction)
 {
     EndDate += Direction * (StatsTimeWindowDays(Scale) / 2);
 }
 
-bool TStatsPeriod::CanMoveNewer(TDateTime Now) const { return EndDate < std::floor(Now); }
+bool StatsPeriod::CanMoveNewer(TDateTime Now) const { return EndDate < std::floor(Now); }
 
-bool TStatsPeriod::CanMoveOlder(TDateTime FirstStatisticsDate) const { return StartDate() > FirstStatisticsDate; }
+bool StatsPeriod::CanMoveOlder(TDateTime FirstStatisticsDate) const { return StartDate() > FirstStatisticsDate; }
 
 TDateTime FirstStatisticsDate()
 {
@@ -64,10 +64,10 @@ QString ScaleField(int Scale)
 }
 } // namespace
 
-TStatisticsQuery BuildGroupActivityQuery(int Key, int Scale)
+StatisticsQuery BuildGroupActivityQuery(int Key, int Scale)
 {
     namespace S = FieldNames::Stats;
-    TStatisticsQuery q;
+    StatisticsQuery q;
     q.SQL = QStringLiteral("SELECT MIN(%1), MIN(%2), MIN(%3), MIN(%4), MIN(%5), MIN(%6), SUM(%7), SUM(%8), SUM(%9), "
                            "SUM(%10) FROM %11 WHERE (%12=?) GROUP BY %13 ORDER BY MIN(%2)")
                 .arg(Database::QuoteName(S::Index), Database::QuoteName(S::Date), S::Week, S::Month, S::Quarter, S::Year,
@@ -77,16 +77,16 @@ TStatisticsQuery BuildGroupActivityQuery(int Key, int Scale)
     return q;
 }
 
-QVector<TGroupActivityRow> GroupActivityRows(int Key, int Scale)
+QVector<GroupActivityRow> GroupActivityRows(int Key, int Scale)
 {
-    QVector<TGroupActivityRow> rows;
+    QVector<GroupActivityRow> rows;
     DataModule &dm = DM();
-    const TStatisticsQuery q = BuildGroupActivityQuery(Key, Scale);
+    const StatisticsQuery q = BuildGroupActivityQuery(Key, Scale);
     if (!dm.PerformSQLOpen(q.SQL, false, q.Params))
         return rows;
     const SqlResult &r = dm.qryOtherOpen.Rows;
     for (int i = 0; i < r.rowCount(); ++i) {
-        TGroupActivityRow row;
+        GroupActivityRow row;
         row.Index = r.value(i, 0).toLongLong();
         row.Date = r.value(i, 1).toDouble();
         row.Week = r.value(i, 2).toInt();

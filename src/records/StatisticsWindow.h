@@ -4,19 +4,19 @@
 // the grouped rows of its activity grid.
 
 #include "platform/DateTime.h"
-#include "records/uStatisticsGlobals.h"
+#include "records/Statistics.h"
 
 #include <QString>
 #include <QVariantList>
 #include <QVector>
 
-// Days a chart spans at a time scale (TStatisticsGrouping): 30, 182, 730,
+// Days a chart spans at a time scale (StatisticsGrouping): 30, 182, 730,
 // 1825 or 7300.
 int StatsTimeWindowDays(int Scale);
 
 // The time window of the statistics charts: it ends at EndDate (never later
 // than now) and starts the scale's days earlier.
-struct TStatsPeriod {
+struct StatsPeriod {
     TDateTime EndDate = 0;
     int Scale = sgWeekly;
 
@@ -37,7 +37,7 @@ struct TStatsPeriod {
 TDateTime FirstStatisticsDate();
 
 // One row of the activity grid.
-struct TGroupActivityRow {
+struct GroupActivityRow {
     qint64 Index = 0;
     TDateTime Date = 0;
     int Week = 0, Month = 0, Quarter = 0, Year = 0;
@@ -45,9 +45,9 @@ struct TGroupActivityRow {
 };
 // The statistics records of one key summed per period of the scale, in date
 // order (values bound to the "?" placeholders).
-TStatisticsQuery BuildGroupActivityQuery(int Key, int Scale);
+StatisticsQuery BuildGroupActivityQuery(int Key, int Scale);
 // Runs it; raises on a database error.
-QVector<TGroupActivityRow> GroupActivityRows(int Key, int Scale);
+QVector<GroupActivityRow> GroupActivityRows(int Key, int Scale);
 
 // The captions of the window on each page, in page order.
 QString StatsPageCaption(int Page);

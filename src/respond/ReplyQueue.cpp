@@ -14,7 +14,7 @@
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "records/uContactGlobals.h"
+#include "records/Contacts.h"
 #include "respond/ImageSources.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"

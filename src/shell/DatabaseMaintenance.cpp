@@ -5,7 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
-#include "records/uStatisticsGlobals.h"
+#include "records/Statistics.h"
 #include "shared/GeneralRoutines.h"
 #include "shell/DatabaseBackUp.h"
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "records/uContactGlobals.h"
+#include "records/Contacts.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
 #include "platform/ProgramServices.h"

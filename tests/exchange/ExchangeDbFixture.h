@@ -12,8 +12,8 @@
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "records/RecordServices.h"
-#include "records/uProductGlobals.h"
-#include "records/uProfileGlobals.h"
+#include "records/Products.h"
+#include "records/Profiles.h"
 #include "settings/LiveSettings.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "fields/QuickTexts.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
-#include "records/uContactGlobals.h"
+#include "records/Contacts.h"
 
 #include <QFileInfo>
 

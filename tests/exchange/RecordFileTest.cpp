@@ -8,7 +8,7 @@
 #include "exchange/RecordFiles.h"
 #include "fields/QuickTexts.h"
 #include "platform/IniFile.h"
-#include "records/uContactGlobals.h"
+#include "records/Contacts.h"
 
 #include <QFileInfo>
 

@@ -4,7 +4,7 @@
 #include "platform/Table.h"
 #include "fields/FieldDialogRules.h"
 #include "records/ContactFields.h"
-#include "records/uContactGlobals.h"
+#include "records/Contacts.h"
 
 namespace N = FieldNames::Contacts;
 
@@ -46,11 +46,11 @@ TEST_F(ContactFieldsTest, CaptionsAndTheFieldsTheyStandFor)
                            "Fax", "Comments", "Record Date", "Admin Sent Date", "Admin Sent Count",
                            "Contact Sent Date", "Contact Sent Count", "Gender", "Web Site"}));
 
-    EXPECT_EQ(ContactFieldKind(N::RecordDate), TContactFieldKind::Date);
-    EXPECT_EQ(ContactFieldKind(N::LastBounce), TContactFieldKind::Date);
-    EXPECT_EQ(ContactFieldKind(N::BounceCount), TContactFieldKind::Integer);
-    EXPECT_EQ(ContactFieldKind(N::Comments), TContactFieldKind::Text);
-    EXPECT_EQ(ContactFieldKind(QStringLiteral("Gender")), TContactFieldKind::Text);
+    EXPECT_EQ(ContactFieldKind(N::RecordDate), ContactFieldType::Date);
+    EXPECT_EQ(ContactFieldKind(N::LastBounce), ContactFieldType::Date);
+    EXPECT_EQ(ContactFieldKind(N::BounceCount), ContactFieldType::Integer);
+    EXPECT_EQ(ContactFieldKind(N::Comments), ContactFieldType::Text);
+    EXPECT_EQ(ContactFieldKind(QStringLiteral("Gender")), ContactFieldType::Text);
 }
 
 TEST_F(ContactFieldsTest, SettingAFieldOfTheCurrentContact)
@@ -159,9 +159,9 @@ TEST(ContactEvaluatorTest, EachKindOfConditionFieldTakesItsEvaluators)
         SCOPED_TRACE(op.toStdString());
         const bool equality = op == QLatin1String("=") || op == QLatin1String("<>");
         const bool contains = op.startsWith(QLatin1Char('*'));
-        EXPECT_EQ(CheckContactEvaluator(TContactFieldKind::Boolean, op), equality ? QString() : booleanError);
-        EXPECT_EQ(CheckContactEvaluator(TContactFieldKind::Text, op), equality || contains ? QString() : textError);
-        EXPECT_EQ(CheckContactEvaluator(TContactFieldKind::Date, op), QString());
-        EXPECT_EQ(CheckContactEvaluator(TContactFieldKind::Integer, op), QString());
+        EXPECT_EQ(CheckContactEvaluator(ContactFieldType::Boolean, op), equality ? QString() : booleanError);
+        EXPECT_EQ(CheckContactEvaluator(ContactFieldType::Text, op), equality || contains ? QString() : textError);
+        EXPECT_EQ(CheckContactEvaluator(ContactFieldType::Date, op), QString());
+        EXPECT_EQ(CheckContactEvaluator(ContactFieldType::Integer, op), QString());
     }
 }

@@ -2,8 +2,8 @@
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/Text.h"
-#include "records/ui/uContactCombos.h"
-#include "records/uContactGlobals.h"
+#include "records/ui/ContactCombos.h"
+#include "records/Contacts.h"
 
 #include <QComboBox>
 

@@ -1,6 +1,6 @@
 #include "RecordsFixture.h"
 #include "platform/ProgramServices.h"
-#include "records/uContactGlobals.h"
+#include "records/Contacts.h"
 #include "shell/ui/ProgramComposition.h"
 #include "fields/FieldSources.h"
 #include "platform/Errors.h"

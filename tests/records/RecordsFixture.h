@@ -11,8 +11,8 @@
 #include "platform/RegistryStore.h"
 #include "records/RecordDialogs.h"
 #include "records/RecordServices.h"
-#include "records/uProductGlobals.h"
-#include "records/uProfileGlobals.h"
+#include "records/Products.h"
+#include "records/Profiles.h"
 #include "settings/LiveSettings.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "RecordsFixture.h"
 #include "platform/Text.h"
-#include "records/uStatisticsGlobals.h"
+#include "records/Statistics.h"
 
 #include <QFile>
 
@@ -38,17 +38,17 @@ protected:
         EXPECT_TRUE(WriteTextFile(path, text));
         return path;
     }
-    static QStringList Labels(const TChartSeries &s)
+    static QStringList Labels(const ChartSeries &s)
     {
         QStringList labels;
-        for (const TChartPoint &p : s.Points)
+        for (const ChartPoint &p : s.Points)
             labels << p.Label;
         return labels;
     }
-    static QList<double> Values(const TChartSeries &s)
+    static QList<double> Values(const ChartSeries &s)
     {
         QList<double> values;
-        for (const TChartPoint &p : s.Points)
+        for (const ChartPoint &p : s.Points)
             values << p.Value;
         return values;
     }
@@ -131,8 +131,8 @@ TEST_F(StatisticsTest, ChartRowsAreGroupedLabelledAndLeadingEmptyRowsDropped)
     Put(2024, 5, 1, 60);                   // after the range
     Put(2024, 1, 10, 70, 0, 0, 0, 1, 7);   // another type
 
-    TStatisticsChart chart;
-    TChartSeries replied, forwarded, archived, deleted;
+    StatisticsChart chart;
+    ChartSeries replied, forwarded, archived, deleted;
     const TDateTime first = EncodeDate(2023, 11, 1), last = EncodeDate(2024, 4, 30);
     FillActivityChart(chart, &replied, &forwarded, &archived, &deleted, 0, sgMonthly, csStandard2D, first, last);
     EXPECT_EQ(Labels(replied), (QStringList{"Dec 2023", "Jan 2024", "Feb 2024", "Apr 2024"}));
@@ -163,8 +163,8 @@ TEST_F(StatisticsTest, ChartOfOneKeyOrOfAllKeys)
     Put(2024, 3, 1, 1, 0, 0, 0, 1, 7);
     Put(2024, 3, 1, 2, 0, 0, 0, 1, 8);
     Put(2024, 3, 1, 4, 0, 0, 0, 2, 7);
-    TStatisticsChart chart;
-    TChartSeries replied;
+    StatisticsChart chart;
+    ChartSeries replied;
     const TDateTime first = EncodeDate(2024, 3, 1), last = EncodeDate(2024, 3, 31);
     FillProfileStatisticsChart(7, chart, &replied, nullptr, nullptr, nullptr, 0, sgMonthly, 0, first, last);
     EXPECT_EQ(Values(replied), QList<double>{1});
@@ -177,12 +177,12 @@ TEST_F(StatisticsTest, ChartOfOneKeyOrOfAllKeys)
 TEST_F(StatisticsTest, EmptyRangeGivesOneZeroPointAndAFixedAxis)
 {
     Put(2024, 1, 1, 5);
-    TStatisticsChart chart;
-    TChartSeries replied, forwarded;
-    forwarded.Points.append(TChartPoint{QStringLiteral("stale"), 9});
+    StatisticsChart chart;
+    ChartSeries replied, forwarded;
+    forwarded.Points.append(ChartPoint{QStringLiteral("stale"), 9});
     FillActivityChart(chart, &replied, &forwarded, nullptr, nullptr, 0, sgWeekly, csEnhanced3D, EncodeDate(2024, 2, 1),
                       EncodeDate(2024, 3, 12));
-    EXPECT_EQ(replied.Points, (QVector<TChartPoint>{TChartPoint{QStringLiteral("3/12/2024"), 0}}));
+    EXPECT_EQ(replied.Points, (QVector<ChartPoint>{ChartPoint{QStringLiteral("3/12/2024"), 0}}));
     EXPECT_TRUE(forwarded.Points.isEmpty());
     EXPECT_FALSE(chart.LeftAxisAutomaticMinimum);
     EXPECT_FALSE(chart.LeftAxisAutomaticMaximum);
@@ -205,7 +205,7 @@ TEST_F(StatisticsTest, ChartStyles)
         int depth;
     } cases[] = {{csStandard2D, false, true, 17}, {csStandard3D, true, true, 17}, {csEnhanced3D, true, false, 38}};
     for (const auto &c : cases) {
-        TStatisticsChart chart;
+        StatisticsChart chart;
         SetChartStyle(chart, c.style);
         EXPECT_EQ(chart.View3D, c.view3D) << c.style;
         EXPECT_EQ(chart.View3DOrthogonal, c.orthogonal) << c.style;

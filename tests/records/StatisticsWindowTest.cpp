@@ -2,7 +2,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Text.h"
 #include "records/StatisticsWindow.h"
-#include "records/ui/uStats.h"
+#include "records/ui/StatisticsDialog.h"
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
 
@@ -67,7 +67,7 @@ TEST_F(StatisticsWindowTest, TheTimeWindowMovesByHalfItsLengthAndStopsAtTodayAnd
     EXPECT_EQ(StatsTimeWindowDays(sgYearly), 7300);
 
     const TDateTime now = Now();
-    TStatsPeriod p;
+    StatsPeriod p;
     p.Scale = sgWeekly;
     p.EndDate = now + 5;
     p.ClampToNow(now);
@@ -99,7 +99,7 @@ TEST_F(StatisticsWindowTest, ActivityRowsAreSummedPerPeriodOfOneKey)
     Put(EncodeDate(2024, 1, 20), 3, 0, 2, 7);
     Put(EncodeDate(2024, 2, 2), 5, 4, 2, 7);
     Put(EncodeDate(2024, 2, 2), 100, 100, 2, 8);   // another key
-    const QVector<TGroupActivityRow> months = GroupActivityRows(7, sgMonthly);
+    const QVector<GroupActivityRow> months = GroupActivityRows(7, sgMonthly);
     ASSERT_EQ(months.size(), 2);
     EXPECT_EQ(months[0].Month, 202401);
     EXPECT_EQ(months[0].Replied, 5);
@@ -121,7 +121,7 @@ TEST_F(StatisticsWindowTest, TheWindowDrawsTheResponseCountsAndTheChartOptionsRe
     Put(EncodeDate(2024, 2, 11), 9, 9, sttAllMessages, 0);   // not a response count
     Put(EncodeDate(2024, 2, 12), 3, 0, sttProfile, 1);
 
-    TdlgStats w;
+    StatisticsDialog w;
     w.pgcStats->setCurrentIndex(3);
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Group Activity Graph"));
@@ -192,14 +192,14 @@ TEST_F(StatisticsWindowTest, ExportImportAndTheSwitchedOffStatistics)
 {
     Options().DisableStatistics = true;
     {
-        TdlgStats w;
+        StatisticsDialog w;
         w.show();
         EXPECT_FALSE(w.pgcStats->isTabVisible(2));
         EXPECT_FALSE(w.pgcStats->isTabVisible(4));
         EXPECT_TRUE(w.pgcStats->isTabVisible(1));
     }
     Options().DisableStatistics = false;
-    TdlgStats w;
+    StatisticsDialog w;
     QList<QAbstractItemView *> exported;
     w.ExportGrid = [&exported](QAbstractItemView *grid) {
         exported << grid;
@@ -282,8 +282,8 @@ TEST_F(StatisticsWindowTest, ExportImportAndTheSwitchedOffStatistics)
 
 TEST_F(StatisticsWindowTest, GraphSettingsNeedABarAndHandBackWhatWasChosen)
 {
-    TdlgGraphSettings w;
-    TGraphSettings s;
+    GraphSettingsDialog w;
+    GraphSettings s;
     s.Style = 2;
     s.WeekCount = 26;
     s.VisibleBars = QStringLiteral("1010");
@@ -306,7 +306,7 @@ TEST_F(StatisticsWindowTest, GraphSettingsNeedABarAndHandBackWhatWasChosen)
     w.btnOK->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.ModalResult(), int(mrOK));
-    const TGraphSettings back = w.Settings();
+    const GraphSettings back = w.Settings();
     EXPECT_EQ(back.VisibleBars, QStringLiteral("0001"));
     EXPECT_TRUE(back.StackBars);
     EXPECT_EQ(back.Style, 2);

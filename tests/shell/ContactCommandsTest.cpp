@@ -7,8 +7,8 @@
 #include "records/RecordDialogs.h"
 #include "ScopedService.h"
 #include "ScriptedRecordDialogs.h"
-#include "records/ui/uContactFieldSet.h"
-#include "records/ui/uContactFind.h"
+#include "records/ui/ContactFieldSetDialog.h"
+#include "records/ui/FindContactDialog.h"
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
 #include "shell/ui/MainWindowCommands.h"
@@ -120,7 +120,7 @@ TEST_F(ContactCommandsTest, FindContactOpensTheFoundContactAndKeepsAskingOtherwi
     W().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
     bool looked = false;
-    WhenShown<TdlgContactFind>([&](TdlgContactFind &d) {
+    WhenShown<FindContactDialog>([&](FindContactDialog &d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Find Contact"));
         EXPECT_EQ(d.cmbField1->currentText(), QStringLiteral("Full Name"));
         EXPECT_EQ(d.cmbField2->currentText(), QStringLiteral("Full Name"));
@@ -154,7 +154,7 @@ TEST_F(ContactCommandsTest, FindContactOpensTheFoundContactAndKeepsAskingOtherwi
     EXPECT_EQ(openedContacts, QStringList{QStringLiteral("bob@example.com")});
 
     // Cancel opens nothing.
-    WhenShown<TdlgContactFind>([](TdlgContactFind &d) { d.btnCancel->click(); });
+    WhenShown<FindContactDialog>([](FindContactDialog &d) { d.btnCancel->click(); });
     Action("mnuFindContact")->trigger();
     EXPECT_EQ(openedContacts.size(), 1);
 }
@@ -179,7 +179,7 @@ TEST_F(ContactCommandsTest, SetFieldChangesEverySelectedContactThatMeetsTheCondi
     EXPECT_TRUE(Action("pukSetField")->isVisible());
 
     // Append a comment to the Acme contacts among the selected ones.
-    WhenShown<TdlgContactFieldSet>([this](TdlgContactFieldSet &d) {
+    WhenShown<ContactFieldSetDialog>([this](ContactFieldSetDialog &d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Set Database Field"));
         EXPECT_EQ(d.lblHeading->text(), QStringLiteral("Set a database field for the 3 selected contacts:"));
         EXPECT_EQ(d.cmbField->findText(QStringLiteral("E-mail Address")), -1);
@@ -218,7 +218,7 @@ TEST_F(ContactCommandsTest, SetFieldChangesEverySelectedContactThatMeetsTheCondi
 
     // The grid menu's item: a custom field, and the field is remembered for the next time.
     SelectContacts({QStringLiteral("cat@example.com"), QStringLiteral("dan@example.com")});
-    WhenShown<TdlgContactFieldSet>([](TdlgContactFieldSet &d) {
+    WhenShown<ContactFieldSetDialog>([](ContactFieldSetDialog &d) {
         EXPECT_EQ(d.cmbField->currentText(), QStringLiteral("Comments"));
         EXPECT_EQ(d.edtValueString->text(), QStringLiteral("Sent the spring catalogue"));
         Choose(d.cmbField, QStringLiteral("Gender"));
@@ -234,7 +234,7 @@ TEST_F(ContactCommandsTest, SetFieldChangesEverySelectedContactThatMeetsTheCondi
     // Ctrl+Enter: a date field gets the calendar; clearing asks first, and No keeps the dialog.
     SelectContacts({QStringLiteral("bob@example.com"), QStringLiteral("dan@example.com")});
     prompter.clear();
-    WhenShown<TdlgContactFieldSet>([this](TdlgContactFieldSet &d) {
+    WhenShown<ContactFieldSetDialog>([this](ContactFieldSetDialog &d) {
         Choose(d.cmbField, QStringLiteral("Record Date"));
         EXPECT_TRUE(d.dtValueDate->isVisible());
         EXPECT_FALSE(d.edtValueString->isVisible());
@@ -261,7 +261,7 @@ TEST_F(ContactCommandsTest, AnEmptyValueClearsTheFieldOnlyAfterYes)
     prompter.answer(mrNo);
     prompter.answer(mrYes);
     int asked = 0;
-    WhenShown<TdlgContactFieldSet>([&](TdlgContactFieldSet &d) {
+    WhenShown<ContactFieldSetDialog>([&](ContactFieldSetDialog &d) {
         Choose(d.cmbField, QStringLiteral("Company"));
         d.edtValueString->clear();
         d.btnOK->click();

@@ -3,7 +3,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
 #include "platform/Table.h"
-#include "records/uStatisticsGlobals.h"
+#include "records/Statistics.h"
 #include "shared/ui/HeaderPanel.h"
 #include "shared/ui/SpinEdit.h"
 #include "shell/ui/MessageGridModel.h"

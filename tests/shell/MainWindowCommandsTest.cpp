@@ -17,7 +17,7 @@
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
 #include "shell/ui/uOptimizeDB.h"
-#include "records/ui/uStats.h"
+#include "records/ui/StatisticsDialog.h"
 #include <QCheckBox>
 #include <QDialog>
 #include <QItemSelectionModel>
@@ -344,8 +344,8 @@ TEST_F(MainWindowCommandsTest, StatisticsAndGraphSettingsOfTheViewMenu)
     Q_EMIT W().mnuView->aboutToShow();
     EXPECT_TRUE(graph->isVisible());
 
-    TGraphSettings offered;
-    C().RunGraphSettings = [&offered](TGraphSettings &s) {
+    GraphSettings offered;
+    C().RunGraphSettings = [&offered](GraphSettings &s) {
         offered = s;
         s.WeekCount = 12;
         s.Style = 0;
@@ -658,7 +658,7 @@ TEST_F(MainWindowCommandsTest, StatisticsWindowOpensFromTheViewMenu)
     QAction *stats = W().findChild<QAction *>(QStringLiteral("mnuStatistics"));
     ASSERT_NE(stats, nullptr);
     bool shown = false;
-    WhenShown<TdlgStats>([&shown](TdlgStats &dialog) {
+    WhenShown<StatisticsDialog>([&shown](StatisticsDialog &dialog) {
         shown = dialog.isVisible();
         dialog.grab().save(QStringLiteral("/tmp/q1_statistics.png"));
         dialog.reject();

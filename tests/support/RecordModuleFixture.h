@@ -7,8 +7,8 @@
 #include "DataModuleFixture.h"
 #include "data/DataModule.h"
 #include "records/RecordServices.h"
-#include "records/uProductGlobals.h"
-#include "records/uProfileGlobals.h"
+#include "records/Products.h"
+#include "records/Profiles.h"
 
 #include <gtest/gtest.h>
 

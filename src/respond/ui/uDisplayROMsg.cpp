@@ -9,7 +9,7 @@
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/Table.h"
-#include "records/uContactGlobals.h"
+#include "records/Contacts.h"
 #include "respond/RespondHost.h"
 #include "respond/RespondHostRegister.h"
 #include "respond/ui/MessageGridLink.h"

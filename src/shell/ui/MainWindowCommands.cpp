@@ -5,7 +5,7 @@
 #include "data/MessageRecords.h"
 #include "messages/MessageWorkflows.h"
 #include "exchange/ui/uExport.h"
-#include "records/ui/uStats.h"
+#include "records/ui/StatisticsDialog.h"
 #include "fields/QuickTexts.h"
 #include "fields/Responses.h"
 #include "mail/PendingDelays.h"
@@ -16,13 +16,13 @@
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "records/uContactGlobals.h"
-#include "records/ui/uContactFieldSet.h"
-#include "records/ui/uContactFind.h"
+#include "records/Contacts.h"
+#include "records/ui/ContactFieldSetDialog.h"
+#include "records/ui/FindContactDialog.h"
 #include "respond/ForwardRecipients.h"
 #include "respond/ui/QuickForwardMenu.h"
 #include "respond/ui/uForwardingAddress.h"
-#include "records/uProfileGlobals.h"
+#include "records/Profiles.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "settings/ShellInterfaces.h"
@@ -124,7 +124,7 @@ TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Mai
             &m, [this](QAbstractItemView *grid) { return ExportGridToFile(grid); },
             [this](const QString &file) { return m.CheckOverwriteFile(file); });
     };
-    RunGraphSettings = [this](TGraphSettings &settings) { return ShowGraphSettings(&m, settings); };
+    RunGraphSettings = [this](GraphSettings &settings) { return ShowGraphSettings(&m, settings); };
     ProgramClock();
     BuildMenus();
     BuildToolbar();
@@ -1194,7 +1194,7 @@ void TMainWindowCommands::FindEntry1Click()
 {
     bool found = false;
     {
-        TdlgContactFind dialog(&m);
+        FindContactDialog dialog(&m);
         found = dialog.exec() == mrOK;
     }
     if (!found)
@@ -1208,7 +1208,7 @@ void TMainWindowCommands::tbiSetFieldClick()
 {
     if (m.GetCurrentMode() != Tfrmmain::mmContacts)
         return;
-    TdlgContactFieldSet dialog(m.SelectedCount(), &m);
+    ContactFieldSetDialog dialog(m.SelectedCount(), &m);
     if (dialog.exec() != mrOK)
         return;
     CurrentFieldSetRequest = dialog.Request();
@@ -1265,7 +1265,7 @@ void TMainWindowCommands::mkDisplayStatsClick()
 
 void TMainWindowCommands::tbiGraphSettingsClick()
 {
-    TGraphSettings settings;
+    GraphSettings settings;
     settings.Style = Options().MainChartStyle;
     settings.WeekCount = Options().MainChartWeekCount;
     settings.GradientColor = m.GetMainChartGradientColor();

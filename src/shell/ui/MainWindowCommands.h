@@ -114,7 +114,7 @@ public:
     std::function<int(bool PrintMode, int MainMode)> RunExportWizard;
     std::function<void()> RunStatisticsWindow;
     // Shows the graph settings over Settings; true after OK.
-    std::function<bool(struct TGraphSettings &Settings)> RunGraphSettings;
+    std::function<bool(struct GraphSettings &Settings)> RunGraphSettings;
     // A millisecond tick count for the rule on quick second starts.
     std::function<quint32()> TickCount;
     // Whether the desktop has a system tray.
@@ -134,7 +134,7 @@ public:
 
     PendingMessageRecord CurrentPendingRecord;
     // What the field dialog was closed with, while its change runs.
-    TContactFieldSetRequest CurrentFieldSetRequest;
+    ContactFieldSetRequest CurrentFieldSetRequest;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

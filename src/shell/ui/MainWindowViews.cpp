@@ -14,7 +14,7 @@
 #include "platform/Database.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "records/uStatisticsGlobals.h"
+#include "records/Statistics.h"
 #include "records/ui/SetTreeNodeBold.h"
 #include "settings/LiveSettings.h"
 #include "shared/GeneralRoutines.h"
@@ -716,8 +716,8 @@ void Tfrmmain::UpdateWeeklyStatsDisplay()
     // The chart of the weeks the settings ask for, one bar group a week.
     if (!dmQV || !dmQV->DatabaseOpen())
         return;
-    TStatisticsChart settings;
-    TChartSeries replied, forwarded, archived, deleted;
+    StatisticsChart settings;
+    ChartSeries replied, forwarded, archived, deleted;
     const TDateTime now = Now();
     m_chartVisibleBars = Options().MainChartVisibleBars;
     FillActivityChart(settings, &replied, &forwarded, &archived, &deleted, 0, 1, Options().MainChartStyle,
@@ -731,14 +731,14 @@ void Tfrmmain::UpdateWeeklyStatsDisplay()
     series->setBarWidth(0.8);
     const struct {
         const char *title;
-        TChartSeries *points;
+        ChartSeries *points;
         QColor colour;
     } sets[] = {{"Replied", &replied, Qt::blue},
                 {"Forwarded  ", &forwarded, Qt::darkGreen},
                 {"Archived", &archived, WindowsColour(12320767)},
                 {"Deleted", &deleted, WindowsColour(8421631)}};
     QStringList categories;
-    for (const TChartPoint &p : replied.Points)
+    for (const ChartPoint &p : replied.Points)
         categories << p.Label;
     for (int i = 0; i < 4; ++i) {
         if (m_chartVisibleBars.mid(i, 1) != QLatin1String("1"))

@@ -7,7 +7,7 @@
 #include "platform/Database.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "records/uProfileGlobals.h"
+#include "records/Profiles.h"
 #include "settings/LiveSettings.h"
 #include "shared/DatePeriods.h"
 #include "shared/FileRoutines.h"

@@ -7,7 +7,7 @@
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
-#include "records/uContactGlobals.h"
+#include "records/Contacts.h"
 #include "settings/LiveSettings.h"
 #include "shared/MailRecords.h"
 #include "shared/GeneralRoutines.h"

@@ -1,4 +1,4 @@
-#include "records/ui/uContactFind.h"
+#include "records/ui/FindContactDialog.h"
 #include "data/FieldNames.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
@@ -23,7 +23,7 @@ T *Named(T *w, const char *name)
 }
 } // namespace
 
-TdlgContactFind::TdlgContactFind(QWidget *parent) : DialogBase(parent)
+FindContactDialog::FindContactDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgContactFind"));
     setWindowTitle(QStringLiteral("Find Contact"));
@@ -70,14 +70,14 @@ TdlgContactFind::TdlgContactFind(QWidget *parent) : DialogBase(parent)
     resize(440, sizeHint().height());
 }
 
-void TdlgContactFind::showEvent(QShowEvent *event)
+void FindContactDialog::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
         FormShow();
     DialogBase::showEvent(event);
 }
 
-void TdlgContactFind::FormShow()
+void FindContactDialog::FormShow()
 {
     const QStringList captions = GetContactFieldCaptions(
         {FieldNames::Contacts::Email, FieldNames::Contacts::CustomFields, FieldNames::Contacts::Comments}, false, false);
@@ -92,7 +92,7 @@ void TdlgContactFind::FormShow()
         check->setChecked(false);
 }
 
-bool TdlgContactFind::FormCloseQuery(int result)
+bool FindContactDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;

@@ -1,4 +1,4 @@
-#include "records/ui/uContactFieldSet.h"
+#include "records/ui/ContactFieldSetDialog.h"
 #include "data/FieldNames.h"
 #include "fields/FieldDialogRules.h"
 #include "fields/CustomFields.h"
@@ -56,7 +56,7 @@ void AddCaptions(QComboBox *combo, const QStringList &captions)
 }
 } // namespace
 
-TdlgContactFieldSet::TdlgContactFieldSet(int SelectedCount, QWidget *parent)
+ContactFieldSetDialog::ContactFieldSetDialog(int SelectedCount, QWidget *parent)
     : DialogBase(parent), m_selectedCount(SelectedCount)
 {
     setObjectName(QStringLiteral("dlgContactFieldSet"));
@@ -117,29 +117,29 @@ TdlgContactFieldSet::TdlgContactFieldSet(int SelectedCount, QWidget *parent)
     resize(560, sizeHint().height());
 }
 
-QList<QWidget *> TdlgContactFieldSet::ValueEditorsList() const
+QList<QWidget *> ContactFieldSetDialog::ValueEditorsList() const
 {
     return {edtValueString, dtValueDate, spnValueInteger, cmbValueBoolean};
 }
 
-TdlgContactFieldSet::Editors TdlgContactFieldSet::ValueEditors() const
+ContactFieldSetDialog::Editors ContactFieldSetDialog::ValueEditors() const
 {
     return {edtValueString, dtValueDate, spnValueInteger, cmbValueBoolean};
 }
 
-TdlgContactFieldSet::Editors TdlgContactFieldSet::OnlyIfEditors() const
+ContactFieldSetDialog::Editors ContactFieldSetDialog::OnlyIfEditors() const
 {
     return {edtOnlyIfValueString, dtOnlyIfValueDate, spnOnlyIfValueInteger, cmbOnlyIfValueBoolean};
 }
 
-void TdlgContactFieldSet::showEvent(QShowEvent *event)
+void ContactFieldSetDialog::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
         FormShow();
     DialogBase::showEvent(event);
 }
 
-void TdlgContactFieldSet::FormShow()
+void ContactFieldSetDialog::FormShow()
 {
     namespace N = FieldNames::Contacts;
     lblHeading->setText(QStringLiteral("Set a database field for the %1 selected contacts:").arg(m_selectedCount));
@@ -158,70 +158,70 @@ void TdlgContactFieldSet::FormShow()
     edtValueString->setFocus();
 }
 
-void TdlgContactFieldSet::ShowEditorFor(const QString &FieldName, const Editors &E)
+void ContactFieldSetDialog::ShowEditorFor(const QString &FieldName, const Editors &E)
 {
     for (QWidget *w : {static_cast<QWidget *>(E.Text), static_cast<QWidget *>(E.Date),
                        static_cast<QWidget *>(E.Integer), static_cast<QWidget *>(E.Boolean)})
         w->hide();
     switch (ContactFieldKind(FieldName)) {
-    case TContactFieldKind::Date:
+    case ContactFieldType::Date:
         if (!E.Date->date().isValid() || E.Date->date() == E.Date->minimumDate())
             E.Date->setDate(DateTimeToQDate(Date()));
         E.Date->show();
         break;
-    case TContactFieldKind::Integer: E.Integer->show(); break;
-    case TContactFieldKind::Boolean:
+    case ContactFieldType::Integer: E.Integer->show(); break;
+    case ContactFieldType::Boolean:
         if (E.Boolean->currentIndex() < 0)
             E.Boolean->setCurrentIndex(1);
         E.Boolean->show();
         break;
-    case TContactFieldKind::Text: E.Text->show(); break;
+    case ContactFieldType::Text: E.Text->show(); break;
     }
 }
 
-QString TdlgContactFieldSet::EditorValue(const QString &FieldName, const Editors &E)
+QString ContactFieldSetDialog::EditorValue(const QString &FieldName, const Editors &E)
 {
     switch (ContactFieldKind(FieldName)) {
-    case TContactFieldKind::Date:
+    case ContactFieldType::Date:
         return FormatDateTime(GlobalFormatSettings().ShortDateFormat, QDateToDateTime(E.Date->date()));
-    case TContactFieldKind::Integer: return IntToStr(E.Integer->Value());
-    case TContactFieldKind::Boolean: return E.Boolean->currentText();
-    case TContactFieldKind::Text: break;
+    case ContactFieldType::Integer: return IntToStr(E.Integer->Value());
+    case ContactFieldType::Boolean: return E.Boolean->currentText();
+    case ContactFieldType::Text: break;
     }
     return E.Text->text();
 }
 
-bool TdlgContactFieldSet::SetEditorValue(const QString &FieldName, const Editors &E, const QString &Value)
+bool ContactFieldSetDialog::SetEditorValue(const QString &FieldName, const Editors &E, const QString &Value)
 {
     switch (ContactFieldKind(FieldName)) {
-    case TContactFieldKind::Date: {
+    case ContactFieldType::Date: {
         TDateTime d = 0;
         if (!TryStrToDate(Value, d))
             return false;
         E.Date->setDate(DateTimeToQDate(d));
         return true;
     }
-    case TContactFieldKind::Integer: {
+    case ContactFieldType::Integer: {
         int n = 0;
         if (!TryStrToInt(Value, n))
             return false;
         E.Integer->SetValue(n);
         return true;
     }
-    case TContactFieldKind::Boolean: {
+    case ContactFieldType::Boolean: {
         const int i = E.Boolean->findText(Value, Qt::MatchFixedString);
         if (i < 0)
             return false;
         E.Boolean->setCurrentIndex(i);
         return true;
     }
-    case TContactFieldKind::Text: break;
+    case ContactFieldType::Text: break;
     }
     E.Text->setText(Value);
     return true;
 }
 
-void TdlgContactFieldSet::FieldChosen()
+void ContactFieldSetDialog::FieldChosen()
 {
     const QString field = GetFieldName();
     ShowEditorFor(field, ValueEditors());
@@ -230,9 +230,9 @@ void TdlgContactFieldSet::FieldChosen()
     chkAppendData->setChecked(comments);
 }
 
-void TdlgContactFieldSet::OnlyIfFieldChosen() { ShowEditorFor(GetOnlyIfFieldName(), OnlyIfEditors()); }
+void ContactFieldSetDialog::OnlyIfFieldChosen() { ShowEditorFor(GetOnlyIfFieldName(), OnlyIfEditors()); }
 
-void TdlgContactFieldSet::OnlyIfToggled()
+void ContactFieldSetDialog::OnlyIfToggled()
 {
     const bool on = chkOnlyIf->isChecked();
     for (QWidget *w : {static_cast<QWidget *>(cmbOnlyIfField), static_cast<QWidget *>(cmbOnlyIfEvaluator),
@@ -241,7 +241,7 @@ void TdlgContactFieldSet::OnlyIfToggled()
         w->setEnabled(on);
 }
 
-void TdlgContactFieldSet::NewFieldClick()
+void ContactFieldSetDialog::NewFieldClick()
 {
     const QString name = AskNewCustomFieldName(cftContact);
     if (name.isEmpty())
@@ -251,18 +251,18 @@ void TdlgContactFieldSet::NewFieldClick()
     cmbField->setCurrentIndex(cmbField->count() - 1);
 }
 
-QString TdlgContactFieldSet::GetFieldName() const { return ContactCaptionToFieldName(cmbField->currentText()); }
+QString ContactFieldSetDialog::GetFieldName() const { return ContactCaptionToFieldName(cmbField->currentText()); }
 
-QString TdlgContactFieldSet::GetValue() const { return EditorValue(GetFieldName(), ValueEditors()); }
+QString ContactFieldSetDialog::GetValue() const { return EditorValue(GetFieldName(), ValueEditors()); }
 
-QString TdlgContactFieldSet::GetOnlyIfFieldName() const
+QString ContactFieldSetDialog::GetOnlyIfFieldName() const
 {
     return ContactCaptionToFieldName(cmbOnlyIfField->currentText());
 }
 
-QString TdlgContactFieldSet::GetOnlyIfValue() const { return EditorValue(GetOnlyIfFieldName(), OnlyIfEditors()); }
+QString ContactFieldSetDialog::GetOnlyIfValue() const { return EditorValue(GetOnlyIfFieldName(), OnlyIfEditors()); }
 
-QString TdlgContactFieldSet::GetEvaluator() const
+QString ContactFieldSetDialog::GetEvaluator() const
 {
     const QString op = ConditionEvaluatorText(cmbOnlyIfEvaluator->currentText());
     const QString error = CheckContactEvaluator(ContactFieldKind(GetOnlyIfFieldName()), op);
@@ -273,9 +273,9 @@ QString TdlgContactFieldSet::GetEvaluator() const
     return op;
 }
 
-TContactFieldSetRequest TdlgContactFieldSet::Request() const
+ContactFieldSetRequest ContactFieldSetDialog::Request() const
 {
-    TContactFieldSetRequest r;
+    ContactFieldSetRequest r;
     r.FieldName = GetFieldName();
     r.Value = GetValue();
     r.Append = chkAppendData->isEnabled() && chkAppendData->isChecked();
@@ -287,7 +287,7 @@ TContactFieldSetRequest TdlgContactFieldSet::Request() const
     return r;
 }
 
-bool TdlgContactFieldSet::FormCloseQuery(int result)
+bool ContactFieldSetDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
@@ -305,7 +305,7 @@ bool TdlgContactFieldSet::FormCloseQuery(int result)
     return true;
 }
 
-void TdlgContactFieldSet::done(int result)
+void ContactFieldSetDialog::done(int result)
 {
     DialogBase::done(result);
     if (isVisible())

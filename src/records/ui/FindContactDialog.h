@@ -9,10 +9,10 @@ class QComboBox;
 class QLineEdit;
 class GlyphButton;
 
-class TdlgContactFind : public DialogBase {
+class FindContactDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgContactFind(QWidget *parent = nullptr);
+    explicit FindContactDialog(QWidget *parent = nullptr);
 
     QCheckBox *chkEmail, *chkField1, *chkField2, *chkField3, *chkPartial;
     QLineEdit *edtEmail, *edtField1, *edtField2, *edtField3;

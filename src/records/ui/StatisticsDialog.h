@@ -25,10 +25,10 @@ class ColorComboBox;
 class SpinEdit;
 class GlyphButton;
 
-class TdlgStats : public DialogBase {
+class StatisticsDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgStats(QWidget *parent = nullptr);
+    explicit StatisticsDialog(QWidget *parent = nullptr);
 
     // Saves a grid to a file the user chooses (the main window's grid export).
     std::function<bool(QAbstractItemView *Grid)> ExportGrid;
@@ -40,7 +40,7 @@ public:
     // The file the grids are written to for printing.
     QString PrintFileName() const;
 
-    TStatsPeriod Period;
+    StatsPeriod Period;
     TDateTime FirstDate = 0;
 
     // Handlers.
@@ -114,7 +114,7 @@ private:
 };
 
 // Where the main window's chart settings live while the dialog edits them.
-struct TGraphSettings {
+struct GraphSettings {
     int Style = 1;
     int WeekCount = 52;
     int GradientColor = 0xD7FFFF;
@@ -123,12 +123,12 @@ struct TGraphSettings {
     QString VisibleBars = QStringLiteral("1110");   // "1"/"0" per bar
 };
 
-class TdlgGraphSettings : public DialogBase {
+class GraphSettingsDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgGraphSettings(QWidget *parent = nullptr);
-    void FormShow(const TGraphSettings &Settings);
-    TGraphSettings Settings() const;
+    explicit GraphSettingsDialog(QWidget *parent = nullptr);
+    void FormShow(const GraphSettings &Settings);
+    GraphSettings Settings() const;
 
     QComboBox *cmbStyle;
     SpinEdit *spnWeekCount;
@@ -145,4 +145,4 @@ protected:
 void ShowStatisticsWindow(QWidget *Parent, const std::function<bool(QAbstractItemView *)> &ExportGrid,
                           const std::function<bool(const QString &)> &CheckOverwriteFile);
 // Shows the graph settings; true with the new settings after OK.
-bool ShowGraphSettings(QWidget *Parent, TGraphSettings &Settings);
+bool ShowGraphSettings(QWidget *Parent, GraphSettings &Settings);

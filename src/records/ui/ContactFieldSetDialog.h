@@ -14,10 +14,10 @@ class QPushButton;
 class SpinEdit;
 class GlyphButton;
 
-class TdlgContactFieldSet : public DialogBase {
+class ContactFieldSetDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgContactFieldSet(int SelectedCount, QWidget *parent = nullptr);
+    explicit ContactFieldSetDialog(int SelectedCount, QWidget *parent = nullptr);
 
     QString GetFieldName() const;
     QString GetValue() const;
@@ -27,7 +27,7 @@ public:
     QString GetOnlyIfFieldName() const;
     QString GetOnlyIfValue() const;
     // All of the above as the bulk change takes them.
-    TContactFieldSetRequest Request() const;
+    ContactFieldSetRequest Request() const;
 
     QLabel *lblHeading;
     QComboBox *cmbField;

@@ -1,4 +1,4 @@
-#include "records/uProductGlobals.h"
+#include "records/Products.h"
 #include "platform/Errors.h"
 #include "data/FieldNames.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 const QString ExampleProductName = QStringLiteral("Widget");
 
-TNameIndexCache g_cache(&DataModule::tblProducts, &DataModule::LocateProductByIndex, &DataModule::LocateProductByName);
+NameIndexCache g_cache(&DataModule::tblProducts, &DataModule::LocateProductByIndex, &DataModule::LocateProductByName);
 
 // The Products table in Index order.
 Table &Products()

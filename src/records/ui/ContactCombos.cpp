@@ -1,7 +1,7 @@
-#include "records/ui/uContactCombos.h"
+#include "records/ui/ContactCombos.h"
 
 #include "platform/Text.h"
-#include "records/uContactGlobals.h"
+#include "records/Contacts.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

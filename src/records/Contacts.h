@@ -19,7 +19,7 @@
 #include <QStringList>
 
 // The contact display filters (the item texts of the main window's filter combo).
-enum TContactsFilterKind : int {
+enum ContactsFilterKind : int {
     cfkRecent = 0,      // "Recent Contacts:"
     cfkEmail = 1,       // "Search for Email:"
     cfkName = 2,        // "Search for Name:"
@@ -29,7 +29,7 @@ enum TContactsFilterKind : int {
 };
 
 // Period units of the recent-contacts filter.
-enum TContactsRecentPeriod : int {
+enum RecentContactsPeriod : int {
     crpDays = 0,
     crpWeeks = 1,    // 7 days
     crpMonths = 2,   // 30 days

@@ -1,4 +1,4 @@
-#include "records/uProfileGlobals.h"
+#include "records/Profiles.h"
 #include "platform/Errors.h"
 #include "data/FieldNames.h"
 
@@ -20,7 +20,7 @@ namespace {
 const QString ByPriority = QStringLiteral("ByPriority");
 
 // The last look-up: Index and name.
-TNameIndexCache g_cache(&DataModule::tblProfiles, &DataModule::LocateProfileByIndex, &DataModule::LocateProfileByName);
+NameIndexCache g_cache(&DataModule::tblProfiles, &DataModule::LocateProfileByIndex, &DataModule::LocateProfileByName);
 
 // The Profiles table in priority order.
 Table &Profiles()

@@ -1,4 +1,4 @@
-#include "records/uContactGlobals.h"
+#include "records/Contacts.h"
 #include "platform/Errors.h"
 #include "data/FieldNames.h"
 

@@ -22,7 +22,7 @@ enum StatisticsType : int {
 };
 
 // Grouping of chart rows.
-enum TStatisticsGrouping : int {
+enum StatisticsGrouping : int {
     sgDaily = 0,       // by Date
     sgWeekly = 1,      // by Week
     sgMonthly = 2,     // by Month
@@ -31,27 +31,27 @@ enum TStatisticsGrouping : int {
 };
 
 // Chart styles.
-enum TChartStyle : int {
+enum StatisticsChartStyle : int {
     csStandard2D = 0,   // "Standard 2D"
     csStandard3D = 1,   // "Standard 3D"
     csEnhanced3D = 2,   // "Enhanced 3D"
 };
 
 // One bar of a series.
-struct TChartPoint {
+struct ChartPoint {
     QString Label;
     double Value = 0;
-    bool operator==(const TChartPoint &o) const { return Label == o.Label && Value == o.Value; }
+    bool operator==(const ChartPoint &o) const { return Label == o.Label && Value == o.Value; }
 };
 
 // The points of one series, in order.
-struct TChartSeries {
-    QVector<TChartPoint> Points;
+struct ChartSeries {
+    QVector<ChartPoint> Points;
     void Clear() { Points.clear(); }
 };
 
 // The settings of a chart that the statistics routines change.
-struct TStatisticsChart {
+struct StatisticsChart {
     // Left axis: each end automatic or fixed at its value.
     bool LeftAxisAutomaticMinimum = true;
     double LeftAxisMinimum = 0;
@@ -75,34 +75,34 @@ bool UpdateStatisticsRecord(int Type, int IDForType, int Replied, int Forwarded,
 // Key >= 0 and the type is not 0) from FirstDate to LastDate (whole days):
 // per group the first date, the group's number and the four sums, in date
 // order. Values are bound to the "?" placeholders, in order.
-struct TStatisticsQuery {
+struct StatisticsQuery {
     QString SQL;
     QVariantList Params;
 };
-TStatisticsQuery BuildStatisticsChartQuery(int Type, int Key, int Grouping, TDateTime FirstDate, TDateTime LastDate);
+StatisticsQuery BuildStatisticsChartQuery(int Type, int Key, int Grouping, TDateTime FirstDate, TDateTime LastDate);
 
 // Fills the series (Replied required; the others may be nullptr) from the
 // grouped query. Rows whose four sums are all 0 are left out while they lead
 // the data or follow another such row. Without rows the left axis is fixed
 // at 0..100 and the first series gets one point of 0 labelled with the last
 // date.
-void FillStatisticsChart(int Type, int Key, TStatisticsChart &Chart, double LeftAxisMinimum, int Grouping,
-                         int ChartStyle, TDateTime FirstDate, TDateTime LastDate, TChartSeries *Replied,
-                         TChartSeries *Forwarded = nullptr, TChartSeries *Archived = nullptr,
-                         TChartSeries *Deleted = nullptr);
+void FillStatisticsChart(int Type, int Key, StatisticsChart &Chart, double LeftAxisMinimum, int Grouping,
+                         int ChartStyle, TDateTime FirstDate, TDateTime LastDate, ChartSeries *Replied,
+                         ChartSeries *Forwarded = nullptr, ChartSeries *Archived = nullptr,
+                         ChartSeries *Deleted = nullptr);
 // Type 0, all keys: the main window's chart.
-void FillActivityChart(TStatisticsChart &Chart, TChartSeries *Replied, TChartSeries *Forwarded,
-                       TChartSeries *Archived, TChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
+void FillActivityChart(StatisticsChart &Chart, ChartSeries *Replied, ChartSeries *Forwarded,
+                       ChartSeries *Archived, ChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
                        int ChartStyle, TDateTime FirstDate, TDateTime LastDate);
-void FillProfileStatisticsChart(int Key, TStatisticsChart &Chart, TChartSeries *Replied, TChartSeries *Forwarded,
-                                TChartSeries *Archived, TChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
+void FillProfileStatisticsChart(int Key, StatisticsChart &Chart, ChartSeries *Replied, ChartSeries *Forwarded,
+                                ChartSeries *Archived, ChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
                                 int ChartStyle, TDateTime FirstDate, TDateTime LastDate);
-void FillResponseStatisticsChart(int Key, TStatisticsChart &Chart, TChartSeries *Replied, TChartSeries *Forwarded,
-                                 TChartSeries *Archived, TChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
+void FillResponseStatisticsChart(int Key, StatisticsChart &Chart, ChartSeries *Replied, ChartSeries *Forwarded,
+                                 ChartSeries *Archived, ChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
                                  int ChartStyle, TDateTime FirstDate, TDateTime LastDate);
 // 3-D on for styles 1 and 2; orthogonal unless style 2; depth 38 percent for
 // style 2, else 17.
-void SetChartStyle(TStatisticsChart &Chart, int ChartStyle);
+void SetChartStyle(StatisticsChart &Chart, int ChartStyle);
 
 // The sums of the overall records of today and the Days - 1 days before it.
 void GetRecentStatisticsTotals(int Days, int &Replied, int &Forwarded, int &Archived, int &Deleted);

@@ -1,4 +1,4 @@
-#include "records/uStatisticsGlobals.h"
+#include "records/Statistics.h"
 #include "platform/Errors.h"
 #include "data/FieldNames.h"
 
@@ -107,12 +107,12 @@ bool UpdateStatisticsRecord(int Type, int IDForType, int Replied, int Forwarded,
 // ---------------------------------------------------------------------------
 // Charts
 
-TStatisticsQuery BuildStatisticsChartQuery(int Type, int Key, int Grouping, TDateTime FirstDate, TDateTime LastDate)
+StatisticsQuery BuildStatisticsChartQuery(int Type, int Key, int Grouping, TDateTime FirstDate, TDateTime LastDate)
 {
     // The day limits are bound as dates: Date holds whole days.
     const QString group = Database::QuoteName(GroupingField(Grouping));
     const QString date = Database::QuoteName(FieldNames::Stats::Date);
-    TStatisticsQuery q;
+    StatisticsQuery q;
     q.SQL = QStringLiteral("SELECT MIN(%1), %2, SUM(%3), SUM(%4), SUM(%5), SUM(%6) FROM %7 ")
                 .arg(date, group, FieldNames::Stats::Replied, FieldNames::Stats::Forwarded, FieldNames::Stats::Archived,
                      FieldNames::Stats::Deleted, TableNames::Stats);
@@ -127,19 +127,19 @@ TStatisticsQuery BuildStatisticsChartQuery(int Type, int Key, int Grouping, TDat
     return q;
 }
 
-void SetChartStyle(TStatisticsChart &Chart, int ChartStyle)
+void SetChartStyle(StatisticsChart &Chart, int ChartStyle)
 {
     Chart.View3D = ChartStyle == csStandard3D || ChartStyle == csEnhanced3D;
     Chart.View3DOrthogonal = ChartStyle != csEnhanced3D;
     Chart.Chart3DPercent = ChartStyle == csEnhanced3D ? 38 : 17;
 }
 
-void FillStatisticsChart(int Type, int Key, TStatisticsChart &Chart, double LeftAxisMinimum, int Grouping,
-                         int ChartStyle, TDateTime FirstDate, TDateTime LastDate, TChartSeries *Replied,
-                         TChartSeries *Forwarded, TChartSeries *Archived, TChartSeries *Deleted)
+void FillStatisticsChart(int Type, int Key, StatisticsChart &Chart, double LeftAxisMinimum, int Grouping,
+                         int ChartStyle, TDateTime FirstDate, TDateTime LastDate, ChartSeries *Replied,
+                         ChartSeries *Forwarded, ChartSeries *Archived, ChartSeries *Deleted)
 {
-    TChartSeries *series[4] = {Replied, Forwarded, Archived, Deleted};
-    for (TChartSeries *s : series)
+    ChartSeries *series[4] = {Replied, Forwarded, Archived, Deleted};
+    for (ChartSeries *s : series)
         if (s)
             s->Clear();
     Chart.LeftAxisAutomaticMaximum = true;
@@ -152,7 +152,7 @@ void FillStatisticsChart(int Type, int Key, TStatisticsChart &Chart, double Left
     int rows = 0;
     try {
         DataModule &dm = DM();
-        const TStatisticsQuery q = BuildStatisticsChartQuery(Type, Key, Grouping, FirstDate, LastDate);
+        const StatisticsQuery q = BuildStatisticsChartQuery(Type, Key, Grouping, FirstDate, LastDate);
         if (dm.PerformSQLOpen(q.SQL, false, q.Params)) {
             const SqlResult &r = dm.qryOtherOpen.Rows;
             bool previousAllZero = true;   // a leading empty row is left out too
@@ -173,7 +173,7 @@ void FillStatisticsChart(int Type, int Key, TStatisticsChart &Chart, double Left
                 const QString label = PointLabel(Grouping, day, number);
                 for (int i = 0; i < 4; ++i)
                     if (series[i])
-                        series[i]->Points.append(TChartPoint{label, double(sums[i])});
+                        series[i]->Points.append(ChartPoint{label, double(sums[i])});
             }
         }
         dm.qryOtherOpen.Close();
@@ -186,28 +186,28 @@ void FillStatisticsChart(int Type, int Key, TStatisticsChart &Chart, double Left
         Chart.LeftAxisAutomaticMaximum = false;
         Chart.LeftAxisMaximum = 100;
         if (Replied)
-            Replied->Points.append(TChartPoint{DateToStr(LastDate), 0});
+            Replied->Points.append(ChartPoint{DateToStr(LastDate), 0});
     }
 }
 
-void FillActivityChart(TStatisticsChart &Chart, TChartSeries *Replied, TChartSeries *Forwarded,
-                       TChartSeries *Archived, TChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
+void FillActivityChart(StatisticsChart &Chart, ChartSeries *Replied, ChartSeries *Forwarded,
+                       ChartSeries *Archived, ChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
                        int ChartStyle, TDateTime FirstDate, TDateTime LastDate)
 {
     FillStatisticsChart(sttAllMessages, -1, Chart, LeftAxisMinimum, Grouping, ChartStyle, FirstDate, LastDate,
                         Replied, Forwarded, Archived, Deleted);
 }
 
-void FillProfileStatisticsChart(int Key, TStatisticsChart &Chart, TChartSeries *Replied, TChartSeries *Forwarded,
-                                TChartSeries *Archived, TChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
+void FillProfileStatisticsChart(int Key, StatisticsChart &Chart, ChartSeries *Replied, ChartSeries *Forwarded,
+                                ChartSeries *Archived, ChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
                                 int ChartStyle, TDateTime FirstDate, TDateTime LastDate)
 {
     FillStatisticsChart(sttProfile, Key, Chart, LeftAxisMinimum, Grouping, ChartStyle, FirstDate, LastDate, Replied,
                         Forwarded, Archived, Deleted);
 }
 
-void FillResponseStatisticsChart(int Key, TStatisticsChart &Chart, TChartSeries *Replied, TChartSeries *Forwarded,
-                                 TChartSeries *Archived, TChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
+void FillResponseStatisticsChart(int Key, StatisticsChart &Chart, ChartSeries *Replied, ChartSeries *Forwarded,
+                                 ChartSeries *Archived, ChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
                                  int ChartStyle, TDateTime FirstDate, TDateTime LastDate)
 {
     FillStatisticsChart(sttResponse, Key, Chart, LeftAxisMinimum, Grouping, ChartStyle, FirstDate, LastDate, Replied,

@@ -1,4 +1,4 @@
-#include "records/ui/uStats.h"
+#include "records/ui/StatisticsDialog.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
@@ -85,7 +85,7 @@ void ClearChart(QChart *chart)
 }
 
 // The value axis of a chart as the statistics routines left it.
-QValueAxis *ValueAxis(const TStatisticsChart &settings)
+QValueAxis *ValueAxis(const StatisticsChart &settings)
 {
     auto *y = new QValueAxis;
     y->setLabelFormat(QStringLiteral("%d"));
@@ -94,7 +94,7 @@ QValueAxis *ValueAxis(const TStatisticsChart &settings)
     return y;
 }
 
-void FitValueAxis(QValueAxis *y, const TStatisticsChart &settings, double maximum)
+void FitValueAxis(QValueAxis *y, const StatisticsChart &settings, double maximum)
 {
     if (!settings.LeftAxisAutomaticMaximum)
         return;
@@ -105,7 +105,7 @@ void FitValueAxis(QValueAxis *y, const TStatisticsChart &settings, double maximu
 const char *const TimeCaptions[5] = {"Daily", "Weekly", "Monthly", "Quarterly", "Yearly"};
 } // namespace
 
-TdlgStats::TdlgStats(QWidget *parent) : DialogBase(parent)
+StatisticsDialog::StatisticsDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgStats"));
     setWindowTitle(QStringLiteral("Mailing List Statistics"));
@@ -140,7 +140,7 @@ TdlgStats::TdlgStats(QWidget *parent) : DialogBase(parent)
         dxGroups->setModel(m_groups);
         dxGroups->setRootIsDecorated(false);
         l->addWidget(dxGroups, 1);
-        connect(cmbShowGroupFields, &QComboBox::currentIndexChanged, this, &TdlgStats::cmbShowGroupFieldsChange);
+        connect(cmbShowGroupFields, &QComboBox::currentIndexChanged, this, &StatisticsDialog::cmbShowGroupFieldsChange);
     }
     pgcStats->addTab(groups, QStringLiteral("Group Information"));
 
@@ -159,7 +159,7 @@ TdlgStats::TdlgStats(QWidget *parent) : DialogBase(parent)
         l->addLayout(top);
         chtGroupPie = ChartView("chtGroupPie", pie);
         l->addWidget(chtGroupPie, 1);
-        connect(cmbGroupPieGroups, &QComboBox::currentIndexChanged, this, &TdlgStats::cmbGroupPieGroupsChange);
+        connect(cmbGroupPieGroups, &QComboBox::currentIndexChanged, this, &StatisticsDialog::cmbGroupPieGroupsChange);
     }
     pgcStats->addTab(pie, QStringLiteral("Group Membership"));
 
@@ -192,9 +192,9 @@ TdlgStats::TdlgStats(QWidget *parent) : DialogBase(parent)
         dxGrpActivity->setRootIsDecorated(false);
         dxGrpActivity->setColumnHidden(8, true);
         l->addWidget(dxGrpActivity, 1);
-        connect(cmbGroupActivity, &QComboBox::currentIndexChanged, this, &TdlgStats::cmbGroupActivityChange);
-        connect(cmbGroupActivityTime, &QComboBox::currentIndexChanged, this, &TdlgStats::cmbGroupActivityChange);
-        connect(btnImportStats, &QPushButton::clicked, this, &TdlgStats::btnImportStatsClick);
+        connect(cmbGroupActivity, &QComboBox::currentIndexChanged, this, &StatisticsDialog::cmbGroupActivityChange);
+        connect(cmbGroupActivityTime, &QComboBox::currentIndexChanged, this, &StatisticsDialog::cmbGroupActivityChange);
+        connect(btnImportStats, &QPushButton::clicked, this, &StatisticsDialog::btnImportStatsClick);
     }
     pgcStats->addTab(activity, QStringLiteral("Group Activity"));
 
@@ -238,14 +238,14 @@ TdlgStats::TdlgStats(QWidget *parent) : DialogBase(parent)
         l->addWidget(chtMembership, 1);
         connect(tbiMembershipOlder, &QToolButton::clicked, this, [this] { tbiMembershipOlderClick(-1); });
         connect(tbiMembershipNewer, &QToolButton::clicked, this, [this] { tbiMembershipOlderClick(+1); });
-        connect(cmbMembershipDisplay, &QComboBox::currentIndexChanged, this, &TdlgStats::cmbMembershipDisplayChange);
+        connect(cmbMembershipDisplay, &QComboBox::currentIndexChanged, this, &StatisticsDialog::cmbMembershipDisplayChange);
     }
     pgcStats->addTab(membership, QStringLiteral("Membership by Date"));
 
     // The chart options and the buttons.
     auto *bottom = new QHBoxLayout;
     lnkChartOptions = Named(new QLabel(QStringLiteral("<a href=\"#\">Chart Options</a>"), this), "lnkChartOptions");
-    connect(lnkChartOptions, &QLabel::linkActivated, this, &TdlgStats::lnkChartOptionsClick);
+    connect(lnkChartOptions, &QLabel::linkActivated, this, &StatisticsDialog::lnkChartOptionsClick);
     bottom->addWidget(lnkChartOptions);
     bottom->addStretch(1);
     btnExport = NamedButton(QStringLiteral("Export..."), "btnExport", this);
@@ -256,8 +256,8 @@ TdlgStats::TdlgStats(QWidget *parent) : DialogBase(parent)
     for (GlyphButton *b : {btnExport, btnPrint, btnHelp, btnClose})
         bottom->addWidget(b);
     main->addLayout(bottom);
-    connect(btnExport, &QPushButton::clicked, this, &TdlgStats::btnExportClick);
-    connect(btnPrint, &QPushButton::clicked, this, &TdlgStats::btnPrintClick);
+    connect(btnExport, &QPushButton::clicked, this, &StatisticsDialog::btnExportClick);
+    connect(btnPrint, &QPushButton::clicked, this, &StatisticsDialog::btnPrintClick);
     connect(btnClose, &QPushButton::clicked, this, [this] { done(mrCancel); });   // btnCloseClick
 
     popChartOptions = Named(new QMenu(this), "popChartOptions");
@@ -288,15 +288,15 @@ TdlgStats::TdlgStats(QWidget *parent) : DialogBase(parent)
     tbiShowLegend->setObjectName(QStringLiteral("tbiShowLegend"));
     for (QAction *a : {tbiStackColumns, tbiRotateLabels, tbiShowLegend})
         a->setCheckable(true);
-    connect(tbiStackColumns, &QAction::triggered, this, &TdlgStats::tbiStackColumnsClick);
-    connect(tbiRotateLabels, &QAction::triggered, this, &TdlgStats::tbiRotateLabelsClick);
-    connect(tbiShowLegend, &QAction::triggered, this, &TdlgStats::tbiShowLegendClick);
-    connect(popChartOptions, &QMenu::aboutToShow, this, &TdlgStats::popChartOptionsPopup);
+    connect(tbiStackColumns, &QAction::triggered, this, &StatisticsDialog::tbiStackColumnsClick);
+    connect(tbiRotateLabels, &QAction::triggered, this, &StatisticsDialog::tbiRotateLabelsClick);
+    connect(tbiShowLegend, &QAction::triggered, this, &StatisticsDialog::tbiShowLegendClick);
+    connect(popChartOptions, &QMenu::aboutToShow, this, &StatisticsDialog::popChartOptionsPopup);
 
     tmrUpdateCharts = Named(new QTimer(this), "tmrUpdateCharts");
     tmrUpdateCharts->setSingleShot(true);
     tmrUpdateCharts->setInterval(250);
-    connect(tmrUpdateCharts, &QTimer::timeout, this, &TdlgStats::tmrUpdateChartsTimer);
+    connect(tmrUpdateCharts, &QTimer::timeout, this, &StatisticsDialog::tmrUpdateChartsTimer);
 
     // FormCreate.
     FirstDate = FirstStatisticsDate();
@@ -318,17 +318,17 @@ TdlgStats::TdlgStats(QWidget *parent) : DialogBase(parent)
         cmbShowGroupFields->setCurrentIndex(1);
     }
     pgcStats->setCurrentIndex(qBound(0, RememberedPage, pgcStats->count() - 1));
-    connect(pgcStats, &QTabWidget::currentChanged, this, &TdlgStats::pgcStatsChange);
+    connect(pgcStats, &QTabWidget::currentChanged, this, &StatisticsDialog::pgcStatsChange);
     resize(720, 520);
 }
 
-QString TdlgStats::PrintFileName() const
+QString StatisticsDialog::PrintFileName() const
 {
     return AddTrailingBackslash(QStandardPaths::writableLocation(QStandardPaths::TempLocation)) +
            QStringLiteral("~vdrprint.htm");
 }
 
-void TdlgStats::showEvent(QShowEvent *event)
+void StatisticsDialog::showEvent(QShowEvent *event)
 {
     DialogBase::showEvent(event);
     if (!m_shown) {
@@ -337,13 +337,13 @@ void TdlgStats::showEvent(QShowEvent *event)
     }
 }
 
-void TdlgStats::closeEvent(QCloseEvent *event)
+void StatisticsDialog::closeEvent(QCloseEvent *event)
 {
     RememberedPage = pgcStats->currentIndex();
     DialogBase::closeEvent(event);
 }
 
-void TdlgStats::FormShow()
+void StatisticsDialog::FormShow()
 {
     cmbShowGroupFieldsChange();
     const bool hide = Options().DisableStatistics;
@@ -355,13 +355,13 @@ void TdlgStats::FormShow()
     pgcStatsChange();
 }
 
-void TdlgStats::MarkAllUndrawn()
+void StatisticsDialog::MarkAllUndrawn()
 {
     for (bool &d : m_drawn)
         d = false;
 }
 
-void TdlgStats::pgcStatsChange()
+void StatisticsDialog::pgcStatsChange()
 {
     const int page = pgcStats->currentIndex();
     RememberedPage = page;
@@ -370,7 +370,7 @@ void TdlgStats::pgcStatsChange()
     ShowPage(page);
 }
 
-void TdlgStats::ShowPage(int Page)
+void StatisticsDialog::ShowPage(int Page)
 {
     if (Page < 0 || Page > 4 || m_drawn[Page])
         return;
@@ -389,19 +389,19 @@ void TdlgStats::ShowPage(int Page)
     }
 }
 
-void TdlgStats::UpdatePeriodButtons(QToolButton *older, QToolButton *newer)
+void StatisticsDialog::UpdatePeriodButtons(QToolButton *older, QToolButton *newer)
 {
     newer->setEnabled(Period.CanMoveNewer(Now()));
     older->setEnabled(Period.CanMoveOlder(FirstDate));
 }
 
-void TdlgStats::DrawActivityGraph()
+void StatisticsDialog::DrawActivityGraph()
 {
     Hourglass hourglass = ShowHourglass();
     Period.ClampToNow(Now());
     Period.Scale = Options().StatsChartsTimeScale;
-    TStatisticsChart settings;
-    TChartSeries subscribes, unsubscribes;
+    StatisticsChart settings;
+    ChartSeries subscribes, unsubscribes;
     FillResponseStatisticsChart(-1, settings, &subscribes, &unsubscribes, nullptr, nullptr, 0, Period.Scale,
                                 Options().StatsChartsStyle, Period.StartDate(), Period.EndDate);
     QChart *chart = chtActivity->chart();
@@ -445,7 +445,7 @@ void TdlgStats::DrawActivityGraph()
     UpdatePeriodButtons(tbiActivityOlder, tbiActivityNewer);
 }
 
-void TdlgStats::DrawMembershipChart()
+void StatisticsDialog::DrawMembershipChart()
 {
     Hourglass hourglass = ShowHourglass();
     Period.ClampToNow(Now());
@@ -477,15 +477,15 @@ void TdlgStats::DrawMembershipChart()
     } else if (choice == 4) {
         lines << Line{cmbMembershipDisplay->currentText(), 111};
     }
-    TStatisticsChart settings;
+    StatisticsChart settings;
     QStringList categories;
-    QVector<TChartSeries> values;
+    QVector<ChartSeries> values;
     for (const Line &line : lines) {
-        TChartSeries points;
+        ChartSeries points;
         FillProfileStatisticsChart(line.key, settings, &points, nullptr, nullptr, nullptr, 0, Period.Scale, style,
                                    Period.StartDate(), Period.EndDate);
         values << points;
-        for (const TChartPoint &p : points.Points)
+        for (const ChartPoint &p : points.Points)
             if (!categories.contains(p.Label))
                 categories << p.Label;
     }
@@ -499,7 +499,7 @@ void TdlgStats::DrawMembershipChart()
     for (int i = 0; i < lines.size(); ++i) {
         auto *series = new QLineSeries;
         series->setName(lines[i].title);
-        for (const TChartPoint &p : values[i].Points) {
+        for (const ChartPoint &p : values[i].Points) {
             series->append(categories.indexOf(p.Label), p.Value);
             maximum = qMax(maximum, p.Value);
         }
@@ -519,7 +519,7 @@ void TdlgStats::DrawMembershipChart()
     UpdatePeriodButtons(tbiMembershipOlder, tbiMembershipNewer);
 }
 
-void TdlgStats::DrawGroupActivity()
+void StatisticsDialog::DrawGroupActivity()
 {
     const int scale = cmbGroupActivityTime->currentIndex();
     m_activity->removeRows(0, m_activity->rowCount());
@@ -539,7 +539,7 @@ void TdlgStats::DrawGroupActivity()
             r->GotoKey(keep);
     }
     try {
-        for (const TGroupActivityRow &row : GroupActivityRows(key, scale)) {
+        for (const GroupActivityRow &row : GroupActivityRows(key, scale)) {
             QList<QStandardItem *> items;
             items << new QStandardItem(DateToStr(row.Date)) << new QStandardItem(YearMonthToText(row.Month))
                   << new QStandardItem(YearQuarterToText(row.Quarter)) << new QStandardItem(QString::number(row.Year));
@@ -556,14 +556,14 @@ void TdlgStats::DrawGroupActivity()
     }
 }
 
-void TdlgStats::cmbGroupActivityChange()
+void StatisticsDialog::cmbGroupActivityChange()
 {
     m_drawn[2] = false;
     if (pgcStats->currentIndex() == 2)
         ShowPage(2);
 }
 
-void TdlgStats::cmbShowGroupFieldsChange()
+void StatisticsDialog::cmbShowGroupFieldsChange()
 {
     // Columns: 0 group, 1 members, 2 created, 3 last joined, 4 sent, 5 last
     // sent, 6 received, 7 last received, 8 sending permission, 9 welcome message.
@@ -578,38 +578,38 @@ void TdlgStats::cmbShowGroupFieldsChange()
     dxGroups->header()->setSectionResizeMode(choice == 0 ? QHeaderView::Interactive : QHeaderView::Stretch);
 }
 
-void TdlgStats::cmbMembershipDisplayChange()
+void StatisticsDialog::cmbMembershipDisplayChange()
 {
     m_drawn[4] = false;
     if (pgcStats->currentIndex() == 4)
         ShowPage(4);
 }
 
-void TdlgStats::cmbGroupPieGroupsChange()
+void StatisticsDialog::cmbGroupPieGroupsChange()
 {
     m_drawn[1] = false;
     if (pgcStats->currentIndex() == 1)
         ShowPage(1);
 }
 
-void TdlgStats::tbiMembershipOlderClick(int Direction)
+void StatisticsDialog::tbiMembershipOlderClick(int Direction)
 {
     Period.Move(Direction);
     tmrUpdateCharts->start();
 }
 
-void TdlgStats::tmrUpdateChartsTimer()
+void StatisticsDialog::tmrUpdateChartsTimer()
 {
     MarkAllUndrawn();
     ShowPage(pgcStats->currentIndex());
 }
 
-void TdlgStats::lnkChartOptionsClick()
+void StatisticsDialog::lnkChartOptionsClick()
 {
     popChartOptions->popup(lnkChartOptions->mapToGlobal(QPoint(0, lnkChartOptions->height())));
 }
 
-void TdlgStats::popChartOptionsPopup()
+void StatisticsDialog::popChartOptionsPopup()
 {
     const int page = pgcStats->currentIndex();
     for (int i = 0; i < 5; ++i) {
@@ -624,7 +624,7 @@ void TdlgStats::popChartOptionsPopup()
     tbiShowLegend->setChecked(Options().StatsChartsShowLegends);
 }
 
-void TdlgStats::tbiTimeDaysClick(int Scale)
+void StatisticsDialog::tbiTimeDaysClick(int Scale)
 {
     Options().StatsChartsTimeScale = Scale;
     Period.Scale = Scale;
@@ -632,7 +632,7 @@ void TdlgStats::tbiTimeDaysClick(int Scale)
     ShowPage(pgcStats->currentIndex());
 }
 
-void TdlgStats::tbiChart2DClick(int Style)
+void StatisticsDialog::tbiChart2DClick(int Style)
 {
     Options().StatsChartsStyle = Style;
     // Qt Charts draws flat: the style shows in the pie's exploded slice and
@@ -655,14 +655,14 @@ void TdlgStats::tbiChart2DClick(int Style)
     ShowPage(pgcStats->currentIndex());
 }
 
-void TdlgStats::tbiStackColumnsClick()
+void StatisticsDialog::tbiStackColumnsClick()
 {
     Options().StatsChartsStackColumns = !Options().StatsChartsStackColumns;
     m_drawn[3] = false;
     ShowPage(pgcStats->currentIndex());
 }
 
-void TdlgStats::tbiRotateLabelsClick()
+void StatisticsDialog::tbiRotateLabelsClick()
 {
     Options().StatsChartsVerticalLabels = !Options().StatsChartsVerticalLabels;
     for (QChartView *view : {chtActivity, chtMembership})
@@ -670,13 +670,13 @@ void TdlgStats::tbiRotateLabelsClick()
             axis->setLabelsAngle(Options().StatsChartsVerticalLabels ? -90 : 0);
 }
 
-void TdlgStats::tbiShowLegendClick()
+void StatisticsDialog::tbiShowLegendClick()
 {
     Options().StatsChartsShowLegends = !Options().StatsChartsShowLegends;
     ApplyLegends();
 }
 
-void TdlgStats::ApplyLegends()
+void StatisticsDialog::ApplyLegends()
 {
     const bool show = Options().StatsChartsShowLegends;
     for (QChartView *view : {chtGroupPie, chtActivity, chtMembership})
@@ -686,7 +686,7 @@ void TdlgStats::ApplyLegends()
             pie->setLabelsVisible(!show);
 }
 
-QChartView *TdlgStats::CurrentChart() const
+QChartView *StatisticsDialog::CurrentChart() const
 {
     switch (pgcStats->currentIndex()) {
     case 1: return chtGroupPie;
@@ -696,7 +696,7 @@ QChartView *TdlgStats::CurrentChart() const
     }
 }
 
-void TdlgStats::btnExportClick()
+void StatisticsDialog::btnExportClick()
 {
     const int page = pgcStats->currentIndex();
     if (page == 0 || page == 2) {
@@ -750,7 +750,7 @@ QString GridHtml(QTreeView *grid)
 }
 } // namespace
 
-void TdlgStats::btnPrintClick()
+void StatisticsDialog::btnPrintClick()
 {
     const int page = pgcStats->currentIndex();
     QPrinter printer(QPrinter::HighResolution);
@@ -779,7 +779,7 @@ void TdlgStats::btnPrintClick()
     }
 }
 
-void TdlgStats::btnImportStatsClick()
+void StatisticsDialog::btnImportStatsClick()
 {
     if (Services().prompter->Message(
             QStringLiteral("This will import records into your statistics table.  Note the import file must be in CSV "
@@ -801,7 +801,7 @@ void TdlgStats::btnImportStatsClick()
 void ShowStatisticsWindow(QWidget *Parent, const std::function<bool(QAbstractItemView *)> &ExportGrid,
                           const std::function<bool(const QString &)> &CheckOverwriteFile)
 {
-    TdlgStats dialog(Parent);
+    StatisticsDialog dialog(Parent);
     dialog.ExportGrid = ExportGrid;
     dialog.CheckOverwriteFile = CheckOverwriteFile;
     dialog.exec();
@@ -810,7 +810,7 @@ void ShowStatisticsWindow(QWidget *Parent, const std::function<bool(QAbstractIte
 // ---------------------------------------------------------------------------
 // Graph settings
 
-TdlgGraphSettings::TdlgGraphSettings(QWidget *parent) : DialogBase(parent)
+GraphSettingsDialog::GraphSettingsDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgGraphSettings"));
     setWindowTitle(QStringLiteral("Main Graph Settings"));
@@ -849,7 +849,7 @@ TdlgGraphSettings::TdlgGraphSettings(QWidget *parent) : DialogBase(parent)
     g->addLayout(buttons, 6, 0, 1, 2);
 }
 
-void TdlgGraphSettings::FormShow(const TGraphSettings &Settings)
+void GraphSettingsDialog::FormShow(const GraphSettings &Settings)
 {
     cmbStyle->setCurrentIndex(qBound(0, Settings.Style, 2));
     spnWeekCount->SetValue(Settings.WeekCount);
@@ -859,9 +859,9 @@ void TdlgGraphSettings::FormShow(const TGraphSettings &Settings)
     CheckListSetStates(cbxFields, Settings.VisibleBars, false);
 }
 
-TGraphSettings TdlgGraphSettings::Settings() const
+GraphSettings GraphSettingsDialog::Settings() const
 {
-    TGraphSettings s;
+    GraphSettings s;
     s.Style = cmbStyle->currentIndex();
     s.WeekCount = spnWeekCount->CheckValue(spnWeekCount->Value());
     s.GradientColor = cmbGradientEndColor->ColorValue();
@@ -871,7 +871,7 @@ TGraphSettings TdlgGraphSettings::Settings() const
     return s;
 }
 
-bool TdlgGraphSettings::FormCloseQuery(int result)
+bool GraphSettingsDialog::FormCloseQuery(int result)
 {
     if (result == mrOK && !CheckListAnyChecked(cbxFields)) {
         Services().prompter->Message(QStringLiteral("You have not chosen any bars to display"), MsgKind::Error, mbOK);
@@ -880,9 +880,9 @@ bool TdlgGraphSettings::FormCloseQuery(int result)
     return true;
 }
 
-bool ShowGraphSettings(QWidget *Parent, TGraphSettings &Settings)
+bool ShowGraphSettings(QWidget *Parent, GraphSettings &Settings)
 {
-    TdlgGraphSettings dialog(Parent);
+    GraphSettingsDialog dialog(Parent);
     dialog.FormShow(Settings);
     if (dialog.exec() != mrOK)
         return false;
