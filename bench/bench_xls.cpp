@@ -6,8 +6,8 @@
 //
 //   bench_xls [--benchmark_filter=...]
 #include "BenchSupport.h"
-#include "exchange/XLSRead.h"
-#include "exchange/XLSWrite.h"
+#include "exchange/XLSReader.h"
+#include "exchange/XLSWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,9 +20,9 @@ namespace {
 constexpr int Rows = 65000;
 constexpr int Cols = 10;
 
-void WriteWorkbook(const QString &path, TXLSVersion version)
+void WriteWorkbook(const QString &path, XLSWriteVersion version)
 {
-    TXLSWrite w;
+    XLSWriter w;
     w.SetXLSVersion(version);
     w.FileName = path;
     w.Sheets = QStringList{QStringLiteral("Export")};
@@ -48,10 +48,10 @@ struct Counts {
 Counts ReadWorkbook(const QString &path)
 {
     Counts counts;
-    TXLSRead r;
+    XLSReader r;
     r.FileName = path;
-    r.OnNumberCell = [&](TXLSRead &, int, int, int, double, bool) { ++counts.numbers; };
-    r.OnStringCell = [&](TXLSRead &, int, int, int, const QString &, bool) { ++counts.strings; };
+    r.OnNumberCell = [&](XLSReader &, int, int, int, double, bool) { ++counts.numbers; };
+    r.OnStringCell = [&](XLSReader &, int, int, int, const QString &, bool) { ++counts.strings; };
     r.Read();
     return counts;
 }
@@ -59,7 +59,7 @@ Counts ReadWorkbook(const QString &path)
 void BM_WriteWorkbook(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const auto version = TXLSVersion(state.range(0));
+    const auto version = XLSWriteVersion(state.range(0));
     const QString path = dir.path() + QStringLiteral("/big.xls");
     for (auto _ : state)
         WriteWorkbook(path, version);
@@ -71,7 +71,7 @@ BENCHMARK(BM_WriteWorkbook)->Arg(xls97)->Arg(xls50)->Unit(benchmark::kMillisecon
 void BM_ReadWorkbook(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const auto version = TXLSVersion(state.range(0));
+    const auto version = XLSWriteVersion(state.range(0));
     const QString path = dir.path() + QStringLiteral("/big.xls");
     WriteWorkbook(path, version);
     Counts counts;

@@ -114,19 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     switch (kind) {
     case 0: {
-        TResponseFileRecord r;
+        ResponseFileRecord r;
         if (ReadResponseFile(path, r))
             CheckConfined(r.Attachments, r.HTML.Body);
         break;
     }
     case 1: {
-        TQuickTextFileRecord r;
+        QuickTextFileRecord r;
         if (ReadQuickTextFile(path, r))
             CheckConfined(r.Attachments, r.HTML.Body);
         break;
     }
     case 2: {
-        TContactFileRecord r;
+        ContactFileRecord r;
         ReadContactFile(path, r);
         break;
     }

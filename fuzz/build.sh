@@ -108,7 +108,7 @@ for t in "${targets[@]}"; do
     seed "$t"
     ;;
   xls-read)
-    link "$t" "$src"/exchange/*.cpp "$here/XLSReadFuzz.cc"
+    link "$t" "$src"/exchange/*.cpp "$here/XLSReaderFuzz.cc"
     # The workbook streams of installed workbooks, taken out of their
     # containers (xlrd's compound-document reader) and marked as BIFF8 streams.
     /usr/bin/python3 - "$out/$t-corpus" <<'PY'

@@ -44,13 +44,13 @@ QStringList SplitSections(const QString &text)
     return parts;
 }
 
-TExcelMaskSection ParseSection(const QString &text)
+ExcelMaskSection ParseSection(const QString &text)
 {
-    TExcelMaskSection sec;
+    ExcelMaskSection sec;
     int lastDateToken = -1;   // index in Tokens of the last date or time token
     bool afterDecimal = false;
     auto add = [&sec](quint8 code, const QString &t = QString()) {
-        sec.Tokens.append(TExcelMaskToken{code, t});
+        sec.Tokens.append(ExcelMaskToken{code, t});
         return int(sec.Tokens.size()) - 1;
     };
 
@@ -190,7 +190,7 @@ TExcelMaskSection ParseSection(const QString &text)
     for (int k = 0; k < sec.Tokens.size(); ++k) {
         const quint8 code = sec.Tokens[k].Code;
         if (IsDigitToken(code) || code == emDecimalPoint) {
-            sec.Tokens.insert(k, TExcelMaskToken{emNumberStart, QString()});
+            sec.Tokens.insert(k, ExcelMaskToken{emNumberStart, QString()});
             if (sec.DecimalPointPos >= k)
                 ++sec.DecimalPointPos;
             if (IsDigitToken(code))
@@ -204,7 +204,7 @@ TExcelMaskSection ParseSection(const QString &text)
 
 } // namespace
 
-void TExcelMask::SetMask(const QString &mask)
+void ExcelMask::SetMask(const QString &mask)
 {
     for (auto &s : m_sections)
         s.reset();
@@ -222,14 +222,14 @@ void TExcelMask::SetMask(const QString &mask)
     }
 }
 
-const TExcelMaskSection *TExcelMask::Section(int index) const
+const ExcelMaskSection *ExcelMask::Section(int index) const
 {
     if (index < 0 || index >= 4 || !m_sections[size_t(index)])
         return nullptr;
     return &*m_sections[size_t(index)];
 }
 
-int TExcelMask::SectionCount() const
+int ExcelMask::SectionCount() const
 {
     int n = 0;
     for (const auto &s : m_sections)
@@ -237,4 +237,4 @@ int TExcelMask::SectionCount() const
     return n;
 }
 
-bool TExcelMask::IsDateFormat() const { return m_sections[0] && (m_sections[0]->Flags & emfDateTime); }
+bool ExcelMask::IsDateFormat() const { return m_sections[0] && (m_sections[0]->Flags & emfDateTime); }

@@ -9,7 +9,7 @@
 // one question of it: does the format show dates or times?
 
 // Token codes.
-enum TExcelMaskCode : quint8 {
+enum ExcelMaskCode : quint8 {
     emLiteralChar = 1,
     emLiteralText = 2,
     emDigitHash = 3,      // #
@@ -55,7 +55,7 @@ enum : quint8 {
 };
 
 // Colours a section can name, as palette indexes of the workbook.
-enum TExcelMaskColor : int {
+enum ExcelMaskColor : int {
     emcNone = 0,
     emcBlack = 8,
     emcWhite = 9,
@@ -67,13 +67,13 @@ enum TExcelMaskColor : int {
     emcCyan = 15,
 };
 
-struct TExcelMaskToken {
+struct ExcelMaskToken {
     quint8 Code = 0;
     QString Text;   // the character or text of a literal token
 };
 
-struct TExcelMaskSection {
-    QList<TExcelMaskToken> Tokens;
+struct ExcelMaskSection {
+    QList<ExcelMaskToken> Tokens;
     quint8 Flags = 0;
     int Color = emcNone;
     int DecimalPlaces = 0;      // digit placeholders after the decimal point
@@ -81,10 +81,10 @@ struct TExcelMaskSection {
     int ThousandScale = 0;      // separators after the last digit placeholder, at most 4
 };
 
-class TExcelMask {
+class ExcelMask {
 public:
-    TExcelMask() = default;
-    explicit TExcelMask(const QString &mask) { SetMask(mask); }
+    ExcelMask() = default;
+    explicit ExcelMask(const QString &mask) { SetMask(mask); }
 
     const QString &Mask() const { return m_mask; }
     // Parses the text; raises EExcelError for a text of 256 or more characters
@@ -95,12 +95,12 @@ public:
     int FormatIndex = -1;
 
     // Section 0 positive, 1 negative, 2 zero, 3 text; nullptr when absent.
-    const TExcelMaskSection *Section(int index) const;
+    const ExcelMaskSection *Section(int index) const;
     int SectionCount() const;   // sections present
 
     bool IsDateFormat() const;
 
 private:
     QString m_mask;
-    std::array<std::optional<TExcelMaskSection>, 4> m_sections;
+    std::array<std::optional<ExcelMaskSection>, 4> m_sections;
 };

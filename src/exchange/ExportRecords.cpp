@@ -6,8 +6,8 @@
 #include "data/DataModuleServices.h"
 #include "data/AttachmentSets.h"
 #include "exchange/RecordFiles.h"
-#include "exchange/XLSWrite.h"
-#include "exchange/uImportExportGlobals.h"
+#include "exchange/XLSWriter.h"
+#include "exchange/RecordImportExport.h"
 #include "fields/CustomFields.h"
 #include "fields/QuickTexts.h"
 #include "platform/AppServices.h"
@@ -48,12 +48,12 @@ QString MemoCellText(QString text)
     return text;
 }
 
-struct TRunText {
+struct ExportRunText {
     QString Caption;
     QString Text;   // with %d for the record number
 };
 
-TRunText RunText(int Mode)
+ExportRunText RunText(int Mode)
 {
     switch (Mode) {
     case emPrint: return {QStringLiteral("Printing Records"), QStringLiteral("Printing record %d")};
@@ -74,9 +74,9 @@ QStringList CustomFieldNames(int Kind)
 // What every run sets up around its walk through the table and puts back
 // afterwards, whatever the outcome: the filter, the current record, the
 // data sources, the locks, the hourglass and the progress display.
-class TRunScope {
+class RunScope {
 public:
-    TRunScope(Table &table, bool currentRecords) : m_table(table), m_hourglass(ShowHourglass())
+    RunScope(Table &table, bool currentRecords) : m_table(table), m_hourglass(ShowHourglass())
     {
         m_filtered = table.Filtered();
         m_key = table.IsEmpty() ? -1 : table.CurrentKey();
@@ -88,7 +88,7 @@ public:
         if (!currentRecords && m_filtered)
             table.SetFiltered(false);
     }
-    ~TRunScope()
+    ~RunScope()
     {
         try {
             if (m_table.Filtered() != m_filtered)
@@ -109,7 +109,7 @@ public:
         }
     }
     // Shows the progress of record Number; false when the user cancelled.
-    bool Progress(const TRunText &text, int number, int total)
+    bool Progress(const ExportRunText &text, int number, int total)
     {
         AppServices &app = *Services().appServices;
         if (!m_progress) {
@@ -196,21 +196,21 @@ QString RecordCellText(Table &Table, int Kind, int FieldIndex)
 // ---------------------------------------------------------------------------
 // Outputs
 
-bool TPrintRows::Open()
+bool PrintRows::Open()
 {
     Lines.clear();
     return true;
 }
 
-void TPrintRows::Row(const QStringList &Cells, const QVector<bool> &)
+void PrintRows::Row(const QStringList &Cells, const QVector<bool> &)
 {
     if (!Cells.isEmpty())
         Lines << Cells.join(QLatin1Char('\t'));
 }
 
-TTextFileRows::TTextFileRows(const QString &FileName, QChar Delimiter) : m_fileName(FileName), m_delimiter(Delimiter) {}
+TextFileRows::TextFileRows(const QString &FileName, QChar Delimiter) : m_fileName(FileName), m_delimiter(Delimiter) {}
 
-TTextFileRows::~TTextFileRows() { Abandon(); }
+TextFileRows::~TextFileRows() { Abandon(); }
 
 namespace {
 // Whether a file may be written: the file itself when it exists, else its folder.
@@ -223,7 +223,7 @@ bool MayWrite(const QString &fileName)
 }
 } // namespace
 
-bool TTextFileRows::Open()
+bool TextFileRows::Open()
 {
     if (!MayWrite(m_fileName))
         return false;
@@ -235,7 +235,7 @@ bool TTextFileRows::Open()
     return true;
 }
 
-void TTextFileRows::Row(const QStringList &Cells, const QVector<bool> &)
+void TextFileRows::Row(const QStringList &Cells, const QVector<bool> &)
 {
     if (Cells.isEmpty())
         return;
@@ -244,7 +244,7 @@ void TTextFileRows::Row(const QStringList &Cells, const QVector<bool> &)
         Flush();
 }
 
-bool TTextFileRows::Flush()
+bool TextFileRows::Flush()
 {
     if (!m_file)
         return false;
@@ -255,7 +255,7 @@ bool TTextFileRows::Flush()
     return !m_failed;
 }
 
-bool TTextFileRows::Finish()
+bool TextFileRows::Finish()
 {
     if (!m_file)
         return false;
@@ -268,7 +268,7 @@ bool TTextFileRows::Finish()
     return ok;
 }
 
-void TTextFileRows::Abandon()
+void TextFileRows::Abandon()
 {
     if (m_file) {
         m_file->cancelWriting();
@@ -276,13 +276,13 @@ void TTextFileRows::Abandon()
     }
 }
 
-TWorkbookRows::TWorkbookRows(const QString &FileName) : m_fileName(FileName) {}
+WorkbookRows::WorkbookRows(const QString &FileName) : m_fileName(FileName) {}
 
-TWorkbookRows::~TWorkbookRows() = default;
+WorkbookRows::~WorkbookRows() = default;
 
-void TWorkbookRows::Begin(const QString &FileName)
+void WorkbookRows::Begin(const QString &FileName)
 {
-    m_xls = std::make_unique<TXLSWrite>();
+    m_xls = std::make_unique<XLSWriter>();
     m_xls->SetXLSVersion(xls97);
     m_xls->Sheets = QStringList{QStringLiteral("Export")};
     m_xls->FuncArgSeparator = QLatin1Char(';');
@@ -291,7 +291,7 @@ void TWorkbookRows::Begin(const QString &FileName)
     FileNames << FileName;
 }
 
-bool TWorkbookRows::Open()
+bool WorkbookRows::Open()
 {
     // The workbook is written whole when it is finished; whether it can be
     // written at all is known now.
@@ -306,7 +306,7 @@ bool TWorkbookRows::Open()
     return true;
 }
 
-void TWorkbookRows::Row(const QStringList &Cells, const QVector<bool> &Numeric)
+void WorkbookRows::Row(const QStringList &Cells, const QVector<bool> &Numeric)
 {
     for (int c = 0; c < Cells.size(); ++c) {
         bool ok = false;
@@ -324,7 +324,7 @@ void TWorkbookRows::Row(const QStringList &Cells, const QVector<bool> &Numeric)
     ++m_row;
 }
 
-bool TWorkbookRows::Finish()
+bool WorkbookRows::Finish()
 {
     if (!m_xls)
         return false;
@@ -358,23 +358,23 @@ QString ExportFieldCaption(int Kind, int Code)
     return RecordKindFieldCaption(Kind, Code);
 }
 
-bool ExportRecordsToFile(const TExportRun &Run)
+bool ExportRecordsToFile(const ExportRun &Run)
 {
     Services().appServices->SetProcessingCancelled(AppServices::Running);
     Table *table = Run.Source ? Run.Source : ExportKindTable(Run.Kind);
     if (!table || !table->Active())
         return false;
 
-    std::unique_ptr<TExportRows> rows;
-    TPrintRows *printRows = nullptr;
+    std::unique_ptr<ExportRows> rows;
+    PrintRows *printRows = nullptr;
     if (Run.Mode == emPrint) {
-        auto lines = std::make_unique<TPrintRows>();
+        auto lines = std::make_unique<PrintRows>();
         printRows = lines.get();
         rows = std::move(lines);
     } else if (SameText(QFileInfo(Run.FileName).suffix(), QStringLiteral("xls"))) {
-        rows = std::make_unique<TWorkbookRows>(Run.FileName);
+        rows = std::make_unique<WorkbookRows>(Run.FileName);
     } else {
-        rows = std::make_unique<TTextFileRows>(Run.FileName,
+        rows = std::make_unique<TextFileRows>(Run.FileName,
                                                Run.Delimiter.isNull() ? QLatin1Char(',') : Run.Delimiter);
     }
     if (!rows->Open()) {
@@ -386,14 +386,14 @@ bool ExportRecordsToFile(const TExportRun &Run)
     bool ok = false;
     QVector<qint64> written;   // the keys of the records written (archive mode)
     {
-        TRunScope scope(*table, Run.CurrentRecords);
+        RunScope scope(*table, Run.CurrentRecords);
         const int total = table->RecordCount();
         if (total == 0 && !Run.AllowEmpty) {
             rows->Abandon();
             ErrorBox(Run.Report, QStringLiteral("There are no records to export"));
             return false;
         }
-        const TRunText text = RunText(Run.Mode);
+        const ExportRunText text = RunText(Run.Mode);
         bool stopped = false;
         try {
             const QStringList customNames = CustomFieldNames(Run.Kind);
@@ -462,10 +462,10 @@ bool ExportRecordsToFile(const TExportRun &Run)
             return false;
         }
         if (printRows) {
-            const TPrintOutcome printed =
-                Run.Print ? Run.Print(printRows->Lines, Run.PrintTitle) : TPrintOutcome::Failed;
-            ok = printed == TPrintOutcome::Printed;
-            if (printed == TPrintOutcome::Failed)
+            const PrintOutcome printed =
+                Run.Print ? Run.Print(printRows->Lines, Run.PrintTitle) : PrintOutcome::Failed;
+            ok = printed == PrintOutcome::Printed;
+            if (printed == PrintOutcome::Failed)
                 ErrorBox(Run.Report, QStringLiteral("An error was encountered printing your records"));
         } else {
             ok = rows->Finish();
@@ -495,9 +495,9 @@ bool ExportRecordsToFile(const TExportRun &Run)
 
 bool ExportRecordsToFile(int Mode, int Kind, const QString &FileName, const QString &PrintTitle,
                          const QStringList &FieldCodes, bool CurrentRecords, bool Report, QChar Delimiter,
-                         const TPrintLinesFunc &Print)
+                         const PrintLinesFunc &Print)
 {
-    TExportRun run;
+    ExportRun run;
     run.Mode = Mode;
     run.Kind = Kind;
     run.FileName = FileName;
@@ -521,13 +521,13 @@ bool ExportRecordsToFolder(int Kind, const QString &Folder, bool ReplicateTree, 
     Table *table = ExportKindTable(Kind);
     if (!table || !table->Active())
         return false;
-    TRunScope scope(*table, CurrentRecords);
+    RunScope scope(*table, CurrentRecords);
     const int total = table->RecordCount();
     if (total == 0) {
         ErrorBox(Report, QStringLiteral("There are no records to export"));
         return false;
     }
-    const TRunText text = BackUp ? TRunText{QStringLiteral("Backing Up Records"), QStringLiteral("Backing up record %d")}
+    const ExportRunText text = BackUp ? ExportRunText{QStringLiteral("Backing Up Records"), QStringLiteral("Backing up record %d")}
                                  : RunText(emExport);
     const QString folder = AddTrailingBackslash(Folder);
     int number = 0;
@@ -560,7 +560,7 @@ bool ExportRecordsToFolder(int Kind, const QString &Folder, bool ReplicateTree, 
 
 bool BackUpToCSVFile(int Kind, const QString &FileName, bool ShowErrors)
 {
-    TExportRun run;
+    ExportRun run;
     run.Mode = emBackUp;
     run.Kind = Kind;
     run.FileName = FileName;
@@ -597,7 +597,7 @@ bool ArchiveRecordsBefore(int Kind, Table &Table, const QString &DateFieldName, 
     Table.SetIndexFieldNames(DateFieldName);
     if (Table.IsEmpty())
         return true;
-    TExportRun run;
+    ExportRun run;
     run.Mode = emArchive;
     run.Kind = Kind;
     run.Source = &Table;
@@ -673,9 +673,9 @@ QString DefaultsSection(bool PrintMode)
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 } // namespace
 
-TExportDefaults ReadExportDefaults(const QString &IniFileName, bool PrintMode)
+ExportDefaults ReadExportDefaults(const QString &IniFileName, bool PrintMode)
 {
-    TExportDefaults d;
+    ExportDefaults d;
     try {
         IniFile ini(IniFileName);
         const QString s = DefaultsSection(PrintMode);
@@ -696,7 +696,7 @@ TExportDefaults ReadExportDefaults(const QString &IniFileName, bool PrintMode)
     return d;
 }
 
-void WriteExportDefaults(const QString &IniFileName, bool PrintMode, const TExportDefaults &Defaults)
+void WriteExportDefaults(const QString &IniFileName, bool PrintMode, const ExportDefaults &Defaults)
 {
     try {
         IniFile ini(IniFileName);

@@ -18,11 +18,11 @@
 #include <memory>
 
 class Table;
-class TXLSWrite;
+class XLSWriter;
 class QSaveFile;
 
 // What a run does with the records it writes.
-enum TExportMode : int {
+enum ExportMode : int {
     emExport = 0,
     emPrint = 1,
     emBackUp = 2,
@@ -30,7 +30,7 @@ enum TExportMode : int {
 };
 
 // Folder formats of the records written one file each.
-enum TFolderExportFormat : int {
+enum FolderExportFormat : int {
     fefRecordFile = 0,   // the program's record or message files
     fefBodyFiles = 1,    // HTML and plain text bodies
     fefPlainText = 2,    // plain text bodies only
@@ -49,9 +49,9 @@ QString CsvRow(const QStringList &Cells);
 
 // Where the rows of a run go. Open is called once before the first row,
 // Finish once after the last one; a run that ends early calls Abandon.
-class TExportRows {
+class ExportRows {
 public:
-    virtual ~TExportRows() = default;
+    virtual ~ExportRows() = default;
     // False when the output cannot be written.
     virtual bool Open() = 0;
     // Numeric marks the cells that hold integers (number cells of a workbook).
@@ -61,7 +61,7 @@ public:
 };
 
 // The rows as lines to print, the cells joined by tabs; an empty row is left out.
-class TPrintRows : public TExportRows {
+class PrintRows : public ExportRows {
 public:
     bool Open() override;
     void Row(const QStringList &Cells, const QVector<bool> &Numeric) override;
@@ -70,10 +70,10 @@ public:
 };
 
 // The rows as lines of delimited text (CR LF), an empty row left out.
-class TTextFileRows : public TExportRows {
+class TextFileRows : public ExportRows {
 public:
-    TTextFileRows(const QString &FileName, QChar Delimiter);
-    ~TTextFileRows() override;
+    TextFileRows(const QString &FileName, QChar Delimiter);
+    ~TextFileRows() override;
     bool Open() override;
     void Row(const QStringList &Cells, const QVector<bool> &Numeric) override;
     bool Finish() override;
@@ -93,11 +93,11 @@ private:
 // (rows counted from 0, the caption row being row 0) has been written, the
 // workbook is finished and the next one begun under a unique name (name_2.xls,
 // name_3.xls ...); its first row stays empty.
-class TWorkbookRows : public TExportRows {
+class WorkbookRows : public ExportRows {
 public:
     static constexpr int RowLimit = 65500;
-    explicit TWorkbookRows(const QString &FileName);
-    ~TWorkbookRows() override;
+    explicit WorkbookRows(const QString &FileName);
+    ~WorkbookRows() override;
     bool Open() override;
     void Row(const QStringList &Cells, const QVector<bool> &Numeric) override;
     bool Finish() override;
@@ -107,18 +107,18 @@ public:
 private:
     void Begin(const QString &FileName);
     QString m_fileName;
-    std::unique_ptr<TXLSWrite> m_xls;
+    std::unique_ptr<XLSWriter> m_xls;
     int m_row = 0;
 };
 
 // ---- Runs -------------------------------------------------------------------------
 
 // What printing the collected lines answered.
-enum class TPrintOutcome { Printed, Cancelled, Failed };
+enum class PrintOutcome { Printed, Cancelled, Failed };
 // Prints Lines (the print dialog is its business).
-using TPrintLinesFunc = std::function<TPrintOutcome(const QStringList &Lines, const QString &Title)>;
+using PrintLinesFunc = std::function<PrintOutcome(const QStringList &Lines, const QString &Title)>;
 
-struct TExportRun {
+struct ExportRun {
     int Mode = emExport;
     int Kind = 0;
     // The table to walk; nullptr: the table of the kind.
@@ -134,18 +134,18 @@ struct TExportRun {
     // Archive mode deletes the written records once the file is complete;
     // false leaves that to the caller.
     bool DeleteArchived = true;
-    TPrintLinesFunc Print;
+    PrintLinesFunc Print;
 };
 
 // Writes the records of a run into one output. True when the output was
 // completed; false when there was nothing to write, the user cancelled, or
 // the output failed (told to the user when Report).
-bool ExportRecordsToFile(const TExportRun &Run);
+bool ExportRecordsToFile(const ExportRun &Run);
 // The same with the arguments of the export wizard's routine. A delimiter of
 // 0 means the comma.
 bool ExportRecordsToFile(int Mode, int Kind, const QString &FileName, const QString &PrintTitle,
                          const QStringList &FieldCodes, bool CurrentRecords, bool Report, QChar Delimiter,
-                         const TPrintLinesFunc &Print = TPrintLinesFunc());
+                         const PrintLinesFunc &Print = PrintLinesFunc());
 
 // Writes every record of the kind as a file of its own into Folder (created
 // when missing).
@@ -171,7 +171,7 @@ QString ExportFieldCaption(int Kind, int Code);
 // ---- The wizard's choices ---------------------------------------------------------
 
 // Wizard pages: what to export, file or folder, the fields.
-enum TExportPage : int { epWhat = 0, epFileOrFolder = 1, epFields = 2 };
+enum ExportPage : int { epWhat = 0, epFileOrFolder = 1, epFields = 2 };
 // The pages walked: printing 0 and 2, a file 0, 1 and 2, a folder 0 and 1.
 QVector<int> ExportPageSequence(bool PrintMode, bool ToFile);
 // The folder formats offered for a kind (codes 0 and 2 for contacts, else 0 to 2).
@@ -186,7 +186,7 @@ QString DefaultExportFolder();
 
 // The wizard's last choices, kept in Settings.ini under [Export_Defaults]
 // ([Print_Defaults] when printing).
-struct TExportDefaults {
+struct ExportDefaults {
     int ExportType = 0;
     int ExportFormat = 0;             // the position in the format list
     QString ExportFile;
@@ -196,6 +196,6 @@ struct TExportDefaults {
     bool ReplicateFolderTree = true;
     bool ExportToFile = true;
 };
-TExportDefaults ReadExportDefaults(const QString &IniFileName, bool PrintMode);
+ExportDefaults ReadExportDefaults(const QString &IniFileName, bool PrintMode);
 // Errors are ignored.
-void WriteExportDefaults(const QString &IniFileName, bool PrintMode, const TExportDefaults &Defaults);
+void WriteExportDefaults(const QString &IniFileName, bool PrintMode, const ExportDefaults &Defaults);

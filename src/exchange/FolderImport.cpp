@@ -1,7 +1,7 @@
 #include "exchange/FolderImport.h"
 #include "data/DataModule.h"
 #include "exchange/RecordFiles.h"
-#include "exchange/uImportExportGlobals.h"
+#include "exchange/RecordImportExport.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
@@ -16,9 +16,9 @@ const QString kBodyFiles = QStringLiteral("*.html;*.htm;*.txt");
 
 class FolderWalk {
 public:
-    FolderWalk(const TFolderImport &import) : m_import(import) {}
+    FolderWalk(const FolderImport &import) : m_import(import) {}
 
-    TFolderImportResult Run()
+    FolderImportResult Run()
     {
         Walk(m_import.Folder);
         return m_result;
@@ -113,17 +113,17 @@ private:
         }
     }
 
-    const TFolderImport &m_import;
-    TFolderImportResult m_result;
+    const FolderImport &m_import;
+    FolderImportResult m_result;
     bool m_ask = true;
 };
 } // namespace
 
-TFolderImportResult ImportFromFolder(const TFolderImport &Import)
+FolderImportResult ImportFromFolder(const FolderImport &Import)
 {
     Log(kRoutine, QStringLiteral("Start: ") + Import.Folder);
     Hourglass hourglass = ShowHourglass();
-    TFolderImportResult result;
+    FolderImportResult result;
     if (dmQV)
         dmQV->StartTransaction();
     try {
@@ -140,7 +140,7 @@ TFolderImportResult ImportFromFolder(const TFolderImport &Import)
     return result;
 }
 
-int ReportFolderImport(int Kind, const TFolderImportResult &Result, bool SetupWizard)
+int ReportFolderImport(int Kind, const FolderImportResult &Result, bool SetupWizard)
 {
     if (Result.Processed == 0) {
         MessageDlg(QStringLiteral("No files were found to import in the specified folder."), MsgKind::Warning, mbOK);

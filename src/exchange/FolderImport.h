@@ -1,10 +1,10 @@
 #pragma once
-#include "exchange/uImportExportGlobals.h"
+#include "exchange/RecordImportExport.h"
 #include <QString>
 
 // The choices of a folder import.
-struct TFolderImport {
-    int Kind = ikQuickText;    // TImportKind
+struct FolderImport {
+    int Kind = ikQuickText;    // ImportRecordKind
     QString Folder;
     QString Filter;             // e.g. "*.kqt;*.htm;*.html;*.txt"
     bool IncludeSubfolders = false;
@@ -16,7 +16,7 @@ struct TFolderImport {
 };
 
 // The outcome of a folder import.
-struct TFolderImportResult {
+struct FolderImportResult {
     int Processed = 0;          // files handed to a record routine
     int Imported = 0;           // of those, stored
     int Errors = 0;             // of those, refused
@@ -29,10 +29,10 @@ struct TFolderImportResult {
 // asked whether to go on (Yes, No, Yes to All). A ".txt" file beside an HTML
 // file of the same name is imported through the HTML file when the filter
 // takes HTML files.
-TFolderImportResult ImportFromFolder(const TFolderImport &Import);
+FolderImportResult ImportFromFolder(const FolderImport &Import);
 
 // The message that reports a folder import, and the wizard's modal result
 // after it (1001 view the responses, 1002 view the quick texts, 1 done, 0 the
 // wizard stays). SetupWizard: quick texts imported for the setup wizard ask
 // no question.
-int ReportFolderImport(int Kind, const TFolderImportResult &Result, bool SetupWizard);
+int ReportFolderImport(int Kind, const FolderImportResult &Result, bool SetupWizard);

@@ -5,7 +5,7 @@
 int ImportService::RunImportWizard(const ImportPreset &preset)
 {
     if (preset.startFromSource && preset.sourceFile.isEmpty() && !preset.sourceFolder.isEmpty()) {
-        TFolderImport import;
+        FolderImport import;
         import.Kind = ikQuickText;
         import.Folder = preset.sourceFolder;
         import.Filter = QStringLiteral("*.kqt");

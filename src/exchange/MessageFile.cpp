@@ -116,7 +116,7 @@ void TakeMimeBodies(const MimeMessage &Mime, QString &HTMLBody, QString &PlainBo
             add(part.Text, part.ContentType);
 }
 
-struct TForeignMessage {
+struct ForeignMessage {
     SmtpAddress Sender;
     QStringList To, Cc, Bcc, Attachments;
     QString Subject, HTMLBody, PlainBody, Header;
@@ -125,7 +125,7 @@ struct TForeignMessage {
     QString CharSet;
 };
 
-void ReadEmlFile(const QString &FileName, TForeignMessage &M)
+void ReadEmlFile(const QString &FileName, ForeignMessage &M)
 {
     MimeMessage mime;
     DecodeMimeMessage(ReadBoundedFile(FileName), mime);
@@ -178,9 +178,9 @@ QString PropertyName(quint16 Id, const char *Type)
 
 // The properties of one object (the message, a recipient or an attachment):
 // the storage at Path in the file.
-class TMsgProperties {
+class MsgProperties {
 public:
-    TMsgProperties(const CompoundFileReader &Reader, const QString &Path, int HeaderSize)
+    MsgProperties(const CompoundFileReader &Reader, const QString &Path, int HeaderSize)
         : m_reader(Reader), m_path(Path), m_headerSize(HeaderSize)
     {
         for (const QString &name : m_reader.ChildNames(Path)) {
@@ -281,7 +281,7 @@ private:
 
 // The storages of one kind (recipients or attachments) below the message, in
 // their numbered order.
-QStringList SubObjects(const TMsgProperties &Message, const QString &UpperPrefix)
+QStringList SubObjects(const MsgProperties &Message, const QString &UpperPrefix)
 {
     QStringList names;
     for (const QString &name : Message.Names())
@@ -359,10 +359,10 @@ TDateTime FileTimeToDateTime(quint64 FileTime)
 
 // The recipients kept in the message's recipient storages: type 1 To, 2 Cc,
 // 3 Bcc; the SMTP address where the file has one.
-void ReadMsgRecipients(const CompoundFileReader &Reader, const TMsgProperties &Message, TForeignMessage &M)
+void ReadMsgRecipients(const CompoundFileReader &Reader, const MsgProperties &Message, ForeignMessage &M)
 {
     for (const QString &path : SubObjects(Message, RecipientStoragePrefix)) {
-        const TMsgProperties r(Reader, path, SubObjectHeaderSize);
+        const MsgProperties r(Reader, path, SubObjectHeaderSize);
         QString address = r.Text(0x39FE);
         if (!address.contains(QLatin1Char('@')))
             address = r.Text(0x3003);
@@ -390,10 +390,10 @@ void ReadMsgRecipients(const CompoundFileReader &Reader, const TMsgProperties &M
 // Each attachment saved as a temporary file: its data, or a message attached
 // to the message as a message file of its own. Inline images keep their
 // content id.
-void ReadMsgAttachments(const CompoundFileReader &Reader, const TMsgProperties &Message, TForeignMessage &M)
+void ReadMsgAttachments(const CompoundFileReader &Reader, const MsgProperties &Message, ForeignMessage &M)
 {
     for (const QString &path : SubObjects(Message, AttachmentStoragePrefix)) {
-        const TMsgProperties a(Reader, path, SubObjectHeaderSize);
+        const MsgProperties a(Reader, path, SubObjectHeaderSize);
         QString name = a.Text(0x3707);
         if (Trim(name).isEmpty())
             name = a.Text(0x3704);
@@ -409,7 +409,7 @@ void ReadMsgAttachments(const CompoundFileReader &Reader, const TMsgProperties &
             file = SaveAttachmentToTempFile(a.Binary(0x3701), name);
         } else if (const QString storage = a.ObjectStorage(0x3701); !storage.isEmpty() && quint32(method) == 5) {
             if (Trim(name).isEmpty()) {
-                const TMsgProperties inner(Reader, storage, EmbeddedMessageHeaderSize);
+                const MsgProperties inner(Reader, storage, EmbeddedMessageHeaderSize);
                 name = inner.Text(0x0037);
             }
             if (Trim(name).isEmpty())
@@ -425,7 +425,7 @@ void ReadMsgAttachments(const CompoundFileReader &Reader, const TMsgProperties &
     }
 }
 
-void ReadMsgFile(const QString &FileName, TForeignMessage &M)
+void ReadMsgFile(const QString &FileName, ForeignMessage &M)
 {
     const QFileInfo info(FileName);
     if (!info.exists() || !info.isFile())
@@ -436,7 +436,7 @@ void ReadMsgFile(const QString &FileName, TForeignMessage &M)
         throw EFileError(QStringLiteral("Not a message file: ") + FileName);
     CompoundFileReader reader;
     reader.Open(FileName);
-    const TMsgProperties p(reader, QString(), TopLevelHeaderSize);
+    const MsgProperties p(reader, QString(), TopLevelHeaderSize);
     M.Subject = p.Text(0x0037);
     M.PlainBody = p.Text(0x1000);
     const QByteArray html = p.Binary(0x1013);
@@ -594,7 +594,7 @@ bool ReadOutlookMessageFile(const QString &FileName, SmtpAddress &Sender, QStrin
                             QStringList &Bcc, QStringList &Attachments, OutgoingMessage &Message, QString &Header,
                             QString &DateText)
 {
-    TForeignMessage m;
+    ForeignMessage m;
     try {
         if (FileHasExtension(FileName, QStringLiteral(".eml")))
             ReadEmlFile(FileName, m);

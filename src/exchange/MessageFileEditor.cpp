@@ -11,7 +11,7 @@
 
 namespace {
 
-void ApplyMessageToEditor(const OutgoingMessage &Message, QString *Subject, TMessageFileEditor &Editor, bool Flag,
+void ApplyMessageToEditor(const OutgoingMessage &Message, QString *Subject, MessageFileEditor &Editor, bool Flag,
                           const QString &HTMLBasePath, bool CustomizedPlainText, const QStringList &EmbeddedImages)
 {
     if (Subject)
@@ -35,7 +35,7 @@ void ApplyMessageToEditor(const OutgoingMessage &Message, QString *Subject, TMes
 
 } // namespace
 
-bool OpenMessageFromFile2(const QString &FileName, QString *Subject, TMessageFileEditor &Editor, bool Flag,
+bool OpenMessageFromFile2(const QString &FileName, QString *Subject, MessageFileEditor &Editor, bool Flag,
                           QStringList &Attachments, QStringList &EmbeddedImages)
 {
     try {
@@ -69,7 +69,7 @@ bool OpenMessageFromFile2(const QString &FileName, QString *Subject, TMessageFil
     }
 }
 
-bool SaveMessageBody(const QString &FileName, TMessageFileEditor &Editor)
+bool SaveMessageBody(const QString &FileName, MessageFileEditor &Editor)
 {
     try {
         const bool saved = FileMatchesFilter(FileName, QStringLiteral("*.HTML;*.HTM"))
@@ -84,7 +84,7 @@ bool SaveMessageBody(const QString &FileName, TMessageFileEditor &Editor)
     }
 }
 
-bool SaveMessageToFile(const QString &FileName, const QString &Subject, TMessageFileEditor &Editor,
+bool SaveMessageToFile(const QString &FileName, const QString &Subject, MessageFileEditor &Editor,
                        const QStringList &Attachments, const QStringList &EmbeddedImages)
 {
     if (FileName.isEmpty())

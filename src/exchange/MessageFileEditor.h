@@ -2,7 +2,7 @@
 // Opening and saving the message of an editor as a file: an HTML or text
 // body file, the program's own message file, or mail saved by other
 // programs (".msg", ".eml"). The routines see the editor only through
-// TMessageFileEditor, which the editor frame implements, so that they work
+// MessageFileEditor, which the editor frame implements, so that they work
 // (and are tested) without a window.
 
 #include <QString>
@@ -10,9 +10,9 @@
 #include <functional>
 
 // What the routines use of an editor frame.
-class TMessageFileEditor {
+class MessageFileEditor {
 public:
-    virtual ~TMessageFileEditor() = default;
+    virtual ~MessageFileEditor() = default;
     // The HTML editor loads an HTML file (Flag as the editor's own load takes it).
     virtual void LoadHTMLFile(const QString &FileName, bool Flag) = 0;
     // Switches to plain text and loads the file into the text editor.
@@ -45,18 +45,18 @@ public:
 // subject (when Subject is given), attachments and embedded images come
 // with it. A failure shows "An error was encountered loading the message,
 // <file>." and gives false.
-bool OpenMessageFromFile2(const QString &FileName, QString *Subject, TMessageFileEditor &Editor, bool Flag,
+bool OpenMessageFromFile2(const QString &FileName, QString *Subject, MessageFileEditor &Editor, bool Flag,
                           QStringList &Attachments, QStringList &EmbeddedImages);
 
 // Saves the editor's body alone: HTML for ".htm"/".html", else plain text.
 // False on any failure.
-bool SaveMessageBody(const QString &FileName, TMessageFileEditor &Editor);
+bool SaveMessageBody(const QString &FileName, MessageFileEditor &Editor);
 
 // Saves the message: ".htm", ".html" and ".txt" names save the body only,
 // others a message file with subject, bodies, attachments and embedded
 // images. An empty name gives false; a failure shows "An error was
 // encountered saving the message to <file>" and gives false.
-bool SaveMessageToFile(const QString &FileName, const QString &Subject, TMessageFileEditor &Editor,
+bool SaveMessageToFile(const QString &FileName, const QString &Subject, MessageFileEditor &Editor,
                        const QStringList &Attachments, const QStringList &EmbeddedImages);
 
 // Asks for the name to save a message under (the body-only choices offer

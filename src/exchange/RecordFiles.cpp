@@ -317,9 +317,9 @@ void ConfineRecordFiles(const QString &FileName, const QString &Folder, QStringL
 }
 
 // Reads every key of the response file into Record.
-void ReadResponseIni(const IniFile &Ini, const QString &FileName, const QString &Folder, TResponseFileRecord &Record)
+void ReadResponseIni(const IniFile &Ini, const QString &FileName, const QString &Folder, ResponseFileRecord &Record)
 {
-    Record = TResponseFileRecord();
+    Record = ResponseFileRecord();
     Record.Type = Ini.ReadInteger(S_General, QStringLiteral("ResponseType"), 0);
     Record.Name = Ini.ReadString(S_General, QStringLiteral("ResponseName"), QString());
     Record.Description = Ini.ReadString(S_General, QStringLiteral("Description"), QString());
@@ -349,9 +349,9 @@ void ReadResponseIni(const IniFile &Ini, const QString &FileName, const QString 
     Record.Shortcut = ReadShortcut(Ini);
 }
 
-void ReadQuickTextIni(const IniFile &Ini, const QString &FileName, const QString &Folder, TQuickTextFileRecord &Record)
+void ReadQuickTextIni(const IniFile &Ini, const QString &FileName, const QString &Folder, QuickTextFileRecord &Record)
 {
-    Record = TQuickTextFileRecord();
+    Record = QuickTextFileRecord();
     Record.Type = Ini.ReadInteger(S_General, QStringLiteral("QuickTextType"), 0);
     Record.Name = Ini.ReadString(S_General, QStringLiteral("QuickTextName"), QString());
     Record.Description = Ini.ReadString(S_General, QStringLiteral("Description"), QString());
@@ -426,7 +426,7 @@ void MakeAttachmentPathsAbsolute(QStringList &Attachments, const QString &Folder
 // ---------------------------------------------------------------------------
 // Responses
 
-bool ReadResponseFile(const QString &FileName, TResponseFileRecord &Record)
+bool ReadResponseFile(const QString &FileName, ResponseFileRecord &Record)
 {
     try {
         IniFile ini;
@@ -443,7 +443,7 @@ bool ReadResponseFile(const QString &FileName, TResponseFileRecord &Record)
     }
 }
 
-bool WriteResponseFile(const QString &FileName, const TResponseFileRecord &Record)
+bool WriteResponseFile(const QString &FileName, const ResponseFileRecord &Record)
 {
     try {
         IniFile ini = OpenIniForWrite(FileName);
@@ -479,7 +479,7 @@ bool WriteResponseFile(const QString &FileName, const TResponseFileRecord &Recor
 bool ImportResponseFile(const QString &FileName, int DuplicateAction)
 {
     try {
-        TResponseFileRecord r;
+        ResponseFileRecord r;
         if (!ReadResponseFile(FileName, r))
             return false;
         // A damaged or foreign file reads as a record without a usable name.
@@ -512,7 +512,7 @@ bool ImportResponseFile(const QString &FileName, int DuplicateAction)
 // ---------------------------------------------------------------------------
 // Quick texts
 
-bool ReadQuickTextFile(const QString &FileName, TQuickTextFileRecord &Record)
+bool ReadQuickTextFile(const QString &FileName, QuickTextFileRecord &Record)
 {
     try {
         IniFile ini;
@@ -529,7 +529,7 @@ bool ReadQuickTextFile(const QString &FileName, TQuickTextFileRecord &Record)
     }
 }
 
-bool WriteQuickTextFile(const QString &FileName, const TQuickTextFileRecord &Record)
+bool WriteQuickTextFile(const QString &FileName, const QuickTextFileRecord &Record)
 {
     try {
         IniFile ini = OpenIniForWrite(FileName);
@@ -558,7 +558,7 @@ bool WriteQuickTextFile(const QString &FileName, const TQuickTextFileRecord &Rec
 bool ImportQuickTextFile(const QString &FileName, int DuplicateAction)
 {
     try {
-        TQuickTextFileRecord r;
+        QuickTextFileRecord r;
         if (!ReadQuickTextFile(FileName, r))
             return false;
         if (!ValidateQuickTextName(r.Name, false))
@@ -588,13 +588,13 @@ bool ImportQuickTextFile(const QString &FileName, int DuplicateAction)
 // ---------------------------------------------------------------------------
 // Contacts
 
-bool ReadContactFile(const QString &FileName, TContactFileRecord &Record)
+bool ReadContactFile(const QString &FileName, ContactFileRecord &Record)
 {
     try {
         IniFile ini;
         if (!LoadRecordIni(FileName, ini))
             return false;
-        Record = TContactFileRecord();
+        Record = ContactFileRecord();
         Record.Sender = MakeSmtpAddress(ini.ReadString(S_General, QStringLiteral("Email"), QString()),
                                         ini.ReadString(S_General, QStringLiteral("FullName"), QString()));
         Record.Email2 = Trim(ini.ReadString(S_General, QStringLiteral("Email2"), QString()));
@@ -617,7 +617,7 @@ bool ReadContactFile(const QString &FileName, TContactFileRecord &Record)
     }
 }
 
-bool WriteContactFile(const QString &FileName, const TContactFileRecord &Record)
+bool WriteContactFile(const QString &FileName, const ContactFileRecord &Record)
 {
     try {
         IniFile ini = OpenIniForWrite(FileName);
@@ -645,7 +645,7 @@ bool WriteContactFile(const QString &FileName, const TContactFileRecord &Record)
 bool ImportContactFile(const QString &FileName, bool Replace)
 {
     try {
-        TContactFileRecord r;
+        ContactFileRecord r;
         if (!ReadContactFile(FileName, r))
             throw EError(QStringLiteral("Unable to read ") + FileName);
         if (!HasSmtpAddress(r.Sender))
@@ -680,7 +680,7 @@ bool ExportCurrentResponse(const QString &Folder, int Mode)
 {
     try {
         Table &t = RequireTable(dmQV ? dmQV->tblResponses : nullptr, "Responses");
-        TResponseFileRecord r;
+        ResponseFileRecord r;
         r.Type = t.FieldByName(FieldNames::Responses::Type).AsInteger();
         r.Name = t.FieldByName(FieldNames::Responses::Name).AsString();
         r.Description = t.FieldByName(FieldNames::Responses::Description).AsString();
@@ -722,7 +722,7 @@ bool ExportCurrentQuickText(const QString &Folder, bool UseQuickTextFolders, int
 {
     try {
         Table &t = RequireTable(dmQV ? dmQV->tblQuickText : nullptr, "Quick Text");
-        TQuickTextFileRecord r;
+        QuickTextFileRecord r;
         r.Type = t.FieldByName(FieldNames::QuickText::Type).AsInteger();
         r.Name = t.FieldByName(FieldNames::QuickText::Name).AsString();
         r.Path = t.FieldByName(FieldNames::QuickText::Path).AsString();
@@ -780,7 +780,7 @@ bool ExportCurrentContact(const QString &Folder, bool AsRecordFile)
 {
     try {
         Table &t = RequireTable(dmQV ? dmQV->tblContacts : nullptr, "Contacts");
-        TContactFileRecord r;
+        ContactFileRecord r;
         r.Sender.Address = t.FieldByName(FieldNames::Contacts::Email).AsString();
         r.Sender.Name = t.FieldByName(FieldNames::Contacts::FullName).AsString();
         r.Email2 = t.FieldByName(FieldNames::Contacts::Email2).AsString();

@@ -34,7 +34,7 @@ extern const QString DefaultExportRecordName; // "VandorRelayRecord"
 constexpr qint64 MaxRecordFileSize = 64LL * 1024 * 1024;
 
 // Every setting of a response as a record file carries it.
-struct TResponseFileRecord {
+struct ResponseFileRecord {
     int Type = 0;
     QString Name;
     QString Description;
@@ -56,7 +56,7 @@ struct TResponseFileRecord {
     quint16 Shortcut = 0;
 };
 
-struct TQuickTextFileRecord {
+struct QuickTextFileRecord {
     int Type = 0;
     QString Name;
     QString Description;
@@ -73,7 +73,7 @@ struct TQuickTextFileRecord {
     QString AutoText;
 };
 
-struct TContactFileRecord {
+struct ContactFileRecord {
     SmtpAddress Sender;
     QString Email2;
     QString Email3;
@@ -86,12 +86,12 @@ struct TContactFileRecord {
 
 // False for a missing, oversized or unreadable file (nothing is shown, except
 // the error box of a "FILE:" body that cannot be loaded).
-bool ReadResponseFile(const QString &FileName, TResponseFileRecord &Record);
-bool WriteResponseFile(const QString &FileName, const TResponseFileRecord &Record);
-bool ReadQuickTextFile(const QString &FileName, TQuickTextFileRecord &Record);
-bool WriteQuickTextFile(const QString &FileName, const TQuickTextFileRecord &Record);
-bool ReadContactFile(const QString &FileName, TContactFileRecord &Record);
-bool WriteContactFile(const QString &FileName, const TContactFileRecord &Record);
+bool ReadResponseFile(const QString &FileName, ResponseFileRecord &Record);
+bool WriteResponseFile(const QString &FileName, const ResponseFileRecord &Record);
+bool ReadQuickTextFile(const QString &FileName, QuickTextFileRecord &Record);
+bool WriteQuickTextFile(const QString &FileName, const QuickTextFileRecord &Record);
+bool ReadContactFile(const QString &FileName, ContactFileRecord &Record);
+bool WriteContactFile(const QString &FileName, const ContactFileRecord &Record);
 
 // A body shorter than 100 characters that starts with "FILE:" (any case)
 // becomes the content of the file it names, relative to Folder; an HTML

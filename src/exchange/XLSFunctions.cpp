@@ -5,7 +5,7 @@
 // count is given in the formula). Numbers without a worksheet function (macro
 // commands) have no name.
 namespace {
-const TXLSFunction kFunctions[361] = {
+const XLSFunctionInfo kFunctions[361] = {
     {"COUNT", -1},
     {"IF", -1},
     {"ISNA", 1},
@@ -370,7 +370,7 @@ const TXLSFunction kFunctions[361] = {
 };
 } // namespace
 
-const TXLSFunction *XLSFunction(int number)
+const XLSFunctionInfo *XLSFunction(int number)
 {
     if (number < 0 || number >= 361)
         return nullptr;

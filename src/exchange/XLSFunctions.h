@@ -1,10 +1,10 @@
 #pragma once
 
-struct TXLSFunction {
+struct XLSFunctionInfo {
     const char *Name;   // nullptr: no worksheet function of this number
     int ArgCount;       // fixed number of arguments; -1 when variable
 };
 
 // Function numbers 0 to 360; nullptr outside. Number 255 calls an add-in
 // function whose name is its first argument.
-const TXLSFunction *XLSFunction(int number);
+const XLSFunctionInfo *XLSFunction(int number);

@@ -1,5 +1,5 @@
 #include "shell/GridExport.h"
-#include "exchange/XLSWrite.h"
+#include "exchange/XLSWriter.h"
 #include "platform/AppServices.h"
 #include "platform/Text.h"
 #include <QAbstractItemModel>
@@ -40,7 +40,7 @@ bool WriteGridToFile(const QAbstractItemModel &Model, const QVector<int> &Column
         app.HideProgress();
 
     if (suffix == QLatin1String("xls")) {
-        TXLSWrite xls;
+        XLSWriter xls;
         xls.FileName = FileName;
         xls.OpenFile();
         for (int c = 0; c < header.size(); ++c)

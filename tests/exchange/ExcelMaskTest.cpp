@@ -7,7 +7,7 @@ namespace {
 // The tokens of a section in a readable form: literals as 'c' or "text",
 // placeholders # ? 0, date parts as in the format, minutes n/nn, 12-hour
 // hours h12/hh12, elapsed parts in brackets, ^ for the start of the number.
-QString Describe(const TExcelMaskSection *s)
+QString Describe(const ExcelMaskSection *s)
 {
     if (!s)
         return QStringLiteral("<absent>");
@@ -16,7 +16,7 @@ QString Describe(const TExcelMaskSection *s)
                                         "h",    "hh",    "h12", "hh12", "[h]",  "n",     "nn",    "[m]",
                                         "s",    "ss",    "[s]", "AM/PM", "am/pm", "a/p",  ".",     "%",    "^"};
     QStringList out;
-    for (const TExcelMaskToken &t : s->Tokens) {
+    for (const ExcelMaskToken &t : s->Tokens) {
         if (t.Code == emLiteralChar)
             out << QLatin1Char('\'') + t.Text + QLatin1Char('\'');
         else if (t.Code == emLiteralText)
@@ -80,11 +80,11 @@ TEST(ExcelMask, ParsesFormatTexts)
 {
     for (const MaskCase &c : kCases) {
         SCOPED_TRACE(c.format);
-        const TExcelMask mask{QString::fromUtf8(c.format)};
+        const ExcelMask mask{QString::fromUtf8(c.format)};
         EXPECT_EQ(mask.IsDateFormat(), c.isDate);
         EXPECT_EQ(mask.SectionCount(), c.sections);
         EXPECT_EQ(Describe(mask.Section(0)), QString::fromUtf8(c.tokens));
-        if (const TExcelMaskSection *s = mask.Section(0)) {
+        if (const ExcelMaskSection *s = mask.Section(0)) {
             EXPECT_EQ(s->Flags, c.flags);
             EXPECT_EQ(s->DecimalPlaces, c.decimals);
             EXPECT_EQ(s->DecimalPointPos, c.decimalPos);
@@ -95,7 +95,7 @@ TEST(ExcelMask, ParsesFormatTexts)
 
 TEST(ExcelMask, SectionsCarryColoursAndTheThirdSectionMark)
 {
-    const TExcelMask mask(QStringLiteral("[Blue]0;[RED]-0;[green]\"zero\";[Magenta]@"));
+    const ExcelMask mask(QStringLiteral("[Blue]0;[RED]-0;[green]\"zero\";[Magenta]@"));
     ASSERT_EQ(mask.SectionCount(), 4);
     EXPECT_EQ(mask.Section(0)->Color, emcBlue);
     EXPECT_EQ(mask.Section(1)->Color, emcRed);
@@ -107,7 +107,7 @@ TEST(ExcelMask, SectionsCarryColoursAndTheThirdSectionMark)
 
     // An empty first section leaves the format without a date meaning even
     // when a later one has dates.
-    const TExcelMask later(QStringLiteral(";d/m/y"));
+    const ExcelMask later(QStringLiteral(";d/m/y"));
     EXPECT_EQ(later.Section(0), nullptr);
     EXPECT_NE(later.Section(1), nullptr);
     EXPECT_FALSE(later.IsDateFormat());
@@ -115,7 +115,7 @@ TEST(ExcelMask, SectionsCarryColoursAndTheThirdSectionMark)
 
 TEST(ExcelMask, RefusesTextsOf256CharactersAndForgetsTheOldSections)
 {
-    TExcelMask mask(QStringLiteral("d/m/yy"));
+    ExcelMask mask(QStringLiteral("d/m/yy"));
     ASSERT_TRUE(mask.IsDateFormat());
     EXPECT_NO_THROW(mask.SetMask(QString(255, QLatin1Char('0'))));
     mask.SetMask(QStringLiteral("d/m/yy"));

@@ -148,13 +148,13 @@ QList<QStringList> ReadCsvFile(const QString &path)
     return rows;
 }
 
-ReadResult ReadAll(const QString &path, TXLSErrorLevel level, bool allSheets)
+ReadResult ReadAll(const QString &path, XLSErrorLevel level, bool allSheets)
 {
     ReadResult result;
     ScriptedPrompter prompter;
     for (int i = 0; i < 1000; ++i)
         prompter.answer(mrYes);
-    TXLSRead r;
+    XLSReader r;
     r.FileName = path;
     r.ErrorLevel = level;
     int sheet = -1;
@@ -169,21 +169,21 @@ ReadResult ReadAll(const QString &path, TXLSErrorLevel level, bool allSheets)
         c.isFormula = f;
         result.cells.append(c);
     };
-    r.OnSheet = [&](TXLSRead &, const QString &name, int index, bool &readIt) {
+    r.OnSheet = [&](XLSReader &, const QString &name, int index, bool &readIt) {
         sheet = index;
         result.sheetNames << name;
         if (allSheets)
             readIt = true;
     };
-    r.OnNumberCell = [&](TXLSRead &, int col, int row, int fmt, double v, bool f) { add(col, row, "number", v, fmt, f); };
-    r.OnDateTimeCell = [&](TXLSRead &, int col, int row, int fmt, TDateTime v, bool f) {
+    r.OnNumberCell = [&](XLSReader &, int col, int row, int fmt, double v, bool f) { add(col, row, "number", v, fmt, f); };
+    r.OnDateTimeCell = [&](XLSReader &, int col, int row, int fmt, TDateTime v, bool f) {
         add(col, row, "date", v, fmt, f);
     };
-    r.OnStringCell = [&](TXLSRead &, int col, int row, int fmt, const QString &v, bool f) {
+    r.OnStringCell = [&](XLSReader &, int col, int row, int fmt, const QString &v, bool f) {
         add(col, row, "string", v, fmt, f);
     };
-    r.OnBoolCell = [&](TXLSRead &, int col, int row, int fmt, bool v, bool f) { add(col, row, "bool", v, fmt, f); };
-    r.OnFormulaCell = [&](TXLSRead &, int col, int row, const QString &v) { add(col, row, "formula", v, -1, true); };
+    r.OnBoolCell = [&](XLSReader &, int col, int row, int fmt, bool v, bool f) { add(col, row, "bool", v, fmt, f); };
+    r.OnFormulaCell = [&](XLSReader &, int col, int row, const QString &v) { add(col, row, "formula", v, -1, true); };
     try {
         r.Read();
     } catch (const std::exception &e) {

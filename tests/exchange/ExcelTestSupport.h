@@ -1,5 +1,5 @@
 #pragma once
-#include "exchange/XLSRead.h"
+#include "exchange/XLSReader.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -46,7 +46,7 @@ struct ReadResult {
     QString openError;
     bool date1904 = false;
 };
-ReadResult ReadAll(const QString &path, TXLSErrorLevel level = xelIgnore, bool allSheets = true);
+ReadResult ReadAll(const QString &path, XLSErrorLevel level = xelIgnore, bool allSheets = true);
 
 // Compares every cell xlrd read from the file (Book, from ReadWithXlrd) with
 // what our reader reports at the same place: kind and value. Returns the

@@ -4,7 +4,7 @@
 #include "data/AttachmentSets.h"
 #include "data/DatabaseTables.h"
 #include "exchange/ExportRecords.h"
-#include "exchange/uImportExportGlobals.h"
+#include "exchange/RecordImportExport.h"
 #include "platform/FormatSettings.h"
 #include "shared/StringLists.h"
 
@@ -211,7 +211,7 @@ TEST_F(ExportRecordsTest, PrintingHandsTabbedLinesToThePrinter)
     const int email = FieldPos(ikContacts, FieldNames::Contacts::Email);
     const int name = FieldPos(ikContacts, FieldNames::Contacts::FullName);
     QStringList printed;
-    TPrintOutcome outcome = TPrintOutcome::Printed;
+    PrintOutcome outcome = PrintOutcome::Printed;
     auto print = [&](const QStringList &lines, const QString &) {
         printed = lines;
         return outcome;
@@ -221,11 +221,11 @@ TEST_F(ExportRecordsTest, PrintingHandsTabbedLinesToThePrinter)
     EXPECT_EQ(printed, (QStringList{QStringLiteral("Full Name\tEmail"), QStringLiteral("Ann Lee\tann@example.com")}));
     EXPECT_EQ(services.progressCaptions.value(0), QStringLiteral("Printing Records"));
 
-    outcome = TPrintOutcome::Cancelled;
+    outcome = PrintOutcome::Cancelled;
     EXPECT_FALSE(ExportRecordsToFile(emPrint, ikContacts, QString(), QString(), Codes({name}), false, true,
                                      QLatin1Char('\t'), print));
     EXPECT_TRUE(prompter.messages().isEmpty());
-    outcome = TPrintOutcome::Failed;
+    outcome = PrintOutcome::Failed;
     EXPECT_FALSE(ExportRecordsToFile(emPrint, ikContacts, QString(), QString(), Codes({name}), false, true,
                                      QLatin1Char('\t'), print));
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("An error was encountered printing your records")});
@@ -258,7 +258,7 @@ TEST_F(ExportRecordsTest, WorkbookHoldsNumbersAsNumbersAndTextAsText)
 TEST_F(ExportRecordsTest, AWorkbookPastItsRowLimitGoesOnInASecondOneWithAnEmptyFirstRow)
 {
     const QString file = Folder(QStringLiteral("big")) + QStringLiteral("big.xls");
-    TWorkbookRows rows(file);
+    WorkbookRows rows(file);
     ASSERT_TRUE(rows.Open());
     rows.Row({QStringLiteral("Number")}, {false});
     const int records = 70000;
@@ -279,14 +279,14 @@ TEST_F(ExportRecordsTest, AWorkbookPastItsRowLimitGoesOnInASecondOneWithAnEmptyF
             lastRow = c.row;
             lastValue = c.value.toDouble();
         }
-    EXPECT_EQ(lastRow, TWorkbookRows::RowLimit + 1);
-    EXPECT_EQ(lastValue, double(TWorkbookRows::RowLimit + 1));
+    EXPECT_EQ(lastRow, WorkbookRows::RowLimit + 1);
+    EXPECT_EQ(lastValue, double(WorkbookRows::RowLimit + 1));
     const QJsonObject book = ReadWithXlrd(second);
     const QJsonArray cells = book.value(QStringLiteral("sheets")).toArray()[0].toObject().value(QStringLiteral("cells")).toArray();
     ASSERT_FALSE(cells.isEmpty());
     EXPECT_EQ(cells.first().toArray()[0].toInt(), 1);
-    EXPECT_EQ(cells.first().toArray()[3].toDouble(), double(TWorkbookRows::RowLimit + 2));
-    EXPECT_EQ(cells.size(), records - (TWorkbookRows::RowLimit + 1));
+    EXPECT_EQ(cells.first().toArray()[3].toDouble(), double(WorkbookRows::RowLimit + 2));
+    EXPECT_EQ(cells.size(), records - (WorkbookRows::RowLimit + 1));
 }
 
 TEST_F(ExportRecordsTest, ArchivingWritesTheOldRecordsFirstAndDeletesThemOnlyOnceTheFileIsWhole)
@@ -366,10 +366,10 @@ TEST(ExportChoicesTest, PagesFormatsExtensionsAndDefaults)
 
     QTemporaryDir dir;
     const QString ini = dir.path() + QStringLiteral("/Settings.ini");
-    TExportDefaults fresh = ReadExportDefaults(ini, false);
+    ExportDefaults fresh = ReadExportDefaults(ini, false);
     EXPECT_EQ(fresh.ExportType, 0);
     EXPECT_TRUE(fresh.ExportToFile && fresh.ReplicateFolderTree && !fresh.ExportSelection);
-    TExportDefaults d;
+    ExportDefaults d;
     d.ExportType = 3;
     d.ExportFields = QStringLiteral("101");
     d.ExportToFile = false;
@@ -382,7 +382,7 @@ TEST(ExportChoicesTest, PagesFormatsExtensionsAndDefaults)
     }());
     EXPECT_TRUE(text.contains(QStringLiteral("[Print_Defaults]\r\nDefaultExportType=3\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("DefaultExportToFile=False")));
-    const TExportDefaults back = ReadExportDefaults(ini, true);
+    const ExportDefaults back = ReadExportDefaults(ini, true);
     EXPECT_EQ(back.ExportType, 3);
     EXPECT_EQ(back.ExportFields, QStringLiteral("101"));
     EXPECT_FALSE(back.ExportToFile);

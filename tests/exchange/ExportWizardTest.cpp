@@ -1,5 +1,5 @@
 #include "ExchangeDbFixture.h"
-#include "exchange/ui/uExport.h"
+#include "exchange/ui/ExportWizard.h"
 #include "platform/IniFile.h"
 #include "shared/ui/GlyphButton.h"
 
@@ -34,21 +34,21 @@ protected:
         }
         prompter.clear();
     }
-    std::unique_ptr<TdlgExport> Open(bool printMode, int mainMode)
+    std::unique_ptr<ExportWizard> Open(bool printMode, int mainMode)
     {
-        auto w = std::make_unique<TdlgExport>();
+        auto w = std::make_unique<ExportWizard>();
         w->PrintMode = printMode;
         w->MainMode = mainMode;
         w->show();
         return w;
     }
-    template <class T> T *Find(TdlgExport &w, const char *name)
+    template <class T> T *Find(ExportWizard &w, const char *name)
     {
         T *c = w.findChild<T *>(QLatin1String(name));
         EXPECT_NE(c, nullptr) << name;
         return c;
     }
-    void Click(TdlgExport &w, const char *name) { Find<QAbstractButton>(w, name)->click(); }
+    void Click(ExportWizard &w, const char *name) { Find<QAbstractButton>(w, name)->click(); }
     // Renders the window; VR_SCREENSHOT_DIR keeps the pictures for a look.
     void Look(QWidget &w, const QString &name)
     {

@@ -10,7 +10,7 @@ class FolderImportTest : public ExchangeDb {
 protected:
     void WriteQuickText(const QString &folder, const QString &name)
     {
-        TQuickTextFileRecord record;
+        QuickTextFileRecord record;
         record.Name = name;
         record.Plain = QuickTextMessage{2, QStringLiteral("Thank you for writing.")};
         ASSERT_TRUE(WriteQuickTextFile(folder + name + QStringLiteral(".kqt"), record));
@@ -80,11 +80,11 @@ TEST_F(FolderImportTest, ATextFileBesideItsHtmlFileIsImportedThroughIt)
     const QString folder = Folder(QStringLiteral("bodies"));
     WriteFile(folder + QStringLiteral("Welcome.html"), "<html><body><p>Welcome!</p></body></html>");
     WriteFile(folder + QStringLiteral("Welcome.txt"), "Welcome!");
-    TFolderImport import;
+    FolderImport import;
     import.Kind = ikResponses;
     import.Folder = folder;
     import.Filter = QStringLiteral("*.htm;*.html;*.txt");
-    TFolderImportResult result = ImportFromFolder(import);
+    FolderImportResult result = ImportFromFolder(import);
     EXPECT_EQ(result.Processed, 1);
     EXPECT_EQ(result.Imported, 1);
 

@@ -8,7 +8,7 @@
 #include "data/DatabaseTables.h"
 #include "exchange/MessageFile.h"
 #include "exchange/RecordFiles.h"
-#include "exchange/uImportExportGlobals.h"
+#include "exchange/RecordImportExport.h"
 #include "fields/QuickTexts.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"

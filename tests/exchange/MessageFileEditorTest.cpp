@@ -12,7 +12,7 @@
 
 namespace {
 
-class RecordingEditor : public TMessageFileEditor {
+class RecordingEditor : public MessageFileEditor {
 public:
     bool html = false;
     QString source, plain, basePath, charSet, customPlain, loadedHtmlFile, loadedTextFile;

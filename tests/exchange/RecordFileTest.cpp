@@ -196,7 +196,7 @@ TEST_F(RecordFileTest, MissingKeysReadAsTheirDefaults)
 {
     const QString file = Folder(QStringLiteral("in")) + QStringLiteral("bare.krs");
     WriteFile(file, "[General]\r\nResponseName=Bare\r\n");
-    TResponseFileRecord r;
+    ResponseFileRecord r;
     ASSERT_TRUE(ReadResponseFile(file, r));
     EXPECT_EQ(r.Plain.BodyType, 2);
     EXPECT_EQ(r.HTML.BodyType, 1);
@@ -207,7 +207,7 @@ TEST_F(RecordFileTest, MissingKeysReadAsTheirDefaults)
 
     const QString qt = Folder(QStringLiteral("in")) + QStringLiteral("bare.kqt");
     WriteFile(qt, "[General]\r\nQuickTextName=Snip\r\n");
-    TQuickTextFileRecord q;
+    QuickTextFileRecord q;
     ASSERT_TRUE(ReadQuickTextFile(qt, q));
     EXPECT_EQ(q.Plain.BodyType, 2);
     EXPECT_EQ(q.HTML.BodyType, 1);
@@ -216,19 +216,19 @@ TEST_F(RecordFileTest, MissingKeysReadAsTheirDefaults)
     // Files written by older programs may be in Windows-1252.
     const QString old = Folder(QStringLiteral("in")) + QStringLiteral("old.krs");
     WriteFile(old, "[General]\r\nResponseName=Gr\xfc\xdf" "e \x80\r\nPlainBody=~\"a\xe9\",b~\r\nPlainBody_2=E~N~D\r\n");
-    TResponseFileRecord legacy;
+    ResponseFileRecord legacy;
     ASSERT_TRUE(ReadResponseFile(old, legacy));
     EXPECT_EQ(legacy.Name, QStringLiteral("Grüße €"));
     EXPECT_EQ(legacy.Plain.Body, QStringLiteral("aé\r\nb\r\n"));
 
-    TResponseFileRecord none;
+    ResponseFileRecord none;
     EXPECT_FALSE(ReadResponseFile(Folder(QStringLiteral("in")) + QStringLiteral("missing.krs"), none));
 }
 
 TEST_F(RecordFileTest, LongBodyIsWrittenInChunksWithEndKey)
 {
     const QString file = Folder(QStringLiteral("out")) + QStringLiteral("long.krs");
-    TResponseFileRecord r;
+    ResponseFileRecord r;
     r.Name = QStringLiteral("Long");
     r.Plain.Body = QString(2500, QLatin1Char('x'));
     ASSERT_TRUE(WriteResponseFile(file, r));
@@ -237,7 +237,7 @@ TEST_F(RecordFileTest, LongBodyIsWrittenInChunksWithEndKey)
     EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("PlainBody_2"), {}).size(), 1002);
     EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("PlainBody_3"), {}).size(), 502);
     EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("PlainBody_4"), {}), QStringLiteral("E~N~D"));
-    TResponseFileRecord back;
+    ResponseFileRecord back;
     ASSERT_TRUE(ReadResponseFile(file, back));
     // A body is kept as lines, each ending in a line break.
     EXPECT_EQ(back.Plain.Body, r.Plain.Body + QStringLiteral("\r\n"));
@@ -298,7 +298,7 @@ TEST_F(RecordFileTest, AttachmentPathsAndIndexListsFromAFile)
                                             "Item_3=docs/b.pdf\r\nItem_4=\r\n");
     // An absolute path inside the record file's folder is taken as it is.
     WriteFile(in + QStringLiteral("r.krs"), ReadFile(in + QStringLiteral("r.krs")) + "Item_5=" + in.toUtf8() + "c.pdf\r\n");
-    TResponseFileRecord r;
+    ResponseFileRecord r;
     ASSERT_TRUE(ReadResponseFile(in + QStringLiteral("r.krs"), r));
     EXPECT_EQ(r.RelevantProfiles, QStringLiteral("/%1/%2/").arg(a).arg(b));
     EXPECT_EQ(r.RelevantProducts, QStringLiteral("/%1/").arg(w));

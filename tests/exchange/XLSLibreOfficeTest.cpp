@@ -3,7 +3,7 @@
 // our reader reads what LibreOffice writes as xlrd reads it.
 #include "ExcelTestSupport.h"
 #include "TestUtil.h"
-#include "exchange/XLSWrite.h"
+#include "exchange/XLSWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,13 +46,13 @@ TEST(XLSLibreOffice, OpensOurWorkbooksWithEveryValueAndFormat)
     const QString book8 = dir.path() + QStringLiteral("/ours8.xls");
     Grid sheet1, sheet2;
     {
-        TXLSWrite w;
+        XLSWriter w;
         w.SetXLSVersion(xls97);
         w.FileName = book8;
         w.Sheets = QStringList{QStringLiteral("Export"), QStringLiteral("Zweite")};
-        TCellFormat twoDecimals;
+        CellFormat twoDecimals;
         twoDecimals.TextFormat = tf2Dec;
-        TCellFormat isoDate;
+        CellFormat isoDate;
         isoDate.TextFormat = tfUser;
         isoDate.TextFormatUser = QStringLiteral("yyyy-mm-dd");
         w.Formats = {twoDecimals, isoDate};
@@ -91,7 +91,7 @@ TEST(XLSLibreOffice, OpensOurWorkbooksWithEveryValueAndFormat)
     const QString book5 = dir.path() + QStringLiteral("/ours5.xls");
     Grid biff5;
     {
-        TXLSWrite w;
+        XLSWriter w;
         w.SetXLSVersion(xls50);
         w.FileName = book5;
         w.Sheets = QStringList{QStringLiteral("Alt")};

@@ -20,25 +20,25 @@ bool WriteBytes(const QString &path, const QByteArray &data)
 
 // ---- Responses --------------------------------------------------------------------
 
-TResponseFileRecord Response(const QString &name, const QString &description)
+ResponseFileRecord Response(const QString &name, const QString &description)
 {
-    TResponseFileRecord r;
+    ResponseFileRecord r;
     r.Name = name;
     r.Description = description;
     r.Field = MakeResponseField(name);
     return r;
 }
 
-void SetPlain(TResponseFileRecord &r, const QString &subject, const QString &body)
+void SetPlain(ResponseFileRecord &r, const QString &subject, const QString &body)
 {
     r.Plain.BodyType = 2;
     r.Plain.Subject = subject;
     r.Plain.Body = body;
 }
 
-TResponseFileRecord DefaultResponse()
+ResponseFileRecord DefaultResponse()
 {
-    TResponseFileRecord r = Response(QStringLiteral("Default Response"),
+    ResponseFileRecord r = Response(QStringLiteral("Default Response"),
                                      QStringLiteral("A general reply for any message that no other response suits"));
     SetPlain(r, QStringLiteral("RE: %MESSAGE_SUBJECT%"),
              Lines({QStringLiteral("%SALUTATION%"), QString(),
@@ -52,9 +52,9 @@ TResponseFileRecord DefaultResponse()
     return r;
 }
 
-TResponseFileRecord HtmlResponse()
+ResponseFileRecord HtmlResponse()
 {
-    TResponseFileRecord r = Response(QStringLiteral("Example HTML Response"),
+    ResponseFileRecord r = Response(QStringLiteral("Example HTML Response"),
                                      QStringLiteral("A formatted reply with its own plain-text version"));
     SetPlain(r, QStringLiteral("RE: %MESSAGE_SUBJECT%"),
              Lines({QStringLiteral("%SALUTATION%"), QString(),
@@ -77,9 +77,9 @@ TResponseFileRecord HtmlResponse()
     return r;
 }
 
-TResponseFileRecord WebFormResponse()
+ResponseFileRecord WebFormResponse()
 {
-    TResponseFileRecord r = Response(QStringLiteral("Example Web Form Response"),
+    ResponseFileRecord r = Response(QStringLiteral("Example Web Form Response"),
                                      QStringLiteral("Answers the messages that the contact form of a web site sends"));
     r.Type = 1;
     r.WebFormFields = QStringList{QStringLiteral("Name"), QStringLiteral("Email"), QStringLiteral("Comments")};
@@ -99,9 +99,9 @@ TResponseFileRecord WebFormResponse()
     return r;
 }
 
-TResponseFileRecord ProductResponse()
+ResponseFileRecord ProductResponse()
 {
-    TResponseFileRecord r = Response(QStringLiteral("Example Product Response"),
+    ResponseFileRecord r = Response(QStringLiteral("Example Product Response"),
                                      QStringLiteral("Tells the customer about the product the message mentions"));
     SetPlain(r, QStringLiteral("RE: %MESSAGE_SUBJECT%"),
              Lines({QStringLiteral("%SALUTATION%"), QString(),
@@ -126,9 +126,9 @@ TResponseFileRecord ProductResponse()
 
 const QString ExamplesFolder = QStringLiteral("\\Examples\\");
 
-TQuickTextFileRecord QuickText(const QString &name, const QString &description, const QString &keywords)
+QuickTextFileRecord QuickText(const QString &name, const QString &description, const QString &keywords)
 {
-    TQuickTextFileRecord q;
+    QuickTextFileRecord q;
     q.Name = name;
     q.Description = description;
     q.Path = ExamplesFolder;
@@ -137,20 +137,20 @@ TQuickTextFileRecord QuickText(const QString &name, const QString &description, 
     return q;
 }
 
-TQuickTextFileRecord PlainQuickText(const QString &name, const QString &description, const QString &keywords,
+QuickTextFileRecord PlainQuickText(const QString &name, const QString &description, const QString &keywords,
                                     const QString &plain)
 {
-    TQuickTextFileRecord q = QuickText(name, description, keywords);
+    QuickTextFileRecord q = QuickText(name, description, keywords);
     q.Plain.BodyType = 2;
     q.Plain.Body = plain;
     q.HTML.BodyType = 1;
     return q;
 }
 
-QList<TQuickTextFileRecord> QuickTexts(QStringList &fileNames)
+QList<QuickTextFileRecord> QuickTexts(QStringList &fileNames)
 {
-    QList<TQuickTextFileRecord> list;
-    auto add = [&](const char *file, const TQuickTextFileRecord &q) {
+    QList<QuickTextFileRecord> list;
+    auto add = [&](const char *file, const QuickTextFileRecord &q) {
         fileNames << QString::fromLatin1(file);
         list << q;
     };
@@ -159,7 +159,7 @@ QList<TQuickTextFileRecord> QuickTexts(QStringList &fileNames)
                        QStringLiteral("thanks,thank you"),
                        QStringLiteral("Thank you for taking the time to write to us.  We appreciate your feedback.")));
 
-    TQuickTextFileRecord html = PlainQuickText(
+    QuickTextFileRecord html = PlainQuickText(
         QStringLiteral("Opening Hours"), QStringLiteral("Plain and formatted opening hours"), QStringLiteral("hours,open"),
         Lines({QStringLiteral("Our support desk is open:"), QStringLiteral("  Monday to Friday: 9am to 5pm"),
                QStringLiteral("  Saturday: 10am to 1pm")}));
@@ -169,14 +169,14 @@ QList<TQuickTextFileRecord> QuickTexts(QStringList &fileNames)
                                     "<tr><td><b>Saturday</b></td><td>10am to 1pm</td></tr></table>");
     add("ExHTMLQT.kqt", html);
 
-    TQuickTextFileRecord withFiles =
+    QuickTextFileRecord withFiles =
         PlainQuickText(QStringLiteral("Product Picture"), QStringLiteral("A short text that attaches a picture"),
                        QStringLiteral("picture,photo"),
                        QStringLiteral("I have attached a picture of the Widget for you."));
     withFiles.Attachments = QStringList{QStringLiteral("Widget.gif")};
     add("ExWithFilesQT.kqt", withFiles);
 
-    TQuickTextFileRecord fileOnly = QuickText(QStringLiteral("Widget Picture File"),
+    QuickTextFileRecord fileOnly = QuickText(QStringLiteral("Widget Picture File"),
                                               QStringLiteral("Attaches the Widget's picture without any text"),
                                               QStringLiteral("attach"));
     fileOnly.Type = 1;
@@ -185,7 +185,7 @@ QList<TQuickTextFileRecord> QuickTexts(QStringList &fileNames)
     fileOnly.Attachments = QStringList{QStringLiteral("Widget.gif")};
     add("ExFileQT.kqt", fileOnly);
 
-    TQuickTextFileRecord embed = PlainQuickText(
+    QuickTextFileRecord embed = PlainQuickText(
         QStringLiteral("Embedded Picture"), QStringLiteral("A formatted text that shows a picture inside the message"),
         QStringLiteral("image"), QStringLiteral("Here is the Widget (the picture is shown in formatted messages)."));
     embed.HTML.BodyType = 2;
@@ -205,7 +205,7 @@ QList<TQuickTextFileRecord> QuickTexts(QStringList &fileNames)
                               QStringLiteral("Price: %PRODUCT_CUSTOM_FIELD:Price%"),
                               QStringLiteral("More details: %PRODUCT_LONG_WEB_PAGE%")})));
 
-    TQuickTextFileRecord fromFile = QuickText(QStringLiteral("Returns Policy"),
+    QuickTextFileRecord fromFile = QuickText(QStringLiteral("Returns Policy"),
                                               QStringLiteral("Its text is read from a file when it is imported"),
                                               QStringLiteral("returns,refund"));
     fromFile.Plain.BodyType = 2;
@@ -228,7 +228,7 @@ QList<TQuickTextFileRecord> QuickTexts(QStringList &fileNames)
                        QStringLiteral("Today is %NOW_DAY_OF_WEEK%, %NOW_LONG_DATE%.  Your message reached us on "
                                       "%MESSAGE_LONG_DATE% at %MESSAGE_TIME%.")));
 
-    TQuickTextFileRecord all = QuickText(QStringLiteral("All Fields"),
+    QuickTextFileRecord all = QuickText(QStringLiteral("All Fields"),
                                          QStringLiteral("Every field that responses and quick texts can use"),
                                          QStringLiteral("fields"));
     all.Plain.BodyType = 2;
@@ -361,7 +361,7 @@ QStringList WriteExampleFiles(const QString &Folder)
 
     const struct {
         const char *file;
-        TResponseFileRecord record;
+        ResponseFileRecord record;
     } responses[] = {{"DefaultResponse.krs", DefaultResponse()},
                      {"ExHTMLResponse.krs", HtmlResponse()},
                      {"ExWebFormResponse.krs", WebFormResponse()},
@@ -370,7 +370,7 @@ QStringList WriteExampleFiles(const QString &Folder)
         check(WriteResponseFile(folder + QString::fromLatin1(r.file), r.record), QString::fromLatin1(r.file));
 
     QStringList names;
-    const QList<TQuickTextFileRecord> quickTexts = QuickTexts(names);
+    const QList<QuickTextFileRecord> quickTexts = QuickTexts(names);
     for (int i = 0; i < quickTexts.size(); ++i)
         check(WriteQuickTextFile(folder + names[i], quickTexts[i]), names[i]);
     return written;

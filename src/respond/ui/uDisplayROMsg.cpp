@@ -88,7 +88,7 @@ SmtpAddress AddressOfText(const QString &text)
 
 // The saved message as the message-file routines read it: the stored
 // subject and bodies, the copies of the embedded images.
-class ViewedMessageFile : public TMessageFileEditor {
+class ViewedMessageFile : public MessageFileEditor {
 public:
     ViewedMessageFile(const OutgoingMessage &message, const QString &imageFolder)
         : m_message(message), m_imageFolder(imageFolder)

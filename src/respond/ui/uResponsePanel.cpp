@@ -312,7 +312,7 @@ struct TrfmResponsePanel::TTempFolder {
 
 namespace {
 // The editor frame as the message-file routines see it.
-class TEditorFileAdapter : public TMessageFileEditor {
+class TEditorFileAdapter : public MessageFileEditor {
 public:
     explicit TEditorFileAdapter(TfraEditor &editor) : e(editor) {}
     TfraEditor &e;

@@ -4,7 +4,7 @@
 #include "data/DataModule.h"
 #include "data/MessageRecords.h"
 #include "messages/MessageWorkflows.h"
-#include "exchange/ui/uExport.h"
+#include "exchange/ui/ExportWizard.h"
 #include "records/ui/StatisticsDialog.h"
 #include "fields/QuickTexts.h"
 #include "fields/Responses.h"

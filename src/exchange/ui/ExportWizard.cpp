@@ -1,7 +1,7 @@
-#include "exchange/ui/uExport.h"
+#include "exchange/ui/ExportWizard.h"
 #include "settings/HelpTopics.h"
 #include "shared/ui/ControlRoutines.h"
-#include "exchange/uImportExportGlobals.h"
+#include "exchange/RecordImportExport.h"
 #include "platform/AppServices.h"
 #include "platform/Prompter.h"
 #include "settings/MainServices.h"
@@ -46,7 +46,7 @@ QLabel *Heading(const QString &text, QWidget *parent)
 }
 } // namespace
 
-TdlgExport::TdlgExport(QWidget *parent) : DialogBase(parent)
+ExportWizard::ExportWizard(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgExport"));
     setWindowTitle(QStringLiteral("Export Wizard"));
@@ -78,7 +78,7 @@ TdlgExport::TdlgExport(QWidget *parent) : DialogBase(parent)
         rdbExportMessages = Named(new QRadioButton(QStringLiteral("Messages"), tab_0_Export_What), "rdbExportMessages");
         for (QRadioButton *r : {rdbExportResponses, rdbExportQuickText, rdbExportContacts, rdbExportMessages}) {
             l->addWidget(r);
-            connect(r, &QRadioButton::clicked, this, &TdlgExport::rdbExportMessagesClick);
+            connect(r, &QRadioButton::clicked, this, &ExportWizard::rdbExportMessagesClick);
         }
         rdbExportResponses->setChecked(true);
         l->addSpacing(12);
@@ -134,12 +134,12 @@ TdlgExport::TdlgExport(QWidget *parent) : DialogBase(parent)
         g->setColumnMinimumWidth(0, 20);
         g->setColumnStretch(1, 1);
         g->setRowStretch(9, 1);
-        connect(rdbExportToFile, &QRadioButton::clicked, this, &TdlgExport::rdbExportToFileClick);
-        connect(rdbExportToFolder, &QRadioButton::clicked, this, &TdlgExport::rdbExportToFileClick);
-        connect(edtExportToFile, &QLineEdit::editingFinished, this, &TdlgExport::edtExportToFileChange);
-        connect(cmbExportFormat, &QComboBox::currentIndexChanged, this, &TdlgExport::cmbExportFormatChange);
-        connect(btnExportToFile, &QPushButton::clicked, this, &TdlgExport::btnExportToFileClick);
-        connect(btnExportToFolder, &QPushButton::clicked, this, &TdlgExport::btnExportToFolderClick);
+        connect(rdbExportToFile, &QRadioButton::clicked, this, &ExportWizard::rdbExportToFileClick);
+        connect(rdbExportToFolder, &QRadioButton::clicked, this, &ExportWizard::rdbExportToFileClick);
+        connect(edtExportToFile, &QLineEdit::editingFinished, this, &ExportWizard::edtExportToFileChange);
+        connect(cmbExportFormat, &QComboBox::currentIndexChanged, this, &ExportWizard::cmbExportFormatChange);
+        connect(btnExportToFile, &QPushButton::clicked, this, &ExportWizard::btnExportToFileClick);
+        connect(btnExportToFolder, &QPushButton::clicked, this, &ExportWizard::btnExportToFolderClick);
         rdbExportToFile->setChecked(true);
     }
     pgcWiz->addWidget(tab_1_File_Or_Folder);
@@ -165,10 +165,10 @@ TdlgExport::TdlgExport(QWidget *parent) : DialogBase(parent)
         links->addWidget(lnkDeselectAllProf);
         links->addStretch(1);
         g->addLayout(links, 5, 0);
-        connect(lnkSelectAllProf, &QLabel::linkActivated, this, &TdlgExport::lnkSelectAllProfClick);
-        connect(lnkDeselectAllProf, &QLabel::linkActivated, this, &TdlgExport::lnkDeselectAllProfClick);
-        connect(btnUp, &QPushButton::clicked, this, &TdlgExport::btnUpClick);
-        connect(btnDown, &QPushButton::clicked, this, &TdlgExport::btnDownClick);
+        connect(lnkSelectAllProf, &QLabel::linkActivated, this, &ExportWizard::lnkSelectAllProfClick);
+        connect(lnkDeselectAllProf, &QLabel::linkActivated, this, &ExportWizard::lnkDeselectAllProfClick);
+        connect(btnUp, &QPushButton::clicked, this, &ExportWizard::btnUpClick);
+        connect(btnDown, &QPushButton::clicked, this, &ExportWizard::btnDownClick);
     }
     pgcWiz->addWidget(tab_2_Choose_Fields);
 
@@ -187,17 +187,17 @@ TdlgExport::TdlgExport(QWidget *parent) : DialogBase(parent)
     bottom->addWidget(btnCancel);
     main->addLayout(bottom);
     btnFinish->hide();
-    connect(btnNext, &QPushButton::clicked, this, &TdlgExport::btnNextClick);
-    connect(btnFinish, &QPushButton::clicked, this, &TdlgExport::btnNextClick);
-    connect(btnPrevious, &QPushButton::clicked, this, &TdlgExport::btnPreviousClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TdlgExport::btnCancelClick);
-    connect(btnHelp, &QPushButton::clicked, this, &TdlgExport::btnHelpClick);
+    connect(btnNext, &QPushButton::clicked, this, &ExportWizard::btnNextClick);
+    connect(btnFinish, &QPushButton::clicked, this, &ExportWizard::btnNextClick);
+    connect(btnPrevious, &QPushButton::clicked, this, &ExportWizard::btnPreviousClick);
+    connect(btnCancel, &QPushButton::clicked, this, &ExportWizard::btnCancelClick);
+    connect(btnHelp, &QPushButton::clicked, this, &ExportWizard::btnHelpClick);
 
     pgcWiz->setCurrentIndex(epWhat);
     resize(520, 400);
 }
 
-int TdlgExport::ImportKind() const
+int ExportWizard::ImportKind() const
 {
     if (rdbExportQuickText->isChecked())
         return ikQuickText;
@@ -208,18 +208,18 @@ int TdlgExport::ImportKind() const
     return ikResponses;
 }
 
-int TdlgExport::ActivePage() const { return pgcWiz->currentIndex(); }
+int ExportWizard::ActivePage() const { return pgcWiz->currentIndex(); }
 
-void TdlgExport::SetActivePage(int page) { pgcWiz->setCurrentIndex(page); }
+void ExportWizard::SetActivePage(int page) { pgcWiz->setCurrentIndex(page); }
 
-int TdlgExport::StepPosition() const
+int ExportWizard::StepPosition() const
 {
     const QVector<int> sequence = ExportPageSequence(PrintMode, rdbExportToFile->isChecked());
     const int at = sequence.indexOf(ActivePage());
     return at < 0 ? 1 : at + 1;
 }
 
-void TdlgExport::UpdateStep()
+void ExportWizard::UpdateStep()
 {
     const QVector<int> sequence = ExportPageSequence(PrintMode, rdbExportToFile->isChecked());
     const int position = StepPosition();
@@ -240,12 +240,12 @@ void TdlgExport::UpdateStep()
     SetWizardStepButtons(btnPrevious, btnNext, btnFinish, position, int(sequence.size()));
 }
 
-void TdlgExport::FocusFirstControl()
+void ExportWizard::FocusFirstControl()
 {
     FocusFirstControlOf(pgcWiz->currentWidget());
 }
 
-void TdlgExport::rdbExportMessagesClick()
+void ExportWizard::rdbExportMessagesClick()
 {
     m_kindPrepared = false;
     const int kind = ImportKind();
@@ -254,7 +254,7 @@ void TdlgExport::rdbExportMessagesClick()
     lblOptions->setEnabled(shown);
 }
 
-void TdlgExport::PrepareKind()
+void ExportWizard::PrepareKind()
 {
     const int kind = ImportKind();
     cbxFields->clear();
@@ -273,7 +273,7 @@ void TdlgExport::PrepareKind()
     UpdateTargetControls();
 }
 
-void TdlgExport::UpdateTargetControls()
+void ExportWizard::UpdateTargetControls()
 {
     const bool toFile = rdbExportToFile->isChecked();
     edtExportToFile->setEnabled(toFile);
@@ -289,7 +289,7 @@ void TdlgExport::UpdateTargetControls()
     lblWarning2->setVisible(warn);
 }
 
-void TdlgExport::rdbExportToFileClick()
+void ExportWizard::rdbExportToFileClick()
 {
     UpdateTargetControls();
     UpdateStep();
@@ -299,7 +299,7 @@ void TdlgExport::rdbExportToFileClick()
 // it (leaving the box, or Next), never while typing: a name typed key by key
 // would otherwise get ".xls" after its first letter and keep it behind
 // whatever extension the user goes on to type.
-void TdlgExport::edtExportToFileChange()
+void ExportWizard::edtExportToFileChange()
 {
     if (m_settingFileName)
         return;
@@ -320,15 +320,15 @@ void TdlgExport::edtExportToFileChange()
     m_settingFileName = false;
 }
 
-void TdlgExport::cmbExportFormatChange() { UpdateTargetControls(); }
+void ExportWizard::cmbExportFormatChange() { UpdateTargetControls(); }
 
-int TdlgExport::SelectedFolderFormat() const
+int ExportWizard::SelectedFolderFormat() const
 {
     const QVariant data = cmbExportFormat->currentData();
     return data.isValid() ? data.toInt() : fefRecordFile;
 }
 
-void TdlgExport::btnExportToFileClick()
+void ExportWizard::btnExportToFileClick()
 {
     const QString current = edtExportToFile->text();
     const QString chosen = Services().prompter->SaveFile(
@@ -342,7 +342,7 @@ void TdlgExport::btnExportToFileClick()
     }
 }
 
-void TdlgExport::btnExportToFolderClick()
+void ExportWizard::btnExportToFolderClick()
 {
     const QString chosen =
         Services().prompter->ChooseFolder(QStringLiteral("Select a Folder to Export To"), edtExportToFolder->text());
@@ -350,15 +350,15 @@ void TdlgExport::btnExportToFolderClick()
         edtExportToFolder->setText(chosen);
 }
 
-void TdlgExport::btnUpClick() { ListBoxMoveSelectedUp(cbxFields); }
+void ExportWizard::btnUpClick() { ListBoxMoveSelectedUp(cbxFields); }
 
-void TdlgExport::btnDownClick() { ListBoxMoveSelectedDown(cbxFields); }
+void ExportWizard::btnDownClick() { ListBoxMoveSelectedDown(cbxFields); }
 
-void TdlgExport::lnkSelectAllProfClick() { CheckListCheckAll(cbxFields); }
+void ExportWizard::lnkSelectAllProfClick() { CheckListCheckAll(cbxFields); }
 
-void TdlgExport::lnkDeselectAllProfClick() { CheckListUncheckAll(cbxFields); }
+void ExportWizard::lnkDeselectAllProfClick() { CheckListUncheckAll(cbxFields); }
 
-QStringList TdlgExport::CheckedFieldCodes() const
+QStringList ExportWizard::CheckedFieldCodes() const
 {
     QStringList codes;
     for (int i = 0; i < cbxFields->count(); ++i)
@@ -367,9 +367,9 @@ QStringList TdlgExport::CheckedFieldCodes() const
     return codes;
 }
 
-void TdlgExport::LoadDefaults()
+void ExportWizard::LoadDefaults()
 {
-    const TExportDefaults d = ReadExportDefaults(SettingsFileName, PrintMode);
+    const ExportDefaults d = ReadExportDefaults(SettingsFileName, PrintMode);
     QRadioButton *kinds[] = {rdbExportResponses, rdbExportQuickText, rdbExportContacts, rdbExportMessages};
     kinds[d.ExportType]->setChecked(true);
     rdbExportMessagesClick();
@@ -391,9 +391,9 @@ void TdlgExport::LoadDefaults()
     UpdateTargetControls();
 }
 
-void TdlgExport::SaveDefaults()
+void ExportWizard::SaveDefaults()
 {
-    TExportDefaults d;
+    ExportDefaults d;
     d.ExportType = ImportKind();
     d.ExportFormat = cmbExportFormat->currentIndex();
     d.ExportFile = edtExportToFile->text();
@@ -405,7 +405,7 @@ void TdlgExport::SaveDefaults()
     WriteExportDefaults(SettingsFileName, PrintMode, d);
 }
 
-void TdlgExport::showEvent(QShowEvent *event)
+void ExportWizard::showEvent(QShowEvent *event)
 {
     DialogBase::showEvent(event);
     if (!m_shown) {
@@ -414,7 +414,7 @@ void TdlgExport::showEvent(QShowEvent *event)
     }
 }
 
-void TdlgExport::FormShow()
+void ExportWizard::FormShow()
 {
     if (PrintMode) {
         setWindowTitle(QStringLiteral("Print Wizard"));
@@ -428,7 +428,7 @@ void TdlgExport::FormShow()
     UpdateStep();
 }
 
-bool TdlgExport::CheckPage(int page)
+bool ExportWizard::CheckPage(int page)
 {
     Prompter &p = *Services().prompter;
     switch (page) {
@@ -474,7 +474,7 @@ bool TdlgExport::CheckPage(int page)
     }
 }
 
-bool TdlgExport::Finish()
+bool ExportWizard::Finish()
 {
     SaveDefaults();
     const QStringList codes = CheckedFieldCodes();
@@ -505,7 +505,7 @@ bool TdlgExport::Finish()
     return true;
 }
 
-void TdlgExport::btnNextClick()
+void ExportWizard::btnNextClick()
 {
     if (!CheckPage(ActivePage()))
         return;
@@ -521,7 +521,7 @@ void TdlgExport::btnNextClick()
     UpdateStep();
 }
 
-void TdlgExport::btnPreviousClick()
+void ExportWizard::btnPreviousClick()
 {
     const QVector<int> sequence = ExportPageSequence(PrintMode, rdbExportToFile->isChecked());
     const int position = StepPosition();
@@ -532,21 +532,21 @@ void TdlgExport::btnPreviousClick()
     UpdateStep();
 }
 
-void TdlgExport::btnCancelClick() { done(mrCancel); }
+void ExportWizard::btnCancelClick() { done(mrCancel); }
 
-void TdlgExport::btnHelpClick() { ShowHelpTopic(HelpTopics::ExportWizard); }
+void ExportWizard::btnHelpClick() { ShowHelpTopic(HelpTopics::ExportWizard); }
 
-TPrintOutcome TdlgExport::PrintLines(const QStringList &Lines, const QString &Title)
+PrintOutcome ExportWizard::PrintLines(const QStringList &Lines, const QString &Title)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(Title.isEmpty() ? QStringLiteral("Vandor Relay") : Title);
     if (!RunPrintDialog || !RunPrintDialog(printer))
-        return TPrintOutcome::Cancelled;
+        return PrintOutcome::Cancelled;
     const int copies = qMax(1, printer.copyCount());
     printer.setCopyCount(1);
     QPainter painter;
     if (!painter.begin(&printer))
-        return TPrintOutcome::Failed;
+        return PrintOutcome::Failed;
     QFont font(QStringLiteral("Arial"), 10);
     painter.setFont(font);
     const QRect page = painter.viewport();
@@ -554,7 +554,7 @@ TPrintOutcome TdlgExport::PrintLines(const QStringList &Lines, const QString &Ti
     bool first = true;
     for (int copy = 0; copy < copies; ++copy) {
         if (!first && !printer.newPage())
-            return TPrintOutcome::Failed;
+            return PrintOutcome::Failed;
         first = false;
         int y = 0;
         if (!Title.isEmpty()) {
@@ -564,19 +564,19 @@ TPrintOutcome TdlgExport::PrintLines(const QStringList &Lines, const QString &Ti
         for (const QString &line : Lines) {
             if (y + lineHeight > page.height()) {
                 if (!printer.newPage())
-                    return TPrintOutcome::Failed;
+                    return PrintOutcome::Failed;
                 y = 0;
             }
             painter.drawText(QRect(0, y, page.width(), lineHeight), Qt::AlignLeft | Qt::TextExpandTabs, line);
             y += lineHeight;
         }
     }
-    return painter.end() ? TPrintOutcome::Printed : TPrintOutcome::Failed;
+    return painter.end() ? PrintOutcome::Printed : PrintOutcome::Failed;
 }
 
 int ShowExportWizard(QWidget *Parent, bool PrintMode, int MainMode)
 {
-    TdlgExport dialog(Parent);
+    ExportWizard dialog(Parent);
     dialog.PrintMode = PrintMode;
     dialog.MainMode = MainMode;
     return dialog.exec();

@@ -18,10 +18,10 @@
 // every read is bounds-checked, only forward jumps are followed, and a damaged
 // file gives an error, never a crash or an endless loop.
 
-enum TXLSErrorLevel { xelException, xelMessage, xelIgnore };
-enum TXLSFileVersion { xvNone, xvBIFF2, xvBIFF3, xvBIFF4, xvBIFF45, xvBIFF5, xvBIFF8 };
+enum XLSErrorLevel { xelException, xelMessage, xelIgnore };
+enum XLSFileVersion { xvNone, xvBIFF2, xvBIFF3, xvBIFF4, xvBIFF45, xvBIFF5, xvBIFF8 };
 
-struct TXLSFont {
+struct XLSFont {
     QString Name;
     double Size = 10;
     bool Bold = false, Italic = false, StrikeOut = false, Underline = false;
@@ -30,54 +30,54 @@ struct TXLSFont {
     quint32 Color = 0;   // RGB, resolved through the palette at the end of a read
 };
 
-class TXLSRead;
-using TIntegerEvent = std::function<void(TXLSRead &sender, int value)>;
-using TRecordEvent = std::function<void(TXLSRead &sender, int id, int length, const QByteArray &data)>;
-using TSheetEvent = std::function<void(TXLSRead &sender, const QString &name, int index, bool &readIt)>;
-using TNotifyEvent = std::function<void(TXLSRead &sender)>;
-using TBlankCellEvent = std::function<void(TXLSRead &sender, int col, int row, int formatIndex)>;
-using TNumberCellEvent =
-    std::function<void(TXLSRead &sender, int col, int row, int formatIndex, double value, bool isFormulaValue)>;
-using TDateTimeCellEvent =
-    std::function<void(TXLSRead &sender, int col, int row, int formatIndex, TDateTime value, bool isFormulaValue)>;
-using TStringCellEvent = std::function<void(TXLSRead &sender, int col, int row, int formatIndex,
+class XLSReader;
+using IntegerEvent = std::function<void(XLSReader &sender, int value)>;
+using RecordEvent = std::function<void(XLSReader &sender, int id, int length, const QByteArray &data)>;
+using SheetEvent = std::function<void(XLSReader &sender, const QString &name, int index, bool &readIt)>;
+using NotifyEvent = std::function<void(XLSReader &sender)>;
+using BlankCellEvent = std::function<void(XLSReader &sender, int col, int row, int formatIndex)>;
+using NumberCellEvent =
+    std::function<void(XLSReader &sender, int col, int row, int formatIndex, double value, bool isFormulaValue)>;
+using DateTimeCellEvent =
+    std::function<void(XLSReader &sender, int col, int row, int formatIndex, TDateTime value, bool isFormulaValue)>;
+using StringCellEvent = std::function<void(XLSReader &sender, int col, int row, int formatIndex,
                                             const QString &value, bool isFormulaValue)>;
-using TBoolCellEvent =
-    std::function<void(TXLSRead &sender, int col, int row, int formatIndex, bool value, bool isFormulaValue)>;
+using BoolCellEvent =
+    std::function<void(XLSReader &sender, int col, int row, int formatIndex, bool value, bool isFormulaValue)>;
 // Formatting: a 16-bit run count, then per run the first character and the font index, 16 bits each.
-using TRichCellEvent = std::function<void(TXLSRead &sender, int col, int row, int formatIndex, const QString &value,
+using RichCellEvent = std::function<void(XLSReader &sender, int col, int row, int formatIndex, const QString &value,
                                           const QByteArray &formatting)>;
-using TFormulaCellEvent = std::function<void(TXLSRead &sender, int col, int row, const QString &formula)>;
-using TColEvent = std::function<void(TXLSRead &sender, int col1, int col2, int formatIndex, int width)>;
-using TRowEvent = std::function<void(TXLSRead &sender, int row, int col1, int col2, int formatIndex, int height)>;
+using FormulaCellEvent = std::function<void(XLSReader &sender, int col, int row, const QString &formula)>;
+using ColEvent = std::function<void(XLSReader &sender, int col1, int col2, int formatIndex, int width)>;
+using RowEvent = std::function<void(XLSReader &sender, int row, int col1, int col2, int formatIndex, int height)>;
 
-class TXLSRead {
+class XLSReader {
 public:
-    TXLSRead();
+    XLSReader();
 
     QString FileName;
     QString StrTRUE = QStringLiteral("TRUE");
     QString StrFALSE = QStringLiteral("FALSE");
-    TXLSErrorLevel ErrorLevel = xelMessage;
+    XLSErrorLevel ErrorLevel = xelMessage;
     QChar FuncArgSeparator;
     int Codepage() const { return m_codepage; }
     void SetCodepage(int codepage) { m_codepage = codepage < 0 ? 0 : codepage; }
-    TXLSFont DefaultFont;
+    XLSFont DefaultFont;
 
-    TIntegerEvent OnProgress;
-    TRecordEvent OnRecord;
-    TRecordEvent OnUnhandled;
-    TSheetEvent OnSheet;
-    TNotifyEvent OnDimension;
-    TBlankCellEvent OnBlankCell;
-    TNumberCellEvent OnNumberCell;
-    TDateTimeCellEvent OnDateTimeCell;
-    TStringCellEvent OnStringCell;
-    TBoolCellEvent OnBoolCell;
-    TRichCellEvent OnRichCell;
-    TFormulaCellEvent OnFormulaCell;
-    TColEvent OnCol;
-    TRowEvent OnRow;
+    IntegerEvent OnProgress;
+    RecordEvent OnRecord;
+    RecordEvent OnUnhandled;
+    SheetEvent OnSheet;
+    NotifyEvent OnDimension;
+    BlankCellEvent OnBlankCell;
+    NumberCellEvent OnNumberCell;
+    DateTimeCellEvent OnDateTimeCell;
+    StringCellEvent OnStringCell;
+    BoolCellEvent OnBoolCell;
+    RichCellEvent OnRichCell;
+    FormulaCellEvent OnFormulaCell;
+    ColEvent OnCol;
+    RowEvent OnRow;
 
     // Reads FileName to the end (or until told to stop), firing the events.
     // Failures while opening raise; failures inside a record go by ErrorLevel.
@@ -88,7 +88,7 @@ public:
     void ReadWorkbookStream(const QByteArray &stream, bool biff8);
 
     // What the last read found.
-    TXLSFileVersion Version() const { return m_version; }
+    XLSFileVersion Version() const { return m_version; }
     const QStringList &SheetNames() const { return m_sheetNames; }
     int SheetIndex() const { return m_sheetIndex; }
     int FirstRow() const { return m_firstRow; }
@@ -96,14 +96,14 @@ public:
     int FirstCol() const { return m_firstCol; }
     int LastCol() const { return m_lastCol; }
     bool Date1904() const { return m_date1904; }
-    const QList<TXLSFont> &Fonts() const { return m_fonts; }
+    const QList<XLSFont> &Fonts() const { return m_fonts; }
     const QStringList &Names() const { return m_names; }
     int SharedStringCount() const { return int(m_sst.size()); }
     QString SharedString(int index) const;
 
     // The text of a formula token stream, for the block version given; base
     // row and column offset the relative references of shared formulas.
-    QString FormulaText(const QByteArray &tokens, const QByteArray &extra, TXLSFileVersion version, int baseRow,
+    QString FormulaText(const QByteArray &tokens, const QByteArray &extra, XLSFileVersion version, int baseRow,
                         int baseCol) const;
 
 private:
@@ -136,8 +136,8 @@ private:
 
     bool m_reading = false;
     int m_codepage = 0;
-    TXLSFileVersion m_version = xvNone;
-    TXLSFileVersion m_blockVersion = xvNone;
+    XLSFileVersion m_version = xvNone;
+    XLSFileVersion m_blockVersion = xvNone;
     int m_maxRecord = 2080;
 
     // The stream being read.
@@ -150,8 +150,8 @@ private:
     qint64 m_sharedBudget = 0;
 
     QList<QByteArray> m_xfs;
-    std::map<int, TExcelMask> m_formats;   // by format index
-    QList<TXLSFont> m_fonts;
+    std::map<int, ExcelMask> m_formats;   // by format index
+    QList<XLSFont> m_fonts;
     QList<quint32> m_palette;
     QStringList m_names;
     QStringList m_externNames;

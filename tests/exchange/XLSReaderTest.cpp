@@ -3,8 +3,8 @@
 #include "TestUtil.h"
 #include "exchange/CompoundFile.h"
 #include "exchange/ExcelCommon.h"
-#include "exchange/XLSRead.h"
-#include "exchange/XLSWrite.h"
+#include "exchange/XLSReader.h"
+#include "exchange/XLSWriter.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -138,16 +138,16 @@ TEST_F(XLSReadTest, OnlyTheFirstWorksheetIsReadUnlessTheHandlerAsks)
         sheets.append({QStringLiteral("S%1").arg(i), {{0x0203, NumberRec(i, 0, 15, 10 + i)}}});
     const QString path = Save(QStringLiteral("three.xls"), Biff8Stream(Xfs({}), sheets));
 
-    TXLSRead r;
+    XLSReader r;
     r.FileName = path;
     QList<double> seen;
-    r.OnNumberCell = [&](TXLSRead &, int, int, int, double v, bool) { seen << v; };
+    r.OnNumberCell = [&](XLSReader &, int, int, int, double v, bool) { seen << v; };
     r.Read();
     EXPECT_EQ(seen, (QList<double>{10}));
 
     seen.clear();
     QStringList names;
-    r.OnSheet = [&](TXLSRead &, const QString &name, int index, bool &readIt) {
+    r.OnSheet = [&](XLSReader &, const QString &name, int index, bool &readIt) {
         names << QStringLiteral("%1=%2").arg(index).arg(name);
         readIt = true;
     };
@@ -157,7 +157,7 @@ TEST_F(XLSReadTest, OnlyTheFirstWorksheetIsReadUnlessTheHandlerAsks)
 
     // Skipping the middle sheet jumps straight to the third.
     seen.clear();
-    r.OnSheet = [&](TXLSRead &, const QString &, int index, bool &readIt) { readIt = index != 1; };
+    r.OnSheet = [&](XLSReader &, const QString &, int index, bool &readIt) { readIt = index != 1; };
     r.Read();
     EXPECT_EQ(seen, (QList<double>{10, 12}));
 }
@@ -181,10 +181,10 @@ TEST_F(XLSReadTest, DateFormatsDecideBetweenDateAndNumberEvents)
                                         "0:3,0 date 1.25", "0:4,0 number 45000"}));
 
     // Without a date handler every number arrives as a number.
-    TXLSRead plain;
+    XLSReader plain;
     plain.FileName = path;
     int numbers = 0;
-    plain.OnNumberCell = [&](TXLSRead &, int, int, int, double, bool) { ++numbers; };
+    plain.OnNumberCell = [&](XLSReader &, int, int, int, double, bool) { ++numbers; };
     plain.Read();
     EXPECT_EQ(numbers, 5);
 
@@ -222,12 +222,12 @@ TEST_F(XLSReadTest, SharedStringsContinueAcrossRecordsInEitherWidth)
                                                      {{0x00FD, LabelSstRec(0, 0, 0)},
                                                       {0x00FD, LabelSstRec(1, 0, 1)},
                                                       {0x00FD, LabelSstRec(2, 0, 2)}}}}));
-    TXLSRead r;
+    XLSReader r;
     r.FileName = path;
     QStringList texts;
     QByteArray runs;
-    r.OnStringCell = [&](TXLSRead &, int, int, int, const QString &v, bool) { texts << v; };
-    r.OnRichCell = [&](TXLSRead &, int, int, int, const QString &v, const QByteArray &f) {
+    r.OnStringCell = [&](XLSReader &, int, int, int, const QString &v, bool) { texts << v; };
+    r.OnRichCell = [&](XLSReader &, int, int, int, const QString &v, const QByteArray &f) {
         texts << QStringLiteral("rich:") + v;
         runs = f;
     };
@@ -287,7 +287,7 @@ TEST_F(XLSReadTest, EncryptedWorkbookGivesOneMessageAndNoCells)
     const QString path = Save(QStringLiteral("secret.xls"),
                               Biff8Stream({{0x002F, Le16({1, 1, 1})}}, {{QStringLiteral("S"),
                                                                          {{0x0203, NumberRec(0, 0, 15, 1)}}}}));
-    for (TXLSErrorLevel level : {xelException, xelMessage, xelIgnore}) {
+    for (XLSErrorLevel level : {xelException, xelMessage, xelIgnore}) {
         const ReadResult r = ReadAll(path, level);
         EXPECT_TRUE(r.cells.isEmpty());
         EXPECT_EQ(r.messages.size(), level == xelIgnore ? 0 : 1);
@@ -313,7 +313,7 @@ TEST_F(XLSReadTest, ErrorLevelDecidesWhetherReadingGoesOn)
                         {0x0203, NumberRec(2, 0, 15, 3)}};
     const QString path = Save(QStringLiteral("bad.xls"), Biff8Stream(Xfs({}), {{QStringLiteral("S"), cells}}));
     struct Case {
-        TXLSErrorLevel level;
+        XLSErrorLevel level;
         ModalResult answer;
         int cells;
         int boxes;
@@ -322,11 +322,11 @@ TEST_F(XLSReadTest, ErrorLevelDecidesWhetherReadingGoesOn)
         SCOPED_TRACE(int(c.level));
         ScriptedPrompter prompter;
         prompter.answer(c.answer);
-        TXLSRead r;
+        XLSReader r;
         r.FileName = path;
         r.ErrorLevel = c.level;
         int cells = 0;
-        r.OnNumberCell = [&](TXLSRead &, int, int, int, double, bool) { ++cells; };
+        r.OnNumberCell = [&](XLSReader &, int, int, int, double, bool) { ++cells; };
         r.Read();
         EXPECT_EQ(cells, c.cells);
         ASSERT_EQ(prompter.messages().size(), c.boxes);
@@ -413,10 +413,10 @@ TEST_F(XLSReadTest, HostileWorkbooksGiveClearErrors)
     // A worksheet list pointing backwards is never followed.
     Biff::Set32(backwards, backwards.indexOf(char(0x85)) + 4, 0);
     const QString loop = Save(QStringLiteral("loop.xls"), backwards);
-    TXLSRead r;
+    XLSReader r;
     r.FileName = loop;
     int sheets = 0;
-    r.OnSheet = [&](TXLSRead &, const QString &, int, bool &readIt) {
+    r.OnSheet = [&](XLSReader &, const QString &, int, bool &readIt) {
         ++sheets;
         readIt = false;
     };
@@ -529,15 +529,15 @@ TEST_F(XLSReadTest, RandomlyDamagedWorkbooksNeverCrash)
         ScriptedPrompter prompter;
         for (int i = 0; i < 50; ++i)
             prompter.answer(mrYes);
-        TXLSRead r;
+        XLSReader r;
         r.ErrorLevel = round % 2 ? xelIgnore : xelMessage;
         int events = 0;
-        r.OnSheet = [](TXLSRead &, const QString &, int index, bool &readIt) { readIt = index != 1; };
-        r.OnNumberCell = [&](TXLSRead &, int, int, int, double, bool) { ++events; };
-        r.OnDateTimeCell = [&](TXLSRead &, int, int, int, double, bool) { ++events; };
-        r.OnStringCell = [&](TXLSRead &, int, int, int, const QString &, bool) { ++events; };
-        r.OnFormulaCell = [&](TXLSRead &, int, int, const QString &) { ++events; };
-        r.OnBlankCell = [&](TXLSRead &, int, int, int) { ++events; };
+        r.OnSheet = [](XLSReader &, const QString &, int index, bool &readIt) { readIt = index != 1; };
+        r.OnNumberCell = [&](XLSReader &, int, int, int, double, bool) { ++events; };
+        r.OnDateTimeCell = [&](XLSReader &, int, int, int, double, bool) { ++events; };
+        r.OnStringCell = [&](XLSReader &, int, int, int, const QString &, bool) { ++events; };
+        r.OnFormulaCell = [&](XLSReader &, int, int, const QString &) { ++events; };
+        r.OnBlankCell = [&](XLSReader &, int, int, int) { ++events; };
         r.ReadWorkbookStream(damaged, round % 3 != 0);
         EXPECT_LE(events, 200) << "round " << round;
     }
@@ -575,7 +575,7 @@ TEST_F(XLSReadTest, PlainBiff2WorksheetCells)
 TEST_F(XLSReadTest, RecordAndProgressEventsFollowTheStream)
 {
     const QString path = m_dir.path() + QStringLiteral("/progress.xls");
-    TXLSWrite w;
+    XLSWriter w;
     w.SetXLSVersion(xls97);
     w.FileName = path;
     w.OpenFile();
@@ -583,16 +583,16 @@ TEST_F(XLSReadTest, RecordAndProgressEventsFollowTheStream)
         w.WriteNumber(0, row, -1, row);
     w.CloseFile();
 
-    TXLSRead r;
+    XLSReader r;
     r.FileName = path;
     QList<int> progress;
     QList<int> records, unhandled;
-    r.OnProgress = [&](TXLSRead &, int value) { progress << value; };
-    r.OnRecord = [&](TXLSRead &, int id, int length, const QByteArray &data) {
+    r.OnProgress = [&](XLSReader &, int value) { progress << value; };
+    r.OnRecord = [&](XLSReader &, int id, int length, const QByteArray &data) {
         records << id;
         EXPECT_EQ(length, data.size());
     };
-    r.OnUnhandled = [&](TXLSRead &, int id, int, const QByteArray &) { unhandled << id; };
+    r.OnUnhandled = [&](XLSReader &, int id, int, const QByteArray &) { unhandled << id; };
     r.Read();
     EXPECT_EQ(records.count(0x0203), 2000);
     EXPECT_EQ(records.first(), 0x0809);

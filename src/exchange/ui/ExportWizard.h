@@ -17,10 +17,10 @@ class QRadioButton;
 class QStackedWidget;
 class GlyphButton;
 
-class TdlgExport : public DialogBase {
+class ExportWizard : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgExport(QWidget *parent = nullptr);
+    explicit ExportWizard(QWidget *parent = nullptr);
 
     // Set by the caller before showing: print instead of export, and the
     // main window's mode (the shown records may be exported in modes 4 and 5).
@@ -44,7 +44,7 @@ public:
     QStringList CheckedFieldCodes() const;
     int SelectedFolderFormat() const;
     // Prints the lines once per copy asked for.
-    TPrintOutcome PrintLines(const QStringList &Lines, const QString &Title);
+    PrintOutcome PrintLines(const QStringList &Lines, const QString &Title);
 
     // Handlers.
     void FormShow();

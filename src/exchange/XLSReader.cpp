@@ -1,4 +1,4 @@
-#include "exchange/XLSRead.h"
+#include "exchange/XLSReader.h"
 #include "exchange/CompoundFile.h"
 #include "exchange/ExcelCommon.h"
 #include "exchange/XLSFunctions.h"
@@ -48,7 +48,7 @@ QString CellAddress(int row, int col, bool rowRel, bool colRel)
 } // namespace
 
 // A bounds-checked view of one record's data.
-struct TXLSRead::Rec {
+struct XLSReader::Rec {
     const uchar *p = nullptr;
     int n = 0;
     void need(qint64 off, qint64 len) const
@@ -87,18 +87,18 @@ struct TXLSRead::Rec {
     QByteArray toByteArray() const { return QByteArray(reinterpret_cast<const char *>(p), n); }
 };
 
-TXLSRead::TXLSRead() : FuncArgSeparator(GlobalFormatSettings().ListSeparator)
+XLSReader::XLSReader() : FuncArgSeparator(GlobalFormatSettings().ListSeparator)
 {
     DefaultFont.Name = QStringLiteral("Arial");
     DefaultFont.Size = 10;
 }
 
-QString TXLSRead::SharedString(int index) const
+QString XLSReader::SharedString(int index) const
 {
     return index >= 0 && index < m_sst.size() ? m_sst.at(index).text : QString();
 }
 
-void TXLSRead::Clear()
+void XLSReader::Clear()
 {
     m_version = m_blockVersion = xvNone;
     m_xfs.clear();
@@ -127,9 +127,9 @@ void TXLSRead::Clear()
 
 // A read in progress: a second read while one runs does nothing, and the
 // stream is forgotten when the read ends, however it ends.
-struct TXLSRead::ReadingScope {
-    TXLSRead &r;
-    explicit ReadingScope(TXLSRead &reader) : r(reader) { r.m_reading = true; }
+struct XLSReader::ReadingScope {
+    XLSReader &r;
+    explicit ReadingScope(XLSReader &reader) : r(reader) { r.m_reading = true; }
     ~ReadingScope()
     {
         r.m_reading = false;
@@ -139,7 +139,7 @@ struct TXLSRead::ReadingScope {
     ReadingScope &operator=(const ReadingScope &) = delete;
 };
 
-void TXLSRead::Read()
+void XLSReader::Read()
 {
     if (m_reading)
         return;
@@ -196,7 +196,7 @@ void TXLSRead::Read()
     ReadStream(stream);
 }
 
-void TXLSRead::ReadWorkbookStream(const QByteArray &stream, bool biff8)
+void XLSReader::ReadWorkbookStream(const QByteArray &stream, bool biff8)
 {
     if (m_reading)
         return;
@@ -207,7 +207,7 @@ void TXLSRead::ReadWorkbookStream(const QByteArray &stream, bool biff8)
     ReadStream(stream);
 }
 
-bool TXLSRead::ReportError(const QString &message)
+bool XLSReader::ReportError(const QString &message)
 {
     switch (ErrorLevel) {
     case xelException:
@@ -223,7 +223,7 @@ bool TXLSRead::ReportError(const QString &message)
     return true;
 }
 
-void TXLSRead::ReadStream(const QByteArray &stream)
+void XLSReader::ReadStream(const QByteArray &stream)
 {
     m_stream = &stream;
     const qsizetype size = stream.size();
@@ -269,14 +269,14 @@ void TXLSRead::ReadStream(const QByteArray &stream)
     }
     if (OnProgress)
         OnProgress(*this, 100);
-    for (TXLSFont &f : m_fonts) {
+    for (XLSFont &f : m_fonts) {
         const int i = f.ColorIndex - 8;
         f.Color = i >= 0 && i < m_palette.size() ? m_palette.at(i) : 0;
     }
     m_stream = nullptr;
 }
 
-QString TXLSRead::Decode8(const QByteArray &bytes) const
+QString XLSReader::Decode8(const QByteArray &bytes) const
 {
     // BIFF8's one-byte strings are the low bytes of UTF-16; older files hold
     // text in the workbook's code page.
@@ -287,7 +287,7 @@ QString TXLSRead::Decode8(const QByteArray &bytes) const
 
 // A string with a length of lengthBytes (1 or 2) at `at`, with BIFF8's flag
 // byte when wideAllowed and the block is BIFF8.
-QString TXLSRead::ReadString(const Rec &r, int at, int lengthBytes, bool wideAllowed, int *consumed) const
+QString XLSReader::ReadString(const Rec &r, int at, int lengthBytes, bool wideAllowed, int *consumed) const
 {
     const int count = lengthBytes == 1 ? r.u8(at) : r.u16(at);
     int pos = at + lengthBytes;
@@ -323,7 +323,7 @@ QString TXLSRead::ReadString(const Rec &r, int at, int lengthBytes, bool wideAll
     return s;
 }
 
-bool TXLSRead::IsDateXF(int xf) const
+bool XLSReader::IsDateXF(int xf) const
 {
     if (!OnDateTimeCell || m_blockVersion < xvBIFF4 || xf < 0 || xf >= m_xfs.size())
         return false;
@@ -337,7 +337,7 @@ bool TXLSRead::IsDateXF(int xf) const
     return it != m_formats.end() && it->second.IsDateFormat();
 }
 
-void TXLSRead::NumberCell(int row, int col, int xf, double value, bool isFormula)
+void XLSReader::NumberCell(int row, int col, int xf, double value, bool isFormula)
 {
     if (IsDateXF(xf)) {
         // The 1904 date system counts from 1904-01-01.
@@ -347,7 +347,7 @@ void TXLSRead::NumberCell(int row, int col, int xf, double value, bool isFormula
     }
 }
 
-void TXLSRead::HandleBOF(int id, const Rec &r, bool &stop)
+void XLSReader::HandleBOF(int id, const Rec &r, bool &stop)
 {
     const int type = r.u16(2);
     if (id == 0x0809) {
@@ -400,7 +400,7 @@ void TXLSRead::HandleBOF(int id, const Rec &r, bool &stop)
     m_pos = target;
 }
 
-bool TXLSRead::HandleRecord(int id, const Rec &r)
+bool XLSReader::HandleRecord(int id, const Rec &r)
 {
     const bool b8 = m_blockVersion == xvBIFF8;
     if (m_skipDepth > 0) {
@@ -499,7 +499,7 @@ bool TXLSRead::HandleRecord(int id, const Rec &r)
         return true;
     case 0x0031:
     case 0x0231: {
-        TXLSFont f;
+        XLSFont f;
         f.Size = r.u16(0) / 20.0;
         const int options = r.u16(2);
         f.Italic = options & 0x02;
@@ -536,7 +536,7 @@ bool TXLSRead::HandleRecord(int id, const Rec &r)
     case 0x041E: {
         const int index = r.u16(0);
         const QString text = b8 ? ReadString(r, 2, 2, true) : ReadString(r, 2, 1, false);
-        TExcelMask mask;
+        ExcelMask mask;
         mask.SetMask(text);
         mask.FormatIndex = index;
         m_formats[index] = mask;
@@ -780,7 +780,7 @@ private:
 
 } // namespace
 
-void TXLSRead::ReadSST(const Rec &first)
+void XLSReader::ReadSST(const Rec &first)
 {
     const QByteArray &stream = *m_stream;
     const uchar *base = reinterpret_cast<const uchar *>(stream.constData());
@@ -831,7 +831,7 @@ void TXLSRead::ReadSST(const Rec &first)
 // ---------------------------------------------------------------------------
 // Formulas
 
-void TXLSRead::CachedResult(int row, int col, int xf, const Rec &r, int at)
+void XLSReader::CachedResult(int row, int col, int xf, const Rec &r, int at)
 {
     r.need(at, 8);
     if (r.u8(at + 6) != 0xFF || r.u8(at + 7) != 0xFF) {
@@ -893,7 +893,7 @@ void TXLSRead::CachedResult(int row, int col, int xf, const Rec &r, int at)
     }
 }
 
-void TXLSRead::ReadFormula(int id, const Rec &r)
+void XLSReader::ReadFormula(int id, const Rec &r)
 {
     const int row = r.u16(0), col = r.u16(2);
     if (id == 0x0006 && m_blockVersion == xvBIFF2) {
@@ -920,7 +920,7 @@ void TXLSRead::ReadFormula(int id, const Rec &r)
     CachedResult(row, col, xf, r, 6);
 }
 
-void TXLSRead::ReadSharedFormula(const Rec &r)
+void XLSReader::ReadSharedFormula(const Rec &r)
 {
     int firstRow = r.u16(0), lastRow = r.u16(2);
     int firstCol = r.u8(4), lastCol = r.u8(5);
@@ -945,7 +945,7 @@ void TXLSRead::ReadSharedFormula(const Rec &r)
         }
 }
 
-QString TXLSRead::FormulaText(const QByteArray &tokenBytes, const QByteArray &extraBytes, TXLSFileVersion v,
+QString XLSReader::FormulaText(const QByteArray &tokenBytes, const QByteArray &extraBytes, XLSFileVersion v,
                               int baseRow, int baseCol) const
 {
     Rec t;
@@ -1054,7 +1054,7 @@ QString TXLSRead::FormulaText(const QByteArray &tokenBytes, const QByteArray &ex
         return m_sheets.at(tab).name;
     };
     auto callFunction = [&](int number, int argc) {
-        const TXLSFunction *f = XLSFunction(number);
+        const XLSFunctionInfo *f = XLSFunction(number);
         QStringList args;
         for (int i = 0; i < argc && !stack.isEmpty(); ++i)
             args.prepend(pop());
@@ -1224,7 +1224,7 @@ QString TXLSRead::FormulaText(const QByteArray &tokenBytes, const QByteArray &ex
         case 0x21: {
             const int number = wideFunc ? t.u16(pos) : t.u8(pos);
             pos += wideFunc ? 2 : 1;
-            const TXLSFunction *f = XLSFunction(number);
+            const XLSFunctionInfo *f = XLSFunction(number);
             if (number > 360 || !f || !f->Name || f->ArgCount < 0)
                 callFunction(number, 1);
             else

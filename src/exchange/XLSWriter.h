@@ -16,58 +16,58 @@ class CompoundFileWriter;
 // closes the file; the fixed workbook and worksheet records, fonts, number
 // formats, cell formats and (BIFF8) the shared string table are written here.
 
-enum TXLSVersion { xls40, xls50, xls97 };
+enum XLSWriteVersion { xls40, xls50, xls97 };
 
 // 65 colours: xcBlack, xc1 .. xc38, xcWhite, xc40 .. xc63, xcNoColor (the
 // unnamed ones are their ordinals).
-enum TExcelColor : int { xcBlack = 0, xcWhite = 39, xcNoColor = 64 };
+enum ExcelColor : int { xcBlack = 0, xcWhite = 39, xcNoColor = 64 };
 // The BIFF colour index written for a colour (8 for black, 9 for white).
 int ExcelColorIndex(int color);
 
-enum TExcelFontStyle : unsigned { xfsBold = 1u, xfsItalic = 2u, xfsStrikeOut = 4u };
-enum TExcelSubSuperscript { xssNone, xssSuperscript, xssSubscript };
-enum TExcelUnderline { xulNone, xulSingle, xulDouble, xulSingleAccount, xulDoubleAccount };
+enum ExcelFontStyle : unsigned { xfsBold = 1u, xfsItalic = 2u, xfsStrikeOut = 4u };
+enum ExcelSubSuperscript { xssNone, xssSuperscript, xssSubscript };
+enum ExcelUnderline { xulNone, xulSingle, xulDouble, xulSingleAccount, xulDoubleAccount };
 
-struct TExcelFont {
+struct ExcelFont {
     int Charset = 0;
     int Color = xcBlack;
     QString Name = QStringLiteral("Arial");
     int Size = 10;
-    unsigned Style = 0;   // TExcelFontStyle bits
-    TExcelSubSuperscript SubSuperScript = xssNone;   // kept, never written
-    TExcelUnderline Underline = xulNone;
-    bool operator==(const TExcelFont &o) const
+    unsigned Style = 0;   // ExcelFontStyle bits
+    ExcelSubSuperscript SubSuperScript = xssNone;   // kept, never written
+    ExcelUnderline Underline = xulNone;
+    bool operator==(const ExcelFont &o) const
     {
         return Charset == o.Charset && Color == o.Color && Name == o.Name && Size == o.Size && Style == o.Style &&
                SubSuperScript == o.SubSuperScript && Underline == o.Underline;
     }
 };
 
-enum TTextFormat { tfGeneral, tf2Dec, tf0Dec1000, tf2Dec1000, tfPercent, tfCurrency0Dec, tfCurrency2Dec, tfDate, tfTime,
+enum CellTextFormat { tfGeneral, tf2Dec, tf0Dec1000, tf2Dec1000, tfPercent, tfCurrency0Dec, tfCurrency2Dec, tfDate, tfTime,
                    tfText, tfUser };
-enum TCellProtection : unsigned { cpLocked = 1u, cpHidden = 2u };
-enum TCellHorizAlignment { chaGeneral, chaLeft, chaCenter, chaRight, chaFill, chaJustify, chaCenterAcross };
-enum TCellVertAlignment { cvaTop, cvaCenter, cvaBottom, cvaJustify };
-enum TCellBorder : unsigned { cbLeft = 1u, cbTop = 2u, cbRight = 4u, cbBottom = 8u, cbDiag = 16u };
+enum CellProtection : unsigned { cpLocked = 1u, cpHidden = 2u };
+enum CellHorizAlignment { chaGeneral, chaLeft, chaCenter, chaRight, chaFill, chaJustify, chaCenterAcross };
+enum CellVertAlignment { cvaTop, cvaCenter, cvaBottom, cvaJustify };
+enum CellBorder : unsigned { cbLeft = 1u, cbTop = 2u, cbRight = 4u, cbBottom = 8u, cbDiag = 16u };
 
-struct TCellFormat {
+struct CellFormat {
     QString Name;   // "Format " + index when empty
-    TExcelFont Font;
-    TTextFormat TextFormat = tfGeneral;
+    ExcelFont Font;
+    CellTextFormat TextFormat = tfGeneral;
     QString TextFormatUser;
     bool WrapText = false;
     int CellColor = xcNoColor;
     unsigned Protection = cpLocked;
-    TCellHorizAlignment HorizAlignment = chaGeneral;
-    TCellVertAlignment VertAlignment = cvaBottom;
+    CellHorizAlignment HorizAlignment = chaGeneral;
+    CellVertAlignment VertAlignment = cvaBottom;
     unsigned Border = 0;
 };
 
-enum TSheetOption : unsigned { soGridlines = 1u, soRowColHeadings = 2u, soProtected = 4u };
-enum TPageSetupOption : unsigned { psoLeftToRight = 1u, psoPortrait = 2u, psoNoColor = 4u, psoDraftQuality = 8u,
+enum SheetOption : unsigned { soGridlines = 1u, soRowColHeadings = 2u, soProtected = 4u };
+enum PageSetupOption : unsigned { psoLeftToRight = 1u, psoPortrait = 2u, psoNoColor = 4u, psoDraftQuality = 8u,
                                    psoPrintNotes = 16u };
 
-struct TPageSetup {
+struct SheetPageSetup {
     int Copies = 1;
     double FooterMargin = 0.5;
     double HeaderMargin = 0.5;
@@ -77,19 +77,19 @@ struct TPageSetup {
     double MarginLeft = -1, MarginRight = -1, MarginTop = -1, MarginBottom = -1;   // negative: not written
 };
 
-class TCustomXLSWrite {
+class XLSWriterBase {
 public:
-    TCustomXLSWrite();
-    virtual ~TCustomXLSWrite();
-    TCustomXLSWrite(const TCustomXLSWrite &) = delete;
-    TCustomXLSWrite &operator=(const TCustomXLSWrite &) = delete;
+    XLSWriterBase();
+    virtual ~XLSWriterBase();
+    XLSWriterBase(const XLSWriterBase &) = delete;
+    XLSWriterBase &operator=(const XLSWriterBase &) = delete;
 
     QString FileName;
     QStringList Sheets{QStringLiteral("Sheet1")};
-    TExcelFont Font;
-    QList<TCellFormat> Formats;
+    ExcelFont Font;
+    QList<CellFormat> Formats;
     unsigned Options = soGridlines | soRowColHeadings;
-    TPageSetup PageSetup;
+    SheetPageSetup PageSetup;
     QChar FuncArgSeparator;
     bool RecalcFormulas = true;
     QString StrTRUE = QStringLiteral("TRUE");
@@ -100,10 +100,10 @@ public:
     int CurrencyFormat = 0;
     int NegCurrFormat = 0;
     // Called before each record is written; may change it.
-    std::function<void(TCustomXLSWrite &sender, quint16 &header, QByteArray &data)> OnWriteData;
+    std::function<void(XLSWriterBase &sender, quint16 &header, QByteArray &data)> OnWriteData;
 
-    TXLSVersion XLSVersion() const { return m_version; }
-    void SetXLSVersion(TXLSVersion version);
+    XLSWriteVersion XLSVersion() const { return m_version; }
+    void SetXLSVersion(XLSWriteVersion version);
     int ReservedExtnamesSize() const { return m_reservedExtnames; }
     void SetReservedExtnamesSize(int size);
     int CurrSheetIndex() const { return m_sheetIndex; }
@@ -135,12 +135,12 @@ private:
     QByteArray SstRecords();
     void CheckCell(int col, int row) const;
     quint16 CellXF(int formatIndex) const;
-    QByteArray FontRecordData(const TExcelFont &font) const;
-    QByteArray XFData(int font, int format, quint16 type, quint8 usedAttr, const TCellFormat *cf) const;
+    QByteArray FontRecordData(const ExcelFont &font) const;
+    QByteArray XFData(int font, int format, quint16 type, quint8 usedAttr, const CellFormat *cf) const;
     void BuildFontList();
     void Cleanup();
 
-    TXLSVersion m_version = xls50;
+    XLSWriteVersion m_version = xls50;
     int m_reservedExtnames = 256;
     bool m_open = false;
     bool m_inGlobals = false;
@@ -151,13 +151,13 @@ private:
     qsizetype m_sstPos = -1;
     qsizetype m_dimensionsPos = -1;   // the current worksheet's DIMENSIONS data
     int m_minRow = -1, m_maxRow = -1, m_minCol = -1, m_maxCol = -1;
-    QList<TExcelFont> m_fonts;
+    QList<ExcelFont> m_fonts;
     QStringList m_sst;
     QHash<QString, int> m_sstIndex;
     int m_sstTotal = 0;
 };
 
-class TXLSWrite : public TCustomXLSWrite {
+class XLSWriter : public XLSWriterBase {
 public:
-    using TCustomXLSWrite::TCustomXLSWrite;
+    using XLSWriterBase::XLSWriterBase;
 };

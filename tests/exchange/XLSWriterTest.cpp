@@ -2,7 +2,7 @@
 #include "TestUtil.h"
 #include "exchange/CompoundFile.h"
 #include "exchange/ExcelCommon.h"
-#include "exchange/XLSWrite.h"
+#include "exchange/XLSWriter.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -36,7 +36,7 @@ QJsonArray CellAt(const QJsonArray &cells, int row, int col)
 TEST_F(XLSWriteTest, Biff8ValuesReadBackByXlrdAndOurReader)
 {
     const QString file = Path(QStringLiteral("values.xls"));
-    TXLSWrite w;
+    XLSWriter w;
     w.SetXLSVersion(xls97);
     w.FileName = file;
     w.Sheets = QStringList{QStringLiteral("Export")};
@@ -104,7 +104,7 @@ TEST_F(XLSWriteTest, SharedStringsAreStoredOnceAndSplitBetweenCharacters)
     QString longWide;
     for (int i = 0; i < 9000; ++i)
         longWide += QChar(char16_t(0x0410 + i % 32));   // Cyrillic, two bytes each
-    TXLSWrite w;
+    XLSWriter w;
     w.SetXLSVersion(xls97);
     w.FileName = file;
     w.OpenFile();
@@ -154,10 +154,10 @@ TEST_F(XLSWriteTest, SharedStringsAreStoredOnceAndSplitBetweenCharacters)
 
 TEST_F(XLSWriteTest, EverySheetIsWrittenAndEmptySheetsKeepTheirNames)
 {
-    for (TXLSVersion version : {xls97, xls50}) {
+    for (XLSWriteVersion version : {xls97, xls50}) {
         SCOPED_TRACE(int(version));
         const QString file = Path(QStringLiteral("sheets%1.xls").arg(int(version)));
-        TXLSWrite w;
+        XLSWriter w;
         w.SetXLSVersion(version);
         w.FileName = file;
         w.Sheets = QStringList{QStringLiteral("First"), QStringLiteral("Zweite Seite"), QStringLiteral("Third")};
@@ -189,12 +189,12 @@ TEST_F(XLSWriteTest, EverySheetIsWrittenAndEmptySheetsKeepTheirNames)
 TEST_F(XLSWriteTest, CellFormatsKeepTheirNumberFormats)
 {
     const QString file = Path(QStringLiteral("formats.xls"));
-    TXLSWrite w;
+    XLSWriter w;
     w.SetXLSVersion(xls97);
     w.FileName = file;
-    const QList<TTextFormat> kinds = {tf2Dec, tf0Dec1000, tfPercent, tfCurrency2Dec, tfDate, tfTime, tfText, tfUser};
-    for (TTextFormat kind : kinds) {
-        TCellFormat f;
+    const QList<CellTextFormat> kinds = {tf2Dec, tf0Dec1000, tfPercent, tfCurrency2Dec, tfDate, tfTime, tfText, tfUser};
+    for (CellTextFormat kind : kinds) {
+        CellFormat f;
         f.TextFormat = kind;
         if (kind == tfUser)
             f.TextFormatUser = QStringLiteral("yyyy-mm-dd hh:mm");
@@ -237,10 +237,10 @@ TEST_F(XLSWriteTest, CellFormatsKeepTheirNumberFormats)
 
 TEST_F(XLSWriteTest, OlderFormatsWriteEightBitLabels)
 {
-    for (TXLSVersion version : {xls50, xls40}) {
+    for (XLSWriteVersion version : {xls50, xls40}) {
         SCOPED_TRACE(int(version));
         const QString file = Path(QStringLiteral("old%1.xls").arg(int(version)));
-        TXLSWrite w;
+        XLSWriter w;
         w.SetXLSVersion(version);
         w.FileName = file;
         w.OpenFile();
@@ -267,7 +267,7 @@ TEST_F(XLSWriteTest, OlderFormatsWriteEightBitLabels)
 TEST_F(XLSWriteTest, TheLastRowAndColumnFitAndTheNextOnesAreRefused)
 {
     const QString file = Path(QStringLiteral("edges.xls"));
-    TXLSWrite w;
+    XLSWriter w;
     w.SetXLSVersion(xls97);
     w.FileName = file;
     w.OpenFile();
@@ -294,10 +294,10 @@ TEST_F(XLSWriteTest, TheLastRowAndColumnFitAndTheNextOnesAreRefused)
     EXPECT_EQ(CellAt(cells, 65535, 255).at(3).toDouble(), 7.0);
 
     // The worksheet's DIMENSIONS record tells the extent of what was written.
-    TXLSRead r;
+    XLSReader r;
     r.FileName = file;
     QList<int> dims;
-    r.OnDimension = [&dims](TXLSRead &s) { dims = {s.FirstRow(), s.LastRow(), s.FirstCol(), s.LastCol()}; };
+    r.OnDimension = [&dims](XLSReader &s) { dims = {s.FirstRow(), s.LastRow(), s.FirstCol(), s.LastCol()}; };
     r.Read();
     EXPECT_EQ(dims, (QList<int>{65535, 65535, 255, 255}));
 }
@@ -313,7 +313,7 @@ TEST_F(XLSWriteTest, MisuseRaisesTheDocumentedErrors)
             EXPECT_EQ(e.message(), QString::fromUtf8(what));
         }
     };
-    TXLSWrite w;
+    XLSWriter w;
     expectError("Can not write cells when file is closed", [&] { w.WriteNumber(0, 0, -1, 1); });
     expectError("Call to NextSheet without OpenFile", [&] { w.NextSheet(); });
     expectError("Filename is missing", [&] { w.OpenFile(); });
@@ -328,7 +328,7 @@ TEST_F(XLSWriteTest, MisuseRaisesTheDocumentedErrors)
     expectError("Sheet index out of range", [&] { w.NextSheet(); });
     expectError("Cell R3,C2: String length more than 32767 bytes",
                 [&] { w.WriteString(2, 3, -1, QString(32768, QLatin1Char('a'))); });
-    w.OnWriteData = [](TCustomXLSWrite &, quint16 &, QByteArray &data) { data.resize(9000); };
+    w.OnWriteData = [](XLSWriterBase &, quint16 &, QByteArray &data) { data.resize(9000); };
     expectError("Data size to large, max 8224 bytes", [&] { w.WriteNumber(0, 0, -1, 1); });
     w.OnWriteData = nullptr;
     w.CloseFile();
@@ -347,10 +347,10 @@ TEST_F(XLSWriteTest, MisuseRaisesTheDocumentedErrors)
 
 TEST_F(XLSWriteTest, OneWriterWritesSeveralFilesAndSeesEveryRecord)
 {
-    TXLSWrite w;
+    XLSWriter w;
     w.SetXLSVersion(xls97);
     QList<quint16> ids;
-    w.OnWriteData = [&ids](TCustomXLSWrite &, quint16 &header, QByteArray &) { ids << header; };
+    w.OnWriteData = [&ids](XLSWriterBase &, quint16 &header, QByteArray &) { ids << header; };
     for (int part = 1; part <= 2; ++part) {
         ids.clear();
         w.FileName = Path(QStringLiteral("part%1.xls").arg(part));

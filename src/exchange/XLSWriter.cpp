@@ -1,4 +1,4 @@
-#include "exchange/XLSWrite.h"
+#include "exchange/XLSWriter.h"
 #include "exchange/CompoundFile.h"
 #include "exchange/ExcelCommon.h"
 #include "platform/FormatSettings.h"
@@ -103,9 +103,9 @@ int ExcelColorIndex(int color)
     return 65;
 }
 
-TCustomXLSWrite::TCustomXLSWrite() : FuncArgSeparator(GlobalFormatSettings().ListSeparator) {}
+XLSWriterBase::XLSWriterBase() : FuncArgSeparator(GlobalFormatSettings().ListSeparator) {}
 
-TCustomXLSWrite::~TCustomXLSWrite()
+XLSWriterBase::~XLSWriterBase()
 {
     try {
         CloseFile();
@@ -113,21 +113,21 @@ TCustomXLSWrite::~TCustomXLSWrite()
     }
 }
 
-void TCustomXLSWrite::SetXLSVersion(TXLSVersion version)
+void XLSWriterBase::SetXLSVersion(XLSWriteVersion version)
 {
     if (m_open)
         throw EExcelError(QStringLiteral("Version can not be changed while file is open"));
     m_version = version;
 }
 
-void TCustomXLSWrite::SetReservedExtnamesSize(int size)
+void XLSWriterBase::SetReservedExtnamesSize(int size)
 {
     if (size < 256)
         return;
     m_reservedExtnames = qMin(size, MaxBuffsize());
 }
 
-QString TCustomXLSWrite::CurrencyFormatText(const QString &numberPart) const
+QString XLSWriterBase::CurrencyFormatText(const QString &numberPart) const
 {
     QString sym = CurrencyString;
     for (const QChar c : sym)
@@ -166,7 +166,7 @@ QString TCustomXLSWrite::CurrencyFormatText(const QString &numberPart) const
     return pos + QLatin1Char(';') + neg;
 }
 
-void TCustomXLSWrite::WriteRecord(quint16 id, QByteArray data)
+void XLSWriterBase::WriteRecord(quint16 id, QByteArray data)
 {
     if (OnWriteData) {
         OnWriteData(*this, id, data);
@@ -178,22 +178,22 @@ void TCustomXLSWrite::WriteRecord(quint16 id, QByteArray data)
     m_out.append(data);
 }
 
-void TCustomXLSWrite::WriteRecord16(quint16 id, quint16 value)
+void XLSWriterBase::WriteRecord16(quint16 id, quint16 value)
 {
     QByteArray d;
     Put16(d, value);
     WriteRecord(id, d);
 }
 
-void TCustomXLSWrite::BuildFontList()
+void XLSWriterBase::BuildFontList()
 {
     m_fonts.clear();
-    for (const TCellFormat &f : Formats)
+    for (const CellFormat &f : Formats)
         if (!m_fonts.contains(f.Font))
             m_fonts.append(f.Font);
 }
 
-void TCustomXLSWrite::OpenFile()
+void XLSWriterBase::OpenFile()
 {
     if (m_version == xls40) {
         if (m_open)
@@ -262,7 +262,7 @@ void TCustomXLSWrite::OpenFile()
         NextSheet();
 }
 
-void TCustomXLSWrite::WriteFormats()
+void XLSWriterBase::WriteFormats()
 {
     const FormatSettings &fs = GlobalFormatSettings();
     QList<QPair<int, QString>> formats = {
@@ -293,7 +293,7 @@ void TCustomXLSWrite::WriteFormats()
     }
 }
 
-QByteArray TCustomXLSWrite::XFData(int font, int format, quint16 type, quint8 usedAttr, const TCellFormat *cf) const
+QByteArray XLSWriterBase::XFData(int font, int format, quint16 type, quint8 usedAttr, const CellFormat *cf) const
 {
     int horiz = 0, vert = 2;
     bool wrap = false;
@@ -372,7 +372,7 @@ QByteArray TCustomXLSWrite::XFData(int font, int format, quint16 type, quint8 us
     return d;
 }
 
-void TCustomXLSWrite::WriteXFs()
+void XLSWriterBase::WriteXFs()
 {
     for (int i = 0; i < 16; ++i) {
         const int font = (i == 1 || i == 2) ? 1 : (i == 3 || i == 4) ? 2 : 0;
@@ -383,7 +383,7 @@ void TCustomXLSWrite::WriteXFs()
     }
     const int fontBase = m_version == xls97 ? 5 : 7;
     for (int i = 0; i < Formats.size(); ++i) {
-        const TCellFormat &cf = Formats.at(i);
+        const CellFormat &cf = Formats.at(i);
         const int fontIndex = int(m_fonts.indexOf(cf.Font));
         if (fontIndex < 0)
             throw EExcelError(QStringLiteral("Font index out of range"));
@@ -396,7 +396,7 @@ void TCustomXLSWrite::WriteXFs()
     }
 }
 
-QByteArray TCustomXLSWrite::FontRecordData(const TExcelFont &font) const
+QByteArray XLSWriterBase::FontRecordData(const ExcelFont &font) const
 {
     QByteArray d;
     Put16(d, unsigned(qBound(1, font.Size, 409) * 20));
@@ -423,17 +423,17 @@ QByteArray TCustomXLSWrite::FontRecordData(const TExcelFont &font) const
     return d;
 }
 
-void TCustomXLSWrite::WriteFonts()
+void XLSWriterBase::WriteFonts()
 {
     const QByteArray def = FontRecordData(Font);
     const int defaults = m_version == xls97 ? 4 : 6;
     for (int i = 0; i < defaults; ++i)
         WriteRecord(0x0031, def);
-    for (const TExcelFont &f : m_fonts)
+    for (const ExcelFont &f : m_fonts)
         WriteRecord(0x0031, FontRecordData(f));
 }
 
-void TCustomXLSWrite::WriteStylesAndPalette()
+void XLSWriterBase::WriteStylesAndPalette()
 {
     static const int styles[6][2] = {{16, 3}, {17, 6}, {18, 4}, {19, 7}, {0, 0}, {20, 5}};
     for (const auto &s : styles) {
@@ -465,7 +465,7 @@ static QByteArray Window1Data()
     return d;
 }
 
-void TCustomXLSWrite::WriteGlobals8()
+void XLSWriterBase::WriteGlobals8()
 {
     QByteArray bof;
     Put16(bof, 0x0600);
@@ -511,7 +511,7 @@ void TCustomXLSWrite::WriteGlobals8()
     m_sstPos = m_out.size();
 }
 
-void TCustomXLSWrite::WriteWindowAndFormats()
+void XLSWriterBase::WriteWindowAndFormats()
 {
     WriteRecord(0x003D, Window1Data());
     WriteRecord16(0x0040, 0);
@@ -526,7 +526,7 @@ void TCustomXLSWrite::WriteWindowAndFormats()
     WriteStylesAndPalette();
 }
 
-void TCustomXLSWrite::WriteGlobals5()
+void XLSWriterBase::WriteGlobals5()
 {
     QByteArray bof;
     Put16(bof, 0x0500);
@@ -566,7 +566,7 @@ void TCustomXLSWrite::WriteGlobals5()
     }
 }
 
-void TCustomXLSWrite::NextSheet()
+void XLSWriterBase::NextSheet()
 {
     if (!m_open)
         throw EExcelError(QStringLiteral("Call to NextSheet without OpenFile"));
@@ -581,7 +581,7 @@ void TCustomXLSWrite::NextSheet()
     BeginSheet();
 }
 
-void TCustomXLSWrite::BeginSheet()
+void XLSWriterBase::BeginSheet()
 {
     QByteArray bof;
     if (m_version == xls97) {
@@ -670,7 +670,7 @@ void TCustomXLSWrite::BeginSheet()
     }
 }
 
-void TCustomXLSWrite::EndSheet()
+void XLSWriterBase::EndSheet()
 {
     // The worksheet's extent, now that its cells are known.
     if (m_dimensionsPos >= 0 && m_maxRow >= 0 && m_dimensionsPos + 10 <= m_out.size()) {
@@ -715,7 +715,7 @@ void TCustomXLSWrite::EndSheet()
     WriteRecord(0x001D, sel);
 }
 
-void TCustomXLSWrite::CheckCell(int col, int row) const
+void XLSWriterBase::CheckCell(int col, int row) const
 {
     if (!m_open)
         throw EExcelError(QStringLiteral("Can not write cells when file is closed"));
@@ -727,7 +727,7 @@ void TCustomXLSWrite::CheckCell(int col, int row) const
         throw EExcelError(QStringLiteral("Can not write cells before the first worksheet"));
 }
 
-quint16 TCustomXLSWrite::CellXF(int formatIndex) const
+quint16 XLSWriterBase::CellXF(int formatIndex) const
 {
     if (m_version == xls40)
         return 0;
@@ -746,7 +746,7 @@ static void Extend(int &lo, int &hi, int v)
         hi = v;
 }
 
-void TCustomXLSWrite::WriteNumber(int col, int row, int formatIndex, double value)
+void XLSWriterBase::WriteNumber(int col, int row, int formatIndex, double value)
 {
     CheckCell(col, row);
     QByteArray d;
@@ -759,7 +759,7 @@ void TCustomXLSWrite::WriteNumber(int col, int row, int formatIndex, double valu
     Extend(m_minCol, m_maxCol, col);
 }
 
-void TCustomXLSWrite::WriteString(int col, int row, int formatIndex, const QString &text)
+void XLSWriterBase::WriteString(int col, int row, int formatIndex, const QString &text)
 {
     CheckCell(col, row);
     if (text.isEmpty())
@@ -800,7 +800,7 @@ void TCustomXLSWrite::WriteString(int col, int row, int formatIndex, const QStri
 // The SST record and its CONTINUE records. A string that does not fit into
 // the rest of a record starts the next one; a string longer than a record is
 // split between characters, each continuation starting with its width flag.
-QByteArray TCustomXLSWrite::SstRecords()
+QByteArray XLSWriterBase::SstRecords()
 {
     const int max = MaxBuffsize();
     QList<QByteArray> records;
@@ -846,12 +846,12 @@ QByteArray TCustomXLSWrite::SstRecords()
     return saved;
 }
 
-void TCustomXLSWrite::CloseFile()
+void XLSWriterBase::CloseFile()
 {
     if (!m_open)
         return;
     struct Guard {
-        TCustomXLSWrite *w;
+        XLSWriterBase *w;
         ~Guard() { w->Cleanup(); }
     } guard{this};
 
@@ -900,7 +900,7 @@ void TCustomXLSWrite::CloseFile()
     m_storage->Close();
 }
 
-void TCustomXLSWrite::Cleanup()
+void XLSWriterBase::Cleanup()
 {
     m_open = false;
     m_inGlobals = false;

@@ -2,7 +2,7 @@
 // build and run it with fuzz/run.sh xls-read.
 // The first input byte chooses what the rest is: a BIFF8 or BIFF5 workbook
 // stream, or a plain worksheet file.
-#include "exchange/XLSRead.h"
+#include "exchange/XLSReader.h"
 #include "FuzzPrompter.h"
 
 #include <QCoreApplication>
@@ -21,19 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     const QByteArray body(reinterpret_cast<const char *>(data + 1), int(size - 1));
-    TXLSRead r;
+    XLSReader r;
     r.ErrorLevel = data[0] & 0x80 ? xelIgnore : xelMessage;
     int events = 0;
-    r.OnSheet = [](TXLSRead &, const QString &, int index, bool &readIt) { readIt = index % 2 == 0; };
-    r.OnNumberCell = [&](TXLSRead &, int, int, int, double, bool) { ++events; };
-    r.OnDateTimeCell = [&](TXLSRead &, int, int, int, double, bool) { ++events; };
-    r.OnStringCell = [&](TXLSRead &, int, int, int, const QString &s, bool) { events += int(s.size() > 0); };
-    r.OnRichCell = [&](TXLSRead &, int, int, int, const QString &, const QByteArray &f) { events += int(f.size()); };
-    r.OnBoolCell = [&](TXLSRead &, int, int, int, bool, bool) { ++events; };
-    r.OnFormulaCell = [&](TXLSRead &, int, int, const QString &f) { events += int(f.size() > 0); };
-    r.OnBlankCell = [&](TXLSRead &, int, int, int) { ++events; };
-    r.OnRow = [&](TXLSRead &, int, int, int, int, int) { ++events; };
-    r.OnCol = [&](TXLSRead &, int, int, int, int) { ++events; };
+    r.OnSheet = [](XLSReader &, const QString &, int index, bool &readIt) { readIt = index % 2 == 0; };
+    r.OnNumberCell = [&](XLSReader &, int, int, int, double, bool) { ++events; };
+    r.OnDateTimeCell = [&](XLSReader &, int, int, int, double, bool) { ++events; };
+    r.OnStringCell = [&](XLSReader &, int, int, int, const QString &s, bool) { events += int(s.size() > 0); };
+    r.OnRichCell = [&](XLSReader &, int, int, int, const QString &, const QByteArray &f) { events += int(f.size()); };
+    r.OnBoolCell = [&](XLSReader &, int, int, int, bool, bool) { ++events; };
+    r.OnFormulaCell = [&](XLSReader &, int, int, const QString &f) { events += int(f.size() > 0); };
+    r.OnBlankCell = [&](XLSReader &, int, int, int) { ++events; };
+    r.OnRow = [&](XLSReader &, int, int, int, int, int) { ++events; };
+    r.OnCol = [&](XLSReader &, int, int, int, int) { ++events; };
     try {
         switch (data[0] % 3) {
         case 0: r.ReadWorkbookStream(body, true); break;

@@ -16,7 +16,7 @@
 #include <QVector>
 
 // Record kinds.
-enum TImportKind : int { ikResponses = 0, ikQuickText = 1, ikContacts = 2, ikHistory = 3 };
+enum ImportRecordKind : int { ikResponses = 0, ikQuickText = 1, ikContacts = 2, ikHistory = 3 };
 
 // The mapping code of a contact custom field.
 constexpr int CustomFieldMapIndex = 999;

@@ -1,4 +1,4 @@
-#include "exchange/uImportExportGlobals.h"
+#include "exchange/RecordImportExport.h"
 
 #include "data/FieldNames.h"
 #include "data/TableHelpers.h"
