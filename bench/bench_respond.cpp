@@ -18,10 +18,10 @@
 #include "platform/DateTime.h"
 #include "platform/RegistryStore.h"
 #include "platform/Table.h"
-#include "respond/ui/fEditor.h"
-#include "respond/ui/fMessageRecipients.h"
-#include "respond/ui/uRespond.h"
-#include "respond/ui/uResponsePanel.h"
+#include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/RecipientsFrame.h"
+#include "respond/ui/RespondWindow.h"
+#include "respond/ui/ResponseComposer.h"
 #include "settings/LiveSettings.h"
 #include "shell/MessageCommands.h"
 #include "shell/ui/OLQVmain.h"
@@ -106,11 +106,11 @@ int AddBenchResponse()
 }
 
 // Runs the event loop until the reply to the message with this subject is merged.
-bool WaitMerged(TdlgRespond &w, int response, const QString &subject, int ms = 30000)
+bool WaitMerged(RespondWindow &w, int response, const QString &subject, int ms = 30000)
 {
     QElapsedTimer t;
     t.start();
-    TrfmResponsePanel *panel = w.ResponsePanel;
+    ResponseComposer *panel = w.ResponsePanel;
     const QString wanted = QStringLiteral("RE: ") + subject;
     while (t.elapsed() < ms) {
         if (panel->Editor->IsHTMLEditorReady() && panel->GetResponseIndex() == response &&
@@ -158,7 +158,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         {
-            TdlgRespond w;
+            RespondWindow w;
             w.Prepare(request);
             w.show();
             if (!WaitMerged(w, response, subject)) {
@@ -183,7 +183,7 @@ int main(int argc, char **argv)
         TRespondRequest request;
         request.Mode = rmProcessAll;
         request.SourceTable = inbox;
-        TdlgRespond w;
+        RespondWindow w;
         w.Prepare(request);
         w.show();
         if (!WaitMerged(w, response, inbox->FieldByName(QStringLiteral("Subject")).AsString()))

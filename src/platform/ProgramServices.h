@@ -21,7 +21,7 @@ class DataModuleHost;
 class OptionsDialogHost;
 class SetupWizardHost;
 class InsertFieldMenu;
-class TMessageGridLink;
+class MessageGridLink;
 
 // ---- data, fields and records ----
 class DatabaseLifecycle;
@@ -76,7 +76,7 @@ struct ProgramServices {
     // The insert-field popup that other windows borrow.
     InsertFieldMenu *insertFieldPopup = nullptr;
     // The main window's message grid as the message windows step through it.
-    TMessageGridLink *messageGridLink = nullptr;
+    MessageGridLink *messageGridLink = nullptr;
 
     // ---- data, fields and records ----
     // What keeps the database from being closed or replaced (a retrieval run).

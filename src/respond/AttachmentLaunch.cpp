@@ -19,7 +19,7 @@ const QString DangerousFileMasks = QStringLiteral(
 bool IsDangerousFile(const QString &FileName) { return FileMatchesFilter(FileName, DangerousFileMasks); }
 
 void LaunchFiles(const QStringList &Files, bool Confirm, const QString &Masks,
-                 const TFileOpener &Opener)
+                 const FileOpenFunction &Opener)
 {
     if (Files.isEmpty())
         return;
@@ -63,7 +63,7 @@ void LaunchFiles(const QStringList &Files, bool Confirm, const QString &Masks,
     }
 }
 
-void LaunchFile(const QString &File, bool Confirm, const QString &Masks, const TFileOpener &Opener)
+void LaunchFile(const QString &File, bool Confirm, const QString &Masks, const FileOpenFunction &Opener)
 {
     LaunchFiles(QStringList{File}, Confirm, Masks, Opener);
 }

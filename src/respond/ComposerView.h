@@ -10,9 +10,9 @@
 class Table;
 class BayesTokenDocument;
 
-class TComposerView {
+class ComposerView {
 public:
-    virtual ~TComposerView() = default;
+    virtual ~ComposerView() = default;
 
     // ---- the respond window ----
     // 0 new message, 1 reply, 2 process all, 3 edit an Outbox message.

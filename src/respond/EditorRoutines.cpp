@@ -98,9 +98,9 @@ bool ImageNameClashes(const QStringList &Images, const QString &FileName)
     return false;
 }
 
-TEditorOptionVisibility OptionItemVisibility(unsigned Bits, bool HtmlMode)
+EditorOptionVisibility OptionItemVisibility(unsigned Bits, bool HtmlMode)
 {
-    TEditorOptionVisibility v;
+    EditorOptionVisibility v;
     v.Encoding = (Bits & eoiEncoding) && HtmlMode;
     v.Personalization = Bits & eoiPersonalization;
     v.ConditionalText = v.Personalization;
@@ -141,7 +141,7 @@ const QString HttpPrefix = QStringLiteral("http://");
 const QString HttpsPrefix = QStringLiteral("https://");
 } // namespace
 
-void TInsertLinkValues::Load(const IniFile &Ini)
+void InsertLinkValues::Load(const IniFile &Ini)
 {
     MailTo = StringToBooleanDef(Ini.ReadString(LinkSection, QStringLiteral("MailToLink"), QString()), false);
     LinkText = Ini.ReadString(LinkSection, QStringLiteral("LinkText"), QString());
@@ -149,7 +149,7 @@ void TInsertLinkValues::Load(const IniFile &Ini)
     Subject = Ini.ReadString(LinkSection, QStringLiteral("MailToSubject"), QStringLiteral("Unsubscribe"));
 }
 
-void TInsertLinkValues::Save(IniFile &Ini) const
+void InsertLinkValues::Save(IniFile &Ini) const
 {
     Ini.WriteString(LinkSection, QStringLiteral("MailToLink"), BooleanToString(MailTo));
     if (LinkText != SelectedTextCaption)
@@ -158,7 +158,7 @@ void TInsertLinkValues::Save(IniFile &Ini) const
     Ini.WriteString(LinkSection, QStringLiteral("MailToSubject"), Subject);
 }
 
-void TInsertLinkValues::ChangeLinkType()
+void InsertLinkValues::ChangeLinkType()
 {
     // A secure web address stays secure.
     if (!MailTo && LinkTo.startsWith(HttpsPrefix, Qt::CaseInsensitive))
@@ -174,14 +174,14 @@ void TInsertLinkValues::ChangeLinkType()
     LinkTo = (MailTo ? MailToPrefix : HttpPrefix) + rest;
 }
 
-QString TInsertLinkValues::GetLinkTarget() const
+QString InsertLinkValues::GetLinkTarget() const
 {
     if (MailTo && !Subject.isEmpty())
         return LinkTo + QStringLiteral("?Subject=") + QString::fromLatin1(QUrl::toPercentEncoding(Subject));
     return LinkTo;
 }
 
-QString TInsertLinkValues::GetLinkText() const
+QString InsertLinkValues::GetLinkText() const
 {
     if (!LinkTextEnabled)
         return QString();
@@ -192,7 +192,7 @@ QString TInsertLinkValues::GetLinkText() const
     return LinkTo;
 }
 
-QString TInsertLinkValues::MakeLink() const
+QString InsertLinkValues::MakeLink() const
 {
     // The user's texts are text, never markup.
     return MakeHtmlLink(GetLinkText().toHtmlEscaped(), GetLinkTarget().toHtmlEscaped(), false);

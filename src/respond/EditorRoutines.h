@@ -29,7 +29,7 @@ bool ImageNameClashes(const QStringList &Images, const QString &FileName);
 extern const QString ImageClashQuestion; // with %s for the file name
 
 // The options menu's bits.
-enum TEditorOptionItem : unsigned {
+enum EditorOptionItem : unsigned {
     eoiNone1 = 1,
     eoiEncoding = 2,
     eoiPersonalization = 4,
@@ -37,7 +37,7 @@ enum TEditorOptionItem : unsigned {
     eoiNone16 = 16,
     eoiImageAndLink = 32,
 };
-struct TEditorOptionVisibility {
+struct EditorOptionVisibility {
     bool Encoding = false;
     bool Personalization = false;
     bool ConditionalText = false;
@@ -47,7 +47,7 @@ struct TEditorOptionVisibility {
     // The "Options..." button: any item is visible.
     bool OptionsButton = false;
 };
-TEditorOptionVisibility OptionItemVisibility(unsigned Bits, bool HtmlMode);
+EditorOptionVisibility OptionItemVisibility(unsigned Bits, bool HtmlMode);
 
 // The personalisation menu's items: caption and inserted text.
 const QList<QPair<QString, QString>> &PersonalizationFieldItems();
@@ -58,7 +58,7 @@ bool BottomPanelVisible(bool Allowed, bool FormatComboVisibleAndEnabled, bool Op
 
 // The insert-link dialog's values. Links are kept as typed; a web link keeps
 // "https://", an e-mail subject is percent-encoded into the address.
-class TInsertLinkValues {
+class InsertLinkValues {
 public:
     bool MailTo = false;
     QString LinkText;

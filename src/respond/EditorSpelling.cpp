@@ -87,7 +87,7 @@ QList<QPair<int, int>> UncheckedSpans(const QString &Text)
 
 // ---- checking ----------------------------------------------------------------------------
 
-bool WordIsAccepted(SpellChecker &checker, const QString &word, const TWordCheckEvent &onWordCheck)
+bool WordIsAccepted(SpellChecker &checker, const QString &word, const WordCheckHandler &onWordCheck)
 {
     int type = checker.IsCorrect(word) ? wcAccepted : wcDenied;
     if (onWordCheck) {
@@ -97,13 +97,13 @@ bool WordIsAccepted(SpellChecker &checker, const QString &word, const TWordCheck
     return type == wcAccepted || type == wcExcluded;
 }
 
-TSpellCheckRun::TSpellCheckRun(SpellChecker &checker, TSpellAsk ask, TWordCheckEvent onWordCheck,
-                               TAutoCorrectList *autoCorrect)
+SpellCheckRun::SpellCheckRun(SpellChecker &checker, SpellAsk ask, WordCheckHandler onWordCheck,
+                               AutoCorrectList *autoCorrect)
     : m_checker(checker), m_ask(std::move(ask)), m_onWordCheck(std::move(onWordCheck)), m_autoCorrect(autoCorrect)
 {
 }
 
-bool TSpellCheckRun::Check(SpellEditTarget &target, const std::function<QString()> &text, int endPosition)
+bool SpellCheckRun::Check(SpellEditTarget &target, const std::function<QString()> &text, int endPosition)
 {
     QList<QPair<int, int>> spans = UncheckedSpans(text());
     int i = 0;
@@ -130,32 +130,32 @@ bool TSpellCheckRun::Check(SpellEditTarget &target, const std::function<QString(
                 suggestions.removeAll(corrected);
                 suggestions.prepend(corrected);
             }
-            const TSpellDecision d = m_ask(word, suggestions);
+            const SpellDecision d = m_ask(word, suggestions);
             switch (d.Action) {
-            case TSpellAction::Stop:
+            case SpellAction::Stop:
                 return false;
-            case TSpellAction::Ignore:
+            case SpellAction::Ignore:
                 ++i;
                 continue;
-            case TSpellAction::IgnoreAll:
+            case SpellAction::IgnoreAll:
                 m_checker.IgnoreAll(word);
                 ++i;
                 continue;
-            case TSpellAction::Add:
+            case SpellAction::Add:
                 m_checker.AddToUserDictionary(word);
                 ++i;
                 continue;
-            case TSpellAction::AutoCorrect:
+            case SpellAction::AutoCorrect:
                 if (m_autoCorrect)
                     m_autoCorrect->Add(word, d.Replacement);
                 m_changeAll.insert(word, d.Replacement);
                 replacement = d.Replacement;
                 break;
-            case TSpellAction::ChangeAll:
+            case SpellAction::ChangeAll:
                 m_changeAll.insert(word, d.Replacement);
                 replacement = d.Replacement;
                 break;
-            case TSpellAction::Change:
+            case SpellAction::Change:
                 replacement = d.Replacement;
                 break;
             }
@@ -175,7 +175,7 @@ bool TSpellCheckRun::Check(SpellEditTarget &target, const std::function<QString(
 }
 
 int MarkMisspelledWords(SpellEditTarget &target, const QString &text, SpellChecker &checker,
-                        const TWordCheckEvent &onWordCheck)
+                        const WordCheckHandler &onWordCheck)
 {
     target.ClearSpellingMarks();
     const QList<QPair<int, int>> spans = UncheckedSpans(text);
@@ -211,9 +211,9 @@ bool WordEndingAt(const QString &Text, int Position, int &Start, QString &Word)
 
 // ---- the auto-correct list -----------------------------------------------------------------
 
-TAutoCorrectList::TAutoCorrectList(const QString &fileName) : m_fileName(fileName) {}
+AutoCorrectList::AutoCorrectList(const QString &fileName) : m_fileName(fileName) {}
 
-void TAutoCorrectList::Load()
+void AutoCorrectList::Load()
 {
     m_entries.clear();
     if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
@@ -238,7 +238,7 @@ void TAutoCorrectList::Load()
     }
 }
 
-QString TAutoCorrectList::Correction(const QString &word) const
+QString AutoCorrectList::Correction(const QString &word) const
 {
     if (word.isEmpty())
         return QString();
@@ -260,7 +260,7 @@ QString TAutoCorrectList::Correction(const QString &word) const
     return QString();
 }
 
-bool TAutoCorrectList::Add(const QString &misspelling, const QString &correction)
+bool AutoCorrectList::Add(const QString &misspelling, const QString &correction)
 {
     static const QRegularExpression oneWord(QStringLiteral("^[^\\s]+$"));
     if (!oneWord.match(misspelling).hasMatch() || correction.trimmed().isEmpty() ||
@@ -319,7 +319,7 @@ bool SetSpellCheckerOptions(unsigned options)
 namespace {
 // An object the editors share, made on first use; tests may put their own
 // in place.
-template <class T> class TEditorShared {
+template <class T> class EditorShared {
 public:
     T &Get(const std::function<std::unique_ptr<T>()> &make)
     {
@@ -335,29 +335,29 @@ private:
     std::unique_ptr<T> m_own;
     T *m_test = nullptr;
 };
-TEditorShared<TAutoCorrectList> &SharedAutoCorrect()
+EditorShared<AutoCorrectList> &SharedAutoCorrect()
 {
-    static TEditorShared<TAutoCorrectList> shared;
+    static EditorShared<AutoCorrectList> shared;
     return shared;
 }
-TEditorShared<SpellChecker> &SharedChecker()
+EditorShared<SpellChecker> &SharedChecker()
 {
-    static TEditorShared<SpellChecker> shared;
+    static EditorShared<SpellChecker> shared;
     return shared;
 }
 } // namespace
 
-TAutoCorrectList &EditorAutoCorrectList()
+AutoCorrectList &EditorAutoCorrectList()
 {
     return SharedAutoCorrect().Get([] {
-        auto list = std::make_unique<TAutoCorrectList>(
+        auto list = std::make_unique<AutoCorrectList>(
             Services().appServices->SettingsFolder(SpellConfigID() + QStringLiteral(".adu")));
         list->Load();
         return list;
     });
 }
 
-void SetEditorAutoCorrectList(TAutoCorrectList *list) { SharedAutoCorrect().SetTest(list); }
+void SetEditorAutoCorrectList(AutoCorrectList *list) { SharedAutoCorrect().SetTest(list); }
 
 // ---- the editors' checker ------------------------------------------------------------------
 

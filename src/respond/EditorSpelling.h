@@ -11,7 +11,7 @@
 #include <functional>
 
 // The judgement of a word as the editor's word-check event sees it.
-enum TWordCheckType : int {
+enum WordCheckType : int {
     wcAccepted = 0,
     wcExcluded = 1,
     wcCorrected = 2,
@@ -24,7 +24,7 @@ enum TWordCheckType : int {
 // The word-check event: (word, check type, replacement). A handler may turn
 // a denied word into an accepted one, or answer wcCorrected with a
 // replacement for a word just typed.
-using TWordCheckEvent = std::function<void(const QString &word, int &checkType, QString &replacement)>;
+using WordCheckHandler = std::function<void(const QString &word, int &checkType, QString &replacement)>;
 
 // The length of the field token ("%NAME%", "%NAME:PARAM%") that starts at
 // Position, 0 when none starts there: "%" followed by parts of at most 16
@@ -40,10 +40,10 @@ QList<QPair<int, int>> UncheckedSpans(const QString &Text);
 // their place as soon as one is typed. It is kept in the user's custom
 // dictionary "<configuration id>.adu" in the settings folder, one
 // "misspelling<TAB>correction" a line (UTF-8).
-class TAutoCorrectList {
+class AutoCorrectList {
 public:
     // FileName empty: kept in memory only.
-    explicit TAutoCorrectList(const QString &fileName = QString());
+    explicit AutoCorrectList(const QString &fileName = QString());
     // Reads the file (a missing file is an empty list).
     void Load();
     // The correction for a word typed: an entry of that exact spelling, else
@@ -65,40 +65,40 @@ private:
 
 // What the user decides about a misspelt word. AutoCorrect changes it and
 // adds the pair to the auto-correct list.
-enum class TSpellAction { Ignore, IgnoreAll, Change, ChangeAll, Add, AutoCorrect, Stop };
-struct TSpellDecision {
-    TSpellAction Action = TSpellAction::Stop;
+enum class SpellAction { Ignore, IgnoreAll, Change, ChangeAll, Add, AutoCorrect, Stop };
+struct SpellDecision {
+    SpellAction Action = SpellAction::Stop;
     QString Replacement;
 };
-using TSpellAsk = std::function<TSpellDecision(const QString &word, const QStringList &suggestions)>;
+using SpellAsk = std::function<SpellDecision(const QString &word, const QStringList &suggestions)>;
 
 // One on-demand check over several targets; "Change All" and "Ignore All"
 // hold for the whole run.
-class TSpellCheckRun {
+class SpellCheckRun {
 public:
     // AutoCorrect: the list the user's auto-correct decisions go to; its
     // correction of a misspelt word is offered first.
-    TSpellCheckRun(SpellChecker &checker, TSpellAsk ask, TWordCheckEvent onWordCheck = {},
-                   TAutoCorrectList *autoCorrect = nullptr);
+    SpellCheckRun(SpellChecker &checker, SpellAsk ask, WordCheckHandler onWordCheck = {},
+                   AutoCorrectList *autoCorrect = nullptr);
     // Walks the words of the target that start before EndPosition (-1: all);
     // Text reads the target's current text. False when the user stopped.
     bool Check(SpellEditTarget &target, const std::function<QString()> &text, int endPosition = -1);
 
 private:
     SpellChecker &m_checker;
-    TSpellAsk m_ask;
-    TWordCheckEvent m_onWordCheck;
-    TAutoCorrectList *m_autoCorrect;
+    SpellAsk m_ask;
+    WordCheckHandler m_onWordCheck;
+    AutoCorrectList *m_autoCorrect;
     QHash<QString, QString> m_changeAll;
 };
 
 // The judgement of one word: the checker's, then the word-check event's.
-bool WordIsAccepted(SpellChecker &checker, const QString &word, const TWordCheckEvent &onWordCheck);
+bool WordIsAccepted(SpellChecker &checker, const QString &word, const WordCheckHandler &onWordCheck);
 
 // Live marks: clears the target's marks and marks every checked word that is
 // not accepted. Returns the number of marks.
 int MarkMisspelledWords(SpellEditTarget &target, const QString &text, SpellChecker &checker,
-                        const TWordCheckEvent &onWordCheck);
+                        const WordCheckHandler &onWordCheck);
 
 // The word that ends at Position (the caret before a delimiter is typed):
 // its start and text; false when no word ends there.
@@ -108,7 +108,7 @@ bool WordEndingAt(const QString &Text, int Position, int &Start, QString &Word);
 // The configuration identifier: the user's name.
 QString SpellConfigID();
 // The spell checker's options (a bit set).
-enum TSpellOption : unsigned {
+enum SpellOption : unsigned {
     soLiveSpelling = 0x1,
     soLiveCorrect = 0x2,
     soUpcase = 0x4,
@@ -129,8 +129,8 @@ bool SetSpellCheckerOptions(unsigned options);
 
 // The auto-correct list of the message editors ("<id>.adu" in the settings
 // folder), loaded once. Tests put their own in place (none: back to it).
-TAutoCorrectList &EditorAutoCorrectList();
-void SetEditorAutoCorrectList(TAutoCorrectList *list);
+AutoCorrectList &EditorAutoCorrectList();
+void SetEditorAutoCorrectList(AutoCorrectList *list);
 
 // The checker of the message editors: Hunspell's American English dictionary
 // and the user's learning dictionary in the settings folder, made once.

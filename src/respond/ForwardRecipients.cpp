@@ -119,13 +119,13 @@ QStringList RecentForwardMenuEntries(const QStringList &Recent, const QStringLis
     return entries;
 }
 
-QList<TRecentForwardRecipient> RecentSingleForwardRecipients(const QStringList &Recent)
+QList<RecentForwardRecipient> RecentSingleForwardRecipients(const QStringList &Recent)
 {
-    QList<TRecentForwardRecipient> result;
+    QList<RecentForwardRecipient> result;
     for (const QString &text : Recent) {
         if (IsForwardRecipientList(text))
             continue;
-        TRecentForwardRecipient r;
+        RecentForwardRecipient r;
         r.Address = text;
         NormalizeSmtpAddress(r.Address, r.Name);
         if (!r.Address.isEmpty() || !r.Name.isEmpty())
@@ -137,27 +137,27 @@ QList<TRecentForwardRecipient> RecentSingleForwardRecipients(const QStringList &
 namespace {
 // The Result part of the first recent recipient whose Match part equals Text
 // (compared without case).
-QString FindRecentPart(const QList<TRecentForwardRecipient> &Recent, const QString &Text,
-                       QString TRecentForwardRecipient::*Match, QString TRecentForwardRecipient::*Result)
+QString FindRecentPart(const QList<RecentForwardRecipient> &Recent, const QString &Text,
+                       QString RecentForwardRecipient::*Match, QString RecentForwardRecipient::*Result)
 {
     const QString wanted = Trim(Text);
     if (wanted.isEmpty())
         return QString();
-    for (const TRecentForwardRecipient &r : Recent)
+    for (const RecentForwardRecipient &r : Recent)
         if (SameText(r.*Match, wanted))
             return r.*Result;
     return QString();
 }
 } // namespace
 
-QString RecentNameForAddress(const QList<TRecentForwardRecipient> &Recent, const QString &Address)
+QString RecentNameForAddress(const QList<RecentForwardRecipient> &Recent, const QString &Address)
 {
-    return FindRecentPart(Recent, Address, &TRecentForwardRecipient::Address, &TRecentForwardRecipient::Name);
+    return FindRecentPart(Recent, Address, &RecentForwardRecipient::Address, &RecentForwardRecipient::Name);
 }
 
-QString RecentAddressForName(const QList<TRecentForwardRecipient> &Recent, const QString &Name)
+QString RecentAddressForName(const QList<RecentForwardRecipient> &Recent, const QString &Name)
 {
-    return FindRecentPart(Recent, Name, &TRecentForwardRecipient::Name, &TRecentForwardRecipient::Address);
+    return FindRecentPart(Recent, Name, &RecentForwardRecipient::Name, &RecentForwardRecipient::Address);
 }
 
 void AddSortedUnique(QStringList &List, const QString &Item)

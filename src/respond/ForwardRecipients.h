@@ -55,17 +55,17 @@ QStringList RecentForwardMenuEntries(const QStringList &Recent, const QStringLis
 // ---- The forwarding-recipients dialog --------------------------------------------
 
 // One recent single recipient split into its parts.
-struct TRecentForwardRecipient {
+struct RecentForwardRecipient {
     QString Address;
     QString Name;
 };
 // The single recipients of the recent list, each split into address and name.
-QList<TRecentForwardRecipient> RecentSingleForwardRecipients(const QStringList &Recent);
+QList<RecentForwardRecipient> RecentSingleForwardRecipients(const QStringList &Recent);
 // The name of the first recent recipient with this address (compared without
 // case); empty when there is none.
-QString RecentNameForAddress(const QList<TRecentForwardRecipient> &Recent, const QString &Address);
+QString RecentNameForAddress(const QList<RecentForwardRecipient> &Recent, const QString &Address);
 // The address of the first recent recipient with this name.
-QString RecentAddressForName(const QList<TRecentForwardRecipient> &Recent, const QString &Name);
+QString RecentAddressForName(const QList<RecentForwardRecipient> &Recent, const QString &Name);
 
 // Adds Item to a list kept sorted without case, unless it is there already.
 void AddSortedUnique(QStringList &List, const QString &Item);

@@ -72,7 +72,7 @@ QString ReplaceImageAttributeValue(const QString &Html, const QString &Reference
 }
 
 bool ExtractImageSources(QString &Source, QString &BasePath, QStringList *ImageList, bool RewriteSource,
-                         const TImageBrowser &Browser, bool AllowBrowse, bool ClearList)
+                         const ImageBrowser &Browser, bool AllowBrowse, bool ClearList)
 {
     Log(ExtractRoutine, QStringLiteral("Start, Source: ") + Source);
     Log(ExtractRoutine, QStringLiteral("HTMLBasePath: ") + BasePath);
@@ -140,14 +140,14 @@ bool ExtractImageSources(QString &Source, QString &BasePath, QStringList *ImageL
     return true;
 }
 
-bool ListImageSources(const QString &Source, QString &BasePath, QStringList &ImageList, const TImageBrowser &Browser,
+bool ListImageSources(const QString &Source, QString &BasePath, QStringList &ImageList, const ImageBrowser &Browser,
                       bool AllowBrowse, bool ClearList)
 {
     QString copy = Source;
     return ExtractImageSources(copy, BasePath, &ImageList, false, Browser, AllowBrowse, ClearList);
 }
 
-bool ResolveImageSources(QString &Source, const QString &BasePath, bool AllowBrowse, const TImageBrowser &Browser)
+bool ResolveImageSources(QString &Source, const QString &BasePath, bool AllowBrowse, const ImageBrowser &Browser)
 {
     QString base = BasePath;
     return ExtractImageSources(Source, base, nullptr, true, Browser, AllowBrowse, false);

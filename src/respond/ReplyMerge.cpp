@@ -41,9 +41,9 @@ QStringList NonEmptyLines(const QStringList &lines)
 
 // ---- reading a response ----------------------------------------------------------------
 
-bool LoadMergeResponse(int Index, TMergeResponse &Response)
+bool LoadMergeResponse(int Index, MergeResponse &Response)
 {
-    Response = TMergeResponse();
+    Response = MergeResponse();
     if (!dmQV || Index < 0 || !dmQV->LocateResponseByIndex(Index))
         return false;
     Table &t = *dmQV->tblResponses;
@@ -83,15 +83,15 @@ bool ApplyBodyTypeCheck(bool WantHTML, int HTMLBodyType, int PlainBodyType)
 
 // ---- the composer ----------------------------------------------------------------------
 
-TReplyComposer::TReplyComposer(TComposerView &view) : m_view(view) {}
+ReplyComposer::ReplyComposer(ComposerView &view) : m_view(view) {}
 
-void TReplyComposer::ResetMergeState()
+void ReplyComposer::ResetMergeState()
 {
     LastAppliedResponse = -1;
     LastBody = QStringLiteral("-");
 }
 
-QString TReplyComposer::PersonalizeText(const QString &Text, bool IsHTML, bool IsShortText, QStringList *Files)
+QString ReplyComposer::PersonalizeText(const QString &Text, bool IsHTML, bool IsShortText, QStringList *Files)
 {
     Q_UNUSED(IsShortText)   // the engine fills short and long texts alike
     const bool hasOriginal = m_view.HasOriginal();
@@ -112,7 +112,7 @@ QString TReplyComposer::PersonalizeText(const QString &Text, bool IsHTML, bool I
     return out;
 }
 
-QString TReplyComposer::QuoteOriginal(bool HTML)
+QString ReplyComposer::QuoteOriginal(bool HTML)
 {
     const OutgoingMessage original = m_view.Original();
     if (HTML) {
@@ -125,13 +125,13 @@ QString TReplyComposer::QuoteOriginal(bool HTML)
     return QuotePlainMessage(KMessagePlainText(original), header);
 }
 
-TMergeOutcome TReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepFormat)
+MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepFormat)
 {
     if (ResponseIndex < 0 || ResponseIndex == LastAppliedResponse)
         return moNothing;
     LastAppliedResponse = ResponseIndex;
     Log(MergeRoutine, QStringLiteral("Set to Response #") + QString::number(ResponseIndex));
-    TMergeResponse response;
+    MergeResponse response;
     if (!LoadMergeResponse(ResponseIndex, response))
         throw EVandorError(QStringLiteral("Unable to locate the selected response"));
 
@@ -264,7 +264,7 @@ TMergeOutcome TReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepFor
     return moApplied;
 }
 
-bool TReplyComposer::ConfirmDiscardChanges(const QString &Action)
+bool ReplyComposer::ConfirmDiscardChanges(const QString &Action)
 {
     if (!m_view.EditorModified())
         return true;
@@ -275,7 +275,7 @@ bool TReplyComposer::ConfirmDiscardChanges(const QString &Action)
 
 // ---- texts for new items ------------------------------------------------------------------
 
-QString TReplyComposer::GetTextForNewItem(const QString &SelectedText, const QString &PlainBody, bool Strip)
+QString ReplyComposer::GetTextForNewItem(const QString &SelectedText, const QString &PlainBody, bool Strip)
 {
     QString result = SelectedText;
     if (result.size() >= 3 || !Strip)
@@ -326,7 +326,7 @@ QString TReplyComposer::GetTextForNewItem(const QString &SelectedText, const QSt
 
 // ---- word check -------------------------------------------------------------------------------
 
-int TReplyComposer::WordCheck(const QString &Word, int CheckType, QString &Replacement)
+int ReplyComposer::WordCheck(const QString &Word, int CheckType, QString &Replacement)
 {
     if (CheckType != 2 && CheckType != 3 && CheckType != 22)
         return CheckType;

@@ -14,7 +14,7 @@
 #include <QStringList>
 
 // A stored response as the composer merges it.
-struct TMergeResponse {
+struct MergeResponse {
     int Index = -1;
     int Type = 0;   // 1: a web-form response
     QString WebFormEmail;
@@ -28,7 +28,7 @@ struct TMergeResponse {
 };
 
 // Reads the response with that Index; false when there is none.
-bool LoadMergeResponse(int Index, TMergeResponse &Response);
+bool LoadMergeResponse(int Index, MergeResponse &Response);
 // The format a merge aims at before the response's own formats are looked at:
 // keepFormat keeps the editor's; else the option (0/1 the original's format
 // when there is one, else HTML exactly for 1; 2 plain; 3 HTML).
@@ -37,16 +37,16 @@ bool ChooseMergeFormat(bool KeepFormat, bool EditorHTML, int MessageFormat, bool
 bool ApplyBodyTypeCheck(bool WantHTML, int HTMLBodyType, int PlainBodyType);
 
 // What a merge did.
-enum TMergeOutcome {
+enum MergeOutcome {
     moNothing,    // no response selected, or the one merged already
     moMatched,    // the composer shows this response's text already
     moDeclined,   // the user kept the text they modified
     moApplied,    // body, subject and attachments replaced
 };
 
-class TReplyComposer {
+class ReplyComposer {
 public:
-    explicit TReplyComposer(TComposerView &view);
+    explicit ReplyComposer(ComposerView &view);
 
     // ---- the state of the merge ----
     int LastAppliedResponse = -1;          // -1 forces the next merge
@@ -76,7 +76,7 @@ public:
     // ---- merging ----
     // Merges the response with that Index (-1: none selected). Raises
     // "Unable to locate the selected response" when it is missing.
-    TMergeOutcome SetReplyToResponse(int ResponseIndex, bool KeepFormat);
+    MergeOutcome SetReplyToResponse(int ResponseIndex, bool KeepFormat);
     // True at once when the editor is not modified; otherwise asks
     // "You have modified this message.  Are you sure you want to <Action>?".
     bool ConfirmDiscardChanges(const QString &Action);
@@ -108,10 +108,10 @@ public:
     QString GetPlainTextBody();
     OutgoingMessage BuildMessage(bool RewriteImages, bool CidReferences);
 
-    TComposerView &View() { return m_view; }
+    ComposerView &View() { return m_view; }
 
 private:
-    TComposerView &m_view;
+    ComposerView &m_view;
     QString m_lastStatusText;
 };
 

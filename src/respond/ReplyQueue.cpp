@@ -99,7 +99,7 @@ QString AttachmentSummary(int Attachments, int Embedded, qint64 TotalSize)
     return summary;
 }
 
-QString TReplyComposer::GetTrueAttachmentsList(const QString &HtmlBody)
+QString ReplyComposer::GetTrueAttachmentsList(const QString &HtmlBody)
 {
     const Routine routine("GetTrueAttachmentsList");
     Log(routine, QStringLiteral("Start"));
@@ -176,7 +176,7 @@ QString TReplyComposer::GetTrueAttachmentsList(const QString &HtmlBody)
     return out;
 }
 
-bool TReplyComposer::CheckAttachmentFilesExist()
+bool ReplyComposer::CheckAttachmentFilesExist()
 {
     for (const QString &entry : std::as_const(TrueAttachments)) {
         const bool embedded = IsCidReference(entry);
@@ -191,7 +191,7 @@ bool TReplyComposer::CheckAttachmentFilesExist()
     return true;
 }
 
-QString TReplyComposer::GetMessageBody()
+QString ReplyComposer::GetMessageBody()
 {
     const Routine routine("GetMessageBody");
     Log(routine, QStringLiteral("Commence"));
@@ -206,7 +206,7 @@ QString TReplyComposer::GetMessageBody()
     return body;
 }
 
-QString TReplyComposer::GetPlainTextBody()
+QString ReplyComposer::GetPlainTextBody()
 {
     const Routine routine("GetPlainTextBody");
     Log(routine, QStringLiteral("Commence"));
@@ -215,7 +215,7 @@ QString TReplyComposer::GetPlainTextBody()
     return text;
 }
 
-OutgoingMessage TReplyComposer::BuildMessage(bool RewriteImages, bool CidReferences)
+OutgoingMessage ReplyComposer::BuildMessage(bool RewriteImages, bool CidReferences)
 {
     QString body = GetMessageBody();
     const bool html = m_view.EditorHTML();
@@ -227,7 +227,7 @@ OutgoingMessage TReplyComposer::BuildMessage(bool RewriteImages, bool CidReferen
     return MakeKMessage(m_view.Subject(), body, GetPlainTextBody(), html, m_view.EditorCharSet(), m_view.Urgent());
 }
 
-bool TReplyComposer::CheckSenderBodySubject()
+bool ReplyComposer::CheckSenderBodySubject()
 {
     SmtpAddress sender = m_view.SenderAddress();
     if (sender.Address.trimmed().isEmpty())
@@ -260,7 +260,7 @@ bool TReplyComposer::CheckSenderBodySubject()
     return true;
 }
 
-bool TReplyComposer::SaveMessageTask(int ResponseIndex, const QStringList &To, const QStringList &Cc,
+bool ReplyComposer::SaveMessageTask(int ResponseIndex, const QStringList &To, const QStringList &Cc,
                                      const QStringList &Bcc)
 {
     try {
@@ -291,7 +291,7 @@ bool TReplyComposer::SaveMessageTask(int ResponseIndex, const QStringList &To, c
     }
 }
 
-bool TReplyComposer::Send(int ResponseIndex)
+bool ReplyComposer::Send(int ResponseIndex)
 {
     const Routine routine("btnSendClick");
     Log(routine, QStringLiteral("Commence"));

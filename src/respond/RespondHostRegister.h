@@ -1,13 +1,13 @@
 #pragma once
 
-class TRespondHost;
+class ResponseComposerHost;
 
 // Which respond window shows, for the editor and the message view.
 class RespondHostRegister {
 public:
     virtual ~RespondHostRegister() = default;
     // The showing respond window's host; nullptr when none shows.
-    virtual TRespondHost *Showing() = 0;
+    virtual ResponseComposerHost *Showing() = 0;
     // Registers the host of the respond window that shows; nullptr when it hides.
-    virtual void SetShowing(TRespondHost *host) = 0;
+    virtual void SetShowing(ResponseComposerHost *host) = 0;
 };

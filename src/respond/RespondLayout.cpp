@@ -1,9 +1,9 @@
 #include "respond/RespondLayout.h"
 #include "platform/DateTime.h"
 
-const QVector<TRespondLayoutRecord> &RespondLayouts()
+const QVector<RespondLayoutRecord> &RespondLayouts()
 {
-    static const QVector<TRespondLayoutRecord> layouts = {
+    static const QVector<RespondLayoutRecord> layouts = {
         {QStringLiteral("Default Layout"), 0, 4, 1, 1, 1, 2, false},
         {QStringLiteral("Small Screen Layout 1"), 1, 2, 1, 1, 1, 2, false},
         {QStringLiteral("Small Screen Layout 2"), 1, 4, 1, 1, 1, 2, true},

@@ -7,12 +7,12 @@
 #include <Qt>
 
 // Sides of the dock site.
-enum TRespondDockSide : int { rdsClient = 1, rdsLeft = 2, rdsTop = 3, rdsRight = 4, rdsBottom = 5 };
+enum RespondDockSide : int { rdsClient = 1, rdsLeft = 2, rdsTop = 3, rdsRight = 4, rdsBottom = 5 };
 // How a panel is shown in a layout.
-enum TRespondPanelState : int { rpsDocked = 0, rpsAutoHide = 1, rpsFloating = 2 };
+enum RespondPanelState : int { rpsDocked = 0, rpsAutoHide = 1, rpsFloating = 2 };
 
 // One layout of the respond window.
-struct TRespondLayoutRecord {
+struct RespondLayoutRecord {
     QString Name;
     int QuickTextState = rpsDocked;
     int QuickTextSide = rdsRight;
@@ -24,7 +24,7 @@ struct TRespondLayoutRecord {
 };
 
 // The ten layouts in menu order (tag 1 to 10).
-const QVector<TRespondLayoutRecord> &RespondLayouts();
+const QVector<RespondLayoutRecord> &RespondLayouts();
 
 // "Processing All Messages: %d of %d - %d%% Complete".
 QString ProcessAllCaption(int processedCount, int totalCount);

@@ -4,7 +4,7 @@
 #include "TestUtil.h"
 #include "data/AttachmentSets.h"
 #include "respond/AttachmentLaunch.h"
-#include "respond/ui/fAttachments.h"
+#include "respond/ui/AttachmentsFrame.h"
 #include "settings/LiveSettings.h"
 #include "shared/ui/NoFocusListBox.h"
 
@@ -36,7 +36,7 @@ class Launching : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString File(const char *name) { return Touch(dir.path() + QLatin1Char('/') + QString::fromLatin1(name)); }
-    TFileOpener Recorder()
+    FileOpenFunction Recorder()
     {
         return [this](const QString &file) { opened.append(file); };
     }
@@ -125,7 +125,7 @@ protected:
     void TearDown() override { Options() = saved; }
     LiveSettings saved = Options();
     QWidget host;
-    TfraAttachment frame{&host};
+    AttachmentsFrame frame{&host};
     NoFocusListBox *list = nullptr;
     int changes = 0;
     int visibilityChanges = 0;
@@ -153,7 +153,7 @@ TEST_F(AttachmentFrame, GrowsToThreeRowsAndShowsOnlyWithItems)
     EXPECT_EQ(changes, 4);
     const int rows[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 3}, {40, 3}};
     for (const auto &r : rows)
-        EXPECT_EQ(TfraAttachment::RowsForCount(r[0]), r[1]);
+        EXPECT_EQ(AttachmentsFrame::RowsForCount(r[0]), r[1]);
 }
 
 TEST_F(AttachmentFrame, UserAddsByButtonAndDropAndRemovesWithDelete)

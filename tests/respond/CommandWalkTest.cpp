@@ -9,10 +9,10 @@
 #include "platform/Clock.h"
 #include "platform/Table.h"
 #include "htmledit/ui/HtmlEditor.h"
-#include "respond/ui/fEditor.h"
-#include "respond/ui/fMessageRecipients.h"
-#include "respond/ui/uRespond.h"
-#include "respond/ui/uResponsePanel.h"
+#include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/RecipientsFrame.h"
+#include "respond/ui/RespondWindow.h"
+#include "respond/ui/ResponseComposer.h"
 #include "shell/MessageCommands.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
@@ -519,7 +519,7 @@ class RespondWalk {
 public:
     explicit RespondWalk(qint64 message)
     {
-        window = std::make_unique<TdlgRespond>();
+        window = std::make_unique<RespondWindow>();
         TRespondRequest request;
         request.Mode = rmReply;
         request.SourceTable = dmQV->tblInbox;
@@ -539,7 +539,7 @@ public:
         }
         QCoreApplication::processEvents();
     }
-    TfraEditor *Editor() const { return window->ResponsePanel->Editor; }
+    MessageEditorFrame *Editor() const { return window->ResponsePanel->Editor; }
 
     // The menus and toolbars of the window: its own layout menu, and the
     // composer's and the editor's toolbars and menus.
@@ -579,7 +579,7 @@ public:
     {
         if (!window->isVisible())
             return QStringLiteral("closed");
-        TrfmResponsePanel *panel = window->ResponsePanel;
+        ResponseComposer *panel = window->ResponsePanel;
         QString v = window->windowTitle() + QLatin1Char('|') + QString::number(window->GetCurrentMessageIndex()) +
                     QLatin1Char('|') + Editor()->GetEditorSource() + QLatin1Char('|') +
                     panel->RecipientsPanel->edtTo->text() + panel->RecipientsPanel->edtCC->text() +
@@ -596,7 +596,7 @@ public:
         return v;
     }
 
-    std::unique_ptr<TdlgRespond> window;
+    std::unique_ptr<RespondWindow> window;
     bool ready = false;
 };
 } // namespace

@@ -8,8 +8,8 @@
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "htmledit/ui/HtmlEditor.h"
-#include "respond/RespondHost.h"
-#include "respond/ui/fEditor.h"
+#include "respond/ResponseComposerHost.h"
+#include "respond/ui/MessageEditorFrame.h"
 #include "settings/LiveSettings.h"
 
 #include <QAction>
@@ -18,7 +18,7 @@
 #include <functional>
 
 // The respond window as the editor sees it.
-class FakeRespondHost : public TRespondHost {
+class FakeRespondHost : public ResponseComposerHost {
 public:
     FakeRespondHost() { Services().respondHostRegister->SetShowing(this); }
     ~FakeRespondHost() override { Services().respondHostRegister->SetShowing(nullptr); }
@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         Options().SendMethod = smSMTP;
-        frame = new TfraEditor();
+        frame = new MessageEditorFrame();
         frame->resize(640, 420);
         cut = new QAction(QStringLiteral("Cut"), frame);
         paste = new QAction(QStringLiteral("Paste"), frame);
@@ -68,6 +68,6 @@ protected:
     LiveSettings saved = Options();
     TestAppServices services;
     ScriptedPrompter prompter;
-    TfraEditor *frame = nullptr;
+    MessageEditorFrame *frame = nullptr;
     QAction *cut = nullptr, *paste = nullptr, *redo = nullptr;
 };

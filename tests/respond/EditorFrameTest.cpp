@@ -1,9 +1,9 @@
 #include "EditorFrameFixture.h"
 #include "platform/Errors.h"
 #include "WhenModal.h"
-#include "respond/ui/dlgEditText.h"
-#include "respond/ui/dlgInsertLink.h"
-#include "respond/ui/fAttachments.h"
+#include "respond/ui/EditTextDialog.h"
+#include "respond/ui/InsertLinkDialog.h"
+#include "respond/ui/AttachmentsFrame.h"
 #include "shared/ClipboardBlocks.h"
 #include "shared/ui/UrlTextEdit.h"
 #include "shared/ui/GlyphButton.h"
@@ -30,7 +30,7 @@ TEST(EditorFrameStart, BodyGivenBeforeTheEditorIsReadyIsKeptAndThenLoaded)
 {
     TestAppServices services;
     ScriptedPrompter prompter;
-    TfraEditor frame;
+    MessageEditorFrame frame;
     frame.InitializeForEditing(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, {});
     frame.show();
     ASSERT_FALSE(frame.IsHTMLEditorReady());
@@ -252,7 +252,7 @@ TEST_F(EditorFrameTest, InsertLinkDialogMakesTheSelectionALink)
                                      "s.removeAllRanges();s.addRange(r);return true;})()"))
                     .toBool());
     bool sawSelectionMode = false;
-    WhenModal<TdlgInsertLink>(frame, [&](TdlgInsertLink *dlg) {
+    WhenModal<InsertLinkDialog>(frame, [&](InsertLinkDialog *dlg) {
         auto *text = dlg->findChild<QLineEdit *>(QStringLiteral("edtLinkText"));
         sawSelectionMode = !text->isEnabled() && text->text() == QStringLiteral("Selected Text");
         dlg->findChild<QLineEdit *>(QStringLiteral("edtLinkTo"))->setText(QStringLiteral("https://example.com/"));
@@ -380,7 +380,7 @@ TEST_F(EditorFrameTest, PrintsTheMessageToPdf)
 TEST_F(EditorFrameTest, EditingTheSourceReplacesTheBody)
 {
     LoadHtml(QStringLiteral("<html><body><p>before</p></body></html>"));
-    WhenModal<TdlgEditText>(frame, [](TdlgEditText *dlg) {
+    WhenModal<EditTextDialog>(frame, [](EditTextDialog *dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit HTML Source"));
         auto *memo = dlg->findChild<QPlainTextEdit *>(QStringLiteral("memText"));
         EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("before")));

@@ -3,7 +3,7 @@
 #include "EditorFrameFixture.h"
 #include "WhenModal.h"
 #include "respond/EditorSpelling.h"
-#include "respond/ui/dlgSpelling.h"
+#include "respond/ui/SpellingDialog.h"
 #include "shared/FileRoutines.h"
 #include "shared/ui/UrlTextEdit.h"
 #include "shared/ui/GlyphButton.h"
@@ -39,7 +39,7 @@ void AnswerSpelling(QObject *context, QList<SpellingAnswer> answers, QStringList
 {
     if (answers.isEmpty())
         return;
-    WhenModal<TdlgSpelling>(context, [context, answers, asked](TdlgSpelling *dlg) mutable {
+    WhenModal<SpellingDialog>(context, [context, answers, asked](SpellingDialog *dlg) mutable {
         const SpellingAnswer a = answers.takeFirst();
         asked->append(dlg->edtNotInDictionary->text());
         if (asked->size() == 1)
@@ -88,11 +88,11 @@ TEST(SpellingWalk, AsksAboutMisspeltWordsOnlyAndAppliesTheDecisions)
     target.Replace = [&](const QString &r) { text.replace(selStart, selEnd - selStart, r); };
 
     QStringList asked;
-    QList<TSpellDecision> decisions{{TSpellAction::Change, QStringLiteral("Hello")},
-                                    {TSpellAction::ChangeAll, QStringLiteral("this")},
-                                    {TSpellAction::Ignore, QString()},
-                                    {TSpellAction::Stop, QString()}};
-    TSpellCheckRun run(t.checker, [&](const QString &word, const QStringList &suggestions) {
+    QList<SpellDecision> decisions{{SpellAction::Change, QStringLiteral("Hello")},
+                                    {SpellAction::ChangeAll, QStringLiteral("this")},
+                                    {SpellAction::Ignore, QString()},
+                                    {SpellAction::Stop, QString()}};
+    SpellCheckRun run(t.checker, [&](const QString &word, const QStringList &suggestions) {
         asked << word;
         if (word == QLatin1String("Helo")) {
             EXPECT_TRUE(suggestions.contains(QStringLiteral("Hello")));
@@ -109,9 +109,9 @@ TEST(SpellingWalk, AsksAboutMisspeltWordsOnlyAndAppliesTheDecisions)
     // Words that are not checked: field tokens, quoted lines and addresses;
     // a replacement that is itself misspelt is asked about in its turn.
     asked.clear();
-    decisions = {{TSpellAction::Change, QStringLiteral("wordl")}, {TSpellAction::Change, QStringLiteral("world")},
-                 {TSpellAction::Ignore, QString()}};
-    TSpellCheckRun second(t.checker, [&](const QString &word, const QStringList &) {
+    decisions = {{SpellAction::Change, QStringLiteral("wordl")}, {SpellAction::Change, QStringLiteral("world")},
+                 {SpellAction::Ignore, QString()}};
+    SpellCheckRun second(t.checker, [&](const QString &word, const QStringList &) {
         asked << word;
         return decisions.takeFirst();
     });
@@ -127,11 +127,11 @@ TEST(SpellingWalk, IgnoreAllAddAndTheWordCheckEvent)
     TextSpellTarget target;
     target.Text = [&] { return text; };
     QStringList asked;
-    TSpellCheckRun run(
+    SpellCheckRun run(
         t.checker,
         [&](const QString &word, const QStringList &) {
             asked << word;
-            return TSpellDecision{word == QLatin1String("qwzx") ? TSpellAction::IgnoreAll : TSpellAction::Add, {}};
+            return SpellDecision{word == QLatin1String("qwzx") ? SpellAction::IgnoreAll : SpellAction::Add, {}};
         },
         // The host accepts the sender's name.
         [](const QString &word, int &type, QString &) {
@@ -234,7 +234,7 @@ TEST_F(EditorSpelling, LiveSpellingFollowsTheSettingAndMarksWhatIsTyped)
     delete frame;
     Options().UseLiveSpellChecking = true;
     Options().UseLiveAutoCorrect = false;
-    frame = new TfraEditor();
+    frame = new MessageEditorFrame();
     frame->resize(640, 420);
     frame->InitializeForEditing(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, {});
     frame->show();
@@ -279,11 +279,11 @@ TEST_F(EditorSpelling, OffByTheSettingAndAWordJustTypedGoesToTheWordCheckEvent)
     delete frame;
     Options().UseLiveSpellChecking = false;
     Options().UseLiveAutoCorrect = true;
-    frame = new TfraEditor();
+    frame = new MessageEditorFrame();
     frame->resize(640, 420);
     frame->InitializeForEditing(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, {});
     QStringList seen;
-    frame->OnWordCheck = [&](TfraEditor *, const QString &word, int &type, QString &replacement) {
+    frame->OnWordCheck = [&](MessageEditorFrame *, const QString &word, int &type, QString &replacement) {
         if (type == wcJustTyped) {
             seen << word;
             if (word == QLatin1String("tyvm")) {
@@ -314,7 +314,7 @@ TEST_F(EditorSpelling, OffByTheSettingAndAWordJustTypedGoesToTheWordCheckEvent)
 TEST_F(EditorSpelling, LiveCorrectionInHtmlKeepsUpWithKeysTypedInOneBurst)
 {
     QTemporaryDir dir;
-    TAutoCorrectList list(dir.filePath(QStringLiteral("ann.adu")));
+    AutoCorrectList list(dir.filePath(QStringLiteral("ann.adu")));
     ASSERT_TRUE(list.Add(QStringLiteral("teh"), QStringLiteral("the")));
     SetEditorAutoCorrectList(&list);
     const struct Reset {
@@ -333,7 +333,7 @@ TEST(AutoCorrectList, CorrectionsFollowTheTypedCaseAndSurviveARestart)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ann.adu"));
-    TAutoCorrectList list(file);
+    AutoCorrectList list(file);
     list.Load();
     EXPECT_EQ(list.Count(), 0) << "a missing file is an empty list";
     EXPECT_TRUE(list.Add(QStringLiteral("teh"), QStringLiteral("the")));
@@ -347,7 +347,7 @@ TEST(AutoCorrectList, CorrectionsFollowTheTypedCaseAndSurviveARestart)
     // A second entry for a misspelling replaces the first.
     EXPECT_TRUE(list.Add(QStringLiteral("alot"), QStringLiteral("a great deal")));
 
-    TAutoCorrectList again(file);
+    AutoCorrectList again(file);
     again.Load();
     EXPECT_EQ(again.Count(), 3);
     const struct {
@@ -365,7 +365,7 @@ TEST(AutoCorrectList, CorrectionsFollowTheTypedCaseAndSurviveARestart)
 TEST_F(EditorSpelling, AutoCorrectInTheDialogFillsTheListThatLiveCorrectionUses)
 {
     QTemporaryDir dir;
-    TAutoCorrectList list(dir.filePath(QStringLiteral("ann.adu")));
+    AutoCorrectList list(dir.filePath(QStringLiteral("ann.adu")));
     SetEditorAutoCorrectList(&list);
     const struct Reset {
         ~Reset() { SetEditorAutoCorrectList(nullptr); }
@@ -409,7 +409,7 @@ TEST_F(EditorSpelling, AutoCorrectInTheDialogFillsTheListThatLiveCorrectionUses)
 
     // The on-demand check offers the list's correction first.
     QStringList offered;
-    WhenModal<TdlgSpelling>(frame, [&offered](TdlgSpelling *dlg) {
+    WhenModal<SpellingDialog>(frame, [&offered](SpellingDialog *dlg) {
         for (int i = 0; i < dlg->lstSuggestions->count(); ++i)
             offered << dlg->lstSuggestions->item(i)->text();
         dlg->grab().save(QStringLiteral("/tmp/e1_spelling_autocorrect.png"));

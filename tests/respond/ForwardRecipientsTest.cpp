@@ -9,7 +9,7 @@
 #include "platform/Table.h"
 #include "respond/ForwardRecipients.h"
 #include "respond/ui/QuickForwardMenu.h"
-#include "respond/ui/uForwardingAddress.h"
+#include "respond/ui/ForwardingRecipientsDialog.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
 #include "shared/ui/PathLabel.h"
@@ -48,12 +48,12 @@ struct SettingsGuard {
 };
 
 // Acts on the next modal forwarding dialog opened above Outer.
-void WhenInnerModal(QWidget *outer, const std::function<void(TdlgForwardingAddress *)> &act)
+void WhenInnerModal(QWidget *outer, const std::function<void(ForwardingRecipientsDialog *)> &act)
 {
     auto *timer = new QTimer(outer);
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, outer, [timer, outer, act] {
-        auto *dlg = qobject_cast<TdlgForwardingAddress *>(QApplication::activeModalWidget());
+        auto *dlg = qobject_cast<ForwardingRecipientsDialog *>(QApplication::activeModalWidget());
         if (dlg && dlg != outer) {
             timer->stop();
             timer->deleteLater();
@@ -276,7 +276,7 @@ TEST(ForwardDialogRules, TheAddressCheckFollowsTheWarnOption)
 
 TEST(ForwardDialogRules, RecentRecipientsFillEachOther)
 {
-    const QList<TRecentForwardRecipient> recent =
+    const QList<RecentForwardRecipient> recent =
         RecentSingleForwardRecipients(L({"Ann Lee <ann@x.com>", "{Team} a@x.com,b@x.com", "bob@x.com", "\"Doe, Jane\" <jane@x.com>"}));
     ASSERT_EQ(recent.size(), 3);
     EXPECT_EQ(RecentNameForAddress(recent, S("ANN@x.com")), S("Ann Lee"));
@@ -320,25 +320,25 @@ protected:
     ScriptedPrompter prompter;
     QObject context;
 
-    static QListWidgetItem *QuickItem(TdlgForwardingAddress *dlg, const QString &text)
+    static QListWidgetItem *QuickItem(ForwardingRecipientsDialog *dlg, const QString &text)
     {
         for (int i = 0; i < dlg->cbxQuickForwardingRecipients->count(); ++i)
-            if (TdlgForwardingAddress::EntryText(dlg->cbxQuickForwardingRecipients->item(i)) == text)
+            if (ForwardingRecipientsDialog::EntryText(dlg->cbxQuickForwardingRecipients->item(i)) == text)
                 return dlg->cbxQuickForwardingRecipients->item(i);
         return nullptr;
     }
-    static QStringList QuickTexts(TdlgForwardingAddress *dlg)
+    static QStringList QuickTexts(ForwardingRecipientsDialog *dlg)
     {
         QStringList texts;
         for (int i = 0; i < dlg->cbxQuickForwardingRecipients->count(); ++i)
-            texts << TdlgForwardingAddress::EntryText(dlg->cbxQuickForwardingRecipients->item(i));
+            texts << ForwardingRecipientsDialog::EntryText(dlg->cbxQuickForwardingRecipients->item(i));
         return texts;
     }
 };
 
 TEST_F(ForwardDialogTest, ControlsCaptionsAndTheRecentRecipientsInTheCombos)
 {
-    TdlgForwardingAddress dlg;
+    ForwardingRecipientsDialog dlg;
     EXPECT_EQ(dlg.windowTitle(), S("Specify Forwarding Recipients"));
     auto *tabs = dlg.findChild<QTabWidget *>(S("pgcForward"));
     ASSERT_TRUE(tabs);
@@ -407,7 +407,7 @@ TEST_F(ForwardDialogTest, ControlsCaptionsAndTheRecentRecipientsInTheCombos)
 TEST_F(ForwardDialogTest, ASingleRecipientTypedAndConfirmed)
 {
     QStringList list{S("stale@example.com")};
-    WhenModal<TdlgForwardingAddress>(&context, [](TdlgForwardingAddress *dlg) {
+    WhenModal<ForwardingRecipientsDialog>(&context, [](ForwardingRecipientsDialog *dlg) {
         dlg->pgcForward->setCurrentWidget(dlg->tabSingleRecipient);
         QTest::keyClicks(dlg->edtSingleEmail->lineEdit(), S("carol@example.com"));
         QTest::keyClicks(dlg->edtSingleName->lineEdit(), S("Carol King"));
@@ -427,7 +427,7 @@ TEST_F(ForwardDialogTest, OkIsRefusedUntilTheRecipientsAreComplete)
 {
     QStringList list;
     int step = 0;
-    WhenModal<TdlgForwardingAddress>(&context, [this, &step](TdlgForwardingAddress *dlg) {
+    WhenModal<ForwardingRecipientsDialog>(&context, [this, &step](ForwardingRecipientsDialog *dlg) {
         // Nothing chosen.
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
         EXPECT_TRUE(dlg->isVisible());
@@ -470,7 +470,7 @@ TEST_F(ForwardDialogTest, OkIsRefusedUntilTheRecipientsAreComplete)
         S("{Partners} dave@example.com,not-an-address,s1@example.com,s2@example.com")));
     // The multiple tab is remembered with its size for the next opening.
     EXPECT_GT(Options().ForwardingDialogSizeY, 0);
-    TdlgForwardingAddress next;
+    ForwardingRecipientsDialog next;
     next.SetRecipients({});
     EXPECT_EQ(next.pgcForward->currentWidget(), next.tabMultipleRecipients);
 }
@@ -478,7 +478,7 @@ TEST_F(ForwardDialogTest, OkIsRefusedUntilTheRecipientsAreComplete)
 TEST_F(ForwardDialogTest, CancelAndEscGiveNothing)
 {
     QStringList list{S("stale@example.com")};
-    WhenModal<TdlgForwardingAddress>(&context, [](TdlgForwardingAddress *dlg) {
+    WhenModal<ForwardingRecipientsDialog>(&context, [](ForwardingRecipientsDialog *dlg) {
         QTest::keyClicks(dlg->edtSingleEmail->lineEdit(), S("eve@example.com"));
         QTest::keyClick(dlg, Qt::Key_Escape);
     });
@@ -486,7 +486,7 @@ TEST_F(ForwardDialogTest, CancelAndEscGiveNothing)
     EXPECT_TRUE(list.isEmpty());
 
     QString text = S("{Sales} s1@example.com,s2@example.com");
-    WhenModal<TdlgForwardingAddress>(&context, [](TdlgForwardingAddress *dlg) {
+    WhenModal<ForwardingRecipientsDialog>(&context, [](ForwardingRecipientsDialog *dlg) {
         QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
     });
     EXPECT_FALSE(EditForwardingRecipients(text));
@@ -497,7 +497,7 @@ TEST_F(ForwardDialogTest, EditingAGroupOffersNeitherItselfNorTheQuickListControl
 {
     Options().lbxForwards << S("s1@example.com");
     QString text = S("{Sales} s1@example.com,s2@example.com");
-    WhenModal<TdlgForwardingAddress>(&context, [](TdlgForwardingAddress *dlg) {
+    WhenModal<ForwardingRecipientsDialog>(&context, [](ForwardingRecipientsDialog *dlg) {
         EXPECT_TRUE(dlg->EditMode());
         EXPECT_EQ(dlg->pgcForward->currentWidget(), dlg->tabMultipleRecipients);
         EXPECT_EQ(QuickTexts(dlg), L({"boss@example.com", "s1@example.com"}));
@@ -534,7 +534,7 @@ TEST_F(ForwardDialogTest, EditingAGroupOffersNeitherItselfNorTheQuickListControl
 TEST_F(ForwardDialogTest, EditingASingleAddressAndClearingTheSelection)
 {
     QString text = S("Ann Lee <ann@example.com>");
-    WhenModal<TdlgForwardingAddress>(&context, [this](TdlgForwardingAddress *dlg) {
+    WhenModal<ForwardingRecipientsDialog>(&context, [this](ForwardingRecipientsDialog *dlg) {
         EXPECT_EQ(dlg->pgcForward->currentWidget(), dlg->tabSingleRecipient);
         EXPECT_EQ(dlg->edtSingleEmail->currentText(), S("ann@example.com"));
         EXPECT_EQ(dlg->edtSingleName->currentText(), S("Ann Lee"));
@@ -559,7 +559,7 @@ TEST_F(ForwardDialogTest, EditingASingleAddressAndClearingTheSelection)
 TEST_F(ForwardDialogTest, TheQuickListIsEditedFromItsPopupMenu)
 {
     int nested = 0;
-    WhenModal<TdlgForwardingAddress>(&context, [this, &nested](TdlgForwardingAddress *dlg) {
+    WhenModal<ForwardingRecipientsDialog>(&context, [this, &nested](ForwardingRecipientsDialog *dlg) {
         dlg->pgcForward->setCurrentWidget(dlg->tabMultipleRecipients);
         QuickItem(dlg, S("boss@example.com"))->setCheckState(Qt::Checked);
 
@@ -577,7 +577,7 @@ TEST_F(ForwardDialogTest, TheQuickListIsEditedFromItsPopupMenu)
         EXPECT_EQ(prompter.calls().first().kind, MsgKind::Error);
 
         // Add: a second dialog in edit mode.
-        WhenInnerModal(dlg, [&nested](TdlgForwardingAddress *inner) {
+        WhenInnerModal(dlg, [&nested](ForwardingRecipientsDialog *inner) {
             ++nested;
             EXPECT_TRUE(inner->EditMode());
             inner->pgcForward->setCurrentWidget(inner->tabSingleRecipient);
@@ -590,7 +590,7 @@ TEST_F(ForwardDialogTest, TheQuickListIsEditedFromItsPopupMenu)
 
         // Edit the checked entry in place: its check follows it.
         dlg->cbxQuickForwardingRecipients->setCurrentItem(QuickItem(dlg, S("boss@example.com")));
-        WhenInnerModal(dlg, [&nested](TdlgForwardingAddress *inner) {
+        WhenInnerModal(dlg, [&nested](ForwardingRecipientsDialog *inner) {
             ++nested;
             EXPECT_EQ(inner->edtSingleEmail->currentText(), S("boss@example.com"));
             inner->edtSingleEmail->setEditText(S("chief@example.com"));
@@ -622,7 +622,7 @@ TEST_F(ForwardDialogTest, TheTabsSizeTheWindow)
 {
     Options().ForwardingDialogSizeX = 0;
     Options().ForwardingDialogSizeY = 0;
-    TdlgForwardingAddress dlg;
+    ForwardingRecipientsDialog dlg;
     dlg.show();
     QApplication::processEvents();
     const QSize single = dlg.size();
@@ -649,7 +649,7 @@ TEST_F(ForwardDialogTest, TheSubmenuListsQuickThenRecentThenSpecify)
     QMenu menu;
     menu.addAction(S("left over"));
     QStringList clicked;
-    const TForwardItemHandler handler = [&clicked](QAction *item) { clicked << item->statusTip(); };
+    const ForwardItemHandler handler = [&clicked](QAction *item) { clicked << item->statusTip(); };
     const auto items = [&menu] {
         QStringList texts;
         for (QAction *a : menu.actions())
@@ -712,14 +712,14 @@ TEST_F(ForwardFromMenuTest, SpecifyRecipientsAsksAndCancelForwardsNothing)
     Options().RecentFwd.clear();
     const qint64 key = AddInbox(S("Quote please"));
     QAction specify(S("Specify Recipients..."));
-    WhenModal<TdlgForwardingAddress>(&context, [](TdlgForwardingAddress *dlg) {
+    WhenModal<ForwardingRecipientsDialog>(&context, [](ForwardingRecipientsDialog *dlg) {
         QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
     });
     EXPECT_FALSE(ForwardFromMenuItem(&specify, dm->tblInbox, key));
     EXPECT_EQ(RowCount(S("Outbox")), 0);
     EXPECT_TRUE(Options().RecentFwd.isEmpty());
 
-    WhenModal<TdlgForwardingAddress>(&context, [](TdlgForwardingAddress *dlg) {
+    WhenModal<ForwardingRecipientsDialog>(&context, [](ForwardingRecipientsDialog *dlg) {
         dlg->pgcForward->setCurrentWidget(dlg->tabSingleRecipient);
         QTest::keyClicks(dlg->edtSingleEmail->lineEdit(), S("helper@example.com"));
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);

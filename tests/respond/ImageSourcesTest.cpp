@@ -60,7 +60,7 @@ TEST_F(ImageSources, EachReferenceResolvesToAnExistingFile)
         QString path = base;
         QStringList images;
         EXPECT_TRUE(ListImageSources(QStringLiteral("<p><img src=\"") + c.reference + QStringLiteral("\"></p>"), path,
-                                     images, TImageBrowser(), true, true));
+                                     images, ImageBrowser(), true, true));
         EXPECT_EQ(images, c.expected.isEmpty() ? QStringList() : QStringList{c.expected});
         EXPECT_EQ(path, base);
     }
@@ -73,7 +73,7 @@ TEST_F(ImageSources, RewritingReplacesWholeAttributeValuesOnce)
     const QString data = Touch(QStringLiteral("Mail/data.gif"));
     QString html = QStringLiteral("<body background=a.gif><img src=\"a.gif\"><img src=\"data.gif\"><img src=\"a.gif\">"
                                   "<p>a.gif is named in the text</p></body>");
-    ASSERT_TRUE(ResolveImageSources(html, base, false, TImageBrowser()));
+    ASSERT_TRUE(ResolveImageSources(html, base, false, ImageBrowser()));
     EXPECT_EQ(html, QStringLiteral("<body background=\"") + a + QStringLiteral("\"><img src=\"") + a +
                         QStringLiteral("\"><img src=\"") + data + QStringLiteral("\"><img src=\"") + a +
                         QStringLiteral("\"><p>a.gif is named in the text</p></body>"));
@@ -109,7 +109,7 @@ TEST_F(ImageSources, BrowsingForAMissingImage)
     const QString html = QStringLiteral("<img src=\"first.gif\"><img src=\"lost.gif\"><img src=\"lost2.gif\">");
     int browsed = 0;
     QString proposedFolder, proposedName;
-    const TImageBrowser browser = [&](const QString &folder, const QString &name, QString &out) {
+    const ImageBrowser browser = [&](const QString &folder, const QString &name, QString &out) {
         ++browsed;
         proposedFolder = folder;
         proposedName = name;

@@ -3,8 +3,8 @@
 #include "TestUtil.h"
 #include "platform/IniFile.h"
 #include "respond/EditorRoutines.h"
-#include "respond/ui/dlgEditText.h"
-#include "respond/ui/dlgInsertLink.h"
+#include "respond/ui/EditTextDialog.h"
+#include "respond/ui/InsertLinkDialog.h"
 #include "shared/ClipboardBlocks.h"
 #include "shared/ui/GlyphButton.h"
 
@@ -35,7 +35,7 @@ TEST(InsertLinkValues, ChangingTheLinkTypeSwapsTheScheme)
         {"", true, "MAILTO:"},
     };
     for (const Case &c : cases) {
-        TInsertLinkValues v;
+        InsertLinkValues v;
         v.LinkTo = QString::fromLatin1(c.target);
         v.MailTo = c.mail;
         v.ChangeLinkType();
@@ -45,7 +45,7 @@ TEST(InsertLinkValues, ChangingTheLinkTypeSwapsTheScheme)
 
 TEST(InsertLinkValues, TargetTextAndHtml)
 {
-    TInsertLinkValues v;
+    InsertLinkValues v;
     v.MailTo = true;
     v.LinkTo = QStringLiteral("MAILTO:list@example.com");
     EXPECT_EQ(v.GetLinkTarget(), QStringLiteral("MAILTO:list@example.com?Subject=Unsubscribe"));
@@ -89,7 +89,7 @@ TEST_F(LinkDialog, RemembersTheLastEntriesAndRefusesAnEmptyTarget)
         ini.UpdateFile();
     }
     {
-        TdlgInsertLink dlg;
+        InsertLinkDialog dlg;
         auto *to = dlg.findChild<QLineEdit *>(QStringLiteral("edtLinkTo"));
         auto *type = dlg.findChild<QComboBox *>(QStringLiteral("cmbLinkType"));
         auto *subject = dlg.findChild<QLineEdit *>(QStringLiteral("edtMailToSubject"));
@@ -125,7 +125,7 @@ TEST_F(LinkDialog, RemembersTheLastEntriesAndRefusesAnEmptyTarget)
 
     // The next dialog starts from the remembered entries; with a selection the
     // link text is not remembered.
-    TdlgInsertLink again;
+    InsertLinkDialog again;
     EXPECT_EQ(again.findChild<QComboBox *>(QStringLiteral("cmbLinkType"))->currentIndex(), 1);
     EXPECT_EQ(again.findChild<QLineEdit *>(QStringLiteral("edtLinkText"))->text(), QStringLiteral("Sign off"));
     again.SetSelectionMode();
@@ -138,7 +138,7 @@ TEST_F(LinkDialog, RemembersTheLastEntriesAndRefusesAnEmptyTarget)
 
 TEST(EditTextDialog, CheckBoxDecidesWhetherTheMemoIsUsed)
 {
-    TdlgEditText dlg;
+    EditTextDialog dlg;
     auto *memo = dlg.findChild<QPlainTextEdit *>(QStringLiteral("memText"));
     auto *check = dlg.findChild<QCheckBox *>(QStringLiteral("chkCustomText"));
     dlg.ShowCustomTextOption(true, false);

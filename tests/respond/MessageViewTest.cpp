@@ -14,9 +14,9 @@
 #include "platform/ImageRegistry.h"
 #include "platform/Table.h"
 #include "respond/ui/MessageGridLink.h"
-#include "respond/ui/fAttachments.h"
-#include "respond/ui/uDisplayROMsg.h"
-#include "respond/ui/uMessageView.h"
+#include "respond/ui/AttachmentsFrame.h"
+#include "respond/ui/ReadOnlyMessageView.h"
+#include "respond/ui/MessageViewWindow.h"
 #include "shared/DatePeriods.h"
 #include "shared/ui/UrlTextEdit.h"
 #include "shared/ui/NoFocusListBox.h"
@@ -76,7 +76,7 @@ Msg MsgWithSubject(const QString &subject)
 
 // A message grid over a table's records in a fixed order, as the main
 // window's grid would show them.
-class FakeGrid : public TMessageGridLink {
+class FakeGrid : public MessageGridLink {
 public:
     Table *table = nullptr;
     QList<qint64> rows;
@@ -122,7 +122,7 @@ private:
 class MessageViewTest : public DataModuleFixture {
 protected:
     // The message grid a test puts in place of the program's.
-    std::unique_ptr<ScopedService<TMessageGridLink>> useGrid;
+    std::unique_ptr<ScopedService<MessageGridLink>> useGrid;
     void SetUp() override
     {
         DataModuleFixture::SetUp();
@@ -131,7 +131,7 @@ protected:
     }
     void TearDown() override
     {
-        for (TdlgMessageView *v : OpenMessageViews())
+        for (MessageViewWindow *v : OpenMessageViews())
             delete v;
         delete view;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -172,9 +172,9 @@ protected:
         return t->CurrentKey();
     }
 
-    TrfmDisplayROMsg *NewView()
+    ReadOnlyMessageView *NewView()
     {
-        view = new TrfmDisplayROMsg();
+        view = new ReadOnlyMessageView();
         view->resize(640, 480);
         view->show();
         return view;
@@ -204,7 +204,7 @@ protected:
         }, 40000)) << text.toStdString();
     }
 
-    TrfmDisplayROMsg *view = nullptr;
+    ReadOnlyMessageView *view = nullptr;
 };
 
 // ---- the view ---------------------------------------------------------------------
@@ -460,7 +460,7 @@ protected:
     {
         MessageViewTest::SetUp();
         grid.table = dm->tblInbox;
-        useGrid = std::make_unique<ScopedService<TMessageGridLink>>(&ProgramServices::messageGridLink, &grid);
+        useGrid = std::make_unique<ScopedService<MessageGridLink>>(&ProgramServices::messageGridLink, &grid);
     }
     QList<qint64> AddInboxRows(int n)
     {
@@ -474,10 +474,10 @@ protected:
         grid.rows = keys;
         return keys;
     }
-    TdlgMessageView *Open(qint64 key, bool navigation = true)
+    MessageViewWindow *Open(qint64 key, bool navigation = true)
     {
         grid.focused = int(grid.rows.indexOf(key));
-        TdlgMessageView *w = OpenMessageView(true, &grid, true, navigation, key, grid.table);
+        MessageViewWindow *w = OpenMessageView(true, &grid, true, navigation, key, grid.table);
         EXPECT_NE(w, nullptr);
         return w;
     }
@@ -503,7 +503,7 @@ TEST_F(MessageViewWindowTest, CaptionIconAndCommands)
     const qint64 k1 = Add(dm->tblInbox, longOne), k2 = Add(dm->tblInbox, untitled), k3 = Add(dm->tblInbox, pending);
     grid.rows = {k1, k2, k3};
 
-    TdlgMessageView *w = Open(k1);
+    MessageViewWindow *w = Open(k1);
     // Cut as the composer cuts its heading: 57 characters and "...", 60 in all.
     EXPECT_EQ(w->windowTitle(), QString(57, QLatin1Char('x')) + QStringLiteral("..."));
     EXPECT_EQ(w->GetMessageTable(), dm->tblInbox);
@@ -515,9 +515,9 @@ TEST_F(MessageViewWindowTest, CaptionIconAndCommands)
     EXPECT_TRUE(w->tbiReply->isEnabled());
     EXPECT_EQ(w->tbiReply->shortcut(), QKeySequence(Qt::ALT | Qt::Key_R));
     EXPECT_EQ(w->tbiNext->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Period));
-    TdlgMessageView *w2 = Open(k2);
+    MessageViewWindow *w2 = Open(k2);
     EXPECT_EQ(w2->windowTitle(), QStringLiteral("Untitled"));
-    TdlgMessageView *w3 = Open(k3);
+    MessageViewWindow *w3 = Open(k3);
     EXPECT_EQ(w3->windowTitle(), QStringLiteral("Call me  (Due: ") +
                                      RelativeDayText(pending.due, Now()) + QStringLiteral(")"));
     EXPECT_FALSE(w3->windowIcon().isNull());
@@ -531,7 +531,7 @@ TEST_F(MessageViewWindowTest, CaptionIconAndCommands)
     Msg h;
     h.subject = QStringLiteral("Done");
     const qint64 hk = Add(dm->tblHistory, h);
-    TdlgMessageView *wh = OpenMessageView(true, nullptr, true, false, hk, dm->tblHistory);
+    MessageViewWindow *wh = OpenMessageView(true, nullptr, true, false, hk, dm->tblHistory);
     ASSERT_NE(wh, nullptr);
     EXPECT_FALSE(wh->tbiPending->isEnabled());
     EXPECT_FALSE(wh->tbiArchive->isEnabled());
@@ -553,7 +553,7 @@ TEST_F(MessageViewWindowTest, CaptionIconAndCommands)
 TEST_F(MessageViewWindowTest, NextAndPreviousFollowTheGridAndTheLastRowCloses)
 {
     const QList<qint64> keys = AddInboxRows(3);
-    QPointer<TdlgMessageView> w = Open(keys.at(0));
+    QPointer<MessageViewWindow> w = Open(keys.at(0));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Message 1"));
     w->tbiNext->trigger();
     EXPECT_EQ(w->GetMessageIndex(), keys.at(1));
@@ -581,8 +581,8 @@ TEST_F(MessageViewWindowTest, NextAndPreviousFollowTheGridAndTheLastRowCloses)
 TEST_F(MessageViewWindowTest, AMessageAlreadyShownComesForward)
 {
     const QList<qint64> keys = AddInboxRows(3);
-    QPointer<TdlgMessageView> second = Open(keys.at(1));
-    QPointer<TdlgMessageView> first = Open(keys.at(0));
+    QPointer<MessageViewWindow> second = Open(keys.at(1));
+    QPointer<MessageViewWindow> first = Open(keys.at(0));
     EXPECT_EQ(OpenMessageViews().size(), 2);
     EXPECT_TRUE(ShowExistingMessageView(dm->tblInbox, keys.at(1)));
     EXPECT_FALSE(ShowExistingMessageView(dm->tblInbox, keys.at(2)));
@@ -594,7 +594,7 @@ TEST_F(MessageViewWindowTest, AMessageAlreadyShownComesForward)
     Settle();
     EXPECT_TRUE(first.isNull());
     ASSERT_FALSE(second.isNull());
-    EXPECT_EQ(OpenMessageViews(), QList<TdlgMessageView *>{second.data()});
+    EXPECT_EQ(OpenMessageViews(), QList<MessageViewWindow *>{second.data()});
     // Deleting a message closes the windows that show it.
     CloseMessageViewWindows(dm->tblInbox, keys.at(1));
     Settle();
@@ -606,8 +606,8 @@ TEST_F(MessageViewWindowTest, DeleteAsksThenMovesOnAndClosesOtherViewsOfTheMessa
 {
     const QList<qint64> keys = AddInboxRows(3);
     Options().ConfirmSingleItemDeletion = true;
-    QPointer<TdlgMessageView> other = Open(keys.at(0));
-    QPointer<TdlgMessageView> w = Open(keys.at(0));
+    QPointer<MessageViewWindow> other = Open(keys.at(0));
+    QPointer<MessageViewWindow> w = Open(keys.at(0));
     ASSERT_FALSE(other.isNull());   // opened directly, not through the command
     prompter.answer(mrNo);
     w->tbiDelete->trigger();
@@ -632,7 +632,7 @@ TEST_F(MessageViewWindowTest, SizeIsKeptAndEscapeCloses)
 {
     const QList<qint64> keys = AddInboxRows(1);
     Options().ViewMessageDlgSizeX = 0;
-    QPointer<TdlgMessageView> w = Open(keys.at(0));
+    QPointer<MessageViewWindow> w = Open(keys.at(0));
     w->resize(610, 430);
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
@@ -648,7 +648,7 @@ TEST_F(MessageViewWindowTest, SizeIsKeptAndEscapeCloses)
 TEST_F(MessageViewWindowTest, SaveWritesTheMessageFile)
 {
     const QList<qint64> keys = AddInboxRows(1);
-    TdlgMessageView *w = Open(keys.at(0));
+    MessageViewWindow *w = Open(keys.at(0));
     const QString target = dir.path() + QStringLiteral("/saved.txt");
     prompter.answerText(target);
     w->tbiSave->trigger();
@@ -677,7 +677,7 @@ TEST_F(MessageViewWindowTest, ReplyOpensTheRespondWindowAndArchiveMovesOn)
     const QList<qint64> keys = AddInboxRows(3);
     Options().SendMethod = smMAPI;
     RecordingRespondWindow respond;
-    QPointer<TdlgMessageView> w = Open(keys.at(1));
+    QPointer<MessageViewWindow> w = Open(keys.at(1));
     // Cancelled: the window stays on its message.
     w->tbiReply->trigger();
     ASSERT_EQ(respond.requests.size(), 1);

@@ -84,7 +84,7 @@ TEST_F(Recipients, AddingSkipsIgnoredAddressesAndDomains)
 // ---- the frame ----------------------------------------------------------------------
 
 #include "WhenModal.h"
-#include "respond/ui/fMessageRecipients.h"
+#include "respond/ui/RecipientsFrame.h"
 #include "settings/ui/OtherOptionDialogs.h"
 
 #include <QApplication>
@@ -111,7 +111,7 @@ TEST_F(Recipients, FrameShowsTheRowsTheSendingMethodAllows)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sendMethod);
         Options().SendMethod = c.sendMethod;
-        TrfmMessageRecipients frame;
+        RecipientsFrame frame;
         frame.resize(500, 100);
         frame.Setup(MakeSmtpAddress(QStringLiteral("support@example.com"), QStringLiteral("Support Desk")), c.showFrom,
                     c.showBcc);
@@ -136,15 +136,15 @@ TEST_F(Recipients, FrameShowsTheRowsTheSendingMethodAllows)
 TEST_F(Recipients, FrameFieldsListsAndDialogs)
 {
     Options().SendMethod = smSMTP;
-    TrfmMessageRecipients frame;
+    RecipientsFrame frame;
     frame.Setup(SmtpAddress(), true, true);
     frame.show();
     EXPECT_EQ(frame.findChild<QLineEdit *>(QStringLiteral("edtTo"))->focusPolicy(), Qt::ClickFocus);
     EXPECT_NE(frame.findChild<QLineEdit *>(QStringLiteral("edtSubject"))->focusPolicy(), Qt::ClickFocus);
 
-    frame.AddRecipients(TrfmMessageRecipients::rkTo, {QStringLiteral("\"Smith, John\" <j@example.com>")}, false);
-    frame.AddRecipients(TrfmMessageRecipients::rkTo, {QStringLiteral("ann@example.com")}, false);
-    frame.AddRecipients(TrfmMessageRecipients::rkCc, {QStringLiteral("cc@example.com")}, false);
+    frame.AddRecipients(RecipientsFrame::rkTo, {QStringLiteral("\"Smith, John\" <j@example.com>")}, false);
+    frame.AddRecipients(RecipientsFrame::rkTo, {QStringLiteral("ann@example.com")}, false);
+    frame.AddRecipients(RecipientsFrame::rkCc, {QStringLiteral("cc@example.com")}, false);
     EXPECT_EQ(frame.findChild<QLineEdit *>(QStringLiteral("edtTo"))->text(),
               QStringLiteral("\"Smith, John\" <j@example.com>,ann@example.com"));
     EXPECT_EQ(frame.GetToList().size(), 2);
@@ -203,7 +203,7 @@ TEST_F(StoredRecipients, LoadedFromTheCurrentRowOfATable)
                          QStringLiteral("hidden@SPAM.com\r\nbcc@example.com"));
     const int empty = add(QString(), QString(), QString());
 
-    TrfmMessageRecipients frame;
+    RecipientsFrame frame;
     frame.Setup(SmtpAddress(), true, true);
     frame.show();
     frame.SetTo(QStringLiteral("old@example.com"));

@@ -28,7 +28,7 @@
 #include <QFile>
 
 // The composer's controls as plain values.
-class FakeComposerView : public TComposerView {
+class FakeComposerView : public ComposerView {
 public:
     int mode = 1;
     Table *source = nullptr;

@@ -41,7 +41,7 @@ TEST(ReplyMergeFormat, TabDelimiterIsATab)
 TEST_F(ReplyTest, ResponseFormatsWinOverTheOption)
 {
     AddInboxMessage(QStringLiteral("Order question"), QStringLiteral("Where is my order?"));
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
 
     // Only an HTML body: merged in HTML although plain text is asked for.
     Options().cmbMessageFormat = mfAlwaysPlain;
@@ -96,7 +96,7 @@ TEST_F(ReplyTest, TheReplyGoesToTheSenderOrTheWebFormAddress)
 {
     AddInboxMessage(QStringLiteral("Web form"),
                     QStringLiteral("Name\tBob Smith\r\nEmail\tbob@web.example\r\nComment\tHello"));
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
 
     ResponseSpec plain{QStringLiteral("Plain")};
     plain.plainBody = QStringLiteral("Hi");
@@ -145,7 +145,7 @@ TEST_F(ReplyTest, TheReplyGoesToTheSenderOrTheWebFormAddress)
 TEST_F(ReplyTest, SubjectsSameResponseAndModeZero)
 {
     AddInboxMessage(QStringLiteral("Shipping"), QStringLiteral("When?"));
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     ResponseSpec a{QStringLiteral("A")};
     a.plainBody = QStringLiteral("Text A");
     a.plainSubject = QStringLiteral("RE: RE: %MESSAGE_SUBJECT%");
@@ -173,7 +173,7 @@ TEST_F(ReplyTest, SubjectsSameResponseAndModeZero)
     view.mode = 0;
     view.hasOriginal = false;
     view.to = QStringLiteral("Carl <carl@x.example>");
-    TReplyComposer fresh(view);
+    ReplyComposer fresh(view);
     EXPECT_EQ(fresh.SetReplyToResponse(ia, false), moApplied);
     EXPECT_EQ(view.subject, QString());
     EXPECT_EQ(view.to, QStringLiteral("Carl <carl@x.example>"));
@@ -189,7 +189,7 @@ TEST_F(ReplyTest, ModifiedTextAsksAndNoKeepsTextAndAttachments)
     AddInboxMessage(QStringLiteral("Manual"), QStringLiteral("Please send the manual"));
     const QString manual = WriteFile(QStringLiteral("manual.pdf"), "pdf");
     const QString leaflet = WriteFile(QStringLiteral("leaflet.pdf"), "leaflet");
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     ResponseSpec first{QStringLiteral("First")};
     first.plainBody = QStringLiteral("First text");
     first.plainSubject = QStringLiteral("First");
@@ -230,7 +230,7 @@ TEST_F(ReplyTest, ModifiedTextAsksAndNoKeepsTextAndAttachments)
 TEST_F(ReplyTest, TheOriginalIsQuotedWhenTheResponseSaysSo)
 {
     AddInboxMessage(QStringLiteral("Broken"), QStringLiteral("It broke <again>"));
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     ResponseSpec r{QStringLiteral("Quote")};
     r.append = true;
     r.plainBody = QStringLiteral("Sorry to hear.");
@@ -260,7 +260,7 @@ TEST_F(ReplyTest, TextForNewItemsAndTheWordCheck)
 {
     AddInboxMessage(QStringLiteral("Hello"), QStringLiteral("Hi"));
     Options().SetSalutation(QStringLiteral("Hello %MESSAGE_SENDER_FIRST_NAME%,"));
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     composer.ReplyAddress = MakeSmtpAddress(QStringLiteral("ann@customer.example"), QStringLiteral("Ann Lee"));
     composer.ReplyFirstName = QStringLiteral("Ann");
     composer.ReplyLastName = QStringLiteral("Lee");

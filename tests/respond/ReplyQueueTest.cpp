@@ -49,7 +49,7 @@ protected:
     }
 
     // Merges the response into the double, as the panel does on loading the message.
-    void Merge(TReplyComposer &composer)
+    void Merge(ReplyComposer &composer)
     {
         ASSERT_EQ(composer.SetReplyToResponse(response, false), moApplied);
         view.modified = true;   // the user edits a little
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(ReplyQueueTest, SendQueuesTheReplyAndRecordsEverything)
 {
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     Merge(composer);
     ASSERT_EQ(view.to, QStringLiteral("Ann Lee <ann@customer.example>"));
     ASSERT_EQ(view.attachments, QStringList{attachment});
@@ -117,7 +117,7 @@ TEST_F(ReplyQueueTest, SendQueuesTheReplyAndRecordsEverything)
 TEST_F(ReplyQueueTest, RecipientsBecomeContactsWhenAsked)
 {
     Options().chkContactsForRecipients = true;
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     Merge(composer);
     ASSERT_TRUE(composer.Send(response));
     EXPECT_EQ(Value(*dm, QStringLiteral("SELECT AdminSentCount FROM Contacts WHERE Email=?"),
@@ -177,7 +177,7 @@ TEST_F(ReplyQueueTest, AFailedCheckRecordsNothing)
         WriteFile(QStringLiteral("price list.txt"), "prices");
         Options().CheckSpellingBeforeSending = false;
         view.spellingFinishes = true;
-        TReplyComposer composer(view);
+        ReplyComposer composer(view);
         composer.LastAppliedResponse = -1;
         composer.LastSubject = QStringLiteral("-");
         view.cc = QStringLiteral("boss@customer.example");
@@ -206,7 +206,7 @@ TEST_F(ReplyQueueTest, AFailedOutboxWriteKeepsTheReplyUnsent)
     view.mode = 3;
     view.outboxIndex = 4242;
     view.hasOriginal = false;
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     view.subject = QStringLiteral("Edited");
     view.plainText = QStringLiteral("Edited text");
     view.to = QStringLiteral("ann@customer.example");
@@ -228,7 +228,7 @@ TEST_F(ReplyQueueTest, ANewMessageIsQueuedWithoutMarkingAnything)
     view.source = nullptr;
     view.hasOriginal = false;
     view.bayes.Clear();
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     view.to = QStringLiteral("Carl <carl@x.example>");
     view.subject = QStringLiteral("News");
     view.plainText = QStringLiteral("Some news");
@@ -251,7 +251,7 @@ TEST_F(ReplyQueueTest, AReplyFromTheHistoryMarksTheHistoryRecord)
     view.source = dm->tblHistory;
     view.messageIndex = index;
     view.original = m;
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     Merge(composer);
     ASSERT_TRUE(composer.Send(response));
     EXPECT_EQ(Value(*dm, QStringLiteral("SELECT HistoryCode FROM History WHERE \"Index\"=?"), {index}).toInt(), 1);
@@ -262,7 +262,7 @@ TEST_F(ReplyQueueTest, AReplyFromTheHistoryMarksTheHistoryRecord)
 
 TEST_F(ReplyQueueTest, TheUserIsToldWhenTheOriginalCannotBeMarked)
 {
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     Merge(composer);
     // The original left the Inbox meanwhile.
     dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
@@ -281,7 +281,7 @@ TEST_F(ReplyQueueTest, CancellingTheFolderChoiceSendsNothing)
     ScopedService installed(&ProgramServices::mailFolderPicker, &picker);
     Options().RetrieveMethod = rmOutlook;
     Options().cmbAfterReplyingAction = QStringLiteral("2");
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     Merge(composer);
     EXPECT_FALSE(composer.Send(response));
     EXPECT_EQ(picker.asked, 1);
@@ -321,7 +321,7 @@ TEST_F(ReplyQueueTest, TrueAttachmentsLeaveOutImagesTheBodyDoesNotUse)
     const QString unused = WriteFile(QStringLiteral("old.png"), QByteArray(400, 'o'));
     view.html = true;
     view.attachments = QStringList{a, b, a};
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     composer.EmbeddedImages = QStringList{used, unused};
     const QString html = QStringLiteral("<HTML><BODY><IMG src=\"file://") + used + QStringLiteral("\"></BODY></HTML>");
     const QString text = composer.GetTrueAttachmentsList(html);
@@ -345,7 +345,7 @@ TEST_F(ReplyQueueTest, AnEmbeddedImageThatVanishedStopsTheSend)
     view.htmlBody = QStringLiteral("<HTML><BODY><P>See</P><IMG src=\"") + image + QStringLiteral("\"></BODY></HTML>");
     view.subject = QStringLiteral("Photo");
     view.to = QStringLiteral("ann@customer.example");
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     composer.EmbeddedImages = QStringList{image};
     QFile::remove(image);
     EXPECT_FALSE(composer.Send(response));
@@ -356,7 +356,7 @@ TEST_F(ReplyQueueTest, AnEmbeddedImageThatVanishedStopsTheSend)
 
 TEST_F(ReplyQueueTest, ABodyTheEditorCannotGiveIsNotQueued)
 {
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     Merge(composer);
     view.html = true;
     view.htmlBody = QStringLiteral("BUSY");
@@ -377,7 +377,7 @@ TEST_F(ReplyQueueTest, TheQueuedReplyIsThreadedWithTheOriginal)
                                          "Message-ID: <q2@customer.example>\r\n"
                                          "References: <q0@customer.example>\r\n <a1@vendor.example>\r\n"
                                          "Subject: Prices please");
-    TReplyComposer composer(view);
+    ReplyComposer composer(view);
     Merge(composer);
     ASSERT_TRUE(composer.Send(response));
     const QString expected = QStringLiteral("In-Reply-To: <q2@customer.example>\r\n"
@@ -392,7 +392,7 @@ TEST_F(ReplyQueueTest, TheQueuedReplyIsThreadedWithTheOriginal)
     view.outboxIndex = outbox;
     view.hasOriginal = false;
     view.originalHeader.clear();
-    TReplyComposer editor(view);
+    ReplyComposer editor(view);
     view.plainText = QStringLiteral("Edited text");
     view.modified = true;
     ASSERT_TRUE(editor.Send(response));

@@ -13,11 +13,11 @@
 #include "mail/SendingModule.h"
 #include "mail/ui/RetrievalDialog.h"
 #include "platform/Pop3Client.h"
-#include "respond/ui/fEditor.h"
-#include "respond/ui/fMessageRecipients.h"
-#include "respond/ui/uDisplayROMsg.h"
-#include "respond/ui/uRespond.h"
-#include "respond/ui/uResponsePanel.h"
+#include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/RecipientsFrame.h"
+#include "respond/ui/ReadOnlyMessageView.h"
+#include "respond/ui/RespondWindow.h"
+#include "respond/ui/ResponseComposer.h"
 #include "settings/ShellInterfaces.h"
 #include "shell/MessageCommands.h"
 #include "shell/uAutomation.h"
@@ -143,10 +143,10 @@ TEST_F(RespondEndToEndTest, RetrievedMessageIsAnsweredSentAndFiled)
     request.Mode = rmReply;
     request.SourceTable = dm->tblInbox;
     request.MessageIndex = inboxIndex;
-    auto window = std::make_unique<TdlgRespond>();
+    auto window = std::make_unique<RespondWindow>();
     window->Prepare(request);
     window->show();
-    TrfmResponsePanel *panel = window->ResponsePanel;
+    ResponseComposer *panel = window->ResponsePanel;
     ASSERT_TRUE(WaitFor([&] { return panel->Editor->IsHTMLEditorReady() && panel->GetResponseIndex() == response; },
                         40000));
     QTest::qWait(400);

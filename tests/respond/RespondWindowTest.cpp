@@ -7,11 +7,11 @@
 #include "respond/RespondLayout.h"
 #include "respond/ui/AutoHideDock.h"
 #include "respond/ui/RespondPanels.h"
-#include "respond/ui/fEditor.h"
-#include "respond/ui/fMessageRecipients.h"
-#include "respond/ui/uDisplayROMsg.h"
-#include "respond/ui/uRespond.h"
-#include "respond/ui/uResponsePanel.h"
+#include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/RecipientsFrame.h"
+#include "respond/ui/ReadOnlyMessageView.h"
+#include "respond/ui/RespondWindow.h"
+#include "respond/ui/ResponseComposer.h"
 #include "platform/ProgramServices.h"
 #include "FixedProfileProductLists.h"
 #include "ScopedService.h"
@@ -50,7 +50,7 @@ bool WaitUntil(const std::function<bool()> &done, int ms = 10000)
 
 class RespondWindowTest : public DataModuleFixture {
 protected:
-    std::unique_ptr<TdlgRespond> window;
+    std::unique_ptr<RespondWindow> window;
 
     void TearDown() override
     {
@@ -60,10 +60,10 @@ protected:
 
     QString layoutFile() const { return services.SettingsFolder(QStringLiteral("RspLayout.ddt")); }
 
-    TdlgRespond *open(int mode = rmNewMessage, Table *table = nullptr, int profileFilter = -1,
+    RespondWindow *open(int mode = rmNewMessage, Table *table = nullptr, int profileFilter = -1,
                       bool showOriginal = false)
     {
-        window = std::make_unique<TdlgRespond>();
+        window = std::make_unique<RespondWindow>();
         TRespondRequest request;
         request.Mode = mode;
         request.SourceTable = table;
@@ -108,7 +108,7 @@ protected:
         return t.CurrentKey();
     }
 
-    TAutoHideDockManager *dock() const { return window->dxDockManager; }
+    AutoHideDockManager *dock() const { return window->dxDockManager; }
     Qt::DockWidgetArea area(QDockWidget *panel) const { return window->dsHost->dockWidgetArea(panel); }
     QAction *presetItem(int tag) const
     {
@@ -138,7 +138,7 @@ TEST_F(RespondWindowTest, FirstOpeningWithoutLayoutFileShowsTheDefaultLayout)
     window->SetOriginalMessageActive(true);
     window->SetAttachmentViewerActive(true);
     QCoreApplication::processEvents();
-    for (TDockPanel *panel : {window->dpnOriginalMessage, window->dpnAttachmentViewer, window->dpnSearch}) {
+    for (DockPanel *panel : {window->dpnOriginalMessage, window->dpnAttachmentViewer, window->dpnSearch}) {
         EXPECT_TRUE(dock()->AutoHide(panel)) << panel->objectName().toStdString();
         EXPECT_EQ(dock()->AutoHideSide(panel), Qt::LeftDockWidgetArea);
         EXPECT_TRUE(dock()->ButtonOf(panel)->isVisible());
@@ -171,7 +171,7 @@ TEST_F(RespondWindowTest, PresetEightReversesTheColumnsAndMaximizes)
     EXPECT_EQ(area(window->dpnOriginalMessage), Qt::RightDockWidgetArea);
     EXPECT_EQ(area(window->dpnAttachmentViewer), Qt::RightDockWidgetArea);
     EXPECT_EQ(area(window->dpnSearch), Qt::RightDockWidgetArea);
-    for (TDockPanel *panel :
+    for (DockPanel *panel :
          {window->dpnQuickText, window->dpnOriginalMessage, window->dpnAttachmentViewer, window->dpnSearch}) {
         EXPECT_FALSE(dock()->AutoHide(panel));
         EXPECT_TRUE(panel->isVisible()) << panel->objectName().toStdString();
@@ -184,7 +184,7 @@ TEST_F(RespondWindowTest, PresetEightReversesTheColumnsAndMaximizes)
 
     // A floating layout.
     presetItem(10)->trigger();
-    for (TDockPanel *panel :
+    for (DockPanel *panel :
          {window->dpnQuickText, window->dpnOriginalMessage, window->dpnAttachmentViewer, window->dpnSearch})
         EXPECT_TRUE(panel->isFloating()) << panel->objectName().toStdString();
 }
@@ -382,7 +382,7 @@ TEST_F(RespondWindowTest, HideButtonDocksThePanelBackInsteadOfClosingIt)
     open();
     show();
     window->SetOriginalMessageActive(true);
-    TDockPanel *om = window->dpnOriginalMessage;
+    DockPanel *om = window->dpnOriginalMessage;
     ASSERT_TRUE(dock()->AutoHide(om));
 
     // Slid out, its hide button docks it on the left.
@@ -425,7 +425,7 @@ TEST_F(RespondWindowTest, OriginalMessageOpensAsTheUserLeftIt)
     addInbox(QStringLiteral("Where is my order?"), 0);
     open(rmReply, dm->tblInbox, -1, true);
     showReady();
-    TDockPanel *om = window->dpnOriginalMessage;
+    DockPanel *om = window->dpnOriginalMessage;
     EXPECT_TRUE(window->HasOriginalMessage());
     EXPECT_TRUE(dock()->AutoHide(om));
     EXPECT_NE(dock()->SlidOutPanel(), om);
@@ -456,7 +456,7 @@ TEST_F(RespondWindowTest, SlidOutPanelReturnsWhenTheFocusLeaves)
     open();
     showReady();
     window->activateWindow();
-    TDockPanel *search = window->dpnSearch;
+    DockPanel *search = window->dpnSearch;
     dock()->SlideIn();
     const int loads = window->SearchPanel->SearchCount;
     dock()->ButtonOf(search)->click();
@@ -559,7 +559,7 @@ TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
 
     for (const auto &[key, shown] : {std::pair<qint64, bool>{failed, true}, std::pair<qint64, bool>{queued, false}}) {
         SCOPED_TRACE(key);
-        window = std::make_unique<TdlgRespond>();
+        window = std::make_unique<RespondWindow>();
         TRespondRequest request;
         request.Mode = rmEditOutbox;
         request.OutboxIndex = key;

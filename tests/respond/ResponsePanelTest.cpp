@@ -5,17 +5,17 @@
 #include "htmledit/ui/HtmlEditor.h"
 #include "respond/ui/CheckedComboBox.h"
 #include "respond/ui/RespondContext.h"
-#include "respond/ui/fAttachments.h"
-#include "respond/ui/fEditor.h"
-#include "respond/ui/fMessageRecipients.h"
-#include "respond/ui/uResponsePanel.h"
+#include "respond/ui/AttachmentsFrame.h"
+#include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/RecipientsFrame.h"
+#include "respond/ui/ResponseComposer.h"
 #include "fields/ui/SelectFieldDialog.h"
 #include "shared/ui/GlyphButton.h"
 #include "WhenModal.h"
 #include "htmledit/ui/ImagePropertiesDialog.h"
 #include "platform/RegistryStore.h"
 #include "respond/EditorSpelling.h"
-#include "respond/ui/dlgSpelling.h"
+#include "respond/ui/SpellingDialog.h"
 #include "settings/SettingsFile.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/ui/PriorityToolBar.h"
@@ -37,7 +37,7 @@
 
 namespace {
 // The respond window as the panel sees it.
-class FakeRespondContext : public TRespondContext {
+class FakeRespondContext : public RespondContext {
 public:
     FakeComposerView *v = nullptr;
     QString caption;
@@ -94,7 +94,7 @@ QString Caption(QAction *a) { return a ? a->text().remove(QLatin1Char('&')) : QS
 class ResponsePanelTest : public ReplyTest {
 protected:
     FakeRespondContext context;
-    TrfmResponsePanel *panel = nullptr;
+    ResponseComposer *panel = nullptr;
     int plainResponse = -1, htmlResponse = -1;
 
     void SetUp() override
@@ -121,7 +121,7 @@ protected:
         dm->DefaultResponseName = QStringLiteral("Shipping times");
         AddInboxMessage(QStringLiteral("Where is my order?"), QStringLiteral("I ordered a gizmo last week."));
         view.bayes.Clear();
-        panel = new TrfmResponsePanel(&context);
+        panel = new ResponseComposer(&context);
         panel->resize(900, 620);
         panel->show();
         ASSERT_TRUE(WaitFor([&] { return panel->Editor->IsHTMLEditorReady(); }, 40000));
@@ -532,7 +532,7 @@ TEST_F(ResponsePanelTest, TheToolbarsArrangementIsKeptInTheRegistry)
     EXPECT_TRUE(RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, key, QStringLiteral("Layout")).isEmpty())
         << "the main window's value is its own";
 
-    panel = new TrfmResponsePanel(&context);
+    panel = new ResponseComposer(&context);
     panel->resize(1400, 620);
     panel->show();
     QTest::qWait(100);
@@ -544,7 +544,7 @@ TEST_F(ResponsePanelTest, TheToolbarsArrangementIsKeptInTheRegistry)
 
     // A damaged value gives the first arrangement.
     ASSERT_TRUE(SaveToolbarPositions(QByteArray("not a layout"), QStringLiteral("Sending")));
-    panel = new TrfmResponsePanel(&context);
+    panel = new ResponseComposer(&context);
     panel->resize(900, 620);
     panel->show();
     QTest::qWait(100);
@@ -632,7 +632,7 @@ TEST_F(ResponsePanelTest, SpellingStopsAtTheQuotedOriginal)
         QTimer answer;
         answer.setInterval(20);
         QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto *dlg = qobject_cast<TdlgSpelling *>(QApplication::activeModalWidget())) {
+            if (auto *dlg = qobject_cast<SpellingDialog *>(QApplication::activeModalWidget())) {
                 asked << dlg->edtNotInDictionary->text();
                 QTest::mouseClick(dlg->btnIgnore, Qt::LeftButton);
             }

@@ -2,7 +2,7 @@
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
 #include "platform/Table.h"
-#include "respond/ui/uForwardingAddress.h"
+#include "respond/ui/ForwardingRecipientsDialog.h"
 #include "shared/ui/GlyphButton.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
@@ -81,7 +81,7 @@ TEST_F(ForwardCommandTest, TheButtonAsksForTheRecipients)
     auto *timer = new QTimer(&context);
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, &context, [timer] {
-        if (auto *dlg = qobject_cast<TdlgForwardingAddress *>(QApplication::activeModalWidget())) {
+        if (auto *dlg = qobject_cast<ForwardingRecipientsDialog *>(QApplication::activeModalWidget())) {
             timer->stop();
             dlg->pgcForward->setCurrentWidget(dlg->tabSingleRecipient);
             QTest::keyClicks(dlg->edtSingleEmail->lineEdit(), QStringLiteral("helper@example.com"));

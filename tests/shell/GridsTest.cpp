@@ -7,10 +7,10 @@
 #include "htmledit/ui/HtmlEditor.h"
 #include "platform/IniFile.h"
 #include "shell/ui/GridWidgets.h"
-#include "respond/ui/fAttachments.h"
-#include "respond/ui/fEditor.h"
-#include "respond/ui/uDisplayROMsg.h"
-#include "respond/ui/uMessageView.h"
+#include "respond/ui/AttachmentsFrame.h"
+#include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/ReadOnlyMessageView.h"
+#include "respond/ui/MessageViewWindow.h"
 #include "shell/ui/MainWindowCommands.h"
 #include <QPointer>
 #include <QToolBar>
@@ -478,7 +478,7 @@ TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
     W().SetReadingPane(2);
     QTreeView *grid = W().dxgMessages;
     TTableGridModel *m = Model(grid);
-    TrfmDisplayROMsg *view = W().PreviewView;
+    ReadOnlyMessageView *view = W().PreviewView;
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(W().splPreview->orientation(), Qt::Vertical);
     EXPECT_FALSE(view->Message().HTMLFormat);
@@ -524,7 +524,7 @@ TEST_F(GridsTest, ViewMessageOpensOneWindowPerMessageAndStepsThroughTheGrid)
     const qint64 firstKey = m->KeyOf(grid->currentIndex());
     W().Commands().tbiViewItemClick();
     ASSERT_EQ(OpenMessageViews().size(), 1);
-    QPointer<TdlgMessageView> view = OpenMessageViews().first();
+    QPointer<MessageViewWindow> view = OpenMessageViews().first();
     EXPECT_EQ(view->GetMessageTable(), dmQV->tblInbox);
     EXPECT_EQ(view->GetMessageIndex(), firstKey);
     EXPECT_EQ(view->windowTitle(), m->CellText(0, Column(grid, "Subject")));

@@ -7,7 +7,7 @@
 #include "shared/ui/HeaderPanel.h"
 #include "shared/ui/SpinEdit.h"
 #include "shell/ui/MessageGridModel.h"
-#include "respond/ui/uDisplayROMsg.h"
+#include "respond/ui/ReadOnlyMessageView.h"
 #include "shell/ui/uHistoryGlobals.h"
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -503,7 +503,7 @@ TEST_F(MainViewsTest, ReadingPaneFollowsTheFocusedRow)
     W().dxgMessages->setCurrentIndex(W().dxgMessages->model()->index(1, 0));
     EXPECT_NE(W().PreviewKey(), firstKey);
     EXPECT_EQ(W().PreviewView->edtSubject->text(), QStringLiteral("second"));
-    TrfmDisplayROMsg *old = W().PreviewView;
+    ReadOnlyMessageView *old = W().PreviewView;
     W().SetReadingPane(0);
     EXPECT_EQ(W().PreviewView, nullptr);
     EXPECT_FALSE(W().pnlMessagePreview->isVisibleTo(&W()));

@@ -18,22 +18,22 @@
 #include <QtMath>
 
 // ---------------------------------------------------------------------------
-// TDockPanel
+// DockPanel
 
-TDockPanel::TDockPanel(const QString &caption, int imageIndex, QWidget *parent)
+DockPanel::DockPanel(const QString &caption, int imageIndex, QWidget *parent)
     : QDockWidget(caption, parent), m_imageIndex(imageIndex)
 {
     setWindowIcon(ImageRegistry::Icon(ImageList::Grid, imageIndex));
     setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
 }
 
-void TDockPanel::closeEvent(QCloseEvent *event)
+void DockPanel::closeEvent(QCloseEvent *event)
 {
     event->ignore();
     Q_EMIT HideButtonClicked(this);
 }
 
-void TDockPanel::contextMenuEvent(QContextMenuEvent *event)
+void DockPanel::contextMenuEvent(QContextMenuEvent *event)
 {
     const QWidget *client = widget();
     if (!client || event->pos().y() < client->geometry().top()) {
@@ -45,9 +45,9 @@ void TDockPanel::contextMenuEvent(QContextMenuEvent *event)
 }
 
 // ---------------------------------------------------------------------------
-// TAutoHideButton
+// AutoHideButton
 
-TAutoHideButton::TAutoHideButton(TDockPanel *panel, bool vertical, QWidget *parent)
+AutoHideButton::AutoHideButton(DockPanel *panel, bool vertical, QWidget *parent)
     : QAbstractButton(parent), m_panel(panel), m_vertical(vertical)
 {
     setText(panel->windowTitle());
@@ -57,7 +57,7 @@ TAutoHideButton::TAutoHideButton(TDockPanel *panel, bool vertical, QWidget *pare
     setToolTip(panel->windowTitle());
 }
 
-QSize TAutoHideButton::sizeHint() const
+QSize AutoHideButton::sizeHint() const
 {
     const QFontMetrics fm(font());
     const int length = fm.horizontalAdvance(text()) + 16 + 8 + 10;
@@ -65,7 +65,7 @@ QSize TAutoHideButton::sizeHint() const
     return m_vertical ? QSize(thickness, length) : QSize(length, thickness);
 }
 
-void TAutoHideButton::paintEvent(QPaintEvent *)
+void AutoHideButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QPalette pal = palette();
@@ -95,7 +95,7 @@ void TAutoHideButton::paintEvent(QPaintEvent *)
     p.drawText(r.adjusted(5 + 16 + 4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-void TAutoHideButton::enterEvent(QEnterEvent *event)
+void AutoHideButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
     update();
@@ -103,9 +103,9 @@ void TAutoHideButton::enterEvent(QEnterEvent *event)
 }
 
 // ---------------------------------------------------------------------------
-// TAutoHidePopup
+// AutoHidePopup
 
-TAutoHidePopup::TAutoHidePopup(QWidget *parent) : QFrame(parent)
+AutoHidePopup::AutoHidePopup(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("AutoHidePopup"));
     setFrameShape(QFrame::Panel);
@@ -148,7 +148,7 @@ TAutoHidePopup::TAutoHidePopup(QWidget *parent) : QFrame(parent)
 }
 
 // ---------------------------------------------------------------------------
-// TAutoHideDockManager
+// AutoHideDockManager
 
 namespace {
 Qt::ToolBarArea ToolBarAreaOf(Qt::DockWidgetArea side)
@@ -163,9 +163,9 @@ Qt::ToolBarArea ToolBarAreaOf(Qt::DockWidgetArea side)
 bool IsSideStrip(Qt::DockWidgetArea side) { return side == Qt::LeftDockWidgetArea || side == Qt::RightDockWidgetArea; }
 } // namespace
 
-TAutoHideDockManager::TAutoHideDockManager(QMainWindow *host) : QObject(host), m_host(host)
+AutoHideDockManager::AutoHideDockManager(QMainWindow *host) : QObject(host), m_host(host)
 {
-    m_popup = new TAutoHidePopup(host);
+    m_popup = new AutoHidePopup(host);
     // The animation runs from 0 to 1 of the open size, measured again at each
     // step (the window may still be laying out its strips).
     m_animation = new QVariantAnimation(this);
@@ -180,12 +180,12 @@ TAutoHideDockManager::TAutoHideDockManager(QMainWindow *host) : QObject(host), m
             SetAutoHide(m_slidOut, false);
     });
     connect(m_popup->btnHide, &QToolButton::clicked, this, [this] {
-        if (TDockPanel *panel = m_slidOut) {
+        if (DockPanel *panel = m_slidOut) {
             SlideIn();
             Q_EMIT HideButtonClicked(panel);
         }
     });
-    connect(qApp, &QApplication::focusChanged, this, &TAutoHideDockManager::FocusChanged);
+    connect(qApp, &QApplication::focusChanged, this, &AutoHideDockManager::FocusChanged);
     // A panel that slid out under the mouse goes back once the mouse has left
     // it and its button, unless the user works in it.
     m_hoverTimer = new QTimer(this);
@@ -193,7 +193,7 @@ TAutoHideDockManager::TAutoHideDockManager(QMainWindow *host) : QObject(host), m
     connect(m_hoverTimer, &QTimer::timeout, this, [this] {
         if (!m_slidOut || !m_byHover)
             return;
-        TAutoHideButton *button = ButtonOf(m_slidOut);
+        AutoHideButton *button = ButtonOf(m_slidOut);
         QWidget *focus = QApplication::focusWidget();
         if (m_popup->underMouse() || (button && button->underMouse()) || (focus && m_popup->isAncestorOf(focus)))
             return;
@@ -202,9 +202,9 @@ TAutoHideDockManager::TAutoHideDockManager(QMainWindow *host) : QObject(host), m
     host->installEventFilter(this);
 }
 
-TAutoHideDockManager::~TAutoHideDockManager() = default;
+AutoHideDockManager::~AutoHideDockManager() = default;
 
-QToolBar *TAutoHideDockManager::StripFor(Qt::DockWidgetArea side)
+QToolBar *AutoHideDockManager::StripFor(Qt::DockWidgetArea side)
 {
     if (QToolBar *strip = m_strips.value(int(side)))
         return strip;
@@ -221,15 +221,15 @@ QToolBar *TAutoHideDockManager::StripFor(Qt::DockWidgetArea side)
     return strip;
 }
 
-void TAutoHideDockManager::UpdateStrips()
+void AutoHideDockManager::UpdateStrips()
 {
     for (QToolBar *strip : std::as_const(m_strips))
         strip->setVisible(!strip->actions().isEmpty());
 }
 
-bool TAutoHideDockManager::AutoHide(TDockPanel *panel) const { return m_states.value(panel).autoHide; }
+bool AutoHideDockManager::AutoHide(DockPanel *panel) const { return m_states.value(panel).autoHide; }
 
-Qt::DockWidgetArea TAutoHideDockManager::AutoHideSide(TDockPanel *panel) const
+Qt::DockWidgetArea AutoHideDockManager::AutoHideSide(DockPanel *panel) const
 {
     if (!AutoHide(panel)) {
         const Qt::DockWidgetArea area = m_host->dockWidgetArea(panel);
@@ -239,17 +239,17 @@ Qt::DockWidgetArea TAutoHideDockManager::AutoHideSide(TDockPanel *panel) const
     return m_states.value(panel).side;
 }
 
-void TAutoHideDockManager::SetSlideSize(TDockPanel *panel, int size) { m_states[panel].slideSize = size; }
+void AutoHideDockManager::SetSlideSize(DockPanel *panel, int size) { m_states[panel].slideSize = size; }
 
-int TAutoHideDockManager::SlideSize(TDockPanel *panel) const
+int AutoHideDockManager::SlideSize(DockPanel *panel) const
 {
     const int size = m_states.value(panel).slideSize;
     return size > 0 ? size : 300;
 }
 
-TAutoHideButton *TAutoHideDockManager::ButtonOf(TDockPanel *panel) const { return m_states.value(panel).button; }
+AutoHideButton *AutoHideDockManager::ButtonOf(DockPanel *panel) const { return m_states.value(panel).button; }
 
-void TAutoHideDockManager::SetAutoHide(TDockPanel *panel, bool autoHide)
+void AutoHideDockManager::SetAutoHide(DockPanel *panel, bool autoHide)
 {
     State &s = m_states[panel];
     if (s.autoHide == autoHide)
@@ -270,18 +270,18 @@ void TAutoHideDockManager::SetAutoHide(TDockPanel *panel, bool autoHide)
         s.autoHide = true;
         panel->hide();
         QToolBar *strip = StripFor(s.side);
-        s.button = new TAutoHideButton(panel, IsSideStrip(s.side), strip);
+        s.button = new AutoHideButton(panel, IsSideStrip(s.side), strip);
         s.button->setObjectName(QStringLiteral("AutoHideButton_") + panel->objectName());
         strip->addWidget(s.button);
-        TAutoHideButton *button = s.button;
-        connect(button, &TAutoHideButton::clicked, this, [this, panel] {
+        AutoHideButton *button = s.button;
+        connect(button, &AutoHideButton::clicked, this, [this, panel] {
             // A click opens the panel for work; a second click closes it.
             if (m_slidOut == panel && !m_byHover)
                 SlideIn();
             else
                 SlideOut(panel, true);
         });
-        connect(button, &TAutoHideButton::Hovered, this, [this, panel] {
+        connect(button, &AutoHideButton::Hovered, this, [this, panel] {
             if (m_slidOut != panel && m_host->isActiveWindow()) {
                 SlideOut(panel, false);
                 m_byHover = true;
@@ -310,7 +310,7 @@ void TAutoHideDockManager::SetAutoHide(TDockPanel *panel, bool autoHide)
     Q_EMIT AutoHideChanged(panel, autoHide);
 }
 
-QRect TAutoHideDockManager::SlideRect(TDockPanel *panel, bool open, double part) const
+QRect AutoHideDockManager::SlideRect(DockPanel *panel, bool open, double part) const
 {
     QRect area = m_host->rect();
     for (auto it = m_strips.constBegin(); it != m_strips.constEnd(); ++it) {
@@ -337,7 +337,7 @@ QRect TAutoHideDockManager::SlideRect(TDockPanel *panel, bool open, double part)
     }
 }
 
-void TAutoHideDockManager::SlideOut(TDockPanel *panel, bool focus)
+void AutoHideDockManager::SlideOut(DockPanel *panel, bool focus)
 {
     if (!AutoHide(panel))
         return;
@@ -360,7 +360,7 @@ void TAutoHideDockManager::SlideOut(TDockPanel *panel, bool focus)
         m_content->show();
     }
     m_popup->lblCaption->setText(panel->windowTitle());
-    if (TAutoHideButton *button = ButtonOf(panel))
+    if (AutoHideButton *button = ButtonOf(panel))
         button->setChecked(true);
     const QRect open = SlideRect(panel, true);
     m_animation->stop();
@@ -381,7 +381,7 @@ void TAutoHideDockManager::SlideOut(TDockPanel *panel, bool focus)
     Q_EMIT PanelSlidOut(panel);
 }
 
-void TAutoHideDockManager::FocusContent()
+void AutoHideDockManager::FocusContent()
 {
     if (!m_content)
         return;
@@ -394,11 +394,11 @@ void TAutoHideDockManager::FocusContent()
     target->setFocus();
 }
 
-void TAutoHideDockManager::SlideIn()
+void AutoHideDockManager::SlideIn()
 {
     m_byHover = false;
     m_hoverTimer->stop();
-    TDockPanel *panel = m_slidOut;
+    DockPanel *panel = m_slidOut;
     if (!panel)
         return;
     m_animation->stop();
@@ -409,11 +409,11 @@ void TAutoHideDockManager::SlideIn()
         panel->setWidget(m_content);
     }
     m_content = nullptr;
-    if (TAutoHideButton *button = ButtonOf(panel))
+    if (AutoHideButton *button = ButtonOf(panel))
         button->setChecked(false);
 }
 
-void TAutoHideDockManager::FocusChanged(QWidget *, QWidget *now)
+void AutoHideDockManager::FocusChanged(QWidget *, QWidget *now)
 {
     if (!m_slidOut || !now || m_sliding)
         return;
@@ -424,7 +424,7 @@ void TAutoHideDockManager::FocusChanged(QWidget *, QWidget *now)
     SlideIn();
 }
 
-bool TAutoHideDockManager::eventFilter(QObject *watched, QEvent *event)
+bool AutoHideDockManager::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_host && event->type() == QEvent::Resize && m_slidOut) {
         m_animation->stop();

@@ -18,16 +18,16 @@ class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
-class TDockPanel : public QDockWidget {
+class DockPanel : public QDockWidget {
     Q_OBJECT
 public:
-    TDockPanel(const QString &caption, int imageIndex, QWidget *parent = nullptr);
+    DockPanel(const QString &caption, int imageIndex, QWidget *parent = nullptr);
     int ImageIndex() const { return m_imageIndex; }
     // The panel's hide button closes nothing: it only emits HideButtonClicked.
 Q_SIGNALS:
-    void HideButtonClicked(TDockPanel *panel);
+    void HideButtonClicked(DockPanel *panel);
     // A right click in the caption area (above the client area).
-    void CaptionMenuRequested(TDockPanel *panel, const QPoint &globalPos);
+    void CaptionMenuRequested(DockPanel *panel, const QPoint &globalPos);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -38,11 +38,11 @@ private:
 };
 
 // A button of an auto-hide strip; text runs top to bottom on the side strips.
-class TAutoHideButton : public QAbstractButton {
+class AutoHideButton : public QAbstractButton {
     Q_OBJECT
 public:
-    TAutoHideButton(TDockPanel *panel, bool vertical, QWidget *parent);
-    TDockPanel *Panel() const { return m_panel; }
+    AutoHideButton(DockPanel *panel, bool vertical, QWidget *parent);
+    DockPanel *Panel() const { return m_panel; }
     QSize sizeHint() const override;
 Q_SIGNALS:
     void Hovered();
@@ -52,44 +52,44 @@ protected:
     void enterEvent(QEnterEvent *event) override;
 
 private:
-    TDockPanel *m_panel;
+    DockPanel *m_panel;
     bool m_vertical;
 };
 
 // The frame in which an auto-hidden panel slides out.
-class TAutoHidePopup : public QFrame {
+class AutoHidePopup : public QFrame {
     Q_OBJECT
 public:
-    explicit TAutoHidePopup(QWidget *parent);
+    explicit AutoHidePopup(QWidget *parent);
     QLabel *lblCaption = nullptr;
     QToolButton *btnPin = nullptr;
     QToolButton *btnHide = nullptr;
     QVBoxLayout *Body = nullptr;
 };
 
-class TAutoHideDockManager : public QObject {
+class AutoHideDockManager : public QObject {
     Q_OBJECT
 public:
-    explicit TAutoHideDockManager(QMainWindow *host);
-    ~TAutoHideDockManager() override;
+    explicit AutoHideDockManager(QMainWindow *host);
+    ~AutoHideDockManager() override;
 
     // Switches auto-hide of a docked panel on or off. On: the panel leaves its
     // area (remembered) for a button on that side's strip. Off: it is docked
     // back on that side and shown.
-    void SetAutoHide(TDockPanel *panel, bool autoHide);
-    bool AutoHide(TDockPanel *panel) const;
+    void SetAutoHide(DockPanel *panel, bool autoHide);
+    bool AutoHide(DockPanel *panel) const;
     // The side the panel docks on while auto-hidden (or last docked on).
-    Qt::DockWidgetArea AutoHideSide(TDockPanel *panel) const;
+    Qt::DockWidgetArea AutoHideSide(DockPanel *panel) const;
     // The width (side strips) or height the panel slides out with.
-    void SetSlideSize(TDockPanel *panel, int size);
-    int SlideSize(TDockPanel *panel) const;
+    void SetSlideSize(DockPanel *panel, int size);
+    int SlideSize(DockPanel *panel) const;
 
     // Slides an auto-hidden panel out (another one slides in first) and back.
-    void SlideOut(TDockPanel *panel, bool focus = true);
+    void SlideOut(DockPanel *panel, bool focus = true);
     void SlideIn();
-    TDockPanel *SlidOutPanel() const { return m_slidOut; }
-    TAutoHidePopup *Popup() const { return m_popup; }
-    TAutoHideButton *ButtonOf(TDockPanel *panel) const;
+    DockPanel *SlidOutPanel() const { return m_slidOut; }
+    AutoHidePopup *Popup() const { return m_popup; }
+    AutoHideButton *ButtonOf(DockPanel *panel) const;
     // Each strip shows only while it holds a button.
     void UpdateStrips();
 
@@ -99,10 +99,10 @@ public:
 
 Q_SIGNALS:
     // The popup's hide button was clicked for this panel.
-    void HideButtonClicked(TDockPanel *panel);
-    void AutoHideChanged(TDockPanel *panel, bool autoHide);
+    void HideButtonClicked(DockPanel *panel);
+    void AutoHideChanged(DockPanel *panel, bool autoHide);
     // An auto-hidden panel slid out (it became visible).
-    void PanelSlidOut(TDockPanel *panel);
+    void PanelSlidOut(DockPanel *panel);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -112,18 +112,18 @@ private:
         bool autoHide = false;
         Qt::DockWidgetArea side = Qt::LeftDockWidgetArea;
         int slideSize = 0;
-        TAutoHideButton *button = nullptr;
+        AutoHideButton *button = nullptr;
     };
     QToolBar *StripFor(Qt::DockWidgetArea side);
-    QRect SlideRect(TDockPanel *panel, bool open, double part = 1.0) const;
+    QRect SlideRect(DockPanel *panel, bool open, double part = 1.0) const;
     void FocusChanged(QWidget *old, QWidget *now);
     void FocusContent();
 
     QMainWindow *m_host;
-    QHash<TDockPanel *, State> m_states;
+    QHash<DockPanel *, State> m_states;
     QHash<int, QToolBar *> m_strips;
-    TAutoHidePopup *m_popup;
-    QPointer<TDockPanel> m_slidOut;
+    AutoHidePopup *m_popup;
+    QPointer<DockPanel> m_slidOut;
     QPointer<QWidget> m_content;
     QVariantAnimation *m_animation;
     int m_movingSize = 500;

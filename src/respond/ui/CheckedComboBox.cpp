@@ -8,7 +8,7 @@
 #include <QStandardItemModel>
 #include <QStylePainter>
 
-TCheckedComboBox::TCheckedComboBox(QWidget *parent) : QComboBox(parent), m_model(new QStandardItemModel(this))
+CheckedComboBox::CheckedComboBox(QWidget *parent) : QComboBox(parent), m_model(new QStandardItemModel(this))
 {
     setModel(m_model);
     view()->viewport()->installEventFilter(this);
@@ -24,7 +24,7 @@ TCheckedComboBox::TCheckedComboBox(QWidget *parent) : QComboBox(parent), m_model
     });
 }
 
-void TCheckedComboBox::SetItems(const QStringList &items)
+void CheckedComboBox::SetItems(const QStringList &items)
 {
     const QSignalBlocker block(m_model);
     m_model->clear();
@@ -37,7 +37,7 @@ void TCheckedComboBox::SetItems(const QStringList &items)
     update();
 }
 
-QStringList TCheckedComboBox::Items() const
+QStringList CheckedComboBox::Items() const
 {
     QStringList out;
     for (int i = 0; i < m_model->rowCount(); ++i)
@@ -45,19 +45,19 @@ QStringList TCheckedComboBox::Items() const
     return out;
 }
 
-bool TCheckedComboBox::IsChecked(int index) const
+bool CheckedComboBox::IsChecked(int index) const
 {
     const QStandardItem *item = m_model->item(index);
     return item && item->checkState() == Qt::Checked;
 }
 
-void TCheckedComboBox::SetChecked(int index, bool checked)
+void CheckedComboBox::SetChecked(int index, bool checked)
 {
     if (QStandardItem *item = m_model->item(index))
         item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
-void TCheckedComboBox::SetAll(bool checked)
+void CheckedComboBox::SetAll(bool checked)
 {
     {
         const QSignalBlocker block(m_model);
@@ -68,7 +68,7 @@ void TCheckedComboBox::SetAll(bool checked)
     Q_EMIT CheckedChanged();
 }
 
-QString TCheckedComboBox::Text() const
+QString CheckedComboBox::Text() const
 {
     QStringList names;
     for (int i = 0; i < m_model->rowCount(); ++i)
@@ -77,7 +77,7 @@ QString TCheckedComboBox::Text() const
     return names.join(QLatin1Char(','));
 }
 
-void TCheckedComboBox::paintEvent(QPaintEvent *)
+void CheckedComboBox::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
     QStyleOptionComboBox option;
@@ -88,7 +88,7 @@ void TCheckedComboBox::paintEvent(QPaintEvent *)
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
-bool TCheckedComboBox::eventFilter(QObject *watched, QEvent *event)
+bool CheckedComboBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const QModelIndex index = view()->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
@@ -99,7 +99,7 @@ bool TCheckedComboBox::eventFilter(QObject *watched, QEvent *event)
     return QComboBox::eventFilter(watched, event);
 }
 
-void TCheckedComboBox::contextMenuEvent(QContextMenuEvent *event)
+void CheckedComboBox::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
     menu.addAction(SelectAllItem);

@@ -6,10 +6,10 @@
 
 class QStandardItemModel;
 
-class TCheckedComboBox : public QComboBox {
+class CheckedComboBox : public QComboBox {
     Q_OBJECT
 public:
-    explicit TCheckedComboBox(QWidget *parent = nullptr);
+    explicit CheckedComboBox(QWidget *parent = nullptr);
     void SetItems(const QStringList &items);
     QStringList Items() const;
     bool IsChecked(int index) const;

@@ -8,9 +8,9 @@
 
 class Table;
 
-class TMessageGridLink {
+class MessageGridLink {
 public:
-    virtual ~TMessageGridLink() = default;
+    virtual ~MessageGridLink() = default;
     // The grid currently shows this table.
     virtual bool ShowsTable(const Table *table) const = 0;
     // The record with this Index is the grid's focused data row.

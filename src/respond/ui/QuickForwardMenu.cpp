@@ -1,7 +1,7 @@
 #include "respond/ui/QuickForwardMenu.h"
 
 #include "respond/ForwardRecipients.h"
-#include "respond/ui/uForwardingAddress.h"
+#include "respond/ui/ForwardingRecipientsDialog.h"
 #include "settings/LiveSettings.h"
 #include "shared/ui/MenuBuilder.h"
 #include "shell/MessageCommands.h"
@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QMenu>
 
-void BuildQuickForwardMenu(QMenu *Submenu, const TForwardItemHandler &Handler, QObject *Owner)
+void BuildQuickForwardMenu(QMenu *Submenu, const ForwardItemHandler &Handler, QObject *Owner)
 {
     Q_UNUSED(Owner)
     if (!Submenu)

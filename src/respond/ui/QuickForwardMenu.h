@@ -10,10 +10,10 @@ class QMenu;
 class QObject;
 class Table;
 
-using TForwardItemHandler = std::function<void(QAction *item)>;
+using ForwardItemHandler = std::function<void(QAction *item)>;
 
 // Fills Submenu; each item's status tip is its forwarding text.
-void BuildQuickForwardMenu(QMenu *Submenu, const TForwardItemHandler &Handler, QObject *Owner = nullptr);
+void BuildQuickForwardMenu(QMenu *Submenu, const ForwardItemHandler &Handler, QObject *Owner = nullptr);
 // The action of a forward submenu item (nullptr: ask for the recipients):
 // forwards the message with this Index (-1: the current record) of Table.
 // False when nothing was forwarded.

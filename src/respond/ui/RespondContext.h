@@ -11,9 +11,9 @@
 class Table;
 class BayesTokenDocument;
 
-class TRespondContext {
+class RespondContext {
 public:
-    virtual ~TRespondContext() = default;
+    virtual ~RespondContext() = default;
 
     // 0 new message, 1 reply to one message, 2 process all, 3 edit an Outbox message.
     virtual int Mode() const = 0;

@@ -17,7 +17,7 @@ QVBoxLayout *PanelLayout(QWidget *panel)
 
 // ---- Quick text ----------------------------------------------------------------
 
-TrfmQuickTextPanel::TrfmQuickTextPanel(QWidget *parent) : QWidget(parent)
+QuickTextDockPanel::QuickTextDockPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rfmQuickTextPanel"));
     auto *layout = PanelLayout(this);
@@ -30,9 +30,9 @@ TrfmQuickTextPanel::TrfmQuickTextPanel(QWidget *parent) : QWidget(parent)
     layout->addWidget(tvQuickText, 1);
 }
 
-QString TrfmQuickTextPanel::SearchText() const { return edtSearch->text(); }
+QString QuickTextDockPanel::SearchText() const { return edtSearch->text(); }
 
-void TrfmQuickTextPanel::RefreshQuickText(int profileIndex, const QStringList &productIndexes, bool panelVisible,
+void QuickTextDockPanel::RefreshQuickText(int profileIndex, const QStringList &productIndexes, bool panelVisible,
                                           const QString &messageText)
 {
     Q_UNUSED(panelVisible)
@@ -41,9 +41,9 @@ void TrfmQuickTextPanel::RefreshQuickText(int profileIndex, const QStringList &p
     LastMessageText = messageText;
 }
 
-void TrfmQuickTextPanel::ReloadQuickTexts() { ++ReloadCount; }
-void TrfmQuickTextPanel::FocusTree() { tvQuickText->setFocus(); }
-void TrfmQuickTextPanel::ShowAllQuickTexts()
+void QuickTextDockPanel::ReloadQuickTexts() { ++ReloadCount; }
+void QuickTextDockPanel::FocusTree() { tvQuickText->setFocus(); }
+void QuickTextDockPanel::ShowAllQuickTexts()
 {
     edtSearch->clear();
     ReloadQuickTexts();
@@ -51,7 +51,7 @@ void TrfmQuickTextPanel::ShowAllQuickTexts()
 
 // ---- Search ----------------------------------------------------------------------
 
-TrfmSearchPanel::TrfmSearchPanel(QWidget *parent) : QWidget(parent)
+SearchDockPanel::SearchDockPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rfmSearchPanel"));
     auto *layout = PanelLayout(this);
@@ -64,7 +64,7 @@ TrfmSearchPanel::TrfmSearchPanel(QWidget *parent) : QWidget(parent)
     layout->addWidget(lvResults, 1);
 }
 
-void TrfmSearchPanel::ResetToContact(const SmtpAddress &address, bool searchNow)
+void SearchDockPanel::ResetToContact(const SmtpAddress &address, bool searchNow)
 {
     Contact = address;
     edtSearch->setText(address.Address);
@@ -72,12 +72,12 @@ void TrfmSearchPanel::ResetToContact(const SmtpAddress &address, bool searchNow)
         RefreshSearch();
 }
 
-void TrfmSearchPanel::RefreshSearch() { ++SearchCount; }
-void TrfmSearchPanel::FocusSearchText() { edtSearch->setFocus(); }
+void SearchDockPanel::RefreshSearch() { ++SearchCount; }
+void SearchDockPanel::FocusSearchText() { edtSearch->setFocus(); }
 
 // ---- Attachment viewer ---------------------------------------------------------------
 
-TrfmAttachmentViewerPanel::TrfmAttachmentViewerPanel(QWidget *parent) : QWidget(parent)
+AttachmentViewerDockPanel::AttachmentViewerDockPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rfmAttachmentViewerPanel"));
     auto *layout = PanelLayout(this);
@@ -86,9 +86,9 @@ TrfmAttachmentViewerPanel::TrfmAttachmentViewerPanel(QWidget *parent) : QWidget(
     layout->addWidget(lvAttachments, 1);
 }
 
-void TrfmAttachmentViewerPanel::ClearAttachments() { lvAttachments->clear(); }
+void AttachmentViewerDockPanel::ClearAttachments() { lvAttachments->clear(); }
 
-void TrfmAttachmentViewerPanel::LoadAttachments(const QStringList &fileNames, bool loadPreview)
+void AttachmentViewerDockPanel::LoadAttachments(const QStringList &fileNames, bool loadPreview)
 {
     lvAttachments->clear();
     for (const QString &file : fileNames) {
@@ -101,5 +101,5 @@ void TrfmAttachmentViewerPanel::LoadAttachments(const QStringList &fileNames, bo
         ReloadPreview();
 }
 
-void TrfmAttachmentViewerPanel::ReloadPreview() { ++PreviewLoads; }
-int TrfmAttachmentViewerPanel::Count() const { return lvAttachments->count(); }
+void AttachmentViewerDockPanel::ReloadPreview() { ++PreviewLoads; }
+int AttachmentViewerDockPanel::Count() const { return lvAttachments->count(); }

@@ -10,10 +10,10 @@
 class QLineEdit;
 class QListWidget;
 
-class TrfmQuickTextPanel : public QWidget {
+class QuickTextDockPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TrfmQuickTextPanel(QWidget *parent = nullptr);
+    explicit QuickTextDockPanel(QWidget *parent = nullptr);
     QLineEdit *edtSearch = nullptr;
     QListWidget *tvQuickText = nullptr;
 
@@ -32,10 +32,10 @@ public:
     int ReloadCount = 0;
 };
 
-class TrfmSearchPanel : public QWidget {
+class SearchDockPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TrfmSearchPanel(QWidget *parent = nullptr);
+    explicit SearchDockPanel(QWidget *parent = nullptr);
     QLineEdit *edtSearch = nullptr;
     QListWidget *lvResults = nullptr;
 
@@ -48,10 +48,10 @@ public:
     int SearchCount = 0;
 };
 
-class TrfmAttachmentViewerPanel : public QWidget {
+class AttachmentViewerDockPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TrfmAttachmentViewerPanel(QWidget *parent = nullptr);
+    explicit AttachmentViewerDockPanel(QWidget *parent = nullptr);
     QListWidget *lvAttachments = nullptr;
 
     void ClearAttachments();

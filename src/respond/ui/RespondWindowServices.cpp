@@ -1,6 +1,6 @@
 #include "respond/ui/RespondWindowServices.h"
 #include "mail/MailSoftware.h"
-#include "respond/ui/uRespond.h"
+#include "respond/ui/RespondWindow.h"
 #include "settings/LiveSettings.h"
 
 int RespondWindowServices::RunRespondWindow(const TRespondRequest &Request) { return ::RunRespondWindow(Request); }

@@ -6,7 +6,7 @@
 
 class Tfrmmain;
 
-class TMainMessageGridLink : public TMessageGridLink {
+class TMainMessageGridLink : public MessageGridLink {
 public:
     bool ShowsTable(const Table *table) const override;
     bool IsFocusedMessage(const Table *table, qint64 index) const override;

@@ -21,7 +21,7 @@
 #include "shared/ui/GridRoutines.h"
 #include "shared/ui/HeaderPanel.h"
 #include "shell/ui/MessageGridModel.h"
-#include "respond/ui/uDisplayROMsg.h"
+#include "respond/ui/ReadOnlyMessageView.h"
 #include <QKeyEvent>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -825,7 +825,7 @@ void Tfrmmain::SetReadingPane(int Position)
         PreviewView = nullptr;
         pnlMessagePreview->hide();
     } else if (!PreviewView) {
-        PreviewView = new TrfmDisplayROMsg(pnlMessagePreview);
+        PreviewView = new ReadOnlyMessageView(pnlMessagePreview);
         PreviewView->setObjectName(QStringLiteral("PreviewView"));
         pnlMessagePreview->layout()->addWidget(PreviewView);
         PreviewView->OnKeyUp = [this](QKeyEvent *e) { Commands().FormKeyUp(e->key(), e->modifiers()); };

@@ -2,7 +2,7 @@
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
 #include "respond/ui/CharsetMenu.h"
-#include "respond/ui/uForwardingAddress.h"
+#include "respond/ui/ForwardingRecipientsDialog.h"
 #include "settings/ui/OptionsDialog.h"
 #include "settings/ui/SetupWizardDialog.h"
 #include "settings/ui/OtherOptionDialogs.h"
@@ -19,7 +19,7 @@
 #include "shell/ui/FrmmainAutomationHost.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MainMessageGridLink.h"
-#include "respond/ui/uMessageView.h"
+#include "respond/ui/MessageViewWindow.h"
 #include "shell/DatabaseBackUp.h"
 #include "records/RecordServices.h"
 #include "platform/Errors.h"
@@ -145,7 +145,7 @@ Tfrmmain::~Tfrmmain()
     UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
     VandorApplication::SetExceptionHandler(VandorApplication::ExceptionHandler());
     // No View Message window outlives the grid it steps through.
-    for (TdlgMessageView *view : OpenMessageViews())
+    for (MessageViewWindow *view : OpenMessageViews())
         delete view;
     m_host.DetachView(this);
     if (frmmain == this)
@@ -308,7 +308,7 @@ void Tfrmmain::FormClose()
     // The hourglass stays: the program is ending.
     RunCloseStep("Hourglass", [this] { m_closingHourglass = ShowHourglass(); });
     RunCloseStep("CloseMessageViews", [] {
-        for (TdlgMessageView *view : OpenMessageViews())
+        for (MessageViewWindow *view : OpenMessageViews())
             view->close();
     });
     RunCloseStep("SaveGridPositions", [this] { SaveGridPositions(); });

@@ -32,7 +32,7 @@ class QTreeWidgetItem;
 class HeaderPanel;
 class TGroupStrip;
 class TColumnSelector;
-class TrfmDisplayROMsg;
+class ReadOnlyMessageView;
 class SpinEdit;
 class TTableGridModel;
 struct TGridColumn;
@@ -360,7 +360,7 @@ public:
     QComboBox *cmbContactsSearch = nullptr;
     QPushButton *btnContactsSearch = nullptr;
     QWidget *pnlMessagePreview = nullptr;
-    TrfmDisplayROMsg *PreviewView = nullptr;
+    ReadOnlyMessageView *PreviewView = nullptr;
     QMenu *mnuView = nullptr;
     QMenu *pmHeader = nullptr;
     TGroupStrip *dxgMessagesGroupPanel = nullptr;

@@ -11,7 +11,7 @@
 #include "records/Products.h"
 #include "records/Profiles.h"
 #include "respond/ForwardRecipients.h"
-#include "respond/ui/uForwardingAddress.h"
+#include "respond/ui/ForwardingRecipientsDialog.h"
 #include "settings/HelpTopics.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"

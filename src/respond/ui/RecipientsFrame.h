@@ -10,12 +10,12 @@ class QPushButton;
 class QLabel;
 class Table;
 
-class TrfmMessageRecipients : public QFrame {
+class RecipientsFrame : public QFrame {
     Q_OBJECT
 public:
-    enum TRecipientKind { rkTo = 0, rkCc = 1, rkBcc = 2 };
+    enum RecipientKind { rkTo = 0, rkCc = 1, rkBcc = 2 };
 
-    explicit TrfmMessageRecipients(QWidget *parent = nullptr);
+    explicit RecipientsFrame(QWidget *parent = nullptr);
 
     void Setup(const SmtpAddress &sender, bool showFrom, bool showBcc);
     void SetFromVisible(bool flag);

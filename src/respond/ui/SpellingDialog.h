@@ -8,13 +8,13 @@ class QLineEdit;
 class QListWidget;
 class GlyphButton;
 
-class TdlgSpelling : public DialogBase {
+class SpellingDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgSpelling(QWidget *parent = nullptr);
+    explicit SpellingDialog(QWidget *parent = nullptr);
 
     void SetWord(const QString &word, const QStringList &suggestions);
-    TSpellDecision Decision() const { return m_decision; }
+    SpellDecision Decision() const { return m_decision; }
 
     QLabel *lblNotInDictionary, *lblChangeTo;
     QLineEdit *edtNotInDictionary, *edtWord;
@@ -23,21 +23,21 @@ public:
     GlyphButton *btnIgnore, *btnIgnoreAll, *btnAdd, *btnChange, *btnChangeAll, *btnAutoCorrect, *btnCancel;
 
 private:
-    void Decide(TSpellAction action);
+    void Decide(SpellAction action);
     QString m_word;
-    TSpellDecision m_decision;
+    SpellDecision m_decision;
 };
 
 // Asks about each word in the dialog, which stays up for the whole check.
-class TSpellingDialogAsk {
+class SpellingDialogAsk {
 public:
-    explicit TSpellingDialogAsk(QWidget *parent) : m_parent(parent) {}
-    TSpellingDialogAsk(const TSpellingDialogAsk &) = delete;
-    TSpellingDialogAsk &operator=(const TSpellingDialogAsk &) = delete;
-    ~TSpellingDialogAsk();
-    TSpellDecision operator()(const QString &word, const QStringList &suggestions);
+    explicit SpellingDialogAsk(QWidget *parent) : m_parent(parent) {}
+    SpellingDialogAsk(const SpellingDialogAsk &) = delete;
+    SpellingDialogAsk &operator=(const SpellingDialogAsk &) = delete;
+    ~SpellingDialogAsk();
+    SpellDecision operator()(const QString &word, const QStringList &suggestions);
 
 private:
     QWidget *m_parent;
-    TdlgSpelling *m_dialog = nullptr;
+    SpellingDialog *m_dialog = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "respond/ui/uForwardingAddress.h"
+#include "respond/ui/ForwardingRecipientsDialog.h"
 #include "settings/HelpTopics.h"
 
 #include "platform/ImageRegistry.h"
@@ -67,7 +67,7 @@ void AddUnique(QComboBox *combo, const QString &text)
 }
 } // namespace
 
-TdlgForwardingAddress::TdlgForwardingAddress(QWidget *parent) : DialogBase(parent)
+ForwardingRecipientsDialog::ForwardingRecipientsDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgForwardingAddress"));
     setWindowTitle(QStringLiteral("Specify Forwarding Recipients"));
@@ -184,7 +184,7 @@ TdlgForwardingAddress::TdlgForwardingAddress(QWidget *parent) : DialogBase(paren
     pgcForward->setCurrentWidget(tabSingleRecipient);
     FillQuickForwardList(QStringList());
     m_recent = RecentSingleForwardRecipients(Options().RecentFwd);
-    for (const TRecentForwardRecipient &r : m_recent) {
+    for (const RecentForwardRecipient &r : m_recent) {
         if (!r.Address.isEmpty())
             AddUnique(edtSingleEmail, r.Address);
         if (!r.Name.isEmpty())
@@ -195,8 +195,8 @@ TdlgForwardingAddress::TdlgForwardingAddress(QWidget *parent) : DialogBase(paren
     SetGroupNameAndMode(QString(), false);
 
     connect(pgcForward, &QTabWidget::currentChanged, this, [this] { TabChanged(); });
-    connect(edtSingleEmail, &QComboBox::editTextChanged, this, &TdlgForwardingAddress::SingleEmailChanged);
-    connect(edtSingleName, &QComboBox::editTextChanged, this, &TdlgForwardingAddress::SingleNameChanged);
+    connect(edtSingleEmail, &QComboBox::editTextChanged, this, &ForwardingRecipientsDialog::SingleEmailChanged);
+    connect(edtSingleName, &QComboBox::editTextChanged, this, &ForwardingRecipientsDialog::SingleNameChanged);
     connect(chkAddGroupToQuickForward, &QCheckBox::toggled, this, [this] { UpdateGroupNameState(); });
     connect(lnkEditQuickForward, &LinkLabel::OnClick, this, [this] {
         popEditQuickForward->popup(lnkEditQuickForward->mapToGlobal(QPoint(0, lnkEditQuickForward->height())));
@@ -209,19 +209,19 @@ TdlgForwardingAddress::TdlgForwardingAddress(QWidget *parent) : DialogBase(paren
     TabChanged();
 }
 
-TdlgForwardingAddress::~TdlgForwardingAddress() = default;
+ForwardingRecipientsDialog::~ForwardingRecipientsDialog() = default;
 
-QString TdlgForwardingAddress::EntryText(const QListWidgetItem *item)
+QString ForwardingRecipientsDialog::EntryText(const QListWidgetItem *item)
 {
     return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
-bool TdlgForwardingAddress::MultipleTabActive() const
+bool ForwardingRecipientsDialog::MultipleTabActive() const
 {
     return pgcForward->currentWidget() == tabMultipleRecipients;
 }
 
-void TdlgForwardingAddress::FillQuickForwardList(const QStringList &Checked)
+void ForwardingRecipientsDialog::FillQuickForwardList(const QStringList &Checked)
 {
     cbxQuickForwardingRecipients->clear();
     const QString self = m_excludedGroup.isEmpty() ? QString() : QLatin1Char('{') + m_excludedGroup + QLatin1Char('}');
@@ -240,7 +240,7 @@ void TdlgForwardingAddress::FillQuickForwardList(const QStringList &Checked)
     }
 }
 
-QStringList TdlgForwardingAddress::CheckedEntries() const
+QStringList ForwardingRecipientsDialog::CheckedEntries() const
 {
     QStringList checked;
     for (int i = 0; i < cbxQuickForwardingRecipients->count(); ++i) {
@@ -251,7 +251,7 @@ QStringList TdlgForwardingAddress::CheckedEntries() const
     return checked;
 }
 
-void TdlgForwardingAddress::ClearSelection()
+void ForwardingRecipientsDialog::ClearSelection()
 {
     m_filling = true;
     edtSingleEmail->setEditText(QString());
@@ -264,7 +264,7 @@ void TdlgForwardingAddress::ClearSelection()
     chkAddGroupToQuickForward->setChecked(false);
 }
 
-void TdlgForwardingAddress::SetRecipients(const QStringList &Recipients)
+void ForwardingRecipientsDialog::SetRecipients(const QStringList &Recipients)
 {
     ClearSelection();
     if (Recipients.size() == 1) {
@@ -294,7 +294,7 @@ void TdlgForwardingAddress::SetRecipients(const QStringList &Recipients)
     }
 }
 
-void TdlgForwardingAddress::SetGroupNameAndMode(const QString &GroupName, bool EditMode)
+void ForwardingRecipientsDialog::SetGroupNameAndMode(const QString &GroupName, bool EditMode)
 {
     m_editMode = EditMode;
     edtGroupName->setText(GroupName);
@@ -322,33 +322,33 @@ void TdlgForwardingAddress::SetGroupNameAndMode(const QString &GroupName, bool E
     TabChanged();
 }
 
-QStringList TdlgForwardingAddress::GetRecipients() const
+QStringList ForwardingRecipientsDialog::GetRecipients() const
 {
     if (MultipleTabActive())
         return MultipleForwardRecipients(CheckedEntries(), memMultipleEmails->toPlainText());
     return SingleForwardRecipients(edtSingleEmail->currentText(), edtSingleName->currentText());
 }
 
-QString TdlgForwardingAddress::GetGroupName() const { return Trim(edtGroupName->text()); }
+QString ForwardingRecipientsDialog::GetGroupName() const { return Trim(edtGroupName->text()); }
 
-void TdlgForwardingAddress::UpdateGroupNameState()
+void ForwardingRecipientsDialog::UpdateGroupNameState()
 {
     const bool enabled = chkAddGroupToQuickForward->isChecked() || chkAddGroupToQuickForward->isHidden();
     lblGroupName->setEnabled(enabled);
     edtGroupName->setEnabled(enabled);
 }
 
-void TdlgForwardingAddress::SingleEmailChanged(const QString &text)
+void ForwardingRecipientsDialog::SingleEmailChanged(const QString &text)
 {
     FillFromRecent(edtSingleName, RecentNameForAddress(m_recent, text));
 }
 
-void TdlgForwardingAddress::SingleNameChanged(const QString &text)
+void ForwardingRecipientsDialog::SingleNameChanged(const QString &text)
 {
     FillFromRecent(edtSingleEmail, RecentAddressForName(m_recent, text));
 }
 
-void TdlgForwardingAddress::FillFromRecent(QComboBox *combo, const QString &text)
+void ForwardingRecipientsDialog::FillFromRecent(QComboBox *combo, const QString &text)
 {
     // Only what the user types fills the other combo, and only a known entry.
     if (m_filling || text.isEmpty())
@@ -358,14 +358,14 @@ void TdlgForwardingAddress::FillFromRecent(QComboBox *combo, const QString &text
     m_filling = false;
 }
 
-void TdlgForwardingAddress::TabChanged()
+void ForwardingRecipientsDialog::TabChanged()
 {
     lnkClearSelection->setVisible(m_editMode && MultipleTabActive());
     if (isVisible())
         ApplyTabSize();
 }
 
-void TdlgForwardingAddress::ApplyTabSize()
+void ForwardingRecipientsDialog::ApplyTabSize()
 {
     const bool multiple = MultipleTabActive();
     // The tab widget follows the size of the page shown only.
@@ -392,7 +392,7 @@ void TdlgForwardingAddress::ApplyTabSize()
     CentreOnScreen();
 }
 
-void TdlgForwardingAddress::CentreOnScreen()
+void ForwardingRecipientsDialog::CentreOnScreen()
 {
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -402,7 +402,7 @@ void TdlgForwardingAddress::CentreOnScreen()
     move(frame.topLeft());
 }
 
-void TdlgForwardingAddress::showEvent(QShowEvent *event)
+void ForwardingRecipientsDialog::showEvent(QShowEvent *event)
 {
     DialogBase::showEvent(event);
     if (!m_placed) {
@@ -411,7 +411,7 @@ void TdlgForwardingAddress::showEvent(QShowEvent *event)
     }
 }
 
-void TdlgForwardingAddress::resizeEvent(QResizeEvent *event)
+void ForwardingRecipientsDialog::resizeEvent(QResizeEvent *event)
 {
     DialogBase::resizeEvent(event);
     // The memo takes the upper half of the tab, the quick list the lower.
@@ -420,7 +420,7 @@ void TdlgForwardingAddress::resizeEvent(QResizeEvent *event)
         splMultiple->setSizes({total / 2, total - total / 2});
 }
 
-bool TdlgForwardingAddress::FormCloseQuery(int result)
+bool ForwardingRecipientsDialog::FormCloseQuery(int result)
 {
     if (result == mrOK) {
         const bool multiple = MultipleTabActive();
@@ -452,7 +452,7 @@ bool TdlgForwardingAddress::FormCloseQuery(int result)
 
 // ---- The quick-forwarding list ------------------------------------------------
 
-void TdlgForwardingAddress::AddQuickForward()
+void ForwardingRecipientsDialog::AddQuickForward()
 {
     QString text;
     const QStringList checked = CheckedEntries();
@@ -461,7 +461,7 @@ void TdlgForwardingAddress::AddQuickForward()
     FillQuickForwardList(checked);
 }
 
-void TdlgForwardingAddress::EditQuickForward()
+void ForwardingRecipientsDialog::EditQuickForward()
 {
     const QListWidgetItem *item = cbxQuickForwardingRecipients->currentItem();
     if (!item) {
@@ -494,7 +494,7 @@ void TdlgForwardingAddress::EditQuickForward()
     FillQuickForwardList(checked);
 }
 
-void TdlgForwardingAddress::DeleteQuickForward()
+void ForwardingRecipientsDialog::DeleteQuickForward()
 {
     const QListWidgetItem *item = cbxQuickForwardingRecipients->currentItem();
     if (!item) {
@@ -524,7 +524,7 @@ void TdlgForwardingAddress::DeleteQuickForward()
 bool AskForwardingRecipients(QStringList &List, QWidget *Parent)
 {
     List.clear();
-    TdlgForwardingAddress dialog(Parent);
+    ForwardingRecipientsDialog dialog(Parent);
     dialog.SetRecipients(QStringList());
     dialog.SetGroupNameAndMode(QString(), false);
     if (dialog.exec() != mrOK)
@@ -538,7 +538,7 @@ bool EditForwardingRecipients(QString &Text, QWidget *Parent)
     QStringList recipients;
     QString groupName;
     ParseForwardRecipients(Text, recipients, groupName);
-    TdlgForwardingAddress dialog(Parent);
+    ForwardingRecipientsDialog dialog(Parent);
     dialog.SetRecipients(recipients);
     dialog.SetGroupNameAndMode(groupName, true);
     if (dialog.exec() != mrOK)

@@ -1,4 +1,4 @@
-#include "respond/ui/uMessageView.h"
+#include "respond/ui/MessageViewWindow.h"
 #include "platform/ProgramServices.h"
 #include "settings/HelpTopics.h"
 #include "mail/PendingDelays.h"
@@ -10,12 +10,12 @@
 #include "platform/ImageRegistry.h"
 #include "platform/Prompter.h"
 #include "platform/Table.h"
-#include "respond/RespondHost.h"
+#include "respond/ResponseComposerHost.h"
 #include "respond/RespondHostRegister.h"
 #include "respond/ui/MessageGridLink.h"
 #include "respond/ui/QuickForwardMenu.h"
-#include "respond/ui/fEditor.h"
-#include "respond/ui/uDisplayROMsg.h"
+#include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/ReadOnlyMessageView.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "shared/DatePeriods.h"
@@ -38,9 +38,9 @@
 namespace {
 
 // The open windows, oldest first.
-QList<TdlgMessageView *> &Views()
+QList<MessageViewWindow *> &Views()
 {
-    static QList<TdlgMessageView *> views;
+    static QList<MessageViewWindow *> views;
     return views;
 }
 
@@ -53,7 +53,7 @@ QString Cut(const QString &subject)
 }
 
 // The main window's bracket around the respond window.
-TDialogBracket GridBracket(TMessageGridLink *grid)
+TDialogBracket GridBracket(MessageGridLink *grid)
 {
     if (!grid)
         return {};
@@ -62,7 +62,7 @@ TDialogBracket GridBracket(TMessageGridLink *grid)
 
 } // namespace
 
-TdlgMessageView::TdlgMessageView(QWidget *parent) : QMainWindow(parent)
+MessageViewWindow::MessageViewWindow(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("dlgMessageView"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -79,7 +79,7 @@ TdlgMessageView::TdlgMessageView(QWidget *parent) : QMainWindow(parent)
     QStyle *s = style();
     tbiReply = AddButton("tbiReply", QStringLiteral("Reply"), QStringLiteral("Reply to this message"), 5,
                          QKeySequence(Qt::ALT | Qt::Key_R));
-    connect(tbiReply, &QAction::triggered, this, &TdlgMessageView::tbiReplyClick);
+    connect(tbiReply, &QAction::triggered, this, &MessageViewWindow::tbiReplyClick);
 
     tbiForward = AddButton("tbiForward", QStringLiteral("Forward"),
                            QStringLiteral("Forward this message to another recipient"), 6,
@@ -107,17 +107,17 @@ TdlgMessageView::TdlgMessageView(QWidget *parent) : QMainWindow(parent)
     popPending->addSeparator();
     tbiClearPending = popPending->addAction(QStringLiteral("Move to Inbox/Clear Pending Status"));
     tbiClearPending->setObjectName(QStringLiteral("tbiClearPending"));
-    connect(tbiClearPending, &QAction::triggered, this, &TdlgMessageView::tbiClearPendingClick);
+    connect(tbiClearPending, &QAction::triggered, this, &MessageViewWindow::tbiClearPendingClick);
     connect(popPending, &QMenu::aboutToShow, this, [this] { tbiClearPending->setVisible(View->IsPending()); });
     tbiPending->setMenu(popPending);
 
     tbiArchive = AddButton("tbiArchive", QStringLiteral("Archive"),
                            QStringLiteral("Move this message to your History folder without a reply"), 8,
                            QKeySequence(Qt::ALT | Qt::Key_A));
-    connect(tbiArchive, &QAction::triggered, this, &TdlgMessageView::tbiArchiveClick);
+    connect(tbiArchive, &QAction::triggered, this, &MessageViewWindow::tbiArchiveClick);
     tbiDelete = AddButton("tbiDelete", QStringLiteral("Delete"), QStringLiteral("Remove this message"), 9,
                           QKeySequence(Qt::ALT | Qt::Key_D));
-    connect(tbiDelete, &QAction::triggered, this, &TdlgMessageView::tbiDeleteClick);
+    connect(tbiDelete, &QAction::triggered, this, &MessageViewWindow::tbiDeleteClick);
     tbrMain->addSeparator();
     tbiPrevious = AddButton("tbiPrevious", QStringLiteral("Previous"), QStringLiteral("Show the previous message"),
                             -1, QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -151,7 +151,7 @@ TdlgMessageView::TdlgMessageView(QWidget *parent) : QMainWindow(parent)
     pnlMessage->setObjectName(QStringLiteral("pnlMessage"));
     auto *layout = new QVBoxLayout(pnlMessage);
     layout->setContentsMargins(0, 0, 0, 0);
-    View = new TrfmDisplayROMsg(pnlMessage);
+    View = new ReadOnlyMessageView(pnlMessage);
     View->Editor->SetDetectURLs(true);
     View->CheckOverwriteFile = [this](const QString &file) {
         return m_grid ? m_grid->CheckOverwriteFile(file) : Services().messageGridLink->CheckOverwriteFile(file);
@@ -178,9 +178,9 @@ TdlgMessageView::TdlgMessageView(QWidget *parent) : QMainWindow(parent)
     Views().append(this);
 }
 
-TdlgMessageView::~TdlgMessageView() { Views().removeAll(this); }
+MessageViewWindow::~MessageViewWindow() { Views().removeAll(this); }
 
-QAction *TdlgMessageView::AddButton(const char *name, const QString &caption, const QString &hint, int image,
+QAction *MessageViewWindow::AddButton(const char *name, const QString &caption, const QString &hint, int image,
                                     const QKeySequence &shortcut)
 {
     QAction *a = tbrMain->addAction(caption);
@@ -196,7 +196,7 @@ QAction *TdlgMessageView::AddButton(const char *name, const QString &caption, co
     return a;
 }
 
-void TdlgMessageView::SetSource(TMessageGridLink *grid, Table *table, qint64 index)
+void MessageViewWindow::SetSource(MessageGridLink *grid, Table *table, qint64 index)
 {
     m_grid = grid;
     m_table = table;
@@ -204,7 +204,7 @@ void TdlgMessageView::SetSource(TMessageGridLink *grid, Table *table, qint64 ind
     View->SetMessageTable(table);
 }
 
-void TdlgMessageView::UpdateCommands(bool allowReply, bool allowPending, bool allowArchive, bool allowNavigation)
+void MessageViewWindow::UpdateCommands(bool allowReply, bool allowPending, bool allowArchive, bool allowNavigation)
 {
     m_allowReply = allowReply;
     m_allowNavigation = allowNavigation;
@@ -217,11 +217,11 @@ void TdlgMessageView::UpdateCommands(bool allowReply, bool allowPending, bool al
     tbiNext->setVisible(allowNavigation);
 }
 
-Table *TdlgMessageView::GetMessageTable() const { return View->MessageTable(); }
+Table *MessageViewWindow::GetMessageTable() const { return View->MessageTable(); }
 
-qint64 TdlgMessageView::GetMessageIndex() const { return View->MessageIndex() >= 0 ? View->MessageIndex() : m_index; }
+qint64 MessageViewWindow::GetMessageIndex() const { return View->MessageIndex() >= 0 ? View->MessageIndex() : m_index; }
 
-bool TdlgMessageView::LoadMessage()
+bool MessageViewWindow::LoadMessage()
 {
     const bool grid = m_grid && m_allowNavigation;
     if (!View->ReloadMessage(grid ? tbiNext : nullptr, grid ? tbiPrevious : nullptr))
@@ -232,7 +232,7 @@ bool TdlgMessageView::LoadMessage()
     return true;
 }
 
-void TdlgMessageView::UpdateCaption()
+void MessageViewWindow::UpdateCaption()
 {
     QString caption = Cut(View->Message().Subject);
     if (View->IsPending() && View->DueDate() > 0 && View->DueDate() != NoDueDate)
@@ -240,7 +240,7 @@ void TdlgMessageView::UpdateCaption()
     setWindowTitle(caption);
 }
 
-void TdlgMessageView::UpdateIcon()
+void MessageViewWindow::UpdateIcon()
 {
     QIcon icon;
     if (View->IsPending())
@@ -251,7 +251,7 @@ void TdlgMessageView::UpdateIcon()
     setWindowIcon(icon);
 }
 
-void TdlgMessageView::showEvent(QShowEvent *event)
+void MessageViewWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (m_shownOnce)
@@ -267,7 +267,7 @@ void TdlgMessageView::showEvent(QShowEvent *event)
         Log(Routine("TdlgMessageView"), QStringLiteral("The message could not be loaded"));
 }
 
-void TdlgMessageView::closeEvent(QCloseEvent *event)
+void MessageViewWindow::closeEvent(QCloseEvent *event)
 {
     if (m_shownOnce) {
         Options().ViewMessageDlgSizeX = width();
@@ -281,18 +281,18 @@ void TdlgMessageView::closeEvent(QCloseEvent *event)
 
 // ---- commands ---------------------------------------------------------------
 
-void TdlgMessageView::AfterAction()
+void MessageViewWindow::AfterAction()
 {
     if (m_allowNavigation && dmQV && m_table == dmQV->tblInbox && LoadMessage())
         return;
     close();
 }
 
-void TdlgMessageView::tbiReplyClick()
+void MessageViewWindow::tbiReplyClick()
 {
     if (!tbiReply->isEnabled() || !m_table)
         return;
-    QPointer<TdlgMessageView> self(this);
+    QPointer<MessageViewWindow> self(this);
     const TDialogBracket bracket = GridBracket(m_grid ? m_grid : Services().messageGridLink);
     int processed = 0;
     try {
@@ -305,9 +305,9 @@ void TdlgMessageView::tbiReplyClick()
         AfterAction();
 }
 
-void TdlgMessageView::tbiForwardClick(QAction *item)
+void MessageViewWindow::tbiForwardClick(QAction *item)
 {
-    QPointer<TdlgMessageView> self(this);
+    QPointer<MessageViewWindow> self(this);
     bool forwarded = false;
     try {
         forwarded = ForwardFromMenuItem(item, m_table, GetMessageIndex());
@@ -319,11 +319,11 @@ void TdlgMessageView::tbiForwardClick(QAction *item)
         AfterAction();
 }
 
-void TdlgMessageView::tbiPendingClick(QAction *item)
+void MessageViewWindow::tbiPendingClick(QAction *item)
 {
     if (!tbiPending->isEnabled() || !m_table)
         return;
-    QPointer<TdlgMessageView> self(this);
+    QPointer<MessageViewWindow> self(this);
     const qint64 id = View->InternalMessageID();
     bool done = false;
     try {
@@ -344,7 +344,7 @@ void TdlgMessageView::tbiPendingClick(QAction *item)
         AfterAction();
 }
 
-void TdlgMessageView::tbiClearPendingClick()
+void MessageViewWindow::tbiClearPendingClick()
 {
     try {
         PendingMessageRecord record;
@@ -358,7 +358,7 @@ void TdlgMessageView::tbiClearPendingClick()
     }
 }
 
-void TdlgMessageView::tbiArchiveClick()
+void MessageViewWindow::tbiArchiveClick()
 {
     if (!tbiArchive->isEnabled())
         return;
@@ -375,7 +375,7 @@ void TdlgMessageView::tbiArchiveClick()
     }
 }
 
-void TdlgMessageView::tbiDeleteClick()
+void MessageViewWindow::tbiDeleteClick()
 {
     if (Options().ConfirmSingleItemDeletion
         && Services().prompter->Message(QStringLiteral("Are you sure you want to delete the current message?"),
@@ -400,9 +400,9 @@ void TdlgMessageView::tbiDeleteClick()
     AfterAction();
 }
 
-void TdlgMessageView::NavigateClick(bool next)
+void MessageViewWindow::NavigateClick(bool next)
 {
-    TMessageGridLink *grid = m_grid;
+    MessageGridLink *grid = m_grid;
     if (!grid || !View->IsFocusedInGrid() || !(next ? grid->GotoNext() : grid->GotoPrevious())) {
         close();
         return;
@@ -416,13 +416,13 @@ void TdlgMessageView::NavigateClick(bool next)
 
 // ---- the open windows ------------------------------------------------------------
 
-QList<TdlgMessageView *> OpenMessageViews() { return Views(); }
+QList<MessageViewWindow *> OpenMessageViews() { return Views(); }
 
-bool FindMessageViewWindow(Table *table, qint64 index, TdlgMessageView *except, bool closeIt)
+bool FindMessageViewWindow(Table *table, qint64 index, MessageViewWindow *except, bool closeIt)
 {
     bool found = false;
-    const QList<TdlgMessageView *> views = Views();
-    for (TdlgMessageView *view : views) {
+    const QList<MessageViewWindow *> views = Views();
+    for (MessageViewWindow *view : views) {
         if (view == except || view->GetMessageTable() != table || view->GetMessageIndex() != index)
             continue;
         found = true;
@@ -441,21 +441,21 @@ bool FindMessageViewWindow(Table *table, qint64 index, TdlgMessageView *except, 
     return found;
 }
 
-bool ShowExistingMessageView(Table *table, qint64 index, TdlgMessageView *except)
+bool ShowExistingMessageView(Table *table, qint64 index, MessageViewWindow *except)
 {
     return FindMessageViewWindow(table, index, except, false);
 }
 
 void CloseMessageViewWindows(Table *table, qint64 index) { FindMessageViewWindow(table, index, nullptr, true); }
 
-TdlgMessageView *OpenMessageView(bool locate, TMessageGridLink *grid, bool allowReply, bool showPrevNext,
+MessageViewWindow *OpenMessageView(bool locate, MessageGridLink *grid, bool allowReply, bool showPrevNext,
                                  qint64 index, Table *table)
 {
     if (!table || !dmQV)
         return nullptr;
     if (locate && !dmQV->LocateMessageByIndex(table, index, true, true))
         return nullptr;
-    auto *view = new TdlgMessageView();
+    auto *view = new MessageViewWindow();
     view->SetSource(grid, table, index);
     view->UpdateCommands(allowReply, table == dmQV->tblInbox, table != dmQV->tblHistory, showPrevNext);
     view->show();

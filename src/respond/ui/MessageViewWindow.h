@@ -11,24 +11,24 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class Table;
-class TMessageGridLink;
-class TrfmDisplayROMsg;
+class MessageGridLink;
+class ReadOnlyMessageView;
 
-class TdlgMessageView : public QMainWindow {
+class MessageViewWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TdlgMessageView(QWidget *parent = nullptr);
-    ~TdlgMessageView() override;
+    explicit MessageViewWindow(QWidget *parent = nullptr);
+    ~MessageViewWindow() override;
 
     // The grid to navigate in (nullptr: none), the view's table and Index.
-    void SetSource(TMessageGridLink *grid, Table *table, qint64 index);
+    void SetSource(MessageGridLink *grid, Table *table, qint64 index);
     void UpdateCommands(bool allowReply, bool allowPending, bool allowArchive, bool allowNavigation);
     Table *GetMessageTable() const;
     qint64 GetMessageIndex() const;
     // Loads the table's current record; false (nothing changed) when it fails.
     bool LoadMessage();
 
-    TrfmDisplayROMsg *View = nullptr;
+    ReadOnlyMessageView *View = nullptr;
     QWidget *pnlMessage = nullptr;
     QToolBar *tbrMain = nullptr;
     QAction *tbiReply = nullptr, *tbiForward = nullptr, *tbiPending = nullptr, *tbiArchive = nullptr,
@@ -58,7 +58,7 @@ private:
     QAction *AddButton(const char *name, const QString &caption, const QString &hint, int image,
                        const QKeySequence &shortcut);
 
-    TMessageGridLink *m_grid = nullptr;
+    MessageGridLink *m_grid = nullptr;
     Table *m_table = nullptr;
     qint64 m_index = -1;
     bool m_allowReply = true;
@@ -67,15 +67,15 @@ private:
 };
 
 // The open View Message windows, oldest first.
-QList<TdlgMessageView *> OpenMessageViews();
+QList<MessageViewWindow *> OpenMessageViews();
 // Looks for an open window other than Except that shows the message. Found:
 // with CloseIt it closes; otherwise Except (when given) closes and the found
 // window comes to the front. Whether one was found.
-bool FindMessageViewWindow(Table *table, qint64 index, TdlgMessageView *except, bool closeIt);
-bool ShowExistingMessageView(Table *table, qint64 index, TdlgMessageView *except = nullptr);
+bool FindMessageViewWindow(Table *table, qint64 index, MessageViewWindow *except, bool closeIt);
+bool ShowExistingMessageView(Table *table, qint64 index, MessageViewWindow *except = nullptr);
 // Closes every window showing the message (after it was deleted).
 void CloseMessageViewWindows(Table *table, qint64 index);
 // Opens a window on the message; with Locate the record is found first
 // (nothing opens when it is missing). The window, or nullptr.
-TdlgMessageView *OpenMessageView(bool locate, TMessageGridLink *grid, bool allowReply, bool showPrevNext,
+MessageViewWindow *OpenMessageView(bool locate, MessageGridLink *grid, bool allowReply, bool showPrevNext,
                                  qint64 index, Table *table);

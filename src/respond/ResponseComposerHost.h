@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-class TRespondHost {
+class ResponseComposerHost {
 public:
-    virtual ~TRespondHost() = default;
+    virtual ~ResponseComposerHost() = default;
     // The composer's list of the images embedded in the reply.
     virtual QStringList &EmbeddedImages() = 0;
     // Refreshes the composer's attachment status line for an HTML text.

@@ -1,4 +1,4 @@
-#include "respond/ui/uDisplayROMsg.h"
+#include "respond/ui/ReadOnlyMessageView.h"
 #include "platform/ProgramServices.h"
 #include "data/FieldNames.h"
 #include "data/TableHelpers.h"
@@ -10,11 +10,11 @@
 #include "platform/FormatSettings.h"
 #include "platform/Table.h"
 #include "records/Contacts.h"
-#include "respond/RespondHost.h"
+#include "respond/ResponseComposerHost.h"
 #include "respond/RespondHostRegister.h"
 #include "respond/ui/MessageGridLink.h"
-#include "respond/ui/fAttachments.h"
-#include "respond/ui/fEditor.h"
+#include "respond/ui/AttachmentsFrame.h"
+#include "respond/ui/MessageEditorFrame.h"
 #include "settings/LiveSettings.h"
 #include "shared/FileRoutines.h"
 #include "shared/GeneralRoutines.h"
@@ -128,7 +128,7 @@ bool g_contactRecordOpen = false;
 
 } // namespace
 
-TrfmDisplayROMsg::TrfmDisplayROMsg(QWidget *parent) : QWidget(parent)
+ReadOnlyMessageView::ReadOnlyMessageView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rfmDisplayROMsg"));
     auto *layout = new QVBoxLayout(this);
@@ -156,7 +156,7 @@ TrfmDisplayROMsg::TrfmDisplayROMsg(QWidget *parent) : QWidget(parent)
     pnlHeader->installEventFilter(this);
     layout->addWidget(pnlHeader);
 
-    Editor = new TfraEditor(this);
+    Editor = new MessageEditorFrame(this);
     Editor->setObjectName(QStringLiteral("Editor"));
     layout->addWidget(Editor, 1);
     Editor->tmrLiveCheck->stop();
@@ -170,7 +170,7 @@ TrfmDisplayROMsg::TrfmDisplayROMsg(QWidget *parent) : QWidget(parent)
     ClearMessage();
 }
 
-TrfmDisplayROMsg::~TrfmDisplayROMsg()
+ReadOnlyMessageView::~ReadOnlyMessageView()
 {
     RemoveTempAttachmentFolder(m_tempFolder);
     // Messages seen during a run over unread messages are read now.
@@ -178,10 +178,10 @@ TrfmDisplayROMsg::~TrfmDisplayROMsg()
         SetInboxMessagesRead(m_readLater, true);
 }
 
-void TrfmDisplayROMsg::SetMessageTable(Table *table) { m_table = table; }
-Table *TrfmDisplayROMsg::MessageTable() const { return m_table; }
+void ReadOnlyMessageView::SetMessageTable(Table *table) { m_table = table; }
+Table *ReadOnlyMessageView::MessageTable() const { return m_table; }
 
-void TrfmDisplayROMsg::ClearMessage()
+void ReadOnlyMessageView::ClearMessage()
 {
     RemoveTempAttachmentFolder(m_tempFolder);
     m_message = OutgoingMessage();
@@ -205,11 +205,11 @@ void TrfmDisplayROMsg::ClearMessage()
     SetCcVisible(false);
 }
 
-bool TrfmDisplayROMsg::ReloadMessage(QAction *nextItem, QAction *previousItem)
+bool ReadOnlyMessageView::ReloadMessage(QAction *nextItem, QAction *previousItem)
 {
     try {
         RemoveTempAttachmentFolder(m_tempFolder);
-        TMessageGridLink &grid = *Services().messageGridLink;
+        MessageGridLink &grid = *Services().messageGridLink;
         if (nextItem)
             nextItem->setEnabled(!grid.FocusedIsLast());
         if (previousItem)
@@ -221,7 +221,7 @@ bool TrfmDisplayROMsg::ReloadMessage(QAction *nextItem, QAction *previousItem)
     }
 }
 
-bool TrfmDisplayROMsg::ReloadByInternalID(Table *table, qint64 id)
+bool ReadOnlyMessageView::ReloadByInternalID(Table *table, qint64 id)
 {
     try {
         if (!table || id <= 0 || !table->Active() || !LocateFieldInteger(*table, FieldNames::Message::InternalMessageID, id))
@@ -234,7 +234,7 @@ bool TrfmDisplayROMsg::ReloadByInternalID(Table *table, qint64 id)
     }
 }
 
-bool TrfmDisplayROMsg::LoadCurrentRecord()
+bool ReadOnlyMessageView::LoadCurrentRecord()
 {
     if (!m_table || !m_table->Active() || m_table->IsEmpty() || !dmQV)
         return false;
@@ -302,26 +302,26 @@ bool TrfmDisplayROMsg::LoadCurrentRecord()
     return true;
 }
 
-const OutgoingMessage &TrfmDisplayROMsg::Message() const { return m_message; }
-qint64 TrfmDisplayROMsg::MessageIndex() const { return m_messageIndex; }
-double TrfmDisplayROMsg::Date() const { return m_date; }
-QStringList TrfmDisplayROMsg::ToList() const { return m_toList; }
-QStringList TrfmDisplayROMsg::CcList() const { return m_ccList; }
-QString TrfmDisplayROMsg::Header() const { return m_header; }
-int TrfmDisplayROMsg::Flag() const { return m_flag; }
-qint64 TrfmDisplayROMsg::InternalMessageID() const { return m_internalMessageID; }
-bool TrfmDisplayROMsg::IsPending() const { return m_isPending; }
-double TrfmDisplayROMsg::DueDate() const { return m_dueDate; }
-int TrfmDisplayROMsg::HistoryImage() const { return m_historyImage; }
+const OutgoingMessage &ReadOnlyMessageView::Message() const { return m_message; }
+qint64 ReadOnlyMessageView::MessageIndex() const { return m_messageIndex; }
+double ReadOnlyMessageView::Date() const { return m_date; }
+QStringList ReadOnlyMessageView::ToList() const { return m_toList; }
+QStringList ReadOnlyMessageView::CcList() const { return m_ccList; }
+QString ReadOnlyMessageView::Header() const { return m_header; }
+int ReadOnlyMessageView::Flag() const { return m_flag; }
+qint64 ReadOnlyMessageView::InternalMessageID() const { return m_internalMessageID; }
+bool ReadOnlyMessageView::IsPending() const { return m_isPending; }
+double ReadOnlyMessageView::DueDate() const { return m_dueDate; }
+int ReadOnlyMessageView::HistoryImage() const { return m_historyImage; }
 
-SmtpAddress TrfmDisplayROMsg::GetSenderAddress() const { return AddressOfText(edtSender->text()); }
+SmtpAddress ReadOnlyMessageView::GetSenderAddress() const { return AddressOfText(edtSender->text()); }
 
-SmtpAddress TrfmDisplayROMsg::GetFirstToAddress() const
+SmtpAddress ReadOnlyMessageView::GetFirstToAddress() const
 {
     return m_toList.isEmpty() ? EmptySmtpAddress() : AddressOfText(m_toList.first());
 }
 
-MsgFieldsForRuleEval TrfmDisplayROMsg::GetRuleFields() const
+MsgFieldsForRuleEval ReadOnlyMessageView::GetRuleFields() const
 {
     MsgFieldsForRuleEval fields;
     SetMsgFieldsForRuleEval(m_message.Subject, m_message.PlainTextBody, m_header, GetSenderAddress(),
@@ -329,9 +329,9 @@ MsgFieldsForRuleEval TrfmDisplayROMsg::GetRuleFields() const
     return fields;
 }
 
-QStringList TrfmDisplayROMsg::GetAttachmentItems() const { return Editor->Attachments->GetAttachments(); }
+QStringList ReadOnlyMessageView::GetAttachmentItems() const { return Editor->Attachments->GetAttachments(); }
 
-void TrfmDisplayROMsg::SetCcVisible(bool visible)
+void ReadOnlyMessageView::SetCcVisible(bool visible)
 {
     m_ccVisible = visible;
     lblCC->setVisible(visible);
@@ -339,14 +339,14 @@ void TrfmDisplayROMsg::SetCcVisible(bool visible)
     LayoutHeader();
 }
 
-bool TrfmDisplayROMsg::IsCcVisible() const { return m_ccVisible; }
+bool ReadOnlyMessageView::IsCcVisible() const { return m_ccVisible; }
 
-bool TrfmDisplayROMsg::IsFocusedInGrid() const
+bool ReadOnlyMessageView::IsFocusedInGrid() const
 {
     return m_table && m_messageIndex >= 0 && Services().messageGridLink->IsFocusedMessage(m_table, m_messageIndex);
 }
 
-bool TrfmDisplayROMsg::SaveMessage()
+bool ReadOnlyMessageView::SaveMessage()
 {
     const QString fileName = AskMessageSaveFileName(
         m_message.HTMLFormat, CheckOverwriteFile ? CheckOverwriteFile : [](const QString &file) {
@@ -366,7 +366,7 @@ bool TrfmDisplayROMsg::SaveMessage()
 
 // The header's rows from the top: From (with the date on the right), To,
 // Cc when shown, Subject; the header ends below the subject.
-void TrfmDisplayROMsg::LayoutHeader()
+void ReadOnlyMessageView::LayoutHeader()
 {
     const int width = pnlHeader->width() > 0 ? pnlHeader->width() : qMax(this->width(), 300);
     const int rowHeight = edtSubject->sizeHint().height();
@@ -404,7 +404,7 @@ void TrfmDisplayROMsg::LayoutHeader()
     }
 }
 
-void TrfmDisplayROMsg::HeaderEditClick(QLineEdit *edit)
+void ReadOnlyMessageView::HeaderEditClick(QLineEdit *edit)
 {
     QString text;
     if (edit == edtSender)
@@ -427,7 +427,7 @@ void TrfmDisplayROMsg::HeaderEditClick(QLineEdit *edit)
     g_contactRecordOpen = false;
 }
 
-bool TrfmDisplayROMsg::eventFilter(QObject *watched, QEvent *event)
+bool ReadOnlyMessageView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == pnlHeader && event->type() == QEvent::Resize)
         LayoutHeader();
@@ -446,7 +446,7 @@ bool TrfmDisplayROMsg::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TrfmDisplayROMsg::showEvent(QShowEvent *event)
+void ReadOnlyMessageView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_message.HTMLFormat && m_messageIndex >= 0 && Editor->TextEditor->toPlainText().isEmpty()
@@ -455,7 +455,7 @@ void TrfmDisplayROMsg::showEvent(QShowEvent *event)
     LayoutHeader();
 }
 
-void TrfmDisplayROMsg::keyReleaseEvent(QKeyEvent *event)
+void ReadOnlyMessageView::keyReleaseEvent(QKeyEvent *event)
 {
     if (OnKeyUp)
         OnKeyUp(event);
@@ -463,7 +463,7 @@ void TrfmDisplayROMsg::keyReleaseEvent(QKeyEvent *event)
         QWidget::keyReleaseEvent(event);
 }
 
-void SetMessageViewAttachmentsVisible(TrfmDisplayROMsg *view, bool flag)
+void SetMessageViewAttachmentsVisible(ReadOnlyMessageView *view, bool flag)
 {
     if (view)
         view->Editor->Attachments->SetAttachmentsEnabled(flag);

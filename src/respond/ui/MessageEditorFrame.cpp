@@ -1,4 +1,4 @@
-#include "respond/ui/fEditor.h"
+#include "respond/ui/MessageEditorFrame.h"
 #include "platform/ProgramServices.h"
 #include "settings/HelpTopics.h"
 
@@ -12,12 +12,12 @@
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
 #include "respond/ImageSources.h"
-#include "respond/RespondHost.h"
+#include "respond/ResponseComposerHost.h"
 #include "respond/RespondHostRegister.h"
-#include "respond/ui/dlgEditText.h"
-#include "respond/ui/dlgInsertLink.h"
-#include "respond/ui/dlgSpelling.h"
-#include "respond/ui/fAttachments.h"
+#include "respond/ui/EditTextDialog.h"
+#include "respond/ui/InsertLinkDialog.h"
+#include "respond/ui/SpellingDialog.h"
+#include "respond/ui/AttachmentsFrame.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "shared/ClipboardBlocks.h"
@@ -182,7 +182,7 @@ QAction *Named(QAction *action, const char *name)
 
 // ---- construction --------------------------------------------------------------
 
-TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
+MessageEditorFrame::MessageEditorFrame(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("fraEditor"));
     resize(560, 410);
@@ -233,7 +233,7 @@ TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
     topLayout->addWidget(pnlEditor, 1);
     splAttach->addWidget(top);
 
-    Attachments = new TfraAttachment(splAttach);
+    Attachments = new AttachmentsFrame(splAttach);
     Attachments->setObjectName(QStringLiteral("Attachments"));
     Attachments->setMinimumHeight(54);
     splAttach->addWidget(Attachments);
@@ -286,19 +286,19 @@ TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
     BuildToolbar();
     BuildMenus();
 
-    connect(HTMLEditor, &HtmlEditor::OnCreate, this, &TfraEditor::HTMLEditorCreate);
-    connect(HTMLEditor, &HtmlEditor::OnCanGetDOM, this, &TfraEditor::HTMLEditorCanGetDOM);
+    connect(HTMLEditor, &HtmlEditor::OnCreate, this, &MessageEditorFrame::HTMLEditorCreate);
+    connect(HTMLEditor, &HtmlEditor::OnCanGetDOM, this, &MessageEditorFrame::HTMLEditorCanGetDOM);
     connect(HTMLEditor, &HtmlEditor::OnChange, this, [this] { HTMLEditorChange("HTMLEditorChange"); });
     connect(HTMLEditor, &HtmlEditor::OnLoadFromFile, this, [this] { HTMLEditorChange("HTMLEditorChange"); });
-    connect(HTMLEditor, &HtmlEditor::OnDisplayChanged, this, &TfraEditor::HTMLEditorDisplayChanged);
-    connect(HTMLEditor, &HtmlEditor::OnSetSource, this, &TfraEditor::DocumentArrived);
-    connect(HTMLEditor, &HtmlEditor::OnNewDocument, this, &TfraEditor::DocumentArrived);
-    connect(HTMLEditor, &HtmlEditor::OnKeyDown, this, &TfraEditor::HTMLEditorKeyDown);
+    connect(HTMLEditor, &HtmlEditor::OnDisplayChanged, this, &MessageEditorFrame::HTMLEditorDisplayChanged);
+    connect(HTMLEditor, &HtmlEditor::OnSetSource, this, &MessageEditorFrame::DocumentArrived);
+    connect(HTMLEditor, &HtmlEditor::OnNewDocument, this, &MessageEditorFrame::DocumentArrived);
+    connect(HTMLEditor, &HtmlEditor::OnKeyDown, this, &MessageEditorFrame::HTMLEditorKeyDown);
     connect(HTMLEditor, &HtmlEditor::OnContextPopup, this,
             [this](const QPoint &pos) { popEditor->popup(HTMLEditor->mapToGlobal(pos)); });
     connect(TextEditor, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { popEditor->popup(TextEditor->viewport()->mapToGlobal(pos)); });
-    connect(tmrLiveCheck, &QTimer::timeout, this, &TfraEditor::LiveCheckTimer);
+    connect(tmrLiveCheck, &QTimer::timeout, this, &MessageEditorFrame::LiveCheckTimer);
     m_textTarget.Text = [this] { return TextEditor->toPlainText(); };
     m_textTarget.GetSel = [this](int &start, int &end) {
         const QTextCursor c = TextEditor->textCursor();
@@ -333,8 +333,8 @@ TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
         Modified = true;
         LogLine("TextEditorChange", QStringLiteral("Set Modified = True"));
     });
-    connect(cmbFormat, &QComboBox::activated, this, &TfraEditor::FormatChosen);
-    connect(btnOptions, &QPushButton::clicked, this, &TfraEditor::ShowOptionsMenu);
+    connect(cmbFormat, &QComboBox::activated, this, &MessageEditorFrame::FormatChosen);
+    connect(btnOptions, &QPushButton::clicked, this, &MessageEditorFrame::ShowOptionsMenu);
     connect(btnFile, &QPushButton::clicked, this, [this] {
         if (m_fileClick)
             m_fileClick();
@@ -345,9 +345,9 @@ TfraEditor::TfraEditor(QWidget *parent) : QFrame(parent)
     UpdateBottomPanel();
 }
 
-TfraEditor::~TfraEditor() = default;
+MessageEditorFrame::~MessageEditorFrame() = default;
 
-void TfraEditor::BuildToolbar()
+void MessageEditorFrame::BuildToolbar()
 {
     cmbFontName = new FontComboBox(tbrEditing);
     cmbFontName->setObjectName(QStringLiteral("cmbFontName"));
@@ -428,7 +428,7 @@ void TfraEditor::BuildToolbar()
     tbibackgroundImage->setCheckable(true);
     tbibackground->setMenu(backgroundMenu);
     tbrEditing->addWidget(tbibackground);
-    connect(backgroundMenu, &QMenu::aboutToShow, this, &TfraEditor::UpdateBackgroundMenu);
+    connect(backgroundMenu, &QMenu::aboutToShow, this, &MessageEditorFrame::UpdateBackgroundMenu);
 
     auto guarded = [this](const std::function<void()> &f) {
         return [this, f] {
@@ -469,7 +469,7 @@ void TfraEditor::BuildToolbar()
     connect(tbibackgroundImage, &QAction::triggered, this, guarded([this] { SetBackgroundTexture(); }));
 }
 
-void TfraEditor::BuildMenus()
+void MessageEditorFrame::BuildMenus()
 {
     popEditor = new QMenu(this);
     popEditor->setObjectName(QStringLiteral("popEditor"));
@@ -484,15 +484,15 @@ void TfraEditor::BuildMenus()
     tbiSaveAsAutoText =
         Named(popEditor->addAction(QStringLiteral("Add AutoText/Keyboard Shortcut")), "tbiSaveAsAutoText");
     tbiSaveAsProduct = Named(popEditor->addAction(QStringLiteral("New Product...")), "tbiSaveAsProduct");
-    connect(pukCut, &QAction::triggered, this, &TfraEditor::CutToClipboard);
-    connect(pukCopy, &QAction::triggered, this, &TfraEditor::CopyToClipboard);
-    connect(pukUndo2, &QAction::triggered, this, &TfraEditor::Undo);
-    connect(pukPaste, &QAction::triggered, this, &TfraEditor::OrdinaryPaste);
+    connect(pukCut, &QAction::triggered, this, &MessageEditorFrame::CutToClipboard);
+    connect(pukCopy, &QAction::triggered, this, &MessageEditorFrame::CopyToClipboard);
+    connect(pukUndo2, &QAction::triggered, this, &MessageEditorFrame::Undo);
+    connect(pukPaste, &QAction::triggered, this, &MessageEditorFrame::OrdinaryPaste);
     connect(tbiSaveAsResponse, &QAction::triggered, this, [this] { if (m_saveAsResponse) m_saveAsResponse(); });
     connect(tbiSaveAsQuickText, &QAction::triggered, this, [this] { if (m_saveAsQuickText) m_saveAsQuickText(); });
     connect(tbiSaveAsAutoText, &QAction::triggered, this, [this] { if (m_saveAsAutoText) m_saveAsAutoText(); });
     connect(tbiSaveAsProduct, &QAction::triggered, this, [this] { if (m_saveAsProduct) m_saveAsProduct(); });
-    connect(popEditor, &QMenu::aboutToShow, this, &TfraEditor::UpdateContextMenu);
+    connect(popEditor, &QMenu::aboutToShow, this, &MessageEditorFrame::UpdateContextMenu);
 
     popOptions = new QMenu(this);
     popOptions->setObjectName(QStringLiteral("popOptions"));
@@ -515,8 +515,8 @@ void TfraEditor::BuildMenus()
     tbiInsertConditionalText = tbiShowInsertField->addAction(QStringLiteral("Insert Conditional Text..."));
     tbiShowInsertField->addSeparator();
     tbiPersonalizationHelp = tbiShowInsertField->addAction(QStringLiteral("Help with personalization of messages..."));
-    connect(tbiEditDefaultFieldValues, &QAction::triggered, this, &TfraEditor::EditDefaultFieldValues);
-    connect(tbiInsertConditionalText, &QAction::triggered, this, &TfraEditor::InsertConditionalText);
+    connect(tbiEditDefaultFieldValues, &QAction::triggered, this, &MessageEditorFrame::EditDefaultFieldValues);
+    connect(tbiInsertConditionalText, &QAction::triggered, this, &MessageEditorFrame::InsertConditionalText);
     connect(tbiPersonalizationHelp, &QAction::triggered, this,
             [this] { ShowHelpTopic(HelpTopics::Fields); });
     tbiShowEditAttachments = Named(popOptions->addAction(QStringLiteral("Attach Files...")), "tbiShowEditAttachments");
@@ -524,9 +524,9 @@ void TfraEditor::BuildMenus()
     tbiShowSetEncoding->setObjectName(QStringLiteral("tbiShowSetEncoding"));
     tbiShowSetEncodingItem = popOptions->addMenu(tbiShowSetEncoding);
     tbiSpellChecker = Named(popOptions->addAction(QStringLiteral("Check Spelling...")), "tbiSpellChecker");
-    connect(tbiInsertLink, &QAction::triggered, this, &TfraEditor::InsertLink);
-    connect(tbiInsertImage, &QAction::triggered, this, &TfraEditor::InsertImageFromDialog);
-    connect(tbiShowEditAttachments, &QAction::triggered, Attachments, &TfraAttachment::BrowseForAttachments);
+    connect(tbiInsertLink, &QAction::triggered, this, &MessageEditorFrame::InsertLink);
+    connect(tbiInsertImage, &QAction::triggered, this, &MessageEditorFrame::InsertImageFromDialog);
+    connect(tbiShowEditAttachments, &QAction::triggered, Attachments, &AttachmentsFrame::BrowseForAttachments);
     connect(tbiShowSetEncoding, &QMenu::aboutToShow, this, [this] {
         BuildCharsetMenu(tbiShowSetEncoding, HTMLEditor->GetCharset(),
                          [this](QAction *item) { SetCharSet(item->data().toString()); }, this);
@@ -535,7 +535,7 @@ void TfraEditor::BuildMenus()
 
 // ---- set-up -------------------------------------------------------------------------
 
-void TfraEditor::Initialize(bool bottomPanelAllowed, const TPersonalizeQuickText &onPersonalize)
+void MessageEditorFrame::Initialize(bool bottomPanelAllowed, const QuickTextPersonalizer &onPersonalize)
 {
     m_bottomPanelAllowed = bottomPanelAllowed;
     m_onPersonalize = onPersonalize;
@@ -565,9 +565,9 @@ void TfraEditor::Initialize(bool bottomPanelAllowed, const TPersonalizeQuickText
     ApplyReadOnly();
 }
 
-void TfraEditor::InitializeForEditing(QAction *cutItem, QAction *copyItem, QAction *pasteItem, QAction *undoItem,
+void MessageEditorFrame::InitializeForEditing(QAction *cutItem, QAction *copyItem, QAction *pasteItem, QAction *undoItem,
                                       QAction *redoItem, QAction *insertImageItem, QAction *insertLinkItem,
-                                      bool bottomPanelAllowed, const TPersonalizeQuickText &onPersonalize)
+                                      bool bottomPanelAllowed, const QuickTextPersonalizer &onPersonalize)
 {
     m_hostCut = cutItem;
     m_hostCopy = copyItem;
@@ -579,25 +579,25 @@ void TfraEditor::InitializeForEditing(QAction *cutItem, QAction *copyItem, QActi
     Initialize(bottomPanelAllowed, onPersonalize);
 }
 
-void TfraEditor::InitializeReadOnly(const TPersonalizeQuickText &onPersonalize)
+void MessageEditorFrame::InitializeReadOnly(const QuickTextPersonalizer &onPersonalize)
 {
     m_readOnly = true;
     Initialize(true, onPersonalize);
 }
 
-void TfraEditor::SetOptionItems(unsigned bits)
+void MessageEditorFrame::SetOptionItems(unsigned bits)
 {
     m_optionItems = bits;
     UpdateOptionsMenu();
 }
 
-void TfraEditor::SetEditingToolbarVisible(bool visible)
+void MessageEditorFrame::SetEditingToolbarVisible(bool visible)
 {
     m_toolbarAllowed = visible;
     UpdateToolbarVisibility();
 }
 
-void TfraEditor::SetFormatSelectorVisible(bool visible)
+void MessageEditorFrame::SetFormatSelectorVisible(bool visible)
 {
     m_formatSelectorVisible = visible;
     cmbFormat->setVisible(visible);
@@ -605,14 +605,14 @@ void TfraEditor::SetFormatSelectorVisible(bool visible)
     UpdateBottomPanel();
 }
 
-void TfraEditor::SetFileButton(bool visible, const std::function<void()> &onClick)
+void MessageEditorFrame::SetFileButton(bool visible, const std::function<void()> &onClick)
 {
     m_fileClick = onClick;
     btnFile->setVisible(visible);
     UpdateOptionsMenu();
 }
 
-void TfraEditor::SetDetectURLs(bool value)
+void MessageEditorFrame::SetDetectURLs(bool value)
 {
     if (value == m_urlDetection)
         return;
@@ -620,7 +620,7 @@ void TfraEditor::SetDetectURLs(bool value)
     TextEditor->SetUrlDetect(value);
 }
 
-void TfraEditor::SetReadOnly(bool value)
+void MessageEditorFrame::SetReadOnly(bool value)
 {
     if (value == m_readOnly)
         return;
@@ -628,9 +628,9 @@ void TfraEditor::SetReadOnly(bool value)
     ApplyReadOnly();
 }
 
-bool TfraEditor::IsReadOnly() const { return !cmbFormat->isEnabled(); }
+bool MessageEditorFrame::IsReadOnly() const { return !cmbFormat->isEnabled(); }
 
-void TfraEditor::ApplyReadOnly()
+void MessageEditorFrame::ApplyReadOnly()
 {
     cmbFormat->setEnabled(!m_readOnly);
     lblFormat->setEnabled(!m_readOnly);
@@ -649,7 +649,7 @@ void TfraEditor::ApplyReadOnly()
     UpdateBottomPanel();
 }
 
-void TfraEditor::SetSaveAsHandlers(const std::function<void()> &response, const std::function<void()> &quickText,
+void MessageEditorFrame::SetSaveAsHandlers(const std::function<void()> &response, const std::function<void()> &quickText,
                                    const std::function<void()> &autoText, const std::function<void()> &product)
 {
     m_saveAsResponse = response;
@@ -660,23 +660,23 @@ void TfraEditor::SetSaveAsHandlers(const std::function<void()> &response, const 
 
 // ---- logging ---------------------------------------------------------------------------
 
-bool TfraEditor::DebugLogging() const { return Services().respondHostRegister->Showing() && !m_readOnly; }
+bool MessageEditorFrame::DebugLogging() const { return Services().respondHostRegister->Showing() && !m_readOnly; }
 
-void TfraEditor::LogLine(const char *routine, const QString &text, bool always) const
+void MessageEditorFrame::LogLine(const char *routine, const QString &text, bool always) const
 {
     if (always || DebugLogging())
         Log(Routine(routine), text);
 }
 
-QStringList *TfraEditor::EmbeddedImageList() const
+QStringList *MessageEditorFrame::EmbeddedImageList() const
 {
-    TRespondHost *host = Services().respondHostRegister->Showing();
+    ResponseComposerHost *host = Services().respondHostRegister->Showing();
     return host ? &host->EmbeddedImages() : nullptr;
 }
 
 // ---- format --------------------------------------------------------------------------------
 
-void TfraEditor::SetHTMLMode(bool html)
+void MessageEditorFrame::SetHTMLMode(bool html)
 {
     if (html == m_htmlMode)
         return;
@@ -684,9 +684,9 @@ void TfraEditor::SetHTMLMode(bool html)
     _SetHTMLMode(html, false, false, true);
 }
 
-void TfraEditor::FormatChosen(int index) { _SetHTMLMode(index == 1, true, false, true); }
+void MessageEditorFrame::FormatChosen(int index) { _SetHTMLMode(index == 1, true, false, true); }
 
-void TfraEditor::_SetHTMLMode(bool html, bool byUser, bool keepStartMarker, bool confirm)
+void MessageEditorFrame::_SetHTMLMode(bool html, bool byUser, bool keepStartMarker, bool confirm)
 {
     const bool wasModified = Modified;
     if (html && byUser && confirm && !m_readOnly && !CheckSendMethodSupportsHTML(true)) {
@@ -749,14 +749,14 @@ void TfraEditor::_SetHTMLMode(bool html, bool byUser, bool keepStartMarker, bool
     Q_EMIT OnFormatChange(this, byUser);
 }
 
-void TfraEditor::UpdateToolbarVisibility()
+void MessageEditorFrame::UpdateToolbarVisibility()
 {
     dckEditorTop->setVisible(!m_readOnly && m_htmlMode && m_toolbarAllowed);
 }
 
-void TfraEditor::UpdateOptionsMenu()
+void MessageEditorFrame::UpdateOptionsMenu()
 {
-    const TEditorOptionVisibility v = OptionItemVisibility(m_optionItems, m_htmlMode);
+    const EditorOptionVisibility v = OptionItemVisibility(m_optionItems, m_htmlMode);
     tbiShowSetEncodingItem->setVisible(v.Encoding);
     tbiShowInsertFieldItem->setVisible(v.Personalization);
     tbiInsertConditionalText->setVisible(v.ConditionalText);
@@ -768,22 +768,22 @@ void TfraEditor::UpdateOptionsMenu()
     UpdateBottomPanel();
 }
 
-void TfraEditor::UpdateBottomPanel()
+void MessageEditorFrame::UpdateBottomPanel()
 {
     pnlBottom->setVisible(BottomPanelVisible(m_bottomPanelAllowed, m_formatSelectorVisible && cmbFormat->isEnabled(),
                                              !btnOptions->isHidden(), !btnFile->isHidden()));
 }
 
-void TfraEditor::ShowOptionsMenu()
+void MessageEditorFrame::ShowOptionsMenu()
 {
     popOptions->popup(btnOptions->mapToGlobal(QPoint(0, btnOptions->height())));
 }
 
 // ---- readiness ------------------------------------------------------------------------
 
-bool TfraEditor::IsHTMLEditorReady() const { return m_editorCreated && HTMLEditor->IsReady(); }
+bool MessageEditorFrame::IsHTMLEditorReady() const { return m_editorCreated && HTMLEditor->IsReady(); }
 
-void TfraEditor::HTMLEditorCreate()
+void MessageEditorFrame::HTMLEditorCreate()
 {
     Hourglass hourglass = ShowHourglass();
     m_pendingDefaultFont = true;
@@ -811,7 +811,7 @@ void TfraEditor::HTMLEditorCreate()
     }
 }
 
-void TfraEditor::HTMLEditorCanGetDOM()
+void MessageEditorFrame::HTMLEditorCanGetDOM()
 {
     if (!m_editorCreated)
         return;
@@ -866,7 +866,7 @@ void TfraEditor::HTMLEditorCanGetDOM()
     }
 }
 
-void TfraEditor::HTMLEditorChange(const char *routine)
+void MessageEditorFrame::HTMLEditorChange(const char *routine)
 {
     if (!m_editorCreated)
         return;
@@ -877,7 +877,7 @@ void TfraEditor::HTMLEditorChange(const char *routine)
         StartLiveTimer(0, 750);
 }
 
-void TfraEditor::HTMLEditorDisplayChanged()
+void MessageEditorFrame::HTMLEditorDisplayChanged()
 {
     if (!m_editorCreated)
         return;
@@ -889,13 +889,13 @@ void TfraEditor::HTMLEditorDisplayChanged()
     }
     ReflectEditorState();
     m_updatingToolbar = false;
-    if (TRespondHost *host = Services().respondHostRegister->Showing())
+    if (ResponseComposerHost *host = Services().respondHostRegister->Showing())
         host->UpdateEditCommands();
     else
         UpdateEditCommands();
 }
 
-void TfraEditor::DocumentArrived()
+void MessageEditorFrame::DocumentArrived()
 {
     if (!m_editorCreated || !HTMLEditor->IsReady())
         return;
@@ -909,7 +909,7 @@ void TfraEditor::DocumentArrived()
     ReflectEditorState();
 }
 
-void TfraEditor::ReflectEditorState()
+void MessageEditorFrame::ReflectEditorState()
 {
     const bool updating = m_updatingToolbar;
     m_updatingToolbar = true;
@@ -940,7 +940,7 @@ void TfraEditor::ReflectEditorState()
 
 // ---- getting and setting the body --------------------------------------------------------
 
-QString TfraEditor::GetMessageBody(bool raiseWhenBusy)
+QString MessageEditorFrame::GetMessageBody(bool raiseWhenBusy)
 {
     QString body;
     if (!m_htmlMode) {
@@ -965,7 +965,7 @@ QString TfraEditor::GetMessageBody(bool raiseWhenBusy)
     return body;
 }
 
-QString TfraEditor::GetPlainTextBody()
+QString MessageEditorFrame::GetPlainTextBody()
 {
     if (!m_htmlMode)
         return TextEditor->toPlainText();
@@ -975,14 +975,14 @@ QString TfraEditor::GetPlainTextBody()
     return IsBusy(text) ? QString() : text;
 }
 
-QString TfraEditor::GetEditorSource()
+QString MessageEditorFrame::GetEditorSource()
 {
     const QString text =
         m_htmlMode ? (IsHTMLEditorReady() ? HTMLEditor->GetSource() : EditorBusyText) : TextEditor->toPlainText();
     return IsBusy(text) ? QString() : text;
 }
 
-bool TfraEditor::HasBody()
+bool MessageEditorFrame::HasBody()
 {
     if (!m_htmlMode)
         return !TextEditor->toPlainText().isEmpty();
@@ -993,7 +993,7 @@ bool TfraEditor::HasBody()
     return m_hasPendingSource;
 }
 
-void TfraEditor::SetUseCustomPlainTextBody(bool use)
+void MessageEditorFrame::SetUseCustomPlainTextBody(bool use)
 {
     if (use) {
         if (m_customPlainTextBody.isEmpty())
@@ -1003,7 +1003,7 @@ void TfraEditor::SetUseCustomPlainTextBody(bool use)
     }
 }
 
-void TfraEditor::SetHTMLBody(const QString &text)
+void MessageEditorFrame::SetHTMLBody(const QString &text)
 {
     Hourglass hourglass = ShowHourglass();
     SetHTMLMode(true);
@@ -1016,19 +1016,19 @@ void TfraEditor::SetHTMLBody(const QString &text)
     }
 }
 
-void TfraEditor::SetPlainTextBody(const QString &text)
+void MessageEditorFrame::SetPlainTextBody(const QString &text)
 {
     SetHTMLMode(false);
     TextEditor->setPlainText(text);
 }
 
-void TfraEditor::SetModified(bool value)
+void MessageEditorFrame::SetModified(bool value)
 {
     Modified = value;
     LogLine("SetModified", QStringLiteral("Value =") + BooleanToString(value));
 }
 
-void TfraEditor::ResetModified()
+void MessageEditorFrame::ResetModified()
 {
     Modified = false;
     LogLine("ResetModified", QStringLiteral("Set Modified = False"));
@@ -1038,7 +1038,7 @@ void TfraEditor::ResetModified()
 
 // ---- base path and character set ----------------------------------------------------------
 
-void TfraEditor::SetHTMLBasePath(const QString &path)
+void MessageEditorFrame::SetHTMLBasePath(const QString &path)
 {
     m_pendingBasePath = path;
     if (!IsHTMLEditorReady())
@@ -1052,7 +1052,7 @@ void TfraEditor::SetHTMLBasePath(const QString &path)
     }
 }
 
-QString TfraEditor::GetHTMLBasePath()
+QString MessageEditorFrame::GetHTMLBasePath()
 {
     if (!m_pendingBasePath.isEmpty())
         return m_pendingBasePath;
@@ -1066,7 +1066,7 @@ QString TfraEditor::GetHTMLBasePath()
     return UrlToFilePath(base, false);
 }
 
-void TfraEditor::SetCharSet(const QString &name)
+void MessageEditorFrame::SetCharSet(const QString &name)
 {
     m_charSetOverride = name;
     m_pendingCharSet = name;
@@ -1079,7 +1079,7 @@ void TfraEditor::SetCharSet(const QString &name)
 
 // ---- caret and start marker ------------------------------------------------------------------
 
-void TfraEditor::SetCursorPos(int position)
+void MessageEditorFrame::SetCursorPos(int position)
 {
     if (!m_htmlMode) {
         QTextCursor c = TextEditor->textCursor();
@@ -1093,7 +1093,7 @@ void TfraEditor::SetCursorPos(int position)
     }
 }
 
-void TfraEditor::PlaceCursorAtStartMarker()
+void MessageEditorFrame::PlaceCursorAtStartMarker()
 {
     if (m_htmlMode && !IsHTMLEditorReady()) {
         m_pendingStartMarker = true;
@@ -1102,7 +1102,7 @@ void TfraEditor::PlaceCursorAtStartMarker()
     PlaceStartMarkerNow();
 }
 
-void TfraEditor::PlaceStartMarkerNow()
+void MessageEditorFrame::PlaceStartMarkerNow()
 {
     if (m_htmlMode) {
         QString text;
@@ -1131,7 +1131,7 @@ void TfraEditor::PlaceStartMarkerNow()
     TextEditor->setTextCursor(c);
 }
 
-void TfraEditor::FocusEditor()
+void MessageEditorFrame::FocusEditor()
 {
     if (m_htmlMode)
         HTMLEditor->setFocus();
@@ -1141,7 +1141,7 @@ void TfraEditor::FocusEditor()
 
 // ---- editing commands ----------------------------------------------------------------------
 
-void TfraEditor::Undo()
+void MessageEditorFrame::Undo()
 {
     if (m_htmlMode)
         HTMLEditor->Undo();
@@ -1149,7 +1149,7 @@ void TfraEditor::Undo()
         TextEditor->undo();
 }
 
-void TfraEditor::Redo()
+void MessageEditorFrame::Redo()
 {
     if (m_htmlMode)
         HTMLEditor->Redo();
@@ -1157,7 +1157,7 @@ void TfraEditor::Redo()
         TextEditor->redo();
 }
 
-void TfraEditor::CutToClipboard()
+void MessageEditorFrame::CutToClipboard()
 {
     if (m_htmlMode)
         HTMLEditor->Cut();
@@ -1165,7 +1165,7 @@ void TfraEditor::CutToClipboard()
         TextEditor->cut();
 }
 
-void TfraEditor::CopyToClipboard()
+void MessageEditorFrame::CopyToClipboard()
 {
     if (m_htmlMode)
         HTMLEditor->Copy();
@@ -1173,21 +1173,21 @@ void TfraEditor::CopyToClipboard()
         TextEditor->copy();
 }
 
-bool TfraEditor::HasSelection()
+bool MessageEditorFrame::HasSelection()
 {
     if (m_htmlMode)
         return IsHTMLEditorReady() && !HTMLEditor->GetSelectedText().isEmpty();
     return TextEditor->textCursor().hasSelection();
 }
 
-QString TfraEditor::GetSelectedText()
+QString MessageEditorFrame::GetSelectedText()
 {
     if (m_htmlMode)
         return IsHTMLEditorReady() ? HTMLEditor->GetSelectedText() : QString();
     return TextEditor->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
-void TfraEditor::SetSelectedText(const QString &text)
+void MessageEditorFrame::SetSelectedText(const QString &text)
 {
     LogLine("SetSelectedText", text);
     if (m_htmlMode)
@@ -1196,7 +1196,7 @@ void TfraEditor::SetSelectedText(const QString &text)
         TextEditor->textCursor().insertText(text);
 }
 
-bool TfraEditor::Paste(bool allowOrdinaryPaste)
+bool MessageEditorFrame::Paste(bool allowOrdinaryPaste)
 {
     {
         Hourglass hourglass = ShowHourglass();
@@ -1230,7 +1230,7 @@ bool TfraEditor::Paste(bool allowOrdinaryPaste)
     return true;
 }
 
-bool TfraEditor::PasteImage(bool doIt)
+bool MessageEditorFrame::PasteImage(bool doIt)
 {
     if (!m_htmlMode)
         return false;
@@ -1253,7 +1253,7 @@ bool TfraEditor::PasteImage(bool doIt)
     }
 }
 
-void TfraEditor::OrdinaryPaste()
+void MessageEditorFrame::OrdinaryPaste()
 {
     QByteArray block;
     ReadClipboardBlock(RegisterClipboardFormat(QStringLiteral("Quick Text Format")), block);
@@ -1282,14 +1282,14 @@ void TfraEditor::OrdinaryPaste()
     PasteTextIntoEditor();
 }
 
-void TfraEditor::PasteTextIntoEditor()
+void MessageEditorFrame::PasteTextIntoEditor()
 {
     const QString text = GetClipboardText();
     if (!text.isEmpty())
         TextEditor->textCursor().insertText(text);
 }
 
-void TfraEditor::InsertFieldText(const QString &text)
+void MessageEditorFrame::InsertFieldText(const QString &text)
 {
     try {
         SetClipboardText(text);
@@ -1301,21 +1301,21 @@ void TfraEditor::InsertFieldText(const QString &text)
     }
 }
 
-void TfraEditor::EditDefaultFieldValues()
+void MessageEditorFrame::EditDefaultFieldValues()
 {
     QStringList fields;
     GetPersonalizationFieldsUsedInMessage(fields, GetEditorSource(), false);
     ::EditDefaultFieldValues(fields, this);
 }
 
-void TfraEditor::InsertConditionalText()
+void MessageEditorFrame::InsertConditionalText()
 {
     const QString text = ExecuteConditionalTextDialog({}, this);
     if (!text.isEmpty())
         InsertFieldText(text);
 }
 
-void TfraEditor::InsertQuickText(int index)
+void MessageEditorFrame::InsertQuickText(int index)
 {
     QuickTextMessage plain, html;
     QStringList files;
@@ -1340,7 +1340,7 @@ void TfraEditor::InsertQuickText(int index)
     LogLine("InsertQuickText", QStringLiteral("Set Modified (Safe) = True"));
 }
 
-void TfraEditor::InsertImage(const QString &fileName)
+void MessageEditorFrame::InsertImage(const QString &fileName)
 {
     if (fileName.isEmpty())
         return;
@@ -1356,7 +1356,7 @@ void TfraEditor::InsertImage(const QString &fileName)
     UpdateAttachmentStatus(GetEditorSource());
 }
 
-bool TfraEditor::ChooseImages(QStringList &files)
+bool MessageEditorFrame::ChooseImages(QStringList &files)
 {
     if (!dlgOpenPic->Execute())
         return false;
@@ -1369,7 +1369,7 @@ bool TfraEditor::ChooseImages(QStringList &files)
     return true;
 }
 
-void TfraEditor::InsertImageFromDialog()
+void MessageEditorFrame::InsertImageFromDialog()
 {
     QStringList files;
     if (!ChooseImages(files))
@@ -1383,14 +1383,14 @@ void TfraEditor::InsertImageFromDialog()
     }
 }
 
-void TfraEditor::InsertLink()
+void MessageEditorFrame::InsertLink()
 {
     QString url, target;
     if (HTMLEditor->GetLink(url, target) && !url.isEmpty()) {
         HTMLEditor->ShowHyperlinkDialog();
         return;
     }
-    TdlgInsertLink dlg(this);
+    InsertLinkDialog dlg(this);
     if (!HTMLEditor->GetSelectedText().isEmpty() || HTMLEditor->IsImageSelected() || HTMLEditor->IsInTable() ||
         HTMLEditor->IsInTableCell() || HTMLEditor->IsTableSelected())
         dlg.SetSelectionMode();
@@ -1404,7 +1404,7 @@ void TfraEditor::InsertLink()
 
 // ---- stationery and files -----------------------------------------------------------------
 
-void TfraEditor::LoadFileSuspendingLiveSpelling(const QString &fileName)
+void MessageEditorFrame::LoadFileSuspendingLiveSpelling(const QString &fileName)
 {
     const bool live = m_liveSpelling;
     if (live)
@@ -1414,7 +1414,7 @@ void TfraEditor::LoadFileSuspendingLiveSpelling(const QString &fileName)
         StartLiveTimer(12345, 1500);
 }
 
-bool TfraEditor::SetStationery(const QString &fileName, bool interactive)
+bool MessageEditorFrame::SetStationery(const QString &fileName, bool interactive)
 {
     try {
         int kind = 0;
@@ -1468,7 +1468,7 @@ bool TfraEditor::SetStationery(const QString &fileName, bool interactive)
     }
 }
 
-void TfraEditor::ApplyDefaultStationery()
+void MessageEditorFrame::ApplyDefaultStationery()
 {
     if (m_editorCreated)
         ApplyDefaultStationeryNow();
@@ -1476,13 +1476,13 @@ void TfraEditor::ApplyDefaultStationery()
         m_defaultStationeryPending = true;
 }
 
-void TfraEditor::ApplyDefaultStationeryNow()
+void MessageEditorFrame::ApplyDefaultStationeryNow()
 {
     try {
         const QString file = Options().GetDefaultStationeryFile();
         if (file.isEmpty())
             return;
-        if (TRespondHost *host = Services().respondHostRegister->Showing())
+        if (ResponseComposerHost *host = Services().respondHostRegister->Showing())
             host->LoadHTMLFromFile(file);
         LoadFileSuspendingLiveSpelling(file);
         RegisterEmbeddedImages(LoadFileToString(file), false);
@@ -1493,7 +1493,7 @@ void TfraEditor::ApplyDefaultStationeryNow()
     }
 }
 
-void TfraEditor::LoadHTMLFile(const QString &fileName, bool registerImages)
+void MessageEditorFrame::LoadHTMLFile(const QString &fileName, bool registerImages)
 {
     const QString text = LoadFileToString(fileName);
     SetHTMLMode(true);
@@ -1504,7 +1504,7 @@ void TfraEditor::LoadHTMLFile(const QString &fileName, bool registerImages)
     RunWordCheck();
 }
 
-bool TfraEditor::SavePlainTextToFile(const QString &fileName)
+bool MessageEditorFrame::SavePlainTextToFile(const QString &fileName)
 {
     const QString text = m_htmlMode ? GetPlainTextBody() : TextEditor->toPlainText();
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
@@ -1516,7 +1516,7 @@ bool TfraEditor::SavePlainTextToFile(const QString &fileName)
     return true;
 }
 
-void TfraEditor::RunWordCheck()
+void MessageEditorFrame::RunWordCheck()
 {
     if (!m_pendingWordCheck || !IsHTMLEditorReady())
         return;
@@ -1525,7 +1525,7 @@ void TfraEditor::RunWordCheck()
         _FixWordLineBreakTags();
 }
 
-void TfraEditor::_FixWordLineBreakTags()
+void MessageEditorFrame::_FixWordLineBreakTags()
 {
     if (!IsHTMLEditorReady())
         return;
@@ -1534,7 +1534,7 @@ void TfraEditor::_FixWordLineBreakTags()
     LogLine("_FixWordLineBreakTags", QStringLiteral("Set Modified = True"));
 }
 
-void TfraEditor::EditHTMLSource()
+void MessageEditorFrame::EditHTMLSource()
 {
     if (!m_htmlMode)
         return;
@@ -1549,7 +1549,7 @@ void TfraEditor::EditHTMLSource()
 
 // ---- printing ---------------------------------------------------------------------------------
 
-void TfraEditor::PrintMessage(QPrinter *printer)
+void MessageEditorFrame::PrintMessage(QPrinter *printer)
 {
     QPrinter defaultPrinter;
     QPrinter &target = printer ? *printer : defaultPrinter;
@@ -1579,7 +1579,7 @@ void TfraEditor::PrintMessage(QPrinter *printer)
         Services().prompter->Message(PrintError, MsgKind::Error, mbOK);
 }
 
-bool TfraEditor::PrintHtmlToPdf(const QString &fileName, const QPageLayout &layout)
+bool MessageEditorFrame::PrintHtmlToPdf(const QString &fileName, const QPageLayout &layout)
 {
     if (!IsHTMLEditorReady())
         return false;
@@ -1601,7 +1601,7 @@ bool TfraEditor::PrintHtmlToPdf(const QString &fileName, const QPageLayout &layo
 
 // ---- commands and menus -----------------------------------------------------------------------
 
-void TfraEditor::UpdateEditCommands()
+void MessageEditorFrame::UpdateEditCommands()
 {
     const bool html = m_htmlMode;
     const bool ready = IsHTMLEditorReady();
@@ -1640,7 +1640,7 @@ void TfraEditor::UpdateEditCommands()
     Q_UNUSED(s)
 }
 
-void TfraEditor::UpdateContextMenu()
+void MessageEditorFrame::UpdateContextMenu()
 {
     const bool selection = HasSelection();
     pukUndo2->setEnabled(!m_readOnly);
@@ -1658,14 +1658,14 @@ void TfraEditor::UpdateContextMenu()
     tbiSaveAsAutoText->setEnabled(selection);
 }
 
-void TfraEditor::UpdateBackgroundMenu()
+void MessageEditorFrame::UpdateBackgroundMenu()
 {
     const bool image = !HTMLEditor->GetBackgroundImage().isEmpty();
     tbibackgroundImage->setChecked(image);
     tbibackgroundColor->setChecked(!image && HTMLEditor->GetBackgroundColor() != clNone);
 }
 
-void TfraEditor::SetBackgroundColour()
+void MessageEditorFrame::SetBackgroundColour()
 {
     static const char *const custom[] = {"808080", "C0C0C0", "FFFFFF", "800000", "FF0000", "800080", "FF00FF",
                                          "000080", "0000FF", "008080", "00FFFF", "008000", "00FF00", "808000",
@@ -1680,7 +1680,7 @@ void TfraEditor::SetBackgroundColour()
     HTMLEditor->SetBackgroundColor(colour.red() + colour.green() * 256 + colour.blue() * 65536);
 }
 
-void TfraEditor::SetBackgroundTexture()
+void MessageEditorFrame::SetBackgroundTexture()
 {
     ImageOpenDialog dialog;
     dialog.Title = dlgOpenPic->Title;
@@ -1697,7 +1697,7 @@ void TfraEditor::SetBackgroundTexture()
 
 // ---- image registration ----------------------------------------------------------------------
 
-void TfraEditor::RegisterEmbeddedImages(const QString &html, bool updateBasePath)
+void MessageEditorFrame::RegisterEmbeddedImages(const QString &html, bool updateBasePath)
 {
     QStringList *images = EmbeddedImageList();
     if (!images)
@@ -1707,7 +1707,7 @@ void TfraEditor::RegisterEmbeddedImages(const QString &html, bool updateBasePath
     Log(routine, QStringLiteral("Start, Source: ") + html);
     Log(routine, QStringLiteral("HTMLBasePath: ") + oldBase);
     QString base = oldBase;
-    const TImageBrowser browser = [this](const QString &folder, const QString &name, QString &chosen) {
+    const ImageBrowser browser = [this](const QString &folder, const QString &name, QString &chosen) {
         ImageOpenDialog dialog;
         dialog.Title = dlgOpenPic->Title;
         dialog.Filter = dlgOpenPic->Filter;
@@ -1725,15 +1725,15 @@ void TfraEditor::RegisterEmbeddedImages(const QString &html, bool updateBasePath
     Log(routine, QStringLiteral("End"));
 }
 
-void TfraEditor::UpdateAttachmentStatus(const QString &text)
+void MessageEditorFrame::UpdateAttachmentStatus(const QString &text)
 {
-    if (TRespondHost *host = Services().respondHostRegister->Showing())
+    if (ResponseComposerHost *host = Services().respondHostRegister->Showing())
         host->UpdateAttachmentStatusText(text);
 }
 
 // ---- keys ------------------------------------------------------------------------------------
 
-void TfraEditor::HTMLEditorKeyDown(int &key, Qt::KeyboardModifiers shift)
+void MessageEditorFrame::HTMLEditorKeyDown(int &key, Qt::KeyboardModifiers shift)
 {
     const Qt::KeyboardModifiers mods = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool ctrl = mods == Qt::ControlModifier;
@@ -1777,7 +1777,7 @@ void TfraEditor::HTMLEditorKeyDown(int &key, Qt::KeyboardModifiers shift)
     }
 }
 
-void TfraEditor::FitAttachmentPane()
+void MessageEditorFrame::FitAttachmentPane()
 {
     // The splitter moves to just above the list.
     if (Attachments->isHidden())
@@ -1789,10 +1789,10 @@ void TfraEditor::FitAttachmentPane()
         splAttach->setSizes({total - h, h});
 }
 
-bool TfraEditor::eventFilter(QObject *watched, QEvent *event)
+bool MessageEditorFrame::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Attachments && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
-        QTimer::singleShot(0, this, &TfraEditor::FitAttachmentPane);
+        QTimer::singleShot(0, this, &MessageEditorFrame::FitAttachmentPane);
     if (watched == TextEditor && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers mods =
@@ -1815,7 +1815,7 @@ bool TfraEditor::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
-bool TfraEditor::HandleShortcutKey(int key, Qt::KeyboardModifiers shift, QLineEdit *subjectEdit)
+bool MessageEditorFrame::HandleShortcutKey(int key, Qt::KeyboardModifiers shift, QLineEdit *subjectEdit)
 {
     const Qt::KeyboardModifiers mods = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (mods == Qt::NoModifier && key == Qt::Key_F7) {
@@ -1849,9 +1849,9 @@ bool TfraEditor::HandleShortcutKey(int key, Qt::KeyboardModifiers shift, QLineEd
 
 // ---- spelling -----------------------------------------------------------------------------------
 
-void TfraEditor::SetSubjectEdit(QLineEdit *edit) { m_subjectEdit = edit; }
+void MessageEditorFrame::SetSubjectEdit(QLineEdit *edit) { m_subjectEdit = edit; }
 
-TWordCheckEvent TfraEditor::WordCheckEvent()
+WordCheckHandler MessageEditorFrame::WordCheckEvent()
 {
     if (!OnWordCheck)
         return {};
@@ -1860,18 +1860,18 @@ TWordCheckEvent TfraEditor::WordCheckEvent()
     };
 }
 
-QString TfraEditor::HtmlText()
+QString MessageEditorFrame::HtmlText()
 {
     QString text;
     HTMLEditor->GetTextByCharacter(text);
     return text;
 }
 
-bool TfraEditor::CheckSpelling(QLineEdit *subjectEdit, int endLine, bool showEndMessage)
+bool MessageEditorFrame::CheckSpelling(QLineEdit *subjectEdit, int endLine, bool showEndMessage)
 {
     LogLine("CheckSpelling", QStringLiteral("Start"), true);
-    TSpellingDialogAsk asker(this);
-    TSpellCheckRun run(
+    SpellingDialogAsk asker(this);
+    SpellCheckRun run(
         EditorSpellChecker(), [&asker](const QString &word, const QStringList &suggestions) { return asker(word, suggestions); },
         WordCheckEvent(), &EditorAutoCorrectList());
     bool finished = true;
@@ -1912,14 +1912,14 @@ bool TfraEditor::CheckSpelling(QLineEdit *subjectEdit, int endLine, bool showEnd
     return finished;
 }
 
-void TfraEditor::StartLiveTimer(int tag, int milliseconds)
+void MessageEditorFrame::StartLiveTimer(int tag, int milliseconds)
 {
     tmrLiveCheck->stop();
     m_liveTag = tag;
     tmrLiveCheck->start(milliseconds);
 }
 
-void TfraEditor::SetLiveSpelling(bool on)
+void MessageEditorFrame::SetLiveSpelling(bool on)
 {
     tmrLiveCheck->stop();
     m_liveTag = 0;
@@ -1936,13 +1936,13 @@ void TfraEditor::SetLiveSpelling(bool on)
     UpdateLiveControl();
 }
 
-void TfraEditor::SetAutoCorrect(bool on)
+void MessageEditorFrame::SetAutoCorrect(bool on)
 {
     m_autoCorrect = on && !m_readOnly;
     UpdateLiveControl();
 }
 
-void TfraEditor::LiveCheckTimer()
+void MessageEditorFrame::LiveCheckTimer()
 {
     tmrLiveCheck->stop();
     if (m_liveTag == 12345) {
@@ -1960,7 +1960,7 @@ void TfraEditor::LiveCheckTimer()
     LiveMarkNow();
 }
 
-void TfraEditor::LiveMarkNow()
+void MessageEditorFrame::LiveMarkNow()
 {
     if (!m_liveSpelling)
         return;
@@ -1974,7 +1974,7 @@ void TfraEditor::LiveMarkNow()
     }
 }
 
-void TfraEditor::UpdateLiveControl()
+void MessageEditorFrame::UpdateLiveControl()
 {
     QWidget *visible = m_htmlMode ? static_cast<QWidget *>(HTMLEditor) : static_cast<QWidget *>(TextEditor);
     if (visible != m_liveControl) {
@@ -1996,7 +1996,7 @@ void TfraEditor::UpdateLiveControl()
     }
 }
 
-bool TfraEditor::CheckWordJustTyped()
+bool MessageEditorFrame::CheckWordJustTyped()
 {
     if (!(m_liveSpelling || m_autoCorrect))
         return false;

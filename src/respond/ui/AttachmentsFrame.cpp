@@ -1,4 +1,4 @@
-#include "respond/ui/fAttachments.h"
+#include "respond/ui/AttachmentsFrame.h"
 
 #include "data/AttachmentSets.h"
 #include "platform/ImageRegistry.h"
@@ -32,7 +32,7 @@ constexpr int GlyphEmbedded = 55;
 constexpr int GlyphNoIcon = 67;
 } // namespace
 
-TfraAttachment::TfraAttachment(QWidget *parent) : QFrame(parent)
+AttachmentsFrame::AttachmentsFrame(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("fraAttachment"));
     setAcceptDrops(true);
@@ -86,23 +86,23 @@ TfraAttachment::TfraAttachment(QWidget *parent) : QFrame(parent)
     tbiRemoveAttachment = add("tbiRemoveAttachment", "Remove");
     tbiDisplayAttachment = add("tbiDisplayAttachment", "Display...");
     tbiDisplayAll = add("tbiDisplayAll", "Display All...");
-    connect(tbiSelectAll, &QAction::triggered, this, &TfraAttachment::SelectAll);
-    connect(tbiAddAttachment, &QAction::triggered, this, &TfraAttachment::BrowseForAttachments);
-    connect(tbiRemoveAttachment, &QAction::triggered, this, &TfraAttachment::RemoveSelected);
+    connect(tbiSelectAll, &QAction::triggered, this, &AttachmentsFrame::SelectAll);
+    connect(tbiAddAttachment, &QAction::triggered, this, &AttachmentsFrame::BrowseForAttachments);
+    connect(tbiRemoveAttachment, &QAction::triggered, this, &AttachmentsFrame::RemoveSelected);
     connect(tbiDisplayAttachment, &QAction::triggered, this, [this] { DisplaySelected(false); });
-    connect(tbiDisplayAll, &QAction::triggered, this, &TfraAttachment::DisplayAll);
-    connect(popAttachments, &QMenu::aboutToShow, this, &TfraAttachment::UpdatePopup);
+    connect(tbiDisplayAll, &QAction::triggered, this, &AttachmentsFrame::DisplayAll);
+    connect(popAttachments, &QMenu::aboutToShow, this, &AttachmentsFrame::UpdatePopup);
     connect(lbxAttachments, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { popAttachments->popup(lbxAttachments->viewport()->mapToGlobal(pos)); });
-    connect(btnAttachment, &QPushButton::clicked, this, &TfraAttachment::BrowseForAttachments);
+    connect(btnAttachment, &QPushButton::clicked, this, &AttachmentsFrame::BrowseForAttachments);
     connect(lbxAttachments, &QListWidget::itemDoubleClicked, this, [this] { DisplaySelected(false); });
     hide();
     Resize();
 }
 
-int TfraAttachment::RowsForCount(int count) { return qBound(1, count, 3); }
+int AttachmentsFrame::RowsForCount(int count) { return qBound(1, count, 3); }
 
-void TfraAttachment::Setup(const QString &confirmMasks, bool readOnly, bool autoVisible,
+void AttachmentsFrame::Setup(const QString &confirmMasks, bool readOnly, bool autoVisible,
                            const std::function<void()> &onChange)
 {
     setMinimumHeight(ItemHeight + 2 * ListMargin + 4);
@@ -121,9 +121,9 @@ void TfraAttachment::Setup(const QString &confirmMasks, bool readOnly, bool auto
     Resize();
 }
 
-bool TfraAttachment::IsReadOnly() const { return !lblAttachmentRO->isHidden(); }
+bool AttachmentsFrame::IsReadOnly() const { return !lblAttachmentRO->isHidden(); }
 
-QStringList TfraAttachment::GetAttachments() const
+QStringList AttachmentsFrame::GetAttachments() const
 {
     QStringList files;
     for (int i = 0; i < lbxAttachments->count(); ++i)
@@ -131,7 +131,7 @@ QStringList TfraAttachment::GetAttachments() const
     return files;
 }
 
-bool TfraAttachment::AddOne(const QString &file)
+bool AttachmentsFrame::AddOne(const QString &file)
 {
     if (file.isEmpty() || GetAttachments().contains(file))
         return false;
@@ -139,33 +139,33 @@ bool TfraAttachment::AddOne(const QString &file)
     return true;
 }
 
-void TfraAttachment::AddFile(const QString &file, bool notify)
+void AttachmentsFrame::AddFile(const QString &file, bool notify)
 {
     AddOne(file);
     if (notify)
         Changed();
 }
 
-void TfraAttachment::AddFiles(const QStringList &files)
+void AttachmentsFrame::AddFiles(const QStringList &files)
 {
     for (const QString &file : files)
         AddOne(file);
     Changed();
 }
 
-void TfraAttachment::Clear()
+void AttachmentsFrame::Clear()
 {
     lbxAttachments->clear();
     Changed();
 }
 
-void TfraAttachment::LoadAttachmentSet(int setIndex)
+void AttachmentsFrame::LoadAttachmentSet(int setIndex)
 {
     lbxAttachments->clear();
     AddAttachmentSet(setIndex);
 }
 
-void TfraAttachment::AddAttachmentSet(int setIndex)
+void AttachmentsFrame::AddAttachmentSet(int setIndex)
 {
     QStringList files, embedded;
     ReadAttachmentSet(setIndex, files, &embedded);
@@ -174,7 +174,7 @@ void TfraAttachment::AddAttachmentSet(int setIndex)
     Changed();
 }
 
-void TfraAttachment::BrowseForAttachments()
+void AttachmentsFrame::BrowseForAttachments()
 {
     if (IsReadOnly())
         return;
@@ -191,7 +191,7 @@ void TfraAttachment::BrowseForAttachments()
     Changed();
 }
 
-void TfraAttachment::RemoveSelected()
+void AttachmentsFrame::RemoveSelected()
 {
     const QList<QListWidgetItem *> selected = lbxAttachments->selectedItems();
     if (selected.isEmpty()) {
@@ -212,15 +212,15 @@ void TfraAttachment::RemoveSelected()
     Changed();
 }
 
-void TfraAttachment::SelectAll() { lbxAttachments->selectAll(); }
+void AttachmentsFrame::SelectAll() { lbxAttachments->selectAll(); }
 
-void TfraAttachment::SetAttachmentsEnabled(bool flag)
+void AttachmentsFrame::SetAttachmentsEnabled(bool flag)
 {
     m_attachmentsEnabled = flag;
     Resize();
 }
 
-void TfraAttachment::DisplaySelected(bool beepWhenNone)
+void AttachmentsFrame::DisplaySelected(bool beepWhenNone)
 {
     QStringList files;
     for (int i = 0; i < lbxAttachments->count(); ++i) {
@@ -235,16 +235,16 @@ void TfraAttachment::DisplaySelected(bool beepWhenNone)
     LaunchFiles(files, IsReadOnly(), m_confirmMasks, FileOpener);
 }
 
-void TfraAttachment::DisplayAll() { LaunchFiles(GetAttachments(), IsReadOnly(), m_confirmMasks, FileOpener); }
+void AttachmentsFrame::DisplayAll() { LaunchFiles(GetAttachments(), IsReadOnly(), m_confirmMasks, FileOpener); }
 
-void TfraAttachment::Changed()
+void AttachmentsFrame::Changed()
 {
     Resize();
     if (m_onChange)
         m_onChange();
 }
 
-void TfraAttachment::Resize()
+void AttachmentsFrame::Resize()
 {
     const int rows = RowsForCount(lbxAttachments->count());
     const int border = lbxAttachments->frameShape() == QFrame::NoFrame ? 0 : 4;
@@ -260,7 +260,7 @@ void TfraAttachment::Resize()
     }
 }
 
-void TfraAttachment::UpdatePopup()
+void AttachmentsFrame::UpdatePopup()
 {
     const int count = lbxAttachments->count();
     const bool selection = !lbxAttachments->selectedItems().isEmpty();
@@ -270,7 +270,7 @@ void TfraAttachment::UpdatePopup()
     tbiDisplayAll->setEnabled(count > 1);
 }
 
-bool TfraAttachment::eventFilter(QObject *watched, QEvent *event)
+bool AttachmentsFrame::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lbxAttachments && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -291,13 +291,13 @@ bool TfraAttachment::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
-void TfraAttachment::dragEnterEvent(QDragEnterEvent *event)
+void AttachmentsFrame::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!IsReadOnly() && event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
-void TfraAttachment::dropEvent(QDropEvent *event)
+void AttachmentsFrame::dropEvent(QDropEvent *event)
 {
     if (IsReadOnly())
         return;
@@ -312,7 +312,7 @@ void TfraAttachment::dropEvent(QDropEvent *event)
     AddFiles(files);
 }
 
-void TfraAttachment::DrawItem(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index)
+void AttachmentsFrame::DrawItem(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     QString file, contentId;
     bool embedded = false;

@@ -9,10 +9,10 @@ class QPlainTextEdit;
 class QWidget;
 class GlyphButton;
 
-class TdlgEditText : public DialogBase {
+class EditTextDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgEditText(QWidget *parent = nullptr);
+    explicit EditTextDialog(QWidget *parent = nullptr);
 
     void ShowCustomTextOption(bool show, bool checked);
 

@@ -9,10 +9,10 @@ class QLabel;
 class QLineEdit;
 class GlyphButton;
 
-class TdlgInsertLink : public DialogBase {
+class InsertLinkDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgInsertLink(QWidget *parent = nullptr);
+    explicit InsertLinkDialog(QWidget *parent = nullptr);
 
     QString GetLinkTarget() const;
     QString GetLinkText() const;
@@ -30,6 +30,6 @@ protected:
     bool FormCloseQuery(int result) override;
 
 private:
-    TInsertLinkValues Values() const;
+    InsertLinkValues Values() const;
     void LinkTypeChanged();
 };

@@ -16,15 +16,15 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class Table;
-class TfraEditor;
+class MessageEditorFrame;
 
-class TrfmDisplayROMsg : public QWidget {
+class ReadOnlyMessageView : public QWidget {
     Q_OBJECT
 public:
-    explicit TrfmDisplayROMsg(QWidget *parent = nullptr);
-    ~TrfmDisplayROMsg() override;
+    explicit ReadOnlyMessageView(QWidget *parent = nullptr);
+    ~ReadOnlyMessageView() override;
 
-    TfraEditor *Editor = nullptr;
+    MessageEditorFrame *Editor = nullptr;
     QLabel *lblDate = nullptr;
     QLineEdit *edtSender = nullptr;
     QLineEdit *edtToRecipients = nullptr;
@@ -111,4 +111,4 @@ private:
 };
 
 // Shows or hides the view's attachment list (the reading pane hides it).
-void SetMessageViewAttachmentsVisible(TrfmDisplayROMsg *view, bool flag);
+void SetMessageViewAttachmentsVisible(ReadOnlyMessageView *view, bool flag);

@@ -1,4 +1,4 @@
-#include "respond/ui/dlgSpelling.h"
+#include "respond/ui/SpellingDialog.h"
 
 #include "shared/ui/GlyphButton.h"
 
@@ -8,7 +8,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-TdlgSpelling::TdlgSpelling(QWidget *parent) : DialogBase(parent)
+SpellingDialog::SpellingDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgSpelling"));
     setWindowTitle(QStringLiteral("Spelling"));
@@ -64,19 +64,19 @@ TdlgSpelling::TdlgSpelling(QWidget *parent) : DialogBase(parent)
         if (!text.isEmpty())
             edtWord->setText(text);
     });
-    connect(lstSuggestions, &QListWidget::itemDoubleClicked, this, [this] { Decide(TSpellAction::Change); });
-    connect(btnIgnore, &QPushButton::clicked, this, [this] { Decide(TSpellAction::Ignore); });
-    connect(btnIgnoreAll, &QPushButton::clicked, this, [this] { Decide(TSpellAction::IgnoreAll); });
-    connect(btnAdd, &QPushButton::clicked, this, [this] { Decide(TSpellAction::Add); });
-    connect(btnChange, &QPushButton::clicked, this, [this] { Decide(TSpellAction::Change); });
-    connect(btnChangeAll, &QPushButton::clicked, this, [this] { Decide(TSpellAction::ChangeAll); });
-    connect(btnAutoCorrect, &QPushButton::clicked, this, [this] { Decide(TSpellAction::AutoCorrect); });
+    connect(lstSuggestions, &QListWidget::itemDoubleClicked, this, [this] { Decide(SpellAction::Change); });
+    connect(btnIgnore, &QPushButton::clicked, this, [this] { Decide(SpellAction::Ignore); });
+    connect(btnIgnoreAll, &QPushButton::clicked, this, [this] { Decide(SpellAction::IgnoreAll); });
+    connect(btnAdd, &QPushButton::clicked, this, [this] { Decide(SpellAction::Add); });
+    connect(btnChange, &QPushButton::clicked, this, [this] { Decide(SpellAction::Change); });
+    connect(btnChangeAll, &QPushButton::clicked, this, [this] { Decide(SpellAction::ChangeAll); });
+    connect(btnAutoCorrect, &QPushButton::clicked, this, [this] { Decide(SpellAction::AutoCorrect); });
 }
 
-void TdlgSpelling::SetWord(const QString &word, const QStringList &suggestions)
+void SpellingDialog::SetWord(const QString &word, const QStringList &suggestions)
 {
     m_word = word;
-    m_decision = TSpellDecision();
+    m_decision = SpellDecision();
     edtNotInDictionary->setText(word);
     lstSuggestions->clear();
     lstSuggestions->addItems(suggestions);
@@ -88,21 +88,21 @@ void TdlgSpelling::SetWord(const QString &word, const QStringList &suggestions)
     edtWord->setFocus();
 }
 
-void TdlgSpelling::Decide(TSpellAction action)
+void SpellingDialog::Decide(SpellAction action)
 {
     m_decision.Action = action;
     m_decision.Replacement = edtWord->text();
     done(mrOK);
 }
 
-TSpellingDialogAsk::~TSpellingDialogAsk() { delete m_dialog; }
+SpellingDialogAsk::~SpellingDialogAsk() { delete m_dialog; }
 
-TSpellDecision TSpellingDialogAsk::operator()(const QString &word, const QStringList &suggestions)
+SpellDecision SpellingDialogAsk::operator()(const QString &word, const QStringList &suggestions)
 {
     if (!m_dialog)
-        m_dialog = new TdlgSpelling(m_parent);
+        m_dialog = new SpellingDialog(m_parent);
     m_dialog->SetWord(word, suggestions);
     if (m_dialog->exec() != mrOK)
-        return TSpellDecision();
+        return SpellDecision();
     return m_dialog->Decision();
 }

@@ -1,4 +1,4 @@
-#include "respond/ui/dlgEditText.h"
+#include "respond/ui/EditTextDialog.h"
 
 #include "shared/ClipboardBlocks.h"
 #include "shared/ui/GlyphButton.h"
@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-TdlgEditText::TdlgEditText(QWidget *parent) : DialogBase(parent)
+EditTextDialog::EditTextDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgEditText"));
     setWindowTitle(QStringLiteral("Edit Text..."));
@@ -50,20 +50,20 @@ TdlgEditText::TdlgEditText(QWidget *parent) : DialogBase(parent)
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
-    connect(chkCustomText, &QCheckBox::toggled, this, &TdlgEditText::UpdateMemo);
+    connect(chkCustomText, &QCheckBox::toggled, this, &EditTextDialog::UpdateMemo);
     connect(btnPaste, &QPushButton::clicked, this, [this] { memText->insertPlainText(GetClipboardText()); });
 }
 
-void TdlgEditText::ShowCustomTextOption(bool show, bool checked)
+void EditTextDialog::ShowCustomTextOption(bool show, bool checked)
 {
     pnlCustomText->setVisible(show);
     chkCustomText->setChecked(checked);
     UpdateMemo();
 }
 
-void TdlgEditText::UpdateMemo() { memText->setEnabled(pnlCustomText->isHidden() || chkCustomText->isChecked()); }
+void EditTextDialog::UpdateMemo() { memText->setEnabled(pnlCustomText->isHidden() || chkCustomText->isChecked()); }
 
-bool TdlgEditText::eventFilter(QObject *watched, QEvent *event)
+bool EditTextDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == memText && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -77,7 +77,7 @@ bool TdlgEditText::eventFilter(QObject *watched, QEvent *event)
 
 bool ExecuteEditTextDialog(const QString &caption, const QString &prompt, QString &text, QWidget *parent)
 {
-    TdlgEditText dlg(parent);
+    EditTextDialog dlg(parent);
     dlg.setWindowTitle(caption);
     dlg.lblMessage->setText(prompt);
     dlg.memText->setPlainText(text);

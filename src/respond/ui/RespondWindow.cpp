@@ -1,4 +1,4 @@
-#include "respond/ui/uRespond.h"
+#include "respond/ui/RespondWindow.h"
 #include "mail/MailSoftware.h"
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
@@ -13,10 +13,10 @@
 #include "respond/ui/AutoHideDock.h"
 #include "respond/ui/MessageGridLink.h"
 #include "respond/ui/RespondPanels.h"
-#include "respond/ui/fEditor.h"
-#include "respond/ui/fMessageRecipients.h"
-#include "respond/ui/uDisplayROMsg.h"
-#include "respond/ui/uResponsePanel.h"
+#include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/RecipientsFrame.h"
+#include "respond/ui/ReadOnlyMessageView.h"
+#include "respond/ui/ResponseComposer.h"
 #include "settings/LiveSettings.h"
 #include "shared/ui/FormPlacement.h"
 #include "shell/MessageCommands.h"
@@ -35,9 +35,9 @@
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
 
-TdlgRespond *dlgRespond = nullptr;
+RespondWindow *dlgRespond = nullptr;
 
-class TRespondKeyPreview;
+class RespondKeyPreview;
 
 namespace {
 const QString LayoutFile = QStringLiteral("RspLayout.ddt");
@@ -66,13 +66,13 @@ void TriggerComposerItem(QWidget *composer, const char *name)
 
 // Key preview: a release sent to the focused control of the window (or of
 // one of its floating panels) goes to FormKeyUp first.
-class TRespondKeyPreview : public QObject {
+class RespondKeyPreview : public QObject {
 public:
-    explicit TRespondKeyPreview(TdlgRespond *window) : QObject(window), m_window(window)
+    explicit RespondKeyPreview(RespondWindow *window) : QObject(window), m_window(window)
     {
         qApp->installEventFilter(this);
     }
-    ~TRespondKeyPreview() override { qApp->removeEventFilter(this); }
+    ~RespondKeyPreview() override { qApp->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -90,13 +90,13 @@ protected:
     }
 
 private:
-    TdlgRespond *m_window;
+    RespondWindow *m_window;
 };
 
 // ---------------------------------------------------------------------------
 // FormCreate
 
-TdlgRespond::TdlgRespond(QWidget *parent) : DialogBase(parent)
+RespondWindow::RespondWindow(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgRespond"));
     setWindowTitle(QStringLiteral("Respond"));
@@ -111,7 +111,7 @@ TdlgRespond::TdlgRespond(QWidget *parent) : DialogBase(parent)
     m_attachmentViewerActive = true;
     m_originalMessageActive = true;
     m_profileFilter = -1;
-    new TRespondKeyPreview(this);
+    new RespondKeyPreview(this);
 
     // The dock site and its panels, in the form's own arrangement.
     auto *layout = new QVBoxLayout(this);
@@ -132,18 +132,18 @@ TdlgRespond::TdlgRespond(QWidget *parent) : DialogBase(parent)
     layout->addWidget(lblSendError);
     layout->addWidget(dsHost);
 
-    dpnResponse = new TDockPanel(QStringLiteral("Response"), 30, dsHost);
+    dpnResponse = new DockPanel(QStringLiteral("Response"), 30, dsHost);
     dpnResponse->setObjectName(QStringLiteral("dpnResponse"));
     dpnResponse->setFeatures(QDockWidget::NoDockWidgetFeatures);
     dpnResponse->setTitleBarWidget(new QWidget(dpnResponse));
     dsHost->setCentralWidget(dpnResponse);
-    dpnQuickText = new TDockPanel(QStringLiteral("Quick Text"), 153, dsHost);
+    dpnQuickText = new DockPanel(QStringLiteral("Quick Text"), 153, dsHost);
     dpnQuickText->setObjectName(QStringLiteral("dpnQuickText"));
-    dpnOriginalMessage = new TDockPanel(QStringLiteral("Original Message"), 25, dsHost);
+    dpnOriginalMessage = new DockPanel(QStringLiteral("Original Message"), 25, dsHost);
     dpnOriginalMessage->setObjectName(QStringLiteral("dpnOriginalMessage"));
-    dpnAttachmentViewer = new TDockPanel(QStringLiteral("Attachment Viewer"), 82, dsHost);
+    dpnAttachmentViewer = new DockPanel(QStringLiteral("Attachment Viewer"), 82, dsHost);
     dpnAttachmentViewer->setObjectName(QStringLiteral("dpnAttachmentViewer"));
-    dpnSearch = new TDockPanel(QStringLiteral("Search"), 13, dsHost);
+    dpnSearch = new DockPanel(QStringLiteral("Search"), 13, dsHost);
     dpnSearch->setObjectName(QStringLiteral("dpnSearch"));
     dsHost->addDockWidget(Qt::RightDockWidgetArea, dpnQuickText);
     dsHost->addDockWidget(Qt::LeftDockWidgetArea, dpnOriginalMessage);
@@ -151,24 +151,24 @@ TdlgRespond::TdlgRespond(QWidget *parent) : DialogBase(parent)
     dsHost->splitDockWidget(dpnAttachmentViewer, dpnSearch, Qt::Vertical);
 
     // 2. The docking manager.
-    dxDockManager = new TAutoHideDockManager(dsHost);
+    dxDockManager = new AutoHideDockManager(dsHost);
     dxDockManager->setObjectName(QStringLiteral("dxDockManager"));
     dxDockManager->SetSlideSize(dpnQuickText, 258);
     dxDockManager->SetSlideSize(dpnOriginalMessage, 480);
     dxDockManager->SetSlideSize(dpnAttachmentViewer, 480);
     dxDockManager->SetSlideSize(dpnSearch, 480);
     ApplyDockAnimationSpeed();
-    for (TDockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch}) {
-        connect(panel, &TDockPanel::HideButtonClicked, this, &TdlgRespond::PanelHideButtonClicked);
-        connect(panel, &TDockPanel::CaptionMenuRequested, this,
-                [this](TDockPanel *, const QPoint &pos) { popLayout->popup(pos); });
+    for (DockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch}) {
+        connect(panel, &DockPanel::HideButtonClicked, this, &RespondWindow::PanelHideButtonClicked);
+        connect(panel, &DockPanel::CaptionMenuRequested, this,
+                [this](DockPanel *, const QPoint &pos) { popLayout->popup(pos); });
         connect(panel, &QDockWidget::visibilityChanged, this, [this, panel](bool visible) {
             if (visible)
                 PanelBecameVisible(panel);
         });
     }
-    connect(dxDockManager, &TAutoHideDockManager::HideButtonClicked, this, &TdlgRespond::PanelHideButtonClicked);
-    connect(dxDockManager, &TAutoHideDockManager::PanelSlidOut, this, &TdlgRespond::PanelBecameVisible);
+    connect(dxDockManager, &AutoHideDockManager::HideButtonClicked, this, &RespondWindow::PanelHideButtonClicked);
+    connect(dxDockManager, &AutoHideDockManager::PanelSlidOut, this, &RespondWindow::PanelBecameVisible);
 
     // 3. The layout.
     popLayout = new QMenu(this);
@@ -176,24 +176,24 @@ TdlgRespond::TdlgRespond(QWidget *parent) : DialogBase(parent)
     LoadLayout();
 
     // 4. The panel forms.
-    ResponsePanel = new TrfmResponsePanel(this);
+    ResponsePanel = new ResponseComposer(this);
     EmbedPanel(dpnResponse, ResponsePanel);
-    OriginalMessagePanel = new TrfmDisplayROMsg;
+    OriginalMessagePanel = new ReadOnlyMessageView;
     EmbedPanel(dpnOriginalMessage, OriginalMessagePanel);
     if (OriginalMessagePanel->Editor)
         OriginalMessagePanel->Editor->SetDetectURLs(true);
-    QuickTextPanel = new TrfmQuickTextPanel;
+    QuickTextPanel = new QuickTextDockPanel;
     EmbedPanel(dpnQuickText, QuickTextPanel);
-    SearchPanel = new TrfmSearchPanel;
+    SearchPanel = new SearchDockPanel;
     EmbedPanel(dpnSearch, SearchPanel);
-    AttachmentViewerPanel = new TrfmAttachmentViewerPanel;
+    AttachmentViewerPanel = new AttachmentViewerDockPanel;
     EmbedPanel(dpnAttachmentViewer, AttachmentViewerPanel);
 
     // 5. The layout menu, and its copy in the composer's File menu.
     BuildLayoutMenu();
 }
 
-TdlgRespond::~TdlgRespond()
+RespondWindow::~RespondWindow()
 {
     if (dxDockManager)
         dxDockManager->SlideIn();
@@ -214,17 +214,17 @@ TdlgRespond::~TdlgRespond()
         dlgRespond = nullptr;
 }
 
-void TdlgRespond::EmbedPanel(TDockPanel *dock, QWidget *form)
+void RespondWindow::EmbedPanel(DockPanel *dock, QWidget *form)
 {
     form->setWindowFlags(Qt::Widget);
     dock->setWidget(form);
     form->show();
 }
 
-void TdlgRespond::BuildLayoutMenu()
+void RespondWindow::BuildLayoutMenu()
 {
     popLayout->clear();
-    const QVector<TRespondLayoutRecord> &layouts = RespondLayouts();
+    const QVector<RespondLayoutRecord> &layouts = RespondLayouts();
     auto addItems = [this, &layouts](QMenu *menu) {
         for (int i = 0; i < layouts.size(); ++i) {
             QAction *item = menu->addAction(layouts[i].Name);
@@ -234,7 +234,7 @@ void TdlgRespond::BuildLayoutMenu()
         menu->addSeparator();
         QAction *undo = menu->addAction(QStringLiteral("Undo Layout Changes"));
         undo->setObjectName(QStringLiteral("UndoLayoutChanges"));
-        connect(undo, &QAction::triggered, this, &TdlgRespond::LoadLayout);
+        connect(undo, &QAction::triggered, this, &RespondWindow::LoadLayout);
     };
     addItems(popLayout);
     if (ResponsePanel && ResponsePanel->tbiEdit) {
@@ -248,14 +248,14 @@ void TdlgRespond::BuildLayoutMenu()
 // ---------------------------------------------------------------------------
 // Opening
 
-void TdlgRespond::SetSourceTable(Table *table)
+void RespondWindow::SetSourceTable(Table *table)
 {
     m_sourceTable = table;
     if (OriginalMessagePanel)
         OriginalMessagePanel->SetMessageTable(table);
 }
 
-void TdlgRespond::Prepare(const TRespondRequest &request)
+void RespondWindow::Prepare(const TRespondRequest &request)
 {
     if (request.Mode == rmEditOutbox) {
         SetSourceTable(dmQV ? dmQV->tblHistory : request.SourceTable);
@@ -278,7 +278,7 @@ int RunRespondWindow(const TRespondRequest &request, QWidget *parent)
         parent = QApplication::activeWindow();
     int processed = 0;
     {
-        TdlgRespond window(parent);
+        RespondWindow window(parent);
         window.Prepare(request);
         window.exec();
         processed = window.GetMessagesProcessed();
@@ -290,7 +290,7 @@ int RunRespondWindow(const TRespondRequest &request, QWidget *parent)
 // ---------------------------------------------------------------------------
 // What the panels ask
 
-Table *TdlgRespond::GetCurrentTable() const
+Table *RespondWindow::GetCurrentTable() const
 {
     if (m_mode == rmNewMessage)
         return nullptr;
@@ -299,47 +299,47 @@ Table *TdlgRespond::GetCurrentTable() const
     return m_sourceTable;
 }
 
-qint64 TdlgRespond::GetCurrentMessageIndex() const
+qint64 RespondWindow::GetCurrentMessageIndex() const
 {
     if (m_mode == rmNewMessage)
         return -1;
     return m_mode == rmEditOutbox ? m_outboxIndex : m_messageIndex;
 }
 
-bool TdlgRespond::HasOriginalMessage() const
+bool RespondWindow::HasOriginalMessage() const
 {
     return OriginalMessagePanel && m_originalLoaded && m_mode != rmNewMessage;
 }
 
-OutgoingMessage TdlgRespond::GetOriginalMessage() const
+OutgoingMessage RespondWindow::GetOriginalMessage() const
 {
     return HasOriginalMessage() ? OriginalMessagePanel->Message() : OutgoingMessage();
 }
-QStringList TdlgRespond::GetOriginalToList() const
+QStringList RespondWindow::GetOriginalToList() const
 {
     return HasOriginalMessage() ? OriginalMessagePanel->ToList() : QStringList();
 }
-QStringList TdlgRespond::GetOriginalCcList() const
+QStringList RespondWindow::GetOriginalCcList() const
 {
     return HasOriginalMessage() ? OriginalMessagePanel->CcList() : QStringList();
 }
-QStringList TdlgRespond::GetOriginalAttachments() const
+QStringList RespondWindow::GetOriginalAttachments() const
 {
     return HasOriginalMessage() ? OriginalMessagePanel->GetAttachmentItems() : QStringList();
 }
-double TdlgRespond::GetOriginalDate() const { return HasOriginalMessage() ? OriginalMessagePanel->Date() : 0; }
-qint64 TdlgRespond::GetOriginalInternalMessageID() const
+double RespondWindow::GetOriginalDate() const { return HasOriginalMessage() ? OriginalMessagePanel->Date() : 0; }
+qint64 RespondWindow::GetOriginalInternalMessageID() const
 {
     return HasOriginalMessage() ? OriginalMessagePanel->InternalMessageID() : 0;
 }
-int TdlgRespond::GetOriginalFlag() const { return HasOriginalMessage() ? OriginalMessagePanel->Flag() : 0; }
-QString TdlgRespond::GetOriginalHeader() const
+int RespondWindow::GetOriginalFlag() const { return HasOriginalMessage() ? OriginalMessagePanel->Flag() : 0; }
+QString RespondWindow::GetOriginalHeader() const
 {
     return HasOriginalMessage() ? OriginalMessagePanel->Header() : QString();
 }
-bool TdlgRespond::IsOriginalPending() const { return HasOriginalMessage() && OriginalMessagePanel->IsPending(); }
+bool RespondWindow::IsOriginalPending() const { return HasOriginalMessage() && OriginalMessagePanel->IsPending(); }
 
-void TdlgRespond::SetOriginalPending(bool pending)
+void RespondWindow::SetOriginalPending(bool pending)
 {
     // The view reads the pending state from its record; the window only
     // shows it in its icon.
@@ -347,12 +347,12 @@ void TdlgRespond::SetOriginalPending(bool pending)
     UpdateWindowIcon();
 }
 
-SmtpAddress TdlgRespond::GetOriginalSenderAddress() const
+SmtpAddress RespondWindow::GetOriginalSenderAddress() const
 {
     return HasOriginalMessage() ? OriginalMessagePanel->GetSenderAddress() : SmtpAddress();
 }
 
-MsgFieldsForRuleEval TdlgRespond::GetOriginalRuleFields() const
+MsgFieldsForRuleEval RespondWindow::GetOriginalRuleFields() const
 {
     if (!HasOriginalMessage())
         return MsgFieldsForRuleEval();
@@ -363,7 +363,7 @@ MsgFieldsForRuleEval TdlgRespond::GetOriginalRuleFields() const
     }
 }
 
-SmtpAddress TdlgRespond::GetOriginalSender() const
+SmtpAddress RespondWindow::GetOriginalSender() const
 {
     if (ResponsePanel) {
         const SmtpAddress reply = ResponsePanel->ReplyAddress();
@@ -373,7 +373,7 @@ SmtpAddress TdlgRespond::GetOriginalSender() const
     return GetOriginalSenderAddress();
 }
 
-int TdlgRespond::GetOriginalSenderContactIndex() const
+int RespondWindow::GetOriginalSenderContactIndex() const
 {
     const SmtpAddress sender = GetOriginalSender();
     if (sender.Address.isEmpty() || !dmQV)
@@ -381,9 +381,9 @@ int TdlgRespond::GetOriginalSenderContactIndex() const
     return GetContactIndexForAddress(sender, true, true);
 }
 
-int TdlgRespond::GetResponseIndex() const { return ResponsePanel ? ResponsePanel->GetResponseIndex() : -1; }
+int RespondWindow::GetResponseIndex() const { return ResponsePanel ? ResponsePanel->GetResponseIndex() : -1; }
 
-void TdlgRespond::SetCaption(const QString &text)
+void RespondWindow::SetCaption(const QString &text)
 {
     if (m_mode == rmProcessAll)
         setWindowTitle(ProcessAllCaption(m_processedCount, m_totalCount));
@@ -395,7 +395,7 @@ namespace {
 QString OriginalText(const OutgoingMessage &message) { return message.Subject + CRLF + KMessagePlainText(message); }
 } // namespace
 
-void TdlgRespond::RefreshQuickText(bool onlyWhenUnfiltered)
+void RespondWindow::RefreshQuickText(bool onlyWhenUnfiltered)
 {
     if (!QuickTextPanel || !ResponsePanel)
         return;
@@ -407,31 +407,31 @@ void TdlgRespond::RefreshQuickText(bool onlyWhenUnfiltered)
                                      OriginalText(GetOriginalMessage()));
 }
 
-void TdlgRespond::ReloadQuickTexts()
+void RespondWindow::ReloadQuickTexts()
 {
     if (QuickTextPanel)
         QuickTextPanel->ReloadQuickTexts();
 }
 
-void TdlgRespond::RefreshSearch()
+void RespondWindow::RefreshSearch()
 {
     if (SearchPanel)
         SearchPanel->RefreshSearch();
 }
 
-void TdlgRespond::ApplyDockAnimationSpeed()
+void RespondWindow::ApplyDockAnimationSpeed()
 {
     if (dxDockManager)
         dxDockManager->SetMovingSize(Options().DockedPanelsAnimationSpeed);
 }
 
-void TdlgRespond::InsertQuickText(int index)
+void RespondWindow::InsertQuickText(int index)
 {
     if (ResponsePanel && ResponsePanel->Editor)
         ResponsePanel->Editor->InsertQuickText(index);
 }
 
-void TdlgRespond::PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText)
+void RespondWindow::PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText)
 {
     if (ResponsePanel)
         ResponsePanel->PersonalizeText(text, isHTML, result, isShortText, nullptr, true);
@@ -439,7 +439,7 @@ void TdlgRespond::PersonalizeQuickText(const QString &text, bool isHTML, QString
         result = text;
 }
 
-void TdlgRespond::PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText,
+void RespondWindow::PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText,
                                        QStringList &fileList)
 {
     if (ResponsePanel)
@@ -448,19 +448,19 @@ void TdlgRespond::PersonalizeQuickText(const QString &text, bool isHTML, QString
         result = text;
 }
 
-void TdlgRespond::UpdateCommands()
+void RespondWindow::UpdateCommands()
 {
     if (ResponsePanel)
         ResponsePanel->UpdateCommands();
 }
 
-void TdlgRespond::FocusEditor()
+void RespondWindow::FocusEditor()
 {
     if (ResponsePanel && ResponsePanel->Editor)
         ResponsePanel->Editor->FocusEditor();
 }
 
-bool TdlgRespond::ShowDockPanel(TDockPanel *panel)
+bool RespondWindow::ShowDockPanel(DockPanel *panel)
 {
     if (dxDockManager->AutoHide(panel)) {
         if (dxDockManager->SlidOutPanel() == panel)
@@ -475,16 +475,16 @@ bool TdlgRespond::ShowDockPanel(TDockPanel *panel)
     return true;
 }
 
-bool TdlgRespond::ShowOriginalMessagePanel() { return HasOriginalMessage() && ShowDockPanel(dpnOriginalMessage); }
+bool RespondWindow::ShowOriginalMessagePanel() { return HasOriginalMessage() && ShowDockPanel(dpnOriginalMessage); }
 
-void TdlgRespond::ShowSearchPanel(bool focus)
+void RespondWindow::ShowSearchPanel(bool focus)
 {
     ShowDockPanel(dpnSearch);
     if (focus)
         SearchPanel->FocusSearchText();
 }
 
-void TdlgRespond::ShowQuickTextPanel(bool focus)
+void RespondWindow::ShowQuickTextPanel(bool focus)
 {
     ShowDockPanel(dpnQuickText);
     if (focus)
@@ -494,14 +494,14 @@ void TdlgRespond::ShowQuickTextPanel(bool focus)
 // ---------------------------------------------------------------------------
 // Layout
 
-QString TdlgRespond::LayoutFileName() const { return Services().appServices->SettingsFolder(LayoutFile); }
+QString RespondWindow::LayoutFileName() const { return Services().appServices->SettingsFolder(LayoutFile); }
 
-bool TdlgRespond::PanelInUse(TDockPanel *panel) const
+bool RespondWindow::PanelInUse(DockPanel *panel) const
 {
     return dxDockManager->AutoHide(panel) || !panel->isHidden();
 }
 
-void TdlgRespond::LoadLayout()
+void RespondWindow::LoadLayout()
 {
     const QString fileName = LayoutFileName();
     bool loaded = false;
@@ -512,11 +512,11 @@ void TdlgRespond::LoadLayout()
                 const QByteArray state =
                     QByteArray::fromBase64(ini.ReadString(LayoutSection, QStringLiteral("State"), QString()).toLatin1());
                 dxDockManager->SlideIn();
-                for (TDockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch})
+                for (DockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch})
                     dxDockManager->SetAutoHide(panel, false);
                 loaded = !state.isEmpty() && dsHost->restoreState(state);
                 if (loaded)
-                    for (TDockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch}) {
+                    for (DockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch}) {
                         const QString section = panel->objectName();
                         const int size = ini.ReadInteger(section, QStringLiteral("SlideSize"), 0);
                         if (size > 0)
@@ -541,7 +541,7 @@ void TdlgRespond::LoadLayout()
     m_originalMessageAutoHide = Options().OriginalMessagePanelAutoHide;
 }
 
-void TdlgRespond::SaveLayout()
+void RespondWindow::SaveLayout()
 {
     if (m_attachmentViewerActive)
         Options().AttachmentPanelAutoHide = dxDockManager->AutoHide(dpnAttachmentViewer);
@@ -552,7 +552,7 @@ void TdlgRespond::SaveLayout()
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     IniFile ini(fileName);
     ini.WriteString(LayoutSection, QStringLiteral("State"), QString::fromLatin1(dsHost->saveState().toBase64()));
-    for (TDockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch}) {
+    for (DockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch}) {
         const QString section = panel->objectName();
         ini.WriteBool(section, QStringLiteral("AutoHide"), dxDockManager->AutoHide(panel));
         ini.WriteInteger(section, QStringLiteral("SlideSize"), dxDockManager->SlideSize(panel));
@@ -561,7 +561,7 @@ void TdlgRespond::SaveLayout()
         Log(Routine("FormClose"), QStringLiteral("Unable to save the layout to ") + fileName);
 }
 
-void TdlgRespond::ApplyLayout(const TRespondLayoutRecord &layout)
+void RespondWindow::ApplyLayout(const RespondLayoutRecord &layout)
 {
     // 1. Which panels are out of use stays so.
     const bool attachmentViewerActive = m_attachmentViewerActive;
@@ -582,7 +582,7 @@ void TdlgRespond::ApplyLayout(const TRespondLayoutRecord &layout)
 
     // 2. Every panel shows.
     dxDockManager->SlideIn();
-    for (TDockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch}) {
+    for (DockPanel *panel : {dpnQuickText, dpnOriginalMessage, dpnAttachmentViewer, dpnSearch}) {
         dxDockManager->SetAutoHide(panel, false);
         panel->show();
     }
@@ -607,13 +607,13 @@ void TdlgRespond::ApplyLayout(const TRespondLayoutRecord &layout)
         setWindowState(windowState() | Qt::WindowMaximized);
 
     // 4.-8. Response is the client; the others dock or float.
-    auto floatPanel = [this](TDockPanel *panel, const QPoint &offset, const QSize &size) {
+    auto floatPanel = [this](DockPanel *panel, const QPoint &offset, const QSize &size) {
         panel->setFloating(true);
         panel->resize(size);
         panel->move(mapToGlobal(QPoint(0, 0)) + offset);
     };
     int floated = 0;
-    auto place = [&](TDockPanel *panel, int state, Qt::DockWidgetArea area, TDockPanel *below, QSize floatSize) {
+    auto place = [&](DockPanel *panel, int state, Qt::DockWidgetArea area, DockPanel *below, QSize floatSize) {
         if (state == rpsFloating) {
             floatPanel(panel, QPoint(40 + 30 * floated, 40 + 30 * floated), floatSize);
             ++floated;
@@ -662,7 +662,7 @@ void TdlgRespond::ApplyLayout(const TRespondLayoutRecord &layout)
     dxDockManager->SetAutoHide(dpnSearch, layout.SearchState == rpsAutoHide);
 }
 
-void TdlgRespond::SetPanelActive(TDockPanel *panel, bool active, bool &current, bool &rememberedAutoHide)
+void RespondWindow::SetPanelActive(DockPanel *panel, bool active, bool &current, bool &rememberedAutoHide)
 {
     if (active == current)
         return;
@@ -677,17 +677,17 @@ void TdlgRespond::SetPanelActive(TDockPanel *panel, bool active, bool &current, 
         panel->show();
 }
 
-void TdlgRespond::SetAttachmentViewerActive(bool active)
+void RespondWindow::SetAttachmentViewerActive(bool active)
 {
     SetPanelActive(dpnAttachmentViewer, active, m_attachmentViewerActive, m_attachmentViewerAutoHide);
 }
 
-void TdlgRespond::SetOriginalMessageActive(bool active)
+void RespondWindow::SetOriginalMessageActive(bool active)
 {
     SetPanelActive(dpnOriginalMessage, active, m_originalMessageActive, m_originalMessageAutoHide);
 }
 
-void TdlgRespond::PanelHideButtonClicked(TDockPanel *panel)
+void RespondWindow::PanelHideButtonClicked(DockPanel *panel)
 {
     // The hide button never closes a panel: it is docked back in its place.
     dxDockManager->SlideIn();
@@ -700,7 +700,7 @@ void TdlgRespond::PanelHideButtonClicked(TDockPanel *panel)
         panel->setFloating(false);
         dsHost->addDockWidget(Qt::RightDockWidgetArea, panel);
     } else if (panel == dpnAttachmentViewer || panel == dpnSearch) {
-        TDockPanel *above = panel == dpnAttachmentViewer ? dpnOriginalMessage : dpnAttachmentViewer;
+        DockPanel *above = panel == dpnAttachmentViewer ? dpnOriginalMessage : dpnAttachmentViewer;
         dxDockManager->SetAutoHide(panel, false);
         panel->setFloating(false);
         if (above->isFloating() || dxDockManager->AutoHide(above) || above->isHidden())
@@ -714,7 +714,7 @@ void TdlgRespond::PanelHideButtonClicked(TDockPanel *panel)
     panel->show();
 }
 
-void TdlgRespond::PanelBecameVisible(TDockPanel *panel)
+void RespondWindow::PanelBecameVisible(DockPanel *panel)
 {
     if (panel == dpnQuickText)
         ReloadQuickTexts();
@@ -727,7 +727,7 @@ void TdlgRespond::PanelBecameVisible(TDockPanel *panel)
 // ---------------------------------------------------------------------------
 // Show and close
 
-void TdlgRespond::showEvent(QShowEvent *event)
+void RespondWindow::showEvent(QShowEvent *event)
 {
     DialogBase::showEvent(event);
     if (!m_shownOnce) {
@@ -737,7 +737,7 @@ void TdlgRespond::showEvent(QShowEvent *event)
     }
 }
 
-void TdlgRespond::FormShow()
+void RespondWindow::FormShow()
 {
     Table *table = GetCurrentTable();
     m_totalCount = table && table->Active() ? table->RecordCount() : 0;
@@ -749,7 +749,7 @@ void TdlgRespond::FormShow()
     LoadCurrentMessage();
 }
 
-bool TdlgRespond::FormCloseQuery(int result)
+bool RespondWindow::FormCloseQuery(int result)
 {
     if (ResponsePanel && !ResponsePanel->ConfirmDiscardChanges(QStringLiteral("close")))
         return false;
@@ -759,7 +759,7 @@ bool TdlgRespond::FormCloseQuery(int result)
     return true;
 }
 
-void TdlgRespond::FormClose()
+void RespondWindow::FormClose()
 {
     if (m_closed)
         return;
@@ -767,12 +767,12 @@ void TdlgRespond::FormClose()
     SaveLayout();
 }
 
-void TdlgRespond::CloseWindow() { done(mrOK); }
+void RespondWindow::CloseWindow() { done(mrOK); }
 
 // ---------------------------------------------------------------------------
 // The current message
 
-bool TdlgRespond::LoadCurrentMessage()
+bool RespondWindow::LoadCurrentMessage()
 {
     // 1.
     m_bayesDocument.Clear();
@@ -849,7 +849,7 @@ bool TdlgRespond::LoadCurrentMessage()
     return result;
 }
 
-void TdlgRespond::UpdateWindowIcon()
+void RespondWindow::UpdateWindowIcon()
 {
     if (IsOriginalPending()) {
         const int flag = GetOriginalFlag();
@@ -862,34 +862,34 @@ void TdlgRespond::UpdateWindowIcon()
 // ---------------------------------------------------------------------------
 // Navigation
 
-bool TdlgRespond::CanNavigate() const
+bool RespondWindow::CanNavigate() const
 {
     if (m_mode == rmProcessAll)
         return true;
     return m_mode == rmReply && dmQV && m_sourceTable == dmQV->tblInbox;
 }
 
-bool TdlgRespond::NavigatesByGrid() const
+bool RespondWindow::NavigatesByGrid() const
 {
     if (m_mode == rmProcessAll && dmQV && m_sourceTable == dmQV->tblInbox)
         return false;
     return m_sourceTable && Services().messageGridLink->ShowsTable(m_sourceTable);
 }
 
-bool TdlgRespond::ProfilePasses() const
+bool RespondWindow::ProfilePasses() const
 {
     const int profile = m_sourceTable->FieldByName(FieldNames::Message::Profile).AsInteger();
     return profile == m_profileFilter || (m_profileFilter == Options().GetDefaultProfileIndex() && profile <= 0);
 }
 
-bool TdlgRespond::GoToNextMessage(bool advance)
+bool RespondWindow::GoToNextMessage(bool advance)
 {
     if (m_mode != rmReply && m_mode != rmProcessAll)
         return false;
     Table *table = m_sourceTable;
     if (!table || !table->Active())
         return false;
-    TMessageGridLink &grid = *Services().messageGridLink;
+    MessageGridLink &grid = *Services().messageGridLink;
     const bool gridShowsTable = grid.ShowsTable(table);
     bool current = false;
     if (NavigatesByGrid()) {
@@ -929,14 +929,14 @@ bool TdlgRespond::GoToNextMessage(bool advance)
     return current;
 }
 
-bool TdlgRespond::GoToPreviousMessage()
+bool RespondWindow::GoToPreviousMessage()
 {
     if (m_mode == rmNewMessage)
         return false;
     Table *table = m_sourceTable;
     if (!table || !table->Active())
         return false;
-    TMessageGridLink &grid = *Services().messageGridLink;
+    MessageGridLink &grid = *Services().messageGridLink;
     bool current = false;
     if (NavigatesByGrid()) {
         if (!grid.IsFocusedMessage(table, m_messageIndex))
@@ -964,7 +964,7 @@ bool TdlgRespond::GoToPreviousMessage()
     return current;
 }
 
-void TdlgRespond::UpdateNavigationItems()
+void RespondWindow::UpdateNavigationItems()
 {
     if (!ResponsePanel)
         return;
@@ -973,7 +973,7 @@ void TdlgRespond::UpdateNavigationItems()
     bool previousEnabled = false;
     if (visible) {
         if (NavigatesByGrid()) {
-            const TMessageGridLink &grid = *Services().messageGridLink;
+            const MessageGridLink &grid = *Services().messageGridLink;
             nextEnabled = !grid.FocusedIsLast();
             previousEnabled = !grid.FocusedIsFirst();
         } else if (m_sourceTable && m_sourceTable->Active()) {
@@ -984,7 +984,7 @@ void TdlgRespond::UpdateNavigationItems()
     ResponsePanel->SetNavigationItems(visible, nextEnabled, previousEnabled);
 }
 
-void TdlgRespond::MessageProcessedMoveToNext(bool advance)
+void RespondWindow::MessageProcessedMoveToNext(bool advance)
 {
     ++m_processedCount;
     Log(Routine("MessageProcessedMoveToNext"), QStringLiteral("Set Modified = False"));
@@ -1002,7 +1002,7 @@ void TdlgRespond::MessageProcessedMoveToNext(bool advance)
 // ---------------------------------------------------------------------------
 // Keyboard
 
-void TdlgRespond::keyReleaseEvent(QKeyEvent *event)
+void RespondWindow::keyReleaseEvent(QKeyEvent *event)
 {
     // A release that no control of the window took.
     event->accept();
@@ -1010,7 +1010,7 @@ void TdlgRespond::keyReleaseEvent(QKeyEvent *event)
         FormKeyUp(event->key(), event->modifiers());
 }
 
-void TdlgRespond::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
+void RespondWindow::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
 {
     if (!ResponsePanel)
         return;

@@ -14,10 +14,10 @@ class QWidget;
 class NoFocusListBox;
 class FileIcons;
 
-class TfraAttachment : public QFrame {
+class AttachmentsFrame : public QFrame {
     Q_OBJECT
 public:
-    explicit TfraAttachment(QWidget *parent = nullptr);
+    explicit AttachmentsFrame(QWidget *parent = nullptr);
 
     void Setup(const QString &confirmMasks, bool readOnly, bool autoVisible, const std::function<void()> &onChange);
     bool IsReadOnly() const;
@@ -41,7 +41,7 @@ public:
     // Called after the frame's visibility changed.
     std::function<void()> OnVisibilityChange;
     // Opens files (tests replace the desktop's program).
-    TFileOpener FileOpener;
+    FileOpenFunction FileOpener;
 
     QLabel *lblAttachmentRO;
     QPushButton *btnAttachment;

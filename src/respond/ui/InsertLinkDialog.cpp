@@ -1,4 +1,4 @@
-#include "respond/ui/dlgInsertLink.h"
+#include "respond/ui/InsertLinkDialog.h"
 
 #include "platform/AppServices.h"
 #include "platform/IniFile.h"
@@ -16,7 +16,7 @@ namespace {
 QString SettingsIniPath() { return Services().appServices->SettingsFolder(QStringLiteral("Settings.ini")); }
 } // namespace
 
-TdlgInsertLink::TdlgInsertLink(QWidget *parent) : DialogBase(parent)
+InsertLinkDialog::InsertLinkDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgInsertLink"));
     setWindowTitle(QStringLiteral("Insert Link"));
@@ -64,7 +64,7 @@ TdlgInsertLink::TdlgInsertLink(QWidget *parent) : DialogBase(parent)
     buttons->addWidget(btnCancel);
     grid->addLayout(buttons, 4, 0, 1, 2);
 
-    TInsertLinkValues values;
+    InsertLinkValues values;
     try {
         values.Load(IniFile(SettingsIniPath()));
     } catch (const std::exception &) {
@@ -75,12 +75,12 @@ TdlgInsertLink::TdlgInsertLink(QWidget *parent) : DialogBase(parent)
     edtLinkTo->setText(values.LinkTo);
     edtMailToSubject->setText(values.Subject);
     LinkTypeChanged();
-    connect(cmbLinkType, &QComboBox::currentIndexChanged, this, &TdlgInsertLink::LinkTypeChanged);
+    connect(cmbLinkType, &QComboBox::currentIndexChanged, this, &InsertLinkDialog::LinkTypeChanged);
 }
 
-TInsertLinkValues TdlgInsertLink::Values() const
+InsertLinkValues InsertLinkDialog::Values() const
 {
-    TInsertLinkValues v;
+    InsertLinkValues v;
     v.MailTo = cmbLinkType->currentIndex() == 1;
     v.LinkText = edtLinkText->text();
     v.LinkTo = edtLinkTo->text();
@@ -89,26 +89,26 @@ TInsertLinkValues TdlgInsertLink::Values() const
     return v;
 }
 
-void TdlgInsertLink::LinkTypeChanged()
+void InsertLinkDialog::LinkTypeChanged()
 {
-    TInsertLinkValues v = Values();
+    InsertLinkValues v = Values();
     v.ChangeLinkType();
     edtLinkTo->setText(v.LinkTo);
     edtMailToSubject->setEnabled(v.MailTo);
     lnkMailToSubject->setEnabled(v.MailTo);
 }
 
-QString TdlgInsertLink::GetLinkTarget() const { return Values().GetLinkTarget(); }
-QString TdlgInsertLink::GetLinkText() const { return Values().GetLinkText(); }
-QString TdlgInsertLink::MakeLink() const { return Values().MakeLink(); }
+QString InsertLinkDialog::GetLinkTarget() const { return Values().GetLinkTarget(); }
+QString InsertLinkDialog::GetLinkText() const { return Values().GetLinkText(); }
+QString InsertLinkDialog::MakeLink() const { return Values().MakeLink(); }
 
-void TdlgInsertLink::SetSelectionMode()
+void InsertLinkDialog::SetSelectionMode()
 {
     edtLinkText->setText(SelectedTextCaption);
     edtLinkText->setEnabled(false);
 }
 
-bool TdlgInsertLink::FormCloseQuery(int result)
+bool InsertLinkDialog::FormCloseQuery(int result)
 {
     if (result == mrOK && GetLinkTarget().isEmpty()) {
         Services().prompter->Message(NoLinkText, MsgKind::Error, mbOK);

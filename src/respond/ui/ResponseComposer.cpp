@@ -1,4 +1,4 @@
-#include "respond/ui/uResponsePanel.h"
+#include "respond/ui/ResponseComposer.h"
 #include "platform/ProgramServices.h"
 #include "settings/HelpTopics.h"
 #include "mail/PendingDelays.h"
@@ -27,15 +27,15 @@
 #include "respond/ImageSources.h"
 #include "respond/RecipientLists.h"
 #include "respond/ReplyMerge.h"
-#include "respond/RespondHost.h"
+#include "respond/ResponseComposerHost.h"
 #include "respond/RespondHostRegister.h"
 #include "respond/ui/CharsetMenu.h"
 #include "respond/ui/CheckedComboBox.h"
 #include "respond/ui/QuickForwardMenu.h"
 #include "respond/ui/RespondContext.h"
-#include "respond/ui/fAttachments.h"
-#include "respond/ui/fEditor.h"
-#include "respond/ui/fMessageRecipients.h"
+#include "respond/ui/AttachmentsFrame.h"
+#include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/RecipientsFrame.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "settings/ui/OptionsDialog.h"
@@ -88,7 +88,7 @@ QIcon Glyph(int index) { return ImageRegistry::Icon(ImageList::Grid, index); }
 
 // Response items: two lines (caption, description) with the glyph; the
 // separator shows a rule and "All Responses:".
-class TResponseItemDelegate : public QStyledItemDelegate {
+class ResponseItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -137,7 +137,7 @@ public:
 };
 
 // Profile items: the profile's name, " *" for the default one, glyph 155.
-class TProfileItemDelegate : public QStyledItemDelegate {
+class ProfileItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -177,7 +177,7 @@ void PaintClosedCombo(QComboBox *combo, QStyleOptionComboBox &option, const QStr
 }
 
 // The closed response combo shows the caption of the chosen item.
-class TResponseCombo : public QComboBox {
+class ResponseCombo : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
@@ -194,7 +194,7 @@ protected:
     }
 };
 
-class TProfileCombo : public QComboBox {
+class ProfileCombo : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
@@ -211,11 +211,11 @@ protected:
 
 // ---- the composer's view of the panel ----------------------------------------------------------
 
-class TrfmResponsePanel::View : public TComposerView {
+class ResponseComposer::View : public ComposerView {
 public:
-    explicit View(TrfmResponsePanel &panel) : p(panel) {}
-    TrfmResponsePanel &p;
-    TRespondContext &c() const { return *p.m_context; }
+    explicit View(ResponseComposer &panel) : p(panel) {}
+    ResponseComposer &p;
+    RespondContext &c() const { return *p.m_context; }
 
     int Mode() const override { return c().Mode(); }
     Table *SourceTable() const override { return c().SourceTable(); }
@@ -262,7 +262,7 @@ public:
     {
         p.Editor->SetHTMLBody(html);
         QString base = p.Editor->GetHTMLBasePath();
-        ListImageSources(html, base, p.m_composer->EmbeddedImages, TImageBrowser(), false, true);
+        ListImageSources(html, base, p.m_composer->EmbeddedImages, ImageBrowser(), false, true);
         p.UpdateAttachmentStatusText(html);
     }
     void SetPlainBody(const QString &text) override { p.Editor->SetPlainTextBody(text); }
@@ -296,26 +296,26 @@ public:
 };
 
 // What the editor frame asks of the respond window, answered by the panel.
-class TrfmResponsePanel::Host : public TRespondHost {
+class ResponseComposer::Host : public ResponseComposerHost {
 public:
-    explicit Host(TrfmResponsePanel &panel) : p(panel) {}
-    TrfmResponsePanel &p;
+    explicit Host(ResponseComposer &panel) : p(panel) {}
+    ResponseComposer &p;
     QStringList &EmbeddedImages() override { return p.m_composer->EmbeddedImages; }
     void UpdateAttachmentStatusText(const QString &html) override { p.UpdateAttachmentStatusText(html); }
     void LoadHTMLFromFile(const QString &fileName) override { p.LoadHTMLFromFile(fileName); }
     void UpdateEditCommands() override { p.Editor->UpdateEditCommands(); }
 };
 
-struct TrfmResponsePanel::TTempFolder {
+struct ResponseComposer::TTempFolder {
     TempAttachmentFolder Folder;
 };
 
 namespace {
 // The editor frame as the message-file routines see it.
-class TEditorFileAdapter : public MessageFileEditor {
+class EditorFileAdapter : public MessageFileEditor {
 public:
-    explicit TEditorFileAdapter(TfraEditor &editor) : e(editor) {}
-    TfraEditor &e;
+    explicit EditorFileAdapter(MessageEditorFrame &editor) : e(editor) {}
+    MessageEditorFrame &e;
     QStringList Images;
     void LoadHTMLFile(const QString &FileName, bool Flag) override { e.LoadHTMLFile(FileName, Flag); }
     void LoadPlainTextFile(const QString &FileName) override { e.SetPlainTextBody(LoadFileToString(FileName)); }
@@ -348,7 +348,7 @@ public:
 
 // ---- construction ---------------------------------------------------------------------------------
 
-TrfmResponsePanel::TrfmResponsePanel(TRespondContext *context, QWidget *parent)
+ResponseComposer::ResponseComposer(RespondContext *context, QWidget *parent)
     : QWidget(parent), m_context(context), m_tempFolder(std::make_unique<TTempFolder>())
 {
     Log(Routine("FormCreate"), QStringLiteral("Create dlgSendMessage"));
@@ -356,12 +356,12 @@ TrfmResponsePanel::TrfmResponsePanel(TRespondContext *context, QWidget *parent)
     setWindowTitle(QStringLiteral("Message"));
     m_view = std::make_unique<View>(*this);
     m_host = std::make_unique<Host>(*this);
-    m_composer = std::make_unique<TReplyComposer>(*m_view);
+    m_composer = std::make_unique<ReplyComposer>(*m_view);
     ResetTempAttachmentFolder(m_tempFolder->Folder);
 
-    RecipientsPanel = new TrfmMessageRecipients(this);
+    RecipientsPanel = new RecipientsFrame(this);
     RecipientsPanel->setObjectName(QStringLiteral("RecipientsPanel"));
-    Editor = new TfraEditor(this);
+    Editor = new MessageEditorFrame(this);
     Editor->setObjectName(QStringLiteral("Editor"));
 
     BuildToolbar();
@@ -396,7 +396,7 @@ TrfmResponsePanel::TrfmResponsePanel(TRespondContext *context, QWidget *parent)
     Editor->Attachments->Setup(Options().GetBlockedAttachmentExtensions(), false, false,
                                [this] { UpdateAttachmentStatusText(); });
     Editor->InitializeForEditing(tbiCut, tbiCopy, tbiPaste, tbiUndo, tbiRedo, tbiInsertImage, tbiLink, true,
-                                 [this](TfraEditor *, QString &plain, QStringList &files, QString &html) {
+                                 [this](MessageEditorFrame *, QString &plain, QStringList &files, QString &html) {
                                      QStringList collected;
                                      if (!plain.isEmpty())
                                          plain = m_composer->PersonalizeText(plain, false, false, &collected);
@@ -406,7 +406,7 @@ TrfmResponsePanel::TrfmResponsePanel(TRespondContext *context, QWidget *parent)
                                  });
     // The reply's own names are no spelling errors, and AutoText words typed
     // become their text.
-    Editor->OnWordCheck = [this](TfraEditor *, const QString &word, int &checkType, QString &replacement) {
+    Editor->OnWordCheck = [this](MessageEditorFrame *, const QString &word, int &checkType, QString &replacement) {
         checkType = WordCheck(word, checkType, replacement);
     };
     Editor->SetSubjectEdit(RecipientsPanel->edtSubject);
@@ -420,7 +420,7 @@ TrfmResponsePanel::TrfmResponsePanel(TRespondContext *context, QWidget *parent)
                                   if (index > 0)
                                       AfterProductEdit(GetProductName(index));
                               });
-    connect(Editor, &TfraEditor::OnFormatChange, this, [this](TfraEditor *, bool userChange) { ChangeHTMLMode(userChange); });
+    connect(Editor, &MessageEditorFrame::OnFormatChange, this, [this](MessageEditorFrame *, bool userChange) { ChangeHTMLMode(userChange); });
     Editor->lblStatus->installEventFilter(this);
     Editor->TextEditor->viewport()->installEventFilter(this);
 
@@ -433,7 +433,7 @@ TrfmResponsePanel::TrfmResponsePanel(TRespondContext *context, QWidget *parent)
     connect(RecipientsPanel->edtSubject, &QLineEdit::textChanged, this, [this] { UpdateHeading(); });
 }
 
-TrfmResponsePanel::~TrfmResponsePanel()
+ResponseComposer::~ResponseComposer()
 {
     Log(Routine("FormDestroy"), QStringLiteral("Destroy dlgSendMessage"));
     SaveToolbarLayout();
@@ -442,7 +442,7 @@ TrfmResponsePanel::~TrfmResponsePanel()
     RemoveTempAttachmentFolder(m_tempFolder->Folder);
 }
 
-void TrfmResponsePanel::BuildToolbar()
+void ResponseComposer::BuildToolbar()
 {
     // The top dock holds the toolbars in rows; the user may move them within
     // it (not elsewhere, and not out of the window).
@@ -716,7 +716,7 @@ void TrfmResponsePanel::BuildToolbar()
             button->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
-void TrfmResponsePanel::BuildRows()
+void ResponseComposer::BuildRows()
 {
     auto row = [this](const char *name, const QString &label, QWidget *combo, QPushButton *&button,
                       const char *buttonName) {
@@ -734,16 +734,16 @@ void TrfmResponsePanel::BuildRows()
         layout->addWidget(button);
         return panel;
     };
-    cmbProfile = new TProfileCombo(this);
+    cmbProfile = new ProfileCombo(this);
     cmbProfile->setObjectName(QStringLiteral("cmbProfile"));
-    cmbProfile->setItemDelegate(new TProfileItemDelegate(cmbProfile));
+    cmbProfile->setItemDelegate(new ProfileItemDelegate(cmbProfile));
     pnlProfile = row("pnlProfile", QStringLiteral("Profile:"), cmbProfile, btnProfile, "btnProfile");
-    cmbProduct = new TCheckedComboBox(this);
+    cmbProduct = new CheckedComboBox(this);
     cmbProduct->setObjectName(QStringLiteral("cmbProduct"));
     pnlProduct = row("pnlProduct", QStringLiteral("Product:"), cmbProduct, btnProduct, "btnProduct");
-    cmbResponse = new TResponseCombo(this);
+    cmbResponse = new ResponseCombo(this);
     cmbResponse->setObjectName(QStringLiteral("cmbResponse"));
-    cmbResponse->setItemDelegate(new TResponseItemDelegate(cmbResponse));
+    cmbResponse->setItemDelegate(new ResponseItemDelegate(cmbResponse));
     cmbResponse->setMaxVisibleItems(8);
     pnlResponse = row("pnlResponse", QStringLiteral("Response:"), cmbResponse, btnResponse, "btnResponse");
 
@@ -753,7 +753,7 @@ void TrfmResponsePanel::BuildRows()
         FieldsMenuBuilt = false;
         ScheduleUpdate(1);
     });
-    connect(cmbProduct, &TCheckedComboBox::CheckedChanged, this, [this] {
+    connect(cmbProduct, &CheckedComboBox::CheckedChanged, this, [this] {
         if (pnlProduct->isHidden())
             return;
         FieldsMenuBuilt = false;
@@ -765,7 +765,7 @@ void TrfmResponsePanel::BuildRows()
     connect(btnResponse, &QPushButton::clicked, this, [this] { ShowEditMenuFor(2, btnResponse); });
 }
 
-void TrfmResponsePanel::BuildEditMenu()
+void ResponseComposer::BuildEditMenu()
 {
     popEdit = new QMenu(this);
     popEdit->setObjectName(QStringLiteral("popEdit"));
@@ -826,7 +826,7 @@ void TrfmResponsePanel::BuildEditMenu()
 
 // ---- showing and closing --------------------------------------------------------------------------
 
-void TrfmResponsePanel::showEvent(QShowEvent *event)
+void ResponseComposer::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!Services().respondHostRegister->Showing()) {
@@ -858,7 +858,7 @@ void TrfmResponsePanel::showEvent(QShowEvent *event)
     RecipientsPanel->FocusSubject();
 }
 
-void TrfmResponsePanel::hideEvent(QHideEvent *event)
+void ResponseComposer::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     if (m_hostRegistered && Services().respondHostRegister->Showing() == m_host.get())
@@ -866,7 +866,7 @@ void TrfmResponsePanel::hideEvent(QHideEvent *event)
     m_hostRegistered = false;
 }
 
-bool TrfmResponsePanel::CanClose()
+bool ResponseComposer::CanClose()
 {
     if (Editor->Modified && !m_composer->Sent) {
         const ModalResult answer = Services().prompter->Message(QStringLiteral("Do you want to save changes?"),
@@ -883,7 +883,7 @@ bool TrfmResponsePanel::CanClose()
     return true;
 }
 
-void TrfmResponsePanel::ImagePropertiesClick()
+void ResponseComposer::ImagePropertiesClick()
 {
     // The HTML control's own dialog edits the selected image; a new source
     // is an image the message carries.
@@ -893,28 +893,28 @@ void TrfmResponsePanel::ImagePropertiesClick()
     UpdateAttachmentStatusText();
 }
 
-void TrfmResponsePanel::SaveToolbarLayout()
+void ResponseComposer::SaveToolbarLayout()
 {
     if (!SaveToolbarPositions(dckTop->saveState(), ToolbarPositionsName))
         LogError(Routine("FormDestroy"), QStringLiteral("Error encountered saving registry"));
 }
 
-int TrfmResponsePanel::SpellCheckStart() const
+int ResponseComposer::SpellCheckStart() const
 {
     if (!Editor->HTMLMode() || !(SpellCheckerOptions() & soQuoted) || !m_context->HasOriginalMessage())
         return 0;
     return Editor->HTMLEditor->FindText(QuotedOriginalMarker(m_context->GetOriginalDate()), false);
 }
 
-bool TrfmResponsePanel::Sent() const { return m_composer->Sent; }
-TRespondHost *TrfmResponsePanel::RespondHost() const { return m_host.get(); }
-QStringList &TrfmResponsePanel::EmbeddedImages() { return m_composer->EmbeddedImages; }
+bool ResponseComposer::Sent() const { return m_composer->Sent; }
+ResponseComposerHost *ResponseComposer::RespondHost() const { return m_host.get(); }
+QStringList &ResponseComposer::EmbeddedImages() { return m_composer->EmbeddedImages; }
 
-void TrfmResponsePanel::keyReleaseEvent(QKeyEvent *event) { QWidget::keyReleaseEvent(event); }
+void ResponseComposer::keyReleaseEvent(QKeyEvent *event) { QWidget::keyReleaseEvent(event); }
 
 // ---- combos ------------------------------------------------------------------------------------------
 
-void TrfmResponsePanel::FillProfileCombo()
+void ResponseComposer::FillProfileCombo()
 {
     const QSignalBlocker block(cmbProfile);
     const QString kept = cmbProfile->currentText();
@@ -929,7 +929,7 @@ void TrfmResponsePanel::FillProfileCombo()
     cmbProfile->setCurrentIndex(at >= 0 ? at : (cmbProfile->count() ? 0 : -1));
 }
 
-void TrfmResponsePanel::FillProductCombo()
+void ResponseComposer::FillProductCombo()
 {
     const QString kept = cmbProduct->Text();
     QStringList names;
@@ -941,7 +941,7 @@ void TrfmResponsePanel::FillProductCombo()
         cmbProduct->SetChecked(i, upperKept.contains(QLatin1Char(',') + names.at(i).toUpper() + QLatin1Char(',')));
 }
 
-void TrfmResponsePanel::SelectProfile(int index)
+void ResponseComposer::SelectProfile(int index)
 {
     const QSignalBlocker block(cmbProfile);
     const int at = cmbProfile->findText(QString::number(index));
@@ -949,7 +949,7 @@ void TrfmResponsePanel::SelectProfile(int index)
         cmbProfile->setCurrentIndex(at);
 }
 
-void TrfmResponsePanel::SelectProducts(const QString &names)
+void ResponseComposer::SelectProducts(const QString &names)
 {
     if (cmbProduct->Text() == names)
         return;
@@ -961,7 +961,7 @@ void TrfmResponsePanel::SelectProducts(const QString &names)
     cmbProduct->update();
 }
 
-void TrfmResponsePanel::SelectResponse(int index)
+void ResponseComposer::SelectResponse(int index)
 {
     const QSignalBlocker block(cmbResponse);
     const QString prefix = QString::number(index) + QLatin1Char('~');
@@ -975,7 +975,7 @@ void TrfmResponsePanel::SelectResponse(int index)
         cmbResponse->setCurrentIndex(0);
 }
 
-int TrfmResponsePanel::GetResponseIndex() const
+int ResponseComposer::GetResponseIndex() const
 {
     const QString item = cmbResponse->currentText();
     if (cmbResponse->currentIndex() < 0 || item == Separator)
@@ -986,7 +986,7 @@ int TrfmResponsePanel::GetResponseIndex() const
     return index;
 }
 
-int TrfmResponsePanel::GetProfileIndex() const
+int ResponseComposer::GetProfileIndex() const
 {
     int index = -1;
     if (!pnlProfile->isHidden())
@@ -996,12 +996,12 @@ int TrfmResponsePanel::GetProfileIndex() const
     return index;
 }
 
-bool TrfmResponsePanel::ProductsUsed() const { return Options().GuessProductsEnabled(); }
-bool TrfmResponsePanel::ProductsRowUsed() const { return !pnlProduct->isHidden(); }
+bool ResponseComposer::ProductsUsed() const { return Options().GuessProductsEnabled(); }
+bool ResponseComposer::ProductsRowUsed() const { return !pnlProduct->isHidden(); }
 
-QString TrfmResponsePanel::GetProductText() const { return ProductsUsed() ? cmbProduct->Text() : QString(); }
+QString ResponseComposer::GetProductText() const { return ProductsUsed() ? cmbProduct->Text() : QString(); }
 
-QStringList TrfmResponsePanel::GetProductIndexList() const
+QStringList ResponseComposer::GetProductIndexList() const
 {
     QStringList list;
     if (!ProductsUsed())
@@ -1011,13 +1011,13 @@ QStringList TrfmResponsePanel::GetProductIndexList() const
     return list;
 }
 
-SmtpAddress TrfmResponsePanel::ReplyAddress() const { return m_composer->ReplyAddress; }
+SmtpAddress ResponseComposer::ReplyAddress() const { return m_composer->ReplyAddress; }
 
-void TrfmResponsePanel::FocusResponseCombo() { cmbResponse->setFocus(); }
+void ResponseComposer::FocusResponseCombo() { cmbResponse->setFocus(); }
 
-void TrfmResponsePanel::SetOutboxEdit(bool value) { m_isOutboxEdit = value; }
+void ResponseComposer::SetOutboxEdit(bool value) { m_isOutboxEdit = value; }
 
-void TrfmResponsePanel::SetNavigationItems(bool visible, bool nextEnabled, bool previousEnabled)
+void ResponseComposer::SetNavigationItems(bool visible, bool nextEnabled, bool previousEnabled)
 {
     tbiNext->setVisible(visible);
     tbiPrevious->setVisible(visible);
@@ -1027,14 +1027,14 @@ void TrfmResponsePanel::SetNavigationItems(bool visible, bool nextEnabled, bool 
 
 // ---- the update timer -----------------------------------------------------------------------------------
 
-void TrfmResponsePanel::ScheduleUpdate(int kind)
+void ResponseComposer::ScheduleUpdate(int kind)
 {
     if (!tmrUpdate->isActive() || kind < tmrUpdate->property("tag").toInt())
         tmrUpdate->setProperty("tag", kind);
     tmrUpdate->start();
 }
 
-void TrfmResponsePanel::tmrUpdateTimer()
+void ResponseComposer::tmrUpdateTimer()
 {
     tmrUpdate->stop();
     const int tag = tmrUpdate->property("tag").toInt();
@@ -1050,7 +1050,7 @@ void TrfmResponsePanel::tmrUpdateTimer()
 
 // ---- composing -----------------------------------------------------------------------------------------
 
-void TrfmResponsePanel::UpdateSelection(int profileIndex, const QString &productNames)
+void ResponseComposer::UpdateSelection(int profileIndex, const QString &productNames)
 {
     FieldsMenuBuilt = false;
     m_composer->ResetMergeState();
@@ -1073,7 +1073,7 @@ void TrfmResponsePanel::UpdateSelection(int profileIndex, const QString &product
     Editor->ResetModified();
 }
 
-void TrfmResponsePanel::RefreshResponses(bool resetHeader)
+void ResponseComposer::RefreshResponses(bool resetHeader)
 {
     Hourglass hourglass = ShowHourglass();
     if (resetHeader) {
@@ -1083,7 +1083,7 @@ void TrfmResponsePanel::RefreshResponses(bool resetHeader)
         RecipientsPanel->SetCc(QString());
         const QStringList cc = m_context->HasOriginalMessage() ? m_context->GetOriginalCcList() : QStringList();
         if (Options().chkIncludeCcRecips && !cc.isEmpty())
-            RecipientsPanel->AddRecipients(TrfmMessageRecipients::rkCc, cc, true);
+            RecipientsPanel->AddRecipients(RecipientsFrame::rkCc, cc, true);
         RecipientsPanel->SetBcc(QString());
     }
     QStringList items;
@@ -1130,7 +1130,7 @@ void TrfmResponsePanel::RefreshResponses(bool resetHeader)
     SetReplyToResponse(false);
 }
 
-void TrfmResponsePanel::SetReplyToResponse(bool keepFormat)
+void ResponseComposer::SetReplyToResponse(bool keepFormat)
 {
     try {
         m_composer->SetReplyToResponse(GetResponseIndex(), keepFormat);
@@ -1141,13 +1141,13 @@ void TrfmResponsePanel::SetReplyToResponse(bool keepFormat)
     UpdateHeading();
 }
 
-void TrfmResponsePanel::ApplyResponse(int index)
+void ResponseComposer::ApplyResponse(int index)
 {
     SelectResponse(index);
     SetReplyToResponse(false);
 }
 
-void TrfmResponsePanel::LoadOutboxMessage()
+void ResponseComposer::LoadOutboxMessage()
 {
     try {
         DataModule &dm = *dmQV;
@@ -1160,7 +1160,7 @@ void TrfmResponsePanel::LoadOutboxMessage()
         const int responseIndex = outbox.FieldByName(FieldNames::Outbox::ResponseID).AsInteger();
         SelectResponse(responseIndex);
         m_composer->LastAppliedResponse = responseIndex;
-        TMergeResponse response;
+        MergeResponse response;
         if (LoadMergeResponse(responseIndex, response)) {
             m_composer->WebFormFields = response.WebFormFields;
             m_composer->WebFormDelimiter = response.WebFormDelimiter;
@@ -1195,7 +1195,7 @@ void TrfmResponsePanel::LoadOutboxMessage()
     }
 }
 
-void TrfmResponsePanel::ChangeHTMLMode(bool userChange)
+void ResponseComposer::ChangeHTMLMode(bool userChange)
 {
     if (userChange && !Editor->Modified) {
         m_composer->LastAppliedResponse = -1;
@@ -1205,7 +1205,7 @@ void TrfmResponsePanel::ChangeHTMLMode(bool userChange)
     UpdateCommands();
 }
 
-void TrfmResponsePanel::PersonalizeText(const QString &text, bool isHTML, QString &result, bool isShortText,
+void ResponseComposer::PersonalizeText(const QString &text, bool isHTML, QString &result, bool isShortText,
                                         QStringList *fileList, bool noAttach)
 {
     QStringList files;
@@ -1216,36 +1216,36 @@ void TrfmResponsePanel::PersonalizeText(const QString &text, bool isHTML, QStrin
         fileList->append(files);
 }
 
-void TrfmResponsePanel::PersonalizeList(QStringList &lines, bool isHTML, bool isShortText)
+void ResponseComposer::PersonalizeList(QStringList &lines, bool isHTML, bool isShortText)
 {
     for (QString &line : lines)
         PersonalizeText(line, isHTML, line, isShortText, nullptr, false);
 }
 
-void TrfmResponsePanel::PersonalizeMessage(QString &subject, QString &body, bool isHTML, QStringList *fileList)
+void ResponseComposer::PersonalizeMessage(QString &subject, QString &body, bool isHTML, QStringList *fileList)
 {
     PersonalizeText(subject, false, subject, true, fileList, false);
     PersonalizeText(body, isHTML, body, false, fileList, false);
 }
 
-bool TrfmResponsePanel::ConfirmDiscardChanges(const QString &action)
+bool ResponseComposer::ConfirmDiscardChanges(const QString &action)
 {
     return m_composer->ConfirmDiscardChanges(action);
 }
 
-QString TrfmResponsePanel::GetTextForNewItem(bool strip)
+QString ResponseComposer::GetTextForNewItem(bool strip)
 {
     return m_composer->GetTextForNewItem(Editor->GetSelectedText(), Editor->GetPlainTextBody(), strip);
 }
 
-int TrfmResponsePanel::WordCheck(const QString &word, int checkType, QString &replacement)
+int ResponseComposer::WordCheck(const QString &word, int checkType, QString &replacement)
 {
     return m_composer->WordCheck(word, checkType, replacement);
 }
 
 // ---- commands and headings ---------------------------------------------------------------------------
 
-void TrfmResponsePanel::UpdateSendingItems()
+void ResponseComposer::UpdateSendingItems()
 {
     const int method = Options().SendMethod;
     const bool urgent = method == smOutlook || method == smSMTP || method == smDirect;
@@ -1255,7 +1255,7 @@ void TrfmResponsePanel::UpdateSendingItems()
     UpdateCommands();
 }
 
-void TrfmResponsePanel::UpdateCommands()
+void ResponseComposer::UpdateCommands()
 {
     const int mode = m_context->Mode();
     tbitForward->setEnabled(mode != 0);
@@ -1265,7 +1265,7 @@ void TrfmResponsePanel::UpdateCommands()
     Editor->UpdateEditCommands();
 }
 
-void TrfmResponsePanel::UpdateHeading()
+void ResponseComposer::UpdateHeading()
 {
     QString subject = RecipientsPanel->GetSubject().trimmed();
     subject = subject.isEmpty() ? QStringLiteral("Untitled") : TruncateWithEllipsis(subject, 60);
@@ -1276,7 +1276,7 @@ void TrfmResponsePanel::UpdateHeading()
     m_context->SetCaption(QStringLiteral("%1 - Message %2").arg(subject, suffix));
 }
 
-void TrfmResponsePanel::UpdateAttachmentStatusText(const QString &html)
+void ResponseComposer::UpdateAttachmentStatusText(const QString &html)
 {
     const Routine routine("UpdateAttachmentStatusText");
     Log(routine, QStringLiteral("Start"));
@@ -1287,9 +1287,9 @@ void TrfmResponsePanel::UpdateAttachmentStatusText(const QString &html)
     Log(routine, QStringLiteral("End"));
 }
 
-QString TrfmResponsePanel::AttachmentStatusText() const { return m_attachmentStatus; }
+QString ResponseComposer::AttachmentStatusText() const { return m_attachmentStatus; }
 
-bool TrfmResponsePanel::eventFilter(QObject *watched, QEvent *event)
+bool ResponseComposer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Editor->TextEditor->viewport() && event->type() == QEvent::MouseButtonRelease)
         UpdateCommands();
@@ -1302,7 +1302,7 @@ bool TrfmResponsePanel::eventFilter(QObject *watched, QEvent *event)
                                          MsgKind::Information, mbYesNo) == mrYes) {
             const QString body = Editor->GetMessageBody(false);
             QString base = Editor->GetHTMLBasePath();
-            ListImageSources(body, base, m_composer->EmbeddedImages, TImageBrowser(),
+            ListImageSources(body, base, m_composer->EmbeddedImages, ImageBrowser(),
                              Options().MissingEmbeddedImageWarning, true);
             UpdateAttachmentStatusText(body);
         }
@@ -1311,7 +1311,7 @@ bool TrfmResponsePanel::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TrfmResponsePanel::InsertString(const QString &text, bool intoSubject)
+void ResponseComposer::InsertString(const QString &text, bool intoSubject)
 {
     if (intoSubject) {
         RecipientsPanel->edtSubject->insert(text);
@@ -1323,7 +1323,7 @@ void TrfmResponsePanel::InsertString(const QString &text, bool intoSubject)
         Editor->TextEditor->insertPlainText(text);
 }
 
-void TrfmResponsePanel::BuildFieldsMenu()
+void ResponseComposer::BuildFieldsMenu()
 {
     tbiPersonalize->setProperty("subjectFocused", RecipientsPanel->edtSubject->hasFocus());
     if (FieldsMenuBuilt)
@@ -1370,7 +1370,7 @@ void TrfmResponsePanel::BuildFieldsMenu()
     tbiWebFormFields->menuAction()->setVisible(!m_composer->WebFormFields.isEmpty());
 }
 
-void TrfmResponsePanel::ShowEditMenuFor(int row, QPushButton *button)
+void ResponseComposer::ShowEditMenuFor(int row, QPushButton *button)
 {
     const QList<QAction *> rows[3] = {{tbipEditProfile, tbipNewProfile, tbipEditProfileList},
                                       {tbipEditProduct, tbipNewProduct, tbipEditProductList},
@@ -1383,7 +1383,7 @@ void TrfmResponsePanel::ShowEditMenuFor(int row, QPushButton *button)
     popEdit->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
 
-void TrfmResponsePanel::AfterProfileEdit(int select)
+void ResponseComposer::AfterProfileEdit(int select)
 {
     FillProfileCombo();
     if (select > 0)
@@ -1392,7 +1392,7 @@ void TrfmResponsePanel::AfterProfileEdit(int select)
     ScheduleUpdate(1);
 }
 
-void TrfmResponsePanel::AfterProductEdit(const QString &checkName)
+void ResponseComposer::AfterProductEdit(const QString &checkName)
 {
     const QString kept = cmbProduct->Text();
     FillProductCombo();
@@ -1402,7 +1402,7 @@ void TrfmResponsePanel::AfterProductEdit(const QString &checkName)
     ScheduleUpdate(2);
 }
 
-void TrfmResponsePanel::EditResponseClick()
+void ResponseComposer::EditResponseClick()
 {
     const int index = GetResponseIndex();
     if (index < 0 || !EditResponse(index))
@@ -1410,7 +1410,7 @@ void TrfmResponsePanel::EditResponseClick()
     ReselectEditedResponse(index);
 }
 
-void TrfmResponsePanel::ReselectEditedResponse(int index)
+void ResponseComposer::ReselectEditedResponse(int index)
 {
     if (!dmQV || !dmQV->LocateResponseByIndex(index))
         return;
@@ -1427,7 +1427,7 @@ void TrfmResponsePanel::ReselectEditedResponse(int index)
     SelectResponse(index);
 }
 
-void TrfmResponsePanel::AppendNewResponse(int index)
+void ResponseComposer::AppendNewResponse(int index)
 {
     if (!dmQV || !dmQV->LocateResponseByIndex(index))
         return;
@@ -1440,7 +1440,7 @@ void TrfmResponsePanel::AppendNewResponse(int index)
     ApplyResponse(index);
 }
 
-void TrfmResponsePanel::NewResponseClick()
+void ResponseComposer::NewResponseClick()
 {
     const QString text = GetTextForNewItem(true);
     const int index = RunResponseWizard(-1, true, RecipientsPanel->GetSubject(), text);
@@ -1448,26 +1448,26 @@ void TrfmResponsePanel::NewResponseClick()
         AppendNewResponse(index);
 }
 
-void TrfmResponsePanel::NewQuickText(bool autoText)
+void ResponseComposer::NewQuickText(bool autoText)
 {
     const QString text = autoText ? Editor->GetSelectedText() : GetTextForNewItem(true);
     if (CreateQuickText(-1, QString(), text, autoText))
         m_context->ReloadQuickTexts();
 }
 
-void TrfmResponsePanel::DefaultResponseClick()
+void ResponseComposer::DefaultResponseClick()
 {
     if (dmQV)
         ApplyResponse(dmQV->GetDefaultResponseIndex());
 }
 
-void TrfmResponsePanel::UpdateResponseClick()
+void ResponseComposer::UpdateResponseClick()
 {
     m_composer->LastAppliedResponse = -1;
     SetReplyToResponse(false);
 }
 
-void TrfmResponsePanel::LinkToImageClick()
+void ResponseComposer::LinkToImageClick()
 {
     QString url = LastImageURL;
     if (!Services().prompter->InputQuery(QStringLiteral("Insert Web Image"),
@@ -1478,7 +1478,7 @@ void TrfmResponsePanel::LinkToImageClick()
         Editor->InsertImage(url.trimmed());
 }
 
-void TrfmResponsePanel::SetCharSetFromItem(QAction *item)
+void ResponseComposer::SetCharSetFromItem(QAction *item)
 {
     const QString set = item->statusTip();
     Editor->SetCharSet(set);
@@ -1488,7 +1488,7 @@ void TrfmResponsePanel::SetCharSetFromItem(QAction *item)
 
 // ---- message files and drops ----------------------------------------------------------------------------
 
-QString TrfmResponsePanel::LoadHTMLFromFile(const QString &fileName)
+QString ResponseComposer::LoadHTMLFromFile(const QString &fileName)
 {
     try {
         return LoadFileToString(fileName);
@@ -1498,7 +1498,7 @@ QString TrfmResponsePanel::LoadHTMLFromFile(const QString &fileName)
     }
 }
 
-void TrfmResponsePanel::OpenMessageClick()
+void ResponseComposer::OpenMessageClick()
 {
     const QString folder = QFileInfo(Options().DefaultMessageFolder).isDir() ? Options().DefaultMessageFolder : QString();
     const QString file = Services().prompter->OpenFile(
@@ -1512,7 +1512,7 @@ void TrfmResponsePanel::OpenMessageClick()
     m_messageDialogUsed = true;
     Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     m_composer->EmbeddedImages.clear();
-    TEditorFileAdapter adapter(*Editor);
+    EditorFileAdapter adapter(*Editor);
     QString subject = RecipientsPanel->GetSubject();
     QStringList attachments;
     if (!OpenMessageFromFile2(file, &subject, adapter, true, attachments, m_composer->EmbeddedImages))
@@ -1526,7 +1526,7 @@ void TrfmResponsePanel::OpenMessageClick()
     UpdateAttachmentStatusText();
 }
 
-bool TrfmResponsePanel::SaveMessageClick()
+bool ResponseComposer::SaveMessageClick()
 {
     const QString file = AskMessageSaveFileName(Editor->HTMLMode(), [](const QString &name) {
         if (!QFileInfo::exists(name))
@@ -1538,7 +1538,7 @@ bool TrfmResponsePanel::SaveMessageClick()
         return false;
     m_messageDialogUsed = true;
     Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
-    TEditorFileAdapter adapter(*Editor);
+    EditorFileAdapter adapter(*Editor);
     if (!SaveMessageToFile(file, RecipientsPanel->GetSubject(), adapter, Editor->Attachments->GetAttachments(),
                            m_composer->EmbeddedImages))
         return false;
@@ -1547,13 +1547,13 @@ bool TrfmResponsePanel::SaveMessageClick()
     return true;
 }
 
-void TrfmResponsePanel::dragEnterEvent(QDragEnterEvent *event)
+void ResponseComposer::dragEnterEvent(QDragEnterEvent *event)
 {
     if (m_acceptDrops && event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
-void TrfmResponsePanel::dropEvent(QDropEvent *event)
+void ResponseComposer::dropEvent(QDropEvent *event)
 {
     QStringList files;
     for (const QUrl &url : event->mimeData()->urls())
@@ -1563,7 +1563,7 @@ void TrfmResponsePanel::dropEvent(QDropEvent *event)
     DropFiles(files);
 }
 
-void TrfmResponsePanel::DropFiles(const QStringList &files)
+void ResponseComposer::DropFiles(const QStringList &files)
 {
     m_acceptDrops = false;
     for (const QString &file : files) {
@@ -1586,17 +1586,17 @@ void TrfmResponsePanel::DropFiles(const QStringList &files)
 
 // ---- the actions on the message -------------------------------------------------------------------------
 
-Table *TrfmResponsePanel::CurrentTable() const
+Table *ResponseComposer::CurrentTable() const
 {
     return m_context->Mode() == 3 && dmQV ? dmQV->tblOutbox : m_context->SourceTable();
 }
 
-qint64 TrfmResponsePanel::CurrentIndex() const
+qint64 ResponseComposer::CurrentIndex() const
 {
     return m_context->Mode() == 3 ? m_context->OutboxIndex() : m_context->MessageIndex();
 }
 
-void TrfmResponsePanel::btnSendClick()
+void ResponseComposer::btnSendClick()
 {
     try {
         m_composer->Send(GetResponseIndex());
@@ -1606,7 +1606,7 @@ void TrfmResponsePanel::btnSendClick()
     }
 }
 
-void TrfmResponsePanel::ForwardClick(QAction *item)
+void ResponseComposer::ForwardClick(QAction *item)
 {
     if (m_context->Mode() == 0 || !ConfirmDiscardChanges(QStringLiteral("forward the original")))
         return;
@@ -1615,7 +1615,7 @@ void TrfmResponsePanel::ForwardClick(QAction *item)
         m_context->MessageProcessedMoveToNext(!dmQV || table != dmQV->tblInbox);
 }
 
-void TrfmResponsePanel::ArchiveClick()
+void ResponseComposer::ArchiveClick()
 {
     if (!ConfirmDiscardChanges(QStringLiteral("archive it")))
         return;
@@ -1624,7 +1624,7 @@ void TrfmResponsePanel::ArchiveClick()
         m_context->MessageProcessedMoveToNext(!dmQV || table != dmQV->tblInbox);
 }
 
-void TrfmResponsePanel::PendingClick(QAction *item)
+void ResponseComposer::PendingClick(QAction *item)
 {
     if (!ConfirmDiscardChanges(QStringLiteral("move it to pending")))
         return;
@@ -1643,7 +1643,7 @@ void TrfmResponsePanel::PendingClick(QAction *item)
     m_context->MessageProcessedMoveToNext(same);
 }
 
-void TrfmResponsePanel::ClearPendingClick()
+void ResponseComposer::ClearPendingClick()
 {
     m_context->SetOriginalPending(false);
     PendingMessageRecord record;
@@ -1656,7 +1656,7 @@ void TrfmResponsePanel::ClearPendingClick()
     }
 }
 
-void TrfmResponsePanel::DeleteClick()
+void ResponseComposer::DeleteClick()
 {
     const int mode = m_context->Mode();
     if (Editor->Modified) {
@@ -1681,7 +1681,7 @@ void TrfmResponsePanel::DeleteClick()
         m_context->MessageProcessedMoveToNext(false);
 }
 
-void TrfmResponsePanel::NextClick()
+void ResponseComposer::NextClick()
 {
     if (!ConfirmDiscardChanges(QStringLiteral("move to another message")))
         return;
@@ -1689,7 +1689,7 @@ void TrfmResponsePanel::NextClick()
         m_context->CloseWindow();
 }
 
-void TrfmResponsePanel::PreviousClick()
+void ResponseComposer::PreviousClick()
 {
     if (!ConfirmDiscardChanges(QStringLiteral("move to another message")))
         return;

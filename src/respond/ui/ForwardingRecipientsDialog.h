@@ -22,11 +22,11 @@ class QWidget;
 class LinkLabel;
 class GlyphButton;
 
-class TdlgForwardingAddress : public DialogBase {
+class ForwardingRecipientsDialog : public DialogBase {
     Q_OBJECT
 public:
-    explicit TdlgForwardingAddress(QWidget *parent = nullptr);
-    ~TdlgForwardingAddress() override;
+    explicit ForwardingRecipientsDialog(QWidget *parent = nullptr);
+    ~ForwardingRecipientsDialog() override;
 
     // Clears the selection and shows the recipients: one on the single tab,
     // several as checked quick entries and memo lines on the multiple tab;
@@ -86,7 +86,7 @@ private:
     bool m_filling = false;          // a combo is being filled from the other
     bool m_placed = false;           // the window was sized and centred once
     QString m_excludedGroup;         // the group being edited, kept out of the check list
-    QList<TRecentForwardRecipient> m_recent;
+    QList<RecentForwardRecipient> m_recent;
 };
 
 // Asks for the recipients of a forward; true on OK with List holding them.

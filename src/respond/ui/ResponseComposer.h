@@ -12,10 +12,10 @@
 
 class QMainWindow;
 class QMenu;
-class TfraEditor;
+class MessageEditorFrame;
 class PriorityToolBar;
-class TrfmMessageRecipients;
-class TRespondContext;
+class RecipientsFrame;
+class RespondContext;
 
 class QAction;
 class QComboBox;
@@ -23,19 +23,19 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class QToolBar;
-class TCheckedComboBox;
-class TReplyComposer;
-class TRespondHost;
+class CheckedComboBox;
+class ReplyComposer;
+class ResponseComposerHost;
 class Table;
 
-class TrfmResponsePanel : public QWidget {
+class ResponseComposer : public QWidget {
     Q_OBJECT
 public:
-    explicit TrfmResponsePanel(TRespondContext *context, QWidget *parent = nullptr);
-    ~TrfmResponsePanel() override;
+    explicit ResponseComposer(RespondContext *context, QWidget *parent = nullptr);
+    ~ResponseComposer() override;
 
-    TrfmMessageRecipients *RecipientsPanel = nullptr;
-    TfraEditor *Editor = nullptr;
+    RecipientsFrame *RecipientsPanel = nullptr;
+    MessageEditorFrame *Editor = nullptr;
     // The File menu; the respond window adds its "Layout" submenu to it.
     QMenu *tbiEdit = nullptr;
 
@@ -87,7 +87,7 @@ public:
     void SelectProducts(const QString &names);
     // Reads an HTML file for the editor; the editor's body when it cannot be read.
     QString LoadHTMLFromFile(const QString &fileName);
-    // The spell checker's word check (see TReplyComposer::WordCheck).
+    // The spell checker's word check (see ReplyComposer::WordCheck).
     int WordCheck(const QString &word, int checkType, QString &replacement);
     // Files dropped onto the panel.
     void DropFiles(const QStringList &files);
@@ -95,8 +95,8 @@ public:
     QStringList &EmbeddedImages();
     // What the editor frame asks of the respond window, answered by this
     // panel; the respond window may register it (Services().respondHostRegister).
-    TRespondHost *RespondHost() const;
-    TReplyComposer &Composer() const { return *m_composer; }
+    ResponseComposerHost *RespondHost() const;
+    ReplyComposer &Composer() const { return *m_composer; }
     bool Sent() const;
     void SaveToolbarLayout();
     // Where the spelling check of the reply ends: 0 (everything) unless the
@@ -133,7 +133,7 @@ public:
     PriorityToolBar *tbrSending = nullptr;
     QWidget *pnlProfile = nullptr, *pnlProduct = nullptr, *pnlResponse = nullptr;
     QComboBox *cmbProfile = nullptr;
-    TCheckedComboBox *cmbProduct = nullptr;
+    CheckedComboBox *cmbProduct = nullptr;
     QComboBox *cmbResponse = nullptr;
     QPushButton *btnProfile = nullptr, *btnProduct = nullptr, *btnResponse = nullptr;
     QMenu *popEdit = nullptr;
@@ -197,10 +197,10 @@ private:
     Table *CurrentTable() const;
     qint64 CurrentIndex() const;
 
-    TRespondContext *m_context;
+    RespondContext *m_context;
     std::unique_ptr<View> m_view;
     std::unique_ptr<Host> m_host;
-    std::unique_ptr<TReplyComposer> m_composer;
+    std::unique_ptr<ReplyComposer> m_composer;
     bool m_isOutboxEdit = false;
     bool m_acceptDrops = false;
     bool m_hostRegistered = false;

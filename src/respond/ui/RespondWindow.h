@@ -13,39 +13,39 @@ class QLabel;
 class QMainWindow;
 class QMenu;
 class QKeyEvent;
-class TAutoHideDockManager;
-class TDockPanel;
-class TrfmAttachmentViewerPanel;
-class TrfmDisplayROMsg;
-class TrfmQuickTextPanel;
-class TrfmResponsePanel;
-class TrfmSearchPanel;
+class AutoHideDockManager;
+class DockPanel;
+class AttachmentViewerDockPanel;
+class ReadOnlyMessageView;
+class QuickTextDockPanel;
+class ResponseComposer;
+class SearchDockPanel;
 struct TRespondRequest;
 
-class TdlgRespond : public DialogBase, public TRespondContext {
+class RespondWindow : public DialogBase, public RespondContext {
     Q_OBJECT
 public:
-    explicit TdlgRespond(QWidget *parent = nullptr);
-    ~TdlgRespond() override;
+    explicit RespondWindow(QWidget *parent = nullptr);
+    ~RespondWindow() override;
 
     // ---- the form ----
     QMainWindow *dsHost = nullptr;
     // Why the last send of the Outbox message being edited failed; hidden
     // when it did not.
     QLabel *lblSendError = nullptr;
-    TDockPanel *dpnResponse = nullptr;
-    TDockPanel *dpnQuickText = nullptr;
-    TDockPanel *dpnOriginalMessage = nullptr;
-    TDockPanel *dpnAttachmentViewer = nullptr;
-    TDockPanel *dpnSearch = nullptr;
-    TAutoHideDockManager *dxDockManager = nullptr;
+    DockPanel *dpnResponse = nullptr;
+    DockPanel *dpnQuickText = nullptr;
+    DockPanel *dpnOriginalMessage = nullptr;
+    DockPanel *dpnAttachmentViewer = nullptr;
+    DockPanel *dpnSearch = nullptr;
+    AutoHideDockManager *dxDockManager = nullptr;
     QMenu *popLayout = nullptr;
 
-    TrfmResponsePanel *ResponsePanel = nullptr;
-    TrfmDisplayROMsg *OriginalMessagePanel = nullptr;
-    TrfmQuickTextPanel *QuickTextPanel = nullptr;
-    TrfmSearchPanel *SearchPanel = nullptr;
-    TrfmAttachmentViewerPanel *AttachmentViewerPanel = nullptr;
+    ResponseComposer *ResponsePanel = nullptr;
+    ReadOnlyMessageView *OriginalMessagePanel = nullptr;
+    QuickTextDockPanel *QuickTextPanel = nullptr;
+    SearchDockPanel *SearchPanel = nullptr;
+    AttachmentViewerDockPanel *AttachmentViewerPanel = nullptr;
 
     // ---- opening ----
     // Sets the table worked on (the original-message view reads it too).
@@ -64,7 +64,7 @@ public:
     int TotalCount() const { return m_totalCount; }
     bool OriginalLoaded() const { return m_originalLoaded; }
 
-    // ---- TRespondContext ----
+    // ---- RespondContext ----
     int Mode() const override { return m_mode; }
     Table *SourceTable() const override { return m_sourceTable; }
     qint64 MessageIndex() const override { return m_messageIndex; }
@@ -112,12 +112,12 @@ public:
     void ShowSearchPanel(bool focus);
     void ShowQuickTextPanel(bool focus);
     bool ShowOriginalMessagePanel();
-    bool ShowDockPanel(TDockPanel *panel);
+    bool ShowDockPanel(DockPanel *panel);
     void FocusEditor();
 
     // ---- layout ----
     void LoadLayout();
-    void ApplyLayout(const TRespondLayoutRecord &layout);
+    void ApplyLayout(const RespondLayoutRecord &layout);
     // Saves the layout and the two auto-hide settings (what closing does).
     void SaveLayout();
     QString LayoutFileName() const;
@@ -126,7 +126,7 @@ public:
     void SetAttachmentViewerActive(bool active);
     void SetOriginalMessageActive(bool active);
     // Shown or auto-hidden (in use).
-    bool PanelInUse(TDockPanel *panel) const;
+    bool PanelInUse(DockPanel *panel) const;
     // The key-up handler the panels route their keys to.
     void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
 
@@ -139,10 +139,10 @@ private:
     void FormShow();
     void FormClose();
     void BuildLayoutMenu();
-    void PanelHideButtonClicked(TDockPanel *panel);
-    void PanelBecameVisible(TDockPanel *panel);
-    void EmbedPanel(TDockPanel *dock, QWidget *form);
-    void SetPanelActive(TDockPanel *panel, bool active, bool &current, bool &rememberedAutoHide);
+    void PanelHideButtonClicked(DockPanel *panel);
+    void PanelBecameVisible(DockPanel *panel);
+    void EmbedPanel(DockPanel *dock, QWidget *form);
+    void SetPanelActive(DockPanel *panel, bool active, bool &current, bool &rememberedAutoHide);
     bool ProfilePasses() const;
     void UpdateWindowIcon();
 
@@ -166,7 +166,7 @@ private:
 };
 
 // The respond window while one exists; nullptr otherwise.
-extern TdlgRespond *dlgRespond;
+extern RespondWindow *dlgRespond;
 
 // Shows the window modally for a request; the number of messages processed.
 int RunRespondWindow(const TRespondRequest &request, QWidget *parent = nullptr);

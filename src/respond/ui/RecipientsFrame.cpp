@@ -1,4 +1,4 @@
-#include "respond/ui/fMessageRecipients.h"
+#include "respond/ui/RecipientsFrame.h"
 
 #include "data/FieldNames.h"
 #include "platform/Database.h"
@@ -55,7 +55,7 @@ QLineEdit *MakeEdit(QWidget *row, const char *name, const char *hint, int line, 
 }
 } // namespace
 
-TrfmMessageRecipients::TrfmMessageRecipients(QWidget *parent) : QFrame(parent)
+RecipientsFrame::RecipientsFrame(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("rfmMessageRecipients"));
     auto *layout = new QVBoxLayout(this);
@@ -90,7 +90,7 @@ TrfmMessageRecipients::TrfmMessageRecipients(QWidget *parent) : QFrame(parent)
     for (QWidget *row : {pnlFrom, pnlRecipients, pnlBCC, pnlSubject})
         layout->addWidget(row);
 
-    connect(btnFrom, &QPushButton::clicked, this, &TrfmMessageRecipients::AskFrom);
+    connect(btnFrom, &QPushButton::clicked, this, &RecipientsFrame::AskFrom);
     connect(btnAddTo, &QPushButton::clicked, this,
             [this] { EditField(edtTo, QStringLiteral("Specify the recipients of the current message")); });
     connect(btnAddCC, &QPushButton::clicked, this, [this] {
@@ -104,29 +104,29 @@ TrfmMessageRecipients::TrfmMessageRecipients(QWidget *parent) : QFrame(parent)
     Restack();
 }
 
-void TrfmMessageRecipients::Setup(const SmtpAddress &sender, bool showFrom, bool showBcc)
+void RecipientsFrame::Setup(const SmtpAddress &sender, bool showFrom, bool showBcc)
 {
     SetSenderAddress(sender);
     SetFromVisible(showFrom);
     SetBccVisible(showBcc);
 }
 
-void TrfmMessageRecipients::SetFromVisible(bool flag)
+void RecipientsFrame::SetFromVisible(bool flag)
 {
     m_fromWanted = flag && SendMethodAllowsCustomSender(Options().SendMethod);
     pnlFrom->setVisible(m_fromWanted);
     Restack();
 }
 
-void TrfmMessageRecipients::SetBccVisible(bool flag)
+void RecipientsFrame::SetBccVisible(bool flag)
 {
     pnlBCC->setVisible(flag);
     Restack();
 }
 
-bool TrfmMessageRecipients::IsFromVisible() const { return m_fromWanted; }
+bool RecipientsFrame::IsFromVisible() const { return m_fromWanted; }
 
-SmtpAddress TrfmMessageRecipients::GetSenderAddress() const
+SmtpAddress RecipientsFrame::GetSenderAddress() const
 {
     SmtpAddress address;
     SetSmtpAddressFromText(address, edtFrom->currentText());
@@ -135,39 +135,39 @@ SmtpAddress TrfmMessageRecipients::GetSenderAddress() const
     return address;
 }
 
-void TrfmMessageRecipients::SetSenderAddress(const SmtpAddress &address)
+void RecipientsFrame::SetSenderAddress(const SmtpAddress &address)
 {
     edtFrom->setEditText(FormatSmtpAddress(address));
 }
 
-const QStringList &TrfmMessageRecipients::GetToList() { return m_to = SplitRecipientField(edtTo->text()); }
-const QStringList &TrfmMessageRecipients::GetCcList() { return m_cc = SplitRecipientField(edtCC->text()); }
-const QStringList &TrfmMessageRecipients::GetBccList() { return m_bcc = SplitRecipientField(edtBCC->text()); }
+const QStringList &RecipientsFrame::GetToList() { return m_to = SplitRecipientField(edtTo->text()); }
+const QStringList &RecipientsFrame::GetCcList() { return m_cc = SplitRecipientField(edtCC->text()); }
+const QStringList &RecipientsFrame::GetBccList() { return m_bcc = SplitRecipientField(edtBCC->text()); }
 
-bool TrfmMessageRecipients::ValidateRecipients()
+bool RecipientsFrame::ValidateRecipients()
 {
     return ValidateRecipientFields(edtTo->text(), edtCC->text(), edtBCC->text(), m_to, m_cc, m_bcc);
 }
 
-QLineEdit *TrfmMessageRecipients::FieldOf(int kind) const
+QLineEdit *RecipientsFrame::FieldOf(int kind) const
 {
     return kind == rkCc ? edtCC : kind == rkBcc ? edtBCC : edtTo;
 }
 
-void TrfmMessageRecipients::AddRecipients(int kind, const QStringList &addresses, bool skipIgnored)
+void RecipientsFrame::AddRecipients(int kind, const QStringList &addresses, bool skipIgnored)
 {
     QLineEdit *edit = FieldOf(kind);
     edit->setText(AppendRecipients(edit->text(), addresses, skipIgnored));
 }
 
-void TrfmMessageRecipients::ClearRecipients()
+void RecipientsFrame::ClearRecipients()
 {
     edtTo->clear();
     edtCC->clear();
     edtBCC->clear();
 }
 
-void TrfmMessageRecipients::LoadRecipients(Table &table, bool skipIgnored)
+void RecipientsFrame::LoadRecipients(Table &table, bool skipIgnored)
 {
     ClearRecipients();
     const QString *columns[] = {&FieldNames::Message::ToRecipients, &FieldNames::Message::CCRecipients,
@@ -179,25 +179,25 @@ void TrfmMessageRecipients::LoadRecipients(Table &table, bool skipIgnored)
     }
 }
 
-QString TrfmMessageRecipients::GetSubject() const { return edtSubject->text(); }
-void TrfmMessageRecipients::SetSubject(const QString &text) { edtSubject->setText(text); }
-void TrfmMessageRecipients::SetTo(const QString &text) { edtTo->setText(text); }
-void TrfmMessageRecipients::SetCc(const QString &text) { edtCC->setText(text); }
-void TrfmMessageRecipients::SetBcc(const QString &text) { edtBCC->setText(text); }
-bool TrfmMessageRecipients::IsSubjectFocused() const { return edtSubject->hasFocus(); }
+QString RecipientsFrame::GetSubject() const { return edtSubject->text(); }
+void RecipientsFrame::SetSubject(const QString &text) { edtSubject->setText(text); }
+void RecipientsFrame::SetTo(const QString &text) { edtTo->setText(text); }
+void RecipientsFrame::SetCc(const QString &text) { edtCC->setText(text); }
+void RecipientsFrame::SetBcc(const QString &text) { edtBCC->setText(text); }
+bool RecipientsFrame::IsSubjectFocused() const { return edtSubject->hasFocus(); }
 
-void TrfmMessageRecipients::FocusSubject()
+void RecipientsFrame::FocusSubject()
 {
     if (edtSubject->isVisible() && edtSubject->isEnabled())
         edtSubject->setFocus();
 }
 
-bool TrfmMessageRecipients::EditEmailAddressList(QStringList &list, const QString &prompt, QWidget *parent)
+bool RecipientsFrame::EditEmailAddressList(QStringList &list, const QString &prompt, QWidget *parent)
 {
     return RunAddressListDialog(prompt, list, parent);
 }
 
-void TrfmMessageRecipients::EditField(QLineEdit *edit, const QString &prompt)
+void RecipientsFrame::EditField(QLineEdit *edit, const QString &prompt)
 {
     AddressListDialog dlg(this);
     dlg.lblMessage->setText(prompt);
@@ -211,14 +211,14 @@ void TrfmMessageRecipients::EditField(QLineEdit *edit, const QString &prompt)
         edit->setText(dlg.ResultText);
 }
 
-void TrfmMessageRecipients::AskFrom()
+void RecipientsFrame::AskFrom()
 {
     SmtpAddress address = GetSenderAddress();
     if (Options().AskEmailAddress(QStringLiteral("Specify the reply address for this message:"), address))
         SetSenderAddress(address);
 }
 
-void TrfmMessageRecipients::Restack()
+void RecipientsFrame::Restack()
 {
     int height = 0;
     for (QWidget *row : {pnlFrom, pnlRecipients, pnlBCC, pnlSubject}) {

@@ -27,25 +27,25 @@ class QToolButton;
 class ImageOpenDialog;
 class ColorComboBox;
 class FontComboBox;
-class TfraAttachment;
+class AttachmentsFrame;
 class UrlTextEdit;
 class HtmlEditor;
 
-class TfraEditor : public QFrame {
+class MessageEditorFrame : public QFrame {
     Q_OBJECT
 public:
     // (frame, plain body, attachment list, HTML body): the host fills in the
     // fields of an inserted quick text.
-    using TPersonalizeQuickText = std::function<void(TfraEditor *, QString &, QStringList &, QString &)>;
+    using QuickTextPersonalizer = std::function<void(MessageEditorFrame *, QString &, QStringList &, QString &)>;
 
-    explicit TfraEditor(QWidget *parent = nullptr);
-    ~TfraEditor() override;
+    explicit MessageEditorFrame(QWidget *parent = nullptr);
+    ~MessageEditorFrame() override;
 
     // ---- set-up ----
     void InitializeForEditing(QAction *cutItem, QAction *copyItem, QAction *pasteItem, QAction *undoItem,
                               QAction *redoItem, QAction *insertImageItem, QAction *insertLinkItem,
-                              bool bottomPanelAllowed, const TPersonalizeQuickText &onPersonalize);
-    void InitializeReadOnly(const TPersonalizeQuickText &onPersonalize);
+                              bool bottomPanelAllowed, const QuickTextPersonalizer &onPersonalize);
+    void InitializeReadOnly(const QuickTextPersonalizer &onPersonalize);
     void SetOptionItems(unsigned bits);
     void SetEditingToolbarVisible(bool visible);
     void SetFormatSelectorVisible(bool visible);
@@ -139,7 +139,7 @@ public:
     // wcJustTyped for a word the user has just finished typing while live
     // spelling or live correction is on; answering wcCorrected then replaces
     // that word by the replacement.
-    std::function<void(TfraEditor *, const QString &, int &, QString &)> OnWordCheck;
+    std::function<void(MessageEditorFrame *, const QString &, int &, QString &)> OnWordCheck;
     // The number of words live spelling marked in the visible editor.
     int LiveMarkCount() const { return m_liveMarkCount; }
 
@@ -153,7 +153,7 @@ public:
     QWidget *dckEditorTop;
     QToolBar *tbrEditing;
     QSplitter *splAttach;
-    TfraAttachment *Attachments;
+    AttachmentsFrame *Attachments;
     QWidget *pnlBottom;
     QLabel *lblFormat, *lblStatus;
     QComboBox *cmbFormat;
@@ -182,7 +182,7 @@ public:
 
 Q_SIGNALS:
     // After every switch between HTML and plain text.
-    void OnFormatChange(TfraEditor *frame, bool userChange);
+    void OnFormatChange(MessageEditorFrame *frame, bool userChange);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -190,7 +190,7 @@ protected:
 private:
     void BuildToolbar();
     void BuildMenus();
-    void Initialize(bool bottomPanelAllowed, const TPersonalizeQuickText &onPersonalize);
+    void Initialize(bool bottomPanelAllowed, const QuickTextPersonalizer &onPersonalize);
     void _SetHTMLMode(bool html, bool byUser, bool keepStartMarker, bool confirm);
     void FormatChosen(int index);
     void HTMLEditorCreate();
@@ -218,7 +218,7 @@ private:
     void ApplyDefaultStationeryNow();
     bool ChooseImages(QStringList &files);
     bool PrintHtmlToPdf(const QString &fileName, const QPageLayout &layout);
-    TWordCheckEvent WordCheckEvent();
+    WordCheckHandler WordCheckEvent();
     void LiveCheckTimer();
     void LiveMarkNow();
     void UpdateLiveControl();
@@ -263,7 +263,7 @@ private:
     TextSpellTarget m_textTarget;
     QPointer<QAction> m_hostCut, m_hostCopy, m_hostPaste, m_hostUndo, m_hostRedo, m_hostInsertImage,
         m_hostInsertLink;
-    TPersonalizeQuickText m_onPersonalize;
+    QuickTextPersonalizer m_onPersonalize;
     std::function<void()> m_fileClick;
     std::function<void()> m_saveAsResponse, m_saveAsQuickText, m_saveAsAutoText, m_saveAsProduct;
 };
