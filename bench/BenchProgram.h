@@ -7,7 +7,7 @@
 #include "platform/Database.h"
 #include "platform/DateTime.h"
 #include "platform/RegistryStore.h"
-#include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindow.h"
 #include <QTemporaryDir>
 #include <sqlite3.h>
 

@@ -24,7 +24,7 @@
 #include "respond/ui/ResponseComposer.h"
 #include "settings/LiveSettings.h"
 #include "shell/MessageCommands.h"
-#include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -152,7 +152,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < repetitions + 1; ++r) {
         inbox->First();
         const QString subject = inbox->FieldByName(QStringLiteral("Subject")).AsString();
-        TRespondRequest request;
+        RespondRequest request;
         request.Mode = rmProcessAll;
         request.SourceTable = inbox;
         QElapsedTimer t;
@@ -180,7 +180,7 @@ int main(int argc, char **argv)
     std::vector<double> moves;
     {
         inbox->First();
-        TRespondRequest request;
+        RespondRequest request;
         request.Mode = rmProcessAll;
         request.SourceTable = inbox;
         RespondWindow w;

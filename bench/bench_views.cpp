@@ -19,7 +19,7 @@
 #include "settings/LiveSettings.h"
 #include "shared/DatePeriods.h"
 #include "shell/ui/MessageGridModel.h"
-#include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -68,7 +68,7 @@ int main(int argc, char **argv)
     StartUpObjects objects;
     if (!StartBenchProgram(dir, prompter, objects))
         return 1;
-    Tfrmmain &w = *objects.frmmain;
+    MainWindow &w = *objects.frmmain;
     std::fprintf(stderr, "building a History of %d records ...\n", Records);
     FillHistory(dmQV->DBVdr());
     dmQV->tblHistory->Refresh();

@@ -19,7 +19,7 @@
 #include "platform/Prompter.h"
 #include "platform/SqlStatement.h"
 #include "settings/LiveSettings.h"
-#include "shell/uAutomation.h"
+#include "shell/AutomationTimers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,7 +134,7 @@ int main(int argc, char **argv)
     }
 
     BenchHost host;
-    TAutomation automation(host);
+    AutomationTimers automation(host);
     QElapsedTimer timer;
     timer.start();
     automation.SendAutomatedMessages(false);

@@ -4,7 +4,7 @@
 #include "platform/ProgramServices.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
-#include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindow.h"
 #include "shell/ui/ProgramComposition.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ExampleData.h"
@@ -33,9 +33,9 @@ int main(int argc, char **argv)
     // One copy per user: a later start hands its parameters to the running
     // copy and ends, unless it asks for a copy of its own ("/NEW").
     const QStringList params = app.arguments().mid(1);
-    TOneInstance oneInstance(SingleInstanceServerName());
-    if (!TOneInstance::IgnoreInstance(params)) {
-        if (TOneInstance::HandOver(SingleInstanceServerName(), params))
+    OneInstance oneInstance(SingleInstanceServerName());
+    if (!OneInstance::IgnoreInstance(params)) {
+        if (OneInstance::HandOver(SingleInstanceServerName(), params))
             return 0;
         oneInstance.Listen();
     }
@@ -49,8 +49,8 @@ int main(int argc, char **argv)
     if (!sandboxNote.isEmpty())
         Log(Routine("main"), sandboxNote);
     // The main window is first shown once the event loop runs.
-    Tfrmmain *window = objects.frmmain;
-    QObject::connect(&oneInstance, &TOneInstance::InstanceStarted, window,
+    MainWindow *window = objects.frmmain;
+    QObject::connect(&oneInstance, &OneInstance::InstanceStarted, window,
                      [window](const QStringList &p) { window->Commands().OneInstanceInstanceStarted(p); });
     QTimer::singleShot(0, window, [window] { window->show(); });
     // The HTML engine starts while the main window is looked at, so that the

@@ -8,10 +8,10 @@ namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 }
 
-TBulkOperationText BulkOperationText(int Code, const QString &Text)
+BulkOperationTexts BulkOperationText(int Code, const QString &Text)
 {
     auto make = [](const char *caption, const char *text, int animation) {
-        return TBulkOperationText{QString::fromLatin1(caption), QString::fromLatin1(text), animation};
+        return BulkOperationTexts{QString::fromLatin1(caption), QString::fromLatin1(text), animation};
     };
     switch (Code) {
     case boDeleteContacts: return make("Deleting Contacts", "Deleting Contacts", 1002);
@@ -29,7 +29,7 @@ TBulkOperationText BulkOperationText(int Code, const QString &Text)
         const char *text = read ? "Marking Messages as Read" : "Marking Messages as Unread";
         return make(text, text, 1001);
     }
-    default: return TBulkOperationText();
+    default: return BulkOperationTexts();
     }
 }
 
@@ -44,9 +44,9 @@ QString BulkErrorQuestion(const QString &ProgressText, const QString &RowDetail,
            QStringLiteral("Do you want to continue processing?");
 }
 
-TBulkResult RunBulkOperation(const TBulkRun &Run)
+BulkResult RunBulkOperation(const BulkRun &Run)
 {
-    TBulkResult result;
+    BulkResult result;
     const int count = Run.Keys.size();
     const bool several = count > 1;
     const bool many = count > Run.TransactionAbove;

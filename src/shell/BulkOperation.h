@@ -9,7 +9,7 @@
 #include <functional>
 
 // Codes of the bulk operations.
-enum TBulkOperationCode : int {
+enum BulkOperationCode : int {
     boDeleteContacts = 1,
     boSetContactField = 2,
     boFixCapitalization = 3,
@@ -22,21 +22,21 @@ enum TBulkOperationCode : int {
 };
 
 // The progress display of an operation.
-struct TBulkOperationText {
+struct BulkOperationTexts {
     QString Caption;
     QString Text;
     int Animation = 1001;
 };
 // The caption, text and animation of a code; Text is the command's text
 // argument ("False" makes the marking operation "Unread").
-TBulkOperationText BulkOperationText(int Code, const QString &Text = QString());
+BulkOperationTexts BulkOperationText(int Code, const QString &Text = QString());
 
 // One run of the engine.
-struct TBulkRun {
+struct BulkRun {
     // The selected records' keys in selection order, taken before the first
     // action: a row that an action deletes or moves cannot shift the others.
     QVector<qint64> Keys;
-    TBulkOperationText Display;
+    BulkOperationTexts Display;
     // More selected rows than this run inside a transaction...
     int TransactionAbove = 10;
     // ... committed and restarted after every CommitEvery rows.
@@ -50,7 +50,7 @@ struct TBulkRun {
     std::function<void()> Action;
     // Shows the progress; false when the user cancelled. Not called for a
     // single row.
-    std::function<bool(const TBulkOperationText &display, int position, int total)> Progress;
+    std::function<bool(const BulkOperationTexts &display, int position, int total)> Progress;
     // What identifies the current record to the user in the error question.
     std::function<QString()> Describe;
     // The transaction steps (nothing when left empty).
@@ -59,7 +59,7 @@ struct TBulkRun {
     std::function<void()> CommitTransaction;
 };
 
-struct TBulkResult {
+struct BulkResult {
     int Done = 0;            // rows whose action succeeded
     int Failed = 0;          // rows whose action failed
     bool Cancelled = false;  // the user cancelled in the progress display
@@ -69,7 +69,7 @@ struct TBulkResult {
 // Runs the action over every key. A failing row asks (error box, Yes and
 // No) whether to go on; No stops the loop. What was done stays done: the
 // transaction is committed, never rolled back.
-TBulkResult RunBulkOperation(const TBulkRun &Run);
+BulkResult RunBulkOperation(const BulkRun &Run);
 
 // The text of the error question of a failed row.
 QString BulkErrorQuestion(const QString &ProgressText, const QString &RowDetail, const QString &ErrorText);

@@ -1,10 +1,10 @@
 #include "shell/CommandStates.h"
 
-QHash<QString, TCommandState> CommandStates(const TCommandContext &c)
+QHash<QString, CommandState> CommandStates(const CommandContext &c)
 {
-    QHash<QString, TCommandState> s;
+    QHash<QString, CommandState> s;
     auto set = [&s](const char *name, bool visible, bool enabled, bool checked = false) {
-        s.insert(QString::fromLatin1(name), TCommandState{visible, enabled, checked});
+        s.insert(QString::fromLatin1(name), CommandState{visible, enabled, checked});
     };
     const bool db = c.DbOpen;
     const int m = c.Mode;

@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QString>
 
-struct TCommandContext {
+struct CommandContext {
     bool DbOpen = false;
     int Mode = 0;                 // 0 Message Center .. 6 Help
     int Selected = 0;             // rows selected in the current grid
@@ -20,11 +20,11 @@ struct TCommandContext {
     bool CloseToTray = false;
 };
 
-struct TCommandState {
+struct CommandState {
     bool Visible = true;
     bool Enabled = true;
     bool Checked = false;
 };
 
 // The states of every item with a rule, by objectName.
-QHash<QString, TCommandState> CommandStates(const TCommandContext &Context);
+QHash<QString, CommandState> CommandStates(const CommandContext &Context);

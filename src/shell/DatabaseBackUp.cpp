@@ -22,7 +22,7 @@
 #include <cmath>
 #include "platform/ProgramServices.h"
 
-const TBackUpKind BackUpKinds[4] = {
+const BackUpKind BackUpKinds[4] = {
     {ikResponses, "Responses"}, {ikQuickText, "Quick_Text"}, {ikContacts, "Contacts"}, {ikHistory, "Message_History"}};
 
 namespace {
@@ -63,7 +63,7 @@ bool BackUpDatabase(bool ShowDone, bool ShowErrors)
     if (o.BackUpFileExtension.isEmpty())
         o.BackUpFileExtension = QStringLiteral(".csv");
     const TDateTime now = Now();
-    for (const TBackUpKind &kind : BackUpKinds) {
+    for (const BackUpKind &kind : BackUpKinds) {
         const QString file =
             BackUpFileName(folder, QString::fromLatin1(kind.Name), o.chknewBUfilename, now, o.BackUpFileExtension);
         if (!BackUpToCSVFile(kind.Number, file, ShowErrors))

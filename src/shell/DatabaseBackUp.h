@@ -15,11 +15,11 @@ class Table;
 class DataModule;
 
 // The back-up kinds in the order they are written.
-struct TBackUpKind {
+struct BackUpKind {
     int Number;          // the record kind (0 responses, 1 quick texts, 2 contacts, 3 history)
     const char *Name;    // the part of the file name
 };
-extern const TBackUpKind BackUpKinds[4];
+extern const BackUpKind BackUpKinds[4];
 
 // Folder + "Vandor_Relay_" + KindName + "_Backup_" + the date (short date
 // format, ":", "\" and "/" made "-") + Extension, or without NewFileName

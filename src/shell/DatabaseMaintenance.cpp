@@ -19,12 +19,12 @@ const QString Section = QStringLiteral("Optimize_Settings");
 int ClampMonths(int months) { return qBound(MinMaintenanceMonths, months, MaxMaintenanceMonths); }
 } // namespace
 
-TOptimizeSettings ReadOptimizeSettings(const QString &IniFileName, const TOptimizeSettings &Current)
+OptimizeSettings ReadOptimizeSettings(const QString &IniFileName, const OptimizeSettings &Current)
 {
     IniFile ini(IniFileName);
     if (QFile::exists(IniFileName) && !ini.Load())
         throw EFileError(QStringLiteral("Unable to read ") + IniFileName);
-    TOptimizeSettings s = Current;
+    OptimizeSettings s = Current;
     auto boolean = [&ini](const char *key, bool def) {
         return StringToBooleanDef(ini.ReadString(Section, QString::fromLatin1(key), QString()), def);
     };
@@ -39,7 +39,7 @@ TOptimizeSettings ReadOptimizeSettings(const QString &IniFileName, const TOptimi
     return s;
 }
 
-void WriteOptimizeSettings(const QString &IniFileName, TOptimizeSettings &Settings, TDateTime Now)
+void WriteOptimizeSettings(const QString &IniFileName, OptimizeSettings &Settings, TDateTime Now)
 {
     IniFile ini(IniFileName);
     auto boolean = [&ini](const char *key, bool value) {
@@ -72,9 +72,9 @@ void DeleteDatabaseBackupFiles(const QString &Folder)
     }
 }
 
-TMaintenanceSteps DefaultMaintenanceSteps()
+MaintenanceSteps DefaultMaintenanceSteps()
 {
-    TMaintenanceSteps steps;
+    MaintenanceSteps steps;
     steps.DeleteOldStatistics = [](int months) { return ::DeleteOldStatistics(months); };
     steps.ArchiveOldHistory = [](int months) { return dmQV ? ::ArchiveOldHistory(*dmQV, months) : false; };
     steps.RepairAndOptimizeTables = [](bool repair, bool optimize) {
@@ -95,8 +95,8 @@ TMaintenanceSteps DefaultMaintenanceSteps()
     return steps;
 }
 
-void PerformMaintenance(const TOptimizeSettings &Settings, const QString &DatabaseFolder,
-                        const TMaintenanceSteps &Steps)
+void PerformMaintenance(const OptimizeSettings &Settings, const QString &DatabaseFolder,
+                        const MaintenanceSteps &Steps)
 {
     if (Settings.Optimize && Steps.DeleteBackupFiles)
         Steps.DeleteBackupFiles(DatabaseFolder);

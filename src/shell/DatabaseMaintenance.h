@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-struct TOptimizeSettings {
+struct OptimizeSettings {
     QString LastUpdate = QStringLiteral("Never");
     bool Optimize = true;
     bool Repair = true;
@@ -23,16 +23,16 @@ constexpr int MinMaintenanceMonths = 12;
 constexpr int MaxMaintenanceMonths = 1000;
 
 // Reads the settings from the file; raises when it cannot be read.
-TOptimizeSettings ReadOptimizeSettings(const QString &IniFileName, const TOptimizeSettings &Current);
+OptimizeSettings ReadOptimizeSettings(const QString &IniFileName, const OptimizeSettings &Current);
 // Writes them with "LastUpdate" := Now in the default format; raises when the
 // file cannot be written. Settings.LastUpdate takes the new text.
-void WriteOptimizeSettings(const QString &IniFileName, TOptimizeSettings &Settings, TDateTime Now);
+void WriteOptimizeSettings(const QString &IniFileName, OptimizeSettings &Settings, TDateTime Now);
 
 // Deletes the engine's back-up copies of table files ("vdr_*.?BK") in Folder.
 void DeleteDatabaseBackupFiles(const QString &Folder);
 
 // The steps of a maintenance run; tests replace them.
-struct TMaintenanceSteps {
+struct MaintenanceSteps {
     std::function<void(const QString &folder)> DeleteBackupFiles = DeleteDatabaseBackupFiles;
     // False when the step failed or the user cancelled: the run stops.
     std::function<bool(int months)> DeleteOldStatistics;
@@ -41,9 +41,9 @@ struct TMaintenanceSteps {
     std::function<void()> OptimizeBayes;
 };
 // The data module's, the statistics' and the Bayes unit's steps.
-TMaintenanceSteps DefaultMaintenanceSteps();
+MaintenanceSteps DefaultMaintenanceSteps();
 
 // Runs the checked steps: back-up files, statistics, archive, repair and
 // optimise, Bayes tables.
-void PerformMaintenance(const TOptimizeSettings &Settings, const QString &DatabaseFolder,
-                        const TMaintenanceSteps &Steps = DefaultMaintenanceSteps());
+void PerformMaintenance(const OptimizeSettings &Settings, const QString &DatabaseFolder,
+                        const MaintenanceSteps &Steps = DefaultMaintenanceSteps());

@@ -5,7 +5,7 @@
 
 #include <Qt>
 
-enum class TKeyCommand {
+enum class KeyCommand {
     None,
     Refresh,              // F5: rearm the timers, refresh the display and the preview
     SwitchFocus,          // F6: the mode tree, or the current grid when the tree has the focus
@@ -27,8 +27,8 @@ enum class TKeyCommand {
     FixCapitalization,    // Shift+F3
 };
 
-struct TKeyAction {
-    TKeyCommand Command = TKeyCommand::None;
+struct KeyAction {
+    KeyCommand Command = KeyCommand::None;
     int Mode = -1;   // for SetMode
     // The key belongs to a search box when one has the focus (Ctrl+Enter,
     // Ctrl+A, Ctrl+K).
@@ -37,4 +37,4 @@ struct TKeyAction {
 
 // The command of a released key. Only Shift, Control and Alt count as
 // modifiers; keypad and other flags are ignored.
-TKeyAction KeyUpAction(int Key, Qt::KeyboardModifiers Modifiers);
+KeyAction KeyUpAction(int Key, Qt::KeyboardModifiers Modifiers);

@@ -68,7 +68,7 @@ bool ConfirmSendingMethod()
 }
 
 int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal, int Mode, int ProfileFilter,
-                      const SmtpAddress &Sender, const TDialogBracket *Bracket)
+                      const SmtpAddress &Sender, const DialogBracket *Bracket)
 {
     const Routine routine("PrepareSendDialog");
     if (Locate && (!Table || !LocateByIndex(*Table, Index)))
@@ -86,7 +86,7 @@ int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal
             Bracket->Open();
             bracketOpen = true;
         }
-        TRespondRequest request;
+        RespondRequest request;
         if (Mode == rmEditOutbox) {
             request.SourceTable = dmQV ? dmQV->tblHistory : nullptr;
             request.MessageIndex = -1;
@@ -149,7 +149,7 @@ bool ArchiveMessage(Table *Table, qint64 Index)
     return MarkMessageAsArchived(Table, folder);
 }
 
-bool DeleteMessage(Table *Table, qint64 Index, const TMessageDeleted &OnDeleted)
+bool DeleteMessage(Table *Table, qint64 Index, const MessageDeleted &OnDeleted)
 {
     LocateOrRaise(Table, Index);
     const qint64 key = Table->CurrentKey();

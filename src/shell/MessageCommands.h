@@ -13,10 +13,10 @@
 class Table;
 
 // Respond modes of the respond window.
-enum TRespondMode : int { rmNewMessage = 0, rmReply = 1, rmProcessAll = 2, rmEditOutbox = 3 };
+enum RespondMode : int { rmNewMessage = 0, rmReply = 1, rmProcessAll = 2, rmEditOutbox = 3 };
 
 // What the respond window is opened on.
-struct TRespondRequest {
+struct RespondRequest {
     Table *SourceTable = nullptr;   // the History table when editing an Outbox message
     qint64 MessageIndex = -1;       // -1: the source table's current record
     qint64 OutboxIndex = -1;        // the Outbox record being edited, else -1
@@ -32,7 +32,7 @@ class MessageCommandServices {
 public:
     virtual ~MessageCommandServices() = default;
     // Shows the respond window modally; the number of messages it processed.
-    virtual int RunRespondWindow(const TRespondRequest &Request) = 0;
+    virtual int RunRespondWindow(const RespondRequest &Request) = 0;
     // Asks for the mail account's folder to move an original to; false when
     // cancelled. Folder is empty when there is nothing to ask for.
     virtual bool SelectOriginalMessageMoveFolder(QString &Folder) = 0;
@@ -41,7 +41,7 @@ public:
 };
 
 // The bracket the main window puts around its modal windows.
-struct TDialogBracket {
+struct DialogBracket {
     std::function<void()> Open;    // newformpreparation
     std::function<void()> Close;   // AfterDialogDisplay (false, false)
 };
@@ -56,7 +56,7 @@ bool ConfirmSendingMethod();
 // must be found in Table first ("Unable to locate the selected messaage" is
 // raised otherwise). A failure to show the window is logged and reported.
 int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal, int Mode, int ProfileFilter,
-                      const SmtpAddress &Sender, const TDialogBracket *Bracket);
+                      const SmtpAddress &Sender, const DialogBracket *Bracket);
 
 // ---- Single-message routines ----------------------------------------------------
 // Index -1 is the table's current record; any other Index is located first
@@ -65,8 +65,8 @@ int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal
 bool ForwardMessage(Table *Table, qint64 Index, const QStringList &AddressList);
 bool ArchiveMessage(Table *Table, qint64 Index);
 // The view windows of the deleted message are closed through OnDeleted.
-using TMessageDeleted = std::function<void(Table *, qint64)>;
-bool DeleteMessage(Table *Table, qint64 Index, const TMessageDeleted &OnDeleted = TMessageDeleted());
+using MessageDeleted = std::function<void(Table *, qint64)>;
+bool DeleteMessage(Table *Table, qint64 Index, const MessageDeleted &OnDeleted = MessageDeleted());
 // Raises "Not Inbox Message!" for another table than the Inbox.
 bool SetMessagePending(Table *Table, qint64 Index, bool Pending, const PendingMessageRecord &Record);
 

@@ -31,7 +31,7 @@ void WriteSortOrder(Table &Inbox, const QVector<qint64> &Keys)
 
 } // namespace
 
-int ChooseProcessOrder(int OptionOrder, bool GridShowsInbox, bool DontUseInboxOrder, const TGridOrderState &Grid)
+int ChooseProcessOrder(int OptionOrder, bool GridShowsInbox, bool DontUseInboxOrder, const GridOrderState &Grid)
 {
     if (!GridShowsInbox || DontUseInboxOrder)
         return OptionOrder;

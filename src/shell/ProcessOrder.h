@@ -13,7 +13,7 @@ class Table;
 constexpr int poGridOrder = -1;
 
 // What the message grid shows, as far as the processing order cares.
-struct TGridOrderState {
+struct GridOrderState {
     bool Grouped = false;
     // The field of the column sorted first (empty when none) and its direction.
     QString FirstSortField;
@@ -23,7 +23,7 @@ struct TGridOrderState {
 // The order to process in. With the Inbox or the pending messages on screen
 // (GridShowsInbox) the grid decides unless DontUseInboxOrder: ungrouped and
 // sorted by date gives the date orders, anything else the grid order.
-int ChooseProcessOrder(int OptionOrder, bool GridShowsInbox, bool DontUseInboxOrder, const TGridOrderState &Grid);
+int ChooseProcessOrder(int OptionOrder, bool GridShowsInbox, bool DontUseInboxOrder, const GridOrderState &Grid);
 
 // The Inbox index an order reads by; empty for an order outside the options.
 QString ProcessOrderIndexName(int Order);

@@ -40,13 +40,13 @@ QString SingleInstanceServerName()
     return QStringLiteral("VandorRelay-") + QString::fromLatin1(hash);
 }
 
-TOneInstance::TOneInstance(const QString &ServerName, QObject *parent) : QObject(parent), m_name(ServerName) {}
+OneInstance::OneInstance(const QString &ServerName, QObject *parent) : QObject(parent), m_name(ServerName) {}
 
-TOneInstance::~TOneInstance() = default;
+OneInstance::~OneInstance() = default;
 
-bool TOneInstance::Listening() const { return m_server && m_server->isListening(); }
+bool OneInstance::Listening() const { return m_server && m_server->isListening(); }
 
-bool TOneInstance::Listen()
+bool OneInstance::Listen()
 {
     if (Listening())
         return true;
@@ -60,13 +60,13 @@ bool TOneInstance::Listen()
     }
     if (!m_server) {
         m_server = new QLocalServer(this);
-        connect(m_server, &QLocalServer::newConnection, this, &TOneInstance::onNewConnection);
+        connect(m_server, &QLocalServer::newConnection, this, &OneInstance::onNewConnection);
     }
     QLocalServer::removeServer(m_name);
     return m_server->listen(m_name);
 }
 
-void TOneInstance::onNewConnection()
+void OneInstance::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -104,7 +104,7 @@ void TOneInstance::onNewConnection()
     }
 }
 
-bool TOneInstance::HandOver(const QString &ServerName, const QStringList &Params, int TimeoutMs)
+bool OneInstance::HandOver(const QString &ServerName, const QStringList &Params, int TimeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(ServerName);
@@ -123,7 +123,7 @@ bool TOneInstance::HandOver(const QString &ServerName, const QStringList &Params
     return answer.startsWith(Accepted);
 }
 
-bool TOneInstance::IgnoreInstance(const QStringList &Params)
+bool OneInstance::IgnoreInstance(const QStringList &Params)
 {
     for (int i = 0; i < 3 && i < Params.size(); ++i)
         if (UpperCase(Params.at(i)) == QLatin1String("/NEW"))
@@ -131,7 +131,7 @@ bool TOneInstance::IgnoreInstance(const QStringList &Params)
     return false;
 }
 
-bool TInstanceStartGate::Accept(quint32 Now)
+bool InstanceStartGate::Accept(quint32 Now)
 {
     // The distance is taken modulo 2^32, so a counter that wrapped round
     // neither blocks starts for good nor lets a quick second start through.
@@ -155,13 +155,13 @@ bool IsImportableFile(const QString &FileName)
     return FileMatchesFilter(FileName, QStringLiteral("*.CSV;*.XLS;"));
 }
 
-TParamAction ParamsAction(const QString &P1, const QString &P2, const QString &P3, bool CloseToTray, bool InTray)
+ParamAction ParamsAction(const QString &P1, const QString &P2, const QString &P3, bool CloseToTray, bool InTray)
 {
     if (UpperCase(P1) == QLatin1String("/C"))
-        return TParamAction::ProcessMessages;
+        return ParamAction::ProcessMessages;
     if (!CloseToTray || InTray)
-        return IsImportableFile(P1) ? TParamAction::OpenFile : TParamAction::None;
+        return IsImportableFile(P1) ? ParamAction::OpenFile : ParamAction::None;
     if (HasTraySwitch(P1, P2, P3))
-        return TParamAction::ToTray;
-    return IsImportableFile(P1) ? TParamAction::OpenFile : TParamAction::None;
+        return ParamAction::ToTray;
+    return IsImportableFile(P1) ? ParamAction::OpenFile : ParamAction::None;
 }

@@ -14,11 +14,11 @@ class QLocalServer;
 QString SingleInstanceServerName();
 
 // The running copy's end.
-class TOneInstance : public QObject {
+class OneInstance : public QObject {
     Q_OBJECT
 public:
-    explicit TOneInstance(const QString &ServerName, QObject *parent = nullptr);
-    ~TOneInstance() override;
+    explicit OneInstance(const QString &ServerName, QObject *parent = nullptr);
+    ~OneInstance() override;
     // Starts listening; a name left behind by a copy that crashed is taken
     // over. False when another copy is listening.
     bool Listen();
@@ -45,7 +45,7 @@ private:
 
 // Later starts within 5 seconds of the last accepted one are ignored. Now is
 // a millisecond tick count that may wrap round.
-class TInstanceStartGate {
+class InstanceStartGate {
 public:
     bool Accept(quint32 Now);
 
@@ -55,11 +55,11 @@ private:
 };
 
 // What the running copy does with the parameters of a start.
-enum class TParamAction { None, ProcessMessages, OpenFile, ToTray };
+enum class ParamAction { None, ProcessMessages, OpenFile, ToTray };
 // P1 "/C" processes messages; otherwise, with CloseToTray off or the window
 // already in the tray, P1 is opened as a file; otherwise "/TRAY" among the
 // three sends the window to the tray, and anything else opens P1 as a file.
-TParamAction ParamsAction(const QString &P1, const QString &P2, const QString &P3, bool CloseToTray, bool InTray);
+ParamAction ParamsAction(const QString &P1, const QString &P2, const QString &P3, bool CloseToTray, bool InTray);
 // Whether a file opens the import wizard: its extension is .CSV or .XLS (any case).
 bool IsImportableFile(const QString &FileName);
 // Whether any of the three is "/TRAY" (any case).

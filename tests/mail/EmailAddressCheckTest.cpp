@@ -1,6 +1,6 @@
 #include "TestUtil.h"
 #include "mail/EmailAddressCheck.h"
-#include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindow.h"
 #include "platform/ProgramServices.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "RetrievalTestUtil.h"
-#include "shell/uAutomation.h"
-#include "shell/ui/FrmmainAutomationHost.h"
+#include "shell/AutomationTimers.h"
+#include "shell/ui/MainWindowAutomationHost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,7 +34,7 @@ class RetrievalReentryTest : public RetrievalTest {
 protected:
     ScriptedPop3Server server;
     TrayHost host;
-    TAutomation automation{host};
+    AutomationTimers automation{host};
 
     void SetUp() override
     {

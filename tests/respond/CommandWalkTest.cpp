@@ -225,8 +225,8 @@ protected:
         ShellTest::TearDown();
         qputenv("XDG_CACHE_HOME", m_savedCache);
     }
-    Tfrmmain &W() { return *objects.frmmain; }
-    TMainWindowCommands &C() { return W().Commands(); }
+    MainWindow &W() { return *objects.frmmain; }
+    MainWindowCommands &C() { return W().Commands(); }
 
     void AddRow(Table *t, const QString &subject, int status = -1, int flag = 0)
     {
@@ -339,7 +339,7 @@ protected:
                         .arg(W().isVisible())
                         .arg(W().SelectedCount());
         if (auto *grid = qobject_cast<QTreeView *>(W().GetCurrentGrid())) {
-            auto *model = static_cast<TTableGridModel *>(grid->model());
+            auto *model = static_cast<TableGridModel *>(grid->model());
             for (int i = 0; i < model->Columns().size(); ++i)
                 v += grid->header()->isSectionHidden(i) ? QLatin1Char('-') : QLatin1Char('+');
             for (const auto &s : model->SortColumns())
@@ -447,7 +447,7 @@ TEST_F(CommandWalkTest, EveryMainWindowCommandInEveryViewActsOrIsDisabled)
     // Ends the run: chosen last, on its own.
     const QStringList endsTheRun{QStringLiteral("menuBar/File/Exit")};
     QList<Outcome> outcomes;
-    for (int mode = Tfrmmain::mmMessageCenter; mode <= Tfrmmain::mmHelp; ++mode) {
+    for (int mode = MainWindow::mmMessageCenter; mode <= MainWindow::mmHelp; ++mode) {
         Seed();
         Show(mode);
         Observed base = Observe();
@@ -505,7 +505,7 @@ TEST_F(CommandWalkTest, EveryMainWindowCommandInEveryViewActsOrIsDisabled)
     // "Exit" closes the window for real.
     dmQV->DBVdr().ExecSql(QStringLiteral("DELETE FROM Outbox"));
     dmQV->tblOutbox->Refresh();
-    Show(Tfrmmain::mmMessageCenter);
+    Show(MainWindow::mmMessageCenter);
     QAction *exitItem = Resolve(ItemPath{QStringLiteral("menuBar"), {QStringLiteral("File"), QStringLiteral("Exit")}});
     ASSERT_NE(exitItem, nullptr);
     exitItem->trigger();
@@ -520,7 +520,7 @@ public:
     explicit RespondWalk(qint64 message)
     {
         window = std::make_unique<RespondWindow>();
-        TRespondRequest request;
+        RespondRequest request;
         request.Mode = rmReply;
         request.SourceTable = dmQV->tblInbox;
         request.MessageIndex = message;
@@ -605,11 +605,11 @@ TEST_F(CommandWalkTest, EveryRespondWindowCommandActsOrIsDisabled)
 {
     // As a user opens it: on the Inbox message focused in the main window's grid.
     auto firstInbox = [this] {
-        Show(Tfrmmain::mmInbox, false);
+        Show(MainWindow::mmInbox, false);
         return W().MessagesModel()->KeyOfRow(0);
     };
     Seed();
-    Show(Tfrmmain::mmInbox);
+    Show(MainWindow::mmInbox);
     QList<ItemPath> items;
     {
         RespondWalk walk(firstInbox());

@@ -661,7 +661,7 @@ TEST_F(MessageViewWindowTest, SaveWritesTheMessageFile)
 // messages it processed.
 struct RecordingRespondWindow : RecordingMessageCommands {
     ScopedService<MessageCommandServices> installed{&ProgramServices::messageCommands, this};
-    int RunRespondWindow(const TRespondRequest &request) override
+    int RunRespondWindow(const RespondRequest &request) override
     {
         requests << request;
         if (during)

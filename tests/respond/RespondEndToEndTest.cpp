@@ -20,7 +20,7 @@
 #include "respond/ui/ResponseComposer.h"
 #include "settings/ShellInterfaces.h"
 #include "shell/MessageCommands.h"
-#include "shell/uAutomation.h"
+#include "shell/AutomationTimers.h"
 
 #include <QAction>
 #include <QDir>
@@ -139,7 +139,7 @@ TEST_F(RespondEndToEndTest, RetrievedMessageIsAnsweredSentAndFiled)
 
     // 2. The respond window on it, offscreen.
     dm->tblInbox->First();
-    TRespondRequest request;
+    RespondRequest request;
     request.Mode = rmReply;
     request.SourceTable = dm->tblInbox;
     request.MessageIndex = inboxIndex;
@@ -180,7 +180,7 @@ TEST_F(RespondEndToEndTest, RetrievedMessageIsAnsweredSentAndFiled)
     Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
                                                   sink.Port());
     QuietAutomationHost host;
-    TAutomation automation(host);
+    AutomationTimers automation(host);
     automation.SendAutomatedMessages(false);
     ASSERT_EQ(sink.Messages().size(), 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
     const SmtpSink::Received received = sink.Messages().first();

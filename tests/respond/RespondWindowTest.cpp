@@ -64,7 +64,7 @@ protected:
                       bool showOriginal = false)
     {
         window = std::make_unique<RespondWindow>();
-        TRespondRequest request;
+        RespondRequest request;
         request.Mode = mode;
         request.SourceTable = table;
         request.ProfileFilter = profileFilter;
@@ -520,7 +520,7 @@ TEST(RespondShortcut, KeyValues)
 TEST_F(RespondWindowTest, InstalledServicesOpenTheWindow)
 {
     addInbox(QStringLiteral("Question"), 0);
-    TRespondRequest request;
+    RespondRequest request;
     request.Mode = rmReply;
     request.SourceTable = dm->tblInbox;
     request.MessageIndex = dm->tblInbox->CurrentKey();
@@ -560,7 +560,7 @@ TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
     for (const auto &[key, shown] : {std::pair<qint64, bool>{failed, true}, std::pair<qint64, bool>{queued, false}}) {
         SCOPED_TRACE(key);
         window = std::make_unique<RespondWindow>();
-        TRespondRequest request;
+        RespondRequest request;
         request.Mode = rmEditOutbox;
         request.OutboxIndex = key;
         window->Prepare(request);

@@ -10,7 +10,7 @@
 #include "platform/SmtpClient.h"
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
-#include "shell/uAutomation.h"
+#include "shell/AutomationTimers.h"
 #include "ScopedService.h"
 
 #include <QProcess>
@@ -112,7 +112,7 @@ protected:
         DataModuleFixture::SetUp();
         if (HasFatalFailure())
             return;
-        automation = std::make_unique<TAutomation>(shell);
+        automation = std::make_unique<AutomationTimers>(shell);
         automation->MakeRetrievalWindow = [this] {
             return std::unique_ptr<IRetrievalWindow>(new RecordedWindow(&windowCalls));
         };
@@ -179,7 +179,7 @@ protected:
     void CrashWhileFiling(bool sentListSurvives);
 
     TestHost shell;
-    std::unique_ptr<TAutomation> automation;
+    std::unique_ptr<AutomationTimers> automation;
     QStringList windowCalls;
 };
 
@@ -1143,7 +1143,7 @@ TEST_F(AutomationTest, TheDialogBracketRefreshesOnlyWhatAFilterChanged)
 // The sending timer's runs over ten minutes of a fixed clock, each armed as
 // the run before asked: the number of runs (bounded, so that a timer armed
 // every 100 ms fails the test instead of taking all day).
-int RunTimerFor(TAutomation &automation, TestHost &shell, FixedClock &clock, double minutes)
+int RunTimerFor(AutomationTimers &automation, TestHost &shell, FixedClock &clock, double minutes)
 {
     const TDateTime end = clock.now() + minutes / 1440.0;
     int runs = 0;
@@ -1251,7 +1251,7 @@ TEST_F(AutomationTest, AWaitingRecordIsTriedByTheUsersSendButNotByTheTimer)
     EXPECT_TRUE(Row(key).lastError.endsWith(QStringLiteral("(next attempt after 3/5/2024 9:02:10 AM)")))
         << Row(key).lastError.toStdString();
     // The wait survives the program: a new run reads it from beside the database.
-    automation = std::make_unique<TAutomation>(shell);
+    automation = std::make_unique<AutomationTimers>(shell);
     const int before = server.Connections();
     automation->tmrSendMessagesTimer();
     EXPECT_EQ(server.Connections(), before);

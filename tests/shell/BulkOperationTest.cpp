@@ -19,9 +19,9 @@ QVector<qint64> Keys(int count)
 struct Recorder {
     QStringList events;
     qint64 current = -1;
-    TBulkRun Run(int count)
+    BulkRun Run(int count)
     {
-        TBulkRun run;
+        BulkRun run;
         run.Keys = Keys(count);
         run.Display = BulkOperationText(boArchiveMessages);
         run.Locate = [this](qint64 key) {
@@ -29,7 +29,7 @@ struct Recorder {
             return true;
         };
         run.Action = [this] { events << QStringLiteral("act %1").arg(current); };
-        run.Progress = [](const TBulkOperationText &, int, int) { return true; };
+        run.Progress = [](const BulkOperationTexts &, int, int) { return true; };
         run.StartTransaction = [this] { events << QStringLiteral("start"); };
         run.CommitAndRestartTransaction = [this] { events << QStringLiteral("commit+restart after %1").arg(current); };
         run.CommitTransaction = [this] { events << QStringLiteral("commit"); };
@@ -54,7 +54,7 @@ TEST(BulkOperationTest, CaptionTextAndAnimationOfEachCode)
         {boMarkOutlookRead, "False", "Marking Messages as Unread", "Marking Messages as Unread", 1001},
     };
     for (const auto &c : cases) {
-        const TBulkOperationText t = BulkOperationText(c.code, QString::fromLatin1(c.arg));
+        const BulkOperationTexts t = BulkOperationText(c.code, QString::fromLatin1(c.arg));
         EXPECT_EQ(t.Caption, QString::fromLatin1(c.caption)) << c.code;
         EXPECT_EQ(t.Text, QString::fromLatin1(c.text)) << c.code;
         EXPECT_EQ(t.Animation, c.animation) << c.code;
@@ -72,14 +72,14 @@ TEST(BulkOperationTest, TransactionOnlyAboveTenRowsAndCommittedInBatches)
     }
     {
         Recorder r;
-        const TBulkResult result = RunBulkOperation(r.Run(11));
+        const BulkResult result = RunBulkOperation(r.Run(11));
         EXPECT_EQ(result.Done, 11);
         EXPECT_EQ(r.events.first(), QStringLiteral("start"));
         EXPECT_EQ(r.events.last(), QStringLiteral("commit"));
     }
     {
         Recorder r;
-        const TBulkResult result = RunBulkOperation(r.Run(12000));
+        const BulkResult result = RunBulkOperation(r.Run(12000));
         EXPECT_EQ(result.Done, 12000);
         QStringList commits;
         for (const QString &e : r.events)
@@ -95,7 +95,7 @@ TEST(BulkOperationTest, NoAfterAFailedRowKeepsWhatWasDoneAndNamesTheRecordAndThe
 {
     ScriptedPrompter prompter;
     Recorder r;
-    TBulkRun run = r.Run(5);
+    BulkRun run = r.Run(5);
     run.Action = [&r] {
         if (r.current == 3)
             throw EVandorError(QStringLiteral("disk full"));
@@ -103,7 +103,7 @@ TEST(BulkOperationTest, NoAfterAFailedRowKeepsWhatWasDoneAndNamesTheRecordAndThe
     };
     run.Describe = [&r] { return QStringLiteral("message %1").arg(r.current); };
     prompter.answer(mrNo);
-    const TBulkResult result = RunBulkOperation(run);
+    const BulkResult result = RunBulkOperation(run);
     EXPECT_EQ(r.events, (QStringList{QStringLiteral("act 1"), QStringLiteral("act 2")}));
     EXPECT_TRUE(result.Stopped);
     EXPECT_EQ(result.Done, 2);
@@ -115,7 +115,7 @@ TEST(BulkOperationTest, NoAfterAFailedRowKeepsWhatWasDoneAndNamesTheRecordAndThe
 
     // Yes goes on with the next row; a transaction is still committed at the end.
     Recorder r2;
-    TBulkRun many = r2.Run(12);
+    BulkRun many = r2.Run(12);
     many.Action = [&r2] {
         if (r2.current == 3)
             throw EVandorError(QStringLiteral("locked"));
@@ -123,7 +123,7 @@ TEST(BulkOperationTest, NoAfterAFailedRowKeepsWhatWasDoneAndNamesTheRecordAndThe
     };
     prompter.clear();
     prompter.answer(mrYes);
-    const TBulkResult goneOn = RunBulkOperation(many);
+    const BulkResult goneOn = RunBulkOperation(many);
     EXPECT_EQ(goneOn.Done, 11);
     EXPECT_EQ(goneOn.Failed, 1);
     EXPECT_EQ(r2.events.last(), QStringLiteral("commit"));
@@ -133,22 +133,22 @@ TEST(BulkOperationTest, CancelStopsBeforeTheNextRowAndOneRowNeedsNeitherLocateNo
 {
     ScriptedPrompter prompter;
     Recorder r;
-    TBulkRun run = r.Run(5);
+    BulkRun run = r.Run(5);
     QList<int> positions;
-    run.Progress = [&positions](const TBulkOperationText &, int position, int total) {
+    run.Progress = [&positions](const BulkOperationTexts &, int position, int total) {
         EXPECT_EQ(total, 5);
         positions << position;
         return position < 3;
     };
-    const TBulkResult result = RunBulkOperation(run);
+    const BulkResult result = RunBulkOperation(run);
     EXPECT_TRUE(result.Cancelled);
     EXPECT_EQ(result.Done, 2);
     EXPECT_EQ(positions, (QList<int>{1, 2, 3}));
 
     Recorder one;
-    TBulkRun single = one.Run(1);
+    BulkRun single = one.Run(1);
     single.Locate = [](qint64) -> bool { throw EVandorError(QStringLiteral("must not locate")); };
-    single.Progress = [](const TBulkOperationText &, int, int) -> bool {
+    single.Progress = [](const BulkOperationTexts &, int, int) -> bool {
         throw EVandorError(QStringLiteral("must not show progress"));
     };
     EXPECT_EQ(RunBulkOperation(single).Done, 1);
@@ -170,7 +170,7 @@ TEST_F(BulkOnInboxTest, DeletesExactlyTheSelectedMessagesAndReportsOneThatIsGone
         inbox->Post();
         keys << inbox->CurrentKey();
     }
-    TBulkRun run;
+    BulkRun run;
     // Rows 1, 3, 4 and 6 selected, plus a record that went away meanwhile.
     run.Keys = {keys[0], keys[2], 999999, keys[3], keys[5]};
     run.Display = BulkOperationText(boDeleteMessages);
@@ -178,7 +178,7 @@ TEST_F(BulkOnInboxTest, DeletesExactlyTheSelectedMessagesAndReportsOneThatIsGone
     run.Action = [inbox] { inbox->Delete(); };
     run.Describe = [inbox] { return DescribeCurrentRecord(*inbox); };
     prompter.answer(mrYes);
-    const TBulkResult result = RunBulkOperation(run);
+    const BulkResult result = RunBulkOperation(run);
     EXPECT_EQ(result.Done, 4);
     EXPECT_EQ(result.Failed, 1);
     ASSERT_EQ(prompter.messages().size(), 1);

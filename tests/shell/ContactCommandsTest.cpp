@@ -57,14 +57,14 @@ protected:
         };
         W().resize(900, 600);
         W().show();
-        W().SetCurrentMode(Tfrmmain::mmContacts);
+        W().SetCurrentMode(MainWindow::mmContacts);
         W().ShowCurrentMode(true);
         prompter.clear();
     }
     ScriptedRecordDialogs dialogs;
     ScopedService<RecordDialogHooks> dialogsService{&ProgramServices::recordDialogs, &dialogs};
-    Tfrmmain &W() { return *objects.frmmain; }
-    TMainWindowCommands &C() { return W().Commands(); }
+    MainWindow &W() { return *objects.frmmain; }
+    MainWindowCommands &C() { return W().Commands(); }
     QAction *Action(const char *name) { return W().findChild<QAction *>(QString::fromLatin1(name)); }
 
     qint64 AddContact(const QString &email, const QString &fullName, const QString &company,
@@ -91,11 +91,11 @@ protected:
     {
         W().ShowCurrentMode(true);
         QTreeView *grid = W().dxgRespondents;
-        auto *model = static_cast<TTableGridModel *>(grid->model());
+        auto *model = static_cast<TableGridModel *>(grid->model());
         model->Refresh();
         grid->selectionModel()->clearSelection();
         for (int row = 0; row < model->rowCount(); ++row) {
-            const qint64 key = model->index(row, 0).data(TTableGridModel::KeyRole).toLongLong();
+            const qint64 key = model->index(row, 0).data(TableGridModel::KeyRole).toLongLong();
             if (dmQV->tblContacts->GotoKey(key) &&
                 emails.contains(dmQV->tblContacts->FieldByName(N::Email).AsString()))
                 grid->selectionModel()->select(model->index(row, 0),

@@ -187,7 +187,7 @@ TEST_F(BackUpTest, ArchivingMovesOldHistoryIntoAFileOfItsOwnEachTime)
 TEST_F(BackUpTest, MaintenanceRunsTheCheckedStepsInOrderAndStopsAfterACancel)
 {
     QStringList steps;
-    TMaintenanceSteps fake;
+    MaintenanceSteps fake;
     fake.DeleteBackupFiles = [&steps](const QString &) { steps << QStringLiteral("files"); };
     bool statisticsGoOn = true;
     fake.DeleteOldStatistics = [&](int months) {
@@ -203,7 +203,7 @@ TEST_F(BackUpTest, MaintenanceRunsTheCheckedStepsInOrderAndStopsAfterACancel)
     };
     fake.OptimizeBayes = [&steps] { steps << QStringLiteral("bayes"); };
 
-    TOptimizeSettings all;
+    OptimizeSettings all;
     all.Statistics = true;
     all.DBLogs = true;
     all.StatisticsMonths = 24;
@@ -218,7 +218,7 @@ TEST_F(BackUpTest, MaintenanceRunsTheCheckedStepsInOrderAndStopsAfterACancel)
     EXPECT_EQ(steps, (QStringList{QStringLiteral("files"), QStringLiteral("statistics 24")}));
 
     steps.clear();
-    TOptimizeSettings none;
+    OptimizeSettings none;
     none.Optimize = none.Repair = none.OptimizeBayesDB = false;
     PerformMaintenance(none, dbFolder(), fake);
     EXPECT_TRUE(steps.isEmpty());
@@ -227,7 +227,7 @@ TEST_F(BackUpTest, MaintenanceRunsTheCheckedStepsInOrderAndStopsAfterACancel)
 TEST_F(BackUpTest, OptimizeSettingsDefaultsRoundTripAndBackUpFilesGo)
 {
     const QString ini = dir.path() + QStringLiteral("/Settings.ini");
-    TOptimizeSettings s = ReadOptimizeSettings(ini, TOptimizeSettings());
+    OptimizeSettings s = ReadOptimizeSettings(ini, OptimizeSettings());
     EXPECT_EQ(s.LastUpdate, QStringLiteral("Never"));
     EXPECT_TRUE(s.Optimize && s.Repair && s.OptimizeBayesDB);
     EXPECT_FALSE(s.Statistics || s.DBLogs);
@@ -243,7 +243,7 @@ TEST_F(BackUpTest, OptimizeSettingsDefaultsRoundTripAndBackUpFilesGo)
     EXPECT_TRUE(text.contains(QStringLiteral("[Optimize_Settings]")));
     EXPECT_TRUE(text.contains(QStringLiteral("Repair=False")));
     EXPECT_TRUE(text.contains(QStringLiteral("DBLogs=True")));
-    const TOptimizeSettings back = ReadOptimizeSettings(ini, TOptimizeSettings());
+    const OptimizeSettings back = ReadOptimizeSettings(ini, OptimizeSettings());
     EXPECT_FALSE(back.Repair);
     EXPECT_TRUE(back.DBLogs);
     EXPECT_EQ(back.DBLogsMonths, 13);

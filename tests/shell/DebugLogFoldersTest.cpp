@@ -5,7 +5,7 @@
 
 TEST_F(ShellTest, DebugLogLinesCarryTheSecondsAndTheRoutine)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     const QString file = UserFolder() + QStringLiteral("VandorRelayDebugLog.txt");
     EXPECT_EQ(main.DebugLog()->Filename(), file);
 
@@ -40,7 +40,7 @@ TEST_F(ShellTest, UnwritableDebugLogIsReportedOnceAndSwitchedOff)
     // A folder where the log file should be: the file cannot be opened.
     const QString file = UserFolder() + QStringLiteral("VandorRelayDebugLog.txt");
     ASSERT_TRUE(QDir().mkpath(file));
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
 
     main.SetDebugLogging(true, QStringLiteral("Vandor Relay 1.0"));
     EXPECT_EQ(prompter.messages(),
@@ -58,7 +58,7 @@ TEST_F(ShellTest, UnwritableDebugLogIsReportedOnceAndSwitchedOff)
 
 TEST_F(ShellTest, SettingsFolderIsTheDatabaseFolder)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     const QString custom = TempPath(QStringLiteral("shared db"));
     // Below a plain file: the folder can never be made.
     ASSERT_TRUE(WriteTextFile(TempPath(QStringLiteral("plain")), QStringLiteral("x")));
@@ -93,7 +93,7 @@ TEST_F(ShellTest, DefaultDatabaseStaysInTheUserFolderEvenWithAnApostropheInItsPa
 {
     const QString home = TempPath(QStringLiteral("o'brien/data"));
     qputenv("XDG_DATA_HOME", home.toUtf8());
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     EXPECT_EQ(main.DefaultDatabasePath(), home + QStringLiteral("/Orvelt/Vandor Relay/"));
     EXPECT_EQ(GetDebugLogFolder(), home + QStringLiteral("/Orvelt/Vandor Relay/"));
 }

@@ -31,11 +31,11 @@ protected:
             t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("client@example.com"));
             t->Post();
         }
-        Tfrmmain &w = *objects.frmmain;
-        w.SetCurrentMode(Tfrmmain::mmInbox);
+        MainWindow &w = *objects.frmmain;
+        w.SetCurrentMode(MainWindow::mmInbox);
         w.ShowCurrentMode(true);
         QTreeView *grid = w.dxgMessages;
-        auto *model = static_cast<TTableGridModel *>(grid->model());
+        auto *model = static_cast<TableGridModel *>(grid->model());
         model->Refresh();
         const int subject = model->ColumnByName(QStringLiteral("dxgMessagesSubject"));
         grid->selectionModel()->clearSelection();

@@ -36,7 +36,7 @@ protected:
         W().show();
     }
 
-    TTableGridModel *Model(QTreeView *grid) const { return static_cast<TTableGridModel *>(grid->model()); }
+    TableGridModel *Model(QTreeView *grid) const { return static_cast<TableGridModel *>(grid->model()); }
     int Column(QTreeView *grid, const char *name) const
     {
         return Model(grid)->ColumnByName(grid->objectName() + QString::fromLatin1(name));
@@ -45,7 +45,7 @@ protected:
     QStringList Texts(QTreeView *grid, const char *column) const
     {
         QStringList out;
-        TTableGridModel *m = Model(grid);
+        TableGridModel *m = Model(grid);
         for (int r = 0; r < m->RecordCount(); ++r)
             out << m->CellText(r, Column(grid, column));
         return out;
@@ -96,14 +96,14 @@ TEST_F(GridsTest, HeaderClicksSortOneColumnAndShiftAddsAnother)
     ModelChecks checks(grid->model());
     const int subject = Column(grid, "Subject"), sender = Column(grid, "SenderEmail"), date = Column(grid, "Date");
     // First showing: by date, oldest first.
-    EXPECT_EQ(Model(grid)->SortState(date), TTableGridModel::SortAscending);
+    EXPECT_EQ(Model(grid)->SortState(date), TableGridModel::SortAscending);
     EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"beta", "Alpha", "alpha", "gamma"}));
 
     ClickHeader(grid, subject);   // case-insensitive, equal texts in their order
-    EXPECT_EQ(Model(grid)->SortState(date), TTableGridModel::SortNone);
+    EXPECT_EQ(Model(grid)->SortState(date), TableGridModel::SortNone);
     EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"Alpha", "alpha", "beta", "gamma"}));
     ClickHeader(grid, subject);
-    EXPECT_EQ(Model(grid)->SortState(subject), TTableGridModel::SortDescending);
+    EXPECT_EQ(Model(grid)->SortState(subject), TableGridModel::SortDescending);
     EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"gamma", "beta", "Alpha", "alpha"}));
 
     ClickHeader(grid, sender);
@@ -113,7 +113,7 @@ TEST_F(GridsTest, HeaderClicksSortOneColumnAndShiftAddsAnother)
     EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"Alpha", "gamma", "alpha", "beta"}));
     ClickHeader(grid, subject, Qt::ShiftModifier);   // the second one turns round
     EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"gamma", "Alpha", "beta", "alpha"}));
-    EXPECT_EQ(Model(grid)->SortState(sender), TTableGridModel::SortAscending);
+    EXPECT_EQ(Model(grid)->SortState(sender), TableGridModel::SortAscending);
     if (!Shot(QStringLiteral("grid-sorted.png")).isEmpty())
         W().grab().save(Shot(QStringLiteral("grid-sorted.png")));
 
@@ -147,7 +147,7 @@ TEST_F(GridsTest, SortingMenuHeaderMenuAndColumnsMenu)
     AddInbox("c@example.com", "three", 0, 10);
     W().SetCurrentMode(1);
     QTreeView *grid = W().dxgMessages;
-    TTableGridModel *m = Model(grid);
+    TableGridModel *m = Model(grid);
     const int subject = Column(grid, "Subject");
 
     // "Sort by this field": ascending, then descending, then it stays.
@@ -157,8 +157,8 @@ TEST_F(GridsTest, SortingMenuHeaderMenuAndColumnsMenu)
     QAction *sortBy = Action(W().pmHeader, "pukSortDescending");
     ASSERT_NE(sortBy, nullptr);
     EXPECT_FALSE(sortBy->isChecked());
-    const int states[] = {TTableGridModel::SortAscending, TTableGridModel::SortDescending,
-                          TTableGridModel::SortDescending};
+    const int states[] = {TableGridModel::SortAscending, TableGridModel::SortDescending,
+                          TableGridModel::SortDescending};
     for (int state : states) {
         sortBy->trigger();
         EXPECT_EQ(m->SortState(subject), state);
@@ -179,11 +179,11 @@ TEST_F(GridsTest, SortingMenuHeaderMenuAndColumnsMenu)
     QAction *reversed = Action(sorting, "mkReversedSorting");
     EXPECT_TRUE(reversed->isChecked());
     reversed->trigger();
-    EXPECT_EQ(m->SortState(subject), TTableGridModel::SortAscending);
+    EXPECT_EQ(m->SortState(subject), TableGridModel::SortAscending);
     EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"one", "three", "two"}));
     Action(Opened("mkSorting"), "mkSortdxgMessagesSenderEmail")->trigger();
     EXPECT_EQ(Texts(grid, "SenderEmail"), (QStringList{"a@example.com", "b@example.com", "c@example.com"}));
-    EXPECT_EQ(m->SortState(subject), TTableGridModel::SortNone);
+    EXPECT_EQ(m->SortState(subject), TableGridModel::SortNone);
     // With nothing sorted "Reversed Sorting" does nothing.
     m->SetSortColumns({});
     reversed = Action(Opened("mkSorting"), "mkReversedSorting");
@@ -234,7 +234,7 @@ TEST_F(GridsTest, GroupingByColumnsShowsGroupRowsAndUngroupingRemovesThem)
     AddInbox("cid@example.com", "c1", 0, 10);
     W().SetCurrentMode(1);
     QTreeView *grid = W().dxgMessages;
-    TTableGridModel *m = Model(grid);
+    TableGridModel *m = Model(grid);
     ModelChecks checks(m);
     EXPECT_FALSE(W().dxgMessagesGroupPanel->isVisibleTo(&W()));
     Action(W().mnuView, "mkShowGroupPanel")->trigger();
@@ -269,7 +269,7 @@ TEST_F(GridsTest, GroupingByColumnsShowsGroupRowsAndUngroupingRemovesThem)
     ASSERT_EQ(m->rowCount(ann), 2);
     EXPECT_TRUE(m->IsGroupRow(m->index(0, 0, ann)));
     EXPECT_EQ(m->index(0, 0, ann).data().toString(), QStringLiteral("Status: 0"));
-    m->SetSortState(Column(grid, "SenderEmail"), TTableGridModel::SortDescending, false);
+    m->SetSortState(Column(grid, "SenderEmail"), TableGridModel::SortDescending, false);
     EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("From: cid@example.com"));
     grid->expandAll();
     if (!Shot(QStringLiteral("grid-grouped.png")).isEmpty())
@@ -310,9 +310,9 @@ TEST_F(GridsTest, PreviewRowsShowTheBodyStartUnderEachRow)
     Options().InboxAutoPreview = false;
     W().SetCurrentMode(1);
     QTreeView *grid = W().dxgMessages;
-    TTableGridModel *m = Model(grid);
+    TableGridModel *m = Model(grid);
     const int plainHeight = grid->visualRect(m->index(0, 0)).height();
-    EXPECT_TRUE(m->index(0, 0).data(TTableGridModel::PreviewRole).toString().isEmpty());
+    EXPECT_TRUE(m->index(0, 0).data(TableGridModel::PreviewRole).toString().isEmpty());
 
     Q_EMIT W().mnuView->aboutToShow();
     QAction *preview = Action(W().mnuView, "tbiAutoPreview");
@@ -321,13 +321,13 @@ TEST_F(GridsTest, PreviewRowsShowTheBodyStartUnderEachRow)
     preview->trigger();
     EXPECT_TRUE(W().GetAutoPreview());
     EXPECT_TRUE(Options().InboxAutoPreview);
-    const QString text = m->index(0, 0).data(TTableGridModel::PreviewRole).toString();
+    const QString text = m->index(0, 0).data(TableGridModel::PreviewRole).toString();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Hello there,\r\nsecond line")));
-    EXPECT_EQ(text.size(), TTableGridModel::PreviewMaxChars);
+    EXPECT_EQ(text.size(), TableGridModel::PreviewMaxChars);
     // Only unread messages are previewed unless the option says otherwise.
-    EXPECT_TRUE(m->index(1, 0).data(TTableGridModel::PreviewRole).toString().isEmpty());
+    EXPECT_TRUE(m->index(1, 0).data(TableGridModel::PreviewRole).toString().isEmpty());
     Options().chkAutoPreviewOnlyUnread = false;
-    EXPECT_EQ(m->index(1, 0).data(TTableGridModel::PreviewRole).toString(), QStringLiteral("Read body"));
+    EXPECT_EQ(m->index(1, 0).data(TableGridModel::PreviewRole).toString(), QStringLiteral("Read body"));
     QApplication::processEvents();
     EXPECT_GT(grid->visualRect(m->index(0, 0)).height(), plainHeight + 2 * grid->fontMetrics().height());
     if (!Shot(QStringLiteral("grid-preview.png")).isEmpty())
@@ -361,9 +361,9 @@ TEST_F(GridsTest, PreviewRowsTakeTheLinesTheirTextNeedsUpToThree)
     Options().InboxAutoPreview = true;
     Options().chkAutoPreviewOnlyUnread = true;
     W().SetCurrentMode(1);
-    auto *grid = qobject_cast<TDxGridView *>(W().dxgMessages);
+    auto *grid = qobject_cast<GroupingGridView *>(W().dxgMessages);
     ASSERT_NE(grid, nullptr);
-    TTableGridModel *m = Model(grid);
+    TableGridModel *m = Model(grid);
     ASSERT_EQ(m->RecordCount(), 6);
     QApplication::processEvents();
     const int cell = grid->CellHeight(), spacing = grid->fontMetrics().lineSpacing();
@@ -371,7 +371,7 @@ TEST_F(GridsTest, PreviewRowsTakeTheLinesTheirTextNeedsUpToThree)
     const auto withLines = [&](int lines) { return cell + (lines > 0 ? lines * spacing + 2 : 0); };
     EXPECT_EQ(height(0), withLines(1));
     EXPECT_EQ(height(1), withLines(2));
-    EXPECT_EQ(height(2), withLines(TTableGridModel::PreviewLines));
+    EXPECT_EQ(height(2), withLines(TableGridModel::PreviewLines));
     EXPECT_EQ(height(3), withLines(0));   // nothing to show
     EXPECT_EQ(height(4), withLines(0));   // read, and only unread messages are previewed
     EXPECT_EQ(height(5), withLines(1));
@@ -411,8 +411,8 @@ TEST_F(GridsTest, PreviewRowsTakeTheLinesTheirTextNeedsUpToThree)
     QApplication::processEvents();
     ASSERT_LT(grid->viewport()->width(), metrics.horizontalAdvance(fits));
     EXPECT_GT(height(5), withLines(1));
-    EXPECT_LE(height(5), withLines(TTableGridModel::PreviewLines));
-    EXPECT_EQ(height(2), withLines(TTableGridModel::PreviewLines));
+    EXPECT_LE(height(5), withLines(TableGridModel::PreviewLines));
+    EXPECT_EQ(height(2), withLines(TableGridModel::PreviewLines));
     EXPECT_EQ(height(0), withLines(1));
 
     // Previewing read messages too gives the read row its line.
@@ -428,7 +428,7 @@ TEST_F(GridsTest, GridKeysMoveSearchSelectAndSwallowTheGridsOwnCopy)
         AddInbox("x@example.com", s, 1, 100 - int(qstrlen(s)));
     W().SetCurrentMode(1);
     QTreeView *grid = W().dxgMessages;
-    TTableGridModel *m = Model(grid);
+    TableGridModel *m = Model(grid);
     grid->setFocus();
     const int last = m->RecordCount() - 1;
     auto focusedSubject = [&] { return m->CellText(m->RecordOf(grid->currentIndex()), Column(grid, "Subject")); };
@@ -477,7 +477,7 @@ TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
     W().SetCurrentMode(1);
     W().SetReadingPane(2);
     QTreeView *grid = W().dxgMessages;
-    TTableGridModel *m = Model(grid);
+    TableGridModel *m = Model(grid);
     ReadOnlyMessageView *view = W().PreviewView;
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(W().splPreview->orientation(), Qt::Vertical);
@@ -519,7 +519,7 @@ TEST_F(GridsTest, ViewMessageOpensOneWindowPerMessageAndStepsThroughTheGrid)
     AddInbox("carl@example.com", "third", 1, 10);
     W().SetCurrentMode(1);
     QTreeView *grid = W().dxgMessages;
-    TTableGridModel *m = Model(grid);
+    TableGridModel *m = Model(grid);
     grid->setCurrentIndex(m->index(0, 0));
     const qint64 firstKey = m->KeyOf(grid->currentIndex());
     W().Commands().tbiViewItemClick();
@@ -576,7 +576,7 @@ TEST_F(GridsTest, AnOutboxMessageThatFailedTellsWhyInItsRowsTooltip)
     AddMessage(dmQV->tblOutbox, {QStringLiteral("b@example.com"), QStringLiteral("queued"), 0, 45356.6});
     W().SetCurrentMode(3);
     QTreeView *grid = W().dxgMessages;
-    TTableGridModel *m = Model(grid);
+    TableGridModel *m = Model(grid);
     const int failed = int(Texts(grid, "Subject").indexOf(QStringLiteral("failed")));
     const int queued = int(Texts(grid, "Subject").indexOf(QStringLiteral("queued")));
     ASSERT_GE(failed, 0);

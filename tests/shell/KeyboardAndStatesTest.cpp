@@ -8,54 +8,54 @@ TEST(KeyboardTableTest, KeysRunTheirCommandsOnlyWithExactlyTheirModifiers)
     const struct {
         int key;
         Qt::KeyboardModifiers mods;
-        TKeyCommand command;
+        KeyCommand command;
         int mode;
     } cases[] = {
-        {Qt::Key_F5, N, TKeyCommand::Refresh, -1},
-        {Qt::Key_F5, C, TKeyCommand::None, -1},
-        {Qt::Key_F6, N, TKeyCommand::SwitchFocus, -1},
-        {Qt::Key_F9, N, TKeyCommand::SendAndRetrieve, -1},
-        {Qt::Key_1, C, TKeyCommand::SetMode, 1},
-        {Qt::Key_2, C, TKeyCommand::None, -1},
-        {Qt::Key_3, C, TKeyCommand::SetMode, 5},
-        {Qt::Key_4, C, TKeyCommand::SetMode, 2},
-        {Qt::Key_5, C, TKeyCommand::SetMode, 4},
-        {Qt::Key_D, C, TKeyCommand::Delete, -1},
-        {Qt::Key_D, CS, TKeyCommand::DebugLogging, -1},
-        {Qt::Key_D, C | Qt::AltModifier, TKeyCommand::None, -1},
-        {Qt::Key_Q, C, TKeyCommand::ToggleRead, -1},
-        {Qt::Key_R, C, TKeyCommand::Reply, -1},
-        {Qt::Key_M, C, TKeyCommand::ProcessMessages, -1},
-        {Qt::Key_M, CS, TKeyCommand::SetMode, 0},
-        {Qt::Key_C, CS, TKeyCommand::SetMode, 5},
-        {Qt::Key_H, CS, TKeyCommand::SetMode, 4},
-        {Qt::Key_I, CS, TKeyCommand::SetMode, 1},
-        {Qt::Key_O, CS, TKeyCommand::SetMode, 3},
-        {Qt::Key_P, CS, TKeyCommand::SetMode, 2},
-        {Qt::Key_G, CS, TKeyCommand::MoveToPending, -1},
-        {Qt::Key_K, CS, TKeyCommand::SettingsFolder, -1},
-        {Qt::Key_K, C, TKeyCommand::CopyRecords, -1},
-        {Qt::Key_U, CS, TKeyCommand::ConfirmAutomation, -1},
-        {Qt::Key_L, CS, TKeyCommand::RegisterLibraries, -1},
-        {Qt::Key_A, C, TKeyCommand::SelectAll, -1},
-        {Qt::Key_Return, C, TKeyCommand::SetFieldOfSelected, -1},
-        {Qt::Key_F3, S, TKeyCommand::FixCapitalization, -1},
-        {Qt::Key_F3, N, TKeyCommand::None, -1},
+        {Qt::Key_F5, N, KeyCommand::Refresh, -1},
+        {Qt::Key_F5, C, KeyCommand::None, -1},
+        {Qt::Key_F6, N, KeyCommand::SwitchFocus, -1},
+        {Qt::Key_F9, N, KeyCommand::SendAndRetrieve, -1},
+        {Qt::Key_1, C, KeyCommand::SetMode, 1},
+        {Qt::Key_2, C, KeyCommand::None, -1},
+        {Qt::Key_3, C, KeyCommand::SetMode, 5},
+        {Qt::Key_4, C, KeyCommand::SetMode, 2},
+        {Qt::Key_5, C, KeyCommand::SetMode, 4},
+        {Qt::Key_D, C, KeyCommand::Delete, -1},
+        {Qt::Key_D, CS, KeyCommand::DebugLogging, -1},
+        {Qt::Key_D, C | Qt::AltModifier, KeyCommand::None, -1},
+        {Qt::Key_Q, C, KeyCommand::ToggleRead, -1},
+        {Qt::Key_R, C, KeyCommand::Reply, -1},
+        {Qt::Key_M, C, KeyCommand::ProcessMessages, -1},
+        {Qt::Key_M, CS, KeyCommand::SetMode, 0},
+        {Qt::Key_C, CS, KeyCommand::SetMode, 5},
+        {Qt::Key_H, CS, KeyCommand::SetMode, 4},
+        {Qt::Key_I, CS, KeyCommand::SetMode, 1},
+        {Qt::Key_O, CS, KeyCommand::SetMode, 3},
+        {Qt::Key_P, CS, KeyCommand::SetMode, 2},
+        {Qt::Key_G, CS, KeyCommand::MoveToPending, -1},
+        {Qt::Key_K, CS, KeyCommand::SettingsFolder, -1},
+        {Qt::Key_K, C, KeyCommand::CopyRecords, -1},
+        {Qt::Key_U, CS, KeyCommand::ConfirmAutomation, -1},
+        {Qt::Key_L, CS, KeyCommand::RegisterLibraries, -1},
+        {Qt::Key_A, C, KeyCommand::SelectAll, -1},
+        {Qt::Key_Return, C, KeyCommand::SetFieldOfSelected, -1},
+        {Qt::Key_F3, S, KeyCommand::FixCapitalization, -1},
+        {Qt::Key_F3, N, KeyCommand::None, -1},
     };
     for (const auto &c : cases) {
-        const TKeyAction a = KeyUpAction(c.key, c.mods);
+        const KeyAction a = KeyUpAction(c.key, c.mods);
         EXPECT_EQ(a.Command, c.command) << std::hex << c.key << " " << int(c.mods);
         EXPECT_EQ(a.Mode, c.mode) << std::hex << c.key;
     }
     // Keypad keys count as the same keys; the search boxes keep Ctrl+A.
-    EXPECT_EQ(KeyUpAction(Qt::Key_Enter, C | Qt::KeypadModifier).Command, TKeyCommand::SetFieldOfSelected);
+    EXPECT_EQ(KeyUpAction(Qt::Key_Enter, C | Qt::KeypadModifier).Command, KeyCommand::SetFieldOfSelected);
     EXPECT_TRUE(KeyUpAction(Qt::Key_A, C).NotInSearchBox);
     EXPECT_FALSE(KeyUpAction(Qt::Key_D, C).NotInSearchBox);
 }
 
 TEST(CommandStatesTest, ItemsFollowModeSelectionAndData)
 {
-    TCommandContext c;
+    CommandContext c;
     c.DbOpen = true;
     c.Mode = 1;
     c.Selected = 1;

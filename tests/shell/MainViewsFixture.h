@@ -52,7 +52,7 @@ protected:
         table->Post();
     }
 
-    Tfrmmain &W() { return *objects.frmmain; }
+    MainWindow &W() { return *objects.frmmain; }
     QTreeWidgetItem *Node(int mode) const
     {
         QTreeWidget *tree = objects.frmmain->trvMode;
@@ -62,7 +62,7 @@ protected:
     }
     QStringList VisibleColumns(QTreeView *grid) const
     {
-        auto *model = static_cast<TTableGridModel *>(grid->model());
+        auto *model = static_cast<TableGridModel *>(grid->model());
         QStringList names;
         for (int visual = 0; visual < grid->header()->count(); ++visual) {
             const int logical = grid->header()->logicalIndex(visual);
@@ -74,7 +74,7 @@ protected:
     int Rows(QTreeView *grid) const { return grid->model()->rowCount(); }
     QString Cell(QTreeView *grid, int row, const QString &column) const
     {
-        auto *model = static_cast<TTableGridModel *>(grid->model());
+        auto *model = static_cast<TableGridModel *>(grid->model());
         return model->CellText(row, model->ColumnByName(column));
     }
 };

@@ -8,7 +8,7 @@
 #include "shared/ui/SpinEdit.h"
 #include "shell/ui/MessageGridModel.h"
 #include "respond/ui/ReadOnlyMessageView.h"
-#include "shell/ui/uHistoryGlobals.h"
+#include "shell/ui/HistoryFilters.h"
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QHeaderView>
@@ -190,22 +190,22 @@ TEST(GridCellRules, TextsAndImages)
     EXPECT_EQ(DueDateCellText(QVariant(), today), QString());
 
     const struct {
-        TGridView view;
+        GridViewKind view;
         int status, code, flag;
         bool flagVisible, paused;
         int image;
         bool reminder;
     } glyphs[] = {
-        {TGridView::Inbox, 0, 0, 0, true, false, 167, false},
-        {TGridView::Inbox, 1, 0, 0, true, false, 168, false},
-        {TGridView::Pending, 3, 0, 2, true, false, 149, false},
-        {TGridView::Pending, 3, 0, 2, false, false, 1, true},
-        {TGridView::Outbox, 9, 0, 0, true, false, 100, false},
-        {TGridView::Outbox, 5, 0, 0, true, false, 23, false},
-        {TGridView::Outbox, 0, 0, 0, true, true, 94, false},
-        {TGridView::History, 0, 1, 0, true, false, 151, false},
-        {TGridView::History, 0, 5, 0, true, false, 168, false},
-        {TGridView::History, 0, 0, 0, true, false, 115, false},
+        {GridViewKind::Inbox, 0, 0, 0, true, false, 167, false},
+        {GridViewKind::Inbox, 1, 0, 0, true, false, 168, false},
+        {GridViewKind::Pending, 3, 0, 2, true, false, 149, false},
+        {GridViewKind::Pending, 3, 0, 2, false, false, 1, true},
+        {GridViewKind::Outbox, 9, 0, 0, true, false, 100, false},
+        {GridViewKind::Outbox, 5, 0, 0, true, false, 23, false},
+        {GridViewKind::Outbox, 0, 0, 0, true, true, 94, false},
+        {GridViewKind::History, 0, 1, 0, true, false, 151, false},
+        {GridViewKind::History, 0, 5, 0, true, false, 168, false},
+        {GridViewKind::History, 0, 0, 0, true, false, 115, false},
     };
     for (const auto &g : glyphs) {
         bool reminder = false;
@@ -454,7 +454,7 @@ TEST_F(MainViewsTest, GridLayoutIsDefaultOnFirstRunAndComesBackFromTheFile)
     AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("one"), 0});
     W().SetCurrentMode(1);
     QTreeView *grid = W().dxgMessages;
-    auto *model = static_cast<TTableGridModel *>(grid->model());
+    auto *model = static_cast<TableGridModel *>(grid->model());
     const int subject = model->ColumnByName(QStringLiteral("dxgMessagesSubject"));
     const int size = model->ColumnByName(QStringLiteral("dxgMessagesMessageSize"));
     grid->header()->setSectionHidden(subject, true);

@@ -16,7 +16,7 @@
 #include "shell/ProcessOrder.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
-#include "shell/ui/uOptimizeDB.h"
+#include "shell/ui/OptimizeDatabaseDialog.h"
 #include "records/ui/StatisticsDialog.h"
 #include <QCheckBox>
 #include <QDialog>
@@ -45,8 +45,8 @@ protected:
         W().ShowCurrentMode(true);
         prompter.clear();
     }
-    Tfrmmain &W() { return *objects.frmmain; }
-    TMainWindowCommands &C() { return W().Commands(); }
+    MainWindow &W() { return *objects.frmmain; }
+    MainWindowCommands &C() { return W().Commands(); }
 
     qint64 AddInbox(const QString &subject, int status = 0)
     {
@@ -69,10 +69,10 @@ protected:
     // Shows the Inbox and selects the rows of these subjects.
     void SelectInbox(const QStringList &subjects)
     {
-        W().SetCurrentMode(Tfrmmain::mmInbox);
+        W().SetCurrentMode(MainWindow::mmInbox);
         W().ShowCurrentMode(true);
         QTreeView *grid = W().dxgMessages;
-        auto *model = static_cast<TTableGridModel *>(grid->model());
+        auto *model = static_cast<TableGridModel *>(grid->model());
         model->Refresh();
         grid->selectionModel()->clearSelection();
         const int subjectColumn = model->ColumnByName(QStringLiteral("dxgMessagesSubject"));
@@ -124,7 +124,7 @@ TEST_F(MainWindowCommandsTest, MenusAndToolbarHoldTheCommandsInOrderAndFollowThe
     EXPECT_TRUE(action("tbitReply")->isVisible());
     EXPECT_TRUE(action("tbitReply")->isEnabled());
     EXPECT_FALSE(action("tbiEditContact")->isVisible());
-    W().SetCurrentMode(Tfrmmain::mmContacts);
+    W().SetCurrentMode(MainWindow::mmContacts);
     W().ShowCurrentMode(true);
     C().UpdateToolbarButtons();
     EXPECT_FALSE(action("tbitReply")->isVisible());
@@ -133,7 +133,7 @@ TEST_F(MainWindowCommandsTest, MenusAndToolbarHoldTheCommandsInOrderAndFollowThe
 
     W().resize(1000, 600);
     W().show();
-    W().SetCurrentMode(Tfrmmain::mmInbox);
+    W().SetCurrentMode(MainWindow::mmInbox);
     W().ShowCurrentMode(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(action("tbiSkipReply")->isVisible());   // followed the mode by itself
@@ -309,7 +309,7 @@ TEST_F(MainWindowCommandsTest, ExportAndPrintOpenTheWizardInsideTheDialogBracket
         bracketed = bracketed && dmQV->tblContacts->ControlsDisabled();
         return int(mrCancel);
     };
-    W().SetCurrentMode(Tfrmmain::mmContacts);
+    W().SetCurrentMode(MainWindow::mmContacts);
     C().UpdateToolbarButtons();
     QAction *exportItem = W().findChild<QAction *>(QStringLiteral("mnuExport"));
     QAction *printItem = W().findChild<QAction *>(QStringLiteral("mnuPrint"));
@@ -337,10 +337,10 @@ TEST_F(MainWindowCommandsTest, StatisticsAndGraphSettingsOfTheViewMenu)
     EXPECT_EQ(shown, 1);
 
     // Graph Settings belongs to the information page.
-    W().SetCurrentMode(Tfrmmain::mmInbox);
+    W().SetCurrentMode(MainWindow::mmInbox);
     Q_EMIT W().mnuView->aboutToShow();
     EXPECT_FALSE(graph->isVisible());
-    W().SetCurrentMode(Tfrmmain::mmMessageCenter);
+    W().SetCurrentMode(MainWindow::mmMessageCenter);
     Q_EMIT W().mnuView->aboutToShow();
     EXPECT_TRUE(graph->isVisible());
 
@@ -370,8 +370,8 @@ TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenS
 {
     const QString ini = W().SettingsFolder(QStringLiteral("Settings.ini"));
     QStringList ran;
-    C().RunMaintenance = [&ran](TdlgOptimizeDatabase &dialog) {
-        TMaintenanceSteps steps;
+    C().RunMaintenance = [&ran](OptimizeDatabaseDialog &dialog) {
+        MaintenanceSteps steps;
         steps.DeleteBackupFiles = [&ran](const QString &) { ran << QStringLiteral("files"); };
         steps.DeleteOldStatistics = [&ran](int m) {
             ran << QStringLiteral("statistics %1").arg(m);
@@ -390,7 +390,7 @@ TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenS
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<TdlgOptimizeDatabase *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<OptimizeDatabaseDialog *>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
         poll.stop();
@@ -487,7 +487,7 @@ namespace {
 // A respond window that reads the Inbox in the order it would process it.
 struct OrderReadingRespondWindow : RecordingMessageCommands {
     ScopedService<MessageCommandServices> installed{&ProgramServices::messageCommands, this};
-    int RunRespondWindow(const TRespondRequest &request) override
+    int RunRespondWindow(const RespondRequest &request) override
     {
         for (Table *t = request.SourceTable; !t->Eof(); t->Next())
             subjects << t->FieldByName(FieldNames::Inbox::Subject).AsString();
@@ -505,8 +505,8 @@ TEST_F(MainWindowCommandsTest, ProcessMessagesFollowsTheInboxGridsOrderUnlessThe
     for (const char *subject : {"RE: banana", "cherry", "Apple"})
         AddInbox(QString::fromLatin1(subject));
     SelectInbox({});
-    auto *model = static_cast<TTableGridModel *>(W().dxgMessages->model());
-    model->SetSortState(model->ColumnByName(QStringLiteral("dxgMessagesSubject")), TTableGridModel::SortDescending,
+    auto *model = static_cast<TableGridModel *>(W().dxgMessages->model());
+    model->SetSortState(model->ColumnByName(QStringLiteral("dxgMessagesSubject")), TableGridModel::SortDescending,
                         false);
 
     OrderReadingRespondWindow window;
@@ -527,7 +527,7 @@ namespace {
 // messages a run would process and the items marked in the account.
 struct RecordingMessageServices : RecordingMessageCommands {
     ScopedService<MessageCommandServices> installed{&ProgramServices::messageCommands, this};
-    int RunRespondWindow(const TRespondRequest &request) override
+    int RunRespondWindow(const RespondRequest &request) override
     {
         for (Table *t = request.SourceTable; !t->Eof(); t->Next())
             processed << t->FieldByName(FieldNames::Inbox::Subject).AsString();
@@ -559,7 +559,7 @@ TEST_F(MainWindowCommandsTest, ProcessAllPendingWalksThePendingMessagesOnly)
     AddInbox(QStringLiteral("later"), 3);
     AddInbox(QStringLiteral("much later"), 3);
     RecordingMessageServices services;
-    W().SetCurrentMode(Tfrmmain::mmPending);
+    W().SetCurrentMode(MainWindow::mmPending);
     Choose(C().mnuFile, W().findChild<QAction *>(QStringLiteral("mnuProcessPendingMessages")));
     EXPECT_EQ(services.processed.size(), 2) << services.processed.join('|').toStdString();
     for (const QString &s : services.processed)
@@ -634,17 +634,17 @@ TEST_F(MainWindowCommandsTest, FollowUpFollowsTheFlagColumn)
         ASSERT_NE(flag, nullptr);
         flag->trigger();
     };
-    for (const int mode : {int(Tfrmmain::mmInbox), int(Tfrmmain::mmHistory), int(Tfrmmain::mmPending)}) {
+    for (const int mode : {int(MainWindow::mmInbox), int(MainWindow::mmHistory), int(MainWindow::mmPending)}) {
         SCOPED_TRACE(mode);
         W().SetCurrentMode(mode);
         for (int pass = 0; pass < 2; ++pass) {
             Q_EMIT C().popRightClick->aboutToShow();
-            EXPECT_EQ(followUp->isVisible(), flagShown() || mode == Tfrmmain::mmPending);
+            EXPECT_EQ(followUp->isVisible(), flagShown() || mode == MainWindow::mmPending);
             toggleFlag();
         }
     }
     // The Inbox both ways at least once.
-    W().SetCurrentMode(Tfrmmain::mmInbox);
+    W().SetCurrentMode(MainWindow::mmInbox);
     if (flagShown())
         toggleFlag();
     Q_EMIT C().popRightClick->aboutToShow();
@@ -701,7 +701,7 @@ TEST_F(MainWindowCommandsTest, SupportSaysWhenNoBrowserOpensThePage)
 {
     SystemDesktop system;   // the desktop's own opener, run as a program
     ScopedService<Desktop> installedSystem(&ProgramServices::desktop, &system);
-    W().SetCurrentMode(Tfrmmain::mmMessageCenter);
+    W().SetCurrentMode(MainWindow::mmMessageCenter);
     C().UpdateToolbarButtons();
     QAction *support = W().findChild<QAction *>(QStringLiteral("tbiSupport"));
     ASSERT_TRUE(support && support->isVisible());
@@ -743,7 +743,7 @@ namespace {
 // skips them all would.
 struct ArchivingRespondWindow : RecordingMessageCommands {
     ScopedService<MessageCommandServices> installed{&ProgramServices::messageCommands, this};
-    int RunRespondWindow(const TRespondRequest &request) override
+    int RunRespondWindow(const RespondRequest &request) override
     {
         int done = 0;
         while (!request.SourceTable->IsEmpty() && ArchiveMessage(request.SourceTable, -1))
@@ -764,7 +764,7 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsWhatARunOrTheRespondWindowChanged)
     QTreeWidgetItem *outboxNode = W().trvMode->topLevelItem(0)->child(2);
     auto status = [this] { return W().StatusText(); };
     AddInbox(QStringLiteral("waiting"));
-    W().SetCurrentMode(Tfrmmain::mmInbox);
+    W().SetCurrentMode(MainWindow::mmInbox);
     W().ShowCurrentMode(true);
     ASSERT_EQ(inboxNode->text(0), QStringLiteral("Inbox (1)"));
 
@@ -806,7 +806,7 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsWhatARunOrTheRespondWindowChanged)
     Options().CheckForInternetConnection = false;
     Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
                                                   sink.Port());
-    W().SetCurrentMode(Tfrmmain::mmOutbox);
+    W().SetCurrentMode(MainWindow::mmOutbox);
     W().ShowCurrentMode(true);
     ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, true, 0, 0, 7, -1, true, {},
                                    MakePlainKMessage(QStringLiteral("Reply"), QStringLiteral("Body"), false),

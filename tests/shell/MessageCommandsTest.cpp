@@ -32,7 +32,7 @@ namespace {
 // A respond window that records what it was opened on.
 struct RecordingRespondWindow : RecordingMessageCommands {
     ScopedService<MessageCommandServices> installed{&ProgramServices::messageCommands, this};
-    int RunRespondWindow(const TRespondRequest &request) override
+    int RunRespondWindow(const RespondRequest &request) override
     {
         requests << request;
         return 7;
@@ -42,7 +42,7 @@ struct RecordingRespondWindow : RecordingMessageCommands {
 // A respond window that cannot be shown.
 struct FailingRespondWindow : RecordingMessageCommands {
     ScopedService<MessageCommandServices> installed{&ProgramServices::messageCommands, this};
-    int RunRespondWindow(const TRespondRequest &) override
+    int RunRespondWindow(const RespondRequest &) override
     {
         throw EVandorError(QStringLiteral("The respond window could not be created"));
     }
@@ -60,9 +60,9 @@ protected:
         return inbox->CurrentKey();
     }
     QStringList bracket;
-    TDialogBracket Bracket()
+    DialogBracket Bracket()
     {
-        return TDialogBracket{[this] { bracket << QStringLiteral("open"); },
+        return DialogBracket{[this] { bracket << QStringLiteral("open"); },
                               [this] { bracket << QStringLiteral("close"); }};
     }
 };
@@ -71,7 +71,7 @@ TEST_F(MessageCommandsDbTest, AFailingRespondWindowIsLoggedAndReportedAndTheBrac
 {
     Options().SendMethod = smMAPI;
     FailingRespondWindow window;
-    const TDialogBracket b = Bracket();
+    const DialogBracket b = Bracket();
     EXPECT_EQ(PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, SmtpAddress(), &b), 0);
     EXPECT_EQ(bracket, (QStringList{QStringLiteral("open"), QStringLiteral("close")}));
     ASSERT_EQ(prompter.calls().size(), 1);

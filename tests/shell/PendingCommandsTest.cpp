@@ -31,7 +31,7 @@ protected:
         W().resize(1000, 600);
         W().show();
     }
-    TTableGridModel *Model() const { return static_cast<TTableGridModel *>(objects.frmmain->dxgMessages->model()); }
+    TableGridModel *Model() const { return static_cast<TableGridModel *>(objects.frmmain->dxgMessages->model()); }
     // The Index of the Inbox message with a subject.
     qint64 KeyOf(const QString &subject)
     {
@@ -57,7 +57,7 @@ TEST_F(PendingCommandsTest, ClickingTheFlagColumnCyclesTheFollowUpFlag)
     AddMessage(dmQV->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("second"), 1});
     W().SetCurrentMode(1);
     QTreeView *grid = W().dxgMessages;
-    TTableGridModel *m = Model();
+    TableGridModel *m = Model();
     // The Flag column is hidden in the Inbox at first: show it as the column
     // menu does.
     const int flagColumn = m->ColumnByName(QStringLiteral("dxgMessagesFlag"));

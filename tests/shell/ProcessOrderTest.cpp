@@ -24,7 +24,7 @@ TEST(ProcessOrderTest, TheGridDecidesOnlyWhenItShowsTheInbox)
         {poOldestFirst, true, false, false, QString(), false, poGridOrder},   // unsorted
     };
     for (const auto &c : cases) {
-        TGridOrderState grid;
+        GridOrderState grid;
         grid.Grouped = c.grouped;
         grid.FirstSortField = c.sortField;
         grid.FirstSortDescending = c.descending;

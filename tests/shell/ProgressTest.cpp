@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 #include "shared/ui/AnimationPlayer.h"
-#include "shell/ui/dlgProgress.h"
+#include "shell/ui/ProgressDialog.h"
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,7 +13,7 @@ const QString CancelQuestion = QStringLiteral("Are you sure you want to cancel p
 
 TEST_F(ShellTest, ProgressShowsTextsBarAndPercentageInTheTitle)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     main.ShowProgress(QStringLiteral("Importing"), QStringLiteral("Reading contacts.csv"), 25, 200, 0);
     ASSERT_NE(dlgProgress, nullptr);
     EXPECT_TRUE(dlgProgress->isVisible());
@@ -36,7 +36,7 @@ TEST_F(ShellTest, ProgressShowsTextsBarAndPercentageInTheTitle)
 
 TEST_F(ShellTest, ProgressOfOneItemShowsNothingAndZeroTotalShowsOnlyTheTexts)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     main.ShowProgress(QStringLiteral("Sending Messages"), QStringLiteral("Sending to ann@example.com"), 0, 1, 0);
     EXPECT_EQ(dlgProgress, nullptr);
     EXPECT_EQ(main.ApplicationTitle(), QStringLiteral("Vandor Relay"));
@@ -51,7 +51,7 @@ TEST_F(ShellTest, ProgressOfOneItemShowsNothingAndZeroTotalShowsOnlyTheTexts)
 
 TEST_F(ShellTest, CancelButtonStateAndAnimationAreFixedWhenTheWindowOpens)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     main.ShowProgress(QStringLiteral("Backing Up"), QStringLiteral("Contacts"), 1, 10, 0);
     ASSERT_NE(dlgProgress, nullptr);
     EXPECT_FALSE(dlgProgress->btnCancelProgress->isEnabled());
@@ -66,7 +66,7 @@ TEST_F(ShellTest, CancelButtonStateAndAnimationAreFixedWhenTheWindowOpens)
 
 TEST_F(ShellTest, CancelAsksAndOnlyYesStopsTheOperation)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     ASSERT_TRUE(main.ShowCancellableProgress(QStringLiteral("Sending Messages"), QStringLiteral("one"), 0, 3, 0, true));
     ASSERT_NE(dlgProgress, nullptr);
     QPushButton *cancel = dlgProgress->btnCancelProgress;
@@ -100,7 +100,7 @@ TEST_F(ShellTest, CancelAsksAndOnlyYesStopsTheOperation)
 
 TEST_F(ShellTest, HidingAfterASlowOperationBeepsOnlyWhenConfigured)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     for (bool configured : {false, true}) {
         SCOPED_TRACE(configured);
         beeps.clear();
@@ -115,7 +115,7 @@ TEST_F(ShellTest, HidingAfterASlowOperationBeepsOnlyWhenConfigured)
 
 TEST_F(ShellTest, ProgressProcessesPendingEventsAtAThrottledRate)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     int delivered = 0;
     auto post = [&delivered] { QTimer::singleShot(0, [&delivered] { ++delivered; }); };
 
@@ -157,7 +157,7 @@ TEST_F(ShellTest, LowerLayersReachTheProgressDisplayThroughAppServices)
 TEST_F(ShellTest, ProgressAnimationPlaysAboveTheMessageWhenItExists)
 {
     SetAnimationFolder(TestDataPath(QStringLiteral("../../resources/animations")));
-    TdlgProgress progress;
+    ProgressDialog progress;
     progress.SetAnimation(1004);
     progress.show();
     EXPECT_TRUE(progress.aniProgress->isVisible());

@@ -2,7 +2,7 @@
 #include "platform/FormatSettings.h"
 #include "mail/SendingModule.h"
 #include "shared/GeneralRoutines.h"
-#include "shell/ui/dlgSplash.h"
+#include "shell/ui/SplashScreen.h"
 #include "ScopedService.h"
 #include <QAction>
 #include <QDir>
@@ -65,7 +65,7 @@ TEST_F(ShellTest, ShortAddressCheckAndExceptionTexts)
 TEST_F(ShellTest, FullAddressCheckUsesTheMailServicesSyntaxCheck)
 {
     FakeMailServices mail;
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     int code = -1;
     EXPECT_TRUE(CheckEmailAddress(Addr(QStringLiteral("ann@example.com")), true, false, code));
     EXPECT_FALSE(CheckEmailAddress(Addr(QStringLiteral("ann@localhost")), true, false, code));
@@ -89,7 +89,7 @@ TEST_F(ShellTest, WildcardEntriesAreJudgedAsAnAddressAtTheDomain)
 
 TEST_F(ShellTest, ControlHasValidEmailAddressAsksBeforeAcceptingADoubtfulAddress)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     EXPECT_FALSE(main.ControlHasValidEmailAddress(Addr(QString()), false, true, false));
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified an e-mail address.")});
     EXPECT_EQ(prompter.calls().last().kind, MsgKind::Information);
@@ -118,7 +118,7 @@ TEST_F(ShellTest, ControlHasValidEmailAddressAsksBeforeAcceptingADoubtfulAddress
 
 TEST_F(ShellTest, XMailerTextFollowsTheSetting)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     const QString version = GetAppVersionText();
     struct Case {
         const char *setting;
@@ -176,7 +176,7 @@ TEST_F(ShellTest, HelpTopicsOpenLocalPagesAndAMissingPageIsReported)
 
 TEST_F(ShellTest, CharsetMenuListsTheFileAndTicksTheCurrentCharset)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     const QString program = TempPath(QStringLiteral("program"));
     ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/resources")));
     ASSERT_TRUE(WriteTextFile(program + QStringLiteral("/resources/charsets.ddt"),
@@ -227,7 +227,7 @@ TEST_F(ShellTest, CharsetMenuListsTheFileAndTicksTheCurrentCharset)
 
 TEST_F(ShellTest, BuiltInCharsetListIsUsedWithoutAResourcesFolder)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     Folders::SetProgramFolder(TempPath(QStringLiteral("bare")));
     QMenu menu;
     main.BuildCharsetMenu(&menu, QStringLiteral("utf-8"), nullptr, nullptr);
@@ -241,7 +241,7 @@ TEST_F(ShellTest, BuiltInCharsetListIsUsedWithoutAResourcesFolder)
 
 TEST_F(ShellTest, OverwriteIsConfirmedOnlyForAnExistingFile)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     const QString file = TempPath(QStringLiteral("export.csv"));
     EXPECT_TRUE(main.CheckOverwriteFile(file));
     EXPECT_TRUE(prompter.messages().isEmpty());
@@ -257,7 +257,7 @@ TEST_F(ShellTest, OverwriteIsConfirmedOnlyForAnExistingFile)
 
 TEST_F(ShellTest, ExchangeAddressQuestionComesOnce)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     ASSERT_EQ(Options().RetrieveExchangeAddresses, -1);
     prompter.answer(mrNo);
     main.ConfirmExchangeAddressLookup();
@@ -275,7 +275,7 @@ TEST_F(ShellTest, ExchangeAddressQuestionComesOnce)
 TEST_F(ShellTest, OutlookConnectionErrorsAreExplained)
 {
     FakeMailServices mail;
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     const QString temporary =
         QStringLiteral("A temporary error was encountered connecting to Outlook.  Restart Outlook and try again.");
     struct Case {
@@ -311,7 +311,7 @@ TEST_F(ShellTest, OutlookConnectionErrorsAreExplained)
 
 TEST_F(ShellTest, ContactDateColumnsShortenToTheDateOrHideNoDate)
 {
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     const QFontMetrics metrics(main.font());
     const QString full = QStringLiteral("1/15/2024 3:04:05 PM");
     struct Case {
@@ -337,7 +337,7 @@ TEST_F(ShellTest, ContactDateColumnsShortenToTheDateOrHideNoDate)
 TEST_F(ShellTest, MailSendModuleIsCreatedOnce)
 {
     FreeMailSendModule();
-    Tfrmmain &main = Window();
+    MainWindow &main = Window();
     EnableLog();
     main.CreatedmMailSend();
     SendingModule *first = dmMailSend;
@@ -356,8 +356,8 @@ TEST_F(ShellTest, SetUpWizardResultsOpenTheImportWizard)
     FakeMailServices mail;
     RecordingImport import;
     ScopedService installedImport(&ProgramServices::importWizard, &import);
-    Tfrmmain &main = Window();
-    dlgSplash = new TdlgSplash;
+    MainWindow &main = Window();
+    dlgSplash = new SplashScreen;
 
     struct Case {
         int result;

@@ -11,7 +11,7 @@
 #include "shared/LogFile.h"
 #include "settings/LiveSettings.h"
 #include "shell/ProgramDatabaseLifecycle.h"
-#include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindow.h"
 #include "settings/ShellInterfaces.h"
 #include <QFile>
 #include <QRegularExpression>
@@ -63,7 +63,7 @@ protected:
     // The main window runs the real set-up wizard only where a test asks for
     // it (realSetUpWizard); elsewhere the wizard closes at once, as Cancel.
     bool realSetUpWizard = false;
-    static void QuietSetUpWizard(Tfrmmain &main)
+    static void QuietSetUpWizard(MainWindow &main)
     {
         main.RunSetUpWizardDialog = [](bool) { return SetUpWizardResult(); };
     }
@@ -71,7 +71,7 @@ protected:
     void Start(const QStringList &params = QStringList(), const MainWindowFactory &factory = MainWindowFactory())
     {
         const MainWindowFactory make = [this, factory](const QStringList &p) {
-            Tfrmmain *main = factory ? factory(p) : new Tfrmmain(p);
+            MainWindow *main = factory ? factory(p) : new MainWindow(p);
             if (!realSetUpWizard)
                 QuietSetUpWizard(*main);
             return main;
@@ -80,16 +80,16 @@ protected:
     }
 
     // A main window without the rest of a start-up (no database).
-    Tfrmmain &Window()
+    MainWindow &Window()
     {
         if (!window) {
-            window = std::make_unique<Tfrmmain>();
+            window = std::make_unique<MainWindow>();
             QuietSetUpWizard(*window);
             window->FormCreate();
         }
         return *window;
     }
-    Tfrmmain &Main() { return objects.frmmain ? *objects.frmmain : Window(); }
+    MainWindow &Main() { return objects.frmmain ? *objects.frmmain : Window(); }
 
     // Switches the debug log on (with a heading) for the rest of the test.
     void EnableLog() { Main().SetDebugLogging(true, QStringLiteral("Vandor Relay test")); }
@@ -118,7 +118,7 @@ protected:
     QByteArray m_oldDataHome;
     ScriptedPrompter prompter;
     StartUpObjects objects;
-    std::unique_ptr<Tfrmmain> window;
+    std::unique_ptr<MainWindow> window;
     RecordingDesktop desktop;
     ScopedService<Desktop> installedDesktop{&ProgramServices::desktop, &desktop};
     QList<QUrl> &openedUrls = desktop.openedUrls;

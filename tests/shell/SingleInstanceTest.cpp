@@ -12,16 +12,16 @@ QString TestServerName() { return QStringLiteral("vr-test-%1").arg(QCoreApplicat
 
 TEST(SingleInstanceTest, ASecondStartHandsItsParametersToTheRunningCopy)
 {
-    TOneInstance running(TestServerName());
+    OneInstance running(TestServerName());
     ASSERT_TRUE(running.Listen());
-    QSignalSpy started(&running, &TOneInstance::InstanceStarted);
+    QSignalSpy started(&running, &OneInstance::InstanceStarted);
 
     // The second start waits for the running copy's answer; it runs on a
     // thread of its own here, so that this one keeps its event loop turning
     // as the running copy does.
     std::atomic<int> handed{-1};
     std::thread second([&handed] {
-        handed = TOneInstance::HandOver(TestServerName(),
+        handed = OneInstance::HandOver(TestServerName(),
                                         {QStringLiteral("C:\\data\\list.CSV"), QStringLiteral("/TRAY")}, 5000)
                      ? 1
                      : 0;
@@ -38,33 +38,33 @@ TEST(SingleInstanceTest, ASecondStartHandsItsParametersToTheRunningCopy)
 TEST(SingleInstanceTest, NobodyListeningMeansRunAloneAndAStaleNameIsTakenOver)
 {
     const QString name = TestServerName() + QStringLiteral("-alone");
-    EXPECT_FALSE(TOneInstance::HandOver(name, {QStringLiteral("/C")}, 500));
-    TOneInstance first(name);
+    EXPECT_FALSE(OneInstance::HandOver(name, {QStringLiteral("/C")}, 500));
+    OneInstance first(name);
     ASSERT_TRUE(first.Listen());
     // A second copy in the same name while the first listens is refused.
-    TOneInstance second(name);
+    OneInstance second(name);
     EXPECT_FALSE(second.Listen());
 }
 
 TEST(SingleInstanceTest, NewSwitchAndTheFiveSecondRule)
 {
-    EXPECT_TRUE(TOneInstance::IgnoreInstance({QStringLiteral("x.csv"), QStringLiteral("a"), QStringLiteral("/new")}));
-    EXPECT_FALSE(TOneInstance::IgnoreInstance(
+    EXPECT_TRUE(OneInstance::IgnoreInstance({QStringLiteral("x.csv"), QStringLiteral("a"), QStringLiteral("/new")}));
+    EXPECT_FALSE(OneInstance::IgnoreInstance(
         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("/NEW")}));
-    EXPECT_FALSE(TOneInstance::IgnoreInstance({}));
+    EXPECT_FALSE(OneInstance::IgnoreInstance({}));
 
-    TInstanceStartGate gate;
+    InstanceStartGate gate;
     EXPECT_TRUE(gate.Accept(100000));
     EXPECT_FALSE(gate.Accept(104999));
     EXPECT_TRUE(gate.Accept(105000));
     EXPECT_FALSE(gate.Accept(105001));
     // Near the top of the counter the window wraps round.
-    TInstanceStartGate wrap;
+    InstanceStartGate wrap;
     EXPECT_TRUE(wrap.Accept(0xFFFFF000u));
     EXPECT_FALSE(wrap.Accept(100));
     EXPECT_TRUE(wrap.Accept(0xFFFFF000u + 5000u));
     // A counter that went backwards does not block starts.
-    TInstanceStartGate back;
+    InstanceStartGate back;
     EXPECT_TRUE(back.Accept(900000));
     EXPECT_TRUE(back.Accept(1000));
 }
@@ -74,16 +74,16 @@ TEST(SingleInstanceTest, WhatTheRunningCopyDoesWithParameters)
     const struct {
         const char *p1, *p2, *p3;
         bool closeToTray, inTray;
-        TParamAction action;
+        ParamAction action;
     } cases[] = {
-        {"/c", "", "", false, false, TParamAction::ProcessMessages},
-        {"list.csv", "", "", false, false, TParamAction::OpenFile},
-        {"LIST.Xls", "", "", true, true, TParamAction::OpenFile},
-        {"notes.txt", "", "", false, false, TParamAction::None},
-        {"/TRAY", "", "", false, false, TParamAction::None},          // tray switch without close-to-tray
-        {"/TRAY", "", "", true, true, TParamAction::None},            // already in the tray
-        {"list.csv", "x", "/tray", true, false, TParamAction::ToTray},// third parameter counts
-        {"list.csv", "", "", true, false, TParamAction::OpenFile},
+        {"/c", "", "", false, false, ParamAction::ProcessMessages},
+        {"list.csv", "", "", false, false, ParamAction::OpenFile},
+        {"LIST.Xls", "", "", true, true, ParamAction::OpenFile},
+        {"notes.txt", "", "", false, false, ParamAction::None},
+        {"/TRAY", "", "", false, false, ParamAction::None},          // tray switch without close-to-tray
+        {"/TRAY", "", "", true, true, ParamAction::None},            // already in the tray
+        {"list.csv", "x", "/tray", true, false, ParamAction::ToTray},// third parameter counts
+        {"list.csv", "", "", true, false, ParamAction::OpenFile},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ParamsAction(QString::fromLatin1(c.p1), QString::fromLatin1(c.p2), QString::fromLatin1(c.p3),

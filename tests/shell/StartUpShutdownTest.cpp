@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 #include "data/DataModuleServices.h"
 #include "platform/IniFile.h"
-#include "shell/ui/dlgSplash.h"
+#include "shell/ui/SplashScreen.h"
 #include <QDir>
 #include <QTimer>
 #include "platform/ui/VandorApplication.h"
@@ -15,9 +15,9 @@ const QString OutboxQuestion =
 
 // A main window whose view steps fail, to show what the handlers around
 // them do.
-class FailingMainWindow : public Tfrmmain {
+class FailingMainWindow : public MainWindow {
 public:
-    using Tfrmmain::Tfrmmain;
+    using MainWindow::MainWindow;
     bool failCloseSteps = false;
     bool failSelectMode = false;
 
@@ -419,7 +419,7 @@ TEST_F(ShellTest, HidingToAndRestoringFromTheTrayNeitherReloadsNorSaves)
 {
     Start();
     ASSERT_TRUE(objects.ok);
-    Tfrmmain &main = *objects.frmmain;
+    MainWindow &main = *objects.frmmain;
     main.show();
     ASSERT_FALSE(Options().chkAutoRetrieve);
     const QString ini = main.SettingsFolder(QStringLiteral("Settings.ini"));
@@ -444,11 +444,11 @@ TEST_F(ShellTest, ExitAndSessionEndStillAskAboutTheOutbox)
 {
     struct Case {
         const char *name;
-        std::function<void(Tfrmmain &)> request;
+        std::function<void(MainWindow &)> request;
     };
     const Case cases[] = {
-        {"Exit", [](Tfrmmain &main) { main.pukExitClick(); }},
-        {"session end", [](Tfrmmain &main) { main.WMQueryEndSession(); }},
+        {"Exit", [](MainWindow &main) { main.pukExitClick(); }},
+        {"session end", [](MainWindow &main) { main.WMQueryEndSession(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,13 +475,13 @@ TEST_F(ShellTest, ExitAndSessionEndStillAskAboutTheOutbox)
 // the destructor, so the overrides are reached at both ends.
 TEST_F(ShellTest, StartUpAndShutDownReachTheOverridesOfADerivedWindow)
 {
-    struct RecordingWindow : Tfrmmain {
-        using Tfrmmain::Tfrmmain;
+    struct RecordingWindow : MainWindow {
+        using MainWindow::MainWindow;
         QStringList *steps = nullptr;
         void AddToDebugLog(const QString &text, const QString &routine) override
         {
             steps->append(routine + QLatin1Char(':') + text);
-            Tfrmmain::AddToDebugLog(text, routine);
+            MainWindow::AddToDebugLog(text, routine);
         }
 
     protected:

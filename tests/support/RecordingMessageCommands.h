@@ -9,7 +9,7 @@
 // Tests derive from it to act inside the respond window.
 class RecordingMessageCommands : public MessageCommandServices {
 public:
-    int RunRespondWindow(const TRespondRequest &request) override
+    int RunRespondWindow(const RespondRequest &request) override
     {
         requests << request;
         return 0;
@@ -25,7 +25,7 @@ public:
         return true;
     }
 
-    QList<TRespondRequest> requests;
+    QList<RespondRequest> requests;
     QString chosenFolder;
     bool folderChosen = true;
     QStringList marked;

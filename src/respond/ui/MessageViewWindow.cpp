@@ -53,7 +53,7 @@ QString Cut(const QString &subject)
 }
 
 // The main window's bracket around the respond window.
-TDialogBracket GridBracket(MessageGridLink *grid)
+DialogBracket GridBracket(MessageGridLink *grid)
 {
     if (!grid)
         return {};
@@ -293,7 +293,7 @@ void MessageViewWindow::tbiReplyClick()
     if (!tbiReply->isEnabled() || !m_table)
         return;
     QPointer<MessageViewWindow> self(this);
-    const TDialogBracket bracket = GridBracket(m_grid ? m_grid : Services().messageGridLink);
+    const DialogBracket bracket = GridBracket(m_grid ? m_grid : Services().messageGridLink);
     int processed = 0;
     try {
         processed = PrepareSendDialog(true, m_table, GetMessageIndex(), true, rmReply, -1, SmtpAddress(), &bracket);

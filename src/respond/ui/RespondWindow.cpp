@@ -255,7 +255,7 @@ void RespondWindow::SetSourceTable(Table *table)
         OriginalMessagePanel->SetMessageTable(table);
 }
 
-void RespondWindow::Prepare(const TRespondRequest &request)
+void RespondWindow::Prepare(const RespondRequest &request)
 {
     if (request.Mode == rmEditOutbox) {
         SetSourceTable(dmQV ? dmQV->tblHistory : request.SourceTable);
@@ -272,7 +272,7 @@ void RespondWindow::Prepare(const TRespondRequest &request)
     m_defaultSender = request.Sender;
 }
 
-int RunRespondWindow(const TRespondRequest &request, QWidget *parent)
+int RunRespondWindow(const RespondRequest &request, QWidget *parent)
 {
     if (!parent)
         parent = QApplication::activeWindow();

@@ -20,7 +20,7 @@ class ReadOnlyMessageView;
 class QuickTextDockPanel;
 class ResponseComposer;
 class SearchDockPanel;
-struct TRespondRequest;
+struct RespondRequest;
 
 class RespondWindow : public DialogBase, public RespondContext {
     Q_OBJECT
@@ -51,7 +51,7 @@ public:
     // Sets the table worked on (the original-message view reads it too).
     void SetSourceTable(Table *table);
     // Takes over what the opener asks for (table, message, mode, ...).
-    void Prepare(const TRespondRequest &request);
+    void Prepare(const RespondRequest &request);
     void SetMode(int mode) { m_mode = mode; }
     void SetMessageIndex(qint64 index) { m_messageIndex = index; }
     void SetOutboxIndex(qint64 index) { m_outboxIndex = index; }
@@ -169,4 +169,4 @@ private:
 extern RespondWindow *dlgRespond;
 
 // Shows the window modally for a request; the number of messages processed.
-int RunRespondWindow(const TRespondRequest &request, QWidget *parent = nullptr);
+int RunRespondWindow(const RespondRequest &request, QWidget *parent = nullptr);

@@ -3,7 +3,7 @@
 #include "respond/ui/RespondWindow.h"
 #include "settings/LiveSettings.h"
 
-int RespondWindowServices::RunRespondWindow(const TRespondRequest &Request) { return ::RunRespondWindow(Request); }
+int RespondWindowServices::RunRespondWindow(const RespondRequest &Request) { return ::RunRespondWindow(Request); }
 
 bool RespondWindowServices::SelectOriginalMessageMoveFolder(QString &Folder)
 {

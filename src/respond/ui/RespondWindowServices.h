@@ -5,7 +5,7 @@
 // request, and the original messages in the user's mail account.
 class RespondWindowServices : public MessageCommandServices {
 public:
-    int RunRespondWindow(const TRespondRequest &Request) override;
+    int RunRespondWindow(const RespondRequest &Request) override;
     // Asks for the folder only where an original can move: in the mail
     // account (a POP3 or Maildir original has none to move to).
     bool SelectOriginalMessageMoveFolder(QString &Folder) override;

@@ -22,9 +22,9 @@
 
 namespace {
 
-TTableGridModel *GridModel(const QAbstractItemView *view)
+TableGridModel *GridModel(const QAbstractItemView *view)
 {
-    return view ? qobject_cast<TTableGridModel *>(view->model()) : nullptr;
+    return view ? qobject_cast<TableGridModel *>(view->model()) : nullptr;
 }
 
 const char *ColumnMime = "application/x-vandor-grid-column";
@@ -59,7 +59,7 @@ int LayOutPreview(QTextLayout &Layout, int Width, int Spacing, int MaxLines)
 // The preview text of a row with its line breaks as the layout takes them.
 QString PreviewLayoutText(const QModelIndex &index)
 {
-    QString text = index.sibling(index.row(), 0).data(TTableGridModel::PreviewRole).toString();
+    QString text = index.sibling(index.row(), 0).data(TableGridModel::PreviewRole).toString();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QChar::LineSeparator);
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -70,7 +70,7 @@ QString PreviewLayoutText(const QModelIndex &index)
 
 // ---------------------------------------------------------------------------
 
-TGridHeader::TGridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+GridHeaderView::GridHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setObjectName(QStringLiteral("GridHeader"));
     setSectionsClickable(true);
@@ -79,34 +79,34 @@ TGridHeader::TGridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
     setSortIndicatorShown(false);
 }
 
-void TGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+void GridHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
     painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
     painter->restore();
-    auto *m = qobject_cast<TTableGridModel *>(model());
-    const int state = m ? m->SortState(logicalIndex) : TTableGridModel::SortNone;
-    if (state == TTableGridModel::SortNone || rect.width() < 14)
+    auto *m = qobject_cast<TableGridModel *>(model());
+    const int state = m ? m->SortState(logicalIndex) : TableGridModel::SortNone;
+    if (state == TableGridModel::SortNone || rect.width() < 14)
         return;
     // The sort mark at the right end of the section: up for ascending.
     QStyleOption arrow;
     arrow.initFrom(this);
     arrow.rect = QRect(rect.right() - 11, rect.center().y() - 4, 8, 8);
     painter->save();
-    style()->drawPrimitive(state == TTableGridModel::SortAscending ? QStyle::PE_IndicatorArrowUp
+    style()->drawPrimitive(state == TableGridModel::SortAscending ? QStyle::PE_IndicatorArrowUp
                                                                   : QStyle::PE_IndicatorArrowDown,
                            &arrow, painter, this);
     painter->restore();
 }
 
-void TGridHeader::mousePressEvent(QMouseEvent *event)
+void GridHeaderView::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton ? logicalIndexAt(event->position().toPoint()) : -1;
     m_pressPos = event->position().toPoint();
     QHeaderView::mousePressEvent(event);
 }
 
-void TGridHeader::mouseReleaseEvent(QMouseEvent *event)
+void GridHeaderView::mouseReleaseEvent(QMouseEvent *event)
 {
     const int pressed = m_pressed;
     m_pressed = -1;
@@ -119,7 +119,7 @@ void TGridHeader::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT SortClicked(pressed, event->modifiers() & Qt::ShiftModifier);
 }
 
-void TGridHeader::mouseMoveEvent(QMouseEvent *event)
+void GridHeaderView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_pressed >= 0 && (event->buttons() & Qt::LeftButton) && qAbs(pos.y() - m_pressPos.y()) > height()) {
@@ -141,19 +141,19 @@ void TGridHeader::mouseMoveEvent(QMouseEvent *event)
 
 // ---------------------------------------------------------------------------
 
-TDxGridView::TDxGridView(QWidget *parent) : QTreeView(parent), m_header(new TGridHeader(this))
+GroupingGridView::GroupingGridView(QWidget *parent) : QTreeView(parent), m_header(new GridHeaderView(this))
 {
     setHeader(m_header);
 }
 
-int TDxGridView::CellHeight() const
+int GroupingGridView::CellHeight() const
 {
     return qMax(18, fontMetrics().height() + 4);
 }
 
-int TDxGridView::PreviewLineCount(const QModelIndex &index) const
+int GroupingGridView::PreviewLineCount(const QModelIndex &index) const
 {
-    const TTableGridModel *m = GridModel(this);
+    const TableGridModel *m = GridModel(this);
     if (!m || !m->AutoPreview() || m->IsGroupRow(index))
         return 0;
     const QString text = PreviewLayoutText(index);
@@ -161,27 +161,27 @@ int TDxGridView::PreviewLineCount(const QModelIndex &index) const
         return 0;
     QTextLayout layout(text, font());
     return LayOutPreview(layout, qMax(1, viewport()->width() - PreviewIndent - PreviewRightMargin),
-                         fontMetrics().lineSpacing(), TTableGridModel::PreviewLines);
+                         fontMetrics().lineSpacing(), TableGridModel::PreviewLines);
 }
 
-int TDxGridView::RowHeight(const QModelIndex &index) const
+int GroupingGridView::RowHeight(const QModelIndex &index) const
 {
     const int lines = PreviewLineCount(index);
     return CellHeight() + (lines > 0 ? lines * fontMetrics().lineSpacing() + 2 : 0);
 }
 
-void TDxGridView::resizeEvent(QResizeEvent *event)
+void GroupingGridView::resizeEvent(QResizeEvent *event)
 {
     QTreeView::resizeEvent(event);
-    const TTableGridModel *m = GridModel(this);
+    const TableGridModel *m = GridModel(this);
     if (m && m->AutoPreview() && event->oldSize().width() != event->size().width())
         scheduleDelayedItemsLayout();
 }
 
-void TDxGridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void GroupingGridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QTreeView::drawRow(painter, option, index);
-    const TTableGridModel *m = GridModel(this);
+    const TableGridModel *m = GridModel(this);
     if (!m || !m->AutoPreview() || m->IsGroupRow(index))
         return;
     const QString text = PreviewLayoutText(index);
@@ -197,7 +197,7 @@ void TDxGridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
         return;
     const bool selected = selectionModel() && selectionModel()->isSelected(index);
     QTextLayout layout(text, font());
-    LayOutPreview(layout, area.width(), fontMetrics().lineSpacing(), TTableGridModel::PreviewLines);
+    LayOutPreview(layout, area.width(), fontMetrics().lineSpacing(), TableGridModel::PreviewLines);
     painter->save();
     painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(0, 0, 160));
     painter->setClipRect(area);
@@ -207,7 +207,7 @@ void TDxGridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
 
 // ---------------------------------------------------------------------------
 
-TGroupStrip::TGroupStrip(QTreeView *grid, QWidget *parent) : QWidget(parent), m_grid(grid)
+GroupStrip::GroupStrip(QTreeView *grid, QWidget *parent) : QWidget(parent), m_grid(grid)
 {
     setObjectName(grid->objectName() + QStringLiteral("GroupPanel"));
     setAcceptDrops(true);
@@ -224,7 +224,7 @@ TGroupStrip::TGroupStrip(QTreeView *grid, QWidget *parent) : QWidget(parent), m_
     Refresh();
 }
 
-void TGroupStrip::Refresh()
+void GroupStrip::Refresh()
 {
     // Buttons of the grouped columns, then the hint when there are none.
     while (m_layout->count() > 0) {
@@ -235,7 +235,7 @@ void TGroupStrip::Refresh()
         }
         delete item;
     }
-    const TTableGridModel *m = GridModel(m_grid);
+    const TableGridModel *m = GridModel(m_grid);
     const QVector<int> groups = m ? m->GroupColumns() : QVector<int>();
     for (int level = 0; level < groups.size(); ++level) {
         const int column = groups[level];
@@ -255,13 +255,13 @@ void TGroupStrip::Refresh()
     m_layout->addStretch(100);
 }
 
-void TGroupStrip::dragEnterEvent(QDragEnterEvent *event)
+void GroupStrip::dragEnterEvent(QDragEnterEvent *event)
 {
     if (event->mimeData()->hasFormat(QLatin1String(ColumnMime)))
         event->acceptProposedAction();
 }
 
-void TGroupStrip::dropEvent(QDropEvent *event)
+void GroupStrip::dropEvent(QDropEvent *event)
 {
     bool ok = false;
     const int column = QString::fromLatin1(event->mimeData()->data(QLatin1String(ColumnMime))).toInt(&ok);
@@ -273,7 +273,7 @@ void TGroupStrip::dropEvent(QDropEvent *event)
 
 // ---------------------------------------------------------------------------
 
-TColumnSelector::TColumnSelector(QTreeView *grid, QWidget *parent) : QDialog(parent), m_grid(grid)
+GridColumnSelector::GridColumnSelector(QTreeView *grid, QWidget *parent) : QDialog(parent), m_grid(grid)
 {
     setObjectName(QStringLiteral("dlgColumnSelector"));
     setWindowTitle(QStringLiteral("Customize"));
@@ -285,20 +285,20 @@ TColumnSelector::TColumnSelector(QTreeView *grid, QWidget *parent) : QDialog(par
     auto *show = new QPushButton(QStringLiteral("Show"), this);
     show->setObjectName(QStringLiteral("btnShowColumn"));
     layout->addWidget(show);
-    connect(show, &QPushButton::clicked, this, &TColumnSelector::ShowCurrent);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &TColumnSelector::ShowCurrent);
+    connect(show, &QPushButton::clicked, this, &GridColumnSelector::ShowCurrent);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &GridColumnSelector::ShowCurrent);
     resize(180, 240);
     Refresh();
 }
 
-void TColumnSelector::Refresh()
+void GridColumnSelector::Refresh()
 {
     m_list->clear();
-    const TTableGridModel *m = GridModel(m_grid);
+    const TableGridModel *m = GridModel(m_grid);
     if (!m)
         return;
     for (int i = 0; i < m->Columns().size(); ++i) {
-        const TGridColumn &c = m->Columns()[i];
+        const GridColumn &c = m->Columns()[i];
         if (!m_grid->header()->isSectionHidden(i) || !c.Customizable || c.Field == QLatin1String("CustomFields") ||
             c.Field.isEmpty())
             continue;
@@ -307,7 +307,7 @@ void TColumnSelector::Refresh()
     }
 }
 
-void TColumnSelector::ShowCurrent()
+void GridColumnSelector::ShowCurrent()
 {
     QListWidgetItem *item = m_list->currentItem();
     if (!item)

@@ -11,12 +11,12 @@
 class QListWidget;
 class QLabel;
 class QHBoxLayout;
-class TTableGridModel;
+class TableGridModel;
 
-class TGridHeader : public QHeaderView {
+class GridHeaderView : public QHeaderView {
     Q_OBJECT
 public:
-    explicit TGridHeader(QWidget *parent = nullptr);
+    explicit GridHeaderView(QWidget *parent = nullptr);
 
 Q_SIGNALS:
     // A left click on a section (no drag); Add is true when Shift was held.
@@ -35,11 +35,11 @@ private:
     QPoint m_pressPos;
 };
 
-class TDxGridView : public QTreeView {
+class GroupingGridView : public QTreeView {
     Q_OBJECT
 public:
-    explicit TDxGridView(QWidget *parent = nullptr);
-    TGridHeader *GridHeader() const { return m_header; }
+    explicit GroupingGridView(QWidget *parent = nullptr);
+    GridHeaderView *GridHeader() const { return m_header; }
     // The height of a row's cells, without its preview lines.
     int CellHeight() const;
     // The preview lines under a record's row: as many as its preview text
@@ -58,17 +58,17 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    TGridHeader *m_header;
+    GridHeaderView *m_header;
 };
 
 // The strip above a grid that shows its grouped columns, the first level
 // first; without grouped columns it asks for a header to be dragged there.
 // A column header dropped on it groups by that column; a button's menu
 // ungroups.
-class TGroupStrip : public QWidget {
+class GroupStrip : public QWidget {
     Q_OBJECT
 public:
-    explicit TGroupStrip(QTreeView *grid, QWidget *parent = nullptr);
+    explicit GroupStrip(QTreeView *grid, QWidget *parent = nullptr);
     // Shows the grouped columns of the grid's model.
     void Refresh();
 
@@ -89,10 +89,10 @@ private:
 // The column selector: the hidden columns of a grid that may be shown; a
 // double click (or "Show") shows one. Columns that are not customisable are
 // not listed.
-class TColumnSelector : public QDialog {
+class GridColumnSelector : public QDialog {
     Q_OBJECT
 public:
-    TColumnSelector(QTreeView *grid, QWidget *parent = nullptr);
+    GridColumnSelector(QTreeView *grid, QWidget *parent = nullptr);
     void Refresh();
     QListWidget *List() const { return m_list; }
     // Shows the column of the list's current item.

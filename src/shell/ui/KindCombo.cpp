@@ -8,7 +8,7 @@ namespace {
 
 class KindItemDelegate : public QStyledItemDelegate {
 public:
-    KindItemDelegate(TKindCombo::CaptionFn caption, TKindCombo::ImageFn image, QObject *parent)
+    KindItemDelegate(KindCombo::CaptionFn caption, KindCombo::ImageFn image, QObject *parent)
         : QStyledItemDelegate(parent), m_caption(std::move(caption)), m_image(std::move(image))
     {
     }
@@ -27,13 +27,13 @@ protected:
     }
 
 private:
-    TKindCombo::CaptionFn m_caption;
-    TKindCombo::ImageFn m_image;
+    KindCombo::CaptionFn m_caption;
+    KindCombo::ImageFn m_image;
 };
 
 } // namespace
 
-TKindCombo::TKindCombo(CaptionFn caption, ImageFn image, QWidget *parent)
+KindCombo::KindCombo(CaptionFn caption, ImageFn image, QWidget *parent)
     : QComboBox(parent), m_caption(std::move(caption)), m_image(std::move(image))
 {
     setItemDelegate(new KindItemDelegate(m_caption, m_image, this));
@@ -41,19 +41,19 @@ TKindCombo::TKindCombo(CaptionFn caption, ImageFn image, QWidget *parent)
     setMinimumContentsLength(22);
 }
 
-int TKindCombo::kindAt(int index) const
+int KindCombo::kindAt(int index) const
 {
     bool ok = false;
     const int kind = Trim(itemText(index)).toInt(&ok);
     return ok ? kind : -1;
 }
 
-QString TKindCombo::CurrentCaption() const
+QString KindCombo::CurrentCaption() const
 {
     return currentIndex() < 0 ? QString() : m_caption(kindAt(currentIndex()));
 }
 
-void TKindCombo::paintEvent(QPaintEvent *)
+void KindCombo::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
     QStyleOptionComboBox option;

@@ -4,13 +4,13 @@
 
 // A drop-down list whose item texts are kind numbers: the items and the
 // closed box show each number's caption and image instead of the number.
-class TKindCombo : public QComboBox {
+class KindCombo : public QComboBox {
     Q_OBJECT
 public:
     using CaptionFn = std::function<QString(int kind)>;
     using ImageFn = std::function<int(int kind)>;
 
-    TKindCombo(CaptionFn caption, ImageFn image, QWidget *parent = nullptr);
+    KindCombo(CaptionFn caption, ImageFn image, QWidget *parent = nullptr);
     // The caption the closed box shows.
     QString CurrentCaption() const;
 

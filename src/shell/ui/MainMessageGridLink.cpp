@@ -3,9 +3,9 @@
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
 #include "shared/ui/GridRoutines.h"
-#include "shell/uAutomation.h"
+#include "shell/AutomationTimers.h"
 #include "shell/ui/MessageGridModel.h"
-#include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindow.h"
 #include <QTreeView>
 
 namespace {
@@ -26,27 +26,27 @@ QList<QModelIndex> DataRows(const QAbstractItemModel *model, const QModelIndex &
 
 } // namespace
 
-bool TMainMessageGridLink::ShowsTable(const Table *table) const
+bool MainMessageGridLink::ShowsTable(const Table *table) const
 {
     if (!RegisteredMainWindow())
         return false;
-    const Tfrmmain &m = *RegisteredMainWindow();
+    const MainWindow &m = *RegisteredMainWindow();
     return table && m.MessagesModel() && m.MessagesModel()->GetTable() == table && m.GetCurrentMode() >= 1
            && m.GetCurrentMode() <= 4;
 }
 
-bool TMainMessageGridLink::IsFocusedMessage(const Table *table, qint64 index) const
+bool MainMessageGridLink::IsFocusedMessage(const Table *table, qint64 index) const
 {
     if (!dmQV || !ShowsTable(table) || FocusedIndex() != index)
         return false;
     return dmQV->LocateMessageByIndex(const_cast<Table *>(table), index, false, false);
 }
 
-bool TMainMessageGridLink::Go(int Step)
+bool MainMessageGridLink::Go(int Step)
 {
     if (!RegisteredMainWindow())
         return false;
-    Tfrmmain &m = *RegisteredMainWindow();
+    MainWindow &m = *RegisteredMainWindow();
     if (!m.MessagesModel() || !m.dxgMessages)
         return false;
     const bool moved = Step > 0 ? DxGridGotoNext(m.dxgMessages) : DxGridGotoPrevious(m.dxgMessages);
@@ -57,28 +57,28 @@ bool TMainMessageGridLink::Go(int Step)
     return index >= 0 && table && table->GotoKey(index);
 }
 
-bool TMainMessageGridLink::GotoNext() { return Go(1); }
-bool TMainMessageGridLink::GotoPrevious() { return Go(-1); }
+bool MainMessageGridLink::GotoNext() { return Go(1); }
+bool MainMessageGridLink::GotoPrevious() { return Go(-1); }
 
-void TMainMessageGridLink::Resync()
+void MainMessageGridLink::Resync()
 {
     if (RegisteredMainWindow())
         RegisteredMainWindow()->UpdateDisplay(true);
 }
 
-bool TMainMessageGridLink::HasRows() const
+bool MainMessageGridLink::HasRows() const
 {
     return RegisteredMainWindow() && RegisteredMainWindow()->MessagesModel() && RegisteredMainWindow()->MessagesModel()->RecordCount() > 0;
 }
 
-bool TMainMessageGridLink::FocusedIsFirst() const { return FocusedIsEnd(true); }
-bool TMainMessageGridLink::FocusedIsLast() const { return FocusedIsEnd(false); }
+bool MainMessageGridLink::FocusedIsFirst() const { return FocusedIsEnd(true); }
+bool MainMessageGridLink::FocusedIsLast() const { return FocusedIsEnd(false); }
 
-bool TMainMessageGridLink::FocusedIsEnd(bool First) const
+bool MainMessageGridLink::FocusedIsEnd(bool First) const
 {
     if (!RegisteredMainWindow())
         return true;
-    const Tfrmmain &m = *RegisteredMainWindow();
+    const MainWindow &m = *RegisteredMainWindow();
     if (!m.dxgMessages || !m.dxgMessages->model())
         return true;
     const QList<QModelIndex> rows = DataRows(m.dxgMessages->model());
@@ -87,28 +87,28 @@ bool TMainMessageGridLink::FocusedIsEnd(bool First) const
            || (First ? rows.first() : rows.last()) == current.sibling(current.row(), 0);
 }
 
-qint64 TMainMessageGridLink::FocusedIndex() const
+qint64 MainMessageGridLink::FocusedIndex() const
 {
     if (!RegisteredMainWindow())
         return -1;
-    const Tfrmmain &m = *RegisteredMainWindow();
+    const MainWindow &m = *RegisteredMainWindow();
     if (!m.MessagesModel() || !m.dxgMessages)
         return -1;
     return m.MessagesModel()->KeyOf(m.dxgMessages->currentIndex());
 }
 
-int TMainMessageGridLink::UISkin() const { return Options().UISkin; }
+int MainMessageGridLink::UISkin() const { return Options().UISkin; }
 
-void TMainMessageGridLink::BeforeModalWindow()
+void MainMessageGridLink::BeforeModalWindow()
 {
     if (RegisteredMainWindow())
         RegisteredMainWindow()->Automation().newformpreparation();
 }
 
-void TMainMessageGridLink::AfterModalWindow()
+void MainMessageGridLink::AfterModalWindow()
 {
     if (RegisteredMainWindow())
         RegisteredMainWindow()->Automation().AfterDialogDisplay(false, false);
 }
 
-bool TMainMessageGridLink::CheckOverwriteFile(const QString &FileName) { return ::CheckOverwriteFile(FileName); }
+bool MainMessageGridLink::CheckOverwriteFile(const QString &FileName) { return ::CheckOverwriteFile(FileName); }

@@ -4,9 +4,9 @@
 // (the one registered with the application host) when there is one; without it no grid shows any table.
 #include "respond/ui/MessageGridLink.h"
 
-class Tfrmmain;
+class MainWindow;
 
-class TMainMessageGridLink : public MessageGridLink {
+class MainMessageGridLink : public MessageGridLink {
 public:
     bool ShowsTable(const Table *table) const override;
     bool IsFocusedMessage(const Table *table, qint64 index) const override;

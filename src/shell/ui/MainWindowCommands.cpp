@@ -36,16 +36,16 @@
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
 #include "shell/MessageCommands.h"
-#include "shell/uAutomation.h"
+#include "shell/AutomationTimers.h"
 #include "shell/ui/MessageGridModel.h"
 #include "respond/ui/MessageGridLink.h"
 #include "respond/ui/MessageViewWindow.h"
 #include "settings/ui/AboutBox.h"
 #include "settings/ui/OtherOptionDialogs.h"
-#include "shell/ui/OLQVmain.h"
-#include "shell/ui/dlgSplash.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/SplashScreen.h"
 #include "shared/ui/FormPlacement.h"
-#include "shell/ui/uOptimizeDB.h"
+#include "shell/ui/OptimizeDatabaseDialog.h"
 #include "platform/ProgramServices.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -94,7 +94,7 @@ Table *Inbox() { return dmQV ? dmQV->tblInbox : nullptr; }
 
 } // namespace
 
-TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Main)
+MainWindowCommands::MainWindowCommands(MainWindow &Main) : QObject(&Main), m(Main)
 {
     setObjectName(QStringLiteral("MainWindowCommands"));
     TickCount = [] { return quint32(ProgramClock().elapsed()); };
@@ -117,7 +117,7 @@ TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Mai
     ShowPendingMessageDialog = [](PendingMessageRecord &record, bool isNew) {
         return ::ShowPendingMessageDialog(record, isNew);
     };
-    RunMaintenance = [](TdlgOptimizeDatabase &dialog) { dialog.PerformMaintenance(); };
+    RunMaintenance = [](OptimizeDatabaseDialog &dialog) { dialog.PerformMaintenance(); };
     RunExportWizard = [this](bool printMode, int mode) { return ::ShowExportWizard(&m, printMode, mode); };
     RunStatisticsWindow = [this] {
         ShowStatisticsWindow(
@@ -144,7 +144,7 @@ TMainWindowCommands::TMainWindowCommands(Tfrmmain &Main) : QObject(&Main), m(Mai
     UpdateToolbarButtons();
 }
 
-TMainWindowCommands::~TMainWindowCommands()
+MainWindowCommands::~MainWindowCommands()
 {
     qApp->removeEventFilter(this);
 }
@@ -152,7 +152,7 @@ TMainWindowCommands::~TMainWindowCommands()
 // ---------------------------------------------------------------------------
 // Building
 
-QAction *TMainWindowCommands::addItem(QMenu *menu, const char *name, const char *caption, int image,
+QAction *MainWindowCommands::addItem(QMenu *menu, const char *name, const char *caption, int image,
                                       const std::function<void()> &handler, const QKeySequence &shortcut)
 {
     QAction *item = menu->addAction(QString::fromLatin1(caption));
@@ -172,7 +172,7 @@ QAction *TMainWindowCommands::addItem(QMenu *menu, const char *name, const char 
     return item;
 }
 
-QAction *TMainWindowCommands::addButton(const char *name, const char *caption, const char *hint, int image,
+QAction *MainWindowCommands::addButton(const char *name, const char *caption, const char *hint, int image,
                                         const std::function<void()> &handler)
 {
     // The toolbar's own images come one per button, in the toolbar's order;
@@ -199,7 +199,7 @@ QAction *TMainWindowCommands::addButton(const char *name, const char *caption, c
     return button;
 }
 
-void TMainWindowCommands::BuildMenus()
+void MainWindowCommands::BuildMenus()
 {
     QMenuBar *bar = m.menuBar();
     mnuFile = m.findChild<QMenu *>(QStringLiteral("mnuFile"));
@@ -302,7 +302,7 @@ void TMainWindowCommands::BuildMenus()
                 [] { ShowResponseListEditor(-1); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
         QAction *graph = addItem(viewMenu, "mnuGraphSettings", "Graph Settings...", -1, [this] { tbiGraphSettingsClick(); });
         connect(viewMenu, &QMenu::aboutToShow, graph,
-                [this, graph] { graph->setVisible(m.GetCurrentMode() == Tfrmmain::mmMessageCenter); });
+                [this, graph] { graph->setVisible(m.GetCurrentMode() == MainWindow::mmMessageCenter); });
     }
 
     mnuHelp = bar->addMenu(QStringLiteral("Help"));
@@ -319,14 +319,14 @@ void TMainWindowCommands::BuildMenus()
     addItem(mnuHelp, "mnuContactSupport", "Contact Support...", -1, [this] { tbiWebsiteClick(ContactPage); });
     mnuHelp->addSeparator();
     addItem(mnuHelp, "mnuAbout", "About Vandor Relay...", 6,
-            [this] { ShowAboutBox(TdlgSplash::SplashPicture(), [this] { tbiWebsiteClick(HomePage); }, &m); });
+            [this] { ShowAboutBox(SplashScreen::SplashPicture(), [this] { tbiWebsiteClick(HomePage); }, &m); });
 
     for (QMenu *menu : {mnuFile, mnuEdit, viewMenu, mnuHelp})
         if (menu)
             connect(menu, &QMenu::aboutToShow, this, [this] { UpdateToolbarButtons(); });
 }
 
-void TMainWindowCommands::BuildToolbar()
+void MainWindowCommands::BuildToolbar()
 {
     tbrMain = new QToolBar(QStringLiteral("Main"), &m);
     tbrMain->setObjectName(QStringLiteral("tbrMain"));
@@ -404,7 +404,7 @@ void TMainWindowCommands::BuildToolbar()
             b->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
-void TMainWindowCommands::BuildGridMenu()
+void MainWindowCommands::BuildGridMenu()
 {
     popRightClick = new QMenu(&m);
     popRightClick->setObjectName(QStringLiteral("popRightClick"));
@@ -451,7 +451,7 @@ void TMainWindowCommands::BuildGridMenu()
     }
 }
 
-void TMainWindowCommands::BuildTray()
+void MainWindowCommands::BuildTray()
 {
     popTray = new QMenu(&m);
     popTray->setObjectName(QStringLiteral("popTray"));
@@ -472,7 +472,7 @@ void TMainWindowCommands::BuildTray()
     });
 }
 
-void TMainWindowCommands::BuildProcessMenu(QMenu *menu)
+void MainWindowCommands::BuildProcessMenu(QMenu *menu)
 {
     menu->clear();
     Table *profiles = dmQV ? dmQV->tblProfiles : nullptr;
@@ -498,7 +498,7 @@ void TMainWindowCommands::BuildProcessMenu(QMenu *menu)
     connect(all, &QAction::triggered, this, [this] { ProcessMessages(-1, false); });
 }
 
-void TMainWindowCommands::BuildFollowUpMenu(QMenu *menu)
+void MainWindowCommands::BuildFollowUpMenu(QMenu *menu)
 {
     menu->clear();
     Table *table = m.GetCurrentDataSet();
@@ -521,20 +521,20 @@ void TMainWindowCommands::BuildFollowUpMenu(QMenu *menu)
     connect(clear, &QAction::triggered, this, [this] { SetFlagOfSelected(0); });
 }
 
-bool TMainWindowCommands::FlagColumnShown() const
+bool MainWindowCommands::FlagColumnShown() const
 {
-    const TTableGridModel *model = m.MessagesModel();
+    const TableGridModel *model = m.MessagesModel();
     if (!model || !m.dxgMessages)
         return false;
     for (int i = 0; i < model->Columns().size(); ++i)
-        if (model->Columns()[i].Kind == TGridCellKind::Flag)
+        if (model->Columns()[i].Kind == GridCellKind::Flag)
             return !m.dxgMessages->header()->isSectionHidden(i);
     return false;
 }
 
-void TMainWindowCommands::UpdateToolbarButtons()
+void MainWindowCommands::UpdateToolbarButtons()
 {
-    TCommandContext c;
+    CommandContext c;
     c.DbOpen = m.DatabaseOpen();
     c.Mode = m.GetCurrentMode();
     c.Selected = m.SelectedCount();
@@ -555,7 +555,7 @@ void TMainWindowCommands::UpdateToolbarButtons()
         }
     } catch (...) {
     }
-    const QHash<QString, TCommandState> states = CommandStates(c);
+    const QHash<QString, CommandState> states = CommandStates(c);
     for (auto it = states.begin(); it != states.end(); ++it) {
         for (QAction *action : m.findChildren<QAction *>(it.key())) {
             action->setVisible(it->Visible);
@@ -569,7 +569,7 @@ void TMainWindowCommands::UpdateToolbarButtons()
 // ---------------------------------------------------------------------------
 // Keyboard and drops
 
-bool TMainWindowCommands::SearchBoxHasFocus() const
+bool MainWindowCommands::SearchBoxHasFocus() const
 {
     QWidget *focus = QApplication::focusWidget();
     for (QWidget *box : {static_cast<QWidget *>(m.cmbHistorySearch), static_cast<QWidget *>(m.cmbContactsSearch)})
@@ -578,10 +578,10 @@ bool TMainWindowCommands::SearchBoxHasFocus() const
     return false;
 }
 
-bool TMainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
+bool MainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
 {
-    const TKeyAction action = KeyUpAction(Key, Modifiers);
-    if (action.Command == TKeyCommand::None)
+    const KeyAction action = KeyUpAction(Key, Modifiers);
+    if (action.Command == KeyCommand::None)
         return false;
     if (action.NotInSearchBox && SearchBoxHasFocus())
         return false;
@@ -591,55 +591,55 @@ bool TMainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
         return a && a->isVisible() && a->isEnabled();
     };
     switch (action.Command) {
-    case TKeyCommand::Refresh:
+    case KeyCommand::Refresh:
         m.Automation().CommenceTimer(false, true);
         m.UpdateDisplay(true);
         m.RefreshPreview();
         break;
-    case TKeyCommand::SwitchFocus:
+    case KeyCommand::SwitchFocus:
         if (m.trvMode && !m.trvMode->hasFocus())
             m.trvMode->setFocus();
         else if (QAbstractItemView *grid = m.GetCurrentGrid())
             grid->setFocus();
         break;
-    case TKeyCommand::SendAndRetrieve:
+    case KeyCommand::SendAndRetrieve:
         if (m._PendingMessagesInOutbox())
             m.Automation().SendAutomatedMessages(true);
         m.Automation().CheckForNewEntries(true);
         break;
-    case TKeyCommand::SetMode: m.SetCurrentMode(action.Mode); break;
-    case TKeyCommand::Delete:
+    case KeyCommand::SetMode: m.SetCurrentMode(action.Mode); break;
+    case KeyCommand::Delete:
         if (enabled("tbiDelete") || enabled("tbiDeleteContact"))
             mkDeleteClick();
         break;
-    case TKeyCommand::Forward:
+    case KeyCommand::Forward:
         if (enabled("tbitForward"))
             tbitForwardClick();
         break;
-    case TKeyCommand::ProcessMessages:
+    case KeyCommand::ProcessMessages:
         if (enabled("tbitProcessMessages"))
             ProcessMessages(-1, false);
         break;
-    case TKeyCommand::ToggleRead:
+    case KeyCommand::ToggleRead:
         if (m.GetCurrentMode() == 1 && Inbox() && !Inbox()->IsEmpty())
             tbiReadStatusClick(Inbox()->FieldByName(FieldNames::Inbox::Status).AsInteger() == 0);
         break;
-    case TKeyCommand::Reply:
+    case KeyCommand::Reply:
         if (enabled("tbitReply"))
             tbitReplyClick();
         break;
-    case TKeyCommand::DebugLogging: {
+    case KeyCommand::DebugLogging: {
         const bool on = Services().prompter->Message(QStringLiteral("Do you want to enable Debug Logging?"),
                                                      MsgKind::Confirmation, mbYesNo) == mrYes;
         m.SetDebugLogging(on, QStringLiteral("Vandor Relay ") + GetAppProductVersion());
         break;
     }
-    case TKeyCommand::MoveToPending:
+    case KeyCommand::MoveToPending:
         if (enabled("tbitPending"))
             tbitPendingClick(QString());
         break;
-    case TKeyCommand::SettingsFolder: ShowSettingsFolderNotice(); break;
-    case TKeyCommand::RegisterLibraries:
+    case KeyCommand::SettingsFolder: ShowSettingsFolderNotice(); break;
+    case KeyCommand::RegisterLibraries:
         // Linux finds the libraries the program uses itself: there is nothing
         // to register, and the command says so.
         Services().mailServices->CheckOutlookClassDefinitions();
@@ -647,25 +647,25 @@ bool TMainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
             QStringLiteral("Vandor Relay has nothing to register on Linux: the system finds the libraries it uses."),
             MsgKind::Information, mbOK);
         break;
-    case TKeyCommand::ConfirmAutomation:
+    case KeyCommand::ConfirmAutomation:
         Options().ConfirmAllAutomatedActions =
             Services().prompter->Message(QStringLiteral("All automated actions will now require confirmation."),
                                          MsgKind::Confirmation, mbOKCancel) == mrOK;
         break;
-    case TKeyCommand::SetFieldOfSelected:
+    case KeyCommand::SetFieldOfSelected:
         // Only over the contact grid: the change is made to the current grid's records.
-        if (m.GetCurrentMode() == Tfrmmain::mmContacts && m.SelectedCount() > 0)
+        if (m.GetCurrentMode() == MainWindow::mmContacts && m.SelectedCount() > 0)
             tbiSetFieldClick();
         break;
-    case TKeyCommand::SelectAll: SelectAll(); break;
-    case TKeyCommand::CopyRecords: CopyRecordsToClipboard(); break;
-    case TKeyCommand::FixCapitalization: FixNameCapitalization(true); break;
-    case TKeyCommand::None: break;
+    case KeyCommand::SelectAll: SelectAll(); break;
+    case KeyCommand::CopyRecords: CopyRecordsToClipboard(); break;
+    case KeyCommand::FixCapitalization: FixNameCapitalization(true); break;
+    case KeyCommand::None: break;
     }
     return true;
 }
 
-void TMainWindowCommands::QueueToolbarUpdate()
+void MainWindowCommands::QueueToolbarUpdate()
 {
     if (m_toolbarUpdateQueued)
         return;
@@ -676,7 +676,7 @@ void TMainWindowCommands::QueueToolbarUpdate()
     });
 }
 
-bool TMainWindowCommands::eventFilter(QObject *watched, QEvent *event)
+bool MainWindowCommands::eventFilter(QObject *watched, QEvent *event)
 {
     if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) &&
         ((m.dxgMessages && watched == m.dxgMessages->viewport()) ||
@@ -719,37 +719,37 @@ bool TMainWindowCommands::eventFilter(QObject *watched, QEvent *event)
 // ---------------------------------------------------------------------------
 // The bulk engine and the command frame
 
-QVector<qint64> TMainWindowCommands::SelectedKeys() const
+QVector<qint64> MainWindowCommands::SelectedKeys() const
 {
     QVector<qint64> keys;
     QAbstractItemView *grid = m.GetCurrentGrid();
     if (!grid || !grid->selectionModel())
         return keys;
     for (const QModelIndex &row : grid->selectionModel()->selectedRows())
-        keys << row.data(TTableGridModel::KeyRole).toLongLong();
+        keys << row.data(TableGridModel::KeyRole).toLongLong();
     return keys;
 }
 
-TBulkResult TMainWindowCommands::OperationOnSelectedRows(int Code, bool CheckSelection, const QStringList &AddressList,
+BulkResult MainWindowCommands::OperationOnSelectedRows(int Code, bool CheckSelection, const QStringList &AddressList,
                                                          const QString &Text)
 {
     if (CheckSelection && !m.HasSelection(true))
-        return TBulkResult();
+        return BulkResult();
     return OperationOnRows(Code, SelectedKeys(), AddressList, Text);
 }
 
-TBulkResult TMainWindowCommands::OperationOnRows(int Code, const QVector<qint64> &Keys, const QStringList &AddressList,
+BulkResult MainWindowCommands::OperationOnRows(int Code, const QVector<qint64> &Keys, const QStringList &AddressList,
                                                  const QString &Text)
 {
     Table *table = m.GetCurrentDataSet();
     if (!table)
-        return TBulkResult();
-    TBulkRun run;
+        return BulkResult();
+    BulkRun run;
     run.Keys = Keys;
     run.Display = BulkOperationText(Code, Text);
     const bool several = run.Keys.size() > 1;
     run.Locate = [table](qint64 key) { return LocateByIndex(*table, key); };
-    run.Progress = [this](const TBulkOperationText &d, int position, int total) {
+    run.Progress = [this](const BulkOperationTexts &d, int position, int total) {
         return m.ShowCancellableProgress(d.Caption, d.Text, position, total, d.Animation, true);
     };
     run.Describe = [table] { return DescribeCurrentRecord(*table); };
@@ -788,12 +788,12 @@ TBulkResult TMainWindowCommands::OperationOnRows(int Code, const QVector<qint64>
                 table->FieldByName(FieldNames::Inbox::MessageID).AsString(), read);
         };
         break;
-    default: return TBulkResult();
+    default: return BulkResult();
     }
     Hourglass hourglass = ShowHourglass();
     if (several)
         table->DisableControls();
-    TBulkResult result;
+    BulkResult result;
     {
         auto after = qScopeGuard([&] {
             if (several) {
@@ -808,7 +808,7 @@ TBulkResult TMainWindowCommands::OperationOnRows(int Code, const QVector<qint64>
     return result;
 }
 
-void TMainWindowCommands::CommandFrame(int Code, const std::function<void(Table *)> &Single,
+void MainWindowCommands::CommandFrame(int Code, const std::function<void(Table *)> &Single,
                                        const QStringList &AddressList, bool SkipAfterDelete)
 {
     if (!m.HasSelection(true))
@@ -843,69 +843,69 @@ void TMainWindowCommands::CommandFrame(int Code, const std::function<void(Table 
 // Message commands
 
 namespace {
-TDialogBracket BracketOf(Tfrmmain &m)
+DialogBracket BracketOf(MainWindow &m)
 {
-    return TDialogBracket{[&m] { m.Automation().newformpreparation(); },
+    return DialogBracket{[&m] { m.Automation().newformpreparation(); },
                           [&m] { m.Automation().AfterDialogDisplay(false, false); }};
 }
 } // namespace
 
-void TMainWindowCommands::tbitReplyClick()
+void MainWindowCommands::tbitReplyClick()
 {
     if (!m.HasSelection(true))
         return;
     const QVector<qint64> keys = SelectedKeys();
     if (keys.isEmpty())
         return;
-    const TDialogBracket bracket = BracketOf(m);
-    if (m.GetCurrentMode() == Tfrmmain::mmOutbox)
+    const DialogBracket bracket = BracketOf(m);
+    if (m.GetCurrentMode() == MainWindow::mmOutbox)
         PrepareSendDialog(false, dmQV->tblOutbox, keys.first(), false, rmEditOutbox, -1, SmtpAddress(), &bracket);
     else
         PrepareSendDialog(true, m.GetCurrentDataSet(), keys.first(), true, rmReply, -1, SmtpAddress(), &bracket);
 }
 
-void TMainWindowCommands::tbimNewMessageClick()
+void MainWindowCommands::tbimNewMessageClick()
 {
     ++Options().NewMessageUsageCount;
-    const TDialogBracket bracket = BracketOf(m);
+    const DialogBracket bracket = BracketOf(m);
     PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, SmtpAddress(), &bracket);
 }
 
-void TMainWindowCommands::tbitEmailContactClick()
+void MainWindowCommands::tbitEmailContactClick()
 {
     if (!dmQV || SelectedKeys().size() != 1)
         return;
     LocateByIndex(*dmQV->tblContacts, SelectedKeys().first());
     SmtpAddress address;
     dmQV->GetCurrentContactEmailAddress(address);
-    const TDialogBracket bracket = BracketOf(m);
+    const DialogBracket bracket = BracketOf(m);
     PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, address, &bracket);
 }
 
-void TMainWindowCommands::tbimCreateContactClick()
+void MainWindowCommands::tbimCreateContactClick()
 {
     m.Automation().newformpreparation();
     auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
     CreateContactRecord(SmtpAddress());
 }
 
-void TMainWindowCommands::tbiViewItemClick()
+void MainWindowCommands::tbiViewItemClick()
 {
     const int mode = m.GetCurrentMode();
     const QVector<qint64> keys = SelectedKeys();
-    if (mode == Tfrmmain::mmContacts && dmQV && keys.size() == 1 && LocateByIndex(*dmQV->tblContacts, keys.first()) &&
+    if (mode == MainWindow::mmContacts && dmQV && keys.size() == 1 && LocateByIndex(*dmQV->tblContacts, keys.first()) &&
         !dmQV->tblContacts->FieldByName(FieldNames::Contacts::Email).AsString().isEmpty()) {
         m.Automation().newformpreparation();
         auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
         EditContactRecord(int(keys.first()));
         return;
     }
-    if (mode == Tfrmmain::mmOutbox && keys.size() == 1) {
-        const TDialogBracket bracket = BracketOf(m);
+    if (mode == MainWindow::mmOutbox && keys.size() == 1) {
+        const DialogBracket bracket = BracketOf(m);
         PrepareSendDialog(false, dmQV->tblOutbox, keys.first(), false, rmEditOutbox, -1, SmtpAddress(), &bracket);
         return;
     }
-    if (mode < Tfrmmain::mmInbox || mode > Tfrmmain::mmHistory || keys.isEmpty()) {
+    if (mode < MainWindow::mmInbox || mode > MainWindow::mmHistory || keys.isEmpty()) {
         QApplication::beep();
         return;
     }
@@ -914,7 +914,7 @@ void TMainWindowCommands::tbiViewItemClick()
         OpenMessageView(false, Services().messageGridLink, true, true, keys.first(), table);
 }
 
-void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
+void MainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
 {
     if (!dmQV || !dmQV->DatabaseOpen())
         return;
@@ -933,10 +933,10 @@ void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
     // The grid decides the order when it shows the Inbox, unless the options
     // say to keep theirs; orders no index gives number the records first.
     const int mode = m.GetCurrentMode();
-    const bool gridShowsInbox = (mode == Tfrmmain::mmInbox || mode == Tfrmmain::mmPending) && m.MessagesModel();
-    TGridOrderState grid;
+    const bool gridShowsInbox = (mode == MainWindow::mmInbox || mode == MainWindow::mmPending) && m.MessagesModel();
+    GridOrderState grid;
     if (gridShowsInbox) {
-        const TTableGridModel &model = *m.MessagesModel();
+        const TableGridModel &model = *m.MessagesModel();
         grid.Grouped = !model.GroupColumns().isEmpty();
         if (!model.SortColumns().isEmpty()) {
             grid.FirstSortField = model.Columns().value(model.SortColumns().first().column).Field;
@@ -947,7 +947,7 @@ void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
         ChooseProcessOrder(Options().cmbProcessOrder, gridShowsInbox, Options().chkDontUseInboxOrder, grid);
     try {
         if (order == poGridOrder) {
-            const TTableGridModel &model = *m.MessagesModel();
+            const TableGridModel &model = *m.MessagesModel();
             QVector<qint64> keys;
             keys.reserve(model.RecordCount());
             for (int row = 0; row < model.RecordCount(); ++row)
@@ -1001,9 +1001,9 @@ void TMainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
     Options().LastCheckDate = Now();
 }
 
-void TMainWindowCommands::tbitForwardClick() { tbitForwardClick(nullptr); }
+void MainWindowCommands::tbitForwardClick() { tbitForwardClick(nullptr); }
 
-void TMainWindowCommands::tbitForwardClick(QAction *Item)
+void MainWindowCommands::tbitForwardClick(QAction *Item)
 {
     if (!m.HasSelection(true))
         return;
@@ -1021,15 +1021,15 @@ void TMainWindowCommands::tbitForwardClick(QAction *Item)
     CommandFrame(boForwardMessages, [&list](Table *t) { ForwardMessage(t, -1, list); }, list);
 }
 
-void TMainWindowCommands::tbiSkipReply()
+void MainWindowCommands::tbiSkipReply()
 {
     const int mode = m.GetCurrentMode();
-    if (mode != Tfrmmain::mmInbox && mode != Tfrmmain::mmPending)
+    if (mode != MainWindow::mmInbox && mode != MainWindow::mmPending)
         return;
     CommandFrame(boArchiveMessages, [](Table *t) { ArchiveMessage(t, -1); }, QStringList());
 }
 
-void TMainWindowCommands::mkDeleteClick()
+void MainWindowCommands::mkDeleteClick()
 {
     if (!m.HasSelection(true))
         return;
@@ -1039,7 +1039,7 @@ void TMainWindowCommands::mkDeleteClick()
         Services().prompter->Message(DeleteQuestion(count, mode, Options().RetrieveMethod), MsgKind::Confirmation,
                                      mbYesNo) != mrYes)
         return;
-    if (mode == Tfrmmain::mmContacts)
+    if (mode == MainWindow::mmContacts)
         CommandFrame(boDeleteContacts,
                      [](Table *) { RemoveCurrentUserAndSubbedGroups(QStringLiteral("Admin Delete"), true); },
                      QStringList());
@@ -1047,10 +1047,10 @@ void TMainWindowCommands::mkDeleteClick()
         CommandFrame(boDeleteMessages, [](Table *t) { DeleteMessage(t, -1, CloseMessageViewWindows); }, QStringList());
 }
 
-void TMainWindowCommands::tbitPendingClick(const QString &Hint)
+void MainWindowCommands::tbitPendingClick(const QString &Hint)
 {
     const int mode = m.GetCurrentMode();
-    if ((mode != Tfrmmain::mmInbox && mode != Tfrmmain::mmPending) || !m.HasSelection(true))
+    if ((mode != MainWindow::mmInbox && mode != MainWindow::mmPending) || !m.HasSelection(true))
         return;
     const QVector<qint64> keys = SelectedKeys();
     Table *inbox = Inbox();
@@ -1073,19 +1073,19 @@ void TMainWindowCommands::tbitPendingClick(const QString &Hint)
         }
     }
     CommandFrame(boMoveToPending, [this](Table *t) { SetMessagePending(t, -1, true, CurrentPendingRecord); },
-                 QStringList(), mode == Tfrmmain::mmPending);
+                 QStringList(), mode == MainWindow::mmPending);
 }
 
-void TMainWindowCommands::tbitClearPendingClick()
+void MainWindowCommands::tbitClearPendingClick()
 {
     const int mode = m.GetCurrentMode();
-    if (mode != Tfrmmain::mmInbox && mode != Tfrmmain::mmPending)
+    if (mode != MainWindow::mmInbox && mode != MainWindow::mmPending)
         return;
     CommandFrame(boMoveFromPending, [](Table *t) { SetMessagePending(t, -1, false, PendingMessageRecord()); },
                  QStringList());
 }
 
-void TMainWindowCommands::SetFlagOfSelected(int Flag)
+void MainWindowCommands::SetFlagOfSelected(int Flag)
 {
     Table *table = m.GetCurrentDataSet();
     const QVector<qint64> keys = SelectedKeys();
@@ -1105,7 +1105,7 @@ void TMainWindowCommands::SetFlagOfSelected(int Flag)
     m.UpdateDisplay(true);
 }
 
-void TMainWindowCommands::tbiReadStatusClick(bool Read)
+void MainWindowCommands::tbiReadStatusClick(bool Read)
 {
     Hourglass hourglass = ShowHourglass();
     const QVector<qint64> keys = SelectedKeys();
@@ -1133,7 +1133,7 @@ void TMainWindowCommands::tbiReadStatusClick(bool Read)
     m.UpdateDisplay(true);
 }
 
-void TMainWindowCommands::CopyRecordsToClipboard()
+void MainWindowCommands::CopyRecordsToClipboard()
 {
     const int mode = m.GetCurrentMode();
     Table *table = m.GetCurrentDataSet();
@@ -1166,7 +1166,7 @@ void TMainWindowCommands::CopyRecordsToClipboard()
     m.HideProgress(false);
 }
 
-void TMainWindowCommands::SelectAll()
+void MainWindowCommands::SelectAll()
 {
     QAbstractItemView *grid = m.GetCurrentGrid();
     if (!grid)
@@ -1175,9 +1175,9 @@ void TMainWindowCommands::SelectAll()
     grid->selectAll();
 }
 
-void TMainWindowCommands::FixNameCapitalization(bool Ask)
+void MainWindowCommands::FixNameCapitalization(bool Ask)
 {
-    if (m.GetCurrentMode() != Tfrmmain::mmContacts || !m.HasSelection(true))
+    if (m.GetCurrentMode() != MainWindow::mmContacts || !m.HasSelection(true))
         return;
     if (Ask) {
         const QString question =
@@ -1190,7 +1190,7 @@ void TMainWindowCommands::FixNameCapitalization(bool Ask)
     OperationOnSelectedRows(boFixCapitalization, true, QStringList(), QString());
 }
 
-void TMainWindowCommands::FindEntry1Click()
+void MainWindowCommands::FindEntry1Click()
 {
     bool found = false;
     {
@@ -1204,9 +1204,9 @@ void TMainWindowCommands::FindEntry1Click()
     EditContactRecord(-1);
 }
 
-void TMainWindowCommands::tbiSetFieldClick()
+void MainWindowCommands::tbiSetFieldClick()
 {
-    if (m.GetCurrentMode() != Tfrmmain::mmContacts)
+    if (m.GetCurrentMode() != MainWindow::mmContacts)
         return;
     ContactFieldSetDialog dialog(m.SelectedCount(), &m);
     if (dialog.exec() != mrOK)
@@ -1218,17 +1218,17 @@ void TMainWindowCommands::tbiSetFieldClick()
 // ---------------------------------------------------------------------------
 // Other commands
 
-void TMainWindowCommands::tbiTBSendNowClick()
+void MainWindowCommands::tbiTBSendNowClick()
 {
     if (m._PendingMessagesInOutbox())
         m.Automation().SendAutomatedMessages(true);
 }
 
-void TMainWindowCommands::tbitDownloadMessagesClick() { m.Automation().CheckForNewEntries(true); }
+void MainWindowCommands::tbitDownloadMessagesClick() { m.Automation().CheckForNewEntries(true); }
 
-void TMainWindowCommands::OptimizeDatabase1Click()
+void MainWindowCommands::OptimizeDatabase1Click()
 {
-    TdlgOptimizeDatabase dialog(m.SettingsFolder(QStringLiteral("Settings.ini")), &m);
+    OptimizeDatabaseDialog dialog(m.SettingsFolder(QStringLiteral("Settings.ini")), &m);
     m.SaveEntries();
     m.Automation().newformpreparation();
     auto always = qScopeGuard([this] {
@@ -1243,9 +1243,9 @@ void TMainWindowCommands::OptimizeDatabase1Click()
     }
 }
 
-void TMainWindowCommands::SaveBackUpFile1Click() { BackUpDatabase(true, true); }
+void MainWindowCommands::SaveBackUpFile1Click() { BackUpDatabase(true, true); }
 
-void TMainWindowCommands::ShowExportWizard(bool PrintMode)
+void MainWindowCommands::ShowExportWizard(bool PrintMode)
 {
     m.Automation().newformpreparation();
     auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
@@ -1253,17 +1253,17 @@ void TMainWindowCommands::ShowExportWizard(bool PrintMode)
         RunExportWizard(PrintMode, m.GetCurrentMode());
 }
 
-void TMainWindowCommands::ExportMailingListEntries1Click() { ShowExportWizard(false); }
+void MainWindowCommands::ExportMailingListEntries1Click() { ShowExportWizard(false); }
 
-void TMainWindowCommands::mkPrintClick() { ShowExportWizard(true); }
+void MainWindowCommands::mkPrintClick() { ShowExportWizard(true); }
 
-void TMainWindowCommands::mkDisplayStatsClick()
+void MainWindowCommands::mkDisplayStatsClick()
 {
     if (RunStatisticsWindow)
         RunStatisticsWindow();
 }
 
-void TMainWindowCommands::tbiGraphSettingsClick()
+void MainWindowCommands::tbiGraphSettingsClick()
 {
     GraphSettings settings;
     settings.Style = Options().MainChartStyle;
@@ -1284,7 +1284,7 @@ void TMainWindowCommands::tbiGraphSettingsClick()
     m.UpdateWeeklyStatsDisplay();
 }
 
-void TMainWindowCommands::tbiWebsiteClick(const QString &Address)
+void MainWindowCommands::tbiWebsiteClick(const QString &Address)
 {
     Hourglass hourglass = ShowHourglass();
     const auto failed = [Address] {
@@ -1304,7 +1304,7 @@ void TMainWindowCommands::tbiWebsiteClick(const QString &Address)
         failed();
 }
 
-void TMainWindowCommands::ShowSettingsFolderNotice()
+void MainWindowCommands::ShowSettingsFolderNotice()
 {
     const QString folder = m.SettingsFolder();
     if (Services().prompter->Message(QStringLiteral("Your settings and database are located in the folder: ") + CRLF2 +
@@ -1313,7 +1313,7 @@ void TMainWindowCommands::ShowSettingsFolderNotice()
         Services().desktop->OpenUrl(QUrl::fromLocalFile(folder));
 }
 
-bool TMainWindowCommands::PromptToModifyAddress(const QString &OldAddress, const QString &NewAddress)
+bool MainWindowCommands::PromptToModifyAddress(const QString &OldAddress, const QString &NewAddress)
 {
     m.Automation().newformpreparation();
     auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
@@ -1333,7 +1333,7 @@ bool TMainWindowCommands::PromptToModifyAddress(const QString &OldAddress, const
     return false;
 }
 
-void TMainWindowCommands::mkUpdateEmailClick()
+void MainWindowCommands::mkUpdateEmailClick()
 {
     QString old;
     const int mode = m.GetCurrentMode();
@@ -1343,7 +1343,7 @@ void TMainWindowCommands::mkUpdateEmailClick()
     PromptToModifyAddress(old, QString());
 }
 
-bool TMainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
+bool MainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
 {
     if (!Grid || !Grid->model())
         return false;
@@ -1386,7 +1386,7 @@ bool TMainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
 // ---------------------------------------------------------------------------
 // Tray and second starts
 
-void TMainWindowCommands::SendToSystemTray(bool ToTray)
+void MainWindowCommands::SendToSystemTray(bool ToTray)
 {
     // The placement neither restores on the show nor saves while the window
     // is hidden or minimised: the place it had when it was shown stays stored.
@@ -1420,16 +1420,16 @@ void TMainWindowCommands::SendToSystemTray(bool ToTray)
     TrayIcon->setVisible(ToTray && tray);
 }
 
-void TMainWindowCommands::pukOpenQVMClick()
+void MainWindowCommands::pukOpenQVMClick()
 {
     SendToSystemTray(false);
     if (m.isMinimized())
         m.showNormal();
 }
 
-void TMainWindowCommands::mkSystemtrayClick() { m.close(); }
+void MainWindowCommands::mkSystemtrayClick() { m.close(); }
 
-void TMainWindowCommands::OneInstanceInstanceStarted(const QStringList &Params)
+void MainWindowCommands::OneInstanceInstanceStarted(const QStringList &Params)
 {
     const Routine routine("OneInstanceInstanceStarted");
     Log(routine, QStringLiteral("Start"));
@@ -1447,7 +1447,7 @@ void TMainWindowCommands::OneInstanceInstanceStarted(const QStringList &Params)
                                      MsgKind::Information, mbOK);
 }
 
-void TMainWindowCommands::DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3)
+void MainWindowCommands::DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3)
 {
     const Routine routine("DelayedProcessParams");
     if (m_paramsPending) {
@@ -1466,7 +1466,7 @@ void TMainWindowCommands::DelayedProcessParams(const QString &P1, const QString 
     QTimer::singleShot(0, this, [this] { WMProcessStartUpParams(); });
 }
 
-void TMainWindowCommands::WMProcessStartUpParams()
+void MainWindowCommands::WMProcessStartUpParams()
 {
     Log(Routine("WMProcessStartUpParams"), QStringLiteral("calling ProcessParams"));
     auto clear = qScopeGuard([this] {
@@ -1480,17 +1480,17 @@ void TMainWindowCommands::WMProcessStartUpParams()
     }
 }
 
-void TMainWindowCommands::ProcessParams(const QString &P1, const QString &P2, const QString &P3)
+void MainWindowCommands::ProcessParams(const QString &P1, const QString &P2, const QString &P3)
 {
     switch (ParamsAction(P1, P2, P3, Options().CloseToTray, m_inTray)) {
-    case TParamAction::ProcessMessages: ProcessMessages(-1, false); break;
-    case TParamAction::OpenFile: OpenFileParam(P1); break;
-    case TParamAction::ToTray: SendToSystemTray(true); break;
-    case TParamAction::None: break;
+    case ParamAction::ProcessMessages: ProcessMessages(-1, false); break;
+    case ParamAction::OpenFile: OpenFileParam(P1); break;
+    case ParamAction::ToTray: SendToSystemTray(true); break;
+    case ParamAction::None: break;
     }
 }
 
-void TMainWindowCommands::OpenFileParam(const QString &FileName)
+void MainWindowCommands::OpenFileParam(const QString &FileName)
 {
     if (IsImportableFile(FileName))
         m.ShowImportWizard(FileName, QString(), false);

@@ -23,13 +23,13 @@ class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
 class Table;
-class Tfrmmain;
+class MainWindow;
 
-class TMainWindowCommands : public QObject {
+class MainWindowCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TMainWindowCommands(Tfrmmain &Main);
-    ~TMainWindowCommands() override;
+    explicit MainWindowCommands(MainWindow &Main);
+    ~MainWindowCommands() override;
 
     // ---- Menus, toolbar, keyboard ----
     QMenu *mnuFile = nullptr;
@@ -73,10 +73,10 @@ public:
     // of every selected contact.
     void tbiSetFieldClick();
     // The bulk engine over the selected rows of the current grid.
-    TBulkResult OperationOnSelectedRows(int Code, bool CheckSelection, const QStringList &AddressList,
+    BulkResult OperationOnSelectedRows(int Code, bool CheckSelection, const QStringList &AddressList,
                                         const QString &Text);
     // The same over the rows of these Index values.
-    TBulkResult OperationOnRows(int Code, const QVector<qint64> &Keys, const QStringList &AddressList,
+    BulkResult OperationOnRows(int Code, const QVector<qint64> &Keys, const QStringList &AddressList,
                                 const QString &Text);
     // The Index values of the selected rows, in selection order.
     QVector<qint64> SelectedKeys() const;
@@ -108,7 +108,7 @@ public:
     // The "Update E-mail Address" dialog; false on Cancel.
     std::function<bool(QString &OldAddress, QString &NewAddress)> RunChangeAddressDialog;
     // The maintenance steps the Optimize Database command runs.
-    std::function<void(class TdlgOptimizeDatabase &Dialog)> RunMaintenance;
+    std::function<void(class OptimizeDatabaseDialog &Dialog)> RunMaintenance;
     // Shows the export wizard (PrintMode: the print wizard) for the main
     // window's mode; its modal result.
     std::function<int(bool PrintMode, int MainMode)> RunExportWizard;
@@ -160,9 +160,9 @@ private:
     void QueueToolbarUpdate();
     bool m_toolbarUpdateQueued = false;
 
-    Tfrmmain &m;
+    MainWindow &m;
     bool m_inTray = false;
-    TInstanceStartGate m_startGate;
+    InstanceStartGate m_startGate;
     bool m_paramsPending = false;
     QString m_p1, m_p2, m_p3;
     Hourglass m_paramsHourglass;

@@ -1,7 +1,7 @@
 // The main window's message and contact grids (columns per view, layouts in
 // GridLayouts.ddt) and the filter bars above them.
 
-#include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
@@ -21,7 +21,7 @@
 #include "shell/ui/KindCombo.h"
 #include "shell/ui/GridWidgets.h"
 #include "shell/ui/MessageGridModel.h"
-#include "shell/ui/uHistoryGlobals.h"
+#include "shell/ui/HistoryFilters.h"
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -43,10 +43,10 @@ namespace {
 
 const QString GridLayoutsFile = QStringLiteral("GridLayouts.ddt");
 
-bool IsGlyphKind(TGridCellKind kind)
+bool IsGlyphKind(GridCellKind kind)
 {
-    return kind == TGridCellKind::MessageGlyph || kind == TGridCellKind::Attachments ||
-           kind == TGridCellKind::Urgent || kind == TGridCellKind::Flag || kind == TGridCellKind::ContactGlyph;
+    return kind == GridCellKind::MessageGlyph || kind == GridCellKind::Attachments ||
+           kind == GridCellKind::Urgent || kind == GridCellKind::Flag || kind == GridCellKind::ContactGlyph;
 }
 
 // Glyph cells show their image centred; other cells are drawn by the style
@@ -58,19 +58,19 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        auto *view = qobject_cast<const TDxGridView *>(parent());
+        auto *view = qobject_cast<const GroupingGridView *>(parent());
         size.setHeight(view ? view->RowHeight(index) : 18);
         return size;
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &original, const QModelIndex &index) const override
     {
-        auto *model = qobject_cast<const TTableGridModel *>(index.model());
+        auto *model = qobject_cast<const TableGridModel *>(index.model());
         QStyleOptionViewItem option = original;
         if (model && model->AutoPreview() && !model->IsGroupRow(index)) {
             // The cell's own line on top; the preview lines below are the
             // row's (the grid draws them across the cells).
-            auto *view = qobject_cast<const TDxGridView *>(parent());
+            auto *view = qobject_cast<const GroupingGridView *>(parent());
             QStyleOptionViewItem back = original;
             initStyleOption(&back, index);
             painter->fillRect(original.rect, (back.state & QStyle::State_Selected) ? back.palette.highlight()
@@ -97,7 +97,7 @@ public:
             return;
         }
         if (model && index.column() < model->Columns().size() &&
-            model->Columns()[index.column()].Kind == TGridCellKind::Date) {
+            model->Columns()[index.column()].Kind == GridCellKind::Date) {
             // A date and time that does not fit shows the date alone.
             QStyleOptionViewItem opt = option;
             initStyleOption(&opt, index);
@@ -136,9 +136,9 @@ QList<int> PendingDefaults() { return {0, 1, 2, 3, 5, 7, 10}; }
 QList<int> OutboxDefaults() { return {0, 1, 2, 3, 6, 7}; }
 QList<int> ContactDefaults() { return {0, 1, 5, 15}; }
 
-TTableGridModel *ModelOf(QTreeView *grid) { return grid ? qobject_cast<TTableGridModel *>(grid->model()) : nullptr; }
+TableGridModel *ModelOf(QTreeView *grid) { return grid ? qobject_cast<TableGridModel *>(grid->model()) : nullptr; }
 
-QString SectionName(QTreeView *grid, const QString &layout, const TGridColumn &column)
+QString SectionName(QTreeView *grid, const QString &layout, const GridColumn &column)
 {
     return grid->objectName() + layout + QLatin1Char('_') + column.Name;
 }
@@ -148,9 +148,9 @@ QString SectionName(QTreeView *grid, const QString &layout, const TGridColumn &c
 // ---------------------------------------------------------------------------
 // Grids and their columns
 
-QTreeView *Tfrmmain::MakeGrid(QWidget *parent, const char *name)
+QTreeView *MainWindow::MakeGrid(QWidget *parent, const char *name)
 {
-    auto *grid = new TDxGridView(parent);
+    auto *grid = new GroupingGridView(parent);
     grid->setObjectName(QString::fromLatin1(name));
     grid->setRootIsDecorated(false);
     grid->setUniformRowHeights(true);
@@ -168,12 +168,12 @@ QTreeView *Tfrmmain::MakeGrid(QWidget *parent, const char *name)
     return grid;
 }
 
-QVector<TGridColumn> Tfrmmain::MessageColumns(TGridView view) const
+QVector<GridColumn> MainWindow::MessageColumns(GridViewKind view) const
 {
-    const bool history = view == TGridView::History;
-    const bool inbox = view == TGridView::Inbox || view == TGridView::Pending;
-    using K = TGridCellKind;
-    QVector<TGridColumn> columns = {
+    const bool history = view == GridViewKind::History;
+    const bool inbox = view == GridViewKind::Inbox || view == GridViewKind::Pending;
+    using K = GridCellKind;
+    QVector<GridColumn> columns = {
         {QStringLiteral("dxgMessagesGlyph"), history ? QStringLiteral("HistoryCode") : QStringLiteral("Status"),
          QStringLiteral("Status"), K::MessageGlyph, 20, true, true, -1},
         {QStringLiteral("dxgMessagesAttachments"), QStringLiteral("AttachmentCount"), QStringLiteral("Attachments"),
@@ -201,11 +201,11 @@ QVector<TGridColumn> Tfrmmain::MessageColumns(TGridView view) const
     return columns;
 }
 
-QVector<TGridColumn> Tfrmmain::ContactColumns() const
+QVector<GridColumn> MainWindow::ContactColumns() const
 {
-    using K = TGridCellKind;
+    using K = GridCellKind;
     auto text = [](const char *name, const char *field, int width, K kind = K::Text) {
-        TGridColumn c;
+        GridColumn c;
         c.Name = QString::fromLatin1(name);
         c.Field = QString::fromLatin1(field);
         c.Caption = c.Field;
@@ -213,7 +213,7 @@ QVector<TGridColumn> Tfrmmain::ContactColumns() const
         c.Width = width;
         return c;
     };
-    QVector<TGridColumn> columns = {
+    QVector<GridColumn> columns = {
         text("dxgRespondentsGlyph", "Status", 22, K::ContactGlyph),
         text("dxgRespondentsEmail", "Email", 123),
         text("dxgRespondentsPhone", "Phone", 100),
@@ -238,14 +238,14 @@ QVector<TGridColumn> Tfrmmain::ContactColumns() const
     return columns;
 }
 
-void Tfrmmain::ApplyColumnStates(QTreeView *grid)
+void MainWindow::ApplyColumnStates(QTreeView *grid)
 {
-    TTableGridModel *model = ModelOf(grid);
+    TableGridModel *model = ModelOf(grid);
     if (!model)
         return;
     QHeaderView *header = grid->header();
     for (int i = 0; i < model->Columns().size(); ++i) {
-        const TGridColumn &c = model->Columns()[i];
+        const GridColumn &c = model->Columns()[i];
         header->setSectionHidden(i, !c.Visible);
         if (IsGlyphKind(c.Kind)) {
             header->setSectionResizeMode(i, QHeaderView::Fixed);
@@ -265,11 +265,11 @@ void Tfrmmain::ApplyColumnStates(QTreeView *grid)
     GridLaidOut(grid);
 }
 
-void Tfrmmain::BindMessageGrid(Table *table, TGridView view, const std::function<void()> &BeforeCount)
+void MainWindow::BindMessageGrid(Table *table, GridViewKind view, const std::function<void()> &BeforeCount)
 {
-    QVector<TGridColumn> columns = MessageColumns(view);
+    QVector<GridColumn> columns = MessageColumns(view);
     if (table) {
-        for (TGridColumn &c : columns) {
+        for (GridColumn &c : columns) {
             const Field f = c.Field.isEmpty() ? Field() : table->FindField(c.Field);
             if (f.IsValid() && c.HeaderImage < 0 && !c.Name.endsWith(QLatin1String("Glyph")) &&
                 !c.Name.endsWith(QLatin1String("Flag")))
@@ -280,7 +280,7 @@ void Tfrmmain::BindMessageGrid(Table *table, TGridView view, const std::function
     m_messagesModel->SetTable(table, columns, view, BeforeCount);
 }
 
-void Tfrmmain::ShowMessageTable(Table *table, TGridView view, int Mode)
+void MainWindow::ShowMessageTable(Table *table, GridViewKind view, int Mode)
 {
     const auto filter = [this, Mode] {
         try {
@@ -296,17 +296,17 @@ void Tfrmmain::ShowMessageTable(Table *table, TGridView view, int Mode)
         filter();
 }
 
-bool Tfrmmain::GridShowsTable(Grid grid, const Table *table) const
+bool MainWindow::GridShowsTable(Grid grid, const Table *table) const
 {
-    TTableGridModel *model = grid == Grid::Messages ? m_messagesModel : m_contactsModel;
+    TableGridModel *model = grid == Grid::Messages ? m_messagesModel : m_contactsModel;
     return model && table && model->GetTable() == table;
 }
 
-DataModuleHost::GridPlace Tfrmmain::GridRememberPlace(Grid grid)
+DataModuleHost::GridPlace MainWindow::GridRememberPlace(Grid grid)
 {
     GridPlace place;
     QTreeView *view = grid == Grid::Messages ? dxgMessages : dxgRespondents;
-    TTableGridModel *model = ModelOf(view);
+    TableGridModel *model = ModelOf(view);
     if (!model)
         return place;
     place.row = model->RecordOf(view->currentIndex());
@@ -318,10 +318,10 @@ DataModuleHost::GridPlace Tfrmmain::GridRememberPlace(Grid grid)
     return place;
 }
 
-void Tfrmmain::GridRestorePlace(Grid grid, const GridPlace &place)
+void MainWindow::GridRestorePlace(Grid grid, const GridPlace &place)
 {
     QTreeView *view = grid == Grid::Messages ? dxgMessages : dxgRespondents;
-    TTableGridModel *model = ModelOf(view);
+    TableGridModel *model = ModelOf(view);
     if (!model)
         return;
     const QModelIndex node = model->IndexOfKey(place.key);
@@ -334,33 +334,33 @@ void Tfrmmain::GridRestorePlace(Grid grid, const GridPlace &place)
 // ---------------------------------------------------------------------------
 // View set-up
 
-void Tfrmmain::SetupInboxGrid(const QString &LayoutName, const QList<int> &DefaultVisible, bool AutoPreview)
+void MainWindow::SetupInboxGrid(const QString &LayoutName, const QList<int> &DefaultVisible, bool AutoPreview)
 {
     Hourglass hourglass = ShowHourglass();
     const bool pending = LayoutName == QLatin1String("Pending");
-    ShowMessageTable(dmQV->tblInbox, pending ? TGridView::Pending : TGridView::Inbox, pending ? mmPending : mmInbox);
+    ShowMessageTable(dmQV->tblInbox, pending ? GridViewKind::Pending : GridViewKind::Inbox, pending ? mmPending : mmInbox);
     SetAutoPreview(AutoPreview);
     LoadGridPositions(dxgMessages, LayoutName, DefaultVisible);
     DxGridGotoFirst(dxgMessages);
 }
 
-void Tfrmmain::SetupInboxView() { SetupInboxGrid(QStringLiteral("Inbox"), InboxDefaults(), Options().InboxAutoPreview); }
+void MainWindow::SetupInboxView() { SetupInboxGrid(QStringLiteral("Inbox"), InboxDefaults(), Options().InboxAutoPreview); }
 
-void Tfrmmain::SetupPendingView()
+void MainWindow::SetupPendingView()
 {
     SetupInboxGrid(QStringLiteral("Pending"), PendingDefaults(), Options().PendingInboxAutoPreview);
 }
 
-void Tfrmmain::SetupOutboxView()
+void MainWindow::SetupOutboxView()
 {
     Hourglass hourglass = ShowHourglass();
-    ShowMessageTable(dmQV->tblOutbox, TGridView::Outbox, mmOutbox);
+    ShowMessageTable(dmQV->tblOutbox, GridViewKind::Outbox, mmOutbox);
     SetAutoPreview(Options().OutboxAutoPreview);
     LoadGridPositions(dxgMessages, QStringLiteral("Outbox"), OutboxDefaults());
     DxGridGotoFirst(dxgMessages);
 }
 
-void Tfrmmain::SetupHistoryView()
+void MainWindow::SetupHistoryView()
 {
     Hourglass hourglass = ShowHourglass();
     if (cmbHistoryMonth->currentIndex() < 0) {
@@ -381,13 +381,13 @@ void Tfrmmain::SetupHistoryView()
         ApplyHistoryViewFilter();
     }
     if (m_messagesModel->GetTable() != dmQV->tblHistory)
-        BindMessageGrid(dmQV->tblHistory, TGridView::History);
+        BindMessageGrid(dmQV->tblHistory, GridViewKind::History);
     SetAutoPreview(Options().SentItemsAutoPreview);
     LoadGridPositions(dxgMessages, QStringLiteral("Sent_Items"), OutboxDefaults());
     DxGridGotoFirst(dxgMessages);
 }
 
-void Tfrmmain::SetupContactsView()
+void MainWindow::SetupContactsView()
 {
     if (cmbContactsFilter->currentIndex() < 0 ||
         (!dmQV->tblContacts->Filtered() && GetComboItemNumber(cmbContactsFilter, -1) != cfkAll))
@@ -395,16 +395,16 @@ void Tfrmmain::SetupContactsView()
     if (m_contactsBound && m_contactsModel->GetTable() == dmQV->tblContacts)
         return;
     m_contactsBound = true;
-    QVector<TGridColumn> columns = ContactColumns();
+    QVector<GridColumn> columns = ContactColumns();
     for (int i = 1; i < columns.size(); ++i) {
         try {
             const Field f = dmQV->tblContacts->FindField(columns[i].Field);
-            if (f.IsValid() && columns[i].Kind != TGridCellKind::CustomField)
+            if (f.IsValid() && columns[i].Kind != GridCellKind::CustomField)
                 columns[i].Caption = f.DisplayLabel();
         } catch (...) {
         }
     }
-    m_contactsModel->SetTable(dmQV->tblContacts, columns, TGridView::Contacts);
+    m_contactsModel->SetTable(dmQV->tblContacts, columns, GridViewKind::Contacts);
     LoadGridPositions(dxgRespondents, QStringLiteral("Respondents"), ContactDefaults());
     DxGridGotoFirst(dxgRespondents);
 }
@@ -412,24 +412,24 @@ void Tfrmmain::SetupContactsView()
 // ---------------------------------------------------------------------------
 // Layouts
 
-void Tfrmmain::ClearGridLayoutState() { m_currentLayoutName.clear(); }
+void MainWindow::ClearGridLayoutState() { m_currentLayoutName.clear(); }
 
-void Tfrmmain::CaptureGridColumnLists() {}
+void MainWindow::CaptureGridColumnLists() {}
 
-void Tfrmmain::AlignInfoPanel() {}
+void MainWindow::AlignInfoPanel() {}
 
-void Tfrmmain::SetGlyphColumnWidths() {}
+void MainWindow::SetGlyphColumnWidths() {}
 
-void Tfrmmain::SaveGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
+void MainWindow::SaveGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
 {
-    TTableGridModel *model = ModelOf(Grid);
+    TableGridModel *model = ModelOf(Grid);
     if (!model)
         return;
     IniFile ini(FileName);
     ini.Load();
     QHeaderView *header = Grid->header();
     for (int i = 0; i < model->Columns().size(); ++i) {
-        const TGridColumn &c = model->Columns()[i];
+        const GridColumn &c = model->Columns()[i];
         const QString section = SectionName(Grid, LayoutName, c);
         ini.WriteString(section, QStringLiteral("Visible"), header->isSectionHidden(i) ? QStringLiteral("0")
                                                                                      : QStringLiteral("1"));
@@ -441,10 +441,10 @@ void Tfrmmain::SaveGridColumns(const QString &FileName, QTreeView *Grid, const Q
     ini.UpdateFile();
 }
 
-bool Tfrmmain::GridLayoutExists(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
+bool MainWindow::GridLayoutExists(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
 {
     try {
-        TTableGridModel *model = ModelOf(Grid);
+        TableGridModel *model = ModelOf(Grid);
         if (!model || model->Columns().isEmpty())
             return false;
         IniFile ini(FileName);
@@ -456,9 +456,9 @@ bool Tfrmmain::GridLayoutExists(const QString &FileName, QTreeView *Grid, const 
     }
 }
 
-void Tfrmmain::LoadGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
+void MainWindow::LoadGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
 {
-    TTableGridModel *model = ModelOf(Grid);
+    TableGridModel *model = ModelOf(Grid);
     if (!model)
         return;
     IniFile ini(FileName);
@@ -467,10 +467,10 @@ void Tfrmmain::LoadGridColumns(const QString &FileName, QTreeView *Grid, const Q
     QVector<QPair<int, int>> positions;
     // Sort states in the order of the columns' positions, grouping levels
     // by their numbers; each key's default is the column's current state.
-    QVector<QPair<int, TTableGridModel::TColumnSort>> sorted;
+    QVector<QPair<int, TableGridModel::ColumnSort>> sorted;
     QVector<QPair<int, int>> groups;
     for (int i = 0; i < model->Columns().size(); ++i) {
-        TGridColumn &c = model->Column(i);
+        GridColumn &c = model->Column(i);
         const QString section = SectionName(Grid, LayoutName, c);
         c.Visible = ini.ReadBool(section, QStringLiteral("Visible"), c.Visible);
         if (c.Field == QLatin1String("CustomFields"))
@@ -484,12 +484,12 @@ void Tfrmmain::LoadGridColumns(const QString &FileName, QTreeView *Grid, const Q
         if (group >= 0)
             groups.append({group, i});
         const int state = ini.ReadInteger(section, QStringLiteral("Sorted"), model->SortState(i));
-        if (state == TTableGridModel::SortDescending || state == TTableGridModel::SortAscending)
-            sorted.append({position, {i, state == TTableGridModel::SortDescending}});
+        if (state == TableGridModel::SortDescending || state == TableGridModel::SortAscending)
+            sorted.append({position, {i, state == TableGridModel::SortDescending}});
     }
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     std::stable_sort(groups.begin(), groups.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QVector<TTableGridModel::TColumnSort> sort;
+    QVector<TableGridModel::ColumnSort> sort;
     for (const auto &p : sorted)
         sort.append(p.second);
     QVector<int> groupColumns;
@@ -510,10 +510,10 @@ void Tfrmmain::LoadGridColumns(const QString &FileName, QTreeView *Grid, const Q
         m_host.UpdateCustomFieldColumns();
 }
 
-void Tfrmmain::LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible)
+void MainWindow::LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible)
 {
     m_currentLayoutName = LayoutName;
-    TTableGridModel *model = ModelOf(Grid);
+    TableGridModel *model = ModelOf(Grid);
     if (!model)
         return;
     const QString file = SettingsFolder(GridLayoutsFile);
@@ -527,14 +527,14 @@ void Tfrmmain::LoadGridPositions(QTreeView *Grid, const QString &LayoutName, con
         // The message grid is sorted by date at first.
         const int date = model->ColumnByName(QStringLiteral("dxgMessagesDate"));
         model->SetGroupColumns({});
-        model->SetSortColumns(date >= 0 ? QVector<TTableGridModel::TColumnSort>{{date, false}}
-                                        : QVector<TTableGridModel::TColumnSort>());
+        model->SetSortColumns(date >= 0 ? QVector<TableGridModel::ColumnSort>{{date, false}}
+                                        : QVector<TableGridModel::ColumnSort>());
         ApplyColumnStates(Grid);
     }
     LoadGridColumns(file, Grid, LayoutName);
 }
 
-void Tfrmmain::SaveGridPositions()
+void MainWindow::SaveGridPositions()
 {
     if (m_currentLayoutName.isEmpty() || !tbcDatabase)
         return;
@@ -549,7 +549,7 @@ void Tfrmmain::SaveGridPositions()
     SaveGridColumns(SettingsFolder(GridLayoutsFile), grid, m_currentLayoutName);
 }
 
-void Tfrmmain::UpdateCustomFieldColumns()
+void MainWindow::UpdateCustomFieldColumns()
 {
     // The host keeps the names (at most three); the grid shows them.
     const QStringList names = m_host.CustomFieldColumns();
@@ -559,7 +559,7 @@ void Tfrmmain::UpdateCustomFieldColumns()
         const int column = m_contactsModel->ColumnByName(QStringLiteral("dxgRespondentsCustomField%1").arg(slot + 1));
         if (column < 0)
             continue;
-        TGridColumn &c = m_contactsModel->Column(column);
+        GridColumn &c = m_contactsModel->Column(column);
         c.Visible = slot < names.size() && !names[slot].isEmpty();
         if (c.Visible)
             c.Caption = names[slot];
@@ -602,8 +602,8 @@ void AddSearchControls(QWidget *Bar, QHBoxLayout *Layout, const QString &BoxName
 
 // The start of a filter bar: its panel, "Display:" and the box of the kinds
 // of filter (the numbers of Kinds, none chosen yet).
-QHBoxLayout *StartFilterBar(QWidget *Parent, const QString &PanelName, QWidget *&Panel, TKindCombo::CaptionFn Caption,
-                            TKindCombo::ImageFn Image, QComboBox *&Box, const QString &KindName,
+QHBoxLayout *StartFilterBar(QWidget *Parent, const QString &PanelName, QWidget *&Panel, KindCombo::CaptionFn Caption,
+                            KindCombo::ImageFn Image, QComboBox *&Box, const QString &KindName,
                             const QString &KindHint, const QStringList &Kinds)
 {
     Panel = new QWidget(Parent);
@@ -611,7 +611,7 @@ QHBoxLayout *StartFilterBar(QWidget *Parent, const QString &PanelName, QWidget *
     auto *bar = new QHBoxLayout(Panel);
     bar->setContentsMargins(4, 3, 4, 3);
     bar->addWidget(new QLabel(QStringLiteral("Display:"), Panel));
-    Box = new TKindCombo(Caption, Image, Panel);
+    Box = new KindCombo(Caption, Image, Panel);
     Box->setObjectName(KindName);
     Box->setToolTip(KindHint);
     Box->addItems(Kinds);
@@ -637,7 +637,7 @@ SpinEdit *FilterNumberBox(QWidget *Bar, QHBoxLayout *Layout, const QString &Name
 
 } // namespace
 
-void Tfrmmain::BuildHistoryFilterBar(QWidget *parent)
+void MainWindow::BuildHistoryFilterBar(QWidget *parent)
 {
     auto *bar = StartFilterBar(parent, QStringLiteral("pnlSentItemsFilter"), pnlSentItemsFilter, HistoryFilterTypeCaption,
                                HistoryFilterTypeImage, cmbHistoryFilter, QStringLiteral("cmbHistoryFilter"),
@@ -677,7 +677,7 @@ void Tfrmmain::BuildHistoryFilterBar(QWidget *parent)
     connect(tbiActivityNewer, &QToolButton::clicked, this, [this] { tbiActivityNewerClick(); });
 }
 
-void Tfrmmain::BuildContactsFilterBar(QWidget *parent)
+void MainWindow::BuildContactsFilterBar(QWidget *parent)
 {
     auto *bar = StartFilterBar(parent, QStringLiteral("pnlContactsFilter"), pnlContactsFilter, ContactKindCaption,
                                ContactKindImage, cmbContactsFilter, QStringLiteral("cmbContactsFilter"),
@@ -752,7 +752,7 @@ void ApplyViewFilter(const char *RoutineName, Apply apply)
 
 } // namespace
 
-void Tfrmmain::cmbHistoryFilterChange()
+void MainWindow::cmbHistoryFilterChange()
 {
     const int type = GetHistoryFilterType(cmbHistoryFilter, -1);
     const bool month = type == hftMonth;
@@ -767,9 +767,9 @@ void Tfrmmain::cmbHistoryFilterChange()
     UpdateFolderCounts();
 }
 
-void Tfrmmain::cmbHistorySearchChange() { EnableSearchButton(cmbHistorySearch, btnHistorySearch); }
+void MainWindow::cmbHistorySearchChange() { EnableSearchButton(cmbHistorySearch, btnHistorySearch); }
 
-void Tfrmmain::btnHistorySearchClick()
+void MainWindow::btnHistorySearchClick()
 {
     SearchClicked(
         cmbHistorySearch, [this] { AddHistorySearchText(cmbHistoryFilter, cmbHistorySearch); },
@@ -779,7 +779,7 @@ void Tfrmmain::btnHistorySearchClick()
         });
 }
 
-void Tfrmmain::ApplyHistoryViewFilter()
+void MainWindow::ApplyHistoryViewFilter()
 {
     if (!dmQV || !dmQV->DatabaseOpen() || !cmbHistoryFilter)
         return;
@@ -790,7 +790,7 @@ void Tfrmmain::ApplyHistoryViewFilter()
     });
 }
 
-void Tfrmmain::tbiActivityNewerClick()
+void MainWindow::tbiActivityNewerClick()
 {
     const int position = cmbHistoryMonth->currentIndex();
     const QSignalBlocker monthBlocker(cmbHistoryMonth);
@@ -807,7 +807,7 @@ void Tfrmmain::tbiActivityNewerClick()
     UpdateFolderCounts();
 }
 
-void Tfrmmain::tbiActivityOlderClick()
+void MainWindow::tbiActivityOlderClick()
 {
     const int position = cmbHistoryMonth->currentIndex();
     const QSignalBlocker monthBlocker(cmbHistoryMonth);
@@ -824,7 +824,7 @@ void Tfrmmain::tbiActivityOlderClick()
     UpdateFolderCounts();
 }
 
-void Tfrmmain::cmbContactsFilterChange()
+void MainWindow::cmbContactsFilterChange()
 {
     const int kind = GetComboItemNumber(cmbContactsFilter, -1);
     const bool recent = kind == cfkRecent;
@@ -841,9 +841,9 @@ void Tfrmmain::cmbContactsFilterChange()
     UpdateFolderCounts();
 }
 
-void Tfrmmain::cmbContactsSearchChange() { EnableSearchButton(cmbContactsSearch, btnContactsSearch); }
+void MainWindow::cmbContactsSearchChange() { EnableSearchButton(cmbContactsSearch, btnContactsSearch); }
 
-void Tfrmmain::btnContactsSearchClick()
+void MainWindow::btnContactsSearchClick()
 {
     SearchClicked(
         cmbContactsSearch, [this] { AddToSearchHistory(cmbContactsFilter, cmbContactsSearch); },
@@ -853,7 +853,7 @@ void Tfrmmain::btnContactsSearchClick()
         });
 }
 
-void Tfrmmain::ApplyContactsViewFilter()
+void MainWindow::ApplyContactsViewFilter()
 {
     if (!dmQV || !dmQV->DatabaseOpen())
         return;
@@ -871,7 +871,7 @@ namespace {
 // Routes a grid's key presses and releases to the window's handlers.
 class GridKeyFilter : public QObject {
 public:
-    GridKeyFilter(Tfrmmain *window, QTreeView *grid) : QObject(grid), m_window(window), m_grid(grid) {}
+    GridKeyFilter(MainWindow *window, QTreeView *grid) : QObject(grid), m_window(window), m_grid(grid) {}
 
     bool eventFilter(QObject *, QEvent *event) override
     {
@@ -888,13 +888,13 @@ public:
     }
 
 private:
-    Tfrmmain *m_window;
+    MainWindow *m_window;
     QTreeView *m_grid;
 };
 
 } // namespace
 
-QTreeView *Tfrmmain::GridOfModel(const TTableGridModel *model) const
+QTreeView *MainWindow::GridOfModel(const TableGridModel *model) const
 {
     if (model && model == m_messagesModel)
         return dxgMessages;
@@ -903,16 +903,16 @@ QTreeView *Tfrmmain::GridOfModel(const TTableGridModel *model) const
     return nullptr;
 }
 
-QTreeView *Tfrmmain::HeaderGrid() const
+QTreeView *MainWindow::HeaderGrid() const
 {
     return m_headerGrid ? m_headerGrid : qobject_cast<QTreeView *>(GetCurrentGrid());
 }
 
-void Tfrmmain::ConnectGrid(QTreeView *grid)
+void MainWindow::ConnectGrid(QTreeView *grid)
 {
-    auto *view = static_cast<TDxGridView *>(grid);
-    TTableGridModel *model = ModelOf(grid);
-    connect(view->GridHeader(), &TGridHeader::SortClicked, this,
+    auto *view = static_cast<GroupingGridView *>(grid);
+    TableGridModel *model = ModelOf(grid);
+    connect(view->GridHeader(), &GridHeaderView::SortClicked, this,
             [this, grid](int column, bool add) { GridHeaderClick(grid, column, add); });
     view->GridHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view->GridHeader(), &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
@@ -928,14 +928,14 @@ void Tfrmmain::ConnectGrid(QTreeView *grid)
             menu->popup(grid->viewport()->mapToGlobal(pos));
     });
     connect(grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        auto *m = qobject_cast<const TTableGridModel *>(index.model());
+        auto *m = qobject_cast<const TableGridModel *>(index.model());
         if (m && !m->IsGroupRow(index))
             GridDblClick();
     });
     // A click on a cell of the Flag column steps the message's follow-up flag.
     connect(grid, &QAbstractItemView::clicked, this, [model](const QModelIndex &index) {
         if (index.column() < 0 || index.column() >= model->Columns().size() || model->IsGroupRow(index) ||
-            model->Columns()[index.column()].Kind != TGridCellKind::Flag)
+            model->Columns()[index.column()].Kind != GridCellKind::Flag)
             return;
         Table *table = model->GetTable();
         const qint64 key = model->KeyOf(index);
@@ -963,13 +963,13 @@ void Tfrmmain::ConnectGrid(QTreeView *grid)
             grid->scrollTo(node);
         }
     });
-    connect(model, &TTableGridModel::SortChanged, this, [this, grid] { GridLaidOut(grid); });
+    connect(model, &TableGridModel::SortChanged, this, [this, grid] { GridLaidOut(grid); });
     connect(grid, &QTreeView::expanded, this, [this, grid] { GridLaidOut(grid); });
 }
 
-void Tfrmmain::GridLaidOut(QTreeView *grid)
+void MainWindow::GridLaidOut(QTreeView *grid)
 {
-    TTableGridModel *model = ModelOf(grid);
+    TableGridModel *model = ModelOf(grid);
     if (!model)
         return;
     const bool grouped = !model->GroupColumns().isEmpty();
@@ -997,13 +997,13 @@ void Tfrmmain::GridLaidOut(QTreeView *grid)
         };
         span(QModelIndex());
     }
-    if (TGroupStrip *strip = grid == dxgMessages ? dxgMessagesGroupPanel : dxgRespondentsGroupPanel)
+    if (GroupStrip *strip = grid == dxgMessages ? dxgMessagesGroupPanel : dxgRespondentsGroupPanel)
         strip->Refresh();
 }
 
-bool Tfrmmain::GetAutoPreview() const { return m_messagesModel && m_messagesModel->AutoPreview(); }
+bool MainWindow::GetAutoPreview() const { return m_messagesModel && m_messagesModel->AutoPreview(); }
 
-void Tfrmmain::SetAutoPreview(bool Value)
+void MainWindow::SetAutoPreview(bool Value)
 {
     if (!m_messagesModel)
         return;
@@ -1011,9 +1011,9 @@ void Tfrmmain::SetAutoPreview(bool Value)
     GridLaidOut(dxgMessages);
 }
 
-bool Tfrmmain::GetAutoSizeColumns() const { return m_autoSizeColumns; }
+bool MainWindow::GetAutoSizeColumns() const { return m_autoSizeColumns; }
 
-void Tfrmmain::SetAutoSizeColumns(bool Value)
+void MainWindow::SetAutoSizeColumns(bool Value)
 {
     m_autoSizeColumns = Value;
     Options().AutoResizeColumnsToFit = Value;
@@ -1022,22 +1022,22 @@ void Tfrmmain::SetAutoSizeColumns(bool Value)
             ApplyColumnStates(grid);
 }
 
-bool Tfrmmain::GetShowGroupPanel() const
+bool MainWindow::GetShowGroupPanel() const
 {
     return dxgRespondentsGroupPanel && !dxgRespondentsGroupPanel->isHidden();
 }
 
-void Tfrmmain::SetShowGroupPanel(bool Show)
+void MainWindow::SetShowGroupPanel(bool Show)
 {
     Options().ShowGroupingPanel = Show;
-    for (TGroupStrip *strip : {dxgMessagesGroupPanel, dxgRespondentsGroupPanel})
+    for (GroupStrip *strip : {dxgMessagesGroupPanel, dxgRespondentsGroupPanel})
         if (strip)
             strip->setVisible(Show);
     if (Show)
         return;
     // Without the panel no column stays grouped: ungrouped from the last
     // level to the first.
-    for (TTableGridModel *model : {m_messagesModel, m_contactsModel}) {
+    for (TableGridModel *model : {m_messagesModel, m_contactsModel}) {
         if (!model)
             continue;
         while (!model->GroupColumns().isEmpty())
@@ -1045,9 +1045,9 @@ void Tfrmmain::SetShowGroupPanel(bool Show)
     }
 }
 
-void Tfrmmain::tbiAutoFitClick() { SetAutoSizeColumns(!GetAutoSizeColumns()); }
+void MainWindow::tbiAutoFitClick() { SetAutoSizeColumns(!GetAutoSizeColumns()); }
 
-void Tfrmmain::tbiAutoPreviewClick()
+void MainWindow::tbiAutoPreviewClick()
 {
     const bool on = !GetAutoPreview();
     SetAutoPreview(on);
@@ -1060,20 +1060,20 @@ void Tfrmmain::tbiAutoPreviewClick()
     }
 }
 
-void Tfrmmain::mkShowGroupPanelClick() { SetShowGroupPanel(!GetShowGroupPanel()); }
+void MainWindow::mkShowGroupPanelClick() { SetShowGroupPanel(!GetShowGroupPanel()); }
 
 // ---------------------------------------------------------------------------
 // Column and sorting menus
 
-void Tfrmmain::tbiColumnsPopup(QMenu *Menu)
+void MainWindow::tbiColumnsPopup(QMenu *Menu)
 {
     Menu->clear();
     QTreeView *grid = GetCurrentMode() == mmContacts ? dxgRespondents : dxgMessages;
-    TTableGridModel *model = ModelOf(grid);
+    TableGridModel *model = ModelOf(grid);
     if (!model)
         return;
     for (int i = 0; i < model->Columns().size(); ++i) {
-        const TGridColumn &c = model->Columns()[i];
+        const GridColumn &c = model->Columns()[i];
         const QString caption = ColumnMenuCaption(c);
         if (caption.isEmpty() || !c.Customizable || c.Field == QLatin1String("CustomFields"))
             continue;
@@ -1086,43 +1086,43 @@ void Tfrmmain::tbiColumnsPopup(QMenu *Menu)
     }
 }
 
-void Tfrmmain::ToggleColumnVisible(QAction *Item)
+void MainWindow::ToggleColumnVisible(QAction *Item)
 {
     QTreeView *grid = GetCurrentMode() == mmContacts ? dxgRespondents : dxgMessages;
-    TTableGridModel *model = ModelOf(grid);
+    TableGridModel *model = ModelOf(grid);
     const int column = grid->header()->logicalIndex(Item->data().toInt());
     if (!model || column < 0)
         return;
-    TGridColumn &c = model->Column(column);
+    GridColumn &c = model->Column(column);
     c.Visible = grid->header()->isSectionHidden(column);
     grid->header()->setSectionHidden(column, !c.Visible);
     if (ColumnSelector)
         ColumnSelector->Refresh();
 }
 
-void Tfrmmain::mkSortingPopup(QMenu *Menu)
+void MainWindow::mkSortingPopup(QMenu *Menu)
 {
     Menu->clear();
     QTreeView *grid = qobject_cast<QTreeView *>(GetCurrentGrid());
-    TTableGridModel *model = ModelOf(grid);
+    TableGridModel *model = ModelOf(grid);
     if (!model)
         return;
     int lastSorted = -1;
     bool anyDescending = false;
     for (int visual = 0; visual < grid->header()->count(); ++visual) {
         const int i = grid->header()->logicalIndex(visual);
-        const TGridColumn &c = model->Columns()[i];
+        const GridColumn &c = model->Columns()[i];
         const int state = model->SortState(i);
-        if (state != TTableGridModel::SortNone)
+        if (state != TableGridModel::SortNone)
             lastSorted = visual;
-        anyDescending = anyDescending || state == TTableGridModel::SortDescending;
+        anyDescending = anyDescending || state == TableGridModel::SortDescending;
         const QString caption = ColumnMenuCaption(c);
         if (caption.isEmpty() || !c.Customizable || c.Field == QLatin1String("CustomFields"))
             continue;
         QAction *item = Menu->addAction(caption);
         item->setObjectName(QStringLiteral("mkSort") + c.Name);
         item->setCheckable(true);
-        item->setChecked(state != TTableGridModel::SortNone);
+        item->setChecked(state != TableGridModel::SortNone);
         item->setData(visual);
         connect(item, &QAction::triggered, this, [this, item] { ClickColumnSorting(item); });
     }
@@ -1135,13 +1135,13 @@ void Tfrmmain::mkSortingPopup(QMenu *Menu)
     connect(reversed, &QAction::triggered, this, [this, reversed] { ClickColumnSorting(reversed); });
 }
 
-void Tfrmmain::ClickColumnSorting(QAction *Item)
+void MainWindow::ClickColumnSorting(QAction *Item)
 {
     const int position = Item->data().toInt();
     if (position < 0)
         return;
     QTreeView *grid = qobject_cast<QTreeView *>(GetCurrentGrid());
-    TTableGridModel *model = ModelOf(grid);
+    TableGridModel *model = ModelOf(grid);
     const int column = grid ? grid->header()->logicalIndex(position) : -1;
     if (!model || column < 0) {
         QApplication::beep();
@@ -1150,12 +1150,12 @@ void Tfrmmain::ClickColumnSorting(QAction *Item)
     Hourglass hourglass = ShowHourglass();
     const int state = model->SortState(column);
     model->SetSortState(column,
-                        state == TTableGridModel::SortAscending ? TTableGridModel::SortDescending
-                                                                : TTableGridModel::SortAscending,
+                        state == TableGridModel::SortAscending ? TableGridModel::SortDescending
+                                                                : TableGridModel::SortAscending,
                         false);
 }
 
-void Tfrmmain::mnuViewPopup()
+void MainWindow::mnuViewPopup()
 {
     const int mode = GetCurrentMode();
     const bool messages = mode >= mmInbox && mode <= mmHistory;
@@ -1183,7 +1183,7 @@ void Tfrmmain::mnuViewPopup()
 // ---------------------------------------------------------------------------
 // The header menu
 
-void Tfrmmain::BuildGridMenus()
+void MainWindow::BuildGridMenus()
 {
     // View menu: preview rows, the reading pane (built with the views),
     // sorting, columns, widths and grouping.
@@ -1213,20 +1213,20 @@ void Tfrmmain::BuildGridMenus()
 
     pmHeader = new QMenu(this);
     pmHeader->setObjectName(QStringLiteral("pmHeader"));
-    auto add = [this](const char *name, const QString &caption, void (Tfrmmain::*handler)()) {
+    auto add = [this](const char *name, const QString &caption, void (MainWindow::*handler)()) {
         QAction *item = pmHeader->addAction(caption);
         item->setObjectName(QString::fromLatin1(name));
         connect(item, &QAction::triggered, this, handler);
         return item;
     };
-    add("pukSortDescending", QStringLiteral("Sort by this field"), &Tfrmmain::pukSortDescendingClick)->setCheckable(true);
-    add("pukRemoveThisColumn", QStringLiteral("Remove This Column"), &Tfrmmain::pukRemoveThisColumnClick);
-    add("pukColumnSelector", QStringLiteral("Column Selector..."), &Tfrmmain::pukColumnSelectorClick);
-    add("pukBestFit", QStringLiteral("Size Columns to Fit"), &Tfrmmain::pukBestFitClick);
+    add("pukSortDescending", QStringLiteral("Sort by this field"), &MainWindow::pukSortDescendingClick)->setCheckable(true);
+    add("pukRemoveThisColumn", QStringLiteral("Remove This Column"), &MainWindow::pukRemoveThisColumnClick);
+    add("pukColumnSelector", QStringLiteral("Column Selector..."), &MainWindow::pukColumnSelectorClick);
+    add("pukBestFit", QStringLiteral("Size Columns to Fit"), &MainWindow::pukBestFitClick);
     pmHeader->addSeparator();
-    add("pukAutoFit", QStringLiteral("Auto Size Columns to Fit"), &Tfrmmain::tbiAutoFitClick)->setCheckable(true);
-    add("pukShowGroupPanel", QStringLiteral("Allow Column Grouping"), &Tfrmmain::mkShowGroupPanelClick)->setCheckable(true);
-    add("pukAutoPreview", QStringLiteral("Auto Preview Messages"), &Tfrmmain::tbiAutoPreviewClick)->setCheckable(true);
+    add("pukAutoFit", QStringLiteral("Auto Size Columns to Fit"), &MainWindow::tbiAutoFitClick)->setCheckable(true);
+    add("pukShowGroupPanel", QStringLiteral("Allow Column Grouping"), &MainWindow::mkShowGroupPanelClick)->setCheckable(true);
+    add("pukAutoPreview", QStringLiteral("Auto Preview Messages"), &MainWindow::tbiAutoPreviewClick)->setCheckable(true);
     QMenu *headerPane = pmHeader->addMenu(QStringLiteral("Reading Pane"));
     headerPane->setObjectName(QStringLiteral("pukReadingPane"));
     const struct {
@@ -1242,26 +1242,26 @@ void Tfrmmain::BuildGridMenus()
         const int tag = p.tag;
         connect(item, &QAction::triggered, this, [this, tag] { SetReadingPane(tag); });
     }
-    QAction *first = add("pukFirst", QStringLiteral("Go to First Record"), &Tfrmmain::pukFirstClick);
+    QAction *first = add("pukFirst", QStringLiteral("Go to First Record"), &MainWindow::pukFirstClick);
     first->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
     first->setVisible(false);
-    QAction *last = add("pukLast", QStringLiteral("Go to Last Record"), &Tfrmmain::pukLastClick);
+    QAction *last = add("pukLast", QStringLiteral("Go to Last Record"), &MainWindow::pukLastClick);
     last->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
     last->setVisible(false);
     connect(pmHeader, &QMenu::aboutToShow, this, [this] { pmHeaderPopup(); });
 
     for (QTreeView *grid : {dxgMessages, dxgRespondents}) {
-        auto *strip = new TGroupStrip(grid, grid->parentWidget());
+        auto *strip = new GroupStrip(grid, grid->parentWidget());
         auto *layout = qobject_cast<QBoxLayout *>(grid->parentWidget()->layout());
         if (layout)
             layout->insertWidget(layout->indexOf(grid), strip);
         strip->setVisible(Options().ShowGroupingPanel);
         (grid == dxgMessages ? dxgMessagesGroupPanel : dxgRespondentsGroupPanel) = strip;
-        connect(strip, &TGroupStrip::GroupRequested, this, [this, grid](int column) {
+        connect(strip, &GroupStrip::GroupRequested, this, [this, grid](int column) {
             Hourglass hourglass = ShowHourglass();
             ModelOf(grid)->GroupBy(column);
         });
-        connect(strip, &TGroupStrip::UngroupRequested, this, [this, grid](int column) {
+        connect(strip, &GroupStrip::UngroupRequested, this, [this, grid](int column) {
             Hourglass hourglass = ShowHourglass();
             ModelOf(grid)->Ungroup(column);
         });
@@ -1270,7 +1270,7 @@ void Tfrmmain::BuildGridMenus()
     m_autoSizeColumns = Options().AutoResizeColumnsToFit;
 }
 
-void Tfrmmain::pmHeaderPopup()
+void MainWindow::pmHeaderPopup()
 {
     const int mode = GetCurrentMode();
     const bool messages = mode >= mmInbox && mode <= mmHistory;
@@ -1285,39 +1285,39 @@ void Tfrmmain::pmHeaderPopup()
         a->setChecked(a->data().toInt() == m_readingPaneStatus);
 }
 
-void Tfrmmain::GridHeaderMenu(QTreeView *Grid, const QPoint &GlobalPos)
+void MainWindow::GridHeaderMenu(QTreeView *Grid, const QPoint &GlobalPos)
 {
-    TTableGridModel *model = ModelOf(Grid);
+    TableGridModel *model = ModelOf(Grid);
     if (!model || m_headerColumn < 0)
         return;
     pmHeader->findChild<QAction *>(QStringLiteral("pukSortDescending"))
-        ->setChecked(model->SortState(m_headerColumn) == TTableGridModel::SortDescending);
+        ->setChecked(model->SortState(m_headerColumn) == TableGridModel::SortDescending);
     pmHeader->popup(GlobalPos);
 }
 
-void Tfrmmain::pukSortDescendingClick()
+void MainWindow::pukSortDescendingClick()
 {
     QTreeView *grid = HeaderGrid();
-    TTableGridModel *model = ModelOf(grid);
+    TableGridModel *model = ModelOf(grid);
     if (!model || m_headerColumn < 0)
         return;
     Hourglass hourglass = ShowHourglass();
     model->SetSortState(m_headerColumn,
-                        model->SortState(m_headerColumn) == TTableGridModel::SortNone ? TTableGridModel::SortAscending
-                                                                                      : TTableGridModel::SortDescending,
+                        model->SortState(m_headerColumn) == TableGridModel::SortNone ? TableGridModel::SortAscending
+                                                                                      : TableGridModel::SortDescending,
                         false);
 }
 
-void Tfrmmain::pukRemoveThisColumnClick()
+void MainWindow::pukRemoveThisColumnClick()
 {
     QTreeView *grid = HeaderGrid();
-    TTableGridModel *model = ModelOf(grid);
+    TableGridModel *model = ModelOf(grid);
     if (!model || m_headerColumn < 0)
         return;
-    TGridColumn &c = model->Column(m_headerColumn);
+    GridColumn &c = model->Column(m_headerColumn);
     c.Visible = false;
     grid->header()->setSectionHidden(m_headerColumn, true);
-    if (GetCurrentMode() == mmContacts && c.Kind == TGridCellKind::CustomField &&
+    if (GetCurrentMode() == mmContacts && c.Kind == GridCellKind::CustomField &&
         m_host.CustomFieldColumns().contains(c.Caption)) {
         QStringList names = m_host.CustomFieldColumns();
         names.removeAll(c.Caption);
@@ -1328,7 +1328,7 @@ void Tfrmmain::pukRemoveThisColumnClick()
         ColumnSelector->Refresh();
 }
 
-void Tfrmmain::pukColumnSelectorClick()
+void MainWindow::pukColumnSelectorClick()
 {
     QTreeView *grid = HeaderGrid();
     if (!grid || m_headerColumn < 0)
@@ -1338,16 +1338,16 @@ void Tfrmmain::pukColumnSelectorClick()
         return;
     }
     delete ColumnSelector;
-    ColumnSelector = new TColumnSelector(grid, this);
-    connect(ColumnSelector, &TColumnSelector::ColumnShown, this, [grid](int column) {
-        TTableGridModel *model = ModelOf(grid);
+    ColumnSelector = new GridColumnSelector(grid, this);
+    connect(ColumnSelector, &GridColumnSelector::ColumnShown, this, [grid](int column) {
+        TableGridModel *model = ModelOf(grid);
         model->Column(column).Visible = true;
         grid->header()->setSectionHidden(column, false);
     });
     ColumnSelector->show();
 }
 
-void Tfrmmain::pukBestFitClick()
+void MainWindow::pukBestFitClick()
 {
     QTreeView *grid = HeaderGrid();
     if (!grid || m_headerColumn < 0)
@@ -1363,13 +1363,13 @@ void Tfrmmain::pukBestFitClick()
     header->resizeSection(m_headerColumn, width);
 }
 
-void Tfrmmain::pukFirstClick()
+void MainWindow::pukFirstClick()
 {
     Hourglass hourglass = ShowHourglass();
     DxGridGotoFirst(GetCurrentGrid());
 }
 
-void Tfrmmain::pukLastClick()
+void MainWindow::pukLastClick()
 {
     Hourglass hourglass = ShowHourglass();
     DxGridGotoLast(GetCurrentGrid());
@@ -1378,23 +1378,23 @@ void Tfrmmain::pukLastClick()
 // ---------------------------------------------------------------------------
 // Mouse and keys
 
-void Tfrmmain::GridHeaderClick(QTreeView *Grid, int Column, bool Add)
+void MainWindow::GridHeaderClick(QTreeView *Grid, int Column, bool Add)
 {
-    TTableGridModel *model = ModelOf(Grid);
+    TableGridModel *model = ModelOf(Grid);
     if (!model || Column < 0 || Column >= model->Columns().size() || model->Columns()[Column].Field.isEmpty())
         return;
     Hourglass hourglass = ShowHourglass();
     model->ClickSort(Column, Add);
 }
 
-bool Tfrmmain::GridKeyDown(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift)
+bool MainWindow::GridKeyDown(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift)
 {
     Q_UNUSED(Grid)
     // The grid's own copy never runs: Ctrl+C is the records' copy.
     return (Shift & Qt::ControlModifier) && Key == Qt::Key_C;
 }
 
-void Tfrmmain::GridKeyUp(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift, const QString &Text)
+void MainWindow::GridKeyUp(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift, const QString &Text)
 {
     const Qt::KeyboardModifiers mods = Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (mods == Qt::ControlModifier && (Key == Qt::Key_C || Key == Qt::Key_K)) {
@@ -1418,7 +1418,7 @@ void Tfrmmain::GridKeyUp(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift, 
     RefreshPreview();
 }
 
-void Tfrmmain::GridDblClick()
+void MainWindow::GridDblClick()
 {
     const int mode = GetCurrentMode();
     if ((mode == mmInbox || mode == mmPending) && HasSelection(false) && Options().GetRespondOnDoubleClick())
@@ -1427,11 +1427,11 @@ void Tfrmmain::GridDblClick()
         tbiViewItemClick();
 }
 
-void Tfrmmain::CopyRecordsToClipboard() { Commands().CopyRecordsToClipboard(); }
-void Tfrmmain::mkDeleteClick() { Commands().mkDeleteClick(); }
-void Tfrmmain::tbitReplyClick() { Commands().tbitReplyClick(); }
-void Tfrmmain::tbiViewItemClick() { Commands().tbiViewItemClick(); }
+void MainWindow::CopyRecordsToClipboard() { Commands().CopyRecordsToClipboard(); }
+void MainWindow::mkDeleteClick() { Commands().mkDeleteClick(); }
+void MainWindow::tbitReplyClick() { Commands().tbitReplyClick(); }
+void MainWindow::tbiViewItemClick() { Commands().tbiViewItemClick(); }
 
 // No respond window reports that it is sending and moving on: the data
 // module's after-delete handlers never wait for one.
-bool Tfrmmain::RespondWindowBusy() const { return false; }
+bool MainWindow::RespondWindowBusy() const { return false; }

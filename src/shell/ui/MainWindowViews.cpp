@@ -2,7 +2,7 @@
 // its counts, caption and status bar, the information page with its chart,
 // the reading pane and the help page.
 
-#include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindow.h"
 #include "settings/ui/HelpPage.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "data/DataModuleServices.h"
@@ -94,7 +94,7 @@ QLabel *ValueLabel(const char *name, const QString &text, QWidget *parent)
 // ---------------------------------------------------------------------------
 // Building the window's centre
 
-void Tfrmmain::BuildViews()
+void MainWindow::BuildViews()
 {
     // Left the tree, in the centre the header above the pages, the reading
     // pane beside or below the pages.
@@ -232,7 +232,7 @@ void Tfrmmain::BuildViews()
     messagesLayout->addWidget(pnlSentItemsFilter);
     dxgMessages = MakeGrid(messages, "dxgMessages");
     messagesLayout->addWidget(dxgMessages, 1);
-    m_messagesModel = new TTableGridModel(this);
+    m_messagesModel = new TableGridModel(this);
     m_messagesModel->setObjectName(QStringLiteral("dxgMessagesModel"));
     dxgMessages->setModel(m_messagesModel);
 
@@ -245,7 +245,7 @@ void Tfrmmain::BuildViews()
     contactsLayout->addWidget(pnlContactsFilter);
     dxgRespondents = MakeGrid(contacts, "dxgRespondents");
     contactsLayout->addWidget(dxgRespondents, 1);
-    m_contactsModel = new TTableGridModel(this);
+    m_contactsModel = new TableGridModel(this);
     m_contactsModel->setObjectName(QStringLiteral("dxgRespondentsModel"));
     dxgRespondents->setModel(m_contactsModel);
 
@@ -256,7 +256,7 @@ void Tfrmmain::BuildViews()
     for (QTreeView *view : {dxgMessages, dxgRespondents}) {
         connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, view] {
             // The cursor follows the focused row, so that commands act on it.
-            auto *model = static_cast<TTableGridModel *>(view->model());
+            auto *model = static_cast<TableGridModel *>(view->model());
             Table *table = model->GetTable();
             const qint64 key = model->KeyOf(view->currentIndex());
             if (table && key >= 0 && table->CurrentKey() != key)
@@ -313,7 +313,7 @@ void Tfrmmain::BuildViews()
     connect(options, &QAction::triggered, this, [this] { mkOptionsClick(); });
 }
 
-void Tfrmmain::mkOptionsClick()
+void MainWindow::mkOptionsClick()
 {
     if (ShowOptionsDialog)
         ShowOptionsDialog();
@@ -324,7 +324,7 @@ void Tfrmmain::mkOptionsClick()
 // ---------------------------------------------------------------------------
 // Mode tree
 
-void Tfrmmain::BuildModeTree()
+void MainWindow::BuildModeTree()
 {
     if (!trvMode)
         return;
@@ -345,7 +345,7 @@ void Tfrmmain::BuildModeTree()
     trvMode->setCurrentItem(nullptr);
 }
 
-int Tfrmmain::NodeToMode(const QTreeWidgetItem *Node) const
+int MainWindow::NodeToMode(const QTreeWidgetItem *Node) const
 {
     for (int mode = 0; mode < 7; ++mode)
         if (Node && m_modeNodes[mode] == Node)
@@ -353,7 +353,7 @@ int Tfrmmain::NodeToMode(const QTreeWidgetItem *Node) const
     return -1;
 }
 
-int Tfrmmain::GetCurrentMode() const
+int MainWindow::GetCurrentMode() const
 {
     if (!trvMode)
         return 0;
@@ -361,7 +361,7 @@ int Tfrmmain::GetCurrentMode() const
     return mode < 0 ? 0 : mode;
 }
 
-void Tfrmmain::SetCurrentMode(int Mode)
+void MainWindow::SetCurrentMode(int Mode)
 {
     if (!trvMode || !m_modeNodes[0])
         return;
@@ -372,9 +372,9 @@ void Tfrmmain::SetCurrentMode(int Mode)
     ShowCurrentMode(false);
 }
 
-void Tfrmmain::GetModeName(QString &Text) const { Text = GetModeName(); }
+void MainWindow::GetModeName(QString &Text) const { Text = GetModeName(); }
 
-QString Tfrmmain::GetModeName() const
+QString MainWindow::GetModeName() const
 {
     const int mode = GetCurrentMode();
     if (mode == mmHelp)
@@ -382,7 +382,7 @@ QString Tfrmmain::GetModeName() const
     return QString::fromLatin1(Modes[mode].caption);
 }
 
-QAbstractItemView *Tfrmmain::GetCurrentGrid() const
+QAbstractItemView *MainWindow::GetCurrentGrid() const
 {
     const int mode = GetCurrentMode();
     if (mode >= mmInbox && mode <= mmHistory)
@@ -392,14 +392,14 @@ QAbstractItemView *Tfrmmain::GetCurrentGrid() const
     return nullptr;
 }
 
-Table *Tfrmmain::GetCurrentDataSet() const
+Table *MainWindow::GetCurrentDataSet() const
 {
     QAbstractItemView *grid = GetCurrentGrid();
-    auto *model = grid ? qobject_cast<TTableGridModel *>(grid->model()) : nullptr;
+    auto *model = grid ? qobject_cast<TableGridModel *>(grid->model()) : nullptr;
     return model ? model->GetTable() : nullptr;
 }
 
-int Tfrmmain::SelectedCount() const
+int MainWindow::SelectedCount() const
 {
     QAbstractItemView *grid = GetCurrentGrid();
     if (!grid || !grid->selectionModel())
@@ -407,7 +407,7 @@ int Tfrmmain::SelectedCount() const
     return int(grid->selectionModel()->selectedRows().size());
 }
 
-bool Tfrmmain::HasSelection(bool ShowMessage)
+bool MainWindow::HasSelection(bool ShowMessage)
 {
     if (SelectedCount() > 0)
         return true;
@@ -421,17 +421,17 @@ bool Tfrmmain::HasSelection(bool ShowMessage)
 // ---------------------------------------------------------------------------
 // The view switch
 
-void Tfrmmain::SelectSavedMode() { SetCurrentMode(Options().CurrentMode); }
+void MainWindow::SelectSavedMode() { SetCurrentMode(Options().CurrentMode); }
 
-void Tfrmmain::SwitchView() { ShowCurrentMode(true); }
+void MainWindow::SwitchView() { ShowCurrentMode(true); }
 
-void Tfrmmain::SwitchViewIfInformationUnfilled()
+void MainWindow::SwitchViewIfInformationUnfilled()
 {
     if (lblReplied && lblReplied->text() == QLatin1String("lblReplied"))
         ShowCurrentMode(true);
 }
 
-void Tfrmmain::ShowCurrentMode(bool Force)
+void MainWindow::ShowCurrentMode(bool Force)
 {
     if (!trvMode)
         return;
@@ -484,21 +484,21 @@ void Tfrmmain::ShowCurrentMode(bool Force)
         UpdateInfoDisplay();
 }
 
-void Tfrmmain::UpdateHeader()
+void MainWindow::UpdateHeader()
 {
     const int mode = GetCurrentMode();
     hdrMain->SetTitle(GetModeName());
     hdrMain->setVisible(mode >= mmInbox && mode <= mmContacts);
 }
 
-void Tfrmmain::UpdateCaption()
+void MainWindow::UpdateCaption()
 {
     const int mode = GetCurrentMode();
     m_host.SetCaption(mode >= mmInbox && mode <= mmContacts ? AppTitle + QStringLiteral(" - ") + GetModeName()
                                                             : AppTitle);
 }
 
-void Tfrmmain::ShowHelpPanel(bool Show)
+void MainWindow::ShowHelpPanel(bool Show)
 {
     if (!Show) {
         delete fraHelp;
@@ -517,7 +517,7 @@ void Tfrmmain::ShowHelpPanel(bool Show)
 // ---------------------------------------------------------------------------
 // Refresh
 
-void Tfrmmain::UpdateDisplay(int, int, bool Refilter)
+void MainWindow::UpdateDisplay(int, int, bool Refilter)
 {
     const QString routine = QStringLiteral("UpdateDisplay");
     AddToDebugLog(QStringLiteral("Start"), routine);
@@ -552,7 +552,7 @@ void Tfrmmain::UpdateDisplay(int, int, bool Refilter)
     AddToDebugLog(QStringLiteral("End"), routine);
 }
 
-void Tfrmmain::ApplyModeFilter(int Mode)
+void MainWindow::ApplyModeFilter(int Mode)
 {
     switch (Mode) {
     case mmInbox:
@@ -577,7 +577,7 @@ void Tfrmmain::ApplyModeFilter(int Mode)
     }
 }
 
-void Tfrmmain::UpdateFolderCounts()
+void MainWindow::UpdateFolderCounts()
 {
     if (dmQV && dmQV->DatabaseOpen())
         dmQV->UpdateDBRecordsCount(false);
@@ -609,9 +609,9 @@ void Tfrmmain::UpdateFolderCounts()
     SetTreeNodeBold(m_modeNodes[mmOutbox], OutboxCount != 0);
 }
 
-QString Tfrmmain::StatusText() const { return m_statusText ? m_statusText->text() : QString(); }
+QString MainWindow::StatusText() const { return m_statusText ? m_statusText->text() : QString(); }
 
-void Tfrmmain::InstallIdleHandler()
+void MainWindow::InstallIdleHandler()
 {
     // The idle moment: the event loop is about to wait for events.
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
@@ -627,7 +627,7 @@ void Tfrmmain::InstallIdleHandler()
     }
 }
 
-void Tfrmmain::DoIdle()
+void MainWindow::DoIdle()
 {
     if (!DeferredDisplayUpdate || !dmQV || !dmQV->DatabaseOpen())
         return;
@@ -638,7 +638,7 @@ void Tfrmmain::DoIdle()
     AddToDebugLog(QStringLiteral("UpdateFilter done"), QStringLiteral("DoIdle"));
 }
 
-void Tfrmmain::ShowStatusProgress(bool Visible, int Position, int Total)
+void MainWindow::ShowStatusProgress(bool Visible, int Position, int Total)
 {
     if (Total == 1)
         return;
@@ -657,13 +657,13 @@ void Tfrmmain::ShowStatusProgress(bool Visible, int Position, int Total)
     }
 }
 
-void Tfrmmain::hidestatusprogress()
+void MainWindow::hidestatusprogress()
 {
     ShowStatusProgress(false, 0, 0);
     ResetApplicationTitle();
 }
 
-void Tfrmmain::EnableDatabaseCommands(bool databaseOpen)
+void MainWindow::EnableDatabaseCommands(bool databaseOpen)
 {
     m_databaseCommandsEnabled = databaseOpen;
     if (!databaseOpen)
@@ -673,7 +673,7 @@ void Tfrmmain::EnableDatabaseCommands(bool databaseOpen)
 // ---------------------------------------------------------------------------
 // Information page
 
-void Tfrmmain::UpdateInfoDisplay()
+void MainWindow::UpdateInfoDisplay()
 {
     if (GetCurrentMode() != mmMessageCenter)
         return;
@@ -711,7 +711,7 @@ void Tfrmmain::UpdateInfoDisplay()
     }
 }
 
-void Tfrmmain::UpdateWeeklyStatsDisplay()
+void MainWindow::UpdateWeeklyStatsDisplay()
 {
     // The chart of the weeks the settings ask for, one bar group a week.
     if (!dmQV || !dmQV->DatabaseOpen())
@@ -770,9 +770,9 @@ void Tfrmmain::UpdateWeeklyStatsDisplay()
     chart->legend()->setVisible(Options().MainChartShowLegend);
 }
 
-void Tfrmmain::GetMainChartVisibleBars(QString &Text) const { Text = m_chartVisibleBars; }
+void MainWindow::GetMainChartVisibleBars(QString &Text) const { Text = m_chartVisibleBars; }
 
-void Tfrmmain::SetMainChartVisibleBars(const QString &Text)
+void MainWindow::SetMainChartVisibleBars(const QString &Text)
 {
     m_chartVisibleBars = Text.size() < 4 ? QStringLiteral("1110") : Text.left(4);
     Options().MainChartVisibleBars = m_chartVisibleBars;
@@ -780,9 +780,9 @@ void Tfrmmain::SetMainChartVisibleBars(const QString &Text)
         UpdateWeeklyStatsDisplay();
 }
 
-bool Tfrmmain::GetMainChartStackedBars() const { return m_chartStacked; }
+bool MainWindow::GetMainChartStackedBars() const { return m_chartStacked; }
 
-void Tfrmmain::SetMainChartStackedBars(bool Flag)
+void MainWindow::SetMainChartStackedBars(bool Flag)
 {
     m_chartStacked = Flag;
     Options().MainChartStackedBars = Flag;
@@ -790,7 +790,7 @@ void Tfrmmain::SetMainChartStackedBars(bool Flag)
         UpdateWeeklyStatsDisplay();
 }
 
-void Tfrmmain::SetMainChartGradientColor(int Colour)
+void MainWindow::SetMainChartGradientColor(int Colour)
 {
     m_chartGradientColor = Colour;
     if (!chtMAIN)
@@ -805,7 +805,7 @@ void Tfrmmain::SetMainChartGradientColor(int Colour)
 // ---------------------------------------------------------------------------
 // Reading pane
 
-void Tfrmmain::SetReadingPane(int Position)
+void MainWindow::SetReadingPane(int Position)
 {
     if (Position == m_readingPaneStatus)
         return;
@@ -836,7 +836,7 @@ void Tfrmmain::SetReadingPane(int Position)
     RefreshPreview();
 }
 
-void Tfrmmain::RefreshPreview()
+void MainWindow::RefreshPreview()
 {
     QString key;
     const int mode = GetCurrentMode();

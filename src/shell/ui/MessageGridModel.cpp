@@ -107,13 +107,13 @@ QString DueDateCellText(const QVariant &Value, TDateTime Today)
     return RelativeDayText(date, Today);
 }
 
-int MessageGlyphImage(TGridView View, int Status, int HistoryCode, int Flag, bool FlagColumnVisible,
+int MessageGlyphImage(GridViewKind View, int Status, int HistoryCode, int Flag, bool FlagColumnVisible,
                       bool SendingPaused, bool &Reminder)
 {
     Reminder = false;
-    if (View == TGridView::History && HistoryCode != 0)
+    if (View == GridViewKind::History && HistoryCode != 0)
         return HistoryCodeImageIndex(HistoryCode);
-    if (View == TGridView::Outbox || View == TGridView::History) {
+    if (View == GridViewKind::Outbox || View == GridViewKind::History) {
         if (SendingPaused)
             return 94;
         if (Status == 5)
@@ -150,21 +150,21 @@ int ContactGlyphImage(TDateTime UserSentDate, int AdminSentCount, TDateTime Now,
 
 // ---------------------------------------------------------------------------
 
-TTableGridModel::TTableGridModel(QObject *parent) : QAbstractItemModel(parent) {}
+TableGridModel::TableGridModel(QObject *parent) : QAbstractItemModel(parent) {}
 
-QString ColumnMenuCaption(const TGridColumn &Column)
+QString ColumnMenuCaption(const GridColumn &Column)
 {
     switch (Column.Kind) {
-    case TGridCellKind::Attachments: return QStringLiteral("Attachments");
-    case TGridCellKind::Urgent: return QStringLiteral("Importance");
-    case TGridCellKind::MessageGlyph:
-    case TGridCellKind::ContactGlyph: return QStringLiteral("Status");
-    case TGridCellKind::Flag: return QStringLiteral("Flag");
+    case GridCellKind::Attachments: return QStringLiteral("Attachments");
+    case GridCellKind::Urgent: return QStringLiteral("Importance");
+    case GridCellKind::MessageGlyph:
+    case GridCellKind::ContactGlyph: return QStringLiteral("Status");
+    case GridCellKind::Flag: return QStringLiteral("Flag");
     default: return Column.Caption;
     }
 }
 
-void TTableGridModel::SetTable(Table *table, const QVector<TGridColumn> &columns, TGridView view,
+void TableGridModel::SetTable(Table *table, const QVector<GridColumn> &columns, GridViewKind view,
                                const std::function<void()> &Prepare)
 {
     if (m_table && m_table != table)
@@ -187,7 +187,7 @@ void TTableGridModel::SetTable(Table *table, const QVector<TGridColumn> &columns
     m_columns = columns;
     m_view = view;
     m_fieldIndex.clear();
-    for (const TGridColumn &c : m_columns) {
+    for (const GridColumn &c : m_columns) {
         int index = -1;
         if (table && !c.Field.isEmpty()) {
             const Field f = table->FindField(c.Field);
@@ -200,7 +200,7 @@ void TTableGridModel::SetTable(Table *table, const QVector<TGridColumn> &columns
     m_rows = (table && table->Active()) ? table->RecordCount() : 0;
     buildGroups();
     if (table) {
-        connect(table, &Table::DataSetChanged, this, &TTableGridModel::tableChanged);
+        connect(table, &Table::DataSetChanged, this, &TableGridModel::tableChanged);
         connect(table, &Table::CurrentChanged, this, [this] {
             // The current record's values may have changed: repaint its row.
             const int row = m_table && m_table->Active() ? RowOfKey(m_table->CurrentKey()) : -1;
@@ -212,9 +212,9 @@ void TTableGridModel::SetTable(Table *table, const QVector<TGridColumn> &columns
     endResetModel();
 }
 
-void TTableGridModel::SetAutoPreview(bool on)
+void TableGridModel::SetAutoPreview(bool on)
 {
-    on = on && m_view != TGridView::Contacts;
+    on = on && m_view != GridViewKind::Contacts;
     if (on == m_autoPreview)
         return;
     // The rows change their height: views lay them out anew.
@@ -223,11 +223,11 @@ void TTableGridModel::SetAutoPreview(bool on)
     endResetModel();
 }
 
-QString TTableGridModel::PreviewText(int row) const
+QString TableGridModel::PreviewText(int row) const
 {
     if (!m_autoPreview)
         return QString();
-    if (m_view == TGridView::Inbox && Options().chkAutoPreviewOnlyUnread &&
+    if (m_view == GridViewKind::Inbox && Options().chkAutoPreviewOnlyUnread &&
         fieldValue(row, QStringLiteral("Status")).toString() != QLatin1String("0"))
         return QString();
     QString text = fieldValue(row, QStringLiteral("PlainTextBody")).toString();
@@ -238,19 +238,19 @@ QString TTableGridModel::PreviewText(int row) const
     return text.mid(start, PreviewMaxChars);
 }
 
-int TTableGridModel::SortState(int column) const
+int TableGridModel::SortState(int column) const
 {
-    for (const TColumnSort &s : m_sort)
+    for (const ColumnSort &s : m_sort)
         if (s.column == column)
             return s.descending ? SortDescending : SortAscending;
     return SortNone;
 }
 
-void TTableGridModel::SetSortState(int column, int state, bool KeepOthers)
+void TableGridModel::SetSortState(int column, int state, bool KeepOthers)
 {
     if (column < 0 || column >= m_columns.size())
         return;
-    QVector<TColumnSort> sort;
+    QVector<ColumnSort> sort;
     if (KeepOthers)
         sort = m_sort;
     int at = -1;
@@ -268,12 +268,12 @@ void TTableGridModel::SetSortState(int column, int state, bool KeepOthers)
     SetSortColumns(sort);
 }
 
-void TTableGridModel::SetSortColumns(const QVector<TColumnSort> &sort)
+void TableGridModel::SetSortColumns(const QVector<ColumnSort> &sort)
 {
-    QVector<TColumnSort> checked;
-    for (const TColumnSort &s : sort) {
+    QVector<ColumnSort> checked;
+    for (const ColumnSort &s : sort) {
         bool twice = false;
-        for (const TColumnSort &c : checked)
+        for (const ColumnSort &c : checked)
             twice = twice || c.column == s.column;
         if (!twice && s.column >= 0 && s.column < m_columns.size() && !m_columns[s.column].Field.isEmpty())
             checked.append(s);
@@ -281,13 +281,13 @@ void TTableGridModel::SetSortColumns(const QVector<TColumnSort> &sort)
     reorder([&] { m_sort = checked; });
 }
 
-void TTableGridModel::ClickSort(int column, bool Add)
+void TableGridModel::ClickSort(int column, bool Add)
 {
     const int state = SortState(column);
     SetSortState(column, state == SortAscending ? SortDescending : SortAscending, Add);
 }
 
-QString TTableGridModel::SortFieldNames() const
+QString TableGridModel::SortFieldNames() const
 {
     // Grouped columns first (each as it is sorted, else ascending), then the
     // other sorted columns.
@@ -297,13 +297,13 @@ QString TTableGridModel::SortFieldNames() const
     };
     for (int c : m_groupColumns)
         parts << part(c, SortState(c) == SortDescending);
-    for (const TColumnSort &s : m_sort)
+    for (const ColumnSort &s : m_sort)
         if (!m_groupColumns.contains(s.column))
             parts << part(s.column, s.descending);
     return parts.join(QLatin1Char(';'));
 }
 
-void TTableGridModel::applySort()
+void TableGridModel::applySort()
 {
     if (!m_table)
         return;
@@ -317,7 +317,7 @@ void TTableGridModel::applySort()
     }
 }
 
-void TTableGridModel::restoreBaseOrder()
+void TableGridModel::restoreBaseOrder()
 {
     if (!m_table)
         return;
@@ -330,7 +330,7 @@ void TTableGridModel::restoreBaseOrder()
     }
 }
 
-void TTableGridModel::tableChanged()
+void TableGridModel::tableChanged()
 {
     if (m_resetting)
         return;
@@ -340,7 +340,7 @@ void TTableGridModel::tableChanged()
     endResetModel();
 }
 
-void TTableGridModel::reorder(const std::function<void()> &change)
+void TableGridModel::reorder(const std::function<void()> &change)
 {
     // One reset for the change and the new order of the table it causes.
     m_resetting = true;
@@ -357,7 +357,7 @@ void TTableGridModel::reorder(const std::function<void()> &change)
 
 // ---- grouping ----
 
-void TTableGridModel::SetGroupColumns(const QVector<int> &columns)
+void TableGridModel::SetGroupColumns(const QVector<int> &columns)
 {
     QVector<int> checked;
     for (int c : columns)
@@ -368,7 +368,7 @@ void TTableGridModel::SetGroupColumns(const QVector<int> &columns)
     reorder([&] { m_groupColumns = checked; });
 }
 
-void TTableGridModel::GroupBy(int column, int Level)
+void TableGridModel::GroupBy(int column, int Level)
 {
     QVector<int> columns = m_groupColumns;
     columns.removeAll(column);
@@ -378,14 +378,14 @@ void TTableGridModel::GroupBy(int column, int Level)
     SetGroupColumns(columns);
 }
 
-void TTableGridModel::Ungroup(int column)
+void TableGridModel::Ungroup(int column)
 {
     QVector<int> columns = m_groupColumns;
     columns.removeAll(column);
     SetGroupColumns(columns);
 }
 
-void TTableGridModel::buildGroups()
+void TableGridModel::buildGroups()
 {
     m_groups.clear();
     m_leaves.clear();
@@ -460,7 +460,7 @@ void TTableGridModel::buildGroups()
     }
 }
 
-TTableGridModel::GroupNode *TTableGridModel::nodeOf(const QModelIndex &index) const
+TableGridModel::GroupNode *TableGridModel::nodeOf(const QModelIndex &index) const
 {
     if (!index.isValid() || m_groups.empty())
         return nullptr;
@@ -471,27 +471,27 @@ TTableGridModel::GroupNode *TTableGridModel::nodeOf(const QModelIndex &index) co
     return index.row() < int(siblings.size()) ? siblings[index.row()].get() : nullptr;
 }
 
-const std::vector<std::unique_ptr<TTableGridModel::GroupNode>> &TTableGridModel::siblingsUnder(GroupNode *parent) const
+const std::vector<std::unique_ptr<TableGridModel::GroupNode>> &TableGridModel::siblingsUnder(GroupNode *parent) const
 {
     return parent ? parent->children : m_groups;
 }
 
-bool TTableGridModel::IsGroupRow(const QModelIndex &index) const { return nodeOf(index) != nullptr; }
+bool TableGridModel::IsGroupRow(const QModelIndex &index) const { return nodeOf(index) != nullptr; }
 
-int TTableGridModel::GroupRecordCount(const QModelIndex &index) const
+int TableGridModel::GroupRecordCount(const QModelIndex &index) const
 {
     const GroupNode *node = nodeOf(index);
     return node ? node->count : 0;
 }
 
-QString TTableGridModel::groupText(const GroupNode *node) const
+QString TableGridModel::groupText(const GroupNode *node) const
 {
-    const TGridColumn &c = m_columns[node->column];
+    const GridColumn &c = m_columns[node->column];
     QString value;
-    if (c.Kind == TGridCellKind::Date) {
+    if (c.Kind == GridCellKind::Date) {
         const double date = node->value.toDouble();
         value = date == 0 ? QString() : DateTimeToStr(date);
-    } else if (c.Kind == TGridCellKind::Memo || c.Kind == TGridCellKind::Recipients) {
+    } else if (c.Kind == GridCellKind::Memo || c.Kind == GridCellKind::Recipients) {
         value = OneLine(node->value.toString());
     } else {
         value = node->value.toString();
@@ -499,7 +499,7 @@ QString TTableGridModel::groupText(const GroupNode *node) const
     return ColumnMenuCaption(c) + QStringLiteral(": ") + value;
 }
 
-QModelIndex TTableGridModel::index(int row, int column, const QModelIndex &parent) const
+QModelIndex TableGridModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (row < 0 || column < 0 || column >= m_columns.size())
         return QModelIndex();
@@ -514,7 +514,7 @@ QModelIndex TTableGridModel::index(int row, int column, const QModelIndex &paren
     return row < rows ? createIndex(row, column, node) : QModelIndex();
 }
 
-QModelIndex TTableGridModel::parent(const QModelIndex &child) const
+QModelIndex TableGridModel::parent(const QModelIndex &child) const
 {
     if (!child.isValid() || m_groups.empty())
         return QModelIndex();
@@ -522,9 +522,9 @@ QModelIndex TTableGridModel::parent(const QModelIndex &child) const
     return node ? createIndex(node->row, 0, node->parent) : QModelIndex();
 }
 
-bool TTableGridModel::hasChildren(const QModelIndex &parent) const { return rowCount(parent) > 0; }
+bool TableGridModel::hasChildren(const QModelIndex &parent) const { return rowCount(parent) > 0; }
 
-int TTableGridModel::RecordOf(const QModelIndex &index) const
+int TableGridModel::RecordOf(const QModelIndex &index) const
 {
     if (!index.isValid() || index.model() != this)
         return -1;
@@ -536,7 +536,7 @@ int TTableGridModel::RecordOf(const QModelIndex &index) const
     return parentNode->first + index.row();
 }
 
-QModelIndex TTableGridModel::IndexOfRecord(int record, int column) const
+QModelIndex TableGridModel::IndexOfRecord(int record, int column) const
 {
     if (record < 0 || record >= m_rows || column < 0 || column >= m_columns.size())
         return QModelIndex();
@@ -551,14 +551,14 @@ QModelIndex TTableGridModel::IndexOfRecord(int record, int column) const
     return record < leaf->first + leaf->count ? createIndex(record - leaf->first, column, leaf) : QModelIndex();
 }
 
-void TTableGridModel::Refresh()
+void TableGridModel::Refresh()
 {
     if (m_table && m_table->Active())
         m_table->Refresh();
     tableChanged();
 }
 
-int TTableGridModel::ColumnByName(const QString &name) const
+int TableGridModel::ColumnByName(const QString &name) const
 {
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].Name == name)
@@ -566,7 +566,7 @@ int TTableGridModel::ColumnByName(const QString &name) const
     return -1;
 }
 
-int TTableGridModel::RowOfKey(qint64 key) const
+int TableGridModel::RowOfKey(qint64 key) const
 {
     if (!m_table || !m_table->Active() || key < 0)
         return -1;
@@ -574,14 +574,14 @@ int TTableGridModel::RowOfKey(qint64 key) const
     return recNo > 0 && recNo <= m_rows ? recNo - 1 : -1;
 }
 
-qint64 TTableGridModel::KeyOfRow(int row) const
+qint64 TableGridModel::KeyOfRow(int row) const
 {
     if (!m_table || !m_table->Active() || row < 0 || row >= m_rows)
         return -1;
     return m_table->KeyAt(row + 1);
 }
 
-int TTableGridModel::rowCount(const QModelIndex &parent) const
+int TableGridModel::rowCount(const QModelIndex &parent) const
 {
     if (!parent.isValid())
         return m_groups.empty() ? m_rows : int(m_groups.size());
@@ -591,12 +591,12 @@ int TTableGridModel::rowCount(const QModelIndex &parent) const
     return node->children.empty() ? node->count : int(node->children.size());
 }
 
-int TTableGridModel::columnCount(const QModelIndex &parent) const
+int TableGridModel::columnCount(const QModelIndex &parent) const
 {
     return !parent.isValid() || nodeOf(parent) ? int(m_columns.size()) : 0;
 }
 
-Qt::ItemFlags TTableGridModel::flags(const QModelIndex &index) const
+Qt::ItemFlags TableGridModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
@@ -605,7 +605,7 @@ Qt::ItemFlags TTableGridModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-QVariant TTableGridModel::value(int row, int column) const
+QVariant TableGridModel::value(int row, int column) const
 {
     if (!m_table || !m_table->Active() || row < 0 || row >= m_rows || column < 0 || column >= m_columns.size())
         return QVariant();
@@ -619,7 +619,7 @@ QVariant TTableGridModel::value(int row, int column) const
     }
 }
 
-QVariant TTableGridModel::fieldValue(int row, const QString &field) const
+QVariant TableGridModel::fieldValue(int row, const QString &field) const
 {
     if (!m_table || !m_table->Active() || row < 0 || row >= m_rows)
         return QVariant();
@@ -634,46 +634,46 @@ QVariant TTableGridModel::fieldValue(int row, const QString &field) const
     }
 }
 
-bool TTableGridModel::senderNameVisible() const
+bool TableGridModel::senderNameVisible() const
 {
     const int column = ColumnByName(QStringLiteral("dxgMessagesSenderFullName"));
     return column >= 0 && m_columns[column].Visible;
 }
 
-bool TTableGridModel::columnVisible(TGridCellKind kind) const
+bool TableGridModel::columnVisible(GridCellKind kind) const
 {
-    for (const TGridColumn &c : m_columns)
+    for (const GridColumn &c : m_columns)
         if (c.Kind == kind)
             return c.Visible;
     return false;
 }
 
-int TTableGridModel::glyphImage(int row, int column, bool &reminder) const
+int TableGridModel::glyphImage(int row, int column, bool &reminder) const
 {
     reminder = false;
-    const TGridColumn &c = m_columns[column];
+    const GridColumn &c = m_columns[column];
     const QVariant v = value(row, column);
     switch (c.Kind) {
-    case TGridCellKind::MessageGlyph: {
+    case GridCellKind::MessageGlyph: {
         const int flag = fieldValue(row, QStringLiteral("Flag")).toInt();
-        const int status = m_view == TGridView::History ? fieldValue(row, QStringLiteral("Status")).toInt()
+        const int status = m_view == GridViewKind::History ? fieldValue(row, QStringLiteral("Status")).toInt()
                                                         : v.toInt();
-        const int code = m_view == TGridView::History ? v.toInt() : 0;
-        return MessageGlyphImage(m_view, status, code, flag, columnVisible(TGridCellKind::Flag),
+        const int code = m_view == GridViewKind::History ? v.toInt() : 0;
+        return MessageGlyphImage(m_view, status, code, flag, columnVisible(GridCellKind::Flag),
                                  Options().PauseMessageSending, reminder);
     }
-    case TGridCellKind::Attachments: {
+    case GridCellKind::Attachments: {
         const QString text = v.toString();
         return !text.isEmpty() && text != QLatin1String("0") ? 82 : -1;
     }
-    case TGridCellKind::Urgent:
+    case GridCellKind::Urgent:
         return StringToBooleanDef(v.toBool() ? QStringLiteral("True") : v.toString(), false) ? 79 : -1;
-    case TGridCellKind::Flag: {
+    case GridCellKind::Flag: {
         const int flag = v.toInt();
         reminder = true;
         return flag > 0 ? flag - 1 : -1;
     }
-    case TGridCellKind::ContactGlyph:
+    case GridCellKind::ContactGlyph:
         return ContactGlyphImage(fieldValue(row, QStringLiteral("UserSentDate")).toDouble(),
                                  fieldValue(row, QStringLiteral("AdminSentCount")).toInt(), Now(),
                                  Options().ExpiredUserStatusMonths, Options().StarStatus1Star,
@@ -683,57 +683,57 @@ int TTableGridModel::glyphImage(int row, int column, bool &reminder) const
     }
 }
 
-QString TTableGridModel::CellText(int row, int column) const
+QString TableGridModel::CellText(int row, int column) const
 {
     if (column < 0 || column >= m_columns.size())
         return QString();
-    const TGridColumn &c = m_columns[column];
+    const GridColumn &c = m_columns[column];
     const QVariant v = value(row, column);
     const bool showAddress = Options().chkDisplayEmailInFromColumn;
     switch (c.Kind) {
-    case TGridCellKind::MessageGlyph:
-    case TGridCellKind::Attachments:
-    case TGridCellKind::Urgent:
-    case TGridCellKind::Flag:
-    case TGridCellKind::ContactGlyph:
+    case GridCellKind::MessageGlyph:
+    case GridCellKind::Attachments:
+    case GridCellKind::Urgent:
+    case GridCellKind::Flag:
+    case GridCellKind::ContactGlyph:
         return QString();
-    case TGridCellKind::Memo:
+    case GridCellKind::Memo:
         return OneLine(v.toString());
-    case TGridCellKind::Date: {
+    case GridCellKind::Date: {
         const double date = v.toDouble();
         return date == 0 ? QString() : DateTimeToStr(date);
     }
-    case TGridCellKind::Sender:
+    case GridCellKind::Sender:
         return SenderCellText(v.toString(), fieldValue(row, QStringLiteral("SenderFullName")).toString(),
                               senderNameVisible(), showAddress);
-    case TGridCellKind::Recipients:
+    case GridCellKind::Recipients:
         return RecipientsCellText(v.toString(), showAddress);
-    case TGridCellKind::Size:
+    case GridCellKind::Size:
         return FormatFileSize(StrToIntDef(v.toString(), 0), 1);
-    case TGridCellKind::Profile: {
+    case GridCellKind::Profile: {
         bool ok = false;
         const int profile = v.toString().toInt(&ok);
         if (!ok || profile < 0)
             return Options().DefaultProfile;
         return profile == 0 ? QString() : GetProfileName(profile);
     }
-    case TGridCellKind::DueDate:
+    case GridCellKind::DueDate:
         return c.Field.isEmpty() ? QString() : DueDateCellText(v, Now());
-    case TGridCellKind::CustomField:
+    case GridCellKind::CustomField:
         return CustomFieldCellText(v.toString(), c.Caption);
-    case TGridCellKind::Text:
+    case GridCellKind::Text:
         break;
     }
     return v.toString();
 }
 
-bool TTableGridModel::rowBold(int row) const
+bool TableGridModel::rowBold(int row) const
 {
     switch (m_view) {
-    case TGridView::Outbox:
+    case GridViewKind::Outbox:
         return true;
-    case TGridView::Inbox:
-    case TGridView::Pending:
+    case GridViewKind::Inbox:
+    case GridViewKind::Pending:
         return fieldValue(row, QStringLiteral("Status")).toInt() == 0 ||
                rowColour(row).isValid();
     default:
@@ -741,16 +741,16 @@ bool TTableGridModel::rowBold(int row) const
     }
 }
 
-QVariant TTableGridModel::rowColour(int row) const
+QVariant TableGridModel::rowColour(int row) const
 {
     const LiveSettings &options = Options();
     const TDateTime now = Now();
-    if (m_view == TGridView::Pending && options.PendingMessageOverdueColor != clNone) {
+    if (m_view == GridViewKind::Pending && options.PendingMessageOverdueColor != clNone) {
         const double due = fieldValue(row, QStringLiteral("PendingDueDate")).toDouble();
         if (due > 0 && due < now)
             return ColourOf(options.PendingMessageOverdueColor);
     }
-    if (m_view == TGridView::Inbox && options.GetReplyOverdueColor() != clNone) {
+    if (m_view == GridViewKind::Inbox && options.GetReplyOverdueColor() != clNone) {
         const double date = fieldValue(row, QStringLiteral("Date")).toDouble();
         if (date > 0 && date < now - options.GetReplyOverdueDays())
             return ColourOf(options.GetReplyOverdueColor());
@@ -758,7 +758,7 @@ QVariant TTableGridModel::rowColour(int row) const
     return QVariant();
 }
 
-QVariant TTableGridModel::data(const QModelIndex &index, int role) const
+QVariant TableGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.column() >= m_columns.size())
         return QVariant();
@@ -781,7 +781,7 @@ QVariant TTableGridModel::data(const QModelIndex &index, int role) const
         return CellText(row, column);
     case Qt::ToolTipRole:
         // An Outbox message whose send failed tells why over its whole row.
-        if (m_view == TGridView::Outbox && fieldValue(row, FieldNames::Outbox::Status).toInt() == 9) {
+        if (m_view == GridViewKind::Outbox && fieldValue(row, FieldNames::Outbox::Status).toInt() == 9) {
             const QString error = fieldValue(row, FieldNames::Outbox::LastError).toString().trimmed();
             if (!error.isEmpty())
                 return QStringLiteral("Not sent: ") + error;
@@ -797,14 +797,14 @@ QVariant TTableGridModel::data(const QModelIndex &index, int role) const
         return ImageRegistry::Icon(reminder ? ImageList::Reminder : ImageList::Grid, image);
     }
     case Qt::FontRole: {
-        if (m_view == TGridView::Contacts || !rowBold(row))
+        if (m_view == GridViewKind::Contacts || !rowBold(row))
             return QVariant();
         QFont font;
         font.setBold(true);
         return font;
     }
     case Qt::ForegroundRole:
-        return m_view == TGridView::Contacts ? QVariant() : rowColour(row);
+        return m_view == GridViewKind::Contacts ? QVariant() : rowColour(row);
     case KeyRole:
         return KeyOfRow(row);
     case PreviewRole:
@@ -814,13 +814,13 @@ QVariant TTableGridModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant TTableGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant TableGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return QAbstractItemModel::headerData(section, orientation, role);
-    const TGridColumn &c = m_columns[section];
+    const GridColumn &c = m_columns[section];
     if (role == Qt::DisplayRole) {
-        const bool glyph = c.Kind == TGridCellKind::MessageGlyph || c.Kind == TGridCellKind::ContactGlyph;
+        const bool glyph = c.Kind == GridCellKind::MessageGlyph || c.Kind == GridCellKind::ContactGlyph;
         return c.HeaderImage >= 0 || glyph ? QString() : c.Caption;
     }
     if (role == Qt::DecorationRole && c.HeaderImage >= 0)

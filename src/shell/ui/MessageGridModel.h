@@ -11,7 +11,7 @@
 class Table;
 
 // How a grid column shows its field.
-enum class TGridCellKind {
+enum class GridCellKind {
     Text,          // the field's text
     Memo,          // the memo on one line
     Date,          // the shared date text
@@ -28,11 +28,11 @@ enum class TGridCellKind {
     CustomField,   // a contact custom field's value (named by the caption)
 };
 
-struct TGridColumn {
+struct GridColumn {
     QString Name;      // objectName-style column name (dxgMessagesSubject)
     QString Field;     // bound field; empty = unbound
     QString Caption;
-    TGridCellKind Kind = TGridCellKind::Text;
+    GridCellKind Kind = GridCellKind::Text;
     int Width = 100;
     bool Visible = true;
     bool Customizable = true;   // listed in the column menus
@@ -40,10 +40,10 @@ struct TGridColumn {
 };
 
 // What a message grid shows: the rules of its cells and rows depend on it.
-enum class TGridView { Inbox, Pending, Outbox, History, Contacts };
+enum class GridViewKind { Inbox, Pending, Outbox, History, Contacts };
 
 // The caption of a column in the column menus and the column selector.
-QString ColumnMenuCaption(const TGridColumn &Column);
+QString ColumnMenuCaption(const GridColumn &Column);
 
 // The program's grids over a Table: one row per record of the table's current
 // order and filter, read by position without moving the cursor (so only the
@@ -58,23 +58,23 @@ QString ColumnMenuCaption(const TGridColumn &Column);
 // only when it is expanded and shown.
 //
 // "Record" below is a record's 0-based place in the table's order.
-class TTableGridModel : public QAbstractItemModel {
+class TableGridModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum { KeyRole = Qt::UserRole + 1, PreviewRole };
 
-    explicit TTableGridModel(QObject *parent = nullptr);
+    explicit TableGridModel(QObject *parent = nullptr);
 
     // Binds the model to a table and its columns (table may be nullptr);
     // another table or view has no preview rows until SetAutoPreview.
     // Prepare runs once the model no longer follows its old table and before
     // it counts the new one (a filter set there is read once).
-    void SetTable(Table *table, const QVector<TGridColumn> &columns, TGridView view,
+    void SetTable(Table *table, const QVector<GridColumn> &columns, GridViewKind view,
                   const std::function<void()> &Prepare = {});
     Table *GetTable() const { return m_table.data(); }
-    TGridView View() const { return m_view; }
-    const QVector<TGridColumn> &Columns() const { return m_columns; }
-    TGridColumn &Column(int i) { return m_columns[i]; }
+    GridViewKind View() const { return m_view; }
+    const QVector<GridColumn> &Columns() const { return m_columns; }
+    GridColumn &Column(int i) { return m_columns[i]; }
     int ColumnByName(const QString &name) const;
 
     // ---- preview rows ----
@@ -93,18 +93,18 @@ public:
     // ---- sorting ----
     // Sort states of a column, as the layout file stores them.
     enum { SortNone = 0, SortDescending = 1, SortAscending = 2 };
-    struct TColumnSort {
+    struct ColumnSort {
         int column;
         bool descending;
     };
     // The sorted columns, the one that sorts first first.
-    const QVector<TColumnSort> &SortColumns() const { return m_sort; }
+    const QVector<ColumnSort> &SortColumns() const { return m_sort; }
     int SortState(int column) const;
     // Sets a column's sort state; without KeepOthers it becomes the only
     // sorted column. A column that was sorted keeps its precedence.
     void SetSortState(int column, int state, bool KeepOthers);
     // Sets all sort states at once (in order of precedence).
-    void SetSortColumns(const QVector<TColumnSort> &sort);
+    void SetSortColumns(const QVector<ColumnSort> &sort);
     // A header click: an unsorted column sorts ascending, a sorted one turns
     // round; with Add (Shift held) the other sorted columns stay.
     void ClickSort(int column, bool Add);
@@ -176,7 +176,7 @@ private:
     void reorder(const std::function<void()> &change);
     QVariant value(int row, int column) const;
     QVariant fieldValue(int row, const QString &field) const;
-    bool columnVisible(TGridCellKind kind) const;
+    bool columnVisible(GridCellKind kind) const;
     bool senderNameVisible() const;
     int glyphImage(int row, int column, bool &reminder) const;
     bool rowBold(int row) const;
@@ -184,11 +184,11 @@ private:
     void tableChanged();
 
     QPointer<Table> m_table;
-    QVector<TGridColumn> m_columns;
+    QVector<GridColumn> m_columns;
     QVector<int> m_fieldIndex;
-    TGridView m_view = TGridView::Inbox;
+    GridViewKind m_view = GridViewKind::Inbox;
     int m_rows = 0;
-    QVector<TColumnSort> m_sort;
+    QVector<ColumnSort> m_sort;
     QVector<int> m_groupColumns;
     std::vector<std::unique_ptr<GroupNode>> m_groups;
     // The last-level groups in order, for finding a record's group.
@@ -216,7 +216,7 @@ QString CustomFieldCellText(const QString &Memo, const QString &Name);
 QString DueDateCellText(const QVariant &Value, TDateTime Today);
 // Status images of the message and contact grids (Grid list; Reminder list
 // when reminder is set).
-int MessageGlyphImage(TGridView View, int Status, int HistoryCode, int Flag, bool FlagColumnVisible,
+int MessageGlyphImage(GridViewKind View, int Status, int HistoryCode, int Flag, bool FlagColumnVisible,
                       bool SendingPaused, bool &Reminder);
 int ContactGlyphImage(TDateTime UserSentDate, int AdminSentCount, TDateTime Now, int ExpiredMonths, int Star1,
                       int Star2);

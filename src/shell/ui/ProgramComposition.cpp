@@ -42,7 +42,7 @@ struct ProgramComposition::Parts {
     ProgramOptionsDialogHost optionsDialogHost;
     ProgramSetupWizardHost setupWizardHost;
     InsertFieldMenu insertFieldPopup;
-    TMainMessageGridLink messageGridLink;
+    MainMessageGridLink messageGridLink;
 
     // ---- data, fields and records ----
     RetrievalUseCheck databaseUseCheck;

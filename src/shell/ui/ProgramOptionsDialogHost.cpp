@@ -18,7 +18,7 @@
 #include "shared/MailRecords.h"
 #include "settings/ui/OtherOptionDialogs.h"
 #include "shared/ui/EditEntriesDialog.h"
-#include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindow.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>

@@ -6,11 +6,11 @@ class QLabel;
 
 // The borderless start-up picture with the program's version, shown while
 // the database opens.
-class TdlgSplash : public QWidget {
+class SplashScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit TdlgSplash(QWidget *parent = nullptr);
-    ~TdlgSplash() override;
+    explicit SplashScreen(QWidget *parent = nullptr);
+    ~SplashScreen() override;
 
     void FormCreate();
     // Shows the window centred on the screen and paints it at once.
@@ -25,4 +25,4 @@ public:
 };
 
 // The splash window while it exists; nullptr once freed.
-extern TdlgSplash *dlgSplash;
+extern SplashScreen *dlgSplash;

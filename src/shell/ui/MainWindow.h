@@ -30,20 +30,20 @@ class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class HeaderPanel;
-class TGroupStrip;
-class TColumnSelector;
+class GroupStrip;
+class GridColumnSelector;
 class ReadOnlyMessageView;
 class SpinEdit;
-class TTableGridModel;
-struct TGridColumn;
-enum class TGridView;
+class TableGridModel;
+struct GridColumn;
+enum class GridViewKind;
 class QMenu;
 class QTabWidget;
 class QStatusBar;
 class QTimer;
 class LogFile;
 class FormPlacement;
-class TdlgSplash;
+class SplashScreen;
 
 // ---- Program-wide state of the shell ------------------------------------------
 
@@ -68,18 +68,18 @@ struct SetUpWizardResult {
     bool chkImportQTSubfolders = false;
 };
 
-class TAutomation;
-class TfrmmainAutomationHost;
+class AutomationTimers;
+class MainWindowAutomationHost;
 class OptionsDialogHost;
-class TMainWindowCommands;
+class MainWindowCommands;
 class InsertFieldMenu;
 
-class Tfrmmain : public QMainWindow, public MainWindowView, public SettingsHost {
+class MainWindow : public QMainWindow, public MainWindowView, public SettingsHost {
     Q_OBJECT
 public:
     // Params: the command-line parameters without the program's name.
-    explicit Tfrmmain(const QStringList &Params = QStringList(), QWidget *parent = nullptr);
-    ~Tfrmmain() override;
+    explicit MainWindow(const QStringList &Params = QStringList(), QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // ---- Start-up and shutdown ----
     void FormCreate();
@@ -144,10 +144,10 @@ public:
     // MailAccount: the error came from the user's mail account (IMAP); the
     // texts of the mail program's automation are not looked for in it.
     void ShowOutlookConnectionError(const QString &ErrorText, bool MailAccount = false);
-    enum TTBSkin { tbsDisabled, tbsWindowsXP, tbsOfficeXP };
+    enum ToolbarSkin { tbsDisabled, tbsWindowsXP, tbsOfficeXP };
     void SetUISkin(int Index);
     int GetUISkin() const;
-    TTBSkin UISkin() const;
+    ToolbarSkin UISkin() const;
     void ConfirmExchangeAddressLookup();
     // The display text of a contact grid date column of the given width.
     void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const;
@@ -213,7 +213,7 @@ public:
 
 
     // ---- Views and mode tree ----
-    enum TMainMode { mmMessageCenter = 0, mmInbox = 1, mmPending = 2, mmOutbox = 3, mmHistory = 4,
+    enum MainWindowMode { mmMessageCenter = 0, mmInbox = 1, mmPending = 2, mmOutbox = 3, mmHistory = 4,
                      mmContacts = 5, mmHelp = 6 };
     // 0 to 6, or -1 for another node.
     int NodeToMode(const QTreeWidgetItem *Node) const;
@@ -266,8 +266,8 @@ public:
     void LoadGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName);
     bool GridLayoutExists(const QString &FileName, QTreeView *Grid, const QString &LayoutName);
     void LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible);
-    TTableGridModel *MessagesModel() const { return m_messagesModel; }
-    TTableGridModel *ContactsModel() const { return m_contactsModel; }
+    TableGridModel *MessagesModel() const { return m_messagesModel; }
+    TableGridModel *ContactsModel() const { return m_contactsModel; }
     // Grid options: preview rows of the message grid, automatic column
     // widths and column grouping of both grids.
     bool GetAutoPreview() const;
@@ -363,9 +363,9 @@ public:
     ReadOnlyMessageView *PreviewView = nullptr;
     QMenu *mnuView = nullptr;
     QMenu *pmHeader = nullptr;
-    TGroupStrip *dxgMessagesGroupPanel = nullptr;
-    TGroupStrip *dxgRespondentsGroupPanel = nullptr;
-    TColumnSelector *ColumnSelector = nullptr;
+    GroupStrip *dxgMessagesGroupPanel = nullptr;
+    GroupStrip *dxgRespondentsGroupPanel = nullptr;
+    GridColumnSelector *ColumnSelector = nullptr;
     HelpPage *fraHelp = nullptr;
     QSplitter *splMain = nullptr;
     QSplitter *splPreview = nullptr;
@@ -412,9 +412,9 @@ protected:
 
 public:
     // The retrieval and sending timers' logic.
-    TAutomation &Automation() { return *m_automation; }
+    AutomationTimers &Automation() { return *m_automation; }
     // The menus, toolbar, keyboard, message commands and tray.
-    TMainWindowCommands &Commands() { return *m_commands; }
+    MainWindowCommands &Commands() { return *m_commands; }
     // The insert-field popup (popInsertField) other windows borrow: shown
     // under Button, it inserts into Target (an edit or combo box) and offers
     // the web-form fields ExtraNames.
@@ -425,21 +425,21 @@ private:
     QTreeView *MakeGrid(QWidget *parent, const char *name);
     void BuildHistoryFilterBar(QWidget *parent);
     void BuildContactsFilterBar(QWidget *parent);
-    QVector<TGridColumn> MessageColumns(TGridView view) const;
-    QVector<TGridColumn> ContactColumns() const;
+    QVector<GridColumn> MessageColumns(GridViewKind view) const;
+    QVector<GridColumn> ContactColumns() const;
     // Binds the message grid to a table; BeforeCount runs after the grid let
     // go of its old table and before it counts the new one.
-    void BindMessageGrid(Table *table, TGridView view, const std::function<void()> &BeforeCount = {});
+    void BindMessageGrid(Table *table, GridViewKind view, const std::function<void()> &BeforeCount = {});
     // Shows a mode's table in the message grid with the mode's filter applied
     // once, before the grid reads the records.
-    void ShowMessageTable(Table *table, TGridView view, int Mode);
+    void ShowMessageTable(Table *table, GridViewKind view, int Mode);
     // The filter of a mode's view, as a refresh applies it.
     void ApplyModeFilter(int Mode);
     void ApplyColumnStates(QTreeView *grid);
     void BuildGridMenus();
     void ConnectGrid(QTreeView *grid);
     void GridLaidOut(QTreeView *grid);
-    QTreeView *GridOfModel(const TTableGridModel *model) const;
+    QTreeView *GridOfModel(const TableGridModel *model) const;
     QTreeView *HeaderGrid() const;
     void ShowHelpPanel(bool Show);
     void UpdateHeader();
@@ -458,8 +458,8 @@ private:
     int m_lastShownMode = 0;
     QString m_currentLayoutName;
     QTreeWidgetItem *m_modeNodes[7] = {};
-    TTableGridModel *m_messagesModel = nullptr;
-    TTableGridModel *m_contactsModel = nullptr;
+    TableGridModel *m_messagesModel = nullptr;
+    TableGridModel *m_contactsModel = nullptr;
     bool m_contactsBound = false;
     int m_headerColumn = -1;
     QTreeView *m_headerGrid = nullptr;
@@ -470,9 +470,9 @@ private:
     bool m_chartStacked = true;
     bool m_idleQueued = false;
     QLabel *m_statusText = nullptr;
-    std::unique_ptr<TfrmmainAutomationHost> m_automationHost;
-    TAutomation *m_automation = nullptr;
-    TMainWindowCommands *m_commands = nullptr;
+    std::unique_ptr<MainWindowAutomationHost> m_automationHost;
+    AutomationTimers *m_automation = nullptr;
+    MainWindowCommands *m_commands = nullptr;
 };
 
 // Set when a refresh was asked while the database was closed; the next
@@ -480,17 +480,17 @@ private:
 extern bool DeferredDisplayUpdate;
 
 // The main window; nullptr until it is created and after it is freed.
-extern Tfrmmain *frmmain;
+extern MainWindow *frmmain;
 // The main window registered with the application host (the one created
 // last); nullptr when none is.
-Tfrmmain *RegisteredMainWindow();
+MainWindow *RegisteredMainWindow();
 
 // ---- The program's start ----------------------------------------------------------
 
 // The objects of a run, created in this order by StartUp.
 struct StartUpObjects {
-    Tfrmmain *frmmain = nullptr;
-    TdlgSplash *splash = nullptr;   // nullptr once the splash was freed
+    MainWindow *frmmain = nullptr;
+    SplashScreen *splash = nullptr;   // nullptr once the splash was freed
     LiveSettings *dlgOptions = nullptr;
     DataModule *dmQV = nullptr;
     // False when the database could not be opened: the program ends.
@@ -502,7 +502,7 @@ struct StartUpObjects {
 // database. Params are the command-line parameters without the program's
 // name. The main window is not shown yet.
 // MakeMainWindow builds the main window (tests pass a derived one).
-using MainWindowFactory = std::function<Tfrmmain *(const QStringList &Params)>;
+using MainWindowFactory = std::function<MainWindow *(const QStringList &Params)>;
 // BeforeOpen runs on the data module before it opens the database (the
 // program installs the example data of a new database there).
 StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeMainWindow = MainWindowFactory(),

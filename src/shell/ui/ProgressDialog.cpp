@@ -1,4 +1,4 @@
-#include "shell/ui/dlgProgress.h"
+#include "shell/ui/ProgressDialog.h"
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
 #include "platform/AppServices.h"
@@ -16,7 +16,7 @@
 #include <QScreen>
 #include "platform/ProgramServices.h"
 
-TdlgProgress *dlgProgress = nullptr;
+ProgressDialog *dlgProgress = nullptr;
 
 namespace {
 const int DesignClientWidth = 381;
@@ -32,7 +32,7 @@ quint32 TickCount()
 }
 }
 
-TdlgProgress::TdlgProgress(QWidget *parent)
+ProgressDialog::ProgressDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("dlgProgress"));
@@ -71,27 +71,27 @@ TdlgProgress::TdlgProgress(QWidget *parent)
     SetClientHeight(Panel2Height + aniProgress->y() + aniProgress->height());
 }
 
-TdlgProgress::~TdlgProgress()
+ProgressDialog::~ProgressDialog()
 {
     if (dlgProgress == this)
         dlgProgress = nullptr;
 }
 
-void TdlgProgress::SetClientHeight(int height)
+void ProgressDialog::SetClientHeight(int height)
 {
     setFixedSize(DesignClientWidth, height);
     // Panel2 stays aligned to the bottom.
     Panel2->setGeometry(0, height - Panel2Height, DesignClientWidth, Panel2Height);
 }
 
-void TdlgProgress::HideAnimation()
+void ProgressDialog::HideAnimation()
 {
     LoadAviResource(aniProgress, 0);
     aniProgress->setVisible(false);
     SetClientHeight(Panel2Height);
 }
 
-void TdlgProgress::SetAnimation(int Animation)
+void ProgressDialog::SetAnimation(int Animation)
 {
     try {
         if (Animation == 0) {
@@ -109,13 +109,13 @@ void TdlgProgress::SetAnimation(int Animation)
     }
 }
 
-bool TdlgProgress::AnimationRunning() const
+bool ProgressDialog::AnimationRunning() const
 {
     const QMovie *movie = aniProgress->movie();
     return movie && aniProgress->isVisible() && movie->state() == QMovie::Running;
 }
 
-void TdlgProgress::FormShow()
+void ProgressDialog::FormShow()
 {
     m_lastRefreshTick = 0;
     try {
@@ -125,7 +125,7 @@ void TdlgProgress::FormShow()
     }
 }
 
-void TdlgProgress::showEvent(QShowEvent *event)
+void ProgressDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous())
@@ -137,7 +137,7 @@ void TdlgProgress::showEvent(QShowEvent *event)
     FormShow();
 }
 
-void TdlgProgress::Refresh()
+void ProgressDialog::Refresh()
 {
     const quint32 gap = AnimationRunning() ? 333u : 2500u;
     // Unsigned arithmetic, as a wrapping tick counter needs.
@@ -145,13 +145,13 @@ void TdlgProgress::Refresh()
         ProcessMessagesNow();
 }
 
-void TdlgProgress::ProcessMessagesNow()
+void ProgressDialog::ProcessMessagesNow()
 {
     QCoreApplication::processEvents();
     m_lastRefreshTick = TickCount();
 }
 
-void TdlgProgress::btnCancelProgressClick()
+void ProgressDialog::btnCancelProgressClick()
 {
     Services().desktop->Beep(1);
     const bool yes = Services().prompter->Message(QStringLiteral("Are you sure you want to cancel processing?"),
@@ -159,13 +159,13 @@ void TdlgProgress::btnCancelProgressClick()
     Services().appServices->SetProcessingCancelled(yes ? AppServices::Cancelled : AppServices::Running);
 }
 
-void TdlgProgress::closeEvent(QCloseEvent *event)
+void ProgressDialog::closeEvent(QCloseEvent *event)
 {
     // The window has no close box; only its owner frees it.
     event->ignore();
 }
 
-void TdlgProgress::reject()
+void ProgressDialog::reject()
 {
     // Escape acts as the Cancel button, and only while that is enabled.
     if (btnCancelProgress->isEnabled())

@@ -1,4 +1,4 @@
-#include "shell/uAutomation.h"
+#include "shell/AutomationTimers.h"
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
 #include "data/AttachmentSets.h"
@@ -64,12 +64,12 @@ bool AutomationHost::IsInternetConnected() { return ::IsInternetConnected(); }
 // ---------------------------------------------------------------------------
 // Timers
 
-TAutomation::TAutomation(AutomationHost &Host, QObject *parent) : QObject(parent), m_host(Host)
+AutomationTimers::AutomationTimers(AutomationHost &Host, QObject *parent) : QObject(parent), m_host(Host)
 {
     // The windows layer sets MakeRetrievalWindow.
 }
 
-void TAutomation::CommenceTimer(bool Delayed, bool DetachOutbox)
+void AutomationTimers::CommenceTimer(bool Delayed, bool DetachOutbox)
 {
     const QString routine = QStringLiteral("CommenceTimer");
     Log(Routine(routine), QStringLiteral("Commence"));
@@ -112,7 +112,7 @@ void TAutomation::CommenceTimer(bool Delayed, bool DetachOutbox)
     Log(Routine(routine), QStringLiteral("End"));
 }
 
-int TAutomation::waitingInterval()
+int AutomationTimers::waitingInterval()
 {
     // A record queued since then is due at once; one the user edited is
     // found by the next look, at most a minute away.
@@ -130,7 +130,7 @@ int TAutomation::waitingInterval()
     return int(qMin<double>(recheckMs, std::ceil(ms - 0.001)));
 }
 
-void TAutomation::tmrRetrieveMessagesTimer()
+void AutomationTimers::tmrRetrieveMessagesTimer()
 {
     const QString routine = QStringLiteral("tmrCheckForMessagesTimer");
     Log(Routine(routine), QStringLiteral("Start"));
@@ -160,7 +160,7 @@ void TAutomation::tmrRetrieveMessagesTimer()
     }
 }
 
-void TAutomation::tmrSendMessagesTimer()
+void AutomationTimers::tmrSendMessagesTimer()
 {
     const QString routine = QStringLiteral("tmrSendMessagesTimer");
     Log(Routine(routine), QStringLiteral("Start"));
@@ -179,13 +179,13 @@ void TAutomation::tmrSendMessagesTimer()
     m_host.StartSendingTimer(Options().GetSendInterval());
 }
 
-void TAutomation::tmrUpdateFilterTimer()
+void AutomationTimers::tmrUpdateFilterTimer()
 {
     m_host.StopUpdateFilterTimer();
     FilterRefreshRequested = true;
 }
 
-bool TAutomation::ConfirmAutomatedAction(const QString &Text)
+bool AutomationTimers::ConfirmAutomatedAction(const QString &Text)
 {
     if (!Options().ConfirmAllAutomatedActions)
         return true;
@@ -201,7 +201,7 @@ bool TAutomation::ConfirmAutomatedAction(const QString &Text)
 // ---------------------------------------------------------------------------
 // Retrieval drive
 
-void TAutomation::CheckForNewEntries(bool Bracket)
+void AutomationTimers::CheckForNewEntries(bool Bracket)
 {
     const QString routine = QStringLiteral("CheckForNewEntries");
     if (RetrievalRun::Current()) {
@@ -249,7 +249,7 @@ void TAutomation::CheckForNewEntries(bool Bracket)
         Log(Routine(routine), QStringLiteral("End"));
 }
 
-void TAutomation::ProcessFolder(bool RetrieveInbox)
+void AutomationTimers::ProcessFolder(bool RetrieveInbox)
 {
     const QString routine = QStringLiteral("ProcessFolder");
     Log(Routine(routine), QStringLiteral("bRetrieveInbox: ") + BooleanToStr(RetrieveInbox));
@@ -287,7 +287,7 @@ void TAutomation::ProcessFolder(bool RetrieveInbox)
     Log(Routine(routine), QStringLiteral("End"));
 }
 
-bool TAutomation::CloseQuery()
+bool AutomationTimers::CloseQuery()
 {
     RetrievalRun *run = RetrievalRun::Current();
     if (!run)
@@ -307,7 +307,7 @@ bool TAutomation::CloseQuery()
     return false;
 }
 
-void TAutomation::PerformDailyTasks()
+void AutomationTimers::PerformDailyTasks()
 {
     const QString routine = QStringLiteral("PerformDailyTasks");
     Log(Routine(routine), QStringLiteral("Start"));
@@ -323,7 +323,7 @@ void TAutomation::PerformDailyTasks()
 // ---------------------------------------------------------------------------
 // The modal-dialog bracket
 
-TAutomation::FilterState TAutomation::SaveState(Table *table)
+AutomationTimers::FilterState AutomationTimers::SaveState(Table *table)
 {
     FilterState state;
     state.table = table;
@@ -335,7 +335,7 @@ TAutomation::FilterState TAutomation::SaveState(Table *table)
     return state;
 }
 
-bool TAutomation::SameState(const FilterState &saved, Table *table)
+bool AutomationTimers::SameState(const FilterState &saved, Table *table)
 {
     if (saved.table != table)
         return false;
@@ -346,7 +346,7 @@ bool TAutomation::SameState(const FilterState &saved, Table *table)
     return !table->Filtered() || table->Filter() == saved.filter;
 }
 
-void TAutomation::newformpreparation()
+void AutomationTimers::newformpreparation()
 {
     const QString routine = QStringLiteral("newformpreparation");
     Log(Routine(routine), QStringLiteral("Commence"));
@@ -370,7 +370,7 @@ void TAutomation::newformpreparation()
     Log(Routine(routine), QStringLiteral("End"));
 }
 
-void TAutomation::AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh)
+void AutomationTimers::AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh)
 {
     const QString routine = QStringLiteral("AfterDialogDisplay");
     Log(Routine(routine), QStringLiteral("Commence"));
@@ -414,7 +414,7 @@ void TAutomation::AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh)
 // ---------------------------------------------------------------------------
 // Automated sending
 
-void TAutomation::tbiPauseSendingClick()
+void AutomationTimers::tbiPauseSendingClick()
 {
     Options().PauseMessageSending = !Options().PauseMessageSending;
     m_host.RepaintMessageGrid();
@@ -422,7 +422,7 @@ void TAutomation::tbiPauseSendingClick()
         SendAutomatedMessages(true);
 }
 
-void TAutomation::SendAutomatedMessages(bool Rearm, bool Timed)
+void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
 {
     const QString routine = QStringLiteral("SendAutomatedMessages");
     Log(Routine(routine), QStringLiteral("Start"));

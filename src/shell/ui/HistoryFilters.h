@@ -8,7 +8,7 @@
 class QComboBox;
 
 // Filter types of the History table.
-enum THistoryFilterType : int {
+enum HistoryFilterType : int {
     hftMonth = 0,           // "Messages for the Month:"
     hftContact = 1,         // "Messages of Contact:"
     hftResponse = 2,        // "Messages using Response:"

@@ -1,6 +1,6 @@
-#include "shell/ui/FrmmainAutomationHost.h"
+#include "shell/ui/MainWindowAutomationHost.h"
 #include "mail/ui/RetrievalDialog.h"
-#include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindow.h"
 #include "shell/DatabaseBackUp.h"
 #include "shell/ui/MainWindowCommands.h"
 
@@ -36,14 +36,14 @@ std::unique_ptr<IRetrievalWindow> MakeGetMessagesWindow() { return std::make_uni
 // ---------------------------------------------------------------------------
 // The main window's host
 
-void TfrmmainAutomationHost::StartRetrievalTimer(int Interval) { m_main.StartRetrievalTimer(Interval); }
-void TfrmmainAutomationHost::StartSendingTimer(int Interval) { m_main.StartSendingTimer(Interval); }
-void TfrmmainAutomationHost::StopRetrievalTimer() { m_main.tmrRetrieveMessages->stop(); }
-void TfrmmainAutomationHost::StopUpdateFilterTimer() { m_main.tmrUpdateFilter->stop(); }
-void TfrmmainAutomationHost::DisableTimers() { m_main.DisableTimers(); }
-bool TfrmmainAutomationHost::PendingMessagesInOutbox() { return m_main._PendingMessagesInOutbox(); }
+void MainWindowAutomationHost::StartRetrievalTimer(int Interval) { m_main.StartRetrievalTimer(Interval); }
+void MainWindowAutomationHost::StartSendingTimer(int Interval) { m_main.StartSendingTimer(Interval); }
+void MainWindowAutomationHost::StopRetrievalTimer() { m_main.tmrRetrieveMessages->stop(); }
+void MainWindowAutomationHost::StopUpdateFilterTimer() { m_main.tmrUpdateFilter->stop(); }
+void MainWindowAutomationHost::DisableTimers() { m_main.DisableTimers(); }
+bool MainWindowAutomationHost::PendingMessagesInOutbox() { return m_main._PendingMessagesInOutbox(); }
 
-bool TfrmmainAutomationHost::MainFormActive()
+bool MainWindowAutomationHost::MainFormActive()
 {
     try {
         if (QApplication::activeModalWidget())
@@ -55,52 +55,52 @@ bool TfrmmainAutomationHost::MainFormActive()
     }
 }
 
-bool TfrmmainAutomationHost::ShowCancellableProgress(const QString &Caption, const QString &Text, int Position,
+bool MainWindowAutomationHost::ShowCancellableProgress(const QString &Caption, const QString &Text, int Position,
                                                      int Total, int Animation, bool ProcessNow)
 {
     return m_main.ShowCancellableProgress(Caption, Text, Position, Total, Animation, ProcessNow);
 }
 
-void TfrmmainAutomationHost::HideProgress(bool Beep) { m_main.HideProgress(Beep); }
+void MainWindowAutomationHost::HideProgress(bool Beep) { m_main.HideProgress(Beep); }
 
-void TfrmmainAutomationHost::DetachOutboxSource(bool Unfilter)
+void MainWindowAutomationHost::DetachOutboxSource(bool Unfilter)
 {
     // The grid follows the table's own signals; only the filter is ours to drop.
     if (Unfilter && dmQV && dmQV->tblOutbox && dmQV->tblOutbox->Filtered())
         dmQV->tblOutbox->SetFiltered(false);
 }
 
-Table *TfrmmainAutomationHost::MessageGridDataSet()
+Table *MainWindowAutomationHost::MessageGridDataSet()
 {
     const int mode = m_main.GetCurrentMode();
-    return mode >= Tfrmmain::mmInbox && mode <= Tfrmmain::mmHistory ? m_main.GetCurrentDataSet() : nullptr;
+    return mode >= MainWindow::mmInbox && mode <= MainWindow::mmHistory ? m_main.GetCurrentDataSet() : nullptr;
 }
 
-void TfrmmainAutomationHost::RefreshCountsAndStatus() { m_main.UpdateFolderCounts(); }
-void TfrmmainAutomationHost::UpdateDisplay() { m_main.UpdateDisplay(true); }
+void MainWindowAutomationHost::RefreshCountsAndStatus() { m_main.UpdateFolderCounts(); }
+void MainWindowAutomationHost::UpdateDisplay() { m_main.UpdateDisplay(true); }
 
-void TfrmmainAutomationHost::RefreshInformation()
+void MainWindowAutomationHost::RefreshInformation()
 {
     m_main.UpdateInfoDisplay();
     m_main.Commands().UpdateToolbarButtons();
 }
 
-void TfrmmainAutomationHost::RefreshToolbarButtons() { m_main.Commands().UpdateToolbarButtons(); }
-void TfrmmainAutomationHost::RefreshReadingPane() { m_main.RefreshPreview(); }
+void MainWindowAutomationHost::RefreshToolbarButtons() { m_main.Commands().UpdateToolbarButtons(); }
+void MainWindowAutomationHost::RefreshReadingPane() { m_main.RefreshPreview(); }
 
-void TfrmmainAutomationHost::RepaintMessageGrid()
+void MainWindowAutomationHost::RepaintMessageGrid()
 {
     if (m_main.dxgMessages)
         m_main.dxgMessages->viewport()->update();
 }
-void TfrmmainAutomationHost::CreatedmMailSend() { m_main.CreatedmMailSend(); }
+void MainWindowAutomationHost::CreatedmMailSend() { m_main.CreatedmMailSend(); }
 
-void TfrmmainAutomationHost::BackUpDatabase(bool ShowDone, bool ShowErrors) { ::BackUpDatabase(ShowDone, ShowErrors); }
+void MainWindowAutomationHost::BackUpDatabase(bool ShowDone, bool ShowErrors) { ::BackUpDatabase(ShowDone, ShowErrors); }
 
-bool TfrmmainAutomationHost::TrayIconVisible() { return m_main.Commands().InTray(); }
+bool MainWindowAutomationHost::TrayIconVisible() { return m_main.Commands().InTray(); }
 
 
-void TfrmmainAutomationHost::CloseMainWindow()
+void MainWindowAutomationHost::CloseMainWindow()
 {
     QTimer::singleShot(0, &m_main, [this] { m_main.close(); });
 }

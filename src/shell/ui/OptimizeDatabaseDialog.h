@@ -9,18 +9,18 @@ class GlyphButton;
 
 // "Optimize Database": collects and remembers which maintenance to run; the
 // main window runs it with PerformMaintenance after OK.
-class TdlgOptimizeDatabase : public DialogBase {
+class OptimizeDatabaseDialog : public DialogBase {
     Q_OBJECT
 public:
     // SettingsFile: the Settings.ini the choices are kept in.
-    explicit TdlgOptimizeDatabase(const QString &SettingsFile, QWidget *parent = nullptr);
+    explicit OptimizeDatabaseDialog(const QString &SettingsFile, QWidget *parent = nullptr);
 
     void LoadOptimizeSettings();
     void SaveOptimizeSettings();
     // The choices shown now.
-    TOptimizeSettings Choices() const;
+    OptimizeSettings Choices() const;
     // Runs the checked steps (after OK).
-    void PerformMaintenance(const TMaintenanceSteps &Steps = DefaultMaintenanceSteps());
+    void PerformMaintenance(const MaintenanceSteps &Steps = DefaultMaintenanceSteps());
 
     QLabel *lblDescription = nullptr;
     QCheckBox *chkOptimize = nullptr;

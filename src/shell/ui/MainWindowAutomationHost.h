@@ -1,15 +1,15 @@
 #pragma once
 // The automation's host over the main window's own operations, and the
 // retrieval window it opens.
-#include "shell/uAutomation.h"
+#include "shell/AutomationTimers.h"
 
-class Tfrmmain;
+class MainWindow;
 
 // The host over the main window's own operations: its timers, progress
 // display and the refreshes of its tree, status bar, grids and panes.
-class TfrmmainAutomationHost : public AutomationHost {
+class MainWindowAutomationHost : public AutomationHost {
 public:
-    explicit TfrmmainAutomationHost(Tfrmmain &Main) : m_main(Main) {}
+    explicit MainWindowAutomationHost(MainWindow &Main) : m_main(Main) {}
     void StartRetrievalTimer(int Interval) override;
     void StartSendingTimer(int Interval) override;
     void StopRetrievalTimer() override;
@@ -35,7 +35,7 @@ public:
     void CloseMainWindow() override;
 
 private:
-    Tfrmmain &m_main;
+    MainWindow &m_main;
 };
 
 // Makes the retrieval window of the mail subsystem.

@@ -1,4 +1,4 @@
-#include "shell/ui/uOptimizeDB.h"
+#include "shell/ui/OptimizeDatabaseDialog.h"
 #include "data/DataModule.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
 
-TdlgOptimizeDatabase::TdlgOptimizeDatabase(const QString &SettingsFile, QWidget *parent)
+OptimizeDatabaseDialog::OptimizeDatabaseDialog(const QString &SettingsFile, QWidget *parent)
     : DialogBase(parent), m_settingsFile(SettingsFile)
 {
     setObjectName(QStringLiteral("dlgOptimizeDatabase"));
@@ -119,7 +119,7 @@ TdlgOptimizeDatabase::TdlgOptimizeDatabase(const QString &SettingsFile, QWidget 
     setTabOrder(btnOK, btnCancel);
 }
 
-void TdlgOptimizeDatabase::showEvent(QShowEvent *event)
+void OptimizeDatabaseDialog::showEvent(QShowEvent *event)
 {
     DialogBase::showEvent(event);
     if (!event->spontaneous() && !m_loaded) {
@@ -128,9 +128,9 @@ void TdlgOptimizeDatabase::showEvent(QShowEvent *event)
     }
 }
 
-TOptimizeSettings TdlgOptimizeDatabase::Choices() const
+OptimizeSettings OptimizeDatabaseDialog::Choices() const
 {
-    TOptimizeSettings s;
+    OptimizeSettings s;
     s.Optimize = chkOptimize->isChecked();
     s.Repair = chkRepair->isChecked();
     s.OptimizeBayesDB = chkOptimizeBayesDB->isChecked();
@@ -141,10 +141,10 @@ TOptimizeSettings TdlgOptimizeDatabase::Choices() const
     return s;
 }
 
-void TdlgOptimizeDatabase::LoadOptimizeSettings()
+void OptimizeDatabaseDialog::LoadOptimizeSettings()
 {
     try {
-        const TOptimizeSettings s = ReadOptimizeSettings(m_settingsFile, Choices());
+        const OptimizeSettings s = ReadOptimizeSettings(m_settingsFile, Choices());
         lblLastUpdated->setText(QStringLiteral("Last Updated: ") + s.LastUpdate);
         chkOptimize->setChecked(s.Optimize);
         chkRepair->setChecked(s.Repair);
@@ -160,10 +160,10 @@ void TdlgOptimizeDatabase::LoadOptimizeSettings()
     }
 }
 
-void TdlgOptimizeDatabase::SaveOptimizeSettings()
+void OptimizeDatabaseDialog::SaveOptimizeSettings()
 {
     try {
-        TOptimizeSettings s = Choices();
+        OptimizeSettings s = Choices();
         WriteOptimizeSettings(m_settingsFile, s, Now());
         lblLastUpdated->setText(QStringLiteral("Last Updated: ") + s.LastUpdate);
     } catch (const std::exception &e) {
@@ -173,14 +173,14 @@ void TdlgOptimizeDatabase::SaveOptimizeSettings()
     }
 }
 
-bool TdlgOptimizeDatabase::FormCloseQuery(int result)
+bool OptimizeDatabaseDialog::FormCloseQuery(int result)
 {
     if (result == mrOK)
         SaveOptimizeSettings();
     return true;
 }
 
-void TdlgOptimizeDatabase::PerformMaintenance(const TMaintenanceSteps &Steps)
+void OptimizeDatabaseDialog::PerformMaintenance(const MaintenanceSteps &Steps)
 {
     ::PerformMaintenance(Choices(), GetDatabaseFolder(), Steps);
 }

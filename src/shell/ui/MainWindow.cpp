@@ -1,4 +1,4 @@
-#include "shell/ui/OLQVmain.h"
+#include "shell/ui/MainWindow.h"
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
 #include "respond/ui/CharsetMenu.h"
@@ -15,8 +15,8 @@
 #include "mail/ui/PendingMessageDialog.h"
 #include "mail/EmailAddressCheck.h"
 #include "mail/SendingModule.h"
-#include "shell/uAutomation.h"
-#include "shell/ui/FrmmainAutomationHost.h"
+#include "shell/AutomationTimers.h"
+#include "shell/ui/MainWindowAutomationHost.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MainMessageGridLink.h"
 #include "respond/ui/MessageViewWindow.h"
@@ -36,8 +36,8 @@
 #include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
-#include "shell/ui/dlgProgress.h"
-#include "shell/ui/dlgSplash.h"
+#include "shell/ui/ProgressDialog.h"
+#include "shell/ui/SplashScreen.h"
 #include "platform/ProgramServices.h"
 #include <QAction>
 #include <QApplication>
@@ -62,7 +62,7 @@
 #include <QUrl>
 #include "platform/ProgramServices.h"
 
-Tfrmmain *frmmain = nullptr;
+MainWindow *frmmain = nullptr;
 bool TrayTransition = false;
 bool ExitRequested = false;
 
@@ -76,7 +76,7 @@ const QString CRLF2 = QStringLiteral("\r\n\r\n");
 // ---------------------------------------------------------------------------
 // The main window: creation and destruction
 
-Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent)
+MainWindow::MainWindow(const QStringList &Params, QWidget *parent)
     : QMainWindow(parent), m_params(Params), m_host(*Services().applicationHost)
 {
     setObjectName(QStringLiteral("frmmain"));
@@ -97,18 +97,18 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent)
     FormPlacement1->SetIniFileName(QStringLiteral("Software\\Orvelt\\VandorRelay\\FormPos"));
     FormPlacement1->SetIniSection(QStringLiteral("Main"));
 
-    auto makeTimer = [this](const char *name, int interval, void (Tfrmmain::*handler)()) {
+    auto makeTimer = [this](const char *name, int interval, void (MainWindow::*handler)()) {
         auto *timer = new QTimer(this);
         timer->setObjectName(QString::fromLatin1(name));
         timer->setInterval(interval);
         connect(timer, &QTimer::timeout, this, [this, handler] { (this->*handler)(); });
         return timer;
     };
-    tmrRetrieveMessages = makeTimer("tmrRetrieveMessages", 350, &Tfrmmain::tmrRetrieveMessagesTimer);
-    tmrSendMessages = makeTimer("tmrSendMessages", 350, &Tfrmmain::tmrSendMessagesTimer);
-    tmrUpdateFilter = makeTimer("tmrUpdateFilter", 750, &Tfrmmain::tmrUpdateFilterTimer);
-    m_automationHost = std::make_unique<TfrmmainAutomationHost>(*this);
-    m_automation = new TAutomation(*m_automationHost, this);
+    tmrRetrieveMessages = makeTimer("tmrRetrieveMessages", 350, &MainWindow::tmrRetrieveMessagesTimer);
+    tmrSendMessages = makeTimer("tmrSendMessages", 350, &MainWindow::tmrSendMessagesTimer);
+    tmrUpdateFilter = makeTimer("tmrUpdateFilter", 750, &MainWindow::tmrUpdateFilterTimer);
+    m_automationHost = std::make_unique<MainWindowAutomationHost>(*this);
+    m_automation = new AutomationTimers(*m_automationHost, this);
     m_automation->MakeRetrievalWindow = MakeGetMessagesWindow;
     ShowOptionsDialog = [this] { ::ShowOptionsDialog(-1, this); };
 
@@ -128,7 +128,7 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent)
     pukExit->setObjectName(QStringLiteral("pukExit"));
     connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
     BuildViews();
-    m_commands = new TMainWindowCommands(*this);
+    m_commands = new MainWindowCommands(*this);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -139,7 +139,7 @@ Tfrmmain::Tfrmmain(const QStringList &Params, QWidget *parent)
     // steps it calls reach the overrides of a derived window.
 }
 
-Tfrmmain::~Tfrmmain()
+MainWindow::~MainWindow()
 {
     // FormDestroy ran before (ShutDown calls it while the window is whole).
     UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
@@ -152,17 +152,17 @@ Tfrmmain::~Tfrmmain()
         frmmain = nullptr;
 }
 
-Tfrmmain *RegisteredMainWindow()
+MainWindow *RegisteredMainWindow()
 {
-    return Services().applicationHost ? dynamic_cast<Tfrmmain *>(Services().applicationHost->View()) : nullptr;
+    return Services().applicationHost ? dynamic_cast<MainWindow *>(Services().applicationHost->View()) : nullptr;
 }
 
-void Tfrmmain::ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
+void MainWindow::ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
 {
     Services().insertFieldPopup->Show(Button, Target, ExtraNames);
 }
 
-void Tfrmmain::FormCreate()
+void MainWindow::FormCreate()
 {
     try {
         m_readingPaneStatus = 0;
@@ -189,12 +189,12 @@ void Tfrmmain::FormCreate()
     }
 }
 
-QString Tfrmmain::ParamStr(int index) const { return index >= 1 ? m_params.value(index - 1) : QString(); }
+QString MainWindow::ParamStr(int index) const { return index >= 1 ? m_params.value(index - 1) : QString(); }
 
 // ---------------------------------------------------------------------------
 // Showing and closing
 
-void Tfrmmain::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (event->spontaneous())
@@ -206,7 +206,7 @@ void Tfrmmain::showEvent(QShowEvent *event)
     }
 }
 
-void Tfrmmain::FormShow()
+void MainWindow::FormShow()
 {
     if (TrayTransition)
         return;
@@ -244,7 +244,7 @@ void Tfrmmain::FormShow()
     DelayedProcessParams(ParamStr(1), ParamStr(2), ParamStr(3));
 }
 
-void Tfrmmain::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     bool canClose = true;
     try {
@@ -263,7 +263,7 @@ void Tfrmmain::closeEvent(QCloseEvent *event)
     QCoreApplication::quit();
 }
 
-bool Tfrmmain::FormCloseQuery()
+bool MainWindow::FormCloseQuery()
 {
     if (!m_automation->CloseQuery())
         return false;
@@ -286,7 +286,7 @@ bool Tfrmmain::FormCloseQuery()
     return canClose;
 }
 
-void Tfrmmain::RunCloseStep(const char *step, const std::function<void()> &work)
+void MainWindow::RunCloseStep(const char *step, const std::function<void()> &work)
 {
     // Each step is guarded on its own: a failing one must not keep the
     // settings from being saved or the database from being closed.
@@ -299,7 +299,7 @@ void Tfrmmain::RunCloseStep(const char *step, const std::function<void()> &work)
     }
 }
 
-void Tfrmmain::FormClose()
+void MainWindow::FormClose()
 {
     const QString routine = QStringLiteral("FormClose");
     AddToDebugLog(QStringLiteral("Start"), routine);
@@ -331,7 +331,7 @@ void Tfrmmain::FormClose()
     AddToDebugLog(QStringLiteral("End"), routine);
 }
 
-void Tfrmmain::FormDestroy()
+void MainWindow::FormDestroy()
 {
     m_destroyed = true;
     FormPlacement1->FormDestroy();
@@ -344,31 +344,31 @@ void Tfrmmain::FormDestroy()
     }
 }
 
-void Tfrmmain::WMQueryEndSession()
+void MainWindow::WMQueryEndSession()
 {
     ExitRequested = true;
     close();
 }
 
-void Tfrmmain::pukExitClick()
+void MainWindow::pukExitClick()
 {
     ExitRequested = true;
     close();
 }
 
-void Tfrmmain::HideSplashScreen()
+void MainWindow::HideSplashScreen()
 {
     if (!dlgSplash)
         return;
     try {
-        TdlgSplash *splash = dlgSplash;
+        SplashScreen *splash = dlgSplash;
         delete splash;
         dlgSplash = nullptr;
     } catch (...) {
     }
 }
 
-void Tfrmmain::CreatedmMailSend()
+void MainWindow::CreatedmMailSend()
 {
     const QString routine = QStringLiteral("CreatedmMailSend");
     AddToDebugLog(QStringLiteral("start"), routine);
@@ -379,7 +379,7 @@ void Tfrmmain::CreatedmMailSend()
     }
 }
 
-void Tfrmmain::SetUpWizard(bool FirstRun)
+void MainWindow::SetUpWizard(bool FirstRun)
 {
     HideSplashScreen();
     Services().mailServices->CheckOutlookClassDefinitions();
@@ -398,7 +398,7 @@ void Tfrmmain::SetUpWizard(bool FirstRun)
         ShowImportWizard(QString(), result.edtImportQTFromFolder, result.chkImportQTSubfolders);
 }
 
-int Tfrmmain::ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders)
+int MainWindow::ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders)
 {
     ImportExportServices::ImportPreset preset;
     preset.sourceFile = SourceFile;
@@ -408,14 +408,14 @@ int Tfrmmain::ShowImportWizard(const QString &SourceFile, const QString &SourceF
     return Services().importWizard->RunImportWizard(preset);
 }
 
-void Tfrmmain::AppException(const std::exception *E)
+void MainWindow::AppException(const std::exception *E)
 {
     const QString text = VandorApplication::ExceptionMessage(E);
     AddToDebugLog(QStringLiteral("Error: ") + text, QStringLiteral("AppException"));
     ShowError(text);
 }
 
-void Tfrmmain::AppEvActivate()
+void MainWindow::AppEvActivate()
 {
     if (m_host.ProgressOpen() && dlgProgress)
         dlgProgress->raise();
@@ -424,7 +424,7 @@ void Tfrmmain::AppEvActivate()
 // ---------------------------------------------------------------------------
 // Debug log, folders and settings
 
-void Tfrmmain::SetDebugLogging(bool enabled, const QString &heading)
+void MainWindow::SetDebugLogging(bool enabled, const QString &heading)
 {
     if (!enabled) {
         DebugLog()->SetEnabled(false);
@@ -450,12 +450,12 @@ void Tfrmmain::SetDebugLogging(bool enabled, const QString &heading)
     }
 }
 
-void Tfrmmain::LoadEntries(bool FirstLoad)
+void MainWindow::LoadEntries(bool FirstLoad)
 {
     ::LoadEntries(SettingsFolder(), Options(), m_settingsState, FirstLoad, *this);
 }
 
-void Tfrmmain::SaveEntries()
+void MainWindow::SaveEntries()
 {
     // The default response may have changed in the data module since loading.
     if (dmQV && m_settingsState.SettingsSaveable)
@@ -463,38 +463,38 @@ void Tfrmmain::SaveEntries()
     ::SaveEntries(SettingsFolder(), Options(), m_settingsState, *this);
 }
 
-void Tfrmmain::RestoreToolbarPositions()
+void MainWindow::RestoreToolbarPositions()
 {
     const QByteArray layout = LoadToolbarPositions();
     if (!layout.isEmpty())
         restoreState(layout);
 }
 
-void Tfrmmain::SaveToolbarLayout()
+void MainWindow::SaveToolbarLayout()
 {
     if (!SaveToolbarPositions(saveState()))
         throw EError(QStringLiteral("Error encountered saving registry"));
 }
 
-QString Tfrmmain::DatabasePath() const { return ::DatabasePath; }
+QString MainWindow::DatabasePath() const { return ::DatabasePath; }
 
-void Tfrmmain::SetDatabasePath(const QString &path) { ::DatabasePath = path; }
+void MainWindow::SetDatabasePath(const QString &path) { ::DatabasePath = path; }
 
-bool Tfrmmain::DatabaseOpen() const { return dmQV && dmQV->DatabaseOpen(); }
+bool MainWindow::DatabaseOpen() const { return dmQV && dmQV->DatabaseOpen(); }
 
-bool Tfrmmain::ProfilesTableEmpty() const
+bool MainWindow::ProfilesTableEmpty() const
 {
     if (!dmQV || !dmQV->tblProfiles || !dmQV->tblProfiles->Active())
         return false;
     return !dmQV->tblProfiles->Filtered() && dmQV->tblProfiles->RecordCount() == 0;
 }
 
-void Tfrmmain::CreateDefaultProfile(const SmtpAddress &sender, const QString &signature)
+void MainWindow::CreateDefaultProfile(const SmtpAddress &sender, const QString &signature)
 {
     Services().profileServices->CreateDefaultProfile(sender, signature);
 }
 
-void Tfrmmain::UpdateDefaultResponseName(const QString &name)
+void MainWindow::UpdateDefaultResponseName(const QString &name)
 {
     // The data module holds the name and checks it against its responses.
     if (!dmQV)
@@ -508,7 +508,7 @@ void Tfrmmain::UpdateDefaultResponseName(const QString &name)
 // ---------------------------------------------------------------------------
 // Address checks and other services
 
-QString Tfrmmain::GetEmailErrorCode(int Code) const
+QString MainWindow::GetEmailErrorCode(int Code) const
 {
     // The texts of the address check itself are the mail layer's; the
     // others come through the mail services.
@@ -517,7 +517,7 @@ QString Tfrmmain::GetEmailErrorCode(int Code) const
     return Services().mailServices->GetEmailAddressErrorText(Code);
 }
 
-bool Tfrmmain::ControlHasValidEmailAddress(const SmtpAddress &Address, bool FullCheck, bool ShowMessages,
+bool MainWindow::ControlHasValidEmailAddress(const SmtpAddress &Address, bool FullCheck, bool ShowMessages,
                                            bool CheckExceptions)
 {
     if (Address.Address.isEmpty()) {
@@ -539,15 +539,15 @@ bool Tfrmmain::ControlHasValidEmailAddress(const SmtpAddress &Address, bool Full
     return answer != mrNo;
 }
 
-void Tfrmmain::BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
+void MainWindow::BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
                                 QObject *Owner)
 {
     ::BuildCharsetMenu(Submenu, CurrentCharset, OnClick, Owner);
 }
 
-bool Tfrmmain::CheckSSLSupportFiles() { return Services().optionsDialogHost->CheckSSLSupportFiles(); }
+bool MainWindow::CheckSSLSupportFiles() { return Services().optionsDialogHost->CheckSSLSupportFiles(); }
 
-void Tfrmmain::ShowOutlookConnectionError(const QString &ErrorText, bool MailAccount)
+void MainWindow::ShowOutlookConnectionError(const QString &ErrorText, bool MailAccount)
 {
     AddToDebugLog(QStringLiteral("Error: ") + ErrorText, QStringLiteral("ShowOutlookConnectionError"));
     if (MailAccount) {
@@ -584,19 +584,19 @@ void Tfrmmain::ShowOutlookConnectionError(const QString &ErrorText, bool MailAcc
                                  MsgKind::Error, mbOK);
 }
 
-void Tfrmmain::SetUISkin(int Index)
+void MainWindow::SetUISkin(int Index)
 {
     // Classic, Modern and Office; anything else is Office.
     Options().UISkin = (Index >= 0 && Index <= 2) ? Index : 2;
 }
 
-int Tfrmmain::GetUISkin() const
+int MainWindow::GetUISkin() const
 {
     const int skin = Options().UISkin;
     return (skin >= 0 && skin <= 2) ? skin : 2;
 }
 
-Tfrmmain::TTBSkin Tfrmmain::UISkin() const
+MainWindow::ToolbarSkin MainWindow::UISkin() const
 {
     switch (GetUISkin()) {
     case 0: return tbsDisabled;
@@ -605,7 +605,7 @@ Tfrmmain::TTBSkin Tfrmmain::UISkin() const
     }
 }
 
-void Tfrmmain::ConfirmExchangeAddressLookup()
+void MainWindow::ConfirmExchangeAddressLookup()
 {
     if (Options().RetrieveExchangeAddresses >= 0)
         return;
@@ -620,7 +620,7 @@ void Tfrmmain::ConfirmExchangeAddressLookup()
     Options().RetrieveExchangeAddresses = answer == mrYes ? 1 : 0;
 }
 
-void Tfrmmain::GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const
+void MainWindow::GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const
 {
     if (Text.isEmpty())
         return;
@@ -639,14 +639,14 @@ void Tfrmmain::GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, Q
 // ---------------------------------------------------------------------------
 // Progress display
 
-bool Tfrmmain::ShowProgressDisplay(const QString &caption, const QString &message, int percent, bool cancellable,
+bool MainWindow::ShowProgressDisplay(const QString &caption, const QString &message, int percent, bool cancellable,
                                    int animation, bool processNow)
 {
     bool opened = false;
     try {
         if (!dlgProgress) {
             opened = true;
-            dlgProgress = new TdlgProgress(this);
+            dlgProgress = new ProgressDialog(this);
             dlgProgress->btnCancelProgress->setEnabled(cancellable);
             dlgProgress->SetAnimation(animation);
             dlgProgress->show();
@@ -664,7 +664,7 @@ bool Tfrmmain::ShowProgressDisplay(const QString &caption, const QString &messag
     return opened;
 }
 
-void Tfrmmain::CloseProgressDisplay()
+void MainWindow::CloseProgressDisplay()
 {
     try {
         delete dlgProgress;
@@ -673,26 +673,26 @@ void Tfrmmain::CloseProgressDisplay()
     dlgProgress = nullptr;
 }
 
-void Tfrmmain::ShowProgress(const QString &Caption, const QString &Message, int Position, int Total, int Animation)
+void MainWindow::ShowProgress(const QString &Caption, const QString &Message, int Position, int Total, int Animation)
 {
     UpdateProgress(true, Caption, Message, Position, Total, false, Animation, false);
 }
 
-bool Tfrmmain::ShowCancellableProgress(const QString &Caption, const QString &Message, int Position, int Total,
+bool MainWindow::ShowCancellableProgress(const QString &Caption, const QString &Message, int Position, int Total,
                                        int Animation, bool ProcessNow)
 {
     UpdateProgress(true, Caption, Message, Position, Total, true, Animation, ProcessNow);
     return !IsProcessingCancelled();
 }
 
-void Tfrmmain::HideProgress(bool Beep)
+void MainWindow::HideProgress(bool Beep)
 {
     m_host.CloseProgress();
     if (Beep)
         BeepIfConfigured();
 }
 
-void Tfrmmain::BeepIfConfigured()
+void MainWindow::BeepIfConfigured()
 {
     if (Options().BeepOnCompletingSlowOperation)
         Services().desktop->Beep(0);
@@ -701,17 +701,17 @@ void Tfrmmain::BeepIfConfigured()
 // ---------------------------------------------------------------------------
 // Timers
 
-void Tfrmmain::StartRetrievalTimer(int Interval) { tmrRetrieveMessages->start(Interval); }
+void MainWindow::StartRetrievalTimer(int Interval) { tmrRetrieveMessages->start(Interval); }
 
-void Tfrmmain::StartSendingTimer(int Interval) { tmrSendMessages->start(Interval); }
+void MainWindow::StartSendingTimer(int Interval) { tmrSendMessages->start(Interval); }
 
-void Tfrmmain::DisableTimers()
+void MainWindow::DisableTimers()
 {
     tmrSendMessages->stop();
     tmrRetrieveMessages->stop();
 }
 
-bool Tfrmmain::_PendingMessagesInOutbox()
+bool MainWindow::_PendingMessagesInOutbox()
 {
     const QString routine = QStringLiteral("_PendingMessagesInOutbox");
     AddToDebugLog(QStringLiteral("Start"), routine + QLatin1Char(']'));
@@ -734,46 +734,46 @@ bool Tfrmmain::_PendingMessagesInOutbox()
 // ---------------------------------------------------------------------------
 // Steps whose work is not available yet
 
-void Tfrmmain::NotAvailableYet(const QString &routine)
+void MainWindow::NotAvailableYet(const QString &routine)
 {
     AddToDebugLog(QStringLiteral("not available yet"), routine);
 }
 
-void Tfrmmain::SetEditResponsesTags()
+void MainWindow::SetEditResponsesTags()
 {
     // The "Responses" and "Quick Text" buttons and the View menu's item open
     // the list editor on their own pages (see MainWindowCommands).
 }
-void Tfrmmain::PerformDailyTasks() { m_automation->PerformDailyTasks(); }
+void MainWindow::PerformDailyTasks() { m_automation->PerformDailyTasks(); }
 
-void Tfrmmain::CommenceTimer(bool Delayed, bool DetachOutbox)
+void MainWindow::CommenceTimer(bool Delayed, bool DetachOutbox)
 {
     m_automation->CommenceTimer(Delayed, DetachOutbox);
 }
 
-void Tfrmmain::DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3)
+void MainWindow::DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3)
 {
     m_commands->DelayedProcessParams(P1, P2, P3);
 }
 
-void Tfrmmain::SendToSystemTray(bool ToTray) { m_commands->SendToSystemTray(ToTray); }
+void MainWindow::SendToSystemTray(bool ToTray) { m_commands->SendToSystemTray(ToTray); }
 
-void Tfrmmain::SendAutomatedMessages(bool Rearm)
+void MainWindow::SendAutomatedMessages(bool Rearm)
 {
     m_automation->SendAutomatedMessages(Rearm);
 }
 
-void Tfrmmain::tmrRetrieveMessagesTimer()
+void MainWindow::tmrRetrieveMessagesTimer()
 {
     m_automation->tmrRetrieveMessagesTimer();
 }
 
-void Tfrmmain::tmrSendMessagesTimer()
+void MainWindow::tmrSendMessagesTimer()
 {
     m_automation->tmrSendMessagesTimer();
 }
 
-void Tfrmmain::tmrUpdateFilterTimer()
+void MainWindow::tmrUpdateFilterTimer()
 {
     m_automation->tmrUpdateFilterTimer();
 }
@@ -788,10 +788,10 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     TrayTransition = false;
     ExitRequested = false;
 
-    objects.frmmain = MakeMainWindow ? MakeMainWindow(Params) : new Tfrmmain(Params);
+    objects.frmmain = MakeMainWindow ? MakeMainWindow(Params) : new MainWindow(Params);
     objects.frmmain->FormCreate();
 
-    objects.splash = new TdlgSplash;
+    objects.splash = new SplashScreen;
     dlgSplash = objects.splash;
     const QString first = Params.value(0);
     if (!first.startsWith(QLatin1Char('/')))

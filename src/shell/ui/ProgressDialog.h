@@ -10,11 +10,11 @@ class QWidget;
 // optional animation and an optional Cancel button. Modeless; the operation
 // keeps running on the user-interface thread and lets the window repaint by
 // processing pending events at a throttled rate.
-class TdlgProgress : public QDialog {
+class ProgressDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TdlgProgress(QWidget *parent = nullptr);
-    ~TdlgProgress() override;
+    explicit ProgressDialog(QWidget *parent = nullptr);
+    ~ProgressDialog() override;
 
     // 0 hides the animation and shrinks the window to the message, bar and
     // button; any other number plays that animation when it exists.
@@ -48,4 +48,4 @@ private:
 };
 
 // The window while a progress display is open; nullptr otherwise.
-extern TdlgProgress *dlgProgress;
+extern ProgressDialog *dlgProgress;

@@ -2,7 +2,7 @@
 // The main window's automation: the retrieval and sending timers, the tests a
 // timer makes before it acts, the retrieval drive, the once-a-day tasks, the
 // bracket around the main window's modal dialogs, and the automated sending
-// of the Outbox. The main window owns one TAutomation and reaches its
+// of the Outbox. The main window owns one AutomationTimers and reaches its
 // windows, grids and progress display through an AutomationHost.
 
 #include <QObject>
@@ -76,10 +76,10 @@ public:
     virtual void ShowModal() = 0;
 };
 
-class TAutomation : public QObject {
+class AutomationTimers : public QObject {
     Q_OBJECT
 public:
-    explicit TAutomation(AutomationHost &Host, QObject *parent = nullptr);
+    explicit AutomationTimers(AutomationHost &Host, QObject *parent = nullptr);
 
     // Builds the retrieval window (by default the mail subsystem's).
     std::function<std::unique_ptr<IRetrievalWindow>()> MakeRetrievalWindow;

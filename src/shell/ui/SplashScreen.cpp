@@ -1,4 +1,4 @@
-#include "shell/ui/dlgSplash.h"
+#include "shell/ui/SplashScreen.h"
 #include "shared/GeneralRoutines.h"
 #include <QApplication>
 #include <QGuiApplication>
@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 
-TdlgSplash *dlgSplash = nullptr;
+SplashScreen *dlgSplash = nullptr;
 
 namespace {
 QFont VersionFont()
@@ -33,7 +33,7 @@ QLabel *MakeVersionLabel(QWidget *parent, const QString &name, const QColor &col
 }
 }
 
-TdlgSplash::TdlgSplash(QWidget *parent)
+SplashScreen::SplashScreen(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("dlgSplash"));
@@ -50,13 +50,13 @@ TdlgSplash::TdlgSplash(QWidget *parent)
     FormCreate();
 }
 
-TdlgSplash::~TdlgSplash()
+SplashScreen::~SplashScreen()
 {
     if (dlgSplash == this)
         dlgSplash = nullptr;
 }
 
-void TdlgSplash::FormCreate()
+void SplashScreen::FormCreate()
 {
     setFixedSize(Splash->pixmap().size());
     const QString version = GetAppProductVersion();
@@ -66,7 +66,7 @@ void TdlgSplash::FormCreate()
     lblversion2->move(164, 83);
 }
 
-void TdlgSplash::ShowAndPaint()
+void SplashScreen::ShowAndPaint()
 {
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
@@ -75,7 +75,7 @@ void TdlgSplash::ShowAndPaint()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-QPixmap TdlgSplash::SplashPicture()
+QPixmap SplashScreen::SplashPicture()
 {
     QPixmap picture(416, 173);
     QPainter p(&picture);

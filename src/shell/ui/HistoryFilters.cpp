@@ -1,4 +1,4 @@
-#include "shell/ui/uHistoryGlobals.h"
+#include "shell/ui/HistoryFilters.h"
 #include "data/DataModule.h"
 #include "fields/Responses.h"
 #include "platform/DateTime.h"
