@@ -14,7 +14,7 @@ int main(int argc, char **argv)
     return RunRetrievalBench(
         argc, argv,
         [](int Port, const QString &User, const QString &Password) {
-            Options().RetrieveMethod = rmOutlook;
+            Options().RetrieveMethod = RetrievalMethod::ImapAccount;
             ImapServerSettings &account = Options().ImapServer;
             account.Server = QStringLiteral("127.0.0.1");
             account.Port = Port;

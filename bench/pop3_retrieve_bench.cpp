@@ -11,7 +11,7 @@
 int main(int argc, char **argv)
 {
     return RunRetrievalBench(argc, argv, [](int Port, const QString &User, const QString &Password) {
-        Options().RetrieveMethod = rmPOP;
+        Options().RetrieveMethod = RetrievalMethod::Pop3;
         Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), User, Password, false, Port);
     });
 }

@@ -582,7 +582,7 @@ QString SelectOriginalMessageMoveFolder()
     // Only messages read from the mail account have an original that can be
     // moved: POP3 messages left the server at download and the local Maildir
     // deletes its original whatever the action, so nothing is asked for them.
-    if (options.RetrieveMethod != rmOutlook)
+    if (options.RetrieveMethod != RetrievalMethod::ImapAccount)
         return QString();
     QString folder = options.edtARAMoveProcessed;
     if (!Services().mailFolderPicker->SelectFolder(

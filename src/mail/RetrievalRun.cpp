@@ -268,7 +268,7 @@ RetrievalRun::RetrievalRun(QObject *parent) : QObject(parent)
     POP = new Pop3Client(this);
     POP->setObjectName(QStringLiteral("POP"));
     POP->CancelRequested = [this]() { return Cancelled() || m_abandoned; };
-    if (Options().DebugLogging && Options().RetrieveMethod == rmPOP) {
+    if (Options().DebugLogging && Options().RetrieveMethod == RetrievalMethod::Pop3) {
         connect(POP, &Pop3Client::LogConnected, this, &RetrievalRun::LogEventConnect);
         connect(POP, &Pop3Client::LogDisconnected, this, &RetrievalRun::LogEventDisconnect);
         connect(POP, &Pop3Client::LogSent, this, [this](const QString &text) {
@@ -428,17 +428,17 @@ bool RetrievalRun::Start()
         Q_EMIT PassEnded();
     });
     Hourglass hourglass = ShowHourglass();
-    const int method = Options().RetrieveMethod;
-    Log(Routine("StartRetrieval"), QStringLiteral("RetrievalMethod=%1").arg(method));
+    const RetrievalMethod method = Options().RetrieveMethod;
+    Log(Routine("StartRetrieval"), QStringLiteral("RetrievalMethod=%1").arg(StoredRetrievalMethod(method)));
 
-    if (method != rmPOP)
+    if (method != RetrievalMethod::Pop3)
         ClearInboxFoundFlags();
 
     IRetrievalSources &sources = *Services().retrievalSources;
-    if (method == rmMAPI) {
+    if (method == RetrievalMethod::LocalMaildir) {
         if (sources.RetrieveSMAPI(*this))
             RemoveUnfoundInboxMessages();
-    } else if (method == rmPOP) {
+    } else if (method == RetrievalMethod::Pop3) {
         POPRetrieve();
     } else {
         if (!sources.ProcessOLE(*this, Options().MessageRetrievalFolder, false))
@@ -468,7 +468,7 @@ void RetrievalRun::MessageFound(const QString &ID, const QString &Subject, bool 
         if (!To.isEmpty())
             FirstTo = MakeSmtpAddress(To.first(), QString());
         if (RetrieveInbox && ProcessEntry(ID, false, IsRead, true, Attachments, Cc, To) &&
-            Options().RetrieveMethod == rmPOP)
+            Options().RetrieveMethod == RetrievalMethod::Pop3)
             Delete = true;
     } catch (const std::exception &e) {
         const QString reason = ErrorText(e);
@@ -506,7 +506,7 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
         if (!dmQV || !dmQV->DatabaseOpen())
             throw EDatabaseError(QStringLiteral("The database is not open"));
         bool found = false;
-        if (Options().RetrieveMethod != rmPOP) {
+        if (Options().RetrieveMethod != RetrievalMethod::Pop3) {
             if (ID.isEmpty())
                 throw EError(QStringLiteral("Invalid Message ID"));
             found = LocateInboxMessageByID(ID);
@@ -523,7 +523,7 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
             // A POP3 message is deleted from the server once stored, so it is
             // stored whole or not at all.
             auto store = [DateText = DateText, To, Cc, Header = Header, profile, IsRead, Pending, ID, CopyAttachments,
-                          Attachments, message, Sender = Sender, all = Options().RetrieveMethod == rmPOP] {
+                          Attachments, message, Sender = Sender, all = Options().RetrieveMethod == RetrievalMethod::Pop3] {
                 const QString failed = QStringLiteral("Add to Inbox error: ");
                 try {
                     AddMessageToInboxOrRaise(DateText, To, Cc, Header, profile, IsRead, Pending, ID, CopyAttachments,

@@ -255,7 +255,7 @@ bool SetMessagePending(const PendingMessageRecord &Settings, bool Pending)
         t = dm.tblInbox;
         LiveSettings &options = Options();
         const bool move = !options.PendingMessageFolder.isEmpty() && Pending != dm.IsInboxMessagePending()
-                          && options.RetrieveMethod == rmOutlook && !IsWelcomeMessage(*t);
+                          && options.RetrieveMethod == RetrievalMethod::ImapAccount && !IsWelcomeMessage(*t);
         t->Edit();
         QString entryId = F(*t, FieldNames::Inbox::MessageID).AsString();
         if (Pending) {
@@ -320,7 +320,7 @@ bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderI
         Log(routine, QStringLiteral("NO ID"));
         return false;
     }
-    if (options.RetrieveMethod != rmOutlook)
+    if (options.RetrieveMethod != RetrievalMethod::ImapAccount)
         return DeleteOriginalSMAPIMessage(id);
     if (moveFolder.isEmpty())
         return DeleteOutlookMessage(id);

@@ -320,7 +320,7 @@ bool ReplyComposer::Send(int ResponseIndex)
     const bool fromInbox = dmQV && source && source == dmQV->tblInbox;
     OriginalMoveFolder.clear();
     // Only an original in the mail account has a folder to go to.
-    if (fromInbox && m_view.HasOriginal() && Options().RetrieveMethod == rmOutlook &&
+    if (fromInbox && m_view.HasOriginal() && Options().RetrieveMethod == RetrievalMethod::ImapAccount &&
         Options().GetAfterReplyingAction() == omaPromptForFolder) {
         OriginalMoveFolder = SelectOriginalMessageMoveFolder();
         if (OriginalMoveFolder.isEmpty())

@@ -117,7 +117,7 @@ void LiveSettings::SetAfterReplyingAction(int action)
         return;
     cmbAfterReplyingAction = AfterReplyingActionEntries.contains(text) ? text : QString();
     const int now = GetAfterReplyingAction();
-    if ((now == omaMoveToFolder || now == omaPromptForFolder) && RetrieveMethod != rmOutlook) {
+    if ((now == omaMoveToFolder || now == omaPromptForFolder) && RetrieveMethod != RetrievalMethod::ImapAccount) {
         if (OptionsDialogVisible)
             ShowError(OutlookOnlyMessage);
         cmbAfterReplyingAction = QStringLiteral("4");
@@ -130,7 +130,7 @@ void LiveSettings::SetAfterDeletionAction(int action)
     if (text == cmbAfterDeletionAction)
         return;
     cmbAfterDeletionAction = AfterDeletionActionEntries.contains(text) ? text : QString();
-    if (GetAfterDeletionAction() == omaMoveToFolder && RetrieveMethod != rmOutlook) {
+    if (GetAfterDeletionAction() == omaMoveToFolder && RetrieveMethod != RetrievalMethod::ImapAccount) {
         if (OptionsDialogVisible)
             ShowError(OutlookOnlyMessage);
         cmbAfterDeletionAction = QStringLiteral("4");

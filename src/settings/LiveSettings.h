@@ -26,14 +26,21 @@
 
 // ---- Shared enumerations (stored as integers) --------------------------------
 
-// Where messages are retrieved from; -1 when never set.
-enum RetrievalMethod : int {
-    rmNeverSet = -1,
-    rmOutlook = 0,
-    rmMAPI = 1,
-    rmPOP = 2,
-    rmNotSpecified = 3,
+// Where messages are retrieved from. The numbers are the ones kept in
+// Settings.ini (MessageChecking, RetrieveMethod) and the item numbers of the
+// retrieval combo boxes; -1 when never set.
+enum class RetrievalMethod : int {
+    NeverSet = -1,
+    ImapAccount = 0,
+    LocalMaildir = 1,
+    Pop3 = 2,
+    NotSpecified = 3,
 };
+
+// The stored number of a method, and the method of a stored number. A number
+// that names no method is kept as it is, so that it is written back unchanged.
+inline int StoredRetrievalMethod(RetrievalMethod method) { return static_cast<int>(method); }
+inline RetrievalMethod RetrievalMethodFromStored(int number) { return static_cast<RetrievalMethod>(number); }
 
 // How messages are sent; 2 is not used.
 enum SendingMethod : int {
@@ -210,7 +217,7 @@ public:
     QString edtStationeryFile = NoStationeryText;
 
     // ==== Program-wide values the Options dialog shows and sets ====
-    int RetrieveMethod = rmNeverSet;
+    RetrievalMethod RetrieveMethod = RetrievalMethod::NeverSet;
     int SendMethod = smNotSpecified;
     QString MessageRetrievalFolder;
     PopServerSettings PopServer;             // the retrieval account
@@ -468,7 +475,10 @@ public:
     // True when the retrieval folder is empty or contains "INBOX" (any case).
     bool RetrievalFolderIsInbox() const;
 
-    void SetRetrieveMethod(int value) { RetrieveMethod = value; }
+    void SetRetrieveMethod(RetrievalMethod value) { RetrieveMethod = value; }
+    // The method as Settings.ini keeps it.
+    int StoredRetrieveMethod() const { return StoredRetrievalMethod(RetrieveMethod); }
+    void SetStoredRetrieveMethod(int number) { RetrieveMethod = RetrievalMethodFromStored(number); }
     void SetEmailSoftware(int value) { EmailSoftware = value; }
 };
 

@@ -9,16 +9,16 @@
 
 int SetupWizardEmailSoftware(int stored, int retrieveMethod, int sendMethod, int detected)
 {
-    if (retrieveMethod == rmOutlook || sendMethod == smOutlook)
+    if (retrieveMethod == StoredRetrievalMethod(RetrievalMethod::ImapAccount) || sendMethod == smOutlook)
         return 1;
-    if (retrieveMethod == rmMAPI || sendMethod == smMAPI)
+    if (retrieveMethod == StoredRetrievalMethod(RetrievalMethod::LocalMaildir) || sendMethod == smMAPI)
         return 5;
     return stored >= 0 ? stored : detected;
 }
 
 bool SetupWizardProposesSmtp(int sendCode, int retrieveCode, const QString &popServer)
 {
-    return sendCode == smNotSpecified && retrieveCode == rmPOP && !popServer.trimmed().isEmpty();
+    return sendCode == smNotSpecified && retrieveCode == StoredRetrievalMethod(RetrievalMethod::Pop3) && !popServer.trimmed().isEmpty();
 }
 
 QString SetupWizardPageSequence(bool firstRun, int retrieveCode, int sendCode)

@@ -208,8 +208,8 @@ void AutomationTimers::CheckForNewEntries(bool Bracket)
         Log(Routine(routine), QStringLiteral("A retrieval is running: not started"));
         return;
     }
-    const int method = Options().RetrieveMethod;
-    if (method == rmNotSpecified) {
+    const RetrievalMethod method = Options().RetrieveMethod;
+    if (method == RetrievalMethod::NotSpecified) {
         Services().prompter->Message(QStringLiteral("You have not specified a retrieval method.  You can enable "
                                                     "this under View>Options, Other, Advanced."),
                                      MsgKind::Information, mbOK);
@@ -222,14 +222,14 @@ void AutomationTimers::CheckForNewEntries(bool Bracket)
         if (Bracket)
             newformpreparation();
         m_host.StopRetrievalTimer();
-        if (method == rmPOP && Trim(Options().PopServer.Server).isEmpty()) {
+        if (method == RetrievalMethod::Pop3 && Trim(Options().PopServer.Server).isEmpty()) {
             Services().prompter->Message(
                 QStringLiteral("You have specified that messages should be retrieved directly from a mail server, "
                                "but you have not specified the POP server settings.  You can do this under "
                                "View>Options, Incoming."),
                 MsgKind::Information, mbOK);
         } else {
-            Log(Routine(routine), QStringLiteral("RetrievalMethod: ") + QString::number(method));
+            Log(Routine(routine), QStringLiteral("RetrievalMethod: ") + QString::number(StoredRetrievalMethod(method)));
             ProcessFolder(true);
             const bool cancelled = Services().appServices->ProcessingCancelled() == AppServices::Cancelled;
             Log(Routine(routine), QStringLiteral("ProcessingCancelled: ") + BooleanToStr(cancelled));

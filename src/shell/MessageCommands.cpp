@@ -172,13 +172,13 @@ bool SetMessagePending(Table *Table, qint64 Index, bool Pending, const PendingMe
 // ---------------------------------------------------------------------------
 // Questions
 
-QString DeleteQuestion(int Count, int Mode, int RetrieveMethod)
+QString DeleteQuestion(int Count, int Mode, RetrievalMethod RetrieveMethod)
 {
     const QString noun = Mode == 5 ? QStringLiteral("contact") : QStringLiteral("message");
     QString text = Count == 1
                        ? QStringLiteral("Are you sure you want to delete the current %1?").arg(noun)
                        : QStringLiteral("Are you sure you want to delete the %1 selected %2s?").arg(Count).arg(noun);
-    if ((Mode == 1 || Mode == 2) && RetrieveMethod != rmPOP)
+    if ((Mode == 1 || Mode == 2) && RetrieveMethod != RetrievalMethod::Pop3)
         text += CRLF2 + QStringLiteral("The message has not been responded to!");
     else if (Mode == 3)
         text += CRLF2 + QStringLiteral("The message has not been delivered!");

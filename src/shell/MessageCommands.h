@@ -6,6 +6,7 @@
 
 #include "shared/MailRecords.h"
 #include "data/DataModuleServices.h"
+#include "settings/LiveSettings.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -74,7 +75,7 @@ bool SetMessagePending(Table *Table, qint64 Index, bool Pending, const PendingMe
 
 // The delete command's question for Count rows of a mode (1 Inbox, 2
 // Pending, 3 Outbox, 4 History, 5 Contacts).
-QString DeleteQuestion(int Count, int Mode, int RetrieveMethod);
+QString DeleteQuestion(int Count, int Mode, RetrievalMethod RetrieveMethod);
 // Whether the delete command asks at all.
 bool DeleteNeedsConfirmation(int Count, bool ConfirmSingleItemDeletion);
 

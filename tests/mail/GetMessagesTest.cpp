@@ -840,7 +840,7 @@ public:
 
 TEST_F(RetrievalTest, SweepRemovesOnlyAfterACompletePass)
 {
-    Options().RetrieveMethod = rmMAPI;
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
     FakeSource source;
     ScopedService sources(&ProgramServices::retrievalSources, &source);
     source.items = {{"id-a", "A"}, {"id-b", "B"}, {"id-c", "C"}};
@@ -880,7 +880,7 @@ TEST_F(RetrievalTest, FailedPassOfEitherSourceSweepsNothing)
     source.folders[QStringLiteral("Inbox")] = source.items;
     source.failAfter = 0;
     Options().MessageRetrievalFolder = QStringLiteral("Inbox");
-    for (const int method : {rmMAPI, rmOutlook}) {
+    for (const RetrievalMethod method : {RetrievalMethod::LocalMaildir, RetrievalMethod::ImapAccount}) {
         Options().RetrieveMethod = method;
         RunMessageRetrieval(true, true);
         EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Kept")}) << "no sweep after a failed pass, method "
@@ -890,7 +890,7 @@ TEST_F(RetrievalTest, FailedPassOfEitherSourceSweepsNothing)
 
 TEST_F(RetrievalTest, FailingMessageAsksWhetherToGoOn)
 {
-    Options().RetrieveMethod = rmMAPI;
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
     FakeSource source;
     ScopedService sources(&ProgramServices::retrievalSources, &source);
     const QString question = QStringLiteral(
@@ -918,7 +918,7 @@ TEST_F(RetrievalTest, FailingMessageAsksWhetherToGoOn)
 
 TEST_F(RetrievalTest, OutlookPassesKeepThePendingStateInStepWithTheFolders)
 {
-    Options().RetrieveMethod = rmOutlook;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().MessageRetrievalFolder = QStringLiteral("Inbox");
     FakeSource source;
     ScopedService sources(&ProgramServices::retrievalSources, &source);

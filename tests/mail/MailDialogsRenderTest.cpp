@@ -61,18 +61,18 @@ TEST(MailDialogsRender, EachDialogShowsItsCaptionAndControls)
 // (method 0) is not called Outlook on this system.
 TEST(MailDialogsRender, RetrievalWindowNamesTheSource)
 {
-    const int saved = Options().RetrieveMethod;
+    const RetrievalMethod saved = Options().RetrieveMethod;
     const struct {
-        int method;
+        RetrievalMethod method;
         const char *text;
-    } cases[] = {{rmOutlook, "Connecting to Mail Account..."},
-                 {rmMAPI, "Connecting to E-mail Software..."},
-                 {rmPOP, "Connecting to Mail Server..."}};
+    } cases[] = {{RetrievalMethod::ImapAccount, "Connecting to Mail Account..."},
+                 {RetrievalMethod::LocalMaildir, "Connecting to E-mail Software..."},
+                 {RetrievalMethod::Pop3, "Connecting to Mail Server..."}};
     for (const auto &c : cases) {
         Options().RetrieveMethod = c.method;
         RetrievalDialog retrieval;
         EXPECT_EQ(retrieval.lblProgress->text(), QString::fromLatin1(c.text));
-        EXPECT_GT(Render(retrieval, (std::string("dlgGetMessages_method") + std::to_string(c.method)).c_str()).width(), 100);
+        EXPECT_GT(Render(retrieval, (std::string("dlgGetMessages_method") + std::to_string(StoredRetrievalMethod(c.method))).c_str()).width(), 100);
     }
     Options().RetrieveMethod = saved;
 }

@@ -93,7 +93,7 @@ protected:
         RetrievalTest::SetUp();
         if (HasFatalFailure())
             return;
-        Options().RetrieveMethod = rmOutlook;
+        Options().RetrieveMethod = RetrievalMethod::ImapAccount;
         Options().UnreadMessagesOnly = false;
         Options().MarkAsReadBeforeDelete = false;
         ImapClient::SetDefaultTimeouts(30000, 60000);
@@ -573,7 +573,7 @@ TEST_F(MailSoftwareTest, MaildirPassReadsMarksAndDeletes)
     WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000002.M2P1.host:2,S"), OrderMessage(2, false));
     WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000003.M3P1.host:2,ST"), OrderMessage(3, false));
     Options().MaildirPath = root;
-    Options().RetrieveMethod = rmMAPI;
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
 
     RunHiddenRetrieval(true);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
@@ -657,15 +657,15 @@ TEST(OriginalMessageFolder, AskedOnlyForMessagesOfTheMailAccount)
     ScopedService installed(&ProgramServices::mailFolderPicker, &picker);
     const LiveSettings saved = Options();
     struct Case {
-        int method;
+        RetrievalMethod method;
         const char *folder;
-    } cases[] = {{rmOutlook, "Done"}, {rmPOP, ""}, {rmMAPI, ""}, {rmNeverSet, ""}};
+    } cases[] = {{RetrievalMethod::ImapAccount, "Done"}, {RetrievalMethod::Pop3, ""}, {RetrievalMethod::LocalMaildir, ""}, {RetrievalMethod::NeverSet, ""}};
     int expectedAsks = 0;
     for (const Case &c : cases) {
         Options().RetrieveMethod = c.method;
-        EXPECT_EQ(SelectOriginalMessageMoveFolder(), QString::fromLatin1(c.folder)) << c.method;
-        expectedAsks += c.method == rmOutlook ? 1 : 0;
-        EXPECT_EQ(picker.asked, expectedAsks) << c.method;
+        EXPECT_EQ(SelectOriginalMessageMoveFolder(), QString::fromLatin1(c.folder)) << StoredRetrievalMethod(c.method);
+        expectedAsks += c.method == RetrievalMethod::ImapAccount ? 1 : 0;
+        EXPECT_EQ(picker.asked, expectedAsks) << StoredRetrievalMethod(c.method);
     }
     Options() = saved;
 }

@@ -95,7 +95,7 @@ protected:
         Options().PendingMessageDefaultGlyph = -1;
         Options().DatedPendingMessageStartTime = 7.0 / 24.0;
         Options().PendingMessageFolder.clear();
-        Options().RetrieveMethod = rmPOP;
+        Options().RetrieveMethod = RetrievalMethod::Pop3;
     }
 
     qint64 AddInbox(const QString &subject)
@@ -344,7 +344,7 @@ TEST_F(PendingDialogsTest, OptionsDialogShowsTheSettings)
     Options().DefaultPendingMessageDelay = QStringLiteral("someday");
     Options().PendingMessageDefaultGlyph = 4;
     Options().PendingMessageFolder = QStringLiteral("Waiting");
-    Options().RetrieveMethod = rmOutlook;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
 
     PendingOptionsDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Pending Message Options"));
@@ -390,7 +390,7 @@ TEST_F(PendingDialogsTest, OptionsDialogShowsTheSettings)
     EXPECT_EQ(dialog.edtPendingFolder->text(), QStringLiteral("Later"));
 
     // Without the mail account the original cannot move.
-    Options().RetrieveMethod = rmPOP;
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
     PendingOptionsDialog pop;
     EXPECT_FALSE(pop.grpOriginalMessage->isEnabled());
     EXPECT_TRUE(pop.rdbLeaveOriginal->isChecked());
@@ -398,7 +398,7 @@ TEST_F(PendingDialogsTest, OptionsDialogShowsTheSettings)
 
 TEST_F(PendingDialogsTest, OptionsOkChecksTheDelayAndTheFolderThenStores)
 {
-    Options().RetrieveMethod = rmOutlook;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().MessageRetrievalFolder = QStringLiteral("Support");
     Options().PendingMessageFolder.clear();
     Options().PendingMessageOverdueColor = 255;

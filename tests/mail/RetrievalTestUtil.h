@@ -53,7 +53,7 @@ protected:
         if (HasFatalFailure())
             return;
 
-        Options().RetrieveMethod = rmPOP;
+        Options().RetrieveMethod = RetrievalMethod::Pop3;
         Options().DebugLogging = true;
         Options().ChokeDownload = 0;
         Options().POPMaxMessageSize = 0;

@@ -23,7 +23,7 @@ protected:
         maildir = dir.path() + QStringLiteral("/Maildir");
         QDir().mkpath(maildir + QStringLiteral("/cur"));
         QDir().mkpath(maildir + QStringLiteral("/new"));
-        Options().RetrieveMethod = rmMAPI;
+        Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
         Options().MaildirPath = maildir;
         Options().SetAfterReplyingAction(omaForward);
         Options().edtARAForwardProcessed = QStringLiteral("answered@x.com");
@@ -413,7 +413,7 @@ TEST_F(MessageRoadTest, PendingStateAndTheMoveOfTheOriginal)
         return ScriptedImapServer::Ok(tag);
     };
     server.ServeAccount(Options().ImapServer);
-    Options().RetrieveMethod = rmOutlook;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().PendingMessageFolder = QStringLiteral("Pending");
     Options().MessageRetrievalFolder = QStringLiteral("INBOX");
     ASSERT_TRUE(addInbox(QStringLiteral("Wait")));
@@ -450,7 +450,7 @@ TEST_F(MessageRoadTest, PendingStateAndTheMoveOfTheOriginal)
     // The welcome message, and any message not retrieved from the account, stays where it is.
     ASSERT_TRUE(addInbox(WelcomeMessageSubject));
     ASSERT_TRUE(SetMessagePending(settings, true));
-    Options().RetrieveMethod = rmPOP;
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
     ASSERT_TRUE(addInbox(QStringLiteral("From POP")));
     ASSERT_TRUE(SetMessagePending(settings, true));
     EXPECT_EQ(moves.size(), 2);

@@ -209,7 +209,7 @@ protected:
         Start({QStringLiteral("/NEW")});
         ASSERT_TRUE(objects.ok);
         // No server anywhere: the commands that would reach one say so.
-        Options().RetrieveMethod = rmNotSpecified;
+        Options().RetrieveMethod = RetrievalMethod::NotSpecified;
         Options().SendMethod = smSMTP;
         Options().SmtpServer.Server.clear();
         Options().CheckForInternetConnection = false;
@@ -688,7 +688,7 @@ TEST_F(CommandWalkTest, EveryRespondWindowCommandActsOrIsDisabled)
 // is told that the mark did not reach it.
 TEST_F(CommandWalkTest, ReadMarksGoToTheMailAccount)
 {
-    Options().RetrieveMethod = rmOutlook;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().ImapServer.Server = QStringLiteral("127.0.0.1");
     Options().ImapServer.Port = 1;   // nothing listens there
     Options().ImapServer.UseSSL = false;

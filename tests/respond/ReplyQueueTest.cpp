@@ -279,7 +279,7 @@ TEST_F(ReplyQueueTest, CancellingTheFolderChoiceSendsNothing)
 {
     CancellingPicker picker;
     ScopedService installed(&ProgramServices::mailFolderPicker, &picker);
-    Options().RetrieveMethod = rmOutlook;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().cmbAfterReplyingAction = QStringLiteral("2");
     ReplyComposer composer(view);
     Merge(composer);
@@ -295,7 +295,7 @@ TEST_F(ReplyQueueTest, CancellingTheFolderChoiceKeepsTheMessageToArchive)
 {
     CancellingPicker picker;
     ScopedService installed(&ProgramServices::mailFolderPicker, &picker);
-    Options().RetrieveMethod = rmOutlook;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().cmbAfterReplyingAction = QStringLiteral("2");
     EXPECT_FALSE(ArchiveMessage(dm->tblInbox, inboxIndex));
     EXPECT_EQ(picker.asked, 1);

@@ -66,7 +66,7 @@ protected:
         ReplyTest::SetUp();
         if (HasFatalFailure())
             return;
-        Options().RetrieveMethod = rmPOP;
+        Options().RetrieveMethod = RetrievalMethod::Pop3;
         Options().ChokeDownload = 0;
         Options().POPMaxMessageSize = 0;
         Options().PendingMessageFolder.clear();

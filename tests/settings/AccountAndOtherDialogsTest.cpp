@@ -176,7 +176,7 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
 {
     Options().ImapServer.Server = QStringLiteral("imap.example.com");
     Options().ImapServer.UserName = QStringLiteral("desk");
-    Options().RetrieveMethod = rmOutlook;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     OptionsDialog dlg;
     dlg.show();
     dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);

@@ -102,36 +102,36 @@ TEST_F(LiveSettingsDialogs, OriginalMessageActions)
     EXPECT_EQ(s.GetAfterDeletionAction(), 4);
 
     struct Case {
-        int retrieveMethod;
+        RetrievalMethod retrieveMethod;
         int set;
         int replying; // result for the after-replying combo
         int deletion; // result for the after-deletion combo
     };
     const Case cases[] = {
         // Retrieving from Outlook: every listed action is kept.
-        {rmOutlook, 1, 1, 1},
-        {rmOutlook, 2, 2, 4}, // the deletion combo has no entry 2: nothing selected
-        {rmOutlook, 3, 3, 3},
-        {rmOutlook, 4, 4, 4},
-        {rmOutlook, 9, 2, 4}, // no entry: nothing selected, so the fallbacks
+        {RetrievalMethod::ImapAccount, 1, 1, 1},
+        {RetrievalMethod::ImapAccount, 2, 2, 4}, // the deletion combo has no entry 2: nothing selected
+        {RetrievalMethod::ImapAccount, 3, 3, 3},
+        {RetrievalMethod::ImapAccount, 4, 4, 4},
+        {RetrievalMethod::ImapAccount, 9, 2, 4}, // no entry: nothing selected, so the fallbacks
         // Otherwise the Outlook-only actions become 4.
-        {rmPOP, 1, 4, 4},
-        {rmPOP, 2, 4, 4},
-        {rmPOP, 3, 3, 3},
-        {rmMAPI, 9, 4, 4}, // nothing selected reads as 2, which needs Outlook
-        {rmNeverSet, 1, 4, 4},
+        {RetrievalMethod::Pop3, 1, 4, 4},
+        {RetrievalMethod::Pop3, 2, 4, 4},
+        {RetrievalMethod::Pop3, 3, 3, 3},
+        {RetrievalMethod::LocalMaildir, 9, 4, 4}, // nothing selected reads as 2, which needs Outlook
+        {RetrievalMethod::NeverSet, 1, 4, 4},
     };
     for (const Case &c : cases) {
         LiveSettings t;
         t.RetrieveMethod = c.retrieveMethod;
         t.SetAfterReplyingAction(c.set);
         t.SetAfterDeletionAction(c.set);
-        EXPECT_EQ(t.GetAfterReplyingAction(), c.replying) << c.retrieveMethod << "/" << c.set;
-        EXPECT_EQ(t.GetAfterDeletionAction(), c.deletion) << c.retrieveMethod << "/" << c.set;
+        EXPECT_EQ(t.GetAfterReplyingAction(), c.replying) << StoredRetrievalMethod(c.retrieveMethod) << "/" << c.set;
+        EXPECT_EQ(t.GetAfterDeletionAction(), c.deletion) << StoredRetrievalMethod(c.retrieveMethod) << "/" << c.set;
     }
     // The fallback explains itself only while the dialog is on screen.
     EXPECT_TRUE(prompter.messages().isEmpty());
-    s.RetrieveMethod = rmPOP;
+    s.RetrieveMethod = RetrievalMethod::Pop3;
     s.OptionsDialogVisible = true;
     s.SetAfterReplyingAction(1);
     EXPECT_EQ(prompter.messages(),

@@ -203,7 +203,7 @@ TEST_F(OptionsDialogTest, ShowingChangesNothingAndShowsTheSettings)
     o.cmbSalutation = QStringLiteral("Hello %MESSAGE_SENDER_FIRST_NAME%");
     o.lbxExceptions = {QStringLiteral("aol.con"), QStringLiteral("hotmial")};
     o.DisableHistory = true; // one of two: grayed
-    o.RetrieveMethod = rmOutlook;
+    o.RetrieveMethod = RetrievalMethod::ImapAccount;
     o.cmbAfterReplyingAction = QStringLiteral("1");
     o.edtARAMoveProcessed = QStringLiteral("Done");
     const LiveSettings before = o;
@@ -292,19 +292,19 @@ TEST_F(OptionsDialogTest, OkRefusalsInOrder)
     const QString moveMissing = QStringLiteral("You have chosen the option to move messages after they are processed, "
                                                "but have not specified the destination folder.");
     const QList<Case> cases{
-        {"pop without server", [](LiveSettings &o) { o.RetrieveMethod = rmPOP; }, [](OptionsDialog &) {},
+        {"pop without server", [](LiveSettings &o) { o.RetrieveMethod = RetrievalMethod::Pop3; }, [](OptionsDialog &) {},
          QStringLiteral("You have specified that Vandor Relay should retrieve your messages from a POP Server, but "
                         "you have not specified your mail server details."),
          OptionsDialog::pgInbox},
         {"move without folder",
          [](LiveSettings &o) {
-             o.RetrieveMethod = rmOutlook;
+             o.RetrieveMethod = RetrievalMethod::ImapAccount;
              o.cmbAfterReplyingAction = QStringLiteral("1");
          },
          [](OptionsDialog &) {}, moveMissing, OptionsDialog::pgProcessing},
         {"move into the retrieval folder",
          [](LiveSettings &o) {
-             o.RetrieveMethod = rmOutlook;
+             o.RetrieveMethod = RetrievalMethod::ImapAccount;
              o.cmbAfterReplyingAction = QStringLiteral("1");
              o.edtARAMoveProcessed = QStringLiteral("Inbox");
          },
@@ -329,7 +329,7 @@ TEST_F(OptionsDialogTest, OkRefusalsInOrder)
          OptionsDialog::pgProcessing},
         {"deleted moved into the retrieval folder",
          [](LiveSettings &o) {
-             o.RetrieveMethod = rmOutlook;
+             o.RetrieveMethod = RetrievalMethod::ImapAccount;
              o.cmbAfterDeletionAction = QStringLiteral("1");
              o.edtADAMoveProcessed = QStringLiteral("Inbox");
          },
@@ -374,11 +374,11 @@ TEST_F(OptionsDialogTest, OkRefusalsInOrder)
 
 TEST_F(OptionsDialogTest, MailSoftwareRecordsGoOnlyWhenOkSucceeds)
 {
-    Options().RetrieveMethod = rmOutlook;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().chkReplyOverdueColor = true;
     auto dlg = Open();
-    dlg->cmbRetrievalMethod->setCurrentIndex(rmMAPI);
-    EXPECT_EQ(Options().RetrieveMethod, int(rmMAPI)) << "the method changes at once";
+    dlg->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::LocalMaildir));
+    EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::LocalMaildir) << "the method changes at once";
     dlg->cmbReplyOverdueDelay->setCurrentText(QStringLiteral("later"));
     prompter.answer(mrNo);
     Click(dlg->btnOK);
@@ -395,28 +395,28 @@ TEST_F(OptionsDialogTest, MailSoftwareRecordsGoOnlyWhenOkSucceeds)
 TEST_F(OptionsDialogTest, RetrievalChangesThatRemoveNothing)
 {
     struct Case {
-        int atShow;
-        int chosen;
+        RetrievalMethod atShow;
+        RetrievalMethod chosen;
     };
-    for (const Case c : {Case{rmPOP, rmOutlook}, Case{rmOutlook, rmOutlook}}) {
+    for (const Case c : {Case{RetrievalMethod::Pop3, RetrievalMethod::ImapAccount}, Case{RetrievalMethod::ImapAccount, RetrievalMethod::ImapAccount}}) {
         Options().RetrieveMethod = c.atShow;
         Options().PopServer.Server = QStringLiteral("127.0.0.1");
         host.removals = 0;
         auto dlg = Open();
-        dlg->cmbRetrievalMethod->setCurrentIndex(c.chosen);
+        dlg->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(c.chosen));
         Click(dlg->btnOK);
         EXPECT_FALSE(dlg->isVisible());
-        EXPECT_EQ(host.removals, 0) << c.atShow << "->" << c.chosen;
+        EXPECT_EQ(host.removals, 0) << StoredRetrievalMethod(c.atShow) << "->" << StoredRetrievalMethod(c.chosen);
     }
 }
 
 TEST_F(OptionsDialogTest, OutlookOnlyActionsFallBackWhenNotRetrievingFromOutlook)
 {
-    Options().RetrieveMethod = rmOutlook;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().cmbAfterReplyingAction = QStringLiteral("2");
     auto dlg = Open();
     // Switching away turns the stored action into 4 without a message.
-    dlg->cmbRetrievalMethod->setCurrentIndex(rmPOP);
+    dlg->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::Pop3));
     EXPECT_EQ(Options().cmbAfterReplyingAction, QStringLiteral("4"));
     EXPECT_TRUE(prompter.messages().isEmpty());
     EXPECT_EQ(dlg->btnRetrievalFolder->text(), QStringLiteral("Settings..."));
@@ -524,7 +524,7 @@ TEST_F(OptionsDialogTest, OverdueDelayThatDoesNotReadBecomesOneDayOnShow)
 
 TEST_F(OptionsDialogTest, PopAccountIsStoredScrambledAndNeverLogged)
 {
-    Options().RetrieveMethod = rmPOP;
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
     auto dlg = Open();
     const QString password = QStringLiteral("s3cret-Pw");
     WithModal<PopSettingsDialog>(
@@ -643,7 +643,7 @@ TEST_F(OptionsDialogTest, AdvancedSendingXMailerAndCopyAddress)
 TEST_F(OptionsDialogTest, AdvancedInboxKeepsUndecidedExchangeChoice)
 {
     Options().RetrieveExchangeAddresses = -1;
-    AdvancedRetrievalDialog dlg(rmPOP);
+    AdvancedRetrievalDialog dlg(StoredRetrievalMethod(RetrievalMethod::Pop3));
     dlg.show();
     dlg.grab().save(QStringLiteral("/tmp/settingsui/advinbox.png"));
     EXPECT_FALSE(dlg.chkUnreadMessagesOnly->isEnabled());
@@ -654,19 +654,19 @@ TEST_F(OptionsDialogTest, AdvancedInboxKeepsUndecidedExchangeChoice)
 // "Settings Wizard..." shows what the wizard set as soon as it returns.
 TEST_F(OptionsDialogTest, SettingsWizardButtonShowsTheWizardsChoices)
 {
-    Options().RetrieveMethod = rmPOP;
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
     Options().PopServer.Server = QStringLiteral("127.0.0.1");
     auto dlg = Open();
     int runs = 0;
     host.wizard = [&runs] {
         ++runs;
-        Options().RetrieveMethod = rmOutlook;
+        Options().RetrieveMethod = RetrievalMethod::ImapAccount;
         Options().SendMethod = smOutlook;
         Options().ImapServer.Server = QStringLiteral("imap.example.com");
     };
     Click(dlg->btnSettingsWizard);
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(dlg->cmbRetrievalMethod->currentIndex(), int(rmOutlook));
+    EXPECT_EQ(dlg->cmbRetrievalMethod->currentIndex(), StoredRetrievalMethod(RetrievalMethod::ImapAccount));
     EXPECT_EQ(dlg->cmbSendMethod->currentData().toInt(), int(smOutlook));
     EXPECT_EQ(dlg->imapAccount->edtImapServer->text(), QStringLiteral("imap.example.com"));
     EXPECT_EQ(dlg->lblSendMethodDescription->text(), OptionsDialog::SendMethodDescription(smOutlook));

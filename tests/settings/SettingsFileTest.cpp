@@ -141,7 +141,7 @@ TEST_F(SettingsFileTest, FirstStartWithoutFilesGivesTheDefaults)
     EXPECT_EQ(s.spnAutoRetrieveDelay.Value(), 20);
     EXPECT_EQ(s.GetAfterReplyingAction(), 4);
     EXPECT_EQ(s.GetAfterDeletionAction(), 4);
-    EXPECT_EQ(s.RetrieveMethod, -1);
+    EXPECT_EQ(s.RetrieveMethod, RetrievalMethod::NeverSet);
     EXPECT_EQ(s.EmailSoftware, -1);
     EXPECT_EQ(s.GetReplyOverdueColor(), clNone);
     EXPECT_EQ(s.PendingMessageOverdueColor, clRed);
@@ -254,7 +254,7 @@ TEST_F(SettingsFileTest, FullFileRoundTripsByteForByte)
     EXPECT_EQ(s.GetSalutation(), QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%"));
     EXPECT_FALSE(s.GetForwardReplyAddressIsSender());
     EXPECT_TRUE(s.GetRespondOnDoubleClick());
-    EXPECT_EQ(s.RetrieveMethod, rmOutlook);
+    EXPECT_EQ(s.RetrieveMethod, RetrievalMethod::ImapAccount);
     EXPECT_EQ(s.GetAfterReplyingAction(), 1);
     EXPECT_EQ(s.GetAfterDeletionAction(), 3);
     EXPECT_EQ(s.ProfilePassword, QStringLiteral("letmein"));
@@ -417,6 +417,37 @@ TEST_F(SettingsFileTest, LimitsAndCoercions)
     s.AlwaysStartInInfo = true;
     save();
     EXPECT_EQ(iniValue("View", "CurrentMode"), QString());
+}
+
+// The retrieval method keeps the numbers earlier versions stored: each reads
+// back as its method and is written back as the same number, and a number no
+// method has survives a load and a save unchanged.
+TEST_F(SettingsFileTest, RetrievalMethodKeepsItsStoredNumbers)
+{
+    const struct {
+        const char *stored;
+        RetrievalMethod method;
+    } cases[] = {
+        {"-1", RetrievalMethod::NeverSet},     {"0", RetrievalMethod::ImapAccount}, {"1", RetrievalMethod::LocalMaildir},
+        {"2", RetrievalMethod::Pop3},          {"3", RetrievalMethod::NotSpecified},
+        {"7", RetrievalMethodFromStored(7)},
+    };
+    for (const auto &c : cases) {
+        writeIni(QStringLiteral("[Other]\nLastSiteVisit=45356\n[MessageChecking]\nRetrieveMethod=%1\n")
+                     .arg(QLatin1String(c.stored))
+                     .toUtf8()
+                     .constData());
+        load();
+        EXPECT_TRUE(s.RetrieveMethod == c.method) << c.stored;
+        save();
+        EXPECT_EQ(iniValue("MessageChecking", "RetrieveMethod"), QLatin1String(c.stored));
+    }
+    EXPECT_EQ(StoredRetrievalMethod(RetrievalMethod::ImapAccount), 0);
+    EXPECT_EQ(StoredRetrievalMethod(RetrievalMethod::LocalMaildir), 1);
+    EXPECT_EQ(StoredRetrievalMethod(RetrievalMethod::Pop3), 2);
+    s.RetrieveMethod = RetrievalMethod::Pop3;
+    save();
+    EXPECT_EQ(iniValue("MessageChecking", "RetrieveMethod"), QStringLiteral("2"));
 }
 
 TEST_F(SettingsFileTest, CommandLineSwitchesNeverPersist)

@@ -155,10 +155,10 @@ TEST_F(SetupWizardTest, PageSequenceAndSteps)
         int retrieve, send;
         QString sequence;
     };
-    for (const Case &c : {Case{true, rmOutlook, smSMTP, QStringLiteral("012346789A")},
-                          Case{false, rmOutlook, smSMTP, QStringLiteral("12346789A")},
-                          Case{false, rmPOP, smMAPI, QStringLiteral("1235689A")},
-                          Case{true, rmNotSpecified, smNotSpecified, QStringLiteral("0123689A")}})
+    for (const Case &c : {Case{true, StoredRetrievalMethod(RetrievalMethod::ImapAccount), smSMTP, QStringLiteral("012346789A")},
+                          Case{false, StoredRetrievalMethod(RetrievalMethod::ImapAccount), smSMTP, QStringLiteral("12346789A")},
+                          Case{false, StoredRetrievalMethod(RetrievalMethod::Pop3), smMAPI, QStringLiteral("1235689A")},
+                          Case{true, StoredRetrievalMethod(RetrievalMethod::NotSpecified), smNotSpecified, QStringLiteral("0123689A")}})
         EXPECT_EQ(SetupWizardPageSequence(c.firstRun, c.retrieve, c.send), c.sequence);
 
     const QString s = QStringLiteral("1235689A");
@@ -379,7 +379,7 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     EXPECT_EQ(dlg->edtPOPServer->text(), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(dlg->rdbSendSMTP->isChecked());
     EXPECT_TRUE(host.saved.isEmpty()) << "nothing is written before Finish";
-    EXPECT_EQ(Options().RetrieveMethod, int(rmNeverSet));
+    EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::NeverSet);
     prompter.answer(mrYes); // the SMTP password question again
     for (int i = 0; i < 20 && dlg->isVisible(); ++i)
         Next(*dlg);
@@ -389,7 +389,7 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
 
     const LiveSettings &o = Options();
     EXPECT_EQ(o.EmailSoftware, 0);
-    EXPECT_EQ(o.RetrieveMethod, int(rmPOP));
+    EXPECT_EQ(o.RetrieveMethod, RetrievalMethod::Pop3);
     EXPECT_EQ(o.MessageRetrievalFolder, QStringLiteral("Inbox"));
     EXPECT_EQ(o.SendMethod, int(smSMTP));
     EXPECT_EQ(o.lbxIgnoredAddresses, QStringList{QStringLiteral("ann@example.com")});
@@ -408,7 +408,7 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     QString ini;
     const LiveSettings next = SavedAndReloaded(&ini);
     EXPECT_EQ(next.EmailSoftware, 0);
-    EXPECT_EQ(next.RetrieveMethod, int(rmPOP));
+    EXPECT_EQ(next.RetrieveMethod, RetrievalMethod::Pop3);
     EXPECT_EQ(next.SendMethod, int(smSMTP));
     EXPECT_EQ(next.PopServer.Server, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(next.PopServer.Port, 1110);
@@ -433,20 +433,22 @@ TEST_F(SetupWizardTest, RepeatRunShowsTheCurrentRoads)
 {
     struct Case {
         const char *name;
-        int storedSoftware, retrieve, send;
+        int storedSoftware;
+        RetrievalMethod retrieve;
+        int send;
         QRadioButton *SetupWizardDialog::*software;
         QRadioButton *SetupWizardDialog::*retrieval;
         QRadioButton *SetupWizardDialog::*sending;
     } cases[] = {
-        {"IMAP set up in Options after a first run with none", 0, rmOutlook, smOutlook, &SetupWizardDialog::rdbOutlook,
+        {"IMAP set up in Options after a first run with none", 0, RetrievalMethod::ImapAccount, smOutlook, &SetupWizardDialog::rdbOutlook,
          &SetupWizardDialog::rdbRetrieveSoftware, &SetupWizardDialog::rdbSendSoftware},
-        {"IMAP retrieval, SMTP sending", 0, rmOutlook, smSMTP, &SetupWizardDialog::rdbOutlook,
+        {"IMAP retrieval, SMTP sending", 0, RetrievalMethod::ImapAccount, smSMTP, &SetupWizardDialog::rdbOutlook,
          &SetupWizardDialog::rdbRetrieveSoftware, &SetupWizardDialog::rdbSendSMTP},
-        {"the local mail program", -1, rmMAPI, smMAPI, &SetupWizardDialog::rdbOtherSoftware,
+        {"the local mail program", -1, RetrievalMethod::LocalMaildir, smMAPI, &SetupWizardDialog::rdbOtherSoftware,
          &SetupWizardDialog::rdbRetrieveSoftware, &SetupWizardDialog::rdbSendSoftware},
-        {"POP and SMTP keep the stored choice", 0, rmPOP, smSMTP, &SetupWizardDialog::rdbNoSoftware,
+        {"POP and SMTP keep the stored choice", 0, RetrievalMethod::Pop3, smSMTP, &SetupWizardDialog::rdbNoSoftware,
          &SetupWizardDialog::rdbRetrievePOP, &SetupWizardDialog::rdbSendSMTP},
-        {"nothing set up keeps None", 0, rmNotSpecified, smNotSpecified, &SetupWizardDialog::rdbNoSoftware,
+        {"nothing set up keeps None", 0, RetrievalMethod::NotSpecified, smNotSpecified, &SetupWizardDialog::rdbNoSoftware,
          &SetupWizardDialog::rdbRetrieveNowhere, &SetupWizardDialog::rdbSendNone},
     };
     host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
@@ -472,7 +474,7 @@ TEST_F(SetupWizardTest, RepeatRunShowsTheCurrentRoads)
             Next(*dlg);
         ASSERT_EQ(dlg->ActivePage(), int(swpSendEmail));
         EXPECT_TRUE(((*dlg).*c.sending)->isChecked());
-        if (c.retrieve == rmOutlook && c.send == smOutlook)
+        if (c.retrieve == RetrievalMethod::ImapAccount && c.send == smOutlook)
             Shot(*dlg, QStringLiteral("6_send_imap_repeat"));
         Click(dlg->btnCancel);
         Options() = LiveSettings();
@@ -486,7 +488,7 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
 {
     LiveSettings &o = Options();
     o.EmailSoftware = 1;
-    o.RetrieveMethod = rmOutlook;
+    o.RetrieveMethod = RetrievalMethod::ImapAccount;
     o.SendMethod = smOutlook;
     o.MessageRetrievalFolder = QStringLiteral("INBOX");
     o.SetSalutation(QStringLiteral("Hello there"));
@@ -564,7 +566,7 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
     EXPECT_EQ(o.GetSalutation(), QStringLiteral("Hello there"));
     ASSERT_EQ(host.saved.size(), 1);
     EXPECT_EQ(host.saved.first().Signature, QStringLiteral("Cheers"));
-    EXPECT_EQ(o.RetrieveMethod, int(rmOutlook));
+    EXPECT_EQ(o.RetrieveMethod, RetrievalMethod::ImapAccount);
     EXPECT_EQ(o.SendMethod, int(smOutlook));
     EXPECT_EQ(o.GetAfterReplyingAction(), int(omaMoveToFolder));
     EXPECT_EQ(o.edtARAMoveProcessed, QStringLiteral("Archive"));
@@ -681,18 +683,19 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
         int software;
         Road retrieve, send;
         QString pages;
-        int retrieveCode, sendCode;
+        RetrievalMethod retrieveCode;
+        int sendCode;
     };
     const Case cases[] = {
-        {"first run, mail program, SMTP", true, 1, Software, Server, QStringLiteral("012346789A"), rmOutlook, smSMTP},
-        {"repeat run, mail program, SMTP", false, 1, Software, Server, QStringLiteral("12346789A"), rmOutlook,
+        {"first run, mail program, SMTP", true, 1, Software, Server, QStringLiteral("012346789A"), RetrievalMethod::ImapAccount, smSMTP},
+        {"repeat run, mail program, SMTP", false, 1, Software, Server, QStringLiteral("12346789A"), RetrievalMethod::ImapAccount,
          smSMTP},
-        {"mail program, POP", false, 1, Server, Software, QStringLiteral("1235689A"), rmPOP, smOutlook},
-        {"other software both ways", false, 5, Software, Software, QStringLiteral("123689A"), rmMAPI, smMAPI},
-        {"other software, both servers", true, 5, Server, Server, QStringLiteral("012356789A"), rmPOP, smSMTP},
-        {"first run, nothing yet", true, 0, None, None, QStringLiteral("0123689A"), rmNotSpecified, smNotSpecified},
+        {"mail program, POP", false, 1, Server, Software, QStringLiteral("1235689A"), RetrievalMethod::Pop3, smOutlook},
+        {"other software both ways", false, 5, Software, Software, QStringLiteral("123689A"), RetrievalMethod::LocalMaildir, smMAPI},
+        {"other software, both servers", true, 5, Server, Server, QStringLiteral("012356789A"), RetrievalMethod::Pop3, smSMTP},
+        {"first run, nothing yet", true, 0, None, None, QStringLiteral("0123689A"), RetrievalMethod::NotSpecified, smNotSpecified},
         {"no software: its stored choices give way to the servers", false, 0, Keep, Keep,
-         QStringLiteral("12356789A"), rmPOP, smSMTP},
+         QStringLiteral("12356789A"), RetrievalMethod::Pop3, smSMTP},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -700,7 +703,7 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
         Options().MaildirPath = dir.path() + QStringLiteral("/no-maildir");
         // Stored: the mail software's roads, so that "keep" finds them.
         Options().EmailSoftware = 5;
-        Options().RetrieveMethod = rmMAPI;
+        Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
         Options().SendMethod = smMAPI;
         host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
         prompter.clear();
@@ -810,7 +813,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
 
     host.realFolders = true;
     Options().EmailSoftware = 1;
-    Options().RetrieveMethod = rmOutlook;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().SendMethod = smOutlook;
     Options().cmbAfterReplyingAction = QStringLiteral("1");
     host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
@@ -943,7 +946,7 @@ TEST_F(SetupWizardTest, CancelChangesNothing)
         EXPECT_TRUE(prompter.messages().isEmpty());
     }
     EXPECT_TRUE(host.saved.isEmpty());
-    EXPECT_EQ(Options().RetrieveMethod, int(rmNeverSet));
+    EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::NeverSet);
     EXPECT_TRUE(Options().lbxIgnoredAddresses.isEmpty());
     EXPECT_EQ(host.databaseSaves, 3) << "the database is saved at every close";
 }
@@ -1015,7 +1018,7 @@ TEST_F(SetupWizardTest, ImportChoicesComeBackToTheMainWindow)
     for (const Case &c : {Case{0, SetupWizardDialog::mrImportFile}, Case{1, SetupWizardDialog::mrImportFolder},
                           Case{2, int(mrOK)}}) {
         Options().EmailSoftware = 5;
-        Options().RetrieveMethod = rmNotSpecified;
+        Options().RetrieveMethod = RetrievalMethod::NotSpecified;
         host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
         bool driven = false;
         QTimer::singleShot(0, [&] {

@@ -977,7 +977,7 @@ TEST_F(AutomationTest, CommenceTimerArmsFromTheOptions)
 
 TEST_F(AutomationTest, TheRetrievalTimerWaitsForIgnorePeriodsAndOtherWindows)
 {
-    Options().RetrieveMethod = rmPOP;
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
     Options().PopServer.Server = QStringLiteral("127.0.0.1");
     Options().chkRetrieveIgnoreTime = true;
     Options().dtpRetrieveIgnoreFrom = 22.0 / 24.0;
@@ -1008,7 +1008,7 @@ TEST_F(AutomationTest, TheRetrievalTimerWaitsForIgnorePeriodsAndOtherWindows)
 
 TEST_F(AutomationTest, SafeModeAsksBeforeRetrieving)
 {
-    Options().RetrieveMethod = rmPOP;
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
     Options().PopServer.Server = QStringLiteral("127.0.0.1");
     Options().ConfirmAllAutomatedActions = true;
     Options().chkAutoRetrieve = true;
@@ -1032,13 +1032,13 @@ TEST_F(AutomationTest, SafeModeAsksBeforeRetrieving)
 
 TEST_F(AutomationTest, RetrievalRunsWithoutItsWindowFromTheTrayAndNeedsAMethod)
 {
-    Options().RetrieveMethod = rmNotSpecified;
+    Options().RetrieveMethod = RetrievalMethod::NotSpecified;
     automation->CheckForNewEntries(true);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified a retrieval method.  You can "
                                                               "enable this under View>Options, Other, Advanced.")});
     EXPECT_TRUE(shell.events.isEmpty());
 
-    Options().RetrieveMethod = rmPOP;
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
     prompter.clear();
     automation->CheckForNewEntries(true);
     ASSERT_EQ(prompter.messages().size(), 1);

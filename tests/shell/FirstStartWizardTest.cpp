@@ -83,7 +83,7 @@ TEST_F(FirstStartWizardTest, CancelWritesNothingAndTheWizardComesBack)
                   QStringLiteral("Are you sure you want to cancel the setup of Vandor Relay?"));
         const LiveSettings disk = OnDisk();
         EXPECT_EQ(disk.EmailSoftware, -1);
-        EXPECT_EQ(disk.RetrieveMethod, int(rmNeverSet));
+        EXPECT_EQ(disk.RetrieveMethod, RetrievalMethod::NeverSet);
         EXPECT_FALSE(HasSmtpAddress(disk.DefaultEmailAddress));
         EXPECT_TRUE(disk.lbxIgnoredAddresses.isEmpty());
         // Nor does the close write what the wizard was given.
@@ -131,7 +131,7 @@ TEST_F(FirstStartWizardTest, FinishWritesTheSettingsAtOnceAndTheNextStartGoesStr
     // Written before the program closes.
     const LiveSettings disk = OnDisk();
     EXPECT_EQ(disk.EmailSoftware, 0);
-    EXPECT_EQ(disk.RetrieveMethod, int(rmPOP));
+    EXPECT_EQ(disk.RetrieveMethod, RetrievalMethod::Pop3);
     EXPECT_EQ(disk.MessageRetrievalFolder, QStringLiteral("Inbox"));
     EXPECT_EQ(disk.PopServer.Server, QStringLiteral("pop.example.com"));
     EXPECT_EQ(disk.PopServer.Port, 995);

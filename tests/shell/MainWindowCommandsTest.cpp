@@ -151,7 +151,7 @@ TEST_F(MainWindowCommandsTest, CtrlDDeletesTheSelectedMessagesAfterOneQuestion)
     AddInbox(QStringLiteral("keep"));
     AddInbox(QStringLiteral("a"));
     AddInbox(QStringLiteral("b"));
-    Options().RetrieveMethod = rmPOP;
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
     SelectInbox({QStringLiteral("a"), QStringLiteral("b")});
     prompter.answer(mrYes);
     QTest::keyRelease(W().dxgMessages, Qt::Key_D, Qt::ControlModifier);
@@ -583,7 +583,7 @@ TEST_F(MainWindowCommandsTest, ImportReachesTheProgramsImport)
 // account, not only the first one's.
 TEST_F(MainWindowCommandsTest, MarkReadAndUnreadReachEverySelectedItemOfTheMailAccount)
 {
-    Options().RetrieveMethod = rmOutlook;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     for (const char *s : {"m1", "m2", "m3"}) {
         AddInbox(QString::fromLatin1(s));
         dmQV->tblInbox->Edit();
@@ -776,7 +776,7 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsWhatARunOrTheRespondWindowChanged)
                                        "Date: Mon, 04 Mar 2024 10:00:00 +0000\r\n\r\nHello\r\n")
                             .arg(i)
                             .toUtf8();
-    Options().RetrieveMethod = rmPOP;
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
     Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), QStringLiteral("alice"),
                                                 QStringLiteral("secret"), false, pop.Port());
     Choose(C().mnuFile, W().findChild<QAction *>(QStringLiteral("mnuDownloadMessages")));

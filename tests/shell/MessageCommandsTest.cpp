@@ -10,16 +10,17 @@
 TEST(MessageCommandsTest, DeleteQuestionByCountModeAndRetrieveMethod)
 {
     const struct {
-        int count, mode, retrieve;
+        int count, mode;
+        RetrievalMethod retrieve;
         const char *text;
     } cases[] = {
-        {1, 1, rmOutlook, "Are you sure you want to delete the current message?\r\n\r\nThe message has not been responded to!"},
-        {2, 1, rmOutlook,
+        {1, 1, RetrievalMethod::ImapAccount, "Are you sure you want to delete the current message?\r\n\r\nThe message has not been responded to!"},
+        {2, 1, RetrievalMethod::ImapAccount,
          "Are you sure you want to delete the 2 selected messages?\r\n\r\nThe message has not been responded to!"},
-        {1, 2, rmPOP, "Are you sure you want to delete the current message?"},
-        {3, 3, rmPOP, "Are you sure you want to delete the 3 selected messages?\r\n\r\nThe message has not been delivered!"},
-        {1, 4, rmOutlook, "Are you sure you want to delete the current message?"},
-        {4, 5, rmOutlook, "Are you sure you want to delete the 4 selected contacts?"},
+        {1, 2, RetrievalMethod::Pop3, "Are you sure you want to delete the current message?"},
+        {3, 3, RetrievalMethod::Pop3, "Are you sure you want to delete the 3 selected messages?\r\n\r\nThe message has not been delivered!"},
+        {1, 4, RetrievalMethod::ImapAccount, "Are you sure you want to delete the current message?"},
+        {4, 5, RetrievalMethod::ImapAccount, "Are you sure you want to delete the 4 selected contacts?"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DeleteQuestion(c.count, c.mode, c.retrieve), QString::fromLatin1(c.text)) << c.count << c.mode;

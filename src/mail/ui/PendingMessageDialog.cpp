@@ -307,7 +307,7 @@ PendingOptionsDialog::PendingOptionsDialog(QWidget *parent) : DialogBase(parent)
                                                                                       : kDefaultDelay);
     edtPendingFolder->setText(o.PendingMessageFolder);
     // The original can only be moved in the mail account.
-    grpOriginalMessage->setEnabled(o.RetrieveMethod == rmOutlook);
+    grpOriginalMessage->setEnabled(o.RetrieveMethod == RetrievalMethod::ImapAccount);
     SelectFollowUpFlag(cmbDefaultFlag, o.PendingMessageDefaultGlyph);
     if (grpOriginalMessage->isEnabled() && !o.PendingMessageFolder.isEmpty())
         rdbMoveOriginal->setChecked(true);

@@ -87,16 +87,16 @@ bool RetrievalDialog::PassRunning() const { return Run->Busy() && !Run->Abandone
 
 void RetrievalDialog::FormCreate()
 {
-    const int method = Options().RetrieveMethod;
+    const RetrievalMethod method = Options().RetrieveMethod;
     // Method 0 reads the user's mail account (IMAP), not a program called
     // Outlook, so the window names the account.
-    if (method == rmOutlook)
+    if (method == RetrievalMethod::ImapAccount)
         lblProgress->setText(QStringLiteral("Connecting to Mail Account..."));
-    else if (method == rmMAPI)
+    else if (method == RetrievalMethod::LocalMaildir)
         lblProgress->setText(QStringLiteral("Connecting to E-mail Software..."));
-    else if (method == rmPOP)
+    else if (method == RetrievalMethod::Pop3)
         lblProgress->setText(QStringLiteral("Connecting to Mail Server..."));
-    if (method == rmMAPI)
+    if (method == RetrievalMethod::LocalMaildir)
         pbrProgress->setVisible(false);
 }
 

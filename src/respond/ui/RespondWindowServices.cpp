@@ -8,7 +8,7 @@ int RespondWindowServices::RunRespondWindow(const RespondRequest &Request) { ret
 bool RespondWindowServices::SelectOriginalMessageMoveFolder(QString &Folder)
 {
     Folder.clear();
-    if (Options().RetrieveMethod != rmOutlook)
+    if (Options().RetrieveMethod != RetrievalMethod::ImapAccount)
         return true;
     Folder = ::SelectOriginalMessageMoveFolder();
     return !Folder.isEmpty();

@@ -340,7 +340,7 @@ SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : DialogBase(parent)
             [this] { Services().optionsDialogHost->ShowHelpTopic(this, HelpTopics::SmtpSettings); });
     connect(btnPOPSettings, &QPushButton::clicked, this, [this] {
         LiveSettings &s = Options();
-        EditPOPSettings(this, s.AuthenticatePopServer, false, s.RetrieveMethod == rmPOP);
+        EditPOPSettings(this, s.AuthenticatePopServer, false, s.RetrieveMethod == RetrievalMethod::Pop3);
     });
 }
 
@@ -810,7 +810,7 @@ bool RunAdvInboxSettings(QWidget *parent, int retrievalIndex)
     int r = retrievalIndex;
     if (r == -2) {
         auto *options = qobject_cast<OptionsDialog *>(parent);
-        r = options ? options->cmbRetrievalMethod->currentIndex() : Options().RetrieveMethod;
+        r = options ? options->cmbRetrievalMethod->currentIndex() : StoredRetrievalMethod(Options().RetrieveMethod);
     }
     AdvancedRetrievalDialog dlg(r, parent);
     return dlg.exec() == mrOK;

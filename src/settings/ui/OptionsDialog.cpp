@@ -1209,7 +1209,7 @@ void OptionsDialog::ConnectLive()
     connect(cmbSalutation, &QComboBox::currentTextChanged, this, [this] { SalutationChanged(); });
 
     connect(cmbRetrievalMethod, &QComboBox::currentIndexChanged, this, [this](int i) {
-        Options().RetrieveMethod = i;
+        Options().RetrieveMethod = RetrievalMethodFromStored(i);
         ShowEmailSoftwareOptions();
     });
     connect(cmbSendMethod, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -1385,7 +1385,8 @@ void OptionsDialog::RefreshControls()
         cmbReplyOverdueDelay->setCurrentText(o.cmbReplyOverdueDelay);
     }
     edtRetrievalFolder->setText(o.MessageRetrievalFolder);
-    cmbRetrievalMethod->setCurrentIndex(o.RetrieveMethod >= 0 && o.RetrieveMethod <= 2 ? o.RetrieveMethod : -1);
+    const int storedMethod = o.StoredRetrieveMethod();
+    cmbRetrievalMethod->setCurrentIndex(storedMethod >= 0 && storedMethod <= 2 ? storedMethod : -1);
     chkShowNewMessageButton->setChecked(o.GetShowNewMessageButton());
     chkInternalAutoCorrect->setCheckState(o.AutoCorrectQuickText && o.AutoCorrectFields ? Qt::Checked
                                           : o.AutoCorrectQuickText || o.AutoCorrectFields ? Qt::PartiallyChecked
@@ -1420,7 +1421,7 @@ void OptionsDialog::RefreshControls()
 void OptionsDialog::ShowEmailSoftwareOptions()
 {
     LiveSettings &o = Options();
-    if (o.RetrieveMethod != rmOutlook) {
+    if (o.RetrieveMethod != RetrievalMethod::ImapAccount) {
         const int replying = o.GetAfterReplyingAction();
         if (replying == omaMoveToFolder || replying == omaPromptForFolder)
             o.SetAfterReplyingAction(omaDelete);
@@ -1433,7 +1434,7 @@ void OptionsDialog::ShowEmailSoftwareOptions()
         AfterActionChanged(true);
         AfterActionChanged(false);
     }
-    if (o.RetrieveMethod == rmPOP) {
+    if (o.RetrieveMethod == RetrievalMethod::Pop3) {
         btnRetrievalFolder->setText(QStringLiteral("Settings..."));
         btnRetrievalFolder->ClearImages();
     } else {
@@ -1442,9 +1443,9 @@ void OptionsDialog::ShowEmailSoftwareOptions()
         btnRetrievalFolder->SetImageIndex(40);
     }
     QString text;
-    if (o.RetrieveMethod == rmMAPI)
+    if (o.RetrieveMethod == RetrievalMethod::LocalMaildir)
         text = QStringLiteral("Inbox");
-    else if (o.RetrieveMethod != rmOutlook)
+    else if (o.RetrieveMethod != RetrievalMethod::ImapAccount)
         text = QStringLiteral("POP Server");
     else {
         text = NormalizeRetrievalFolder(edtRetrievalFolder->text(), o.MessageRetrievalFolder);
@@ -1627,10 +1628,10 @@ void OptionsDialog::hideEvent(QHideEvent *event)
 void OptionsDialog::btnRetrievalFolderClick()
 {
     LiveSettings &o = Options();
-    if (o.RetrieveMethod == rmMAPI) {
+    if (o.RetrieveMethod == RetrievalMethod::LocalMaildir) {
         ShowInfo(QStringLiteral("You are not using the mail account (IMAP) option, so only the default folder can "
                                 "be accessed."));
-    } else if (o.RetrieveMethod == rmPOP) {
+    } else if (o.RetrieveMethod == RetrievalMethod::Pop3) {
         EditPOPSettings(o.PopServer, true, false);
     } else {
         QString folder = edtRetrievalFolder->text();
@@ -1675,7 +1676,7 @@ void OptionsDialog::btnOKClick()
     LogOK(QStringLiteral("Commence"));
     const auto refuse = [this](const QString &text, MsgKind kind, int page) { return Refuse(text, kind, page); };
 
-    if (o.RetrieveMethod == rmPOP && o.PopServer.Server.isEmpty()) {
+    if (o.RetrieveMethod == RetrievalMethod::Pop3 && o.PopServer.Server.isEmpty()) {
         refuse(QStringLiteral("You have specified that Vandor Relay should retrieve your messages from a POP Server, "
                               "but you have not specified your mail server details."),
                MsgKind::Information, pgInbox);
@@ -1683,7 +1684,7 @@ void OptionsDialog::btnOKClick()
     }
     // Removing the mail software's Inbox records waits until every check has
     // passed, so that a refused OK changes nothing.
-    const bool removeMailSoftwareMessages = m_retrieveMethodAtShow != rmPOP &&
+    const bool removeMailSoftwareMessages = RetrievalMethodFromStored(m_retrieveMethodAtShow) != RetrievalMethod::Pop3 &&
                                             cmbRetrievalMethod->currentIndex() != m_retrieveMethodAtShow;
     double days = 0;
     if (chkReplyOverdueColor->isChecked() && !PendingDelayToDays(cmbReplyOverdueDelay->currentText(), days)) {
@@ -1707,7 +1708,7 @@ void OptionsDialog::btnOKClick()
                MsgKind::Information, pgProcessing);
         return;
     }
-    if (o.RetrieveMethod == rmOutlook && replying == omaMoveToFolder && edtARAMoveProcessed->text() == retrievalFolder) {
+    if (o.RetrieveMethod == RetrievalMethod::ImapAccount && replying == omaMoveToFolder && edtARAMoveProcessed->text() == retrievalFolder) {
         refuse(QStringLiteral("The folder that you have specified for moving processed messages is the same as your "
                               "retrieval (Inbox) folder.  Choose a different folder"),
                MsgKind::Error, pgProcessing);
@@ -1734,7 +1735,7 @@ void OptionsDialog::btnOKClick()
                MsgKind::Error, pgProcessing);
         return;
     }
-    if (o.RetrieveMethod == rmOutlook && deletion == omaMoveToFolder && edtADAMoveProcessed->text() == retrievalFolder) {
+    if (o.RetrieveMethod == RetrievalMethod::ImapAccount && deletion == omaMoveToFolder && edtADAMoveProcessed->text() == retrievalFolder) {
         refuse(QStringLiteral("You have specified the same folder for message retrieval and as a destination for your "
                               "messages after deletion."),
                MsgKind::Error, pgProcessing);
@@ -1785,7 +1786,8 @@ void OptionsDialog::btnOKClick()
                                 "restart the application!"));
         o.StrictChangeDetection = chkStrictChangeDetection->isChecked();
     }
-    o.RetrieveMethod = cmbRetrievalMethod->currentIndex() >= 0 ? cmbRetrievalMethod->currentIndex() : o.RetrieveMethod;
+    if (cmbRetrievalMethod->currentIndex() >= 0)
+        o.RetrieveMethod = RetrievalMethodFromStored(cmbRetrievalMethod->currentIndex());
     LogOK(QStringLiteral("Other Settings"));
     o.MessageRetrievalFolder = NormalizeRetrievalFolder(edtRetrievalFolder->text(), o.MessageRetrievalFolder);
     Host().SetCloseToTray(chkCloseToTray->isChecked());

@@ -597,13 +597,17 @@ void SetupWizardDialog::SetEmailSoftwareCode(int code)
 
 int SetupWizardDialog::RetrieveCode() const
 {
-    return RoadCode(rdbRetrieveNowhere, rmNotSpecified, rdbRetrievePOP, rmPOP, EmailSoftwareCode() == 1, rmOutlook,
-                    rmMAPI);
+    return RoadCode(rdbRetrieveNowhere, StoredRetrievalMethod(RetrievalMethod::NotSpecified), rdbRetrievePOP,
+                    StoredRetrievalMethod(RetrievalMethod::Pop3), EmailSoftwareCode() == 1,
+                    StoredRetrievalMethod(RetrievalMethod::ImapAccount), StoredRetrievalMethod(RetrievalMethod::LocalMaildir));
 }
 
 void SetupWizardDialog::SetRetrieveCode(int code)
 {
-    (code == rmPOP ? rdbRetrievePOP : code == rmNotSpecified ? rdbRetrieveNowhere : rdbRetrieveSoftware)
+    const RetrievalMethod method = RetrievalMethodFromStored(code);
+    (method == RetrievalMethod::Pop3           ? rdbRetrievePOP
+     : method == RetrievalMethod::NotSpecified ? rdbRetrieveNowhere
+                                               : rdbRetrieveSoftware)
         ->setChecked(true);
 }
 
@@ -789,8 +793,8 @@ void SetupWizardDialog::LoadFromSettings()
 
     // The choice that matches how messages are retrieved and sent now.
     const int detected = o.EmailSoftware >= 0 ? o.EmailSoftware : DetectEmailSoftware();
-    SetEmailSoftwareCode(SetupWizardEmailSoftware(o.EmailSoftware, o.RetrieveMethod, o.SendMethod, detected));
-    SetRetrieveCode(o.RetrieveMethod);
+    SetEmailSoftwareCode(SetupWizardEmailSoftware(o.EmailSoftware, o.StoredRetrieveMethod(), o.SendMethod, detected));
+    SetRetrieveCode(o.StoredRetrieveMethod());
     ImapServerSettings imap = o.ImapServer;
     if (imap.Server.isEmpty())
         Host().GetAccountIMAPSettings(QString(), imap);
@@ -1101,7 +1105,7 @@ bool SetupWizardDialog::ApplySettings()
 
     if (o.MessageRetrievalFolder.isEmpty())
         o.MessageRetrievalFolder = QStringLiteral("Inbox");
-    o.SetRetrieveMethod(RetrieveCode());
+    o.SetStoredRetrieveMethod(RetrieveCode());
     if (edtARAMoveProcessed->isEnabled() && !edtARAMoveProcessed->text().isEmpty()) {
         o.SetAfterReplyingAction(omaMoveToFolder);
         o.edtARAMoveProcessed = edtARAMoveProcessed->text();

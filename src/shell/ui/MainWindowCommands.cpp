@@ -1118,7 +1118,7 @@ void MainWindowCommands::tbiReadStatusClick(bool Read)
         list << QString::number(k);
     SetInboxMessagesRead(list.join(QLatin1Char(',')), Read);
     m.UpdateFolderCounts();
-    if (Options().RetrieveMethod == rmOutlook && m.GetCurrentDataSet() == Inbox()) {
+    if (Options().RetrieveMethod == RetrievalMethod::ImapAccount && m.GetCurrentDataSet() == Inbox()) {
         if (keys.size() == 1) {
             if (LocateByIndex(*Inbox(), keys.first()))
                 Services().messageCommands->MarkOutlookMessage(
