@@ -117,34 +117,34 @@ void LocalMailProgram::Reset()
     m_displayFileName.clear();
 }
 
-int LocalMailProgram::fail(int code, const QString &text)
+LocalMailProgramResult LocalMailProgram::fail(LocalMailProgramResult result, const QString &text)
 {
-    m_lastResult = code;
+    m_lastResult = result;
     m_lastErrorText = text;
-    return code;
+    return result;
 }
 
-int LocalMailProgram::SendMail()
+LocalMailProgramResult LocalMailProgram::SendMail()
 {
-    m_lastResult = SUCCESS_SUCCESS;
+    m_lastResult = LocalMailProgramResult::Sent;
     m_lastErrorText.clear();
     for (const QString &file : AttachedFiles)
         m_displayFileName << QFileInfo(file).fileName();
     for (const QString &file : AttachedFiles) {
         const QFileInfo info(file);
         if (!info.exists() || !info.isFile())
-            return fail(MAPI_E_ATTACHMENT_NOT_FOUND, QStringLiteral("The attachment could not be found: ") + file);
+            return fail(LocalMailProgramResult::AttachmentNotFound, QStringLiteral("The attachment could not be found: ") + file);
         if (!info.isReadable())
-            return fail(MAPI_E_ATTACHMENT_OPEN_FAILURE, QStringLiteral("The attachment could not be read: ") + file);
+            return fail(LocalMailProgramResult::AttachmentUnreadable, QStringLiteral("The attachment could not be read: ") + file);
     }
     return ShowDialog ? openComposeWindow() : sendThroughSendmail();
 }
 
-int LocalMailProgram::sendThroughSendmail()
+LocalMailProgramResult LocalMailProgram::sendThroughSendmail()
 {
     const QString program = FindSendmail();
     if (program.isEmpty())
-        return fail(MAPI_E_FAILURE, QStringLiteral("No sendmail program was found on this computer.  Install a mail "
+        return fail(LocalMailProgramResult::Failed, QStringLiteral("No sendmail program was found on this computer.  Install a mail "
                                                    "transfer agent (for example the package \"msmtp-mta\")."));
     MimeMessageSpec spec;
     spec.From = MimeMailbox{FromName, FromAdress};
@@ -163,24 +163,24 @@ int LocalMailProgram::sendThroughSendmail()
     QByteArray message;
     QString error;
     if (!ComposeMimeMessage(spec, message, error))
-        return fail(MAPI_E_ATTACHMENT_OPEN_FAILURE, error);
+        return fail(LocalMailProgramResult::AttachmentUnreadable, error);
     const ProgramRun run = RunProgram(program, {QStringLiteral("-i"), QStringLiteral("-t")}, message, TimeoutSeconds);
     if (!run.started)
-        return fail(MAPI_E_FAILURE, QStringLiteral("The sendmail program could not be started: ") + program);
+        return fail(LocalMailProgramResult::Failed, QStringLiteral("The sendmail program could not be started: ") + program);
     if (run.timedOut)
-        return fail(MAPI_E_FAILURE, QStringLiteral("The sendmail program did not finish within ") +
+        return fail(LocalMailProgramResult::Failed, QStringLiteral("The sendmail program did not finish within ") +
                                         QString::number(TimeoutSeconds) + QStringLiteral(" seconds"));
     if (run.crashed || run.exitCode != 0)
-        return fail(MAPI_E_FAILURE, QStringLiteral("The sendmail program did not accept the message (") +
+        return fail(LocalMailProgramResult::Failed, QStringLiteral("The sendmail program did not accept the message (") +
                                         Outcome(run) + QLatin1Char(')'));
-    return SUCCESS_SUCCESS;
+    return LocalMailProgramResult::Sent;
 }
 
-int LocalMailProgram::openComposeWindow()
+LocalMailProgramResult LocalMailProgram::openComposeWindow()
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (program.isEmpty())
-        return fail(MAPI_E_FAILURE, QStringLiteral("The program \"xdg-email\" that opens your e-mail software was "
+        return fail(LocalMailProgramResult::Failed, QStringLiteral("The program \"xdg-email\" that opens your e-mail software was "
                                                    "not found (package \"xdg-utils\")."));
     QStringList arguments;
     for (const MimeMailbox &box : Mailboxes(CopyTo))
@@ -195,27 +195,27 @@ int LocalMailProgram::openComposeWindow()
         arguments << box.Address;
     const ProgramRun run = RunProgram(program, arguments, QByteArray(), TimeoutSeconds);
     if (!run.started)
-        return fail(MAPI_E_FAILURE, QStringLiteral("Your e-mail software could not be opened (xdg-email)"));
+        return fail(LocalMailProgramResult::Failed, QStringLiteral("Your e-mail software could not be opened (xdg-email)"));
     if (run.timedOut)
-        return fail(MAPI_E_FAILURE, QStringLiteral("Your e-mail software did not answer within ") +
+        return fail(LocalMailProgramResult::Failed, QStringLiteral("Your e-mail software did not answer within ") +
                                         QString::number(TimeoutSeconds) + QStringLiteral(" seconds"));
     if (run.crashed || run.exitCode != 0)
-        return fail(run.exitCode == 2 ? MAPI_E_ATTACHMENT_NOT_FOUND : MAPI_E_FAILURE,
+        return fail(run.exitCode == 2 ? LocalMailProgramResult::AttachmentNotFound : LocalMailProgramResult::Failed,
                     QStringLiteral("Your e-mail software did not take the message (") + Outcome(run) +
                         QLatin1Char(')'));
-    return SUCCESS_SUCCESS;
+    return LocalMailProgramResult::Sent;
 }
 
 void LocalMailProgram::Send()
 {
-    const int code = SendMail();
-    if (code == SUCCESS_SUCCESS) {
+    const LocalMailProgramResult code = SendMail();
+    if (code == LocalMailProgramResult::Sent) {
         if (OnSuccess)
             OnSuccess(this);
-    } else if (code == MAPI_USER_ABORT) {
+    } else if (code == LocalMailProgramResult::UserAborted) {
         if (OnUserAbort)
             OnUserAbort(this);
-    } else if (OnMapiError) {
-        OnMapiError(this, code);
+    } else if (OnFailure) {
+        OnFailure(this, code);
     }
 }

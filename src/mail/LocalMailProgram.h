@@ -10,13 +10,14 @@
 #include <QStringList>
 #include <functional>
 
-// Result codes of SendMail.
-enum LocalMailProgramResult : int {
-    SUCCESS_SUCCESS = 0,
-    MAPI_USER_ABORT = 1,
-    MAPI_E_FAILURE = 2,
-    MAPI_E_ATTACHMENT_NOT_FOUND = 11,
-    MAPI_E_ATTACHMENT_OPEN_FAILURE = 12,
+// What became of a SendMail. The numbers are the ones an error text shows
+// ("The e-mail software reported the error 2").
+enum class LocalMailProgramResult : int {
+    Sent = 0,
+    UserAborted = 1,
+    Failed = 2,
+    AttachmentNotFound = 11,
+    AttachmentUnreadable = 12,
 };
 
 class LocalMailProgram : public QObject {
@@ -47,26 +48,26 @@ public:
     const QStringList &DisplayFileName() const { return m_displayFileName; }
 
     std::function<void(LocalMailProgram *)> OnUserAbort;
-    std::function<void(LocalMailProgram *, int code)> OnMapiError;
+    std::function<void(LocalMailProgram *, LocalMailProgramResult result)> OnFailure;
     std::function<void(LocalMailProgram *)> OnSuccess;
 
     // Empties the texts, the Message-ID part and all five lists.
     void Reset();
-    // Hands the message over; the result code (SUCCESS_SUCCESS when done).
-    int SendMail();
-    // SendMail, then OnSuccess (0), OnUserAbort (1) or OnMapiError (other).
+    // Hands the message over; Sent when done.
+    LocalMailProgramResult SendMail();
+    // SendMail, then OnSuccess (Sent), OnUserAbort (UserAborted) or OnFailure.
     void Send();
 
-    int LastResult() const { return m_lastResult; }
+    LocalMailProgramResult LastResult() const { return m_lastResult; }
     // What went wrong in the last SendMail, in words; empty after success.
     QString LastErrorText() const { return m_lastErrorText; }
 
 private:
-    int fail(int code, const QString &text);
-    int sendThroughSendmail();
-    int openComposeWindow();
+    LocalMailProgramResult fail(LocalMailProgramResult result, const QString &text);
+    LocalMailProgramResult sendThroughSendmail();
+    LocalMailProgramResult openComposeWindow();
 
     QStringList m_displayFileName;
-    int m_lastResult = SUCCESS_SUCCESS;
+    LocalMailProgramResult m_lastResult = LocalMailProgramResult::Sent;
     QString m_lastErrorText;
 };

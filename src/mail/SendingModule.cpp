@@ -404,10 +404,11 @@ bool SendingModule::MAPISend(bool ShowDialog, const QStringList &To, const QStri
             files << CidReferenceFileName(entry);
         mapi.AttachedFiles = files;
 
-        const int code = mapi.SendMail();
-        if (code != SUCCESS_SUCCESS) {
+        const LocalMailProgramResult code = mapi.SendMail();
+        if (code != LocalMailProgramResult::Sent) {
             const QString text = mapi.LastErrorText().isEmpty()
-                                     ? QStringLiteral("The e-mail software reported the error ") + QString::number(code)
+                                     ? QStringLiteral("The e-mail software reported the error ") +
+                                           QString::number(static_cast<int>(code))
                                      : mapi.LastErrorText();
             Log(routine, QStringLiteral("Send Error:") + text);
             SetLastError(text);

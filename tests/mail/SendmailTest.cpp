@@ -184,10 +184,10 @@ TEST_F(SendmailTest, TheMailProgramsWindowOpensThroughXdgEmail)
     EXPECT_EQ(Args(QStringLiteral("sendmail")), QStringList{QStringLiteral("<not called>")});
 
     FailWith(4, "");
-    int errorCode = 0;
-    mapi.OnMapiError = [&errorCode](LocalMailProgram *, int code) { errorCode = code; };
+    LocalMailProgramResult errorCode = LocalMailProgramResult::Sent;
+    mapi.OnFailure = [&errorCode](LocalMailProgram *, LocalMailProgramResult code) { errorCode = code; };
     mapi.Send();
-    EXPECT_EQ(errorCode, int(MAPI_E_FAILURE));
+    EXPECT_TRUE(errorCode == LocalMailProgramResult::Failed);
     EXPECT_TRUE(mapi.LastErrorText().contains(QLatin1String("exit code 4")));
 }
 
@@ -198,6 +198,19 @@ TEST_F(SendmailTest, AMissingAttachmentStopsTheSendAndNamesTheFile)
                                           QStringLiteral("B"), {missing}, false));
     EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The attachment could not be found: ") + missing);
     EXPECT_EQ(Args(QStringLiteral("sendmail")), QStringList{QStringLiteral("<not called>")});
+
+    LocalMailProgram mapi;
+    mapi.ShowDialog = false;
+    mapi.Recipients << QStringLiteral("bob@example.org");
+    mapi.AttachedFiles << missing;
+    LocalMailProgramResult failed = LocalMailProgramResult::Sent;
+    bool succeeded = false;
+    mapi.OnFailure = [&failed](LocalMailProgram *, LocalMailProgramResult code) { failed = code; };
+    mapi.OnSuccess = [&succeeded](LocalMailProgram *) { succeeded = true; };
+    mapi.Send();
+    EXPECT_TRUE(failed == LocalMailProgramResult::AttachmentNotFound);
+    EXPECT_TRUE(mapi.LastResult() == LocalMailProgramResult::AttachmentNotFound);
+    EXPECT_FALSE(succeeded);
 }
 
 TEST_F(SendmailTest, DisplayFileNamesGrowUntilReset)
@@ -207,8 +220,8 @@ TEST_F(SendmailTest, DisplayFileNamesGrowUntilReset)
     mapi.ShowDialog = false;
     mapi.Recipients << QStringLiteral("bob@example.org");
     mapi.AttachedFiles << doc;
-    EXPECT_EQ(mapi.SendMail(), int(SUCCESS_SUCCESS));
-    EXPECT_EQ(mapi.SendMail(), int(SUCCESS_SUCCESS));
+    EXPECT_TRUE(mapi.SendMail() == LocalMailProgramResult::Sent);
+    EXPECT_TRUE(mapi.SendMail() == LocalMailProgramResult::Sent);
     EXPECT_EQ(mapi.DisplayFileName(), (QStringList{QStringLiteral("one.txt"), QStringLiteral("one.txt")}));
     mapi.Reset();
     EXPECT_TRUE(mapi.DisplayFileName().isEmpty());
