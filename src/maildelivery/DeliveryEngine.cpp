@@ -1,5 +1,6 @@
 #include "maildelivery/DeliveryEngine.h"
 #include "maildelivery/MxLookup.h"
+#include "maildelivery/DeliverySocketErrors.h"
 #include "maildelivery/DeliverySlot.h"
 
 #include <QElapsedTimer>
@@ -428,9 +429,9 @@ void DeliveryEngine::GetErrorText(int &Code, QString &Text)
         {10044, "Mailbox FULL!"},
         {10045, "Mailbox name not allowed"},
         {10046, "Transaction Failed"},
-        {10060, "Connection attempt timed out"},
-        {10061, "Connection attempt was forcefully rejected"},
-        {11001, "Sender address INVALID"},
+        {StatusCode(DeliverySocketFailure::TimedOut), "Connection attempt timed out"},
+        {StatusCode(DeliverySocketFailure::ConnectionRefused), "Connection attempt was forcefully rejected"},
+        {StatusCode(DeliverySocketFailure::HostNotFound), "Sender address INVALID"},
     };
     const auto it = texts.constFind(Code);
     Text = it == texts.constEnd() ? QStringLiteral("Error #") + QString::number(Code) : QString::fromLatin1(it.value());
@@ -440,9 +441,10 @@ bool DeliveryEngine::IsMailDeliveryError(int &Code, bool CountTimeOut)
 {
     switch (Code) {
     case 500: case 501: case 550: case 551: case 552: case 553: case 554:
-    case 10041: case 10042: case 10043: case 10044: case 10045: case 10061: case 11001:
+    case 10041: case 10042: case 10043: case 10044: case 10045:
+    case StatusCode(DeliverySocketFailure::ConnectionRefused): case StatusCode(DeliverySocketFailure::HostNotFound):
         return true;
-    case 10060:
+    case StatusCode(DeliverySocketFailure::TimedOut):
         return CountTimeOut;
     default:
         return false;

@@ -1,5 +1,6 @@
 #include "maildelivery/DeliveryRun.h"
 #include "maildelivery/DeliveryEngine.h"
+#include "maildelivery/DeliverySocketErrors.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/MimeComposer.h"
@@ -81,7 +82,7 @@ public:
         if (Index < 0 || Index >= m_rows.size() || m_rows.at(Index).Caption.isEmpty())
             return;
         Log(kRoutine, QStringLiteral("Time out Thread: %1").arg(m_rows.at(Index).Caption));
-        reportSendError(Index, 10060, QString());
+        reportSendError(Index, StatusCode(DeliverySocketFailure::TimedOut), QString());
         finishSlot(Index);
         notify();
     }
@@ -408,7 +409,7 @@ void SendRun::onDisplayTimer()
             continue;
         if (m_server.GetThreadSeconds(i) > m_opt.TimeOut) {
             Log(kRoutine, QStringLiteral("Time out Thread: %1").arg(m_rows.at(i).Caption));
-            reportSendError(i, 10060, QString());
+            reportSendError(i, StatusCode(DeliverySocketFailure::TimedOut), QString());
             finishSlot(i);
         }
         anyCaption = anyCaption || !m_rows.at(i).Caption.isEmpty();

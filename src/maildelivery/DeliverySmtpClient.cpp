@@ -298,22 +298,22 @@ int DeliverySmtpClient::failureCode(int outcome)
         return n;
     };
     if (m_overlong)
-        return DeliverySocketErrors::WSAEINTR;
+        return StatusCode(DeliverySocketFailure::Interrupted);
     switch (O(outcome)) {
     case O::Success: return 0;
     case O::Refused:
         if (m_request == smtpConnect) {
             // A refusing greeting: the connection is closed.
             m_errorMessage = m_core->Reply();
-            return DeliverySocketErrors::WSAEINTR;
+            return StatusCode(DeliverySocketFailure::Interrupted);
         }
         return m_core->ReplyCode() > 0 ? m_core->ReplyCode() : 500;
-    case O::HostNotFound: return socketText(DeliverySocketErrors::WSAHOST_NOT_FOUND);
+    case O::HostNotFound: return socketText(StatusCode(DeliverySocketFailure::HostNotFound));
     case O::ConnectFailed:
-        return socketText(m_socketError ? m_socketError : int(DeliverySocketErrors::WSAECONNREFUSED));
-    case O::TimedOut: return socketText(DeliverySocketErrors::WSAETIMEDOUT);
+        return socketText(m_socketError ? m_socketError : StatusCode(DeliverySocketFailure::ConnectionRefused));
+    case O::TimedOut: return socketText(StatusCode(DeliverySocketFailure::TimedOut));
     case O::InvalidMessage: m_lastResponse = QStringLiteral("500 ") + m_core->Detail(); return 500;
-    default: return DeliverySocketErrors::WSAEINTR;
+    default: return StatusCode(DeliverySocketFailure::Interrupted);
     }
 }
 
@@ -322,7 +322,7 @@ void DeliverySmtpClient::track(bool started)
     if (started)
         ++m_coreStarted;
     else
-        complete(DeliverySocketErrors::WSAEINTR);
+        complete(StatusCode(DeliverySocketFailure::Interrupted));
 }
 
 void DeliverySmtpClient::onFinished(int request, int outcome)
@@ -396,7 +396,7 @@ void DeliverySmtpClient::Connect()
         if (found.isEmpty() && !info.addresses().isEmpty())
             found = info.addresses().first().toString();
         if (info.error() != QHostInfo::NoError || found.isEmpty()) {
-            const int n = DeliverySocketErrors::WSAHOST_NOT_FOUND;
+            const int n = StatusCode(DeliverySocketFailure::HostNotFound);
             m_lastResponse = QStringLiteral("500 ") + WSocketErrorDesc(n) + QStringLiteral(" (Winsock error #") +
                              QString::number(n) + QLatin1Char(')');
             complete(n);
@@ -683,5 +683,5 @@ void DeliverySmtpClient::Abort()
     m_staleUpTo = m_coreStarted;
     m_core->Cancel();
     if (running)
-        complete(DeliverySocketErrors::WSAEINTR);
+        complete(StatusCode(DeliverySocketFailure::Interrupted));
 }

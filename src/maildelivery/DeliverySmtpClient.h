@@ -2,9 +2,10 @@
 // The SMTP client of the direct-delivery engine. It stands on the shared
 // protocol core (platform/SmtpProtocol): each command starts and returns at
 // once, and its end arrives through RequestDone (always from the event loop)
-// with 0 or a status code: the server's failing reply code, a socket error
-// number (11001 host not found, 10061 refused, 10060 timed out, 10004 the
-// connection closed before the command completed), or 500 for AUTH problems.
+// with 0 or a status code: the server's failing reply code, a socket
+// failure's code (DeliverySocketFailure: HostNotFound, ConnectionRefused,
+// TimedOut, or Interrupted when the connection closed before the command
+// completed), or 500 for AUTH problems.
 //
 // The message of DATA is composed here: header lines from the Hdr texts, the
 // body lines from GetData, attachments from EmailFiles in Base64. Header

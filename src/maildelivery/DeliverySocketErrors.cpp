@@ -37,8 +37,8 @@ QString WSocketErrorDesc(int ErrCode)
         {10057, "Socket is not connected"},
         {10058, "Can't send after socket shutdown"},
         {10059, "Too many references: can't splice"},
-        {10060, "Connection timed out"},
-        {10061, "Connection refused"},
+        {StatusCode(DeliverySocketFailure::TimedOut), "Connection timed out"},
+        {StatusCode(DeliverySocketFailure::ConnectionRefused), "Connection refused"},
         {10062, "Too many levels of symbolic links"},
         {10063, "File name too long"},
         {10064, "Host is down"},
@@ -52,7 +52,7 @@ QString WSocketErrorDesc(int ErrCode)
         {10091, "Network sub-system is unusable"},
         {10092, "WinSock DLL cannot support this application"},
         {10093, "WinSock not initialized"},
-        {11001, "Host not found"},
+        {StatusCode(DeliverySocketFailure::HostNotFound), "Host not found"},
         {11002, "Non-authoritative host not found"},
         {11003, "Non-recoverable error"},
         {11004, "No Data"},
@@ -63,22 +63,21 @@ QString WSocketErrorDesc(int ErrCode)
 
 int WSocketErrorFromQt(QAbstractSocket::SocketError Error)
 {
-    using namespace DeliverySocketErrors;
     switch (Error) {
-    case QAbstractSocket::ConnectionRefusedError: return WSAECONNREFUSED;
-    case QAbstractSocket::RemoteHostClosedError: return WSAECONNRESET;
-    case QAbstractSocket::HostNotFoundError: return WSAHOST_NOT_FOUND;
+    case QAbstractSocket::ConnectionRefusedError: return StatusCode(DeliverySocketFailure::ConnectionRefused);
+    case QAbstractSocket::RemoteHostClosedError: return StatusCode(DeliverySocketFailure::ConnectionReset);
+    case QAbstractSocket::HostNotFoundError: return StatusCode(DeliverySocketFailure::HostNotFound);
     case QAbstractSocket::SocketAccessError: return 10013;
     case QAbstractSocket::SocketResourceError: return 10055;
-    case QAbstractSocket::SocketTimeoutError: return WSAETIMEDOUT;
-    case QAbstractSocket::DatagramTooLargeError: return WSAEMSGSIZE;
-    case QAbstractSocket::NetworkError: return WSAENETUNREACH;
+    case QAbstractSocket::SocketTimeoutError: return StatusCode(DeliverySocketFailure::TimedOut);
+    case QAbstractSocket::DatagramTooLargeError: return StatusCode(DeliverySocketFailure::MessageTooLong);
+    case QAbstractSocket::NetworkError: return StatusCode(DeliverySocketFailure::NetworkUnreachable);
     case QAbstractSocket::AddressInUseError: return 10048;
     case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
     case QAbstractSocket::UnsupportedSocketOperationError: return 10045;
     case QAbstractSocket::UnfinishedSocketOperationError: return 10036;
-    case QAbstractSocket::OperationError: return WSAEINVAL;
+    case QAbstractSocket::OperationError: return StatusCode(DeliverySocketFailure::InvalidArgument);
     case QAbstractSocket::TemporaryError: return 10035;
-    default: return WSAECONNABORTED;
+    default: return StatusCode(DeliverySocketFailure::ConnectionAborted);
     }
 }

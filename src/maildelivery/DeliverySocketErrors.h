@@ -7,22 +7,26 @@
 #include <QAbstractSocket>
 #include <QString>
 
-namespace DeliverySocketErrors {
-enum : int {
-    WSAEINTR = 10004,          // the connection closed before a request completed
-    WSAEINVAL = 10022,
-    WSAEMSGSIZE = 10040,
-    WSAENETDOWN = 10050,
-    WSAENETUNREACH = 10051,
-    WSAECONNABORTED = 10053,
-    WSAECONNRESET = 10054,
-    WSAENOTCONN = 10057,
-    WSAETIMEDOUT = 10060,
-    WSAECONNREFUSED = 10061,
-    WSAEHOSTUNREACH = 10065,
-    WSAHOST_NOT_FOUND = 11001,
+// The socket failures the engine reports. The numbers are the status codes
+// the engine's events carry and its texts are looked up by, so they do not
+// change.
+enum class DeliverySocketFailure : int {
+    Interrupted = 10004,        // the connection closed before a request completed
+    InvalidArgument = 10022,
+    MessageTooLong = 10040,
+    NetworkDown = 10050,
+    NetworkUnreachable = 10051,
+    ConnectionAborted = 10053,
+    ConnectionReset = 10054,
+    NotConnected = 10057,
+    TimedOut = 10060,
+    ConnectionRefused = 10061,
+    HostUnreachable = 10065,
+    HostNotFound = 11001,
 };
-}
+
+// The status code of a socket failure.
+constexpr int StatusCode(DeliverySocketFailure Failure) { return static_cast<int>(Failure); }
 
 // The description of an error number ("Connection refused", ...); "Not a
 // WinSock error" for a number without one.

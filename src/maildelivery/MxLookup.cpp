@@ -189,7 +189,7 @@ MxLookup::MxLookup(QObject *parent) : QObject(parent)
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] { done(DeliverySocketErrors::WSAETIMEDOUT); });
+    connect(m_timer, &QTimer::timeout, this, [this] { done(StatusCode(DeliverySocketFailure::TimedOut)); });
 }
 
 MxLookup::~MxLookup() = default;
@@ -213,7 +213,7 @@ quint16 MxLookup::StartMxQuery(const QString &Domain)
     m_timer->start(qMax(1, TimeoutMs));
     const QByteArray query = BuildMxQuery(m_id, Domain);
     if (m_server.isNull() || query.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { done(DeliverySocketErrors::WSAEINVAL); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { done(StatusCode(DeliverySocketFailure::InvalidArgument)); }, Qt::QueuedConnection);
         return m_id;
     }
     const QHostAddress any = m_server.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(QHostAddress::AnyIPv6)

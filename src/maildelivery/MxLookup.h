@@ -6,7 +6,7 @@
 // the answer itself, so that the order of the answer section is kept (the
 // delivery slots try the mail exchangers in that order). The answer arrives
 // through RequestDone, always from the event loop. Every wait is bounded:
-// without an answer the query ends with 10060 after TimeoutMs.
+// without an answer the query ends with DeliverySocketFailure::TimedOut after TimeoutMs.
 //
 // The parser never reads outside the datagram, follows at most a bounded
 // number of compression pointers (a loop ends as a malformed answer) and
@@ -100,7 +100,7 @@ public:
     int ResponseLen() const { return m_responseLen; }
 
 Q_SIGNALS:
-    // 0 for an answer, else a socket error number (10060 without an answer).
+    // 0 for an answer, else a socket failure's status code (TimedOut without an answer).
     void RequestDone(int Error);
 
 private:
