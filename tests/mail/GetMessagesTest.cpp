@@ -884,7 +884,7 @@ TEST_F(RetrievalTest, FailedPassOfEitherSourceSweepsNothing)
         Options().RetrieveMethod = method;
         RunMessageRetrieval(true, true);
         EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Kept")}) << "no sweep after a failed pass, method "
-                                                                       << method;
+                                                                       << int(method);
     }
 }
 
