@@ -4,9 +4,9 @@
 #include <QUrl>
 #include <functional>
 
-// What the main window needs of the subsystems that build on it. Each is a
-// small interface with a quiet default; the subsystem installs its own
-// implementation when it starts.
+// What the settings and the main window need of the subsystems that build on
+// them. Each is one of the program's services (ProgramServices), implemented
+// by its subsystem and set by the composition root.
 
 // Mail retrieval and sending (ProgramServices::mailServices).
 class MailServices {
