@@ -19,9 +19,9 @@ struct MsgFieldsForRuleEval {
     QString AnyRecipient;
 };
 
-class IMessageRules {
+class MessageRules {
 public:
-    virtual ~IMessageRules() = default;
+    virtual ~MessageRules() = default;
     // Rules is the text of a Rules memo. Empty (or only empty lines) gives false.
     virtual bool MessageMatchesRules(const QString &Rules, const MsgFieldsForRuleEval &Fields) const = 0;
 };

@@ -3,7 +3,7 @@
 
 // The mail subsystem's rule evaluation (MessageMatchesRules), as the response
 // lists use it.
-class MailMessageRules : public IMessageRules {
+class MailMessageRules : public MessageRules {
 public:
     bool MessageMatchesRules(const QString &Rules, const MsgFieldsForRuleEval &Fields) const override;
 };

@@ -31,9 +31,9 @@ class FieldProductSource;
 class FieldProfileSource;
 class FieldQuickTextSource;
 class FieldSettingsSource;
-class IMessageRules;
+class MessageRules;
 class ProfileServices;
-class RecordDialogHooks;
+class RecordDialogs;
 
 // ---- mail and delivery ----
 class IRetrievalSources;
@@ -85,11 +85,11 @@ struct ProgramServices {
     // open, save and close.
     DatabaseLifecycle *databaseLifecycle = nullptr;
     // The mail subsystem's message rules, as the response lists test them.
-    IMessageRules *messageRules = nullptr;
+    MessageRules *messageRules = nullptr;
     // The default profile the set-up builds.
     ProfileServices *profileServices = nullptr;
     // The contact record dialog, the profile wizard and the product wizard.
-    RecordDialogHooks *recordDialogs = nullptr;
+    RecordDialogs *recordDialogs = nullptr;
     // Where the field engine reads the contact, profiles, products, quick
     // texts and settings.
     FieldContactSource *contactSource = nullptr;

@@ -8,9 +8,9 @@
 
 #include <QString>
 
-class RecordDialogHooks {
+class RecordDialogs {
 public:
-    virtual ~RecordDialogHooks() = default;
+    virtual ~RecordDialogs() = default;
     // The contact record dialog, shown modally: for a new contact prefilled
     // from Address, otherwise on the current record of the Contacts table.
     // True when the user closed it with OK.

@@ -5,7 +5,7 @@
 // warning naming both fingerprints.
 #include "MailTestServers.h"
 #include "RetrievalTestUtil.h"
-#include "mail/AccountCertificates.h"
+#include "mail/AccountCertificateStore.h"
 #include "mail/MailStore.h"
 #include "platform/Errors.h"
 #include "platform/ImapClient.h"

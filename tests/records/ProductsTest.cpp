@@ -255,7 +255,7 @@ TEST_F(RecordsTest, TheProgramsRecordWindowsTellTheUserWhatTheyCannotDo)
     ProgramServices program;
     ProgramComposition composition;
     composition.Install(program);
-    ScopedService<RecordDialogHooks> windows(&ProgramServices::recordDialogs, program.recordDialogs);
+    ScopedService<RecordDialogs> windows(&ProgramServices::recordDialogs, program.recordDialogs);
     const int product = AddProductRow(QStringLiteral("Alpha"));
     const int profile = AddProfileRow(QStringLiteral("P"), 1);
 

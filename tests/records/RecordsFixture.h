@@ -25,7 +25,7 @@ protected:
     FixedClock clock{2024, 3, 12, 14, 7, 9};
     // The record windows: cancelled unless a test scripts them.
     ScriptedRecordDialogs dialogs;
-    ScopedService<RecordDialogHooks> dialogsService{&ProgramServices::recordDialogs, &dialogs};
+    ScopedService<RecordDialogs> dialogsService{&ProgramServices::recordDialogs, &dialogs};
 
     void SetOptions() override
     {

@@ -412,7 +412,7 @@ TEST_F(MessageViewTest, ClickingAnAddressOpensItsContactRecord)
     ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, m)));
     QList<SmtpAddress> opened;
     ScriptedRecordDialogs dialogs;
-    ScopedService<RecordDialogHooks> dialogsService(&ProgramServices::recordDialogs, &dialogs);
+    ScopedService<RecordDialogs> dialogsService(&ProgramServices::recordDialogs, &dialogs);
     dialogs.ContactRecordDialog = [&](bool isNew, const SmtpAddress &address) {
         EXPECT_TRUE(isNew);   // no contact yet: the offer to create one was taken
         opened << address;

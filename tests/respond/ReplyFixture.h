@@ -142,7 +142,7 @@ protected:
     FakeComposerView view;
     // The record windows: cancelled unless a test scripts them.
     ScriptedRecordDialogs dialogs;
-    ScopedService<RecordDialogHooks> dialogsService{&ProgramServices::recordDialogs, &dialogs};
+    ScopedService<RecordDialogs> dialogsService{&ProgramServices::recordDialogs, &dialogs};
 
     void BeforeOpen() override
     {

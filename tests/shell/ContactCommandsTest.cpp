@@ -62,7 +62,7 @@ protected:
         prompter.clear();
     }
     ScriptedRecordDialogs dialogs;
-    ScopedService<RecordDialogHooks> dialogsService{&ProgramServices::recordDialogs, &dialogs};
+    ScopedService<RecordDialogs> dialogsService{&ProgramServices::recordDialogs, &dialogs};
     MainWindow &W() { return *objects.frmmain; }
     MainWindowCommands &C() { return W().Commands(); }
     QAction *Action(const char *name) { return W().findChild<QAction *>(QString::fromLatin1(name)); }

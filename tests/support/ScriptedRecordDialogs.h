@@ -4,7 +4,7 @@
 
 // Record windows for tests: each runs the test's function when one is set and
 // otherwise ends as cancelled.
-class ScriptedRecordDialogs : public RecordDialogHooks {
+class ScriptedRecordDialogs : public RecordDialogs {
 public:
     std::function<bool(bool IsNew, const SmtpAddress &Address)> ContactRecordDialog;
     std::function<bool(int Index, bool IsNew)> ProfileWizard;

@@ -10,7 +10,7 @@
 #include "records/RecordsProfileSource.h"
 #include "records/ui/RecordWindows.h"
 #include "shell/ProgramDatabaseLifecycle.h"
-#include "mail/AccountCertificates.h"
+#include "mail/AccountCertificateStore.h"
 #include "mail/EmailAddressCheck.h"
 #include "mail/MailSoftware.h"
 #include "mail/RetrievalShell.h"

@@ -1,4 +1,4 @@
-#include "mail/AccountCertificates.h"
+#include "mail/AccountCertificateStore.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
