@@ -50,10 +50,10 @@ void CsvParser::Close()
 
 QString CsvParser::ReadLine()
 {
-    int end = m_text.indexOf(QLatin1Char('\n'), m_pos);
-    const int next = end < 0 ? int(m_text.size()) : end + 1;
+    qsizetype end = m_text.indexOf(QLatin1Char('\n'), m_pos);
+    const qsizetype next = end < 0 ? m_text.size() : end + 1;
     if (end < 0)
-        end = int(m_text.size());
+        end = m_text.size();
     else if (end > m_pos && m_text.at(end - 1) == QLatin1Char('\r'))
         --end;
     const QString line = m_text.mid(m_pos, end - m_pos);
@@ -94,8 +94,8 @@ bool CsvParser::ReadRecord(bool Detect)
         }
 
         const QChar delimiter = m_delimiter;
-        const int n = int(line.size());
-        for (int i = 0; i < n; ++i) {
+        const qsizetype n = line.size();
+        for (qsizetype i = 0; i < n; ++i) {
             const QChar c = line.at(i);
             const bool last = i == n - 1;
             switch (state) {

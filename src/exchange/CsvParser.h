@@ -56,7 +56,7 @@ private:
     QString ReadLine();
 
     QString m_text;   // the whole file, decoded
-    int m_pos = 0;    // start of the next line in m_text
+    qsizetype m_pos = 0;   // start of the next line in m_text
     bool m_open = false;
     QChar m_delimiter = QLatin1Char(',');
     QStringList m_fields;
