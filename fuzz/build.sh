@@ -3,7 +3,7 @@
 # sanitizers) against an existing build's vrcore, and writes their seed
 # corpora: fuzz/build.sh BUILD_DIR [TARGET...] (every target when none is
 # named). Targets: imap-response smtp-reply dns-answer html-serializer
-# record-file xls-read. Each lands in BUILD_DIR/fuzz/TARGET with its corpus
+# record-file xls-read csv-read. Each lands in BUILD_DIR/fuzz/TARGET with its corpus
 # in BUILD_DIR/fuzz/TARGET-corpus. Installs clang and libFuzzer (Debian
 # packages) when they are missing.
 set -euo pipefail
@@ -12,7 +12,7 @@ root="$(cd "$here/.." && pwd)"
 src="$root/src"
 build="$(cd "${1:?usage: fuzz/build.sh BUILD_DIR [TARGET...]}" && pwd)"
 shift
-all=(imap-response smtp-reply dns-answer html-serializer record-file xls-read)
+all=(imap-response smtp-reply dns-answer html-serializer record-file xls-read csv-read)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
@@ -125,6 +125,21 @@ for i, path in enumerate(sorted(glob.glob("/usr/share/**/*.xls", recursive=True)
         with open(os.path.join(out, "seed%d" % i), "wb") as f:
             f.write(b"\x00" + stream)
 PY
+    seed "$t"
+    ;;
+  csv-read)
+    link "$t" "$src/exchange/CsvParser.cpp" "$src/platform/Text.cpp" "$src/shared/StringLists.cpp" "$here/CsvParserFuzz.cc"
+    c="$out/$t-corpus"
+    # The fixture files of the tests, each read whole (comma, then semicolon)
+    # and by the header reader; a few cells for the export's form.
+    for f in "$root"/tests/fixtures/exchange/*.csv; do
+      b="$(basename "$f" .csv)"
+      { printf '\x00'; cat "$f"; } > "$c/seed-$b"
+      { printf '\x21'; cat "$f"; } > "$c/seed-$b-semicolon"
+      { printf '\x01'; cat "$f"; } > "$c/seed-$b-header"
+    done
+    printf '\x12Name\tCity, State\r\n"Ann ""A"""\tRome\r\n\r\n' > "$c/seed-tab"
+    printf '\x02plain\x00two words\x00say "hi"\x01a,b\x00line\nbreak\x00\x01\x00\x00' > "$c/seed-cells"
     seed "$t"
     ;;
   *)

@@ -665,6 +665,16 @@ QString DefaultExportFolder()
     return QDir::homePath();
 }
 
+QString ExportTargetPath(const QString &Typed)
+{
+    const QString path = Typed.trimmed();
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    if (!path.isEmpty() && QDir::isRelativePath(path))
+        return QDir(DefaultExportFolder()).filePath(path);
+    return path;
+}
+
 namespace {
 QString DefaultsSection(bool PrintMode)
 {

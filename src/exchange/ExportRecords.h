@@ -183,6 +183,10 @@ QString ExportFileNameWithExtension(const QString &FileName);
 // The folder an export starts in: the user's documents folder, or the home
 // folder when there is none.
 QString DefaultExportFolder();
+// A file or folder the user typed for an export, as the path to write:
+// "~/..." lies in the home folder and a name without a folder in the export
+// folder, never wherever the program was started.
+QString ExportTargetPath(const QString &Typed);
 
 // The wizard's last choices, kept in Settings.ini under [Export_Defaults]
 // ([Print_Defaults] when printing).

@@ -278,6 +278,49 @@ TEST_F(ExportWizardTest, AFolderTargetIsCreatedOnRequestAndEndsTheWizardOnItsPag
     EXPECT_EQ(other->ModalResult(), int(mrCancel));
 }
 
+// A folder target starts, and a folder typed without its own folder lies,
+// in the user's documents folder, never wherever the program was started.
+TEST_F(ExportWizardTest, AFolderTargetLiesInTheDocumentsFolder)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    qputenv("HOME", Folder(QStringLiteral("home")).toUtf8());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+
+    auto w = Open(false, 0);
+    Click(*w, "rdbExportContacts");
+    Click(*w, "btnNext");
+    // The file chooser, for a name typed without a folder.
+    w->edtExportToFile->setText(QStringLiteral("people.csv"));
+    prompter.answerCancel();
+    Click(*w, "btnExportToFile");
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls().last().what, QStringLiteral("save"));
+    EXPECT_EQ(prompter.calls().last().folder, documents);
+
+    Click(*w, "rdbExportToFolder");
+    w->edtExportToFolder->clear();
+    prompter.answerCancel();
+    Click(*w, "btnExportToFolder");
+    ASSERT_EQ(prompter.calls().size(), 2);
+    EXPECT_EQ(prompter.calls().last().what, QStringLiteral("folder"));
+    EXPECT_EQ(prompter.calls().last().folder, documents);
+
+    QTest::keyClicks(w->edtExportToFolder, QStringLiteral("contacts out"));
+    prompter.clear();
+    prompter.answer(mrYes);
+    Click(*w, "btnFinish");
+    const QString folder = documents + QStringLiteral("/contacts out");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->edtExportToFolder->text(), folder);
+    EXPECT_EQ(prompter.messages(),
+              (QStringList{QStringLiteral("The folder you have specified does not exist.  Would you like to create it?"),
+                           QStringLiteral("Your records have been exported to the folder, ") + folder}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Ann Lee.kct"), QStringLiteral("Bob Stone.kct")}));
+}
+
 TEST_F(ExportWizardTest, ThePrintWizardSkipsTheTargetAndPrintsTheRows)
 {
     auto w = Open(true, 5);

@@ -16,7 +16,7 @@ QVariant ScriptedPrompter::take() { return m_answers.isEmpty() ? QVariant() : m_
 ModalResult ScriptedPrompter::Message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
                                       MsgButton)
 {
-    m_calls.append({QStringLiteral("message"), text, caption, kind, buttons});
+    m_calls.append({QStringLiteral("message"), text, caption, kind, buttons, QString()});
     if (!m_answers.isEmpty()) {
         const QVariant v = take();
         if (v.isValid())
@@ -32,7 +32,7 @@ ModalResult ScriptedPrompter::Message(const QString &text, MsgKind kind, MsgButt
 
 bool ScriptedPrompter::InputQuery(const QString &caption, const QString &prompt, QString &value, bool)
 {
-    m_calls.append({QStringLiteral("input"), prompt, caption, MsgKind::Custom, 0});
+    m_calls.append({QStringLiteral("input"), prompt, caption, MsgKind::Custom, 0, QString()});
     const QVariant v = take();
     if (!v.isValid())
         return false;
@@ -40,38 +40,40 @@ bool ScriptedPrompter::InputQuery(const QString &caption, const QString &prompt,
     return true;
 }
 
-QString ScriptedPrompter::takePath(const QString &what, const QString &caption)
+QString ScriptedPrompter::takePath(const QString &what, const QString &caption, const QString &folder)
 {
-    m_calls.append({what, QString(), caption, MsgKind::Custom, 0});
+    m_calls.append({what, QString(), caption, MsgKind::Custom, 0, folder});
     const QVariant v = take();
     return v.isValid() ? v.toString() : QString();
 }
 
-QString ScriptedPrompter::OpenFile(const QString &caption, const QString &, const QString &)
+QString ScriptedPrompter::OpenFile(const QString &caption, const QString &initialFolder, const QString &)
 {
-    return takePath(QStringLiteral("open"), caption);
+    return takePath(QStringLiteral("open"), caption, initialFolder);
 }
 
-QStringList ScriptedPrompter::OpenFiles(const QString &caption, const QString &, const QString &)
+QStringList ScriptedPrompter::OpenFiles(const QString &caption, const QString &initialFolder, const QString &)
 {
-    m_calls.append({QStringLiteral("openmany"), QString(), caption, MsgKind::Custom, 0});
+    m_calls.append({QStringLiteral("openmany"), QString(), caption, MsgKind::Custom, 0, initialFolder});
     const QVariant v = take();
     return v.isValid() ? v.toStringList() : QStringList();
 }
 
-QString ScriptedPrompter::SaveFile(const QString &caption, const QString &, const QString &, const QString &)
+QString ScriptedPrompter::SaveFile(const QString &caption, const QString &initialFolder, const QString &,
+                                  const QString &)
 {
-    return takePath(QStringLiteral("save"), caption);
+    return takePath(QStringLiteral("save"), caption, initialFolder);
 }
 
-QString ScriptedPrompter::ChooseFolder(const QString &caption, const QString &)
+QString ScriptedPrompter::ChooseFolder(const QString &caption, const QString &initialFolder)
 {
-    return takePath(QStringLiteral("folder"), caption);
+    return takePath(QStringLiteral("folder"), caption, initialFolder);
 }
 
 bool ScriptedPrompter::TrustCertificate(const CertificateDetails &details)
 {
-    m_calls.append({QStringLiteral("certificate"), details.Sha256, details.Server, MsgKind::Custom, mbYesNo});
+    m_calls.append(
+        {QStringLiteral("certificate"), details.Sha256, details.Server, MsgKind::Custom, mbYesNo, QString()});
     m_certificates.append(details);
     const QVariant v = take();
     return v.isValid() && static_cast<ModalResult>(v.toUInt()) == mrYes;

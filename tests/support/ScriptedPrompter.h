@@ -16,6 +16,7 @@ public:
         QString caption;
         MsgKind kind = MsgKind::Custom;
         MsgButtons buttons = 0;
+        QString folder;   // where a file or folder chooser starts
     };
 
     // The program's prompter while it lives (the previous one comes back).
@@ -52,7 +53,7 @@ public:
 
 private:
     QVariant take();
-    QString takePath(const QString &what, const QString &caption);
+    QString takePath(const QString &what, const QString &caption, const QString &folder);
     QList<Call> m_calls;
     QList<CertificateDetails> m_certificates;
     QQueue<QVariant> m_answers;

@@ -137,6 +137,7 @@ ExportWizard::ExportWizard(QWidget *parent) : DialogBase(parent)
         connect(rdbExportToFile, &QRadioButton::clicked, this, &ExportWizard::rdbExportToFileClick);
         connect(rdbExportToFolder, &QRadioButton::clicked, this, &ExportWizard::rdbExportToFileClick);
         connect(edtExportToFile, &QLineEdit::editingFinished, this, &ExportWizard::edtExportToFileChange);
+        connect(edtExportToFolder, &QLineEdit::editingFinished, this, &ExportWizard::edtExportToFolderChange);
         connect(cmbExportFormat, &QComboBox::currentIndexChanged, this, &ExportWizard::cmbExportFormatChange);
         connect(btnExportToFile, &QPushButton::clicked, this, &ExportWizard::btnExportToFileClick);
         connect(btnExportToFolder, &QPushButton::clicked, this, &ExportWizard::btnExportToFolderClick);
@@ -303,14 +304,7 @@ void ExportWizard::edtExportToFileChange()
 {
     if (m_settingFileName)
         return;
-    const QString text = edtExportToFile->text().trimmed();
-    QString named = ExportFileNameWithExtension(text);
-    // A name without a folder goes to the export folder, never to wherever
-    // the program happened to be started.
-    if (named.startsWith(QLatin1String("~/")))
-        named = QDir::homePath() + named.mid(1);
-    else if (!named.isEmpty() && QDir::isRelativePath(named))
-        named = QDir(DefaultExportFolder()).filePath(named);
+    const QString named = ExportTargetPath(ExportFileNameWithExtension(edtExportToFile->text().trimmed()));
     if (named == edtExportToFile->text())
         return;
     m_settingFileName = true;
@@ -318,6 +312,14 @@ void ExportWizard::edtExportToFileChange()
     edtExportToFile->setText(named);
     edtExportToFile->setCursorPosition(qMin(cursor, int(named.size())));
     m_settingFileName = false;
+}
+
+// A folder typed without its own folder lies in the export folder, as a file does.
+void ExportWizard::edtExportToFolderChange()
+{
+    const QString folder = ExportTargetPath(edtExportToFolder->text());
+    if (folder != edtExportToFolder->text())
+        edtExportToFolder->setText(folder);
 }
 
 void ExportWizard::cmbExportFormatChange() { UpdateTargetControls(); }
@@ -330,7 +332,7 @@ int ExportWizard::SelectedFolderFormat() const
 
 void ExportWizard::btnExportToFileClick()
 {
-    const QString current = edtExportToFile->text();
+    const QString current = ExportTargetPath(edtExportToFile->text());
     const QString chosen = Services().prompter->SaveFile(
         QString(), current.isEmpty() ? DefaultExportFolder() : QFileInfo(current).absolutePath(),
         QStringLiteral("Excel Spreadsheet (*.xls)|*.xls|Comma-delimited Files (*.csv)|*.csv|Tab Delimited Text File "
@@ -344,8 +346,9 @@ void ExportWizard::btnExportToFileClick()
 
 void ExportWizard::btnExportToFolderClick()
 {
-    const QString chosen =
-        Services().prompter->ChooseFolder(QStringLiteral("Select a Folder to Export To"), edtExportToFolder->text());
+    const QString current = ExportTargetPath(edtExportToFolder->text());
+    const QString chosen = Services().prompter->ChooseFolder(QStringLiteral("Select a Folder to Export To"),
+                                                             current.isEmpty() ? DefaultExportFolder() : current);
     if (!chosen.isEmpty())
         edtExportToFolder->setText(chosen);
 }
@@ -451,6 +454,7 @@ bool ExportWizard::CheckPage(int page)
                 return false;
             return true;
         } else {
+            edtExportToFolderChange();
             const QString folder = edtExportToFolder->text().trimmed();
             if (folder.isEmpty()) {
                 p.Message(QStringLiteral("You have not specified a folder to Export files to"), MsgKind::Error, mbOK);

@@ -55,6 +55,7 @@ public:
     void rdbExportMessagesClick();
     void rdbExportToFileClick();
     void edtExportToFileChange();
+    void edtExportToFolderChange();
     void cmbExportFormatChange();
     void btnExportToFileClick();
     void btnExportToFolderClick();

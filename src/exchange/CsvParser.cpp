@@ -1,0 +1,189 @@
+#include "exchange/CsvParser.h"
+#include "platform/Text.h"
+
+#include <QFile>
+
+namespace {
+
+// Where the scanner is within the record being read.
+enum class CsvState {
+    Between,     // at the start of a field, nothing of it read yet
+    Plain,       // inside an unquoted field
+    Quoted,      // inside a quoted field
+    QuoteSeen,   // a quote inside a quoted field, followed by something other than the delimiter
+};
+
+const QChar Quote = QLatin1Char('"');
+
+} // namespace
+
+CsvParser::CsvParser() = default;
+
+CsvParser::~CsvParser() { Close(); }
+
+void CsvParser::Open(const QString &FileName)
+{
+    Close();
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open \"%1\": %2").arg(FileName, f.errorString()));
+    QByteArray content = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("Cannot read \"%1\": %2").arg(FileName, f.errorString()));
+    OpenBytes(content);
+}
+
+void CsvParser::OpenBytes(const QByteArray &Content)
+{
+    Close();
+    m_text = DecodeText(Content);
+    m_pos = 0;
+    m_open = true;
+}
+
+void CsvParser::Close()
+{
+    m_text.clear();
+    m_pos = 0;
+    m_open = false;
+}
+
+QString CsvParser::ReadLine()
+{
+    qsizetype end = m_text.indexOf(QLatin1Char('\n'), m_pos);
+    const qsizetype next = end < 0 ? m_text.size() : end + 1;
+    if (end < 0)
+        end = m_text.size();
+    else if (end > m_pos && m_text.at(end - 1) == QLatin1Char('\r'))
+        --end;
+    const QString line = m_text.mid(m_pos, end - m_pos);
+    m_pos = next;
+    return line;
+}
+
+bool CsvParser::Next() { return ReadRecord(false); }
+
+bool CsvParser::ReadRecord(bool Detect)
+{
+    m_fields.clear();
+    if (!m_open)
+        throw EFileError(QStringLiteral("File not open"));
+    if (AtEnd())
+        return false;
+
+    QStringList fields;
+    QString field;
+    // Whether the record's text so far holds a tab or a comma.
+    bool rawTab = false, rawComma = false;
+    CsvState state = CsvState::Between;
+    const auto addField = [&]() {
+        fields.append(field);
+        field.clear();
+        state = CsvState::Between;
+    };
+
+    for (;;) {
+        const QString line = ReadLine();
+        if (Detect) {
+            rawTab = rawTab || line.contains(QLatin1Char('\t'));
+            rawComma = rawComma || line.contains(QLatin1Char(','));
+            if (rawTab)
+                m_delimiter = QLatin1Char('\t');
+            else if (rawComma)
+                m_delimiter = QLatin1Char(',');
+        }
+
+        const QChar delimiter = m_delimiter;
+        const qsizetype n = line.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = line.at(i);
+            const bool last = i == n - 1;
+            switch (state) {
+            case CsvState::Between:
+                if (c == Quote) {
+                    state = CsvState::Quoted;
+                } else if (c == delimiter) {
+                    addField();
+                    if (last)
+                        fields.append(QString());
+                } else {
+                    field = c;
+                    state = CsvState::Plain;
+                    if (last)
+                        addField();
+                }
+                break;
+            case CsvState::Plain:
+                if (c == delimiter) {
+                    addField();
+                    if (last)
+                        fields.append(QString());
+                } else {
+                    field += c;
+                    if (last)
+                        addField();
+                }
+                break;
+            case CsvState::Quoted:
+                if (c == Quote) {
+                    if (last)
+                        addField();
+                    else if (line.at(i + 1) == delimiter)
+                        state = CsvState::Plain;
+                    else
+                        state = CsvState::QuoteSeen;
+                } else {
+                    field += c;
+                }
+                break;
+            case CsvState::QuoteSeen:
+                // After a closing quote only the delimiter, a second quote or
+                // the end of the line belong; anything else is dropped up to
+                // the next quote, which stands for itself and reopens the field.
+                if (c == Quote) {
+                    field += Quote;
+                    state = CsvState::Quoted;
+                }
+                break;
+            }
+        }
+
+        if (n > 0 && (state == CsvState::Between || state == CsvState::Plain))
+            break;
+        if (state == CsvState::Quoted || (n > 0 && state == CsvState::QuoteSeen))
+            field += CRLF;
+        if (AtEnd()) {
+            // Blank lines at the end of the file close no record: the file
+            // simply ends there. Anything else open at the end is damage.
+            if (state == CsvState::Between && fields.isEmpty())
+                return false;
+            throw ECsvError(QStringLiteral("Corrupt CSV File"));
+        }
+    }
+    m_fields = fields;
+    return true;
+}
+
+bool ReadCsvHeader(const QString &FileName, QStringList &HeaderRow, QStringList *FirstRow, bool Detect,
+                   QChar &Delimiter)
+{
+    HeaderRow.clear();
+    if (FirstRow)
+        FirstRow->clear();
+    CsvParser parser;
+    parser.SetDelimiter(Delimiter);
+    bool found = false;
+    try {
+        parser.Open(FileName);
+        if (parser.ReadRecord(Detect)) {
+            HeaderRow = parser.Fields();
+            found = !HeaderRow.isEmpty();
+            if (FirstRow && parser.ReadRecord(false))
+                *FirstRow = parser.Fields();
+        }
+    } catch (const std::exception &) {
+        // What could not be read is simply not there; the caller says so.
+    }
+    Delimiter = parser.Delimiter();
+    return found;
+}

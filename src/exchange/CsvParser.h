@@ -1,0 +1,72 @@
+#pragma once
+#include "platform/Errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// "Corrupt CSV File": the file ended inside a record.
+class ECsvError : public EVandorError {
+public:
+    using EVandorError::EVandorError;
+};
+
+// Reads a comma- or tab-separated text file one record at a time; each record
+// comes back as the list of its field texts. One delimiter character, the
+// double quote as the only quoting character, doubled quotes inside quoted
+// fields and quoted fields that run over several lines (their line breaks
+// come back as CR LF). Fields are neither trimmed nor converted.
+//
+// The file is read as UTF-8 (a BOM is skipped), or as Windows-1252 when it is
+// not valid UTF-8. Lines end at CR LF or LF. Blank lines between records are
+// skipped, and so are blank lines at the end of the file; the file ending
+// inside a record raises ECsvError "Corrupt CSV File".
+class CsvParser {
+public:
+    CsvParser();
+    ~CsvParser();
+    CsvParser(const CsvParser &) = delete;
+    CsvParser &operator=(const CsvParser &) = delete;
+
+    // Opens FileName for reading; raises EFileError when it cannot be read.
+    void Open(const QString &FileName);
+    // Reads Content as the whole text of a file already read.
+    void OpenBytes(const QByteArray &Content);
+    void Close();
+    bool IsOpen() const { return m_open; }
+
+    // Comma (the default) or tab, or any other single character.
+    QChar Delimiter() const { return m_delimiter; }
+    void SetDelimiter(QChar Delimiter) { m_delimiter = Delimiter; }
+
+    // Empties Fields; false at the end of the file, else reads one record
+    // into Fields. Raises ECsvError when the file ends inside the record
+    // (Fields then stays empty) and EFileError when no file is open.
+    bool Next();
+    // The fields of the last record read, in file order.
+    const QStringList &Fields() const { return m_fields; }
+
+    // Reads one record into Fields like Next; with Detect, the delimiter is
+    // chosen again before each line from the record's text so far: the tab
+    // when it holds one, else the comma when it holds one, else unchanged.
+    bool ReadRecord(bool Detect);
+
+private:
+    bool AtEnd() const { return m_pos >= m_text.size(); }
+    QString ReadLine();
+
+    QString m_text;   // the whole file, decoded
+    qsizetype m_pos = 0;   // start of the next line in m_text
+    bool m_open = false;
+    QChar m_delimiter = QLatin1Char(',');
+    QStringList m_fields;
+};
+
+// Opens FileName and reads its first record into HeaderRow (choosing the
+// delimiter as CsvParser::ReadRecord does when Detect is set) and, when
+// FirstRow is given and a first record was found, the second record into
+// FirstRow without detection. Delimiter is the delimiter to start with and
+// comes back as the one used. Errors are swallowed: what was read completely
+// before them is kept. True when a first record was found.
+bool ReadCsvHeader(const QString &FileName, QStringList &HeaderRow, QStringList *FirstRow, bool Detect,
+                   QChar &Delimiter);

@@ -1,0 +1,219 @@
+#include "TestUtil.h"
+#include "exchange/CsvParser.h"
+#include "shared/StringLists.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using Records = QList<QStringList>;
+
+namespace {
+
+// Every record of Content; Error gets the text of an exception that ended
+// the reading.
+Records ReadAll(const QByteArray &Content, QChar Delimiter, QString *Error = nullptr)
+{
+    CsvParser parser;
+    parser.SetDelimiter(Delimiter);
+    parser.OpenBytes(Content);
+    Records records;
+    try {
+        while (parser.Next())
+            records << parser.Fields();
+    } catch (const ECsvError &e) {
+        if (Error)
+            *Error = e.message();
+        EXPECT_TRUE(parser.Fields().isEmpty()) << "a damaged record is not handed over";
+    }
+    return records;
+}
+
+QString WriteFile(const QTemporaryDir &dir, const char *name, const QByteArray &content)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    return path;
+}
+
+} // namespace
+
+TEST(CsvParser, RecordsAndFields)
+{
+    const QString corrupt = QStringLiteral("Corrupt CSV File");
+    struct Case {
+        const char *what;
+        const char *input;
+        char delimiter;
+        Records expected;
+        bool corrupt;
+    } cases[] = {
+        {"plain fields, CR LF", "a,b,c\r\nd,e,f\r\n", ',', {{"a", "b", "c"}, {"d", "e", "f"}}, false},
+        {"no line break at the end", "a,b", ',', {{"a", "b"}}, false},
+        {"a final delimiter gives an empty field", "a,b,\n", ',', {{"a", "b", ""}}, false},
+        {"only the delimiter gives two empty fields", ",\n", ',', {{"", ""}}, false},
+        {"empty fields between delimiters", "a,,b\n", ',', {{"a", "", "b"}}, false},
+        {"doubled quotes stand for one", "\"say \"\"hi\"\"\",x\n", ',', {{"say \"hi\"", "x"}}, false},
+        {"the delimiter inside quotes is text", "\"1, Main St\",y\n", ',', {{"1, Main St", "y"}}, false},
+        {"an empty quoted field", "\"\",x\n\"\"\n", ',', {{"", "x"}, {""}}, false},
+        {"a quote inside an unquoted field is text", "ab\"c,d\n", ',', {{"ab\"c", "d"}}, false},
+        {"spaces are kept", " a , b \n", ',', {{" a ", " b "}}, false},
+        {"a line break inside quotes comes back as CR LF", "\"line1\nline2\",z\n", ',',
+         {{"line1\r\nline2", "z"}}, false},
+        {"CR LF inside quotes", "\"line1\r\nline2\"\r\n", ',', {{"line1\r\nline2"}}, false},
+        {"a blank line inside quotes", "\"a\n\nb\"\n", ',', {{"a\r\n\r\nb"}}, false},
+        {"an opening quote at the end of a line", "a,\"\nb\"\n", ',', {{"a", "\r\nb"}}, false},
+        {"a doubled quote at the end of a line", "\"a\"\"\nb\"\n", ',', {{"a\"\r\nb"}}, false},
+        {"blank lines between records are skipped", "a\n\n\r\nb\n", ',', {{"a"}, {"b"}}, false},
+        {"a blank line at the end closes nothing", "a,b\n\n", ',', {{"a", "b"}}, false},
+        {"blank lines at the end, CR LF", "a\r\n\r\n\r\n", ',', {{"a"}}, false},
+        {"only blank lines", "\n\r\n", ',', {}, false},
+        {"an empty file", "", ',', {}, false},
+        {"tab-separated", "a,b\tc\t\n", '\t', {{"a,b", "c", ""}}, false},
+        // After a closing quote, anything but the delimiter, a quote or the
+        // end of the line is dropped up to the next quote, which is kept and
+        // reopens the field: the record runs on over the next line.
+        {"a space after the closing quote", "\"a\" ,b\nc\"d\"\n", ',', {{"a\r\n\"d"}}, false},
+        {"the file ends inside quotes", "x\n\"a\nb", ',', {{"x"}}, true},
+        {"the file ends after stray characters", "\"a\" x\n", ',', {}, true},
+        {"the file ends in blank lines inside quotes", "\"a\n\n", ',', {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_EQ(ReadAll(QByteArray(c.input), QLatin1Char(c.delimiter), &error), c.expected);
+        EXPECT_EQ(error, c.corrupt ? corrupt : QString());
+    }
+}
+
+TEST(CsvParser, ReadsWhatTheExportWrites)
+{
+    // A row written in the export's delimited form is read back cell for
+    // cell (a line break in a cell comes back as CR LF).
+    const Records rows = {
+        {"plain", "two words", " padded ", ""},
+        {"a,b", "a\tb", "say \"hi\"", "\"", "\"\""},
+        {"first line\r\nsecond line", "ends in a break\r\n", "x"},
+        {""},
+        {"Zoë", "€ 5", "日本"},
+    };
+    for (const char delimiter : {',', '\t'}) {
+        SCOPED_TRACE(delimiter);
+        QString text;
+        for (const QStringList &row : rows)
+            text += GetDelimitedTextWith(row, QLatin1Char(delimiter)) + QStringLiteral("\r\n");
+        EXPECT_EQ(ReadAll(text.toUtf8(), QLatin1Char(delimiter)), rows);
+    }
+}
+
+TEST(CsvParser, FilesOfOtherPrograms)
+{
+    const Records libreOffice = {
+        {"Name", "Email", "Address", "Notes"},
+        {"Zoë Müller", "zoe@example.org", "12 Rue de l'Église, Paris", "Said \"call me\" twice"},
+        {"Smith, John", "john@example.com", "Flat 2\r\n10 High Street", ""},
+        {"Ana Núñez", "ana@example.net", "", "€ 5 owed"},
+    };
+    // Not valid UTF-8: read in the Windows code page.
+    const Records windows = {{"Name", "City"}, {"René Côté", "Montréal"}, {"Price €", "10 €"}};
+    // The BOM is not part of the first field; the blank last line ends the file.
+    const Records webMail = {
+        {"First Name", "Last Name", "E-mail Address"},
+        {"José", "García", "jose@example.com"},
+        {"Li", "O'Neil, Jr.", "li@example.com"},
+    };
+    const struct {
+        const char *file;
+        char delimiter;
+        const Records &expected;
+    } files[] = {
+        {"exchange/contacts-libreoffice.csv", ',', libreOffice},
+        {"exchange/contacts-1252.csv", ';', windows},
+        {"exchange/contacts-bom.csv", ',', webMail},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.file);
+        CsvParser parser;
+        parser.SetDelimiter(QLatin1Char(f.delimiter));
+        parser.Open(TestDataPath(QString::fromLatin1(f.file)));
+        Records records;
+        while (parser.Next())
+            records << parser.Fields();
+        EXPECT_EQ(records, f.expected);
+        EXPECT_FALSE(parser.Next());
+        parser.Close();
+        EXPECT_FALSE(parser.IsOpen());
+    }
+}
+
+TEST(CsvParser, DamageAndFileErrors)
+{
+    // A damaged last record is reported once; the reading then ends.
+    CsvParser parser;
+    parser.OpenBytes("a,b\n\"open");
+    ASSERT_TRUE(parser.Next());
+    EXPECT_THROW(parser.Next(), ECsvError);
+    EXPECT_TRUE(parser.Fields().isEmpty());
+    EXPECT_FALSE(parser.Next());
+
+    QTemporaryDir dir;
+    try {
+        parser.Open(dir.filePath(QStringLiteral("missing.csv")));
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const EFileError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("missing.csv"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(parser.IsOpen());
+    EXPECT_THROW(parser.Next(), EFileError);
+}
+
+TEST(CsvParser, ReadCsvHeader)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *what;
+        QByteArray content;
+        bool detect;
+        char delimiter;       // passed in
+        bool found;
+        QStringList header;
+        QStringList first;
+        char delimiterAfter;  // comes back
+    } cases[] = {
+        {"tabs win over commas", "Name\tCity, State\nAnn\tRome, NY\n", true, ',', true, {"Name", "City, State"},
+         {"Ann", "Rome, NY"}, '\t'},
+        {"commas", "Name,Email\nAnn,a@b.c\nBob,b@b.c\n", true, '\t', true, {"Name", "Email"}, {"Ann", "a@b.c"}, ','},
+        {"neither keeps the delimiter", "Name;Email\nAnn;a@b.c\n", true, ';', true, {"Name", "Email"},
+         {"Ann", "a@b.c"}, ';'},
+        // The comma of the first line chooses the comma; the tab on the
+        // record's second line then chooses the tab.
+        {"a tab further down a quoted header", "\"Na,me\nX\tY\"\tZ\nA\tB\n", true, ',', true,
+         {"Na,me\r\nX\tY", "Z"}, {"A", "B"}, '\t'},
+        {"no detection", "a\tb,c\n", false, ',', true, {"a\tb", "c"}, {}, ','},
+        {"only a header", "Name,Email\r\n\r\n", true, ',', true, {"Name", "Email"}, {}, ','},
+        {"a damaged first row keeps the header", "Name,Email\n\"Ann\n", true, ',', true, {"Name", "Email"}, {}, ','},
+        {"a damaged header", "\"Name,Email\n", true, ',', false, {}, {}, ','},
+        {"an empty file", "", true, ',', false, {}, {}, ','},
+        {"only blank lines", "\r\n\r\n", true, ',', false, {}, {}, ','},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = WriteFile(dir, QByteArray("h" + QByteArray::number(++n) + ".csv").constData(), c.content);
+        QStringList header{"stale"}, first{"stale"};
+        QChar delimiter = QLatin1Char(c.delimiter);
+        EXPECT_EQ(ReadCsvHeader(path, header, &first, c.detect, delimiter), c.found);
+        EXPECT_EQ(header, c.header);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(delimiter, QLatin1Char(c.delimiterAfter));
+    }
+
+    // Without a first-row list only the header is read; a missing file finds nothing.
+    QStringList header;
+    QChar delimiter = QLatin1Char(',');
+    EXPECT_TRUE(ReadCsvHeader(WriteFile(dir, "one.csv", "a,b\n\"c"), header, nullptr, false, delimiter));
+    EXPECT_EQ(header, (QStringList{"a", "b"}));
+    EXPECT_FALSE(ReadCsvHeader(dir.filePath(QStringLiteral("missing.csv")), header, nullptr, true, delimiter));
+    EXPECT_TRUE(header.isEmpty());
+}
