@@ -116,7 +116,7 @@ DataModule::DataModule(QObject *parent) : QObject(parent)
     tblContacts->BeforeDelete = [this](Table &table) { tblContactsBeforeDelete(table); };
     tblContacts->AfterDelete = [this](Table &table) { tblContactsAfterDelete(table); };
 
-    InstallRecordServices(*this);
+    bindRecordHandlers();
 
     if (!dmQV)
         dmQV = this;

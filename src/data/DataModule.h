@@ -68,6 +68,22 @@ public:
     virtual void GridRestorePlace(Grid grid, const GridPlace &place) = 0;
     // The respond window is sending and moving on (its state 2).
     virtual bool RespondWindowBusy() const = 0;
+
+    // The main window's weekly activity counters: one more event of that
+    // statistics kind (StatisticsEvent), and the counters shown again.
+    virtual void AddToActivityCounter(int Event) = 0;
+    virtual void UpdateWeeklyStatsDisplay() = 0;
+    // The main window is filtering its contacts (a query's progress then
+    // shows in the progress display).
+    virtual bool FilteringContacts() const = 0;
+    // The status bar's search progress (PercentDone of Total) and text; the
+    // progress is hidden after every SQL statement.
+    virtual void ShowStatusProgress(int PercentDone, int Total) = 0;
+    virtual void HideStatusProgress() = 0;
+    virtual void SetStatusText(const QString &Text) = 0;
+    // Lets the application handle pending events during a long query (so
+    // that the Stop command is seen).
+    virtual void ProcessMessages() = 0;
 };
 
 // Work that waits in nested event loops while it uses the database (a
@@ -300,6 +316,23 @@ public:
         Rec.Body = tblQuickText->FieldByName(FieldNames::QuickText::HTMLBody).AsString();
     }
 
+    // -- statistics and contact records --
+    // Finds the Statistics row of Day, Type and IDForType (adding it with the
+    // day's week, month, quarter and year and no counts when missing) and
+    // stores the four counts, added to the row's counts when Add is set and
+    // the row existed. False on any error (logged).
+    bool UpdateStatisticsRecord(int Type, int IDForType, int Replied, int Forwarded, int Archived, int Deleted,
+                                TDateTime Day, bool Add);
+    // Locates the contact; when not found and RetryUnfiltered, the contacts'
+    // filter is switched off and the search repeated.
+    bool LocateContactByIndex(qint64 Index, bool RetryUnfiltered);
+    // Grow with every open, post and delete of the Products and Profiles
+    // tables and every open and post of Responses: a name cache over them
+    // holds only while its stamp is unchanged.
+    quint64 ResponsesStamp() const { return m_responsesStamp; }
+    quint64 ProductsStamp() const { return m_productsStamp; }
+    quint64 ProfilesStamp() const { return m_profilesStamp; }
+
     // -- issue references ("VRID" + number) --
     int GetIssueContactIndex(const QString &Text);
     void GetIssueContactAddress(const QString &Text, SmtpAddress &Address);
@@ -328,8 +361,17 @@ public:
     void tblProfilesAfterPost(Table &table);
 
 private:
+    // Binds the handlers of the Responses, Products and Profiles tables.
+    void bindRecordHandlers();
+    // The Index of the response of that name (without case; the table's
+    // filter is switched off when the response lies outside it); -1 when none.
+    int responseIndexByName(const QString &Name);
+
     StatisticsCounters m_statCounters[4];
     int m_lastProgressStep = -1;
+    quint64 m_responsesStamp = 0;
+    quint64 m_productsStamp = 0;
+    quint64 m_profilesStamp = 0;
     // ==== End of record services ====
 
 private:

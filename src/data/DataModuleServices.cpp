@@ -2,6 +2,7 @@
 #include "data/FieldNames.h"
 #include "data/TableHelpers.h"
 #include "data/DataModule.h"
+#include "data/DatabaseLifecycle.h"
 #include "data/DatabaseTables.h"
 #include "platform/Clock.h"
 #include "platform/AppServices.h"
@@ -13,7 +14,6 @@
 #include "shared/DatePeriods.h"
 #include "settings/LiveSettings.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <optional>
 #include "platform/ProgramServices.h"
@@ -28,11 +28,8 @@ int DuePendingInboxCount = 0;
 
 namespace {
 
-RecordServicesHost g_defaultHost;
-RecordServicesHost *g_host = &g_defaultHost;
-
-RecordServicesHost &Host() { return RecordServicesHost::instance(); }
-
+// What the data module asks of the application and its main window.
+DataModuleHost &Host() { return *Services().dataModuleHost; }
 
 // Runs Fn and reports whether it finished without an exception.
 template <class Fn> bool Quietly(Fn fn)
@@ -94,40 +91,29 @@ int HistoryCodeImageIndex(int Code)
     }
 }
 
-void InstallRecordServices(DataModule &dm)
+void DataModule::bindRecordHandlers()
 {
-    DataModule *m = &dm;
-    dm.tblResponses->AfterOpen = [m](Table &t) { m->tblResponsesAfterOpen(t); };
-    dm.tblResponses->AfterPost = [m](Table &t) { m->tblResponsesAfterPost(t); };
-    for (Table *t : {dm.tblProducts}) {
-        t->AfterOpen = [m](Table &tt) { m->tblProductsAfterPost(tt); };
-        t->AfterPost = [m](Table &tt) { m->tblProductsAfterPost(tt); };
-        t->AfterDelete = [m](Table &tt) { m->tblProductsAfterPost(tt); };
-    }
-    for (Table *t : {dm.tblProfiles}) {
-        t->AfterOpen = [m](Table &tt) { m->tblProfilesAfterPost(tt); };
-        t->AfterPost = [m](Table &tt) { m->tblProfilesAfterPost(tt); };
-        t->AfterDelete = [m](Table &tt) { m->tblProfilesAfterPost(tt); };
-    }
+    tblResponses->AfterOpen = [this](Table &t) { tblResponsesAfterOpen(t); };
+    tblResponses->AfterPost = [this](Table &t) { tblResponsesAfterPost(t); };
+    tblProducts->AfterOpen = [this](Table &t) { tblProductsAfterPost(t); };
+    tblProducts->AfterPost = [this](Table &t) { tblProductsAfterPost(t); };
+    tblProducts->AfterDelete = [this](Table &t) { tblProductsAfterPost(t); };
+    tblProfiles->AfterOpen = [this](Table &t) { tblProfilesAfterPost(t); };
+    tblProfiles->AfterPost = [this](Table &t) { tblProfilesAfterPost(t); };
+    tblProfiles->AfterDelete = [this](Table &t) { tblProfilesAfterPost(t); };
 }
 
 // ---------------------------------------------------------------------------
-// The default host
+// Statistics, contact and response records
 
-RecordServicesHost &RecordServicesHost::instance() { return *g_host; }
-
-void RecordServicesHost::setInstance(RecordServicesHost *host) { g_host = host ? host : &g_defaultHost; }
-
-void RecordServicesHost::ProcessMessages() { QCoreApplication::processEvents(); }
-
-bool RecordServicesHost::UpdateStatisticsRecord(DataModule &dm, int Type, int IDForType, int Replied, bool Add,
-                                                int Deleted, int Archived, int Forwarded, TDateTime Day)
+bool DataModule::UpdateStatisticsRecord(int Type, int IDForType, int Replied, int Forwarded, int Archived,
+                                        int Deleted, TDateTime Day, bool Add)
 {
     try {
-        Table &t = *dm.tblStats;
+        Table &t = *tblStats;
         t.SetFiltered(false);
         const TDateTime day = DateOf(Day);
-        const QVariant key = dm.DBVdr().SelectValue(
+        const QVariant key = m_db.SelectValue(
             QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND IFNULL(%4, 0) = ? AND IFNULL(%5, 0) = ? ORDER BY %1 LIMIT 1")
                 .arg(Database::QuoteName(FieldNames::Stats::Index), Database::QuoteName(TableNames::Stats),
                      Database::QuoteName(FieldNames::Stats::Date), Database::QuoteName(FieldNames::Stats::Type),
@@ -166,14 +152,14 @@ bool RecordServicesHost::UpdateStatisticsRecord(DataModule &dm, int Type, int ID
         return true;
     } catch (const std::exception &e) {
         Log(Routine(QStringLiteral("UpdateStatisticsRecord")), QStringLiteral("ERROR: ") + ErrorText(e));
-        Quietly([&] { dm.tblStats->Cancel(); });
+        Quietly([this] { tblStats->Cancel(); });
         return false;
     }
 }
 
-bool RecordServicesHost::LocateContactByIndex(DataModule &dm, int Index, bool RetryUnfiltered)
+bool DataModule::LocateContactByIndex(qint64 Index, bool RetryUnfiltered)
 {
-    Table &t = *dm.tblContacts;
+    Table &t = *tblContacts;
     if (!t.Active())
         return false;
     if (LocateByIndex(t, Index))
@@ -185,9 +171,9 @@ bool RecordServicesHost::LocateContactByIndex(DataModule &dm, int Index, bool Re
     return false;
 }
 
-int RecordServicesHost::GetResponseIndexByName(DataModule &dm, const QString &Name)
+int DataModule::responseIndexByName(const QString &Name)
 {
-    Table &t = *dm.tblResponses;
+    Table &t = *tblResponses;
     const QString name = Trim(Name);
     if (!t.Active() || name.isEmpty())
         return -1;
@@ -379,7 +365,7 @@ void DataModule::qrySearchQueryProgress(const QString &Sender, int Tag, int Perc
     Abort = SearchAbort;
     if (Abort)
         Log(Routine(QStringLiteral("qrySearchQueryProgress")), QStringLiteral("AbortQuery"));
-    RecordServicesHost &host = Host();
+    DataModuleHost &host = Host();
     host.ShowStatusProgress(PercentDone, 100);
     if (host.FilteringContacts())
         Services().appServices->UpdateProgress(PercentDone,
@@ -408,8 +394,8 @@ void DataModule::FlushStatisticsCounter(StatisticsCounters &Counter, int Type)
     try {
         if (Options().DisableStatistics || Counter.Day < 0)
             return;
-        if (Host().UpdateStatisticsRecord(*this, Type, Counter.ID, Counter.Replied, true, Counter.Deleted,
-                                          Counter.Archived, Counter.Forwarded, Counter.Day))
+        if (UpdateStatisticsRecord(Type, Counter.ID, Counter.Replied, Counter.Forwarded, Counter.Archived,
+                                   Counter.Deleted, Counter.Day, true))
             ResetStatisticsCounter(Counter);
     } catch (const std::exception &) {
     }
@@ -598,7 +584,7 @@ void DataModule::GetIssueContactAddress(const QString &Text, SmtpAddress &Addres
 {
     Address = SmtpAddress();
     const int contact = GetIssueContactIndex(Text);
-    if (contact >= 0 && Host().LocateContactByIndex(*this, contact, true))
+    if (contact >= 0 && LocateContactByIndex(contact, true))
         Address = MakeSmtpAddress(tblContacts->FieldByName(FieldNames::Contacts::Email).AsString(),
                                   tblContacts->FieldByName(FieldNames::Contacts::FullName).AsString());
 }
@@ -610,17 +596,16 @@ int DataModule::FindDefaultResponse()
 {
     if (!tblResponses->Active())
         return -1;
-    RecordServicesHost &host = Host();
     const QString standard = QStringLiteral("Default Response");
     int index = -1;
     if (!DefaultResponseName.isEmpty()) {
-        index = host.GetResponseIndexByName(*this, DefaultResponseName);
+        index = responseIndexByName(DefaultResponseName);
         if (index < 0)
             DefaultResponseName.clear();
     }
     bool examplesMade = false;
     while (index < 0) {
-        index = host.GetResponseIndexByName(*this, standard);
+        index = responseIndexByName(standard);
         if (index >= 0) {
             DefaultResponseName = standard;
             break;
@@ -628,7 +613,7 @@ int DataModule::FindDefaultResponse()
         if (examplesMade || !tblResponses->IsEmpty())
             break;
         examplesMade = true;
-        host.CreateExampleResponses(*this);
+        Services().databaseLifecycle->CreateExampleResponses();
     }
     if (index < 0 && Quietly([this] { tblResponses->First(); }) && !tblResponses->Eof())
         index = tblResponses->FieldByName(FieldNames::Responses::Index).AsInteger();
@@ -639,7 +624,7 @@ int DataModule::GetDefaultResponseIndex()
 {
     if (DefaultResponseName.isEmpty())
         return -1;
-    return Host().GetResponseIndexByName(*this, DefaultResponseName);
+    return responseIndexByName(DefaultResponseName);
 }
 
 void DataModule::UpdateDefaultResponseName()
@@ -754,15 +739,17 @@ void DataModule::SetPendingOnlyFilter(bool All)
 // ---------------------------------------------------------------------------
 // Handlers of the Responses, Products and Profiles tables
 
-void DataModule::tblResponsesAfterOpen(Table &) { Host().RefreshResponseLists(); }
+// The name caches over these tables (the response, product and profile
+// look-ups of the record routines) hold only while the table's stamp stays.
+void DataModule::tblResponsesAfterOpen(Table &) { ++m_responsesStamp; }
 
 void DataModule::tblResponsesAfterPost(Table &table)
 {
     if (!table.Filtered())
         ResponseCount = table.RecordCount();
-    Host().RefreshResponseLists();
+    ++m_responsesStamp;
 }
 
-void DataModule::tblProductsAfterPost(Table &) { Host().ResetProductCache(); }
+void DataModule::tblProductsAfterPost(Table &) { ++m_productsStamp; }
 
-void DataModule::tblProfilesAfterPost(Table &) { Host().ResetProfileCache(); }
+void DataModule::tblProfilesAfterPost(Table &) { ++m_profilesStamp; }

@@ -42,7 +42,11 @@ Table *ResponsesTable() { return dmQV ? dmQV->tblResponses : nullptr; }
 
 bool TableOpen(Table *t) { return t && t->Active(); }
 
-quint64 StampOf(Table *t) { return t && t->GetDatabase() ? t->GetDatabase()->ChangeCounter() : 0; }
+// Every write to the database and every open of the Responses table moves it.
+quint64 StampOf(Table *t)
+{
+    return (t && t->GetDatabase() ? t->GetDatabase()->ChangeCounter() : 0) + (dmQV ? dmQV->ResponsesStamp() : 0);
+}
 
 bool CacheHolds(Table *t)
 {

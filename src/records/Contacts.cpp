@@ -136,9 +136,7 @@ bool LocateContactByName(const QString &FullName, bool RetryUnfiltered)
 bool LocateContactByIndex(int Index, bool RetryUnfiltered)
 {
     try {
-        Table &t = Contacts();
-        return FindWithRetry(t, RetryUnfiltered,
-                             [&] { return LocateFieldInteger(t, FN::Index, Index); });
+        return DM().LocateContactByIndex(Index, RetryUnfiltered);
     } catch (const std::exception &) {
         return false;
     }

@@ -21,7 +21,8 @@ namespace {
 
 const QString ExampleProductName = QStringLiteral("Widget");
 
-NameIndexCache g_cache(&DataModule::tblProducts, &DataModule::LocateProductByIndex, &DataModule::LocateProductByName);
+NameIndexCache g_cache(&DataModule::tblProducts, &DataModule::LocateProductByIndex, &DataModule::LocateProductByName,
+                       &DataModule::ProductsStamp);
 
 // The Products table in Index order.
 Table &Products()

@@ -20,7 +20,8 @@ namespace {
 const QString ByPriority = QStringLiteral("ByPriority");
 
 // The last look-up: Index and name.
-NameIndexCache g_cache(&DataModule::tblProfiles, &DataModule::LocateProfileByIndex, &DataModule::LocateProfileByName);
+NameIndexCache g_cache(&DataModule::tblProfiles, &DataModule::LocateProfileByIndex, &DataModule::LocateProfileByName,
+                       &DataModule::ProfilesStamp);
 
 // The Profiles table in priority order.
 Table &Profiles()

@@ -7,9 +7,20 @@
 namespace records {
 
 NameIndexCache::NameIndexCache(Table *DataModule::*TableOf, bool (DataModule::*LocateByIndex)(qint64),
-                                 bool (DataModule::*LocateByName)(const QString &))
-    : m_table(TableOf), m_byIndex(LocateByIndex), m_byName(LocateByName)
+                                 bool (DataModule::*LocateByName)(const QString &),
+                                 quint64 (DataModule::*StampOf)() const)
+    : m_table(TableOf), m_byIndex(LocateByIndex), m_byName(LocateByName), m_stampOf(StampOf)
 {
+}
+
+void NameIndexCache::checkStamp()
+{
+    const quint64 stamp = dmQV ? (dmQV->*m_stampOf)() : 0;
+    if (m_module.data() != dmQV || m_stamp != stamp) {
+        Reset();
+        m_module = dmQV;
+        m_stamp = stamp;
+    }
 }
 
 void NameIndexCache::Reset()
@@ -22,6 +33,7 @@ QString NameIndexCache::Name(int Index)
 {
     if (Index <= 0)
         return QString();
+    checkStamp();
     if (Index == m_index && !m_name.isEmpty())
         return m_name;
     QString name;
@@ -42,6 +54,7 @@ int NameIndexCache::Index(const QString &Name)
 {
     if (Name.isEmpty())
         return -1;
+    checkStamp();
     if (Name == m_name && m_index >= 0)
         return m_index;
     int index = -1;

@@ -8,6 +8,7 @@
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -28,11 +29,12 @@ inline const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
 // The last look-up of a named record table (profiles, products): one Index
 // and its name, so that a list of names or indexes reads each record once.
-// Reset it whenever a record of the table is saved or deleted.
+// It holds while the data module and its stamp of the table (moved by every
+// open, save and delete of a record) stay the same.
 class NameIndexCache {
 public:
     NameIndexCache(Table *DataModule::*TableOf, bool (DataModule::*LocateByIndex)(qint64),
-                    bool (DataModule::*LocateByName)(const QString &));
+                    bool (DataModule::*LocateByName)(const QString &), quint64 (DataModule::*StampOf)() const);
     void Reset();
     // The record's name; empty for Index <= 0, an unknown Index, a closed
     // table or any failure. Moves the table's cursor when it reads.
@@ -42,9 +44,15 @@ public:
     int Index(const QString &Name);
 
 private:
+    // Forgets the look-up when the data module or its stamp changed.
+    void checkStamp();
+
     Table *DataModule::*m_table;
     bool (DataModule::*m_byIndex)(qint64);
     bool (DataModule::*m_byName)(const QString &);
+    quint64 (DataModule::*m_stampOf)() const;
+    QPointer<DataModule> m_module;
+    quint64 m_stamp = 0;
     int m_index = -1;
     QString m_name;
 };

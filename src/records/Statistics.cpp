@@ -63,45 +63,7 @@ public:
 bool UpdateStatisticsRecord(int Type, int IDForType, int Replied, int Forwarded, int Archived, int Deleted,
                             TDateTime Date, bool Add)
 {
-    Table *t = nullptr;
-    try {
-        t = DM().tblStats;
-        if (t->Filtered())
-            t->SetFiltered(false);
-        const TDateTime day = DateOf(Date);
-        const bool found = t->Locate(FieldNames::Stats::Date + QLatin1Char(';') + FieldNames::Stats::Type
-                                         + QLatin1Char(';') + FieldNames::Stats::IDForType,
-                                     QVariantList{day, Type, IDForType});
-        if (!found) {
-            t->Append();
-            t->FieldByName(FieldNames::Stats::Date).SetAsDateTime(day);
-            t->FieldByName(FieldNames::Stats::Week).SetAsInteger(YearWeek(day));
-            t->FieldByName(FieldNames::Stats::Month).SetAsInteger(YearMonth(day));
-            t->FieldByName(FieldNames::Stats::Quarter).SetAsInteger(YearQuarter(day));
-            t->FieldByName(FieldNames::Stats::Year).SetAsInteger(YearOfDate(day));
-            t->FieldByName(FieldNames::Stats::Type).SetAsInteger(Type);
-            t->FieldByName(FieldNames::Stats::IDForType).SetAsInteger(IDForType);
-            for (const QString &f : {FieldNames::Stats::Replied, FieldNames::Stats::Forwarded,
-                                     FieldNames::Stats::Archived, FieldNames::Stats::Deleted})
-                t->FieldByName(f).SetAsInteger(0);
-        } else {
-            t->Edit();
-        }
-        const bool add = Add && found;
-        auto store = [&](const QString &name, int value) {
-            Field f = t->FieldByName(name);
-            f.SetAsInteger(add ? f.AsInteger() + value : value);
-        };
-        store(FieldNames::Stats::Replied, Replied);
-        store(FieldNames::Stats::Forwarded, Forwarded);
-        store(FieldNames::Stats::Archived, Archived);
-        store(FieldNames::Stats::Deleted, Deleted);
-        t->Post();
-        return true;
-    } catch (const std::exception &) {
-        CancelQuietly(t);
-        return false;
-    }
+    return dmQV && dmQV->UpdateStatisticsRecord(Type, IDForType, Replied, Forwarded, Archived, Deleted, Date, Add);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "shared/GeneralRoutines.h"
 #include "shell/DatabaseBackUp.h"
 #include "shell/MainWindowView.h"
+#include <QCoreApplication>
 #include <QFileInfo>
 
 const QString ProductDescription = QStringLiteral("Fast Answers to Repeated E-mail");
@@ -45,6 +46,8 @@ void ApplicationHost::AttachView(MainWindowView *view)
     m_applicationTitle = AppTitle;
     m_titleShowsProgress = false;
     m_customFieldColumns.clear();
+    m_weekly = WeeklyCounts();
+    m_filteringContacts = false;
     m_view->ShowTitle(m_caption);
 }
 
@@ -235,6 +238,62 @@ void ApplicationHost::GridRestorePlace(Grid grid, const GridPlace &place)
 }
 
 bool ApplicationHost::RespondWindowBusy() const { return m_view && m_view->RespondWindowBusy(); }
+
+// ---------------------------------------------------------------------------
+// The status bar and the weekly activity
+
+void ApplicationHost::AddToActivityCounter(int Event)
+{
+    switch (Event) {
+    case seReplied:
+        ++m_weekly.replied;
+        break;
+    case seForwarded:
+        ++m_weekly.forwarded;
+        break;
+    case seArchived:
+        ++m_weekly.archived;
+        break;
+    case seDeleted:
+        ++m_weekly.deleted;
+        break;
+    default:
+        break;
+    }
+}
+
+void ApplicationHost::UpdateWeeklyStatsDisplay()
+{
+    if (m_view)
+        m_view->ShowWeeklyCounts(m_weekly.replied, m_weekly.forwarded, m_weekly.archived, m_weekly.deleted);
+}
+
+void ApplicationHost::SetWeeklyCounts(int replied, int forwarded, int archived, int deleted)
+{
+    m_weekly = WeeklyCounts{replied, forwarded, archived, deleted};
+    UpdateWeeklyStatsDisplay();
+}
+
+void ApplicationHost::ShowStatusProgress(int PercentDone, int Total)
+{
+    if (m_view)
+        m_view->ShowStatusBarProgress(true, PercentDone, Total);
+}
+
+void ApplicationHost::HideStatusProgress()
+{
+    if (m_view)
+        m_view->ShowStatusBarProgress(false, 0, 0);
+    ResetApplicationTitle();
+}
+
+void ApplicationHost::SetStatusText(const QString &Text)
+{
+    if (m_view)
+        m_view->ShowStatusBarText(Text);
+}
+
+void ApplicationHost::ProcessMessages() { QCoreApplication::processEvents(); }
 
 // ---------------------------------------------------------------------------
 

@@ -97,6 +97,29 @@ private:
     QString m_applicationTitle;
     bool m_titleShowsProgress = false;
     QStringList m_customFieldColumns;
+
+public:
+    // ---- DataModuleHost: the status bar and the weekly activity ----
+    void AddToActivityCounter(int Event) override;
+    void UpdateWeeklyStatsDisplay() override;
+    // The weekly counters as the information page reads them from the
+    // statistics; shown at once.
+    void SetWeeklyCounts(int replied, int forwarded, int archived, int deleted);
+    struct WeeklyCounts {
+        int replied = 0, forwarded = 0, archived = 0, deleted = 0;
+    };
+    WeeklyCounts Weekly() const { return m_weekly; }
+    // Set by the main window while it applies its contacts' filter.
+    bool FilteringContacts() const override { return m_filteringContacts; }
+    void SetFilteringContacts(bool filtering) { m_filteringContacts = filtering; }
+    void ShowStatusProgress(int PercentDone, int Total) override;
+    void HideStatusProgress() override;
+    void SetStatusText(const QString &Text) override;
+    void ProcessMessages() override;
+
+private:
+    WeeklyCounts m_weekly;
+    bool m_filteringContacts = false;
 };
 
 // Asks before an existing file is replaced; true when there is no such file

@@ -30,4 +30,10 @@ public:
     virtual void GridRestorePlace(DataModuleHost::Grid grid, const DataModuleHost::GridPlace &place) = 0;
     // The respond window is sending and moving on.
     virtual bool RespondWindowBusy() const = 0;
+    // The status bar: its search progress (Position of Total; hidden when
+    // not Visible) and its text.
+    virtual void ShowStatusBarProgress(bool Visible, int Position, int Total) = 0;
+    virtual void ShowStatusBarText(const QString &text) = 0;
+    // The information page's weekly activity counters.
+    virtual void ShowWeeklyCounts(int replied, int forwarded, int archived, int deleted) = 0;
 };

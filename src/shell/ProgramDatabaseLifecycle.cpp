@@ -10,6 +10,8 @@ void ProgramDatabaseLifecycle::CreateExampleData()
     CreateExampleRecords(false);
 }
 
+void ProgramDatabaseLifecycle::CreateExampleResponses() { ::CreateExampleResponses(); }
+
 void ProgramDatabaseLifecycle::LoadCustomFieldLists(const QString &Folder) { ::LoadCustomFieldLists(Folder); }
 
 void ProgramDatabaseLifecycle::SaveCustomFieldLists(const QString &Folder) { ::SaveCustomFieldLists(Folder); }

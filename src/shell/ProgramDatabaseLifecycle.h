@@ -6,6 +6,7 @@
 class ProgramDatabaseLifecycle : public DatabaseLifecycle {
 public:
     void CreateExampleData() override;
+    void CreateExampleResponses() override;
     void LoadCustomFieldLists(const QString &Folder) override;
     void SaveCustomFieldLists(const QString &Folder) override;
     void FreeAllBayesDBs() override;

@@ -11,7 +11,6 @@
 #include "fields/Responses.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
-#include "records/RecordServices.h"
 #include "records/Products.h"
 #include "records/Profiles.h"
 #include "settings/LiveSettings.h"

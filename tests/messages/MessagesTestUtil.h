@@ -21,7 +21,6 @@ protected:
     {
         Options().DisableStatistics = false;
         Options().PendingMessageFolder.clear();
-        InstallRecordServices(*dm);
     }
 
     // A file of the user's, outside the database folder.

@@ -4,33 +4,21 @@
 
 namespace {
 
-class CountingHost : public RecordServicesHost {
-public:
-    QVector<int> activity;
-    int weeklyUpdates = 0;
-    int examplesMade = 0;
-    std::function<void()> onProcessMessages;
-    CountingHost() { RecordServicesHost::setInstance(this); }
-    ~CountingHost() override { RecordServicesHost::setInstance(nullptr); }
-    void AddToActivityCounter(int Event) override { activity << Event; }
-    void UpdateWeeklyStatsDisplay() override { ++weeklyUpdates; }
-    void ProcessMessages() override
-    {
-        if (onProcessMessages)
-            onProcessMessages();
-    }
-    void CreateExampleResponses(DataModule &dm) override
-    {
-        ++examplesMade;
-        dm.tblResponses->Append();
-        dm.tblResponses->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Default Response"));
-        dm.tblResponses->Post();
-    }
-};
-
 class RecordServicesTest : public MessageDbTest {
 protected:
-    CountingHost recordHost;
+    // The example responses of an empty Responses table: one "Default Response".
+    int examplesMade = 0;
+
+    void SetUp() override
+    {
+        lifecycle.ExampleResponses = [this] {
+            ++examplesMade;
+            dm->tblResponses->Append();
+            dm->tblResponses->FieldByName(QStringLiteral("Name")).SetAsString(QStringLiteral("Default Response"));
+            dm->tblResponses->Post();
+        };
+        MessageDbTest::SetUp();
+    }
 
     QStringList subjects(Table *t)
     {
@@ -226,8 +214,8 @@ TEST_F(RecordServicesTest, CountersOutsideATransactionWriteEveryEvent)
     EXPECT_EQ(r.value(0, 2).toInt(), 202403);
     EXPECT_EQ(r.value(0, 3).toInt(), 202401);
     EXPECT_EQ(r.value(0, 4).toInt(), 2024);
-    EXPECT_EQ(recordHost.activity, QVector<int>({seReplied, seDeleted, 99}));
-    EXPECT_EQ(recordHost.weeklyUpdates, 3);
+    EXPECT_EQ(host.activity, QVector<int>({seReplied, seDeleted, 99}));
+    EXPECT_EQ(host.weeklyUpdates, 3);
 }
 
 TEST_F(RecordServicesTest, CountersInsideATransactionWaitForTheCommit)
@@ -319,7 +307,7 @@ TEST_F(RecordServicesTest, FindingTheDefaultResponse)
     Table *r = dm->tblResponses;
     // An empty table gets the example responses.
     EXPECT_GT(dm->FindDefaultResponse(), 0);
-    EXPECT_EQ(recordHost.examplesMade, 1);
+    EXPECT_EQ(examplesMade, 1);
     EXPECT_EQ(dm->DefaultResponseName, QStringLiteral("Default Response"));
 
     // Without one of that name: the first by name, remembered by name.
@@ -332,7 +320,7 @@ TEST_F(RecordServicesTest, FindingTheDefaultResponse)
     dm->UpdateDefaultResponseName();
     EXPECT_EQ(dm->DefaultResponseName, QStringLiteral("bravo"));
     EXPECT_EQ(dm->GetDefaultResponseIndex(), bravo);
-    EXPECT_EQ(recordHost.examplesMade, 1);
+    EXPECT_EQ(examplesMade, 1);
 
     dm->tblResponses->Close();
     EXPECT_EQ(dm->FindDefaultResponse(), -1);
@@ -421,14 +409,14 @@ TEST_F(RecordServicesTest, DeletingRecordsByFilter)
 
 TEST_F(RecordServicesTest, StopEndsALongQuery)
 {
-    recordHost.onProcessMessages = [this] { dm->SearchAbort = true; };
+    host.onProcessMessages = [this] { dm->SearchAbort = true; };
     const QString slow = QStringLiteral(
         "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 50000000) SELECT COUNT(*) FROM n");
     EXPECT_FALSE(dm->PerformSQLOpen(slow, true));
     EXPECT_TRUE(services.logContains(QStringLiteral("AbortQuery")));
 
     // Without progress nothing interrupts; bound values are used.
-    recordHost.onProcessMessages = nullptr;
+    host.onProcessMessages = nullptr;
     ASSERT_TRUE(dm->PerformSQLOpen(QStringLiteral("SELECT ? + 1"), false, {41}));
     EXPECT_EQ(dm->qryOtherOpen.Rows.value(0, 0).toInt(), 42);
     EXPECT_EQ(dm->GetSQLRecordCount(QStringLiteral("SELECT 1 UNION ALL SELECT 2"), -1), 2);

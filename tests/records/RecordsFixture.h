@@ -10,7 +10,6 @@
 #include "fields/CustomFields.h"
 #include "platform/RegistryStore.h"
 #include "records/RecordDialogs.h"
-#include "records/RecordServices.h"
 #include "records/Products.h"
 #include "records/Profiles.h"
 #include "settings/LiveSettings.h"

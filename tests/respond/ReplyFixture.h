@@ -17,7 +17,6 @@
 #include "records/RecordDialogs.h"
 #include "ScopedService.h"
 #include "ScriptedRecordDialogs.h"
-#include "records/RecordServices.h"
 #include "records/Products.h"
 #include "records/Profiles.h"
 #include "respond/ComposerView.h"
@@ -162,7 +161,6 @@ protected:
         ContactCustomFieldNames.clear();
         ProductCustomFieldNames.clear();
         ProfileCustomFieldNames.clear();
-        InstallRecordRoutines();
     }
     void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }
 
@@ -197,7 +195,6 @@ protected:
     void TearDown() override
     {
         FreeAllBayesDBs();
-        UninstallRecordRoutines();
         DataModuleFixture::TearDown();
     }
 

@@ -1,4 +1,6 @@
 // The application host without a main window, and with a recording one.
+#include "DataModuleFixture.h"
+#include "FixedClock.h"
 #include "RecordingMainWindowView.h"
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
@@ -224,3 +226,92 @@ TEST_F(ApplicationHostTest, OverwritingAFileIsAskedOnlyWhenItExists)
 }
 
 } // namespace
+
+namespace {
+
+// The data module over a new database, with the application host (and a
+// recording main window) as the module's host in place of the test double.
+class ApplicationHostDataModuleTest : public DataModuleFixture {
+protected:
+    ApplicationHost appHost;
+    RecordingMainWindowView view;
+    ScopedService<DataModuleHost> hostService{&ProgramServices::dataModuleHost, &appHost};
+
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
+        appHost.AttachView(&view);
+        view.calls.clear();
+        view.titles.clear();
+    }
+    void TearDown() override
+    {
+        appHost.DetachView(&view);
+        DataModuleFixture::TearDown();
+    }
+    QStringList callsStartingWith(const QString &prefix) const
+    {
+        QStringList out;
+        for (const QString &c : view.calls)
+            if (c.startsWith(prefix))
+                out << c;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ApplicationHostDataModuleTest, RecordedEventsCountInTheWindowsWeeklyActivity)
+{
+    FixedClock clock(2024, 3, 5, 10, 0, 0);
+    // The information page read the last seven days from the statistics.
+    appHost.SetWeeklyCounts(5, 1, 0, 2);
+    const QStringList products{QStringLiteral("4")};
+    dm->RecordStatisticsEvent(1, 2, seReplied, &products);   // counted once, not per profile or product
+    dm->RecordStatisticsEvent(1, 2, seForwarded);
+    dm->RecordStatisticsEvent(1, -1, seArchived);
+    dm->RecordStatisticsEvent(1, -1, seDeleted);
+    dm->RecordStatisticsEvent(1, -1, 99);   // no kind of activity: shown again unchanged
+    EXPECT_EQ(callsStartingWith(QStringLiteral("weekly")),
+              QStringList({QStringLiteral("weekly 5/1/0/2"), QStringLiteral("weekly 6/1/0/2"),
+                           QStringLiteral("weekly 6/2/0/2"), QStringLiteral("weekly 6/2/1/2"),
+                           QStringLiteral("weekly 6/2/1/3"), QStringLiteral("weekly 6/2/1/3")}));
+    EXPECT_EQ(RowCount(QStringLiteral("Stats"), QStringLiteral("Type=0")), 1);
+
+    // A new main window starts from nothing.
+    RecordingMainWindowView next;
+    appHost.AttachView(&next);
+    dm->RecordStatisticsEvent(1, -1, seReplied);
+    EXPECT_EQ(next.calls, QStringList({QStringLiteral("weekly 1/0/0/0")}));
+    appHost.AttachView(&view);
+}
+
+TEST_F(ApplicationHostDataModuleTest, QueryProgressAndSqlStatementsReachTheStatusBar)
+{
+    bool abort = true;
+    dm->qrySearchQueryProgress(QStringLiteral("qrySearch"), 0, 30, abort);
+    EXPECT_FALSE(abort);
+    EXPECT_EQ(view.calls, QStringList({QStringLiteral("status progress on 30 of 100"),
+                                       QStringLiteral("status text ' Searching - 30%'")}));
+
+    // Another query, or a negative tag, leaves the text alone; so does a
+    // filtering of the contacts (the progress display shows that one).
+    view.calls.clear();
+    dm->qrySearchQueryProgress(QStringLiteral("qryOther"), 0, 40, abort);
+    dm->qrySearchQueryProgress(QStringLiteral("qrySearch"), -1, 50, abort);
+    appHost.SetFilteringContacts(true);
+    dm->qrySearchQueryProgress(QStringLiteral("qrySearch"), 0, 60, abort);
+    appHost.SetFilteringContacts(false);
+    EXPECT_TRUE(callsStartingWith(QStringLiteral("status text")).isEmpty());
+    EXPECT_EQ(callsStartingWith(QStringLiteral("status progress")).size(), 3);
+
+    // Every SQL statement hides the progress and puts the title back.
+    view.calls.clear();
+    appHost.SetMainWindowCaption(QStringLiteral("Vandor Relay - Inbox"));
+    const int titles = view.titles.size();
+    EXPECT_TRUE(dm->ExecuteSQL(nullptr, QStringLiteral("UPDATE Inbox SET Status=1 WHERE Status=?"), {7}));
+    EXPECT_EQ(view.calls, QStringList({QStringLiteral("status progress off 0 of 0")}));
+    EXPECT_EQ(view.titles.mid(titles), QStringList({QStringLiteral("Vandor Relay - Inbox")}));
+    EXPECT_FALSE(dm->ExecuteSQL(nullptr, QStringLiteral("UPDATE Nowhere SET x=1")));
+    EXPECT_EQ(view.calls.size(), 2);
+}

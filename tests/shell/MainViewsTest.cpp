@@ -9,6 +9,7 @@
 #include "shell/ui/MessageGridModel.h"
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "shell/ui/HistoryFilters.h"
+#include <QProgressBar>
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QHeaderView>
@@ -550,6 +551,17 @@ TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
     EXPECT_EQ(W().lblPending->text(), QStringLiteral("1 (0 Due)"));
     EXPECT_EQ(W().lblLastProcessed->text(), QStringLiteral("Click \"Process Messages\""));
     EXPECT_EQ(W().lblReplied->text(), QStringLiteral("0"));
+    // A reply or a deletion recorded now counts on the page at once.
+    dmQV->RecordStatisticsEvent(1, -1, seReplied);
+    dmQV->RecordStatisticsEvent(1, -1, seDeleted);
+    dmQV->RecordStatisticsEvent(1, -1, seReplied);
+    EXPECT_EQ(W().lblReplied->text(), QStringLiteral("2"));
+    EXPECT_EQ(W().lblDeleted->text(), QStringLiteral("1"));
+    EXPECT_EQ(W().lblForwarded->text(), QStringLiteral("0"));
+    // Every SQL statement hides the status bar's search progress.
+    W().pbrStatus->setVisible(true);
+    EXPECT_TRUE(dmQV->ExecuteSQL(nullptr, QStringLiteral("UPDATE Inbox SET Flag=Flag")));
+    EXPECT_FALSE(W().pbrStatus->isVisibleTo(&W()));
     const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
     for (int mode = 0; mode <= 6; ++mode) {
         W().SetCurrentMode(mode);

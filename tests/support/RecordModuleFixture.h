@@ -6,7 +6,6 @@
 
 #include "DataModuleFixture.h"
 #include "data/DataModule.h"
-#include "records/RecordServices.h"
 #include "records/Products.h"
 #include "records/Profiles.h"
 
@@ -19,8 +18,6 @@ protected:
     void BeforeOpen() override
     {
         SetOptions();
-        InstallRecordServices(*dm);
-        InstallRecordRoutines();
     }
     void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }
 
@@ -29,11 +26,5 @@ protected:
         DataModuleFixture::SetUp();
         ResetProfileCache();
         ResetProductCache();
-    }
-
-    void TearDown() override
-    {
-        UninstallRecordRoutines();
-        DataModuleFixture::TearDown();
     }
 };

@@ -46,4 +46,13 @@ public:
     DataModuleHost::GridPlace GridRememberPlace(DataModuleHost::Grid) override { return place; }
     void GridRestorePlace(DataModuleHost::Grid, const DataModuleHost::GridPlace &p) override { restored << p; }
     bool RespondWindowBusy() const override { return respondBusy; }
+    void ShowStatusBarProgress(bool visible, int position, int total) override
+    {
+        calls << QStringLiteral("status progress %1 %2 of %3").arg(visible ? "on" : "off").arg(position).arg(total);
+    }
+    void ShowStatusBarText(const QString &text) override { calls << QStringLiteral("status text '%1'").arg(text); }
+    void ShowWeeklyCounts(int replied, int forwarded, int archived, int deleted) override
+    {
+        calls << QStringLiteral("weekly %1/%2/%3/%4").arg(replied).arg(forwarded).arg(archived).arg(deleted);
+    }
 };

@@ -8,6 +8,7 @@
 class ScriptedDatabaseLifecycle : public DatabaseLifecycle {
 public:
     std::function<void()> ExampleData;
+    std::function<void()> ExampleResponses;
     std::function<void(const QString &Folder)> LoadLists;
     std::function<void(const QString &Folder)> SaveLists;
     std::function<void()> FreeBayes;
@@ -16,6 +17,11 @@ public:
     {
         if (ExampleData)
             ExampleData();
+    }
+    void CreateExampleResponses() override
+    {
+        if (ExampleResponses)
+            ExampleResponses();
     }
     void LoadCustomFieldLists(const QString &Folder) override
     {

@@ -21,7 +21,6 @@
 #include "shell/ui/MainMessageGridLink.h"
 #include "respond/ui/MessageViewWindow.h"
 #include "shell/DatabaseBackUp.h"
-#include "records/RecordServices.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/FormatSettings.h"
@@ -801,8 +800,6 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     objects.dlgOptions = &Options();
 
     objects.dmQV = new DataModule;
-    // The routines of the higher subsystems behind the data module's seams.
-    InstallRecordRoutines();
     InitBayesGlobals(*objects.dmQV);
     if (BeforeOpen)
         BeforeOpen(*objects.dmQV);

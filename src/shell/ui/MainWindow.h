@@ -473,6 +473,15 @@ private:
     std::unique_ptr<MainWindowAutomationHost> m_automationHost;
     AutomationTimers *m_automation = nullptr;
     MainWindowCommands *m_commands = nullptr;
+
+public:
+    // ---- MainWindowView: the status bar and the weekly counters ----
+    void ShowStatusBarProgress(bool Visible, int Position, int Total) override
+    {
+        ShowStatusProgress(Visible, Position, Total);
+    }
+    void ShowStatusBarText(const QString &text) override;
+    void ShowWeeklyCounts(int replied, int forwarded, int archived, int deleted) override;
 };
 
 // Set when a refresh was asked while the database was closed; the next

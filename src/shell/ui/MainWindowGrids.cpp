@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -857,6 +858,9 @@ void MainWindow::ApplyContactsViewFilter()
 {
     if (!dmQV || !dmQV->DatabaseOpen())
         return;
+    // The host tells the data module's query progress that contacts are filtered.
+    m_host.SetFilteringContacts(true);
+    const auto filtered = qScopeGuard([this] { m_host.SetFilteringContacts(false); });
     ApplyViewFilter("ApplyContactsViewFilter", [&] {
         BuildContactPeriodFilter(cmbContactsFilter, cmbContactsSearch->currentText(), spnContactsRecentValue->Value(),
                                  cmbContactsRecentPeriod->currentIndex());

@@ -611,6 +611,23 @@ void MainWindow::UpdateFolderCounts()
 
 QString MainWindow::StatusText() const { return m_statusText ? m_statusText->text() : QString(); }
 
+void MainWindow::ShowStatusBarText(const QString &text)
+{
+    if (m_statusText)
+        m_statusText->setText(text);
+}
+
+void MainWindow::ShowWeeklyCounts(int replied, int forwarded, int archived, int deleted)
+{
+    const struct {
+        QLabel *label;
+        int count;
+    } counts[] = {{lblReplied, replied}, {lblForwarded, forwarded}, {lblArchived, archived}, {lblDeleted, deleted}};
+    for (const auto &c : counts)
+        if (c.label)
+            c.label->setText(FormatThousands(c.count));
+}
+
 void MainWindow::InstallIdleHandler()
 {
     // The idle moment: the event loop is about to wait for events.
@@ -695,10 +712,7 @@ void MainWindow::UpdateInfoDisplay()
                                                 : QStringLiteral("Click \"Process Messages\""));
             int replied = 0, forwarded = 0, archived = 0, deleted = 0;
             GetRecentStatisticsTotals(7, replied, forwarded, archived, deleted);
-            lblReplied->setText(FormatThousands(replied));
-            lblForwarded->setText(FormatThousands(forwarded));
-            lblArchived->setText(FormatThousands(archived));
-            lblDeleted->setText(FormatThousands(deleted));
+            m_host.SetWeeklyCounts(replied, forwarded, archived, deleted);
             UpdateWeeklyStatsDisplay();
         } else {
             for (QLabel *label : {lblInbox, lblPending, lblLastProcessed, lblReplied, lblForwarded, lblArchived,
