@@ -30,4 +30,12 @@ public:
     virtual void GridRestorePlace(DataModuleHost::Grid grid, const DataModuleHost::GridPlace &place) = 0;
     // The respond window is sending and moving on.
     virtual bool RespondWindowBusy() const = 0;
+
+    // ---- Settings ----
+    // The first command-line parameter ("/C", "/DEBUG", ...); empty when none.
+    virtual QString FirstParameter() const = 0;
+    // The toolbars and docks go back where the registry says; may raise.
+    virtual void RestoreToolbarPositions() = 0;
+    // The set-up wizard; a first run that finishes saves the settings at once.
+    virtual void RunSetUpWizard(bool firstRun) = 0;
 };

@@ -46,4 +46,12 @@ public:
     DataModuleHost::GridPlace GridRememberPlace(DataModuleHost::Grid) override { return place; }
     void GridRestorePlace(DataModuleHost::Grid, const DataModuleHost::GridPlace &p) override { restored << p; }
     bool RespondWindowBusy() const override { return respondBusy; }
+
+    QString firstParameter;
+    QString FirstParameter() const override { return firstParameter; }
+    void RestoreToolbarPositions() override { calls << QStringLiteral("toolbars"); }
+    void RunSetUpWizard(bool firstRun) override
+    {
+        calls << (firstRun ? QStringLiteral("wizard first run") : QStringLiteral("wizard"));
+    }
 };
