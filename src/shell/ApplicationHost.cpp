@@ -308,6 +308,23 @@ bool ApplicationHost::PendingMessagesInOutbox()
     }
 }
 
+bool ApplicationHost::OutboxLetsWindowClose(bool &SendNow)
+{
+    SendNow = false;
+    if (!PendingMessagesInOutbox())
+        return true;
+    const ModalResult answer = Services().prompter->Message(
+        QStringLiteral("You have messages awaiting delivery in your Outbox.  Do you want to send these now?"),
+        MsgKind::Confirmation, mbYesNoCancel);
+    if (answer == mrCancel)
+        return false;
+    if (answer == mrYes) {
+        Options().PauseMessageSending = false;
+        SendNow = true;
+    }
+    return true;
+}
+
 bool ApplicationHost::RetrieveAtStart() const
 {
     return UpperCase(m_settings->FirstParameter()) == QLatin1String("/C");

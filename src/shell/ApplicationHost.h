@@ -100,6 +100,10 @@ public:
                                      bool CheckExceptions);
     // True when the Outbox table holds records (keeps the program-wide count).
     bool PendingMessagesInOutbox();
+    // At close, while the Outbox holds messages, asks whether to send them
+    // now: false when the user cancels the close; SendNow (with the sending
+    // pause lifted) when the user answers Yes.
+    bool OutboxLetsWindowClose(bool &SendNow);
     // The "/C" switch: retrieve at once when the window is first shown.
     bool RetrieveAtStart() const;
     // The delay of the first retrieval when the window is first shown; 0

@@ -265,22 +265,14 @@ bool MainWindow::FormCloseQuery()
 {
     if (!m_automation->CloseQuery())
         return false;
-    bool canClose = true;
     if (Options().CloseToTray && !ExitRequested) {
         SendToSystemTray(true);
         return false;
     }
-    if (m_host.PendingMessagesInOutbox()) {
-        const ModalResult answer = Services().prompter->Message(
-            QStringLiteral("You have messages awaiting delivery in your Outbox.  Do you want to send these now?"),
-            MsgKind::Confirmation, mbYesNoCancel);
-        if (answer == mrCancel) {
-            canClose = false;
-        } else if (answer == mrYes) {
-            Options().PauseMessageSending = false;
-            SendAutomatedMessages(false);
-        }
-    }
+    bool sendNow = false;
+    const bool canClose = m_host.OutboxLetsWindowClose(sendNow);
+    if (sendNow)
+        SendAutomatedMessages(false);
     return canClose;
 }
 
