@@ -11,6 +11,11 @@
 #include "shell/DatabaseBackUp.h"
 #include "shell/MainWindowView.h"
 #include <QCoreApplication>
+#include "shell/ProgramSettings.h"
+#include "mail/EmailAddressCheck.h"
+#include "data/DataModuleServices.h"
+#include "platform/Errors.h"
+#include "platform/Table.h"
 #include <QFileInfo>
 
 const QString ProductDescription = QStringLiteral("Fast Answers to Repeated E-mail");
@@ -27,7 +32,11 @@ std::unique_ptr<LogFile> NewDebugLog()
 }
 } // namespace
 
-ApplicationHost::ApplicationHost() : m_debugLog(NewDebugLog()), m_caption(AppTitle), m_applicationTitle(AppTitle) {}
+ApplicationHost::ApplicationHost()
+    : m_debugLog(NewDebugLog()), m_caption(AppTitle), m_applicationTitle(AppTitle),
+      m_settings(std::make_unique<ProgramSettings>(*this))
+{
+}
 
 ApplicationHost::~ApplicationHost() = default;
 
@@ -48,6 +57,7 @@ void ApplicationHost::AttachView(MainWindowView *view)
     m_customFieldColumns.clear();
     m_weekly = WeeklyCounts();
     m_filteringContacts = false;
+    m_settings = std::make_unique<ProgramSettings>(*this);
     m_view->ShowTitle(m_caption);
 }
 
@@ -294,6 +304,113 @@ void ApplicationHost::SetStatusText(const QString &Text)
 }
 
 void ApplicationHost::ProcessMessages() { QCoreApplication::processEvents(); }
+
+// Settings, address checks and the Outbox at start and close
+
+namespace {
+const QString CRLF2 = QStringLiteral("\r\n\r\n");
+}
+
+bool ApplicationHost::StartUpComplete() const { return m_settings->State().StartUpComplete; }
+
+QString ApplicationHost::GetEmailErrorCode(int Code) const
+{
+    // The texts of the address check itself are the mail layer's; the
+    // others come through the mail services.
+    if (Code == EmailErrorExceptionText || Code == EmailErrorNoAddress)
+        return ::GetEmailErrorCode(Code);
+    return Services().mailServices->GetEmailAddressErrorText(Code);
+}
+
+bool ApplicationHost::ControlHasValidEmailAddress(const QString &Address, bool FullCheck, bool ShowMessages,
+                                                  bool CheckExceptions)
+{
+    if (Address.isEmpty()) {
+        if (ShowMessages)
+            Services().prompter->Message(QStringLiteral("You have not specified an e-mail address."),
+                                         MsgKind::Information, mbOK);
+        return false;
+    }
+    int code = 0;
+    SmtpAddress typed;
+    typed.Address = Address;
+    if (CheckEmailAddress(typed, FullCheck, CheckExceptions, code))
+        return true;
+    if (!ShowMessages)
+        return false;
+    const ModalResult answer = Services().prompter->Message(
+        QStringLiteral("The specified e-mail address, ") + Address +
+            QStringLiteral(", does not appear to be valid:") + CRLF2 + GetEmailErrorCode(code) + CRLF2 +
+            QStringLiteral("Are you sure you want to use it?"),
+        MsgKind::Confirmation, mbYesNo);
+    return answer != mrNo;
+}
+
+bool ApplicationHost::PendingMessagesInOutbox()
+{
+    const QString routine = QStringLiteral("_PendingMessagesInOutbox");
+    AddToDebugLog(QStringLiteral("Start"), routine + QLatin1Char(']'));
+    try {
+        Table *outbox = dmQV ? dmQV->tblOutbox : nullptr;
+        if (!outbox || !outbox->Active())
+            return false;
+        if (outbox->Filtered())
+            outbox->SetFiltered(false);
+        const int count = outbox->RecordCount();
+        AddToDebugLog(QStringLiteral("tblMailSched.recordcount=") + QString::number(count), routine);
+        OutboxCount = count;
+        return count > 0;
+    } catch (const std::exception &e) {
+        AddToDebugLog(QStringLiteral("Error: ") + ErrorText(e), routine);
+        return false;
+    }
+}
+
+bool ApplicationHost::OutboxLetsWindowClose(bool &SendNow)
+{
+    SendNow = false;
+    if (!PendingMessagesInOutbox())
+        return true;
+    const ModalResult answer = Services().prompter->Message(
+        QStringLiteral("You have messages awaiting delivery in your Outbox.  Do you want to send these now?"),
+        MsgKind::Confirmation, mbYesNoCancel);
+    if (answer == mrCancel)
+        return false;
+    if (answer == mrYes) {
+        Options().PauseMessageSending = false;
+        SendNow = true;
+    }
+    return true;
+}
+
+bool ApplicationHost::RetrieveAtStart() const
+{
+    return UpperCase(m_settings->FirstParameter()) == QLatin1String("/C");
+}
+
+int ApplicationHost::StartUpRetrievalInterval() const
+{
+    if (RetrieveAtStart())
+        return 333;
+    if (Options().chkAutoRetrieve)
+        return 30000;
+    return 0;
+}
+
+void ApplicationHost::ConfirmExchangeAddressLookup()
+{
+    if (Options().RetrieveExchangeAddresses >= 0)
+        return;
+    const ModalResult answer = Services().prompter->Message(
+        QStringLiteral("An Exchange format address has been detected.  Vandor Relay can detect the SMTP address for "
+                       "this user, but the check can cause an error if you are NOT on an Exchange network.") +
+            CRLF2 + QStringLiteral("Click YES if your e-mail is delivered by a Microsoft Exchange mail server") +
+            QStringLiteral("\r\n") +
+            QStringLiteral("Click NO if you have a standard mail server or you are unsure (an address will not be "
+                           "retrieved for the recipient)"),
+        MsgKind::Information, mbYesNo);
+    Options().RetrieveExchangeAddresses = answer == mrYes ? 1 : 0;
+}
 
 // ---------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 
 class MainWindowView;
 class LogFile;
+class ProgramSettings;
 
 // The one-line description that follows the program's name in the
 // application title.
@@ -83,6 +84,35 @@ public:
     void GridRestorePlace(Grid grid, const GridPlace &place) override;
     bool RespondWindowBusy() const override;
 
+    // ---- Settings, address checks and the Outbox at start and close ----
+    // Loading and saving the settings; a new window starts with settings
+    // that are not loaded yet.
+    ProgramSettings &Settings() { return *m_settings; }
+    // Set once the first showing of the main window has ended.
+    bool StartUpComplete() const;
+    // The text of an error code of the program's address checks (the syntax
+    // codes, 101 and 107).
+    QString GetEmailErrorCode(int Code) const;
+    // The check of an address a user typed: an empty one is refused (with a
+    // message when ShowMessages), a doubtful one accepted only when the user
+    // does not answer No.
+    bool ControlHasValidEmailAddress(const QString &Address, bool FullCheck, bool ShowMessages,
+                                     bool CheckExceptions);
+    // True when the Outbox table holds records (keeps the program-wide count).
+    bool PendingMessagesInOutbox();
+    // At close, while the Outbox holds messages, asks whether to send them
+    // now: false when the user cancels the close; SendNow (with the sending
+    // pause lifted) when the user answers Yes.
+    bool OutboxLetsWindowClose(bool &SendNow);
+    // The "/C" switch: retrieve at once when the window is first shown.
+    bool RetrieveAtStart() const;
+    // The delay of the first retrieval when the window is first shown; 0
+    // when the timers are armed from the Options as usual.
+    int StartUpRetrievalInterval() const;
+    // Asks once per settings file whether Exchange-format sender addresses
+    // may be resolved; nothing once the user answered.
+    void ConfirmExchangeAddressLookup();
+
 private:
     void ApplyTitle();
 
@@ -120,6 +150,7 @@ public:
 private:
     WeeklyCounts m_weekly;
     bool m_filteringContacts = false;
+    std::unique_ptr<ProgramSettings> m_settings;
 };
 
 // Asks before an existing file is replaced; true when there is no such file

@@ -36,4 +36,12 @@ public:
     virtual void ShowStatusBarText(const QString &text) = 0;
     // The information page's weekly activity counters.
     virtual void ShowWeeklyCounts(int replied, int forwarded, int archived, int deleted) = 0;
+
+    // ---- Settings ----
+    // The first command-line parameter ("/C", "/DEBUG", ...); empty when none.
+    virtual QString FirstParameter() const = 0;
+    // The toolbars and docks go back where the registry says; may raise.
+    virtual void RestoreToolbarPositions() = 0;
+    // The set-up wizard; a first run that finishes saves the settings at once.
+    virtual void RunSetUpWizard(bool firstRun) = 0;
 };

@@ -7,10 +7,13 @@
 #include "data/DataModule.h"
 #include "platform/Folders.h"
 #include "platform/ProgramServices.h"
+#include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "shared/LogFile.h"
 #include "shell/ApplicationHost.h"
+#include "shell/ProgramSettings.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -223,6 +226,171 @@ TEST_F(ApplicationHostTest, OverwritingAFileIsAskedOnlyWhenItExists)
     ASSERT_EQ(prompter.messages().size(), 2);
     EXPECT_EQ(prompter.messages().at(0), QStringLiteral("Are you sure you want to overwrite the file, ") + file +
                                              QLatin1Char('?'));
+}
+
+// The settings of the main window's run: the host loads and saves them
+// without a window, and a new window starts with settings that are not
+// loaded yet (a save then writes nothing over the user's files).
+class ApplicationHostSettingsTest : public ApplicationHostTest {
+protected:
+    void SetUp() override
+    {
+        ApplicationHostTest::SetUp();
+        m_savedOptions = Options();
+        Options() = LiveSettings();
+        RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry"));
+        DatabasePath = dir.path() + QStringLiteral("/db/");
+    }
+    void TearDown() override
+    {
+        RegistryStore::SetFolder(QString());
+        Options() = m_savedOptions;
+        ApplicationHostTest::TearDown();
+    }
+    QString Ini() const { return dir.path() + QStringLiteral("/db/Settings.ini"); }
+
+private:
+    LiveSettings m_savedOptions;
+};
+
+TEST_F(ApplicationHostSettingsTest, SettingsAreSavedAndLoadedBackThroughTheHost)
+{
+    ProgramSettings &settings = host.Settings();
+    // Nothing is written before the settings were loaded.
+    settings.SaveEntries();
+    EXPECT_FALSE(QFile::exists(Ini()));
+
+    settings.LoadEntries(false);
+    EXPECT_TRUE(settings.State().SettingsSaveable);
+    EXPECT_FALSE(Options().chkAutoRetrieve);
+    Options().chkAutoRetrieve = true;
+    Options().UISkin = 0;
+    settings.SaveEntries();
+    IniFile written(Ini());
+    EXPECT_EQ(written.ReadString(QStringLiteral("View"), QStringLiteral("UISkin"), QString()), QStringLiteral("0"));
+
+    Options() = LiveSettings();
+    ApplicationHost other;
+    other.Settings().LoadEntries(false);
+    EXPECT_TRUE(Options().chkAutoRetrieve);
+    EXPECT_EQ(Options().UISkin, 0);
+
+    // A new window starts afresh: until it loads, its save leaves the file
+    // alone even though the Options now hold other values.
+    RecordingMainWindowView view;
+    other.AttachView(&view);
+    EXPECT_FALSE(other.Settings().State().SettingsSaveable);
+    Options() = LiveSettings();
+    other.Settings().SaveEntries();
+    IniFile kept(Ini());
+    EXPECT_EQ(kept.ReadString(QStringLiteral("View"), QStringLiteral("UISkin"), QString()), QStringLiteral("0"));
+    other.DetachView(&view);
+}
+
+TEST_F(ApplicationHostSettingsTest, LoadingReachesTheWindowOnlyForItsOwnWork)
+{
+    RecordingMainWindowView view;
+    view.firstParameter = QStringLiteral("/SAFEMODE");
+    host.AttachView(&view);
+    host.Settings().LoadEntries(false);
+    // The window's switch and toolbar layout; the rest is the host's.
+    EXPECT_TRUE(Options().ConfirmAllAutomatedActions);
+    EXPECT_TRUE(view.calls.contains(QStringLiteral("toolbars")));
+    EXPECT_TRUE(host.Settings().State().StartUpComplete);
+    host.Settings().RunSetUpWizard(true);
+    EXPECT_TRUE(view.calls.contains(QStringLiteral("wizard first run")));
+    host.DetachView(&view);
+}
+
+TEST_F(ApplicationHostSettingsTest, ADebugLogThatCannotBeWrittenIsSwitchedOffAndReportedOnce)
+{
+    RecordingMainWindowView view;
+    host.AttachView(&view);
+    // A file where the log's folder should be: no one can create the log.
+    WriteFile(dir.path() + QStringLiteral("/blocker"), "x");
+    host.DebugLog().SetFilename(dir.path() + QStringLiteral("/blocker/debug.txt"));
+    for (int i = 0; i < 2; ++i) {
+        host.Settings().SetDebugLogging(true, QStringLiteral("Vandor Relay test"));
+        EXPECT_FALSE(host.DebugLog().Enabled());
+    }
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().at(0).startsWith(QStringLiteral("The debug log file, ") + dir.path() +
+                                                     QStringLiteral("/blocker/debug.txt, cannot be written.")));
+    EXPECT_TRUE(view.calls.contains(QStringLiteral("close splash")));
+
+    // A log that can be written stays on.
+    host.DebugLog().SetFilename(dir.path() + QStringLiteral("/debug.txt"));
+    host.Settings().SetDebugLogging(true, QStringLiteral("Vandor Relay test"));
+    EXPECT_TRUE(host.DebugLog().Enabled());
+    host.Settings().SetDebugLogging(false, QString());
+    EXPECT_FALSE(host.DebugLog().Enabled());
+    host.DetachView(&view);
+}
+
+TEST_F(ApplicationHostTest, AnAddressATypistGaveIsCheckedWithoutAWindow)
+{
+    EXPECT_EQ(host.GetEmailErrorCode(107), QStringLiteral("A valid e-mail address was not specified"));
+    EXPECT_EQ(host.GetEmailErrorCode(101),
+              QStringLiteral("E-mail address contains Exception text as specified in Options"));
+
+    EXPECT_FALSE(host.ControlHasValidEmailAddress(QString(), false, true, false));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified an e-mail address.")});
+    EXPECT_EQ(prompter.calls().last().kind, MsgKind::Information);
+
+    const QString question =
+        QStringLiteral("The specified e-mail address, ann.example.com, does not appear to be valid:\r\n\r\n"
+                       "A valid e-mail address was not specified\r\n\r\nAre you sure you want to use it?");
+    struct Case {
+        ModalResult answer;
+        bool accepted;
+    };
+    for (const Case &c : {Case{mrNo, false}, Case{mrYes, true}}) {
+        prompter.clear();
+        prompter.answer(c.answer);
+        EXPECT_EQ(host.ControlHasValidEmailAddress(QStringLiteral("ann.example.com"), false, true, false), c.accepted);
+        EXPECT_EQ(prompter.messages(), QStringList{question});
+        EXPECT_EQ(prompter.calls().last().buttons, mbYesNo);
+    }
+
+    // Without messages a doubtful address is refused; a good one passes quietly.
+    prompter.clear();
+    EXPECT_FALSE(host.ControlHasValidEmailAddress(QStringLiteral("ann.example.com"), false, false, false));
+    EXPECT_TRUE(host.ControlHasValidEmailAddress(QStringLiteral("ann@example.com"), false, true, false));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(ApplicationHostTest, TheFirstRetrievalWaitsAsTheSwitchAndTheOptionsSay)
+{
+    const LiveSettings saved = Options();
+    struct Case {
+        const char *parameter;
+        bool autoRetrieve;
+        bool retrieveAtStart;
+        int interval;   // 0: the timers are armed from the Options
+    };
+    const Case cases[] = {
+        {"", false, false, 0},
+        {"", true, false, 30000},
+        {"/c", false, true, 333},
+        {"/C", true, true, 333},
+        {"/DEBUG", true, false, 30000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.parameter) + (c.autoRetrieve ? " auto" : ""));
+        RecordingMainWindowView view;
+        view.firstParameter = QString::fromLatin1(c.parameter);
+        host.AttachView(&view);
+        Options().chkAutoRetrieve = c.autoRetrieve;
+        EXPECT_EQ(host.RetrieveAtStart(), c.retrieveAtStart);
+        EXPECT_EQ(host.StartUpRetrievalInterval(), c.interval);
+        host.DetachView(&view);
+    }
+    // Without a window there is no switch.
+    Options().chkAutoRetrieve = false;
+    EXPECT_EQ(host.StartUpRetrievalInterval(), 0);
+    // Nor an Outbox without a database.
+    EXPECT_FALSE(host.PendingMessagesInOutbox());
+    Options() = saved;
 }
 
 } // namespace

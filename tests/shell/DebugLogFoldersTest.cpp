@@ -9,10 +9,10 @@ TEST_F(ShellTest, DebugLogLinesCarryTheSecondsAndTheRoutine)
     const QString file = UserFolder() + QStringLiteral("VandorRelayDebugLog.txt");
     EXPECT_EQ(main.DebugLog()->Filename(), file);
 
-    main.SetDebugLogging(true, QStringLiteral("Vandor Relay 1.0"));
+    main.Host().Settings().SetDebugLogging(true, QStringLiteral("Vandor Relay 1.0"));
     main.AddToDebugLog(QStringLiteral("LoadIniSettings"), QStringLiteral("FormShow"));
     Services().appServices->AddToDebugLog(QStringLiteral("RetrievalMethod: 2"), QStringLiteral("CheckForNewEntries"));
-    main.SetDebugLogging(false, QString());
+    main.Host().Settings().SetDebugLogging(false, QString());
 
     const QByteArray bytes = FileBytes(file);
     ASSERT_TRUE(bytes.endsWith("\r\n"));
@@ -42,7 +42,7 @@ TEST_F(ShellTest, UnwritableDebugLogIsReportedOnceAndSwitchedOff)
     ASSERT_TRUE(QDir().mkpath(file));
     MainWindow &main = Window();
 
-    main.SetDebugLogging(true, QStringLiteral("Vandor Relay 1.0"));
+    main.Host().Settings().SetDebugLogging(true, QStringLiteral("Vandor Relay 1.0"));
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("The debug log file, ") + file +
                           QStringLiteral(", cannot be written.  Check that its folder exists and that you may "
@@ -51,7 +51,7 @@ TEST_F(ShellTest, UnwritableDebugLogIsReportedOnceAndSwitchedOff)
     EXPECT_FALSE(main.DebugLog()->Enabled());
 
     main.AddToDebugLog(QStringLiteral("still running"), QStringLiteral("Test"));
-    main.SetDebugLogging(true, QStringLiteral("Vandor Relay 1.0"));
+    main.Host().Settings().SetDebugLogging(true, QStringLiteral("Vandor Relay 1.0"));
     EXPECT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(QFileInfo(file).isDir());
 }
@@ -94,6 +94,6 @@ TEST_F(ShellTest, DefaultDatabaseStaysInTheUserFolderEvenWithAnApostropheInItsPa
     const QString home = TempPath(QStringLiteral("o'brien/data"));
     qputenv("XDG_DATA_HOME", home.toUtf8());
     MainWindow &main = Window();
-    EXPECT_EQ(main.DefaultDatabasePath(), home + QStringLiteral("/Orvelt/Vandor Relay/"));
+    EXPECT_EQ(main.Host().DefaultDatabasePath(), home + QStringLiteral("/Orvelt/Vandor Relay/"));
     EXPECT_EQ(GetDebugLogFolder(), home + QStringLiteral("/Orvelt/Vandor Relay/"));
 }

@@ -473,7 +473,7 @@ TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
     t->FieldByName(QStringLiteral("CCRecipients")).SetAsString(QStringLiteral("carl@example.com\r\ndora@example.com"));
     t->Post();
     const qint64 styled = t->CurrentKey();
-    W().SettingsState().StartUpComplete = true;
+    W().Host().Settings().State().StartUpComplete = true;
     W().SetCurrentMode(1);
     W().SetReadingPane(2);
     QTreeView *grid = W().dxgMessages;

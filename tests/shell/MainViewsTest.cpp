@@ -493,7 +493,7 @@ TEST_F(MainViewsTest, ReadingPaneFollowsTheFocusedRow)
 {
     AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("first"), 0});
     AddMessage(dmQV->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("second"), 0});
-    W().SettingsState().StartUpComplete = true;
+    W().Host().Settings().State().StartUpComplete = true;
     W().SetCurrentMode(1);
     EXPECT_TRUE(W().PreviewKey().isEmpty());
     W().SetReadingPane(1);
@@ -542,7 +542,7 @@ TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
                                  QStringLiteral("\"Ann Smith\" <ann@example.com>")});
     AddMessage(dmQV->tblHistory, {QStringLiteral("dan@example.com"), QStringLiteral("Thanks"), 0, now - 1},
                QStringLiteral("HistoryCode"), 1);
-    W().SettingsState().StartUpComplete = true;
+    W().Host().Settings().State().StartUpComplete = true;
     W().resize(1000, 650);
     W().show();
     W().SetCurrentMode(0);

@@ -70,10 +70,10 @@ TEST_F(ShellTest, FullAddressCheckUsesTheMailServicesSyntaxCheck)
     EXPECT_TRUE(CheckEmailAddress(Addr(QStringLiteral("ann@example.com")), true, false, code));
     EXPECT_FALSE(CheckEmailAddress(Addr(QStringLiteral("ann@localhost")), true, false, code));
     EXPECT_EQ(code, 5);
-    EXPECT_EQ(main.GetEmailErrorCode(5), QStringLiteral("syntax error 5"));
-    EXPECT_EQ(main.GetEmailErrorCode(101),
+    EXPECT_EQ(main.Host().GetEmailErrorCode(5), QStringLiteral("syntax error 5"));
+    EXPECT_EQ(main.Host().GetEmailErrorCode(101),
               QStringLiteral("E-mail address contains Exception text as specified in Options"));
-    EXPECT_EQ(main.GetEmailErrorCode(107), QStringLiteral("A valid e-mail address was not specified"));
+    EXPECT_EQ(main.Host().GetEmailErrorCode(107), QStringLiteral("A valid e-mail address was not specified"));
 }
 
 TEST_F(ShellTest, WildcardEntriesAreJudgedAsAnAddressAtTheDomain)
@@ -85,35 +85,6 @@ TEST_F(ShellTest, WildcardEntriesAreJudgedAsAnAddressAtTheDomain)
     Options().lbxExceptions = QStringList{QStringLiteral("OK@")};
     EXPECT_FALSE(CheckWildcardEmailAddress(Addr(QStringLiteral("**@example.com")), false, true));
     EXPECT_FALSE(CheckWildcardEmailAddress(Addr(QStringLiteral("*")), false, false));
-}
-
-TEST_F(ShellTest, ControlHasValidEmailAddressAsksBeforeAcceptingADoubtfulAddress)
-{
-    MainWindow &main = Window();
-    EXPECT_FALSE(main.ControlHasValidEmailAddress(Addr(QString()), false, true, false));
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified an e-mail address.")});
-    EXPECT_EQ(prompter.calls().last().kind, MsgKind::Information);
-
-    const QString question =
-        QStringLiteral("The specified e-mail address, ann.example.com, does not appear to be valid:\r\n\r\n"
-                       "A valid e-mail address was not specified\r\n\r\nAre you sure you want to use it?");
-    struct Case {
-        ModalResult answer;
-        bool accepted;
-    };
-    for (const Case &c : {Case{mrNo, false}, Case{mrYes, true}}) {
-        prompter.clear();
-        prompter.answer(c.answer);
-        EXPECT_EQ(main.ControlHasValidEmailAddress(Addr(QStringLiteral("ann.example.com")), false, true, false),
-                  c.accepted);
-        EXPECT_EQ(prompter.messages(), QStringList{question});
-        EXPECT_EQ(prompter.calls().last().buttons, mbYesNo);
-    }
-
-    prompter.clear();
-    EXPECT_FALSE(main.ControlHasValidEmailAddress(Addr(QStringLiteral("ann.example.com")), false, false, false));
-    EXPECT_TRUE(main.ControlHasValidEmailAddress(Addr(QStringLiteral("ann@example.com")), false, true, false));
-    EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
 TEST_F(ShellTest, XMailerTextFollowsTheSetting)
@@ -257,56 +228,19 @@ TEST_F(ShellTest, OverwriteIsConfirmedOnlyForAnExistingFile)
 
 TEST_F(ShellTest, ExchangeAddressQuestionComesOnce)
 {
-    MainWindow &main = Window();
+    ApplicationHost &host = Window().Host();
     ASSERT_EQ(Options().RetrieveExchangeAddresses, -1);
     prompter.answer(mrNo);
-    main.ConfirmExchangeAddressLookup();
+    host.ConfirmExchangeAddressLookup();
     EXPECT_EQ(Options().RetrieveExchangeAddresses, 0);
-    main.ConfirmExchangeAddressLookup();
+    host.ConfirmExchangeAddressLookup();
     EXPECT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("An Exchange format address has been detected.")));
 
     Options().RetrieveExchangeAddresses = -1;
     prompter.answer(mrYes);
-    main.ConfirmExchangeAddressLookup();
+    host.ConfirmExchangeAddressLookup();
     EXPECT_EQ(Options().RetrieveExchangeAddresses, 1);
-}
-
-TEST_F(ShellTest, OutlookConnectionErrorsAreExplained)
-{
-    FakeMailServices mail;
-    MainWindow &main = Window();
-    const QString temporary =
-        QStringLiteral("A temporary error was encountered connecting to Outlook.  Restart Outlook and try again.");
-    struct Case {
-        const char *error;
-        QString shownStart;
-    };
-    const Case cases[] = {
-        {"server execution failed, progid: Outlook.Application", temporary},
-        {"The RPC server is unavailable", temporary},
-        {"Class not registered", QStringLiteral("An error was encountered connecting to Outlook (Class not registered).  ")},
-        {"Invalid class string", QStringLiteral("An error was encountered connecting to Outlook (Invalid class string).  ")},
-        {"Access denied", QStringLiteral("An error was encountered connecting to Outlook: Access denied")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.error);
-        prompter.clear();
-        prompter.answer(mrNo);
-        main.ShowOutlookConnectionError(QString::fromLatin1(c.error));
-        ASSERT_EQ(prompter.messages().size(), 1);
-        EXPECT_TRUE(prompter.messages().first().startsWith(c.shownStart));
-        EXPECT_EQ(prompter.calls().first().kind, MsgKind::Error);
-    }
-    EXPECT_EQ(mail.classChecks, 0);
-
-    // Yes to the repair offer checks the classes again; nothing is claimed to
-    // have been registered, since nothing needs registering here.
-    prompter.clear();
-    prompter.answer(mrYes);
-    main.ShowOutlookConnectionError(QStringLiteral("Class not registered"));
-    EXPECT_EQ(prompter.messages().size(), 1);
-    EXPECT_EQ(mail.classChecks, 1);
 }
 
 TEST_F(ShellTest, ContactDateColumnsShortenToTheDateOrHideNoDate)

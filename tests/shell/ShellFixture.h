@@ -92,7 +92,7 @@ protected:
     MainWindow &Main() { return objects.frmmain ? *objects.frmmain : Window(); }
 
     // Switches the debug log on (with a heading) for the rest of the test.
-    void EnableLog() { Main().SetDebugLogging(true, QStringLiteral("Vandor Relay test")); }
+    void EnableLog() { Main().Host().Settings().SetDebugLogging(true, QStringLiteral("Vandor Relay test")); }
 
     // The debug log's lines so far, without their seconds prefix.
     QStringList LogLines()

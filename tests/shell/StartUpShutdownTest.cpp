@@ -99,7 +99,7 @@ TEST_F(ShellTest, StartUpCreatesTheObjectsAndShowsTheSplashUnlessTheFirstParamet
         // Freeing it again is harmless.
         objects.frmmain->HideSplashScreen();
         EXPECT_TRUE(objects.frmmain->StartUpComplete());
-        EXPECT_TRUE(objects.frmmain->SettingsSaveable());
+        EXPECT_TRUE(objects.frmmain->Host().Settings().State().SettingsSaveable);
         ShutDown(objects);
         EXPECT_EQ(frmmain, nullptr);
         EXPECT_EQ(dmQV, nullptr);
@@ -350,7 +350,7 @@ TEST_F(ShellTest, TheStoredDefaultResponseGoesToTheDataModuleAndBackToTheFile)
             file.WriteString(QStringLiteral("Servers"), QStringLiteral("EmailSoftware"), QStringLiteral("0"));
             ASSERT_TRUE(file.UpdateFile());
         }
-        objects.frmmain->LoadEntries(false);
+        objects.frmmain->Host().Settings().LoadEntries(false);
         if (c.kept) {
             EXPECT_EQ(dmQV->DefaultResponseName, c.stored);
         } else {
@@ -360,7 +360,7 @@ TEST_F(ShellTest, TheStoredDefaultResponseGoesToTheDataModuleAndBackToTheFile)
         }
         EXPECT_EQ(Options().DefaultResponse, dmQV->DefaultResponseName);
 
-        objects.frmmain->SaveEntries();
+        objects.frmmain->Host().Settings().SaveEntries();
         IniFile saved(ini);
         EXPECT_EQ(saved.ReadString(QStringLiteral("Defaults"), QStringLiteral("DefaultResponse"), QString()),
                   dmQV->DefaultResponseName);
@@ -371,14 +371,14 @@ TEST_F(ShellTest, CountingTheOutboxUnfiltersItAndKeepsTheSharedCount)
 {
     Start();
     ASSERT_TRUE(objects.ok);
-    EXPECT_FALSE(objects.frmmain->_PendingMessagesInOutbox());
+    EXPECT_FALSE(objects.frmmain->Host().PendingMessagesInOutbox());
     EXPECT_EQ(OutboxCount, 0);
 
     AddOutboxMessage();
     AddOutboxMessage();
     dmQV->tblOutbox->SetFilter(QStringLiteral("Status=9"));
     dmQV->tblOutbox->SetFiltered(true);
-    EXPECT_TRUE(objects.frmmain->_PendingMessagesInOutbox());
+    EXPECT_TRUE(objects.frmmain->Host().PendingMessagesInOutbox());
     EXPECT_FALSE(dmQV->tblOutbox->Filtered());
     EXPECT_EQ(OutboxCount, 2);
 }

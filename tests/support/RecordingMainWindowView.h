@@ -54,5 +54,12 @@ public:
     void ShowWeeklyCounts(int replied, int forwarded, int archived, int deleted) override
     {
         calls << QStringLiteral("weekly %1/%2/%3/%4").arg(replied).arg(forwarded).arg(archived).arg(deleted);
+
+    QString firstParameter;
+    QString FirstParameter() const override { return firstParameter; }
+    void RestoreToolbarPositions() override { calls << QStringLiteral("toolbars"); }
+    void RunSetUpWizard(bool firstRun) override
+    {
+        calls << (firstRun ? QStringLiteral("wizard first run") : QStringLiteral("wizard"));
     }
 };

@@ -172,7 +172,7 @@ void MainWindow::FormCreate()
         DebugLog()->SetAppendSeconds(true);
         DebugLog()->SetFilename(GetDebugLogFolder() + DebugLogFileName);
         ClearGridLayoutState();
-        m_settingsState.SettingsSaveable = false;
+        m_host.Settings().State().SettingsSaveable = false;
         setAcceptDrops(true);
         AddToDebugLog(QStringLiteral("Version: ") + GetAppProductVersion(), QStringLiteral("FormCreate"));
         VandorApplication::SetExceptionHandler([this](const std::exception *e) { AppException(e); });
@@ -209,16 +209,14 @@ void MainWindow::FormShow()
 {
     if (TrayTransition)
         return;
-    LoadEntries(true);
-    m_settingsState.StartUpComplete = false;
+    m_host.Settings().LoadEntries(true);
+    m_host.Settings().State().StartUpComplete = false;
     AddToDebugLog(QStringLiteral("LoadIniSettings"), QStringLiteral("FormShow"));
     UpdateCaption();
 
-    const bool retrieveNow = UpperCase(ParamStr(1)) == QLatin1String("/C");
-    if (retrieveNow)
-        StartRetrievalTimer(333);
-    else if (Options().chkAutoRetrieve)
-        StartRetrievalTimer(30000);
+    const bool retrieveNow = m_host.RetrieveAtStart();
+    if (const int interval = m_host.StartUpRetrievalInterval())
+        StartRetrievalTimer(interval);
     else
         CommenceTimer(true, true);
 
@@ -234,7 +232,7 @@ void MainWindow::FormShow()
     }
     SwitchView();
     HideSplashScreen();
-    m_settingsState.StartUpComplete = true;
+    m_host.Settings().State().StartUpComplete = true;
     SwitchViewIfInformationUnfilled();
 
     if (retrieveNow)
@@ -266,22 +264,14 @@ bool MainWindow::FormCloseQuery()
 {
     if (!m_automation->CloseQuery())
         return false;
-    bool canClose = true;
     if (Options().CloseToTray && !ExitRequested) {
         SendToSystemTray(true);
         return false;
     }
-    if (_PendingMessagesInOutbox()) {
-        const ModalResult answer = Services().prompter->Message(
-            QStringLiteral("You have messages awaiting delivery in your Outbox.  Do you want to send these now?"),
-            MsgKind::Confirmation, mbYesNoCancel);
-        if (answer == mrCancel) {
-            canClose = false;
-        } else if (answer == mrYes) {
-            Options().PauseMessageSending = false;
-            SendAutomatedMessages(false);
-        }
-    }
+    bool sendNow = false;
+    const bool canClose = m_host.OutboxLetsWindowClose(sendNow);
+    if (sendNow)
+        SendAutomatedMessages(false);
     return canClose;
 }
 
@@ -322,7 +312,7 @@ void MainWindow::FormClose()
         tmrSendMessages->stop();
         tmrUpdateFilter->stop();
     });
-    RunCloseStep("SaveEntries", [this] { SaveEntries(); });
+    RunCloseStep("SaveEntries", [this] { m_host.Settings().SaveEntries(); });
     RunCloseStep("CloseDatabase", [] {
         if (dmQV)
             dmQV->CloseDatabase();
@@ -390,7 +380,7 @@ void MainWindow::SetUpWizard(bool FirstRun)
                           result.modalResult == SetUpWizardResult::ImportQuickTextFile ||
                           result.modalResult == SetUpWizardResult::ImportQuickTextFolder;
     if (FirstRun && finished)
-        SaveEntries();
+        m_host.Settings().SaveEntries();
     if (result.modalResult == SetUpWizardResult::ImportQuickTextFile)
         ShowImportWizard(result.edtImportQTFromFile, QString(), false);
     else if (result.modalResult == SetUpWizardResult::ImportQuickTextFolder)
@@ -421,46 +411,7 @@ void MainWindow::AppEvActivate()
 }
 
 // ---------------------------------------------------------------------------
-// Debug log, folders and settings
-
-void MainWindow::SetDebugLogging(bool enabled, const QString &heading)
-{
-    if (!enabled) {
-        DebugLog()->SetEnabled(false);
-        return;
-    }
-    DebugLog()->SetEnabled(true);
-    if (!heading.isEmpty())
-        DebugLog()->AddHeading(heading);
-    else
-        DebugLog()->OpenLog(false, false);
-    if (DebugLog()->Active())
-        return;
-    // A log that cannot be written would cost a failed open on every line.
-    DebugLog()->SetEnabled(false);
-    if (!m_logWarningShown) {
-        m_logWarningShown = true;
-        HideSplashScreen();
-        Services().prompter->Message(QStringLiteral("The debug log file, ") + DebugLog()->Filename() +
-                                         QStringLiteral(", cannot be written.  Check that its folder exists and "
-                                                        "that you may write to it.  Debug logging has been "
-                                                        "switched off."),
-                                     MsgKind::Warning, mbOK);
-    }
-}
-
-void MainWindow::LoadEntries(bool FirstLoad)
-{
-    ::LoadEntries(SettingsFolder(), Options(), m_settingsState, FirstLoad, *this);
-}
-
-void MainWindow::SaveEntries()
-{
-    // The default response may have changed in the data module since loading.
-    if (dmQV && m_settingsState.SettingsSaveable)
-        Options().DefaultResponse = dmQV->DefaultResponseName;
-    ::SaveEntries(SettingsFolder(), Options(), m_settingsState, *this);
-}
+// Toolbar layout
 
 void MainWindow::RestoreToolbarPositions()
 {
@@ -475,148 +426,13 @@ void MainWindow::SaveToolbarLayout()
         throw EError(QStringLiteral("Error encountered saving registry"));
 }
 
-QString MainWindow::DatabasePath() const { return ::DatabasePath; }
-
-void MainWindow::SetDatabasePath(const QString &path) { ::DatabasePath = path; }
-
-bool MainWindow::DatabaseOpen() const { return dmQV && dmQV->DatabaseOpen(); }
-
-bool MainWindow::ProfilesTableEmpty() const
-{
-    if (!dmQV || !dmQV->tblProfiles || !dmQV->tblProfiles->Active())
-        return false;
-    return !dmQV->tblProfiles->Filtered() && dmQV->tblProfiles->RecordCount() == 0;
-}
-
-void MainWindow::CreateDefaultProfile(const SmtpAddress &sender, const QString &signature)
-{
-    Services().profileServices->CreateDefaultProfile(sender, signature);
-}
-
-void MainWindow::UpdateDefaultResponseName(const QString &name)
-{
-    // The data module holds the name and checks it against its responses.
-    if (!dmQV)
-        return;
-    dmQV->DefaultResponseName = name;
-    dmQV->UpdateDefaultResponseName();
-    Options().DefaultResponse = dmQV->DefaultResponseName;
-}
-
-
 // ---------------------------------------------------------------------------
-// Address checks and other services
-
-QString MainWindow::GetEmailErrorCode(int Code) const
-{
-    // The texts of the address check itself are the mail layer's; the
-    // others come through the mail services.
-    if (Code == EmailErrorExceptionText || Code == EmailErrorNoAddress)
-        return ::GetEmailErrorCode(Code);
-    return Services().mailServices->GetEmailAddressErrorText(Code);
-}
-
-bool MainWindow::ControlHasValidEmailAddress(const SmtpAddress &Address, bool FullCheck, bool ShowMessages,
-                                           bool CheckExceptions)
-{
-    if (Address.Address.isEmpty()) {
-        if (ShowMessages)
-            Services().prompter->Message(QStringLiteral("You have not specified an e-mail address."),
-                                         MsgKind::Information, mbOK);
-        return false;
-    }
-    int code = 0;
-    if (CheckEmailAddress(Address, FullCheck, CheckExceptions, code))
-        return true;
-    if (!ShowMessages)
-        return false;
-    const ModalResult answer = Services().prompter->Message(
-        QStringLiteral("The specified e-mail address, ") + Address.Address +
-            QStringLiteral(", does not appear to be valid:") + CRLF2 + GetEmailErrorCode(code) + CRLF2 +
-            QStringLiteral("Are you sure you want to use it?"),
-        MsgKind::Confirmation, mbYesNo);
-    return answer != mrNo;
-}
+// Other services
 
 void MainWindow::BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
                                 QObject *Owner)
 {
     ::BuildCharsetMenu(Submenu, CurrentCharset, OnClick, Owner);
-}
-
-bool MainWindow::CheckSSLSupportFiles() { return Services().optionsDialogHost->CheckSSLSupportFiles(); }
-
-void MainWindow::ShowOutlookConnectionError(const QString &ErrorText, bool MailAccount)
-{
-    AddToDebugLog(QStringLiteral("Error: ") + ErrorText, QStringLiteral("ShowOutlookConnectionError"));
-    if (MailAccount) {
-        // A server's name or answer may well contain "class" or "invalid";
-        // no repair of the automation classes can help with it.
-        Services().prompter->Message(MailAccountErrorText(ErrorText), MsgKind::Error, mbOK);
-        return;
-    }
-    auto has = [&ErrorText](const char *text) { return IsSubText(QString::fromLatin1(text), ErrorText); };
-    const QString temporary =
-        QStringLiteral("A temporary error was encountered connecting to Outlook.  Restart Outlook and try again.");
-    if (has("Server execution failed, ProgID")) {
-        Services().prompter->Message(temporary, MsgKind::Error, mbOK);
-        return;
-    }
-    if (has("CLASS") && (has("REGISTERED") || has("INVALID"))) {
-        const ModalResult answer = Services().prompter->Message(
-            QStringLiteral("An error was encountered connecting to Outlook (") + ErrorText + QStringLiteral(").  ") +
-                CRLF2 +
-                QStringLiteral("Either Outlook is not installed on this computer (Outlook Express is different from "
-                               "Outlook) or the classes that Vandor Relay uses for the connection are not registered "
-                               "correctly with Windows.") +
-                CRLF2 + QStringLiteral("Do you want Vandor Relay to correct this error now?"),
-            MsgKind::Error, mbYesNo);
-        if (answer == mrYes)
-            Services().mailServices->CheckOutlookClassDefinitions();
-        return;
-    }
-    if (has("RPC SERVER") && has("UNAVAILABLE")) {
-        Services().prompter->Message(temporary, MsgKind::Error, mbOK);
-        return;
-    }
-    Services().prompter->Message(QStringLiteral("An error was encountered connecting to Outlook: ") + ErrorText,
-                                 MsgKind::Error, mbOK);
-}
-
-void MainWindow::SetUISkin(int Index)
-{
-    // Classic, Modern and Office; anything else is Office.
-    Options().UISkin = (Index >= 0 && Index <= 2) ? Index : 2;
-}
-
-int MainWindow::GetUISkin() const
-{
-    const int skin = Options().UISkin;
-    return (skin >= 0 && skin <= 2) ? skin : 2;
-}
-
-MainWindow::ToolbarSkin MainWindow::UISkin() const
-{
-    switch (GetUISkin()) {
-    case 0: return tbsDisabled;
-    case 1: return tbsWindowsXP;
-    default: return tbsOfficeXP;
-    }
-}
-
-void MainWindow::ConfirmExchangeAddressLookup()
-{
-    if (Options().RetrieveExchangeAddresses >= 0)
-        return;
-    const ModalResult answer = Services().prompter->Message(
-        QStringLiteral("An Exchange format address has been detected.  Vandor Relay can detect the SMTP address for "
-                       "this user, but the check can cause an error if you are NOT on an Exchange network.") +
-            CRLF2 + QStringLiteral("Click YES if your e-mail is delivered by a Microsoft Exchange mail server") +
-            QStringLiteral("\r\n") +
-            QStringLiteral("Click NO if you have a standard mail server or you are unsure (an address will not be "
-                           "retrieved for the recipient)"),
-        MsgKind::Information, mbYesNo);
-    Options().RetrieveExchangeAddresses = answer == mrYes ? 1 : 0;
 }
 
 void MainWindow::GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const
@@ -708,26 +524,6 @@ void MainWindow::DisableTimers()
 {
     tmrSendMessages->stop();
     tmrRetrieveMessages->stop();
-}
-
-bool MainWindow::_PendingMessagesInOutbox()
-{
-    const QString routine = QStringLiteral("_PendingMessagesInOutbox");
-    AddToDebugLog(QStringLiteral("Start"), routine + QLatin1Char(']'));
-    try {
-        Table *outbox = dmQV ? dmQV->tblOutbox : nullptr;
-        if (!outbox || !outbox->Active())
-            return false;
-        if (outbox->Filtered())
-            outbox->SetFiltered(false);
-        const int count = outbox->RecordCount();
-        AddToDebugLog(QStringLiteral("tblMailSched.recordcount=") + QString::number(count), routine);
-        OutboxCount = count;
-        return count > 0;
-    } catch (const std::exception &e) {
-        AddToDebugLog(QStringLiteral("Error: ") + ErrorText(e), routine);
-        return false;
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -3,10 +3,10 @@
 #include "platform/AppServices.h"
 #include "shell/ApplicationHost.h"
 #include "shell/MainWindowView.h"
+#include "shell/ProgramSettings.h"
 #include "platform/Hourglass.h"
 #include "shared/MailRecords.h"
 #include "settings/MainServices.h"
-#include "settings/SettingsFile.h"
 #include <memory>
 #include <QMainWindow>
 #include <QStringList>
@@ -74,7 +74,7 @@ class OptionsDialogHost;
 class MainWindowCommands;
 class InsertFieldMenu;
 
-class MainWindow : public QMainWindow, public MainWindowView, public SettingsHost {
+class MainWindow : public QMainWindow, public MainWindowView {
     Q_OBJECT
 public:
     // Params: the command-line parameters without the program's name.
@@ -108,9 +108,7 @@ public:
     const QStringList &Params() const { return m_params; }
     // The first, second and third parameter; empty when absent.
     QString ParamStr(int index) const;
-    bool StartUpComplete() const { return m_settingsState.StartUpComplete; }
-    bool SettingsSaveable() const { return m_settingsState.SettingsSaveable; }
-    SettingsRunState &SettingsState() { return m_settingsState; }
+    bool StartUpComplete() const { return m_host.StartUpComplete(); }
     int ReadingPaneStatus() const { return m_readingPaneStatus; }
 
     // ---- Debug log and folders (the application host's) ----
@@ -119,19 +117,11 @@ public:
     virtual void AddToDebugLog(const QString &text, const QString &routine) { m_host.AddToDebugLog(text, routine); }
     LogFile *DebugLog() const { return &m_host.DebugLog(); }
     QString SettingsFolder(const QString &fileName = QString()) const { return m_host.SettingsFolder(fileName); }
-    QString DefaultDatabasePath() const override { return m_host.DefaultDatabasePath(); }
     void ClearSettingsFolderCache() { m_host.ClearSettingsFolderCache(); }
     // The help file in use (the welcome page).
     QString HelpFile() const { return m_helpFile; }
 
-    // ---- Settings ----
-    void LoadEntries(bool FirstLoad);
-    void SaveEntries();
-
-    // ---- Address checks and other services ----
-    QString GetEmailErrorCode(int Code) const;
-    bool ControlHasValidEmailAddress(const SmtpAddress &Address, bool FullCheck, bool ShowMessages,
-                                     bool CheckExceptions);
+    // ---- Other services ----
     bool CheckOverwriteFile(const QString &FileName) { return ::CheckOverwriteFile(FileName); }
     using CharsetClickHandler = std::function<void(QAction *item)>;
     // Fills Submenu from charsets.ddt; each item's status tip (and data)
@@ -139,16 +129,6 @@ public:
     void BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
                           QObject *Owner);
     QString GetXMailerText() const { return m_host.XMailerText(); }
-    // True when secure connections are available (the TLS library loads).
-    bool CheckSSLSupportFiles();
-    // MailAccount: the error came from the user's mail account (IMAP); the
-    // texts of the mail program's automation are not looked for in it.
-    void ShowOutlookConnectionError(const QString &ErrorText, bool MailAccount = false);
-    enum ToolbarSkin { tbsDisabled, tbsWindowsXP, tbsOfficeXP };
-    void SetUISkin(int Index);
-    int GetUISkin() const;
-    ToolbarSkin UISkin() const;
-    void ConfirmExchangeAddressLookup();
     // The display text of a contact grid date column of the given width.
     void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const;
     int ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders);
@@ -186,8 +166,6 @@ public:
     void StartRetrievalTimer(int Interval);
     void StartSendingTimer(int Interval);
     void DisableTimers();
-    // True when the Outbox table holds records.
-    bool _PendingMessagesInOutbox();
 
     // ---- What the data module asks of the window (through the host) ----
     void EnableDatabaseCommands(bool databaseOpen) override;
@@ -196,17 +174,10 @@ public:
     void UpdateCustomFieldColumns() override;
     void SetMainWindowCaption(const QString &caption) { m_host.SetCaption(caption); }
 
-    // ---- SettingsHost ----
+    // ---- MainWindowView: what loading the settings asks of the window ----
     QString FirstParameter() const override { return ParamStr(1); }
     void RestoreToolbarPositions() override;
-    QString DatabasePath() const override;
-    void SetDatabasePath(const QString &path) override;
-    void SetDebugLogging(bool enabled, const QString &heading) override;
-    bool DatabaseOpen() const override;
-    bool ProfilesTableEmpty() const override;
     void RunSetUpWizard(bool firstRun) override { SetUpWizard(firstRun); }
-    void CreateDefaultProfile(const SmtpAddress &sender, const QString &signature) override;
-    void UpdateDefaultResponseName(const QString &name) override;
 
     // The set-up wizard; the default reports that it is not available yet.
     std::function<SetUpWizardResult(bool firstRun)> RunSetUpWizardDialog;
@@ -447,9 +418,7 @@ private:
 
     QStringList m_params;
     ApplicationHost &m_host;
-    bool m_logWarningShown = false;
     QString m_helpFile;
-    SettingsRunState m_settingsState;
     int m_readingPaneStatus = 0;
     bool m_databaseCommandsEnabled = false;
     bool m_abandoned = false;

@@ -41,7 +41,7 @@ void MainWindowAutomationHost::StartSendingTimer(int Interval) { m_main.StartSen
 void MainWindowAutomationHost::StopRetrievalTimer() { m_main.tmrRetrieveMessages->stop(); }
 void MainWindowAutomationHost::StopUpdateFilterTimer() { m_main.tmrUpdateFilter->stop(); }
 void MainWindowAutomationHost::DisableTimers() { m_main.DisableTimers(); }
-bool MainWindowAutomationHost::PendingMessagesInOutbox() { return m_main._PendingMessagesInOutbox(); }
+bool MainWindowAutomationHost::PendingMessagesInOutbox() { return m_main.Host().PendingMessagesInOutbox(); }
 
 bool MainWindowAutomationHost::MainFormActive()
 {

@@ -290,7 +290,7 @@ void MainWindowCommands::BuildMenus()
     auto *findKey = new QShortcut(QKeySequence(Qt::Key_F4), &m);
     findKey->setObjectName(QStringLiteral("scFindContact"));
     connect(findKey, &QShortcut::activated, this, [this] {
-        if (m.DatabaseOpen())
+        if (m.Host().Settings().DatabaseOpen())
             FindEntry1Click();
     });
 
@@ -535,7 +535,7 @@ bool MainWindowCommands::FlagColumnShown() const
 void MainWindowCommands::UpdateToolbarButtons()
 {
     CommandContext c;
-    c.DbOpen = m.DatabaseOpen();
+    c.DbOpen = m.Host().Settings().DatabaseOpen();
     c.Mode = m.GetCurrentMode();
     c.Selected = m.SelectedCount();
     c.Paused = Options().PauseMessageSending;
@@ -603,7 +603,7 @@ bool MainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
             grid->setFocus();
         break;
     case KeyCommand::SendAndRetrieve:
-        if (m._PendingMessagesInOutbox())
+        if (m.Host().PendingMessagesInOutbox())
             m.Automation().SendAutomatedMessages(true);
         m.Automation().CheckForNewEntries(true);
         break;
@@ -631,7 +631,7 @@ bool MainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
     case KeyCommand::DebugLogging: {
         const bool on = Services().prompter->Message(QStringLiteral("Do you want to enable Debug Logging?"),
                                                      MsgKind::Confirmation, mbYesNo) == mrYes;
-        m.SetDebugLogging(on, QStringLiteral("Vandor Relay ") + GetAppProductVersion());
+        m.Host().Settings().SetDebugLogging(on, QStringLiteral("Vandor Relay ") + GetAppProductVersion());
         break;
     }
     case KeyCommand::MoveToPending:
@@ -1220,7 +1220,7 @@ void MainWindowCommands::tbiSetFieldClick()
 
 void MainWindowCommands::tbiTBSendNowClick()
 {
-    if (m._PendingMessagesInOutbox())
+    if (m.Host().PendingMessagesInOutbox())
         m.Automation().SendAutomatedMessages(true);
 }
 
@@ -1229,7 +1229,7 @@ void MainWindowCommands::tbitDownloadMessagesClick() { m.Automation().CheckForNe
 void MainWindowCommands::OptimizeDatabase1Click()
 {
     OptimizeDatabaseDialog dialog(m.SettingsFolder(QStringLiteral("Settings.ini")), &m);
-    m.SaveEntries();
+    m.Host().Settings().SaveEntries();
     m.Automation().newformpreparation();
     auto always = qScopeGuard([this] {
         m.BeepIfConfigured();

@@ -480,7 +480,7 @@ void MainWindow::ShowCurrentMode(bool Force)
     if (QAbstractItemView *grid = GetCurrentGrid())
         DxGridGotoFirst(grid);
     RefreshPreview();
-    if (m_settingsState.StartUpComplete)
+    if (StartUpComplete())
         UpdateInfoDisplay();
 }
 
@@ -856,7 +856,7 @@ void MainWindow::RefreshPreview()
     const int mode = GetCurrentMode();
     Table *table = m_messagesModel ? m_messagesModel->GetTable() : nullptr;
     const qint64 index = m_messagesModel && dxgMessages ? m_messagesModel->KeyOf(dxgMessages->currentIndex()) : -1;
-    if (m_settingsState.StartUpComplete && m_readingPaneStatus != 0 && mode >= mmInbox && mode <= mmHistory && table &&
+    if (StartUpComplete() && m_readingPaneStatus != 0 && mode >= mmInbox && mode <= mmHistory && table &&
         index >= 0)
         key = table->TableName() + QString::number(index);
     if (key == m_previewKey)

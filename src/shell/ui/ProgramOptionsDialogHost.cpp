@@ -29,13 +29,13 @@
 void ProgramOptionsDialogHost::SaveEntries()
 {
     if (RegisteredMainWindow())
-        RegisteredMainWindow()->SaveEntries();
+        RegisteredMainWindow()->Host().Settings().SaveEntries();
 }
 
 void ProgramOptionsDialogHost::LoadEntries()
 {
     if (RegisteredMainWindow())
-        RegisteredMainWindow()->LoadEntries(false);
+        RegisteredMainWindow()->Host().Settings().LoadEntries(false);
 }
 
 void ProgramOptionsDialogHost::SetUpWizard()
