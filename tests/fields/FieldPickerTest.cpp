@@ -1,6 +1,7 @@
 // The field picker, the text prompt and the insert-field popup: the picker's
 // lists and tokens without a window, and the dialogs driven as a user would.
 #include "DataModuleFixture.h"
+#include "FieldFixtures.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
@@ -534,4 +535,56 @@ TEST_F(FieldPickerWithDatabase, QuickTextsAreListedFromTheTableWhateverItsFilter
     });
     EXPECT_EQ(SelectField({}, false).Name, QStringLiteral("QUICK_TEXT:PRICES"));
     EXPECT_EQ(rows, (QStringList{QStringLiteral("QUICK_TEXT:THANKS"), QStringLiteral("QUICK_TEXT:PRICES")}));
+}
+
+// The picker writes a date offset as part of an upper-cased token ("-2W");
+// the fill reads the unit letter in either case, in a field and in a
+// condition on the field.
+class PickedDateOffsets : public FieldEngineTest {
+protected:
+    void TearDown() override
+    {
+        Options() = saved;
+        RememberedFieldPickerCategory = 0;
+    }
+    LiveSettings saved = Options();
+};
+
+TEST_F(PickedDateOffsets, FillWhateverTheCaseOfTheirUnit)
+{
+    // Now is Tuesday 28 May 2024, 14:30.
+    const struct {
+        const char *direction;
+        int amount;
+        const char *unit;
+        const char *token;
+        const char *date;
+    } cases[] = {
+        {"Minus", 2, "weeks", "%NOW_SHORT_DATE:-2W%", "5/14/2024"},
+        {"Plus", 3, "days", "%NOW_SHORT_DATE:+3D%", "5/31/2024"},
+        {"Plus", 10, "hours", "%NOW_SHORT_DATE:+10H%", "5/29/2024"},
+        {"Minus", 1, "months", "%NOW_SHORT_DATE:-1M%", "4/28/2024"},
+        {"Plus", 1, "years", "%NOW_SHORT_DATE:+1Y%", "5/28/2025"},
+        {"Minus", 0, "weeks", "%NOW_SHORT_DATE%", "5/28/2024"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.token);
+        WhenShown<SelectFieldDialog>([&](SelectFieldDialog *dlg) {
+            Pick(dlg, QStringLiteral("General Fields"), QStringLiteral("NOW_SHORT_DATE"));
+            dlg->cmbDateDirection->setCurrentText(QString::fromLatin1(c.direction));
+            dlg->spnDateAmount->setValue(c.amount);
+            dlg->cmbDateUnit->setCurrentText(QString::fromLatin1(c.unit));
+            QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+        });
+        const QString token = FieldToToken(SelectField({}, false));
+        EXPECT_EQ(token, QString::fromLatin1(c.token));
+        const QString date = QString::fromLatin1(c.date);
+        EXPECT_EQ(fill(token), date);
+        EXPECT_EQ(fill(token.toLower()), date);
+        const QString name = token.mid(1).chopped(1);
+        EXPECT_EQ(fill(QStringLiteral("%CONDITION:") + name + QLatin1Char('=') + date +
+                       QStringLiteral("%yes%CONDITION:ELSE%no%CONDITION:END%")),
+                  QStringLiteral("yes"));
+    }
+    EXPECT_TRUE(prompter.calls().isEmpty());
 }

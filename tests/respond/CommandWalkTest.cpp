@@ -7,12 +7,16 @@
 #include "data/DataModule.h"
 #include "data/DatabaseTables.h"
 #include "platform/Clock.h"
+#include "platform/ProgramServices.h"
 #include "platform/Table.h"
+#include "fields/ui/InsertFieldMenu.h"
 #include "htmledit/ui/HtmlEditor.h"
+#include "respond/EditorRoutines.h"
 #include "respond/ui/MessageEditorFrame.h"
 #include "respond/ui/RecipientsFrame.h"
 #include "respond/ui/RespondWindow.h"
 #include "respond/ui/ResponseComposer.h"
+#include "settings/MainServices.h"
 #include "shell/MessageCommands.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
@@ -29,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -681,6 +686,101 @@ TEST_F(CommandWalkTest, EveryRespondWindowCommandActsOrIsDisabled)
         EXPECT_NE(outcome.what, QStringLiteral("nothing")) << outcome.path.toStdString();
     }
     Record(QStringLiteral("/tmp/command_walk_respond.txt"), outcomes);
+}
+
+// The options menu of the message editor, as a host shows it that turns on
+// all of its items (the respond window itself shows none): every item acts,
+// and the two personalization dialogs open.
+TEST_F(CommandWalkTest, EveryEditorOptionsCommandActsOrIsDisabled)
+{
+    const unsigned allItems = eoiEncoding | eoiPersonalization | eoiAttachFiles | eoiImageAndLink;
+    auto firstInbox = [this] {
+        Show(MainWindow::mmInbox, false);
+        return W().MessagesModel()->KeyOfRow(0);
+    };
+    Seed();
+    Show(MainWindow::mmInbox);
+    QList<ItemPath> items;
+    {
+        RespondWalk walk(firstInbox());
+        ASSERT_TRUE(walk.ready);
+        walk.Editor()->SetOptionItems(allItems);
+        Collect(walk.Editor()->popOptions, ItemPath{walk.Editor()->popOptions->objectName(), {}}, items);
+    }
+    ASSERT_GE(items.size(), 15);
+    const struct {
+        const char *endsWith;
+        const char *outcome;
+    } dialogs[] = {
+        {"/Edit Default Field Values...", "window DefaultFieldValuesDialog"},
+        {"/Insert Conditional Text...", "window ConditionalTextDialog"},
+    };
+    QList<Outcome> outcomes;
+    int dialogsSeen = 0;
+    for (const ItemPath &path : items) {
+        Seed();
+        prompter.clear();
+        RespondWalk walk(firstInbox());
+        ASSERT_TRUE(walk.ready) << path.Text().toStdString();
+        MessageEditorFrame *editor = walk.Editor();
+        editor->SetOptionItems(allItems);
+        // A field for the default values to list, selected, and other text
+        // on the clipboard.
+        editor->HTMLEditor->SelectAll();
+        editor->SetSelectedText(QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%"));
+        editor->HTMLEditor->SelectAll();
+        QApplication::clipboard()->setText(QStringLiteral("Text from the clipboard"));
+        QCoreApplication::processEvents();
+        bool reachable = true;
+        QAction *item = ::Resolve(editor, path, &reachable);
+        ASSERT_NE(item, nullptr) << path.Text().toStdString();
+        if (!reachable || !item->isVisible() || !item->isEnabled()) {
+            outcomes << Outcome{path.Text(), item->isVisible() ? QStringLiteral("disabled") : QStringLiteral("hidden")};
+            continue;
+        }
+        Outcome outcome{path.Text(), Act(
+                                         item, [&walk] { return walk.View(); },
+                                         [editor, &path] { return ::Resolve(editor, path); }, 300)};
+        outcomes << outcome;
+        EXPECT_NE(outcome.what, QStringLiteral("nothing")) << outcome.path.toStdString();
+        for (const auto &dialog : dialogs)
+            if (outcome.path.endsWith(QLatin1String(dialog.endsWith))) {
+                EXPECT_EQ(outcome.what, QString::fromLatin1(dialog.outcome));
+                ++dialogsSeen;
+            }
+    }
+    EXPECT_EQ(dialogsSeen, 2);
+    Record(QStringLiteral("/tmp/command_walk_editor_options.txt"), outcomes);
+}
+
+// The insert-field popup the main window lends to edits of other windows:
+// each item opens its dialog or the help on fields.
+TEST_F(CommandWalkTest, EveryInsertFieldPopupCommandActs)
+{
+    QWidget owner;
+    auto *target = new QLineEdit(QStringLiteral("Hello ,"), &owner);
+    auto *button = new QPushButton(QStringLiteral("Field..."), &owner);
+    owner.show();
+    ShowInsertFieldPopup(button, target, {QStringLiteral("Order")});
+    QMenu *menu = Services().insertFieldPopup->popInsertField;
+    ASSERT_TRUE(menu->isVisible());
+    menu->hide();
+    QList<ItemPath> items;
+    Collect(menu, ItemPath{menu->objectName(), {}}, items);
+    const QStringList expected{QStringLiteral("window SelectFieldDialog"), QStringLiteral("window ConditionalTextDialog"),
+                               QStringLiteral("opened ") +
+                                   QUrl::fromLocalFile(GetHelpFolder() + QStringLiteral("index11.htm")).toString()};
+    QStringList outcomes;
+    for (const ItemPath &path : items) {
+        QAction *item = nullptr;
+        for (QAction *a : menu->actions())
+            if (Caption(a) == path.captions.last())
+                item = a;
+        ASSERT_NE(item, nullptr) << path.Text().toStdString();
+        outcomes << Act(
+            item, [target] { return target->text(); }, [item] { return item; });
+    }
+    EXPECT_EQ(outcomes, expected);
 }
 
 // The program's message commands reach the user's mail account when they

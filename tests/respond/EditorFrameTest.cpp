@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -482,6 +483,103 @@ TEST_F(EditorFrameTest, EveryToolbarItemIsReachableAt640Pixels)
         if (width == 640)
             frame->grab().save(QStringLiteral("/tmp/e1_editor_640.png"));
     }
+}
+
+namespace {
+// Saves a picture of a window when VR_SCREENSHOT_DIR names a folder.
+void Screenshot(QWidget *window, const char *name)
+{
+    const QString folder = qEnvironmentVariable("VR_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+}
+
+// Clicks the item of Menu with that caption as a user would; false when the
+// menu does not show it.
+bool ClickMenuItem(QMenu *menu, const QString &caption)
+{
+    if (!WaitFor([menu] { return menu->isVisible(); }, 5000))
+        return false;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator() && a->isVisible() && a->text() == caption) {
+            QTest::mouseMove(menu, menu->actionGeometry(a).center());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            return true;
+        }
+    return false;
+}
+} // namespace
+
+// The user reaches the field dialogs from the "Options..." button: its
+// menu, the "Personalization" submenu, then the item; what the dialog is
+// given on OK is stored or inserted.
+TEST_F(EditorFrameTest, TheFieldDialogsAreReachedThroughTheOptionsButton)
+{
+    frame->SetOptionItems(4);
+    ASSERT_TRUE(frame->btnOptions->isVisible());
+    LoadHtml(QStringLiteral("<html><body><p>Re %MESSAGE_SUBJECT%: dear %MESSAGE_SENDER_FIRST_NAME%,</p></body></html>"));
+    Options().DefaultFieldValues = QStringList{QStringLiteral("MESSAGE_SUBJECT=Your message"),
+                                               QStringLiteral("PRODUCT_NAME=our products")};
+    const auto openPersonalization = [&] {
+        QTest::mouseClick(frame->btnOptions, Qt::LeftButton);
+        EXPECT_TRUE(ClickMenuItem(frame->popOptions, QStringLiteral("Personalization")));
+        EXPECT_TRUE(WaitFor([&] { return frame->tbiShowInsertField->isVisible(); }, 5000));
+        Screenshot(frame->tbiShowInsertField, "editor-personalization-menu.png");
+    };
+
+    // Default values: the subject's is changed and the sender's name gets one.
+    QStringList names;
+    WhenModal<DefaultFieldValuesDialog>(frame, [&](DefaultFieldValuesDialog *dlg) {
+        // A failed check below still closes the dialog.
+        const auto close = qScopeGuard([dlg] {
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        Screenshot(dlg, "default-field-values.png");
+        for (int r = 1; r < dlg->grdFields->RowCount(); ++r) {
+            names << dlg->grdFields->Cells(0, r);
+            dlg->grdFields->setCurrentCell(r, 1);
+            QTest::keyClick(dlg->grdFields, Qt::Key_F2);
+            auto *cell = qobject_cast<QLineEdit *>(dlg->focusWidget());
+            ASSERT_NE(cell, nullptr);
+            cell->selectAll();
+            QTest::keyClicks(cell, names.last() == QLatin1String("MESSAGE_SUBJECT") ? QStringLiteral("your question")
+                                                                                    : QStringLiteral("Customer"));
+            QTest::keyClick(cell, Qt::Key_Return);
+        }
+        QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    });
+    openPersonalization();
+    ASSERT_TRUE(ClickMenuItem(frame->tbiShowInsertField, QStringLiteral("Edit Default Field Values...")));
+    ASSERT_TRUE(WaitFor([] { return !QApplication::activeModalWidget(); }, 10000));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("MESSAGE_SENDER_FIRST_NAME"), QStringLiteral("MESSAGE_SUBJECT")}));
+    EXPECT_EQ(Options().DefaultFieldValues,
+              (QStringList{QStringLiteral("MESSAGE_SUBJECT=your question"), QStringLiteral("PRODUCT_NAME=our products"),
+                           QStringLiteral("MESSAGE_SENDER_FIRST_NAME=Customer")}));
+
+    // Conditional text, typed into the builder, goes in at the caret.
+    frame->SetCursorPos(0);
+    WhenModal<ConditionalTextDialog>(frame, [&](ConditionalTextDialog *dlg) {
+        const auto close = qScopeGuard([dlg] {
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        dlg->cmbField->setCurrentIndex(dlg->cmbField->findText(QStringLiteral("MESSAGE_SUBJECT")));
+        dlg->cmbEvaluator->setCurrentIndex(dlg->cmbEvaluator->findText(QStringLiteral("Contains (*=)")));
+        QTest::keyClicks(dlg->edtValue, QStringLiteral("order"));
+        QTest::keyClicks(dlg->memThen, QStringLiteral("About your order: "));
+        QTest::keyClicks(dlg->memElse, QStringLiteral("Hello! "));
+        Screenshot(dlg, "insert-conditional-text.png");
+        QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    });
+    openPersonalization();
+    ASSERT_TRUE(ClickMenuItem(frame->tbiShowInsertField, QStringLiteral("Insert Conditional Text...")));
+    EXPECT_TRUE(WaitFor([&] {
+        return frame->GetPlainTextBody().startsWith(
+            QStringLiteral("%CONDITION:MESSAGE_SUBJECT*=order%About your order: %CONDITION:ELSE%Hello! "
+                           "%CONDITION:END%Re %MESSAGE_SUBJECT%"));
+    })) << frame->GetPlainTextBody().toStdString();
+    EXPECT_TRUE(prompter.calls().isEmpty());
 }
 
 TEST_F(EditorFrameTest, PersonalizationMenuOpensTheFieldDialogs)

@@ -511,10 +511,14 @@ void MessageEditorFrame::BuildMenus()
         FieldItems.append(a);
     }
     tbiShowInsertField->addSeparator();
-    tbiEditDefaultFieldValues = tbiShowInsertField->addAction(QStringLiteral("Edit Default Field Values..."));
-    tbiInsertConditionalText = tbiShowInsertField->addAction(QStringLiteral("Insert Conditional Text..."));
+    tbiEditDefaultFieldValues = Named(tbiShowInsertField->addAction(QStringLiteral("Edit Default Field Values...")),
+                                      "tbiEditDefaultFieldValues");
+    tbiInsertConditionalText = Named(tbiShowInsertField->addAction(QStringLiteral("Insert Conditional Text...")),
+                                     "tbiInsertConditionalText");
     tbiShowInsertField->addSeparator();
-    tbiPersonalizationHelp = tbiShowInsertField->addAction(QStringLiteral("Help with personalization of messages..."));
+    tbiPersonalizationHelp = Named(
+        tbiShowInsertField->addAction(QStringLiteral("Help with personalization of messages...")),
+        "tbiPersonalizationHelp");
     connect(tbiEditDefaultFieldValues, &QAction::triggered, this, &MessageEditorFrame::EditDefaultFieldValues);
     connect(tbiInsertConditionalText, &QAction::triggered, this, &MessageEditorFrame::InsertConditionalText);
     connect(tbiPersonalizationHelp, &QAction::triggered, this,
