@@ -54,6 +54,7 @@ public:
     void ShowWeeklyCounts(int replied, int forwarded, int archived, int deleted) override
     {
         calls << QStringLiteral("weekly %1/%2/%3/%4").arg(replied).arg(forwarded).arg(archived).arg(deleted);
+    }
 
     QString firstParameter;
     QString FirstParameter() const override { return firstParameter; }
