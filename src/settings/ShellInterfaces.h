@@ -1,8 +1,6 @@
 #pragma once
 #include "shared/MailRecords.h"
 #include <QString>
-#include <QUrl>
-#include <functional>
 
 // What the settings and the main window need of the subsystems that build on
 // them. Each is one of the program's services (ProgramServices), implemented

@@ -38,6 +38,16 @@
 #include "ScopedService.h"
 
 namespace {
+// VR_SCREENSHOT_DIR keeps a picture of a dialog for a look.
+void KeepPicture(QWidget *widget, const char *name)
+{
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
+        widget->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QLatin1Char('/') + QLatin1String(name) +
+                            QStringLiteral(".png"));
+}
+} // namespace
+
+namespace {
 
 class FieldPicker : public ::testing::Test {
 protected:
@@ -229,7 +239,7 @@ TEST_F(FieldPicker, TheUserComposesADateFieldAndAnIniField)
         // The categories show their description under their name.
         dlg->cmbCategory->showPopup();
         EXPECT_GE(dlg->cmbCategory->view()->visualRect(dlg->cmbCategory->model()->index(0, 0)).height(), 38);
-        dlg->cmbCategory->view()->window()->grab().save(QStringLiteral("/tmp/fields_select_categories.png"));
+        KeepPicture(dlg->cmbCategory->view()->window(), "fields_select_categories");
         dlg->cmbCategory->hidePopup();
 
         Pick(dlg, QStringLiteral("General Fields"), QStringLiteral("NOW_SHORT_DATE"));
@@ -254,7 +264,7 @@ TEST_F(FieldPicker, TheUserComposesADateFieldAndAnIniField)
         EXPECT_TRUE(dlg->isVisible());
         QTest::keyClicks(dlg->edtIniSection, QStringLiteral("Main"));
         QTest::keyClicks(dlg->edtIniIdentity, QStringLiteral("Name"));
-        dlg->grab().save(QStringLiteral("/tmp/fields_select_ini.png"));
+        KeepPicture(dlg, "fields_select_ini");
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
         rememberedAfter = RememberedFieldPickerCategory;
     });
@@ -277,7 +287,7 @@ TEST_F(FieldPicker, TheUserComposesADateFieldAndAnIniField)
         EXPECT_EQ(dlg->cmbCategory->currentText(), QStringLiteral("Advanced Fields"));
         Pick(dlg, QStringLiteral("Message Fields"), QStringLiteral("MESSAGE_WEB_FORM_FIELD:Order No"));
         EXPECT_FALSE(dlg->pnlWebForm->isVisible());
-        dlg->grab().save(QStringLiteral("/tmp/fields_select_message.png"));
+        KeepPicture(dlg, "fields_select_message");
         Q_EMIT dlg->lstFields->itemDoubleClicked(dlg->lstFields->currentItem());
     });
     EXPECT_EQ(SelectField({QStringLiteral("Order No")}, false).Name, QStringLiteral("MESSAGE_WEB_FORM_FIELD:ORDER_NO"));
@@ -320,7 +330,7 @@ TEST_F(FieldPicker, TheTextPromptInsertsAFieldThroughThePopup)
         popup.tbiInsertField->trigger();
         popup.popInsertField->hide();
         after = dlg->edtText->text();
-        dlg->grab().save(QStringLiteral("/tmp/fields_specify_text.png"));
+        KeepPicture(dlg, "fields_specify_text");
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     });
     const QString text = ExecuteSpecifyStringDialog(QStringLiteral("Specify Filename"),
@@ -448,7 +458,7 @@ TEST_F(FieldPicker, TheConditionValueFollowsTheContactFieldsType)
         dlg->cmbEvaluator->setCurrentIndex(dlg->cmbEvaluator->findText(QStringLiteral("Is greater than (>)")));
         dlg->memThen->setPlainText(QStringLiteral("x"));
         shownWithDate = dlg->ConditionalText();
-        dlg->grab().save(QStringLiteral("/tmp/fields_conditional_date.png"));
+        KeepPicture(dlg, "fields_conditional_date");
 
         // A number column: a spin edit, and comparisons by size pass.
         dlg->cmbField->setEditText(QStringLiteral("BounceCount"));
@@ -530,7 +540,7 @@ TEST_F(FieldPickerWithDatabase, QuickTextsAreListedFromTheTableWhateverItsFilter
         dlg->cmbCategory->setCurrentIndex(dlg->cmbCategory->findText(QStringLiteral("Quick Text Items")));
         rows = ListTexts(dlg->lstFields);
         dlg->lstFields->setCurrentRow(1);
-        dlg->grab().save(QStringLiteral("/tmp/fields_select_quicktext.png"));
+        KeepPicture(dlg, "fields_select_quicktext");
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     });
     EXPECT_EQ(SelectField({}, false).Name, QStringLiteral("QUICK_TEXT:PRICES"));
