@@ -1,5 +1,4 @@
 #include "shared/ui/WizardDialog.h"
-#include "settings/ui/SettingsControls.h"
 #include "shared/ui/ControlRoutines.h"
 #include "shared/ui/GlyphButton.h"
 
@@ -8,6 +7,21 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+template <class T> T *Named(T *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+GlyphButton *NamedButton(const QString &caption, const char *name, QWidget *parent)
+{
+    auto *b = Named(new GlyphButton(parent), name);
+    b->setText(caption);
+    return b;
+}
+} // namespace
 
 WizardDialog::WizardDialog(QWidget *parent, FinishButton finish, bool withHelp)
     : DialogBase(parent), m_finish(finish)
