@@ -8,21 +8,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
-template <class T> T *Named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-GlyphButton *NamedButton(const QString &caption, const char *name, QWidget *parent)
-{
-    auto *b = Named(new GlyphButton(parent), name);
-    b->setText(caption);
-    return b;
-}
-} // namespace
-
 WizardDialog::WizardDialog(QWidget *parent, FinishButton finish, bool withHelp)
     : DialogBase(parent), m_finish(finish)
 {
