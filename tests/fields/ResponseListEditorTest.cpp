@@ -266,6 +266,13 @@ TEST_F(ResponseListEditorTest, FolderPromptShowsTheRootAndSelectsTheStartPath)
         EXPECT_EQ(prompt.SelectedPath(), QString::fromLatin1(c.selected)) << c.start;
         EXPECT_NE(prompt.trvQTFolders->FocusedNode(), nullptr) << c.start;
     }
+    {
+        // A path that is not there moves the selection back to the root.
+        QuickTextFolderPrompt prompt;
+        prompt.SelectPath(QStringLiteral("Support\\"));
+        prompt.SelectPath(QStringLiteral("Support\\Old\\"));
+        EXPECT_EQ(prompt.SelectedPath(), QStringLiteral("\\"));
+    }
     // Folders only: items are not listed. OK without a selection asks for one.
     QuickTextFolderPrompt prompt;
     prompt.SelectPath(QStringLiteral("Sales\\Europe\\"));

@@ -492,7 +492,8 @@ void QuickTextWizard::SetAutoText(const QString &Text)
             return;
     SetActivePage(4);
     UpdateStep();
-    SafeSetFocus(edtAutoText);
+    // Before the wizard shows, the focus is only remembered for it.
+    edtAutoText->setFocus();
 }
 
 void QuickTextWizard::SetFolder(const QString &Folder) { edtFolder->setText(Folder); }
