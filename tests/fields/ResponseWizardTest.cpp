@@ -386,7 +386,6 @@ TEST_F(ResponseWizardTest, TheDriverOpensANewResponseOnItsTextAndReturnsTheSaved
         EXPECT_EQ(w.edtPlainSubject->text(), QStringLiteral("RE: %MESSAGE_SUBJECT%"));
         w.edtName->setText(QStringLiteral("Form"));
         w.memDescription->setPlainText(QStringLiteral("The form"));
-        w.UpdateStep();
         EXPECT_TRUE(w.btnFinish->isEnabled());
         w.btnFinish->click();
     });

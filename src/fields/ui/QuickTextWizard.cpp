@@ -219,6 +219,7 @@ void QuickTextWizard::BuildPages()
             UpdateStep();
         });
         connect(edtFolder, &QLineEdit::textChanged, this, [this] { UpdateStep(); });
+        connect(hkyShortcut, &QKeySequenceEdit::keySequenceChanged, this, [this] { UpdateStep(); });
         connect(edtAutoText, &QLineEdit::textChanged, this, &QuickTextWizard::FilterAutoText);
         connect(btnSelectFolder, &QPushButton::clicked, this,
                 [this] { edtFolder->setText(SelectQuickTextFolder(edtFolder->text())); });
@@ -536,8 +537,10 @@ void QuickTextWizard::FilterAutoText()
     for (const QChar c : text)
         if (c.isLetterOrNumber())
             kept += c;
-    if (kept == text)
+    if (kept == text) {
+        UpdateStep();
         return;
+    }
     Services().desktop->Beep(0);
     const QSignalBlocker block(edtAutoText);
     edtAutoText->setText(kept);

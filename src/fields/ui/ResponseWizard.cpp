@@ -83,6 +83,12 @@ ResponseWizard::ResponseWizard(QWidget *parent) : WizardDialog(parent, FinishBut
     edtHTMLSubject->setText(GetDefaultReplySubject());
     RefreshReplyCombos();
     TypeChanged();
+    // What Finish may do follows the typing.
+    for (QLineEdit *e : {edtName, edtPlainSubject, edtHTMLSubject})
+        connect(e, &QLineEdit::textChanged, this, [this] { UpdateStep(); });
+    for (QPlainTextEdit *e : {memDescription, memPlainText})
+        connect(e, &QPlainTextEdit::textChanged, this, [this] { UpdateStep(); });
+    connect(hkyShortcut, &QKeySequenceEdit::keySequenceChanged, this, [this] { UpdateStep(); });
     rdbPlainText->setChecked(true);
     rdbHTMLUseDefault->setChecked(true);
     rdbRulesBayesian->setChecked(true);

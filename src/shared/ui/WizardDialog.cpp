@@ -58,7 +58,7 @@ WizardDialog::WizardDialog(QWidget *parent, FinishButton finish, bool withHelp)
     connect(btnNext, &QPushButton::clicked, this, &WizardDialog::GoNext);
     connect(btnFinish, &QPushButton::clicked, this, &WizardDialog::FinishNow);
     connect(btnPrevious, &QPushButton::clicked, this, &WizardDialog::GoPrevious);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { CancelWizard(); });
 }
 
 int WizardDialog::AddPage(QWidget *page) { return pgcWiz->addWidget(page); }
@@ -138,10 +138,12 @@ void WizardDialog::FinishNow()
     if (!LeavePage(ActivePage()))
         return;
     if (FinishWizard())
-        done(mrOK);
+        done(FinishedResult());
 }
 
 bool WizardDialog::LeavePage(int) { return true; }
 bool WizardDialog::CanFinishEarly() const { return false; }
+int WizardDialog::FinishedResult() const { return mrOK; }
+void WizardDialog::CancelWizard() { done(mrCancel); }
 void WizardDialog::ShowHelp() {}
 void WizardDialog::PageShown(int) {}
