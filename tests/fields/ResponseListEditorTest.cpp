@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -285,4 +286,61 @@ TEST_F(ResponseListEditorTest, FolderPromptShowsTheRootAndSelectsTheStartPath)
     prompt.btnOK->click();
     EXPECT_TRUE(prompt.isVisible());
     EXPECT_EQ(prompter.messages().last(), QStringLiteral("You have not selected a folder"));
+}
+
+TEST_F(ResponseListEditorTest, KeysRenameFoldersAndItemsConvertAndTakeDroppedText)
+{
+    const int price = AddItem(QStringLiteral("Price"), QStringLiteral("Sales\\"));
+    AddResponse(QStringLiteral("Answer"));
+    dm->DefaultResponseName = QStringLiteral("Answer");
+    auto editor = Open(1);
+
+    // F2 on a folder renames the folder in the paths of its items.
+    Select(*editor, {QStringLiteral("Sales")});
+    prompter.answerText(QStringLiteral("Selling"));
+    QTest::keyClick(editor->trvQuickText, Qt::Key_F2);
+    EXPECT_EQ(PathOf(price), QStringLiteral("Selling\\"));
+    ASSERT_NE(Node(*editor, QStringLiteral("Selling")), nullptr);
+    EXPECT_EQ(editor->tbiRenameQT->text(), QStringLiteral("Rename Folder..."));
+
+    // F2 on an item renames the item.
+    Select(*editor, {QStringLiteral("Price")});
+    EXPECT_EQ(editor->tbiRenameQT->text(), QStringLiteral("Rename Item..."));
+    prompter.answerText(QStringLiteral("Prices"));
+    QTest::keyClick(editor->trvQuickText, Qt::Key_F2);
+    ASSERT_NE(Node(*editor, QStringLiteral("Prices")), nullptr);
+
+    // Copy and Convert need an item, not a folder.
+    prompter.clear();
+    Select(*editor, {QStringLiteral("Selling")});
+    editor->CopyQuickTextItem();
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have selected a folder.  Please choose a Quick Text item.")});
+    EXPECT_FALSE(editor->tbiConvertQTToResponse->isEnabled());
+
+    // The item becomes a response; the user does not edit it now.
+    Select(*editor, {QStringLiteral("Prices")});
+    prompter.clear();
+    prompter.answer(mrNo);
+    editor->tbiConvertQTToResponse->trigger();
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("Your Quick Text item has been converted to a Response.  Do "
+                                                         "you want to edit the response now?"));
+    EXPECT_EQ(RowCount(QStringLiteral("Responses"), QStringLiteral("Name = 'Prices'")), 1);
+    EXPECT_EQ(Names(editor->dxgResponses), (QStringList{"Answer (Default)", "Prices"}));
+    EXPECT_TRUE(wizardCalls.isEmpty());
+
+    // Text dropped on the response list opens a new response on it, based on the default one.
+    editor->SetActivePage(0);
+    editor->DropText(QStringLiteral("Thanks for your order."), nullptr);
+    EXPECT_EQ(wizardCalls.mid(0, 2), (QStringList{"new=1", "load Answer"}));
+    ASSERT_EQ(wizardCalls.size(), 3);
+    EXPECT_TRUE(wizardCalls.at(2).contains(QStringLiteral("%START%Thanks for your order.")));
+
+    // Delete in the response list asks; the default response may not go.
+    editor->SelectResponse(dm->GetDefaultResponseIndex());
+    prompter.clear();
+    QTest::keyClick(editor->dxgResponses, Qt::Key_Delete);
+    EXPECT_TRUE(prompter.messages().join('|').startsWith(
+        QStringLiteral("This is the default response.  The default response cannot be deleted!")));
+    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 2);
 }

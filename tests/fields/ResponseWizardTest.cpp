@@ -9,6 +9,8 @@
 #include "fields/ResponseSuggestion.h"
 #include "fields/ShortcutKeys.h"
 #include "fields/ui/ResponseWizard.h"
+#include "fields/ui/SpecifyTextDialog.h"
+#include "shared/ui/EditEntriesDialog.h"
 #include "fields/ui/WizardPageParts.h"
 #include "mail/RuleRecords.h"
 #include "shared/ui/GlyphButton.h"
@@ -432,4 +434,49 @@ TEST(ShortcutKeys, StoredShortcutsAndKeySequencesConvertBothWays)
     EXPECT_TRUE(ShortcutToKeySequence(0).isEmpty());
     EXPECT_TRUE(ShortcutToKeySequence(0x4000 | 0xFF).isEmpty());
     EXPECT_EQ(ShortcutToKeySequence(0x4000 | 0x61), QKeySequence(Qt::CTRL | Qt::Key_1));   // the number pad's 1
+}
+
+TEST_F(ResponseWizardTest, AttachmentButtonsAndTheWebFormFieldList)
+{
+    ResponseWizard w;
+    w.SetAsNew(true);
+    w.show();
+    const QString missing = dir.path() + QStringLiteral("/gone.pdf");
+    prompter.answerFiles({missing});
+    w.btnAddFiles->click();
+    WhenShown<SpecifyTextDialog>([](SpecifyTextDialog &d) {
+        d.edtText->setText(QStringLiteral("%DATABASE_FOLDER%\\terms.pdf"));
+        d.btnOK->click();
+    });
+    w.btnAddCustomFile->click();
+    ASSERT_EQ(Items(w.lbxFiles), (QStringList{missing, QStringLiteral("%DATABASE_FOLDER%\\terms.pdf")}));
+    EXPECT_TRUE(w.lbxFiles->item(0)->font().italic());    // a file that is not there
+    EXPECT_FALSE(w.lbxFiles->item(1)->font().italic());   // a name made of fields is not looked for
+
+    prompter.clear();
+    w.lbxFiles->setCurrentItem(nullptr);
+    w.btnModifyFile->click();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Please select a file.")});
+    Q_EMIT w.lbxFiles->itemDoubleClicked(w.lbxFiles->item(0));
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("The file, %1, could not be located!").arg(missing));
+    w.lbxFiles->setCurrentRow(0);
+    w.btnRemoveFile->click();
+    EXPECT_EQ(Items(w.lbxFiles), QStringList{QStringLiteral("%DATABASE_FOLDER%\\terms.pdf")});
+
+    // The field list edited by hand, after a warning; Retrain goes back to the training page.
+    w.rdbWebFormReply->click();
+    prompter.clear();
+    prompter.answer(mrYes);
+    WhenShown<EditEntriesDialog>([](EditEntriesDialog &d) {
+        d.Memo1->setPlainText(QStringLiteral("Order\nE-Mail Address\n\n"));
+        d.btnOK->click();
+    });
+    w.btnEditFieldList->click();
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("Editing the web form message fields directly is not recommended.")));
+    EXPECT_EQ(Items(w.lbxWebFormFields), (QStringList{"E-Mail Address", "Order"}));
+    EXPECT_EQ(w.cmbReplyEmail->count(), 3);   // the sender's own address and the two fields
+    w.btnRetrain->click();
+    EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_1_Web_Form_Training);
+    EXPECT_TRUE(w.btnTrain->isEnabled());
 }
