@@ -344,3 +344,11 @@ TEST_F(ResponseListEditorTest, KeysRenameFoldersAndItemsConvertAndTakeDroppedTex
         QStringLiteral("This is the default response.  The default response cannot be deleted!")));
     EXPECT_EQ(RowCount(QStringLiteral("Responses")), 2);
 }
+
+TEST_F(ResponseListEditorTest, TheResponseListSortsByNameWithoutRegardToCase)
+{
+    for (const char *name : {"web", "Answer", "billing", "Zebra"})
+        AddResponse(QString::fromLatin1(name));
+    auto editor = Open();
+    EXPECT_EQ(Names(editor->dxgResponses), (QStringList{"Answer", "billing", "web", "Zebra"}));
+}

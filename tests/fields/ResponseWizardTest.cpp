@@ -239,15 +239,18 @@ TEST_F(ResponseWizardTest, ChecksOfTheOptionsPageExcludeTheEditedResponse)
         EXPECT_EQ(prompter.messages().join('|'), QString::fromLatin1(c.message)) << c.name;
     }
 
-    // A copy opens without name and description and is stored as a new record.
+    // A copy opens without name and description and is stored as a new
+    // record; it may take neither the name nor the shortcut of its original.
     auto copy = Load(mine, true);
     EXPECT_TRUE(copy->edtName->text().isEmpty());
     EXPECT_TRUE(copy->memDescription->toPlainText().isEmpty());
-    EXPECT_TRUE(copy->hkyShortcut->keySequence().isEmpty());
     copy->edtName->setText(QStringLiteral("Mine"));
     copy->memDescription->setPlainText(QStringLiteral("d"));
-    EXPECT_FALSE(copy->CheckPage(6, false));   // a copy may not take the name of its original
+    EXPECT_FALSE(copy->CheckPage(6, false));
     copy->edtName->setText(QStringLiteral("Mine too"));
+    EXPECT_EQ(copy->hkyShortcut->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_FALSE(copy->CheckPage(6, false));
+    copy->hkyShortcut->clear();
     ASSERT_TRUE(copy->CheckPage(6, false));
     copy->memPlainText->setPlainText(QStringLiteral("Text"));
     copy->FinishNow();

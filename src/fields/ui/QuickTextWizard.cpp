@@ -454,8 +454,8 @@ bool QuickTextWizard::LoadCurrentQuickText()
         while (!keywords.isEmpty() && keywords.last().isEmpty())
             keywords.removeLast();
         edtKeywords->setText(keywords.join(QLatin1Char(',')));
-        edtAutoText->setText(m_asNew ? QString() : t.FieldByName(FN::AutoText).AsString());
-        hkyShortcut->setKeySequence(m_asNew ? QKeySequence() : ShortcutToKeySequence(t.FieldByName(FN::Shortcut).AsInteger()));
+        edtAutoText->setText(t.FieldByName(FN::AutoText).AsString());
+        hkyShortcut->setKeySequence(ShortcutToKeySequence(t.FieldByName(FN::Shortcut).AsInteger()));
         const QString field = t.FieldByName(FN::FieldName).AsString();
         if (!m_asNew && !field.isEmpty())
             edtField->setText(FieldToToken(SetFieldName(QStringLiteral("QUICK_TEXT:") + field)));

@@ -68,6 +68,17 @@ GlyphButton *Button(const QString &caption, const char *name, const QString &hin
 }
 
 // The files of a drop (local files only).
+// A response row; the list sorts without regard to case.
+class ResponseRow : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 1;
+        return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
+    }
+};
+
 QStringList DroppedFiles(const QMimeData *data)
 {
     QStringList files;
@@ -234,7 +245,7 @@ QWidget *ResponseListEditor::BuildQuickTextPage()
     trvQuickText->setAcceptDrops(true);
     trvQuickText->viewport()->setAcceptDrops(true);
     trvQuickText->setDragDropMode(QAbstractItemView::DragDrop);
-    trvQuickText->setDefaultDropAction(Qt::MoveAction);
+    trvQuickText->setDefaultDropAction(Qt::CopyAction);
     trvQuickText->installEventFilter(this);
     trvQuickText->viewport()->installEventFilter(this);
     row->addWidget(trvQuickText, 1);
@@ -354,7 +365,7 @@ void ResponseListEditor::RefreshResponses(int Focus)
         t->SetFiltered(false);
         const QString defaultName = UpperCase(dmQV->DefaultResponseName);
         for (t->First(); !t->Eof(); t->Next()) {
-            auto *item = new QTreeWidgetItem(dxgResponses);
+            auto *item = new ResponseRow(dxgResponses);
             const int index = t->FieldByName(FN::Index).AsInteger();
             const QString name = t->FieldByName(FN::Name).AsString();
             bool ok = false;
@@ -742,34 +753,33 @@ bool ResponseListEditor::HandleDrop(QObject *watched, QEvent *event)
         }
         const bool accept = offered && (!onTree || IsQuickTextFolderNode(node));
         if (accept) {
-            drop->setDropAction(internal ? Qt::MoveAction : Qt::CopyAction);
+            // Moves are made by the routines, never by the tree removing the dragged rows.
+            drop->setDropAction(Qt::CopyAction);
             drop->accept();
         } else {
             drop->ignore();
         }
         return true;
     }
-    // The drop itself.
+    // The drop itself. The work runs after the drag has ended, so that the
+    // lists are not rebuilt under it.
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
     if (onTree && !node)
         return true;
-    if (internal) {
-        MoveSelectionTo(node);
-        return true;
-    }
-    const QStringList files = DroppedFiles(data);
-    const QString text = DroppedText(data);
-    // The drop's data lives only as long as the event: act after it.
+    const QStringList files = internal ? QStringList() : DroppedFiles(data);
+    const QString text = internal ? QString() : DroppedText(data);
     QMetaObject::invokeMethod(
         this,
-        [this, files, text, onTree, path = GetQuickTextNodeFolderPath(node)] {
+        [this, files, text, onTree, internal, path = GetQuickTextNodeFolderPath(node)] {
             QuickTextNode *target = nullptr;
             if (onTree)
                 for (QuickTextNode *n : trvQuickText->Tree.AllNodes())
                     if (IsQuickTextFolderNode(n) && GetQuickTextNodeFolderPath(n) == path)
                         target = n;
-            if (!files.isEmpty())
+            if (internal)
+                MoveSelectionTo(target);
+            else if (!files.isEmpty())
                 DropFiles(files, target);
             else if (!text.isEmpty())
                 DropText(text, target);

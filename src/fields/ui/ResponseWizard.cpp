@@ -731,7 +731,7 @@ bool ResponseWizard::LoadCurrentResponse()
             AddFileItem(lbxFiles, f);
         edtName->setText(m_asNew ? QString() : t.FieldByName(FN::Name).AsString());
         memDescription->setPlainText(m_asNew ? QString() : t.FieldByName(FN::Description).AsString());
-        hkyShortcut->setKeySequence(m_asNew ? QKeySequence() : ShortcutToKeySequence(t.FieldByName(FN::Shortcut).AsInteger()));
+        hkyShortcut->setKeySequence(ShortcutToKeySequence(t.FieldByName(FN::Shortcut).AsInteger()));
         chkAppendOriginalMsg->setChecked(append);
         SelectComboValue(cmbReplyEmail, t.FieldByName(FN::WebFormEmail).AsString());
         SelectComboValue(cmbReplyFullName, t.FieldByName(FN::WebFormFullName).AsString());
