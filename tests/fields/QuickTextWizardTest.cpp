@@ -5,6 +5,7 @@
 #include "data/FieldNames.h"
 #include "fields/QuickTexts.h"
 #include "fields/ShortcutKeys.h"
+#include "fields/ui/QuickTextFolderPrompt.h"
 #include "fields/ui/QuickTextWizard.h"
 #include "fields/ui/WizardPageParts.h"
 #include "shared/ui/GlyphButton.h"
@@ -240,4 +241,27 @@ TEST_F(QuickTextWizardTest, TheDriverOpensOnTheTextOrOnTheAutoText)
     EXPECT_TRUE(CreateQuickText(-1, QString(), QStringLiteral("Kind regards"), true));
     EXPECT_EQ(Column(QStringLiteral("Regards"), FN::AutoText).toString(), QStringLiteral("krg"));
     EXPECT_TRUE(Options().AutoCorrectQuickText);
+}
+
+TEST_F(QuickTextWizardTest, SelectFolderOpensTheFolderPromptOnTheTypedFolder)
+{
+    AddItem({{FN::Name, QStringLiteral("Euro")}, {FN::Path, QStringLiteral("Sales\\Europe\\")}});
+    QuickTextWizard w;
+    w.SetPrefill(true);
+    w.edtFolder->setText(QStringLiteral("sales"));
+    QString shown;
+    WhenShown<QuickTextFolderPrompt>([&](QuickTextFolderPrompt &prompt) {
+        shown = prompt.SelectedPath();
+        prompt.SelectPath(QStringLiteral("Sales\\Europe\\"));
+        prompt.btnOK->click();
+    });
+    w.btnSelectFolder->click();
+    EXPECT_EQ(shown, QStringLiteral("Sales\\"));
+    EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Sales\\Europe\\"));
+
+    // Cancel keeps the folder as it was typed.
+    WhenShown<QuickTextFolderPrompt>([](QuickTextFolderPrompt &prompt) { prompt.btnCancel->click(); });
+    w.edtFolder->setText(QStringLiteral("New\\"));
+    w.btnSelectFolder->click();
+    EXPECT_EQ(w.edtFolder->text(), QStringLiteral("New\\"));
 }

@@ -2,6 +2,7 @@
 // prompt, driven as a user would.
 #include "ResponsesFixture.h"
 #include "ScriptedResponseWindows.h"
+#include "WhenShown.h"
 #include "fields/QuickTexts.h"
 #include "fields/ui/QuickTextFolderPrompt.h"
 #include "fields/ui/QuickTextTreeWidget.h"
@@ -351,4 +352,24 @@ TEST_F(ResponseListEditorTest, TheResponseListSortsByNameWithoutRegardToCase)
         AddResponse(QString::fromLatin1(name));
     auto editor = Open();
     EXPECT_EQ(Names(editor->dxgResponses), (QStringList{"Answer", "billing", "web", "Zebra"}));
+}
+
+TEST_F(ResponseListEditorTest, TheDriverOpensTheEditorOnTheRememberedPage)
+{
+    windows.listEditor = [] { return std::make_unique<ResponseListEditor>(); };
+    QList<int> shown;
+    const auto closeOn = [&shown](int page) {
+        WhenShown<ResponseListEditor>([&shown, page](ResponseListEditor &editor) {
+            shown << editor.ActivePage();
+            editor.SetActivePage(page);
+            editor.btnClose->click();
+        });
+    };
+    closeOn(1);
+    EXPECT_TRUE(ShowResponseListEditor(2));   // first use: responses; closed on quick texts
+    closeOn(0);
+    EXPECT_TRUE(ShowResponseListEditor(2));   // the page shown last
+    closeOn(0);
+    EXPECT_TRUE(ShowResponseListEditor(1));
+    EXPECT_EQ(shown, (QList<int>{0, 1, 1}));
 }
