@@ -34,6 +34,7 @@ class FieldSettingsSource;
 class MessageRules;
 class ProfileServices;
 class RecordDialogs;
+class ResponseWindows;
 
 // ---- mail and delivery ----
 class IRetrievalSources;
@@ -90,6 +91,9 @@ struct ProgramServices {
     ProfileServices *profileServices = nullptr;
     // The contact record dialog, the profile wizard and the product wizard.
     RecordDialogs *recordDialogs = nullptr;
+    // The response wizard, the list editor of responses and quick texts, the
+    // quick-text wizard and the quick-text folder prompt.
+    ResponseWindows *responseWindows = nullptr;
     // Where the field engine reads the contact, profiles, products, quick
     // texts and settings.
     FieldContactSource *contactSource = nullptr;

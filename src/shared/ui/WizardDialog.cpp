@@ -8,31 +8,45 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+GlyphButton *StepButton(const QString &caption, const char *name, QWidget *parent)
+{
+    auto *b = new GlyphButton(parent);
+    b->setText(caption);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+} // namespace
+
 WizardDialog::WizardDialog(QWidget *parent, FinishButton finish, bool withHelp)
     : DialogBase(parent), m_finish(finish)
 {
     auto *main = new QVBoxLayout(this);
     m_main = main;
-    lblHeading = Named(new QLabel(this), "lblHeading");
+    lblHeading = new QLabel(this);
+    lblHeading->setObjectName(QStringLiteral("lblHeading"));
     QFont big = lblHeading->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
     lblHeading->setFont(big);
     main->addWidget(lblHeading);
-    pgcWiz = Named(new QStackedWidget(this), "pgcWiz");
+    pgcWiz = new QStackedWidget(this);
+    pgcWiz->setObjectName(QStringLiteral("pgcWiz"));
     main->addWidget(pgcWiz, 1);
 
     m_buttons = new QHBoxLayout;
     if (withHelp) {
-        btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
+        btnHelp = StepButton(QStringLiteral("Help"), "btnHelp", this);
         m_buttons->addWidget(btnHelp);
         connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(); });
     }
     m_buttons->addStretch(1);
-    btnPrevious = NamedButton(QStringLiteral("< Previous"), "btnPrevious", this);
-    btnNext = NamedButton(QStringLiteral("Next >"), "btnNext", this);
-    btnFinish = NamedButton(QStringLiteral("Finish"), "btnFinish", this);
-    btnCancel = NamedButton(QStringLiteral("Cancel"), "btnCancel", this);
+    btnPrevious = StepButton(QStringLiteral("< Previous"), "btnPrevious", this);
+    btnNext = StepButton(QStringLiteral("Next >"), "btnNext", this);
+    btnFinish = StepButton(QStringLiteral("Finish"), "btnFinish", this);
+    btnCancel = StepButton(QStringLiteral("Cancel"), "btnCancel", this);
     btnCancel->SetCancel(true);
     for (QWidget *w : {static_cast<QWidget *>(btnPrevious), static_cast<QWidget *>(btnNext),
                        static_cast<QWidget *>(btnFinish), static_cast<QWidget *>(btnCancel)})
@@ -44,7 +58,7 @@ WizardDialog::WizardDialog(QWidget *parent, FinishButton finish, bool withHelp)
     connect(btnNext, &QPushButton::clicked, this, &WizardDialog::GoNext);
     connect(btnFinish, &QPushButton::clicked, this, &WizardDialog::FinishNow);
     connect(btnPrevious, &QPushButton::clicked, this, &WizardDialog::GoPrevious);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { CancelWizard(); });
 }
 
 int WizardDialog::AddPage(QWidget *page) { return pgcWiz->addWidget(page); }
@@ -124,10 +138,12 @@ void WizardDialog::FinishNow()
     if (!LeavePage(ActivePage()))
         return;
     if (FinishWizard())
-        done(mrOK);
+        done(FinishedResult());
 }
 
 bool WizardDialog::LeavePage(int) { return true; }
 bool WizardDialog::CanFinishEarly() const { return false; }
+int WizardDialog::FinishedResult() const { return mrOK; }
+void WizardDialog::CancelWizard() { done(mrCancel); }
 void WizardDialog::ShowHelp() {}
 void WizardDialog::PageShown(int) {}

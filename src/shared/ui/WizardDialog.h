@@ -76,8 +76,13 @@ protected:
     virtual QString PageHeading(int page) const = 0;
     // Checks the page before Next or Finish leaves it; false stays.
     virtual bool LeavePage(int page);
-    // Runs the wizard's work; true closes the wizard with mrOK.
+    // Runs the wizard's work; true closes the wizard with FinishedResult().
     virtual bool FinishWizard() = 0;
+    // The modal result of a finished wizard; mrOK unless the wizard's choices
+    // say otherwise.
+    virtual int FinishedResult() const;
+    // Cancel's click; the default closes the wizard with mrCancel.
+    virtual void CancelWizard();
     // With FinishButton::BesideNext: whether Finish is enabled before the
     // last step (the pages so far validate without messages).
     virtual bool CanFinishEarly() const;

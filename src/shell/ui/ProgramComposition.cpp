@@ -26,6 +26,7 @@
 #include "settings/ui/SystemControlDesktop.h"
 #include "shared/ui/SystemDesktop.h"
 #include "fields/ui/InsertFieldMenu.h"
+#include "fields/ui/ProgramResponseWindows.h"
 #include "platform/SystemClock.h"
 #include "platform/ui/DialogPrompter.h"
 #include "settings/ui/ProgramSetupWizardHost.h"
@@ -50,6 +51,7 @@ struct ProgramComposition::Parts {
     MailMessageRules messageRules;
     RecordProfileServices profileServices;
     RecordWindows recordDialogs;
+    ProgramResponseWindows responseWindows;
     RecordsContactSource contactSource;
     RecordsProfileSource profileSource;
     RecordsProductSource productSource;
@@ -104,6 +106,7 @@ void ProgramComposition::Install(ProgramServices &services)
     services.messageRules = &m_parts->messageRules;
     services.profileServices = &m_parts->profileServices;
     services.recordDialogs = &m_parts->recordDialogs;
+    services.responseWindows = &m_parts->responseWindows;
     services.contactSource = &m_parts->contactSource;
     services.profileSource = &m_parts->profileSource;
     services.productSource = &m_parts->productSource;
