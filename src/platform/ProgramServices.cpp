@@ -30,6 +30,7 @@ QStringList MissingServices(const ProgramServices &s)
     need(s.messageRules, "messageRules");
     need(s.profileServices, "profileServices");
     need(s.recordDialogs, "recordDialogs");
+    need(s.contactRecordHost, "contactRecordHost");
     need(s.contactSource, "contactSource");
     need(s.profileSource, "profileSource");
     need(s.productSource, "productSource");

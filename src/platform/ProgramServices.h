@@ -34,6 +34,7 @@ class FieldSettingsSource;
 class MessageRules;
 class ProfileServices;
 class RecordDialogs;
+class ContactRecordHost;
 
 // ---- mail and delivery ----
 class IRetrievalSources;
@@ -90,6 +91,8 @@ struct ProgramServices {
     ProfileServices *profileServices = nullptr;
     // The contact record dialog, the profile wizard and the product wizard.
     RecordDialogs *recordDialogs = nullptr;
+    // What the contact record dialog asks of the main window.
+    ContactRecordHost *contactRecordHost = nullptr;
     // Where the field engine reads the contact, profiles, products, quick
     // texts and settings.
     FieldContactSource *contactSource = nullptr;

@@ -1,5 +1,8 @@
 #include "records/ui/RecordWindows.h"
 #include "platform/Prompter.h"
+#include "records/ui/ContactRecordDialog.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -13,8 +16,8 @@ bool NotAvailable(const QString &window)
 
 bool RecordWindows::RunContactRecordDialog(bool IsNew, const SmtpAddress &Address)
 {
-    Q_UNUSED(IsNew) Q_UNUSED(Address)
-    return NotAvailable(QStringLiteral("The contact record window"));
+    ContactRecordDialog dialog(IsNew, Address, QApplication::activeWindow());
+    return dialog.exec() == mrOK;
 }
 
 bool RecordWindows::RunProfileWizard(int Index, bool IsNew)

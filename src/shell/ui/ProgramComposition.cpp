@@ -30,6 +30,7 @@
 #include "platform/ui/DialogPrompter.h"
 #include "settings/ui/ProgramSetupWizardHost.h"
 #include "shell/ApplicationHost.h"
+#include "shell/ui/MainContactRecordHost.h"
 #include "shell/ui/MainMessageGridLink.h"
 #include "shell/ui/ProgramOptionsDialogHost.h"
 
@@ -50,6 +51,7 @@ struct ProgramComposition::Parts {
     MailMessageRules messageRules;
     RecordProfileServices profileServices;
     RecordWindows recordDialogs;
+    MainContactRecordHost contactRecordHost;
     RecordsContactSource contactSource;
     RecordsProfileSource profileSource;
     RecordsProductSource productSource;
@@ -104,6 +106,7 @@ void ProgramComposition::Install(ProgramServices &services)
     services.messageRules = &m_parts->messageRules;
     services.profileServices = &m_parts->profileServices;
     services.recordDialogs = &m_parts->recordDialogs;
+    services.contactRecordHost = &m_parts->contactRecordHost;
     services.contactSource = &m_parts->contactSource;
     services.profileSource = &m_parts->profileSource;
     services.productSource = &m_parts->productSource;
