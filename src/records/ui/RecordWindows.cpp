@@ -1,18 +1,11 @@
 #include "records/ui/RecordWindows.h"
 #include "platform/Prompter.h"
+#include "platform/Errors.h"
 #include "records/ui/ContactRecordDialog.h"
+#include "records/ui/ProductWizard.h"
 
 #include <QApplication>
-
-namespace {
-
-bool NotAvailable(const QString &window)
-{
-    MessageDlg(window + QStringLiteral(" is not available yet in this version."), MsgKind::Information, mbOK);
-    return false;
-}
-
-} // namespace
+#include <QLineEdit>
 
 bool RecordWindows::RunContactRecordDialog(bool IsNew, const SmtpAddress &Address)
 {
@@ -23,11 +16,16 @@ bool RecordWindows::RunContactRecordDialog(bool IsNew, const SmtpAddress &Addres
 bool RecordWindows::RunProfileWizard(int Index, bool IsNew)
 {
     Q_UNUSED(Index) Q_UNUSED(IsNew)
-    return NotAvailable(QStringLiteral("The profile wizard"));
+    MessageDlg(QStringLiteral("The profile wizard is not available yet in this version."), MsgKind::Information, mbOK);
+    return false;
 }
 
 bool RecordWindows::RunProductWizard(int Index, bool IsNew, const QString &PresetName)
 {
-    Q_UNUSED(Index) Q_UNUSED(IsNew) Q_UNUSED(PresetName)
-    return NotAvailable(QStringLiteral("The product wizard"));
+    ProductWizard wizard(IsNew, QApplication::activeWindow());
+    if (IsNew)
+        wizard.edtName->setText(PresetName);
+    if (Index > 0 && !wizard.LoadFromCurrent())
+        throw EError(QStringLiteral("Unable to load the selected Product item"));
+    return wizard.exec() == mrOK;
 }
