@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "records/ui/ContactRecordDialog.h"
 #include "records/ui/ProductWizard.h"
+#include "records/ui/ProfileWizard.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -15,9 +16,10 @@ bool RecordWindows::RunContactRecordDialog(bool IsNew, const SmtpAddress &Addres
 
 bool RecordWindows::RunProfileWizard(int Index, bool IsNew)
 {
-    Q_UNUSED(Index) Q_UNUSED(IsNew)
-    MessageDlg(QStringLiteral("The profile wizard is not available yet in this version."), MsgKind::Information, mbOK);
-    return false;
+    ProfileWizard wizard(IsNew, QApplication::activeWindow());
+    if (Index > 0 && !wizard.LoadFromCurrent())
+        throw EError(QStringLiteral("Unable to load the selected Profile item"));
+    return wizard.exec() == mrOK;
 }
 
 bool RecordWindows::RunProductWizard(int Index, bool IsNew, const QString &PresetName)
