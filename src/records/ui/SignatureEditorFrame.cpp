@@ -79,8 +79,22 @@ void SignatureEditorFrame::TextEditorChange()
 
 void SignatureEditorFrame::WriteEditor(const QString &Document)
 {
+    // The write waits for the document in an event loop, where more typing
+    // may arrive: the latest text then follows once this write is done.
+    if (m_writing) {
+        m_queued = Document;
+        m_hasQueued = true;
+        return;
+    }
     m_writing = true;
-    HTMLEditor->WriteDocumentSource(Document);
+    QString next = Document;
+    for (;;) {
+        HTMLEditor->WriteDocumentSource(next);
+        if (!m_hasQueued)
+            break;
+        next = m_queued;
+        m_hasQueued = false;
+    }
     m_writing = false;
     m_htmlChanged = false;
 }

@@ -51,4 +51,6 @@ private:
     QString m_lastSet;
     QString m_pending;
     bool m_hasPending = false;
+    QString m_queued;
+    bool m_hasQueued = false;
 };
