@@ -108,6 +108,7 @@ TEST_F(SignatureEditorFrameTest, TextsSetBeforeTheEditorIsReadyComeBackAndThePla
 TEST_F(ProfileWizardTest, ANewProfileWithATakenNameIsRefusedAndFinishingAsDefaultMakesItTheDefault)
 {
     const int sales = AddProfileRow(QStringLiteral("Sales"), 10001, true, QStringLiteral("old@example.com"));
+    EXPECT_FALSE(Options().HasMultipleProfiles());   // the settings keep the list of one
     ProfileWizard w(true);
     w.resize(620, 560);
     w.show();
@@ -186,6 +187,7 @@ TEST_F(ProfileWizardTest, ANewProfileWithATakenNameIsRefusedAndFinishingAsDefaul
     EXPECT_TRUE(ProfileText(support, PN::Signature).startsWith(QStringLiteral("Regards\r\n\r\n%PROFILE_FULL_NAME%")));
     EXPECT_TRUE(ProfileText(support, PN::HTMLSignature).startsWith(QStringLiteral("Regards<BR><BR>%PROFILE_FULL_NAME%")));
     EXPECT_TRUE(Options().lbxIgnoredAddresses.contains(QStringLiteral("sales@example.com")));
+    EXPECT_TRUE(Options().HasMultipleProfiles());
 }
 
 TEST_F(ProfileWizardTest, AProfileEditedUnderItsOwnNameIsNoDuplicateAndCancellingANewOneAsks)

@@ -313,6 +313,9 @@ bool ProfileWizard::FinishWizard()
         return false;
     m_index = index;
     SaveCustomFieldsFromGrid(cftProfile, sgdCustomFields->Rows());
+    // The settings' list of profiles is read again when next needed (the
+    // respond window offers the profiles once there are two).
+    Options().lbxProfiles.clear();
     return true;
 }
 
