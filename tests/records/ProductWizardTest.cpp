@@ -102,8 +102,9 @@ TEST_F(ProductWizardTest, ANewProductGetsItsNameAsKeywordOnceAndIsSavedWithItsCu
 TEST_F(ProductWizardTest, NamesWithCommasOrOfAnotherProductAreRefusedAndTheOwnNameIsAccepted)
 {
     const int widget = AddProductRow(QStringLiteral("Widget"), {QStringLiteral("Widget"), QStringLiteral("wdgt")});
-    // A name that holds a double quote is a bound value, not a piece of SQL.
+    // Names with quotes are bound values, not pieces of SQL: they are found too.
     const int quoted = AddProductRow(QStringLiteral("The \"Big\" One"));
+    AddProductRow(QStringLiteral("Bob's Widget"));
     ProductWizard w(true);
     w.show();
     const struct {
@@ -115,6 +116,8 @@ TEST_F(ProductWizardTest, NamesWithCommasOrOfAnotherProductAreRefusedAndTheOwnNa
         {QStringLiteral(" Widget "), QStringLiteral("You already have a Product of the name, Widget.  Please specify a new name")},
         {QStringLiteral("The \"Big\" One"),
          QStringLiteral("You already have a Product of the name, The \"Big\" One.  Please specify a new name")},
+        {QStringLiteral("Bob's Widget"),
+         QStringLiteral("You already have a Product of the name, Bob's Widget.  Please specify a new name")},
     };
     for (const auto &c : cases) {
         prompter.clear();
@@ -139,7 +142,7 @@ TEST_F(ProductWizardTest, NamesWithCommasOrOfAnotherProductAreRefusedAndTheOwnNa
     EXPECT_EQ(Items(edit.lbxKeywords), (QStringList{QStringLiteral("Widget"), QStringLiteral("wdgt")}));
     edit.btnFinish->click();
     EXPECT_EQ(edit.ModalResult(), mrOK);
-    EXPECT_EQ(Count(QStringLiteral("Products")), 2);
+    EXPECT_EQ(Count(QStringLiteral("Products")), 3);
     EXPECT_EQ(prompter.messages(), QStringList());
     Q_UNUSED(quoted)
 }
