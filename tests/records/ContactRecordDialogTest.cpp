@@ -315,6 +315,18 @@ TEST_F(ContactRecordDialogTest, TheHistoryPageListsTheContactsMessagesAndTheExpo
     d->tbiCopy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), text);
 
+    // "Email Contact" writes to the address and name in the boxes.
+    d->lnkSendMessage->linkActivated(QStringLiteral("#"));
+    ASSERT_EQ(host.NewMessages.size(), 1);
+    EXPECT_EQ(host.NewMessages.first().Address, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(host.NewMessages.first().Name, QStringLiteral("Ann Able"));
+
+    // F12 saves to a file; a name of an existing file is asked about first.
+    host.Overwrite = false;
+    prompter.answerText(file + QStringLiteral(".txt"));
+    Key(d->edtemail, Qt::Key_F12, Qt::NoModifier);
+    EXPECT_EQ(host.OverwriteQuestions.last(), file + QStringLiteral(".txt"));
+
     // Printing goes to the printer the dialog chose.
     const QString pdf = dir.path() + QStringLiteral("/ann.pdf");
     d->RunPrintDialog = [pdf](QPrinter &printer) {
