@@ -31,6 +31,7 @@ QStringList MissingServices(const ProgramServices &s)
     need(s.profileServices, "profileServices");
     need(s.recordDialogs, "recordDialogs");
     need(s.responseWindows, "responseWindows");
+    need(s.contactRecordHost, "contactRecordHost");
     need(s.contactSource, "contactSource");
     need(s.profileSource, "profileSource");
     need(s.productSource, "productSource");

@@ -35,6 +35,7 @@ class MessageRules;
 class ProfileServices;
 class RecordDialogs;
 class ResponseWindows;
+class ContactRecordHost;
 
 // ---- mail and delivery ----
 class IRetrievalSources;
@@ -94,6 +95,8 @@ struct ProgramServices {
     // The response wizard, the list editor of responses and quick texts, the
     // quick-text wizard and the quick-text folder prompt.
     ResponseWindows *responseWindows = nullptr;
+    // What the contact record dialog asks of the main window.
+    ContactRecordHost *contactRecordHost = nullptr;
     // Where the field engine reads the contact, profiles, products, quick
     // texts and settings.
     FieldContactSource *contactSource = nullptr;

@@ -8,45 +8,31 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-GlyphButton *StepButton(const QString &caption, const char *name, QWidget *parent)
-{
-    auto *b = new GlyphButton(parent);
-    b->setText(caption);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
-} // namespace
-
 WizardDialog::WizardDialog(QWidget *parent, FinishButton finish, bool withHelp)
     : DialogBase(parent), m_finish(finish)
 {
     auto *main = new QVBoxLayout(this);
     m_main = main;
-    lblHeading = new QLabel(this);
-    lblHeading->setObjectName(QStringLiteral("lblHeading"));
+    lblHeading = Named(new QLabel(this), "lblHeading");
     QFont big = lblHeading->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
     lblHeading->setFont(big);
     main->addWidget(lblHeading);
-    pgcWiz = new QStackedWidget(this);
-    pgcWiz->setObjectName(QStringLiteral("pgcWiz"));
+    pgcWiz = Named(new QStackedWidget(this), "pgcWiz");
     main->addWidget(pgcWiz, 1);
 
     m_buttons = new QHBoxLayout;
     if (withHelp) {
-        btnHelp = StepButton(QStringLiteral("Help"), "btnHelp", this);
+        btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
         m_buttons->addWidget(btnHelp);
         connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(); });
     }
     m_buttons->addStretch(1);
-    btnPrevious = StepButton(QStringLiteral("< Previous"), "btnPrevious", this);
-    btnNext = StepButton(QStringLiteral("Next >"), "btnNext", this);
-    btnFinish = StepButton(QStringLiteral("Finish"), "btnFinish", this);
-    btnCancel = StepButton(QStringLiteral("Cancel"), "btnCancel", this);
+    btnPrevious = NamedButton(QStringLiteral("< Previous"), "btnPrevious", this);
+    btnNext = NamedButton(QStringLiteral("Next >"), "btnNext", this);
+    btnFinish = NamedButton(QStringLiteral("Finish"), "btnFinish", this);
+    btnCancel = NamedButton(QStringLiteral("Cancel"), "btnCancel", this);
     btnCancel->SetCancel(true);
     for (QWidget *w : {static_cast<QWidget *>(btnPrevious), static_cast<QWidget *>(btnNext),
                        static_cast<QWidget *>(btnFinish), static_cast<QWidget *>(btnCancel)})

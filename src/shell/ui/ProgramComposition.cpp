@@ -31,6 +31,7 @@
 #include "platform/ui/DialogPrompter.h"
 #include "settings/ui/ProgramSetupWizardHost.h"
 #include "shell/ApplicationHost.h"
+#include "shell/ui/MainContactRecordHost.h"
 #include "shell/ui/MainMessageGridLink.h"
 #include "shell/ui/ProgramOptionsDialogHost.h"
 
@@ -52,6 +53,7 @@ struct ProgramComposition::Parts {
     RecordProfileServices profileServices;
     RecordWindows recordDialogs;
     ProgramResponseWindows responseWindows;
+    MainContactRecordHost contactRecordHost;
     RecordsContactSource contactSource;
     RecordsProfileSource profileSource;
     RecordsProductSource productSource;
@@ -107,6 +109,7 @@ void ProgramComposition::Install(ProgramServices &services)
     services.profileServices = &m_parts->profileServices;
     services.recordDialogs = &m_parts->recordDialogs;
     services.responseWindows = &m_parts->responseWindows;
+    services.contactRecordHost = &m_parts->contactRecordHost;
     services.contactSource = &m_parts->contactSource;
     services.profileSource = &m_parts->profileSource;
     services.productSource = &m_parts->productSource;
