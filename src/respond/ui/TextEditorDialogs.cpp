@@ -1,16 +1,22 @@
 #include "respond/ui/TextEditorDialogs.h"
-#include "platform/ProgramServices.h"
-#include "platform/Prompter.h"
+#include "respond/ui/BodyEditorDialog.h"
+#include "respond/ui/PreviewDialog.h"
 
-bool TextEditorDialogs::EditBody(BodyEditorContext &, QString &, QWidget *)
+bool TextEditorDialogs::EditBody(BodyEditorContext &Context, QString &Text, QWidget *Parent)
 {
-    Services().prompter->Message(QStringLiteral("The text editor is not available yet in this version."),
-                                 MsgKind::Information, mbOK);
-    return false;
+    BodyEditorDialog dialog(Parent);
+    dialog.Load(Context, Text);
+    dialog.exec();
+    if (!dialog.Saved())
+        return false;
+    Text = dialog.GetResultText();
+    Context.Attachments = dialog.Attachments();
+    return true;
 }
 
-void TextEditorDialogs::ShowPreview(const PreviewContext &, QWidget *)
+void TextEditorDialogs::ShowPreview(const PreviewContext &Context, QWidget *Parent)
 {
-    Services().prompter->Message(QStringLiteral("The preview is not available yet in this version."),
-                                 MsgKind::Information, mbOK);
+    PreviewDialog dialog(Parent);
+    dialog.Open(Context);
+    dialog.exec();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The body editor and the preview window as the program's service.
+// The body editor and the preview window as the program's service: each
+// call shows its window modally and frees it.
 #include "fields/ui/TextEditorWindows.h"
 
 class TextEditorDialogs : public TextEditorWindows {
