@@ -321,6 +321,9 @@ void BodyEditorDialog::BuildToolbar()
 void BodyEditorDialog::Load(const BodyEditorContext &context, const QString &text)
 {
     m_context = context;
+    Editor->Attachments->Clear();
+    if (!m_context.Attachments.isEmpty())
+        Editor->Attachments->AddFiles(m_context.Attachments);
     UpdateHeading();
     switch (m_context.Type) {
     case BodyType::PlainText:

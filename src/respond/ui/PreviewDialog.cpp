@@ -20,6 +20,7 @@
 #include "respond/ui/ProfileCombo.h"
 #include "respond/ui/RecipientsFrame.h"
 #include "settings/LiveSettings.h"
+#include "shared/HtmlStripTags.h"
 #include "shared/HtmlText.h"
 #include "shared/ui/GlyphButton.h"
 #include "shared/ui/UrlTextEdit.h"
@@ -420,6 +421,15 @@ void PreviewDialog::BuildExampleMessage()
         ExampleMsgEditor->SetPlainTextBody(example.Body);
 }
 
+QString PreviewDialog::ExamplePlainBody()
+{
+    // While the example side is collapsed its HTML editor holds the body
+    // without a document; the text is then taken from the body itself.
+    if (ExampleMsgEditor->HTMLMode() && !ExampleMsgEditor->IsHTMLEditorReady())
+        return HtmlToText(ExampleMsgEditor->GetMessageBody(false));
+    return ExampleMsgEditor->GetPlainTextBody();
+}
+
 void PreviewDialog::MarkChange()
 {
     m_productsDirty = true;
@@ -452,7 +462,7 @@ QString PreviewDialog::FillText(const QString &text, bool html, QStringList *fil
     const bool exampleHTML = ExampleMsgEditor->HTMLMode();
     if (exampleHTML)
         body = CompleteHtmlDocument(body, false, QString(), false, true);
-    in.Message = MakeKMessage(ExampleMsgRecipients->GetSubject(), body, ExampleMsgEditor->GetPlainTextBody(),
+    in.Message = MakeKMessage(ExampleMsgRecipients->GetSubject(), body, ExamplePlainBody(),
                               exampleHTML, ExampleMsgEditor->CharSetOverride(), false);
     const QStringList attachments = ExampleMsgEditor->Attachments->GetAttachments();
     in.AttachmentList = &attachments;
@@ -488,7 +498,7 @@ void PreviewDialog::UpdatePreview()
     tmrUpdate->stop();
     if (!m_ready)
         return;
-    const QString examplePlain = ExampleMsgEditor->GetPlainTextBody();
+    const QString examplePlain = ExamplePlainBody();
     // 1. The products the example names, unless the user chose them since.
     if (m_productsDirty) {
         m_productsDirty = false;

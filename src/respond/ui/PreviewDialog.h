@@ -58,6 +58,7 @@ protected:
 
 private:
     void BuildExampleMessage();
+    QString ExamplePlainBody();
     void MarkChange();
     void RestartTimer();
     void FillProfileList();
