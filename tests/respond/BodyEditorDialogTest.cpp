@@ -219,7 +219,8 @@ TEST_F(BodyEditorDialogTest, AnHtmlFragmentComesBackWithoutTheDocumentAroundIt)
         dlg->tbiLinkToImage->trigger();
         EXPECT_EQ(dlg->LastImageURL, QStringLiteral("http://"));
         dlg->Editor->HTMLEditor->SelectAll();
-        dlg->InsertString(QStringLiteral("<i>Sam</i> %PROFILE_COMPANY%"));
+        // Inserted text is text, even where it looks like a tag.
+        dlg->InsertString(QStringLiteral("Sam <i> %PROFILE_COMPANY%"));
         KeepPicture(dlg, "body_editor_html");
         dlg->tbitSaveChanges->trigger();
     });
@@ -229,7 +230,7 @@ TEST_F(BodyEditorDialogTest, AnHtmlFragmentComesBackWithoutTheDocumentAroundIt)
     EXPECT_FALSE(text.contains(QStringLiteral("<body"), Qt::CaseInsensitive)) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("<img"), Qt::CaseInsensitive)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("%PROFILE_COMPANY%"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Sam"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Sam &lt;i&gt;"))) << text.toStdString();
 }
 
 // Files dropped onto the editor are kept on the attachment list and handed
@@ -358,11 +359,19 @@ TEST_F(BodyEditorDialogTest, EveryToolbarCommandActsOrIsDisabled)
         const auto closing = CloseOnExit(dlg);
         ASSERT_TRUE(WaitReady(dlg));
         QList<QAction *> items;
+        // The field items all act alike (the Fields menu test lists them): one
+        // of them stands for all.
+        bool fieldItemTaken = false;
         std::function<void(QMenu *)> collect = [&](QMenu *menu) {
             Q_EMIT menu->aboutToShow();
             for (QAction *a : menu->actions()) {
                 if (a->isSeparator() || !a->isVisible())
                     continue;
+                if (menu == dlg->tbiInsertFields && a->toolTip().startsWith(QLatin1Char('%'))) {
+                    if (fieldItemTaken)
+                        continue;
+                    fieldItemTaken = true;
+                }
                 if (a->menu())
                     collect(a->menu());
                 else

@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,11 +51,11 @@ QLabel *BoldLabel(const QString &text, const char *name, QWidget *parent)
 }
 
 // A small picture that acts as a button.
-QLabel *ImageButton(int image, const char *name, const QString &hint, QWidget *parent)
+QLabel *ImageButton(QStyle::StandardPixmap image, const char *name, const QString &hint, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setPixmap(ImageRegistry::Icon(ImageList::Grid, image).pixmap(16, 16));
+    label->setPixmap(parent->style()->standardIcon(image).pixmap(16, 16));
     label->setToolTip(hint);
     label->setCursor(Qt::PointingHandCursor);
     return label;
@@ -120,8 +121,8 @@ PreviewDialog::PreviewDialog(QWidget *parent) : DialogBase(parent)
     pnlExampleMessage->setObjectName(QStringLiteral("pnlExampleMessage"));
     lblExampleMessage =
         BoldLabel(QStringLiteral(" Paste or type an example message from a customer:"), "lblExampleMessage", this);
-    imgCollapse = ImageButton(114, "imgCollapse", QStringLiteral("Hide the Example Message editor"), this);
-    imgExpand = ImageButton(113, "imgExpand", QStringLiteral("Edit the message that is being previewed"), this);
+    imgCollapse = ImageButton(QStyle::SP_ArrowLeft, "imgCollapse", QStringLiteral("Hide the Example Message editor"), this);
+    imgExpand = ImageButton(QStyle::SP_ArrowRight, "imgExpand", QStringLiteral("Edit the message that is being previewed"), this);
     ExampleMsgRecipients = new RecipientsFrame(pnlExampleMessage);
     ExampleMsgRecipients->setObjectName(QStringLiteral("ExampleMsgRecipients"));
     ExampleMsgEditor = new MessageEditorFrame(pnlExampleMessage);
