@@ -25,8 +25,10 @@ namespace {
 // VR_SCREENSHOT_DIR keeps a picture of the window for a look.
 void KeepPicture(QWidget *widget, const char *name)
 {
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
-        widget->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QLatin1Char('/') + QLatin1String(name) +
+    if (!qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
+        return;
+    QCoreApplication::sendPostedEvents();   // the layouts settle first
+    widget->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QLatin1Char('/') + QLatin1String(name) +
                             QStringLiteral(".png"));
 }
 
@@ -84,8 +86,10 @@ TEST_F(PreviewDialogTest, AQuickTextIsFilledInForTheSampleCustomer)
         EXPECT_TRUE(dlg->PreviewMsgRecipients->isHidden());
         EXPECT_EQ(dlg->PreviewMsgRecipients->GetSubject(), QStringLiteral("RE: Inquiry about your products"));
         EXPECT_EQ(dlg->PreviewMsgEditor->Attachments->GetAttachments(), QStringList{priceList});
+        EXPECT_FALSE(dlg->PreviewMsgEditor->Attachments->isHidden());
         // The example side starts collapsed; the user opens it.
         EXPECT_TRUE(dlg->ExampleMsgEditor->isHidden());
+        KeepPicture(dlg, "preview_collapsed");
         QTest::mouseClick(dlg->imgExpand, Qt::LeftButton);
         EXPECT_FALSE(dlg->ExampleMsgEditor->isHidden());
         EXPECT_EQ(dlg->ExampleMsgRecipients->GetSenderAddress().Address, PreviewSampleCustomer().Address);

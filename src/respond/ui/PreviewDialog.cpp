@@ -230,7 +230,8 @@ PreviewDialog::PreviewDialog(QWidget *parent) : DialogBase(parent)
 
     // ---- the example editor: editable, every change counts ----
     const QString blocked = Options().GetBlockedAttachmentExtensions();
-    ExampleMsgEditor->Attachments->Setup(blocked, false, false, [this] { MarkChange(); });
+    ExampleMsgEditor->Attachments->Setup(blocked, false, true, [this] { MarkChange(); });
+    ExampleMsgEditor->Attachments->SetAttachmentsEnabled(true);
     ExampleMsgEditor->InitializeForEditing(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true,
                                            [this](MessageEditorFrame *, QString &plain, QStringList &files,
                                                   QString &html) { PersonalizeQuickText(plain, files, html); });
@@ -249,7 +250,9 @@ PreviewDialog::PreviewDialog(QWidget *parent) : DialogBase(parent)
     connect(ExampleMsgEditor, &MessageEditorFrame::OnFormatChange, this, [this] { MarkChange(); });
 
     // ---- the preview: read-only ----
-    PreviewMsgEditor->Attachments->Setup(blocked, true, false, {});
+    // Each list shows while it holds files.
+    PreviewMsgEditor->Attachments->Setup(blocked, true, true, {});
+    PreviewMsgEditor->Attachments->SetAttachmentsEnabled(true);
     PreviewMsgEditor->InitializeReadOnly({});
     PreviewMsgEditor->SetDetectURLs(true);
 
@@ -312,6 +315,8 @@ void PreviewDialog::ExpandExample(bool expand)
     } else {
         const int narrow = imgCollapse->sizeHint().width() + 2 * 4;
         pnlExampleMessage->setFixedWidth(narrow);
+        const int total = qMax(splPreview->width(), width());
+        splPreview->setSizes({narrow, total - narrow});
     }
 }
 
@@ -499,6 +504,12 @@ void PreviewDialog::UpdatePreview()
     tmrUpdate->stop();
     if (!m_ready)
         return;
+    // While the example's HTML editor loads a document it has no body to
+    // give: the update waits for the next pause.
+    if (ExampleMsgEditor->HTMLMode() && ExampleMsgEditor->isVisible() && !ExampleMsgEditor->IsHTMLEditorReady()) {
+        RestartTimer();
+        return;
+    }
     const QString examplePlain = ExamplePlainBody();
     // 1. The products the example names, unless the user chose them since.
     if (m_productsDirty) {
@@ -537,9 +548,12 @@ void PreviewDialog::UpdatePreview()
         PreviewMsgEditor->SetPlainTextBody(body);
     for (const QString &name : std::as_const(m_context.Attachments))
         files.append(FillText(name, false, &files));
+    QStringList shown;
     for (const QString &file : std::as_const(files))
         if (!file.trimmed().isEmpty())
-            PreviewMsgEditor->Attachments->AddFile(file.trimmed(), false);
+            shown << file.trimmed();
+    if (!shown.isEmpty())
+        PreviewMsgEditor->Attachments->AddFiles(shown);
 }
 
 void PreviewDialog::OpenMessage()
