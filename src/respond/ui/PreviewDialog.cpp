@@ -26,6 +26,7 @@
 #include "shared/ui/UrlTextEdit.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
