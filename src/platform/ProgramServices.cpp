@@ -56,6 +56,7 @@ QStringList MissingServices(const ProgramServices &s)
     need(s.controlDesktop, "controlDesktop");
     need(s.customFieldNameCheck, "customFieldNameCheck");
     need(s.respondHostRegister, "respondHostRegister");
+    need(s.textEditorWindows, "textEditorWindows");
 
     return missing;
 }

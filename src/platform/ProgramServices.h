@@ -57,6 +57,7 @@ class Desktop;
 class ControlDesktop;
 class CustomFieldNameCheck;
 class RespondHostRegister;
+class TextEditorWindows;
 
 struct ProgramServices {
     // ---- platform and the application host ----
@@ -139,6 +140,9 @@ struct ProgramServices {
     CustomFieldNameCheck *customFieldNameCheck = nullptr;
     // Which respond window shows (none: nullptr from its Showing()).
     RespondHostRegister *respondHostRegister = nullptr;
+    // The body editor and the preview window, for the editors of responses,
+    // quick texts, signatures and snippets.
+    TextEditorWindows *textEditorWindows = nullptr;
 };
 
 // The running program's services.

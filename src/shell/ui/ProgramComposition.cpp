@@ -22,6 +22,7 @@
 #include "records/RecordProfileProductLists.h"
 #include "respond/ShowingRespondWindow.h"
 #include "respond/ui/RespondWindowServices.h"
+#include "respond/ui/TextEditorDialogs.h"
 #include "settings/ui/OptionDialogs.h"
 #include "settings/ui/SystemControlDesktop.h"
 #include "shared/ui/SystemDesktop.h"
@@ -78,6 +79,7 @@ struct ProgramComposition::Parts {
     SystemControlDesktop controlDesktop;
     CustomFieldNameRules customFieldNameCheck;
     ShowingRespondWindow respondHostRegister;
+    TextEditorDialogs textEditorWindows;
 };
 
 ProgramComposition::ProgramComposition() : m_parts(std::make_unique<Parts>()) {}
@@ -134,4 +136,5 @@ void ProgramComposition::Install(ProgramServices &services)
     services.controlDesktop = &m_parts->controlDesktop;
     services.customFieldNameCheck = &m_parts->customFieldNameCheck;
     services.respondHostRegister = &m_parts->respondHostRegister;
+    services.textEditorWindows = &m_parts->textEditorWindows;
 }
