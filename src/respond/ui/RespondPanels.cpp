@@ -1,5 +1,28 @@
 #include "respond/ui/RespondPanels.h"
+#include "data/DataModule.h"
+#include "exchange/RecordImportExport.h"
+#include "fields/Responses.h"
+#include "platform/Errors.h"
+#include "platform/ImageRegistry.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramServices.h"
+#include "platform/Prompter.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "respond/QuickTextFilter.h"
+#include "settings/LiveSettings.h"
+
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,36 +40,620 @@ QVBoxLayout *PanelLayout(QWidget *panel)
 
 // ---- Quick text ----------------------------------------------------------------
 
-QuickTextDockPanel::QuickTextDockPanel(QWidget *parent) : QWidget(parent)
+namespace {
+const QString QuickTextLayoutSection = QStringLiteral("QuickTextFrame");
+const QString PreviewHeightKey = QStringLiteral("PreviewHeight");
+constexpr int NodeRole = Qt::UserRole + 1;
+
+// The tree of the panel: a drag of an item is handed to the panel.
+class QuickTextTreeWidget : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<void()> OnDrag;
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        if (OnDrag)
+            OnDrag();
+    }
+};
+
+QAction *NamedAction(QMenu *menu, const QString &text, const char *name)
+{
+    QAction *a = menu->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+int ReadPreviewHeight(const QString &layoutFile, const QString &section, int def)
+{
+    return layoutFile.isEmpty() ? def : IniFile(layoutFile).ReadInteger(section, PreviewHeightKey, def);
+}
+
+void WritePreviewHeight(const QString &layoutFile, const QString &section, int height)
+{
+    if (layoutFile.isEmpty())
+        return;
+    IniFile ini(layoutFile);
+    ini.WriteInteger(section, PreviewHeightKey, height);
+    ini.UpdateFile();
+}
+} // namespace
+
+QuickTextDockPanel::QuickTextDockPanel(RespondPanelHost *host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("rfmQuickTextPanel"));
+    setWindowTitle(QStringLiteral("Quick Text"));
     auto *layout = PanelLayout(this);
-    edtSearch = new QLineEdit(this);
-    edtSearch->setObjectName(QStringLiteral("edtSearch"));
-    edtSearch->setPlaceholderText(QStringLiteral("Search"));
-    tvQuickText = new QListWidget(this);
-    tvQuickText->setObjectName(QStringLiteral("tvQuickText"));
-    layout->addWidget(edtSearch);
-    layout->addWidget(tvQuickText, 1);
+
+    pnlTop = new QWidget(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    auto *top = new QHBoxLayout(pnlTop);
+    top->setContentsMargins(4, 2, 4, 2);
+    top->setSpacing(4);
+    lblSearch = new QLabel(QStringLiteral("Search:"), pnlTop);
+    edtFilter = new QLineEdit(pnlTop);
+    edtFilter->setObjectName(QStringLiteral("edtFilter"));
+    lblSearch->setBuddy(edtFilter);
+    btnFilter = new QPushButton(QStringLiteral("Filter"), pnlTop);
+    btnFilter->setObjectName(QStringLiteral("btnFilter"));
+    btnFilter->setEnabled(false);
+    btnClear = new QPushButton(QStringLiteral("Clear"), pnlTop);
+    btnClear->setObjectName(QStringLiteral("btnClear"));
+    btnClear->setEnabled(false);
+    btnClear->setToolTip(QStringLiteral("Click: Clear the current filter\r\nCtrl+Click: Display all Quick Text items "
+                                        "(even irrelevant ones)"));
+    for (QPushButton *b : {btnFilter, btnClear})
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
+    top->addWidget(lblSearch);
+    top->addWidget(edtFilter, 1);
+    top->addWidget(btnFilter);
+    top->addWidget(btnClear);
+    layout->addWidget(pnlTop);
+
+    splQuickText = new QSplitter(Qt::Vertical, this);
+    splQuickText->setObjectName(QStringLiteral("splQuickText"));
+    splQuickText->setChildrenCollapsible(false);
+    auto *tree = new QuickTextTreeWidget(splQuickText);
+    tree->OnDrag = [this] { DragSelected(); };
+    trvQuickText = tree;
+    trvQuickText->setObjectName(QStringLiteral("trvQuickText"));
+    trvQuickText->setHeaderHidden(true);
+    trvQuickText->setRootIsDecorated(false);
+    trvQuickText->setIndentation(19);
+    trvQuickText->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    trvQuickText->setDragEnabled(true);
+    trvQuickText->setDragDropMode(QAbstractItemView::DragOnly);
+    trvQuickText->setMouseTracking(true);
+    trvQuickText->setContextMenuPolicy(Qt::CustomContextMenu);
+    trvQuickText->setIconSize(ImageRegistry::IconSize(ImageList::Grid));
+    trvQuickText->installEventFilter(this);
+
+    pnlBottom = new QWidget(splQuickText);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    auto *bottom = new QVBoxLayout(pnlBottom);
+    bottom->setContentsMargins(0, 2, 0, 0);
+    bottom->setSpacing(2);
+    bottom->addWidget(new QLabel(QStringLiteral("Preview:"), pnlBottom));
+    memQTPreview = new QPlainTextEdit(pnlBottom);
+    memQTPreview->setObjectName(QStringLiteral("memQTPreview"));
+    memQTPreview->setReadOnly(true);
+    bottom->addWidget(memQTPreview, 1);
+    pnlButtons = new QWidget(pnlBottom);
+    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    auto *buttons = new QHBoxLayout(pnlButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    btnInsertQuickText = new QPushButton(QStringLiteral("Insert Quick Text"), pnlButtons);
+    btnInsertQuickText->setObjectName(QStringLiteral("btnInsertQuickText"));
+    btnInsertQuickText->setEnabled(false);
+    btnEditQT = new QPushButton(QStringLiteral("Edit..."), pnlButtons);
+    btnEditQT->setObjectName(QStringLiteral("btnEditQT"));
+    buttons->addWidget(btnInsertQuickText, 63);
+    buttons->addWidget(btnEditQT, 37);
+    bottom->addWidget(pnlButtons);
+    splQuickText->addWidget(trvQuickText);
+    splQuickText->addWidget(pnlBottom);
+    splQuickText->setStretchFactor(0, 1);
+    splQuickText->setStretchFactor(1, 0);
+    // The preview's height is applied once the splitter has its size.
+    m_previewHeight = qMax(40, ReadPreviewHeight(m_host ? m_host->LayoutFileName() : QString(), QuickTextLayoutSection, 150));
+    splQuickText->installEventFilter(this);
+    btnClear->installEventFilter(this);
+    layout->addWidget(splQuickText, 1);
+
+    popQuickText = new QMenu(this);
+    popQuickText->setObjectName(QStringLiteral("popQuickText"));
+    pukRenameQT = NamedAction(popQuickText, QStringLiteral("Rename Item..."), "pukRenameQT");
+    pukRenameQT->setShortcut(QKeySequence(Qt::Key_F2));
+    pukEditQT = NamedAction(popQuickText, QStringLiteral("Edit Item..."), "pukEditQT");
+    popQuickText->addSeparator();
+    pukExpandAll = NamedAction(popQuickText, QStringLiteral("Expand All..."), "pukExpandAll");
+    pukCollapseAll = NamedAction(popQuickText, QStringLiteral("Collapse All..."), "pukCollapseAll");
+    popQuickText->addSeparator();
+    pukConvertToResponse = NamedAction(popQuickText, QStringLiteral("Convert to Response..."), "pukConvertToResponse");
+    pukDeleteQT = NamedAction(popQuickText, QStringLiteral("Delete Item"), "pukDeleteQT");
+    popQuickText->addSeparator();
+    pukNewQT = NamedAction(popQuickText, QStringLiteral("New Quick Text..."), "pukNewQT");
+    pukCopyQT = NamedAction(popQuickText, QStringLiteral("Copy Quick Text..."), "pukCopyQT");
+    popQuickText->addSeparator();
+    pukEditQTList = NamedAction(popQuickText, QStringLiteral("Edit Quick Text list..."), "pukEditQTList");
+    connect(popQuickText, &QMenu::aboutToShow, this, &QuickTextDockPanel::UpdatePopup);
+    connect(pukRenameQT, &QAction::triggered, this, &QuickTextDockPanel::RenameSelected);
+    connect(pukEditQT, &QAction::triggered, this, &QuickTextDockPanel::EditSelected);
+    connect(pukExpandAll, &QAction::triggered, this, [this] { trvQuickText->expandAll(); });
+    connect(pukCollapseAll, &QAction::triggered, this, [this] {
+        trvQuickText->collapseAll();
+        if (trvQuickText->topLevelItemCount() > 0)
+            trvQuickText->topLevelItem(0)->setExpanded(true);
+    });
+    connect(pukConvertToResponse, &QAction::triggered, this, &QuickTextDockPanel::ConvertSelected);
+    connect(pukDeleteQT, &QAction::triggered, this, &QuickTextDockPanel::DeleteSelected);
+    connect(pukNewQT, &QAction::triggered, this, &QuickTextDockPanel::NewQuickText);
+    connect(pukCopyQT, &QAction::triggered, this, &QuickTextDockPanel::CopyQuickText);
+    connect(pukEditQTList, &QAction::triggered, this, [this] {
+        if (ShowResponseListEditor(1))
+            Reload();
+    });
+
+    tmrUpdateFilter = new QTimer(this);
+    tmrUpdateFilter->setObjectName(QStringLiteral("tmrUpdateFilter"));
+    tmrUpdateFilter->setSingleShot(true);
+    tmrUpdateFilter->setInterval(333);
+    tmrUpdateHint = new QTimer(this);
+    tmrUpdateHint->setObjectName(QStringLiteral("tmrUpdateHint"));
+    tmrUpdateHint->setSingleShot(true);
+    tmrUpdateHint->setInterval(75);
+
+    connect(tmrUpdateFilter, &QTimer::timeout, this, &QuickTextDockPanel::Refilter);
+    connect(tmrUpdateHint, &QTimer::timeout, this, &QuickTextDockPanel::UpdateHint);
+    connect(edtFilter, &QLineEdit::textChanged, this, &QuickTextDockPanel::FilterTextChanged);
+    connect(edtFilter, &QLineEdit::returnPressed, this, &QuickTextDockPanel::Refilter);
+    connect(btnFilter, &QPushButton::clicked, this, &QuickTextDockPanel::Refilter);
+    connect(btnClear, &QPushButton::clicked, this, [this] {
+        const Qt::KeyboardModifiers mods = m_clearModifiers | QGuiApplication::keyboardModifiers();
+        m_clearModifiers = Qt::NoModifier;
+        ClearFilter(mods & (Qt::ShiftModifier | Qt::ControlModifier));
+    });
+    connect(btnInsertQuickText, &QPushButton::clicked, this, [this] {
+        if (CheckSelection(true, true))
+            InsertSelected();
+    });
+    connect(btnEditQT, &QPushButton::clicked, this,
+            [this] { popQuickText->popup(btnEditQT->mapToGlobal(QPoint(0, btnEditQT->height()))); });
+    connect(trvQuickText, &QTreeWidget::currentItemChanged, this, [this] { UpdatePreview(); });
+    connect(trvQuickText, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (item && CheckSelection(true, false))
+            InsertSelected();
+    });
+    connect(trvQuickText, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem *item) {
+        if (item == m_hintNode)
+            return;
+        m_hintNode = item;
+        tmrUpdateHint->start();
+    });
+    connect(trvQuickText, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (QTreeWidgetItem *item = trvQuickText->itemAt(pos))
+            trvQuickText->setCurrentItem(item);
+        popQuickText->popup(trvQuickText->viewport()->mapToGlobal(pos));
+    });
+    btnFilter->setVisible(!Options().AutomaticQTFiltering);
 }
 
-QString QuickTextDockPanel::SearchText() const { return edtSearch->text(); }
-
-void QuickTextDockPanel::RefreshQuickText(int profileIndex, const QStringList &productIndexes, bool panelVisible,
-                                          const QString &messageText)
+QuickTextDockPanel::~QuickTextDockPanel()
 {
-    Q_UNUSED(panelVisible)
-    LastProfileIndex = profileIndex;
-    LastProductIndexes = productIndexes;
-    LastMessageText = messageText;
+    if (m_host && splQuickText->sizes().size() == 2 && pnlBottom->height() > 0)
+        WritePreviewHeight(m_host->LayoutFileName(), QuickTextLayoutSection, pnlBottom->height());
 }
 
-void QuickTextDockPanel::ReloadQuickTexts() { ++ReloadCount; }
-void QuickTextDockPanel::FocusTree() { tvQuickText->setFocus(); }
-void QuickTextDockPanel::ShowAllQuickTexts()
+QString QuickTextDockPanel::SearchText() const { return edtFilter->text(); }
+
+void QuickTextDockPanel::SetRelevance(int profileIndex, const QStringList &productList, bool panelVisible,
+                                      const QString &messageText)
 {
-    edtSearch->clear();
-    ReloadQuickTexts();
+    m_refreshPending = true;
+    m_profileIndex = profileIndex;
+    m_productList = productList;
+    {
+        const QSignalBlocker block(edtFilter);
+        edtFilter->clear();
+    }
+    btnFilter->setEnabled(false);
+    if (messageText != m_messageText) {
+        m_filterKey.clear();
+        m_messageWords.clear();
+        m_wordsMade = false;
+        m_messageText = messageText;
+    }
+    if (panelVisible)
+        RefreshIfPending();
+}
+
+void QuickTextDockPanel::RefreshIfPending()
+{
+    if (!m_refreshPending)
+        return;
+    m_refreshPending = false;
+    Refilter();
+}
+
+void QuickTextDockPanel::ClearFilter(bool showAll)
+{
+    if (showAll) {
+        m_profileIndex = -1;
+        m_productList = QStringList{IgnoreRelevanceLine};
+    }
+    btnClear->setEnabled(false);
+    {
+        const QSignalBlocker block(edtFilter);
+        edtFilter->clear();
+    }
+    btnFilter->setEnabled(false);
+    tmrUpdateFilter->stop();
+    Refilter();
+}
+
+void QuickTextDockPanel::Reload()
+{
+    m_filterKey.clear();
+    Refilter();
+}
+
+const QStringList &QuickTextDockPanel::MessageWords()
+{
+    if (!m_wordsMade) {
+        m_messageWords = SplitMessageWords(m_messageText);
+        m_wordsMade = true;
+    }
+    return m_messageWords;
+}
+
+void QuickTextDockPanel::Refilter()
+{
+    tmrUpdateFilter->stop();
+    btnFilter->setVisible(!Options().AutomaticQTFiltering);
+    const QString search = edtFilter->text();
+    const QString key = QuickTextFilterKey(m_profileIndex, m_productList, search);
+    if (key == m_filterKey)
+        return;
+    m_filterKey = key;
+    try {
+        const bool ignoreRelevance = !m_productList.isEmpty() && m_productList.first() == IgnoreRelevanceLine;
+        const bool highlight = Options().HighlightQTItemsWithKeywords;
+        // The selected node's text is kept.
+        QTreeWidgetItem *current = trvQuickText->currentItem();
+        m_tree.Selected = current ? m_nodes.value(current) : nullptr;
+        FillQuickTextTree(m_tree, true, ignoreRelevance, nullptr, false, ignoreRelevance ? -1 : m_profileIndex,
+                          &m_productList, search, highlight ? &MessageWords() : nullptr, highlight);
+        BuildTree();
+        btnClear->setEnabled(!search.isEmpty());
+        UpdatePreview();
+    } catch (const std::exception &e) {
+        m_filterKey.clear();
+        LogError(Routine("TrfmQuickTextPanel.Refilter"), e);
+        Services().prompter->Message(QStringLiteral("Error encountered filtering your Quick Text items: ") + ErrorText(e),
+                                     MsgKind::Error, mbOK);
+    }
+}
+
+void QuickTextDockPanel::BuildTree()
+{
+    ++m_fillCount;
+    const QSignalBlocker block(trvQuickText);
+    m_hintNode = nullptr;
+    trvQuickText->clear();
+    m_nodes.clear();
+    QTreeWidgetItem *selected = nullptr;
+    std::function<void(QuickTextNode *, QTreeWidgetItem *)> add = [&](QuickTextNode *node, QTreeWidgetItem *parent) {
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(trvQuickText);
+        item->setText(0, node->Text);
+        item->setIcon(0, ImageRegistry::Icon(ImageList::Grid, node->ImageIndex));
+        item->setData(0, NodeRole, node->Data);
+        if (node->Bold) {
+            QFont f = item->font(0);
+            f.setBold(true);
+            item->setFont(0, f);
+        }
+        m_nodes.insert(item, node);
+        if (node == m_tree.Selected)
+            selected = item;
+        for (int i = 0; i < node->ChildCount(); ++i)
+            add(node->Child(i), item);
+        item->setExpanded(node->Expanded);
+    };
+    if (QuickTextNode *root = m_tree.Root())
+        add(root, nullptr);
+    if (selected) {
+        trvQuickText->setCurrentItem(selected);
+        trvQuickText->scrollToItem(selected);
+    }
+}
+
+int QuickTextDockPanel::GetSelectedIndex() const
+{
+    QTreeWidgetItem *item = trvQuickText->currentItem();
+    QuickTextNode *node = item ? m_nodes.value(item) : nullptr;
+    if (!node || IsQuickTextFolderNode(node))
+        return -1;
+    return int(node->Data);
+}
+
+bool QuickTextDockPanel::SelectQuickText(int index)
+{
+    for (auto it = m_nodes.cbegin(); it != m_nodes.cend(); ++it)
+        if (!IsQuickTextFolderNode(it.value()) && it.value()->Data == index) {
+            trvQuickText->setCurrentItem(it.key());
+            return true;
+        }
+    return false;
+}
+
+void QuickTextDockPanel::FocusTree() { trvQuickText->setFocus(); }
+
+QString QuickTextDockPanel::Personalized(const QString &text)
+{
+    QString result = text;
+    if (m_host && !text.isEmpty())
+        m_host->PersonalizeQuickText(text, false, result, false);
+    return Trim(result);
+}
+
+void QuickTextDockPanel::UpdatePreview()
+{
+    const int index = GetSelectedIndex();
+    btnInsertQuickText->setEnabled(index > 0);
+    QString text;
+    try {
+        if (index > 0)
+            text = Personalized(GetQuickTextPreviewText(index, false, 0, false));
+    } catch (const std::exception &e) {
+        LogError(Routine("TrfmQuickTextPanel.UpdatePreview"), e);
+        text.clear();
+    }
+    memQTPreview->setPlainText(text);
+}
+
+void QuickTextDockPanel::UpdateHint()
+{
+    tmrUpdateHint->stop();
+    QToolTip::hideText();
+    QString text;
+    try {
+        QuickTextNode *node = m_hintNode ? m_nodes.value(m_hintNode) : nullptr;
+        if (node && !IsQuickTextFolderNode(node))
+            text = Personalized(GetQuickTextPreviewText(int(node->Data), true, 350, false));
+    } catch (const std::exception &) {
+        text.clear();
+    }
+    trvQuickText->setToolTip(text);
+}
+
+void QuickTextDockPanel::FilterTextChanged()
+{
+    btnFilter->setEnabled(!edtFilter->text().isEmpty());
+    if (Options().AutomaticQTFiltering)
+        tmrUpdateFilter->start();
+}
+
+bool QuickTextDockPanel::CheckSelection(bool itemNeeded, bool showMessage)
+{
+    QTreeWidgetItem *item = trvQuickText->currentItem();
+    if (!item || !m_nodes.value(item)) {
+        if (showMessage)
+            Services().prompter->Message(QStringLiteral("You have not selected an item."), MsgKind::Error, mbOK);
+        return false;
+    }
+    if (itemNeeded && IsQuickTextFolderNode(m_nodes.value(item))) {
+        if (showMessage)
+            Services().prompter->Message(QStringLiteral("You have selected a folder.  Please choose a Quick Text item."),
+                                         MsgKind::Error, mbOK);
+        return false;
+    }
+    return true;
+}
+
+void QuickTextDockPanel::UpdatePopup()
+{
+    QTreeWidgetItem *item = trvQuickText->currentItem();
+    QuickTextNode *node = item ? m_nodes.value(item) : nullptr;
+    const bool folder = node && IsQuickTextFolderNode(node);
+    pukRenameQT->setText(folder ? QStringLiteral("Rename Folder...") : QStringLiteral("Rename Item..."));
+    pukRenameQT->setEnabled(node != nullptr);
+    const bool itemSelected = node && !folder;
+    pukDeleteQT->setEnabled(itemSelected);
+    pukCopyQT->setEnabled(itemSelected);
+    pukEditQT->setEnabled(itemSelected);
+    pukConvertToResponse->setEnabled(itemSelected);
+}
+
+void QuickTextDockPanel::InsertSelected()
+{
+    const int index = GetSelectedIndex();
+    if (index <= 0 || !m_host)
+        return;
+    m_host->InsertQuickText(index);
+    m_host->FocusEditor();
+}
+
+namespace {
+// The item's text, HTML and files personalized for the reply.
+struct PersonalizedQuickText {
+    QString Text, HTML;
+    QStringList Files;
+};
+PersonalizedQuickText LoadPersonalized(RespondPanelHost *host, int index, bool markUsed)
+{
+    QuickTextMessage plain, html;
+    PersonalizedQuickText result;
+    LoadQuickTextMessages(index, plain, html, &result.Files, markUsed);
+    auto personalize = [host, &result](const QString &text, bool isHTML) {
+        QString out = text;
+        if (host && !text.isEmpty())
+            host->PersonalizeQuickText(text, isHTML, out, false, result.Files);
+        return out;
+    };
+    if (plain.BodyType == 2)
+        result.Text = personalize(plain.Body, false);
+    if (html.BodyType == 2)
+        result.HTML = personalize(html.Body, true);
+    return result;
+}
+} // namespace
+
+void QuickTextDockPanel::CopySelected()
+{
+    const int index = GetSelectedIndex();
+    if (index <= 0)
+        return;
+    try {
+        const PersonalizedQuickText q = LoadPersonalized(m_host, index, true);
+        CopyQuickTextToClipboard(index, q.Text, q.HTML, q.Files);
+    } catch (const std::exception &e) {
+        LogError(Routine("TrfmQuickTextPanel.CopyQuickText"), e);
+    }
+}
+
+void QuickTextDockPanel::DragSelected()
+{
+    const int index = GetSelectedIndex();
+    if (index <= 0)
+        return;
+    try {
+        const PersonalizedQuickText q = LoadPersonalized(m_host, index, false);
+        SetQuickTextDragData(trvQuickText, index, q.Text, q.Files, q.HTML);
+    } catch (const std::exception &e) {
+        LogError(Routine("TrfmQuickTextPanel.DragQuickText"), e);
+    }
+}
+
+void QuickTextDockPanel::RenameSelected()
+{
+    if (!CheckSelection(false, true))
+        return;
+    try {
+        QuickTextNode *node = m_nodes.value(trvQuickText->currentItem());
+        const bool changed = IsQuickTextFolderNode(node)
+                                 ? RenameQuickTextFolder(GetQuickTextNodeFolderPath(node), node->Text)
+                                 : RenameQuickText(int(node->Data));
+        if (changed)
+            Reload();
+    } catch (const std::exception &e) {
+        LogError(Routine("TrfmQuickTextPanel.Rename"), e);
+        Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
+    }
+}
+
+void QuickTextDockPanel::EditSelected()
+{
+    if (!CheckSelection(false, true))
+        return;
+    QuickTextNode *node = m_nodes.value(trvQuickText->currentItem());
+    if (IsQuickTextFolderNode(node)) {
+        RenameSelected();
+        return;
+    }
+    try {
+        if (EditQuickText(int(node->Data)))
+            Reload();
+    } catch (const std::exception &e) {
+        LogError(Routine("TrfmQuickTextPanel.EditQuickText"), e);
+        Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
+    }
+}
+
+void QuickTextDockPanel::ConvertSelected()
+{
+    if (!CheckSelection(true, true) || !dmQV)
+        return;
+    const int index = GetSelectedIndex();
+    if (!dmQV->LocateQuickTextByIndex(index))
+        return;
+    if (!ConvertQuickTextToResponse(true))
+        return;
+    const int response = int(dmQV->tblResponses->CurrentKey());
+    if (Services().prompter->Message(QStringLiteral("Your Quick Text item has been converted to a Response.  Do you "
+                                                    "want to edit this response now?"),
+                                     MsgKind::Confirmation, mbYesNo) == mrYes)
+        EditResponse(response);
+    if (m_host)
+        m_host->ResponseAdded(response);
+}
+
+void QuickTextDockPanel::DeleteSelected()
+{
+    if (!CheckSelection(false, true))
+        return;
+    QuickTextNode *node = m_nodes.value(trvQuickText->currentItem());
+    if (IsQuickTextFolderNode(node)) {
+        Services().prompter->Message(
+            QStringLiteral("To delete a Quick Text folder you need to remove all of the items that it contains"),
+            MsgKind::Information, mbOK);
+        return;
+    }
+    try {
+        if (DeleteQuickText(int(node->Data), true))
+            Reload();
+    } catch (const std::exception &e) {
+        LogError(Routine("TrfmQuickTextPanel.DeleteQuickText"), e);
+        Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
+    }
+}
+
+void QuickTextDockPanel::NewQuickText()
+{
+    QTreeWidgetItem *item = trvQuickText->currentItem();
+    const QString folder = GetQuickTextNodeFolderPath(item ? m_nodes.value(item) : nullptr);
+    try {
+        if (CreateQuickText(-1, folder, m_host ? m_host->TextForNewItem() : QString(), false))
+            Reload();
+    } catch (const std::exception &e) {
+        LogError(Routine("TrfmQuickTextPanel.NewQuickText"), e);
+        Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
+    }
+}
+
+void QuickTextDockPanel::CopyQuickText()
+{
+    const int index = GetSelectedIndex();
+    if (index <= 0)
+        return;
+    try {
+        if (CreateQuickText(index, QString(), QString(), false))
+            Reload();
+    } catch (const std::exception &e) {
+        LogError(Routine("TrfmQuickTextPanel.CopyQuickText"), e);
+        Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
+    }
+}
+
+bool QuickTextDockPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == splQuickText && event->type() == QEvent::Resize && m_previewHeight > 0 &&
+        splQuickText->height() > 0) {
+        const int total = splQuickText->height() - splQuickText->handleWidth();
+        splQuickText->setSizes({qMax(40, total - m_previewHeight), m_previewHeight});
+        m_previewHeight = 0;
+    }
+    if (watched == btnClear && event->type() == QEvent::MouseButtonPress)
+        m_clearModifiers = static_cast<QMouseEvent *>(event)->modifiers();
+    if (watched == trvQuickText && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            CopySelected();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space) &&
+            key->modifiers() == Qt::NoModifier) {
+            if (CheckSelection(true, false))
+                InsertSelected();
+            return true;
+        }
+        if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier) {
+            RenameSelected();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- Search ----------------------------------------------------------------------

@@ -182,7 +182,7 @@ RespondWindow::RespondWindow(QWidget *parent) : DialogBase(parent)
     EmbedPanel(dpnOriginalMessage, OriginalMessagePanel);
     if (OriginalMessagePanel->Editor)
         OriginalMessagePanel->Editor->SetDetectURLs(true);
-    QuickTextPanel = new QuickTextDockPanel;
+    QuickTextPanel = new QuickTextDockPanel(this);
     EmbedPanel(dpnQuickText, QuickTextPanel);
     SearchPanel = new SearchDockPanel;
     EmbedPanel(dpnSearch, SearchPanel);
@@ -403,14 +403,14 @@ void RespondWindow::RefreshQuickText(bool onlyWhenUnfiltered)
         return;
     const bool visible = dxDockManager->SlidOutPanel() == dpnQuickText ||
                          (!dpnQuickText->isHidden() && !dxDockManager->AutoHide(dpnQuickText));
-    QuickTextPanel->RefreshQuickText(ResponsePanel->GetProfileIndex(), ResponsePanel->GetProductIndexList(), visible,
-                                     OriginalText(GetOriginalMessage()));
+    QuickTextPanel->SetRelevance(ResponsePanel->GetProfileIndex(), ResponsePanel->GetProductIndexList(), visible,
+                                 OriginalText(GetOriginalMessage()));
 }
 
 void RespondWindow::ReloadQuickTexts()
 {
     if (QuickTextPanel)
-        QuickTextPanel->ReloadQuickTexts();
+        QuickTextPanel->Reload();
 }
 
 void RespondWindow::RefreshSearch()
@@ -446,6 +446,14 @@ void RespondWindow::PersonalizeQuickText(const QString &text, bool isHTML, QStri
         ResponsePanel->PersonalizeText(text, isHTML, result, isShortText, &fileList, false);
     else
         result = text;
+}
+
+QString RespondWindow::TextForNewItem() { return ResponsePanel ? ResponsePanel->GetTextForNewItem(true) : QString(); }
+
+void RespondWindow::ResponseAdded(int responseIndex)
+{
+    if (ResponsePanel)
+        ResponsePanel->AppendNewResponse(responseIndex);
 }
 
 void RespondWindow::UpdateCommands()
@@ -716,8 +724,8 @@ void RespondWindow::PanelHideButtonClicked(DockPanel *panel)
 
 void RespondWindow::PanelBecameVisible(DockPanel *panel)
 {
-    if (panel == dpnQuickText)
-        ReloadQuickTexts();
+    if (panel == dpnQuickText && QuickTextPanel)
+        QuickTextPanel->RefreshIfPending();
     else if (panel == dpnSearch)
         RefreshSearch();
     else if (panel == dpnAttachmentViewer && AttachmentViewerPanel)
@@ -1068,7 +1076,7 @@ void RespondWindow::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
     else if ((ctrlShift || shiftAlt) && key == Qt::Key_R)
         ShowResponseListEditor(2);
     else if (shiftAlt && key == Qt::Key_Q) {
-        QuickTextPanel->ShowAllQuickTexts();
+        QuickTextPanel->ClearFilter(true);
         ShowQuickTextPanel(false);
     }
 }
