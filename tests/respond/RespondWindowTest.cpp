@@ -262,7 +262,7 @@ TEST_F(RespondWindowTest, MessageWithoutAttachmentsLeavesTheViewerOutOfUse)
     EXPECT_FALSE(window->AttachmentViewerActive());
     EXPECT_FALSE(window->PanelInUse(window->dpnAttachmentViewer));
     EXPECT_EQ(window->dpnAttachmentViewer->windowTitle(), QStringLiteral("Attachment Viewer (0)"));
-    EXPECT_EQ(window->AttachmentViewerPanel->Count(), 0);
+    EXPECT_EQ(window->AttachmentViewerPanel->GetFileCount(), 0);
     EXPECT_EQ(window->MessageIndex(), dm->tblInbox->CurrentKey());
 
     // A message with an attachment puts the viewer back in use, auto-hidden as before.
@@ -285,7 +285,7 @@ TEST_F(RespondWindowTest, MessageWithoutAttachmentsLeavesTheViewerOutOfUse)
     EXPECT_TRUE(window->AttachmentViewerActive());
     EXPECT_TRUE(window->PanelInUse(window->dpnAttachmentViewer));
     EXPECT_EQ(window->dpnAttachmentViewer->windowTitle(), QStringLiteral("Attachment Viewer (1)"));
-    EXPECT_EQ(window->AttachmentViewerPanel->Count(), 1);
+    EXPECT_EQ(window->AttachmentViewerPanel->GetFileCount(), 1);
 }
 
 TEST_F(RespondWindowTest, ProcessAllCaptionCountsTheMessagesProcessed)

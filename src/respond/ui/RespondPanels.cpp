@@ -10,9 +10,22 @@
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "respond/QuickTextFilter.h"
+#include "htmledit/ui/HtmlEditor.h"
+#include "platform/Hourglass.h"
+#include "shared/FileRoutines.h"
+#include "shared/FitImage.h"
+#include "shared/HtmlText.h"
 #include "settings/LiveSettings.h"
 
+#include <QActionGroup>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -684,29 +697,308 @@ void SearchDockPanel::FocusSearchText() { edtSearch->setFocus(); }
 
 // ---- Attachment viewer ---------------------------------------------------------------
 
+namespace {
+QToolButton *HeadingButton(QWidget *parent, const char *name, QStyle::StandardPixmap icon, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QAction *CheckItem(QMenu *menu, QActionGroup *group, const QString &text, const char *name)
+{
+    QAction *a = NamedAction(menu, text, name);
+    a->setCheckable(true);
+    group->addAction(a);
+    return a;
+}
+} // namespace
+
 AttachmentViewerDockPanel::AttachmentViewerDockPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("rfmAttachmentViewerPanel"));
     auto *layout = PanelLayout(this);
-    lvAttachments = new QListWidget(this);
-    lvAttachments->setObjectName(QStringLiteral("lvAttachments"));
-    layout->addWidget(lvAttachments, 1);
-}
+    pnlHeading = new QWidget(this);
+    pnlHeading->setObjectName(QStringLiteral("pnlHeading"));
+    auto *heading = new QHBoxLayout(pnlHeading);
+    heading->setContentsMargins(4, 0, 0, 0);
+    heading->setSpacing(1);
+    lblHeading = new QLabel(pnlHeading);
+    lblHeading->setObjectName(QStringLiteral("lblHeading"));
+    lblHeading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblHeading->setMinimumWidth(20);
+    lblHeading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    btnLaunch = HeadingButton(pnlHeading, "btnLaunch", QStyle::SP_DialogOpenButton,
+                              QStringLiteral("Display this attachment in the default program"));
+    btnLaunchAll = HeadingButton(pnlHeading, "btnLaunchAll", QStyle::SP_DirOpenIcon,
+                                 QStringLiteral("Display all attachments in the default program"));
+    btnView = HeadingButton(pnlHeading, "btnView", QStyle::SP_FileDialogDetailedView,
+                            QStringLiteral("Change the preview of the current file"));
+    btnPrior = HeadingButton(pnlHeading, "btnPrior", QStyle::SP_ArrowLeft,
+                             QStringLiteral("Display the previous attachment"));
+    btnNext = HeadingButton(pnlHeading, "btnNext", QStyle::SP_ArrowRight,
+                            QStringLiteral("Display the next attachment"));
+    heading->addWidget(lblHeading, 1);
+    for (QToolButton *b : {btnLaunch, btnLaunchAll, btnView, btnPrior, btnNext})
+        heading->addWidget(b);
+    layout->addWidget(pnlHeading);
 
-void AttachmentViewerDockPanel::ClearAttachments() { lvAttachments->clear(); }
-
-void AttachmentViewerDockPanel::LoadAttachments(const QStringList &fileNames, bool loadPreview)
-{
-    lvAttachments->clear();
-    for (const QString &file : fileNames) {
-        auto *item = new QListWidgetItem(QFileInfo(file).fileName(), lvAttachments);
-        item->setToolTip(file);
+    scrPreview = new QScrollArea(this);
+    scrPreview->setObjectName(QStringLiteral("scrPreview"));
+    scrPreview->setWidgetResizable(false);
+    scrPreview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto *canvas = new QWidget;
+    imgPreview = new QLabel(canvas);
+    imgPreview->setObjectName(QStringLiteral("imgPreview"));
+    imgPreview->setScaledContents(true);
+    scrPreview->setWidget(canvas);
+    scrPreview->viewport()->installEventFilter(this);
+    memPreview = new QTextEdit(this);
+    memPreview->setObjectName(QStringLiteral("memPreview"));
+    memPreview->setReadOnly(true);
+    memPreview->setAcceptRichText(false);
+    memPreview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (QWidget *w : {static_cast<QWidget *>(scrPreview), static_cast<QWidget *>(memPreview)}) {
+        w->hide();
+        layout->addWidget(w, 1);
     }
-    if (lvAttachments->count() > 0)
-        lvAttachments->setCurrentRow(0);
-    if (loadPreview)
-        ReloadPreview();
+    layout->addStretch(0);
+
+    popView = new QMenu(this);
+    popView->setObjectName(QStringLiteral("popView"));
+    auto *shrink = new QActionGroup(popView);
+    auto *wrap = new QActionGroup(popView);
+    tbipShrinkImagesOn = CheckItem(popView, shrink, QStringLiteral("Shrink Images to Fit"), "tbipShrinkImagesOn");
+    tbipShrinkImagesOff = CheckItem(popView, shrink, QStringLiteral("Show Images Full Size"), "tbipShrinkImagesOff");
+    tbipWordWrapOn = CheckItem(popView, wrap, QStringLiteral("Wrap Text to Width"), "tbipWordWrapOn");
+    tbipWordWrapOff = CheckItem(popView, wrap, QStringLiteral("Don't Wrap Text"), "tbipWordWrapOff");
+    connect(tbipShrinkImagesOn, &QAction::triggered, this, [this] { SetShrinkImages(true); });
+    connect(tbipShrinkImagesOff, &QAction::triggered, this, [this] { SetShrinkImages(false); });
+    connect(tbipWordWrapOn, &QAction::triggered, this, [this] { SetWordWrap(true); });
+    connect(tbipWordWrapOff, &QAction::triggered, this, [this] { SetWordWrap(false); });
+
+    connect(btnNext, &QToolButton::clicked, this, &AttachmentViewerDockPanel::ShowNext);
+    connect(btnPrior, &QToolButton::clicked, this, &AttachmentViewerDockPanel::ShowPrior);
+    connect(btnView, &QToolButton::clicked, this, &AttachmentViewerDockPanel::ShowViewMenu);
+    connect(btnLaunch, &QToolButton::clicked, this, [this] {
+        if (m_current >= 0 && m_current < m_files.size())
+            LaunchFile(m_files.at(m_current), true, Options().GetBlockedAttachmentExtensions(), Opener);
+    });
+    connect(btnLaunchAll, &QToolButton::clicked, this,
+            [this] { LaunchFiles(m_files, true, Options().GetBlockedAttachmentExtensions(), Opener); });
+
+    m_shrinkImages = Options().AttachmentsPreviewShinkImages;
+    m_wordWrap = Options().AttachmentsPreviewWordWrap;
+    SetWordWrap(m_wordWrap);
+    SetFiles({}, false);
 }
 
-void AttachmentViewerDockPanel::ReloadPreview() { ++PreviewLoads; }
-int AttachmentViewerDockPanel::Count() const { return lvAttachments->count(); }
+AttachmentViewerDockPanel::~AttachmentViewerDockPanel()
+{
+    if (pdfPreview)
+        pdfPreview->setDocument(nullptr);
+}
+
+void AttachmentViewerDockPanel::SetFiles(const QStringList &files, bool loadNow)
+{
+    m_files = files;
+    m_current = 0;
+    lblHeading->setText(AttachmentCountHeading(int(m_files.size())));
+    lblHeading->setToolTip(lblHeading->text());
+    HidePreviews();
+    UpdateButtons();
+    m_previewPending = true;
+    if (loadNow)
+        ShowPreview();
+}
+
+void AttachmentViewerDockPanel::UpdateButtons()
+{
+    const bool files = !m_files.isEmpty();
+    btnLaunch->setEnabled(files);
+    btnLaunchAll->setEnabled(files);
+    btnPrior->setEnabled(m_current > 0);
+    btnNext->setEnabled(m_current < m_files.size() - 1);
+    btnView->setEnabled(files && (m_shown == AttachmentPreviewKind::Image || m_shown == AttachmentPreviewKind::Text));
+}
+
+void AttachmentViewerDockPanel::HidePreviews()
+{
+    m_shown = AttachmentPreviewKind::None;
+    for (QWidget *w : {static_cast<QWidget *>(scrPreview), static_cast<QWidget *>(memPreview),
+                       static_cast<QWidget *>(prfPreview), static_cast<QWidget *>(pdfPreview)})
+        if (w)
+            w->hide();
+    m_image = QImage();
+    imgPreview->clear();
+    memPreview->clear();
+    m_pendingHtml.clear();
+}
+
+void AttachmentViewerDockPanel::ShowIn(QWidget *preview)
+{
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    if (layout->indexOf(preview) < 0)
+        layout->insertWidget(layout->count() - 1, preview, 1);
+    preview->show();
+}
+
+void AttachmentViewerDockPanel::ShowPreview()
+{
+    UpdateButtons();
+    if (!m_previewPending || m_files.isEmpty())
+        return;
+    m_previewPending = false;
+    const QString file = m_files.value(m_current);
+    lblHeading->setText(AttachmentHeading(m_current, int(m_files.size()), file));
+    lblHeading->setToolTip(file);
+    HidePreviews();
+    if (QFileInfo::exists(file)) {
+        Hourglass hourglass = ShowHourglass();
+        try {
+            switch (AttachmentPreviewKindOf(file)) {
+            case AttachmentPreviewKind::Image: {
+                imgPreview->hide();
+                ShowIn(scrPreview);
+                QImageReader reader(file);
+                reader.setAutoTransform(true);
+                m_image = reader.read();
+                if (m_image.isNull()) {
+                    scrPreview->hide();
+                } else {
+                    m_shown = AttachmentPreviewKind::Image;
+                    imgPreview->setPixmap(QPixmap::fromImage(m_image));
+                    FitImage();
+                }
+                imgPreview->show();
+                break;
+            }
+            case AttachmentPreviewKind::Text: {
+                ShowIn(memPreview);
+                QString text = LoadFileToString(file);
+                if (FileHasExtension(file, QStringLiteral(".rtf")))
+                    text = RtfToPlainText(text);
+                memPreview->setPlainText(text);
+                m_shown = AttachmentPreviewKind::Text;
+                break;
+            }
+            case AttachmentPreviewKind::Html: {
+                if (!prfPreview) {
+                    prfPreview = new HtmlEditor(this, true);
+                    prfPreview->setObjectName(QStringLiteral("prfPreview"));
+                    prfPreview->SetFlat(true);
+                    connect(prfPreview, &HtmlEditor::OnCreate, this, [this] {
+                        if (!m_pendingHtml.isEmpty()) {
+                            const QString html = m_pendingHtml;
+                            m_pendingHtml.clear();
+                            prfPreview->WriteDocumentSource(html);
+                        }
+                    });
+                }
+                ShowIn(prfPreview);
+                QString html = LoadFileToString(file);
+                // XML shows as its text.
+                if (!IsHtmlFile(file, false))
+                    html = QStringLiteral("<html><body><pre>") + EscapeHtmlText(html) + QStringLiteral("</pre></body></html>");
+                if (prfPreview->IsLoading() || !prfPreview->WriteDocumentSource(html))
+                    m_pendingHtml = html;
+                m_shown = AttachmentPreviewKind::Html;
+                break;
+            }
+            case AttachmentPreviewKind::Pdf: {
+                if (!pdfPreview) {
+                    m_pdf = new QPdfDocument(this);
+                    pdfPreview = new QPdfView(this);
+                    pdfPreview->setObjectName(QStringLiteral("pdfPreview"));
+                    pdfPreview->setPageMode(QPdfView::PageMode::MultiPage);
+                    pdfPreview->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+                    pdfPreview->setDocument(m_pdf);
+                }
+                m_pdf->close();
+                if (m_pdf->load(file) == QPdfDocument::Error::None) {
+                    ShowIn(pdfPreview);
+                    m_shown = AttachmentPreviewKind::Pdf;
+                }
+                break;
+            }
+            case AttachmentPreviewKind::None:
+                break;
+            }
+        } catch (const std::exception &e) {
+            LogError(Routine("TrfmAttachmentViewerPanel.ShowPreview"), e);
+            HidePreviews();
+            Services().prompter->Message(QStringLiteral("Error Encountered loading the file: ") + file, MsgKind::Error,
+                                         mbOK);
+        }
+    }
+    UpdateButtons();
+}
+
+void AttachmentViewerDockPanel::ShowNext()
+{
+    if (m_current >= m_files.size() - 1)
+        return;
+    ++m_current;
+    m_previewPending = true;
+    ShowPreview();
+}
+
+void AttachmentViewerDockPanel::ShowPrior()
+{
+    if (m_current <= 0)
+        return;
+    --m_current;
+    m_previewPending = true;
+    ShowPreview();
+}
+
+void AttachmentViewerDockPanel::SetShrinkImages(bool flag)
+{
+    Options().AttachmentsPreviewShinkImages = flag;
+    m_shrinkImages = flag;
+    FitImage();
+}
+
+void AttachmentViewerDockPanel::SetWordWrap(bool flag)
+{
+    Options().AttachmentsPreviewWordWrap = flag;
+    m_wordWrap = flag;
+    memPreview->setLineWrapMode(flag ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    memPreview->setHorizontalScrollBarPolicy(flag ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+}
+
+void AttachmentViewerDockPanel::FitImage()
+{
+    if (m_image.isNull())
+        return;
+    const QSize box = scrPreview->viewport()->size();
+    const FitRect r = FitImageInRect(m_image.width(), m_image.height(), box.width() - 12, box.height() - 12, 6, 6,
+                                     false, m_shrinkImages, true, false, 0);
+    imgPreview->setGeometry(r.toQRect());
+    scrPreview->widget()->resize(qMax(box.width(), r.Right + 6), qMax(box.height(), r.Bottom + 6));
+}
+
+void AttachmentViewerDockPanel::ShowViewMenu()
+{
+    const bool image = m_shown == AttachmentPreviewKind::Image;
+    const bool text = m_shown == AttachmentPreviewKind::Text;
+    tbipShrinkImagesOn->setVisible(image);
+    tbipShrinkImagesOff->setVisible(image);
+    tbipWordWrapOn->setVisible(text);
+    tbipWordWrapOff->setVisible(text);
+    tbipShrinkImagesOn->setChecked(m_shrinkImages);
+    tbipShrinkImagesOff->setChecked(!m_shrinkImages);
+    tbipWordWrapOn->setChecked(m_wordWrap);
+    tbipWordWrapOff->setChecked(!m_wordWrap);
+    popView->popup(btnView->mapToGlobal(QPoint(0, btnView->height())));
+}
+
+bool AttachmentViewerDockPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == scrPreview->viewport() && event->type() == QEvent::Resize && scrPreview->isVisible())
+        FitImage();
+    return QWidget::eventFilter(watched, event);
+}

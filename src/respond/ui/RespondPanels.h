@@ -2,13 +2,22 @@
 // The quick-text, history search and attachment viewer panels of the
 // respond window.
 #include "fields/QuickTexts.h"
+#include "respond/AttachmentLaunch.h"
+#include "respond/AttachmentPreview.h"
 #include "shared/MailRecords.h"
 #include <QHash>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+class HtmlEditor;
 class QLabel;
+class QPdfDocument;
+class QPdfView;
+class QScrollArea;
+class QTextEdit;
+class QToolButton;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -142,17 +151,65 @@ public:
     int SearchCount = 0;
 };
 
+// The Attachment Viewer panel: the attachments of the message answered, one
+// at a time: pictures, text files, web pages (no scripts, nothing remote) and
+// PDF documents; each can be opened with the desktop's program.
 class AttachmentViewerDockPanel : public QWidget {
     Q_OBJECT
 public:
     explicit AttachmentViewerDockPanel(QWidget *parent = nullptr);
-    QListWidget *lvAttachments = nullptr;
+    ~AttachmentViewerDockPanel() override;
 
-    void ClearAttachments();
-    // Lists the files; the preview of the current one is loaded only when asked.
-    void LoadAttachments(const QStringList &fileNames, bool loadPreview);
-    // The panel became visible: the current attachment's preview is loaded.
-    void ReloadPreview();
-    int Count() const;
-    int PreviewLoads = 0;
+    QWidget *pnlHeading = nullptr;
+    QLabel *lblHeading = nullptr;
+    QToolButton *btnLaunch = nullptr, *btnLaunchAll = nullptr, *btnView = nullptr, *btnPrior = nullptr,
+                *btnNext = nullptr;
+    QScrollArea *scrPreview = nullptr;
+    QLabel *imgPreview = nullptr;
+    QTextEdit *memPreview = nullptr;
+    // Made when first needed (each holds an engine of its own).
+    HtmlEditor *prfPreview = nullptr;
+    QPdfView *pdfPreview = nullptr;
+    QMenu *popView = nullptr;
+    QAction *tbipShrinkImagesOn = nullptr, *tbipShrinkImagesOff = nullptr, *tbipWordWrapOn = nullptr,
+            *tbipWordWrapOff = nullptr;
+    // How Launch opens a file (none: the desktop's program).
+    FileOpenFunction Opener;
+
+    // The files of a new message; the preview is built at once only with LoadNow.
+    void SetFiles(const QStringList &files, bool loadNow);
+    void ClearAttachments() { SetFiles({}, false); }
+    int GetFileCount() const { return int(m_files.size()); }
+    int CurrentIndex() const { return m_current; }
+    // Builds the preview when one is due (also when the panel becomes visible).
+    void ShowPreview();
+    void ShowNext();
+    void ShowPrior();
+    void SetShrinkImages(bool flag);
+    void SetWordWrap(bool flag);
+    bool ShrinkImages() const { return m_shrinkImages; }
+    bool WordWrap() const { return m_wordWrap; }
+    // The preview that shows (None when nothing does).
+    AttachmentPreviewKind ShownPreview() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void UpdateButtons();
+    void HidePreviews();
+    void ShowIn(QWidget *preview);
+    void FitImage();
+    void ShowViewMenu();
+
+    QStringList m_files;
+    int m_current = 0;
+    bool m_previewPending = false;
+    bool m_shrinkImages = true;
+    bool m_wordWrap = true;
+    QImage m_image;
+    QPdfDocument *m_pdf = nullptr;
+    AttachmentPreviewKind m_shown = AttachmentPreviewKind::None;
+    // A page for the HTML control that came while it was still starting.
+    QString m_pendingHtml;
 };

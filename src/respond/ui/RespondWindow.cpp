@@ -729,7 +729,7 @@ void RespondWindow::PanelBecameVisible(DockPanel *panel)
     else if (panel == dpnSearch)
         RefreshSearch();
     else if (panel == dpnAttachmentViewer && AttachmentViewerPanel)
-        AttachmentViewerPanel->ReloadPreview();
+        AttachmentViewerPanel->ShowPreview();
 }
 
 // ---------------------------------------------------------------------------
@@ -818,7 +818,7 @@ bool RespondWindow::LoadCurrentMessage()
     SetAttachmentViewerActive(m_originalLoaded && !files.isEmpty());
     const bool viewerShows = dxDockManager->SlidOutPanel() == dpnAttachmentViewer ||
                              (!dpnAttachmentViewer->isHidden() && !dxDockManager->AutoHide(dpnAttachmentViewer));
-    AttachmentViewerPanel->LoadAttachments(files, viewerShows);
+    AttachmentViewerPanel->SetFiles(files, viewerShows);
     dpnAttachmentViewer->setWindowTitle(QStringLiteral("Attachment Viewer (%1)").arg(files.size()));
     // 5.
     const OutgoingMessage original = GetOriginalMessage();
