@@ -2,6 +2,7 @@
 // relevance to the reply, filtering as the user types, keyword highlighting,
 // the preview and the commands with their messages.
 #include "DataModuleFixture.h"
+#include "RecordingPanelHost.h"
 #include "fields/QuickTexts.h"
 #include "platform/IniFile.h"
 #include "respond/QuickTextFilter.h"
@@ -51,31 +52,6 @@ TEST(QuickTextMessageWords, SplitsAtTheDelimitersButNotAtTheHyphen)
     }
     EXPECT_EQ(QuickTextFilterKey(2, {"4", "7"}, QStringLiteral("thank")), QStringLiteral("PRF:2/PRD:4\r\n7/SCH:thank"));
 }
-
-// The respond window as the panel sees it: insertions are recorded, and
-// "%NAME%" is personalized as "Ann".
-class RecordingPanelHost : public RespondPanelHost {
-public:
-    QList<int> inserted;
-    int focusCount = 0;
-    QList<int> responsesAdded;
-    QString layoutFile;
-
-    void InsertQuickText(int index) override { inserted << index; }
-    void PersonalizeQuickText(const QString &text, bool, QString &result, bool) override
-    {
-        result = QString(text).replace(QStringLiteral("%NAME%"), QStringLiteral("Ann"));
-    }
-    void PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText,
-                              QStringList &) override
-    {
-        PersonalizeQuickText(text, isHTML, result, isShortText);
-    }
-    void FocusEditor() override { ++focusCount; }
-    QString TextForNewItem() override { return QString(); }
-    void ResponseAdded(int responseIndex) override { responsesAdded << responseIndex; }
-    QString LayoutFileName() const override { return layoutFile; }
-};
 
 class QuickTextPanelTest : public DataModuleFixture {
 protected:

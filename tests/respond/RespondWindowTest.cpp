@@ -462,10 +462,10 @@ TEST_F(RespondWindowTest, SlidOutPanelReturnsWhenTheFocusLeaves)
     window->activateWindow();
     DockPanel *search = window->dpnSearch;
     dock()->SlideIn();
-    const int loads = window->SearchPanel->SearchCount;
+    const int loads = window->SearchPanel->SearchCount();
     dock()->ButtonOf(search)->click();
     EXPECT_EQ(dock()->SlidOutPanel(), search);
-    EXPECT_GT(window->SearchPanel->SearchCount, loads);   // the panel reloads when it shows
+    EXPECT_GT(window->SearchPanel->SearchCount(), loads);   // the panel reloads when it shows
     EXPECT_EQ(window->SearchPanel->parentWidget(), dock()->Popup());
     EXPECT_TRUE(WaitUntil([this] { return dock()->Popup()->geometry().width() == 480; }));
     EXPECT_EQ(dock()->Popup()->x(), dock()->ButtonOf(search)->parentWidget()->geometry().right() + 1);
@@ -509,7 +509,7 @@ TEST_F(RespondWindowTest, ShortcutsWithCtrlOrAltSelectAResponseAndShiftAloneNeve
     EXPECT_EQ(dock()->SlidOutPanel(), window->dpnQuickText);
     QTest::keyRelease(window->QuickTextPanel->trvQuickText, Qt::Key_F4);
     EXPECT_EQ(dock()->SlidOutPanel(), window->dpnSearch);
-    QTest::keyRelease(window->SearchPanel->edtSearch, Qt::Key_Escape);
+    QTest::keyRelease(window->SearchPanel->dxgHistory, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
 }
 

@@ -10,6 +10,15 @@
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "respond/QuickTextFilter.h"
+#include "respond/HistorySearch.h"
+#include "respond/ui/MessageViewWindow.h"
+#include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/ReadOnlyMessageView.h"
+#include "records/Contacts.h"
+#include "data/DataModuleServices.h"
+#include "data/DatabaseTables.h"
+#include "platform/FormatSettings.h"
+#include "shared/GeneralRoutines.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "platform/Hourglass.h"
 #include "shared/FileRoutines.h"
@@ -17,7 +26,11 @@
 #include "shared/HtmlText.h"
 #include "settings/LiveSettings.h"
 
+#include <QAbstractTableModel>
 #include <QActionGroup>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPdfDocument>
@@ -671,29 +684,403 @@ bool QuickTextDockPanel::eventFilter(QObject *watched, QEvent *event)
 
 // ---- Search ----------------------------------------------------------------------
 
-SearchDockPanel::SearchDockPanel(QWidget *parent) : QWidget(parent)
+namespace {
+const QString SearchLayoutSection = QStringLiteral("SearchFrame");
+// The filter types the panel offers, in the order of its list.
+constexpr int SearchTypes[] = {5, 1, 3, 4};
+
+QString SearchTypeCaption(int type)
+{
+    switch (type) {
+    case 1: return QStringLiteral("Messages of Contact:");
+    case 3: return QStringLiteral("Messages of this Response");
+    case 4: return QStringLiteral("Text Search:");
+    default: return QStringLiteral("Messages of this Contact");
+    }
+}
+
+int SearchTypeImage(int type)
+{
+    switch (type) {
+    case 1: return 117;
+    case 3: return 30;
+    case 4: return 13;
+    default: return 22;
+    }
+}
+} // namespace
+
+// The messages found, as the grid shows them.
+class HistorySearchModel : public QAbstractTableModel {
+public:
+    enum Column { Glyph, Date, SenderFullName, SenderEmail, ToRecipients, Subject, MessageSize, ColumnCount };
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void SetRows(QVector<HistorySearchRow> rows)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    const HistorySearchRow *Row(int row) const { return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr; }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : ColumnCount; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const HistorySearchRow *r = index.isValid() ? Row(index.row()) : nullptr;
+        if (!r || index.column() >= ColumnCount)
+            return QVariant();
+        if (role == Qt::DecorationRole && index.column() == Glyph)
+            return ImageRegistry::Icon(ImageList::Grid, HistoryCodeImageIndex(r->HistoryCode));
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+            return QVariant();
+        switch (index.column()) {
+        case Date: return r->Date == 0 ? QString() : DateTimeToStr(r->Date);
+        case SenderFullName: return QString(r->SenderFullName).replace(QStringLiteral("\r\n"), QStringLiteral(", ")).replace(QLatin1Char('\n'), QStringLiteral(", "));
+        case SenderEmail: return r->SenderEmail;
+        case ToRecipients: return r->ToRecipients;
+        case Subject: return r->Subject;
+        case MessageSize: return FormatFileSize(r->MessageSize, 1);
+        default: return QVariant();
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QVariant();
+        static const char *const captions[] = {"", "Date", "From Name", "From", "To", "Subject", "Size"};
+        return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
+    }
+
+private:
+    QVector<HistorySearchRow> m_rows;
+};
+
+SearchDockPanel::SearchDockPanel(RespondPanelHost *host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("rfmSearchPanel"));
-    auto *layout = PanelLayout(this);
-    edtSearch = new QLineEdit(this);
-    edtSearch->setObjectName(QStringLiteral("edtSearch"));
-    edtSearch->setPlaceholderText(QStringLiteral("Search"));
-    lvResults = new QListWidget(this);
-    lvResults->setObjectName(QStringLiteral("lvResults"));
-    layout->addWidget(edtSearch);
-    layout->addWidget(lvResults, 1);
+    setWindowTitle(QStringLiteral("Search"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
+
+    pnlSentItemsFilter = new QWidget(this);
+    pnlSentItemsFilter->setObjectName(QStringLiteral("pnlSentItemsFilter"));
+    auto *top = new QHBoxLayout(pnlSentItemsFilter);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(8);
+    auto *display = new QLabel(QStringLiteral("Display:"), pnlSentItemsFilter);
+    cmbHistoryFilter = new QComboBox(pnlSentItemsFilter);
+    cmbHistoryFilter->setObjectName(QStringLiteral("cmbHistoryFilter"));
+    for (int type : SearchTypes)
+        cmbHistoryFilter->addItem(ImageRegistry::Icon(ImageList::Grid, SearchTypeImage(type)), SearchTypeCaption(type), type);
+    display->setBuddy(cmbHistoryFilter);
+    cmbHistorySearch = new QComboBox(pnlSentItemsFilter);
+    cmbHistorySearch->setObjectName(QStringLiteral("cmbHistorySearch"));
+    cmbHistorySearch->setEditable(true);
+    cmbHistorySearch->setInsertPolicy(QComboBox::NoInsert);
+    cmbHistorySearch->setToolTip(QStringLiteral("Search Text"));
+    cmbHistorySearch->lineEdit()->setPlaceholderText(QStringLiteral("Search Text"));
+    cmbHistorySearch->hide();
+    btnHistorySearch = new QPushButton(QStringLiteral("Search"), pnlSentItemsFilter);
+    btnHistorySearch->setObjectName(QStringLiteral("btnHistorySearch"));
+    btnHistorySearch->hide();
+    btnHistorySearch->setEnabled(false);
+    btnViewContact = new QPushButton(QStringLiteral("View Contact..."), pnlSentItemsFilter);
+    btnViewContact->setObjectName(QStringLiteral("btnViewContact"));
+    btnViewContact->hide();
+    top->addWidget(display);
+    top->addWidget(cmbHistoryFilter);
+    top->addWidget(cmbHistorySearch, 1);
+    top->addStretch(0);
+    top->addWidget(btnHistorySearch);
+    top->addWidget(btnViewContact);
+    layout->addWidget(pnlSentItemsFilter);
+
+    splHistory = new QSplitter(Qt::Vertical, this);
+    splHistory->setObjectName(QStringLiteral("splHistory"));
+    splHistory->setChildrenCollapsible(false);
+    auto *gridPanel = new QWidget(splHistory);
+    auto *gridLayout = new QVBoxLayout(gridPanel);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(2);
+    dxgHistory = new QTreeView(gridPanel);
+    dxgHistory->setObjectName(QStringLiteral("dxgHistory"));
+    m_model = new HistorySearchModel(dxgHistory);
+    dxgHistory->setModel(m_model);
+    dxgHistory->setRootIsDecorated(false);
+    dxgHistory->setUniformRowHeights(true);
+    dxgHistory->setAllColumnsShowFocus(true);
+    dxgHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dxgHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    dxgHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dxgHistory->setIconSize(ImageRegistry::IconSize(ImageList::Grid));
+    dxgHistory->setColumnHidden(HistorySearchModel::SenderFullName, true);
+    dxgHistory->setColumnHidden(HistorySearchModel::ToRecipients, true);
+    dxgHistory->setColumnHidden(HistorySearchModel::MessageSize, true);
+    dxgHistory->header()->resizeSection(HistorySearchModel::Glyph, 20 * logicalDpiX() / 96 + 8);
+    dxgHistory->header()->resizeSection(HistorySearchModel::Date, 130);
+    dxgHistory->header()->resizeSection(HistorySearchModel::SenderEmail, 170);
+    dxgHistory->viewport()->installEventFilter(this);
+    dxgHistory->installEventFilter(this);
+    lblHistoryCount = new QLabel(gridPanel);
+    lblHistoryCount->setObjectName(QStringLiteral("lblHistoryCount"));
+    gridLayout->addWidget(dxgHistory, 1);
+    gridLayout->addWidget(lblHistoryCount);
+    pnlMessage = new QWidget(splHistory);
+    pnlMessage->setObjectName(QStringLiteral("pnlMessage"));
+    auto *messageLayout = new QVBoxLayout(pnlMessage);
+    messageLayout->setContentsMargins(0, 0, 0, 0);
+    View = new ReadOnlyMessageView(pnlMessage);
+    if (View->Editor)
+        View->Editor->SetDetectURLs(true);
+    View->OnKeyUp = [this](QKeyEvent *e) {
+        if (m_host)
+            m_host->FormKeyUp(e->key(), e->modifiers());
+    };
+    messageLayout->addWidget(View);
+    splHistory->addWidget(gridPanel);
+    splHistory->addWidget(pnlMessage);
+    layout->addWidget(splHistory, 1);
+    const int previewHeight = ReadPreviewHeight(m_host ? m_host->LayoutFileName() : QString(), SearchLayoutSection, 250);
+    splHistory->setSizes({300, qMax(60, previewHeight)});
+
+    connect(cmbHistoryFilter, &QComboBox::activated, this, [this] { FilterTypeChanged(true); });
+    connect(cmbHistorySearch, &QComboBox::editTextChanged, this, [this](const QString &text) {
+        if (!text.isEmpty())
+            m_refreshPending = true;
+        btnHistorySearch->setEnabled(!text.isEmpty());
+    });
+    connect(cmbHistorySearch->lineEdit(), &QLineEdit::returnPressed, this, &SearchDockPanel::SearchClick);
+    connect(btnHistorySearch, &QPushButton::clicked, this, &SearchDockPanel::SearchClick);
+    connect(btnViewContact, &QPushButton::clicked, this, [this] {
+        if (m_host)
+            OpenContactRecord(m_host->GetOriginalSender(), m_host->GetOriginalSenderContactIndex());
+    });
+    connect(dxgHistory, &QAbstractItemView::doubleClicked, this, [this] { OpenFocusedMessage(); });
+    connect(dxgHistory->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { ShowFocusedMessage(); });
+    FilterTypeChanged(false);
 }
 
-void SearchDockPanel::ResetToContact(const SmtpAddress &address, bool searchNow)
+SearchDockPanel::~SearchDockPanel()
 {
-    Contact = address;
-    edtSearch->setText(address.Address);
-    if (searchNow)
-        RefreshSearch();
+    if (m_host && pnlMessage->height() > 0)
+        WritePreviewHeight(m_host->LayoutFileName(), SearchLayoutSection, pnlMessage->height());
+    // The view goes first, while its table is still there.
+    View->hide();
+    delete View;
+    View = nullptr;
 }
 
-void SearchDockPanel::RefreshSearch() { ++SearchCount; }
-void SearchDockPanel::FocusSearchText() { edtSearch->setFocus(); }
+int SearchDockPanel::FilterType() const { return cmbHistoryFilter->currentData().toInt(); }
+
+void SearchDockPanel::SelectFilterType(int type)
+{
+    const int item = cmbHistoryFilter->findData(type);
+    if (item < 0)
+        return;
+    cmbHistoryFilter->setCurrentIndex(item);
+    FilterTypeChanged(false);
+}
+
+void SearchDockPanel::FilterTypeChanged(bool byUser)
+{
+    const int type = FilterType();
+    const bool searchText = type == 1 || type == 2 || type == 4;
+    cmbHistorySearch->setVisible(searchText);
+    btnHistorySearch->setVisible(searchText);
+    btnViewContact->setVisible(type == 5);
+    FillSearchCombo();
+    m_refreshPending = true;
+    if (byUser && !searchText)
+        RunHistorySearch();
+}
+
+void SearchDockPanel::FillSearchCombo()
+{
+    const QSignalBlocker block(cmbHistorySearch);
+    cmbHistorySearch->clear();
+    const int type = FilterType();
+    if (type == 1)
+        cmbHistorySearch->addItems(Options().HistoryEmails);
+    else if (type == 4)
+        cmbHistorySearch->addItems(Options().HistorySearches);
+    cmbHistorySearch->setCurrentIndex(-1);
+    cmbHistorySearch->setEditText(QString());
+    btnHistorySearch->setEnabled(false);
+}
+
+void SearchDockPanel::SearchClick()
+{
+    const QString text = cmbHistorySearch->currentText();
+    if (cmbHistorySearch->isVisible() && text.isEmpty()) {
+        Services().prompter->Message(QStringLiteral("You have not specified your search text"), MsgKind::Information,
+                                     mbOK);
+        return;
+    }
+    if (!text.isEmpty()) {
+        const int type = FilterType();
+        if (type == 1 || type == 4) {
+            QStringList &recent = type == 1 ? Options().HistoryEmails : Options().HistorySearches;
+            AddToRecentList(recent, text, 20, true);
+            const QSignalBlocker block(cmbHistorySearch);
+            cmbHistorySearch->clear();
+            cmbHistorySearch->addItems(recent);
+            cmbHistorySearch->setEditText(text);
+        }
+    }
+    m_refreshPending = true;
+    RunHistorySearch();
+}
+
+void SearchDockPanel::ResetToContact(bool panelVisible)
+{
+    m_refreshPending = true;
+    const int item = cmbHistoryFilter->findData(5);
+    cmbHistoryFilter->setCurrentIndex(item);
+    FilterTypeChanged(false);
+    if (panelVisible)
+        RunHistorySearch();
+}
+
+void SearchDockPanel::RefreshOnShow(bool panelVisible)
+{
+    if (FilterType() != 3)
+        return;
+    m_refreshPending = true;
+    if (panelVisible)
+        RunHistorySearch();
+}
+
+void SearchDockPanel::RunHistorySearch()
+{
+    if (!m_refreshPending)
+        return;
+    m_refreshPending = false;
+    ++m_searchCount;
+    ++m_countGeneration;
+    View->ClearMessage();
+    m_count = -1;
+    lblHistoryCount->clear();
+    if (!dmQV || !dmQV->DatabaseOpen()) {
+        m_model->SetRows({});
+        return;
+    }
+    Hourglass hourglass = ShowHourglass();
+    try {
+        m_filter = HistorySearchFilter(FilterType(), cmbHistorySearch->currentText(),
+                                       m_host ? m_host->GetOriginalSenderContactIndex() : -1,
+                                       m_host ? m_host->GetResponseIndex() : -1);
+        QVector<HistorySearchRow> rows = FindNewestHistory(dmQV->DBVdr(), m_filter, MaxRows);
+        const bool more = rows.size() >= MaxRows;
+        m_model->SetRows(std::move(rows));
+        if (m_model->rowCount() > 0)
+            dxgHistory->setCurrentIndex(m_model->index(0, HistorySearchModel::Date));
+        if (more) {
+            // The first screen shows now; the number of matches follows.
+            lblHistoryCount->setText(QStringLiteral("The newest %1 messages").arg(MaxRows));
+            const int generation = m_countGeneration;
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == m_countGeneration)
+                    CountMatches();
+            });
+        } else {
+            m_count = m_model->rowCount();
+            lblHistoryCount->setText(m_count == 1 ? QStringLiteral("1 message") : QStringLiteral("%1 messages").arg(m_count));
+        }
+    } catch (const std::exception &e) {
+        m_model->SetRows({});
+        LogError(Routine("TrfmSearchPanel.RunHistorySearch"), e);
+        Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
+    }
+}
+
+void SearchDockPanel::CountMatches()
+{
+    if (!dmQV || !dmQV->DatabaseOpen())
+        return;
+    try {
+        m_count = CountHistory(dmQV->DBVdr(), m_filter);
+        lblHistoryCount->setText(QStringLiteral("The newest %1 of %2 messages").arg(m_model->rowCount()).arg(m_count));
+    } catch (const std::exception &e) {
+        LogError(Routine("TrfmSearchPanel.CountMatches"), e);
+    }
+}
+
+qint64 SearchDockPanel::RowIndex(int row) const
+{
+    const HistorySearchRow *r = m_model->Row(row);
+    return r ? r->Index : -1;
+}
+
+int SearchDockPanel::RowCount() const { return m_model->rowCount(); }
+
+void SearchDockPanel::ShowFocusedMessage()
+{
+    const qint64 index = RowIndex(dxgHistory->currentIndex().row());
+    if (index <= 0 || !dmQV || !dmQV->DatabaseOpen()) {
+        View->ClearMessage();
+        return;
+    }
+    try {
+        if (!m_cursor) {
+            m_cursor = new Table(&dmQV->DBVdr(), TableNames::History, this);
+            m_cursor->Open();
+            View->SetMessageTable(m_cursor);
+        }
+        if (m_cursor->GotoKey(index))
+            View->ReloadMessage();
+        else
+            View->ClearMessage();
+    } catch (const std::exception &e) {
+        LogError(Routine("TrfmSearchPanel.ShowMessage"), e);
+        View->ClearMessage();
+    }
+}
+
+void SearchDockPanel::OpenFocusedMessage()
+{
+    const qint64 index = RowIndex(dxgHistory->currentIndex().row());
+    if (index <= 0 || !dmQV || !dmQV->DatabaseOpen())
+        return;
+    try {
+        // A cursor of the window's own: the History table the main window
+        // shows keeps its filter and its place.
+        auto *cursor = new Table(&dmQV->DBVdr(), TableNames::History);
+        cursor->Open();
+        if (!cursor->GotoKey(index)) {
+            delete cursor;
+            Services().prompter->Message(QStringLiteral("The message could not be located"), MsgKind::Error, mbOK);
+            return;
+        }
+        MessageViewWindow *window = OpenMessageView(false, nullptr, false, false, index, cursor);
+        if (!window) {
+            delete cursor;
+            return;
+        }
+        cursor->setParent(window);
+        window->UpdateCommands(false, false, false, false);
+    } catch (const std::exception &e) {
+        LogError(Routine("TrfmSearchPanel.OpenMessage"), e);
+        Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
+    }
+}
+
+void SearchDockPanel::FocusSearchText()
+{
+    if (cmbHistorySearch->isVisible())
+        cmbHistorySearch->setFocus();
+    else
+        dxgHistory->setFocus();
+}
+
+bool SearchDockPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == dxgHistory && event->type() == QEvent::KeyRelease)
+        ShowFocusedMessage();
+    return QWidget::eventFilter(watched, event);
+}
 
 // ---- Attachment viewer ---------------------------------------------------------------
 

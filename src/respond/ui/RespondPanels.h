@@ -13,6 +13,11 @@
 
 class HtmlEditor;
 class QLabel;
+class QComboBox;
+class QTreeView;
+class HistorySearchModel;
+class ReadOnlyMessageView;
+class Table;
 class QPdfDocument;
 class QPdfView;
 class QScrollArea;
@@ -44,6 +49,12 @@ public:
     virtual void ResponseAdded(int responseIndex) = 0;
     // The file the panels keep their splitter positions in.
     virtual QString LayoutFileName() const = 0;
+    // The reply's response, its sender and the sender's contact (-1: none).
+    virtual int GetResponseIndex() const = 0;
+    virtual SmtpAddress GetOriginalSender() const = 0;
+    virtual int GetOriginalSenderContactIndex() const = 0;
+    // Keys released in a panel's message view.
+    virtual void FormKeyUp(int key, Qt::KeyboardModifiers modifiers) = 0;
 };
 
 // The Quick Text panel: the quick texts relevant to the reply in their
@@ -135,20 +146,70 @@ private:
     Qt::KeyboardModifiers m_clearModifiers;
 };
 
+// The Search panel: messages of the History that belong to the reply (the
+// earlier messages of its contact by default, or of a contact typed, of its
+// response, or of a text search) and the focused one in a read-only view. It
+// searches on its own query: the History table the main window shows keeps
+// its filter. The newest matches show first; their number follows.
 class SearchDockPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit SearchDockPanel(QWidget *parent = nullptr);
-    QLineEdit *edtSearch = nullptr;
-    QListWidget *lvResults = nullptr;
+    explicit SearchDockPanel(RespondPanelHost *host, QWidget *parent = nullptr);
+    ~SearchDockPanel() override;
 
-    // Back to the messages of this contact; searching now only when asked.
-    void ResetToContact(const SmtpAddress &address, bool searchNow);
-    void RefreshSearch();
+    // At most this many messages are listed, the newest first.
+    static constexpr int MaxRows = 200;
+
+    QWidget *pnlSentItemsFilter = nullptr;
+    QComboBox *cmbHistoryFilter = nullptr;
+    QComboBox *cmbHistorySearch = nullptr;
+    QPushButton *btnHistorySearch = nullptr;
+    QPushButton *btnViewContact = nullptr;
+    QTreeView *dxgHistory = nullptr;
+    QLabel *lblHistoryCount = nullptr;
+    QSplitter *splHistory = nullptr;
+    QWidget *pnlMessage = nullptr;
+    ReadOnlyMessageView *View = nullptr;
+
+    // A new message: back to the messages of its contact; the search runs
+    // now only when the panel is visible.
+    void ResetToContact(bool panelVisible);
+    // The response changed: searched again when the list shows its messages.
+    void RefreshOnShow(bool panelVisible);
+    // Runs the search when one is due (also when the panel becomes visible).
+    void RunHistorySearch();
     void FocusSearchText();
+    // The filter type shown (1, 3, 4 or 5).
+    int FilterType() const;
+    void SelectFilterType(int type);
+    bool RefreshPending() const { return m_refreshPending; }
+    // Index of the message in the row; -1 for none.
+    qint64 RowIndex(int row) const;
+    int RowCount() const;
+    // The number of matches (-1 until counted).
+    qint64 MatchCount() const { return m_count; }
+    // How many searches ran.
+    int SearchCount() const { return m_searchCount; }
 
-    SmtpAddress Contact;
-    int SearchCount = 0;
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FilterTypeChanged(bool byUser);
+    void SearchClick();
+    void ShowFocusedMessage();
+    void OpenFocusedMessage();
+    void CountMatches();
+    void FillSearchCombo();
+
+    RespondPanelHost *m_host;
+    HistorySearchModel *m_model = nullptr;
+    Table *m_cursor = nullptr; // the view's own cursor over the History
+    bool m_refreshPending = false;
+    QString m_filter;
+    qint64 m_count = -1;
+    int m_searchCount = 0;
+    int m_countGeneration = 0;
 };
 
 // The Attachment Viewer panel: the attachments of the message answered, one

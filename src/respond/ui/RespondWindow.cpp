@@ -184,7 +184,7 @@ RespondWindow::RespondWindow(QWidget *parent) : DialogBase(parent)
         OriginalMessagePanel->Editor->SetDetectURLs(true);
     QuickTextPanel = new QuickTextDockPanel(this);
     EmbedPanel(dpnQuickText, QuickTextPanel);
-    SearchPanel = new SearchDockPanel;
+    SearchPanel = new SearchDockPanel(this);
     EmbedPanel(dpnSearch, SearchPanel);
     AttachmentViewerPanel = new AttachmentViewerDockPanel;
     EmbedPanel(dpnAttachmentViewer, AttachmentViewerPanel);
@@ -413,10 +413,15 @@ void RespondWindow::ReloadQuickTexts()
         QuickTextPanel->Reload();
 }
 
+bool RespondWindow::SearchPanelShows() const
+{
+    return dxDockManager->SlidOutPanel() == dpnSearch || (!dpnSearch->isHidden() && !dxDockManager->AutoHide(dpnSearch));
+}
+
 void RespondWindow::RefreshSearch()
 {
     if (SearchPanel)
-        SearchPanel->RefreshSearch();
+        SearchPanel->RefreshOnShow(SearchPanelShows());
 }
 
 void RespondWindow::ApplyDockAnimationSpeed()
@@ -726,8 +731,8 @@ void RespondWindow::PanelBecameVisible(DockPanel *panel)
 {
     if (panel == dpnQuickText && QuickTextPanel)
         QuickTextPanel->RefreshIfPending();
-    else if (panel == dpnSearch)
-        RefreshSearch();
+    else if (panel == dpnSearch && SearchPanel)
+        SearchPanel->RunHistorySearch();
     else if (panel == dpnAttachmentViewer && AttachmentViewerPanel)
         AttachmentViewerPanel->ShowPreview();
 }
@@ -844,9 +849,7 @@ bool RespondWindow::LoadCurrentMessage()
     ResponsePanel->UpdateSelection(profile, products);
     // 10.
     RefreshQuickText(false);
-    const bool searchShows = dxDockManager->SlidOutPanel() == dpnSearch ||
-                             (!dpnSearch->isHidden() && !dxDockManager->AutoHide(dpnSearch));
-    SearchPanel->ResetToContact(GetOriginalSender(), searchShows);
+    SearchPanel->ResetToContact(SearchPanelShows());
     // 11. The Original Message panel stays as the user left it: a hidden one
     // is shown, an auto-hidden one waits at its edge instead of sliding out
     // over the reply.

@@ -98,9 +98,9 @@ public:
     void CloseWindow() override;
 
     // ---- further operations ----
-    SmtpAddress GetOriginalSender() const;
-    int GetOriginalSenderContactIndex() const;
-    int GetResponseIndex() const;
+    SmtpAddress GetOriginalSender() const override;
+    int GetOriginalSenderContactIndex() const override;
+    int GetResponseIndex() const override;
     bool LoadCurrentMessage();
     bool CanNavigate() const;
     bool NavigatesByGrid() const;
@@ -131,7 +131,7 @@ public:
     // Shown or auto-hidden (in use).
     bool PanelInUse(DockPanel *panel) const;
     // The key-up handler the panels route their keys to.
-    void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void FormKeyUp(int key, Qt::KeyboardModifiers modifiers) override;
 
 protected:
     bool FormCloseQuery(int result) override;
@@ -147,6 +147,8 @@ private:
     void EmbedPanel(DockPanel *dock, QWidget *form);
     void SetPanelActive(DockPanel *panel, bool active, bool &current, bool &rememberedAutoHide);
     bool ProfilePasses() const;
+    // The Search panel is docked and shown, or slid out.
+    bool SearchPanelShows() const;
     void UpdateWindowIcon();
 
     int m_mode = 0;
