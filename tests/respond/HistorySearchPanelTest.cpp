@@ -107,7 +107,9 @@ TEST_F(HistorySearchPanelTest, ListsTheContactsMessagesNewestFirstAndLeavesTheSh
     EXPECT_EQ(panel->SearchCount(), 1);
     EXPECT_EQ(subjects(), (QStringList{"Newer", "Older"}));
     EXPECT_EQ(panel->lblHistoryCount->text(), QStringLiteral("2 messages"));
-    // The focused (newest) message shows in the view.
+    // The focused (newest) message shows in the view once the list is there.
+    EXPECT_EQ(panel->View->MessageIndex(), -1);
+    QCoreApplication::processEvents();
     EXPECT_EQ(panel->View->MessageIndex(), newest);
     EXPECT_EQ(panel->View->edtSubject->text(), QStringLiteral("Newer"));
     // Another row, by the keyboard.
@@ -203,14 +205,43 @@ TEST_F(HistorySearchPanelTest, ALongListShowsTheNewestFirstAndCountsAfterwards)
     EXPECT_EQ(panel->lblHistoryCount->text(), QStringLiteral("The newest 200 of 205 messages"));
 }
 
+TEST_F(HistorySearchPanelTest, TheFullTextIndexFindsWhatTheFilterFinds)
+{
+    ASSERT_TRUE(dm->DBVdr().HasFts5());
+    addHistory(QStringLiteral("Where is my refund"), 45000, ann, 7, QStringLiteral("I want a refund for the parcel"));
+    addHistory(QStringLiteral("Parcel lost"), 45100, bob, 7, QStringLiteral("The parcel never came, no refund"));
+    addHistory(QStringLiteral("Thanks"), 45200, bob, 7, QStringLiteral("All fine. Refunded."));
+    addHistory(QStringLiteral("Re: Refund"), 45300, ann, 7, QStringLiteral("Parcel"));
+    for (const char *text : {"refund", "parcel refund", "refund*", "Refund parcel", "nothing", "the", "bob@example",
+                             "PARC", ""}) {
+        HistorySearch search = MakeHistorySearch(4, QString::fromLatin1(text), ann, 7);
+        auto indexes = [&](const HistorySearch &s) {
+            QList<qint64> list;
+            for (const HistorySearchRow &r : FindNewestHistory(dm->DBVdr(), s, 10))
+                list << r.Index;
+            return list;
+        };
+        const QList<qint64> byIndex = indexes(search);
+        const qint64 countByIndex = CountHistory(dm->DBVdr(), search);
+        search.Words.clear();   // the filter's own way
+        EXPECT_EQ(byIndex, indexes(search)) << text;
+        EXPECT_EQ(countByIndex, CountHistory(dm->DBVdr(), search)) << text;
+    }
+    EXPECT_EQ(CountHistory(dm->DBVdr(), MakeHistorySearch(4, QStringLiteral("parcel"), ann, 7)), 3);
+}
+
 TEST(HistorySearchFilter, TheConditionOfEachType)
 {
-    EXPECT_EQ(HistorySearchFilter(5, QString(), 12, 3), QStringLiteral("UserID=12"));
-    EXPECT_EQ(HistorySearchFilter(5, QString(), -1, 3), QStringLiteral("UserID=-12345"));
-    EXPECT_EQ(HistorySearchFilter(3, QString(), 12, 3), QStringLiteral("ResponseID=3"));
-    EXPECT_EQ(HistorySearchFilter(4, QStringLiteral("big red"), 12, 3),
+    EXPECT_EQ(MakeHistorySearch(5, QString(), 12, 3).Filter, QStringLiteral("UserID=12"));
+    EXPECT_EQ(MakeHistorySearch(5, QString(), -1, 3).Filter, QStringLiteral("UserID=-12345"));
+    EXPECT_EQ(MakeHistorySearch(3, QString(), 12, 3).Filter, QStringLiteral("ResponseID=3"));
+    EXPECT_TRUE(MakeHistorySearch(3, QString(), 12, 3).Words.isEmpty());
+    const HistorySearch text = MakeHistorySearch(4, QStringLiteral("big  red"), 12, 3);
+    EXPECT_EQ(text.Filter,
               QStringLiteral("TEXTSEARCH(\"big* red*\" in PlainTextBody) OR TEXTSEARCH(\"big* red*\" in Subject) OR "
                              "TEXTSEARCH(\"big* red*\" in SenderEmail) OR TEXTSEARCH(\"big* red*\" in ToRecipients)"));
+    EXPECT_EQ(text.Words, QStringLiteral("big* red*"));
+    EXPECT_EQ(MakeHistorySearch(4, QStringLiteral("exact*"), 12, 3).Words, QStringLiteral("exact*"));
 }
 
 } // namespace

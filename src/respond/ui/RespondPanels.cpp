@@ -969,26 +969,32 @@ void SearchDockPanel::RunHistorySearch()
     }
     Hourglass hourglass = ShowHourglass();
     try {
-        m_filter = HistorySearchFilter(FilterType(), cmbHistorySearch->currentText(),
-                                       m_host ? m_host->GetOriginalSenderContactIndex() : -1,
-                                       m_host ? m_host->GetResponseIndex() : -1);
-        QVector<HistorySearchRow> rows = FindNewestHistory(dmQV->DBVdr(), m_filter, MaxRows);
+        m_search = MakeHistorySearch(FilterType(), cmbHistorySearch->currentText(),
+                                     m_host ? m_host->GetOriginalSenderContactIndex() : -1,
+                                     m_host ? m_host->GetResponseIndex() : -1);
+        QVector<HistorySearchRow> rows = FindNewestHistory(dmQV->DBVdr(), m_search, MaxRows);
         const bool more = rows.size() >= MaxRows;
         m_model->SetRows(std::move(rows));
-        if (m_model->rowCount() > 0)
+        if (m_model->rowCount() > 0) {
+            const QSignalBlocker block(dxgHistory->selectionModel());
             dxgHistory->setCurrentIndex(m_model->index(0, HistorySearchModel::Date));
+        }
         if (more) {
-            // The first screen shows now; the number of matches follows.
             lblHistoryCount->setText(QStringLiteral("The newest %1 messages").arg(MaxRows));
-            const int generation = m_countGeneration;
-            QTimer::singleShot(0, this, [this, generation] {
-                if (generation == m_countGeneration)
-                    CountMatches();
-            });
         } else {
             m_count = m_model->rowCount();
             lblHistoryCount->setText(m_count == 1 ? QStringLiteral("1 message") : QStringLiteral("%1 messages").arg(m_count));
         }
+        // The list shows first; the focused message and the number of
+        // matches follow.
+        const int generation = m_countGeneration;
+        QTimer::singleShot(0, this, [this, generation, more] {
+            if (generation != m_countGeneration)
+                return;
+            ShowFocusedMessage();
+            if (more)
+                CountMatches();
+        });
     } catch (const std::exception &e) {
         m_model->SetRows({});
         LogError(Routine("TrfmSearchPanel.RunHistorySearch"), e);
@@ -1001,7 +1007,7 @@ void SearchDockPanel::CountMatches()
     if (!dmQV || !dmQV->DatabaseOpen())
         return;
     try {
-        m_count = CountHistory(dmQV->DBVdr(), m_filter);
+        m_count = CountHistory(dmQV->DBVdr(), m_search);
         lblHistoryCount->setText(QStringLiteral("The newest %1 of %2 messages").arg(m_model->rowCount()).arg(m_count));
     } catch (const std::exception &e) {
         LogError(Routine("TrfmSearchPanel.CountMatches"), e);

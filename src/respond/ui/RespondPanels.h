@@ -4,6 +4,7 @@
 #include "fields/QuickTexts.h"
 #include "respond/AttachmentLaunch.h"
 #include "respond/AttachmentPreview.h"
+#include "respond/HistorySearch.h"
 #include "shared/MailRecords.h"
 #include <QHash>
 #include <QImage>
@@ -206,7 +207,7 @@ private:
     HistorySearchModel *m_model = nullptr;
     Table *m_cursor = nullptr; // the view's own cursor over the History
     bool m_refreshPending = false;
-    QString m_filter;
+    HistorySearch m_search;
     qint64 m_count = -1;
     int m_searchCount = 0;
     int m_countGeneration = 0;
