@@ -462,10 +462,12 @@ TEST_F(RespondWindowTest, SlidOutPanelReturnsWhenTheFocusLeaves)
     window->activateWindow();
     DockPanel *search = window->dpnSearch;
     dock()->SlideIn();
+    // A search that waited while the panel was hidden runs when it shows.
+    window->SearchPanel->ResetToContact(false);
     const int loads = window->SearchPanel->SearchCount();
     dock()->ButtonOf(search)->click();
     EXPECT_EQ(dock()->SlidOutPanel(), search);
-    EXPECT_GT(window->SearchPanel->SearchCount(), loads);   // the panel reloads when it shows
+    EXPECT_EQ(window->SearchPanel->SearchCount(), loads + 1);
     EXPECT_EQ(window->SearchPanel->parentWidget(), dock()->Popup());
     EXPECT_TRUE(WaitUntil([this] { return dock()->Popup()->geometry().width() == 480; }));
     EXPECT_EQ(dock()->Popup()->x(), dock()->ButtonOf(search)->parentWidget()->geometry().right() + 1);

@@ -775,11 +775,16 @@ SearchDockPanel::SearchDockPanel(RespondPanelHost *host, QWidget *parent) : QWid
     for (int type : SearchTypes)
         cmbHistoryFilter->addItem(ImageRegistry::Icon(ImageList::Grid, SearchTypeImage(type)), SearchTypeCaption(type), type);
     display->setBuddy(cmbHistoryFilter);
+    // The panel may be narrow: the lists shrink rather than push it wider.
+    cmbHistoryFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbHistoryFilter->setMinimumContentsLength(12);
     cmbHistorySearch = new QComboBox(pnlSentItemsFilter);
     cmbHistorySearch->setObjectName(QStringLiteral("cmbHistorySearch"));
     cmbHistorySearch->setEditable(true);
     cmbHistorySearch->setInsertPolicy(QComboBox::NoInsert);
     cmbHistorySearch->setToolTip(QStringLiteral("Search Text"));
+    cmbHistorySearch->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbHistorySearch->setMinimumContentsLength(6);
     cmbHistorySearch->lineEdit()->setPlaceholderText(QStringLiteral("Search Text"));
     cmbHistorySearch->hide();
     btnHistorySearch = new QPushButton(QStringLiteral("Search"), pnlSentItemsFilter);
