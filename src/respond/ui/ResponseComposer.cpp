@@ -1,4 +1,5 @@
 #include "respond/ui/ResponseComposer.h"
+#include "respond/ui/SpellingOptionsDialog.h"
 #include "platform/ProgramServices.h"
 #include "settings/HelpTopics.h"
 #include "mail/PendingDelays.h"
@@ -615,9 +616,13 @@ void ResponseComposer::BuildToolbar()
         Options().UseLiveAutoCorrect = on;
         Editor->SetAutoCorrect(on);
     });
-    connect(tbiSpellingOptions, &QAction::triggered, this, [] {
-        Services().prompter->Message(QStringLiteral("The spelling options window is not available yet in this version."),
-                                     MsgKind::Information, mbOK);
+    connect(tbiSpellingOptions, &QAction::triggered, this, [this] {
+        SpellingOptionsDialog dlg(this);
+        if (dlg.exec() != mrOK)
+            return;
+        // The editor follows the options at once (the marks with them).
+        Editor->SetAutoCorrect(Options().UseLiveAutoCorrect);
+        Editor->SetLiveSpelling(Options().UseLiveSpellChecking);
     });
     tbrSending->addAction(tbiSpell);
 
