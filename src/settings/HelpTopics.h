@@ -50,6 +50,8 @@ inline constexpr QLatin1String CreateRule("index76.htm");
 // The responses and quick texts: their list editor and wizards.
 inline constexpr QLatin1String ResponseList("index4.htm");
 inline constexpr QLatin1String QuickTextList("index17.htm");
+// The contact record dialog.
+inline constexpr QLatin1String ContactRecord("index67.htm");
 
 // Every topic above, each once.
 inline constexpr QLatin1String All[] = {
@@ -58,6 +60,6 @@ inline constexpr QLatin1String All[] = {
     OptionsProcessing, OptionsReplying,  OptionsSending,    OptionsForwarding, OptionsDatabase,
     OptionsHidden,     RespondingOptions, AdvancedInbox,    AdvancedSending, SmtpSettings,
     SetupWizard,       MoveToPending,    PendingOptions,    ExportWizard,    ForwardingRecipients,
-    CreateRule,        ResponseList,     QuickTextList,
+    CreateRule,        ResponseList,     QuickTextList,     ContactRecord,
 };
 } // namespace HelpTopics

@@ -4,7 +4,8 @@
 #include "fields/FieldCatalogue.h"
 #include "fields/ShortcutKeys.h"
 #include "fields/StoredItemNames.h"
-#include "fields/ui/WizardBodyDialogs.h"
+#include "fields/ui/BodyEditorDialog.h"
+#include "fields/ui/PreviewDialog.h"
 #include "fields/ui/WizardPageParts.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "platform/Prompter.h"
@@ -102,11 +103,11 @@ void QuickTextWizard::BuildPages()
         connect(lnkPlainEdit, &QLabel::linkActivated, this, [this] {
             QString text = memPlainText->toPlainText();
             QStringList files = Files();
-            if (WizardEditQuickTextBody(false, QStringLiteral("Edit Quick Text"), text, files))
+            if (EditQuickTextBody(false, QStringLiteral("Edit Quick Text"), text, files))
                 memPlainText->setPlainText(text);
         });
         connect(lnkPlainPreview, &QLabel::linkActivated, this,
-                [this] { WizardPreviewQuickText(false, memPlainText->toPlainText(), Files()); });
+                [this] { PreviewQuickText(false, memPlainText->toPlainText(), Files()); });
         connect(memPlainText, &QPlainTextEdit::textChanged, this, [this] { UpdateStep(); });
         AcceptTextDropsAtMouse(memPlainText);
     }
@@ -151,11 +152,11 @@ void QuickTextWizard::BuildPages()
         connect(lnkHTMLEdit, &QLabel::linkActivated, this, [this] {
             QString text = HtmlFragment();
             QStringList files = Files();
-            if (WizardEditQuickTextBody(true, QStringLiteral("Edit Quick Text"), text, files))
+            if (EditQuickTextBody(true, QStringLiteral("Edit Quick Text"), text, files))
                 SetHtmlFragment(text);
         });
         connect(lnkHTMLPreview, &QLabel::linkActivated, this,
-                [this] { WizardPreviewQuickText(true, HtmlFragment(), Files()); });
+                [this] { PreviewQuickText(true, HtmlFragment(), Files()); });
     }
     AddPage(tab_2_HTML);
 

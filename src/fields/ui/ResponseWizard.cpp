@@ -7,7 +7,8 @@
 #include "fields/StoredItemNames.h"
 #include "fields/ui/InsertFieldMenu.h"
 #include "fields/ui/SpecifyTextDialog.h"
-#include "fields/ui/WizardBodyDialogs.h"
+#include "fields/ui/BodyEditorDialog.h"
+#include "fields/ui/PreviewDialog.h"
 #include "fields/ui/WizardPageParts.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "mail/RuleRecords.h"
@@ -290,7 +291,7 @@ void ResponseWizard::BuildPages()
         connect(lnkPlainEdit, &QLabel::linkActivated, this, [this] {
             QString text = memPlainText->toPlainText();
             QStringList files = Files();
-            if (WizardEditResponseBody(false, QStringLiteral("Edit Response Plain Text Body"), text,
+            if (EditResponseBody(false, QStringLiteral("Edit Response Plain Text Body"), text,
                                        edtPlainSubject->text(), files, rdbWebFormReply->isChecked(),
                                        rdbWebFormReply->isChecked() ? Fields() : QStringList(),
                                        cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(),
@@ -298,7 +299,7 @@ void ResponseWizard::BuildPages()
                 memPlainText->setPlainText(text);
         });
         connect(lnkPlainPreview, &QLabel::linkActivated, this, [this] {
-            WizardPreviewResponse(false, memPlainText->toPlainText(), edtPlainSubject->text(), Files(),
+            PreviewResponse(false, memPlainText->toPlainText(), edtPlainSubject->text(), Files(),
                                   rdbWebFormReply->isChecked(), Fields(), cmbDelimiter->currentText(),
                                   cmbReplyEmail->currentData().toString(), cmbReplyFullName->currentData().toString(),
                                   edtWebFormSubject->text());
@@ -360,7 +361,7 @@ void ResponseWizard::BuildPages()
         connect(lnkHTMLEdit, &QLabel::linkActivated, this, [this] {
             QString text = HtmlBody();
             QStringList files = Files();
-            if (WizardEditResponseBody(true, QStringLiteral("Edit Response HTML Body"), text, edtHTMLSubject->text(),
+            if (EditResponseBody(true, QStringLiteral("Edit Response HTML Body"), text, edtHTMLSubject->text(),
                                        files, rdbWebFormReply->isChecked(),
                                        rdbWebFormReply->isChecked() ? Fields() : QStringList(),
                                        cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(),
@@ -368,7 +369,7 @@ void ResponseWizard::BuildPages()
                 SetHtmlBody(text);
         });
         connect(lnkHTMLPreview, &QLabel::linkActivated, this, [this] {
-            WizardPreviewResponse(true, HtmlBody(), edtHTMLSubject->text(), Files(), rdbWebFormReply->isChecked(),
+            PreviewResponse(true, HtmlBody(), edtHTMLSubject->text(), Files(), rdbWebFormReply->isChecked(),
                                   Fields(), cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(),
                                   cmbReplyFullName->currentData().toString(), edtWebFormSubject->text());
         });

@@ -1,4 +1,5 @@
 #include "records/ui/ContactRecordDialog.h"
+#include "settings/HelpTopics.h"
 #include "data/DataModule.h"
 #include "data/DataModuleServices.h"
 #include "data/FieldNames.h"
@@ -46,7 +47,7 @@ namespace FN = FieldNames::Contacts;
 // The page shown last, for the rest of the run.
 int RememberedPage = 0;
 
-const QString HelpTopic = QStringLiteral("index67.htm");
+const QString HelpTopic = HelpTopics::ContactRecord;
 
 QLabel *Link(const QString &caption, const char *name, QWidget *parent)
 {
