@@ -9,6 +9,9 @@
 #include "fields/ResponseSuggestion.h"
 #include "fields/ShortcutKeys.h"
 #include "fields/ui/ResponseWizard.h"
+#include "respond/ui/BodyEditorDialog.h"
+#include "respond/ui/MessageEditorFrame.h"
+#include "shared/ui/UrlTextEdit.h"
 #include "fields/ui/SpecifyTextDialog.h"
 #include "shared/ui/EditEntriesDialog.h"
 #include "fields/ui/WizardPageParts.h"
@@ -25,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 namespace {
@@ -201,6 +206,29 @@ TEST_F(ResponseWizardWalk, WithoutPlainTextTheHtmlPageHasItsOwnText)
     w.btnNext->click();
     EXPECT_TRUE(w.rdbHTMLUseDefault->isEnabled());
     EXPECT_TRUE(w.rdbHTML->isChecked());
+}
+
+// "Edit Text" on the plain-text page opens the body editor on the page's
+// text; what the user saves there comes back to the page.
+TEST_F(ResponseWizardWalk, EditTextOpensTheBodyEditorAndTakesBackTheSavedText)
+{
+    ResponseWizard w;
+    w.SetAsNew(true);
+    w.show();
+    w.btnNext->click();
+    ASSERT_EQ(w.pgcWiz->currentWidget(), w.tab_3_Plain_Text);
+    w.memPlainText->setPlainText(QStringLiteral("Thanks for writing."));
+    QString shownText;
+    WhenShown<BodyEditorDialog>([&](BodyEditorDialog *dlg) {
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit Response Plain Text Body"));
+        shownText = dlg->Editor->GetPlainTextBody();
+        dlg->Editor->TextEditor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(dlg->Editor->TextEditor, QStringLiteral(" We will reply soon."));
+        dlg->SaveChangesClick();
+    });
+    Q_EMIT w.lnkPlainEdit->linkActivated(QString());
+    EXPECT_EQ(shownText, QStringLiteral("Thanks for writing."));
+    EXPECT_EQ(w.memPlainText->toPlainText(), QStringLiteral("Thanks for writing. We will reply soon."));
 }
 
 TEST_F(ResponseWizardTest, ChecksOfTheOptionsPageExcludeTheEditedResponse)
