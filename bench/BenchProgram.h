@@ -37,6 +37,10 @@ inline bool StartBenchProgram(const QTemporaryDir &Dir, ProgramComposition &Comp
         std::fprintf(stderr, "the program did not start\n");
         return false;
     }
+    // The first showing of the main window asks for the set-up of a new
+    // database: nobody answers it in a benchmark, so it closes at once.
+    if (Objects.frmmain)
+        Objects.frmmain->RunSetUpWizardDialog = [](bool) { return SetUpWizardResult(); };
     return true;
 }
 
