@@ -7,7 +7,9 @@
 #include "platform/Database.h"
 #include "platform/DateTime.h"
 #include "platform/RegistryStore.h"
+#include "platform/ProgramServices.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/ProgramComposition.h"
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
@@ -21,18 +23,24 @@ inline void PrepareOffscreenRun(const QTemporaryDir &Dir)
     qputenv("XDG_DATA_HOME", (Dir.path() + QStringLiteral("/data")).toUtf8());
 }
 
-// After the application exists: the program started on a new database, its
-// message boxes printed by Prompter. False (and a line on stderr) when it
-// did not start.
-inline bool StartBenchProgram(const QTemporaryDir &Dir, PrintingPrompter &Prompter, StartUpObjects &Objects)
+// After the application exists: the program's services installed from
+// Composition, and the program started on a new database, its message boxes
+// printed by Prompter. False (and a line on stderr) when it did not start.
+inline bool StartBenchProgram(const QTemporaryDir &Dir, ProgramComposition &Composition, PrintingPrompter &Prompter,
+                              StartUpObjects &Objects)
 {
     RegistryStore::SetFolder(Dir.path() + QStringLiteral("/registry"));
-    Prompter::setInstance(&Prompter);
+    Composition.Install(Services());
+    Services().prompter = &Prompter;
     Objects = StartUp({QStringLiteral("/NEW")});
     if (!Objects.ok || !dmQV || !dmQV->DatabaseOpen()) {
         std::fprintf(stderr, "the program did not start\n");
         return false;
     }
+    // The first showing of the main window asks for the set-up of a new
+    // database: nobody answers it in a benchmark, so it closes at once.
+    if (Objects.frmmain)
+        Objects.frmmain->RunSetUpWizardDialog = [](bool) { return SetUpWizardResult(); };
     return true;
 }
 

@@ -7,6 +7,7 @@
 // Prints "stored=<n> seconds=<s>"; returns 0 when no message box was shown,
 // 1 when one was or the database did not open, 2 for wrong arguments.
 #include "BenchSupport.h"
+#include "TestDataModuleHost.h"
 #include "data/DataModule.h"
 #include "mail/RetrievalShell.h"
 #include "platform/AppServices.h"
@@ -29,15 +30,6 @@ public:
     void HideProgress() override {}
 };
 
-class RetrievalBenchHost : public DataModuleHost {
-public:
-    explicit RetrievalBenchHost(const QString &folder) : m_folder(folder) {}
-    QString DefaultDatabasePath() override { return m_folder; }
-
-private:
-    QString m_folder;
-};
-
 // Configure sets the account up for the port, user and password; Finish runs
 // after the pass, while the database is still open.
 inline int RunRetrievalBench(int argc, char **argv,
@@ -57,13 +49,13 @@ inline int RunRetrievalBench(int argc, char **argv,
     ProgramComposition composition;
     composition.Install(Services());
     UntitledRetrievalShell shell;
-    Services().retrievalShell = &shell;
+    ScopedService<RetrievalShellHooks> shellScope(&ProgramServices::retrievalShell, &shell);
     QuietServices services(folder);
-    AppServices::setInstance(&services);
+    ScopedService<AppServices> servicesScope(&ProgramServices::appServices, &services);
     PrintingPrompter prompter;
-    Prompter::setInstance(&prompter);
-    RetrievalBenchHost host(folder);
-    DataModuleHost::setInstance(&host);
+    ScopedService<Prompter> prompterScope(&ProgramServices::prompter, &prompter);
+    TestDataModuleHost host;
+    host.defaultPath = folder;
 
     DataModule dm;
     dm.OpenDatabase(folder, false);
@@ -84,8 +76,5 @@ inline int RunRetrievalBench(int argc, char **argv,
     std::printf("stored=%d seconds=%.3f\n", stored, seconds);
     if (Finish)
         Finish();
-    Prompter::setInstance(nullptr);
-    AppServices::setInstance(nullptr);
-    DataModuleHost::setInstance(nullptr);
     return prompter.shown == 0 ? 0 : 1;
 }

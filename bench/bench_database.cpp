@@ -7,7 +7,9 @@
 //   full-text triggers run for both);
 // - the first screen of a TEXTSEARCH of two prefix words over the message
 //   text: the cursor's first 20 records and the newest 20, against FTS5
-//   returning the same 20 rows (Index, Date, Subject, SenderEmail).
+//   returning the same 20 rows (Index, Date, Subject, SenderEmail); and the
+//   newest 20 with the count of the matches (what a grid needs for its scroll
+//   range) against the same FTS5 newest 20.
 //
 // The texts are English sentences of common words with natural frequencies,
 // about 2 KB a record. The two histories are built once into
@@ -179,7 +181,7 @@ AppendFigures MeasureAppend(int records, int repetitions)
 }
 
 struct SearchFigures {
-    double cursorFirst, rawFirst, cursorNewest, rawNewest;
+    double cursorFirst, rawFirst, cursorNewest, rawNewest, cursorCounted;
     int matches;
 };
 
@@ -196,12 +198,14 @@ SearchFigures MeasureSearch(int repetitions)
         sink += t.FieldByName(QStringLiteral("Subject")).AsString().size();
         sink += t.FieldByName(QStringLiteral("SenderEmail")).AsString().size();
     };
-    auto cursorScreen = [&](bool newest) {
+    auto cursorScreen = [&](bool newest, bool count = false) {
         Table t(db.get(), History);
         t.SetIndexFieldNames(QStringLiteral("Date"));
         t.Open();
         t.SetFilter(filter);
         t.SetFiltered(true);
+        if (count)
+            sink += t.RecordCount();
         if (newest)
             t.Last();
         for (int i = 0; i < 20 && !(newest ? t.Bof() : t.Eof()); ++i) {
@@ -232,6 +236,7 @@ SearchFigures MeasureSearch(int repetitions)
     f.rawFirst = Time(repetitions, 1, none, [&](int) { rawScreen(false); }, none);
     f.cursorNewest = Time(repetitions, 1, none, [&](int) { cursorScreen(true); }, none);
     f.rawNewest = Time(repetitions, 1, none, [&](int) { rawScreen(true); }, none);
+    f.cursorCounted = Time(repetitions, 1, none, [&](int) { cursorScreen(true, true); }, none);
     if (sink == 42)
         std::printf(" ");
     return f;
@@ -261,5 +266,7 @@ int main(int argc, char **argv)
     std::printf("  %-18s %10s %10s %8s\n", "screen", "cursor", "FTS5", "ratio");
     std::printf("  %-18s %10.2f %10.2f %7.2fx\n", "first 20 by date", s.cursorFirst / 1000, s.rawFirst / 1000, s.cursorFirst / s.rawFirst);
     std::printf("  %-18s %10.2f %10.2f %7.2fx\n", "newest 20", s.cursorNewest / 1000, s.rawNewest / 1000, s.cursorNewest / s.rawNewest);
+    std::printf("  %-18s %10.2f %10.2f %7.2fx\n", "count, newest 20", s.cursorCounted / 1000, s.rawNewest / 1000,
+                s.cursorCounted / s.rawNewest);
     return 0;
 }

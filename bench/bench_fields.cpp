@@ -2,14 +2,17 @@
 // salutation filled in a second pass) for 10,000 different messages.
 // Reports fills per second.
 
+#include "ScopedService.h"
 #include "fields/FieldSources.h"
 #include "fields/Personalization.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "platform/ProgramServices.h"
 #include "platform/Text.h"
+#include "shell/ui/ProgramComposition.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMap>
 #include <QVector>
 #include <benchmark/benchmark.h>
@@ -40,6 +43,10 @@ public:
     QString GetContactFieldText(const QString &FieldName, int) override { return rows.at(current).value(FieldName); }
     TDateTime GetContactFieldDate(const QString &) override { return EncodeDate(2023, 1, 10); }
     QString GetContactAlternateEmailText(const QString &) override { return QString(); }
+    bool CompareConditionValues(const QString &Left, const QString &Operator, const QString &Right) override
+    {
+        return StandardCompareConditionValues(Left, Operator, Right);
+    }
 };
 
 class BenchProducts : public FieldProductSource {
@@ -122,14 +129,14 @@ QVector<Message> MakeMessages(BenchContacts &contacts)
 void BM_FillTypicalHtmlResponse(benchmark::State &state)
 {
     BenchClock clock;
-    Clock::setInstance(&clock);
+    ScopedService<Clock> clockScope(&ProgramServices::clock, &clock);
     SetGlobalFormatSettings(FormatSettings::UsEnglish());
     BenchContacts contacts;
     BenchProducts products;
     BenchSettings settings;
-    FieldContactSource::setInstance(&contacts);
-    FieldProductSource::setInstance(&products);
-    FieldSettingsSource::setInstance(&settings);
+    ScopedService<FieldContactSource> contactScope(&ProgramServices::contactSource, &contacts);
+    ScopedService<FieldProductSource> productScope(&ProgramServices::productSource, &products);
+    ScopedService<FieldSettingsSource> settingsScope(&ProgramServices::fieldSettings, &settings);
     const QVector<Message> messages = MakeMessages(contacts);
     const QStringList productList{QStringLiteral("1")};
 
@@ -158,11 +165,6 @@ void BM_FillTypicalHtmlResponse(benchmark::State &state)
     state.SetItemsProcessed(fills);
     state.counters["fills/s"] = benchmark::Counter(double(fills), benchmark::Counter::kIsRate);
     state.counters["chars/fill"] = fills ? double(chars) / double(fills) : 0.0;
-
-    FieldContactSource::setInstance(nullptr);
-    FieldProductSource::setInstance(nullptr);
-    FieldSettingsSource::setInstance(nullptr);
-    Clock::setInstance(nullptr);
 }
 
 BENCHMARK(BM_FillTypicalHtmlResponse)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -171,7 +173,12 @@ BENCHMARK(BM_FillTypicalHtmlResponse)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The program's own services; the benchmark replaces the field sources.
+    ProgramComposition composition;
+    composition.Install(Services());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -12,13 +12,17 @@
 //   bench_messages [repetitions] [messages]
 #include "BenchSupport.h"
 #include "BenchText.h"
+#include "ScriptedDatabaseLifecycle.h"
+#include "TestDataModuleHost.h"
 #include "data/DataModule.h"
 #include "data/DataModuleServices.h"
 #include "data/DatabaseTables.h"
 #include "data/MessageRecords.h"
 #include "platform/Database.h"
+#include "platform/ProgramServices.h"
+#include "shell/ui/ProgramComposition.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,12 +33,6 @@
 #include <vector>
 
 namespace {
-
-class BenchHost : public DataModuleHost {
-public:
-    QString folder;
-    QString DefaultDatabasePath() override { return folder; }
-};
 
 struct Input {
     QStringList files;   // one 4 KB attachment per message
@@ -149,14 +147,15 @@ QString InsertSql(const QString &table, const QStringList &columns)
 // Ours: seconds for storing every message; Folder receives the database.
 double Ours(const QString &folder, const Input &in)
 {
-    BenchHost host;
-    host.folder = folder;
+    TestDataModuleHost host;
+    host.defaultPath = folder;
+    // A new database without the example records: only the stored mail.
+    ScriptedDatabaseLifecycle lifecycle;
+    ScopedService<DatabaseLifecycle> lifecycleScope(&ProgramServices::databaseLifecycle, &lifecycle);
     QDir().mkpath(folder);
-    DataModuleHost::setInstance(&host);
     double seconds = 0;
     {
         DataModule dm;
-        InstallRecordServices(dm);
         dm.OpenDatabase(folder, false);
         if (!dm.DatabaseOpen())
             qFatal("no database");
@@ -174,7 +173,6 @@ double Ours(const QString &folder, const Input &in)
         dm.DBVdr().Commit();
         seconds = timer.nsecsElapsed() / 1e9;
     }
-    DataModuleHost::setInstance(nullptr);
     return seconds;
 }
 
@@ -239,7 +237,12 @@ double Peer(const QString &source, const QString &folder, const Input &in)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The program's own services, as it stores mail.
+    ProgramComposition composition;
+    composition.Install(Services());
     const int repetitions = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     const int messages = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 2000;
     QTemporaryDir dir;

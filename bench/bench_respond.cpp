@@ -131,9 +131,10 @@ int main(int argc, char **argv)
     PrepareOffscreenRun(dir);
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
+    ProgramComposition composition;
     PrintingPrompter prompter;
     StartUpObjects objects;
-    if (!StartBenchProgram(dir, prompter, objects))
+    if (!StartBenchProgram(dir, composition, prompter, objects))
         return 1;
     std::fprintf(stderr, "building a History of %d records and %d contacts ...\n", HistoryRecords, Contacts);
     FillHistoryAndContacts(dmQV->DBVdr());

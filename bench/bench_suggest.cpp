@@ -6,12 +6,17 @@
 //
 //   bench_suggest [--benchmark_filter=...]
 #include "BenchText.h"
+#include "ScriptedDatabaseLifecycle.h"
+#include "ScopedService.h"
+#include "TestDataModuleHost.h"
 #include "data/DataModule.h"
 #include "fields/Bayes.h"
 #include "fields/ResponseSuggestion.h"
+#include "platform/ProgramServices.h"
 #include "settings/LiveSettings.h"
+#include "shell/ui/ProgramComposition.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -154,7 +159,15 @@ BENCHMARK(BM_TokenizeMessage)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The program's services; the database is a new one without example data.
+    ProgramComposition composition;
+    composition.Install(Services());
+    TestDataModuleHost host;
+    ScriptedDatabaseLifecycle lifecycle;
+    ScopedService<DatabaseLifecycle> lifecycleScope(&ProgramServices::databaseLifecycle, &lifecycle);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

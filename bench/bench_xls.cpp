@@ -89,7 +89,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     PrintingPrompter prompter;
-    Prompter::setInstance(&prompter);
+    ScopedService<Prompter> prompterScope(&ProgramServices::prompter, &prompter);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,12 +9,14 @@
 //   delivery_send_bench <port> <recipients> <connections> <message file>
 
 #include "BenchText.h"
+#include "ScopedService.h"
 #include "maildelivery/DeliveryRun.h"
 #include "platform/FormatSettings.h"
 #include "platform/MimeComposer.h"
 #include "platform/ProgramServices.h"
+#include "shell/ui/ProgramComposition.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QUdpSocket>
@@ -81,7 +83,11 @@ public:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ProgramComposition composition;
+    composition.Install(Services());
     SetGlobalFormatSettings(FormatSettings::UsEnglish());
     if (argc < 5) {
         std::fprintf(stderr, "usage: delivery_send_bench <port> <recipients> <connections> <message file>\n");
@@ -145,7 +151,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     UnseenProgress unseen;
-    Services().emailServerProgressWindow = &unseen;
+    ScopedService<IDeliveryProgressWindow> unseenScope(&ProgramServices::emailServerProgressWindow, &unseen);
     const bool ok = EmailServerSend(recipients, sender, msg, {}, options, host);
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("sent=%d failed=%d seconds=%.3f per_second=%.1f\n", sent, failed, seconds, sent / seconds);

@@ -10,6 +10,7 @@
 // comparison), then times the sending run. Prints "sent=<n> seconds=<s>".
 #include "BenchSupport.h"
 #include "BenchText.h"
+#include "TestDataModuleHost.h"
 #include "data/DataModule.h"
 #include "data/MessageRecords.h"
 #include "mail/SendingModule.h"
@@ -20,6 +21,7 @@
 #include "platform/SqlStatement.h"
 #include "settings/LiveSettings.h"
 #include "shell/AutomationTimers.h"
+#include "shell/ui/ProgramComposition.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,10 +69,14 @@ int main(int argc, char **argv)
     QDir().mkpath(dbFolder);
     QDir().mkpath(messageFolder);
 
+    ProgramComposition composition;
+    composition.Install(Services());
     QuietServices services(dbFolder);
-    AppServices::setInstance(&services);
+    ScopedService<AppServices> servicesScope(&ProgramServices::appServices, &services);
     PrintingPrompter prompter;
-    Prompter::setInstance(&prompter);
+    ScopedService<Prompter> prompterScope(&ProgramServices::prompter, &prompter);
+    TestDataModuleHost host;
+    host.defaultPath = dbFolder;
 
     Options() = LiveSettings();
     Options().SendMethod = smSMTP;
@@ -133,8 +139,8 @@ int main(int argc, char **argv)
         }
     }
 
-    BenchHost host;
-    AutomationTimers automation(host);
+    BenchHost automationHost;
+    AutomationTimers automation(automationHost);
     QElapsedTimer timer;
     timer.start();
     automation.SendAutomatedMessages(false);
@@ -144,7 +150,5 @@ int main(int argc, char **argv)
     std::printf("sent=%d seconds=%.3f history=%d\n", count - left, seconds, filed);
     FreeMailSendModule();
     dm.CloseDatabase();
-    AppServices::setInstance(nullptr);
-    Prompter::setInstance(nullptr);
     return left == 0 ? 0 : 1;
 }

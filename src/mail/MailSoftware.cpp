@@ -106,6 +106,17 @@ void KeepRecordsOfOtherSources(const QString &Prefix)
         throw EDatabaseError(QStringLiteral("Unable to update database"));
 }
 
+// Stores what a pass that ended early queued; a failure there is logged (the
+// pass has its error already).
+void StoreWhatIsQueued(RetrievalRun &Run, const Routine &routine)
+{
+    try {
+        Run.EndStoreGroups();
+    } catch (const std::exception &e) {
+        Log(routine, QStringLiteral("Error: ") + ErrorText(e));
+    }
+}
+
 } // namespace
 
 // ---- reading one message ------------------------------------------------------------------------
@@ -202,6 +213,9 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
             throw EDatabaseError(QStringLiteral("The database is not open"));
         InboxOriginals originals;
         originals.load(*inbox);
+        // New messages are stored in groups; the records of those seen
+        // again are marked with them.
+        Run.BeginStoreGroups(QStringLiteral("imap/"));
 
         QList<ImapEntryId> ids;
         for (const ImapFetched &f : items)
@@ -325,8 +339,9 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
             const QString id = ids.at(n).ToString();
             if (Run.RetrieveInbox) {
                 const qint64 key = findRecord(n, true);
-                if (key && inbox->GotoKey(key)) {
-                    Run.MarkInboxMessageFound(isRead, PendingFolder);
+                if (key) {
+                    Run.MarkRecordFound(key, isRead, PendingFolder);
+                    Run.StoreGroupIfDue();
                     continue;
                 }
             }
@@ -369,6 +384,7 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
             for (const QString &entry : std::as_const(attachments))
                 Run.ScheduleTempFileDeletion(entry);
             attachments.clear();
+            Run.StoreGroupIfDue();
         }
         if (!aborted) {
             // Messages past the per-pass limit are not read, but their
@@ -377,10 +393,12 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
                 if (unreadOnly && items.at(n).HasFlag(QStringLiteral("\\Seen")))
                     continue;
                 const qint64 key = findRecord(n, true);
-                if (key && inbox->GotoKey(key))
-                    Run.MarkInboxMessageFound(false, PendingFolder);
+                if (key)
+                    Run.MarkRecordFound(key, false, PendingFolder);
+                Run.StoreGroupIfDue();
             }
-            result = true;
+            // Only a pass that stored all it queued may have its sweep.
+            result = Run.EndStoreGroups();
             Log(routine, QStringLiteral("End"));
         }
     } catch (const std::exception &e) {
@@ -388,9 +406,13 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
         Log(routine, QStringLiteral("Error: ") + text);
         for (const QString &entry : std::as_const(attachments))
             Run.ScheduleTempFileDeletion(entry);
+        // What was read before the failure is kept, before anything is shown.
+        StoreWhatIsQueued(Run, routine);
         if (!Cancelled() && !Run.Abandoned())
             Services().retrievalShell->ShowOutlookConnectionError(text);
     }
+    // And what was read before the pass was cancelled.
+    StoreWhatIsQueued(Run, routine);
     store.Close();
     return result;
 }
@@ -412,6 +434,7 @@ bool MailSoftwareSources::RetrieveSMAPI(RetrievalRun &Run)
         Log(routine, QStringLiteral("Commence, folder: ") + store.Root());
         store.CheckExists();
         KeepRecordsOfOtherSources(QStringLiteral("maildir/"));
+        Run.BeginStoreGroups(QStringLiteral("maildir/"));
         const bool unreadOnly = Options().UnreadMessagesOnly;
         const QList<MaildirMessage> messages = store.Messages();
         int count = 0;
@@ -449,21 +472,27 @@ bool MailSoftwareSources::RetrieveSMAPI(RetrievalRun &Run)
             Log(routine, QStringLiteral("process OnMessageFound"));
             Run.MessageFound(MaildirEntryId(message.UniqueName), Run.Subject, remove, QString(), isRead, attachments,
                              cc, to, fromAddress, fromName, date != 0 ? date : Now());
-            // Reading a message marks it read in the mail program.
+            // Reading a message marks it read in the mail program, once it
+            // is stored: an unread message that is marked and then lost
+            // would never be read again.
             if (!message.Seen) {
-                try {
-                    store.SetSeen(message, true);
-                } catch (const std::exception &e) {
-                    Log(routine, QStringLiteral("Mark read error: ") + ErrorText(e));
-                }
+                Run.WhenStored([store, message]() mutable {
+                    try {
+                        store.SetSeen(message, true);
+                    } catch (const std::exception &e) {
+                        Log(Routine("RetrieveSMAPIMessages"), QStringLiteral("Mark read error: ") + ErrorText(e));
+                    }
+                });
             }
+            Run.StoreGroupIfDue();
         }
-        result = !cancelled;
+        result = Run.EndStoreGroups() && !cancelled;
         if (result)
             Log(routine, QStringLiteral("End"));
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         Log(routine, QStringLiteral("Error: ") + text);
+        StoreWhatIsQueued(Run, routine);
         Services().prompter->Message(QStringLiteral("An error was encountered accessing your Mail Software: ") + text,
                                      MsgKind::Warning, mbOK);
         result = false;

@@ -2,6 +2,7 @@
 
 #include "data/TableHelpers.h"
 #include "data/DataModule.h"
+#include "data/FieldNames.h"
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
 #include "mail/RuleRecords.h"
@@ -459,6 +460,7 @@ void RetrievalRun::MessageFound(const QString &ID, const QString &Subject, bool 
 {
     const Routine routine("MessageFound");
     Log(routine, QStringLiteral("Start.  Sender=") + SenderAddress + QStringLiteral(" , Subject=") + Subject);
+    m_lastQueued = false;
     try {
         // A message without a date is stored with the time it arrived.
         DateText = Date != 0 ? DateTimeToStr(Date) : QString();
@@ -502,17 +504,31 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
 {
     const Routine routine("ProcessEntry");
     Log(routine, QStringLiteral("Start, Message of subject: ") + Subject);
+    m_lastQueued = false;
     try {
         if (!dmQV || !dmQV->DatabaseOpen())
             throw EDatabaseError(QStringLiteral("The database is not open"));
         bool found = false;
+        qint64 foundKey = -1;
         if (Options().RetrieveMethod != RetrievalMethod::Pop3) {
             if (ID.isEmpty())
                 throw EError(QStringLiteral("Invalid Message ID"));
-            found = LocateInboxMessageByID(ID);
+            if (m_inboxIds) {
+                const auto it = m_inboxIds->constFind(LowerCase(ID));
+                found = it != m_inboxIds->cend();
+                if (found)
+                    foundKey = it.value();
+            } else {
+                found = LocateInboxMessageByID(ID);
+            }
         }
         if (found) {
-            MarkInboxMessageFound(IsRead, false);
+            // Key 0: the message came twice in this pass and is queued
+            // already.
+            if (foundKey > 0)
+                MarkRecordFound(foundKey, IsRead, false);
+            else if (foundKey < 0)
+                MarkInboxMessageFound(IsRead, false);
         } else {
             const int profile = ProfileForCurrentMessage(To, Cc);
             // An HTML message without a plain-text part gets the text a reader
@@ -536,9 +552,16 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
             };
             if (m_deferStore) {
                 // Stored with its group, after the read.
+                if (m_pending.isEmpty())
+                    m_groupAge.start();
                 PendingMessage pending;
                 pending.Store = store;
+                pending.EntryId = ID;
+                pending.SenderAddress = Sender.Address;
                 m_pending << pending;
+                m_lastQueued = true;
+                if (m_inboxIds)
+                    m_inboxIds->insert(LowerCase(ID), 0);
             } else {
                 store();
             }
@@ -549,6 +572,173 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
     }
     Log(routine, QStringLiteral("End"));
     return true;
+}
+
+// ---- grouped storing ---------------------------------------------------------------------------------
+
+void RetrievalRun::BeginStoreGroups(const QString &IdPrefix)
+{
+    m_pending.clear();
+    m_deferStore = true;
+    m_lastQueued = false;
+    m_groupFailed = false;
+    QHash<QString, qint64> ids;
+    Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
+    if (!inbox)
+        throw EDatabaseError(QStringLiteral("The database is not open"));
+    const SqlResult rows = dmQV->DBVdr().Select(
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 LIKE ? ORDER BY %1")
+            .arg(Database::QuoteName(FieldNames::Inbox::Index), Database::QuoteName(FieldNames::Inbox::MessageID),
+                 Database::QuoteName(inbox->TableName())),
+        {IdPrefix + QLatin1Char('%')});
+    ids.reserve(int(rows.rows.size()));
+    // The first record of an ID is the one a look-up finds.
+    for (const QVariantList &row : rows.rows) {
+        const QString id = LowerCase(row.value(1).toString());
+        if (!ids.contains(id))
+            ids.insert(id, row.value(0).toLongLong());
+    }
+    m_inboxIds = std::move(ids);
+}
+
+void RetrievalRun::StoreGroupIfDue()
+{
+    if (!m_deferStore || m_pending.isEmpty())
+        return;
+    if (m_pending.size() >= g_groupMessages || m_groupAge.elapsed() >= g_groupMs)
+        StoreGroupNow();
+}
+
+bool RetrievalRun::EndStoreGroups()
+{
+    const auto end = qScopeGuard([this] {
+        m_deferStore = false;
+        m_lastQueued = false;
+        m_pending.clear();
+        m_inboxIds.reset();
+    });
+    if (m_deferStore)
+        StoreGroupNow();
+    return !m_groupFailed;
+}
+
+void RetrievalRun::WhenStored(const std::function<void()> &Step)
+{
+    if (m_deferStore && m_lastQueued && !m_pending.isEmpty()) {
+        std::function<void()> &after = m_pending.last().AfterStore;
+        after = after ? [first = after, Step] {
+            first();
+            Step();
+        }
+                      : Step;
+        return;
+    }
+    Step();
+}
+
+void RetrievalRun::MarkRecordFound(qint64 Key, bool IsRead, bool Pending)
+{
+    auto mark = [this, Key, IsRead, Pending] {
+        // Deleted while the pass ran: the next pass stores the message again.
+        if (!dmQV->tblInbox->GotoKey(Key)) {
+            Log(Routine("MarkInboxMessageFound"), QStringLiteral("The record has gone: ") + QString::number(Key));
+            return;
+        }
+        MarkInboxMessageFound(IsRead, Pending);
+    };
+    if (!m_deferStore) {
+        mark();
+        return;
+    }
+    if (m_pending.isEmpty())
+        m_groupAge.start();
+    PendingMessage pending;
+    pending.Store = mark;
+    pending.SenderAddress = Sender.Address;
+    m_pending << pending;
+    m_lastQueued = true;
+}
+
+QList<int> RetrievalRun::StoreQueuedGroup(QList<PendingMessage> &Group,
+                                          const std::function<void(const PendingMessage &)> &InTransaction,
+                                          QList<GroupFailure> &Failures)
+{
+    const Routine routine("StoreGroup");
+    const auto removeCopies = qScopeGuard([&] {
+        for (const PendingMessage &pending : std::as_const(Group))
+            TempFiles << pending.TempFiles;
+        DeleteTempFiles();
+    });
+    QList<int> stored;
+    int current = 0;
+    try {
+        LocalTransaction transaction(dmQV->DBVdr());
+        for (int i = 0; i < Group.size(); ++i) {
+            current = i;
+            try {
+                Group[i].Store();
+            } catch (const std::exception &e) {
+                // A failure that ended the transaction (a full disk can)
+                // took the group with it.
+                if (!dmQV->DBVdr().InTransaction())
+                    throw;
+                const QString reason = ErrorText(e);
+                Log(Routine("MessageFound"), QStringLiteral("Error: ") + reason);
+                Failures << GroupFailure{Group[i].SenderAddress, reason, IsDiskFull(e)};
+                continue;
+            }
+            if (InTransaction)
+                InTransaction(Group[i]);
+            stored << i;
+        }
+        transaction.Commit();
+    } catch (const std::exception &e) {
+        // Nothing of the group was stored.
+        const QString reason = ErrorText(e);
+        Log(routine, QStringLiteral("ERROR: ") + reason);
+        if (!stored.isEmpty() || Failures.isEmpty())
+            Failures.prepend(GroupFailure{Group.value(current).SenderAddress, reason, IsDiskFull(e)});
+        stored.clear();
+    }
+    Log(routine, QStringLiteral("Stored %1 messages").arg(stored.size()));
+    return stored;
+}
+
+void RetrievalRun::AskAboutFailures(const QList<GroupFailure> &Failures)
+{
+    for (const GroupFailure &failure : Failures) {
+        if (Cancelled())
+            break;
+        AskToContinue(failure.Sender, failure.Reason, failure.DiskFull);
+    }
+}
+
+void RetrievalRun::StoreGroupNow()
+{
+    if (m_pending.isEmpty())
+        return;
+    QList<PendingMessage> group;
+    group.swap(m_pending);
+    m_lastQueued = false;
+    QList<GroupFailure> failures;
+    const QList<int> stored = StoreQueuedGroup(group, {}, failures);
+    if (stored.size() < group.size())
+        m_groupFailed = true;
+    // A message that was not stored has no record to be found by.
+    if (stored.size() < group.size() && m_inboxIds)
+        for (int i = 0; i < group.size(); ++i)
+            if (!stored.contains(i) && !group.at(i).EntryId.isEmpty())
+                m_inboxIds->remove(LowerCase(group.at(i).EntryId));
+    for (const PendingMessage &pending : std::as_const(group)) {
+        if (!pending.AfterStore)
+            continue;
+        try {
+            pending.AfterStore();
+        } catch (const std::exception &e) {
+            Log(Routine("StoreGroup"), QStringLiteral("ERROR: ") + ErrorText(e));
+        }
+    }
+    AskAboutFailures(failures);
 }
 
 int RetrievalRun::ProfileForCurrentMessage(const QStringList &To, const QStringList &Cc)
@@ -652,50 +842,11 @@ void RetrievalRun::POPRetrieve()
             return;
         QList<PendingMessage> group;
         group.swap(m_pending);
-        const auto removeCopies = qScopeGuard([&] {
-            for (const PendingMessage &pending : std::as_const(group))
-                TempFiles << pending.TempFiles;
-            DeleteTempFiles();
-        });
-        struct Failure {
-            QString Sender;
-            QString Reason;
-            bool DiskFull;
-        };
-        QList<Failure> failures;
-        QList<int> stored;
-        int current = 0;
-        try {
-            LocalTransaction transaction(dmQV->DBVdr());
-            for (int i = 0; i < group.size(); ++i) {
-                current = i;
-                try {
-                    group[i].Store();
-                } catch (const std::exception &e) {
-                    // A failure that ended the transaction (a full disk can)
-                    // took the group with it.
-                    if (!dmQV->DBVdr().InTransaction())
-                        throw;
-                    const QString reason = ErrorText(e);
-                    Log(Routine("MessageFound"), QStringLiteral("Error: ") + reason);
-                    failures << Failure{group[i].SenderAddress, reason, IsDiskFull(e)};
-                    continue;
-                }
-                journal->Add(group[i].Uid);
-                stored << i;
-            }
-            transaction.Commit();
-        } catch (const std::exception &e) {
-            // Nothing of the group was stored.
-            const QString reason = ErrorText(e);
-            Log(routine, QStringLiteral("ERROR: ") + reason);
-            if (!stored.isEmpty() || failures.isEmpty())
-                failures.prepend(Failure{group.value(current).SenderAddress, reason, IsDiskFull(e)});
-            stored.clear();
-        }
+        QList<GroupFailure> failures;
+        const QList<int> stored =
+            StoreQueuedGroup(group, [&](const PendingMessage &pending) { journal->Add(pending.Uid); }, failures);
         for (const int i : std::as_const(stored))
             journal->Remember(group[i].Uid);
-        Log(routine, QStringLiteral("Stored %1 messages").arg(stored.size()));
         if (OnServer) {
             for (const int i : std::as_const(stored)) {
                 POP->Delete(group[i].Number);
@@ -703,11 +854,7 @@ void RetrievalRun::POPRetrieve()
                 Log(routine, QStringLiteral("Delete Message #") + QString::number(group[i].Number));
             }
         }
-        for (const Failure &failure : std::as_const(failures)) {
-            if (Cancelled())
-                break;
-            AskToContinue(failure.Sender, failure.Reason, failure.DiskFull);
-        }
+        AskAboutFailures(failures);
     };
 
     // Connects, logs on and lists the mailbox; messages stored by a session

@@ -6,9 +6,16 @@
 // meant to). It reports its progress by signals and through the application
 // title; the retrieval window only shows it.
 //
+// Every pass stores in groups, one transaction per group of at most
+// SetStoreGroup's messages or milliseconds of reading. A message whose group
+// was not committed is still unread at its source and comes in with the next
+// pass; a stored one carries its ID (or its POP3 unique id) in the same
+// transaction, so no pass stores it twice. The IMAP and Maildir passes look
+// the Inbox's records up once per pass, not once per message, and mark a
+// Maildir message read only after its group is committed.
+//
 // POP3 messages are deleted from the server once they are stored; they carry
-// no message ID, so there is no sweep for them. They are stored in groups,
-// one transaction per group (see SetStoreGroup), and marked for deletion on
+// no message ID, so there is no sweep for them. They are marked for deletion on
 // the server only after their group is committed; no transaction stays open
 // while the pass waits for the server. Deletions take effect only when the
 // server confirms the session's end, so the unique ids of messages stored in
@@ -24,10 +31,13 @@
 #include "platform/DateTime.h"
 #include "shared/MailRecords.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class Pop3Client;
 struct MimePart;
@@ -90,6 +100,25 @@ public:
                       const QString &SenderAddress, const QString &SenderName, TDateTime Date);
     bool ProcessEntry(const QString &ID, bool Pending, bool IsRead, bool CopyAttachments,
                       const QStringList &Attachments, const QStringList &Cc, const QStringList &To);
+
+    // ---- grouped storing (the IMAP and Maildir passes) ----
+    // From BeginStoreGroups on, ProcessEntry queues what it would write, and
+    // the Inbox records whose IDs start with IdPrefix are looked up in memory
+    // (read once here). StoreGroupIfDue stores the queue once it is full or
+    // old enough, EndStoreGroups stores what is left and ends the grouping;
+    // it is true when everything queued since BeginStoreGroups was stored
+    // (so that the sweep may run). A message that could not be stored is
+    // asked about (as MessageFound does) once the rest of its group is
+    // committed.
+    void BeginStoreGroups(const QString &IdPrefix);
+    void StoreGroupIfDue();
+    bool EndStoreGroups();
+    // Runs Step once the entry ProcessEntry handled last is committed (at
+    // once when nothing of it waits in a group).
+    void WhenStored(const std::function<void()> &Step);
+    // Marks the Inbox record Key found (as MarkInboxMessageFound), with the
+    // next group when groups are on; a record deleted meanwhile is left.
+    void MarkRecordFound(qint64 Key, bool IsRead, bool Pending);
     int ProfileForCurrentMessage(const QStringList &To, const QStringList &Cc);
     void UpdateProgressDisplay(int Position, int Total);
     void SetProgressText(const QString &Text);
@@ -150,10 +179,27 @@ private:
     struct PendingMessage {
         int Number = 0;
         QString Uid;
+        QString EntryId;   // the message's ID in the IMAP account or the Maildir
         QString SenderAddress;
         std::function<void()> Store;
         QStringList TempFiles;
+        // Runs after the group's commit (whether this one was stored or not).
+        std::function<void()> AfterStore;
     };
+    struct GroupFailure {
+        QString Sender;
+        QString Reason;
+        bool DiskFull = false;
+    };
+    // Stores the queued messages in one transaction; InTransaction runs
+    // inside it for each message stored. Returns the positions in Group of
+    // the stored messages; Failures gets why the others were not. The
+    // temporary copies of the group are deleted afterwards.
+    QList<int> StoreQueuedGroup(QList<PendingMessage> &Group,
+                                const std::function<void(const PendingMessage &)> &InTransaction,
+                                QList<GroupFailure> &Failures);
+    void AskAboutFailures(const QList<GroupFailure> &Failures);
+    void StoreGroupNow();
     // Asks whether to go on after a message could not be stored; cancels the
     // pass on No, and always on a full disk.
     void AskToContinue(const QString &SenderAddress, const QString &Reason, bool DiskFull);
@@ -168,6 +214,12 @@ private:
     qint64 m_messageLimit = -1;   // most the message being read may take; -1: no limit
     bool m_deferStore = false;    // ProcessEntry queues the message in m_pending
     QList<PendingMessage> m_pending;
+    QElapsedTimer m_groupAge;     // since the first message of the group was queued
+    bool m_lastQueued = false;    // the last ProcessEntry queued its work
+    bool m_groupFailed = false;   // something queued since BeginStoreGroups was not stored
+    // With BeginStoreGroups: the Inbox's keys by ID (ASCII lower case); 0 for
+    // an ID queued in this pass.
+    std::optional<QHash<QString, qint64>> m_inboxIds;
 };
 
 // What the user reads when the mail account could not be reached or failed

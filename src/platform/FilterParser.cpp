@@ -38,6 +38,8 @@ public:
         if (peek().kind != Tok::End)
             fail(QStringLiteral("unexpected \"%1\"").arg(peek().text), peek().pos);
         r.params = m_params;
+        if (!m_ftsTerm.isEmpty() && WithoutOuterParentheses(r.sql) == WithoutOuterParentheses(m_ftsTerm))
+            r.countSql = m_ftsCount;
         return r;
     }
 
@@ -721,16 +723,41 @@ private:
                 indexed = true;
         if (m_options.useFts5 && indexed) {
             const QString fts = Database::QuoteName(FullText::FtsTableName(m_def.name));
-            return QStringLiteral("(\"Index\" IN (SELECT rowid FROM %1 WHERE %1 MATCH %2))")
-                .arg(fts, bind(FullText::Fts5Query(searchWords, {fieldName})));
+            // The index holds one row per record (its triggers keep it so):
+            // a filter of this term alone is counted there.
+            m_ftsCount = QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?").arg(fts);
+            m_ftsTerm = QStringLiteral("(\"Index\" IN (SELECT rowid FROM %1 WHERE %1 MATCH %2))")
+                            .arg(fts, bind(FullText::Fts5Query(searchWords, {fieldName})));
+            return m_ftsTerm;
         }
         const QString text = bind(words.text);
         return QStringLiteral("(vr_textsearch(%1, %2, %3) = 1)").arg(field.column, text, bind(rules.Encode()));
     }
 
+    // A condition without the parentheses around all of it.
+    static QString WithoutOuterParentheses(QString sql)
+    {
+        while (sql.startsWith(QLatin1Char('(')) && sql.endsWith(QLatin1Char(')'))) {
+            int depth = 0;
+            int closing = -1;
+            for (int i = 0; i < sql.size() && closing < 0; ++i) {
+                if (sql.at(i) == QLatin1Char('('))
+                    ++depth;
+                else if (sql.at(i) == QLatin1Char(')') && --depth == 0)
+                    closing = i;
+            }
+            if (closing != sql.size() - 1)
+                break;
+            sql = sql.mid(1, sql.size() - 2);
+        }
+        return sql;
+    }
+
     const TableDef &m_def;
     const QString m_text;
     const FilterParser::Options m_options;
+    QString m_ftsTerm;    // the last full-text term through the index
+    QString m_ftsCount;   // the statement that counts its records
     QVector<Token> m_tokens;
     int m_at = 0;
     int m_depth = 0;

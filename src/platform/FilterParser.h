@@ -34,6 +34,10 @@ public:
     struct Result {
         QString sql;             // the condition; "" for an empty filter text
         QVariantList params;     // values for its "?" placeholders, in order
+        // When the whole filter is one TEXTSEARCH through the FTS5 index: a
+        // statement (with the same params) that counts its records from the
+        // index alone, without reading a record; "" otherwise.
+        QString countSql;
     };
 
     static Result Parse(const TableDef &def, const QString &filterText, const Options &options);

@@ -630,6 +630,7 @@ void Table::SetFilter(const QString &filterText)
     m_filter = filterText;
     m_filterSql = r.sql;
     m_filterParams = r.params;
+    m_filterCountSql = r.countSql;
     // Setting the filter of a filtered table applies it again (also the same
     // text, whose dates or words may select other records now) and goes First.
     if (Active() && m_filtered) {
@@ -1006,8 +1007,12 @@ int Table::countSet() const
     if (m_count < 0) {
         QVariantList params;
         const QString where = whereSql(params);
-        SqlStatement st(*m_database, QStringLiteral("SELECT count(*) FROM %1%2").arg(Database::QuoteName(m_def.name), where),
-                        QStringLiteral("Cannot count the records of %1").arg(m_def.name));
+        // A full-text search alone is counted in its index, without a look-up
+        // of each record it finds.
+        const QString sql = m_filtered && !m_filterCountSql.isEmpty()
+                                ? m_filterCountSql
+                                : QStringLiteral("SELECT count(*) FROM %1%2").arg(Database::QuoteName(m_def.name), where);
+        SqlStatement st(*m_database, sql, QStringLiteral("Cannot count the records of %1").arg(m_def.name));
         st.Bind(params);
         m_count = st.Step() ? int(st.ColumnInt64(0)) : 0;
     }

@@ -339,6 +339,7 @@ private:
     QString m_filter;
     QString m_filterSql;
     QVariantList m_filterParams;
+    QString m_filterCountSql;   // counts the filtered set from the full-text index alone; "" when it cannot
     bool m_filtered = false;
     bool m_filterCaseInsensitive = true;
 

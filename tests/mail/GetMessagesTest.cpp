@@ -414,9 +414,6 @@ TEST_F(RetrievalTest, ACrashAtAnyCommandLosesNothingAndStoresNothingTwice)
         mailbox << SimpleMessage(subject);
     RetrievalRun::SetStoreGroup(2, 60000);
     const QString image = dir.path() + QStringLiteral("/image/");
-    auto databaseFiles = [](const QString &folder) {
-        return QDir(folder).entryList({QStringLiteral("vdr_data.db*")}, QDir::Files);
-    };
 
     // The commands of a whole pass.
     QStringList pass;
@@ -451,9 +448,7 @@ TEST_F(RetrievalTest, ACrashAtAnyCommandLosesNothingAndStoresNothingTwice)
         server.OnCommand = [&](const QString &) {
             if (seen++ != crashAt)
                 return;
-            taken = true;
-            for (const QString &name : databaseFiles(dbFolder()))
-                taken = QFile::copy(dbFolder() + name, image + name) && taken;
+            taken = takeDatabaseImage(image);
         };
         UsePort(server.Port());
         RunMessageRetrieval(true, true);
@@ -462,13 +457,9 @@ TEST_F(RetrievalTest, ACrashAtAnyCommandLosesNothingAndStoresNothingTwice)
 
         // The restart: the files of the crash, and the same server as it
         // was then; a QUIT it had received deleted what was marked.
-        dm->CloseDatabase();
-        for (const QString &name : databaseFiles(dbFolder()))
-            ASSERT_TRUE(QFile::remove(dbFolder() + name));
-        for (const QString &name : databaseFiles(image))
-            ASSERT_TRUE(QFile::copy(image + name, dbFolder() + name));
-        dm->OpenDatabase(dbFolder(), false);
-        ASSERT_TRUE(dm->DatabaseOpen());
+        reopenFromImage(image);
+        if (HasFatalFailure())
+            return;
         server.OnCommand = nullptr;
         server.Deleted.clear();
         server.Messages.clear();

@@ -614,6 +614,181 @@ TEST_F(MailSoftwareTest, MaildirPassReadsMarksAndDeletes)
         QStringLiteral("An error was encountered accessing your Mail Software: ")));
 }
 
+// ---- crashes during a pass --------------------------------------------------------------------------
+
+namespace {
+
+// The program's debug log, with a step run at each line: where a test takes
+// the files as a crash at that moment would leave them.
+class SteppingAppServices : public TestAppServices {
+public:
+    using TestAppServices::TestAppServices;
+    std::function<void(const QString &Routine, const QString &Text)> OnLog;
+    void AddToDebugLog(const QString &text, const QString &routine) override
+    {
+        TestAppServices::AddToDebugLog(text, routine);
+        if (OnLog)
+            OnLog(routine, text);
+    }
+};
+
+// Copies the folder From (files and folders) to To, which must not exist.
+bool CopyTree(const QString &From, const QString &To)
+{
+    if (!QDir().mkpath(To))
+        return false;
+    const QDir from(From);
+    for (const QFileInfo &info : from.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = To + QLatin1Char('/') + info.fileName();
+        if (info.isDir() ? !CopyTree(info.filePath(), target) : !QFile::copy(info.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// A mailbox of the IMAP account served by a scripted peer: INBOX holds
+// Messages with UIDs 1, 2, ... (UIDVALIDITY 7), all unread.
+QList<QByteArray> ServeMailbox(const QList<QByteArray> &Messages, const QByteArray &tag, const QByteArray &command)
+{
+    const QList<QByteArray> words = command.split(' ');
+    const QByteArray name = words.value(0).toUpper();
+    const QByteArray sub = words.value(1).toUpper();
+    if (name == "LIST")
+        return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n" + tag + " OK done\r\n"};
+    if (name == "SELECT" || name == "EXAMINE")
+        return {"* " + QByteArray::number(Messages.size()) + " EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n" + tag +
+                " OK [READ-WRITE] done\r\n"};
+    if (name == "UID" && sub == "SEARCH") {
+        QByteArray line = "* SEARCH";
+        for (int n = 1; n <= Messages.size(); ++n)
+            line += ' ' + QByteArray::number(n);
+        return {line + "\r\n" + tag + " OK done\r\n"};
+    }
+    if (name == "UID" && sub == "FETCH") {
+        QList<int> uids;
+        for (const QByteArray &part : words.value(2).split(',')) {
+            const QList<QByteArray> range = part.split(':');
+            for (int uid = range.first().toInt(); uid <= range.last().toInt(); ++uid)
+                uids << uid;
+        }
+        const bool bodies = command.contains("BODY.PEEK[]");
+        QByteArray out;
+        for (const int uid : std::as_const(uids)) {
+            const QByteArray &message = Messages.value(uid - 1);
+            if (message.isEmpty())
+                continue;
+            const QByteArray data =
+                bodies ? message : "Message-ID: " + HeaderField(message, "Message-ID") + "\r\n\r\n";
+            out += "* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid) +
+                   (bodies ? QByteArray(" BODY[] {") :
+                             " FLAGS () RFC822.SIZE " + QByteArray::number(message.size()) +
+                                 " BODY[HEADER.FIELDS (MESSAGE-ID)] {") +
+                   QByteArray::number(data.size()) + "}\r\n" + data + ")\r\n";
+        }
+        return {out + tag + " OK done\r\n"};
+    }
+    if (name == "CAPABILITY")
+        return {"* CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR UIDPLUS MOVE\r\n" + tag + " OK done\r\n"};
+    return ScriptedImapServer::Ok(tag);
+}
+
+} // namespace
+
+// The IMAP and Maildir passes store in groups. A crash before any message
+// of a pass leaves the database and the source as they are at that moment
+// (the Maildir with its read marks): the pass after it ends with every
+// message stored once and none lost, also when only unread messages are
+// read.
+TEST_F(MailSoftwareTest, ACrashDuringAnImapOrMaildirPassLosesNothingAndStoresNothingTwice)
+{
+    const int total = 5;
+    QList<QByteArray> messages;
+    QStringList subjects;
+    for (int n = 1; n <= total; ++n) {
+        messages << OrderMessage(n, n % 2 == 0);
+        subjects << QStringLiteral("Order %1").arg(n);
+    }
+    RetrievalRun::SetStoreGroup(2, 60000);
+    const QString maildir = dir.path() + QStringLiteral("/Maildir");
+    const QString image = dir.path() + QStringLiteral("/image/");
+    ScriptedImapServer server;
+    server.Reply = [&messages](const QByteArray &tag, const QByteArray &command) {
+        return ServeMailbox(messages, tag, command);
+    };
+
+    for (const bool imap : {true, false}) {
+        SCOPED_TRACE(imap ? "IMAP" : "Maildir");
+        // The line of the debug log before each message is read.
+        const QString routine = imap ? QStringLiteral("ProcessOLE") : QStringLiteral("RetrieveSMAPIMessages");
+        const QString before = imap ? QStringLiteral("Process Message #") : QStringLiteral("Do Progress: ");
+        if (imap) {
+            Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+            server.ServeAccount(Options().ImapServer);
+        } else {
+            Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+            Options().MaildirPath = maildir;
+            Options().UnreadMessagesOnly = true;
+        }
+        for (int crashAt = 0; crashAt <= total; ++crashAt) {
+            SCOPED_TRACE(crashAt);
+            dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+            QDir(image).removeRecursively();
+            QDir(maildir).removeRecursively();
+            for (const char *sub : {"cur", "new", "tmp"})
+                QDir().mkpath(maildir + QLatin1Char('/') + QLatin1String(sub));
+            for (int n = 1; n <= total; ++n)
+                WriteMaildirMessage(maildir, QStringLiteral("new"), QStringLiteral("17000000%1.M%1P1.host").arg(n),
+                                    messages.at(n - 1));
+
+            // The pass that crashes before reading message crashAt + 1 (or
+            // after its end).
+            bool taken = false;
+            int seen = 0;
+            auto takeImage = [&] {
+                taken = CopyTree(maildir, image + QStringLiteral("Maildir")) && takeDatabaseImage(image);
+            };
+            {
+                SteppingAppServices stepping(dir.path() + QStringLiteral("/settings/"));
+                stepping.OnLog = [&](const QString &r, const QString &text) {
+                    if (r == routine && text.startsWith(before) && seen++ == crashAt)
+                        takeImage();
+                };
+                RunHiddenRetrieval(true);
+            }
+            if (crashAt == total) {
+                ASSERT_FALSE(taken);
+                EXPECT_EQ(inboxSubjects(), subjects);
+                continue;
+            }
+            ASSERT_TRUE(taken);
+
+            // The restart from the files of the crash.
+            reopenFromImage(image);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(QDir(maildir).removeRecursively());
+            ASSERT_TRUE(CopyTree(image + QStringLiteral("Maildir"), maildir));
+            const QStringList kept = inboxSubjects();
+            // Stored in groups of two: before the third message, the first two.
+            EXPECT_EQ(kept.size(), crashAt / 2 * 2);
+            const qint64 last = dm->DBVdr().SelectValue(QStringLiteral("SELECT max(\"Index\") FROM Inbox"), {}, 0).toLongLong();
+            RunHiddenRetrieval(true);
+
+            // What the crash kept and what the next pass added are every
+            // message once. (Unread only, the pass drops the records of the
+            // messages read before it, as it does without a crash.)
+            QStringList added;
+            for (const QVariantList &row :
+                 dm->DBVdr().Select(QStringLiteral("SELECT Subject FROM Inbox WHERE \"Index\" > ?"), {last}).rows)
+                added << row.value(0).toString();
+            QStringList all = kept + added;
+            all.sort();
+            EXPECT_EQ(all, subjects) << "kept: " << kept.join(QLatin1Char(',')).toStdString();
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+            prompter.clear();
+        }
+    }
+}
+
 TEST(MailStoreIds, EntryIdsRoundTripAndRefuseForgeries)
 {
     ImapEntryId id{QStringLiteral("Orders/2024 \u00e4/x"), 77, 12, QStringLiteral("a/b%c@example.com")};

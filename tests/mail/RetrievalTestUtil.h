@@ -85,6 +85,31 @@ protected:
 
     QString tempFolder() const { return dir.path() + QStringLiteral("/cache/Orvelt/Vandor Relay/Temp"); }
 
+    // The crash tests: the database's files in a folder, a copy of them in
+    // Image (as a crash at that moment leaves them), and the database opened
+    // again from such a copy.
+    static QStringList databaseFiles(const QString &folder)
+    {
+        return QDir(folder).entryList({QStringLiteral("vdr_data.db*")}, QDir::Files);
+    }
+    bool takeDatabaseImage(const QString &image)
+    {
+        bool taken = true;
+        for (const QString &name : databaseFiles(dbFolder()))
+            taken = QFile::copy(dbFolder() + name, image + name) && taken;
+        return taken;
+    }
+    void reopenFromImage(const QString &image)
+    {
+        dm->CloseDatabase();
+        for (const QString &name : databaseFiles(dbFolder()))
+            ASSERT_TRUE(QFile::remove(dbFolder() + name));
+        for (const QString &name : databaseFiles(image))
+            ASSERT_TRUE(QFile::copy(image + name, dbFolder() + name));
+        dm->OpenDatabase(dbFolder(), false);
+        ASSERT_TRUE(dm->DatabaseOpen());
+    }
+
     void UsePort(quint16 port, bool tls = false)
     {
         Options().PopServer.Port = port;

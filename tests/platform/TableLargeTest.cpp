@@ -2,6 +2,7 @@
 // count, position and placement must agree with what SQLite's own ORDER BY
 // gives for the whole set.
 #include "DbTestUtil.h"
+#include "platform/FilterParser.h"
 
 using namespace dbtest;
 
@@ -242,6 +243,53 @@ TEST_F(LargeTableTest, LocateFindsRecordsBeyondTheWindow)
     EXPECT_EQ(t->RecNo(), expected.indexOf(t->CurrentKey()) + 1);
     t->Prior();
     EXPECT_EQ(t->CurrentKey(), expected.at(expected.indexOf(first.value(0, 0).toLongLong()) - 1));
+}
+
+// A full-text search alone is counted in its index; the count follows the
+// records' edits and deletes, and a search with another condition is counted
+// over the records as before.
+TEST_F(LargeTableTest, CountsOfFullTextSearchesAgreeWithTheRecordsTheyFind)
+{
+    t->SetIndexName(QStringLiteral("ByDateReversed"));
+    const QString orderBy = QStringLiteral("Date DESC, \"Index\"");
+    const struct {
+        const char *filter;
+        const char *where;
+        bool fromIndex;
+    } cases[] = {
+        {"TEXTSEARCH('ssubj1*' in Subject)", "Subject LIKE 'ssubj1%'", true},
+        {"(TEXTSEARCH('ssubj1*' in Subject))", "Subject LIKE 'ssubj1%'", true},
+        {"TEXTSEARCH('ssubj1*' in Subject) AND Status=1", "Subject LIKE 'ssubj1%' AND Status = 1", false},
+        {"TEXTSEARCH('ssubj1*' in Subject) OR TEXTSEARCH('ssubj2*' in Subject)",
+         "Subject LIKE 'ssubj1%' OR Subject LIKE 'ssubj2%'", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(FilterParser::Parse(MsgDef(), QString::fromLatin1(c.filter)).countSql.isEmpty(), !c.fromIndex);
+        t->SetFilter(QString::fromLatin1(c.filter));
+        t->SetFiltered(true);
+        const QVector<qint64> expected = Expected(orderBy, QString::fromLatin1(c.where));
+        ASSERT_GT(expected.size(), 200);
+        EXPECT_EQ(t->RecordCount(), expected.size());
+        EXPECT_EQ(KeysInOrder(*t), expected);
+        t->SetFiltered(false);
+    }
+
+    // Edits and deletes through the cursor and in SQL.
+    t->SetFilter(QStringLiteral("TEXTSEARCH('ssubj1*' in Subject)"));
+    t->SetFiltered(true);
+    t->Last();
+    t->Edit();
+    t->FieldByName("Subject").SetAsString(QStringLiteral("elsewhere"));
+    t->Post();
+    t->First();
+    t->Delete();
+    db.ExecSql(QStringLiteral("DELETE FROM Msg WHERE Subject = 'Ssubj150'"));
+    db.ExecSql(QStringLiteral("UPDATE Msg SET Subject = 'ssubj100' WHERE \"Index\" IN (3, 5)"));
+    t->Refresh();
+    const QVector<qint64> expected = Expected(orderBy, QStringLiteral("Subject LIKE 'ssubj1%'"));
+    EXPECT_EQ(t->RecordCount(), expected.size());
+    EXPECT_EQ(KeysInOrder(*t), expected);
 }
 
 } // namespace
