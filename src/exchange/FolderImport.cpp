@@ -152,7 +152,12 @@ int ReportFolderImport(int Kind, const FolderImportResult &Result, bool SetupWiz
                    MsgKind::Warning, mbOK);
         return 0;
     }
-    const int n = Result.Imported;
+    return ReportImported(Kind, Result.Imported, SetupWizard);
+}
+
+int ReportImported(int Kind, int Imported, bool SetupWizard)
+{
+    const int n = Imported;
     switch (Kind) {
     case ikResponses:
         return MessageDlg(QStringLiteral("%1 responses were imported into your database.  Would you like to view them "

@@ -36,3 +36,7 @@ FolderImportResult ImportFromFolder(const FolderImport &Import);
 // wizard stays). SetupWizard: quick texts imported for the setup wizard ask
 // no question.
 int ReportFolderImport(int Kind, const FolderImportResult &Result, bool SetupWizard);
+
+// The message that reports records imported (how many, and for responses and
+// quick texts whether to view them) and the modal result it gives.
+int ReportImported(int Kind, int Imported, bool SetupWizard);

@@ -1,6 +1,10 @@
 #include "ExchangeDbFixture.h"
 #include "exchange/FolderImport.h"
 #include "exchange/RecordFiles.h"
+#include "exchange/ui/ImportWizard.h"
+#include "shared/ui/GlyphButton.h"
+
+#include <QStackedWidget>
 #include "platform/ProgramServices.h"
 #include "settings/ShellInterfaces.h"
 
@@ -16,14 +20,22 @@ protected:
         ASSERT_TRUE(WriteQuickTextFile(folder + name + QStringLiteral(".kqt"), record));
     }
     int QuickTexts() { return dm->tblQuickText->RecordCount(); }
-    // The import the program runs for the setup wizard's folder of quick texts.
+    // The import wizard as the setup wizard opens it for a folder of quick
+    // texts, finished on the page it opens on.
     int ImportQuickTextFolder(const QString &folder, bool subfolders)
     {
         ImportExportServices::ImportPreset preset;
         preset.sourceFolder = folder;
         preset.includeSubfolders = subfolders;
         preset.startFromSource = true;
-        return Services().importWizard->RunImportWizard(preset);
+        preset.fromSetupWizard = true;
+        ImportWizard wizard;
+        PresetImportWizard(wizard, preset);
+        wizard.show();
+        EXPECT_EQ(wizard.pgcWiz->currentWidget()->objectName(), QStringLiteral("tab_3_Options"));
+        EXPECT_FALSE(wizard.btnNext->isVisible());
+        wizard.btnFinish->click();
+        return wizard.isVisible() ? 0 : wizard.result();
     }
 };
 
@@ -57,20 +69,6 @@ TEST_F(FolderImportTest, AFolderWithoutFilesToImportSaysSo)
     EXPECT_EQ(ImportQuickTextFolder(folder, true), 0);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("No files were found to import in the specified folder.")});
     EXPECT_EQ(prompter.calls().first().kind, MsgKind::Warning);
-}
-
-// A multi-column file needs the pages that map its columns: the user is told
-// that they are not there, and nothing is imported.
-TEST_F(FolderImportTest, AFileToMapSaysTheWizardIsNotAvailable)
-{
-    const QString file = Folder(QStringLiteral("in")) + QStringLiteral("contacts.csv");
-    WriteFile(file, "Email,Name\r\nann@example.com,Ann\r\n");
-    ImportExportServices::ImportPreset preset;
-    preset.sourceFile = file;
-    preset.startFromSource = true;
-    EXPECT_EQ(Services().importWizard->RunImportWizard(preset), 0);
-    EXPECT_EQ(prompter.messages(),
-              QStringList{QStringLiteral("The import wizard is not available yet in this version.")});
 }
 
 // An HTML and a text file of the same name are one record when the filter
