@@ -580,7 +580,8 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
         }
         return ProcessSubscribe(sender, MakeSmtpAddress(text(F::Email2), QString()),
                                 MakeSmtpAddress(text(F::Email3), QString()), details, QString(), &custom, true, false,
-                                false);
+                                false) &&
+               SetContactComments(sender, row.Text(F::Comments));
     });
 }
 
