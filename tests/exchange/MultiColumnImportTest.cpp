@@ -2,6 +2,7 @@
 #include "TestUtil.h"
 #include "exchange/ImportFieldMapping.h"
 #include "exchange/MultiColumnImport.h"
+#include "exchange/XLSWriter.h"
 #include "platform/Errors.h"
 #include "records/Contacts.h"
 
@@ -170,5 +171,43 @@ TEST_F(MultiColumnImportTest, FilesWithoutRecordsDoNotLoad)
     EXPECT_THROW(LoadImportFile(QString(), content), EError);
     EXPECT_THROW(LoadImportFile(Folder(QStringLiteral("in")) + QStringLiteral("missing.csv"), content),
                  EVandorError);
+}
+} // namespace
+
+namespace {
+// Only the first worksheet of a workbook is read; one that is empty leaves
+// nothing to map, whatever the later sheets hold.
+TEST_F(MultiColumnImportTest, OnlyTheFirstWorksheetOfAWorkbookIsRead)
+{
+    const auto write = [&](const QString &name, bool firstEmpty) {
+        const QString file = Folder(QStringLiteral("in")) + name;
+        XLSWriter w;
+        w.FileName = file;
+        w.Sheets = QStringList{QStringLiteral("First"), QStringLiteral("Second")};
+        w.OpenFile();
+        if (!firstEmpty) {
+            w.WriteString(0, 0, -1, QStringLiteral("Email"));
+            w.WriteString(1, 0, -1, QStringLiteral("Full Name"));
+            w.WriteString(0, 1, -1, QStringLiteral("ann@example.com"));
+            w.WriteString(1, 1, -1, QStringLiteral("Ann\nLee"));
+            w.WriteNumber(2, 2, -1, 1234567.5);
+        }
+        w.NextSheet();
+        w.WriteString(0, 0, -1, QStringLiteral("other@example.com"));
+        w.WriteString(0, 5, -1, QStringLiteral("far away"));
+        w.CloseFile();
+        return file;
+    };
+    ImportFileContent content;
+    LoadImportFile(write(QStringLiteral("empty-first.xls"), true), content);
+    EXPECT_TRUE(content.Workbook);
+    EXPECT_TRUE(content.HeaderRow.isEmpty());
+    EXPECT_TRUE(content.Grid.isEmpty());
+
+    LoadImportFile(write(QStringLiteral("book.xls"), false), content);
+    ASSERT_EQ(content.Grid.size(), 3);
+    EXPECT_EQ(content.HeaderRow, (QStringList{"Email", "Full Name", ""}));
+    EXPECT_EQ(content.FirstRow, (QStringList{"ann@example.com", "Ann\r\nLee", ""}));
+    EXPECT_EQ(content.Grid.at(2), (QStringList{"", "", "1234567.5"}));
 }
 } // namespace
