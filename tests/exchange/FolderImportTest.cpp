@@ -101,3 +101,32 @@ TEST_F(FolderImportTest, ATextFileBesideItsHtmlFileIsImportedThroughIt)
 }
 
 } // namespace
+
+namespace {
+// Cancel on the progress display takes back every file the run imported.
+TEST_F(FolderImportTest, CancelLeavesNothingOfTheFolderImport)
+{
+    const QString folder = Folder(QStringLiteral("many"));
+    for (int i = 0; i < 30; ++i)
+        WriteQuickText(folder, QStringLiteral("Text %1").arg(i, 2, 10, QLatin1Char('0')));
+    const int before = QuickTexts();
+    FolderImport import;
+    import.Kind = ikQuickText;
+    import.Folder = folder;
+    import.Filter = QStringLiteral("*.kqt");
+    services.cancelAtPosition = 20;
+    const FolderImportResult cancelled = ImportFromFolder(import);
+    EXPECT_TRUE(cancelled.Stopped);
+    EXPECT_EQ(cancelled.Imported, 20);
+    EXPECT_EQ(QuickTexts(), before);
+    EXPECT_EQ(GetQuickTextIndexByName(QStringLiteral("Text 00"), false), -1);
+    prompter.clear();
+    EXPECT_EQ(ReportFolderImport(ikQuickText, cancelled, false), 0);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_TRUE(services.progressTexts.contains(QStringLiteral("Processing file 1: Text 00.kqt")));
+
+    services.cancelAtPosition = -1;
+    EXPECT_EQ(ImportFromFolder(import).Imported, 30);
+    EXPECT_EQ(QuickTexts(), before + 30);
+}
+} // namespace
