@@ -209,3 +209,64 @@ TEST_F(ImportWizardTest, TheSetupWizardsFileOpensOnTheMapping)
     EXPECT_EQ(w->result(), 1);
     EXPECT_GT(GetQuickTextIndexByName(QStringLiteral("Thanks"), false), 0);
 }
+
+// Responses from a folder of HTML files, with several profiles and product
+// guessing: the profiles and products pages follow the options, and their
+// choices become the records' relevance.
+TEST_F(ImportWizardTest, ProfilesAndProductsPagesSetTheRelevanceOfTheItems)
+{
+    const auto active = [](Table &t, const QString &name) {
+        t.Append();
+        t.FieldByName(FieldNames::Name).SetAsString(name);
+        t.FieldByName(QStringLiteral("Active")).SetAsBoolean(true);
+        t.Post();
+        return int(t.CurrentKey());
+    };
+    const int sales = active(*dm->tblProfiles, QStringLiteral("Sales"));
+    active(*dm->tblProfiles, QStringLiteral("Support"));
+    const int widget = active(*dm->tblProducts, QStringLiteral("Widget"));
+    ResetProfileCache();
+    ResetProductCache();
+    Options().chkGuessProducts = true;
+    Options().lbxProfiles.clear();
+    Options().lbxProducts.clear();
+    const QString folder = Folder(QStringLiteral("bodies"));
+    WriteFile(folder + QStringLiteral("Welcome.html"), "<html><body><p>Welcome!</p></body></html>");
+
+    auto w = Open();
+    w->rdbImportResponses->click();
+    Next(*w);
+    w->rdbImportFromFolder->click();
+    w->edtImportFromFolder->setText(folder);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Import into Vandor Relay (Step 2 of 3)"));
+    Next(*w);
+    w->cmbImportFormat->setCurrentIndex(1);   // HTML and text files carry no relevance
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Import into Vandor Relay (Step 3 of 5)"));
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_4_Profiles"));
+    EXPECT_EQ(w->cbxProfiles->count(), 2);
+    w->rdbSpecifyProfiles->click();
+    Next(*w);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have not selected any Profiles that this Quick Text item is relevant for")});
+    for (int i = 0; i < w->cbxProfiles->count(); ++i)
+        if (w->cbxProfiles->item(i)->text() == QStringLiteral("Sales"))
+            w->cbxProfiles->item(i)->setCheckState(Qt::Checked);
+    Look(*w, QStringLiteral("import_page4"));
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_5_Products"));
+    w->rdbSpecifiedProducts->click();
+    w->cbxProducts->item(0)->setCheckState(Qt::Checked);
+    Look(*w, QStringLiteral("import_page5"));
+    prompter.clear();
+    prompter.answer(mrNo);
+    Next(*w);
+    EXPECT_EQ(w->result(), 1);
+    const int index = GetResponseIndexByName(QStringLiteral("Welcome"), false);
+    ASSERT_GT(index, 0);
+    ASSERT_TRUE(dm->tblResponses->GotoKey(index));
+    EXPECT_EQ(dm->tblResponses->FieldByName(FieldNames::Responses::RelevantProfiles).AsString(),
+              QStringLiteral("/%1/").arg(sales));
+    EXPECT_EQ(dm->tblResponses->FieldByName(FieldNames::Responses::RelevantProducts).AsString(),
+              QStringLiteral("/%1/").arg(widget));
+}
