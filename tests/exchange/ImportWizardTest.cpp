@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 
 // The import wizard driven as a user would.
 class ImportWizardTest : public ExchangeDb {
@@ -269,4 +270,38 @@ TEST_F(ImportWizardTest, ProfilesAndProductsPagesSetTheRelevanceOfTheItems)
               QStringLiteral("/%1/").arg(sales));
     EXPECT_EQ(dm->tblResponses->FieldByName(FieldNames::Responses::RelevantProducts).AsString(),
               QStringLiteral("/%1/").arg(widget));
+}
+
+TEST_F(ImportWizardTest, TheMappingPanelMovesSwitchesHeadingsAndOpensItsMenu)
+{
+    ImportExportServices::ImportPreset preset;
+    preset.sourceFile = Csv(QStringLiteral("people.csv"), "Email,Full Name\r\nann@example.com,Ann Lee\r\n");
+    auto w = Open(preset);
+    w->rdbImportContacts->click();
+    Next(*w);
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
+    ImportMappingPanel *panel = w->MappingPanel();
+    panel->grdFieldMap->clearSelection();
+    panel->btnUp->click();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not selected a field to move!")});
+
+    panel->grdFieldMap->selectRow(0);
+    panel->btnDown->click();
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2), (QStringList{"Full Name", "Email"}));
+    EXPECT_EQ(panel->SelectedRow(), 1);
+
+    panel->chkHeaderRow->click();
+    ASSERT_EQ(panel->grdFieldMap->columnCount(), 2);
+    EXPECT_EQ(panel->grdFieldMap->horizontalHeaderItem(0)->text(), QStringLiteral("Import Field"));
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 1), (QStringList{"Full Name", "Email"}));
+    EXPECT_FALSE(panel->HasHeaderRow());
+
+    // A click on a row's "Specify..." button opens the menu of destinations.
+    const QRect button = panel->SpecifyButtonRect(1);
+    ASSERT_TRUE(button.isValid());
+    QTest::mouseClick(panel->grdFieldMap->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+    EXPECT_TRUE(panel->popSelectField->isVisible());
+    panel->popSelectField->hide();
+    Look(*w, QStringLiteral("import_page2_noheader"));
 }
