@@ -168,6 +168,13 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
         }
         // One transaction for the whole file: a cancelled import leaves
         // nothing of itself behind, and the rows are written at full speed.
+        // The views of the tables follow once, at the end, not row by row.
+        const bool sources = dmQV->DataSourcesEnabled();
+        dmQV->DisableDataSources();
+        auto enable = qScopeGuard([sources] {
+            if (sources && dmQV)
+                dmQV->EnableDataSources();
+        });
         LocalTransaction transaction(dmQV->DBVdr());
         bool headerPending = Import.HasHeaderRow;
         QStringList headings;

@@ -720,10 +720,13 @@ bool SetContactComments(const SmtpAddress &Address, const QString &Comments)
 {
     if (Comments.isEmpty())
         return true;
-    const int index = GetContactIndexForAddress(Address, true, false);
     Table &t = RequireTable(dmQV ? dmQV->tblContacts : nullptr, "Contacts");
-    if (index <= 0 || !t.GotoKey(index))
-        return false;
+    // The contact just written is usually the current one.
+    if (t.IsEmpty() || !SameText(t.FieldByName(FieldNames::Contacts::Email).AsString(), Trim(Address.Address))) {
+        const int index = GetContactIndexForAddress(Address, true, false);
+        if (index <= 0 || !t.GotoKey(index))
+            return false;
+    }
     t.Edit();
     t.FieldByName(FieldNames::Contacts::Comments).SetAsString(Comments);
     t.Post();
