@@ -578,9 +578,11 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
             if (!fieldName.isEmpty() && !value.isEmpty())
                 custom << fieldName + QLatin1Char('=') + value;
         }
+        // No custom fields: nothing to write (a new contact has none, an
+        // existing one keeps its own), so no write is spent on them.
         return ProcessSubscribe(sender, MakeSmtpAddress(text(F::Email2), QString()),
-                                MakeSmtpAddress(text(F::Email3), QString()), details, QString(), &custom, true, false,
-                                false) &&
+                                MakeSmtpAddress(text(F::Email3), QString()), details, QString(),
+                                custom.isEmpty() ? nullptr : &custom, true, false, false) &&
                SetContactComments(sender, row.Text(F::Comments));
     });
 }
