@@ -2,23 +2,28 @@
 #include "data/DataModule.h"
 #include "data/TableHelpers.h"
 #include "exchange/CsvParser.h"
+#include "exchange/ExportRecords.h"
 #include "exchange/FolderImport.h"
 #include "exchange/XLSReader.h"
 #include "fields/Responses.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
+#include "platform/FullTextIndex.h"
 #include "platform/Hourglass.h"
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
+#include "platform/Table.h"
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
 #include "shared/Desktop.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <climits>
+#include <memory>
 
 namespace {
 const Routine kRoutine("ImportMultiColumnFile");
@@ -80,6 +85,21 @@ void LoadWorkbook(const QString &FileName, ImportFileContent &Content, const std
         Content.HeaderRow = Content.Grid.at(0);
     if (Content.Grid.size() >= 2)
         Content.FirstRow = Content.Grid.at(1);
+}
+
+// From this many rows on, an import may rebuild the full-text index once.
+constexpr qint64 BulkRows = 1000;
+
+// The number of lines of a text file: at least its number of records.
+qint64 CountLines(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 lines = 0;
+    while (!file.atEnd())
+        lines += file.read(1 << 20).count('\n');
+    return lines;
 }
 
 bool AllEmpty(const QStringList &fields)
@@ -176,6 +196,13 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
                 dmQV->EnableDataSources();
         });
         LocalTransaction transaction(dmQV->DBVdr());
+        // Many rows: the table's full-text index is rebuilt once at the end
+        // instead of being kept in step row by row, when that is the cheaper.
+        std::unique_ptr<FullTextBulkWrite> bulk;
+        Table *table = ExportKindTable(Import.Kind);
+        const qint64 rows = workbook ? rowCount : CountLines(Import.FileName);
+        if (transaction.Own() && table && rows >= BulkRows && rows * 16 >= table->RecordCount())
+            bulk = std::make_unique<FullTextBulkWrite>(dmQV->DBVdr(), table->TableName());
         bool headerPending = Import.HasHeaderRow;
         QStringList headings;
         bool more = rowCount > 0;
@@ -238,6 +265,8 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
         if (result.Cancelled) {
             Log(kRoutine, QStringLiteral("Cancelled: nothing of the import is kept"));
         } else {
+            if (bulk)
+                bulk->Finish();
             transaction.Commit();
         }
     } catch (const std::exception &e) {

@@ -211,3 +211,46 @@ TEST_F(MultiColumnImportTest, OnlyTheFirstWorksheetOfAWorkbookIsRead)
     EXPECT_EQ(content.Grid.at(2), (QStringList{"", "", "1234567.5"}));
 }
 } // namespace
+
+namespace {
+// An import of many rows rebuilds the full-text index once instead of row by
+// row: afterwards the imported records are found by their words, and records
+// written later are indexed as before, whether the import was kept or
+// cancelled.
+TEST_F(MultiColumnImportTest, AManyRowImportLeavesTheFullTextIndexWhole)
+{
+    QByteArray data = "Email,Full Name\r\n";
+    for (int i = 0; i < 1200; ++i)
+        data += QStringLiteral("user%1@example.com,Ann Wordsmith%1\r\n").arg(i).toUtf8();
+    const QString file = Write(QStringLiteral("many.csv"), data);
+    Table &t = *dm->tblContacts;
+    const auto found = [&](const QString &word) {
+        t.SetFilter(QStringLiteral("TEXTSEARCH(\"%1\" in FullName)").arg(word));
+        t.SetFiltered(true);
+        const int n = t.RecordCount();
+        t.SetFiltered(false);
+        return n;
+    };
+    const auto addLater = [&](const QString &name) {
+        t.Append();
+        t.FieldByName(C::Email).SetAsString(name + QStringLiteral("@example.org"));
+        t.FieldByName(C::FullName).SetAsString(name);
+        t.Post();
+    };
+
+    services.cancelAtPosition = 599;
+    EXPECT_TRUE(ImportContacts(file).Cancelled);
+    EXPECT_EQ(found(QStringLiteral("wordsmith5")), 0);
+    addLater(QStringLiteral("Zebedee"));
+    EXPECT_EQ(found(QStringLiteral("zebedee")), 1);
+
+    services.cancelAtPosition = -1;
+    const MultiColumnImportResult r = ImportContacts(file);
+    EXPECT_EQ(r.Imported, 1200);
+    EXPECT_EQ(found(QStringLiteral("wordsmith1199")), 1);
+    EXPECT_EQ(found(QStringLiteral("wordsmith0")), 1);
+    EXPECT_EQ(found(QStringLiteral("ann")), 1200);
+    addLater(QStringLiteral("Quentin"));
+    EXPECT_EQ(found(QStringLiteral("quentin")), 1);
+}
+} // namespace
