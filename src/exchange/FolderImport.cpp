@@ -1,5 +1,11 @@
 #include "exchange/FolderImport.h"
 #include "data/DataModule.h"
+#include "data/TableHelpers.h"
+#include "fields/Responses.h"
+#include "platform/AppServices.h"
+#include "platform/ProgramServices.h"
+#include "settings/LiveSettings.h"
+#include "shared/Desktop.h"
 #include "exchange/RecordFiles.h"
 #include "exchange/RecordImportExport.h"
 #include "platform/Errors.h"
@@ -85,18 +91,36 @@ private:
         }
     }
 
+    // The progress of the file about to be imported; false once the user
+    // has cancelled.
+    bool Progress(const QFileInfo &file)
+    {
+        AppServices &app = *Services().appServices;
+        const int number = m_result.Processed + 1;
+        if (!m_progress) {
+            app.ShowProgress(QStringLiteral("Importing Addresses"), m_result.Processed + 500, true);
+            m_progress = true;
+        }
+        app.UpdateProgress(m_result.Processed,
+                           QStringLiteral("Processing file %1: %2").arg(number).arg(file.fileName()));
+        return app.ProcessingCancelled() != AppServices::Cancelled;
+    }
+
     void ImportFile(const QFileInfo &file)
     {
         if (!FileMatchesFilter(file.filePath(), m_import.Filter) || LeftToHtmlFile(file))
             return;
+        if (!Progress(file)) {
+            m_result.Cancelled = true;
+            m_result.Stopped = true;
+            return;
+        }
         try {
             if (ImportOne(file))
                 ++m_result.Imported;
             else
                 ++m_result.Errors;
             ++m_result.Processed;
-            if (m_result.Processed % 5000 == 0 && dmQV)
-                dmQV->CommitAndRestartTransaction();
         } catch (const std::exception &e) {
             LogError(kRoutine, e);
             if (!m_ask)
@@ -113,9 +137,21 @@ private:
         }
     }
 
+public:
+    ~FolderWalk()
+    {
+        if (!m_progress)
+            return;
+        Services().appServices->HideProgress();
+        if (m_result.Processed > 100 && Options().BeepOnCompletingSlowOperation)
+            Services().desktop->Beep(0);
+    }
+
+private:
     const FolderImport &m_import;
     FolderImportResult m_result;
     bool m_ask = true;
+    bool m_progress = false;
 };
 } // namespace
 
@@ -124,15 +160,22 @@ FolderImportResult ImportFromFolder(const FolderImport &Import)
     Log(kRoutine, QStringLiteral("Start: ") + Import.Folder);
     Hourglass hourglass = ShowHourglass();
     FolderImportResult result;
-    if (dmQV)
-        dmQV->StartTransaction();
+    Services().appServices->SetProcessingCancelled(AppServices::Running);
     try {
+        if (!dmQV || !dmQV->DatabaseOpen())
+            throw EDatabaseError(QStringLiteral("The database is not open"));
+        // One transaction for the whole folder: Cancel on the progress
+        // display leaves nothing of the import behind.
+        LocalTransaction transaction(dmQV->DBVdr());
         result = FolderWalk(Import).Run();
-        if (dmQV)
-            dmQV->CommitTransaction();
+        if (result.Stopped) {
+            Log(kRoutine, QStringLiteral("Cancelled: nothing of the import is kept"));
+            ResetResponseNameCache();
+        } else {
+            transaction.Commit();
+        }
     } catch (const std::exception &e) {
-        if (dmQV)
-            dmQV->RollbackTransaction();
+        ResetResponseNameCache();
         Log(kRoutine, QStringLiteral("ERROR 2: ") + ErrorText(e));
         MessageDlg(ErrorText(e), MsgKind::Error, mbOK);
     }
@@ -142,6 +185,8 @@ FolderImportResult ImportFromFolder(const FolderImport &Import)
 
 int ReportFolderImport(int Kind, const FolderImportResult &Result, bool SetupWizard)
 {
+    if (Result.Stopped)
+        return 0;
     if (Result.Processed == 0) {
         MessageDlg(QStringLiteral("No files were found to import in the specified folder."), MsgKind::Warning, mbOK);
         return 0;
@@ -152,7 +197,12 @@ int ReportFolderImport(int Kind, const FolderImportResult &Result, bool SetupWiz
                    MsgKind::Warning, mbOK);
         return 0;
     }
-    const int n = Result.Imported;
+    return ReportImported(Kind, Result.Imported, SetupWizard);
+}
+
+int ReportImported(int Kind, int Imported, bool SetupWizard)
+{
+    const int n = Imported;
     switch (Kind) {
     case ikResponses:
         return MessageDlg(QStringLiteral("%1 responses were imported into your database.  Would you like to view them "

@@ -20,13 +20,16 @@ struct FolderImportResult {
     int Processed = 0;          // files handed to a record routine
     int Imported = 0;           // of those, stored
     int Errors = 0;             // of those, refused
-    bool Cancelled = false;     // the user stopped at an error question
+    bool Cancelled = false;     // the user stopped at an error question or cancelled
+    bool Stopped = false;       // cancelled on the progress display: nothing was kept
 };
 
 // Imports every file of the folder (and its subfolders when asked) that
-// matches the filter, each as one record of the kind, in one transaction
-// committed every 5000 files. A file that raises is logged and the user is
-// asked whether to go on (Yes, No, Yes to All). A ".txt" file beside an HTML
+// matches the filter, each as one record of the kind, in one transaction,
+// with a cancellable progress display. A file that raises is logged and the
+// user is asked whether to go on (Yes, No, Yes to All; No ends the run and
+// keeps what was imported). Cancel on the progress display rolls the whole
+// import back. A ".txt" file beside an HTML
 // file of the same name is imported through the HTML file when the filter
 // takes HTML files.
 FolderImportResult ImportFromFolder(const FolderImport &Import);
@@ -36,3 +39,7 @@ FolderImportResult ImportFromFolder(const FolderImport &Import);
 // wizard stays). SetupWizard: quick texts imported for the setup wizard ask
 // no question.
 int ReportFolderImport(int Kind, const FolderImportResult &Result, bool SetupWizard);
+
+// The message that reports records imported (how many, and for responses and
+// quick texts whether to view them) and the modal result it gives.
+int ReportImported(int Kind, int Imported, bool SetupWizard);

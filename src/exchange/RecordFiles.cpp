@@ -19,6 +19,7 @@
 #include "shared/RegexRoutines.h"
 #include "shared/IniFileRoutines.h"
 #include "shared/PostalAddress.h"
+#include "shared/StringLists.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,14 +67,24 @@ IniFile OpenIniForWrite(const QString &FileName)
     return IniFile(FileName);
 }
 
+// A body travels as the comma text of its lines. Reading joins the lines
+// with a line break after each, so the last one is dropped again; a text
+// that ends in a line break is written with an empty last line for it. A
+// body thus comes back as it was written, however often it travels.
 QString ReadLongText(const IniFile &Ini, const QString &Section, const QString &Name)
 {
-    return CommaTextToLines(IniReadLongString(Ini, Section, Name));
+    QString text = CommaTextToLines(IniReadLongString(Ini, Section, Name));
+    if (text.endsWith(CRLF))
+        text.chop(CRLF.size());
+    return text;
 }
 
 void WriteLongText(IniFile &Ini, const QString &Section, const QString &Name, const QString &Text)
 {
-    IniWriteLongString(Ini, Section, Name, LinesToCommaText(Text));
+    QStringList lines = SplitLines(Text);
+    if (Text.endsWith(QLatin1Char('\n')) || Text.endsWith(QLatin1Char('\r')))
+        lines << QString();
+    IniWriteLongString(Ini, Section, Name, GetDelimitedTextWith(lines, QLatin1Char(',')));
 }
 
 bool ReadBoolean(const IniFile &Ini, const QString &Section, const QString &Key, bool Default)
@@ -391,6 +402,46 @@ bool WriteTextBodyFile(const QString &FileName, const QString &Text)
     return WriteTextFile(FileName, Text);
 }
 
+// Whether two files hold the same bytes.
+bool SameFileContent(const QString &A, const QString &B)
+{
+    QFile a(A), b(B);
+    if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return false;
+    while (!a.atEnd())
+        if (a.read(1 << 16) != b.read(1 << 16))
+            return false;
+    return true;
+}
+
+// The attachments of a record written into Folder: each file is copied
+// beside the record file and named there without a folder, so that the
+// record file and its files travel together (a record file is only ever
+// read with files of its own folder). A file of that name already there
+// with other bytes (another record's) makes the copy take a new name; a
+// file that is missing keeps its bare name. Raises when a copy fails.
+QStringList CopyAttachmentsBeside(const QStringList &Attachments, const QString &Folder)
+{
+    const QString folder = Folders::WithTrailingSlash(Folders::NormalizePath(Folder));
+    QStringList names;
+    for (const QString &entry : Attachments) {
+        if (Trim(entry).isEmpty())
+            continue;
+        const QFileInfo source(QString(entry).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        QString target = folder + source.fileName();
+        if (!source.isFile() || QFileInfo(target).canonicalFilePath() == source.canonicalFilePath()) {
+            names << source.fileName();
+            continue;
+        }
+        if (QFileInfo::exists(target) && !SameFileContent(target, source.filePath()))
+            target = MakeUniqueFileName(target, QStringLiteral("("), 0);
+        if (!QFileInfo::exists(target) && !CopyFileChecked(source.filePath(), target, true))
+            throw EFileError(QStringLiteral("Unable to copy the attachment %1 to %2").arg(source.filePath(), folder));
+        names << QFileInfo(target).fileName();
+    }
+    return names;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -609,6 +660,8 @@ bool ReadContactFile(const QString &FileName, ContactFileRecord &Record)
         a.Phone = ini.ReadString(S_General, QStringLiteral("Phone"), QString());
         a.Mobile = ini.ReadString(S_General, QStringLiteral("Mobile"), QString());
         a.Fax = ini.ReadString(S_General, QStringLiteral("Fax"), QString());
+        Record.Comments = ini.ReadString(S_General, QStringLiteral("Comments"), QString());
+        Record.Comments.replace(QLatin1Char('|'), CRLF);
         IniReadSectionToList(Record.CustomFields, ini, S_CustomFields, true);
         return true;
     } catch (const std::exception &e) {
@@ -634,6 +687,8 @@ bool WriteContactFile(const QString &FileName, const ContactFileRecord &Record)
         ini.WriteString(S_General, QStringLiteral("Phone"), a.Phone);
         ini.WriteString(S_General, QStringLiteral("Mobile"), a.Mobile);
         ini.WriteString(S_General, QStringLiteral("Fax"), a.Fax);
+        if (!Record.Comments.isEmpty())
+            ini.WriteString(S_General, QStringLiteral("Comments"), SplitLines(Record.Comments).join(QLatin1Char('|')));
         IniWriteListToSection(&Record.CustomFields, ini, S_CustomFields, true, QString());
         return ini.UpdateFile();
     } catch (const std::exception &e) {
@@ -653,11 +708,29 @@ bool ImportContactFile(const QString &FileName, bool Replace)
         if (!Replace && GetContactIndexForAddress(r.Sender, true, false) > 0)
             return true;
         return ProcessSubscribe(r.Sender, MakeSmtpAddress(r.Email2, QString()), MakeSmtpAddress(r.Email3, QString()),
-                                r.Address, QString(), &r.CustomFields, true, false, false);
+                                r.Address, QString(), &r.CustomFields, true, false, false) &&
+               SetContactComments(r.Sender, r.Comments);
     } catch (const std::exception &e) {
         LogError(Routine("ImportContactFile"), e);
         return false;
     }
+}
+
+bool SetContactComments(const SmtpAddress &Address, const QString &Comments)
+{
+    if (Comments.isEmpty())
+        return true;
+    Table &t = RequireTable(dmQV ? dmQV->tblContacts : nullptr, "Contacts");
+    // The contact just written is usually the current one.
+    if (t.IsEmpty() || !SameText(t.FieldByName(FieldNames::Contacts::Email).AsString(), Trim(Address.Address))) {
+        const int index = GetContactIndexForAddress(Address, true, false);
+        if (index <= 0 || !t.GotoKey(index))
+            return false;
+    }
+    t.Edit();
+    t.FieldByName(FieldNames::Contacts::Comments).SetAsString(Comments);
+    t.Post();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -700,7 +773,7 @@ bool ExportCurrentResponse(const QString &Folder, int Mode)
             return result;
         }
         r.AppendOriginalMsg = t.FieldByName(FieldNames::Responses::AppendOriginalMessage).AsBoolean();
-        r.Attachments = GetMemoLines(t.FieldByName(FieldNames::Responses::Attachments));
+        r.Attachments = CopyAttachmentsBeside(GetMemoLines(t.FieldByName(FieldNames::Responses::Attachments)), Folder);
         r.WebFormFields = GetMemoLines(t.FieldByName(FieldNames::Responses::WebFormFields));
         r.WebFormDelimiter = t.FieldByName(FieldNames::Responses::WebFormDelimiter).AsString();
         r.WebFormReplyEmail = t.FieldByName(FieldNames::Responses::WebFormEmail).AsString();
@@ -763,7 +836,7 @@ bool ExportCurrentQuickText(const QString &Folder, bool UseQuickTextFolders, int
         }
         r.Description = t.FieldByName(FieldNames::QuickText::Description).AsString();
         r.Field = PersonalizationField{QuickTextFieldPrefix + t.FieldByName(FieldNames::QuickText::FieldName).AsString()};
-        r.Attachments = GetMemoLines(t.FieldByName(FieldNames::QuickText::Attachments));
+        r.Attachments = CopyAttachmentsBeside(GetMemoLines(t.FieldByName(FieldNames::QuickText::Attachments)), folder);
         r.RelevantProfiles = t.FieldByName(FieldNames::QuickText::RelevantProfiles).AsString();
         r.RelevantProducts = t.FieldByName(FieldNames::QuickText::RelevantProducts).AsString();
         r.Keywords = GetMemoLines(t.FieldByName(FieldNames::QuickText::Keywords));
@@ -795,6 +868,7 @@ bool ExportCurrentContact(const QString &Folder, bool AsRecordFile)
         a.Mobile = t.FieldByName(FieldNames::Contacts::Mobile).AsString();
         a.Fax = t.FieldByName(FieldNames::Contacts::Fax).AsString();
         r.CustomFields = GetMemoLines(t.FieldByName(FieldNames::Contacts::CustomFields));
+        r.Comments = t.FieldByName(FieldNames::Contacts::Comments).AsString();
         const QString name = r.Sender.Name.isEmpty() ? r.Sender.Address : r.Sender.Name;
         if (AsRecordFile) {
             const QString file = BuildExportFileName(Folder, name, ContactRecordFileExt);

@@ -80,6 +80,7 @@ struct ContactFileRecord {
     // NAME=value lines.
     QStringList CustomFields;
     PostalAddress Address;
+    QString Comments;
 };
 
 // ---- Readers and writers ----------------------------------------------------------
@@ -118,6 +119,10 @@ bool ImportResponseFile(const QString &FileName, int DuplicateAction);
 bool ImportQuickTextFile(const QString &FileName, int DuplicateAction);
 // Without Replace an existing contact of that address is left alone (true).
 bool ImportContactFile(const QString &FileName, bool Replace);
+// Writes Comments into the contact of that address when they are not empty
+// (the contact's other details are written by ProcessSubscribe); false when
+// there is no such contact.
+bool SetContactComments(const SmtpAddress &Address, const QString &Comments);
 
 // Folder + the record name without characters a file name cannot hold (or
 // "VandorRelayRecord" for a name shorter than 4 characters) + Ext, made

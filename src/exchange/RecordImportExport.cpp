@@ -150,21 +150,32 @@ bool ResolveDuplicate(QString &Name, int DuplicateAction, int &Index, ByName byN
 // kind's fields by name.
 class MappedRow {
 public:
-    MappedRow(const QStringList &Columns, const QStringList &Values, int Kind)
-        : m_columns(Columns), m_values(Values), m_kind(Kind)
+    // The column codes are read once per row, not once per field looked up.
+    MappedRow(const QStringList &Columns, const QStringList &Values, int Kind) : m_values(Values), m_kind(Kind)
     {
+        m_codes.reserve(Columns.size());
+        for (const QString &c : Columns)
+            m_codes << StrToIntDef(Trim(c), -999);
     }
-    QString Text(const QString &Field) const { return MappedFieldText(m_columns, m_values, index(Field)); }
-    bool Mapped(const QString &Field) const { return FieldIsMapped(m_columns, index(Field)); }
-    int Integer(const QString &Field, int Default) const
+    QString Text(const QString &Field) const
     {
-        return MappedInteger(m_columns, m_values, index(Field), Default);
+        const int at = int(m_codes.indexOf(index(Field)));
+        return at < 0 ? QString() : m_values.value(at);
     }
+    bool Mapped(const QString &Field) const { return m_codes.contains(index(Field)); }
+    int Integer(const QString &Field, int Default) const { return StrToIntDef(Trim(Text(Field)), Default); }
     bool Boolean(const QString &Field, bool Default) const
     {
-        return MappedBoolean(m_columns, m_values, index(Field), Default);
+        return StringToBooleanDef(Trim(Text(Field)), Default);
     }
-    QStringList Lines(const QString &Field) const { return MappedLines(m_columns, m_values, index(Field)); }
+    QStringList Lines(const QString &Field) const
+    {
+        QStringList lines;
+        for (const QString &line : SplitLines(Text(Field)))
+            if (!Trim(line).isEmpty())
+                lines << line;
+        return lines;
+    }
     // A body's type: the mapped value, else 2 for a body given and Default for none.
     int BodyType(const QString &Field, const QString &Body, int Default) const
     {
@@ -179,7 +190,7 @@ public:
 
 private:
     int index(const QString &Field) const { return FieldIndex(m_kind, Field); }
-    const QStringList &m_columns;
+    QVector<int> m_codes;
     const QStringList &m_values;
     int m_kind;
 };
@@ -578,9 +589,12 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
             if (!fieldName.isEmpty() && !value.isEmpty())
                 custom << fieldName + QLatin1Char('=') + value;
         }
+        // No custom fields: nothing to write (a new contact has none, an
+        // existing one keeps its own), so no write is spent on them.
         return ProcessSubscribe(sender, MakeSmtpAddress(text(F::Email2), QString()),
-                                MakeSmtpAddress(text(F::Email3), QString()), details, QString(), &custom, true, false,
-                                false);
+                                MakeSmtpAddress(text(F::Email3), QString()), details, QString(),
+                                custom.isEmpty() ? nullptr : &custom, true, false, false) &&
+               SetContactComments(sender, row.Text(F::Comments));
     });
 }
 

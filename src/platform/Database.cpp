@@ -315,7 +315,8 @@ void Database::openConnection(const QString &path)
         throw EDatabaseError(QStringLiteral("Cannot open the database %1: %2").arg(QDir::toNativeSeparators(path), e.databaseText()), code);
     }
     q.finish();
-    for (const char *pragma : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=OFF", "PRAGMA cache_size=-16000"}) {
+    for (const char *pragma : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=OFF", "PRAGMA cache_size=-16000",
+                                "PRAGMA temp_store=MEMORY"}) {
         if (!q.exec(QLatin1String(pragma))) {
             const QSqlError e = q.lastError();
             throw EDatabaseError(QStringLiteral("Cannot open the database %1: %2").arg(QDir::toNativeSeparators(path), e.databaseText()),

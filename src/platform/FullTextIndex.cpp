@@ -1,4 +1,5 @@
 #include "platform/FullTextIndex.h"
+#include "platform/Database.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
@@ -454,4 +455,31 @@ bool FullText::RegisterWithSqlite(sqlite3 *db)
         return false;
     static fts5_tokenizer tokenizer = {&VrCreate, &VrDelete, &VrTokenize};
     return api->xCreateTokenizer(api, "vrwords", nullptr, &tokenizer, nullptr) == SQLITE_OK;
+}
+
+FullTextBulkWrite::FullTextBulkWrite(Database &Db, const QString &TableName) : m_db(Db), m_table(TableName)
+{
+    const TableDef *def = Db.TableDefinition(TableName);
+    if (!def || def->textIndex.fields.isEmpty() || !Db.HasFts5() || !Db.InTransaction() ||
+        !Db.TableExists(FullText::FtsTableName(def->name)))
+        return;
+    const QStringList drops = FullText::DropSql(def->name);
+    for (const QString &sql : drops)
+        if (sql.startsWith(QLatin1String("DROP TRIGGER")))
+            Db.ExecSql(sql);
+    m_active = true;
+}
+
+void FullTextBulkWrite::Finish()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    const TableDef *def = m_db.TableDefinition(m_table);
+    if (!def)
+        throw EDatabaseError(QStringLiteral("The full-text index of %1 cannot be rebuilt").arg(m_table), 1);
+    for (const QString &sql : FullText::CreateSql(*def))
+        if (sql.startsWith(QLatin1String("CREATE TRIGGER")))
+            m_db.ExecSql(sql);
+    m_db.ExecSql(FullText::RebuildSql(*def));
 }

@@ -6,6 +6,7 @@
 #include <QVector>
 
 struct sqlite3;
+class Database;
 
 // The full-text word rules of a table: a word is a run of include characters;
 // space characters, and characters in neither set, separate words. Characters
@@ -58,3 +59,25 @@ QStringList DropSql(const QString &tableName);
 // vr_textsearch(text, searchText, encodedRules) used without an index.
 bool RegisterWithSqlite(sqlite3 *db);
 }
+
+// Many rows written into a table with a full-text index in one transaction
+// (an import): while the guard lives the index is not kept in step row by
+// row, which costs the index a flush for every statement; Finish rebuilds it
+// once from the table. Nothing is suspended for a table without an index or
+// outside a transaction. A guard that ends without Finish leaves the index
+// to the transaction's rollback, which undoes the suspension with the rows.
+class FullTextBulkWrite {
+public:
+    FullTextBulkWrite(Database &Db, const QString &TableName);
+    FullTextBulkWrite(const FullTextBulkWrite &) = delete;
+    FullTextBulkWrite &operator=(const FullTextBulkWrite &) = delete;
+    // Whether the index is suspended now.
+    bool Active() const { return m_active; }
+    // Keeps the index in step again and rebuilds it; raises on failure.
+    void Finish();
+
+private:
+    Database &m_db;
+    QString m_table;
+    bool m_active = false;
+};

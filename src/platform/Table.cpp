@@ -1653,6 +1653,9 @@ void Table::Post()
             m_keys.insert(place, key);
             m_vals.insert(place, vals);
             m_pos = place;
+            // Records appended one after another (an import) would otherwise
+            // grow the window without end, and every insert into it with it.
+            trimWindow();
         } else {
             m_pos = loadAround(vals, key, true);
         }

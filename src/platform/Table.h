@@ -176,6 +176,9 @@ public:
     // The number of records in the set (counted with SQL, once, when the set
     // is larger than the cursor's window).
     int RecordCount() const;
+    // How many keys the cursor holds now: bounded, however large the set and
+    // however many records were appended.
+    int WindowSize() const { return int(m_keys.size()); }
     int RecNo() const;
     // Moves to the record at that 1-based position (clamped).
     void SetRecNo(int recNo);

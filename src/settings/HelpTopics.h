@@ -45,6 +45,7 @@ inline constexpr QLatin1String SetupWizard("index65.htm");
 inline constexpr QLatin1String MoveToPending("index49.htm");
 inline constexpr QLatin1String PendingOptions("index13.htm");
 inline constexpr QLatin1String ExportWizard("index14.htm");
+inline constexpr QLatin1String ImportWizard("index12.htm");
 inline constexpr QLatin1String ForwardingRecipients("index23.htm");
 inline constexpr QLatin1String CreateRule("index76.htm");
 // The responses and quick texts: their list editor and wizards.
@@ -60,6 +61,6 @@ inline constexpr QLatin1String All[] = {
     OptionsProcessing, OptionsReplying,  OptionsSending,    OptionsForwarding, OptionsDatabase,
     OptionsHidden,     RespondingOptions, AdvancedInbox,    AdvancedSending, SmtpSettings,
     SetupWizard,       MoveToPending,    PendingOptions,    ExportWizard,    ForwardingRecipients,
-    CreateRule,        ResponseList,     QuickTextList,     ContactRecord,
+    CreateRule,        ResponseList,     QuickTextList,     ContactRecord,   ImportWizard,
 };
 } // namespace HelpTopics

@@ -39,6 +39,7 @@ public:
         QString sourceFolder;       // import from the files of this folder
         bool includeSubfolders = false;
         bool startFromSource = false;
+        bool fromSetupWizard = false;   // the setup wizard's import of quick texts
     };
     // Shows the import wizard modally and returns its modal result.
     virtual int RunImportWizard(const ImportPreset &preset) = 0;

@@ -1,6 +1,10 @@
 #include "ExchangeDbFixture.h"
 #include "exchange/FolderImport.h"
 #include "exchange/RecordFiles.h"
+#include "exchange/ui/ImportWizard.h"
+#include "shared/ui/GlyphButton.h"
+
+#include <QStackedWidget>
 #include "platform/ProgramServices.h"
 #include "settings/ShellInterfaces.h"
 
@@ -16,14 +20,22 @@ protected:
         ASSERT_TRUE(WriteQuickTextFile(folder + name + QStringLiteral(".kqt"), record));
     }
     int QuickTexts() { return dm->tblQuickText->RecordCount(); }
-    // The import the program runs for the setup wizard's folder of quick texts.
+    // The import wizard as the setup wizard opens it for a folder of quick
+    // texts, finished on the page it opens on.
     int ImportQuickTextFolder(const QString &folder, bool subfolders)
     {
         ImportExportServices::ImportPreset preset;
         preset.sourceFolder = folder;
         preset.includeSubfolders = subfolders;
         preset.startFromSource = true;
-        return Services().importWizard->RunImportWizard(preset);
+        preset.fromSetupWizard = true;
+        ImportWizard wizard;
+        PresetImportWizard(wizard, preset);
+        wizard.show();
+        EXPECT_EQ(wizard.pgcWiz->currentWidget()->objectName(), QStringLiteral("tab_3_Options"));
+        EXPECT_FALSE(wizard.btnNext->isVisible());
+        wizard.btnFinish->click();
+        return wizard.isVisible() ? 0 : wizard.result();
     }
 };
 
@@ -59,20 +71,6 @@ TEST_F(FolderImportTest, AFolderWithoutFilesToImportSaysSo)
     EXPECT_EQ(prompter.calls().first().kind, MsgKind::Warning);
 }
 
-// A multi-column file needs the pages that map its columns: the user is told
-// that they are not there, and nothing is imported.
-TEST_F(FolderImportTest, AFileToMapSaysTheWizardIsNotAvailable)
-{
-    const QString file = Folder(QStringLiteral("in")) + QStringLiteral("contacts.csv");
-    WriteFile(file, "Email,Name\r\nann@example.com,Ann\r\n");
-    ImportExportServices::ImportPreset preset;
-    preset.sourceFile = file;
-    preset.startFromSource = true;
-    EXPECT_EQ(Services().importWizard->RunImportWizard(preset), 0);
-    EXPECT_EQ(prompter.messages(),
-              QStringList{QStringLiteral("The import wizard is not available yet in this version.")});
-}
-
 // An HTML and a text file of the same name are one record when the filter
 // takes HTML files; with a filter of text files only, the text file is it.
 TEST_F(FolderImportTest, ATextFileBesideItsHtmlFileIsImportedThroughIt)
@@ -102,4 +100,33 @@ TEST_F(FolderImportTest, ATextFileBesideItsHtmlFileIsImportedThroughIt)
               QStringLiteral("1 responses were imported into your database.  Would you like to view them now?"));
 }
 
+} // namespace
+
+namespace {
+// Cancel on the progress display takes back every file the run imported.
+TEST_F(FolderImportTest, CancelLeavesNothingOfTheFolderImport)
+{
+    const QString folder = Folder(QStringLiteral("many"));
+    for (int i = 0; i < 30; ++i)
+        WriteQuickText(folder, QStringLiteral("Text %1").arg(i, 2, 10, QLatin1Char('0')));
+    const int before = QuickTexts();
+    FolderImport import;
+    import.Kind = ikQuickText;
+    import.Folder = folder;
+    import.Filter = QStringLiteral("*.kqt");
+    services.cancelAtPosition = 20;
+    const FolderImportResult cancelled = ImportFromFolder(import);
+    EXPECT_TRUE(cancelled.Stopped);
+    EXPECT_EQ(cancelled.Imported, 20);
+    EXPECT_EQ(QuickTexts(), before);
+    EXPECT_EQ(GetQuickTextIndexByName(QStringLiteral("Text 00"), false), -1);
+    prompter.clear();
+    EXPECT_EQ(ReportFolderImport(ikQuickText, cancelled, false), 0);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_TRUE(services.progressTexts.contains(QStringLiteral("Processing file 1: Text 00.kqt")));
+
+    services.cancelAtPosition = -1;
+    EXPECT_EQ(ImportFromFolder(import).Imported, 30);
+    EXPECT_EQ(QuickTexts(), before + 30);
+}
 } // namespace

@@ -219,7 +219,7 @@ TEST_F(RecordFileTest, MissingKeysReadAsTheirDefaults)
     ResponseFileRecord legacy;
     ASSERT_TRUE(ReadResponseFile(old, legacy));
     EXPECT_EQ(legacy.Name, QStringLiteral("Grüße €"));
-    EXPECT_EQ(legacy.Plain.Body, QStringLiteral("aé\r\nb\r\n"));
+    EXPECT_EQ(legacy.Plain.Body, QStringLiteral("aé\r\nb"));
 
     ResponseFileRecord none;
     EXPECT_FALSE(ReadResponseFile(Folder(QStringLiteral("in")) + QStringLiteral("missing.krs"), none));
@@ -239,8 +239,13 @@ TEST_F(RecordFileTest, LongBodyIsWrittenInChunksWithEndKey)
     EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("PlainBody_4"), {}), QStringLiteral("E~N~D"));
     ResponseFileRecord back;
     ASSERT_TRUE(ReadResponseFile(file, back));
-    // A body is kept as lines, each ending in a line break.
-    EXPECT_EQ(back.Plain.Body, r.Plain.Body + QStringLiteral("\r\n"));
+    // A body comes back as it was: no line break is added at its end, and
+    // one that was there stays.
+    EXPECT_EQ(back.Plain.Body, r.Plain.Body);
+    r.Plain.Body = QStringLiteral("Dear customer,\r\n\r\n");
+    ASSERT_TRUE(WriteResponseFile(file, r));
+    ASSERT_TRUE(ReadResponseFile(file, back));
+    EXPECT_EQ(back.Plain.Body, r.Plain.Body);
 }
 
 TEST_F(RecordFileTest, FileBodiesLoadOnlyFromTheRecordFilesFolder)

@@ -118,6 +118,21 @@ TEST_F(LargeTableTest, WalkingBothWaysCountingAndPositionsAgreeWithTheWholeOrder
     }
 }
 
+// Records appended one after another, as an import writes them, leave the
+// cursor with a window of bounded size (the walks of the other tests then
+// check that nothing was lost by trimming it).
+TEST_F(LargeTableTest, AppendingManyRecordsKeepsTheWindowBounded)
+{
+    EXPECT_LE(t->WindowSize(), 1024);
+    EXPECT_EQ(t->RecordCount(), Records);
+    t->SetIndexName(QStringLiteral("BySubject"));
+    t->First();
+    for (int i = 0; i < 1500; ++i)
+        AddMsg(*t, QStringLiteral("more %1").arg(i % 97), 0, 45000 + i);
+    EXPECT_LE(t->WindowSize(), 1024);
+    EXPECT_EQ(KeysInOrder(*t), Expected(QStringLiteral("Subject COLLATE NOCASE, \"Index\"")));
+}
+
 TEST_F(LargeTableTest, PostedRecordsTakeTheirPlaceWhereverTheWindowStands)
 {
     t->SetIndexName(QStringLiteral("BySubject"));

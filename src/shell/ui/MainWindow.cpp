@@ -1,4 +1,5 @@
 #include "shell/ui/MainWindow.h"
+#include "fields/Responses.h"
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
 #include "respond/ui/CharsetMenu.h"
@@ -382,19 +383,26 @@ void MainWindow::SetUpWizard(bool FirstRun)
     if (FirstRun && finished)
         m_host.Settings().SaveEntries();
     if (result.modalResult == SetUpWizardResult::ImportQuickTextFile)
-        ShowImportWizard(result.edtImportQTFromFile, QString(), false);
+        ShowImportWizard(result.edtImportQTFromFile, QString(), false, true);
     else if (result.modalResult == SetUpWizardResult::ImportQuickTextFolder)
-        ShowImportWizard(QString(), result.edtImportQTFromFolder, result.chkImportQTSubfolders);
+        ShowImportWizard(QString(), result.edtImportQTFromFolder, result.chkImportQTSubfolders, true);
 }
 
-int MainWindow::ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders)
+int MainWindow::ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders,
+                                 bool FromSetupWizard)
 {
     ImportExportServices::ImportPreset preset;
     preset.sourceFile = SourceFile;
     preset.sourceFolder = SourceFolder;
     preset.includeSubfolders = IncludeSubfolders;
     preset.startFromSource = !SourceFile.isEmpty() || !SourceFolder.isEmpty();
-    return Services().importWizard->RunImportWizard(preset);
+    preset.fromSetupWizard = FromSetupWizard;
+    const int result = Services().importWizard->RunImportWizard(preset);
+    if (result == ImportExportServices::ImportedResponses)
+        ShowResponseListEditor(0);
+    else if (result == ImportExportServices::ImportedQuickTexts)
+        ShowResponseListEditor(1);
+    return result;
 }
 
 void MainWindow::AppException(const std::exception *E)

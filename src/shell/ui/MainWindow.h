@@ -131,7 +131,8 @@ public:
     QString GetXMailerText() const { return m_host.XMailerText(); }
     // The display text of a contact grid date column of the given width.
     void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const;
-    int ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders);
+    int ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders,
+                         bool FromSetupWizard = false);
 
     // ---- Progress display ----
     void UpdateProgress(bool Show, const QString &Caption, const QString &Message, int Position, int Total,

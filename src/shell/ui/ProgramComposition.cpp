@@ -17,7 +17,7 @@
 #include "mail/ui/MailFolderPicker.h"
 #include "mail/ui/SendErrorWindow.h"
 #include "maildelivery/ui/EmailServerProgressWindow.h"
-#include "exchange/ImportService.h"
+#include "exchange/ui/ImportWizard.h"
 #include "fields/CustomFieldNameRules.h"
 #include "records/RecordProfileProductLists.h"
 #include "respond/ShowingRespondWindow.h"

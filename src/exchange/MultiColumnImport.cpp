@@ -1,0 +1,302 @@
+#include "exchange/MultiColumnImport.h"
+#include "data/DataModule.h"
+#include "data/TableHelpers.h"
+#include "exchange/CsvParser.h"
+#include "exchange/ExportRecords.h"
+#include "exchange/FolderImport.h"
+#include "exchange/XLSReader.h"
+#include "fields/Responses.h"
+#include "platform/AppServices.h"
+#include "platform/Errors.h"
+#include "platform/FormatSettings.h"
+#include "platform/FullTextIndex.h"
+#include "platform/Hourglass.h"
+#include "platform/ProgramServices.h"
+#include "platform/Prompter.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "settings/LiveSettings.h"
+#include "settings/ShellInterfaces.h"
+#include "shared/Desktop.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <climits>
+#include <memory>
+
+namespace {
+const Routine kRoutine("ImportMultiColumnFile");
+
+// The workbook's first worksheet as rows of cells.
+class WorkbookGrid {
+public:
+    explicit WorkbookGrid(QVector<QStringList> &grid) : m_grid(grid) {}
+
+    void Set(int col, int row, const QString &text)
+    {
+        if (col < 0 || row < 0)
+            return;
+        if (col >= m_columns) {
+            m_columns = col + 1;
+            for (QStringList &r : m_grid)
+                while (r.size() < m_columns)
+                    r << QString();
+        }
+        while (m_grid.size() <= row)
+            m_grid << QStringList(QList<QString>(m_columns));
+        m_grid[row][col] = text;
+    }
+
+private:
+    QVector<QStringList> &m_grid;
+    int m_columns = 0;
+};
+
+void LoadWorkbook(const QString &FileName, ImportFileContent &Content, const std::function<void(int)> &Progress)
+{
+    WorkbookGrid grid(Content.Grid);
+    XLSReader reader;
+    reader.FileName = FileName;
+    reader.StrTRUE = QStringLiteral("TRUE");
+    reader.StrFALSE = QStringLiteral("FALSE");
+    reader.ErrorLevel = xelMessage;
+    reader.FuncArgSeparator = QLatin1Char(';');
+    reader.SetCodepage(0);
+    reader.OnSheet = [](XLSReader &, const QString &, int index, bool &readIt) { readIt = index == 0; };
+    reader.OnStringCell = [&](XLSReader &, int col, int row, int, const QString &value, bool) {
+        QString text = value;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        grid.Set(col, row, text.replace(QLatin1Char('\n'), CRLF));
+    };
+    reader.OnNumberCell = [&](XLSReader &, int col, int row, int, double value, bool) {
+        grid.Set(col, row, QString::number(value, 'g', 15));
+    };
+    reader.OnDateTimeCell = [&](XLSReader &, int col, int row, int, TDateTime value, bool) {
+        grid.Set(col, row, DateTimeToStr(value));
+    };
+    reader.OnBoolCell = [&](XLSReader &, int col, int row, int, bool value, bool) {
+        grid.Set(col, row, value ? QStringLiteral("True") : QStringLiteral("False"));
+    };
+    if (Progress)
+        reader.OnProgress = [&](XLSReader &, int percent) { Progress(percent); };
+    reader.Read();
+    if (!Content.Grid.isEmpty())
+        Content.HeaderRow = Content.Grid.at(0);
+    if (Content.Grid.size() >= 2)
+        Content.FirstRow = Content.Grid.at(1);
+}
+
+// From this many rows on, an import may rebuild the full-text index once.
+constexpr qint64 BulkRows = 1000;
+
+// The number of lines of a text file: at least its number of records.
+qint64 CountLines(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 lines = 0;
+    while (!file.atEnd())
+        lines += file.read(1 << 20).count('\n');
+    return lines;
+}
+
+bool AllEmpty(const QStringList &fields)
+{
+    for (const QString &f : fields)
+        if (!f.isEmpty())
+            return false;
+    return true;
+}
+
+// The progress display of the run, closed (with the completion beep after
+// many rows) whatever the outcome.
+class ImportProgress {
+public:
+    explicit ImportProgress(int maximum) : m_maximum(maximum) {}
+    ~ImportProgress() { Close(); }
+    // False when the user has cancelled.
+    bool Update(int row)
+    {
+        AppServices &app = *Services().appServices;
+        if (!m_open) {
+            app.ShowProgress(QStringLiteral("Importing Addresses"), m_maximum, true);
+            m_open = true;
+        }
+        if (row <= 1 || row % 30 == 0)
+            app.UpdateProgress(row - 1, QStringLiteral("Processing record %1").arg(row));
+        return app.ProcessingCancelled() != AppServices::Cancelled;
+    }
+    void Close(int handed = 0)
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        Services().appServices->HideProgress();
+        if (handed > 100 && Options().BeepOnCompletingSlowOperation)
+            Services().desktop->Beep(0);
+    }
+
+private:
+    int m_maximum;
+    bool m_open = false;
+};
+} // namespace
+
+bool IsWorkbookFile(const QString &FileName)
+{
+    return QFileInfo(FileName).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
+}
+
+void LoadImportFile(const QString &FileName, ImportFileContent &Content, const std::function<void(int)> &Progress)
+{
+    Content = ImportFileContent();
+    if (FileName.isEmpty())
+        throw EError(QStringLiteral("No file specified"));
+    if (IsWorkbookFile(FileName)) {
+        Content.Workbook = true;
+        LoadWorkbook(FileName, Content, Progress);
+        return;
+    }
+    const bool csv = QFileInfo(FileName).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+    Content.Delimiter = csv ? QLatin1Char(',') : QLatin1Char('\t');
+    if (!QFileInfo(FileName).isFile())
+        throw EFileError(QStringLiteral("Cannot open file \"%1\"").arg(FileName));
+    if (!ReadCsvHeader(FileName, Content.HeaderRow, &Content.FirstRow, !csv, Content.Delimiter))
+        throw EError(QStringLiteral("Load Error"));
+}
+
+MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
+{
+    Log(kRoutine, QStringLiteral("Start: ") + Import.FileName);
+    Hourglass hourglass = ShowHourglass();
+    MultiColumnImportResult result;
+    AppServices &app = *Services().appServices;
+    app.SetProcessingCancelled(AppServices::Running);
+    const bool workbook = Import.Grid != nullptr;
+    const int rowCount = workbook ? int(Import.Grid->size()) : INT_MAX;
+    Log(kRoutine, QStringLiteral("Row Count: ") + QString::number(rowCount));
+    ImportProgress progress(workbook ? rowCount : 0);
+    try {
+        if (!dmQV || !dmQV->DatabaseOpen())
+            throw EDatabaseError(QStringLiteral("The database is not open"));
+        CsvParser parser;
+        if (!workbook) {
+            parser.SetDelimiter(Import.Delimiter);
+            parser.Open(Import.FileName);
+        }
+        // One transaction for the whole file: a cancelled import leaves
+        // nothing of itself behind, and the rows are written at full speed.
+        // The views of the tables follow once, at the end, not row by row.
+        const bool sources = dmQV->DataSourcesEnabled();
+        dmQV->DisableDataSources();
+        auto enable = qScopeGuard([sources] {
+            if (sources && dmQV)
+                dmQV->EnableDataSources();
+        });
+        LocalTransaction transaction(dmQV->DBVdr());
+        // Many rows: the table's full-text index is rebuilt once at the end
+        // instead of being kept in step row by row, when that is the cheaper.
+        std::unique_ptr<FullTextBulkWrite> bulk;
+        Table *table = ExportKindTable(Import.Kind);
+        const qint64 rows = workbook ? rowCount : CountLines(Import.FileName);
+        if (transaction.Own() && table && rows >= BulkRows && rows * 16 >= table->RecordCount())
+            bulk = std::make_unique<FullTextBulkWrite>(dmQV->DBVdr(), table->TableName());
+        bool headerPending = Import.HasHeaderRow;
+        QStringList headings;
+        bool more = rowCount > 0;
+        int k = 0;
+        int number = 0;
+        while (more) {
+            ++number;
+            if (!progress.Update(number)) {
+                result.Cancelled = true;
+                break;
+            }
+            try {
+                QStringList fields;
+                if (workbook) {
+                    fields = Import.Grid->at(k++);
+                    more = k < rowCount;
+                } else if (parser.Next()) {
+                    fields = parser.Fields();
+                } else {
+                    more = false;
+                }
+                if (AllEmpty(fields))
+                    continue;
+                if (headerPending) {
+                    headerPending = false;
+                    headings = fields;
+                    continue;
+                }
+                QString error;
+                switch (Import.Kind) {
+                case ikResponses:
+                    ImportResponseRow(Import.Mapping, fields, Import.DuplicateAction, Import.UseProfiles,
+                                      Import.Profiles, Import.UseProducts, Import.Products, error);
+                    break;
+                case ikQuickText:
+                    ImportQuickTextRow(Import.Mapping, fields, Import.DuplicateAction, Import.UseProfiles,
+                                       Import.Profiles, Import.UseProducts, Import.Products, Import.UseFolder,
+                                       Import.Folder, Import.UseKeywords, Import.Keywords, error);
+                    break;
+                case ikContacts:
+                    ImportContactRow(Import.Mapping, fields, headings, Import.DuplicateAction == 1, error);
+                    break;
+                default: ImportHistoryRow(Import.Mapping, fields, error); break;
+                }
+                ++result.Handed;
+                if (error.isEmpty())
+                    ++result.Imported;
+                else
+                    result.Errors << error;
+            } catch (const std::exception &e) {
+                LogError(kRoutine, e);
+                if (MessageDlg(QStringLiteral("An error was encountered processing line %1:\r\n\r\n%2\r\n\r\nDo you "
+                                              "want to continue importing?")
+                                   .arg(number)
+                                   .arg(ErrorText(e)),
+                               MsgKind::Warning, mbYesNo) != mrYes)
+                    break;
+            }
+        }
+        if (result.Cancelled) {
+            Log(kRoutine, QStringLiteral("Cancelled: nothing of the import is kept"));
+        } else {
+            if (bulk)
+                bulk->Finish();
+            transaction.Commit();
+        }
+    } catch (const std::exception &e) {
+        result.Failed = true;
+        progress.Close();
+        Log(kRoutine, QStringLiteral("ERROR 2: ") + ErrorText(e));
+        MessageDlg(ErrorText(e), MsgKind::Error, mbOK);
+    }
+    if (result.Cancelled || result.Failed) {
+        // The names remembered for look-ups may name records that are gone.
+        ResetResponseNameCache();
+    }
+    progress.Close(result.Handed);
+    Log(kRoutine, QStringLiteral("End, process count: ") + QString::number(result.Handed));
+    return result;
+}
+
+int ReportMultiColumnImport(int Kind, const MultiColumnImportResult &Result, bool SetupWizard)
+{
+    if (Result.Cancelled || Result.Failed)
+        return 0;
+    if (Result.Handed == 0) {
+        MessageDlg(QStringLiteral("No records valid were found in your import file."), MsgKind::Warning, mbOK);
+        return 0;
+    }
+    if (Result.Imported == 0) {
+        MessageDlg(QStringLiteral("Errors were encountered importing all %1 records from your file.")
+                       .arg(Result.Errors.size()),
+                   MsgKind::Warning, mbOK);
+        return 0;
+    }
+    return ReportImported(Kind, Result.Imported, SetupWizard);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Importing one multi-column file (CSV, tab-separated text or an Excel
+// workbook): every row becomes one record of the chosen kind through the
+// mapping of its columns to fields.
+
+#include "exchange/RecordImportExport.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+// A loaded import file: its first two records, the delimiter found for a
+// text file, and for a workbook the cells of its first worksheet (every row
+// as long as the widest one).
+struct ImportFileContent {
+    QStringList HeaderRow;
+    QStringList FirstRow;
+    QChar Delimiter = QLatin1Char(',');
+    bool Workbook = false;
+    QVector<QStringList> Grid;
+};
+
+// Whether the file is read as a workbook (".xls", any case).
+bool IsWorkbookFile(const QString &FileName);
+
+// Reads what the mapping needs of the file: a ".csv" file with the comma, any
+// other text file with the tab first and the delimiter chosen from its first
+// record; a workbook's first worksheet whole. Raises "No file specified" for
+// no name and "Load Error" for a text file without a record; reader errors
+// propagate. Progress, when given, hears the workbook reader's percentage.
+void LoadImportFile(const QString &FileName, ImportFileContent &Content,
+                    const std::function<void(int Percent)> &Progress = {});
+
+// The choices of a file import.
+struct MultiColumnImport {
+    int Kind = ikContacts;            // ImportRecordKind
+    QString FileName;
+    bool HasHeaderRow = false;        // the first non-empty row holds headings
+    QChar Delimiter = QLatin1Char(',');
+    const QVector<QStringList> *Grid = nullptr;   // the workbook's cells; nullptr: read the text file
+    QStringList Mapping;              // destination code per column
+    int DuplicateAction = 0;          // 0 skip, 1 replace, 2 copy
+    bool UseProfiles = true;          // the values below instead of the file's
+    QString Profiles;
+    bool UseProducts = true;
+    QString Products;
+    bool UseFolder = true;
+    QString Folder;
+    bool UseKeywords = true;
+    QString Keywords;
+};
+
+struct MultiColumnImportResult {
+    int Handed = 0;        // rows handed to the row routine
+    int Imported = 0;      // of those, stored
+    QStringList Errors;    // of those, refused, with why
+    bool Cancelled = false;   // the user cancelled the progress: nothing was kept
+    bool Failed = false;      // the run failed as a whole: nothing was kept
+};
+
+// Runs the import in one transaction with a cancellable progress display.
+// A row that raises is logged and the user asked whether to go on; Cancel on
+// the progress display rolls the whole import back, so nothing of it stays;
+// a failure of the run as a whole rolls back and is shown.
+MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import);
+
+// Tells the user how the import went; the wizard's modal result (1001 view
+// the responses, 1002 view the quick texts, 1 done, 0 the wizard stays).
+int ReportMultiColumnImport(int Kind, const MultiColumnImportResult &Result, bool SetupWizard);

@@ -1,0 +1,116 @@
+#pragma once
+// The import wizard: what to import (responses, quick texts, contacts or
+// messages), from one multi-column file (CSV, tab-separated text, an Excel
+// workbook) whose columns are mapped to fields, or from every file of a
+// folder; the options, profiles and products; then the import itself
+// (MultiColumnImport, FolderImport). ImportService shows it for the
+// program's Import command, a file named on the command line and the setup
+// wizard's import of quick texts.
+
+#include "exchange/ImportChoices.h"
+#include "exchange/MultiColumnImport.h"
+#include "settings/ShellInterfaces.h"
+#include "shared/ui/WizardDialog.h"
+
+class ImportMappingPanel;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+
+class ImportWizard : public WizardDialog {
+    Q_OBJECT
+public:
+    explicit ImportWizard(QWidget *parent = nullptr);
+
+    // Set by the caller before showing: opened by the setup wizard for quick
+    // texts (no first page, the kind stays Quick Text, no question at the end).
+    bool FromSetupWizard = false;
+    // The settings file holding the wizard's last choices.
+    QString SettingsFileName;
+
+    int GetImportKind() const;
+    const QStringList &HeaderRow() const { return m_content.HeaderRow; }
+    const QStringList &FirstRow() const { return m_content.FirstRow; }
+    QChar Delimiter() const { return m_content.Delimiter; }
+    ImportMappingPanel *MappingPanel() const { return m_mapping; }
+
+    void PrepareKind();
+    void LoadDefaults();
+    void SaveDefaults();
+    // Loads the file named in the file box and builds the mapping; false
+    // (after telling the user) when it cannot be loaded or is blank.
+    bool FileChange();
+
+    // Handlers.
+    void FormShow();
+    void rdbImportKindClick();
+    void rdbImportFromFileClick();
+    void edtImportFromFileChange();
+    void btnImportFromFileClick();
+    void btnImportFromFolderClick();
+    void cmbImportFormatChange();
+    void btnSelectQTFolderClick();
+    void btnEditQTKeywordsClick();
+
+    QWidget *tab_0_Import_What, *tab_1_File_Or_Folder, *tab_2_Map_Fields, *tab_3_Options, *tab_4_Profiles,
+        *tab_5_Products;
+    // Page 0
+    QRadioButton *rdbImportResponses, *rdbImportQuickText, *rdbImportContacts, *rdbImportMessages;
+    // Page 1
+    QRadioButton *rdbImportFromFile, *rdbImportFromFolder;
+    QLineEdit *edtImportFromFile, *edtImportFromFolder;
+    GlyphButton *btnImportFromFile, *btnImportFromFolder;
+    QCheckBox *chkImportSubfolders;
+    QLabel *lblImportFolderTypes;
+    // Page 3
+    QLabel *lblQuickTextOptions, *lblQTFolder, *lblQTKeywords, *lblQTOptions;
+    QLineEdit *edtQTFolder, *edtQTKeywords;
+    GlyphButton *btnSelectQTFolder, *btnEditQTKeywords;
+    QLabel *lblDuplicateAction;
+    QComboBox *cmbDuplicateAction;
+    QLabel *lblImportFormat;
+    QComboBox *cmbImportFormat;
+    // Page 4
+    QRadioButton *rdbAllProfiles, *rdbSpecifyProfiles;
+    QListWidget *cbxProfiles;
+    // Page 5
+    QRadioButton *rdbNotProduct, *rdbAnyProduct, *rdbSpecifiedProducts;
+    QListWidget *cbxProducts;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    QVector<int> PageSequence() const override;
+    QString StepCaption() const override;
+    QString PageHeading(int page) const override;
+    bool LeavePage(int page) override;
+    bool FinishWizard() override;
+    void ShowHelp() override;
+    void PageShown(int page) override;
+
+private:
+    QString FolderFilter() const;
+    bool ProfilesFromSource() const;
+    bool ProductsFromSource() const;
+    void UpdateSourceControls();
+    void UpdateQuickTextOptions();
+    int RunImport();
+
+    ImportMappingPanel *m_mapping = nullptr;
+    ImportFileContent m_content;
+    bool m_fileLoaded = false;
+    bool m_kindPrepared = false;
+    bool m_shown = false;
+};
+
+// Puts what the main window asks for into the wizard before it shows: the
+// file, or the folder with its sub-folder choice, and the setup wizard's mode.
+void PresetImportWizard(ImportWizard &Wizard, const ImportExportServices::ImportPreset &Preset);
+
+// The program's import wizard behind Services().importWizard.
+class ImportService : public ImportExportServices {
+public:
+    int RunImportWizard(const ImportPreset &preset) override;
+};

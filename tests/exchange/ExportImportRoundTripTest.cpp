@@ -1,0 +1,231 @@
+#include "ExchangeDbFixture.h"
+#include "exchange/ExportRecords.h"
+#include "exchange/FolderImport.h"
+#include "exchange/ImportFieldMapping.h"
+#include "exchange/MultiColumnImport.h"
+#include "fields/QuickTexts.h"
+
+#include <QFileInfo>
+#include <map>
+
+// What is exported is what comes back: contacts, responses and quick texts
+// written out by the export and read in again by the import, as a user moves
+// them between databases.
+namespace {
+
+class ExportImportRoundTripTest : public ExchangeDb {
+protected:
+    void SetUp() override
+    {
+        ExchangeDb::SetUp();
+        QDir().mkpath(services.SettingsFolder());
+        ContactCustomFieldNames = QStringList{QStringLiteral("Shoe Size")};
+        m_profile = AddProfile(QStringLiteral("Sales"));
+        m_product = AddProduct(QStringLiteral("Widget"));
+    }
+    void TearDown() override
+    {
+        ContactCustomFieldNames.clear();
+        ExchangeDb::TearDown();
+    }
+
+    // Every record of the kind's table: its key (name or address) and the
+    // texts of the fields an import can fill; an attachment is its bytes (two
+    // files of one name meet in an export folder, and one takes a new name). A cell of a text file holds no trailing line break (by the
+    // export's rule for memos): TrimBreaks compares without them.
+    std::map<QString, QStringList> Snapshot(int kind, bool TrimBreaks = false)
+    {
+        Table &t = *ExportKindTable(kind);
+        std::map<QString, QStringList> records;
+        const QVector<int> fields = RecordFieldIndexes(kind);
+        for (t.First(); !t.Eof(); t.Next()) {
+            QStringList values;
+            for (int code : fields) {
+                if (code == CustomFieldMapIndex) {
+                    values << SplitLines(t.FieldByName(FieldNames::Contacts::CustomFields).AsString()).join(QLatin1Char('|'));
+                    continue;
+                }
+                const QString name = RecordKindFieldName(kind, code);
+                QString value = t.FieldByName(name).AsString();
+                if (name == QLatin1String("Attachments")) {
+                    QStringList files;
+                    for (const QString &path : SplitLines(value))
+                        files << QFileInfo(path).suffix() + QLatin1Char('=') + QString::fromUtf8(ReadFile(path));
+                    value = files.join(QLatin1Char('|'));
+                }
+                while (TrimBreaks && (value.endsWith(QLatin1Char('\n')) || value.endsWith(QLatin1Char('\r'))))
+                    value.chop(1);
+                values << name + QLatin1Char('=') + value;
+            }
+            const QString key = t.FieldByName(kind == ikContacts ? FieldNames::Contacts::Email : FieldNames::Name).AsString();
+            records[key] = values;
+        }
+        return records;
+    }
+    void DeleteAll(int kind)
+    {
+        Table &t = *ExportKindTable(kind);
+        t.First();
+        while (!t.IsEmpty())
+            t.Delete();
+        ResetResponseNameCache();
+    }
+    // The file imported as the wizard does with its guessed mapping.
+    MultiColumnImportResult ImportFile(int kind, const QString &file)
+    {
+        ImportFileContent content;
+        LoadImportFile(file, content);
+        ImportFieldMapping mapping;
+        mapping.Kind = kind;
+        mapping.HeaderRow = content.HeaderRow;
+        mapping.FirstRow = content.FirstRow;
+        mapping.Build(true, true, true);
+        EXPECT_TRUE(mapping.CheckPage());
+        MultiColumnImport import;
+        import.Kind = kind;
+        import.FileName = file;
+        import.HasHeaderRow = mapping.HasHeaderRow();
+        import.Delimiter = content.Delimiter;
+        import.Grid = content.Workbook ? &content.Grid : nullptr;
+        import.Mapping = mapping.MappingList();
+        import.DuplicateAction = 0;
+        import.UseProfiles = !mapping.ProfilesMapped();
+        import.UseProducts = !mapping.ProductsMapped();
+        import.UseFolder = !mapping.FolderMapped();
+        import.UseKeywords = !mapping.KeywordsMapped();
+        return ImportMultiColumnFile(import);
+    }
+    QStringList AllFields(int kind)
+    {
+        QStringList codes;
+        for (int code : RecordFieldIndexesWithStatistics(kind))
+            codes << QString::number(code);
+        return codes;
+    }
+    void AddContacts()
+    {
+        const struct {
+            const char *email, *name, *company, *address, *custom;
+        } people[] = {
+            {"ann@example.com", "Ann Lee", "Lee, Smith & Co", "1 Main St\r\nSpringfield", "Shoe Size=38"},
+            {"bob@example.com", "Bob \"Bobby\" Stone", "", "", ""},
+            {"zoe@example.org", "Zo\u00eb M\u00fcller", "M\u00fcller GmbH", "Hauptstra\u00dfe 5", "Shoe Size=41"},
+        };
+        namespace C = FieldNames::Contacts;
+        for (const auto &p : people) {
+            Table *t = dm->tblContacts;
+            t->Append();
+            t->FieldByName(C::Email).SetAsString(QString::fromUtf8(p.email));
+            t->FieldByName(C::Email2).SetAsString(QStringLiteral("second.") + QString::fromUtf8(p.email));
+            t->FieldByName(C::FullName).SetAsString(QString::fromUtf8(p.name));
+            t->FieldByName(C::FirstName).SetAsString(QString::fromUtf8(p.name).section(QLatin1Char(' '), 0, 0));
+            t->FieldByName(C::Company).SetAsString(QString::fromUtf8(p.company));
+            t->FieldByName(C::Address).SetAsString(QString::fromUtf8(p.address));
+            t->FieldByName(C::Country).SetAsString(QStringLiteral("Germany"));
+            t->FieldByName(C::Phone).SetAsString(QStringLiteral("+49 30 1234"));
+            t->FieldByName(C::Comments).SetAsString(QStringLiteral("Met at the fair, \"very keen\""));
+            t->FieldByName(C::CustomFields).SetAsString(QString::fromUtf8(p.custom));
+            t->Post();
+        }
+    }
+    QString Attachment(const QString &name, const QByteArray &data, const QString &folder = QStringLiteral("mine"))
+    {
+        const QString file = Folder(folder) + name;
+        WriteFile(file, data);
+        return file;
+    }
+    void AddResponsesAndQuickTexts()
+    {
+        const QStringList attachments{Attachment(QStringLiteral("price list.txt"), "Widgets: 10 EUR")};
+        const QStringList none;
+        const QStringList other{Attachment(QStringLiteral("price list.txt"), "Gadgets: 12 EUR", QStringLiteral("old"))};
+        const QStringList rules{QStringLiteral("Subject contains price")};
+        const QString profiles = QStringLiteral("/%1/").arg(m_profile);
+        const QString products = QStringLiteral("/%1/").arg(m_product);
+        ASSERT_GT(SaveResponse(true, 0, 0, QStringLiteral("Prices"), QStringLiteral("Our prices"),
+                               MakeResponseField(QStringLiteral("Prices")),
+                               ResponseMessage{2, QStringLiteral("Dear customer,\r\n\r\nsee the list.\r\n"), QStringLiteral("Our prices")},
+                               ResponseMessage{0, QString(), QString()}, true, &attachments, &none, QString(), QString(),
+                               QString(), QString(), profiles, products, &rules, 1, 0x4041, false),
+                  0);
+        ASSERT_GT(SaveResponse(true, 0, 0, QStringLiteral("Thanks, again"), QStringLiteral("Thank you"),
+                               MakeResponseField(QStringLiteral("Thanks, again")),
+                               ResponseMessage{2, QStringLiteral("Thank you for \"writing\"."), QStringLiteral("Thanks")},
+                               ResponseMessage{2, QStringLiteral("<p>Thank you</p>"), QStringLiteral("Thanks")}, false,
+                               &other, &none, QString(), QString(), QString(), QString(), QString(),
+                               QStringLiteral("Any_Product"), &none, 0, 0, false),
+                  0);
+        ASSERT_GT(SaveQuickText(true, 0, QStringLiteral("Opening hours"), QStringLiteral("When we are open"),
+                                QStringLiteral("Shop/Hours"), MakeQuickTextField(QStringLiteral("Opening hours")), 0,
+                                QuickTextMessage{2, QStringLiteral("Mon-Fri 9-17")},
+                                QuickTextMessage{2, QStringLiteral("<b>Mon-Fri</b> 9-17")}, &attachments, profiles,
+                                QString(), QStringLiteral("open,hours"), 0, QStringLiteral("oh"), false),
+                  0);
+    }
+
+    int m_profile = 0;
+    int m_product = 0;
+};
+
+TEST_F(ExportImportRoundTripTest, ContactsThroughCsvAndWorkbookFiles)
+{
+    AddContacts();
+    const auto before = Snapshot(ikContacts);
+    ASSERT_EQ(before.size(), 3u);
+    for (const QString name : {QStringLiteral("contacts.csv"), QStringLiteral("contacts.txt"), QStringLiteral("contacts.xls")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = Folder(QStringLiteral("out")) + name;
+        const QChar delimiter = name.endsWith(QLatin1String(".txt")) ? QLatin1Char('\t') : QLatin1Char(',');
+        ASSERT_TRUE(ExportRecordsToFile(emExport, ikContacts, file, QString(), AllFields(ikContacts), false, true,
+                                        delimiter));
+        DeleteAll(ikContacts);
+        const MultiColumnImportResult r = ImportFile(ikContacts, file);
+        EXPECT_EQ(r.Imported, 3) << r.Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Snapshot(ikContacts), before);
+    }
+}
+
+TEST_F(ExportImportRoundTripTest, ResponsesAndQuickTextsThroughCsvFiles)
+{
+    AddResponsesAndQuickTexts();
+    for (int kind : {ikResponses, ikQuickText}) {
+        SCOPED_TRACE(kind);
+        const auto before = Snapshot(kind, true);
+        const QString file = Folder(QStringLiteral("out")) + QStringLiteral("records%1.csv").arg(kind);
+        ASSERT_TRUE(ExportRecordsToFile(emExport, kind, file, QString(), AllFields(kind), false, true, QLatin1Char(',')));
+        DeleteAll(kind);
+        const MultiColumnImportResult r = ImportFile(kind, file);
+        EXPECT_EQ(r.Imported, int(before.size())) << r.Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Snapshot(kind, true), before);
+    }
+}
+
+// Record files carry their attachments beside them, so the records arrive
+// whole in another database (here: this one, emptied, with the user's own
+// files gone).
+TEST_F(ExportImportRoundTripTest, ResponsesQuickTextsAndContactsThroughRecordFiles)
+{
+    AddContacts();
+    AddResponsesAndQuickTexts();
+    const std::map<int, QString> filters{
+        {ikResponses, QStringLiteral("*.krs")}, {ikQuickText, QStringLiteral("*.kqt")}, {ikContacts, QStringLiteral("*.kct")}};
+    for (const auto &[kind, filter] : filters) {
+        SCOPED_TRACE(kind);
+        const auto before = Snapshot(kind);
+        const QString folder = Folder(QStringLiteral("records%1").arg(kind));
+        ASSERT_TRUE(ExportRecordsToFolder(kind, folder, true, fefRecordFile, false, true, false));
+        prompter.clear();
+        DeleteAll(kind);
+        FolderImport import;
+        import.Kind = kind;
+        import.Folder = folder;
+        import.Filter = filter;
+        import.IncludeSubfolders = true;
+        import.DuplicateAction = 0;
+        const FolderImportResult r = ImportFromFolder(import);
+        EXPECT_EQ(r.Imported, int(before.size()));
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Snapshot(kind), before);
+    }
+}
+} // namespace

@@ -1,0 +1,172 @@
+#include "ExchangeDbFixture.h"
+#include "exchange/ImportFieldMapping.h"
+#include "shared/FileRoutines.h"
+
+#include <QFile>
+
+namespace {
+namespace C = FieldNames::Contacts;
+
+class ImportFieldMappingTest : public ExchangeDb {
+protected:
+    void SetUp() override
+    {
+        ExchangeDb::SetUp();
+        QDir().mkpath(services.SettingsFolder());
+    }
+    static QString Code(int kind, const QString &field)
+    {
+        return QString::number(ImportFieldMapping::FieldCode(kind, field));
+    }
+    static QString Ignore() { return QString::number(IgnoreFieldCode); }
+    static QString Custom() { return QString::number(CustomFieldMapIndex); }
+    ImportFieldMapping Built(int kind, const QStringList &header, const QStringList &first = {})
+    {
+        ImportFieldMapping m;
+        m.Kind = kind;
+        m.HeaderRow = header;
+        m.FirstRow = first;
+        m.Build(true, true, true);
+        return m;
+    }
+};
+
+TEST_F(ImportFieldMappingTest, TheFirstRecordIsTakenForHeadingsByItsLastWords)
+{
+    const struct {
+        int kind;
+        QStringList record;
+        bool headings;
+    } cases[] = {
+        {ikResponses, {"Response Name", "Text"}, true},
+        {ikQuickText, {"Title", "HTML Body"}, true},
+        {ikResponses, {"Hello", "World"}, false},
+        {ikContacts, {"Email", "Full Name", "Date"}, true},
+        {ikContacts, {"E-Mail", "Phone"}, true},
+        // A row holding an address is data, whatever its words.
+        {ikContacts, {"ann@example.com", "Mail"}, false},
+        {ikContacts, {"ann@example.com", "Ann Name"}, true},
+        {ikHistory, {"Subject", "From"}, true},
+        {ikHistory, {"Hello", "ann@example.com", "From"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.record.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(ImportFieldMapping::GuessHeaderRow(c.kind, c.record), c.headings);
+    }
+}
+
+// Headings are matched to fields by caption or name; fields that found no
+// column go, in list order, to the columns left before any column is ignored.
+TEST_F(ImportFieldMappingTest, ContactHeadingsAreMatchedAndTheRestFilledInFieldOrder)
+{
+    const ImportFieldMapping m =
+        Built(ikContacts, {"Email", "Name", "Date"}, {"ann@example.com", "Ann", "2024-01-01"});
+    EXPECT_TRUE(m.HasHeaderRow());
+    EXPECT_EQ(m.MappingList(), (QStringList{Code(ikContacts, C::Email), Code(ikContacts, C::Email2),
+                                            Code(ikContacts, C::Email3)}));
+    EXPECT_EQ(m.Example(1), QStringLiteral("Ann"));
+    EXPECT_EQ(ImportFieldMapping::CodeCaption(ikContacts, m.Destination(1)), QStringLiteral("Email 2"));
+
+    // More columns than fields: a heading naming no contact field becomes a
+    // custom field, one naming a field that is not offered is ignored.
+    QStringList headings{"Email", "Email 2", "Email 3", "Phone", "Mobile", "Fax", "Full Name", "Last Name",
+                         "First Name", "Company", "Address", "Country", "Comments", "Shoe Size", "Status"};
+    const ImportFieldMapping wide = Built(ikContacts, headings);
+    EXPECT_EQ(wide.Destination(13), Custom());
+    EXPECT_EQ(wide.Destination(14), Ignore());
+    EXPECT_EQ(wide.Destination(6), Code(ikContacts, C::FullName));
+}
+
+TEST_F(ImportFieldMappingTest, WithoutHeadingsColumnsTakeTheFieldsInOrderAndTheLastFieldNone)
+{
+    const QVector<int> codes = RecordFieldIndexes(ikResponses);
+    QStringList record;
+    for (int i = 0; i < codes.size() + 2; ++i)
+        record << QStringLiteral("value %1").arg(i);
+    const ImportFieldMapping m = Built(ikResponses, record);
+    ASSERT_FALSE(m.HasHeaderRow());
+    for (int i = 0; i + 1 < codes.size(); ++i)
+        EXPECT_EQ(m.Destination(i), QString::number(codes[i])) << i;
+    for (int i = codes.size() - 1; i < m.RowCount(); ++i)
+        EXPECT_EQ(m.Destination(i), Ignore()) << i;
+    EXPECT_LT(m.IsMapped(codes.last()), 0);
+    EXPECT_TRUE(m.Example(0).isEmpty());
+}
+
+// The mapping kept when the page is left is used for the next file of that
+// kind and number of columns, and only for such a file.
+TEST_F(ImportFieldMappingTest, TheKeptMappingServesTheSameLayoutOnly)
+{
+    ImportFieldMapping m = Built(ikContacts, {"Email", "Name", "Date", "Notes", "Phone"});
+    ASSERT_TRUE(m.ChooseDestination(1, ImportFieldMapping::FieldCode(ikContacts, C::FullName)));
+    ASSERT_TRUE(m.ChooseDestination(2, IgnoreFieldCode));
+    ASSERT_TRUE(m.CheckPage());
+    const QString file = ImportFieldMapping::SavedMappingFile(ikContacts, 5);
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/Mapping_2_5.ddt")));
+
+    const ImportFieldMapping again = Built(ikContacts, {"Email", "Name", "Date", "Notes", "Phone"});
+    EXPECT_EQ(again.MappingList(), m.MappingList());
+    const ImportFieldMapping six = Built(ikContacts, {"Email", "Name", "Date", "Notes", "Phone", "Fax"});
+    EXPECT_EQ(six.Destination(1), Code(ikContacts, C::Email2));
+    // Another kind keeps its own.
+    EXPECT_FALSE(QFile::exists(ImportFieldMapping::SavedMappingFile(ikResponses, 5)));
+
+    // A kept file of the wrong length is ignored in favour of a guess.
+    ASSERT_TRUE(SaveStringToFile(file, QStringLiteral("Destination Field\r\n0\r\n")));
+    EXPECT_EQ(Built(ikContacts, {"Email", "Name", "Date", "Notes", "Phone"}).Destination(1),
+              Code(ikContacts, C::Email2));
+}
+
+TEST_F(ImportFieldMappingTest, LeavingThePageNeedsTheEmailColumnAndOneColumnPerField)
+{
+    ImportFieldMapping m = Built(ikContacts, {"Full Name", "Phone"}, {"Ann", "123"});
+    ASSERT_LT(m.IsMapped(ImportFieldMapping::FieldCode(ikContacts, C::Email)), 0);
+    EXPECT_FALSE(m.CheckPage());
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have not mapped your e-mail field.  This field is required!")});
+
+    m = Built(ikContacts, {"Email", "Other Email", "Work Email"});
+    const int email = ImportFieldMapping::FieldCode(ikContacts, C::Email);
+    ASSERT_TRUE(m.ChooseDestination(1, email));
+    ASSERT_TRUE(m.ChooseDestination(2, email));
+    prompter.clear();
+    prompter.answer(mrNo);
+    EXPECT_FALSE(m.CheckPage());
+    EXPECT_EQ(m.Destination(2), QString::number(email));
+    prompter.answer(mrYes);
+    EXPECT_TRUE(m.CheckPage());
+    // Asked once per field; the upper column keeps it.
+    EXPECT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages().last(),
+              QStringLiteral("You have specified that two (or more) of your import fields should fill the Email "
+                             "field.\r\n\r\nDo you want Vandor Relay to ignore the duplicate references?"));
+    EXPECT_EQ(m.MappingList(), (QStringList{QString::number(email), Ignore(), Ignore()}));
+}
+
+TEST_F(ImportFieldMappingTest, CustomFieldsNeedHeadings)
+{
+    ImportFieldMapping m = Built(ikContacts, {"Email", "Shoe Size"});
+    ASSERT_TRUE(m.ChooseDestination(1, CustomFieldMapIndex));
+    ASSERT_EQ(m.Destination(1), Custom());
+    m.SetHasHeaderRow(false);
+    EXPECT_EQ(m.Destination(1), Ignore());
+    EXPECT_EQ(m.Destination(0), Code(ikContacts, C::Email));
+    EXPECT_FALSE(m.ChooseDestination(1, CustomFieldMapIndex));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("Import fields cannot be added as Custom Fields when there is no header row "
+                                         "in the import file.")});
+    EXPECT_EQ(m.Destination(1), Ignore());
+}
+
+TEST_F(ImportFieldMappingTest, MovingSwapsDestinationsAndStopsAtTheEnds)
+{
+    ImportFieldMapping m = Built(ikContacts, {"Email", "Name"});
+    const QStringList before = m.MappingList();
+    EXPECT_FALSE(m.MoveDestination(0, -1));
+    EXPECT_FALSE(m.MoveDestination(1, 1));
+    EXPECT_EQ(m.MappingList(), before);
+    EXPECT_TRUE(m.MoveDestination(0, 1));
+    EXPECT_EQ(m.MappingList(), (QStringList{before[1], before[0]}));
+}
+} // namespace

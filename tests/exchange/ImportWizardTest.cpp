@@ -1,0 +1,307 @@
+#include "ExchangeDbFixture.h"
+#include "exchange/ui/ImportMappingPanel.h"
+#include "exchange/ui/ImportWizard.h"
+#include "platform/IniFile.h"
+#include "fields/QuickTexts.h"
+#include "records/Contacts.h"
+#include "shared/ui/GlyphButton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+
+// The import wizard driven as a user would.
+class ImportWizardTest : public ExchangeDb {
+protected:
+    void SetUp() override
+    {
+        ExchangeDb::SetUp();
+        QDir().mkpath(services.SettingsFolder());
+        prompter.clear();
+    }
+    std::unique_ptr<ImportWizard> Open(const ImportExportServices::ImportPreset &preset = {})
+    {
+        auto w = std::make_unique<ImportWizard>();
+        PresetImportWizard(*w, preset);
+        w->show();
+        return w;
+    }
+    static QString Page(ImportWizard &w) { return w.pgcWiz->currentWidget()->objectName(); }
+    // Next, or Finish on the last step.
+    static void Next(ImportWizard &w) { (w.btnNext->isVisible() ? w.btnNext : w.btnFinish)->click(); }
+    void Look(QWidget &w, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("VR_SCREENSHOT_DIR", dir.path());
+        EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+    QString Csv(const QString &name, const QByteArray &data)
+    {
+        const QString file = Folder(QStringLiteral("in")) + name;
+        WriteFile(file, data);
+        return file;
+    }
+    static QStringList GridColumn(QTableWidget *grid, int column)
+    {
+        QStringList texts;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            texts << grid->item(row, column)->text();
+        return texts;
+    }
+};
+
+TEST_F(ImportWizardTest, ImportsContactsFromACsvFileStepByStep)
+{
+    const QString file = Csv(QStringLiteral("contacts.csv"),
+                             "Email,Full Name,Company\r\nann@example.com,Ann Lee,\"Lee, Smith & Co\"\r\n"
+                             "bob@example.com,Bob Stone,\r\n\r\n");
+    auto w = Open();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Import into Vandor Relay (Step 1 of 4)"));
+    EXPECT_EQ(w->lblHeading->text(), QStringLiteral("Import into Vandor Relay"));
+    w->rdbImportContacts->click();
+    Look(*w, QStringLiteral("import_page0"));
+    Next(*w);
+    EXPECT_EQ(Page(*w), QStringLiteral("tab_1_File_Or_Folder"));
+    EXPECT_EQ(w->lblHeading->text(), QStringLiteral("Specify Import File or Folder"));
+    // No file named: the wizard stays.
+    w->edtImportFromFile->clear();
+    Next(*w);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified a file to import")});
+    EXPECT_EQ(Page(*w), QStringLiteral("tab_1_File_Or_Folder"));
+    w->edtImportFromFile->setText(file);
+    Look(*w, QStringLiteral("import_page1"));
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Import into Vandor Relay (Step 3 of 4)"));
+
+    ImportMappingPanel *panel = w->MappingPanel();
+    EXPECT_TRUE(panel->chkHeaderRow->isChecked());
+    EXPECT_EQ(panel->grdFieldMap->columnCount(), 3);
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 0), (QStringList{"Email", "Full Name", "Company"}));
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 1), (QStringList{"ann@example.com", "Ann Lee", "Lee, Smith & Co"}));
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2), (QStringList{"Email", "Full Name", "Company"}));
+    Look(*w, QStringLiteral("import_page2"));
+
+    // The destination menu of a row: every contact field, custom and ignore.
+    panel->PopUpDestinationMenu(2);
+    QAction *ignore = panel->popSelectField->findChild<QAction *>(QStringLiteral("tbiSelectFieldIgnore"));
+    ASSERT_NE(ignore, nullptr);
+    panel->popSelectField->hide();
+    ignore->trigger();
+    EXPECT_EQ(panel->grdFieldMap->item(2, 2)->text(), QStringLiteral("Ignore this Field"));
+
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
+    EXPECT_EQ(w->lblHeading->text(), QStringLiteral("Import Options"));
+    EXPECT_FALSE(w->edtQTFolder->isVisible());
+    EXPECT_FALSE(w->cmbImportFormat->isEnabled());
+    EXPECT_EQ(w->cmbDuplicateAction->count(), 2);
+    EXPECT_EQ(w->cmbDuplicateAction->currentText(), QStringLiteral("Replace the existing item"));
+    EXPECT_TRUE(w->btnFinish->isVisible());
+    Look(*w, QStringLiteral("import_page3"));
+    prompter.clear();
+    Next(*w);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), 1);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("2 contacts were imported into your database.")});
+    EXPECT_GT(GetContactIndexForAddress(MakeSmtpAddress(QStringLiteral("bob@example.com"), QString()), true, false), 0);
+
+    // The choices are kept for next time.
+    IniFile ini(services.SettingsFolder(QStringLiteral("Settings.ini")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Import_Defaults"), QStringLiteral("DefaultImportType"), QString()),
+              QStringLiteral("2"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Import_Defaults"), QStringLiteral("DefaultImportFile"), QString()), file);
+    auto again = Open();
+    EXPECT_TRUE(again->rdbImportContacts->isChecked());
+    EXPECT_EQ(again->edtImportFromFile->text(), file);
+}
+
+TEST_F(ImportWizardTest, FilesThatCannotBeLoadedKeepTheWizardOnItsPage)
+{
+    auto w = Open();
+    w->rdbImportContacts->click();
+    Next(*w);
+    w->edtImportFromFile->setText(Csv(QStringLiteral("blank.csv"), "\r\n\r\n"));
+    Next(*w);
+    EXPECT_EQ(Page(*w), QStringLiteral("tab_1_File_Or_Folder"));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("An error was encountered opening your import file!  It may be locked by "
+                                         "another program or inaccessible.")});
+
+    // A changed name is loaded again, and the mapping built for it.
+    w->edtImportFromFile->setText(Csv(QStringLiteral("two.csv"), "Email,Phone\r\nann@example.com,123\r\n"));
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
+    EXPECT_EQ(w->MappingPanel()->grdFieldMap->rowCount(), 2);
+    w->btnPrevious->click();
+    w->edtImportFromFile->setText(
+        Csv(QStringLiteral("three.csv"), "Email,Phone,Fax\r\nann@example.com,123,456\r\n"));
+    Next(*w);
+    EXPECT_EQ(w->MappingPanel()->grdFieldMap->rowCount(), 3);
+
+    // Contacts cannot leave the mapping without their e-mail column.
+    prompter.clear();
+    w->MappingPanel()->grdFieldMap->selectRow(0);
+    w->MappingPanel()->tbiSelectFieldClick(IgnoreFieldCode);
+    Next(*w);
+    EXPECT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have not mapped your e-mail field.  This field is required!")});
+}
+
+TEST_F(ImportWizardTest, KindsSetTheirOwnChoices)
+{
+    auto w = Open();
+    w->rdbImportMessages->click();
+    EXPECT_EQ(w->cmbDuplicateAction->count(), 1);
+    EXPECT_EQ(w->cmbDuplicateAction->currentText(), QStringLiteral("Skip import of the item"));
+    EXPECT_FALSE(w->cmbDuplicateAction->isEnabled());
+    EXPECT_EQ(w->cmbImportFormat->itemText(0), QStringLiteral("All Supported Message Files (*.kmsg;*.qvm;*.msg;*.eml)"));
+
+    w->rdbImportQuickText->click();
+    EXPECT_EQ(w->cmbDuplicateAction->currentText(), QStringLiteral("Create a copy of the item"));
+    EXPECT_TRUE(w->cmbDuplicateAction->isEnabled());
+    EXPECT_EQ(w->lblImportFolderTypes->text(),
+              QStringLiteral("Supported File Types: Vandor Relay Quick Text Files (*.kqt), HTML (*.html) and Text "
+                             "Files (*.txt)"));
+
+    // Quick texts from a folder of HTML files need a quick-text folder.
+    Next(*w);
+    w->rdbImportFromFolder->click();
+    w->edtImportFromFolder->setText(Folder(QStringLiteral("texts")));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Import into Vandor Relay (Step 2 of 3)"));
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
+    EXPECT_TRUE(w->cmbImportFormat->isEnabled());
+    EXPECT_FALSE(w->edtQTFolder->isEnabled());   // record files carry their folder
+    w->cmbImportFormat->setCurrentIndex(1);
+    EXPECT_TRUE(w->edtQTFolder->isEnabled());
+    EXPECT_TRUE(w->edtQTFolder->isVisible());
+    Look(*w, QStringLiteral("import_page3_quicktext"));
+    Next(*w);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have not specified a Quick Text folder for your imported items")});
+    EXPECT_TRUE(w->isVisible());
+}
+
+// Opened by the setup wizard with a file: no first page, quick texts, and
+// straight to the mapping of the file.
+TEST_F(ImportWizardTest, TheSetupWizardsFileOpensOnTheMapping)
+{
+    ImportExportServices::ImportPreset preset;
+    preset.sourceFile = Csv(QStringLiteral("texts.csv"), "Name,Plain Text Body\r\nThanks,Thank you for writing.\r\n");
+    preset.startFromSource = true;
+    preset.fromSetupWizard = true;
+    auto w = Open(preset);
+    EXPECT_TRUE(w->rdbImportQuickText->isChecked());
+    EXPECT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Import into Vandor Relay (Step 2 of 3)"));
+    Next(*w);
+    w->edtQTFolder->setText(QStringLiteral("Imported"));
+    prompter.clear();
+    Next(*w);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 Quick Text items were imported into your database.")});
+    EXPECT_EQ(w->result(), 1);
+    EXPECT_GT(GetQuickTextIndexByName(QStringLiteral("Thanks"), false), 0);
+}
+
+// Responses from a folder of HTML files, with several profiles and product
+// guessing: the profiles and products pages follow the options, and their
+// choices become the records' relevance.
+TEST_F(ImportWizardTest, ProfilesAndProductsPagesSetTheRelevanceOfTheItems)
+{
+    const auto active = [](Table &t, const QString &name) {
+        t.Append();
+        t.FieldByName(FieldNames::Name).SetAsString(name);
+        t.FieldByName(QStringLiteral("Active")).SetAsBoolean(true);
+        t.Post();
+        return int(t.CurrentKey());
+    };
+    const int sales = active(*dm->tblProfiles, QStringLiteral("Sales"));
+    active(*dm->tblProfiles, QStringLiteral("Support"));
+    const int widget = active(*dm->tblProducts, QStringLiteral("Widget"));
+    ResetProfileCache();
+    ResetProductCache();
+    Options().chkGuessProducts = true;
+    Options().lbxProfiles.clear();
+    Options().lbxProducts.clear();
+    const QString folder = Folder(QStringLiteral("bodies"));
+    WriteFile(folder + QStringLiteral("Welcome.html"), "<html><body><p>Welcome!</p></body></html>");
+
+    auto w = Open();
+    w->rdbImportResponses->click();
+    Next(*w);
+    w->rdbImportFromFolder->click();
+    w->edtImportFromFolder->setText(folder);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Import into Vandor Relay (Step 2 of 3)"));
+    Next(*w);
+    w->cmbImportFormat->setCurrentIndex(1);   // HTML and text files carry no relevance
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Import into Vandor Relay (Step 3 of 5)"));
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_4_Profiles"));
+    EXPECT_EQ(w->cbxProfiles->count(), 2);
+    w->rdbSpecifyProfiles->click();
+    Next(*w);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have not selected any Profiles that this Quick Text item is relevant for")});
+    for (int i = 0; i < w->cbxProfiles->count(); ++i)
+        if (w->cbxProfiles->item(i)->text() == QStringLiteral("Sales"))
+            w->cbxProfiles->item(i)->setCheckState(Qt::Checked);
+    Look(*w, QStringLiteral("import_page4"));
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_5_Products"));
+    w->rdbSpecifiedProducts->click();
+    w->cbxProducts->item(0)->setCheckState(Qt::Checked);
+    Look(*w, QStringLiteral("import_page5"));
+    prompter.clear();
+    prompter.answer(mrNo);
+    Next(*w);
+    EXPECT_EQ(w->result(), 1);
+    const int index = GetResponseIndexByName(QStringLiteral("Welcome"), false);
+    ASSERT_GT(index, 0);
+    ASSERT_TRUE(dm->tblResponses->GotoKey(index));
+    EXPECT_EQ(dm->tblResponses->FieldByName(FieldNames::Responses::RelevantProfiles).AsString(),
+              QStringLiteral("/%1/").arg(sales));
+    EXPECT_EQ(dm->tblResponses->FieldByName(FieldNames::Responses::RelevantProducts).AsString(),
+              QStringLiteral("/%1/").arg(widget));
+}
+
+TEST_F(ImportWizardTest, TheMappingPanelMovesSwitchesHeadingsAndOpensItsMenu)
+{
+    ImportExportServices::ImportPreset preset;
+    preset.sourceFile = Csv(QStringLiteral("people.csv"), "Email,Full Name\r\nann@example.com,Ann Lee\r\n");
+    auto w = Open(preset);
+    w->rdbImportContacts->click();
+    Next(*w);
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
+    ImportMappingPanel *panel = w->MappingPanel();
+    panel->grdFieldMap->clearSelection();
+    panel->btnUp->click();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not selected a field to move!")});
+
+    panel->grdFieldMap->selectRow(0);
+    panel->btnDown->click();
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2), (QStringList{"Full Name", "Email"}));
+    EXPECT_EQ(panel->SelectedRow(), 1);
+
+    panel->chkHeaderRow->click();
+    ASSERT_EQ(panel->grdFieldMap->columnCount(), 2);
+    EXPECT_EQ(panel->grdFieldMap->horizontalHeaderItem(0)->text(), QStringLiteral("Import Field"));
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 1), (QStringList{"Full Name", "Email"}));
+    EXPECT_FALSE(panel->HasHeaderRow());
+
+    // A click on a row's "Specify..." button opens the menu of destinations.
+    const QRect button = panel->SpecifyButtonRect(1);
+    ASSERT_TRUE(button.isValid());
+    QTest::mouseClick(panel->grdFieldMap->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+    EXPECT_TRUE(panel->popSelectField->isVisible());
+    panel->popSelectField->hide();
+    Look(*w, QStringLiteral("import_page2_noheader"));
+}
