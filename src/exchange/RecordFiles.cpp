@@ -511,7 +511,10 @@ bool WriteResponseFile(const QString &FileName, const ResponseFileRecord &Record
         WriteBoolean(ini, S_General, QStringLiteral("AppendOriginalMsg"), Record.AppendOriginalMsg);
         WriteList(ini, S_Attachments, Record.Attachments);
         WriteList(ini, S_WebFormFields, Record.WebFormFields);
-        ini.WriteString(S_WebForm, QStringLiteral("WebFormDelimiter"), Record.WebFormDelimiter);
+        // A tab would not survive the file's trimming of values: it is written
+        // by its name, which saving the response turns back into a tab.
+        ini.WriteString(S_WebForm, QStringLiteral("WebFormDelimiter"),
+                        Record.WebFormDelimiter == QLatin1String("\t") ? QStringLiteral("Tab") : Record.WebFormDelimiter);
         ini.WriteString(S_WebForm, QStringLiteral("WebFormReplyEmail"), Record.WebFormReplyEmail);
         ini.WriteString(S_WebForm, QStringLiteral("WebFormReplyFullName"), Record.WebFormReplyFullName);
         ini.WriteString(S_WebForm, QStringLiteral("WebFormSubject"), Record.WebFormSubject);

@@ -362,10 +362,9 @@ TEST_F(ResponseWizardTest, ATabSeparatorTrainsStoresAndSurvivesRestartAndRecordF
     const int saved = ResponseIndex(QStringLiteral("Order reply"));
     ASSERT_GT(saved, 0) << prompter.messages().join('|').toStdString();
 
-    const auto check = [&](int index, bool separator = true) {
+    const auto check = [&](int index) {
         EXPECT_EQ(ResponseColumn(index, FN::Type).toInt(), 1);
-        if (separator)
-            EXPECT_EQ(ResponseColumn(index, FN::WebFormDelimiter).toString(), QStringLiteral("\t"));
+        EXPECT_EQ(ResponseColumn(index, FN::WebFormDelimiter).toString(), QStringLiteral("\t"));
         EXPECT_EQ(ResponseColumn(index, FN::WebFormFields).toString().split('\n', Qt::SkipEmptyParts).size(), 2);
         EXPECT_EQ(ResponseColumn(index, FN::WebFormEmail).toString(), QStringLiteral("Email"));
         EXPECT_EQ(ResponseColumn(index, FN::WebFormSubject).toString(), QStringLiteral("Order form"));
@@ -401,9 +400,7 @@ TEST_F(ResponseWizardTest, ATabSeparatorTrainsStoresAndSurvivesRestartAndRecordF
     ASSERT_TRUE(ImportResponseFile(folder + files.first(), 0));
     const int imported = ResponseIndex(QStringLiteral("Order reply"));
     ASSERT_GT(imported, 0);
-    // The record file writes the tab as it is, and reading the file trims it
-    // away: the separator does not survive the file (ExportCurrentResponse).
-    check(imported, false);
+    check(imported);
     EXPECT_EQ(ResponseColumn(imported, FN::PlainBody).toString().trimmed(),
               QStringLiteral("Thank you for order %MESSAGE_WEB_FORM_FIELD:ORDER_NO%."));
 }

@@ -57,6 +57,8 @@ protected:
 
     RecordingImport imports;
     ScopedService<ImportExportServices> installedImports{&ProgramServices::importWizard, &imports};
+    // The list of the imported quick texts or responses does not stay open.
+    ScriptedResponseWindows responseWindows;
     int wizards = 0;
     QString settingsFolder;
 };

@@ -572,11 +572,14 @@ TEST_F(MainWindowCommandsTest, ImportReachesTheProgramsImport)
 {
     RecordingImport import;
     ScopedService installedImport(&ProgramServices::importWizard, &import);
+    ScriptedResponseWindows responseWindows;
     Choose(C().mnuFile, W().findChild<QAction *>(QStringLiteral("mnuImport")));
     ASSERT_EQ(import.presets.size(), 1);
     EXPECT_FALSE(import.presets.first().startFromSource);
     EXPECT_TRUE(import.presets.first().includeSubfolders);
     EXPECT_TRUE(import.presets.first().sourceFile.isEmpty());
+    // Imported quick texts show in their list.
+    EXPECT_EQ(responseWindows.listEditorPages, QList<int>{1});
 }
 
 // Marking several selected messages marks each one's item in the mail

@@ -290,6 +290,7 @@ TEST_F(ShellTest, SetUpWizardResultsOpenTheImportWizard)
     FakeMailServices mail;
     RecordingImport import;
     ScopedService installedImport(&ProgramServices::importWizard, &import);
+    ScriptedResponseWindows responseWindows;
     MainWindow &main = Window();
     dlgSplash = new SplashScreen;
 
@@ -324,4 +325,6 @@ TEST_F(ShellTest, SetUpWizardResultsOpenTheImportWizard)
     EXPECT_EQ(import.presets.at(1).sourceFolder, QStringLiteral("/home/ann/texts"));
     EXPECT_TRUE(import.presets.at(1).includeSubfolders);
     EXPECT_TRUE(import.presets.at(1).sourceFile.isEmpty());
+    // After each import of quick texts their list shows.
+    EXPECT_EQ(responseWindows.listEditorPages, (QList<int>{1, 1}));
 }

@@ -3,6 +3,7 @@
 #include "ScriptedDatabaseLifecycle.h"
 #include "RecordingDesktop.h"
 #include "RecordingImport.h"
+#include "ScriptedResponseWindows.h"
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
 #include "platform/Folders.h"
