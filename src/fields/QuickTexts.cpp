@@ -4,6 +4,7 @@
 #include "data/TableHelpers.h"
 #include "data/DataModule.h"
 #include "data/DatabaseTables.h"
+#include "fields/ResponseWindows.h"
 #include "fields/StoredItemNames.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -39,8 +40,6 @@ namespace {
 const QString ItemNotFound = QStringLiteral("Unable to locate the selected Quick Text item");
 const QChar Backslash = QLatin1Char('\\');
 
-QuickTextWizardFactory g_wizardFactory;
-QuickTextFolderPrompt g_folderPrompt;
 
 Table *QuickTextTable() { return dmQV ? dmQV->tblQuickText : nullptr; }
 
@@ -533,7 +532,7 @@ bool RenameQuickTextFolder(const QString &FolderPath, const QString &FolderName)
 QString SelectQuickTextFolder(const QString &StartPath)
 {
     QString path = StartPath;
-    if (g_folderPrompt && g_folderPrompt(path))
+    if (Services().responseWindows->PromptQuickTextFolder(path))
         return path;
     return StartPath;
 }
@@ -850,22 +849,11 @@ void CopyQuickTextToClipboard(int Index, const QString &Text, const QString &HTM
 
 // ---- Wizard driver -------------------------------------------------------------------------
 
-void SetQuickTextWizardFactory(const QuickTextWizardFactory &Factory) { g_wizardFactory = Factory; }
-
-void SetQuickTextFolderPrompt(const QuickTextFolderPrompt &Prompt) { g_folderPrompt = Prompt; }
-
 bool RunQuickTextWizard(int Index, bool Prefill, const QString &Folder, bool AsAutoText, const QString &Text)
 {
     if (Index > 0 && !LocateItem(Index))
         throw EError(ItemNotFound);
-    std::unique_ptr<QuickTextWizardHandle> wizard;
-    if (g_wizardFactory)
-        wizard = g_wizardFactory();
-    if (!wizard) {
-        Services().prompter->Message(QStringLiteral("The quick-text wizard is not available yet in this version."),
-                                     MsgKind::Information, mbOK);
-        return false;
-    }
+    std::unique_ptr<QuickTextWizardHandle> wizard = Services().responseWindows->NewQuickTextWizard();
     wizard->SetPrefill(Prefill);
     if (Index >= 1 && !wizard->LoadCurrentQuickText())
         throw EError(QStringLiteral("Unable to load the selected Quick Text item"));

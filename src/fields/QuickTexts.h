@@ -204,11 +204,6 @@ public:
     // Shows the wizard modally; true on OK.
     virtual bool Execute() = 0;
 };
-using QuickTextWizardFactory = std::function<std::unique_ptr<QuickTextWizardHandle>()>;
-// The folder prompt: shows Path and returns true with the chosen one.
-using QuickTextFolderPrompt = std::function<bool(QString &Path)>;
-void SetQuickTextWizardFactory(const QuickTextWizardFactory &Factory);
-void SetQuickTextFolderPrompt(const QuickTextFolderPrompt &Prompt);
 
 bool RunQuickTextWizard(int Index, bool Prefill, const QString &Folder, bool AsAutoText, const QString &Text);
 bool CreateQuickText(int Index, const QString &Folder, const QString &Text, bool AsAutoText);

@@ -3,6 +3,7 @@
 
 #include "data/TableHelpers.h"
 #include "data/DataModule.h"
+#include "fields/ResponseWindows.h"
 #include "fields/StoredItemNames.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -34,8 +35,6 @@ struct ResponseNameCache {
 };
 ResponseNameCache g_nameCache;
 
-ResponseWizardFactory g_wizardFactory;
-ResponseListEditorFactory g_listEditorFactory;
 int g_wizardsShowing = 0;
 
 Table *ResponsesTable() { return dmQV ? dmQV->tblResponses : nullptr; }
@@ -411,10 +410,6 @@ void AddCurrentResponseToEncodedList(QStringList &List, const QString &Label, bo
 
 // ---- Drivers ------------------------------------------------------------------------------
 
-void SetResponseWizardFactory(const ResponseWizardFactory &Factory) { g_wizardFactory = Factory; }
-
-void SetResponseListEditorFactory(const ResponseListEditorFactory &Factory) { g_listEditorFactory = Factory; }
-
 int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QString &Body)
 {
     Table *t = ResponsesTable();
@@ -424,14 +419,7 @@ int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QStri
         if (!located && TableOpen(t) && !t->IsEmpty())
             throw EError(QStringLiteral("Unable to locate the selected Response item"));
     }
-    std::unique_ptr<ResponseWizardHandle> wizard;
-    if (g_wizardFactory)
-        wizard = g_wizardFactory();
-    if (!wizard) {
-        Services().prompter->Message(QStringLiteral("The response wizard is not available yet in this version."),
-                                     MsgKind::Information, mbOK);
-        return -1;
-    }
+    std::unique_ptr<ResponseWizardHandle> wizard = Services().responseWindows->NewResponseWizard();
     wizard->SetAsNew(AsNew);
     if (located && !wizard->LoadCurrentResponse())
         throw EError(QStringLiteral("Unable to load the selected Response item"));
@@ -471,15 +459,7 @@ bool CreateResponseFromText(int Index, const QString &Subject, const QString &Bo
 
 bool ShowResponseListEditor(int Page)
 {
-    std::unique_ptr<ResponseListEditorHandle> editor;
-    if (g_listEditorFactory)
-        editor = g_listEditorFactory();
-    if (!editor) {
-        Services().prompter->Message(
-            QStringLiteral("The window for editing responses and quick text is not available yet in this version."),
-            MsgKind::Information, mbOK);
-        return false;
-    }
+    std::unique_ptr<ResponseListEditorHandle> editor = Services().responseWindows->NewResponseListEditor();
     if (Page == 0 || ResponseListEditorPage < 0)
         ResponseListEditorPage = 0;
     if (Page == 1)

@@ -141,12 +141,6 @@ public:
     virtual bool Execute() = 0;
 };
 
-using ResponseWizardFactory = std::function<std::unique_ptr<ResponseWizardHandle>()>;
-using ResponseListEditorFactory = std::function<std::unique_ptr<ResponseListEditorHandle>()>;
-// Installed by the windows; nullptr (empty) removes them.
-void SetResponseWizardFactory(const ResponseWizardFactory &Factory);
-void SetResponseListEditorFactory(const ResponseListEditorFactory &Factory);
-
 // Runs the wizard on a response (Index > 0) or a new one; returns the Index
 // of the saved response or -1.
 int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QString &Body);

@@ -67,3 +67,21 @@ QString ItemSaveErrorText(bool IsNew, const QString &What, const QString &Messag
                .arg(IsNew ? QStringLiteral("creating") : QStringLiteral("editing"), What)
         + CRLF + CRLF + Message;
 }
+
+int OtherItemWithValue(Table &Table, const QString &Column, const QVariant &Value, int ExceptIndex)
+{
+    Database *db = Table.GetDatabase();
+    if (!db)
+        return -1;
+    const bool text = Value.typeId() == QMetaType::QString;
+    try {
+        const SqlResult found = db->Select(QStringLiteral("SELECT \"Index\" FROM %1 WHERE %2 = ?%3 AND \"Index\" <> ? "
+                                                          "LIMIT 1")
+                                               .arg(Database::QuoteName(Table.TableName()), Database::QuoteName(Column),
+                                                    text ? QStringLiteral(" COLLATE NOCASE") : QString()),
+                                           {Value, ExceptIndex});
+        return found.rows.isEmpty() ? -1 : found.rows.first().at(0).toInt();
+    } catch (const EVandorError &) {
+        return -1;   // a query that cannot run counts the value as free
+    }
+}

@@ -4,6 +4,7 @@
 // names, unique names and asking the user for a valid name.
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class Table;
@@ -34,3 +35,9 @@ bool AskValidItemName(const QString &Caption, const QString &Prompt, QString &An
 // "An error was encountered creating your <What>:" (IsNew) or "... editing
 // ...", two line breaks and the error text.
 QString ItemSaveErrorText(bool IsNew, const QString &What, const QString &Message);
+
+// The Index of a record of the table other than ExceptIndex whose Column
+// holds Value (text compared without case); -1 when there is none or the
+// table cannot be read. The wizards keep names, shortcuts and AutoText words
+// unique with it.
+int OtherItemWithValue(Table &Table, const QString &Column, const QVariant &Value, int ExceptIndex);

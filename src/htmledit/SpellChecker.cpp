@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -10,6 +11,7 @@
 
 struct HunspellChecker::Impl {
     std::unique_ptr<Hunspell> speller;
+    std::vector<std::unique_ptr<Hunspell>> extra;
     QSet<QString> ignored;
     QSet<QString> user;
 };
@@ -43,13 +45,47 @@ QStringList HunspellChecker::DictionaryFolders()
     return {QStringLiteral("/usr/share/hunspell"), QStringLiteral("/usr/share/myspell/dicts")};
 }
 
+bool HunspellChecker::AddDictionary(const QString &dictionaryFolder, const QString &language)
+{
+    const QString aff = dictionaryFolder + QLatin1Char('/') + language + QStringLiteral(".aff");
+    const QString dic = dictionaryFolder + QLatin1Char('/') + language + QStringLiteral(".dic");
+    if (!QFileInfo::exists(aff) || !QFileInfo::exists(dic))
+        return false;
+    d->extra.push_back(std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData()));
+    return true;
+}
+
+QStringList HunspellChecker::Languages(const QStringList &folders)
+{
+    QStringList result;
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        for (const QFileInfo &dic : dir.entryInfoList({QStringLiteral("*.dic")}, QDir::Files | QDir::Readable)) {
+            const QString language = dic.completeBaseName();
+            // Hyphenation and thesaurus files share the folder: only a
+            // dictionary has its affix file beside it.
+            if (!language.isEmpty() && QFileInfo::exists(dir.filePath(language + QStringLiteral(".aff"))) &&
+                !result.contains(language))
+                result << language;
+        }
+    }
+    result.sort();
+    return result;
+}
+
 bool HunspellChecker::IsCorrect(const QString &word)
 {
     if (word.isEmpty() || d->ignored.contains(word) || d->user.contains(word))
         return true;
     if (!m_loaded)
         return true;
-    return d->speller->spell(word.toStdString());
+    const std::string w = word.toStdString();
+    if (d->speller->spell(w))
+        return true;
+    for (const auto &extra : d->extra)
+        if (extra->spell(w))
+            return true;
+    return false;
 }
 
 QStringList HunspellChecker::Suggestions(const QString &word)

@@ -49,12 +49,18 @@ public:
     ~HunspellChecker() override;
     // False when the dictionary could not be loaded; every word is then correct.
     bool IsLoaded() const { return m_loaded; }
+    // A further dictionary whose words are accepted too (suggestions come
+    // from the main one); false when it cannot be found.
+    bool AddDictionary(const QString &dictionaryFolder, const QString &language);
     bool IsCorrect(const QString &word) override;
     QStringList Suggestions(const QString &word) override;
     bool AddToUserDictionary(const QString &word) override;
     void IgnoreAll(const QString &word) override;
     // The folders searched for system dictionaries.
     static QStringList DictionaryFolders();
+    // The languages ("en_US", ...) with a dictionary (.aff and .dic) in the
+    // folders, sorted, each once.
+    static QStringList Languages(const QStringList &folders);
 
 private:
     struct Impl;

@@ -30,6 +30,8 @@ QStringList MissingServices(const ProgramServices &s)
     need(s.messageRules, "messageRules");
     need(s.profileServices, "profileServices");
     need(s.recordDialogs, "recordDialogs");
+    need(s.responseWindows, "responseWindows");
+    need(s.contactRecordHost, "contactRecordHost");
     need(s.contactSource, "contactSource");
     need(s.profileSource, "profileSource");
     need(s.productSource, "productSource");
@@ -54,6 +56,7 @@ QStringList MissingServices(const ProgramServices &s)
     need(s.controlDesktop, "controlDesktop");
     need(s.customFieldNameCheck, "customFieldNameCheck");
     need(s.respondHostRegister, "respondHostRegister");
+    need(s.textEditorWindows, "textEditorWindows");
 
     return missing;
 }

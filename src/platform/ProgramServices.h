@@ -34,6 +34,8 @@ class FieldSettingsSource;
 class MessageRules;
 class ProfileServices;
 class RecordDialogs;
+class ResponseWindows;
+class ContactRecordHost;
 
 // ---- mail and delivery ----
 class IRetrievalSources;
@@ -55,6 +57,7 @@ class Desktop;
 class ControlDesktop;
 class CustomFieldNameCheck;
 class RespondHostRegister;
+class TextEditorWindows;
 
 struct ProgramServices {
     // ---- platform and the application host ----
@@ -90,6 +93,11 @@ struct ProgramServices {
     ProfileServices *profileServices = nullptr;
     // The contact record dialog, the profile wizard and the product wizard.
     RecordDialogs *recordDialogs = nullptr;
+    // The response wizard, the list editor of responses and quick texts, the
+    // quick-text wizard and the quick-text folder prompt.
+    ResponseWindows *responseWindows = nullptr;
+    // What the contact record dialog asks of the main window.
+    ContactRecordHost *contactRecordHost = nullptr;
     // Where the field engine reads the contact, profiles, products, quick
     // texts and settings.
     FieldContactSource *contactSource = nullptr;
@@ -132,6 +140,9 @@ struct ProgramServices {
     CustomFieldNameCheck *customFieldNameCheck = nullptr;
     // Which respond window shows (none: nullptr from its Showing()).
     RespondHostRegister *respondHostRegister = nullptr;
+    // The body editor and the preview window, for the editors of responses,
+    // quick texts, signatures and snippets.
+    TextEditorWindows *textEditorWindows = nullptr;
 };
 
 // The running program's services.

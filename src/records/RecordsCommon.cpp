@@ -127,3 +127,18 @@ bool IsIndexInStoredList(int Index, const QString &List)
 }
 
 } // namespace records
+
+bool records::OtherRecordNamed(const QString &TableName, const QString &Name, qint64 OwnIndex)
+{
+    try {
+        const SqlResult r = DM().DBVdr().Select(QStringLiteral("SELECT \"Index\", Name FROM %1 WHERE Name=?")
+                                                    .arg(Database::QuoteName(TableName)),
+                                                {Name});
+        for (int i = 0; i < r.rowCount(); ++i)
+            if (r.value(i, 0).toLongLong() != OwnIndex)
+                return true;
+    } catch (const std::exception &e) {
+        Log(Routine("OtherRecordNamed"), QStringLiteral("Error: ") + ErrorText(e));
+    }
+    return false;
+}

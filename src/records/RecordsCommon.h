@@ -69,6 +69,10 @@ void NamesToIndexes(const QString &Text, const QString &SourceSeparator, const Q
 // NameOf; empty names skipped. Out gets the names joined by TargetSeparator.
 void IndexesToNames(const QString &Text, const QString &SourceSeparator, const QString &TargetSeparator,
                     QString &Out, QStringList *List, const std::function<QString(int)> &NameOf);
+// True when a record of the table other than the one with OwnIndex (-1:
+// none) carries exactly that Name. The name is a bound value; a query that
+// fails counts as no such record.
+bool OtherRecordNamed(const QString &TableName, const QString &Name, qint64 OwnIndex);
 // True for an empty stored list or one that holds "/" + Index + "/".
 bool IsIndexInStoredList(int Index, const QString &List);
 

@@ -2,6 +2,7 @@
 
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
+#include "platform/Folders.h"
 #include "platform/RegistryStore.h"
 #include "platform/Text.h"
 #include "shared/FileRoutines.h"
@@ -87,6 +88,43 @@ QList<QPair<int, int>> UncheckedSpans(const QString &Text)
 
 // ---- checking ----------------------------------------------------------------------------
 
+bool WordIsChecked(const QString &word, unsigned options)
+{
+    bool letters = false, lower = false, digits = false;
+    for (const QChar c : word) {
+        if (c.isDigit())
+            digits = true;
+        else if (c.isLetter()) {
+            letters = true;
+            lower = lower || c.isLower();
+        }
+    }
+    if (digits && !(options & soNumbers))
+        return false;
+    if (letters && !lower && word.size() > 1 && !(options & soUpcase))
+        return false;
+    return true;
+}
+
+namespace {
+// "THe": two capitals and then a small letter.
+bool HasDualCapitals(const QString &word)
+{
+    return word.size() >= 3 && word.at(0).isUpper() && word.at(1).isUpper() && word.at(2).isLower();
+}
+
+// Only blanks between the end of one word and the start of the next.
+bool OnlyBlanksBetween(const QString &text, int from, int to)
+{
+    if (from < 0 || to > text.size() || from >= to)
+        return false;
+    for (int i = from; i < to; ++i)
+        if (text.at(i) != QLatin1Char(' ') && text.at(i) != QLatin1Char('\t') && text.at(i) != QChar(0xA0))
+            return false;
+    return true;
+}
+} // namespace
+
 bool WordIsAccepted(SpellChecker &checker, const QString &word, const WordCheckHandler &onWordCheck)
 {
     int type = checker.IsCorrect(word) ? wcAccepted : wcDenied;
@@ -98,8 +136,9 @@ bool WordIsAccepted(SpellChecker &checker, const QString &word, const WordCheckH
 }
 
 SpellCheckRun::SpellCheckRun(SpellChecker &checker, SpellAsk ask, WordCheckHandler onWordCheck,
-                               AutoCorrectList *autoCorrect)
-    : m_checker(checker), m_ask(std::move(ask)), m_onWordCheck(std::move(onWordCheck)), m_autoCorrect(autoCorrect)
+                               AutoCorrectList *autoCorrect, unsigned options)
+    : m_checker(checker), m_ask(std::move(ask)), m_onWordCheck(std::move(onWordCheck)), m_autoCorrect(autoCorrect),
+      m_options(options)
 {
 }
 
@@ -115,7 +154,8 @@ bool SpellCheckRun::Check(SpellEditTarget &target, const std::function<QString()
         if (start < 0 || (endPosition >= 0 && start >= endPosition))
             return true;
         const QString word = target.Word(i);
-        if (word.isEmpty() || InSpans(spans, start) || WordIsAccepted(m_checker, word, m_onWordCheck)) {
+        if (word.isEmpty() || InSpans(spans, start) || !WordIsChecked(word, m_options) ||
+            WordIsAccepted(m_checker, word, m_onWordCheck)) {
             ++i;
             continue;
         }
@@ -175,18 +215,34 @@ bool SpellCheckRun::Check(SpellEditTarget &target, const std::function<QString()
 }
 
 int MarkMisspelledWords(SpellEditTarget &target, const QString &text, SpellChecker &checker,
-                        const WordCheckHandler &onWordCheck)
+                        const WordCheckHandler &onWordCheck, unsigned options)
 {
     target.ClearSpellingMarks();
     const QList<QPair<int, int>> spans = UncheckedSpans(text);
     const int count = target.WordCount();
     QList<QPair<int, int>> marks;
+    QString previous;
+    int previousEnd = -1;
     for (int i = 0; i < count; ++i) {
         const QString word = target.Word(i);
         const int start = target.WordStart(i);
-        if (word.isEmpty() || start < 0 || InSpans(spans, start) || WordIsAccepted(checker, word, onWordCheck))
+        if (word.isEmpty() || start < 0 || InSpans(spans, start)) {
+            previous.clear();
             continue;
-        marks.append({start, start + int(word.size())});
+        }
+        const int end = start + int(word.size());
+        const bool repeated = (options & soRepeated) && !previous.isEmpty() &&
+                              word.compare(previous, Qt::CaseInsensitive) == 0 &&
+                              OnlyBlanksBetween(text, previousEnd, start);
+        previous = word;
+        previousEnd = end;
+        if (repeated || ((options & soDualCaps) && HasDualCapitals(word))) {
+            marks.append({start, end});
+            continue;
+        }
+        if (!WordIsChecked(word, options) || WordIsAccepted(checker, word, onWordCheck))
+            continue;
+        marks.append({start, end});
     }
     for (const auto &m : marks)
         target.MarkMisspelled(m.first, m.second);
@@ -330,6 +386,7 @@ public:
         return *m_own;
     }
     void SetTest(T *object) { m_test = object; }
+    void Reset() { m_own.reset(); }
 
 private:
     std::unique_ptr<T> m_own;
@@ -361,19 +418,67 @@ void SetEditorAutoCorrectList(AutoCorrectList *list) { SharedAutoCorrect().SetTe
 
 // ---- the editors' checker ------------------------------------------------------------------
 
+QString SpellDictionaryLanguage()
+{
+    const QString stored = RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, SpellingRegistryKey + SpellConfigID(),
+                                                     QStringLiteral("Dictionary"))
+                               .trimmed();
+    return stored.isEmpty() ? QStringLiteral("en_US") : stored;
+}
+
+bool SetSpellDictionaryLanguage(const QString &language)
+{
+    return RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, SpellingRegistryKey + SpellConfigID(),
+                                      QStringLiteral("Dictionary"), language.trimmed());
+}
+
+QStringList SpellDictionaryFolders()
+{
+    QStringList folders;
+    QString settings = Services().appServices->SettingsFolder(QString());
+    while (settings.endsWith(QLatin1Char('/')))
+        settings.chop(1);
+    QString program = Folders::ProgramFolder();
+    while (program.endsWith(QLatin1Char('/')))
+        program.chop(1);
+    for (const QString &f : QStringList{settings, program} + HunspellChecker::DictionaryFolders())
+        if (!f.isEmpty() && !folders.contains(f))
+            folders << f;
+    return folders;
+}
+
+namespace {
+QString FolderOf(const QStringList &folders, const QString &language)
+{
+    for (const QString &f : folders)
+        if (QFileInfo::exists(f + QLatin1Char('/') + language + QStringLiteral(".dic")) &&
+            QFileInfo::exists(f + QLatin1Char('/') + language + QStringLiteral(".aff")))
+            return f;
+    return QString();
+}
+} // namespace
+
 SpellChecker &EditorSpellChecker()
 {
     return SharedChecker().Get([]() -> std::unique_ptr<SpellChecker> {
-        const QString language = QStringLiteral("en_US");
-        QString folder;
-        for (const QString &f : HunspellChecker::DictionaryFolders())
-            if (QFileInfo::exists(f + QLatin1Char('/') + language + QStringLiteral(".dic"))) {
-                folder = f;
-                break;
-            }
-        return std::make_unique<HunspellChecker>(
+        const QStringList folders = SpellDictionaryFolders();
+        QString language = SpellDictionaryLanguage();
+        QString folder = FolderOf(folders, language);
+        if (folder.isEmpty() && language != QLatin1String("en_US")) {
+            // The chosen dictionary is gone: back to American English.
+            language = QStringLiteral("en_US");
+            folder = FolderOf(folders, language);
+        }
+        auto checker = std::make_unique<HunspellChecker>(
             folder, language, Services().appServices->SettingsFolder(SpellConfigID() + QStringLiteral("_sp.adl")));
+        if (!(SpellCheckerOptions() & soPrimaryOnly))
+            for (const QString &other : HunspellChecker::Languages(folders))
+                if (other != language)
+                    checker->AddDictionary(FolderOf(folders, other), other);
+        return checker;
     });
 }
 
 void SetEditorSpellChecker(SpellChecker *checker) { SharedChecker().SetTest(checker); }
+
+void ResetEditorSpellChecker() { SharedChecker().Reset(); }

@@ -10,6 +10,25 @@
 #include <QString>
 #include <functional>
 
+// The spell checker's options (a bit set).
+enum SpellOption : unsigned {
+    soLiveSpelling = 0x1,
+    soLiveCorrect = 0x2,
+    soUpcase = 0x4,
+    soNumbers = 0x8,
+    soInternet = 0x10,
+    soQuoted = 0x20, // lines quoted with ">", and the quoted original of a reply, are not checked
+    soAbbreviations = 0x40,
+    soPrimaryOnly = 0x80,
+    soRepeated = 0x100,
+    soDualCaps = 0x200,
+};
+constexpr unsigned DefaultSpellOptions =
+    soLiveSpelling | soLiveCorrect | soInternet | soQuoted | soAbbreviations | soRepeated | soDualCaps;
+// Whether the options let a word be checked at all: words in capitals
+// (without soUpcase) and words with digits (without soNumbers) are not.
+bool WordIsChecked(const QString &word, unsigned options);
+
 // The judgement of a word as the editor's word-check event sees it.
 enum WordCheckType : int {
     wcAccepted = 0,
@@ -79,7 +98,7 @@ public:
     // AutoCorrect: the list the user's auto-correct decisions go to; its
     // correction of a misspelt word is offered first.
     SpellCheckRun(SpellChecker &checker, SpellAsk ask, WordCheckHandler onWordCheck = {},
-                   AutoCorrectList *autoCorrect = nullptr);
+                   AutoCorrectList *autoCorrect = nullptr, unsigned options = DefaultSpellOptions);
     // Walks the words of the target that start before EndPosition (-1: all);
     // Text reads the target's current text. False when the user stopped.
     bool Check(SpellEditTarget &target, const std::function<QString()> &text, int endPosition = -1);
@@ -89,6 +108,7 @@ private:
     SpellAsk m_ask;
     WordCheckHandler m_onWordCheck;
     AutoCorrectList *m_autoCorrect;
+    unsigned m_options;
     QHash<QString, QString> m_changeAll;
 };
 
@@ -96,9 +116,11 @@ private:
 bool WordIsAccepted(SpellChecker &checker, const QString &word, const WordCheckHandler &onWordCheck);
 
 // Live marks: clears the target's marks and marks every checked word that is
-// not accepted. Returns the number of marks.
+// not accepted; with soRepeated also a word that repeats the one before it,
+// with soDualCaps a word that starts with two capitals followed by a small
+// letter ("THe"). Returns the number of marks.
 int MarkMisspelledWords(SpellEditTarget &target, const QString &text, SpellChecker &checker,
-                        const WordCheckHandler &onWordCheck);
+                        const WordCheckHandler &onWordCheck, unsigned options = DefaultSpellOptions);
 
 // The word that ends at Position (the caret before a delimiter is typed):
 // its start and text; false when no word ends there.
@@ -107,21 +129,6 @@ bool WordEndingAt(const QString &Text, int Position, int &Start, QString &Word);
 // ---- the spell checker's configuration ----
 // The configuration identifier: the user's name.
 QString SpellConfigID();
-// The spell checker's options (a bit set).
-enum SpellOption : unsigned {
-    soLiveSpelling = 0x1,
-    soLiveCorrect = 0x2,
-    soUpcase = 0x4,
-    soNumbers = 0x8,
-    soInternet = 0x10,
-    soQuoted = 0x20, // lines quoted with ">", and the quoted original of a reply, are not checked
-    soAbbreviations = 0x40,
-    soPrimaryOnly = 0x80,
-    soRepeated = 0x100,
-    soDualCaps = 0x200,
-};
-constexpr unsigned DefaultSpellOptions =
-    soLiveSpelling | soLiveCorrect | soInternet | soQuoted | soAbbreviations | soRepeated | soDualCaps;
 // Kept in the registry (HKEY_CURRENT_USER) under "Software\Orvelt\Spelling\"
 // + the configuration identifier, value "Options"; the defaults until set.
 unsigned SpellCheckerOptions();
@@ -132,8 +139,19 @@ bool SetSpellCheckerOptions(unsigned options);
 AutoCorrectList &EditorAutoCorrectList();
 void SetEditorAutoCorrectList(AutoCorrectList *list);
 
-// The checker of the message editors: Hunspell's American English dictionary
-// and the user's learning dictionary in the settings folder, made once.
+// The main dictionary's language ("en_US" until the user chooses another),
+// kept beside the options as the value "Dictionary".
+QString SpellDictionaryLanguage();
+bool SetSpellDictionaryLanguage(const QString &language);
+// Where dictionaries are looked for: the settings folder, the program folder
+// and the system's Hunspell folders.
+QStringList SpellDictionaryFolders();
+
+// The checker of the message editors: Hunspell with the chosen main
+// dictionary (unless soPrimaryOnly, the other installed dictionaries too) and
+// the user's learning dictionary in the settings folder, made once.
 SpellChecker &EditorSpellChecker();
 // Tests put their own checker in place (none: back to the default).
 void SetEditorSpellChecker(SpellChecker *checker);
+// The next use makes the checker again (after the options changed).
+void ResetEditorSpellChecker();

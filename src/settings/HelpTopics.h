@@ -47,6 +47,11 @@ inline constexpr QLatin1String PendingOptions("index13.htm");
 inline constexpr QLatin1String ExportWizard("index14.htm");
 inline constexpr QLatin1String ForwardingRecipients("index23.htm");
 inline constexpr QLatin1String CreateRule("index76.htm");
+// The responses and quick texts: their list editor and wizards.
+inline constexpr QLatin1String ResponseList("index4.htm");
+inline constexpr QLatin1String QuickTextList("index17.htm");
+// The contact record dialog.
+inline constexpr QLatin1String ContactRecord("index67.htm");
 
 // Every topic above, each once.
 inline constexpr QLatin1String All[] = {
@@ -55,6 +60,6 @@ inline constexpr QLatin1String All[] = {
     OptionsProcessing, OptionsReplying,  OptionsSending,    OptionsForwarding, OptionsDatabase,
     OptionsHidden,     RespondingOptions, AdvancedInbox,    AdvancedSending, SmtpSettings,
     SetupWizard,       MoveToPending,    PendingOptions,    ExportWizard,    ForwardingRecipients,
-    CreateRule,
+    CreateRule,        ResponseList,     QuickTextList,     ContactRecord,
 };
 } // namespace HelpTopics

@@ -3,6 +3,7 @@
 #include "DataModuleFixture.h"
 #include "FieldFixtures.h"
 #include "ScriptedPrompter.h"
+#include "ScriptedResponseWindows.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "WhenShown.h"
@@ -403,7 +404,8 @@ TEST_F(FieldPicker, ThePopupOffersStartOnlyWhileTheResponseWizardShows)
 
     PopupWizard *wizard = nullptr;
     QString duringWizard;
-    SetResponseWizardFactory([&] {
+    ScriptedResponseWindows windows;
+    windows.responseWizard = [&] {
         auto w = std::make_unique<PopupWizard>();
         w->whileShown = [&] {
             EXPECT_TRUE(ResponseWizardIsOpen());
@@ -411,9 +413,8 @@ TEST_F(FieldPicker, ThePopupOffersStartOnlyWhileTheResponseWizardShows)
         };
         wizard = w.get();
         return w;
-    });
+    };
     RunResponseWizard(-1, true, QString(), QString());
-    SetResponseWizardFactory(nullptr);
     EXPECT_NE(wizard, nullptr);
     EXPECT_EQ(duringWizard, QStringLiteral("START"));
     EXPECT_FALSE(ResponseWizardIsOpen());

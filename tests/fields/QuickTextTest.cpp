@@ -1,4 +1,5 @@
 #include "ResponsesFixture.h"
+#include "ScriptedResponseWindows.h"
 #include "fields/QuickTexts.h"
 #include "shared/ClipboardBlocks.h"
 
@@ -564,7 +565,8 @@ private:
 TEST_F(QuickTextTest, WizardDriverPrefillsTextAutoTextAndFolder)
 {
     QuickWizardLog log;
-    SetQuickTextWizardFactory([&log] { return std::make_unique<FakeQuickWizard>(log); });
+    ScriptedResponseWindows windows;
+    windows.quickTextWizard = [&log] { return std::make_unique<FakeQuickWizard>(log); };
     const int item = AddItem(QStringLiteral("Greeting"), QStringLiteral("Sales\\"));
     const struct {
         int index;
@@ -587,13 +589,11 @@ TEST_F(QuickTextTest, WizardDriverPrefillsTextAutoTextAndFolder)
     EXPECT_TRUE(EditQuickText(item));
     EXPECT_EQ(log.calls, (QStringList{"prefill=0", "load Greeting", "advance"}));
     EXPECT_THROW(EditQuickText(item + 50), EVandorError);
-    SetQuickTextWizardFactory(nullptr);
 
     EXPECT_EQ(SelectQuickTextFolder(QStringLiteral("Start\\")), QStringLiteral("Start\\"));
-    SetQuickTextFolderPrompt([](QString &path) {
+    windows.folderPrompt = [](QString &path) {
         path = QStringLiteral("Chosen\\");
         return true;
-    });
+    };
     EXPECT_EQ(SelectQuickTextFolder(QStringLiteral("Start\\")), QStringLiteral("Chosen\\"));
-    SetQuickTextFolderPrompt(nullptr);
 }

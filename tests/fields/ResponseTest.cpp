@@ -1,4 +1,5 @@
 #include "ResponsesFixture.h"
+#include "ScriptedResponseWindows.h"
 #include "platform/Text.h"
 
 namespace {
@@ -368,7 +369,8 @@ private:
 TEST_F(ResponseTest, WizardDriverLoadsAdvancesRetriesAndReportsTheSavedIndex)
 {
     WizardLog log;
-    SetResponseWizardFactory([&log] { return std::make_unique<FakeWizard>(log); });
+    ScriptedResponseWindows windows;
+    windows.responseWizard = [&log] { return std::make_unique<FakeWizard>(log); };
     const int answer = AddResponse(QStringLiteral("Answer"));
     AddResponse(QStringLiteral("Other"));
 
@@ -399,18 +401,13 @@ TEST_F(ResponseTest, WizardDriverLoadsAdvancesRetriesAndReportsTheSavedIndex)
     EXPECT_THROW(EditResponse(9999), EError);   // not there, and the table is not empty
     log.loads = false;
     EXPECT_THROW(EditResponse(answer), EError);
-    // Without the wizard's window the user is told so, and nothing is edited.
-    SetResponseWizardFactory(nullptr);
-    prompter.clear();
-    EXPECT_FALSE(EditResponse(answer));
-    EXPECT_EQ(prompter.messages(),
-              QStringList{QStringLiteral("The response wizard is not available yet in this version.")});
 }
 
 TEST_F(ResponseTest, ListEditorOpensOnTheRequestedOrRememberedPage)
 {
     int closeOn = -1;
-    SetResponseListEditorFactory([&closeOn] { return std::make_unique<FakeEditor>(closeOn); });
+    ScriptedResponseWindows windows;
+    windows.listEditor = [&closeOn] { return std::make_unique<FakeEditor>(closeOn); };
     FakeEditor::shown.clear();
 
     EXPECT_TRUE(ShowResponseListEditor(2));   // first use: the responses page
@@ -425,10 +422,4 @@ TEST_F(ResponseTest, ListEditorOpensOnTheRequestedOrRememberedPage)
     ResponseListEditorPage = -1;
     ShowResponseListEditor(1);                // the quick-text page asked for on first use
     EXPECT_EQ(FakeEditor::shown.last(), 1);
-    // Without the editor's window the user is told so.
-    SetResponseListEditorFactory(nullptr);
-    prompter.clear();
-    EXPECT_FALSE(ShowResponseListEditor(0));
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The window for editing responses and quick text is "
-                                                              "not available yet in this version.")});
 }

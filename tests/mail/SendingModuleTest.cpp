@@ -437,7 +437,7 @@ TEST_F(MailSendTest, TheSendingErrorWindowShowsOnceUnlessTicked)
               QStringList{QStringLiteral("Are you sure you want to abort sending of your messages?")});
 }
 
-TEST(KEmailServerRoutines, TextRoutines)
+TEST(SendingTexts, TextRoutines)
 {
     EXPECT_EQ(SendMethodToName(1, QStringLiteral("Unknown")), QStringLiteral("MAPI"));
     EXPECT_EQ(SendMethodToName(2, QStringLiteral("Unknown")), QStringLiteral("Unknown"));
@@ -467,7 +467,7 @@ TEST(KEmailServerRoutines, TextRoutines)
     }
 }
 
-TEST(KEmailServerRoutines, DurationTexts)
+TEST(SendingTexts, DurationTexts)
 {
     const struct {
         int seconds;

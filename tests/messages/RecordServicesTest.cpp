@@ -424,7 +424,7 @@ TEST_F(RecordServicesTest, StopEndsALongQuery)
     EXPECT_FALSE(dm->qryOtherOpen.Active);
 }
 
-TEST(KDBUtilsTest, MemoFieldsAsListsAndDelimitedText)
+TEST(TableHelpersTest, MemoFieldsAsListsAndDelimitedText)
 {
     QTemporaryDir dir;
     Database db;

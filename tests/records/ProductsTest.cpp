@@ -1,4 +1,6 @@
 #include "RecordsFixture.h"
+#include "WhenShown.h"
+#include <QDialog>
 #include "platform/ProgramServices.h"
 #include "records/Contacts.h"
 #include "shell/ui/ProgramComposition.h"
@@ -248,24 +250,33 @@ TEST_F(ProductsTest, EditingAnUnknownProductRaisesBeforeTheWizard)
     dialogs.ProductWizard = nullptr;
 }
 
-// The program's own record windows answer every request: none is cancelled
-// without a word to the user.
-TEST_F(RecordsTest, TheProgramsRecordWindowsTellTheUserWhatTheyCannotDo)
+// The program's own record windows answer every request with their window:
+// cancelled, each ends as cancelled and writes nothing.
+TEST_F(RecordsTest, TheProgramsRecordWindowsOpenTheirWindows)
 {
     ProgramServices program;
     ProgramComposition composition;
     composition.Install(program);
     ScopedService<RecordDialogs> windows(&ProgramServices::recordDialogs, program.recordDialogs);
     const int product = AddProductRow(QStringLiteral("Alpha"));
-    const int profile = AddProfileRow(QStringLiteral("P"), 1);
+    const int contact = AddContactRow({QStringLiteral("ann@example.com"), {}, {}, {}, {}, QStringLiteral("Ann")});
 
+    QStringList shown;
+    auto cancelNext = [&shown] {
+        WhenShown<QDialog>([&shown](QDialog &d) {
+            shown << d.objectName();
+            d.reject();
+        });
+    };
+    cancelNext();
     EXPECT_FALSE(EditProduct(product));
+    cancelNext();
     EXPECT_EQ(CreateProduct(QStringLiteral("New")), -1);
-    EXPECT_FALSE(EditProfile(profile));
-    EditContactRecord(AddContactRow({QStringLiteral("ann@example.com"), {}, {}, {}, {}, QStringLiteral("Ann")}));
-    EXPECT_EQ(prompter.messages(),
-              (QStringList{QStringLiteral("The product wizard is not available yet in this version."),
-                           QStringLiteral("The product wizard is not available yet in this version."),
-                           QStringLiteral("The profile wizard is not available yet in this version."),
-                           QStringLiteral("The contact record window is not available yet in this version.")}));
+    // (The profile wizard, with its HTML editor, is tried with the engine's tests.)
+    cancelNext();
+    EditContactRecord(contact);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("dlgProductCreate"), QStringLiteral("dlgProductCreate"),
+                                  QStringLiteral("dlgContactRecord")}));
+    EXPECT_EQ(prompter.messages(), QStringList());
+    EXPECT_EQ(Count(QStringLiteral("Products")), 1);
 }

@@ -15,7 +15,9 @@
 #include <QCheckBox>
 #include <QTimer>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
@@ -236,8 +238,27 @@ TEST_F(StatisticsWindowTest, ExportImportAndTheSwitchedOffStatistics)
     prompter.answerText(bmp + QStringLiteral(".bmp"));
     w.btnExport->click();
     EXPECT_GT(QFileInfo(bmp + QStringLiteral(".bmp")).size(), 2);
+    // PNG works; Windows metafiles are refused with the reason, and no file
+    // appears under their names; other names are not supported.
     prompter.clear();
-    prompter.answerText(dir.path() + QStringLiteral("/chart.wmf"));
+    prompter.answerText(dir.path() + QStringLiteral("/chart.PNG"));
+    w.btnExport->click();
+    EXPECT_EQ(prompter.messages(), QStringList());
+    QFile png(dir.path() + QStringLiteral("/chart.PNG"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(png.read(4) == "\x89PNG");
+    png.close();
+    const QString refusal = QStringLiteral("Charts cannot be saved as Windows metafiles (.wmf or .emf) on this system.  "
+                                           "Please save the chart as a bitmap (.bmp) or a PNG image (.png).");
+    for (const char *name : {"/chart.wmf", "/chart.EMF"}) {
+        prompter.clear();
+        prompter.answerText(dir.path() + QLatin1String(name));
+        w.btnExport->click();
+        EXPECT_EQ(prompter.messages(), QStringList{refusal}) << name;
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QLatin1String(name))) << name;
+    }
+    prompter.clear();
+    prompter.answerText(dir.path() + QStringLiteral("/chart.gif"));
     w.btnExport->click();
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The format that you specified is not supported.")});
 
@@ -310,4 +331,45 @@ TEST_F(StatisticsWindowTest, GraphSettingsNeedABarAndHandBackWhatWasChosen)
     EXPECT_EQ(back.VisibleBars, QStringLiteral("0001"));
     EXPECT_TRUE(back.StackBars);
     EXPECT_EQ(back.Style, 2);
+}
+
+TEST_F(StatisticsWindowTest, TheGridsKeepTheirColumnLayoutsAndThreeDStylesDrawFlat)
+{
+    Options().DisableStatistics = false;
+    QDir().mkpath(services.SettingsFolder());
+    {
+        StatisticsDialog w;
+        w.pgcStats->setCurrentIndex(2);
+        w.show();
+        QHeaderView *activity = w.dxGrpActivity->header();
+        activity->resizeSection(4, 133);
+        activity->moveSection(activity->visualIndex(5), 1);
+        // The group grid fits its columns to the window: only their places count.
+        w.dxGroups->header()->moveSection(w.dxGroups->header()->visualIndex(2), 0);
+        w.btnClose->click();
+        EXPECT_FALSE(w.isVisible());
+    }
+    ASSERT_TRUE(QFileInfo::exists(services.SettingsFolder(QStringLiteral("GridLayouts.ddt"))));
+    StatisticsDialog w;
+    w.show();
+    EXPECT_EQ(w.pgcStats->currentIndex(), 2);
+    EXPECT_EQ(w.dxGrpActivity->header()->sectionSize(4), 133);
+    EXPECT_EQ(w.dxGrpActivity->header()->visualIndex(5), 1);
+    EXPECT_EQ(w.dxGroups->header()->visualIndex(2), 0);
+
+    // The 3-D styles draw the same flat bars as the 2-D one.
+    Put(EncodeDate(2024, 3, 1), 4, 2, sttResponse, 3);
+    Options().StatsChartsTimeScale = sgWeekly;
+    QVector<QPair<qreal, qreal>> drawn;
+    for (int style : {csStandard2D, csStandard3D, csEnhanced3D}) {
+        w.pgcStats->setCurrentIndex(3);
+        w.tbiChart2DClick(style);
+        QBarSet *replied = Set(w.chtActivity, 0);
+        QBarSet *forwarded = Set(w.chtActivity, 1);
+        ASSERT_TRUE(replied && forwarded);
+        ASSERT_EQ(replied->count(), 1) << style;
+        drawn.append({replied->at(0), forwarded->at(0)});
+        Look(w, QStringLiteral("stats_style%1").arg(style));
+    }
+    EXPECT_EQ(drawn, (QVector<QPair<qreal, qreal>>(3, {4, 2})));
 }

@@ -447,12 +447,17 @@ protected:
 
 } // namespace
 
-TEST_F(CommandWalkTest, EveryMainWindowCommandInEveryViewActsOrIsDisabled)
+// The walk of the main window, one view at a time: each view is a case of
+// its own, so the views can be walked side by side.
+class MainWindowWalk : public CommandWalkTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainWindowWalk, EveryCommandOfTheViewActsOrIsDisabled)
 {
-    // Ends the run: chosen last, on its own.
+    // Ends the run: chosen on its own (ExitClosesTheMainWindow).
     const QStringList endsTheRun{QStringLiteral("menuBar/File/Exit")};
     QList<Outcome> outcomes;
-    for (int mode = MainWindow::mmMessageCenter; mode <= MainWindow::mmHelp; ++mode) {
+    const int mode = GetParam();
+    {
         Seed();
         Show(mode);
         Observed base = Observe();
@@ -500,14 +505,21 @@ TEST_F(CommandWalkTest, EveryMainWindowCommandInEveryViewActsOrIsDisabled)
             EXPECT_FALSE(outcome.what.startsWith(QLatin1String("nothing"))) << outcome.path.toStdString();
         }
     }
-    Record(QStringLiteral("/tmp/command_walk_main.txt"), outcomes);
-    // Every view offered something to choose.
+    Record(QStringLiteral("/tmp/command_walk_main_%1.txt").arg(mode), outcomes);
+    // The view offered plenty to choose (the fewest, the help view, offers
+    // about forty commands).
     int chosen = 0;
     for (const Outcome &o : outcomes)
         chosen += o.what != QLatin1String("hidden") && o.what != QLatin1String("disabled") ? 1 : 0;
-    EXPECT_GT(chosen, 60);
+    EXPECT_GT(chosen, 20);
+}
 
-    // "Exit" closes the window for real.
+INSTANTIATE_TEST_SUITE_P(EveryView, MainWindowWalk, ::testing::Range(int(MainWindow::mmMessageCenter), int(MainWindow::mmHelp) + 1));
+
+// "Exit" closes the window for real.
+TEST_F(CommandWalkTest, ExitClosesTheMainWindow)
+{
+    Seed();
     dmQV->DBVdr().ExecSql(QStringLiteral("DELETE FROM Outbox"));
     dmQV->tblOutbox->Refresh();
     Show(MainWindow::mmMessageCenter);
@@ -606,8 +618,16 @@ public:
 };
 } // namespace
 
-TEST_F(CommandWalkTest, EveryRespondWindowCommandActsOrIsDisabled)
+// The walk of the respond window in four parts (every fourth command each),
+// walked side by side: every command needs a fresh window.
+class RespondWindowWalk : public CommandWalkTest, public ::testing::WithParamInterface<int> {
+public:
+    static constexpr int Parts = 4;
+};
+
+TEST_P(RespondWindowWalk, EveryCommandActsOrIsDisabled)
 {
+    const int part = GetParam();
     // As a user opens it: on the Inbox message focused in the main window's grid.
     auto firstInbox = [this] {
         Show(MainWindow::mmInbox, false);
@@ -645,7 +665,8 @@ TEST_F(CommandWalkTest, EveryRespondWindowCommandActsOrIsDisabled)
         {"/Undo Layout Changes", "", otherLayout},
     };
     QList<Outcome> outcomes;
-    for (const ItemPath &path : items) {
+    for (int at = part; at < items.size(); at += RespondWindowWalk::Parts) {
+        const ItemPath &path = items.at(at);
         Seed();
         prompter.clear();
         RespondWalk walk(firstInbox());
@@ -685,8 +706,10 @@ TEST_F(CommandWalkTest, EveryRespondWindowCommandActsOrIsDisabled)
         outcomes << outcome;
         EXPECT_NE(outcome.what, QStringLiteral("nothing")) << outcome.path.toStdString();
     }
-    Record(QStringLiteral("/tmp/command_walk_respond.txt"), outcomes);
+    Record(QStringLiteral("/tmp/command_walk_respond_%1.txt").arg(part), outcomes);
 }
+
+INSTANTIATE_TEST_SUITE_P(InParts, RespondWindowWalk, ::testing::Range(0, RespondWindowWalk::Parts));
 
 // The options menu of the message editor, as a host shows it that turns on
 // all of its items (the respond window itself shows none): every item acts,

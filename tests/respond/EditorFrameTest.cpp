@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -536,12 +537,19 @@ TEST_F(EditorFrameTest, TheFieldDialogsAreReachedThroughTheOptionsButton)
                 dlg->reject();
         });
         Screenshot(dlg, "default-field-values.png");
+        QPointer<QLineEdit> previous;
         for (int r = 1; r < dlg->grdFields->RowCount(); ++r) {
             names << dlg->grdFields->Cells(0, r);
             dlg->grdFields->setCurrentCell(r, 1);
             QTest::keyClick(dlg->grdFields, Qt::Key_F2);
-            auto *cell = qobject_cast<QLineEdit *>(dlg->focusWidget());
-            ASSERT_NE(cell, nullptr);
+            // The cell editor of this row, not the one of the row before
+            // (removed later, when events are processed).
+            QLineEdit *cell = nullptr;
+            ASSERT_TRUE(WaitFor([&] {
+                cell = qobject_cast<QLineEdit *>(dlg->focusWidget());
+                return cell && cell != previous && cell->isVisible();
+            }, 5000));
+            previous = cell;
             cell->selectAll();
             QTest::keyClicks(cell, names.last() == QLatin1String("MESSAGE_SUBJECT") ? QStringLiteral("your question")
                                                                                     : QStringLiteral("Customer"));

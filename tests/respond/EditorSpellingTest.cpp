@@ -4,11 +4,16 @@
 #include "WhenModal.h"
 #include "respond/EditorSpelling.h"
 #include "respond/ui/SpellingDialog.h"
+#include "respond/ui/SpellingOptionsDialog.h"
+#include "platform/RegistryStore.h"
 #include "shared/FileRoutines.h"
 #include "shared/ui/UrlTextEdit.h"
 #include "shared/ui/GlyphButton.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -417,4 +422,219 @@ TEST_F(EditorSpelling, AutoCorrectInTheDialogFillsTheListThatLiveCorrectionUses)
     });
     EXPECT_TRUE(frame->CheckSpelling(nullptr, 0, false));
     EXPECT_EQ(offered.value(0), QStringLiteral("the"));
+}
+
+// ---- options, dictionaries and the live-spelling menu ----------------------------------------
+
+TEST(SpellingOptions, WhatTheOptionsReportInLiveMarks)
+{
+    TestChecker t;
+    QString text;
+    TextSpellTarget target;
+    target.Text = [&] { return text; };
+    auto marked = [&](const QString &body, unsigned options) {
+        text = body;
+        MarkMisspelledWords(target, text, t.checker, {}, options);
+        QStringList words;
+        for (const auto &m : target.Marks())
+            words << text.mid(m.first, m.second - m.first);
+        return words;
+    };
+    const unsigned none = 0;
+    const struct {
+        const char *text;
+        unsigned options;
+        QStringList marked;
+    } cases[] = {
+        {"The QWZX code", none, {}},                                  // capitals unchecked
+        {"The QWZX code", soUpcase, {"QWZX"}},
+        {"Order abc123x now", none, {}},                              // digits unchecked
+        {"Order abc123x now", soNumbers, {"abc123x"}},
+        {"Thank you you for the the order", soRepeated, {"you", "the"}},
+        {"Thank you you for the order", none, {}},
+        {"Thank you. You are welcome", soRepeated, {}},               // not repeated across a full stop
+        {"THank you", soDualCaps, {"THank"}},
+        {"Dear %MESSAGE_SENDER_FIRST_NAME%, thnaks", DefaultSpellOptions, {"thnaks"}},   // field tokens never
+        {"Dear %MESSAGE_SENDER_FIRST_NAME:Customer%, fine", DefaultSpellOptions | soUpcase, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(marked(QString::fromLatin1(c.text), c.options), c.marked) << c.text;
+    // The on-demand walk skips the same words.
+    text = QStringLiteral("QWZX abc123x wrod");
+    QStringList asked;
+    SpellCheckRun run(t.checker, [&](const QString &word, const QStringList &) {
+        asked << word;
+        return SpellDecision{SpellAction::Ignore, {}};
+    }, {}, nullptr, DefaultSpellOptions);
+    EXPECT_TRUE(run.Check(target, target.Text));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("wrod")});
+}
+
+TEST(SpellingDictionaries, TheUsersOtherDictionariesAreFoundAndAccepted)
+{
+    QTemporaryDir dir;
+    // A dictionary of the user's own beside the system's.
+    ASSERT_TRUE(SaveStringToFile(dir.filePath(QStringLiteral("xx_XX.aff")), QStringLiteral("SET UTF-8\n")));
+    ASSERT_TRUE(SaveStringToFile(dir.filePath(QStringLiteral("xx_XX.dic")), QStringLiteral("2\nbrolwig\nzantuff\n")));
+    // A hyphenation file is no dictionary.
+    ASSERT_TRUE(SaveStringToFile(dir.filePath(QStringLiteral("hyph_xx_XX.dic")), QStringLiteral("UTF-8\n")));
+    const QStringList languages = HunspellChecker::Languages({dir.path(), QStringLiteral("/usr/share/hunspell")});
+    EXPECT_TRUE(languages.contains(QStringLiteral("xx_XX")));
+    EXPECT_TRUE(languages.contains(QStringLiteral("en_US")));
+    EXPECT_FALSE(languages.contains(QStringLiteral("hyph_xx_XX")));
+
+    HunspellChecker checker(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"),
+                            dir.filePath(QStringLiteral("user_sp.adl")));
+    ASSERT_TRUE(checker.IsLoaded());
+    EXPECT_FALSE(checker.IsCorrect(QStringLiteral("brolwig")));
+    EXPECT_TRUE(checker.AddDictionary(dir.path(), QStringLiteral("xx_XX")));
+    EXPECT_TRUE(checker.IsCorrect(QStringLiteral("brolwig")));
+    EXPECT_TRUE(checker.IsCorrect(QStringLiteral("house")));
+    EXPECT_FALSE(checker.IsCorrect(QStringLiteral("hosue")));
+    EXPECT_FALSE(checker.AddDictionary(dir.path(), QStringLiteral("yy_YY")));
+}
+
+class LiveSpellingMenu : public EditorSpelling {
+protected:
+    QTemporaryDir registry;
+    void SetUp() override
+    {
+        RegistryStore::SetFolder(registry.path() + QStringLiteral("/"));
+        EditorSpelling::SetUp();
+        frame->SetLiveSpelling(true);
+    }
+    void TearDown() override
+    {
+        EditorSpelling::TearDown();
+        RegistryStore::SetFolder(QString());
+    }
+    // The centre of the text range in the plain editor's viewport.
+    QPoint PlainPoint(int start, int end)
+    {
+        QTextCursor c(frame->TextEditor->document());
+        c.setPosition(start);
+        const QRect a = frame->TextEditor->cursorRect(c);
+        c.setPosition(end);
+        const QRect b = frame->TextEditor->cursorRect(c);
+        return QPoint((a.left() + b.left()) / 2, a.center().y());
+    }
+    QAction *Item(const char *name, const QString &text = QString())
+    {
+        for (QAction *a : frame->popSpelling->actions())
+            if (a->objectName() == QLatin1String(name) && (text.isEmpty() || a->text() == text))
+                return a;
+        return nullptr;
+    }
+    bool Marked(int count) { return WaitFor([&] { return frame->LiveMarkCount() == count; }); }
+};
+
+TEST_F(LiveSpellingMenu, AMarkedWordOffersSuggestionsIgnoreAndAdd)
+{
+    frame->SetPlainTextBody(QStringLiteral("Helo there qwzxv and wrld %MESSAGE_SENDER_FIRST_NAME%"));
+    ASSERT_TRUE(Marked(3)) << frame->LiveMarkCount();
+    // Not on a mark: the editor's own menu.
+    EXPECT_FALSE(frame->ShowSpellingMenuAt(PlainPoint(6, 11)));
+    // On "Helo": suggestions first; choosing one replaces the word.
+    ASSERT_TRUE(frame->ShowSpellingMenuAt(PlainPoint(0, 4)));
+    EXPECT_TRUE(frame->popSpelling->isVisible());
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
+        frame->popSpelling->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QStringLiteral("/spelling_menu.png"));
+    QAction *help = Item("pukSpellSuggestion", QStringLiteral("Help"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(frame->popSpelling->actions().first(), Item("pukSpellSuggestion"));
+    ASSERT_NE(Item("pukSpellIgnore"), nullptr);
+    ASSERT_NE(Item("pukSpellIgnoreAll"), nullptr);
+    ASSERT_NE(Item("pukSpellAdd"), nullptr);
+    ASSERT_NE(Item("pukSpellDialog"), nullptr);
+    frame->popSpelling->hide();
+    help->trigger();
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("Help there qwzxv and wrld %MESSAGE_SENDER_FIRST_NAME%"));
+    ASSERT_TRUE(Marked(2)) << frame->LiveMarkCount();
+
+    // "Add" puts the word in the user dictionary file.
+    ASSERT_TRUE(frame->ShowSpellingMenuAt(PlainPoint(12, 17)));
+    frame->popSpelling->hide();
+    Item("pukSpellAdd")->trigger();
+    ASSERT_TRUE(Marked(1)) << frame->LiveMarkCount();
+    EXPECT_TRUE(LoadFileToString(t.dir.filePath(QStringLiteral("user_sp.adl"))).contains(QStringLiteral("qwzxv")));
+
+    // "Ignore": no longer marked in this editor.
+    ASSERT_TRUE(frame->ShowSpellingMenuAt(PlainPoint(22, 26)));
+    frame->popSpelling->hide();
+    Item("pukSpellIgnore")->trigger();
+    ASSERT_TRUE(Marked(0)) << frame->LiveMarkCount();
+    EXPECT_FALSE(frame->ShowSpellingMenuAt(PlainPoint(22, 26)));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(LiveSpellingMenu, ChangeAllAndAutoCorrectInTheHtmlEditor)
+{
+    QTemporaryDir dir;
+    AutoCorrectList list(dir.filePath(QStringLiteral("ann.adu")));
+    SetEditorAutoCorrectList(&list);
+    const struct Reset {
+        ~Reset() { SetEditorAutoCorrectList(nullptr); }
+    } reset;
+    LoadHtml(QStringLiteral("<html><body><p>teh cat saw teh dog</p></body></html>"));
+    ASSERT_TRUE(Marked(2)) << frame->LiveMarkCount();
+    const QList<QRect> marks = frame->HTMLEditor->SpellingMarks();
+    ASSERT_EQ(marks.size(), 2);
+    ASSERT_TRUE(frame->ShowSpellingMenuAt(marks.first().center()));
+    frame->popSpelling->hide();
+    auto *changeAll = frame->popSpelling->findChild<QMenu *>(QStringLiteral("pukSpellChangeAll"));
+    ASSERT_NE(changeAll, nullptr);
+    QAction *the = nullptr;
+    for (QAction *a : changeAll->actions())
+        if (a->text() == QLatin1String("the"))
+            the = a;
+    ASSERT_NE(the, nullptr);
+    the->trigger();
+    EXPECT_TRUE(WaitFor([&] { return BodyHtml().contains(QStringLiteral("the cat saw the dog")); })) << BodyHtml().toStdString();
+    ASSERT_TRUE(Marked(0)) << frame->LiveMarkCount();
+
+    // Auto-correct: replaced now and kept for live correction.
+    // A new document gets its own marks.
+    LoadHtml(QStringLiteral("<html><body><p>recieve it</p></body></html>"));
+    ASSERT_TRUE(Marked(1)) << frame->LiveMarkCount();
+    ASSERT_TRUE(frame->ShowSpellingMenuAt(frame->HTMLEditor->SpellingMarks().first().center()));
+    frame->popSpelling->hide();
+    auto *autoCorrect = frame->popSpelling->findChild<QMenu *>(QStringLiteral("pukSpellAutoCorrect"));
+    ASSERT_NE(autoCorrect, nullptr);
+    for (QAction *a : autoCorrect->actions())
+        if (a->text() == QLatin1String("receive"))
+            a->trigger();
+    EXPECT_TRUE(WaitFor([&] { return BodyHtml().contains(QStringLiteral("receive it")); })) << BodyHtml().toStdString();
+    EXPECT_EQ(list.Correction(QStringLiteral("recieve")), QStringLiteral("receive"));
+}
+
+TEST_F(LiveSpellingMenu, TheOptionsDialogStoresTheOptionsAndTheEditorFollows)
+{
+    frame->SetPlainTextBody(QStringLiteral("Call QWZX now"));
+    ASSERT_TRUE(Marked(0)) << frame->LiveMarkCount();
+    SpellingOptionsDialog dlg(frame);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Spelling Options"));
+    EXPECT_FALSE(dlg.chkUpcase->isChecked());
+    EXPECT_TRUE(dlg.chkRepeated->isChecked());
+    EXPECT_TRUE(dlg.chkQuoted->isChecked());
+    EXPECT_EQ(dlg.cmbDictionary->currentText(), QStringLiteral("en_US"));
+    dlg.show();
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
+        dlg.grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QStringLiteral("/spelling_options.png"));
+    dlg.chkUpcase->setChecked(true);
+    dlg.chkRepeated->setChecked(false);
+    dlg.chkLiveCorrect->setChecked(true);
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), int(mrOK));
+    EXPECT_EQ(SpellCheckerOptions(), (DefaultSpellOptions | soUpcase) & ~unsigned(soRepeated));
+    EXPECT_TRUE(Options().UseLiveAutoCorrect);
+    frame->SetLiveSpelling(true);
+    ASSERT_TRUE(Marked(1)) << frame->LiveMarkCount();   // capitals are checked now
+
+    // Cancel keeps what is stored.
+    SpellingOptionsDialog again(frame);
+    EXPECT_TRUE(again.chkUpcase->isChecked());
+    again.chkUpcase->setChecked(false);
+    again.show();
+    QTest::mouseClick(again.btnCancel, Qt::LeftButton);
+    EXPECT_TRUE(SpellCheckerOptions() & soUpcase);
 }

@@ -3,6 +3,7 @@
 #include "DataModuleFixture.h"
 #include "data/FieldNames.h"
 #include "data/MessageRecords.h"
+#include "fields/QuickTexts.h"
 #include "platform/IniFile.h"
 #include "respond/RespondLayout.h"
 #include "respond/ui/AutoHideDock.h"
@@ -26,11 +27,14 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <memory>
 
 namespace {
@@ -258,7 +262,7 @@ TEST_F(RespondWindowTest, MessageWithoutAttachmentsLeavesTheViewerOutOfUse)
     EXPECT_FALSE(window->AttachmentViewerActive());
     EXPECT_FALSE(window->PanelInUse(window->dpnAttachmentViewer));
     EXPECT_EQ(window->dpnAttachmentViewer->windowTitle(), QStringLiteral("Attachment Viewer (0)"));
-    EXPECT_EQ(window->AttachmentViewerPanel->Count(), 0);
+    EXPECT_EQ(window->AttachmentViewerPanel->GetFileCount(), 0);
     EXPECT_EQ(window->MessageIndex(), dm->tblInbox->CurrentKey());
 
     // A message with an attachment puts the viewer back in use, auto-hidden as before.
@@ -281,7 +285,7 @@ TEST_F(RespondWindowTest, MessageWithoutAttachmentsLeavesTheViewerOutOfUse)
     EXPECT_TRUE(window->AttachmentViewerActive());
     EXPECT_TRUE(window->PanelInUse(window->dpnAttachmentViewer));
     EXPECT_EQ(window->dpnAttachmentViewer->windowTitle(), QStringLiteral("Attachment Viewer (1)"));
-    EXPECT_EQ(window->AttachmentViewerPanel->Count(), 1);
+    EXPECT_EQ(window->AttachmentViewerPanel->GetFileCount(), 1);
 }
 
 TEST_F(RespondWindowTest, ProcessAllCaptionCountsTheMessagesProcessed)
@@ -458,15 +462,17 @@ TEST_F(RespondWindowTest, SlidOutPanelReturnsWhenTheFocusLeaves)
     window->activateWindow();
     DockPanel *search = window->dpnSearch;
     dock()->SlideIn();
-    const int loads = window->SearchPanel->SearchCount;
+    // A search that waited while the panel was hidden runs when it shows.
+    window->SearchPanel->ResetToContact(false);
+    const int loads = window->SearchPanel->SearchCount();
     dock()->ButtonOf(search)->click();
     EXPECT_EQ(dock()->SlidOutPanel(), search);
-    EXPECT_GT(window->SearchPanel->SearchCount, loads);   // the panel reloads when it shows
+    EXPECT_EQ(window->SearchPanel->SearchCount(), loads + 1);
     EXPECT_EQ(window->SearchPanel->parentWidget(), dock()->Popup());
     EXPECT_TRUE(WaitUntil([this] { return dock()->Popup()->geometry().width() == 480; }));
     EXPECT_EQ(dock()->Popup()->x(), dock()->ButtonOf(search)->parentWidget()->geometry().right() + 1);
     // Focus elsewhere in the window slides it back in; its content returns to the panel.
-    window->QuickTextPanel->edtSearch->setFocus();
+    window->QuickTextPanel->edtFilter->setFocus();
     EXPECT_TRUE(WaitUntil([this] { return !dock()->Popup()->isVisible(); }));
     EXPECT_EQ(search->widget(), static_cast<QWidget *>(window->SearchPanel));
     EXPECT_TRUE(dock()->AutoHide(search));
@@ -503,9 +509,9 @@ TEST_F(RespondWindowTest, ShortcutsWithCtrlOrAltSelectAResponseAndShiftAloneNeve
     dock()->SetAutoHide(window->dpnQuickText, true);
     QTest::keyRelease(target, Qt::Key_Q, Qt::AltModifier);
     EXPECT_EQ(dock()->SlidOutPanel(), window->dpnQuickText);
-    QTest::keyRelease(window->QuickTextPanel->tvQuickText, Qt::Key_F4);
+    QTest::keyRelease(window->QuickTextPanel->trvQuickText, Qt::Key_F4);
     EXPECT_EQ(dock()->SlidOutPanel(), window->dpnSearch);
-    QTest::keyRelease(window->SearchPanel->edtSearch, Qt::Key_Escape);
+    QTest::keyRelease(window->SearchPanel->dxgHistory, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -584,6 +590,31 @@ TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
 namespace {
 // Renders the window in several layouts; with VR_SHOTS_DIR set the pictures
 // are kept there for a look.
+TEST_F(RespondWindowTest, QuickTextPanelInsertsTheChosenTextWithFieldsFilled)
+{
+    QuickTextMessage plain{2, QStringLiteral("About your message %MESSAGE_SUBJECT%, thank you.")}, html{1, QString()};
+    const int index = SaveQuickText(true, 0, QStringLiteral("Thanks"), QString(), QStringLiteral("Closing"),
+                                    MakeQuickTextField(QStringLiteral("Thanks")), 0, plain, html, nullptr, QString(),
+                                    QString(), QString(), 0, QString(), true);
+    ASSERT_GT(index, 0);
+    addInbox(QStringLiteral("Order 55"), 0);
+    open(rmReply, dm->tblInbox);
+    showReady();
+    QuickTextDockPanel *panel = window->QuickTextPanel;
+    ASSERT_TRUE(window->dpnQuickText->isVisible());
+    panel->edtFilter->setText(QStringLiteral("thank"));
+    panel->Refilter();
+    ASSERT_TRUE(panel->SelectQuickText(index));
+    EXPECT_EQ(panel->memQTPreview->toPlainText(), QStringLiteral("About your message Order 55, thank you."));
+    const QString before = window->ResponsePanel->Editor->GetPlainTextBody();
+    panel->btnInsertQuickText->click();
+    EXPECT_TRUE(WaitUntil([&] { return window->ResponsePanel->Editor->GetPlainTextBody() != before; }));
+    EXPECT_TRUE(window->ResponsePanel->Editor->GetPlainTextBody().contains(
+        QStringLiteral("About your message Order 55, thank you.")));
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
+        window->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QStringLiteral("/respond_quicktext.png"));
+}
+
 TEST_F(RespondWindowTest, RendersInItsLayouts)
 {
     addInbox(QStringLiteral("Where is my order?"), 0);

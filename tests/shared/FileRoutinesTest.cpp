@@ -75,7 +75,7 @@ public Q_SLOTS:
     void open(const QUrl &url) { opened << url; }
 };
 
-class KFileRoutineFiles : public ::testing::Test {
+class FileRoutinesFiles : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
     QString dir() const { return tmp.path() + QLatin1Char('/'); }
@@ -91,7 +91,7 @@ protected:
 
 // ---- Paths and names ----------------------------------------------------------------
 
-TEST(KFileRoutinePaths, TrailingSeparatorsAndStoredBackslashes)
+TEST(FileRoutinesPaths, TrailingSeparatorsAndStoredBackslashes)
 {
     struct Case {
         const char *path, *added, *removed, *last;
@@ -112,7 +112,7 @@ TEST(KFileRoutinePaths, TrailingSeparatorsAndStoredBackslashes)
     }
 }
 
-TEST(KFileRoutinePaths, FoldersNamesAndFullPaths)
+TEST(FileRoutinesPaths, FoldersNamesAndFullPaths)
 {
     EXPECT_EQ(GetParentFolder(Q("/data/mail/inbox")), Q("/data/mail/"));
     EXPECT_EQ(GetParentFolder(Q("/data/mail/inbox/")), Q("/data/mail/"));
@@ -149,7 +149,7 @@ TEST(KFileRoutinePaths, FoldersNamesAndFullPaths)
     EXPECT_FALSE(GetSystemFolder().endsWith(QLatin1Char('/')));
 }
 
-TEST(KFileRoutinePaths, ExtensionsAndFilters)
+TEST(FileRoutinesPaths, ExtensionsAndFilters)
 {
     EXPECT_TRUE(FileHasExtension(Q("/a/b.TXT"), Q(".txt")));
     EXPECT_TRUE(FileHasExtension(Q("b.txt"), Q("*.txt")));
@@ -183,7 +183,7 @@ TEST(KFileRoutinePaths, ExtensionsAndFilters)
     EXPECT_TRUE(IsHtmlFile(Q("a.xml"), true));
 }
 
-TEST(KFileRoutinePaths, InvalidFileNameCharacters)
+TEST(FileRoutinesPaths, InvalidFileNameCharacters)
 {
     ScriptedPrompter prompter;
     for (QChar c : Q("\\/:*?\"<>|")) {
@@ -206,7 +206,7 @@ TEST(KFileRoutinePaths, InvalidFileNameCharacters)
 
 // ---- Unique and dated names --------------------------------------------------------------
 
-TEST_F(KFileRoutineFiles, MakeUniqueFileNameSeries)
+TEST_F(FileRoutinesFiles, MakeUniqueFileNameSeries)
 {
     const QString report = dir() + Q("report.txt");
     EXPECT_EQ(MakeUniqueFileName(report, Q("("), 0), report);
@@ -229,7 +229,7 @@ TEST_F(KFileRoutineFiles, MakeUniqueFileNameSeries)
     EXPECT_EQ(MakeUniqueFileName(stored, Q("("), 0), dir() + Q("report (3).txt"));
 }
 
-TEST_F(KFileRoutineFiles, DatedAndTemporaryNames)
+TEST_F(FileRoutinesFiles, DatedAndTemporaryNames)
 {
     const TDateTime at = EncodeDateTime(2024, 3, 5, 14, 7, 9);
     EXPECT_EQ(MakeDatedFileName(dir() + Q("backup.zip"), Q("_"), at), dir() + Q("backup_2024-03-05_14-07-09.zip"));
@@ -269,7 +269,7 @@ mode_t ModeOf(const QString &path)
 
 } // namespace
 
-TEST_F(KFileRoutineFiles, CreateDatedTempFolder)
+TEST_F(FileRoutinesFiles, CreateDatedTempFolder)
 {
     FixedClock clock(2024, 3, 5, 14, 7, 9);
     ScriptedPrompter prompter;
@@ -313,7 +313,7 @@ TEST_F(KFileRoutineFiles, CreateDatedTempFolder)
     EXPECT_EQ(prompter.messages().size(), 1);
 }
 
-TEST_F(KFileRoutineFiles, TempFilesArePrivateAndCleaningUpFollowsNoLink)
+TEST_F(FileRoutinesFiles, TempFilesArePrivateAndCleaningUpFollowsNoLink)
 {
     CacheHome cache(dir() + Q("cache"));
     const QString folder = CreateDatedTempFolder(Q("~vdr"), false);
@@ -357,7 +357,7 @@ TEST_F(KFileRoutineFiles, TempFilesArePrivateAndCleaningUpFollowsNoLink)
 
 // ---- Sizes and dates ------------------------------------------------------------------------
 
-TEST(KFileRoutineSizes, FormatFileSize)
+TEST(FileRoutinesSizes, FormatFileSize)
 {
     struct Case {
         qint64 size;
@@ -397,7 +397,7 @@ TEST(KFileRoutineSizes, FormatFileSize)
     SetGlobalFormatSettings(saved);
 }
 
-TEST_F(KFileRoutineFiles, FileSizes)
+TEST_F(FileRoutinesFiles, FileSizes)
 {
     touch(Q("five.bin"), "12345");
     EXPECT_EQ(FileSizeByName(dir() + Q("five.bin")), 5);
@@ -415,7 +415,7 @@ TEST_F(KFileRoutineFiles, FileSizes)
     EXPECT_EQ(GetFileSize64(big.fileName()), qint64(5) << 30);
 }
 
-TEST(KFileRoutineSizes, StrToDateTimeDef)
+TEST(FileRoutinesSizes, StrToDateTimeDef)
 {
     const TDateTime def = 42;
     EXPECT_DOUBLE_EQ(StrToDateTimeDef(Q("3/5/2024 2:07:09 PM"), def), EncodeDateTime(2024, 3, 5, 14, 7, 9));
@@ -427,7 +427,7 @@ TEST(KFileRoutineSizes, StrToDateTimeDef)
 
 // ---- Folders ----------------------------------------------------------------------------------
 
-TEST_F(KFileRoutineFiles, ForceFolder)
+TEST_F(FileRoutinesFiles, ForceFolder)
 {
     ScriptedPrompter prompter;
     TestAppServices services;
@@ -476,7 +476,7 @@ TEST_F(KFileRoutineFiles, ForceFolder)
     EXPECT_FALSE(FolderExists(Q("")));
 }
 
-TEST_F(KFileRoutineFiles, ListFilesInFolder)
+TEST_F(FileRoutinesFiles, ListFilesInFolder)
 {
     touch(Q("b.txt"));
     touch(Q("A.htm"));
@@ -520,7 +520,7 @@ TEST_F(KFileRoutineFiles, ListFilesInFolder)
     EXPECT_EQ(prompter.messages().at(0), Q("Unable to change to the folder, ") + dir() + Q("b.txt."));
 }
 
-TEST_F(KFileRoutineFiles, ListSubFoldersAndDeleteByMask)
+TEST_F(FileRoutinesFiles, ListSubFoldersAndDeleteByMask)
 {
     touch(Q("Zeta/x.txt"));
     touch(Q("alpha/y.txt"));
@@ -561,7 +561,7 @@ TEST_F(KFileRoutineFiles, ListSubFoldersAndDeleteByMask)
 
 // ---- Whole files --------------------------------------------------------------------------------
 
-TEST_F(KFileRoutineFiles, LoadAndSaveWholeFiles)
+TEST_F(FileRoutinesFiles, LoadAndSaveWholeFiles)
 {
     const QString path = dir() + Q("text.txt");
     const QString text = Q("Grüße\r\nline two\n");
@@ -593,7 +593,7 @@ TEST_F(KFileRoutineFiles, LoadAndSaveWholeFiles)
     EXPECT_FALSE(SaveStringToFile(Q(""), Q("x")));
 }
 
-TEST_F(KFileRoutineFiles, WholeFileWritesKeepTheOldFileOnFailure)
+TEST_F(FileRoutinesFiles, WholeFileWritesKeepTheOldFileOnFailure)
 {
     const QString path = touch(Q("settings.txt"), "old contents");
     const QString big = touch(Q("big.bin"), QByteArray(4096, 'b'));
@@ -627,7 +627,7 @@ TEST_F(KFileRoutineFiles, WholeFileWritesKeepTheOldFileOnFailure)
     EXPECT_EQ(ReadRaw(path), QByteArray("new contents"));
 }
 
-TEST_F(KFileRoutineFiles, CopyFileChecked)
+TEST_F(FileRoutinesFiles, CopyFileChecked)
 {
     const QString src = touch(Q("src.bin"), QByteArray("\x00\x01\xff data", 9));
     const QString dest = touch(Q("dest.bin"), "something much longer than the source");
@@ -642,7 +642,7 @@ TEST_F(KFileRoutineFiles, CopyFileChecked)
     EXPECT_EQ(ReadRaw(dest), ReadRaw(src));
 }
 
-TEST_F(KFileRoutineFiles, AppendToLogFile)
+TEST_F(FileRoutinesFiles, AppendToLogFile)
 {
     FixedClock clock(2024, 3, 5, 9, 0, 0);
     const QString log = dir() + Q("send.log");
@@ -687,7 +687,7 @@ TEST_F(KFileRoutineFiles, AppendToLogFile)
 
 // ---- Shell and processes ---------------------------------------------------------------------------
 
-TEST_F(KFileRoutineFiles, ShellVerbs)
+TEST_F(FileRoutinesFiles, ShellVerbs)
 {
     UrlCatcher catcher;
     ScriptedPrompter prompter;
@@ -736,7 +736,7 @@ TEST_F(KFileRoutineFiles, ShellVerbs)
     EXPECT_TRUE(QFileInfo::exists(marker));
 }
 
-TEST_F(KFileRoutineFiles, RunAndWait)
+TEST_F(FileRoutinesFiles, RunAndWait)
 {
     EXPECT_EQ(RunAndWait(Q("/bin/sh -c \"exit 3\""), 1), 3);
     EXPECT_EQ(RunAndWait(Q("sh -c true"), 0), 0);
@@ -750,7 +750,7 @@ TEST_F(KFileRoutineFiles, RunAndWait)
     EXPECT_EQ(RunAndWait(Q("/bin/sh -c \"test ${#1} -eq 400\" sh ") + arg + Q("b"), 1), 1);
 }
 
-TEST(KFileRoutineDrop, OnlyTheFirstDroppedFile)
+TEST(FileRoutinesDrop, OnlyTheFirstDroppedFile)
 {
     QMimeData data;
     data.setUrls({QUrl(Q("https://example.com/x")), QUrl::fromLocalFile(Q("/tmp/one.txt")),

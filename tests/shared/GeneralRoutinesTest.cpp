@@ -38,7 +38,7 @@ private:
 
 // ---- Text search and cutting ------------------------------------------------
 
-TEST(KRoutineText, TextBeforeAndAfter)
+TEST(GeneralRoutinesText, TextBeforeAndAfter)
 {
     struct Case {
         const char *s, *sub;
@@ -62,7 +62,7 @@ TEST(KRoutineText, TextBeforeAndAfter)
     }
 }
 
-TEST(KRoutineText, SplitAtTextMissingSeparatorKeepsWholeTextBefore)
+TEST(GeneralRoutinesText, SplitAtTextMissingSeparatorKeepsWholeTextBefore)
 {
     QString before, after;
     SplitAtText(Q("key=value=more"), Q("="), before, after);
@@ -80,7 +80,7 @@ TEST(KRoutineText, SplitAtTextMissingSeparatorKeepsWholeTextBefore)
     EXPECT_EQ(after, Q("right"));
 }
 
-TEST(KRoutineText, CharacterCuttingAtTheEdges)
+TEST(GeneralRoutinesText, CharacterCuttingAtTheEdges)
 {
     struct Case {
         int n;
@@ -102,7 +102,7 @@ TEST(KRoutineText, CharacterCuttingAtTheEdges)
     }
 }
 
-TEST(KRoutineText, TruncateTextAndTruncateWithEllipsis)
+TEST(GeneralRoutinesText, TruncateTextAndTruncateWithEllipsis)
 {
     const QString ten = Q("Hello. ABC"); // 10 characters
     EXPECT_EQ(TruncateText(ten, 10, true), ten);
@@ -115,7 +115,7 @@ TEST(KRoutineText, TruncateTextAndTruncateWithEllipsis)
     EXPECT_EQ(TruncateText(ten, 8, false), Q("Hello. A"));
 }
 
-TEST(KRoutineText, TruncationWithMaxBelowThreeNeverGrowsTheText)
+TEST(GeneralRoutinesText, TruncationWithMaxBelowThreeNeverGrowsTheText)
 {
     // Without room for "..." the text is cut to Max characters (none for a
     // negative Max) instead of coming back longer than Max or than the text.
@@ -134,7 +134,7 @@ TEST(KRoutineText, TruncationWithMaxBelowThreeNeverGrowsTheText)
     EXPECT_EQ(TruncateText(Q("abcd"), 3, true), Q("..."));
 }
 
-TEST(KRoutineText, RemoveAndReplace)
+TEST(GeneralRoutinesText, RemoveAndReplace)
 {
     // Removal that creates a new occurrence removes it too.
     EXPECT_EQ(RemoveAllExact(Q("aabbc"), Q("ab")), Q("c"));
@@ -166,7 +166,7 @@ TEST(KRoutineText, RemoveAndReplace)
     EXPECT_EQ(CharToLineBreak(Q("xAyaz"), QLatin1Char('a')), Q("x\r\ny\r\nz"));
 }
 
-TEST(KRoutineText, SmallTextHelpers)
+TEST(GeneralRoutinesText, SmallTextHelpers)
 {
     EXPECT_EQ(JoinWithSeparator(Q("a"), Q(", "), Q("b")), Q("a, b"));
     EXPECT_EQ(JoinWithSeparator(QString(), Q(", "), Q("b")), Q("b"));
@@ -183,7 +183,7 @@ TEST(KRoutineText, SmallTextHelpers)
     EXPECT_FALSE(IsSubText(QString(), Q("hello")));
 }
 
-TEST(KRoutineText, CapitalizeWords)
+TEST(GeneralRoutinesText, CapitalizeWords)
 {
     struct Case {
         const char *in, *out;
@@ -201,7 +201,7 @@ TEST(KRoutineText, CapitalizeWords)
 
 // ---- Trimming by character set ----------------------------------------------
 
-TEST(KRoutineTrim, TrimmingBySets)
+TEST(GeneralRoutinesTrim, TrimmingBySets)
 {
     struct Case {
         const char *s, *set;
@@ -236,7 +236,7 @@ TEST(KRoutineTrim, TrimmingBySets)
 
 // ---- Splitting and joining --------------------------------------------------
 
-TEST(KRoutineSplit, SplitDelimitedText)
+TEST(GeneralRoutinesSplit, SplitDelimitedText)
 {
     struct Case {
         const char *text;
@@ -275,7 +275,7 @@ TEST(KRoutineSplit, SplitDelimitedText)
     EXPECT_EQ(list, (QStringList{"one", "two", "three"}));
 }
 
-TEST(KRoutineSplit, SplitByString)
+TEST(GeneralRoutinesSplit, SplitByString)
 {
     struct Case {
         const char *text, *separator;
@@ -306,7 +306,7 @@ TEST(KRoutineSplit, SplitByString)
     }
 }
 
-TEST(KRoutineSplit, CommaTextRoundTrip)
+TEST(GeneralRoutinesSplit, CommaTextRoundTrip)
 {
     const QString lines = Q("plain\r\nwith space\r\nsay \"hi\"\r\na,b\r\ntab\there\r\n\r\nlast\r\n");
     const QString comma = LinesToCommaText(lines);
@@ -322,7 +322,7 @@ TEST(KRoutineSplit, CommaTextRoundTrip)
     EXPECT_EQ(CommaTextToLines(QString()), QString());
 }
 
-TEST(KRoutineSplit, CommaTextReading)
+TEST(GeneralRoutinesSplit, CommaTextReading)
 {
     struct Case {
         const char *text, *lines;
@@ -342,7 +342,7 @@ TEST(KRoutineSplit, CommaTextReading)
 
 // ---- Conversions ------------------------------------------------------------
 
-TEST(KRoutineConvert, BooleanTexts)
+TEST(GeneralRoutinesConvert, BooleanTexts)
 {
     EXPECT_EQ(BooleanToString(true), Q("True"));
     EXPECT_EQ(BooleanToStr(false), Q("False"));
@@ -373,7 +373,7 @@ TEST(KRoutineConvert, BooleanTexts)
     }
 }
 
-TEST(KRoutineConvert, StringToDateDef)
+TEST(GeneralRoutinesConvert, StringToDateDef)
 {
     const TDateTime def = 12345;
     EXPECT_DOUBLE_EQ(StringToDateDef(Q("3/5/2024"), def), EncodeDate(2024, 3, 5));
@@ -382,7 +382,7 @@ TEST(KRoutineConvert, StringToDateDef)
     EXPECT_DOUBLE_EQ(StringToDateDef(Q("2/30/2024"), def), def);
 }
 
-TEST(KRoutineConvert, StringToColorDef)
+TEST(GeneralRoutinesConvert, StringToColorDef)
 {
     const int def = 0x123456;
     struct Case {
@@ -411,7 +411,7 @@ TEST(KRoutineConvert, StringToColorDef)
         EXPECT_EQ(StringToColorDef(Q(c.s), def), c.value) << c.s;
 }
 
-TEST(KRoutineConvert, ColorToQColor)
+TEST(GeneralRoutinesConvert, ColorToQColor)
 {
     EXPECT_EQ(ColorToQColor(clRed), QColor(255, 0, 0));
     EXPECT_EQ(ColorToQColor(0x563412), QColor(0x12, 0x34, 0x56));
@@ -422,7 +422,7 @@ TEST(KRoutineConvert, ColorToQColor)
 
 // ---- Numbers ----------------------------------------------------------------
 
-TEST(KRoutineNumbers, ClampPercentAndRounding)
+TEST(GeneralRoutinesNumbers, ClampPercentAndRounding)
 {
     struct ClampCase {
         int value, low, high, result;
@@ -456,7 +456,7 @@ TEST(KRoutineNumbers, ClampPercentAndRounding)
     EXPECT_EQ(RectHeight(QRect(QPoint(10, 20), QSize(30, 40))), 40);
 }
 
-TEST(KRoutineNumbers, ScaleForDpiFollowsTheScreen)
+TEST(GeneralRoutinesNumbers, ScaleForDpiFollowsTheScreen)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int dpi = screen ? int(std::lround(screen->logicalDotsPerInch())) : 96;
@@ -465,7 +465,7 @@ TEST(KRoutineNumbers, ScaleForDpiFollowsTheScreen)
     EXPECT_EQ(ScaleForDpi(100), int(100.0 / 96.0 * dpi));
 }
 
-TEST(KRoutineNumbers, FormatThousands)
+TEST(GeneralRoutinesNumbers, FormatThousands)
 {
     EXPECT_EQ(FormatThousands(0), Q("0"));
     EXPECT_EQ(FormatThousands(999), Q("999"));
@@ -480,7 +480,7 @@ TEST(KRoutineNumbers, FormatThousands)
     EXPECT_EQ(FormatThousands(1234567), Q("1.234.567"));
 }
 
-TEST(KRoutineNumbers, FormatFloatDecimals)
+TEST(GeneralRoutinesNumbers, FormatFloatDecimals)
 {
     struct Case {
         double value;
@@ -516,7 +516,7 @@ TEST(KRoutineNumbers, FormatFloatDecimals)
 
 // ---- Registry ---------------------------------------------------------------
 
-class KRoutineRegistry : public ::testing::Test {
+class GeneralRoutinesRegistry : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -528,7 +528,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(KRoutineRegistry, AppStringRoundTripUnderTheMakersKey)
+TEST_F(GeneralRoutinesRegistry, AppStringRoundTripUnderTheMakersKey)
 {
     const QString path = Q("/srv/shared/Vandor Data");
     WriteAppRegistryString(Q("Vandor Relay"), QString(), Q("DatabasePath"), path);
@@ -554,13 +554,13 @@ TEST_F(KRoutineRegistry, AppStringRoundTripUnderTheMakersKey)
     EXPECT_NO_THROW(WriteAppRegistryString(Q("Vandor Relay"), QString(), Q("Never"), QString()));
 }
 
-TEST_F(KRoutineRegistry, ReadingNeverCreatesTheKey)
+TEST_F(GeneralRoutinesRegistry, ReadingNeverCreatesTheKey)
 {
     EXPECT_EQ(ReadRegistryString(RegRoot::HKEY_CURRENT_USER, Q("SOFTWARE\\Nobody"), Q("Value")), QString());
     EXPECT_FALSE(RegistryStore::KeyExists(RegRoot::HKEY_CURRENT_USER, Q("SOFTWARE\\Nobody")));
 }
 
-TEST_F(KRoutineRegistry, UnwritableStoreRaisesAndKeepsTheOldValue)
+TEST_F(GeneralRoutinesRegistry, UnwritableStoreRaisesAndKeepsTheOldValue)
 {
     WriteRegistryString(RegRoot::HKEY_CURRENT_USER, Q("SOFTWARE\\Test"), Q("Kept"), Q("old"));
 
@@ -586,7 +586,7 @@ TEST_F(KRoutineRegistry, UnwritableStoreRaisesAndKeepsTheOldValue)
 
 // ---- Program and system information ----------------------------------------
 
-TEST(KRoutineVersion, ProgramFileAndOtherFiles)
+TEST(GeneralRoutinesVersion, ProgramFileAndOtherFiles)
 {
     const QString program = QCoreApplication::applicationFilePath();
     const QString version = QStringLiteral("%1.%2.%3.%4")
@@ -632,7 +632,7 @@ TEST(KRoutineVersion, ProgramFileAndOtherFiles)
 
 // ---- Date and time texts ----------------------------------------------------
 
-TEST(KRoutineDates, DateTimeToStyledText)
+TEST(GeneralRoutinesDates, DateTimeToStyledText)
 {
     const TDateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9);
     struct Case {
@@ -672,7 +672,7 @@ TEST(KRoutineDates, DateTimeToStyledText)
     }
 }
 
-TEST(KRoutineDates, DateTimeToStyledTextUsesRegionalFormats)
+TEST(GeneralRoutinesDates, DateTimeToStyledTextUsesRegionalFormats)
 {
     FormatSettings fs = FormatSettings::UsEnglish();
     fs.ShortDateFormat = Q("dd.mm.yyyy");
@@ -685,7 +685,7 @@ TEST(KRoutineDates, DateTimeToStyledTextUsesRegionalFormats)
     EXPECT_EQ(DateTimeToStyledText(dt, 2, Q(" "), true, 1), Q("05.03.2024 09-07-09"));
 }
 
-TEST(KRoutineDates, TimeAgoText)
+TEST(GeneralRoutinesDates, TimeAgoText)
 {
     const double hour = 1.0 / 24, minute = 1.0 / 1440;
     struct Case {
@@ -719,7 +719,7 @@ TEST(KRoutineDates, TimeAgoText)
 
 // ---- User-interface helpers -------------------------------------------------
 
-TEST(KRoutineUi, ShortenTextToWidth)
+TEST(GeneralRoutinesUi, ShortenTextToWidth)
 {
     QFont font;
     font.setPixelSize(12);
@@ -749,7 +749,7 @@ TEST(KRoutineUi, ShortenTextToWidth)
     EXPECT_TRUE(shortened.endsWith(Q("...")));
 }
 
-TEST(KRoutineUi, SafeSetFocusAndSafeClassType)
+TEST(GeneralRoutinesUi, SafeSetFocusAndSafeClassType)
 {
     EXPECT_NO_THROW(SafeSetFocus(nullptr));
     EXPECT_EQ(SafeClassType(nullptr), nullptr);
@@ -786,7 +786,7 @@ TEST(KRoutineUi, SafeSetFocusAndSafeClassType)
     EXPECT_TRUE(edit->hasFocus());
 }
 
-TEST(KRoutineUi, AddToRecentList)
+TEST(GeneralRoutinesUi, AddToRecentList)
 {
     QStringList list{"c", "b", "a"};
     AddToRecentList(list, Q("d"), 3, true);
@@ -813,7 +813,7 @@ TEST(KRoutineUi, AddToRecentList)
     EXPECT_TRUE(list.isEmpty());
 }
 
-TEST(KRoutineUi, NestedHourglassRestoresAfterTheOuterRelease)
+TEST(GeneralRoutinesUi, NestedHourglassRestoresAfterTheOuterRelease)
 {
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
     {

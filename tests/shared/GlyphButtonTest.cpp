@@ -19,7 +19,7 @@ struct KindCase {
 
 // Each standard kind sets caption, result, glyph number and its default or
 // cancel role.
-TEST(TsitBitBtnTest, KindSetsCaptionResultImageAndRole)
+TEST(GlyphButtonTest, KindSetsCaptionResultImageAndRole)
 {
     const KindCase cases[] = {
         {GlyphButton::bkOK, "OK", mrOK, 0, true, false},
@@ -50,7 +50,7 @@ TEST(TsitBitBtnTest, KindSetsCaptionResultImageAndRole)
     }
 }
 
-TEST(TsitBitBtnTest, KindReadsCustomAfterCaptionOrGlyphChange)
+TEST(GlyphButtonTest, KindReadsCustomAfterCaptionOrGlyphChange)
 {
     GlyphButton renamed(GlyphButton::bkOK, nullptr);
     renamed.setText(QStringLiteral("ok"));   // case matters
@@ -64,7 +64,7 @@ TEST(TsitBitBtnTest, KindReadsCustomAfterCaptionOrGlyphChange)
     EXPECT_EQ(byHand.text(), QStringLiteral("Cancel"));
 }
 
-TEST(TsitBitBtnTest, ImageIndexOutsideTheListGivesNoGlyph)
+TEST(GlyphButtonTest, ImageIndexOutsideTheListGivesNoGlyph)
 {
     GlyphButton b;
     b.SetImages(ImageList::Buttons);
@@ -78,7 +78,7 @@ TEST(TsitBitBtnTest, ImageIndexOutsideTheListGivesNoGlyph)
     EXPECT_TRUE(b.Glyph().isNull());
 }
 
-TEST(TsitBitBtnTest, DisabledButtonShowsTheDisabledFrame)
+TEST(GlyphButtonTest, DisabledButtonShowsTheDisabledFrame)
 {
     GlyphButton b(GlyphButton::bkOK, nullptr);
     const QImage normal = b.CurrentGlyphFrame().toImage();
@@ -91,7 +91,7 @@ TEST(TsitBitBtnTest, DisabledButtonShowsTheDisabledFrame)
     EXPECT_EQ(disabled, strip.copy(QRect(QPoint(16, 0) * dpr, QSize(16, 16) * dpr)).toImage());
 }
 
-TEST(TsitBitBtnTest, MarginAndNumGlyphsAreKeptInRange)
+TEST(GlyphButtonTest, MarginAndNumGlyphsAreKeptInRange)
 {
     GlyphButton b;
     b.SetMargin(-2);
@@ -113,7 +113,7 @@ struct LayoutCase {
 };
 
 // Client 100 x 30; glyph 16 x 16; caption 40 x 14.
-TEST(TsitBitBtnTest, LayoutPlacesGlyphAndCaption)
+TEST(GlyphButtonTest, LayoutPlacesGlyphAndCaption)
 {
     const QRect client(0, 0, 100, 30);
     const QSize g(16, 16), t(40, 14);

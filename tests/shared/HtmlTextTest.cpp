@@ -25,7 +25,7 @@ QString U(const char *s)
 
 // ---- Stripping and plain text ---------------------------------------------------
 
-TEST(KHtmlRoutineStrip, StripHtmlTagsRemovesTagsAndEntities)
+TEST(HtmlTextStrip, StripHtmlTagsRemovesTagsAndEntities)
 {
     const TextCase cases[] = {
         {"a &lt; b", "a  b"},
@@ -45,7 +45,7 @@ TEST(KHtmlRoutineStrip, StripHtmlTagsRemovesTagsAndEntities)
         EXPECT_EQ(StripHtmlTags(U(c.input)), U(c.expected)) << c.input;
 }
 
-TEST(KHtmlRoutineStrip, HtmlToTextDecodesEntities)
+TEST(HtmlTextStrip, HtmlToTextDecodesEntities)
 {
     const TextCase cases[] = {
         {"&amp;x&nbsp;y&copy;", "&x y(c)"},
@@ -70,7 +70,7 @@ TEST(KHtmlRoutineStrip, HtmlToTextDecodesEntities)
 
 // ---- Tests -------------------------------------------------------------------------------
 
-TEST(KHtmlRoutineTests, LookAtTheStartOfTheText)
+TEST(HtmlTextTests, LookAtTheStartOfTheText)
 {
     const QString pad195(195, QLatin1Char(' '));
     const QString pad196(196, QLatin1Char(' '));
@@ -89,7 +89,7 @@ TEST(KHtmlRoutineTests, LookAtTheStartOfTheText)
     EXPECT_FALSE(IsHttpUrl(QStringLiteral("ftp://x")));
 }
 
-TEST(KHtmlRoutineTests, PersonalizationFields)
+TEST(HtmlTextTests, PersonalizationFields)
 {
     const struct {
         const char *text;
@@ -116,7 +116,7 @@ TEST(KHtmlRoutineTests, PersonalizationFields)
 
 // ---- Builders ------------------------------------------------------------------------------
 
-TEST(KHtmlRoutineBuild, FontSizeMappings)
+TEST(HtmlTextBuild, FontSizeMappings)
 {
     const int points[] = {0, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 24, 25, 72};
     const int sizes[] = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7};
@@ -136,7 +136,7 @@ TEST(KHtmlRoutineBuild, FontSizeMappings)
     EXPECT_EQ(PointSizeToCssName(11), QStringLiteral("small"));
 }
 
-TEST(KHtmlRoutineBuild, TextToHtml)
+TEST(HtmlTextBuild, TextToHtml)
 {
     EXPECT_EQ(TextToHtml(QStringLiteral("a\r\nb"), false, QStringLiteral("Arial"), 11),
               QStringLiteral("<FONT FACE=\"Arial\"><FONT SIZE=\"3\">a<BR>b</FONT></FONT>"));
@@ -147,7 +147,7 @@ TEST(KHtmlRoutineBuild, TextToHtml)
     EXPECT_EQ(TextToHtml(QStringLiteral("x"), false, QString(), 20), QStringLiteral("<FONT SIZE=\"6\">x</FONT>"));
 }
 
-TEST(KHtmlRoutineBuild, DocumentsAndStyleBlocks)
+TEST(HtmlTextBuild, DocumentsAndStyleBlocks)
 {
     EXPECT_EQ(MakeBodyStyleBlock(QString(), 0, QString()), QString());
     EXPECT_EQ(MakeBodyStyleBlock(QStringLiteral("Arial"), 10, QStringLiteral("#FF0000")),
@@ -163,7 +163,7 @@ TEST(KHtmlRoutineBuild, DocumentsAndStyleBlocks)
                              "\r\n-->\r\n</Style>\r\n</HEAD>\r\n<BODY>\r\na&lt;b<BR>c\r\n</BODY>\r\n</HTML>"));
 }
 
-TEST(KHtmlRoutineBuild, LinksImagesAndAddresses)
+TEST(HtmlTextBuild, LinksImagesAndAddresses)
 {
     EXPECT_EQ(MakeHtmlImageTag(QStringLiteral("pic.gif"), QStringLiteral("Logo")),
               QStringLiteral("<IMG alt=\"Logo\" src=\"pic.gif\" align=baseline border=0>"));
@@ -183,7 +183,7 @@ TEST(KHtmlRoutineBuild, LinksImagesAndAddresses)
               QStringLiteral("&lt;a href=&quot;x&quot;&gt;&&lt;/a&gt;"));
 }
 
-TEST(KHtmlRoutineBuild, Titles)
+TEST(HtmlTextBuild, Titles)
 {
     EXPECT_EQ(GetHtmlTitle(QStringLiteral("<html><head><Title>My Page</TITLE></head>")), QStringLiteral("My Page"));
     EXPECT_EQ(GetHtmlTitle(QStringLiteral("<html><head></head>")), QString());
@@ -205,7 +205,7 @@ TEST(KHtmlRoutineBuild, Titles)
 
 // ---- Body handling ------------------------------------------------------------------------
 
-TEST(KHtmlRoutineBody, FindBodyStartAndEnd)
+TEST(HtmlTextBody, FindBodyStartAndEnd)
 {
     const QStringList lines = {QStringLiteral("<html><!-- <body> -->"), QStringLiteral("<BODY bgcolor=white"),
                                QStringLiteral("  text=black>Hi"), QStringLiteral("</body></html>")};
@@ -226,7 +226,7 @@ TEST(KHtmlRoutineBody, FindBodyStartAndEnd)
     EXPECT_FALSE(FindHtmlBodyEnd({QStringLiteral("<body>")}).Found());
 }
 
-TEST(KHtmlRoutineBody, ExtractHtmlBody)
+TEST(HtmlTextBody, ExtractHtmlBody)
 {
     const TextCase cases[] = {
         {"<html><body>\r\nHello\r\n</body>\r\n</html>", "\r\nHello\r\n\r\n"},
@@ -242,7 +242,7 @@ TEST(KHtmlRoutineBody, ExtractHtmlBody)
 
 // What a reader sees of a message: the preview line and the plain text of an
 // HTML-only message.
-TEST(KHtmlRoutineBody, HtmlVisibleText)
+TEST(HtmlTextBody, HtmlVisibleText)
 {
     struct Case {
         const char *input;
@@ -274,7 +274,7 @@ TEST(KHtmlRoutineBody, HtmlVisibleText)
         EXPECT_EQ(HtmlVisibleText(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
 }
 
-TEST(KHtmlRoutineBody, InsertAtBodyStartAndEnd)
+TEST(HtmlTextBody, InsertAtBodyStartAndEnd)
 {
     const struct {
         const char *html;
@@ -297,7 +297,7 @@ TEST(KHtmlRoutineBody, InsertAtBodyStartAndEnd)
     EXPECT_EQ(InsertAtHtmlBodyStart(QStringLiteral("<body>x"), QString()), QStringLiteral("<body>x"));
 }
 
-TEST(KHtmlRoutineBody, RemoveHtmlTag)
+TEST(HtmlTextBody, RemoveHtmlTag)
 {
     EXPECT_EQ(RemoveHtmlTag(QStringLiteral("<PRE>a</PRE><pre>b<Pre>"), QStringLiteral("<PRE>")),
               QStringLiteral("a</PRE>b<Pre>"));
@@ -310,7 +310,7 @@ TEST(KHtmlRoutineBody, RemoveHtmlTag)
     EXPECT_EQ(RemoveHtmlTag(many, QStringLiteral("<PRE>")), QStringLiteral("<pre><pre><pre><pre>"));
 }
 
-TEST(KHtmlRoutineBody, WrapLongHtmlLines)
+TEST(HtmlTextBody, WrapLongHtmlLines)
 {
     EXPECT_EQ(WrapLongHtmlLines(QStringLiteral("short\nlines\r\n")), QStringLiteral("short\r\nlines"));
 
@@ -341,7 +341,7 @@ TEST(KHtmlRoutineBody, WrapLongHtmlLines)
     EXPECT_EQ(solidThenWord, QStringList({solid + QLatin1Char(' '), QStringLiteral("word")}));
 }
 
-TEST(KHtmlRoutineBody, CompleteHtmlDocument)
+TEST(HtmlTextBody, CompleteHtmlDocument)
 {
     const QString doctype = HtmlDoctypeLine;
     EXPECT_EQ(CompleteHtmlDocument(QStringLiteral("Hello"), false, QString(), false, false),
@@ -362,7 +362,7 @@ TEST(KHtmlRoutineBody, CompleteHtmlDocument)
 
 // ---- Regular-expression routines ------------------------------------------------------
 
-TEST(KHtmlRoutineRegex, GetHtmlImageSources)
+TEST(HtmlTextRegex, GetHtmlImageSources)
 {
     const QString html = QStringLiteral(
         "<BODY background=\"bg.gif\">\r\n"
@@ -393,7 +393,7 @@ TEST(KHtmlRoutineRegex, GetHtmlImageSources)
     EXPECT_EQ(list, QStringList{QStringLiteral("bg.png")});
 }
 
-TEST(KHtmlRoutineRegex, RepairUrlAmpersands)
+TEST(HtmlTextRegex, RepairUrlAmpersands)
 {
     const TextCase cases[] = {
         {"<a href=\"http://x.com/?a=1&amp;b=2&amp;c=3\">", "<a href=\"http://x.com/?a=1&b=2&c=3\">"},
@@ -407,7 +407,7 @@ TEST(KHtmlRoutineRegex, RepairUrlAmpersands)
         EXPECT_EQ(RepairUrlAmpersands(U(c.input)), U(c.expected)) << c.input;
 }
 
-TEST(KHtmlRoutineRegex, SetHtmlImageSourcesToCid)
+TEST(HtmlTextRegex, SetHtmlImageSourcesToCid)
 {
     const QString html = QStringLiteral(
         "<base href=\"file:///C:/msg/\"><img src=\"C:\\Pics\\my photo.jpg\" width=2>"
@@ -438,7 +438,7 @@ TEST(KHtmlRoutineRegex, SetHtmlImageSourcesToCid)
     EXPECT_EQ(SetHtmlImageSourcesToCid(once, true, true), once);
 }
 
-TEST(KHtmlRoutineRegex, RemoveBaseHref)
+TEST(HtmlTextRegex, RemoveBaseHref)
 {
     const TextCase cases[] = {
         {"a<BASE href=\"x/\">b<base target=_top>c", "ab<base target=_top>c"},
@@ -470,7 +470,7 @@ static void RunAll(const QString &text)
     HtmlVisibleText(text);
 }
 
-TEST(KHtmlRoutineBadInput, PathologicalMegabyteInputsStayFast)
+TEST(HtmlTextBadInput, PathologicalMegabyteInputsStayFast)
 {
     const int mb = 1 << 20;
     QStringList inputs;
@@ -503,7 +503,7 @@ TEST(KHtmlRoutineBadInput, PathologicalMegabyteInputsStayFast)
     }
 }
 
-TEST(KHtmlRoutineBadInput, HugeLinesAndUnterminatedTags)
+TEST(HtmlTextBadInput, HugeLinesAndUnterminatedTags)
 {
     const QString huge = QStringLiteral("<html><body>") + QString(3 * 1024 * 1024, QLatin1Char('z')) +
                          QStringLiteral("<img src=\"a b.gif\"");

@@ -34,7 +34,7 @@ QString ThroughFile(IniFile &ini, const QString &section, const QString &name, c
 
 // ---- Long values ---------------------------------------------------------------
 
-TEST(KIniFilesLongValue, ChunkLayout)
+TEST(IniFileRoutinesLongValue, ChunkLayout)
 {
     struct Case {
         int length;
@@ -58,7 +58,7 @@ TEST(KIniFilesLongValue, ChunkLayout)
     }
 }
 
-TEST(KIniFilesLongValue, ValuesReadBackExactly)
+TEST(IniFileRoutinesLongValue, ValuesReadBackExactly)
 {
     QTemporaryDir dir;
     const QString values[] = {
@@ -93,7 +93,7 @@ TEST(KIniFilesLongValue, ValuesReadBackExactly)
     }
 }
 
-TEST(KIniFilesLongValue, ValuesWithoutLineBreaksAreStoredAsTheyAre)
+TEST(IniFileRoutinesLongValue, ValuesWithoutLineBreaksAreStoredAsTheyAre)
 {
     IniFile ini;
     IniWriteLongString(ini, Q("S"), Q("V"), Q("C:\\path\\new \\r\\n"));
@@ -102,7 +102,7 @@ TEST(KIniFilesLongValue, ValuesWithoutLineBreaksAreStoredAsTheyAre)
     EXPECT_EQ(ini.ReadString(Q("S"), Q("W"), Q("")), Q("~\\~a\\r\\nb\\\\~"));
 }
 
-TEST(KIniFilesLongValue, ReadingStopsWhereTheValueEnds)
+TEST(IniFileRoutinesLongValue, ReadingStopsWhereTheValueEnds)
 {
     IniFile ini;
     EXPECT_EQ(IniReadLongString(ini, Q("S"), Q("Never")), Q(""));
@@ -124,7 +124,7 @@ TEST(KIniFilesLongValue, ReadingStopsWhereTheValueEnds)
     EXPECT_EQ(IniReadLongString(ini, Q("S"), Q("D")), Q("unquoted"));
 }
 
-TEST(KIniFilesTilde, QuoteAndUnquote)
+TEST(IniFileRoutinesTilde, QuoteAndUnquote)
 {
     struct Case {
         const char *plain, *quoted, *unquoted;
@@ -147,7 +147,7 @@ TEST(KIniFilesTilde, QuoteAndUnquote)
 
 // ---- Sections as lists -----------------------------------------------------------
 
-TEST(KIniFilesSections, WriteAndReadLists)
+TEST(IniFileRoutinesSections, WriteAndReadLists)
 {
     IniFile ini;
     ini.WriteString(Q("List"), Q("Stale"), Q("gone after the write"));
@@ -175,7 +175,7 @@ TEST(KIniFilesSections, WriteAndReadLists)
     EXPECT_TRUE(read.isEmpty());
 }
 
-TEST(KIniFilesSections, ItemsWithLineBreaksSurviveTheFile)
+TEST(IniFileRoutinesSections, ItemsWithLineBreaksSurviveTheFile)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + Q("/list.ddt");
@@ -198,7 +198,7 @@ TEST(KIniFilesSections, ItemsWithLineBreaksSurviveTheFile)
 
 // ---- Single values in a named file -------------------------------------------------
 
-TEST(KIniFilesNamedFile, ReadAndWriteOneValue)
+TEST(IniFileRoutinesNamedFile, ReadAndWriteOneValue)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + Q("/Settings.ini");
@@ -226,7 +226,7 @@ TEST(KIniFilesNamedFile, ReadAndWriteOneValue)
     EXPECT_EQ(IniReadStringFromFile(dir.path(), Q("S"), Q("K"), Q("d")), Q("d"));
 }
 
-TEST(KIniFilesNamedFile, AFailedWriteKeepsTheOldFile)
+TEST(IniFileRoutinesNamedFile, AFailedWriteKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + Q("/Settings.ini");
@@ -253,7 +253,7 @@ TEST(KIniFilesNamedFile, AFailedWriteKeepsTheOldFile)
 
 // ---- String lists ---------------------------------------------------------------------
 
-TEST(KStringListUtils, SetDelimitedText)
+TEST(StringLists, SetDelimitedText)
 {
     struct Case {
         const char *text;
@@ -296,7 +296,7 @@ TEST(KStringListUtils, SetDelimitedText)
     EXPECT_EQ(list, withEmpties);
 }
 
-TEST(KStringListUtils, GetDelimitedTextRoundTrips)
+TEST(StringLists, GetDelimitedTextRoundTrips)
 {
     struct Case {
         QStringList items;
@@ -320,7 +320,7 @@ TEST(KStringListUtils, GetDelimitedTextRoundTrips)
     }
 }
 
-TEST(KStringListUtils, JoinInsertAndSplit)
+TEST(StringLists, JoinInsertAndSplit)
 {
     struct Case {
         QStringList items;
@@ -349,7 +349,7 @@ TEST(KStringListUtils, JoinInsertAndSplit)
     EXPECT_EQ(list, QStringList({Q("a"), Q("b"), Q(" c")}));
 }
 
-TEST(KStringListUtils, ItemsByIndexAndDeletion)
+TEST(StringLists, ItemsByIndexAndDeletion)
 {
     QStringList list = {Q("42"), Q("7"), Q("x"), Q("$1F")};
     StringsAddInt(list, -3);
@@ -389,7 +389,7 @@ TEST(KStringListUtils, ItemsByIndexAndDeletion)
     EXPECT_FALSE(StringsNotEmpty(static_cast<const QStringList *>(nullptr)));
 }
 
-TEST(KStringListUtils, AddFileTextToList)
+TEST(StringLists, AddFileTextToList)
 {
     QTemporaryDir dir;
     QStringList list = {Q("kept")};

@@ -23,7 +23,7 @@ protected:
     quint32 ElapsedTicks() const override { return ticks; }
 };
 
-class KLogFileTest : public ::testing::Test {
+class LogFileTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path(const QString &name = QStringLiteral("log.txt")) const { return dir.filePath(name); }
@@ -44,7 +44,7 @@ protected:
 
 } // namespace
 
-TEST_F(KLogFileTest, DefaultsMatchTheStoredFormData)
+TEST_F(LogFileTest, DefaultsMatchTheStoredFormData)
 {
     LogFile log;
     EXPECT_EQ(log.Filename(), QString());
@@ -60,7 +60,7 @@ TEST_F(KLogFileTest, DefaultsMatchTheStoredFormData)
     EXPECT_EQ(log.FlushFrequency(), 20);
 }
 
-TEST_F(KLogFileTest, DisabledOrNamelessLogWritesNothing)
+TEST_F(LogFileTest, DisabledOrNamelessLogWritesNothing)
 {
     LogFile log;
     log.SetEnabled(false);
@@ -75,7 +75,7 @@ TEST_F(KLogFileTest, DisabledOrNamelessLogWritesNothing)
     EXPECT_FALSE(nameless.Active());
 }
 
-TEST_F(KLogFileTest, FirstLineOpensOnDemandAndAppends)
+TEST_F(LogFileTest, FirstLineOpensOnDemandAndAppends)
 {
     write(path(), "old\r\n");
     {
@@ -89,7 +89,7 @@ TEST_F(KLogFileTest, FirstLineOpensOnDemandAndAppends)
     EXPECT_EQ(onDisk(path()), QByteArray("old\r\nnew\r\n[Routine] text\r\n"));
 }
 
-TEST_F(KLogFileTest, PrefixesDateFirstThenSeconds)
+TEST_F(LogFileTest, PrefixesDateFirstThenSeconds)
 {
     FixedClock clock(2024, 3, 5, 14, 7, 9);
     {
@@ -108,7 +108,7 @@ TEST_F(KLogFileTest, PrefixesDateFirstThenSeconds)
                                   "3/6/2024: 13: Head\r\n" + "3/6/2024: 13: " + stars + "\r\n");
 }
 
-TEST_F(KLogFileTest, DebugLogLinesCarrySecondsAndRoutine)
+TEST_F(LogFileTest, DebugLogLinesCarrySecondsAndRoutine)
 {
     // The main window's debug log: seconds since start, then "[routine] text".
     TickedLog log;
@@ -126,7 +126,7 @@ TEST_F(KLogFileTest, DebugLogLinesCarrySecondsAndRoutine)
     EXPECT_EQ(lines.at(20), QByteArray("61: [LoadEntries] Line 21\r"));
 }
 
-TEST_F(KLogFileTest, ForcedFlushComesAfterFlushFrequencyLines)
+TEST_F(LogFileTest, ForcedFlushComesAfterFlushFrequencyLines)
 {
     const struct {
         int frequency;
@@ -147,7 +147,7 @@ TEST_F(KLogFileTest, ForcedFlushComesAfterFlushFrequencyLines)
     }
 }
 
-TEST_F(KLogFileTest, OversizedLogRollsOverAtTheForcedFlush)
+TEST_F(LogFileTest, OversizedLogRollsOverAtTheForcedFlush)
 {
     FixedClock clock(2024, 3, 5, 10, 0, 0);
     write(path(), QByteArray(1100, 'x') + "\r\n");
@@ -171,7 +171,7 @@ TEST_F(KLogFileTest, OversizedLogRollsOverAtTheForcedFlush)
     EXPECT_EQ(onDisk(path()), QByteArray("three\r\n"));
 }
 
-TEST_F(KLogFileTest, SmallLogIsNotRolledOver)
+TEST_F(LogFileTest, SmallLogIsNotRolledOver)
 {
     LogFile log;
     log.SetFlushFrequency(0);
@@ -182,7 +182,7 @@ TEST_F(KLogFileTest, SmallLogIsNotRolledOver)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("log.txt")});
 }
 
-TEST_F(KLogFileTest, OpenFileOverwritesWhileActiveAppends)
+TEST_F(LogFileTest, OpenFileOverwritesWhileActiveAppends)
 {
     write(path(), "old\r\n");
     LogFile log;
@@ -199,7 +199,7 @@ TEST_F(KLogFileTest, OpenFileOverwritesWhileActiveAppends)
     EXPECT_EQ(onDisk(path()), QByteArray("fresh\r\n"));
 }
 
-TEST_F(KLogFileTest, FilenameChangeClosesOnlyWhenTheTextDiffers)
+TEST_F(LogFileTest, FilenameChangeClosesOnlyWhenTheTextDiffers)
 {
     LogFile log;
     log.SetFilename(path());
@@ -216,7 +216,7 @@ TEST_F(KLogFileTest, FilenameChangeClosesOnlyWhenTheTextDiffers)
     EXPECT_EQ(onDisk(path(QStringLiteral("other.txt"))), QByteArray("b\r\n"));
 }
 
-TEST_F(KLogFileTest, OpeningErrorsRaiseOnlyWhenAsked)
+TEST_F(LogFileTest, OpeningErrorsRaiseOnlyWhenAsked)
 {
     const QString unreachable = dir.filePath(QStringLiteral("missing/folder/log.txt"));
     const struct {
@@ -247,7 +247,7 @@ TEST_F(KLogFileTest, OpeningErrorsRaiseOnlyWhenAsked)
     EXPECT_FALSE(QFileInfo::exists(unreachable));
 }
 
-TEST_F(KLogFileTest, ExportWriterUsage)
+TEST_F(LogFileTest, ExportWriterUsage)
 {
     // The data module's text writer: raises on error, overwrite, lines, close.
     write(path(QStringLiteral("export.csv")), "stale content\r\n");

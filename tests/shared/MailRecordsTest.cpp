@@ -8,7 +8,7 @@ QString Q(const char *s) { return QString::fromUtf8(s); }
 
 // ---- Addresses ------------------------------------------------------------------
 
-TEST(KMailRoutineAddress, MakeSmtpAddressSplitsNameAndAddress)
+TEST(MailRecordsAddress, MakeSmtpAddressSplitsNameAndAddress)
 {
     struct Case {
         const char *address, *name;
@@ -45,7 +45,7 @@ TEST(KMailRoutineAddress, MakeSmtpAddressSplitsNameAndAddress)
     }
 }
 
-TEST(KMailRoutineAddress, SetFromTextTrimsAndKeepsAGivenName)
+TEST(MailRecordsAddress, SetFromTextTrimsAndKeepsAGivenName)
 {
     SmtpAddress a;
     SetSmtpAddressFromText(a, Q("  Ann Lee <ann@example.com>\r\n"));
@@ -62,7 +62,7 @@ TEST(KMailRoutineAddress, SetFromTextTrimsAndKeepsAGivenName)
     EXPECT_TRUE(a.Address.isEmpty());
 }
 
-TEST(KMailRoutineAddress, HasAndNoSmtpAddress)
+TEST(MailRecordsAddress, HasAndNoSmtpAddress)
 {
     struct Case {
         const char *address;
@@ -83,7 +83,7 @@ TEST(KMailRoutineAddress, HasAndNoSmtpAddress)
     }
 }
 
-TEST(KMailRoutineAddress, FormatNameAddress)
+TEST(MailRecordsAddress, FormatNameAddress)
 {
     struct Case {
         const char *address, *name, *want;
@@ -117,7 +117,7 @@ TEST(KMailRoutineAddress, FormatNameAddress)
     EXPECT_EQ(FormatSmtpAddress(MakeSmtpAddress(Q("ann@example.com"), Q("Ann"))), Q("Ann <ann@example.com>"));
 }
 
-TEST(KMailRoutineAddress, QuotedNamesReadBackAsWritten)
+TEST(MailRecordsAddress, QuotedNamesReadBackAsWritten)
 {
     // Names without a comma come back exactly; a comma name is turned round as
     // every "Last, First" name is.
@@ -139,7 +139,7 @@ TEST(KMailRoutineAddress, QuotedNamesReadBackAsWritten)
     }
 }
 
-TEST(KMailRoutineAddress, BareAddressHonoursQuotedNames)
+TEST(MailRecordsAddress, BareAddressHonoursQuotedNames)
 {
     struct Case {
         const char *text, *address, *name;
@@ -166,7 +166,7 @@ TEST(KMailRoutineAddress, BareAddressHonoursQuotedNames)
     EXPECT_EQ(ExtractBareAddress(written), Q("support@example.com"));
 }
 
-TEST(KMailRoutineAddress, NameAndAddressParts)
+TEST(MailRecordsAddress, NameAndAddressParts)
 {
     EXPECT_EQ(CleanDisplayName(Q("  \"Ann Lee\"  ")), Q("Ann Lee"));
     EXPECT_EQ(CleanDisplayName(Q("\"Ann Lee")), Q("Ann Lee"));
@@ -186,7 +186,7 @@ TEST(KMailRoutineAddress, NameAndAddressParts)
     EXPECT_FALSE(HasAddressBrackets(Q("a b>")));
 }
 
-TEST(KMailRoutineAddress, DomainsAndWildcards)
+TEST(MailRecordsAddress, DomainsAndWildcards)
 {
     EXPECT_EQ(ExtractEmailDomain(Q("ann@Mail.Example.COM"), true, false), Q("Mail.Example.COM"));
     EXPECT_EQ(ExtractEmailDomain(Q("ann@Mail.Example.COM"), false, false), Q("Mail"));
@@ -211,7 +211,7 @@ TEST(KMailRoutineAddress, DomainsAndWildcards)
 
 // ---- Person names -----------------------------------------------------------------
 
-TEST(KMailRoutineNames, SplitPersonName)
+TEST(MailRecordsNames, SplitPersonName)
 {
     struct Case {
         const char *full, *first, *last;
@@ -261,7 +261,7 @@ TEST(KMailRoutineNames, SplitPersonName)
     }
 }
 
-TEST(KMailRoutineNames, CommaNamesJoinAndLooks)
+TEST(MailRecordsNames, CommaNamesJoinAndLooks)
 {
     EXPECT_EQ(ReverseCommaName(Q("lee ,  ann")), Q("Ann Lee"));
     EXPECT_EQ(ReverseCommaName(Q(",Ann")), Q(",Ann"));
@@ -280,7 +280,7 @@ TEST(KMailRoutineNames, CommaNamesJoinAndLooks)
 
 // ---- Inline-attachment references --------------------------------------------------
 
-TEST(KMailRoutineCid, MakeAndParseReferences)
+TEST(MailRecordsCid, MakeAndParseReferences)
 {
     struct Case {
         const char *file;
@@ -317,7 +317,7 @@ TEST(KMailRoutineCid, MakeAndParseReferences)
 
 // ---- Subjects -------------------------------------------------------------------------
 
-TEST(KMailRoutineSubject, StripAndNormalizePrefixes)
+TEST(MailRecordsSubject, StripAndNormalizePrefixes)
 {
     struct Case {
         const char *subject, *stripped, *normalized;
@@ -340,7 +340,7 @@ TEST(KMailRoutineSubject, StripAndNormalizePrefixes)
     }
 }
 
-TEST(KMailRoutineSubject, MegabytesOfPrefixesAreStrippedInOnePass)
+TEST(MailRecordsSubject, MegabytesOfPrefixesAreStrippedInOnePass)
 {
     // Cutting the prefixes off one copy at a time takes hours on this.
     QString subject;
@@ -354,7 +354,7 @@ TEST(KMailRoutineSubject, MegabytesOfPrefixesAreStrippedInOnePass)
 
 // ---- Records -----------------------------------------------------------------------------
 
-TEST(KMailRoutineRecords, MessagesAndServerSettings)
+TEST(MailRecordsRecords, MessagesAndServerSettings)
 {
     const OutgoingMessage plain = MakeKMessage(Q("S"), Q("Body"), Q(""), false, Q("utf-8"), true);
     EXPECT_EQ(plain.PlainTextBody, Q("Body"));

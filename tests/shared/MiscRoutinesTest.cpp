@@ -32,7 +32,7 @@
 
 // ---- Date periods -------------------------------------------------------------------------
 
-TEST(KDateUtils, PeriodNumbers)
+TEST(DatePeriods, PeriodNumbers)
 {
     const struct {
         int y, m, d;
@@ -57,7 +57,7 @@ TEST(KDateUtils, PeriodNumbers)
     EXPECT_EQ(CurrentYear(), 2023);
 }
 
-TEST(KDateUtils, PeriodTexts)
+TEST(DatePeriods, PeriodTexts)
 {
     const struct {
         int n;
@@ -74,7 +74,7 @@ TEST(KDateUtils, PeriodTexts)
         EXPECT_EQ(YearQuarterToText(c.n), QLatin1String(c.text)) << c.n;
 }
 
-TEST(KDateUtils, RelativeDayText)
+TEST(DatePeriods, RelativeDayText)
 {
     const TDateTime today = EncodeDateTime(2024, 3, 5, 0, 1, 0);
     const struct {
@@ -90,7 +90,7 @@ TEST(KDateUtils, RelativeDayText)
 
 // ---- Picture fitting ---------------------------------------------------------------------
 
-TEST(KImageRoutine, FitImageInRect)
+TEST(FitImage, FitImageInRect)
 {
     const struct {
         int iw, ih, bw, bh, bl, bt;
@@ -126,7 +126,7 @@ TEST(KImageRoutine, FitImageInRect)
 
 // ---- Web-form fields ----------------------------------------------------------------------
 
-TEST(KMiscRoutine, TrimFieldLine)
+TEST(MiscRoutines, TrimFieldLine)
 {
     const struct {
         const char *line;
@@ -143,7 +143,7 @@ TEST(KMiscRoutine, TrimFieldLine)
         EXPECT_EQ(TrimFieldLine(QString::fromUtf8(c.line), c.alsoEnd), QString::fromUtf8(c.expected)) << c.line;
 }
 
-TEST(KMiscRoutine, ReadMessageFieldFromText)
+TEST(MiscRoutines, ReadMessageFieldFromText)
 {
     TestAppServices services;
     const QString form = QStringLiteral("Form results\r\n  * email: someone\r\nName:  Ann Smith \r\n"
@@ -325,7 +325,7 @@ const unsigned char TinyGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00,
 
 } // namespace
 
-TEST(KAviResource, AnimationsByNumber)
+TEST(ProgressAnimations, AnimationsByNumber)
 {
     QTemporaryDir dir;
     QFile gif(dir.filePath(QStringLiteral("anim1001.gif")));
@@ -360,7 +360,7 @@ TEST(KAviResource, AnimationsByNumber)
     SetAnimationFolder(QString());
 }
 
-TEST(KAviResource, ShippedAnimationsPlay)
+TEST(ProgressAnimations, ShippedAnimationsPlay)
 {
     // The numbers the progress displays ask for.
     SetAnimationFolder(TestDataPath(QStringLiteral("../../resources/animations")));
@@ -401,7 +401,7 @@ TEST(NetDetect, LoopbackAddressesDoNotCount)
 
 // ---- Shell helpers ----------------------------------------------------------------------
 
-TEST(KMiscRoutine, GetShellFolderPath)
+TEST(MiscRoutines, GetShellFolderPath)
 {
     QTemporaryDir registry;
     RegistryStore::SetFolder(registry.path());
@@ -415,7 +415,7 @@ TEST(KMiscRoutine, GetShellFolderPath)
     RegistryStore::SetFolder(QString());
 }
 
-TEST(KMiscRoutine, DeletingFiles)
+TEST(MiscRoutines, DeletingFiles)
 {
     QTemporaryDir dir;
     auto make = [&](const QString &name) {
@@ -450,7 +450,7 @@ TEST(KMiscRoutine, DeletingFiles)
 
 // ---- User-interface helpers --------------------------------------------------------------
 
-TEST(KMiscRoutine, SelectNodeOnRightClick)
+TEST(MiscRoutines, SelectNodeOnRightClick)
 {
     QStandardItemModel model;
     for (int i = 0; i < 3; ++i)
@@ -479,7 +479,7 @@ TEST(KMiscRoutine, SelectNodeOnRightClick)
     EXPECT_TRUE(tree.selectionModel()->selectedRows().isEmpty());
 }
 
-TEST(KMiscRoutine, CharFromPosAndTextDrops)
+TEST(MiscRoutines, CharFromPosAndTextDrops)
 {
     QLineEdit edit(QStringLiteral("hello"));
     edit.resize(300, 30);

@@ -8,12 +8,15 @@
 #include "ScopedService.h"
 #include "ScriptedRecordDialogs.h"
 #include "records/ui/ContactFieldSetDialog.h"
+#include "records/ui/ContactRecordDialog.h"
+#include "records/ui/RecordWindows.h"
 #include "records/ui/FindContactDialog.h"
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -276,4 +279,57 @@ TEST_F(ContactCommandsTest, AnEmptyValueClearsTheFieldOnlyAfterYes)
                              "selected users.\r\n\r\nAre you sure you want to continue?"));
     EXPECT_EQ(Value(QStringLiteral("ann@example.com"), N::Company), QString());
     EXPECT_EQ(Value(QStringLiteral("bob@example.com"), N::Company), QString());
+}
+
+TEST_F(ContactCommandsTest, TheContactRecordDialogEditsCreatesAndStepsAndTheGridShowsEveryChangeAtOnce)
+{
+    // The program's own record windows and main-window side.
+    RecordWindows windows;
+    ScopedService<RecordDialogs> real{&ProgramServices::recordDialogs, &windows};
+    AddContact(QStringLiteral("ann@example.com"), QStringLiteral("Ann Able"), QStringLiteral("Acme"));
+    AddContact(QStringLiteral("bob@example.com"), QStringLiteral("Bob Baker"), QStringLiteral("Acme"));
+    SelectContacts({QStringLiteral("ann@example.com")});
+    auto *model = static_cast<TableGridModel *>(W().dxgRespondents->model());
+    const int company = model->ColumnByName(QStringLiteral("dxgRespondentsCompany"));
+    ASSERT_GE(company, 0);
+    auto companyShown = [&](const QString &email) {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const qint64 key = model->index(row, 0).data(TableGridModel::KeyRole).toLongLong();
+            if (dmQV->DBVdr().SelectValue(QStringLiteral("SELECT Email FROM Contacts WHERE \"Index\"=?"), {key}).toString()
+                == email)
+                return model->index(row, company).data().toString();
+        }
+        return QStringLiteral("(no row)");
+    };
+
+    // Edit Contact: the company typed shows in the grid as soon as OK saved it.
+    QString stepped;
+    WhenShown<ContactRecordDialog>([&](ContactRecordDialog &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit Contact (ann@example.com)"));
+        d.dbeCompany->setText(QStringLiteral("Globex"));
+        d.btnNext->click();   // saved, and the grid's focus moves on
+        stepped = d.edtemail->text();
+        EXPECT_EQ(companyShown(QStringLiteral("ann@example.com")), QStringLiteral("Globex"));
+        d.dbeCompany->setText(QStringLiteral("Initech"));
+        d.grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR", QDir::tempPath()) + QStringLiteral("/ContactRecordFromMain.png"));
+        d.btnOK->click();
+    });
+    Action("mnuEditContact")->trigger();
+    EXPECT_NE(stepped, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(companyShown(stepped), QStringLiteral("Initech"));
+    EXPECT_EQ(Value(stepped, QStringLiteral("Company")), QStringLiteral("Initech"));
+
+    // New Contact: the new row is in the grid at once.
+    const int rows = model->RecordCount();
+    WhenShown<ContactRecordDialog>([&](ContactRecordDialog &d) {
+        EXPECT_FALSE(d.btnDelete->isVisible());
+        d.edtemail->setText(QStringLiteral("cat@example.com"));
+        d.dbeFullName->setText(QStringLiteral("Cat Cole"));
+        d.dbeCompany->setText(QStringLiteral("Bakery"));
+        d.btnOK->click();
+    });
+    Action("mnuNewContact")->trigger();
+    EXPECT_EQ(model->RecordCount(), rows + 1);
+    EXPECT_EQ(companyShown(QStringLiteral("cat@example.com")), QStringLiteral("Bakery"));
+    EXPECT_EQ(Value(QStringLiteral("cat@example.com"), QStringLiteral("FirstName")), QStringLiteral("Cat"));
 }

@@ -36,17 +36,9 @@ QLabel *Link(const QString &caption, const char *name, QWidget *parent)
     return l;
 }
 
-QLabel *Heading(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
 } // namespace
 
-ExportWizard::ExportWizard(QWidget *parent) : DialogBase(parent)
+ExportWizard::ExportWizard(QWidget *parent) : WizardDialog(parent)
 {
     setObjectName(QStringLiteral("dlgExport"));
     setWindowTitle(QStringLiteral("Export Wizard"));
@@ -57,14 +49,6 @@ ExportWizard::ExportWizard(QWidget *parent) : DialogBase(parent)
         return dialog.exec() == QDialog::Accepted;
     };
 
-    auto *main = new QVBoxLayout(this);
-    lblHeading = Named(Heading(QString(), this), "lblHeading");
-    QFont big = lblHeading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.3);
-    lblHeading->setFont(big);
-    main->addWidget(lblHeading);
-    pgcWiz = Named(new QStackedWidget(this), "pgcWiz");
-    main->addWidget(pgcWiz, 1);
 
     // Page 0: what to export.
     tab_0_Export_What = Named(new QWidget(pgcWiz), "tab_0_Export_What");
@@ -173,27 +157,6 @@ ExportWizard::ExportWizard(QWidget *parent) : DialogBase(parent)
     }
     pgcWiz->addWidget(tab_2_Choose_Fields);
 
-    auto *bottom = new QHBoxLayout;
-    btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
-    btnPrevious = NamedButton(QStringLiteral("< Previous"), "btnPrevious", this);
-    btnNext = NamedButton(QStringLiteral("Next >"), "btnNext", this);
-    btnFinish = NamedButton(QStringLiteral("Finish"), "btnFinish", this);
-    btnCancel = NamedButton(QStringLiteral("Cancel"), "btnCancel", this);
-    btnCancel->SetCancel(true);
-    bottom->addWidget(btnHelp);
-    bottom->addStretch(1);
-    bottom->addWidget(btnPrevious);
-    bottom->addWidget(btnNext);
-    bottom->addWidget(btnFinish);
-    bottom->addWidget(btnCancel);
-    main->addLayout(bottom);
-    btnFinish->hide();
-    connect(btnNext, &QPushButton::clicked, this, &ExportWizard::btnNextClick);
-    connect(btnFinish, &QPushButton::clicked, this, &ExportWizard::btnNextClick);
-    connect(btnPrevious, &QPushButton::clicked, this, &ExportWizard::btnPreviousClick);
-    connect(btnCancel, &QPushButton::clicked, this, &ExportWizard::btnCancelClick);
-    connect(btnHelp, &QPushButton::clicked, this, &ExportWizard::btnHelpClick);
-
     pgcWiz->setCurrentIndex(epWhat);
     resize(520, 400);
 }
@@ -209,42 +172,32 @@ int ExportWizard::ImportKind() const
     return ikResponses;
 }
 
-int ExportWizard::ActivePage() const { return pgcWiz->currentIndex(); }
-
-void ExportWizard::SetActivePage(int page) { pgcWiz->setCurrentIndex(page); }
-
-int ExportWizard::StepPosition() const
+QVector<int> ExportWizard::PageSequence() const
 {
-    const QVector<int> sequence = ExportPageSequence(PrintMode, rdbExportToFile->isChecked());
-    const int at = sequence.indexOf(ActivePage());
-    return at < 0 ? 1 : at + 1;
+    return ExportPageSequence(PrintMode, rdbExportToFile->isChecked());
 }
 
-void ExportWizard::UpdateStep()
+QString ExportWizard::StepCaption() const
 {
-    const QVector<int> sequence = ExportPageSequence(PrintMode, rdbExportToFile->isChecked());
-    const int position = StepPosition();
-    setWindowTitle((PrintMode ? QStringLiteral("Print Vandor Relay Records (Step %1 of %2)")
-                              : QStringLiteral("Export from Vandor Relay (Step %1 of %2)"))
-                       .arg(position)
-                       .arg(sequence.size()));
-    switch (ActivePage()) {
+    return PrintMode ? QStringLiteral("Print Vandor Relay Records (Step %1 of %2)")
+                     : QStringLiteral("Export from Vandor Relay (Step %1 of %2)");
+}
+
+QString ExportWizard::PageHeading(int page) const
+{
+    switch (page) {
     case epWhat:
-        lblHeading->setText(PrintMode ? QStringLiteral("Print Vandor Relay Records")
-                                      : QStringLiteral("Export from Vandor Relay"));
-        break;
-    case epFileOrFolder: lblHeading->setText(QStringLiteral("Export to File or Folder")); break;
-    default:
-        lblHeading->setText(PrintMode ? QStringLiteral("Choose Fields to Print") : QStringLiteral("Choose Fields to Export"));
-        break;
+        return PrintMode ? QStringLiteral("Print Vandor Relay Records") : QStringLiteral("Export from Vandor Relay");
+    case epFileOrFolder: return QStringLiteral("Export to File or Folder");
+    default: return PrintMode ? QStringLiteral("Choose Fields to Print") : QStringLiteral("Choose Fields to Export");
     }
-    SetWizardStepButtons(btnPrevious, btnNext, btnFinish, position, int(sequence.size()));
 }
 
-void ExportWizard::FocusFirstControl()
-{
-    FocusFirstControlOf(pgcWiz->currentWidget());
-}
+bool ExportWizard::LeavePage(int page) { return CheckPage(page); }
+
+bool ExportWizard::FinishWizard() { return Finish(); }
+
+void ExportWizard::ShowHelp() { ShowHelpTopic(HelpTopics::ExportWizard); }
 
 void ExportWizard::rdbExportMessagesClick()
 {
@@ -509,36 +462,13 @@ bool ExportWizard::Finish()
     return true;
 }
 
-void ExportWizard::btnNextClick()
-{
-    if (!CheckPage(ActivePage()))
-        return;
-    const QVector<int> sequence = ExportPageSequence(PrintMode, rdbExportToFile->isChecked());
-    const int position = StepPosition();
-    if (position >= sequence.size()) {
-        if (Finish())
-            done(mrOK);
-        return;
-    }
-    SetActivePage(sequence.at(position));
-    FocusFirstControl();
-    UpdateStep();
-}
+void ExportWizard::btnNextClick() { GoNext(); }
 
-void ExportWizard::btnPreviousClick()
-{
-    const QVector<int> sequence = ExportPageSequence(PrintMode, rdbExportToFile->isChecked());
-    const int position = StepPosition();
-    if (position <= 1)
-        return;
-    SetActivePage(sequence.at(position - 2));
-    FocusFirstControl();
-    UpdateStep();
-}
+void ExportWizard::btnPreviousClick() { GoPrevious(); }
 
 void ExportWizard::btnCancelClick() { done(mrCancel); }
 
-void ExportWizard::btnHelpClick() { ShowHelpTopic(HelpTopics::ExportWizard); }
+void ExportWizard::btnHelpClick() { ShowHelp(); }
 
 PrintOutcome ExportWizard::PrintLines(const QStringList &Lines, const QString &Title)
 {

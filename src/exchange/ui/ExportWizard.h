@@ -4,7 +4,7 @@
 // ExportRecordsToFile / ExportRecordsToFolder.
 
 #include "exchange/ExportRecords.h"
-#include "shared/ui/DialogBase.h"
+#include "shared/ui/WizardDialog.h"
 #include <functional>
 
 class QCheckBox;
@@ -17,7 +17,7 @@ class QRadioButton;
 class QStackedWidget;
 class GlyphButton;
 
-class ExportWizard : public DialogBase {
+class ExportWizard : public WizardDialog {
     Q_OBJECT
 public:
     explicit ExportWizard(QWidget *parent = nullptr);
@@ -33,11 +33,6 @@ public:
     std::function<bool(QPrinter &printer)> RunPrintDialog;
 
     int ImportKind() const;
-    int ActivePage() const;
-    void SetActivePage(int page);
-    // The position of the active page in the walk (1 when not in it).
-    int StepPosition() const;
-    void UpdateStep();
     void PrepareKind();
     void LoadDefaults();
     void SaveDefaults();
@@ -64,8 +59,6 @@ public:
     void lnkSelectAllProfClick();
     void lnkDeselectAllProfClick();
 
-    QLabel *lblHeading;
-    QStackedWidget *pgcWiz;
     QWidget *tab_0_Export_What, *tab_1_File_Or_Folder, *tab_2_Choose_Fields;
     // Page 0
     QLabel *lblExportWhat;
@@ -85,17 +78,20 @@ public:
     QListWidget *cbxFields;
     QLabel *lnkSelectAllProf, *lnkDeselectAllProf;
     GlyphButton *btnUp, *btnDown;
-    // Buttons
-    GlyphButton *btnHelp, *btnPrevious, *btnNext, *btnFinish, *btnCancel;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    QVector<int> PageSequence() const override;
+    QString StepCaption() const override;
+    QString PageHeading(int page) const override;
+    bool LeavePage(int page) override;
+    bool FinishWizard() override;
+    void ShowHelp() override;
 
 private:
     bool CheckPage(int page);
     bool Finish();
     void UpdateTargetControls();
-    void FocusFirstControl();
     bool m_kindPrepared = false;
     bool m_shown = false;
     bool m_settingFileName = false;

@@ -27,6 +27,8 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
     QList<QRect> marks;
+    // The text range of each rectangle.
+    QList<QPair<int, int>> ranges;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -868,6 +870,7 @@ void HtmlEditorBase::MarkMisspelled(int start, int end)
         const QJsonArray r = v.toArray();
         m_marks->marks << QRect(qRound(r.at(0).toDouble() * zoom), qRound(r.at(1).toDouble() * zoom),
                                 qRound(r.at(2).toDouble() * zoom), qRound(r.at(3).toDouble() * zoom));
+        m_marks->ranges.append({start, end});
     }
     m_marks->update();
 }
@@ -877,8 +880,23 @@ void HtmlEditorBase::ClearSpellingMarks()
     m_wordServed = false;
     if (m_marks) {
         m_marks->marks.clear();
+        m_marks->ranges.clear();
         m_marks->update();
     }
+}
+
+bool HtmlEditorBase::SpellingMarkAt(const QPoint &pos, int &start, int &end) const
+{
+    if (!m_marks)
+        return false;
+    const QPoint local = pos - m_marks->pos();
+    for (int i = 0; i < m_marks->marks.size() && i < m_marks->ranges.size(); ++i)
+        if (m_marks->marks.at(i).contains(local)) {
+            start = m_marks->ranges.at(i).first;
+            end = m_marks->ranges.at(i).second;
+            return true;
+        }
+    return false;
 }
 
 QList<QRect> HtmlEditorBase::SpellingMarks() const

@@ -144,6 +144,9 @@ public:
     bool IsLiveSpellReady() const { return m_wordServed; }
     // The rectangles the marks cover, in control coordinates.
     QList<QRect> SpellingMarks() const;
+    // The text range of the mark at a point in control coordinates; false
+    // when no mark lies there.
+    bool SpellingMarkAt(const QPoint &pos, int &start, int &end) const;
     void ClearWordCache() { m_words = QJsonArray(); m_wordsValid = false; }
 
     // ---- tables ----

@@ -1,30 +1,33 @@
 #include "records/ui/RecordWindows.h"
 #include "platform/Prompter.h"
+#include "platform/Errors.h"
+#include "records/ui/ContactRecordDialog.h"
+#include "records/ui/ProductWizard.h"
+#include "records/ui/ProfileWizard.h"
 
-namespace {
-
-bool NotAvailable(const QString &window)
-{
-    MessageDlg(window + QStringLiteral(" is not available yet in this version."), MsgKind::Information, mbOK);
-    return false;
-}
-
-} // namespace
+#include <QApplication>
+#include <QLineEdit>
 
 bool RecordWindows::RunContactRecordDialog(bool IsNew, const SmtpAddress &Address)
 {
-    Q_UNUSED(IsNew) Q_UNUSED(Address)
-    return NotAvailable(QStringLiteral("The contact record window"));
+    ContactRecordDialog dialog(IsNew, Address, QApplication::activeWindow());
+    return dialog.exec() == mrOK;
 }
 
 bool RecordWindows::RunProfileWizard(int Index, bool IsNew)
 {
-    Q_UNUSED(Index) Q_UNUSED(IsNew)
-    return NotAvailable(QStringLiteral("The profile wizard"));
+    ProfileWizard wizard(IsNew, QApplication::activeWindow());
+    if (Index > 0 && !wizard.LoadFromCurrent())
+        throw EError(QStringLiteral("Unable to load the selected Profile item"));
+    return wizard.exec() == mrOK;
 }
 
 bool RecordWindows::RunProductWizard(int Index, bool IsNew, const QString &PresetName)
 {
-    Q_UNUSED(Index) Q_UNUSED(IsNew) Q_UNUSED(PresetName)
-    return NotAvailable(QStringLiteral("The product wizard"));
+    ProductWizard wizard(IsNew, QApplication::activeWindow());
+    if (IsNew)
+        wizard.edtName->setText(PresetName);
+    if (Index > 0 && !wizard.LoadFromCurrent())
+        throw EError(QStringLiteral("Unable to load the selected Product item"));
+    return wizard.exec() == mrOK;
 }

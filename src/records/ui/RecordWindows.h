@@ -1,9 +1,8 @@
 #pragma once
 #include "records/RecordDialogs.h"
 
-// The program's record windows. The contact record dialog, the profile wizard
-// and the product wizard are not part of this version: each request tells the
-// user so and ends as cancelled.
+// The program's record windows: the contact record dialog, the profile
+// wizard and the product wizard, each shown modally over the active window.
 class RecordWindows : public RecordDialogs {
 public:
     bool RunContactRecordDialog(bool IsNew, const SmtpAddress &Address) override;

@@ -3,6 +3,8 @@
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/Hourglass.h"
+#include "platform/AppServices.h"
+#include "platform/IniFile.h"
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
 #include "shared/DatePeriods.h"
@@ -25,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -51,6 +54,12 @@
 
 namespace {
 int RememberedPage = 0;
+
+QString ChartMetafileRefusal()
+{
+    return QStringLiteral("Charts cannot be saved as Windows metafiles (.wmf or .emf) on this system.  Please save the "
+                          "chart as a bitmap (.bmp) or a PNG image (.png).");
+}
 
 QToolButton *PeriodButton(Qt::ArrowType arrow, const char *name, const QString &hint, QWidget *parent)
 {
@@ -343,8 +352,75 @@ void StatisticsDialog::closeEvent(QCloseEvent *event)
     DialogBase::closeEvent(event);
 }
 
+bool StatisticsDialog::FormCloseQuery(int result)
+{
+    // FormClose: the grids' layouts go back to their file, the page is remembered.
+    RememberedPage = pgcStats->currentIndex();
+    if (m_shown)
+        SaveGridLayouts();
+    return DialogBase::FormCloseQuery(result);
+}
+
+QString StatisticsDialog::GridLayoutsFileName() const
+{
+    return Services().appServices->SettingsFolder(QStringLiteral("GridLayouts.ddt"));
+}
+
+// Each column of the two grids keeps its width and its place among the
+// others; which columns show follows the column display and the time scale.
+void StatisticsDialog::SaveGridLayouts()
+{
+    try {
+        IniFile ini(GridLayoutsFileName());
+        ini.Load();
+        for (QTreeView *grid : {dxGroups, dxGrpActivity}) {
+            QHeaderView *header = grid->header();
+            for (int c = 0; c < header->count(); ++c) {
+                const QString section = GridLayoutSection(grid, c);
+                ini.WriteInteger(section, QStringLiteral("Index"), header->visualIndex(c));
+                if (!header->isSectionHidden(c))
+                    ini.WriteInteger(section, QStringLiteral("Width"), header->sectionSize(c));
+            }
+        }
+        ini.UpdateFile();
+    } catch (const std::exception &e) {
+        LogError(Routine("FormClose"), e);
+    }
+}
+
+void StatisticsDialog::LoadGridLayouts()
+{
+    IniFile ini(GridLayoutsFileName());
+    if (!ini.Load())
+        return;
+    for (QTreeView *grid : {dxGroups, dxGrpActivity}) {
+        QHeaderView *header = grid->header();
+        QVector<QPair<int, int>> places;
+        for (int c = 0; c < header->count(); ++c) {
+            const QString section = GridLayoutSection(grid, c);
+            const int width = ini.ReadInteger(section, QStringLiteral("Width"), -1);
+            if (width > 0)
+                header->resizeSection(c, width);
+            places.append({ini.ReadInteger(section, QStringLiteral("Index"), header->visualIndex(c)), c});
+        }
+        std::sort(places.begin(), places.end());
+        for (const auto &place : places)
+            header->moveSection(header->visualIndex(place.second), qBound(0, place.first, header->count() - 1));
+    }
+}
+
+QString StatisticsDialog::GridLayoutSection(QTreeView *Grid, int Column)
+{
+    return QStringLiteral("dlgStats.") + Grid->objectName() + QLatin1Char('_') + QString::number(Column);
+}
+
 void StatisticsDialog::FormShow()
 {
+    try {
+        LoadGridLayouts();
+    } catch (const std::exception &e) {
+        LogError(Routine("FormShow"), e);
+    }
     cmbShowGroupFieldsChange();
     const bool hide = Options().DisableStatistics;
     for (int page = 2; page <= 4; ++page)
@@ -708,9 +784,7 @@ void StatisticsDialog::btnExportClick()
     if (!chart)
         return;
     QString file = Services().prompter->SaveFile(
-        QString(), QString(),
-        QStringLiteral("Bitmap (*.bmp)|*.bmp|Metafile (*.wmf)|*.wmf|Enhanced Metafile (*.emf)|*.emf"),
-        QStringLiteral("Graph.bmp"));
+        QString(), QString(), QStringLiteral("Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png"), QStringLiteral("Graph.bmp"));
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
@@ -718,13 +792,18 @@ void StatisticsDialog::btnExportClick()
     if (QFileInfo::exists(file) && CheckOverwriteFile && !CheckOverwriteFile(file))
         return;
     const QString ext = QFileInfo(file).suffix().toUpper();
-    // Windows metafiles cannot be made here: only the bitmap is written.
-    if (ext != QLatin1String("BMP")) {
+    if (ext == QLatin1String("WMF") || ext == QLatin1String("EMF")) {
+        // Windows metafiles cannot be written here; say so instead of
+        // writing a file under that name that no program reads as one.
+        Services().prompter->Message(ChartMetafileRefusal(), MsgKind::Information, mbOK);
+        return;
+    }
+    if (ext != QLatin1String("BMP") && ext != QLatin1String("PNG")) {
         Services().prompter->Message(QStringLiteral("The format that you specified is not supported."),
                                      MsgKind::Information, mbOK);
         return;
     }
-    if (!chart->grab().save(file, "BMP"))
+    if (!chart->grab().save(file, ext == QLatin1String("PNG") ? "PNG" : "BMP"))
         Services().prompter->Message(QStringLiteral("An error was encountered saving your file"), MsgKind::Warning, mbOK);
 }
 

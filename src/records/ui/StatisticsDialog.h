@@ -105,8 +105,14 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool FormCloseQuery(int result) override;
 
 private:
+    // The grids' column layouts in "GridLayouts.ddt" of the settings folder.
+    QString GridLayoutsFileName() const;
+    void LoadGridLayouts();
+    void SaveGridLayouts();
+    static QString GridLayoutSection(QTreeView *Grid, int Column);
     void UpdatePeriodButtons(QToolButton *older, QToolButton *newer);
     void ApplyLegends();
     bool m_drawn[5] = {};

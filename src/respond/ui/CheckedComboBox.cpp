@@ -68,6 +68,19 @@ void CheckedComboBox::SetAll(bool checked)
     Q_EMIT CheckedChanged();
 }
 
+void CheckedComboBox::CheckNames(const QString &names)
+{
+    if (Text() == names)
+        return;
+    const QString all = QLatin1Char(',') + names.toUpper() + QLatin1Char(',');
+    {
+        const QSignalBlocker block(m_model);
+        for (int i = 0; i < m_model->rowCount(); ++i)
+            SetChecked(i, all.contains(QLatin1Char(',') + m_model->item(i)->text().toUpper() + QLatin1Char(',')));
+    }
+    update();
+}
+
 QString CheckedComboBox::Text() const
 {
     QStringList names;

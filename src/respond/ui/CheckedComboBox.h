@@ -15,6 +15,9 @@ public:
     bool IsChecked(int index) const;
     void SetChecked(int index, bool checked);
     void SetAll(bool checked);
+    // Checks exactly the items named in the ","-separated list (without
+    // case); nothing changes when Text() already equals it. No CheckedChanged.
+    void CheckNames(const QString &names);
     // The checked items' texts joined by ",".
     QString Text() const;
     QAction *SelectAllItem = nullptr;

@@ -294,10 +294,14 @@ MessageEditorFrame::MessageEditorFrame(QWidget *parent) : QFrame(parent)
     connect(HTMLEditor, &HtmlEditor::OnSetSource, this, &MessageEditorFrame::DocumentArrived);
     connect(HTMLEditor, &HtmlEditor::OnNewDocument, this, &MessageEditorFrame::DocumentArrived);
     connect(HTMLEditor, &HtmlEditor::OnKeyDown, this, &MessageEditorFrame::HTMLEditorKeyDown);
-    connect(HTMLEditor, &HtmlEditor::OnContextPopup, this,
-            [this](const QPoint &pos) { popEditor->popup(HTMLEditor->mapToGlobal(pos)); });
-    connect(TextEditor, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { popEditor->popup(TextEditor->viewport()->mapToGlobal(pos)); });
+    connect(HTMLEditor, &HtmlEditor::OnContextPopup, this, [this](const QPoint &pos) {
+        if (!ShowSpellingMenuAt(pos))
+            popEditor->popup(HTMLEditor->mapToGlobal(pos));
+    });
+    connect(TextEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (!ShowSpellingMenuAt(pos))
+            popEditor->popup(TextEditor->viewport()->mapToGlobal(pos));
+    });
     connect(tmrLiveCheck, &QTimer::timeout, this, &MessageEditorFrame::LiveCheckTimer);
     m_textTarget.Text = [this] { return TextEditor->toPlainText(); };
     m_textTarget.GetSel = [this](int &start, int &end) {
@@ -493,6 +497,8 @@ void MessageEditorFrame::BuildMenus()
     connect(tbiSaveAsAutoText, &QAction::triggered, this, [this] { if (m_saveAsAutoText) m_saveAsAutoText(); });
     connect(tbiSaveAsProduct, &QAction::triggered, this, [this] { if (m_saveAsProduct) m_saveAsProduct(); });
     connect(popEditor, &QMenu::aboutToShow, this, &MessageEditorFrame::UpdateContextMenu);
+    popSpelling = new QMenu(this);
+    popSpelling->setObjectName(QStringLiteral("popSpelling"));
 
     popOptions = new QMenu(this);
     popOptions->setObjectName(QStringLiteral("popOptions"));
@@ -911,6 +917,9 @@ void MessageEditorFrame::DocumentArrived()
         HTMLEditor->SetSelLength(0);
     }
     ReflectEditorState();
+    // The marks of the document before are gone: the new one gets its own.
+    if (m_liveSpelling && m_htmlMode && m_liveTag != 12345)
+        StartLiveTimer(0, 750);
 }
 
 void MessageEditorFrame::ReflectEditorState()
@@ -1857,11 +1866,158 @@ void MessageEditorFrame::SetSubjectEdit(QLineEdit *edit) { m_subjectEdit = edit;
 
 WordCheckHandler MessageEditorFrame::WordCheckEvent()
 {
-    if (!OnWordCheck)
-        return {};
     return [this](const QString &word, int &checkType, QString &replacement) {
-        OnWordCheck(this, word, checkType, replacement);
+        // "Ignore" in the live-spelling menu holds for this editor.
+        if (checkType == wcDenied && m_ignoredWords.contains(word)) {
+            checkType = wcAccepted;
+            return;
+        }
+        if (OnWordCheck)
+            OnWordCheck(this, word, checkType, replacement);
     };
+}
+
+// ---- the live-spelling menu ---------------------------------------------------------------
+
+bool MessageEditorFrame::ShowSpellingMenuAt(const QPoint &pos)
+{
+    if (!m_liveSpelling || m_readOnly)
+        return false;
+    int start = -1, end = -1;
+    QString text;
+    if (m_htmlMode) {
+        if (!IsHTMLEditorReady() || !HTMLEditor->SpellingMarkAt(pos, start, end))
+            return false;
+        text = HtmlText();
+    } else {
+        const int at = TextEditor->cursorForPosition(pos).position();
+        for (const auto &m : m_textTarget.Marks())
+            if (at >= m.first && at <= m.second) {
+                start = m.first;
+                end = m.second;
+                break;
+            }
+        if (start < 0)
+            return false;
+        text = TextEditor->toPlainText();
+    }
+    if (end > text.size() || start >= end)
+        return false;
+    BuildSpellingMenu(text, start, end);
+    popSpelling->popup(m_htmlMode ? HTMLEditor->mapToGlobal(pos) : TextEditor->viewport()->mapToGlobal(pos));
+    return true;
+}
+
+void MessageEditorFrame::BuildSpellingMenu(const QString &text, int start, int end)
+{
+    popSpelling->clear();
+    // The submenus of the word before are the menu's children: gone with it.
+    qDeleteAll(popSpelling->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly));
+    const QString word = text.mid(start, end - start);
+    SpellChecker &checker = EditorSpellChecker();
+    auto named = [](QAction *a, const char *name) {
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    // A word the dictionary knows was marked as repeated or for its capitals.
+    const bool known = checker.IsCorrect(word);
+    int blanks = start;
+    while (blanks > 0 && (text.at(blanks - 1) == QLatin1Char(' ') || text.at(blanks - 1) == QLatin1Char('\t')))
+        --blanks;
+    if (known && blanks < start && blanks > 0 && text.mid(0, blanks).endsWith(word, Qt::CaseInsensitive)) {
+        QAction *del = named(popSpelling->addAction(QStringLiteral("Delete Repeated Word")), "pukSpellDeleteRepeated");
+        connect(del, &QAction::triggered, this, [this, blanks, end] { ReplaceSpellingRange(blanks, end, QString()); });
+        return;
+    }
+    QStringList suggestions;
+    if (known && word.size() >= 3)
+        suggestions << word.left(1) + word.mid(1).toLower();
+    else
+        suggestions = checker.Suggestions(word);
+    const QString corrected = EditorAutoCorrectList().Correction(word);
+    if (!corrected.isEmpty()) {
+        suggestions.removeAll(corrected);
+        suggestions.prepend(corrected);
+    }
+    suggestions = suggestions.mid(0, 8);
+    if (suggestions.isEmpty())
+        named(popSpelling->addAction(QStringLiteral("(no suggestions)")), "pukSpellNoSuggestions")->setEnabled(false);
+    for (const QString &suggestion : std::as_const(suggestions)) {
+        QAction *a = named(popSpelling->addAction(suggestion), "pukSpellSuggestion");
+        QFont f = a->font();
+        f.setBold(true);
+        a->setFont(f);
+        connect(a, &QAction::triggered, this, [this, start, end, suggestion] { ReplaceSpellingRange(start, end, suggestion); });
+    }
+    popSpelling->addSeparator();
+    QAction *ignore = named(popSpelling->addAction(QStringLiteral("Ignore")), "pukSpellIgnore");
+    connect(ignore, &QAction::triggered, this, [this, word] {
+        m_ignoredWords.insert(word);
+        LiveMarkNow();
+    });
+    QAction *ignoreAll = named(popSpelling->addAction(QStringLiteral("Ignore All")), "pukSpellIgnoreAll");
+    connect(ignoreAll, &QAction::triggered, this, [this, word] {
+        EditorSpellChecker().IgnoreAll(word);
+        LiveMarkNow();
+    });
+    QAction *add = named(popSpelling->addAction(QStringLiteral("Add")), "pukSpellAdd");
+    add->setEnabled(!known);
+    connect(add, &QAction::triggered, this, [this, word] {
+        if (!EditorSpellChecker().AddToUserDictionary(word))
+            Services().prompter->Message(QStringLiteral("The word could not be added to your dictionary."),
+                                         MsgKind::Error, mbOK);
+        LiveMarkNow();
+    });
+    QMenu *autoCorrect = popSpelling->addMenu(QStringLiteral("AutoCorrect"));
+    autoCorrect->setObjectName(QStringLiteral("pukSpellAutoCorrect"));
+    QMenu *changeAll = popSpelling->addMenu(QStringLiteral("Change All"));
+    changeAll->setObjectName(QStringLiteral("pukSpellChangeAll"));
+    autoCorrect->setEnabled(!suggestions.isEmpty());
+    changeAll->setEnabled(!suggestions.isEmpty());
+    for (const QString &suggestion : std::as_const(suggestions)) {
+        connect(autoCorrect->addAction(suggestion), &QAction::triggered, this, [this, start, end, word, suggestion] {
+            EditorAutoCorrectList().Add(word, suggestion);
+            ReplaceSpellingRange(start, end, suggestion);
+        });
+        connect(changeAll->addAction(suggestion), &QAction::triggered, this,
+                [this, word, suggestion] { ChangeAllWords(word, suggestion); });
+    }
+    popSpelling->addSeparator();
+    QAction *dialog = named(popSpelling->addAction(QStringLiteral("Spelling...")), "pukSpellDialog");
+    connect(dialog, &QAction::triggered, this, [this] { CheckSpelling(nullptr, 0, true); });
+}
+
+void MessageEditorFrame::ReplaceSpellingRange(int start, int end, const QString &text)
+{
+    if (m_htmlMode) {
+        if (!IsHTMLEditorReady())
+            return;
+        HTMLEditor->SetSelection(start, end);
+        HTMLEditor->ReplaceSelection(text);
+    } else {
+        m_textTarget.SetSelection(start, end);
+        m_textTarget.ReplaceSelection(text);
+    }
+    Modified = true;
+    LiveMarkNow();
+}
+
+void MessageEditorFrame::ChangeAllWords(const QString &word, const QString &text)
+{
+    SpellEditTarget &target = m_htmlMode ? static_cast<SpellEditTarget &>(*HTMLEditor)
+                                         : static_cast<SpellEditTarget &>(m_textTarget);
+    if (m_htmlMode && !IsHTMLEditorReady())
+        return;
+    // From the last word back, so that the positions of the earlier ones hold.
+    for (int i = target.WordCount() - 1; i >= 0; --i) {
+        if (target.Word(i) != word)
+            continue;
+        const int start = target.WordStart(i);
+        target.SetSelection(start, start + int(word.size()));
+        target.ReplaceSelection(text);
+    }
+    Modified = true;
+    LiveMarkNow();
 }
 
 QString MessageEditorFrame::HtmlText()
@@ -1877,7 +2033,7 @@ bool MessageEditorFrame::CheckSpelling(QLineEdit *subjectEdit, int endLine, bool
     SpellingDialogAsk asker(this);
     SpellCheckRun run(
         EditorSpellChecker(), [&asker](const QString &word, const QStringList &suggestions) { return asker(word, suggestions); },
-        WordCheckEvent(), &EditorAutoCorrectList());
+        WordCheckEvent(), &EditorAutoCorrectList(), SpellCheckerOptions());
     bool finished = true;
     if (subjectEdit) {
         TextSpellTarget subject;
@@ -1971,10 +2127,14 @@ void MessageEditorFrame::LiveMarkNow()
     if (m_htmlMode) {
         if (!IsHTMLEditorReady())
             return;
-        m_liveMarkCount = MarkMisspelledWords(*HTMLEditor, HtmlText(), EditorSpellChecker(), WordCheckEvent());
+        // The words as the document has them now (a written document leaves
+        // the words of the one before in the cache).
+        HTMLEditor->ClearWordCache();
+        m_liveMarkCount = MarkMisspelledWords(*HTMLEditor, HtmlText(), EditorSpellChecker(), WordCheckEvent(),
+                                              SpellCheckerOptions());
     } else {
-        m_liveMarkCount =
-            MarkMisspelledWords(m_textTarget, TextEditor->toPlainText(), EditorSpellChecker(), WordCheckEvent());
+        m_liveMarkCount = MarkMisspelledWords(m_textTarget, TextEditor->toPlainText(), EditorSpellChecker(),
+                                              WordCheckEvent(), SpellCheckerOptions());
     }
 }
 

@@ -8,6 +8,7 @@
 // reports that the document can be read.
 #include "respond/EditorRoutines.h"
 #include "respond/EditorSpelling.h"
+#include <QSet>
 #include <QFrame>
 #include <QPointer>
 #include <functional>
@@ -142,6 +143,12 @@ public:
     std::function<void(MessageEditorFrame *, const QString &, int &, QString &)> OnWordCheck;
     // The number of words live spelling marked in the visible editor.
     int LiveMarkCount() const { return m_liveMarkCount; }
+    // The live-spelling menu of the marked word at Pos (in the HTML control's
+    // coordinates, or the text editor viewport's): its suggestions, "Ignore"
+    // (in this editor), "Ignore All", "Add" (to the user dictionary),
+    // auto-correct and change-all with a suggestion, and the spelling dialog.
+    // False when no marked word lies there.
+    bool ShowSpellingMenuAt(const QPoint &pos);
 
     // The print dialog (tests answer it); true to print.
     std::function<bool(QPrinter &)> PrintDialogExec;
@@ -158,7 +165,7 @@ public:
     QLabel *lblFormat, *lblStatus;
     QComboBox *cmbFormat;
     QPushButton *btnOptions, *btnFile;
-    QMenu *popEditor, *popOptions;
+    QMenu *popEditor, *popOptions, *popSpelling;
     QTimer *tmrLiveCheck;
     ImageOpenDialog *dlgOpenPic;
 
@@ -222,6 +229,9 @@ private:
     void LiveCheckTimer();
     void LiveMarkNow();
     void UpdateLiveControl();
+    void BuildSpellingMenu(const QString &text, int start, int end);
+    void ReplaceSpellingRange(int start, int end, const QString &text);
+    void ChangeAllWords(const QString &word, const QString &text);
     void StartLiveTimer(int tag, int milliseconds);
     bool CheckWordJustTyped();
     QString HtmlText();
@@ -258,6 +268,7 @@ private:
     bool m_autoCorrect = false;
     int m_liveTag = 0;
     int m_liveMarkCount = 0;
+    QSet<QString> m_ignoredWords;
     QWidget *m_liveControl = nullptr;
     QPointer<QLineEdit> m_subjectEdit;
     TextSpellTarget m_textTarget;

@@ -182,9 +182,9 @@ RespondWindow::RespondWindow(QWidget *parent) : DialogBase(parent)
     EmbedPanel(dpnOriginalMessage, OriginalMessagePanel);
     if (OriginalMessagePanel->Editor)
         OriginalMessagePanel->Editor->SetDetectURLs(true);
-    QuickTextPanel = new QuickTextDockPanel;
+    QuickTextPanel = new QuickTextDockPanel(this);
     EmbedPanel(dpnQuickText, QuickTextPanel);
-    SearchPanel = new SearchDockPanel;
+    SearchPanel = new SearchDockPanel(this);
     EmbedPanel(dpnSearch, SearchPanel);
     AttachmentViewerPanel = new AttachmentViewerDockPanel;
     EmbedPanel(dpnAttachmentViewer, AttachmentViewerPanel);
@@ -403,20 +403,25 @@ void RespondWindow::RefreshQuickText(bool onlyWhenUnfiltered)
         return;
     const bool visible = dxDockManager->SlidOutPanel() == dpnQuickText ||
                          (!dpnQuickText->isHidden() && !dxDockManager->AutoHide(dpnQuickText));
-    QuickTextPanel->RefreshQuickText(ResponsePanel->GetProfileIndex(), ResponsePanel->GetProductIndexList(), visible,
-                                     OriginalText(GetOriginalMessage()));
+    QuickTextPanel->SetRelevance(ResponsePanel->GetProfileIndex(), ResponsePanel->GetProductIndexList(), visible,
+                                 OriginalText(GetOriginalMessage()));
 }
 
 void RespondWindow::ReloadQuickTexts()
 {
     if (QuickTextPanel)
-        QuickTextPanel->ReloadQuickTexts();
+        QuickTextPanel->Reload();
+}
+
+bool RespondWindow::SearchPanelShows() const
+{
+    return dxDockManager->SlidOutPanel() == dpnSearch || (!dpnSearch->isHidden() && !dxDockManager->AutoHide(dpnSearch));
 }
 
 void RespondWindow::RefreshSearch()
 {
     if (SearchPanel)
-        SearchPanel->RefreshSearch();
+        SearchPanel->RefreshOnShow(SearchPanelShows());
 }
 
 void RespondWindow::ApplyDockAnimationSpeed()
@@ -446,6 +451,14 @@ void RespondWindow::PersonalizeQuickText(const QString &text, bool isHTML, QStri
         ResponsePanel->PersonalizeText(text, isHTML, result, isShortText, &fileList, false);
     else
         result = text;
+}
+
+QString RespondWindow::TextForNewItem() { return ResponsePanel ? ResponsePanel->GetTextForNewItem(true) : QString(); }
+
+void RespondWindow::ResponseAdded(int responseIndex)
+{
+    if (ResponsePanel)
+        ResponsePanel->AppendNewResponse(responseIndex);
 }
 
 void RespondWindow::UpdateCommands()
@@ -716,12 +729,12 @@ void RespondWindow::PanelHideButtonClicked(DockPanel *panel)
 
 void RespondWindow::PanelBecameVisible(DockPanel *panel)
 {
-    if (panel == dpnQuickText)
-        ReloadQuickTexts();
-    else if (panel == dpnSearch)
-        RefreshSearch();
+    if (panel == dpnQuickText && QuickTextPanel)
+        QuickTextPanel->RefreshIfPending();
+    else if (panel == dpnSearch && SearchPanel)
+        SearchPanel->RunHistorySearch();
     else if (panel == dpnAttachmentViewer && AttachmentViewerPanel)
-        AttachmentViewerPanel->ReloadPreview();
+        AttachmentViewerPanel->ShowPreview();
 }
 
 // ---------------------------------------------------------------------------
@@ -810,7 +823,7 @@ bool RespondWindow::LoadCurrentMessage()
     SetAttachmentViewerActive(m_originalLoaded && !files.isEmpty());
     const bool viewerShows = dxDockManager->SlidOutPanel() == dpnAttachmentViewer ||
                              (!dpnAttachmentViewer->isHidden() && !dxDockManager->AutoHide(dpnAttachmentViewer));
-    AttachmentViewerPanel->LoadAttachments(files, viewerShows);
+    AttachmentViewerPanel->SetFiles(files, viewerShows);
     dpnAttachmentViewer->setWindowTitle(QStringLiteral("Attachment Viewer (%1)").arg(files.size()));
     // 5.
     const OutgoingMessage original = GetOriginalMessage();
@@ -836,9 +849,7 @@ bool RespondWindow::LoadCurrentMessage()
     ResponsePanel->UpdateSelection(profile, products);
     // 10.
     RefreshQuickText(false);
-    const bool searchShows = dxDockManager->SlidOutPanel() == dpnSearch ||
-                             (!dpnSearch->isHidden() && !dxDockManager->AutoHide(dpnSearch));
-    SearchPanel->ResetToContact(GetOriginalSender(), searchShows);
+    SearchPanel->ResetToContact(SearchPanelShows());
     // 11. The Original Message panel stays as the user left it: a hidden one
     // is shown, an auto-hidden one waits at its edge instead of sliding out
     // over the reply.
@@ -1068,7 +1079,7 @@ void RespondWindow::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
     else if ((ctrlShift || shiftAlt) && key == Qt::Key_R)
         ShowResponseListEditor(2);
     else if (shiftAlt && key == Qt::Key_Q) {
-        QuickTextPanel->ShowAllQuickTexts();
+        QuickTextPanel->ClearFilter(true);
         ShowQuickTextPanel(false);
     }
 }

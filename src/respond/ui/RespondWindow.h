@@ -7,6 +7,7 @@
 #include "fields/Bayes.h"
 #include "respond/RespondLayout.h"
 #include "respond/ui/RespondContext.h"
+#include "respond/ui/RespondPanels.h"
 #include "shared/ui/DialogBase.h"
 
 class QLabel;
@@ -22,7 +23,7 @@ class ResponseComposer;
 class SearchDockPanel;
 struct RespondRequest;
 
-class RespondWindow : public DialogBase, public RespondContext {
+class RespondWindow : public DialogBase, public RespondContext, public RespondPanelHost {
     Q_OBJECT
 public:
     explicit RespondWindow(QWidget *parent = nullptr);
@@ -97,30 +98,32 @@ public:
     void CloseWindow() override;
 
     // ---- further operations ----
-    SmtpAddress GetOriginalSender() const;
-    int GetOriginalSenderContactIndex() const;
-    int GetResponseIndex() const;
+    SmtpAddress GetOriginalSender() const override;
+    int GetOriginalSenderContactIndex() const override;
+    int GetResponseIndex() const override;
     bool LoadCurrentMessage();
     bool CanNavigate() const;
     bool NavigatesByGrid() const;
     void UpdateNavigationItems();
-    void InsertQuickText(int index);
-    void PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText);
+    void InsertQuickText(int index) override;
+    void PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText) override;
     void PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText,
-                              QStringList &fileList);
+                              QStringList &fileList) override;
+    QString TextForNewItem() override;
+    void ResponseAdded(int responseIndex) override;
     void UpdateCommands();
     void ShowSearchPanel(bool focus);
     void ShowQuickTextPanel(bool focus);
     bool ShowOriginalMessagePanel();
     bool ShowDockPanel(DockPanel *panel);
-    void FocusEditor();
+    void FocusEditor() override;
 
     // ---- layout ----
     void LoadLayout();
     void ApplyLayout(const RespondLayoutRecord &layout);
     // Saves the layout and the two auto-hide settings (what closing does).
     void SaveLayout();
-    QString LayoutFileName() const;
+    QString LayoutFileName() const override;
     bool AttachmentViewerActive() const { return m_attachmentViewerActive; }
     bool OriginalMessageActive() const { return m_originalMessageActive; }
     void SetAttachmentViewerActive(bool active);
@@ -128,7 +131,7 @@ public:
     // Shown or auto-hidden (in use).
     bool PanelInUse(DockPanel *panel) const;
     // The key-up handler the panels route their keys to.
-    void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void FormKeyUp(int key, Qt::KeyboardModifiers modifiers) override;
 
 protected:
     bool FormCloseQuery(int result) override;
@@ -144,6 +147,8 @@ private:
     void EmbedPanel(DockPanel *dock, QWidget *form);
     void SetPanelActive(DockPanel *panel, bool active, bool &current, bool &rememberedAutoHide);
     bool ProfilePasses() const;
+    // The Search panel is docked and shown, or slid out.
+    bool SearchPanelShows() const;
     void UpdateWindowIcon();
 
     int m_mode = 0;

@@ -1,4 +1,5 @@
 #include "respond/ui/ResponseComposer.h"
+#include "respond/ui/SpellingOptionsDialog.h"
 #include "platform/ProgramServices.h"
 #include "settings/HelpTopics.h"
 #include "mail/PendingDelays.h"
@@ -30,7 +31,9 @@
 #include "respond/ResponseComposerHost.h"
 #include "respond/RespondHostRegister.h"
 #include "respond/ui/CharsetMenu.h"
+#include "respond/ui/EditorFileAdapter.h"
 #include "respond/ui/CheckedComboBox.h"
+#include "respond/ui/ProfileCombo.h"
 #include "respond/ui/QuickForwardMenu.h"
 #include "respond/ui/RespondContext.h"
 #include "respond/ui/AttachmentsFrame.h"
@@ -136,46 +139,6 @@ public:
     }
 };
 
-// Profile items: the profile's name, " *" for the default one, glyph 155.
-class ProfileItemDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 18);
-    }
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        p->save();
-        const bool selected = option.state & QStyle::State_Selected;
-        p->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
-        Glyph(155).paint(p, QRect(option.rect.left() + 2, option.rect.top() + 1, 16, 16));
-        p->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
-        p->drawText(option.rect.adjusted(22, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                    index.data(Qt::UserRole + 1).toString());
-        p->restore();
-    }
-};
-
-QString ProfileCaption(int index)
-{
-    QString name = GetProfileName(index);
-    if (index == Options().GetDefaultProfileIndex())
-        name += QStringLiteral(" *");
-    return name;
-}
-
-// A closed combo showing Text and Icon in place of the item's text.
-void PaintClosedCombo(QComboBox *combo, QStyleOptionComboBox &option, const QString &text, const QIcon &icon)
-{
-    QStylePainter painter(combo);
-    option.currentText = text;
-    option.currentIcon = icon;
-    option.iconSize = QSize(16, 16);
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-}
-
 // The closed response combo shows the caption of the chosen item.
 class ResponseCombo : public QComboBox {
 public:
@@ -194,19 +157,6 @@ protected:
     }
 };
 
-class ProfileCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const bool item = currentIndex() >= 0;
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        PaintClosedCombo(this, option, item ? ProfileCaption(currentText().toInt()) : QString(), item ? Glyph(155) : QIcon());
-    }
-};
 } // namespace
 
 // ---- the composer's view of the panel ----------------------------------------------------------
@@ -310,41 +260,6 @@ struct ResponseComposer::TTempFolder {
     TempAttachmentFolder Folder;
 };
 
-namespace {
-// The editor frame as the message-file routines see it.
-class EditorFileAdapter : public MessageFileEditor {
-public:
-    explicit EditorFileAdapter(MessageEditorFrame &editor) : e(editor) {}
-    MessageEditorFrame &e;
-    QStringList Images;
-    void LoadHTMLFile(const QString &FileName, bool Flag) override { e.LoadHTMLFile(FileName, Flag); }
-    void LoadPlainTextFile(const QString &FileName) override { e.SetPlainTextBody(LoadFileToString(FileName)); }
-    bool HTMLMode() const override { return e.HTMLMode(); }
-    void SetHTMLMode(bool HTML) override { e.SetHTMLMode(HTML); }
-    void SetHTMLBody(const QString &Source) override { e.SetHTMLBody(Source); }
-    void SetPlainTextBody(const QString &Text) override { e.SetPlainTextBody(Text); }
-    QString Source() const override { return e.GetMessageBody(false); }
-    QString PlainText() const override { return e.GetPlainTextBody(); }
-    QString HTMLBasePath() const override { return e.GetHTMLBasePath(); }
-    void SetHTMLBasePath(const QString &Path) override { e.SetHTMLBasePath(Path); }
-    QString CharSet() const override { return e.CharSetOverride(); }
-    void SetCharSet(const QString &CharSet) override { e.SetCharSet(CharSet); }
-    bool CustomizedPlainText() const override { return e.HasCustomPlainTextBody(); }
-    void SetCustomPlainText(const QString &Text) override
-    {
-        e.SetCustomPlainTextBody(Text);
-        e.SetUseCustomPlainTextBody(true);
-    }
-    void SwitchOffCustomPlainText() override { e.SetUseCustomPlainTextBody(false); }
-    void SetModified(bool Modified) override { e.SetModified(Modified); }
-    void RegisterEmbeddedImages(const QStringList &List) override { Images.append(List); }
-    bool SaveHTMLToFile(const QString &FileName) override
-    {
-        return SaveStringToFile(FileName, e.GetMessageBody(false));
-    }
-    bool SavePlainTextToFile(const QString &FileName) override { return e.SavePlainTextToFile(FileName); }
-};
-} // namespace
 
 // ---- construction ---------------------------------------------------------------------------------
 
@@ -701,9 +616,13 @@ void ResponseComposer::BuildToolbar()
         Options().UseLiveAutoCorrect = on;
         Editor->SetAutoCorrect(on);
     });
-    connect(tbiSpellingOptions, &QAction::triggered, this, [] {
-        Services().prompter->Message(QStringLiteral("The spelling options window is not available yet in this version."),
-                                     MsgKind::Information, mbOK);
+    connect(tbiSpellingOptions, &QAction::triggered, this, [this] {
+        SpellingOptionsDialog dlg(this);
+        if (dlg.exec() != mrOK)
+            return;
+        // The editor follows the options at once (the marks with them).
+        Editor->SetAutoCorrect(Options().UseLiveAutoCorrect);
+        Editor->SetLiveSpelling(Options().UseLiveSpellChecking);
     });
     tbrSending->addAction(tbiSpell);
 
@@ -736,7 +655,6 @@ void ResponseComposer::BuildRows()
     };
     cmbProfile = new ProfileCombo(this);
     cmbProfile->setObjectName(QStringLiteral("cmbProfile"));
-    cmbProfile->setItemDelegate(new ProfileItemDelegate(cmbProfile));
     pnlProfile = row("pnlProfile", QStringLiteral("Profile:"), cmbProfile, btnProfile, "btnProfile");
     cmbProduct = new CheckedComboBox(this);
     cmbProduct->setObjectName(QStringLiteral("cmbProduct"));
@@ -914,20 +832,7 @@ void ResponseComposer::keyReleaseEvent(QKeyEvent *event) { QWidget::keyReleaseEv
 
 // ---- combos ------------------------------------------------------------------------------------------
 
-void ResponseComposer::FillProfileCombo()
-{
-    const QSignalBlocker block(cmbProfile);
-    const QString kept = cmbProfile->currentText();
-    cmbProfile->clear();
-    QStringList profiles;
-    GetProfileIndexList(profiles);
-    for (const QString &index : std::as_const(profiles)) {
-        cmbProfile->addItem(index);
-        cmbProfile->setItemData(cmbProfile->count() - 1, ProfileCaption(index.toInt()), Qt::UserRole + 1);
-    }
-    const int at = cmbProfile->findText(kept);
-    cmbProfile->setCurrentIndex(at >= 0 ? at : (cmbProfile->count() ? 0 : -1));
-}
+void ResponseComposer::FillProfileCombo() { static_cast<ProfileCombo *>(cmbProfile)->Fill(); }
 
 void ResponseComposer::FillProductCombo()
 {
@@ -936,9 +841,7 @@ void ResponseComposer::FillProductCombo()
     GetProductList(names, true);
     const QSignalBlocker block(cmbProduct);
     cmbProduct->SetItems(names);
-    const QString upperKept = QLatin1Char(',') + kept.toUpper() + QLatin1Char(',');
-    for (int i = 0; i < names.size(); ++i)
-        cmbProduct->SetChecked(i, upperKept.contains(QLatin1Char(',') + names.at(i).toUpper() + QLatin1Char(',')));
+    cmbProduct->CheckNames(kept);
 }
 
 void ResponseComposer::SelectProfile(int index)
@@ -951,14 +854,8 @@ void ResponseComposer::SelectProfile(int index)
 
 void ResponseComposer::SelectProducts(const QString &names)
 {
-    if (cmbProduct->Text() == names)
-        return;
     const QSignalBlocker block(cmbProduct);
-    const QString all = QLatin1Char(',') + names.toUpper() + QLatin1Char(',');
-    const QStringList items = cmbProduct->Items();
-    for (int i = 0; i < items.size(); ++i)
-        cmbProduct->SetChecked(i, all.contains(QLatin1Char(',') + items.at(i).toUpper() + QLatin1Char(',')));
-    cmbProduct->update();
+    cmbProduct->CheckNames(names);
 }
 
 void ResponseComposer::SelectResponse(int index)
@@ -1500,13 +1397,7 @@ QString ResponseComposer::LoadHTMLFromFile(const QString &fileName)
 
 void ResponseComposer::OpenMessageClick()
 {
-    const QString folder = QFileInfo(Options().DefaultMessageFolder).isDir() ? Options().DefaultMessageFolder : QString();
-    const QString file = Services().prompter->OpenFile(
-        QStringLiteral("Open Message"), folder,
-        QStringLiteral("All Supported Formats|*.kmsg;*.qvm;*.htm;*.html;*.txt;*.msg;*.eml|Vandor Relay Messages "
-                       "(*.kmsg)|*.kmsg|Quorvane Messages (*.qvm)|*.qvm|Outlook Messages (*.msg)|*.msg|Outlook "
-                       "Express Messages (*.eml)|*.eml|HTML Files (*.htm;*.html)|*.htm;*.html|Text Files "
-                       "(*.txt)|*.txt|All Files|*.*"));
+    const QString file = AskMessageOpenFileName();
     if (file.isEmpty())
         return;
     m_messageDialogUsed = true;
@@ -1528,12 +1419,7 @@ void ResponseComposer::OpenMessageClick()
 
 bool ResponseComposer::SaveMessageClick()
 {
-    const QString file = AskMessageSaveFileName(Editor->HTMLMode(), [](const QString &name) {
-        if (!QFileInfo::exists(name))
-            return true;
-        return Services().prompter->Message(QStringLiteral("Are you sure you want to overwrite the file, %1?").arg(name),
-                                            MsgKind::Confirmation, mbYesNo) == mrYes;
-    });
+    const QString file = AskMessageSaveFileNameConfirmed(Editor->HTMLMode());
     if (file.isEmpty())
         return false;
     m_messageDialogUsed = true;
@@ -1566,21 +1452,8 @@ void ResponseComposer::dropEvent(QDropEvent *event)
 void ResponseComposer::DropFiles(const QStringList &files)
 {
     m_acceptDrops = false;
-    for (const QString &file : files) {
-        const QString ext = QFileInfo(file).suffix().toUpper();
-        const bool image = ext == QLatin1String("GIF") || ext == QLatin1String("JPEG") || ext == QLatin1String("JPG");
-        if (image && Services().prompter->Message(
-                         QStringLiteral("You have dropped an image (%1) onto the window.  Do you want to insert the "
-                                        "image into your message?")
-                                 .arg(ExtractFileName(file)) +
-                             CRLF + CRLF + QStringLiteral("YES: Insert the image into the message") + CRLF +
-                             QStringLiteral("NO: Add the file as an attachment"),
-                         MsgKind::Confirmation, mbYesNo) == mrYes) {
-            Editor->InsertImage(file);
-            continue;
-        }
-        Editor->Attachments->AddFile(file, true);
-    }
+    for (const QString &file : files)
+        DropFileIntoEditor(*Editor, file);
     m_acceptDrops = true;
 }
 

@@ -49,6 +49,8 @@ public:
     // Selects the response with this Index and merges it at once.
     void ApplyResponse(int index);
     int GetResponseIndex() const;
+    // Adds a new response to the list and merges it.
+    void AppendNewResponse(int index);
     int GetProfileIndex() const;
     QString GetProductText() const;
     // The selected products as Index texts; empty when products are not used
@@ -190,7 +192,6 @@ private:
     void AfterProfileEdit(int select);
     void AfterProductEdit(const QString &checkName);
     void ReselectEditedResponse(int index);
-    void AppendNewResponse(int index);
     void NewQuickText(bool autoText);
     void SetCharSetFromItem(QAction *item);
     bool ProductsRowUsed() const;

@@ -15,14 +15,6 @@
 #include <QSignalBlocker>
 #include "platform/ProgramServices.h"
 
-GlyphButton *NamedButton(const QString &caption, const char *name, QWidget *parent)
-{
-    auto *b = new GlyphButton(parent);
-    b->setText(caption);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 QLabel *WrapLabel(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);

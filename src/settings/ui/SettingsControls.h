@@ -3,6 +3,7 @@
 // account as one set of controls.
 
 #include "shared/MailRecords.h"
+#include "shared/ui/ControlRoutines.h"
 #include <QList>
 #include <QWidget>
 
@@ -15,13 +16,6 @@ struct MailProgramAccount;
 class SpinEdit;
 class GlyphButton;
 
-template <class T> T *Named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-// A push button with a caption and an objectName.
-GlyphButton *NamedButton(const QString &caption, const char *name, QWidget *parent);
 QLabel *WrapLabel(const QString &text, QWidget *parent);
 QLineEdit *PasswordEdit(const char *name, QWidget *parent);
 // Button chooses a folder (titled Caption) for Edit, starting at the edit's

@@ -163,14 +163,14 @@ QStringList NonEmptyLines(const QString &text)
 
 // ---- Construction ----------------------------------------------------------------------------
 
-SetupWizardDialog::SetupWizardDialog(QWidget *parent) : DialogBase(parent)
+SetupWizardDialog::SetupWizardDialog(QWidget *parent) : WizardDialog(parent)
 {
     setObjectName(QStringLiteral("dlgSetupWizard"));
     setWindowTitle(QStringLiteral("Setup Wizard"));
     setFixedSize(610, 470);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 8);
+    // The heading stands on a white band across the top.
+    MainLayout()->setContentsMargins(0, 0, 0, 8);
     auto *top = Named(new QWidget(this), "pnlTop");
     top->setAutoFillBackground(true);
     QPalette pal = top->palette();
@@ -178,50 +178,30 @@ SetupWizardDialog::SetupWizardDialog(QWidget *parent) : DialogBase(parent)
     top->setPalette(pal);
     auto *topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(14, 10, 14, 10);
-    lblHeading = Named(new QLabel(top), "lblHeading");
-    QFont bold = lblHeading->font();
+    MainLayout()->removeWidget(lblHeading);
+    lblHeading->setParent(top);
+    QFont bold = font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.25);
     lblHeading->setFont(bold);
     topLayout->addWidget(lblHeading);
-    outer->addWidget(top);
+    MainLayout()->insertWidget(0, top);
 
-    pgcWizard = Named(new QStackedWidget(this), "pgcWizard");
-    for (int i = 0; i < swpPageCount; ++i) {
-        pages[i] = Named(new QWidget(pgcWizard), Pages[i].name);
-        pgcWizard->addWidget(pages[i]);
-    }
-    auto *middle = new QVBoxLayout;
-    middle->setContentsMargins(14, 8, 14, 0);
-    middle->addWidget(pgcWizard, 1);
-    outer->addLayout(middle, 1);
+    pgcWizard = pgcWiz;
+    pgcWizard->setObjectName(QStringLiteral("pgcWizard"));
+    pgcWizard->setContentsMargins(14, 8, 14, 0);
+    for (int i = 0; i < swpPageCount; ++i)
+        AddPage(pages[i] = Named(new QWidget(pgcWizard), Pages[i].name));
 
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(14, 0, 14, 0);
-    btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
-    btnPrevious = NamedButton(QStringLiteral("Previous"), "btnPrevious", this);
-    btnNext = NamedButton(QStringLiteral("Next"), "btnNext", this);
-    btnFinish = NamedButton(QStringLiteral("Finish"), "btnFinish", this);
+    ButtonRow()->setContentsMargins(14, 0, 14, 0);
+    ButtonRow()->insertSpacing(ButtonRow()->indexOf(btnCancel), 12);
+    btnPrevious->setText(QStringLiteral("Previous"));
+    btnNext->setText(QStringLiteral("Next"));
     // Cancel asks first on a first run; Esc closes without asking.
-    btnCancel = NamedButton(QStringLiteral("Cancel"), "btnCancel", this);
-    bottom->addWidget(btnHelp);
-    bottom->addStretch();
-    bottom->addWidget(btnPrevious);
-    bottom->addWidget(btnNext);
-    bottom->addWidget(btnFinish);
-    bottom->addSpacing(12);
-    bottom->addWidget(btnCancel);
-    outer->addLayout(bottom);
-    btnFinish->hide();
+    btnCancel->SetCancel(false);
     btnNext->setDefault(true);
 
     BuildPages();
-
-    connect(btnNext, &QPushButton::clicked, this, &SetupWizardDialog::btnNextClick);
-    connect(btnFinish, &QPushButton::clicked, this, &SetupWizardDialog::btnNextClick);
-    connect(btnPrevious, &QPushButton::clicked, this, &SetupWizardDialog::btnPreviousClick);
-    connect(btnCancel, &QPushButton::clicked, this, &SetupWizardDialog::btnCancelClick);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { Host().ShowHelpTopic(this, HelpTopics::SetupWizard); });
 
     SetActivePage(swpUserDetails);
 }
@@ -629,37 +609,44 @@ void SetupWizardDialog::SetFirstRun(bool firstRun)
     SetActivePage(firstRun ? swpWelcome : swpUserDetails);
 }
 
-int SetupWizardDialog::ActivePage() const { return pgcWizard->currentIndex(); }
-
-void SetupWizardDialog::SetActivePage(int page)
-{
-    if (page >= 0 && page < swpPageCount)
-        pgcWizard->setCurrentIndex(page);
-}
-
 QString SetupWizardDialog::GetPageSequence() const
 {
     return SetupWizardPageSequence(m_firstRun, RetrieveCode(), SendCode());
 }
 
-int SetupWizardDialog::NextPageIndex(int step) const
+QVector<int> SetupWizardDialog::PageSequence() const
 {
-    return SetupWizardNextPageIndex(GetPageSequence(), ActivePage(), step);
+    QVector<int> pages;
+    for (const QChar digit : GetPageSequence())
+        pages << QString(digit).toInt(nullptr, 16);
+    return pages;
 }
 
-void SetupWizardDialog::UpdateStep()
+QString SetupWizardDialog::StepCaption() const { return QStringLiteral("Vandor Relay Setup Wizard (Step %1 of %2)"); }
+
+QString SetupWizardDialog::PageHeading(int page) const
 {
-    const QString sequence = GetPageSequence();
-    const int position = SetupWizardPosition(sequence, ActivePage());
-    setWindowTitle(QStringLiteral("Vandor Relay Setup Wizard (Step %1 of %2)").arg(position).arg(sequence.size()));
-    lblHeading->setText(QLatin1String(Pages[ActivePage()].heading));
-    SetWizardStepButtons(btnPrevious, btnNext, btnFinish, position, int(sequence.size()));
+    return page >= 0 && page < swpPageCount ? QLatin1String(Pages[page].heading) : QString();
 }
 
-void SetupWizardDialog::FocusFirstControl()
+bool SetupWizardDialog::LeavePage(int page)
 {
-    FocusFirstControlOf(pgcWizard->currentWidget());
+    m_movingOn = CheckPage(page);
+    return m_movingOn;
 }
+
+void SetupWizardDialog::PageShown(int page)
+{
+    // Only Next enters a page with its proposals; Previous goes back to it as it was.
+    if (m_movingOn)
+        EnteredPage(page);
+    m_movingOn = false;
+    // The page's own choices may add or drop pages: the step shows the
+    // sequence as it now stands.
+    UpdateStep();
+}
+
+void SetupWizardDialog::ShowHelp() { Host().ShowHelpTopic(this, HelpTopics::SetupWizard); }
 
 void SetupWizardDialog::UpdateEnabled()
 {
@@ -868,7 +855,7 @@ void SetupWizardDialog::LoadFromSettings()
 
 void SetupWizardDialog::showEvent(QShowEvent *event)
 {
-    DialogBase::showEvent(event);
+    WizardDialog::showEvent(event);
     if (!m_loaded) {
         LoadFromSettings();
         SetActivePage(m_firstRun ? swpWelcome : swpUserDetails);
@@ -1030,39 +1017,20 @@ void SetupWizardDialog::EnteredPage(int page)
     }
 }
 
-void SetupWizardDialog::btnNextClick()
+bool SetupWizardDialog::FinishWizard()
 {
-    if (!CheckPage(ActivePage()))
-        return;
-    const int next = NextPageIndex(1);
-    if (next == 99) {
-        ApplySettings();
-        done(rdbImportQTFromFile->isChecked()     ? int(mrImportFile)
-             : rdbImportQTFromFolder->isChecked() ? int(mrImportFolder)
-                                                  : int(mrOK));
-        return;
-    }
-    if (next < 0)
-        return;
-    SetActivePage(next);
-    FocusFirstControl();
-    EnteredPage(next);
-    // The page's own choices may add or drop pages: the step shows the
-    // sequence as it now stands.
-    UpdateStep();
+    ApplySettings();
+    return true;
 }
 
-void SetupWizardDialog::btnPreviousClick()
+int SetupWizardDialog::FinishedResult() const
 {
-    const int previous = NextPageIndex(-1);
-    if (previous < 0)
-        return;
-    SetActivePage(previous);
-    FocusFirstControl();
-    UpdateStep();
+    return rdbImportQTFromFile->isChecked()     ? int(mrImportFile)
+           : rdbImportQTFromFolder->isChecked() ? int(mrImportFolder)
+                                                : int(mrOK);
 }
 
-void SetupWizardDialog::btnCancelClick()
+void SetupWizardDialog::CancelWizard()
 {
     if (Options().EmailSoftware < 0 &&
         MessageDlg(QStringLiteral("Are you sure you want to cancel the setup of Vandor Relay?"), MsgKind::Confirmation,
@@ -1079,7 +1047,7 @@ bool SetupWizardDialog::FormCloseQuery(int result)
 
 void SetupWizardDialog::done(int result)
 {
-    DialogBase::done(result);
+    WizardDialog::done(result);
     if (ModalResult() == result && result != mrNone)
         Host().SaveDatabase();
 }

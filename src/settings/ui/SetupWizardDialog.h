@@ -10,7 +10,7 @@
 #include "mail/MailProgramAccounts.h"
 #include "settings/SetupWizardRules.h"
 #include "shared/MailRecords.h"
-#include "shared/ui/DialogBase.h"
+#include "shared/ui/WizardDialog.h"
 #include <QStringList>
 
 class QCheckBox;
@@ -62,7 +62,7 @@ public:
     virtual void ShowHelpTopic(QWidget *owner, const QString &topic) = 0;
 };
 
-class SetupWizardDialog : public DialogBase {
+class SetupWizardDialog : public WizardDialog {
     Q_OBJECT
 public:
     enum { mrImportFile = 10001, mrImportFolder = 10002 };
@@ -71,10 +71,8 @@ public:
 
     void SetFirstRun(bool firstRun);
     bool FirstRun() const { return m_firstRun; }
-    int ActivePage() const;
+    // The pages to visit as hexadecimal page digits.
     QString GetPageSequence() const;
-    int NextPageIndex(int step) const;
-    void UpdateStep();
     void LoadFromSettings();
     bool ApplySettings();
     QString GetSalutation() const;
@@ -86,14 +84,9 @@ public:
     int RetrieveCode() const;
     int SendCode() const;
 
-    void btnNextClick();
-    void btnPreviousClick();
-    void btnCancelClick();
-
+    // The page stack (the base's, under this wizard's name).
     QStackedWidget *pgcWizard;
     QWidget *pages[swpPageCount];
-    QLabel *lblHeading;
-    GlyphButton *btnPrevious, *btnNext, *btnFinish, *btnCancel, *btnHelp;
     // Welcome
     QLabel *imgLogo;
     // User details
@@ -145,14 +138,21 @@ protected:
     bool FormCloseQuery(int result) override;
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
+    QVector<int> PageSequence() const override;
+    QString StepCaption() const override;
+    QString PageHeading(int page) const override;
+    bool LeavePage(int page) override;
+    bool FinishWizard() override;
+    int FinishedResult() const override;
+    void CancelWizard() override;
+    void ShowHelp() override;
+    void PageShown(int page) override;
 
 private:
     void BuildPages();
-    void SetActivePage(int page);
     bool CheckPage(int page);
     void EnteredPage(int page);
     void UpdateEnabled();
-    void FocusFirstControl();
     bool CreateMailFolderOfEdit(QLineEdit *edit);
     void SetEmailSoftwareCode(int code);
     void SetRetrieveCode(int code);
@@ -163,6 +163,7 @@ private:
     bool m_loaded = false;
     bool m_sendRoadProposed = false;   // a first run's sending page proposed its road once
     bool m_cancelAsked = false;
+    bool m_movingOn = false;           // Next left the page that was showing
     QString m_salutationAtLoad;
     QString m_signatureAtLoad;
 };

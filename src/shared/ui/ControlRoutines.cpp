@@ -1,4 +1,5 @@
 #include "shared/ui/ControlRoutines.h"
+#include "shared/ui/GlyphButton.h"
 #include "shared/GeneralRoutines.h"
 
 #include <QItemSelectionModel>
@@ -105,4 +106,11 @@ void FocusFirstControlOf(QWidget *Page)
             return;
         }
     }
+}
+
+GlyphButton *NamedButton(const QString &caption, const char *name, QWidget *parent)
+{
+    auto *b = Named(new GlyphButton(parent), name);
+    b->setText(caption);
+    return b;
 }

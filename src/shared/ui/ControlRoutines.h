@@ -6,6 +6,18 @@ class QPushButton;
 #include <QString>
 #include <Qt>
 
+class GlyphButton;
+class QWidget;
+
+// Gives the control its objectName; returns it.
+template <class T> T *Named(T *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+// A push button with a caption and an objectName.
+GlyphButton *NamedButton(const QString &caption, const char *name, QWidget *parent);
+
 class QMimeData;
 class QTreeView;
 class QWidget;

@@ -6,9 +6,9 @@ class FormPlacement;
 
 // The base of every dialog of the program. Derive from it instead of QDialog:
 //
-//   class TdlgExample : public DialogBase {
+//   class ExampleDialog : public DialogBase {
 //   public:
-//       explicit TdlgExample(QWidget *parent = nullptr) : DialogBase(parent)
+//       explicit ExampleDialog(QWidget *parent = nullptr) : DialogBase(parent)
 //       {
 //           setObjectName("dlgExample");
 //           UsePlacement("Software\\Orvelt\\Vandor Relay\\FormPos", "Example");  // only when it keeps its place
@@ -25,7 +25,7 @@ class FormPlacement;
 //       }
 //   };
 //
-//   TdlgExample dlg(parent);
+//   ExampleDialog dlg(parent);
 //   if (dlg.exec() == mrOK) ...
 //
 // What it does for every dialog:

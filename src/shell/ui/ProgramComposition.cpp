@@ -22,14 +22,17 @@
 #include "records/RecordProfileProductLists.h"
 #include "respond/ShowingRespondWindow.h"
 #include "respond/ui/RespondWindowServices.h"
+#include "respond/ui/TextEditorDialogs.h"
 #include "settings/ui/OptionDialogs.h"
 #include "settings/ui/SystemControlDesktop.h"
 #include "shared/ui/SystemDesktop.h"
 #include "fields/ui/InsertFieldMenu.h"
+#include "fields/ui/ProgramResponseWindows.h"
 #include "platform/SystemClock.h"
 #include "platform/ui/DialogPrompter.h"
 #include "settings/ui/ProgramSetupWizardHost.h"
 #include "shell/ApplicationHost.h"
+#include "shell/ui/MainContactRecordHost.h"
 #include "shell/ui/MainMessageGridLink.h"
 #include "shell/ui/ProgramOptionsDialogHost.h"
 
@@ -50,6 +53,8 @@ struct ProgramComposition::Parts {
     MailMessageRules messageRules;
     RecordProfileServices profileServices;
     RecordWindows recordDialogs;
+    ProgramResponseWindows responseWindows;
+    MainContactRecordHost contactRecordHost;
     RecordsContactSource contactSource;
     RecordsProfileSource profileSource;
     RecordsProductSource productSource;
@@ -74,6 +79,7 @@ struct ProgramComposition::Parts {
     SystemControlDesktop controlDesktop;
     CustomFieldNameRules customFieldNameCheck;
     ShowingRespondWindow respondHostRegister;
+    TextEditorDialogs textEditorWindows;
 };
 
 ProgramComposition::ProgramComposition() : m_parts(std::make_unique<Parts>()) {}
@@ -104,6 +110,8 @@ void ProgramComposition::Install(ProgramServices &services)
     services.messageRules = &m_parts->messageRules;
     services.profileServices = &m_parts->profileServices;
     services.recordDialogs = &m_parts->recordDialogs;
+    services.responseWindows = &m_parts->responseWindows;
+    services.contactRecordHost = &m_parts->contactRecordHost;
     services.contactSource = &m_parts->contactSource;
     services.profileSource = &m_parts->profileSource;
     services.productSource = &m_parts->productSource;
@@ -128,4 +136,5 @@ void ProgramComposition::Install(ProgramServices &services)
     services.controlDesktop = &m_parts->controlDesktop;
     services.customFieldNameCheck = &m_parts->customFieldNameCheck;
     services.respondHostRegister = &m_parts->respondHostRegister;
+    services.textEditorWindows = &m_parts->textEditorWindows;
 }

@@ -1,0 +1,639 @@
+#include "fields/ui/QuickTextWizard.h"
+#include "data/DataModule.h"
+#include "data/FieldNames.h"
+#include "fields/FieldCatalogue.h"
+#include "fields/ShortcutKeys.h"
+#include "fields/StoredItemNames.h"
+#include "fields/ui/BodyEditorDialog.h"
+#include "fields/ui/PreviewDialog.h"
+#include "fields/ui/WizardPageParts.h"
+#include "htmledit/ui/HtmlEditor.h"
+#include "platform/Prompter.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "settings/HelpTopics.h"
+#include "settings/LiveSettings.h"
+#include "settings/MainServices.h"
+#include "settings/ui/SettingsControls.h"
+#include "shared/Desktop.h"
+#include "shared/HtmlText.h"
+#include "shared/ui/ControlRoutines.h"
+#include "shared/ui/EditEntriesDialog.h"
+#include "shared/ui/GlyphButton.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include "platform/ProgramServices.h"
+
+namespace {
+
+namespace FN = FieldNames::QuickText;
+
+void Error(const QString &text) { Services().prompter->Message(text, MsgKind::Error, mbOK); }
+
+const QString NewKeyboardShortcut = QStringLiteral(".  Please specify a new keyboard shortcut.");
+
+} // namespace
+
+QuickTextWizard::QuickTextWizard(QWidget *parent) : WizardDialog(parent, FinishButton::BesideNext)
+{
+    setObjectName(QStringLiteral("dlgQuickTextCreate"));
+    resize(600, 480);
+    BuildPages();
+    rdbText->setChecked(true);
+    rdbPlainText->setChecked(true);
+    rdbHTMLUseDefault->setChecked(true);
+    UpdateBodyControls();
+    StartWizard();
+}
+
+void QuickTextWizard::BuildPages()
+{
+    // ---- 0: type
+    tab_0_QT_Type = NewWizardPage("tab_0_QT_Type", pgcWiz);
+    {
+        auto *l = new QVBoxLayout(tab_0_QT_Type);
+        l->addWidget(new QLabel(QStringLiteral("What type of Quick Text item are you creating?"), tab_0_QT_Type));
+        rdbText = Named(new QRadioButton(QStringLiteral("Text"), tab_0_QT_Type), "rdbText");
+        rdbFiles = Named(new QRadioButton(QStringLiteral("File(s)"), tab_0_QT_Type), "rdbFiles");
+        l->addWidget(rdbText);
+        l->addWidget(rdbFiles);
+        l->addStretch(1);
+        for (QRadioButton *r : {rdbText, rdbFiles})
+            connect(r, &QRadioButton::toggled, this, [this] { UpdateStep(); });
+    }
+    AddPage(tab_0_QT_Type);
+
+    // ---- 1: plain text
+    tab_1_Plain_Text = NewWizardPage("tab_1_Plain_Text", pgcWiz);
+    {
+        auto *l = new QVBoxLayout(tab_1_Plain_Text);
+        rdbPlainText = Named(new QRadioButton(QStringLiteral("Add the following text when dropping this item on a plain "
+                                                             "text message"),
+                                              tab_1_Plain_Text),
+                             "rdbPlainText");
+        rdbPlainTextDisabled = Named(new QRadioButton(QStringLiteral("This item does not support plain text.  Always "
+                                                                     "change the message format to Rich Text (HTML)"),
+                                                      tab_1_Plain_Text),
+                                     "rdbPlainTextDisabled");
+        memPlainText = Named(new QPlainTextEdit(tab_1_Plain_Text), "memPlainText");
+        l->addWidget(rdbPlainText);
+        l->addWidget(memPlainText, 1);
+        auto *links = new QHBoxLayout;
+        lnkPlainPreview = WizardLink(QStringLiteral("Preview"), "lnkPlainPreview", tab_1_Plain_Text);
+        lnkPlainEdit = WizardLink(QStringLiteral("Edit Text"), "lnkPlainEdit", tab_1_Plain_Text);
+        links->addWidget(lnkPlainPreview);
+        links->addWidget(lnkPlainEdit);
+        links->addStretch(1);
+        l->addLayout(links);
+        l->addWidget(rdbPlainTextDisabled);
+        for (QRadioButton *r : {rdbPlainText, rdbPlainTextDisabled})
+            connect(r, &QRadioButton::toggled, this, [this] {
+                UpdateBodyControls();
+                UpdateStep();
+            });
+        connect(lnkPlainEdit, &QLabel::linkActivated, this, [this] {
+            QString text = memPlainText->toPlainText();
+            QStringList files = Files();
+            if (EditQuickTextBody(false, QStringLiteral("Edit Quick Text"), text, files))
+                memPlainText->setPlainText(text);
+        });
+        connect(lnkPlainPreview, &QLabel::linkActivated, this,
+                [this] { PreviewQuickText(false, memPlainText->toPlainText(), Files()); });
+        connect(memPlainText, &QPlainTextEdit::textChanged, this, [this] { UpdateStep(); });
+        AcceptTextDropsAtMouse(memPlainText);
+    }
+    AddPage(tab_1_Plain_Text);
+
+    // ---- 2: HTML
+    tab_2_HTML = NewWizardPage("tab_2_HTML", pgcWiz);
+    {
+        auto *l = new QVBoxLayout(tab_2_HTML);
+        rdbHTMLUseDefault = Named(new QRadioButton(QStringLiteral("Use the default (plain) text when dropping this item "
+                                                                  "on a rich text (HTML) message"),
+                                                   tab_2_HTML),
+                                  "rdbHTMLUseDefault");
+        rdbHTML = Named(new QRadioButton(QStringLiteral("Add the following text when dropping this item on a rich text "
+                                                        "(HTML) message"),
+                                         tab_2_HTML),
+                        "rdbHTML");
+        rdbHTMLDisabled = Named(new QRadioButton(QStringLiteral("This item does not support rich text (HTML).  Always "
+                                                                "change the message format to Plain Text"),
+                                                 tab_2_HTML),
+                                "rdbHTMLDisabled");
+        l->addWidget(rdbHTMLUseDefault);
+        l->addWidget(rdbHTML);
+        pnlHTMLEditor = Named(new QWidget(tab_2_HTML), "pnlHTMLEditor");
+        pnlHTMLEditor->setMinimumHeight(160);
+        new QVBoxLayout(pnlHTMLEditor);
+        pnlHTMLEditor->layout()->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(pnlHTMLEditor, 1);
+        auto *links = new QHBoxLayout;
+        lnkHTMLPreview = WizardLink(QStringLiteral("Preview"), "lnkHTMLPreview", tab_2_HTML);
+        lnkHTMLEdit = WizardLink(QStringLiteral("Edit Text"), "lnkHTMLEdit", tab_2_HTML);
+        links->addWidget(lnkHTMLPreview);
+        links->addWidget(lnkHTMLEdit);
+        links->addStretch(1);
+        l->addLayout(links);
+        l->addWidget(rdbHTMLDisabled);
+        for (QRadioButton *r : {rdbHTMLUseDefault, rdbHTML, rdbHTMLDisabled})
+            connect(r, &QRadioButton::toggled, this, [this] {
+                UpdateBodyControls();
+                UpdateStep();
+            });
+        connect(lnkHTMLEdit, &QLabel::linkActivated, this, [this] {
+            QString text = HtmlFragment();
+            QStringList files = Files();
+            if (EditQuickTextBody(true, QStringLiteral("Edit Quick Text"), text, files))
+                SetHtmlFragment(text);
+        });
+        connect(lnkHTMLPreview, &QLabel::linkActivated, this,
+                [this] { PreviewQuickText(true, HtmlFragment(), Files()); });
+    }
+    AddPage(tab_2_HTML);
+
+    // ---- 3: files
+    tab_3_Files = NewWizardPage("tab_3_Files", pgcWiz);
+    {
+        FileListPage parts = BuildFileListPage(tab_3_Files, this);
+        lbxFiles = parts.list;
+        btnAddFiles = parts.add;
+        btnAddCustomFile = parts.addCustom;
+        btnModifyFile = parts.modify;
+        btnRemoveFile = parts.remove;
+        for (GlyphButton *b : {btnAddFiles, btnAddCustomFile, btnRemoveFile})
+            connect(b, &QPushButton::clicked, this, [this] { UpdateStep(); });
+    }
+    AddPage(tab_3_Files);
+
+    // ---- 4: options
+    tab_5_Options = NewWizardPage("tab_5_Options", pgcWiz);
+    {
+        auto *g = new QGridLayout(tab_5_Options);
+        int row = 0;
+        const auto label = [&](const QString &text) {
+            g->addWidget(new QLabel(text, tab_5_Options), row, 0);
+        };
+        label(QStringLiteral("Name:"));
+        edtName = Named(new QLineEdit(tab_5_Options), "edtName");
+        edtName->setMaxLength(120);
+        g->addWidget(edtName, row++, 1, 1, 2);
+        label(QStringLiteral("Folder:"));
+        edtFolder = Named(new QLineEdit(tab_5_Options), "edtFolder");
+        btnSelectFolder = NamedButton(QStringLiteral("Select..."), "btnSelectFolder", tab_5_Options);
+        g->addWidget(edtFolder, row, 1);
+        g->addWidget(btnSelectFolder, row++, 2);
+        label(QStringLiteral("Field:"));
+        edtField = Named(new QLineEdit(tab_5_Options), "edtField");
+        edtField->setReadOnly(true);
+        edtField->setFocusPolicy(Qt::NoFocus);
+        QPalette grey = edtField->palette();
+        grey.setColor(QPalette::Text, Qt::gray);
+        edtField->setPalette(grey);
+        g->addWidget(edtField, row++, 1, 1, 2);
+        label(QStringLiteral("Keywords:"));
+        edtKeywords = Named(new QLineEdit(tab_5_Options), "edtKeywords");
+        btnEditKeywords = NamedButton(QStringLiteral("Edit..."), "btnEditKeywords", tab_5_Options);
+        g->addWidget(edtKeywords, row, 1);
+        g->addWidget(btnEditKeywords, row++, 2);
+        label(QStringLiteral("AutoText:"));
+        edtAutoText = Named(new QLineEdit(tab_5_Options), "edtAutoText");
+        edtAutoText->setMaxLength(40);
+        g->addWidget(edtAutoText, row++, 1, 1, 2);
+        label(QStringLiteral("Keyboard shortcut:"));
+        hkyShortcut = NewShortcutEdit("hkyShortcut", tab_5_Options);
+        g->addWidget(hkyShortcut, row++, 1, 1, 2);
+        g->addWidget(new QLabel(QStringLiteral("Description:"), tab_5_Options), row, 0, Qt::AlignTop);
+        memDescription = Named(new QPlainTextEdit(tab_5_Options), "memDescription");
+        g->addWidget(memDescription, row, 1, 1, 2);
+        g->setRowStretch(row, 1);
+        connect(edtName, &QLineEdit::textChanged, this, [this](const QString &name) {
+            edtField->setText(FieldToToken(MakeQuickTextField(name)));
+            UpdateStep();
+        });
+        connect(edtFolder, &QLineEdit::textChanged, this, [this] { UpdateStep(); });
+        connect(hkyShortcut, &QKeySequenceEdit::keySequenceChanged, this, [this] { UpdateStep(); });
+        connect(edtAutoText, &QLineEdit::textChanged, this, &QuickTextWizard::FilterAutoText);
+        connect(btnSelectFolder, &QPushButton::clicked, this,
+                [this] { edtFolder->setText(SelectQuickTextFolder(edtFolder->text())); });
+        connect(btnEditKeywords, &QPushButton::clicked, this, [this] {
+            EditCommaListItems(QStringLiteral("Edit Quick Text Keywords"),
+                               QStringLiteral("Specify any relevant terms for this Quick Text item (the item will be "
+                                              "highlighted if any are found in a message):\r\n(Specify each keyword or "
+                                              "phrase on a separate line)"),
+                               edtKeywords, eifLowerCase, this);
+        });
+    }
+    AddPage(tab_5_Options);
+
+    // ---- 5, 6: profiles and products
+    tab_6_Profiles = NewWizardPage("tab_6_Profiles", pgcWiz);
+    {
+        RelevancePage parts = BuildProfilesPage(tab_6_Profiles, QStringLiteral("This Quick Text is relevant to all Profiles"),
+                                                QStringLiteral("This Quick Text is only relevant to the following "
+                                                               "Profiles:"));
+        rdbAllProfiles = parts.all;
+        rdbSpecifyProfiles = parts.specify;
+        cbxProfiles = parts.list;
+    }
+    AddPage(tab_6_Profiles);
+    tab_6_Products = NewWizardPage("tab_6_Products", pgcWiz);
+    {
+        RelevancePage parts = BuildProductsPage(tab_6_Products,
+                                                QStringLiteral("Not Relevant to Products: This Quick Text is always shown"));
+        rdbNotProduct = parts.none;
+        rdbAnyProduct = parts.any;
+        rdbSpecifiedProducts = parts.specify;
+        cbxProducts = parts.list;
+    }
+    AddPage(tab_6_Products);
+}
+
+// ---- Sequence and captions ------------------------------------------------------------------
+
+QVector<int> QuickTextWizard::PageSequence() const
+{
+    QVector<int> pages = rdbFiles->isChecked() ? QVector<int>{0, 3, 4} : QVector<int>{0, 1, 2, 3, 4};
+    if (Options().HasMultipleProfiles())
+        pages << 5;
+    if (Options().GuessProductsEnabled())
+        pages << 6;
+    return pages;
+}
+
+QString QuickTextWizard::StepCaption() const { return QStringLiteral("Create Quick Text Wizard (Step %1 of %2)"); }
+
+QString QuickTextWizard::PageHeading(int page) const
+{
+    static const char *const headings[] = {"Create Quick Text Wizard", "Edit Text (Plain Text)", "Edit Text (HTML)",
+                                           "Select Files",             "Options",                "Relevant Profiles",
+                                           "Relevant Products"};
+    return page >= 0 && page < 7 ? QString::fromLatin1(headings[page]) : QString();
+}
+
+void QuickTextWizard::ShowHelp() { ShowHelpTopic(HelpTopics::QuickTextList); }
+
+bool QuickTextWizard::LeavePage(int page) { return CheckPage(page, true); }
+
+bool QuickTextWizard::CanFinishEarly() const
+{
+    const int from = rdbHTML->isChecked() ? 2 : 1;
+    if (ActivePage() < from)
+        return false;
+    auto *self = const_cast<QuickTextWizard *>(this);
+    for (int page : PageSequence())
+        if (!self->CheckPage(page, false))
+            return false;
+    return true;
+}
+
+void QuickTextWizard::PageShown(int page)
+{
+    if (page == 2) {
+        CreateHtmlEditor();
+        const bool plain = rdbPlainText->isChecked();
+        rdbHTMLUseDefault->setEnabled(plain);
+        rdbHTMLDisabled->setEnabled(plain);
+        if (!plain && !rdbHTML->isChecked()) {
+            rdbHTML->setChecked(true);
+            SetHtmlFragment(PlainAsFragment());
+        }
+        if (!rdbHTML->isChecked())
+            SetHtmlFragment(PlainAsFragment());
+        UpdateBodyControls();
+    }
+    UpdateStep();
+}
+
+// ---- Checks -------------------------------------------------------------------------------
+
+bool QuickTextWizard::CheckPage(int Page, bool Messages)
+{
+    const bool text = !rdbFiles->isChecked();
+    switch (Page) {
+    case 1:
+        if (text && rdbPlainText->isChecked() && memPlainText->toPlainText().isEmpty()) {
+            if (Messages)
+                Error(QStringLiteral("You have not specified any text"));
+            return false;
+        }
+        return true;
+    case 2:
+        if (text && rdbHTML->isChecked() && HtmlVisibleText(HtmlFragment()).isEmpty()) {
+            if (!Messages)
+                return false;
+            return Services().prompter->Message(QStringLiteral("You have not specified any text.  Are you sure you want "
+                                                               "to continue?"),
+                                                MsgKind::Error, mbYesNo) == mrYes;
+        }
+        return true;
+    case 3:
+        if (!text && lbxFiles->count() == 0) {
+            if (Messages)
+                Error(QStringLiteral("You have not specified any files"));
+            return false;
+        }
+        return true;
+    case 4: {
+        if (Messages)
+            edtName->setText(Trim(edtName->text()));
+        const QString name = Trim(edtName->text());
+        if (name.isEmpty()) {
+            if (Messages)
+                Error(QStringLiteral("You have not specified a name for this quick text item"));
+            return false;
+        }
+        if (!ValidateQuickTextName(name, Messages))
+            return false;
+        Table &items = *dmQV->tblQuickText;
+        if (OtherItemWithValue(items, FN::Name, name, m_editedIndex) >= 0) {
+            if (Messages)
+                Error(QStringLiteral("You already have a quick text item of the name, ") + name +
+                      QStringLiteral(".  Please specify a new name"));
+            return false;
+        }
+        const int shortcut = KeySequenceToShortcut(hkyShortcut->keySequence());
+        if (shortcut != 0) {
+            const int other = OtherItemWithValue(items, FN::Shortcut, shortcut, m_editedIndex);
+            if (other >= 0) {
+                if (Messages && dmQV->LocateQuickTextByIndex(other))
+                    Error(QStringLiteral("This keyboard shortcut is already used by the Quick Text item, ") +
+                          items.FieldByName(FN::Name).AsString() + NewKeyboardShortcut);
+                return false;
+            }
+            if (dmQV->LocateResponseByShortcut(shortcut)) {
+                if (Messages)
+                    Error(QStringLiteral("This keyboard shortcut is already used by the Response, ") +
+                          dmQV->tblResponses->FieldByName(FieldNames::Responses::Name).AsString() + NewKeyboardShortcut);
+                return false;
+            }
+        }
+        const QString autoText = edtAutoText->text();
+        if (!autoText.isEmpty() && autoText.size() < 3) {
+            if (Messages)
+                Services().prompter->Message(QStringLiteral("The AutoText you have specified is too short."),
+                                             MsgKind::Information, mbOK);
+            return false;
+        }
+        if (!autoText.isEmpty()) {
+            const int other = OtherItemWithValue(items, FN::AutoText, autoText, m_editedIndex);
+            if (other >= 0) {
+                if (Messages && dmQV->LocateQuickTextByIndex(other))
+                    Error(QStringLiteral("The autotext, ") + autoText +
+                          QStringLiteral(", is already used by the Quick Text item, ") +
+                          items.FieldByName(FN::Name).AsString() +
+                          QStringLiteral(".  Please specify a new autotext shortcut."));
+                return false;
+            }
+        }
+        return true;
+    }
+    case 5:
+        if (Options().HasMultipleProfiles() && rdbSpecifyProfiles->isChecked() && CheckedIndexList(cbxProfiles).isEmpty()) {
+            if (Messages)
+                Error(QStringLiteral("You have not selected any Profiles that this Quick Text item is relevant for"));
+            return false;
+        }
+        return true;
+    case 6:
+        if (Options().GuessProductsEnabled() && rdbSpecifiedProducts->isChecked() &&
+            CheckedIndexList(cbxProducts).isEmpty()) {
+            if (Messages)
+                Error(QStringLiteral("You have not selected any Products that this Quick Text item is relevant for"));
+            return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+// ---- Loading and pre-filling ---------------------------------------------------------------
+
+bool QuickTextWizard::LoadCurrentQuickText()
+{
+    try {
+        Table &t = *dmQV->tblQuickText;
+        m_editedIndex = m_asNew ? -1 : t.FieldByName(FN::Index).AsInteger();
+        const int type = t.FieldByName(FN::Type).AsInteger();
+        if (type == 0)
+            rdbText->setChecked(true);
+        else if (type == 1)
+            rdbFiles->setChecked(true);
+        const int plainType = t.FieldByName(FN::PlainBodyType).AsInteger();
+        const int htmlType = t.FieldByName(FN::HTMLBodyType).AsInteger();
+        if (plainType != 0) {
+            rdbPlainText->setChecked(true);
+            memPlainText->setPlainText(t.FieldByName(FN::PlainBody).AsString());
+        } else {
+            rdbPlainTextDisabled->setChecked(true);
+            memPlainText->setPlainText(htmlType == 2 ? t.FieldByName(FN::HTMLBody).AsString() : QString());
+        }
+        if (htmlType == 1 || htmlType == 0) {
+            (htmlType == 1 ? rdbHTMLUseDefault : rdbHTMLDisabled)->setChecked(true);
+            SetHtmlFragment(PlainAsFragment());
+        } else {
+            rdbHTML->setChecked(true);
+            SetHtmlFragment(t.FieldByName(FN::HTMLBody).AsString());
+        }
+        lbxFiles->clear();
+        for (const QString &f : SplitLines(t.FieldByName(FN::Attachments).AsString()))
+            if (!f.isEmpty())
+                AddFileItem(lbxFiles, f);
+        edtName->setText(m_asNew ? QString() : t.FieldByName(FN::Name).AsString());
+        memDescription->setPlainText(m_asNew ? QString() : t.FieldByName(FN::Description).AsString());
+        edtFolder->setText(t.FieldByName(FN::Path).AsString());
+        QStringList keywords = SplitLines(t.FieldByName(FN::Keywords).AsString());
+        while (!keywords.isEmpty() && keywords.last().isEmpty())
+            keywords.removeLast();
+        edtKeywords->setText(keywords.join(QLatin1Char(',')));
+        edtAutoText->setText(t.FieldByName(FN::AutoText).AsString());
+        hkyShortcut->setKeySequence(ShortcutToKeySequence(t.FieldByName(FN::Shortcut).AsInteger()));
+        const QString field = t.FieldByName(FN::FieldName).AsString();
+        if (!m_asNew && !field.isEmpty())
+            edtField->setText(FieldToToken(SetFieldName(QStringLiteral("QUICK_TEXT:") + field)));
+        else
+            edtField->setText(FieldToToken(MakeQuickTextField(edtName->text())));
+        LoadProfiles(rdbAllProfiles, rdbSpecifyProfiles, cbxProfiles, t.FieldByName(FN::RelevantProfiles).AsString());
+        LoadProducts(rdbNotProduct, rdbAnyProduct, rdbSpecifiedProducts, cbxProducts,
+                     t.FieldByName(FN::RelevantProducts).AsString());
+        UpdateBodyControls();
+        UpdateStep();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void QuickTextWizard::SetPlainText(const QString &Text)
+{
+    rdbText->setChecked(true);
+    SetActivePage(1);
+    rdbPlainText->setChecked(true);
+    memPlainText->setPlainText(Text);
+    rdbHTMLUseDefault->setChecked(true);
+    SetHtmlFragment(PlainAsFragment());
+    UpdateBodyControls();
+    UpdateStep();
+    FocusFirstControl();
+}
+
+void QuickTextWizard::SetAutoText(const QString &Text)
+{
+    SetPlainText(Text);
+    for (int page : {1, 2, 3})
+        if (!CheckPage(page, true))
+            return;
+    SetActivePage(4);
+    UpdateStep();
+    // Before the wizard shows, the focus is only remembered for it.
+    edtAutoText->setFocus();
+}
+
+void QuickTextWizard::SetFolder(const QString &Folder) { edtFolder->setText(Folder); }
+
+void QuickTextWizard::StartAndAdvance()
+{
+    SetActivePage(0);
+    UpdateStep();
+    GoNext();
+}
+
+bool QuickTextWizard::Execute() { return exec() == mrOK; }
+
+// ---- Controls -------------------------------------------------------------------------------
+
+QStringList QuickTextWizard::Files() const
+{
+    QStringList files;
+    for (int i = 0; i < lbxFiles->count(); ++i)
+        files << lbxFiles->item(i)->data(Qt::UserRole).toString();
+    return files;
+}
+
+void QuickTextWizard::UpdateBodyControls()
+{
+    const bool plain = rdbPlainText->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(memPlainText), static_cast<QWidget *>(lnkPlainEdit),
+                       static_cast<QWidget *>(lnkPlainPreview)})
+        w->setEnabled(plain);
+    const bool html = rdbHTML->isChecked();
+    pnlHTMLEditor->setEnabled(html);
+    lnkHTMLEdit->setEnabled(html);
+    lnkHTMLPreview->setEnabled(html || rdbHTMLUseDefault->isChecked());
+}
+
+void QuickTextWizard::FilterAutoText()
+{
+    const QString text = edtAutoText->text();
+    QString kept;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            kept += c;
+    if (kept == text) {
+        UpdateStep();
+        return;
+    }
+    Services().desktop->Beep(0);
+    const QSignalBlocker block(edtAutoText);
+    edtAutoText->setText(kept);
+    edtAutoText->setCursorPosition(int(kept.size()));
+    UpdateStep();
+}
+
+QString QuickTextWizard::PlainAsFragment() const
+{
+    return SplitLines(memPlainText->toPlainText()).join(QStringLiteral("<BR>"));
+}
+
+// ---- The HTML fragment --------------------------------------------------------------------
+
+void QuickTextWizard::CreateHtmlEditor()
+{
+    if (HTMLEditor)
+        return;
+    HTMLEditor = Named(new HtmlEditor(pnlHTMLEditor), "HTMLEditor");
+    pnlHTMLEditor->layout()->addWidget(HTMLEditor);
+    connect(HTMLEditor, &HtmlEditor::OnCreate, this, [this] {
+        if (m_htmlReady)
+            return;
+        m_htmlReady = true;
+        const QString fragment = m_pendingHtml.isEmpty() ? PlainAsFragment() : m_pendingHtml;
+        m_pendingHtml.clear();
+        m_lastHtml = fragment;
+        HTMLEditor->WriteDocumentSource(QStringLiteral("<HTML><BODY>") + fragment + QStringLiteral("</BODY></HTML>"));
+        HTMLEditor->SetDirty(false);
+    });
+}
+
+void QuickTextWizard::SetHtmlFragment(const QString &Fragment)
+{
+    m_lastHtml = Fragment;
+    if (m_htmlReady && HTMLEditor) {
+        HTMLEditor->WriteDocumentSource(QStringLiteral("<HTML><BODY>") + Fragment + QStringLiteral("</BODY></HTML>"));
+        HTMLEditor->SetDirty(false);
+    } else {
+        m_pendingHtml = Fragment;
+    }
+}
+
+QString QuickTextWizard::HtmlFragment() const
+{
+    const bool changed = m_htmlReady && HTMLEditor && HTMLEditor->IsDirty();
+    if (!changed)
+        return m_lastHtml;
+    if (!m_pendingHtml.isEmpty())
+        return m_pendingHtml;
+    return HTMLEditor->GetBodySource();
+}
+
+// ---- Finish and cancel ---------------------------------------------------------------------
+
+bool QuickTextWizard::FinishWizard()
+{
+    const bool files = rdbFiles->isChecked();
+    QuickTextMessage plain, html;
+    if (rdbPlainTextDisabled->isChecked() || files) {
+        // A text item without its own plain text keeps the HTML's text for
+        // messages that cannot show HTML.
+        ClearQuickTextMessage(plain, 0);
+        if (!files && !rdbHTMLDisabled->isChecked())
+            plain.Body = HtmlVisibleText(HtmlFragment());
+    } else {
+        SetQuickTextMessage(plain, memPlainText->toPlainText(), 2);
+    }
+    if (rdbHTMLDisabled->isChecked() || files)
+        ClearQuickTextMessage(html, 0);
+    else if (rdbHTMLUseDefault->isChecked())
+        ClearQuickTextMessage(html, 1);
+    else
+        SetQuickTextMessage(html, HtmlFragment(), 2);
+    const QString profiles = rdbAllProfiles->isChecked() ? QString() : CheckedIndexList(cbxProfiles);
+    const QString products = rdbNotProduct->isChecked()   ? QString()
+                             : rdbAnyProduct->isChecked() ? QStringLiteral("Any_Product")
+                                                          : CheckedIndexList(cbxProducts);
+    const QStringList attachments = Files();
+    const int saved = SaveQuickText(m_asNew, m_editedIndex, Trim(edtName->text()), memDescription->toPlainText(),
+                                    edtFolder->text(), TokenToField(edtField->text()), files ? 1 : 0, plain, html,
+                                    &attachments, profiles, products, edtKeywords->text(),
+                                    quint16(KeySequenceToShortcut(hkyShortcut->keySequence())), edtAutoText->text(), true);
+    return saved >= 0;
+}
+
+bool QuickTextWizard::FormCloseQuery(int result)
+{
+    if (result == mrCancel && m_asNew && ActivePage() > 1 &&
+        Services().prompter->Message(QStringLiteral("Are you sure you want to cancel the creation of your Quick Text "
+                                                    "item?"),
+                                     MsgKind::Confirmation, mbYesNo) == mrNo)
+        return false;
+    return true;
+}

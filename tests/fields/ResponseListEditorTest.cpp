@@ -1,0 +1,375 @@
+// The list editor of responses and quick texts, and the quick-text folder
+// prompt, driven as a user would.
+#include "ResponsesFixture.h"
+#include "ScriptedResponseWindows.h"
+#include "WhenShown.h"
+#include "fields/QuickTexts.h"
+#include "fields/ui/QuickTextFolderPrompt.h"
+#include "fields/ui/QuickTextTreeWidget.h"
+#include "fields/ui/ResponseListEditor.h"
+#include "shared/ui/GlyphButton.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A wizard that records how the editor started it and saves nothing.
+class RecordingWizard : public ResponseWizardHandle {
+public:
+    explicit RecordingWizard(QStringList &calls) : m_calls(calls) {}
+    void SetAsNew(bool asNew) override { m_calls << QStringLiteral("new=%1").arg(asNew); }
+    bool LoadCurrentResponse() override
+    {
+        m_calls << QStringLiteral("load ") + dmQV->tblResponses->FieldByName(QStringLiteral("Name")).AsString();
+        return true;
+    }
+    void PrefillText(const QString &, const QString &body) override { m_calls << QStringLiteral("text ") + body; }
+    void StartAndAdvance() override { m_calls << QStringLiteral("advance"); }
+    bool Execute() override { return false; }
+
+private:
+    QStringList &m_calls;
+};
+
+class ResponseListEditorTest : public ResponsesDb {
+protected:
+    ScriptedResponseWindows windows;
+    QStringList wizardCalls;
+
+    void SetUp() override
+    {
+        ResponsesDb::SetUp();
+        windows.responseWizard = [this] { return std::make_unique<RecordingWizard>(wizardCalls); };
+    }
+
+    std::unique_ptr<ResponseListEditor> Open(int page = 0)
+    {
+        auto editor = std::make_unique<ResponseListEditor>();
+        editor->SetActivePage(page);
+        editor->show();
+        return editor;
+    }
+
+    static QStringList Names(QTreeWidget *grid)
+    {
+        QStringList names;
+        for (int i = 0; i < grid->topLevelItemCount(); ++i)
+            names << grid->topLevelItem(i)->text(1);
+        return names;
+    }
+
+    int AddItem(const QString &name, const QString &path)
+    {
+        return Add(quickTexts(), {{QStringLiteral("Name"), name}, {QStringLiteral("Path"), path},
+                                  {QStringLiteral("PlainBody"), name + QStringLiteral(" text")},
+                                  {QStringLiteral("PlainBodyType"), 2}});
+    }
+
+    QuickTextNode *Node(ResponseListEditor &editor, const QString &text)
+    {
+        for (QuickTextNode *n : editor.trvQuickText->Tree.AllNodes())
+            if (n->Text == text)
+                return n;
+        return nullptr;
+    }
+
+    // Selects the nodes in this order, the last one focused.
+    void Select(ResponseListEditor &editor, const QStringList &texts)
+    {
+        QuickTextTreeWidget *tree = editor.trvQuickText;
+        tree->clearSelection();
+        for (const QString &t : texts) {
+            QTreeWidgetItem *item = tree->ItemOf(Node(editor, t));
+            ASSERT_NE(item, nullptr) << t.toStdString();
+            tree->setCurrentItem(item, 0, QItemSelectionModel::Select);
+        }
+    }
+
+    QString PathOf(int item)
+    {
+        return db().SelectValue(QStringLiteral("SELECT Path FROM QuickText WHERE \"Index\" = ?"), {item}).toString();
+    }
+};
+
+} // namespace
+
+TEST_F(ResponseListEditorTest, ResponsesListTheDefaultAndRunTheirCommands)
+{
+    const int answer = AddResponse(QStringLiteral("Answer"), {{QStringLiteral("Type"), 0}});
+    const int web = AddResponse(QStringLiteral("Web"), {{QStringLiteral("Type"), 1},
+                                                        {QStringLiteral("Description"), QStringLiteral("  From\r\nthe form  ")}});
+    dm->DefaultResponseName = QStringLiteral("ANSWER");   // any case marks it
+    auto editor = Open();
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Edit Responses and Quick Text"));
+    EXPECT_EQ(Names(editor->dxgResponses), (QStringList{"Answer (Default)", "Web"}));
+    EXPECT_EQ(editor->dxgResponses->topLevelItem(1)->text(2), QStringLiteral("From the form"));
+    EXPECT_EQ(editor->SelectedResponse(false), answer);   // the first row is selected on opening
+    KeepPicture(editor.get(), QStringLiteral("ResponseListEditor-responses"));
+
+    // Nothing selected: the commands say so and the menu's response items are off.
+    editor->dxgResponses->clearSelection();
+    editor->EditSelectedResponse();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not selected a response item.")});
+    EXPECT_FALSE(editor->tbiEditResponse->isEnabled());
+    EXPECT_FALSE(editor->tbiDeleteResponse->isEnabled());
+    EXPECT_TRUE(editor->tbiNewResponse->isEnabled());
+    EXPECT_TRUE(wizardCalls.isEmpty());
+
+    // New starts from the default response; Copy and Edit from the selected one.
+    editor->btnAddResponse->click();
+    EXPECT_EQ(wizardCalls, (QStringList{"new=1", "load Answer"}));
+    wizardCalls.clear();
+    editor->SelectResponse(web);
+    editor->btnCopyResponse->click();
+    editor->btnEditResponse->click();
+    EXPECT_EQ(wizardCalls, (QStringList{"new=1", "load Web", "new=0", "load Web", "advance"}));
+
+    // Set as Default, then the old default can be deleted.
+    editor->btnSetDefaultResponse->click();
+    EXPECT_EQ(dm->DefaultResponseName, QStringLiteral("Web"));
+    EXPECT_EQ(Options().DefaultResponse, QStringLiteral("Web"));
+    EXPECT_EQ(Names(editor->dxgResponses), (QStringList{"Answer", "Web (Default)"}));
+    editor->SelectResponse(answer);
+    prompter.clear();
+    prompter.answer(mrYes);
+    editor->btnDeleteResponse->click();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Are you sure you want to delete the Response, Answer?")});
+    EXPECT_EQ(Names(editor->dxgResponses), QStringList{"Web (Default)"});
+    EXPECT_EQ(editor->SelectedResponse(false), web);
+}
+
+TEST_F(ResponseListEditorTest, FoldersAreMadeDeletedWhenEmptyAndItemsMovedOrDeletedTogether)
+{
+    const int price = AddItem(QStringLiteral("Price"), QStringLiteral("Sales\\"));
+    const int euro = AddItem(QStringLiteral("Euro"), QStringLiteral("Sales\\Europe\\"));
+    const int hello = AddItem(QStringLiteral("Hello"), QStringLiteral("\\"));
+    auto editor = Open(1);
+    EXPECT_EQ(editor->ActivePage(), 1);
+    ASSERT_NE(Node(*editor, QStringLiteral("Europe")), nullptr);
+    editor->ExpandAll();
+    KeepPicture(editor.get(), QStringLiteral("ResponseListEditor-quicktext"));
+
+    // A new folder lives in the tree until it is deleted.
+    Select(*editor, {QStringLiteral("Sales")});
+    prompter.answerText(QStringLiteral("Archive"));
+    editor->btnNewFolder->click();
+    ASSERT_NE(Node(*editor, QStringLiteral("Archive")), nullptr);
+    EXPECT_EQ(editor->trvQuickText->FocusedNode(), Node(*editor, QStringLiteral("Archive")));
+    EXPECT_EQ(editor->NewFolders, QStringList{QStringLiteral("Sales\\Archive\\")});
+    editor->RefillTree();
+    ASSERT_NE(Node(*editor, QStringLiteral("Archive")), nullptr);   // kept across refills
+    editor->btnDeleteQT->click();
+    EXPECT_EQ(Node(*editor, QStringLiteral("Archive")), nullptr);
+    EXPECT_TRUE(editor->NewFolders.isEmpty());
+
+    // A folder with items is not deleted.
+    prompter.clear();
+    Select(*editor, {QStringLiteral("Europe")});
+    editor->btnDeleteQT->click();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("To delete a Quick Text folder you need to remove all of "
+                                                              "the items that it contains")});
+    EXPECT_EQ(RowCount(QStringLiteral("QuickText")), 3);
+
+    // One item dropped on a folder moves without a question; two ask with their count.
+    prompter.clear();
+    Select(*editor, {QStringLiteral("Hello")});
+    editor->MoveSelectionTo(Node(*editor, QStringLiteral("Europe")));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(PathOf(hello), QStringLiteral("Sales\\Europe\\"));
+    Select(*editor, {QStringLiteral("Hello"), QStringLiteral("Price")});
+    prompter.answer(mrYes);
+    editor->MoveSelectionTo(Node(*editor, QStringLiteral("Quick Text and Files")));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Are you sure you want to move the 2 selected Quick Text items?")});
+    EXPECT_EQ(PathOf(hello), QStringLiteral("\\"));
+    EXPECT_EQ(PathOf(price), QStringLiteral("\\"));
+
+    // Two items and a folder: one word about the folder, then the count.
+    prompter.clear();
+    Select(*editor, {QStringLiteral("Euro"), QStringLiteral("Europe"), QStringLiteral("Hello")});
+    prompter.answer(mrOK);
+    prompter.answer(mrYes);
+    editor->btnDeleteQT->click();
+    EXPECT_EQ(prompter.messages(),
+              (QStringList{QStringLiteral("You have selected a folder.  It will not be processed."),
+                           QStringLiteral("Are you sure you want to delete the 2 selected Quick Text items?")}));
+    EXPECT_EQ(RowCount(QStringLiteral("QuickText")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("QuickText"), QStringLiteral("\"Index\" = ?"), {price}), 1);
+    EXPECT_EQ(Node(*editor, QStringLiteral("Euro")), nullptr);
+    (void)euro;
+}
+
+TEST_F(ResponseListEditorTest, EmptyTableStillOffersTheRootForNewFolders)
+{
+    auto editor = Open(1);
+    ASSERT_NE(editor->trvQuickText->Tree.Root(), nullptr);
+    EXPECT_EQ(editor->trvQuickText->FocusedNode(), editor->trvQuickText->Tree.Root());
+    prompter.answerText(QStringLiteral("Support"));
+    editor->btnNewFolder->click();
+    EXPECT_EQ(editor->NewFolders, QStringList{QStringLiteral("Support\\")});
+}
+
+TEST_F(ResponseListEditorTest, DroppedFilesAreImportedUntilTheUserStops)
+{
+    AddResponse(QStringLiteral("Answer"));
+    dm->DefaultResponseName = QStringLiteral("Answer");
+    const auto write = [this](const QString &name, const QByteArray &data) {
+        QFile f(dir.path() + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return f.fileName();
+    };
+    const QStringList files{write(QStringLiteral("Thanks.txt"), "Thank you for writing."),
+                            write(QStringLiteral("Brochure.pdf"), "%PDF-1.4"),
+                            write(QStringLiteral("Later.txt"), "We will be in touch.")};
+    auto editor = Open(0);
+    prompter.answer(mrCancel);
+    editor->DropFiles(files, nullptr);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have dropped a file that is not supported (%1).  It will not be added.")
+                              .arg(files.at(1))});
+    EXPECT_EQ(Names(editor->dxgResponses), (QStringList{"Answer (Default)", "Thanks"}));
+
+    // On the Quick Text page every file becomes an item of the folder it was dropped on.
+    prompter.clear();
+    editor->SetActivePage(1);
+    editor->DropFiles(files, editor->trvQuickText->Tree.Root());
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(RowCount(QStringLiteral("QuickText")), 3);
+    EXPECT_EQ(RowCount(QStringLiteral("QuickText"), QStringLiteral("Type = 1")), 1);
+}
+
+TEST_F(ResponseListEditorTest, FolderPromptShowsTheRootAndSelectsTheStartPath)
+{
+    {
+        // An empty table: the root is there and chosen.
+        QuickTextFolderPrompt prompt;
+        ASSERT_NE(prompt.trvQTFolders->Tree.Root(), nullptr);
+        prompt.SelectPath(QStringLiteral("Sales\\"));
+        EXPECT_EQ(prompt.SelectedPath(), QStringLiteral("\\"));
+    }
+    AddItem(QStringLiteral("Euro"), QStringLiteral("Sales\\Europe\\"));
+    AddItem(QStringLiteral("Hello"), QStringLiteral("Support\\"));
+    const struct {
+        const char *start, *selected;
+    } cases[] = {
+        {"Sales\\Europe\\", "Sales\\Europe\\"}, {"sales/europe", "Sales\\Europe\\"}, {"Support\\", "Support\\"},
+        {"\\", "\\"},                            {"", "\\"},
+        {"Sales\\Asia\\", "\\"},   // a folder that is not there: the root, never nothing
+    };
+    for (const auto &c : cases) {
+        QuickTextFolderPrompt prompt;
+        EXPECT_EQ(prompt.trvQTFolders->Tree.Root()->Text, QStringLiteral("Quick Text and Files"));
+        prompt.SelectPath(QString::fromLatin1(c.start));
+        EXPECT_EQ(prompt.SelectedPath(), QString::fromLatin1(c.selected)) << c.start;
+        EXPECT_NE(prompt.trvQTFolders->FocusedNode(), nullptr) << c.start;
+    }
+    {
+        // A path that is not there moves the selection back to the root.
+        QuickTextFolderPrompt prompt;
+        prompt.SelectPath(QStringLiteral("Support\\"));
+        prompt.SelectPath(QStringLiteral("Support\\Old\\"));
+        EXPECT_EQ(prompt.SelectedPath(), QStringLiteral("\\"));
+    }
+    // Folders only: items are not listed. OK without a selection asks for one.
+    QuickTextFolderPrompt prompt;
+    prompt.SelectPath(QStringLiteral("Sales\\Europe\\"));
+    prompt.show();
+    KeepPicture(&prompt, QStringLiteral("QuickTextFolderPrompt"));
+    for (QuickTextNode *n : prompt.trvQTFolders->Tree.AllNodes())
+        EXPECT_TRUE(IsQuickTextFolderNode(n));
+    prompt.trvQTFolders->setCurrentItem(nullptr);
+    prompt.show();
+    prompt.btnOK->click();
+    EXPECT_TRUE(prompt.isVisible());
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("You have not selected a folder"));
+}
+
+TEST_F(ResponseListEditorTest, KeysRenameFoldersAndItemsConvertAndTakeDroppedText)
+{
+    const int price = AddItem(QStringLiteral("Price"), QStringLiteral("Sales\\"));
+    AddResponse(QStringLiteral("Answer"));
+    dm->DefaultResponseName = QStringLiteral("Answer");
+    auto editor = Open(1);
+
+    // F2 on a folder renames the folder in the paths of its items.
+    Select(*editor, {QStringLiteral("Sales")});
+    prompter.answerText(QStringLiteral("Selling"));
+    QTest::keyClick(editor->trvQuickText, Qt::Key_F2);
+    EXPECT_EQ(PathOf(price), QStringLiteral("Selling\\"));
+    ASSERT_NE(Node(*editor, QStringLiteral("Selling")), nullptr);
+    EXPECT_EQ(editor->tbiRenameQT->text(), QStringLiteral("Rename Folder..."));
+
+    // F2 on an item renames the item.
+    Select(*editor, {QStringLiteral("Price")});
+    EXPECT_EQ(editor->tbiRenameQT->text(), QStringLiteral("Rename Item..."));
+    prompter.answerText(QStringLiteral("Prices"));
+    QTest::keyClick(editor->trvQuickText, Qt::Key_F2);
+    ASSERT_NE(Node(*editor, QStringLiteral("Prices")), nullptr);
+
+    // Copy and Convert need an item, not a folder.
+    prompter.clear();
+    Select(*editor, {QStringLiteral("Selling")});
+    editor->CopyQuickTextItem();
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have selected a folder.  Please choose a Quick Text item.")});
+    EXPECT_FALSE(editor->tbiConvertQTToResponse->isEnabled());
+
+    // The item becomes a response; the user does not edit it now.
+    Select(*editor, {QStringLiteral("Prices")});
+    prompter.clear();
+    prompter.answer(mrNo);
+    editor->tbiConvertQTToResponse->trigger();
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("Your Quick Text item has been converted to a Response.  Do "
+                                                         "you want to edit the response now?"));
+    EXPECT_EQ(RowCount(QStringLiteral("Responses"), QStringLiteral("Name = 'Prices'")), 1);
+    EXPECT_EQ(Names(editor->dxgResponses), (QStringList{"Answer (Default)", "Prices"}));
+    EXPECT_TRUE(wizardCalls.isEmpty());
+
+    // Text dropped on the response list opens a new response on it, based on the default one.
+    editor->SetActivePage(0);
+    editor->DropText(QStringLiteral("Thanks for your order."), nullptr);
+    EXPECT_EQ(wizardCalls.mid(0, 2), (QStringList{"new=1", "load Answer"}));
+    ASSERT_EQ(wizardCalls.size(), 3);
+    EXPECT_TRUE(wizardCalls.at(2).contains(QStringLiteral("%START%Thanks for your order.")));
+
+    // Delete in the response list asks; the default response may not go.
+    editor->SelectResponse(dm->GetDefaultResponseIndex());
+    prompter.clear();
+    QTest::keyClick(editor->dxgResponses, Qt::Key_Delete);
+    EXPECT_TRUE(prompter.messages().join('|').startsWith(
+        QStringLiteral("This is the default response.  The default response cannot be deleted!")));
+    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 2);
+}
+
+TEST_F(ResponseListEditorTest, TheResponseListSortsByNameWithoutRegardToCase)
+{
+    for (const char *name : {"web", "Answer", "billing", "Zebra"})
+        AddResponse(QString::fromLatin1(name));
+    auto editor = Open();
+    EXPECT_EQ(Names(editor->dxgResponses), (QStringList{"Answer", "billing", "web", "Zebra"}));
+}
+
+TEST_F(ResponseListEditorTest, TheDriverOpensTheEditorOnTheRememberedPage)
+{
+    windows.listEditor = [] { return std::make_unique<ResponseListEditor>(); };
+    QList<int> shown;
+    const auto closeOn = [&shown](int page) {
+        WhenShown<ResponseListEditor>([&shown, page](ResponseListEditor &editor) {
+            shown << editor.ActivePage();
+            editor.SetActivePage(page);
+            editor.btnClose->click();
+        });
+    };
+    closeOn(1);
+    EXPECT_TRUE(ShowResponseListEditor(2));   // first use: responses; closed on quick texts
+    closeOn(0);
+    EXPECT_TRUE(ShowResponseListEditor(2));   // the page shown last
+    closeOn(0);
+    EXPECT_TRUE(ShowResponseListEditor(1));
+    EXPECT_EQ(shown, (QList<int>{0, 1, 1}));
+}

@@ -1,0 +1,247 @@
+// The Search panel offscreen: the messages of the reply's contact, of a
+// contact typed, of the response and of a text search, found on the panel's
+// own query (the History table the main window shows keeps its filter and
+// place), the newest first and bounded, with the count after.
+#include "DataModuleFixture.h"
+#include "RecordingPanelHost.h"
+#include "data/FieldNames.h"
+#include "platform/Table.h"
+#include "respond/HistorySearch.h"
+#include "respond/ui/ReadOnlyMessageView.h"
+#include "respond/ui/RespondPanels.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+
+namespace {
+
+class HistorySearchPanelTest : public DataModuleFixture {
+protected:
+    RecordingPanelHost host;
+    std::unique_ptr<SearchDockPanel> panel;
+    int ann = 0, bob = 0;
+
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
+        host.layoutFile = services.SettingsFolder(QStringLiteral("RspLayout.ddt"));
+        QDir().mkpath(QFileInfo(host.layoutFile).path());
+        ann = addContact(QStringLiteral("Ann Smith"), QStringLiteral("ann@example.com"));
+        bob = addContact(QStringLiteral("Bob Jones"), QStringLiteral("bob@example.com"));
+        host.contactIndex = ann;
+        host.responseIndex = 7;
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        DataModuleFixture::TearDown();
+    }
+    int addContact(const QString &name, const QString &email)
+    {
+        Table &t = *dm->tblContacts;
+        t.Append();
+        t.FieldByName(FieldNames::Contacts::FullName).SetAsString(name);
+        t.FieldByName(FieldNames::Contacts::Email).SetAsString(email);
+        t.Post();
+        return int(t.CurrentKey());
+    }
+    qint64 addHistory(const QString &subject, double date, int contact, int response, const QString &body = QString())
+    {
+        dm->DBVdr().ExecSql(QStringLiteral("INSERT INTO \"History\" (\"Date\", \"Subject\", \"PlainTextBody\", \"Body\", "
+                                           "\"SenderEmail\", \"UserID\", \"ResponseID\", \"HistoryCode\") "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, 1)"),
+                            {date, subject, body, body, contact == ann ? QStringLiteral("ann@example.com")
+                                                                       : QStringLiteral("bob@example.com"),
+                             contact, response});
+        return dm->DBVdr().LastAutoIncValue(QStringLiteral("History"));
+    }
+    void open()
+    {
+        panel = std::make_unique<SearchDockPanel>(&host);
+        panel->resize(480, 600);
+        panel->show();
+    }
+    QStringList subjects() const
+    {
+        QStringList list;
+        QAbstractItemModel *m = panel->dxgHistory->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            list << m->index(r, 5).data().toString();
+        return list;
+    }
+    void chooseType(int type)
+    {
+        panel->cmbHistoryFilter->setCurrentIndex(panel->cmbHistoryFilter->findData(type));
+        Q_EMIT panel->cmbHistoryFilter->activated(panel->cmbHistoryFilter->currentIndex());
+    }
+};
+
+TEST_F(HistorySearchPanelTest, ListsTheContactsMessagesNewestFirstAndLeavesTheSharedTableAlone)
+{
+    addHistory(QStringLiteral("Older"), 45000, ann, 7);
+    addHistory(QStringLiteral("Bob's"), 45100, bob, 7);
+    const qint64 newest = addHistory(QStringLiteral("Newer"), 45200, ann, 3);
+    Table &history = *dm->tblHistory;
+    history.Refresh();
+    history.SetFilter(QStringLiteral("UserID=%1").arg(bob));
+    history.SetFiltered(true);
+    const qint64 place = history.CurrentKey();
+
+    open();
+    EXPECT_EQ(panel->cmbHistoryFilter->count(), 4);
+    EXPECT_EQ(panel->cmbHistoryFilter->itemText(0), QStringLiteral("Messages of this Contact"));
+    // Hidden: nothing is searched until the panel shows.
+    panel->ResetToContact(false);
+    EXPECT_EQ(panel->SearchCount(), 0);
+    EXPECT_TRUE(panel->btnViewContact->isVisibleTo(panel.get()));
+    EXPECT_FALSE(panel->cmbHistorySearch->isVisibleTo(panel.get()));
+    panel->RunHistorySearch();
+    EXPECT_EQ(panel->SearchCount(), 1);
+    EXPECT_EQ(subjects(), (QStringList{"Newer", "Older"}));
+    EXPECT_EQ(panel->lblHistoryCount->text(), QStringLiteral("2 messages"));
+    // The focused (newest) message shows in the view once the list is there.
+    EXPECT_EQ(panel->View->MessageIndex(), -1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->View->MessageIndex(), newest);
+    EXPECT_EQ(panel->View->edtSubject->text(), QStringLiteral("Newer"));
+    // Another row, by the keyboard.
+    panel->dxgHistory->setFocus();
+    QTest::keyClick(panel->dxgHistory, Qt::Key_Down);
+    EXPECT_EQ(panel->View->edtSubject->text(), QStringLiteral("Older"));
+
+    // The table the main window shows: same filter, same place.
+    EXPECT_EQ(history.Filter(), QStringLiteral("UserID=%1").arg(bob));
+    EXPECT_TRUE(history.Filtered());
+    EXPECT_EQ(history.CurrentKey(), place);
+
+    // Nothing pending: showing the panel again searches nothing.
+    panel->RunHistorySearch();
+    EXPECT_EQ(panel->SearchCount(), 1);
+    QAbstractItemModelTester tester(panel->dxgHistory->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
+        panel->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QStringLiteral("/search_panel.png"));
+}
+
+TEST_F(HistorySearchPanelTest, TheResponseFilterFollowsTheComposerOnlyWhenChosen)
+{
+    addHistory(QStringLiteral("Seven"), 45000, ann, 7);
+    addHistory(QStringLiteral("Three"), 45100, bob, 3);
+    open();
+    panel->ResetToContact(true);
+    const int searches = panel->SearchCount();
+    // Another response in the composer: the contact's list stays.
+    host.responseIndex = 3;
+    panel->RefreshOnShow(true);
+    EXPECT_EQ(panel->SearchCount(), searches);
+    chooseType(3);
+    EXPECT_EQ(subjects(), QStringList{"Three"});
+    host.responseIndex = 7;
+    panel->RefreshOnShow(false);   // hidden: waits
+    EXPECT_EQ(subjects(), QStringList{"Three"});
+    panel->RunHistorySearch();
+    EXPECT_EQ(subjects(), QStringList{"Seven"});
+}
+
+TEST_F(HistorySearchPanelTest, TextAndContactSearches)
+{
+    addHistory(QStringLiteral("Where is my refund"), 45000, ann, 7, QStringLiteral("I want a refund for the parcel"));
+    addHistory(QStringLiteral("Parcel lost"), 45100, bob, 7, QStringLiteral("The parcel never came"));
+    addHistory(QStringLiteral("Thanks"), 45200, bob, 7, QStringLiteral("All fine"));
+    open();
+    panel->ResetToContact(true);
+    chooseType(4);
+    EXPECT_TRUE(panel->cmbHistorySearch->isVisibleTo(panel.get()));
+    EXPECT_FALSE(panel->btnViewContact->isVisibleTo(panel.get()));
+    // No text: refused.
+    panel->btnHistorySearch->setEnabled(true);
+    panel->btnHistorySearch->click();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified your search text")});
+    // All words must occur; a word is also a prefix.
+    panel->cmbHistorySearch->setEditText(QStringLiteral("parc"));
+    EXPECT_TRUE(panel->btnHistorySearch->isEnabled());
+    panel->btnHistorySearch->click();
+    EXPECT_EQ(subjects(), (QStringList{"Parcel lost", "Where is my refund"}));
+    QTest::keyClicks(panel->cmbHistorySearch->lineEdit(), QStringLiteral(" refund"));
+    QTest::keyClick(panel->cmbHistorySearch->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(subjects(), QStringList{"Where is my refund"});
+    EXPECT_EQ(Options().HistorySearches.value(0), QStringLiteral("parc refund"));
+    EXPECT_EQ(Options().HistorySearches.value(1), QStringLiteral("parc"));
+
+    // A contact by name, by address, and a name nobody has (a text search then).
+    chooseType(1);
+    panel->cmbHistorySearch->setEditText(QStringLiteral("Bob Jones"));
+    panel->btnHistorySearch->click();
+    EXPECT_EQ(subjects(), (QStringList{"Thanks", "Parcel lost"}));
+    panel->cmbHistorySearch->setEditText(QStringLiteral("ann@example.com"));
+    panel->btnHistorySearch->click();
+    EXPECT_EQ(subjects(), QStringList{"Where is my refund"});
+    panel->cmbHistorySearch->setEditText(QStringLiteral("fine"));
+    panel->btnHistorySearch->click();
+    EXPECT_EQ(subjects(), QStringList{"Thanks"});
+    EXPECT_EQ(Options().HistoryEmails.value(0), QStringLiteral("fine"));
+}
+
+TEST_F(HistorySearchPanelTest, ALongListShowsTheNewestFirstAndCountsAfterwards)
+{
+    dm->DBVdr().StartTransaction();
+    for (int i = 0; i < SearchDockPanel::MaxRows + 5; ++i)
+        addHistory(QStringLiteral("Message %1").arg(i), 45000 + i, ann, 7);
+    dm->DBVdr().Commit();
+    open();
+    panel->ResetToContact(true);
+    EXPECT_EQ(panel->RowCount(), SearchDockPanel::MaxRows);
+    EXPECT_EQ(subjects().first(), QStringLiteral("Message %1").arg(SearchDockPanel::MaxRows + 4));
+    EXPECT_EQ(panel->MatchCount(), -1);   // counted after the first screen shows
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->MatchCount(), SearchDockPanel::MaxRows + 5);
+    EXPECT_EQ(panel->lblHistoryCount->text(), QStringLiteral("The newest 200 of 205 messages"));
+}
+
+TEST_F(HistorySearchPanelTest, TheFullTextIndexFindsWhatTheFilterFinds)
+{
+    ASSERT_TRUE(dm->DBVdr().HasFts5());
+    addHistory(QStringLiteral("Where is my refund"), 45000, ann, 7, QStringLiteral("I want a refund for the parcel"));
+    addHistory(QStringLiteral("Parcel lost"), 45100, bob, 7, QStringLiteral("The parcel never came, no refund"));
+    addHistory(QStringLiteral("Thanks"), 45200, bob, 7, QStringLiteral("All fine. Refunded."));
+    addHistory(QStringLiteral("Re: Refund"), 45300, ann, 7, QStringLiteral("Parcel"));
+    for (const char *text : {"refund", "parcel refund", "refund*", "Refund parcel", "nothing", "the", "bob@example",
+                             "PARC", ""}) {
+        HistorySearch search = MakeHistorySearch(4, QString::fromLatin1(text), ann, 7);
+        auto indexes = [&](const HistorySearch &s) {
+            QList<qint64> list;
+            for (const HistorySearchRow &r : FindNewestHistory(dm->DBVdr(), s, 10))
+                list << r.Index;
+            return list;
+        };
+        const QList<qint64> byIndex = indexes(search);
+        const qint64 countByIndex = CountHistory(dm->DBVdr(), search);
+        search.Words.clear();   // the filter's own way
+        EXPECT_EQ(byIndex, indexes(search)) << text;
+        EXPECT_EQ(countByIndex, CountHistory(dm->DBVdr(), search)) << text;
+    }
+    EXPECT_EQ(CountHistory(dm->DBVdr(), MakeHistorySearch(4, QStringLiteral("parcel"), ann, 7)), 3);
+}
+
+TEST(HistorySearchFilter, TheConditionOfEachType)
+{
+    EXPECT_EQ(MakeHistorySearch(5, QString(), 12, 3).Filter, QStringLiteral("UserID=12"));
+    EXPECT_EQ(MakeHistorySearch(5, QString(), -1, 3).Filter, QStringLiteral("UserID=-12345"));
+    EXPECT_EQ(MakeHistorySearch(3, QString(), 12, 3).Filter, QStringLiteral("ResponseID=3"));
+    EXPECT_TRUE(MakeHistorySearch(3, QString(), 12, 3).Words.isEmpty());
+    const HistorySearch text = MakeHistorySearch(4, QStringLiteral("big  red"), 12, 3);
+    EXPECT_EQ(text.Filter,
+              QStringLiteral("TEXTSEARCH(\"big* red*\" in PlainTextBody) OR TEXTSEARCH(\"big* red*\" in Subject) OR "
+                             "TEXTSEARCH(\"big* red*\" in SenderEmail) OR TEXTSEARCH(\"big* red*\" in ToRecipients)"));
+    EXPECT_EQ(text.Words, QStringLiteral("big* red*"));
+    EXPECT_EQ(MakeHistorySearch(4, QStringLiteral("exact*"), 12, 3).Words, QStringLiteral("exact*"));
+}
+
+} // namespace
