@@ -1,6 +1,6 @@
 #pragma once
 // What bench_start's children report: the monotonic clock when their window
-// has painted and when their shut-down has ended, and the shared objects they
+// has painted and when they were asked to end, and the shared objects they
 // have loaded. Qt Core and Gui alone, so that the bare window links nothing
 // else.
 #include <QCoreApplication>
@@ -48,9 +48,9 @@ protected:
     }
 };
 
-// The line the driver reads: painted at, shut down at, shared objects.
-inline void ReportStart(double Shown, int Objects)
+// The line the driver reads: painted at, exit asked at, shared objects.
+inline void ReportStart(double Shown, double ExitAsked, int Objects)
 {
-    std::printf("%.3f %.3f %d\n", Shown, MonotonicMs(), Objects);
+    std::printf("%.3f %.3f %d\n", Shown, ExitAsked, Objects);
     std::fflush(stdout);
 }

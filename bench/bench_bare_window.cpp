@@ -1,6 +1,6 @@
 // The peer of bench_start: a bare QMainWindow of the same size, built with the
 // same flags and linker but against Qt Widgets alone, shown once the event
-// loop runs. Prints when it painted and when it ended (StartTiming.h).
+// loop runs. Prints when it painted (StartTiming.h).
 #include "StartTiming.h"
 #include <QApplication>
 #include <QMainWindow>
@@ -18,6 +18,6 @@ int main(int argc, char **argv)
     const double shown = painted.at;
     const int objects = painted.objects;
     delete window;
-    ReportStart(shown, objects);
+    ReportStart(shown, shown, objects);
     return 0;
 }

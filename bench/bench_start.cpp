@@ -1,7 +1,7 @@
 // Start and exit of the program beside a bare QMainWindow built and linked the
 // same way but against Qt Widgets alone (bench_bare_window): the time from starting the process to the main window
 // painted, over a database of 100,000 History records, and the time from
-// closing it to the process gone.
+// closing it to the process gone, also with the HTML engine started.
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
 //   cmake --build build-bench --target bench_start && build-bench/bench/bench_start 7
@@ -16,6 +16,7 @@
 #include "BenchSupport.h"
 #include "StartTiming.h"
 #include "data/DataModule.h"
+#include "htmledit/ui/HtmlEngineHost.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
@@ -76,7 +77,9 @@ int Prepare(int argc, char **argv, const QString &Dir)
 
 // As main() starts and ends the program (its own message boxes printed, its
 // first-start set-up closed at once).
-int Program(int argc, char **argv, const QString &Dir)
+// Warm: the HTML engine is started after the window painted, as the program
+// does half a second later, and the exit is asked for once it runs.
+int Program(int argc, char **argv, const QString &Dir, bool Warm)
 {
     SetDataEnvironment(Dir);
     VandorApplication app(argc, argv);
@@ -98,14 +101,20 @@ int Program(int argc, char **argv, const QString &Dir)
     app.exec();
     const double shown = painted.at;
     const int loaded = painted.objects;
+    if (Warm) {
+        HtmlEngineHost::WarmUp();
+        QTimer::singleShot(1500, &app, &QCoreApplication::quit);
+        app.exec();
+    }
+    const double exitAsked = Warm ? MonotonicMs() : shown;
     ShutDown(objects);
-    ReportStart(shown, loaded);
+    ReportStart(shown, exitAsked, loaded);
     return prompter.shown == 0 ? 0 : 2;
 }
 
 struct Run {
     double shown = 0; // start to the window painted
-    double exit = 0;  // the window painted to the process gone
+    double exit = 0;  // the exit asked for to the process gone
     int objects = 0;  // shared objects loaded when it painted
 };
 
@@ -141,14 +150,14 @@ bool Child(const std::string &Program, const std::vector<std::string> &Args, Run
     int status = 0;
     waitpid(pid, &status, 0);
     const double ended = MonotonicMs();
-    double shown = 0, shutDown = 0;
-    if (std::sscanf(text.c_str(), "%lf %lf %d", &shown, &shutDown, &Out.objects) != 3 || shown <= 0 || !WIFEXITED(status) ||
+    double shown = 0, exitAsked = 0;
+    if (std::sscanf(text.c_str(), "%lf %lf %d", &shown, &exitAsked, &Out.objects) != 3 || shown <= 0 || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s did not run to its end (%s)\n", Program.c_str(), text.c_str());
         return false;
     }
     Out.shown = shown - started;
-    Out.exit = ended - shown;
+    Out.exit = ended - exitAsked;
     return true;
 }
 
@@ -159,7 +168,7 @@ int main(int argc, char **argv)
     if (argc > 2 && std::strcmp(argv[1], "prepare") == 0)
         return Prepare(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc > 2 && std::strcmp(argv[1], "program") == 0)
-        return Program(argc, argv, QString::fromLocal8Bit(argv[2]));
+        return Program(argc, argv, QString::fromLocal8Bit(argv[2]), argc > 3 && std::strcmp(argv[3], "warm") == 0);
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toStdString();
@@ -188,11 +197,13 @@ int main(int argc, char **argv)
     // A first start of each warms the file cache.
     if (!Child(bareWindow, {"bench_bare_window"}, ignored) || !Child(self, {"bench_start", "program", path}, ignored))
         return 1;
-    std::vector<double> bareShown, bareExit, shown, exits;
-    Run bare, program;
+    std::vector<double> bareShown, bareExit, shown, exits, warmExits;
+    Run bare, program, warm;
     for (int r = 0; r < runs; ++r) {
-        if (!Child(bareWindow, {"bench_bare_window"}, bare) || !Child(self, {"bench_start", "program", path}, program))
+        if (!Child(bareWindow, {"bench_bare_window"}, bare) || !Child(self, {"bench_start", "program", path}, program) ||
+            !Child(self, {"bench_start", "program", path, "warm"}, warm))
             return 1;
+        warmExits.push_back(warm.exit);
         bareShown.push_back(bare.shown);
         bareExit.push_back(bare.exit);
         shown.push_back(program.shown);
@@ -211,5 +222,7 @@ int main(int argc, char **argv)
     std::printf("  shared objects loaded: program %d, bare %d\n", program.objects, bare.objects);
     std::printf("  exit (painted to the process gone): program %.1f ms, bare %.1f ms\n", Median(exits),
                 Median(bareExit));
+    std::printf("  exit with the HTML engine running: program %.1f ms, slowest %.1f ms\n", Median(warmExits),
+                *std::max_element(warmExits.begin(), warmExits.end()));
     return 0;
 }
