@@ -5,7 +5,7 @@
 // until its reply is merged.
 //
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
-//   cmake --build build-rel --target bench_respond && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_respond
+//   cmake --build build-rel --target bench_respond && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_respond [REPETITIONS [warm]]
 
 #include "BenchProgram.h"
 #include "BenchSupport.h"
@@ -13,6 +13,7 @@
 #include "data/DataModule.h"
 #include "data/MessageRecords.h"
 #include "fields/Responses.h"
+#include "htmledit/ui/HtmlEngineHost.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DateTime.h"
@@ -145,6 +146,17 @@ int main(int argc, char **argv)
     Options().SendMethod = smSMTP;
     Options().cmbMessageFormat = mfSameOrPlain;
     Options().chkContactsForResponses = true;
+
+    // "warm": the HTML engine started first, as the program starts it half a
+    // second after its main window shows, so that the first opening is the
+    // one a user meets.
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("warm")) {
+        HtmlEngineHost::WarmUp();
+        QElapsedTimer warm;
+        warm.start();
+        while (warm.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 
     // Opening on the first message until its reply is merged; a new window each time.
     std::vector<double> opens;
