@@ -1,16 +1,18 @@
 // Start and exit of the program beside a bare QMainWindow built and linked the
-// same way but against Qt Widgets alone (bench_bare_window): the time from starting the process to the main window
-// painted, over a database of 100,000 History records, and the time from
-// closing it to the process gone, also with the HTML engine started.
+// same way but against Qt Widgets alone (bench_bare_window): the time from
+// starting the process to the main window painted, over a database of 100,000
+// History records, and the time from asking it to end to the process gone,
+// also with the HTML engine started.
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
-//   cmake --build build-bench --target bench_start && build-bench/bench/bench_start 7
+//   cmake --build build-bench --target bench_start bench_bare_window && build-bench/bench/bench_start 7
 //
-// The driver prepares the data once ("prepare DIR"), then starts this program
-// Runs times as bench_bare_window and as "program DIR", alternately. Each child
-// prints the monotonic clock when its window has painted and when its
-// shut-down ended, and the number of shared objects it has loaded; the driver
-// reads the clock before it starts the child and after the child has ended.
+// The driver prepares the data once ("prepare DIR"), then starts Runs times in
+// turn bench_bare_window, this program as "program DIR" and as "program DIR
+// warm". Each child prints the monotonic clock when its window has painted and
+// when it was asked to end, and the number of shared objects it has loaded;
+// the driver reads the clock before it starts the child and after the child
+// has ended.
 
 #include "BenchProgram.h"
 #include "BenchSupport.h"
