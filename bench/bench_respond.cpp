@@ -20,6 +20,8 @@
 #include "platform/RegistryStore.h"
 #include "platform/Table.h"
 #include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/MessageViewWindow.h"
+#include "respond/ui/ReadOnlyMessageView.h"
 #include "respond/ui/RecipientsFrame.h"
 #include "respond/ui/RespondWindow.h"
 #include "respond/ui/ResponseComposer.h"
@@ -217,6 +219,39 @@ int main(int argc, char **argv)
         w.done(mrCancel);
     }
 
+    // The View Message window on an Inbox message until its body shows; a
+    // new window each time.
+    std::vector<double> views;
+    double firstView = 0;
+    for (int r = 0; r < repetitions + 1; ++r) {
+        inbox->First();
+        for (int i = 0; i < r % InboxMessages; ++i)
+            inbox->Next();
+        const qint64 index = inbox->FieldByName(FieldNames::Index).AsInteger();
+        const QString words = inbox->FieldByName(FieldNames::Message::PlainTextBody).AsString().simplified().left(40);
+        QElapsedTimer t;
+        t.start();
+        MessageViewWindow *view = OpenMessageView(true, nullptr, true, false, index, inbox);
+        bool shown = false;
+        while (view && !shown && t.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            shown = view->View->Editor->IsHTMLEditorReady() && !words.isEmpty() &&
+                    view->View->Editor->GetMessageBody(false).contains(words.left(20));
+        }
+        if (!shown) {
+            std::fprintf(stderr, "the message view did not show the body (%s): %s\n", qPrintable(words),
+                         view ? qPrintable(view->View->Editor->GetMessageBody(false).left(300)) : "no window");
+            return 1;
+        }
+        const double ms = Ms(t);
+        if (r == 0)
+            firstView = ms;
+        else
+            views.push_back(ms);
+        view->close();
+        QApplication::processEvents();
+    }
+
     std::printf("Respond window over %d History records, %d contacts, %d Inbox messages\n", HistoryRecords, Contacts,
                 InboxMessages);
     std::printf("  opening on a message until the suggested response is merged: first %.1f ms, then median %.1f ms "
@@ -224,6 +259,8 @@ int main(int argc, char **argv)
                 firstOpen, Median(opens), repetitions);
     std::printf("  moving to the next message until its reply is merged: median %.1f ms, slowest %.1f ms (of %zu)\n",
                 Median(moves), *std::max_element(moves.begin(), moves.end()), moves.size());
+    std::printf("  View Message window until the body shows: first %.1f ms, then median %.1f ms (of %d)\n", firstView,
+                Median(views), repetitions);
     ShutDown(objects);
     return prompter.shown == 0 ? 0 : 2;
 }
