@@ -5,7 +5,7 @@
 // until its reply is merged.
 //
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
-//   cmake --build build-rel --target bench_respond && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_respond
+//   cmake --build build-rel --target bench_respond && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_respond [REPETITIONS [warm]]
 
 #include "BenchProgram.h"
 #include "BenchSupport.h"
@@ -13,12 +13,15 @@
 #include "data/DataModule.h"
 #include "data/MessageRecords.h"
 #include "fields/Responses.h"
+#include "htmledit/ui/HtmlEngineHost.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DateTime.h"
 #include "platform/RegistryStore.h"
 #include "platform/Table.h"
 #include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/MessageViewWindow.h"
+#include "respond/ui/ReadOnlyMessageView.h"
 #include "respond/ui/RecipientsFrame.h"
 #include "respond/ui/RespondWindow.h"
 #include "respond/ui/ResponseComposer.h"
@@ -146,6 +149,17 @@ int main(int argc, char **argv)
     Options().cmbMessageFormat = mfSameOrPlain;
     Options().chkContactsForResponses = true;
 
+    // "warm": the HTML engine started first, as the program starts it half a
+    // second after its main window shows, so that the first opening is the
+    // one a user meets.
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("warm")) {
+        HtmlEngineHost::WarmUp();
+        QElapsedTimer warm;
+        warm.start();
+        while (warm.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
     // Opening on the first message until its reply is merged; a new window each time.
     std::vector<double> opens;
     double firstOpen = 0;
@@ -205,6 +219,39 @@ int main(int argc, char **argv)
         w.done(mrCancel);
     }
 
+    // The View Message window on an Inbox message until its body shows; a
+    // new window each time.
+    std::vector<double> views;
+    double firstView = 0;
+    for (int r = 0; r < repetitions + 1; ++r) {
+        inbox->First();
+        for (int i = 0; i < r % InboxMessages; ++i)
+            inbox->Next();
+        const qint64 index = inbox->FieldByName(FieldNames::Index).AsInteger();
+        const QString words = inbox->FieldByName(FieldNames::Message::PlainTextBody).AsString().simplified().left(40);
+        QElapsedTimer t;
+        t.start();
+        MessageViewWindow *view = OpenMessageView(true, nullptr, true, false, index, inbox);
+        bool shown = false;
+        while (view && !shown && t.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            shown = view->View->Editor->IsHTMLEditorReady() && !words.isEmpty() &&
+                    view->View->Editor->GetMessageBody(false).contains(words.left(20));
+        }
+        if (!shown) {
+            std::fprintf(stderr, "the message view did not show the body (%s): %s\n", qPrintable(words),
+                         view ? qPrintable(view->View->Editor->GetMessageBody(false).left(300)) : "no window");
+            return 1;
+        }
+        const double ms = Ms(t);
+        if (r == 0)
+            firstView = ms;
+        else
+            views.push_back(ms);
+        view->close();
+        QApplication::processEvents();
+    }
+
     std::printf("Respond window over %d History records, %d contacts, %d Inbox messages\n", HistoryRecords, Contacts,
                 InboxMessages);
     std::printf("  opening on a message until the suggested response is merged: first %.1f ms, then median %.1f ms "
@@ -212,6 +259,8 @@ int main(int argc, char **argv)
                 firstOpen, Median(opens), repetitions);
     std::printf("  moving to the next message until its reply is merged: median %.1f ms, slowest %.1f ms (of %zu)\n",
                 Median(moves), *std::max_element(moves.begin(), moves.end()), moves.size());
+    std::printf("  View Message window until the body shows: first %.1f ms, then median %.1f ms (of %d)\n", firstView,
+                Median(views), repetitions);
     ShutDown(objects);
     return prompter.shown == 0 ? 0 : 2;
 }
