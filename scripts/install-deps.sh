@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config mold
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-webengine-dev libqt6sql6-sqlite
   qt6-image-formats-plugins libqt6svg6 qt6-svg-dev qt6-webchannel-dev qt6-positioning-dev qt6-pdf-dev
   libsqlite3-dev libgmime-3.0-dev libhunspell-dev hunspell-en-us

@@ -448,7 +448,8 @@ TEST_F(BodyEditorDialogTest, EveryToolbarCommandActsOrIsDisabled)
     for (const char *expected : {"tbitPreview: window PreviewDialog", "tbiOtherFields: window SelectFieldDialog",
                                  "tbiConditionalText: window ConditionalTextDialog",
                                  "tbiEditDefaultFields: window DefaultFieldValuesDialog", "tbiPersHelp: opened index11.htm",
-                                 "tbiHelp: opened index1.htm", "tbiLink: window InsertLinkDialog"})
+                                 "tbiHelp: opened index1.htm", "tbiLink: window InsertLinkDialog",
+                                 "tbiSpellingOptions: window SpellingOptionsDialog"})
         EXPECT_TRUE(outcomes.contains(QString::fromLatin1(expected))) << expected << "\n"
                                                                       << outcomes.join(QLatin1Char('\n')).toStdString();
 }

@@ -1,4 +1,5 @@
 #include "respond/ui/BodyEditorDialog.h"
+#include "respond/ui/SpellingOptionsDialog.h"
 #include "fields/FieldCatalogue.h"
 #include "fields/Personalization.h"
 #include "fields/ui/ConditionalTextDialog.h"
@@ -295,9 +296,13 @@ void BodyEditorDialog::BuildToolbar()
         Editor->SetAutoCorrect(on);
         Options().UseLiveAutoCorrect = on;
     });
-    connect(tbiSpellingOptions, &QAction::triggered, this, [] {
-        Services().prompter->Message(QStringLiteral("The spelling options window is not available yet in this version."),
-                                     MsgKind::Information, mbOK);
+    connect(tbiSpellingOptions, &QAction::triggered, this, [this] {
+        SpellingOptionsDialog dlg(this);
+        if (dlg.exec() != mrOK)
+            return;
+        // The editor follows the options at once (the marks with them).
+        Editor->SetAutoCorrect(Options().UseLiveAutoCorrect);
+        Editor->SetLiveSpelling(Options().UseLiveSpellChecking);
     });
     tbrSending->addAction(tbiSpell);
     tbrSending->addSeparator();
