@@ -551,9 +551,15 @@ TEST_F(EditorFrameTest, TheFieldDialogsAreReachedThroughTheOptionsButton)
             }, 5000));
             previous = cell;
             cell->selectAll();
-            QTest::keyClicks(cell, names.last() == QLatin1String("MESSAGE_SUBJECT") ? QStringLiteral("your question")
-                                                                                    : QStringLiteral("Customer"));
+            const QString typed = names.last() == QLatin1String("MESSAGE_SUBJECT") ? QStringLiteral("your question")
+                                                                                   : QStringLiteral("Customer");
+            QTest::keyClicks(cell, typed);
             QTest::keyClick(cell, Qt::Key_Return);
+            // The next row is edited once this one's value is in and its
+            // editor has gone (on a loaded machine both come later).
+            ASSERT_TRUE(WaitFor([&] {
+                return dlg->grdFields->Cells(1, r) == typed && (!previous || !previous->isVisible());
+            }, 5000)) << names.last().toStdString() << " holds " << dlg->grdFields->Cells(1, r).toStdString();
         }
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     });
