@@ -333,11 +333,12 @@ protected:
         o.handed = r.Handed;
         o.imported = r.Imported;
         o.errors = r.Errors;
-        for (const QString &word : {"nina", "renamed", "silver", "known", "shared", "dee", "again", "bulk7"}) {
+        for (const char *word : {"nina", "renamed", "bronze", "known", "shared", "dee", "again", "bulk7"}) {
             const SqlResult hits = dm->DBVdr().Select(
-                QStringLiteral("SELECT rowid FROM Contacts_fts WHERE Contacts_fts MATCH ? ORDER BY rowid"), {word});
+                QStringLiteral("SELECT rowid FROM Contacts_fts WHERE Contacts_fts MATCH ? ORDER BY rowid"),
+                {QString::fromLatin1(word)});
             for (const QVariantList &hit : hits.rows)
-                o.words[word] << hit.first().toLongLong();
+                o.words[QString::fromLatin1(word)] << hit.first().toLongLong();
         }
         EXPECT_TRUE(dm->DBVdr().CheckIntegrity().isEmpty());
         return o;
@@ -435,7 +436,10 @@ TEST_P(BulkContactImportTest, WritesWhatTheRowByRowImportWrites)
     EXPECT_EQ(after.imported, before.imported);
     EXPECT_EQ(after.errors, before.errors);
     EXPECT_EQ(after.words, before.words);
-    // The file's cases happened: merges, an error, a contact added twice.
+    // The file's cases happened: merges, an error, a contact added twice,
+    // words in the index.
+    EXPECT_EQ(before.words.value(QStringLiteral("nina")).size(), 1);
+    EXPECT_EQ(before.words.value(QStringLiteral("bronze")).size(), c.duplicateAction == 1 ? 1 : 0);
     EXPECT_EQ(before.errors.size(), 2) << before.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(before.rows.size(), (c.many ? 1000 : 0) + (c.duplicateAction == 1 ? 9 : 10));
 }
