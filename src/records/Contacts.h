@@ -68,10 +68,9 @@ void CompleteContactDetails(const QString &Address, QString &FullName, PostalAdd
 // it repeats an address before it.
 void NewContactFurtherAddresses(const SmtpAddress &Primary, const SmtpAddress &Second, const SmtpAddress &Third,
                                 QString &SecondText, QString &ThirdText);
-// A contact's five addresses once New (trimmed) is its primary one: New,
-// then its Current addresses (Email .. Email5, trimmed), then Old, each
-// address once (without case), empty ones dropped, padded to five, a sixth
-// one dropped.
+// A contact's five addresses once New is its primary one: New, then its
+// Current addresses (Email .. Email5, trimmed), then Old, each address once
+// (without case), empty ones dropped, padded to five, a sixth one dropped.
 QStringList ContactAddressesWithPrimary(const QString &New, const QStringList &Current, const QString &Old);
 
 // ProcessSubscribe for one address, keeping an existing contact; false at
