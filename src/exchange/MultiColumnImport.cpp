@@ -15,6 +15,7 @@
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
+#include "records/ContactImportBatch.h"
 #include "settings/LiveSettings.h"
 #include "settings/ShellInterfaces.h"
 #include "shared/Desktop.h"
@@ -203,6 +204,10 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
         const qint64 rows = workbook ? rowCount : CountLines(Import.FileName);
         if (transaction.Own() && table && rows >= BulkRows && rows * 16 >= table->RecordCount())
             bulk = std::make_unique<FullTextBulkWrite>(dmQV->DBVdr(), table->TableName());
+        // Contacts are written in bulk once the contacts cursor is open and
+        // unfiltered (a filtered one keeps the look-ups until a miss has
+        // switched its filter off).
+        std::unique_ptr<ContactImportBatch> contacts;
         bool headerPending = Import.HasHeaderRow;
         QStringList headings;
         bool more = rowCount > 0;
@@ -243,7 +248,10 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
                                        Import.Folder, Import.UseKeywords, Import.Keywords, error);
                     break;
                 case ikContacts:
-                    ImportContactRow(Import.Mapping, fields, headings, Import.DuplicateAction == 1, error);
+                    if (!contacts && ContactImportBatch::Ready())
+                        contacts = std::make_unique<ContactImportBatch>();
+                    ImportContactRow(Import.Mapping, fields, headings, Import.DuplicateAction == 1, error,
+                                     contacts.get());
                     break;
                 default: ImportHistoryRow(Import.Mapping, fields, error); break;
                 }
@@ -265,6 +273,8 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
         if (result.Cancelled) {
             Log(kRoutine, QStringLiteral("Cancelled: nothing of the import is kept"));
         } else {
+            if (contacts)
+                contacts->Finish();
             if (bulk)
                 bulk->Finish();
             transaction.Commit();

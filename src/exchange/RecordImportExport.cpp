@@ -17,6 +17,7 @@
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
+#include "records/ContactImportBatch.h"
 #include "records/Contacts.h"
 #include "records/Products.h"
 #include "records/Profiles.h"
@@ -557,7 +558,7 @@ void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, i
 }
 
 void ImportContactRow(const QStringList &Columns, const QStringList &Values, const QStringList &CustomFieldNames,
-                      bool Replace, QString &ErrorText)
+                      bool Replace, QString &ErrorText, ContactImportBatch *Batch)
 {
     namespace F = FieldNames::Contacts;
     const MappedRow row(Columns, Values, ikContacts);
@@ -569,7 +570,7 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
             ErrorText = QStringLiteral("No email specified for record");
             return true;
         }
-        if (!Replace && GetContactIndexForAddress(sender, true, false) > 0)
+        if (!Replace && (Batch ? Batch->IndexForAddress(sender) : GetContactIndexForAddress(sender, true, false)) > 0)
             return true;
         PostalAddress details;
         details.FirstName = text(F::FirstName);
@@ -591,9 +592,12 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
         }
         // No custom fields: nothing to write (a new contact has none, an
         // existing one keeps its own), so no write is spent on them.
-        return ProcessSubscribe(sender, MakeSmtpAddress(text(F::Email2), QString()),
-                                MakeSmtpAddress(text(F::Email3), QString()), details, QString(),
-                                custom.isEmpty() ? nullptr : &custom, true, false, false) &&
+        const SmtpAddress second = MakeSmtpAddress(text(F::Email2), QString());
+        const SmtpAddress third = MakeSmtpAddress(text(F::Email3), QString());
+        const QStringList *customFields = custom.isEmpty() ? nullptr : &custom;
+        if (Batch)
+            return Batch->Subscribe(sender, second, third, details, customFields, row.Text(F::Comments));
+        return ProcessSubscribe(sender, second, third, details, QString(), customFields, true, false, false) &&
                SetContactComments(sender, row.Text(F::Comments));
     });
 }

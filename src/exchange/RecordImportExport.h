@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVector>
 
+class ContactImportBatch;
+
 // Record kinds.
 enum ImportRecordKind : int { ikResponses = 0, ikQuickText = 1, ikContacts = 2, ikHistory = 3 };
 
@@ -69,8 +71,10 @@ void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, i
                         bool UseGivenProfiles, const QString &Profiles, bool UseGivenProducts, const QString &Products,
                         bool UseGivenFolder, const QString &Folder, bool UseGivenKeywords, const QString &Keywords,
                         QString &ErrorText);
+// A contact row goes through Batch when one is given (a bulk import), else
+// through the contacts cursor; the records are the same.
 void ImportContactRow(const QStringList &Columns, const QStringList &Values, const QStringList &CustomFieldNames,
-                      bool Replace, QString &ErrorText);
+                      bool Replace, QString &ErrorText, ContactImportBatch *Batch = nullptr);
 void ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QString &ErrorText);
 
 // A key name with its modifiers ("Ctrl+Shift+Q", "Alt+F5") as the stored

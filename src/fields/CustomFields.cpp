@@ -325,26 +325,34 @@ QString GetCustomFieldValue(int Type, const QString &Name)
     }
 }
 
+QStringList MergeCustomFieldLines(int Type, const QStringList &Stored, const QStringList &Names,
+                                  const QStringList *Values, bool AddNames, bool Replace)
+{
+    QStringList lines = Replace ? QStringList() : Stored;
+    for (int i = 0; i < Names.size(); ++i) {
+        QString name;
+        QString value;
+        if (Values) {
+            name = Names.at(i);
+            value = i < Values->size() ? Values->at(i) : QString();
+        } else {
+            SplitNameValue(Names.at(i), name, value);
+        }
+        if (!value.isEmpty() && AddNames)
+            AddCustomFieldName(Type, name);
+        if (Replace && value.isEmpty())
+            continue;
+        SetNameValue(lines, name, value);
+    }
+    return lines;
+}
+
 bool WriteCustomFields(int Type, const QStringList &Names, const QStringList *Values, bool AddNames, bool Replace)
 {
     Table &table = TableOfType(Type); // raises "Unknown Type"
     try {
-        QStringList lines = Replace ? QStringList() : ReadRecordLines(table);
-        for (int i = 0; i < Names.size(); ++i) {
-            QString name;
-            QString value;
-            if (Values) {
-                name = Names.at(i);
-                value = i < Values->size() ? Values->at(i) : QString();
-            } else {
-                SplitNameValue(Names.at(i), name, value);
-            }
-            if (!value.isEmpty() && AddNames)
-                AddCustomFieldName(Type, name);
-            if (Replace && value.isEmpty())
-                continue;
-            SetNameValue(lines, name, value);
-        }
+        const QStringList lines =
+            MergeCustomFieldLines(Type, Replace ? QStringList() : ReadRecordLines(table), Names, Values, AddNames, Replace);
         StoreRecordLines(table, lines);
         return true;
     } catch (const std::exception &e) {

@@ -59,6 +59,12 @@ bool ReadCustomFieldFromText(const QString &Memo, const QString &Name, QString &
 bool GetACustomFieldOfCurrentUser(int Type, const QString &Name, QString &Value, bool Log);
 // The same without logging; empty when missing.
 QString GetCustomFieldValue(int Type, const QString &Name);
+// The lines of a record's custom fields once Names are written into its
+// Stored lines: NAME=value lines, or names with their Values; Replace starts
+// from no lines and leaves out the empty values; AddNames adds the names
+// given a value to the type's list.
+QStringList MergeCustomFieldLines(int Type, const QStringList &Stored, const QStringList &Names,
+                                  const QStringList *Values, bool AddNames, bool Replace);
 // Writes several fields into the current record (see the rules in the source);
 // false (after a warning) when the record cannot be stored.
 bool WriteCustomFields(int Type, const QStringList &Names, const QStringList *Values, bool AddNames, bool Replace);

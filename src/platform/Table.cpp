@@ -1143,11 +1143,10 @@ QVariant Table::readField(int index)
     return row ? row->value(index) : QVariant();
 }
 
-QVariant Table::normalizeValue(int index, const QVariant &value) const
+QVariant NormalizeFieldValue(const FieldDef &f, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return QVariant();
-    const FieldDef &f = m_def.fields.at(index);
     auto toInt64 = [&](const QVariant &v) -> qint64 {
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
             const double d = v.toDouble();
@@ -1208,6 +1207,11 @@ QVariant Table::normalizeValue(int index, const QVariant &value) const
         return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
     }
     return value;
+}
+
+QVariant Table::normalizeValue(int index, const QVariant &value) const
+{
+    return NormalizeFieldValue(m_def.fields.at(index), value);
 }
 
 void Table::writeField(int index, const QVariant &value)
@@ -1407,17 +1411,22 @@ bool Table::GotoKey(qint64 key)
     ensureWindow();
     requireActive("move");
     settleEdit();
+    Values vals;
+    if (!m_keys.contains(key) && (key < 0 || !memberValues(key, vals)))
+        return false;
+    moveToKey(key, vals);
+    return true;
+}
+
+void Table::moveToKey(qint64 key, const Values &vals)
+{
     int pos = int(m_keys.indexOf(key));
     if (pos < 0) {
-        Values vals;
-        if (key < 0 || !memberValues(key, vals))
-            return false;
         m_pos = -1;
         pos = loadAround(vals, key, true);
     }
     m_eof = m_bof = false;
     setPosition(pos, false);
-    return true;
 }
 
 bool Table::Locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
@@ -1425,6 +1434,22 @@ bool Table::Locate(const QString &keyFields, const QVariant &keyValues, LocateOp
     ensureWindow();
     requireActive("locate");
     settleEdit();
+    Values foundVals;
+    const qint64 key = findKey(keyFields, keyValues, options, &foundVals);
+    if (key < 0)
+        return false;
+    moveToKey(key, foundVals);
+    return true;
+}
+
+qint64 Table::FindKey(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
+{
+    requireActive("find a record");
+    return findKey(keyFields, keyValues, options, nullptr);
+}
+
+qint64 Table::findKey(const QString &keyFields, const QVariant &keyValues, LocateOptions options, Values *orderVals)
+{
     QStringList fields;
     for (const QString &f : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         if (!f.trimmed().isEmpty())
@@ -1477,7 +1502,7 @@ bool Table::Locate(const QString &keyFields, const QVariant &keyValues, LocateOp
         try {
             v = normalizeValue(fi, raw);
         } catch (const EConvertError &) {
-            return false;   // a value the field cannot hold matches nothing
+            return -1;   // a value the field cannot hold matches nothing
         }
         if (!v.isValid())
             conds << col + QStringLiteral(" IS NULL");
@@ -1499,16 +1524,10 @@ bool Table::Locate(const QString &keyFields, const QVariant &keyValues, LocateOp
     QVector<Values> foundVals;
     runKeyQuery(sql, params, found, foundVals);
     if (found.isEmpty())
-        return false;
-    const qint64 key = found.constFirst();
-    int pos = int(m_keys.indexOf(key));
-    if (pos < 0) {
-        m_pos = -1;
-        pos = loadAround(foundVals.constFirst(), key, true);
-    }
-    m_eof = m_bof = false;
-    setPosition(pos, false);
-    return true;
+        return -1;
+    if (orderVals)
+        *orderVals = foundVals.constFirst();
+    return found.constFirst();
 }
 
 // ---- editing ----
@@ -1691,6 +1710,32 @@ void Table::Post()
         AfterPost(*this);
 }
 
+QString RowWriteSql(const TableDef &def, const QByteArray &written, bool inserting)
+{
+    QStringList cols;
+    for (int i = 0; i < def.fields.size(); ++i)
+        if (written.at(i))
+            cols << Database::QuoteName(def.fields.at(i).name);
+    QString sql;
+    if (inserting) {
+        if (cols.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Database::QuoteName(def.name));
+        } else {
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(Database::QuoteName(def.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+    } else {
+        QStringList sets;
+        for (const QString &c : cols)
+            sets << c + QStringLiteral(" = ?");
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE \"Index\" = ?").arg(Database::QuoteName(def.name), sets.join(QStringLiteral(", ")));
+    }
+    return sql;
+}
+
 SqlStatement &Table::postStatement(const QByteArray &written, bool inserting, const std::function<QString()> &context)
 {
     if (!m_database || !m_database->IsOpen())
@@ -1701,27 +1746,7 @@ SqlStatement &Table::postStatement(const QByteArray &written, bool inserting, co
         (*it)->Reset();
         return **it;
     }
-    QStringList cols;
-    for (int i = 0; i < m_def.fields.size(); ++i)
-        if (written.at(i))
-            cols << Database::QuoteName(m_def.fields.at(i).name);
-    QString sql;
-    if (inserting) {
-        if (cols.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Database::QuoteName(m_def.name));
-        } else {
-            QStringList marks;
-            for (int i = 0; i < cols.size(); ++i)
-                marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(Database::QuoteName(m_def.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        }
-    } else {
-        QStringList sets;
-        for (const QString &c : cols)
-            sets << c + QStringLiteral(" = ?");
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE \"Index\" = ?").arg(Database::QuoteName(m_def.name), sets.join(QStringLiteral(", ")));
-    }
+    const QString sql = RowWriteSql(m_def, written, inserting);
     SqlStatement &st = cachedStatement(sql, context());
     known.insert(written, &st);
     return st;

@@ -121,6 +121,16 @@ private:
 // when the cursor moved or the current record's values changed. While controls
 // are disabled (DisableControls, counted) the two signals are held back and
 // one DataSetChanged follows the last EnableControls.
+// The value a field of the definition holds once written through a Field
+// (text cut to the field's size, integers clamped, dates without their
+// time, see Field); a null QVariant for NULL. Raises EConvertError for a
+// value the field cannot hold.
+QVariant NormalizeFieldValue(const FieldDef &field, const QVariant &value);
+// The INSERT (Inserting) or UPDATE ... WHERE "Index" = ? of a table's fields
+// marked in Written (one byte a field, in the definition's order), with one
+// "?" a field.
+QString RowWriteSql(const TableDef &def, const QByteArray &written, bool inserting);
+
 class Table : public QObject {
     Q_OBJECT
 public:
@@ -193,6 +203,9 @@ public:
     // PartialKey lets each text value match the start of the field. NULL
     // counts as the empty value. False (cursor unchanged) when none matches.
     bool Locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options = LocateOptions());
+    // The "Index" of the record Locate would move to; -1 when none. The
+    // cursor stays, and a pending edit is left alone.
+    qint64 FindKey(const QString &keyFields, const QVariant &keyValues, LocateOptions options = LocateOptions());
 
     // ---- fields ----
     int FieldCount() const { return m_def.fields.size(); }
@@ -276,6 +289,9 @@ private:
     QVariant readField(int index);
     void writeField(int index, const QVariant &value);
     QVariant normalizeValue(int index, const QVariant &value) const;
+    qint64 findKey(const QString &keyFields, const QVariant &keyValues, LocateOptions options, Values *orderVals);
+    // Makes the record current: from the window, else a window read around it (Vals: its order values).
+    void moveToKey(qint64 key, const Values &vals);
     QString orderBySql(bool reversed = false) const;
     QString whereSql(QVariantList &params) const;
     Values orderValues(const Row &row) const;

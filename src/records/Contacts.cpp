@@ -159,6 +159,47 @@ int GetContactIndexByName(const QString &FullName, bool RetryUnfiltered)
 // ---------------------------------------------------------------------------
 // Adding and changing
 
+void CompleteContactDetails(const QString &Address, QString &FullName, PostalAddress &Details)
+{
+    const LiveSettings &options = Options();
+    if (options.GuessFirstLastName && Details.FirstName.isEmpty() && Details.LastName.isEmpty())
+        SplitPersonName(FullName, Details.FirstName, Details.LastName);
+    if (FullName.isEmpty() && (!Details.FirstName.isEmpty() || !Details.LastName.isEmpty()))
+        FullName = JoinPersonName(Details.FirstName, Details.LastName);
+    if (options.GuessCountry && Details.Country.isEmpty())
+        Details.Country = GuessCountry(Address);
+}
+
+void NewContactFurtherAddresses(const SmtpAddress &Primary, const SmtpAddress &Second, const SmtpAddress &Third,
+                                QString &SecondText, QString &ThirdText)
+{
+    // A further address that repeats an earlier one is left out: no address twice.
+    SecondText = SameText(Trim(Second.Address), Trim(Primary.Address)) ? QString() : Second.Address;
+    ThirdText = SameText(Trim(Third.Address), Trim(Primary.Address)) || SameText(Trim(Third.Address), Trim(SecondText))
+                    ? QString()
+                    : Third.Address;
+}
+
+QStringList ContactAddressesWithPrimary(const QString &New, const QStringList &Current, const QString &Old)
+{
+    QStringList addresses;
+    auto add = [&addresses](const QString &a) {
+        if (a.isEmpty())
+            return;
+        for (const QString &known : std::as_const(addresses))
+            if (SameText(known, a))
+                return;
+        addresses << a;
+    };
+    add(New);
+    for (const QString &a : Current)
+        add(Trim(a));
+    add(Old);
+    while (addresses.size() < 5)
+        addresses << QString();
+    return addresses.mid(0, 5);
+}
+
 bool AddContact(const SmtpAddress &Address, const QString &RecordDateText, bool Interactive)
 {
     // An address without "@" could never be found again: it would be added
@@ -179,13 +220,7 @@ bool ProcessSubscribe(const SmtpAddress &Primary, const SmtpAddress &Second, con
     const TDateTime recordDate = StrToDateTimeDef(RecordDateText, Now());
     QString fullName = Primary.Name;
     PostalAddress details = Details;
-    const LiveSettings &options = Options();
-    if (options.GuessFirstLastName && details.FirstName.isEmpty() && details.LastName.isEmpty())
-        SplitPersonName(fullName, details.FirstName, details.LastName);
-    if (fullName.isEmpty() && (!details.FirstName.isEmpty() || !details.LastName.isEmpty()))
-        fullName = JoinPersonName(details.FirstName, details.LastName);
-    if (options.GuessCountry && details.Country.isEmpty())
-        details.Country = GuessCountry(Primary.Address);
+    CompleteContactDetails(Primary.Address, fullName, details);
 
     if (!HasSmtpAddress(Primary))
         throw EError(QStringLiteral("No Email specified"));
@@ -211,12 +246,8 @@ bool ProcessSubscribe(const SmtpAddress &Primary, const SmtpAddress &Second, con
         result = true;
     } else {
         try {
-            // A further address that repeats an earlier one is left out: no address twice.
-            const QString second = SameText(Trim(Second.Address), Trim(Primary.Address)) ? QString() : Second.Address;
-            const QString third = SameText(Trim(Third.Address), Trim(Primary.Address))
-                                          || SameText(Trim(Third.Address), Trim(second))
-                                      ? QString()
-                                      : Third.Address;
+            QString second, third;
+            NewContactFurtherAddresses(Primary, Second, Third, second, third);
             t.Append();
             t.FieldByName(FN::Email).SetAsString(Primary.Address);
             t.FieldByName(FN::Email2).SetAsString(second);
@@ -321,21 +352,10 @@ bool ChangeEmailAddress(const SmtpAddress &Old, const SmtpAddress &New, bool Int
             return false;
         }
         t = &CurrentContact();
-        QStringList addresses;
-        auto add = [&addresses](const QString &a) {
-            if (a.isEmpty())
-                return;
-            for (const QString &known : std::as_const(addresses))
-                if (SameText(known, a))
-                    return;
-            addresses << a;
-        };
-        add(newAddress);
+        QStringList current;
         for (const QString &field : AddressFields)
-            add(Trim(t->FieldByName(field).AsString()));
-        add(oldAddress);
-        while (addresses.size() < 5)
-            addresses << QString();
+            current << t->FieldByName(field).AsString();
+        const QStringList addresses = ContactAddressesWithPrimary(newAddress, current, oldAddress);
         t->Edit();
         for (int i = 0; i < 5; ++i)
             t->FieldByName(AddressFields[i]).SetAsString(addresses.at(i));

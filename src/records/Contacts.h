@@ -60,6 +60,19 @@ int GetContactIndexByName(const QString &FullName, bool RetryUnfiltered);
 
 // ---- Adding and changing contacts -----------------------------------------------
 
+// The name and details a new or updated contact of Address gets: first and
+// last name split from FullName, FullName joined from them, the country
+// guessed from the address, each as the options ask and only where empty.
+void CompleteContactDetails(const QString &Address, QString &FullName, PostalAddress &Details);
+// The second and third address of a new contact: each left out (empty) when
+// it repeats an address before it.
+void NewContactFurtherAddresses(const SmtpAddress &Primary, const SmtpAddress &Second, const SmtpAddress &Third,
+                                QString &SecondText, QString &ThirdText);
+// A contact's five addresses once New is its primary one: New, then its
+// Current addresses (Email .. Email5, trimmed), then Old, each address once
+// (without case), empty ones dropped, padded to five, a sixth one dropped.
+QStringList ContactAddressesWithPrimary(const QString &New, const QStringList &Current, const QString &Old);
+
 // ProcessSubscribe for one address, keeping an existing contact; false at
 // once for an address without "@".
 bool AddContact(const SmtpAddress &Address, const QString &RecordDateText, bool Interactive);

@@ -1,12 +1,15 @@
 #include "ExchangeDbFixture.h"
 #include "TestUtil.h"
+#include "exchange/CsvParser.h"
 #include "exchange/ImportFieldMapping.h"
 #include "exchange/MultiColumnImport.h"
 #include "exchange/XLSWriter.h"
 #include "platform/Errors.h"
 #include "records/Contacts.h"
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 namespace C = FieldNames::Contacts;
@@ -253,4 +256,196 @@ TEST_F(MultiColumnImportTest, AManyRowImportLeavesTheFullTextIndexWhole)
     addLater(QStringLiteral("Quentin"));
     EXPECT_EQ(found(QStringLiteral("quentin")), 1);
 }
+} // namespace
+
+namespace {
+// A contacts import writes in bulk what the contacts cursor writes row by
+// row: the same records (merges of an address known before or repeated in
+// the file, without case; further addresses moved down; custom fields and
+// comments of merged contacts), the same counts and errors, the same words
+// in the full-text index, the cursor left on the same contact.
+struct BulkCase {
+    const char *name;
+    int duplicateAction;   // 1 merge, 0 keep the known contact
+    bool filtered;         // the cursor shows one company only
+    bool many;             // enough rows for the full-text index to be rebuilt once
+};
+
+void PrintTo(const BulkCase &c, std::ostream *os) { *os << c.name; }
+
+class BulkContactImportTest : public MultiColumnImportTest, public testing::WithParamInterface<BulkCase> {
+protected:
+    struct Outcome {
+        QStringList rows;   // every column, with its stored type (NULL apart from "")
+        QStringList customNames;
+        qint64 current = -1;
+        bool filtered = false;
+        int handed = 0;
+        int imported = 0;
+        QStringList errors;
+        QMap<QString, QList<qint64>> words;
+    };
+
+    void AddContact(const QStringList &emails, const QString &name, const QString &company = QString(),
+                    const QString &custom = QString(), const QString &comments = QString())
+    {
+        Table &t = *dm->tblContacts;
+        t.Append();
+        const QString fields[] = {C::Email, C::Email2, C::Email3, C::Email4, C::Email5};
+        for (int i = 0; i < emails.size(); ++i)
+            t.FieldByName(fields[i]).SetAsString(emails.at(i));
+        t.FieldByName(C::FullName).SetAsString(name);
+        t.FieldByName(C::Company).SetAsString(company);
+        t.FieldByName(C::CustomFields).SetAsString(custom);
+        t.FieldByName(C::Comments).SetAsString(comments);
+        t.Post();
+    }
+
+    MultiColumnImport Choices(const QString &file, int duplicateAction)
+    {
+        const auto code = [](const QString &f) {
+            return QString::number(ImportFieldMapping::FieldCode(ikContacts, f));
+        };
+        MultiColumnImport import;
+        import.Kind = ikContacts;
+        import.FileName = file;
+        import.HasHeaderRow = true;
+        import.Mapping = {code(C::Email), code(C::FullName), code(C::Company),           code(C::Email2),
+                          code(C::Email3), code(C::Comments), QString::number(CustomFieldMapIndex)};
+        import.DuplicateAction = duplicateAction;
+        return import;
+    }
+
+    Outcome Snapshot(const MultiColumnImportResult &r)
+    {
+        Outcome o;
+        const SqlResult contacts = dm->DBVdr().Select(QStringLiteral("SELECT * FROM Contacts ORDER BY \"Index\""));
+        for (const QVariantList &row : contacts.rows) {
+            QStringList values;
+            for (const QVariant &v : row)
+                values << (v.isNull() ? QStringLiteral("NULL")
+                                      : QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString());
+            o.rows << values.join(QStringLiteral(" | "));
+        }
+        o.customNames = ContactCustomFieldNames;
+        o.current = dm->tblContacts->CurrentKey();
+        o.filtered = dm->tblContacts->Filtered();
+        o.handed = r.Handed;
+        o.imported = r.Imported;
+        o.errors = r.Errors;
+        for (const char *word : {"nina", "renamed", "bronze", "known", "shared", "dee", "again", "bulk7"}) {
+            const SqlResult hits = dm->DBVdr().Select(
+                QStringLiteral("SELECT rowid FROM Contacts_fts WHERE Contacts_fts MATCH ? ORDER BY rowid"),
+                {QString::fromLatin1(word)});
+            for (const QVariantList &hit : hits.rows)
+                o.words[QString::fromLatin1(word)] << hit.first().toLongLong();
+        }
+        EXPECT_TRUE(dm->DBVdr().CheckIntegrity().isEmpty());
+        return o;
+    }
+
+    // The rows one at a time through the cursor, as imports were written
+    // before the bulk path, in a transaction that is then rolled back.
+    Outcome ImportRowByRow(const MultiColumnImport &import)
+    {
+        const QStringList names = ContactCustomFieldNames;
+        dm->DBVdr().StartTransaction();
+        CsvParser parser;
+        parser.Open(import.FileName);
+        MultiColumnImportResult r;
+        QStringList headings;
+        bool header = true;
+        while (parser.Next()) {
+            const QStringList fields = parser.Fields();
+            if (std::all_of(fields.begin(), fields.end(), [](const QString &f) { return f.isEmpty(); }))
+                continue;
+            if (std::exchange(header, false)) {
+                headings = fields;
+                continue;
+            }
+            QString error;
+            ImportContactRow(import.Mapping, fields, headings, import.DuplicateAction == 1, error);
+            ++r.Handed;
+            if (error.isEmpty())
+                ++r.Imported;
+            else
+                r.Errors << error;
+        }
+        Outcome o = Snapshot(r);
+        dm->DBVdr().Rollback();
+        ContactCustomFieldNames = names;
+        return o;
+    }
+};
+
+TEST_P(BulkContactImportTest, WritesWhatTheRowByRowImportWrites)
+{
+    const QString longAddress = QString(90, QLatin1Char('x')) + QStringLiteral("@example.com");
+    const QByteArray rows = QStringLiteral(
+        "Email,Full Name,Company,Email 2,Email 3,Comments,Tier\r\n"
+        "new@example.com,Nina New,New Co,,,first note,\r\n"
+        "KNOWN@example.com,,Known Co,alt@example.com,,,Silver\r\n"
+        "New@Example.COM,Nina Renamed,,,,second note,Bronze\r\n"
+        ",No Address,Nowhere,,,,\r\n"
+        "shared@example.org,Sam Shared,,,,,\r\n"
+        "dup@example.net,Dee Dup,,dup@example.net,DUP@EXAMPLE.NET,,\r\n"
+        "%1,Long Address,,,,a note,\r\n"
+        "%1,Long Again,,,,,\r\n"
+        "\r\n"
+        "alt@example.com,Al Alt,,,,alt note,Gold\r\n"
+        "third@example.com,Tess Third,,second@example.com,,,\r\n"
+        "SECOND@example.com,,Second Co,,,,\r\n").arg(longAddress).toUtf8();
+    QByteArray filler;
+    for (int i = 0; i < 1000; ++i)
+        filler += QStringLiteral("bulk%1@example.com,Bulk %1,,%2,,,\r\n")
+                      .arg(i)
+                      .arg(i % 100 == 0 ? QStringLiteral("Known@example.com") : QString())
+                      .toUtf8();
+    const BulkCase &c = GetParam();
+    AddContact({QStringLiteral("Known@Example.com")}, QStringLiteral("Kay Known"), QStringLiteral("Old Co"),
+               QStringLiteral("Tier=Gold\r\nSince=2019"), QStringLiteral("old comment"));
+    // One address held by two contacts: the cursor's order picks one.
+    AddContact({QStringLiteral("second@example.com"), QStringLiteral("shared@example.org")}, QStringLiteral("B"));
+    AddContact({QStringLiteral("first@example.com"), QStringLiteral("Shared@Example.org")}, QStringLiteral("A"));
+    AddContact({QStringLiteral("DUP@example.net")}, QStringLiteral("Dup One"));
+    AddContact({QStringLiteral("dup@example.net")}, QStringLiteral("Dup Two"));
+    ContactCustomFieldNames = QStringList{QStringLiteral("Since")};
+    Table &t = *dm->tblContacts;
+    if (c.filtered) {
+        t.SetFilter(QStringLiteral("Company = 'Old Co'"));
+        t.SetFiltered(true);
+    }
+    const QString file = Write(QStringLiteral("contacts.csv"), c.many ? rows + filler : rows);
+    const MultiColumnImport import = Choices(file, c.duplicateAction);
+
+    const Outcome before = ImportRowByRow(import);
+    if (c.filtered) {
+        t.SetFilter(QStringLiteral("Company = 'Old Co'"));
+        t.SetFiltered(true);
+    }
+    const MultiColumnImportResult r = ImportMultiColumnFile(import);
+    const Outcome after = Snapshot(r);
+
+    ASSERT_EQ(after.rows.size(), before.rows.size());
+    for (int i = 0; i < before.rows.size(); ++i)
+        EXPECT_EQ(after.rows.at(i).toStdString(), before.rows.at(i).toStdString());
+    EXPECT_EQ(after.customNames, before.customNames);
+    EXPECT_EQ(after.current, before.current);
+    EXPECT_EQ(after.filtered, before.filtered);
+    EXPECT_EQ(after.handed, before.handed);
+    EXPECT_EQ(after.imported, before.imported);
+    EXPECT_EQ(after.errors, before.errors);
+    EXPECT_EQ(after.words, before.words);
+    // The file's cases happened: merges, an error, a contact added twice,
+    // words in the index.
+    EXPECT_EQ(before.words.value(QStringLiteral("nina")).size(), 1);
+    EXPECT_EQ(before.words.value(QStringLiteral("bronze")).size(), c.duplicateAction == 1 ? 1 : 0);
+    EXPECT_EQ(before.errors.size(), 2) << before.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(before.rows.size(), (c.many ? 1000 : 0) + (c.duplicateAction == 1 ? 9 : 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BulkContactImportTest,
+                         testing::Values(BulkCase{"merge", 1, false, false}, BulkCase{"keep", 0, false, false},
+                                         BulkCase{"filtered", 1, true, false}, BulkCase{"many", 1, false, true}),
+                         [](const testing::TestParamInfo<BulkCase> &info) { return std::string(info.param.name); });
 } // namespace

@@ -240,6 +240,9 @@ TEST_F(TableTest, LocateExactCaseInsensitivePartialAndMultiField)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.fields) + " = " + c.values.toString().toStdString());
         ASSERT_TRUE(msg->GotoKey(k4));
+        // FindKey names the record without moving to it.
+        EXPECT_EQ(msg->FindKey(QString::fromLatin1(c.fields), c.values, c.options), c.key);
+        EXPECT_EQ(msg->CurrentKey(), k4);
         const bool found = msg->Locate(QString::fromLatin1(c.fields), c.values, c.options);
         EXPECT_EQ(found, c.key >= 0);
         EXPECT_EQ(msg->CurrentKey(), c.key >= 0 ? c.key : k4);   // unchanged when not found
@@ -250,6 +253,7 @@ TEST_F(TableTest, LocateExactCaseInsensitivePartialAndMultiField)
     msg->SetFiltered(true);
     EXPECT_FALSE(msg->Locate("Subject", QStringLiteral("Order 17")));
     msg->SetIndexName("ByDateReversed");
+    EXPECT_EQ(msg->FindKey("SenderEmail", QStringLiteral("ANN@x.com"), LocateOption::CaseInsensitive), k3);
     EXPECT_TRUE(msg->Locate("SenderEmail", QStringLiteral("ANN@x.com"), LocateOption::CaseInsensitive));
     EXPECT_EQ(msg->CurrentKey(), k3);
     EXPECT_EQ(DbErrorCodeOf([&] { msg->Locate("Nosuch", 1); }), DbErrorField);
