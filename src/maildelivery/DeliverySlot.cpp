@@ -253,9 +253,12 @@ void DeliverySlot::dnsRequestDone(int Error)
     QStringList hosts;
     for (const auto &mx : std::as_const(found))
         hosts << mx.second;
-    // The answer serves the domain's other recipients for the rest of the
-    // run; a failed query is asked again.
-    m_owner->m_mxCache.insert(m_domain.toLower(), hosts);
+    // A whole answer (the exchangers, or that the domain has none) serves
+    // the domain's other recipients for the rest of the run; a failed query,
+    // a server failure or a truncated answer is asked again.
+    const DnsAnswer &answer = m_dns->Answer();
+    if ((answer.ResponseCode == 0 || answer.ResponseCode == 3) && !answer.Truncated)
+        m_owner->m_mxCache.insert(m_domain.toLower(), hosts);
     mxHostsKnown(true, hosts);
 }
 

@@ -391,3 +391,30 @@ TEST(EmailServerSendTest, ASlotCarriesItsRecipientsOverOneConnectionAndEachDomai
         }
     }
 }
+
+TEST(EmailServerSendTest, OnlyAWholeAnswerServesTheDomainsNextRecipients)
+{
+    // The first answer for the domain is a server failure (the recipient
+    // then goes to the domain itself, here this machine); the next
+    // recipient's look-up is asked again and the later ones use its answer.
+    ScriptedSmtpServer smtp;
+    ASSERT_TRUE(smtp.Listening());
+    int asked = 0;
+    DnsTestServer dns([&asked](const QByteArray &query) {
+        if (asked++ == 0)
+            return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), {}, 2)};
+        return AnswerMx({{10, "127.0.0.1"}})(query);
+    });
+    Road road(dns, smtp.Port());
+    road.options.Threads = 1;
+    OutgoingMessage msg;
+    msg.Subject = QStringLiteral("Hello");
+    msg.Body = QStringLiteral("Text");
+    msg.CharSet = QStringLiteral("iso-8859-1");
+    EXPECT_TRUE(EmailServerSend({QStringLiteral("a@localhost"), QStringLiteral("b@localhost"),
+                                 QStringLiteral("c@localhost")},
+                                Sender(), msg, {}, road.options, road.host))
+        << road.lastErrors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(smtp.Delivered(), 3);
+    EXPECT_EQ(dns.queries.size(), 2);
+}
