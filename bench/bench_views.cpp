@@ -2,7 +2,9 @@
 // the current month, so that the Mail History view's first filter shows them
 // all), the time from choosing Mail History to the first screen of rows
 // painted, the time to page through the grid from the first row to the last,
-// and the memory the program holds before and after that scroll.
+// and the memory the program holds before and after that scroll; then a text
+// search of two prefix words until its first screen is painted and until its
+// count follows, beside raw FTS5 giving the newest 20 matches.
 //
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
 //   cmake --build build-rel --target bench_views && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_views
@@ -18,13 +20,17 @@
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
 #include "shared/DatePeriods.h"
+#include "platform/FullTextIndex.h"
+#include "shell/ui/HistoryFilters.h"
 #include "shell/ui/MessageGridModel.h"
 #include "shell/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -125,6 +131,50 @@ int main(int argc, char **argv)
     const double jumps = Ms(back);
     const double end = ResidentMB();
 
+    // A text search of two prefix words, as typed in the search box.
+    const QString words = QStringLiteral("wat* pri*");
+    SelectHistoryFilterType(w.cmbHistoryFilter, hftTextSearch);
+    w.cmbHistorySearch->setEditText(words);
+    QApplication::processEvents();
+    std::vector<double> searches, counted;
+    int matches = 0;
+    for (int r = 0; r < repetitions + 1; ++r) {
+        QElapsedTimer s;
+        s.start();
+        w.btnHistorySearch->click();
+        grid->viewport()->repaint();
+        const double painted = Ms(s);
+        QApplication::processEvents();
+        matches = w.MessagesModel()->RecordCount();
+        const double all = Ms(s);
+        if (r > 0) {
+            searches.push_back(painted);
+            counted.push_back(all);
+        }
+    }
+    // The peer: FTS5 alone, the newest 20 matches of the same words.
+    std::vector<double> peer;
+    {
+        sqlite3 *h = dmQV->DBVdr().NativeHandle();
+        const QByteArray sql = QStringLiteral("SELECT rowid FROM \"%1\" WHERE \"%1\" MATCH ? ORDER BY rowid DESC LIMIT 20")
+                                   .arg(FullText::FtsTableName(QStringLiteral("History")))
+                                   .toUtf8();
+        const QByteArray match = words.toUtf8();
+        for (int r = 0; r < repetitions + 1; ++r) {
+            QElapsedTimer p;
+            p.start();
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, match.constData(), int(match.size()), SQLITE_STATIC);
+            int rows = 0;
+            while (sqlite3_step(st) == SQLITE_ROW)
+                ++rows;
+            sqlite3_finalize(st);
+            if (r > 0)
+                peer.push_back(Ms(p));
+        }
+    }
+
     std::printf("Mail History over %d History records (%d shown by the month filter)\n", Records, shown);
     std::printf("  choosing Mail History until the first screen is painted: first %.1f ms, then median %.1f ms "
                 "(of %d)\n",
@@ -133,6 +183,10 @@ int main(int argc, char **argv)
     std::printf("  11 jumps across the whole list: %.1f ms\n", jumps);
     std::printf("  resident memory: %.1f MB before the scroll, %.1f MB after it, %.1f MB after the jumps\n", before,
                 after, end);
+    std::printf("  text search \"%s\" (%d matches): first screen painted median %.1f ms, count followed %.1f ms; "
+                "raw FTS5 newest 20: %.1f ms (first screen %.2fx the peer)\n",
+                qPrintable(words), matches, Median(searches), Median(counted), Median(peer),
+                Median(searches) / Median(peer));
     ShutDown(objects);
     return prompter.shown == 0 ? 0 : 2;
 }

@@ -181,6 +181,7 @@ int DeliveryEngine::Start()
         nextHost();
 
         m_slots.clear();
+        m_mxCache.clear();
         m_nextRecipient = 0;
         m_hostCounter = 0;
         const int count = qMin(m_connections, int(m_recipients.size()));
@@ -285,6 +286,14 @@ void DeliveryEngine::TimeOutTick()
         m_allDone = true;
 }
 
+bool DeliveryEngine::ClosingConnections() const
+{
+    for (const QPointer<DeliverySlot> &s : std::as_const(m_slots))
+        if (s && s->Closing())
+            return true;
+    return false;
+}
+
 DeliverySlot *DeliveryEngine::slot(int Index) const
 {
     return Index >= 0 && Index < m_slots.size() ? m_slots.at(Index).data() : nullptr;
@@ -305,7 +314,7 @@ void DeliveryEngine::SetThreadFinished(int Index, bool Flag)
 {
     if (DeliverySlot *s = slot(Index))
         if (Flag)
-            s->Finished = true;
+            s->Finish();
 }
 
 void DeliveryEngine::AbortThread(int Index)

@@ -9,6 +9,7 @@
 
 #include "maildelivery/DeliverySmtpClient.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -120,6 +121,8 @@ public:
     bool Busy() const { return m_busy; }
     bool Aborted() const { return m_aborted; }
     int LiveSlots() const { return m_liveSlots; }
+    // A finished slot still closes its connection with QUIT.
+    bool ClosingConnections() const;
     const QStringList &DnsServers() const { return m_dnsList; }
 
     // Starts a run; returns 0. Raises DeliveryEngineError "The email FROM
@@ -182,6 +185,8 @@ private:
     int m_nextRecipient = 0;
     int m_hostCounter = 0;
     QStringList m_dnsList;
+    // The mail exchangers of each domain (lower case) asked for in the run.
+    QHash<QString, QStringList> m_mxCache;
     QTimer *m_finishTimer = nullptr;
     QTimer *m_timeOutTimer = nullptr;
 };

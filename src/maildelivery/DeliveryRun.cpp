@@ -626,6 +626,17 @@ bool SendRun::Run(const QStringList &recipients, const SmtpAddress &sender, cons
     });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        // Once every slot is done and has closed its connection, the run
+        // ends as the display's next second would end it, without the wait.
+        if (!m_finished && !m_aborted && m_server.Busy() && !m_server.ClosingConnections()) {
+            bool anyCaption = false;
+            for (const Row &r : std::as_const(m_rows))
+                anyCaption = anyCaption || !r.Caption.isEmpty();
+            if (!anyCaption) {
+                Log(kRoutine, QStringLiteral("Aborting..."));
+                m_server.Abort();
+            }
+        }
         if (m_finished || m_aborted)
             loop.quit();
     });

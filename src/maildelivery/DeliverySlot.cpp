@@ -137,7 +137,7 @@ void DeliverySlot::StartNext()
     while (!m_released) {
         if (!getNextRecipient()) {
             if (SendStyle == Progressive)
-                Finished = true;
+                Finish();
             else
                 report(609);
             return;
@@ -168,7 +168,23 @@ void DeliverySlot::startDelivery()
                 return;   // nothing to connect to: the time-out releases the slot
             connectToHost();
         } else {
-            m_dns->StartMxQuery(m_domain);
+            const quint64 lookup = ++m_lookup;
+            const auto cached = m_owner->m_mxCache.constFind(m_domain.toLower());
+            if (cached == m_owner->m_mxCache.constEnd()) {
+                m_dns->StartMxQuery(m_domain);
+            } else {
+                // The domain was asked for earlier in the run: its answer
+                // comes as the server's would, after the current handler.
+                m_dns->Cancel();
+                const QStringList hosts = cached.value();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, lookup, hosts] {
+                        if (!m_released && lookup == m_lookup)
+                            mxHostsKnown(true, hosts);
+                    },
+                    Qt::QueuedConnection);
+            }
         }
     } catch (const std::exception &) {
         // Dropped: the time-out releases the slot.
@@ -205,7 +221,7 @@ void DeliverySlot::NextMX()
     if (m_mxIndex != -1 && ++m_mxIndex > m_mxHosts.size() - 1)
         m_mxIndex = -1;
     if (m_mxIndex == -1) {
-        m_client->Abort();
+        AbortSmtp();
         report(-612);
         return;
     }
@@ -222,22 +238,38 @@ void DeliverySlot::dnsRequestDone(int Error)
 {
     if (m_released)
         return;
-    m_client->Host.clear();
     if (Error != 0) {
+        mxHostsKnown(false, {});
+        return;
+    }
+    // Lowest preference first, as mail exchangers are meant to be tried;
+    // equal preferences keep the order of the answer section.
+    QList<QPair<int, QString>> found;
+    for (int i = 0; i < m_dns->AnswerCount(); ++i)
+        if (m_dns->AnswerType(i) == 15 && m_dns->AnswerTag(i) >= 0)
+            found << qMakePair(m_dns->MXPreference(m_dns->AnswerTag(i)), m_dns->MXExchange(m_dns->AnswerTag(i)));
+    std::stable_sort(found.begin(), found.end(),
+                     [](const QPair<int, QString> &a, const QPair<int, QString> &b) { return a.first < b.first; });
+    QStringList hosts;
+    for (const auto &mx : std::as_const(found))
+        hosts << mx.second;
+    // A whole answer (the exchangers, or that the domain has none) serves
+    // the domain's other recipients for the rest of the run; a failed query,
+    // a server failure or a truncated answer is asked again.
+    const DnsAnswer &answer = m_dns->Answer();
+    if ((answer.ResponseCode == 0 || answer.ResponseCode == 3) && !answer.Truncated)
+        m_owner->m_mxCache.insert(m_domain.toLower(), hosts);
+    mxHostsKnown(true, hosts);
+}
+
+void DeliverySlot::mxHostsKnown(bool Answered, const QStringList &Hosts)
+{
+    m_client->Host.clear();
+    if (!Answered) {
         m_client->Host = m_domain;
         m_mxIndex = -1;
     } else {
-        m_mxHosts.clear();
-        // Lowest preference first, as mail exchangers are meant to be
-        // tried; equal preferences keep the order of the answer section.
-        QList<QPair<int, QString>> found;
-        for (int i = 0; i < m_dns->AnswerCount(); ++i)
-            if (m_dns->AnswerType(i) == 15 && m_dns->AnswerTag(i) >= 0)
-                found << qMakePair(m_dns->MXPreference(m_dns->AnswerTag(i)), m_dns->MXExchange(m_dns->AnswerTag(i)));
-        std::stable_sort(found.begin(), found.end(),
-                         [](const QPair<int, QString> &a, const QPair<int, QString> &b) { return a.first < b.first; });
-        for (const auto &mx : std::as_const(found))
-            m_mxHosts << mx.second;
+        m_mxHosts = Hosts;
         if (!m_mxHosts.isEmpty())
             m_client->Host = m_mxHosts.first().trimmed();
     }
@@ -283,10 +315,63 @@ void DeliverySlot::connectClient()
         DoMailFrom();
         return;
     }
+    if (reuseKeptConnection())
+        return;
+    dropKeptConnection();
     try {
         m_client->Connect();
     } catch (const std::exception &) {
         commandFailed(610);
+    }
+}
+
+bool DeliverySlot::reuseKeptConnection()
+{
+    if (m_keptHost.isEmpty() || m_keptHost.compare(m_client->Host.trimmed(), Qt::CaseInsensitive) != 0 ||
+        !m_client->Connected() || m_client->Busy())
+        return false;
+    m_keptHost.clear();
+    m_onKept = true;
+    if (m_keptNeedsReset)
+        doRset();
+    else
+        DoMailFrom();
+    return true;
+}
+
+void DeliverySlot::keepConnection(bool NeedsReset)
+{
+    m_keptHost.clear();
+    if (HostType != htInternal || ServerAction != SendMail || !m_client->Connected() || m_client->Busy())
+        return;
+    m_keptHost = m_client->Host.trimmed();
+    m_keptNeedsReset = NeedsReset;
+}
+
+void DeliverySlot::dropKeptConnection()
+{
+    m_onKept = false;
+    // A kept connection to another exchanger, or one still saying QUIT.
+    if (m_keptHost.isEmpty() && m_closingQuits == 0)
+        return;
+    m_keptHost.clear();
+    m_client->Abort();
+}
+
+void DeliverySlot::Finish()
+{
+    Finished = true;
+    if (m_keptHost.isEmpty())
+        return;
+    m_keptHost.clear();
+    display(QStringLiteral("Action Quit"));
+    if (m_released)
+        return;
+    try {
+        m_client->Quit();
+        ++m_closingQuits;
+    } catch (const std::exception &) {
+        m_client->Abort();
     }
 }
 
@@ -353,6 +438,18 @@ void DeliverySlot::doData()
     }
 }
 
+void DeliverySlot::doRset()
+{
+    try {
+        m_client->Rset();
+    } catch (const std::exception &) {
+        // The kept connection cannot take it: a new one carries the recipient.
+        m_onKept = false;
+        m_client->Abort();
+        connectClient();
+    }
+}
+
 void DeliverySlot::doQuit()
 {
     display(QStringLiteral("Action Quit"));
@@ -375,17 +472,47 @@ void DeliverySlot::commandFailed(int Code)
     }
 }
 
-void DeliverySlot::AbortSmtp() { m_client->Abort(); }
+void DeliverySlot::AbortSmtp()
+{
+    // An idle connection kept for the next recipient has nothing to abort.
+    if (!m_keptHost.isEmpty() && m_client->Connected() && !m_client->Busy())
+        return;
+    m_keptHost.clear();
+    m_onKept = false;
+    m_client->Abort();
+}
 
 void DeliverySlot::smtpRequestDone(SmtpRequest RqType, int ErrorCode)
 {
     if (m_released)
         return;
+    if (RqType == smtpQuit && m_closingQuits > 0) {
+        // The end of a kept connection: nothing of a recipient.
+        --m_closingQuits;
+        return;
+    }
     if (ErrorCode != 0) {
-        report(ErrorCode);
-        if (m_released || SendStyle == Selective)
+        if (m_onKept) {
+            // The kept connection failed before it carried anything of this
+            // recipient (the server closed it, or ends its service): a new
+            // connection takes the recipient, as it would have without it.
+            m_onKept = false;
+            m_client->Abort();
+            connectClient();
             return;
-        m_client->Abort();
+        }
+        // A server that refused with a reply is still there for the next
+        // recipient, after RSET.
+        const bool refusal = (RqType == smtpMailFrom || RqType == smtpRcptTo || RqType == smtpData) &&
+                             ErrorCode >= 400 && ErrorCode < 600 && ErrorCode != 421;
+        if (refusal)
+            keepConnection(true);
+        report(ErrorCode);
+        if (m_released)
+            return;
+        if (SendStyle == Selective)
+            return;
+        AbortSmtp();
         StartNext();
         return;
     }
@@ -408,7 +535,18 @@ void DeliverySlot::smtpRequestDone(SmtpRequest RqType, int ErrorCode)
     case smtpAuth:
         DoMailFrom();
         break;
+    case smtpRset:
+        DoMailFrom();
+        break;
     case smtpMailFrom:
+        if (m_onKept) {
+            // The kept connection took the new transaction: the recipient's
+            // exchanger is ready for it, as after a new greeting.
+            m_onKept = false;
+            report(-110);
+            if (m_released)
+                return;
+        }
         report(-120);
         if (!m_released && (ServerAction == SendMail || ServerAction == ValidateMail))
             DoRcptTo();
@@ -426,6 +564,17 @@ void DeliverySlot::smtpRequestDone(SmtpRequest RqType, int ErrorCode)
         report(-140);
         if (m_released || ServerAction != SendMail)
             return;
+        if (HostType == htInternal) {
+            // The connection stays open for the slot's next recipient; the
+            // recipient is done as after QUIT.
+            m_mxIndex = 0;
+            m_tryCount = 0;
+            keepConnection(false);
+            report(-150);
+            if (!m_released && SendStyle == Progressive)
+                StartNext();
+            return;
+        }
         if (HostType == htExternal && OnlyConnectOnce)
             report(-150);
         else

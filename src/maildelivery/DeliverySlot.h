@@ -3,6 +3,16 @@
 // that carries one recipient at a time through the MX lookup, the connection,
 // the SMTP dialogue and the reports. No thread: a state machine driven by
 // the completions of its own SMTP client and DNS query.
+//
+// By direct delivery a slot keeps its connection open after a message (or
+// after the server refused one with a reply) and carries its next
+// recipient's message over it when that recipient has the same exchanger:
+// MAIL FROM follows at once, after RSET when the last transaction did not
+// end with a delivered message. The reports of a recipient are the same
+// either way (-110 when its exchanger is ready for it, -150 when its message
+// is done). A kept connection that the server closed, or that fails its
+// first command, is replaced by a new one without a report. The connection
+// is closed with QUIT once the slot is finished.
 
 #include "maildelivery/DeliveryEngine.h"
 
@@ -48,7 +58,15 @@ public:
     void NextMX();
     void DoMailFrom();
     void DoRcptTo();
+    // Aborts the client's running command and closes its connection; an idle
+    // connection kept for the next recipient stays open.
     void AbortSmtp();
+    // The slot takes no further recipient: a kept connection is closed with QUIT.
+    void Finish();
+    // The exchanger of the connection kept open for the next recipient (empty: none).
+    QString KeptHost() const { return m_keptHost; }
+    // A kept connection is being closed: its QUIT is not answered yet.
+    bool Closing() const { return m_closingQuits > 0; }
     void UpdateSeconds(qint64 Now);
     void ResetRetries();
     // Leaves the owner's slot list and frees the slot (after the current
@@ -76,6 +94,11 @@ private:
     void doQuit();
     void smtpRequestDone(SmtpRequest RqType, int ErrorCode);
     void dnsRequestDone(int Error);
+    void mxHostsKnown(bool Answered, const QStringList &Hosts);
+    bool reuseKeptConnection();
+    void keepConnection(bool NeedsReset);
+    void dropKeptConnection();
+    void doRset();
     qint64 now() const;
 
     DeliveryEngine *m_owner;
@@ -94,4 +117,13 @@ private:
     qint64 m_startTick = 0;
     int m_seconds = 0;
     bool m_released = false;
+    // The connection kept open after the last recipient, to this exchanger.
+    QString m_keptHost;
+    bool m_keptNeedsReset = false;
+    // The current recipient's first commands run over a kept connection.
+    bool m_onKept = false;
+    // QUITs of kept connections whose answers are still to come.
+    int m_closingQuits = 0;
+    // Counts the MX look-ups, so that a cached answer for an earlier one is dropped.
+    quint64 m_lookup = 0;
 };

@@ -665,6 +665,12 @@ void DeliverySmtpClient::Data()
     track(m_core->Data(message));
 }
 
+void DeliverySmtpClient::Rset()
+{
+    begin(smtpRset, true);
+    track(m_core->Rset());
+}
+
 void DeliverySmtpClient::Quit()
 {
     begin(smtpQuit, false);

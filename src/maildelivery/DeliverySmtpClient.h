@@ -111,6 +111,9 @@ public:
     void MailFrom();
     void RcptTo();
     void Data();
+    // Ends the mail transaction in progress, so that the connection can carry
+    // the next message.
+    void Rset();
     void Quit();
     // Closes the connection at once; a running command completes with 10004.
     void Abort();

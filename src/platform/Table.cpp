@@ -1267,6 +1267,24 @@ int Table::RecordCount() const
     return Active() ? countSet() : 0;
 }
 
+int Table::KnownRecordCount() const
+{
+    if (!Active())
+        return 0;
+    ensureWindow();
+    if (m_atHead && m_atTail)
+        return int(m_keys.size());
+    return m_count;
+}
+
+int Table::LeadingRecords() const
+{
+    if (!Active())
+        return 0;
+    ensureWindow();
+    return m_atHead ? int(m_keys.size()) : 0;
+}
+
 int Table::RecNo() const
 {
     ensureWindow();

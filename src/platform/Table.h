@@ -189,6 +189,12 @@ public:
     // How many keys the cursor holds now: bounded, however large the set and
     // however many records were appended.
     int WindowSize() const { return int(m_keys.size()); }
+    // The number of records when it is known without counting them (the
+    // window holds the whole set, or the set was counted); -1 otherwise.
+    int KnownRecordCount() const;
+    // How many of the set's first records the window holds (read once after
+    // a filter change): a lower bound of RecordCount that costs no count.
+    int LeadingRecords() const;
     int RecNo() const;
     // Moves to the record at that 1-based position (clamped).
     void SetRecNo(int recNo);

@@ -8,6 +8,7 @@
 #include "maildelivery/DeliverySlot.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -79,6 +80,12 @@ TEST(EmailServerTest, DirectDeliveryReachesTheExchangerOfEachDomainWithAWholeMes
     const QList<SmtpSink::Received> got = sink.Messages();
     ASSERT_EQ(got.size(), 3);
     QStringList rcpts;
+    // The three domains share their exchanger: a slot's second recipient
+    // goes over the connection of its first.
+    QSet<int> connections;
+    for (const auto &m : got)
+        connections.insert(m.peerPort);
+    EXPECT_EQ(connections.size(), 2);
     for (const auto &m : got) {
         rcpts += m.rcptTos;
         EXPECT_EQ(m.mailFrom, QStringLiteral("sender@origin.test"));

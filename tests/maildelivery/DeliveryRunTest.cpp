@@ -316,3 +316,105 @@ TEST(EmailServerSendTest, ARunThatCannotStartSaysWhy)
         EXPECT_TRUE(dns.queries.isEmpty());
     }
 }
+
+TEST(EmailServerSendTest, ASlotCarriesItsRecipientsOverOneConnectionAndEachDomainIsLookedUpOnce)
+{
+    // Six recipients at three domains that share one exchanger.
+    const QStringList recipients{QStringLiteral("r1@a.test"), QStringLiteral("r2@b.test"),
+                                 QStringLiteral("r3@c.test"), QStringLiteral("r4@a.test"),
+                                 QStringLiteral("r5@b.test"), QStringLiteral("r6@c.test")};
+    OutgoingMessage msg;
+    msg.Subject = QStringLiteral("RE: Your order");
+    msg.Body = QStringLiteral("Thanks!");
+    msg.CharSet = QStringLiteral("iso-8859-1");
+    struct Case {
+        const char *name;
+        int threads;
+        bool closeAfterMessage;
+        int messagesPerConnection;
+        QStringList refused;
+        int connections;
+    } cases[] = {
+        {"one slot", 1, false, 0, {}, 1},
+        {"two slots", 2, false, 0, {}, 2},
+        // The server ends each connection after a message, or after two with
+        // 421: the next recipient goes over a new connection, unreported.
+        {"closed after each message", 1, true, 0, {}, 6},
+        {"421 after two messages", 1, false, 2, {}, 3},
+        // A refused recipient leaves the connection to the next one, after RSET.
+        {"a refused recipient", 1, false, 0, {QStringLiteral("r2@b.test")}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSmtpServer::Script script;
+        script.closeAfterMessage = c.closeAfterMessage;
+        script.messagesPerConnection = c.messagesPerConnection;
+        script.refuseRecipients = c.refused;
+        ScriptedSmtpServer smtp(script);
+        ASSERT_TRUE(smtp.Listening());
+        DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+        Road road(dns, smtp.Port());
+        road.options.Threads = c.threads;
+        const bool sent = EmailServerSend(recipients, Sender(), msg, {}, road.options, road.host);
+        EXPECT_TRUE(sent) << road.lastErrors.join(QLatin1Char('|')).toStdString();
+
+        EXPECT_EQ(smtp.Connections(), c.connections);
+        EXPECT_EQ(dns.queries.size(), 3);
+        EXPECT_EQ(smtp.Delivered(), recipients.size() - c.refused.size());
+        // Each recipient is reported as it would be over a connection of its own.
+        const QString log = road.sendLog.join(QLatin1Char('\n'));
+        for (const QString &r : recipients) {
+            EXPECT_EQ(road.sendLog.count(QStringLiteral("Connected to server for delivery of ") + r), 1)
+                << r.toStdString() << "\n" << log.toStdString();
+            const bool refused = c.refused.contains(r);
+            EXPECT_EQ(road.sendLog.count(QStringLiteral("Successful send for ") + r), refused ? 0 : 1) << r.toStdString();
+            EXPECT_EQ(road.sendLog.count(QStringLiteral("Failed send for ") + r), refused ? 1 : 0) << r.toStdString();
+        }
+        EXPECT_TRUE(road.sendLog.contains(
+            QStringLiteral("Success Count: %1").arg(recipients.size() - c.refused.size())));
+        EXPECT_TRUE(road.sendLog.contains(QStringLiteral("Failure Count: %1").arg(c.refused.size())));
+
+        QStringList verbs;
+        for (const QString &command : smtp.Commands())
+            verbs << command.section(QLatin1Char(' '), 0, 0).toUpper();
+        EXPECT_EQ(verbs.count(QStringLiteral("HELO")), c.connections);
+        EXPECT_EQ(verbs.count(QStringLiteral("MAIL")), recipients.size() + (c.messagesPerConnection ? 2 : 0));
+        // A transaction a refusal left open is reset before the next one.
+        EXPECT_EQ(verbs.count(QStringLiteral("RSET")), c.refused.size());
+        if (!c.refused.isEmpty()) {
+            EXPECT_TRUE(verbs.join(QLatin1Char(' ')).contains(QLatin1String("RCPT RSET MAIL")))
+                << verbs.join(QLatin1Char(' ')).toStdString();
+        }
+        // A connection still open at the end is closed with QUIT.
+        if (!c.closeAfterMessage) {
+            EXPECT_EQ(verbs.count(QStringLiteral("QUIT")), c.threads);
+        }
+    }
+}
+
+TEST(EmailServerSendTest, OnlyAWholeAnswerServesTheDomainsNextRecipients)
+{
+    // The first answer for the domain is a server failure (the recipient
+    // then goes to the domain itself, here this machine); the next
+    // recipient's look-up is asked again and the later ones use its answer.
+    ScriptedSmtpServer smtp;
+    ASSERT_TRUE(smtp.Listening());
+    int asked = 0;
+    DnsTestServer dns([&asked](const QByteArray &query) {
+        if (asked++ == 0)
+            return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), {}, 2)};
+        return AnswerMx({{10, "127.0.0.1"}})(query);
+    });
+    Road road(dns, smtp.Port());
+    road.options.Threads = 1;
+    OutgoingMessage msg;
+    msg.Subject = QStringLiteral("Hello");
+    msg.Body = QStringLiteral("Text");
+    msg.CharSet = QStringLiteral("iso-8859-1");
+    EXPECT_TRUE(EmailServerSend({QStringLiteral("a@localhost"), QStringLiteral("b@localhost"),
+                                 QStringLiteral("c@localhost")},
+                                Sender(), msg, {}, road.options, road.host))
+        << road.lastErrors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(smtp.Delivered(), 3);
+    EXPECT_EQ(dns.queries.size(), 2);
+}

@@ -10,6 +10,7 @@
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "shell/ui/HistoryFilters.h"
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QHeaderView>
@@ -124,6 +125,8 @@ TEST_F(MainViewsTest, StatusBarCountHasThousandsSeparators)
         AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("m%1").arg(i), 1});
     dmQV->tblInbox->Commit();
     W().SetCurrentMode(1);
+    // The count of a large set follows the first screen.
+    QCoreApplication::processEvents();
     EXPECT_EQ(W().StatusText(), QStringLiteral(" 1") + GlobalFormatSettings().ThousandSeparator +
                                     QStringLiteral("234 messages"));
 }
@@ -297,6 +300,66 @@ TEST_F(MainViewsTest, HistoryBarFiltersByMonthStepsAndSearches)
     EXPECT_EQ(W().cmbHistorySearch->count(), 3);
 }
 
+TEST_F(MainViewsTest, AHistorySearchShowsItsFirstScreenAtOnceAndItsCountAndScrollRangeFollow)
+{
+    FixedClock clock(2024, 1, 15, 10);
+    // More matches than the table reads at once, and some that do not match.
+    constexpr int matches = 300;
+    dmQV->tblHistory->StartTransaction();
+    for (int i = 0; i < matches + 20; ++i)
+        AddMessage(dmQV->tblHistory,
+                   {QStringLiteral("a%1@example.com").arg(i),
+                    (i < matches ? QStringLiteral("big order %1") : QStringLiteral("small parcel %1")).arg(i), 0,
+                    EncodeDate(2024, 1, 10) + i / 1000.0},
+                   QStringLiteral("HistoryCode"), 1);
+    dmQV->tblHistory->Commit();
+    W().resize(1000, 600);
+    W().show();
+    W().SetCurrentMode(4);
+    SelectHistoryFilterType(W().cmbHistoryFilter, hftTextSearch);
+    W().cmbHistorySearch->setEditText(QStringLiteral("big"));
+    TableGridModel *model = W().MessagesModel();
+    QAbstractItemModelTester tester(model);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    W().btnHistorySearch->click();
+
+    // Before the event loop runs again: the first screen, and no count yet.
+    const int first = Rows(W().dxgMessages);
+    EXPECT_GT(first, 20);
+    EXPECT_LT(first, matches);
+    EXPECT_TRUE(model->CountPending());
+    EXPECT_EQ(dmQV->tblHistory->KnownRecordCount(), -1) << "the search counted its matches before showing them";
+    for (int row = 0; row < first; ++row)
+        EXPECT_TRUE(Cell(W().dxgMessages, row, QStringLiteral("dxgMessagesSubject")).startsWith(QStringLiteral("big order")))
+            << row;
+    EXPECT_EQ(W().StatusText(), QString());
+    const QString shots = qEnvironmentVariable("VR_SCREENSHOTS");
+    if (!shots.isEmpty())
+        W().grab().save(shots + QStringLiteral("/history-first-screen.png"));
+
+    // The count follows: the rows beyond the first screen are inserted, the
+    // scroll range reaches the last match, and the status bar shows the number.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->CountPending());
+    EXPECT_EQ(Rows(W().dxgMessages), matches);
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(W().StatusText(), QStringLiteral(" 300 messages"));
+    W().dxgMessages->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QModelIndex last = model->index(matches - 1, 0);
+    EXPECT_TRUE(W().dxgMessages->viewport()->rect().intersects(W().dxgMessages->visualRect(last)));
+    if (!shots.isEmpty())
+        W().grab().save(shots + QStringLiteral("/history-counted.png"));
+    EXPECT_TRUE(Cell(W().dxgMessages, matches - 1, QStringLiteral("dxgMessagesSubject")).startsWith(QStringLiteral("big order")));
+
+    // A count asked for at once (a command over every row) is there at once.
+    W().btnHistorySearch->click();
+    EXPECT_TRUE(model->CountPending());
+    EXPECT_EQ(model->RecordCount(), matches);
+    EXPECT_EQ(Rows(W().dxgMessages), matches);
+    EXPECT_FALSE(model->CountPending());
+}
+
 namespace {
 
 // Counts the statements that read a table's order: its lists of keys in
@@ -363,6 +426,9 @@ TEST_F(MainViewsTest, ChoosingMailHistoryReadsTheHistoryOrderOnce)
         W().SetCurrentMode(1);
         reads.Reset();
         W().SetCurrentMode(4);
+        // The count follows the first screen on the next pass of the event loop.
+        EXPECT_EQ(reads.counts, 0);
+        QCoreApplication::processEvents();
         EXPECT_EQ(reads.keys, 1);
         EXPECT_LE(reads.counts, 1);
 

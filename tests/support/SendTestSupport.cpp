@@ -341,7 +341,11 @@ private:
             }
             reply(m_script.mail);
         } else if (verb == "RCPT") {
-            reply(m_script.rcpt);
+            const QString address = QString::fromUtf8(line.mid(line.indexOf('<') + 1)).section(QLatin1Char('>'), 0, 0);
+            if (m_script.refuseRecipients.contains(address, Qt::CaseInsensitive))
+                reply("550 5.1.1 No such user");
+            else
+                reply(m_script.rcpt);
         } else if (verb == "DATA") {
             reply(m_script.data);
             if (m_script.data.startsWith("354")) {

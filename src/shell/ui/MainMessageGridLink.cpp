@@ -68,7 +68,7 @@ void MainMessageGridLink::Resync()
 
 bool MainMessageGridLink::HasRows() const
 {
-    return RegisteredMainWindow() && RegisteredMainWindow()->MessagesModel() && RegisteredMainWindow()->MessagesModel()->RecordCount() > 0;
+    return RegisteredMainWindow() && RegisteredMainWindow()->MessagesModel() && RegisteredMainWindow()->MessagesModel()->HasRecords();
 }
 
 bool MainMessageGridLink::FocusedIsFirst() const { return FocusedIsEnd(true); }

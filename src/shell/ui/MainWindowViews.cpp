@@ -235,6 +235,8 @@ void MainWindow::BuildViews()
     m_messagesModel = new TableGridModel(this);
     m_messagesModel->setObjectName(QStringLiteral("dxgMessagesModel"));
     dxgMessages->setModel(m_messagesModel);
+    // The status bar's count of a large set follows the grid's first screen.
+    connect(m_messagesModel, &TableGridModel::RecordCountKnown, this, [this] { UpdateFolderCounts(); });
 
     // Contact grid page with its filter bar.
     QWidget *contacts = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabRespondents"));
@@ -590,7 +592,8 @@ void MainWindow::UpdateFolderCounts()
             };
             if (mode == mmContacts)
                 text = count(dmQV->tblContacts->RecordCount(), "contact", "contacts");
-            else if (mode >= mmInbox && mode <= mmHistory && m_messagesModel->GetTable())
+            else if (mode >= mmInbox && mode <= mmHistory && m_messagesModel->GetTable() &&
+                     !m_messagesModel->CountPending())
                 text = count(m_messagesModel->GetTable()->RecordCount(), "message", "messages");
         }
     } catch (...) {

@@ -15,6 +15,7 @@
 #include "shared/GeneralRoutines.h"
 #include <QColor>
 #include <QFont>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -197,7 +198,7 @@ void TableGridModel::SetTable(Table *table, const QVector<GridColumn> &columns, 
     }
     if (Prepare)
         Prepare();
-    m_rows = (table && table->Active()) ? table->RecordCount() : 0;
+    countRows();
     buildGroups();
     if (table) {
         connect(table, &Table::DataSetChanged, this, &TableGridModel::tableChanged);
@@ -335,9 +336,69 @@ void TableGridModel::tableChanged()
     if (m_resetting)
         return;
     beginResetModel();
-    m_rows = (m_table && m_table->Active()) ? m_table->RecordCount() : 0;
+    countRows();
     buildGroups();
     endResetModel();
+}
+
+void TableGridModel::countRows()
+{
+    m_countPending = false;
+    ++m_countGeneration;
+    if (!m_table || !m_table->Active()) {
+        m_rows = 0;
+        return;
+    }
+    // Groups are built from the whole set's counts.
+    const int known = m_groupColumns.isEmpty() ? m_table->KnownRecordCount() : -1;
+    const int leading = m_groupColumns.isEmpty() && known < 0 ? m_table->LeadingRecords() : 0;
+    if (known >= 0) {
+        m_rows = known;
+    } else if (leading > 0) {
+        // The first screen shows now; the count and the scroll range follow
+        // once the events waiting (the paint among them) have run.
+        m_rows = leading;
+        m_countPending = true;
+        const quint64 generation = m_countGeneration;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_countGeneration)
+                finishCount();
+        });
+    } else {
+        m_rows = m_table->RecordCount();
+    }
+}
+
+void TableGridModel::finishCount()
+{
+    if (!m_countPending)
+        return;
+    m_countPending = false;
+    ++m_countGeneration;
+    int count = m_rows;
+    try {
+        if (m_table && m_table->Active())
+            count = m_table->RecordCount();
+    } catch (const std::exception &) {
+        // The rows read stay; a refresh counts again.
+    }
+    if (count > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, count - 1);
+        m_rows = count;
+        endInsertRows();
+    } else if (count < m_rows) {
+        beginResetModel();
+        m_rows = count;
+        endResetModel();
+    }
+    Q_EMIT RecordCountKnown();
+}
+
+int TableGridModel::RecordCount() const
+{
+    if (m_countPending)
+        const_cast<TableGridModel *>(this)->finishCount();
+    return m_rows;
 }
 
 void TableGridModel::reorder(const std::function<void()> &change)
@@ -347,7 +408,7 @@ void TableGridModel::reorder(const std::function<void()> &change)
     beginResetModel();
     change();
     applySort();
-    m_rows = (m_table && m_table->Active()) ? m_table->RecordCount() : 0;
+    countRows();
     buildGroups();
     endResetModel();
     m_resetting = false;
@@ -571,6 +632,8 @@ int TableGridModel::RowOfKey(qint64 key) const
     if (!m_table || !m_table->Active() || key < 0)
         return -1;
     const int recNo = m_table->RecNoOfKey(key);
+    if (recNo > m_rows && m_countPending)
+        const_cast<TableGridModel *>(this)->finishCount();
     return recNo > 0 && recNo <= m_rows ? recNo - 1 : -1;
 }
 

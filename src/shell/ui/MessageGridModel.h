@@ -52,6 +52,13 @@ QString ColumnMenuCaption(const GridColumn &Column);
 // Font: the row's bold rule; Foreground: the overdue colours; Edit: the raw
 // value of the field; KeyRole: the record's Index.
 //
+// A large set (more records than the table's window holds) is not counted
+// when the set changes: the model shows the first records the table has read
+// at once, and the count follows on a later pass of the event loop, when the
+// rows beyond them are inserted (so views grow their scroll range) and
+// RecordCountKnown is emitted. RecordCount and RowOfKey count at once when
+// they need the whole set.
+//
 // Grouped columns make group rows: the table is ordered by the grouped
 // columns first, so each group is a run of consecutive records; one SQL
 // count per distinct value finds the runs, and a group's records are read
@@ -135,8 +142,14 @@ public:
     // The record of a grid index; -1 for a group row or an invalid index.
     int RecordOf(const QModelIndex &index) const;
     qint64 KeyOf(const QModelIndex &index) const { return KeyOfRow(RecordOf(index)); }
-    // The number of records shown (all groups together).
-    int RecordCount() const { return m_rows; }
+    // The number of records shown (all groups together); counts at once when
+    // the count is still to follow.
+    int RecordCount() const;
+    // The records are counted on a later pass of the event loop; until then
+    // the model holds the first records only.
+    bool CountPending() const { return m_countPending; }
+    // Whether the model shows any record (never counts).
+    bool HasRecords() const { return m_rows > 0; }
     // The text of a cell as the grid shows it.
     QString CellText(int row, int column) const;
     // Re-reads the table (the view's "Refresh").
@@ -154,6 +167,8 @@ public:
 Q_SIGNALS:
     // The sort states changed (the table was ordered anew).
     void SortChanged();
+    // A count that followed the first records is known: RecordCount is the whole set's.
+    void RecordCountKnown();
 
 private:
     struct GroupNode {
@@ -182,6 +197,10 @@ private:
     bool rowBold(int row) const;
     QVariant rowColour(int row) const;
     void tableChanged();
+    // Sets m_rows for the table's set: at once when it is known or cheap,
+    // else the first records now and the count on a later pass.
+    void countRows();
+    void finishCount();
 
     QPointer<Table> m_table;
     QVector<GridColumn> m_columns;
@@ -195,6 +214,8 @@ private:
     std::vector<GroupNode *> m_leaves;
     bool m_autoPreview = false;
     bool m_resetting = false;
+    bool m_countPending = false;
+    quint64 m_countGeneration = 0;
     // The table's own order, given back when no column sorts it.
     QString m_baseIndexName;
     QString m_baseIndexFieldNames;
