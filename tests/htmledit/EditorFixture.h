@@ -33,13 +33,19 @@ inline void Pump(int ms)
     loop.exec();
 }
 
+// The engine's page of a control.
+inline QWebEnginePage *EnginePage(HtmlEngineHost *host)
+{
+    return qobject_cast<QWebEnginePage *>(host->engine()->Page());
+}
+
 // Runs test code in the editor's own isolated world (page scripts are off) and
 // returns its value.
 inline QVariant RunProbe(HtmlEditor *editor, const QString &code)
 {
     bool done = false;
     QVariant result;
-    editor->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+    EnginePage(editor)->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
         result = v;
         done = true;
     });
