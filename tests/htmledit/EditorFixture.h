@@ -8,8 +8,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -33,19 +31,13 @@ inline void Pump(int ms)
     loop.exec();
 }
 
-// The engine's page of a control.
-inline QWebEnginePage *EnginePage(HtmlEngineHost *host)
-{
-    return qobject_cast<QWebEnginePage *>(host->engine()->Page());
-}
-
 // Runs test code in the editor's own isolated world (page scripts are off) and
 // returns its value.
 inline QVariant RunProbe(HtmlEditor *editor, const QString &code)
 {
     bool done = false;
     QVariant result;
-    EnginePage(editor)->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+    editor->engine()->RunScript(code, [&](const QVariant &v) {
         result = v;
         done = true;
     });

@@ -8,12 +8,19 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The engine's page of a control.
+static QWebEnginePage *EnginePage(HtmlEngineHost *host)
+{
+    return qobject_cast<QWebEnginePage *>(host->engine()->Page());
+}
 
 using EditorBrowsing = EditorTest;
 
