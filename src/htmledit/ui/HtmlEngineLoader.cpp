@@ -26,6 +26,7 @@ HtmlEngineLoader &HtmlEngineLoader::Program()
 #ifdef VR_HTML_ENGINE_BUILD_DIR
         folders << QStringLiteral(VR_HTML_ENGINE_BUILD_DIR);
 #endif
+        folders.removeDuplicates();
         return folders;
     }());
     return loader;
