@@ -551,9 +551,13 @@ TEST_F(EditorFrameTest, TheFieldDialogsAreReachedThroughTheOptionsButton)
             }, 5000));
             previous = cell;
             cell->selectAll();
-            QTest::keyClicks(cell, names.last() == QLatin1String("MESSAGE_SUBJECT") ? QStringLiteral("your question")
-                                                                                    : QStringLiteral("Customer"));
+            const QString typed = names.last() == QLatin1String("MESSAGE_SUBJECT") ? QStringLiteral("your question")
+                                                                                   : QStringLiteral("Customer");
+            QTest::keyClicks(cell, typed);
             QTest::keyClick(cell, Qt::Key_Return);
+            // The grid takes the text once the editor's commit is handled, as
+            // it has by the time a user's next click arrives.
+            ASSERT_TRUE(WaitFor([&] { return dlg->grdFields->Cells(1, r) == typed; }, 5000));
         }
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     });
