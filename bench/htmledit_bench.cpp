@@ -44,11 +44,13 @@ bool WaitUntil(const std::function<bool()> &done, int limitMs = 30000)
     return done();
 }
 
+QWebEnginePage *EnginePage(HtmlEditor *editor) { return qobject_cast<QWebEnginePage *>(editor->engine()->Page()); }
+
 QString Probe(HtmlEditor &editor, const QString &code)
 {
     bool done = false;
     QString result;
-    editor.page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+    EnginePage(&editor)->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
         result = v.toString();
         done = true;
     });
@@ -160,7 +162,7 @@ bool MeasureFirst(FirstLoad &f)
     auto *editor = new HtmlEditor(&window);
     editor->setGeometry(0, 0, 800, 600);
     f.created = Ms(t);
-    QObject::connect(editor->page(), &QWebEnginePage::loadingChanged, editor, [&](const QWebEngineLoadingInfo &info) {
+    QObject::connect(EnginePage(editor), &QWebEnginePage::loadingChanged, editor, [&](const QWebEngineLoadingInfo &info) {
         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && f.loaded == 0)
             f.loaded = Ms(t);
     });
@@ -171,7 +173,7 @@ bool MeasureFirst(FirstLoad &f)
         return false;
     }
     f.ready = Ms(t);
-    f.pid = editor->page()->renderProcessPid();
+    f.pid = EnginePage(editor)->renderProcessPid();
     if (!TypeAndSee(*editor, QLatin1Char('q'))) {
         std::fprintf(stderr, "a key typed into the editor did not arrive\n");
         return false;
@@ -205,6 +207,8 @@ int main(int argc, char **argv)
     // The engine's sandbox refuses to run as root.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The engine is loaded after the application object, as in the program.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--first")))
         return RunFirst(false);
@@ -282,7 +286,7 @@ int main(int argc, char **argv)
         writes.push_back(Ms(t));
         if (qEnvironmentVariableIsSet("VR_BENCH_TRACE"))
             std::fprintf(stderr, "write %.1f ms, render process %lld\n", writes.back(),
-                         static_cast<long long>(editor->page()->renderProcessPid()));
+                         static_cast<long long>(EnginePage(editor)->renderProcessPid()));
     }
     std::printf("later load of a %lld-character reply (%d, median): %.1f ms (goal: < 100 ms)\n",
                 static_cast<long long>(reply.size()), later, Median(writes));
@@ -295,7 +299,7 @@ int main(int argc, char **argv)
         t.start();
         QMetaObject::Connection trace;
         if (qEnvironmentVariableIsSet("VR_BENCH_TRACE"))
-            trace = QObject::connect(editor->page(), &QWebEnginePage::loadingChanged, editor,
+            trace = QObject::connect(EnginePage(editor), &QWebEnginePage::loadingChanged, editor,
                                      [&](const QWebEngineLoadingInfo &info) {
                                          std::fprintf(stderr, "  load status %d at %.1f ms\n", int(info.status()), Ms(t));
                                      });

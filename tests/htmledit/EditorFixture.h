@@ -8,8 +8,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -39,7 +37,7 @@ inline QVariant RunProbe(HtmlEditor *editor, const QString &code)
 {
     bool done = false;
     QVariant result;
-    editor->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+    editor->engine()->RunScript(code, [&](const QVariant &v) {
         result = v;
         done = true;
     });

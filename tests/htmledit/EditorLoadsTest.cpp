@@ -8,12 +8,19 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The engine's page of a control.
+static QWebEnginePage *EnginePage(HtmlEngineHost *host)
+{
+    return qobject_cast<QWebEnginePage *>(host->engine()->Page());
+}
 
 using EditorBrowsing = EditorTest;
 
@@ -40,7 +47,7 @@ TEST_F(EditorBrowsing, AHostileMessageRunsNothingAndFetchesNothing)
     EXPECT_EQ(after.refused, before.refused);
     EXPECT_EQ(RunProbe(editor, QStringLiteral("document.title")).toString(), QStringLiteral("Mail"));
     EXPECT_TRUE(RunProbe(editor, QStringLiteral("document.body.getAttribute('data-ran')")).isNull());
-    EXPECT_EQ(editor->page()->url(), shown);
+    EXPECT_EQ(EnginePage(editor)->url(), shown);
     // Our own script still works in the document.
     EXPECT_TRUE(editor->ReadRawSource().contains(QStringLiteral("<p id=\"text\">Hostile</p>")));
     EXPECT_FALSE(editor->GetEditorState().designMode);
@@ -62,7 +69,7 @@ TEST_F(EditorBrowsing, AHostileMessageRunsNothingAndFetchesNothing)
     ASSERT_TRUE(WaitFor([&] { return !followed.isEmpty(); }, 60000));
     EXPECT_EQ(followed.first(), QUrl(remote + QStringLiteral("link")));
     Pump(200);
-    EXPECT_EQ(editor->page()->url(), shown);
+    EXPECT_EQ(EnginePage(editor)->url(), shown);
     EXPECT_EQ(server.Connections(), 0);
 
     // Even a remote address the control is told to show is refused by the
@@ -312,11 +319,11 @@ TEST_F(EditorTimeouts, ALoadThatNeverEndsIsReplacedByAnEmptyDocument)
 TEST_F(EditorLoads, ALostRenderProcessIsRecovered)
 {
     Write(QStringLiteral("<p id=p>Survivor</p>"));
-    const qint64 pid = editor->page()->renderProcessPid();
+    const qint64 pid = EnginePage(editor)->renderProcessPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
     // The document comes back in a new render process and can be edited.
-    ASSERT_TRUE(WaitFor([&] { return editor->page()->renderProcessPid() != pid && editor->IsReady() &&
+    ASSERT_TRUE(WaitFor([&] { return EnginePage(editor)->renderProcessPid() != pid && editor->IsReady() &&
                                      editor->ReadRawSource().contains(QStringLiteral("Survivor")); },
                         30000));
     Select(QStringLiteral("p"), 0, 3);
@@ -327,17 +334,17 @@ TEST_F(EditorLoads, ALostRenderProcessIsRecovered)
 TEST_F(EditorLoads, EveryDocumentAndEveryEditorShareOneRenderProcess)
 {
     Write(QStringLiteral("<p>one</p>"));
-    const qint64 pid = editor->page()->renderProcessPid();
+    const qint64 pid = EnginePage(editor)->renderProcessPid();
     ASSERT_GT(pid, 0);
     Write(QStringLiteral("<p>two</p>"));
-    EXPECT_EQ(editor->page()->renderProcessPid(), pid);
+    EXPECT_EQ(EnginePage(editor)->renderProcessPid(), pid);
     ASSERT_TRUE(editor->NewDocument());
-    EXPECT_EQ(editor->page()->renderProcessPid(), pid);
+    EXPECT_EQ(EnginePage(editor)->renderProcessPid(), pid);
 
     // A second editor needs no process of its own.
     HtmlEditor other(nullptr, true);
     ASSERT_TRUE(WaitFor([&] { return other.IsReady(); }, 30000));
-    EXPECT_EQ(other.page()->renderProcessPid(), pid);
+    EXPECT_EQ(EnginePage(&other)->renderProcessPid(), pid);
     EXPECT_TRUE(other.GetDocumentBrowseMode());
     EXPECT_FALSE(other.PageScriptsEnabled());
 }

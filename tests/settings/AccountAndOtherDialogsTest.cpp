@@ -531,7 +531,7 @@ TEST_F(AccountDialogsTest, HelpPageShowsTheWelcomePageAndSendsWebLinksOut)
     HelpPage help;
     help.resize(640, 480);
     help.show();
-    QSignalSpy loaded(help.view(), &QWebEngineView::loadFinished);
+    QSignalSpy loaded(qobject_cast<QWebEngineView *>(help.view()), &QWebEngineView::loadFinished);
     help.ShowWelcomePage();
     const QUrl welcome = help.LoadedUrl();
     EXPECT_TRUE(welcome.toLocalFile().endsWith(QStringLiteral("Welcome.html")));

@@ -11,8 +11,6 @@
 #include <QMetaMethod>
 #include <QTimer>
 #include <QToolTip>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
 #include "platform/ProgramServices.h"
@@ -682,7 +680,7 @@ QString HtmlEditor::GetDefaultCharset()
 {
     if (IsLoading())
         return QString();
-    return page()->settings()->defaultTextEncoding();
+    return engine()->DefaultTextEncoding();
 }
 
 QString HtmlEditor::GetCharset()
@@ -697,7 +695,7 @@ void HtmlEditor::SetCharset(const QString &charset)
     // Documents we write carry their encoding; the setting serves files
     // that declare none.
     if (!IsLoading())
-        page()->settings()->setDefaultTextEncoding(charset);
+        engine()->SetDefaultTextEncoding(charset);
 }
 
 void HtmlEditor::RemoveUnknownElements() { Call(QStringLiteral("removeUnknownElements"), {}, nullptr); }

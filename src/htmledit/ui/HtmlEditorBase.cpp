@@ -13,8 +13,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
-#include <QWebEngineView>
 #include <cmath>
+#include <memory>
 #include "platform/ProgramServices.h"
 
 // A transparent layer over the view that draws the spelling marks.
@@ -593,16 +593,20 @@ bool HtmlEditorBase::Print(const QString &, const QString &, const QByteArray &,
     }
     bool finished = false, success = false;
     QEventLoop loop;
-    const QMetaObject::Connection c = connect(view(), &QWebEngineView::printFinished, &loop, [&](bool ok) {
+    QTimer::singleShot(int(m_timeout * 1000), &loop, &QEventLoop::quit);
+    // The answer may come after the wait has given up: it must not reach
+    // this frame's variables then.
+    auto alive = std::make_shared<bool>(true);
+    engine()->Print(target, [&, alive](bool ok) {
+        if (!*alive)
+            return;
         finished = true;
         success = ok;
         loop.quit();
     });
-    QTimer::singleShot(int(m_timeout * 1000), &loop, &QEventLoop::quit);
-    view()->print(target);
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    disconnect(c);
+    *alive = false;
     if (!finished)
         Log(Routine("Print"), QStringLiteral("ERROR: printing did not finish"));
     return success;
@@ -865,7 +869,7 @@ void HtmlEditorBase::MarkMisspelled(int start, int end)
     m_marks->setGeometry(view()->geometry());
     m_marks->raise();
     m_marks->show();
-    const double zoom = view()->zoomFactor();
+    const double zoom = engine()->ZoomFactor();
     for (const QJsonValue &v : rects) {
         const QJsonArray r = v.toArray();
         m_marks->marks << QRect(qRound(r.at(0).toDouble() * zoom), qRound(r.at(1).toDouble() * zoom),

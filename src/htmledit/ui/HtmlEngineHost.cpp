@@ -1,27 +1,13 @@
 #include "htmledit/ui/HtmlEngineHost.h"
+#include "htmledit/ui/HtmlEngineLoader.h"
 #include "platform/Errors.h"
-#include <QBuffer>
-#include <QPainter>
-#include <qdrawutil.h>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QHash>
 #include <QJsonDocument>
-#include <QMutex>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebChannel>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
-#include <QWebEngineView>
-#include <QWebEngineLoadingInfo>
+#include <qdrawutil.h>
 #include <memory>
 
 // The program's resources live in the static library; referencing their
@@ -37,347 +23,98 @@ static void InitEditorResources()
 
 namespace {
 
-const QByteArray SchemeName = QByteArrayLiteral("vrdoc");
-
-const QString DocumentHost = QStringLiteral("editor");
-
 // The width of the sunken border around the document.
 constexpr int SunkenBorderWidth = 2;
-
-// Our scheme must be known before the engine starts; registering it while the
-// program's static objects are built is early enough.
-const bool SchemeRegistered = [] {
-    QWebEngineUrlScheme scheme(SchemeName);
-    // One host for every document: they share one origin, so the engine
-    // keeps them in one render process instead of starting a new one for
-    // each document written.
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
-    QWebEngineUrlScheme::registerScheme(scheme);
-    return true;
-}();
-
-// The documents written into the controls, by path, until replaced.
-struct DocumentStore {
-    QMutex lock;
-    QHash<QString, QByteArray> documents;
-};
-DocumentStore &Documents()
-{
-    static DocumentStore store;
-    return store;
-}
-
-class SchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob *job) override
-    {
-        QByteArray data;
-        bool found = false;
-        {
-            QMutexLocker locker(&Documents().lock);
-            auto it = Documents().documents.constFind(job->requestUrl().path());
-            if (it != Documents().documents.constEnd()) {
-                data = it.value();
-                found = true;
-            }
-        }
-        if (!found) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto *buffer = new QBuffer(job);
-        buffer->setData(data);
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(QByteArrayLiteral("text/html"), buffer);
-    }
-};
-
-std::atomic<int> RequestsTotal{0};
-std::atomic<int> RequestsRefused{0};
-
-// Nothing a document asks for may leave the machine: only our own scheme and
-// local addresses are fetched.
-class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        ++RequestsTotal;
-        const QString scheme = info.requestUrl().scheme().toLower();
-        static const QStringList local = {QString::fromLatin1(SchemeName), QStringLiteral("file"),
-                                          QStringLiteral("data"), QStringLiteral("blob"),
-                                          QStringLiteral("about"), QStringLiteral("qrc")};
-        if (!local.contains(scheme)) {
-            ++RequestsRefused;
-            info.block(true);
-        }
-    }
-};
 
 QString EditorScriptSource()
 {
     InitEditorResources();
-    QString source;
-    QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    if (channel.open(QIODevice::ReadOnly))
-        source += QString::fromUtf8(channel.readAll()) + QLatin1Char('\n');
-    else
-        Log(Routine("TProfOleControl"), QStringLiteral("ERROR: the web channel script is missing"));
     QFile editor(QStringLiteral(":/htmledit/editor.js"));
     if (editor.open(QIODevice::ReadOnly))
-        source += QString::fromUtf8(editor.readAll());
-    else
-        Log(Routine("TProfOleControl"), QStringLiteral("ERROR: the editor script is missing"));
-    return source;
+        return QString::fromUtf8(editor.readAll());
+    Log(Routine("TProfOleControl"), QStringLiteral("ERROR: the editor script is missing"));
+    return QString();
 }
 
-} // namespace
-
-// ---- the page ---------------------------------------------------------------
-
-class HtmlEnginePage : public QWebEnginePage {
+// The page of a control whose engine could not be loaded: an empty widget;
+// every load ends in failure and every call fails at once.
+class MissingEngineView : public QObject, public HtmlEngineView {
 public:
-    HtmlEnginePage(QWebEngineProfile *profile, HtmlEngineHost *host) : QWebEnginePage(profile, host), m_host(host) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    MissingEngineView(QWidget *parent, HtmlEngineEvents *events) : m_events(events), m_widget(new QWidget(parent)) {}
+    ~MissingEngineView() override { delete m_widget; }
+    QWidget *Widget() const override { return m_widget; }
+    QObject *Page() const override { return nullptr; }
+    void Load(const QUrl &url) override
     {
-        return m_host->AcceptNavigation(url, isMainFrame, type == NavigationTypeLinkClicked);
+        // As a load of the engine ends: after the caller has gone on.
+        QMetaObject::invokeMethod(this, [this, url] { m_events->LoadEnded(url, false); }, Qt::QueuedConnection);
     }
-    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
-    void javaScriptAlert(const QUrl &, const QString &) override {}
-    bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
-    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return false; }
-    QStringList chooseFiles(FileSelectionMode, const QStringList &, const QStringList &) override { return {}; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
-                                  const QString &source) override
-    {
-        static const char *const levels[] = {"info", "warning", "error"};
-        Log(Routine("TProfOleControl"), QStringLiteral("console %1: %2 (%3:%4)")
-                                            .arg(QLatin1String(levels[qBound(0, int(level), 2)]), message, source)
-                                            .arg(line));
-    }
+    void RunScript(const QString &, std::function<void(const QVariant &)> done) override { done(QVariant()); }
+    bool PageScriptsEnabled() const override { return false; }
+    void SetScrollBarsShown(bool) override {}
+    double ZoomFactor() const override { return 1.0; }
+    QString DefaultTextEncoding() const override { return m_encoding; }
+    void SetDefaultTextEncoding(const QString &encoding) override { m_encoding = encoding; }
+    void Print(QPrinter *, std::function<void(bool)> done) override { done(false); }
+    void PrintToPdf(const QString &, const QPageLayout &, std::function<void(bool)> done) override { done(false); }
 
 private:
-    HtmlEngineHost *m_host;
+    HtmlEngineEvents *m_events;
+    QWidget *m_widget;
+    QString m_encoding;
 };
-
-// The object the editor script reports its events to.
-class HtmlScriptBridge : public QObject {
-    Q_OBJECT
-public:
-    explicit HtmlScriptBridge(HtmlEngineHost *host) : QObject(host), m_host(host) {}
-public Q_SLOTS:
-    // Handed on from our own event loop: the engine delivers the message
-    // inside a task of its own, where a handler's synchronous call to the
-    // page could never be answered.
-    void notify(const QString &kind, const QString &json)
-    {
-        const QJsonObject data = QJsonDocument::fromJson(json.toUtf8()).object();
-        QMetaObject::invokeMethod(
-            this,
-            [this, kind, data] { m_host->DeliverScriptEvent(kind, data); },
-            Qt::QueuedConnection);
-    }
-
-private:
-    HtmlEngineHost *m_host;
-};
-
-// ---- the engine ---------------------------------------------------------------
-
-namespace {
-
-const QString SparePath = QStringLiteral("/spare");
-
-// A hidden page that keeps the documents' render process running while no
-// editor is open, so that a new editor finds it started. It shows an empty
-// document and refuses everything else.
-class SparePage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-    QUrl target;
-    // Its render process ended (killed or crashed): loaded again by the next editor.
-    bool lost = false;
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
-    {
-        return isMainFrame && url == target;
-    }
-    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
-    void javaScriptAlert(const QUrl &, const QString &) override {}
-    bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
-    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return false; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
-};
-
-// The profile and the spare page, released in that order's reverse when the
-// application ends.
-class Engine : public QObject {
-public:
-    explicit Engine(QObject *parent) : QObject(parent) {}
-    ~Engine() override
-    {
-        delete spare;
-        delete profile;
-    }
-    QWebEngineProfile *profile = nullptr;
-    SparePage *spare = nullptr;
-};
-
-QPointer<Engine> TheEngine;
-
-void LoadSpare(SparePage *spare)
-{
-    spare->lost = false;
-    spare->load(spare->target);
-}
 
 } // namespace
 
 void HtmlEngineHost::WarmUp()
 {
-    SharedProfile();
-    // A spare whose process was lost starts a new one now, ahead of the next
-    // editor.
-    if (TheEngine && TheEngine->spare && TheEngine->spare->lost)
-        LoadSpare(TheEngine->spare);
+    if (HtmlEngine *engine = HtmlEngineLoader::Program().Engine())
+        engine->WarmUp();
 }
 
-// ---- the host ---------------------------------------------------------------
-
-QWebEngineProfile *HtmlEngineHost::SharedProfile()
+HtmlEngineRequestCounts HtmlEngineHost::RequestCounts()
 {
-    if (!TheEngine) {
-        Q_UNUSED(SchemeRegistered)
-        // Every document of the program has the same origin: with one render
-        // process per site they share one process, which starts once.
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--process-per-site")) {
-            flags.append(flags.isEmpty() ? "" : " ").append("--process-per-site");
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-        }
-        TheEngine = new Engine(QCoreApplication::instance());
-        QWebEngineProfile *profile = new QWebEngineProfile();
-        TheEngine->profile = profile;
-        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile));
-        profile->installUrlSchemeHandler(SchemeName, new SchemeHandler(profile));
-        QWebEngineSettings *s = profile->settings();
-        s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-        s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
-        s->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-        s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-        s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-        s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-        s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
-        s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-
-        {
-            QMutexLocker locker(&Documents().lock);
-            Documents().documents.insert(SparePath, QByteArrayLiteral("<html><head></head><body></body></html>"));
-        }
-        auto *spare = new SparePage(profile);
-        TheEngine->spare = spare;
-        spare->target.setScheme(DocumentScheme());
-        spare->target.setHost(DocumentHost);
-        spare->target.setPath(SparePath);
-        QObject::connect(spare, &QWebEnginePage::renderProcessTerminated, spare, [spare] { spare->lost = true; });
-        LoadSpare(spare);
-    }
-    return TheEngine->profile;
+    HtmlEngine *engine = HtmlEngineLoader::Program().Loaded();
+    return engine ? engine->RequestCounts() : HtmlEngineRequestCounts();
 }
 
-HtmlEngineRequestCounts HtmlEngineHost::RequestCounts() { return {RequestsTotal.load(), RequestsRefused.load()}; }
+QString HtmlEngineHost::DocumentScheme() { return HtmlDocumentScheme(); }
 
-QString HtmlEngineHost::DocumentScheme() { return QString::fromLatin1(SchemeName); }
+HtmlEngineHost::HtmlEngineHost(QWidget *parent) : HtmlEngineHost(parent, HtmlEngineLoader::Program().Engine()) {}
 
-HtmlEngineHost::HtmlEngineHost(QWidget *parent) : QWidget(parent)
+HtmlEngineHost::HtmlEngineHost(QWidget *parent, HtmlEngine *engine) : QWidget(parent), m_module(engine)
 {
     static int controls = 0;
     m_documentSerial = ++controls * 1000000;
-    WarmUp();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(SunkenBorderWidth, SunkenBorderWidth, SunkenBorderWidth, SunkenBorderWidth);
-    m_view = new QWebEngineView(this);
-    m_page = new HtmlEnginePage(SharedProfile(), this);
-    m_view->setPage(m_page);
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (m_module) {
+        m_module->WarmUp();
+        // Read once: every editor runs the same script.
+        static const QString source = EditorScriptSource();
+        m_engine = m_module->CreateView(this, this, source);
+    } else {
+        m_engine = new MissingEngineView(this, this);
+    }
+    m_view = m_engine->Widget();
     layout->addWidget(m_view);
     setFocusProxy(m_view);
-
-    QWebEngineScript script;
-    script.setName(QStringLiteral("vrEditor"));
-    // Read once: every editor runs the same script.
-    static const QString source = EditorScriptSource();
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(false);
-    m_page->scripts().insert(script);
-
-    m_channel = new QWebChannel(this);
-    m_bridge = new HtmlScriptBridge(this);
-    m_channel->registerObject(QStringLiteral("vrbridge"), m_bridge);
-    m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
-
-    // Only the end of the load of our own target counts: a navigation the
-    // document starts and we refuse (a refresh, a link) ends too, and must
-    // not pass for the end of the document's load.
-    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || info.isErrorPage() || info.url() != m_target)
-            return;
-        OnLoadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
-    });
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
-                OnRenderProcessTerminated(int(status), code);
-            });
-    connect(m_page, &QWebEnginePage::featurePermissionRequested, this,
-            [this](const QUrl &origin, QWebEnginePage::Feature feature) {
-                m_page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-            });
-    connect(m_view, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { ContextMenuAsked(m_view->mapTo(this, pos)); });
 }
 
 HtmlEngineHost::~HtmlEngineHost()
 {
     FailPendingCalls();
-    // Nothing of the page may reach the half-destroyed control any more.
-    m_page->disconnect(this);
-    m_view->disconnect(this);
-    m_page->setWebChannel(nullptr);
-    m_channel->deregisterObject(m_bridge);
-    {
-        QMutexLocker locker(&Documents().lock);
-        Documents().documents.remove(m_target.path());
-    }
-    // The page goes before the view that shows it.
-    m_view->setPage(nullptr);
-    delete m_page;
-    m_page = nullptr;
+    if (m_module && m_target.scheme() == DocumentScheme())
+        m_module->RemoveDocument(m_target.path());
+    // The page and its view go before the control they report to.
+    delete m_engine;
+    m_engine = nullptr;
+    m_view = nullptr;
 }
 
-QWebEnginePage *HtmlEngineHost::page() const { return m_page; }
+bool HtmlEngineHost::PageScriptsEnabled() const { return m_engine->PageScriptsEnabled(); }
 
-bool HtmlEngineHost::PageScriptsEnabled() const
-{
-    return m_page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
-}
-
-void HtmlEngineHost::SetScrollBarsShown(bool shown)
-{
-    m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, shown);
-}
+void HtmlEngineHost::SetScrollBarsShown(bool shown) { m_engine->SetScrollBarsShown(shown); }
 
 void HtmlEngineHost::SetSunkenBorder(bool sunken)
 {
@@ -403,28 +140,27 @@ void HtmlEngineHost::NavigateTo(const QUrl &url)
 {
     m_target = url;
     m_navigationAllowed = true;
-    m_page->load(url);
+    m_engine->Load(url);
 }
 
 QUrl HtmlEngineHost::WriteWholeDocument(const QByteArray &utf8Html)
 {
     const QString path = QStringLiteral("/doc/%1").arg(++m_documentSerial);
-    {
-        QMutexLocker locker(&Documents().lock);
+    if (m_module) {
         if (m_target.scheme() == DocumentScheme())
-            Documents().documents.remove(m_target.path());
+            m_module->RemoveDocument(m_target.path());
         // The byte-order mark tells the engine the encoding; it is not part of the document.
-        Documents().documents.insert(path, QByteArrayLiteral("\xEF\xBB\xBF") + utf8Html);
+        m_module->PutDocument(path, QByteArrayLiteral("\xEF\xBB\xBF") + utf8Html);
     }
     QUrl url;
     url.setScheme(DocumentScheme());
-    url.setHost(DocumentHost);
+    url.setHost(HtmlDocumentHost());
     url.setPath(path);
     NavigateTo(url);
     return url;
 }
 
-bool HtmlEngineHost::AcceptNavigation(const QUrl &url, bool mainFrame, bool linkClicked)
+bool HtmlEngineHost::NavigationRequested(const QUrl &url, bool mainFrame, bool linkClicked)
 {
     if (mainFrame && !linkClicked && m_navigationAllowed && url == m_target) {
         m_navigationAllowed = false;
@@ -440,8 +176,13 @@ bool HtmlEngineHost::AcceptNavigation(const QUrl &url, bool mainFrame, bool link
     return false;
 }
 
-void HtmlEngineHost::OnLoadFinished(bool ok)
+void HtmlEngineHost::LoadEnded(const QUrl &url, bool ok)
 {
+    // Only the end of the load of our own target counts: a navigation the
+    // document starts and we refuse (a refresh, a link) ends too, and must
+    // not pass for the end of the document's load.
+    if (url != m_target)
+        return;
     try {
         DocumentLoaded(ok);
     } catch (const std::exception &e) {
@@ -449,7 +190,23 @@ void HtmlEngineHost::OnLoadFinished(bool ok)
     }
 }
 
-void HtmlEngineHost::OnRenderProcessTerminated(int status, int exitCode)
+void HtmlEngineHost::ScriptMessage(const QString &kind, const QString &json)
+{
+    DeliverScriptEvent(kind, QJsonDocument::fromJson(json.toUtf8()).object());
+}
+
+void HtmlEngineHost::MenuRequested(const QPoint &pos)
+{
+    try {
+        ContextMenuAsked(m_view->mapTo(this, pos));
+    } catch (const std::exception &e) {
+        LogError(Routine("TProfOleControl"), e);
+    }
+}
+
+void HtmlEngineHost::EngineLog(const QString &line) { Log(Routine("TProfOleControl"), line); }
+
+void HtmlEngineHost::RenderProcessEnded(int status, int exitCode)
 {
     Log(Routine("TProfOleControl"),
         QStringLiteral("ERROR: the page's render process ended (status %1, exit code %2)").arg(status).arg(exitCode));
@@ -539,7 +296,7 @@ QJsonValue HtmlEngineHost::CallScript(const QString &op, const QJsonObject &args
     QEventLoop loop;
     pending->loop = &loop;
     const quint64 generation = m_renderGeneration;
-    m_page->runJavaScript(code, QWebEngineScript::ApplicationWorld, [pending](const QVariant &result) {
+    m_engine->RunScript(code, [pending](const QVariant &result) {
         pending->done = true;
         pending->result = result;
         if (pending->loop)
@@ -576,4 +333,3 @@ QJsonValue HtmlEngineHost::CallScript(const QString &op, const QJsonObject &args
     return answer.value(QStringLiteral("value"));
 }
 
-#include "HtmlEngineHost.moc"

@@ -14,6 +14,10 @@
 //   script dialogs are answered silently; console lines go to the debug log.
 // - Whole documents are served by our own URL scheme, so their size is not
 //   limited the way inline content is.
+// - The engine itself is a module loaded the first time a control is made
+//   (HtmlEngineLoader). Where it cannot be loaded, the user has been told and
+//   the control shows nothing: every call to its page fails at once.
+#include "htmledit/ui/HtmlEngine.h"
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QPointer>
@@ -22,33 +26,21 @@
 #include <functional>
 #include <atomic>
 
-class QWebEngineView;
-class QWebEnginePage;
-class QWebEngineProfile;
-class QWebChannel;
 class QEventLoop;
-class HtmlEnginePage;
-class HtmlScriptBridge;
 
-// Counts what the engine asked to fetch, and what it was refused.
-struct HtmlEngineRequestCounts {
-    int total = 0;
-    int refused = 0;
-};
-
-class HtmlEngineHost : public QWidget {
+class HtmlEngineHost : public QWidget, private HtmlEngineEvents {
     Q_OBJECT
 public:
     explicit HtmlEngineHost(QWidget *parent = nullptr);
     ~HtmlEngineHost() override;
 
-    QWebEngineView *view() const { return m_view; }
+    // The widget that shows the document.
+    QWidget *view() const { return m_view; }
+    // The engine's page and view (a blank one where the engine is missing).
+    HtmlEngineView *engine() const { return m_engine; }
     // A synchronous call to the page is waiting for its answer.
     bool IsWaitingForScript() const { return !m_waits.isEmpty(); }
-    QWebEnginePage *page() const;
-    // The profile every editor of the program shares (off the record).
-    static QWebEngineProfile *SharedProfile();
-    // Starts the HTML engine and its render process ahead of the first
+    // Loads the HTML engine and starts its render process ahead of the first
     // editor (the program calls it once its main window shows); every
     // editor keeps them running.
     static void WarmUp();
@@ -84,6 +76,8 @@ public:
     QUrl LoadedUrl() const { return m_target; }
 
 protected:
+    // A control over Engine; nullptr gives the blank control of a missing engine.
+    HtmlEngineHost(QWidget *parent, HtmlEngine *engine);
     void paintEvent(QPaintEvent *event) override;
     // A load ended (ok false for a failure). The page may be asked at once.
     virtual void DocumentLoaded(bool ok) = 0;
@@ -109,17 +103,18 @@ protected:
     bool WaitForPage(const std::function<bool()> &Done, int TimeoutMs);
 
 private:
-    friend class HtmlEnginePage;
-    friend class HtmlScriptBridge;
-    bool AcceptNavigation(const QUrl &url, bool mainFrame, bool linkClicked);
-    void OnLoadFinished(bool ok);
-    void OnRenderProcessTerminated(int status, int exitCode);
+    // What the engine's page reports.
+    bool NavigationRequested(const QUrl &url, bool mainFrame, bool linkClicked) override;
+    void LoadEnded(const QUrl &url, bool ok) override;
+    void ScriptMessage(const QString &kind, const QString &json) override;
+    void RenderProcessEnded(int status, int exitCode) override;
+    void MenuRequested(const QPoint &pos) override;
+    void EngineLog(const QString &line) override;
     void FailPendingCalls();
 
-    QWebEngineView *m_view = nullptr;
-    HtmlEnginePage *m_page = nullptr;
-    QWebChannel *m_channel = nullptr;
-    HtmlScriptBridge *m_bridge = nullptr;
+    HtmlEngine *m_module = nullptr;
+    HtmlEngineView *m_engine = nullptr;
+    QWidget *m_view = nullptr;
     QUrl m_target;
     bool m_navigationAllowed = false;
     int m_scriptTimeoutMs = 10000;

@@ -10,7 +10,18 @@ VandorApplication::ExceptionHandler &installedHandler()
 }
 }
 
-VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+namespace {
+// The HTML engine is loaded after the application object exists (see
+// HtmlEngineLoader); the graphics contexts it shares with the windows must be
+// asked for before.
+int &BeforeTheApplication(int &argc)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return argc;
+}
+} // namespace
+
+VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(BeforeTheApplication(argc), argv) {}
 
 bool VandorApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -42,7 +42,6 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QPageLayout>
-#include <QWebEnginePage>
 #include <QKeyEvent>
 #include <QHash>
 #include <QLabel>
@@ -61,6 +60,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 #include "platform/ProgramServices.h"
 
 namespace {
@@ -1598,17 +1598,20 @@ bool MessageEditorFrame::PrintHtmlToPdf(const QString &fileName, const QPageLayo
         return false;
     bool finished = false, success = false;
     QEventLoop loop;
-    const QMetaObject::Connection c = connect(HTMLEditor->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
-                                              [&](const QString &, bool ok) {
-                                                  finished = true;
-                                                  success = ok;
-                                                  loop.quit();
-                                              });
     QTimer::singleShot(int(HTMLEditor->Timeout() * 1000), &loop, &QEventLoop::quit);
-    HTMLEditor->page()->printToPdf(fileName, layout);
+    // The answer may come after the wait has given up: it must not reach
+    // this frame's variables then.
+    auto alive = std::make_shared<bool>(true);
+    HTMLEditor->engine()->PrintToPdf(fileName, layout, [&, alive](bool ok) {
+        if (!*alive)
+            return;
+        finished = true;
+        success = ok;
+        loop.quit();
+    });
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    disconnect(c);
+    *alive = false;
     return success;
 }
 
