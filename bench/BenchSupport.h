@@ -4,9 +4,14 @@
 #include "platform/AppServices.h"
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 // No debug log, progress or title; settings in the given folder; the
@@ -58,3 +63,50 @@ inline double Median(std::vector<double> v)
 }
 
 inline double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// Resident memory (VmRSS) of a process in MB: this one by default.
+inline double ResidentMB(const QString &pid = QStringLiteral("self"))
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// Resident memory of every process this one started, and theirs (the HTML
+// engine's helper and render processes), in MB.
+inline double ChildProcessesResidentMB()
+{
+    QHash<QString, QString> parentOf;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!pid.at(0).isDigit() || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold spaces and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1)
+            parentOf.insert(pid, QString::fromLatin1(rest.at(1)));
+    }
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    double mb = 0;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        QString up = it.value();
+        for (int depth = 0; depth < 8 && up != self && parentOf.contains(up); ++depth)
+            up = parentOf.value(up);
+        if (up == self)
+            mb += ResidentMB(it.key());
+    }
+    return mb;
+}
+
+// The bytes the program holds from the allocator in MB, whatever the
+// allocator keeps of what was freed.
+inline double HeapInUseMB()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}

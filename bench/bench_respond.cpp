@@ -2,10 +2,14 @@
 // 5,000 contacts and 20 Inbox messages, the time from opening the window on a
 // message until the suggested response is merged into the reply (subject,
 // recipients and body filled), and the time to move on to the next message
-// until its reply is merged.
+// until its reply is merged. "memory [N [trim]]" measures instead what
+// opening and closing N respond windows and N View Message windows (50
+// unless given) leaves behind; "trim" reads memory after malloc_trim(0), so
+// that what the allocator keeps of freed memory does not count.
 //
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
 //   cmake --build build-rel --target bench_respond && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_respond [REPETITIONS [warm]]
+//   ... bench_respond memory [N [trim]]
 
 #include "BenchProgram.h"
 #include "BenchSupport.h"
@@ -32,8 +36,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -126,6 +132,111 @@ bool WaitMerged(RespondWindow &w, int response, const QString &subject, int ms =
     return false;
 }
 
+// The memory the program holds, and its engine's processes.
+struct MemoryReading {
+    double resident, heap, children;
+    qsizetype widgets, objects;
+};
+
+qsizetype ObjectsUnder(const QObject *o)
+{
+    qsizetype n = 1;
+    for (const QObject *child : o->children())
+        n += ObjectsUnder(child);
+    return n;
+}
+
+MemoryReading ReadMemory(bool trim)
+{
+    // Whatever a closed window left for later goes first.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (trim)
+        malloc_trim(0);
+    qsizetype objects = ObjectsUnder(qApp);
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        objects += ObjectsUnder(w);
+    return {ResidentMB(), HeapInUseMB(), ChildProcessesResidentMB(), QApplication::allWidgets().size(), objects};
+}
+
+void PrintGrowth(const char *what, const MemoryReading &a, const MemoryReading &b, int windows)
+{
+    std::printf("  %s: resident %.1f -> %.1f MB, growth %.1f MB (%.0f KB a window); heap in use %.1f -> %.1f MB "
+                "(%.0f KB a window); engine processes %.1f -> %.1f MB; widgets %lld -> %lld, objects %lld -> %lld\n",
+                what, a.resident, b.resident, b.resident - a.resident, (b.resident - a.resident) * 1024 / windows,
+                a.heap, b.heap, (b.heap - a.heap) * 1024 / windows, a.children, b.children, (long long)a.widgets,
+                (long long)b.widgets, (long long)a.objects, (long long)b.objects);
+}
+
+// After one window to warm up, opens and closes the given number of respond
+// windows as a user does (on a message, until its reply is merged, then
+// closed), and as many View Message windows (until the body shows); prints
+// what each kind left behind.
+bool MemoryRun(Table *inbox, int response, int windows, bool trim)
+{
+    auto respond = [&](int i) {
+        inbox->First();
+        for (int k = 0; k < i % InboxMessages; ++k)
+            inbox->Next();
+        const QString subject = inbox->FieldByName(QStringLiteral("Subject")).AsString();
+        RespondRequest request;
+        request.Mode = rmProcessAll;
+        request.SourceTable = inbox;
+        bool merged = false;
+        QTimer::singleShot(0, [&] {
+            if (!dlgRespond)
+                return;
+            merged = WaitMerged(*dlgRespond, response, subject);
+            dlgRespond->ResponsePanel->Editor->SetModified(false);
+            dlgRespond->close();
+        });
+        RunRespondWindow(request);
+        return merged;
+    };
+    auto view = [&](int i) {
+        inbox->First();
+        for (int k = 0; k < i % InboxMessages; ++k)
+            inbox->Next();
+        const qint64 index = inbox->FieldByName(FieldNames::Index).AsInteger();
+        const QString words = inbox->FieldByName(FieldNames::Message::PlainTextBody).AsString().simplified().left(20);
+        MessageViewWindow *w = OpenMessageView(true, nullptr, true, false, index, inbox);
+        QElapsedTimer t;
+        t.start();
+        bool shown = false;
+        while (w && !shown && t.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            shown = w->View->Editor->IsHTMLEditorReady() && w->View->Editor->GetMessageBody(false).contains(words);
+        }
+        if (w)
+            w->close();
+        // It deletes itself when the event loop next runs.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return shown;
+    };
+    std::printf("Memory over %d History records, %d contacts: %d windows of each kind%s\n", HistoryRecords, Contacts,
+                windows, trim ? ", read after malloc_trim(0)" : "");
+    const std::pair<const char *, std::function<bool(int)>> kinds[] = {{"respond windows", respond},
+                                                                       {"View Message windows", view}};
+    for (const auto &[name, open] : kinds) {
+        const MemoryReading before = ReadMemory(trim);
+        if (!open(0))
+            return false;
+        const MemoryReading start = ReadMemory(trim);
+        std::printf("  the first of the %s: resident %.1f -> %.1f MB, engine processes %.1f -> %.1f MB\n", name,
+                    before.resident, start.resident, before.children, start.children);
+        for (int i = 1; i <= windows; ++i)
+            if (!open(i)) {
+                std::fprintf(stderr, "%s %d did not show its message\n", name, i);
+                return false;
+            }
+        PrintGrowth(name, start, ReadMemory(trim), windows);
+        std::fflush(stdout);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -136,6 +247,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
+    const bool memory = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("memory");
     ProgramComposition composition;
     PrintingPrompter prompter;
     StartUpObjects objects;
@@ -160,6 +272,14 @@ int main(int argc, char **argv)
         warm.start();
         while (warm.elapsed() < 1500)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    if (memory) {
+        const int windows = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 50;
+        const bool trim = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("trim");
+        const bool ran = MemoryRun(dmQV->tblInbox, response, windows, trim);
+        ShutDown(objects);
+        return !ran ? 1 : prompter.shown == 0 ? 0 : 2;
     }
 
     // Opening on the first message until its reply is merged; a new window each time.

@@ -43,18 +43,6 @@ namespace {
 
 constexpr int Records = 100000;
 
-// Resident memory of the process in MB.
-double ResidentMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 void FillHistory(Database &db)
 {
     const TDateTime now = Now();
