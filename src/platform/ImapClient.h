@@ -7,7 +7,8 @@
 // (ConnectTimeoutMs for the connection, ReplyTimeoutMs of silence for each
 // reply) and ends at once when CancelRequested turns true. A call made while
 // another one waits (from a timer, say) fails at once as busy: commands never
-// nest.
+// nest. The one exception to "send and wait" is the pipelined fetch
+// (BeginUidFetch), whose replies are read while the caller works.
 //
 // Security: with ImplicitTls the connection is TLS from the first byte; with
 // StartTls the server must offer STARTTLS and the session goes on only once
