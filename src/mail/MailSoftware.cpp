@@ -311,9 +311,35 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
             }
             return key;
         };
-        const auto wanted = [&](int n) {
-            return !(unreadOnly && items.at(n).HasFlag(QStringLiteral("\\Seen"))) && findRecord(n, false) == 0;
+        // The bodies to read, in batches of messages and bytes, decided
+        // before any is read; the next batch comes in while one is worked on.
+        QList<QList<quint32>> batches;
+        QVector<int> batchOf(count, -1);
+        {
+            qint64 bytes = 0;
+            for (int n = 0; n < count; ++n) {
+                const ImapFetched &item = items.at(n);
+                if ((unreadOnly && item.HasFlag(QStringLiteral("\\Seen"))) || (Run.RetrieveInbox && recordOf.at(n)))
+                    continue;
+                const qint64 size = qMax<qint64>(0, item.Size);
+                if (size > kMaxMessageBytes)
+                    continue;
+                if (batches.isEmpty() || batches.last().size() >= kBatchMessages || bytes + size > kBatchBytes) {
+                    batches.append(QList<quint32>());
+                    bytes = 0;
+                }
+                batches.last() << item.Uid;
+                bytes += size;
+                batchOf[n] = int(batches.size()) - 1;
+            }
+        }
+        int batchesBegun = 0;
+        int batchesTaken = 0;
+        const auto beginNextBatch = [&] {
+            if (batchesBegun < batches.size())
+                store.Client->BeginUidFetch(batches.at(batchesBegun++), "(UID BODY.PEEK[])");
         };
+        beginNextBatch();
 
         QHash<quint32, QByteArray> bodies;
         int processed = 0;
@@ -345,24 +371,14 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
                     continue;
                 }
             }
-            // A new message: its body, fetched with those of the next new ones.
-            if (!bodies.contains(item.Uid)) {
+            // A new message: its body came with its batch. Once a batch is
+            // taken, the next one is asked for.
+            if (batchOf.at(n) >= batchesTaken) {
                 bodies.clear();
-                QList<quint32> batch;
-                qint64 bytes = 0;
-                for (int m = n; m < count && batch.size() < kBatchMessages; ++m) {
-                    if (m != n && !wanted(m))
-                        continue;
-                    const qint64 size = qMax<qint64>(0, items.at(m).Size);
-                    if (!batch.isEmpty() && bytes + size > kBatchBytes)
-                        break;
-                    if (size > kMaxMessageBytes)
-                        continue;
-                    batch << items.at(m).Uid;
-                    bytes += size;
-                }
-                for (const ImapFetched &f : store.Client->UidFetch(batch, "(UID BODY.PEEK[])"))
+                for (const ImapFetched &f : store.Client->EndUidFetch())
                     bodies.insert(f.Uid, f.Message);
+                ++batchesTaken;
+                beginNextBatch();
             }
             if (!bodies.contains(item.Uid)) {
                 Log(routine, QStringLiteral("Skipping deleted message"));

@@ -160,6 +160,7 @@ void ImapClient::resetConnection()
     m_selected = ImapSelected();
     m_untagged.clear();
     m_untaggedBytes = 0;
+    m_fetch = PendingFetch();
     m_gotTagged = false;
     m_gotContinuation = false;
     m_greeted = false;
@@ -377,6 +378,17 @@ void ImapClient::handle(const ImapResponse &r)
         return;
     }
     if (r.kind == ImapResponse::Tagged) {
+        if (m_fetch.active && !m_fetch.complete && m_fetch.answered < m_fetch.tags.size() &&
+            r.tag == m_fetch.tags.at(m_fetch.answered)) {
+            if (r.name != "OK" && !m_fetch.refused) {
+                m_fetch.refusal = r;
+                m_fetch.refused = true;
+            }
+            ++m_fetch.answered;
+            // Each command of the fetch may send as much as one command may.
+            m_untaggedBytes = 0;
+            return;
+        }
         if (!m_tag.isEmpty() && r.tag == m_tag) {
             m_tagged = r;
             m_gotTagged = true;
@@ -534,6 +546,7 @@ ImapResponse ImapClient::run(const QList<Piece> &pieces, const QString &logText)
     throwIfLost();
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         throw EImapError(EImapError::NotConnected, QStringLiteral("Not connected to the IMAP server ") + ServerName());
+    completeFetch();
     m_untagged.clear();
     m_untaggedBytes = 0;
     m_gotTagged = false;
@@ -571,14 +584,30 @@ ImapResponse ImapClient::run(const QList<Piece> &pieces, const QString &logText)
     const ImapResponse result = m_tagged;
     if (result.name == "OK")
         return result;
-    const QString text = QString::fromUtf8(result.text);
-    if (result.name == "NO")
+    throwRefusal(result);
+}
+
+void ImapClient::throwRefusal(const ImapResponse &Tagged)
+{
+    const QString text = QString::fromUtf8(Tagged.text);
+    if (Tagged.name == "NO")
         throw EImapError(EImapError::ServerRefused,
                          QStringLiteral("The IMAP server ") + ServerName() + QStringLiteral(" refused: ") + text,
-                         result.code);
+                         Tagged.code);
     throw EImapError(EImapError::BadCommand, QStringLiteral("The IMAP server ") + ServerName() +
                                                  QStringLiteral(" did not accept a command: ") + text,
-                     result.code);
+                     Tagged.code);
+}
+
+void ImapClient::completeFetch()
+{
+    if (!m_fetch.active || m_fetch.complete)
+        return;
+    waitUntil([this] { return m_fetch.answered == m_fetch.tags.size(); }, Settings.ReplyTimeoutMs);
+    m_fetch.untagged = std::move(m_untagged);
+    m_untagged.clear();
+    m_untaggedBytes = 0;
+    m_fetch.complete = true;
 }
 
 void ImapClient::mailboxPiece(QList<Piece> &pieces, const QString &name, const QByteArray &before)
@@ -661,61 +690,119 @@ QList<quint32> ImapClient::UidSearch(const QByteArray &Criteria)
     return result;
 }
 
+namespace {
+
+// Adds the FETCH responses among Responses for the UIDs wanted to ByUid; an
+// unsolicited FETCH (a flag change) adds to what was fetched.
+void CollectFetched(const QList<ImapResponse> &Responses, const QSet<quint32> &Wanted,
+                    QMap<quint32, ImapFetched> &ByUid)
+{
+    for (const ImapResponse &r : Responses) {
+        if (r.name != "FETCH" || r.values.isEmpty() || !r.values.at(0).isList())
+            continue;
+        const QList<ImapValue> &items = r.values.at(0).items;
+        ImapFetched f;
+        for (int i = 0; i + 1 < items.size(); i += 2) {
+            const QByteArray key = items.at(i).upperAtom();
+            const ImapValue &value = items.at(i + 1);
+            if (key == "UID") {
+                f.Uid = ToUid(value.text);
+            } else if (key == "FLAGS" && value.isList()) {
+                for (const ImapValue &flag : value.items)
+                    f.Flags << QString::fromUtf8(flag.text);
+            } else if (key == "RFC822.SIZE") {
+                bool ok = false;
+                const qint64 size = value.text.toLongLong(&ok);
+                f.Size = ok && size >= 0 ? size : -1;
+            } else if (key == "BODY[]" || key == "RFC822") {
+                f.Message = value.text;
+            } else if (key.startsWith("BODY[HEADER")) {
+                f.Header = value.text;
+            }
+        }
+        if (f.Uid == 0 || !Wanted.contains(f.Uid))
+            continue;
+        auto it = ByUid.find(f.Uid);
+        if (it == ByUid.end()) {
+            ByUid.insert(f.Uid, f);
+            continue;
+        }
+        if (!f.Flags.isEmpty())
+            it->Flags = f.Flags;
+        if (f.Size >= 0)
+            it->Size = f.Size;
+        if (!f.Message.isEmpty())
+            it->Message = f.Message;
+        if (!f.Header.isEmpty())
+            it->Header = f.Header;
+    }
+}
+
+// What was fetched, in the order of Uids.
+QList<ImapFetched> InOrder(const QList<quint32> &Uids, const QMap<quint32, ImapFetched> &ByUid)
+{
+    QList<ImapFetched> result;
+    for (quint32 uid : Uids) {
+        auto it = ByUid.find(uid);
+        if (it != ByUid.end())
+            result << *it;
+    }
+    return result;
+}
+
+} // namespace
+
 QList<ImapFetched> ImapClient::UidFetch(const QList<quint32> &Uids, const QByteArray &Items)
 {
     QMap<quint32, ImapFetched> byUid;
     const QSet<quint32> wanted(Uids.cbegin(), Uids.cend());
     for (const QList<quint32> &batch : Batches(Uids)) {
         run("UID FETCH " + UidSet(batch) + ' ' + Items);
-        for (const ImapResponse &r : std::as_const(m_untagged)) {
-            if (r.name != "FETCH" || r.values.isEmpty() || !r.values.at(0).isList())
-                continue;
-            const QList<ImapValue> &items = r.values.at(0).items;
-            ImapFetched f;
-            for (int i = 0; i + 1 < items.size(); i += 2) {
-                const QByteArray key = items.at(i).upperAtom();
-                const ImapValue &value = items.at(i + 1);
-                if (key == "UID") {
-                    f.Uid = ToUid(value.text);
-                } else if (key == "FLAGS" && value.isList()) {
-                    for (const ImapValue &flag : value.items)
-                        f.Flags << QString::fromUtf8(flag.text);
-                } else if (key == "RFC822.SIZE") {
-                    bool ok = false;
-                    const qint64 size = value.text.toLongLong(&ok);
-                    f.Size = ok && size >= 0 ? size : -1;
-                } else if (key == "BODY[]" || key == "RFC822") {
-                    f.Message = value.text;
-                } else if (key.startsWith("BODY[HEADER")) {
-                    f.Header = value.text;
-                }
-            }
-            if (f.Uid == 0 || !wanted.contains(f.Uid))
-                continue;
-            auto it = byUid.find(f.Uid);
-            if (it == byUid.end()) {
-                byUid.insert(f.Uid, f);
-                continue;
-            }
-            // An unsolicited FETCH (a flag change) adds to what was fetched.
-            if (!f.Flags.isEmpty())
-                it->Flags = f.Flags;
-            if (f.Size >= 0)
-                it->Size = f.Size;
-            if (!f.Message.isEmpty())
-                it->Message = f.Message;
-            if (!f.Header.isEmpty())
-                it->Header = f.Header;
-        }
+        CollectFetched(m_untagged, wanted, byUid);
         m_untagged.clear();
     }
-    QList<ImapFetched> result;
-    for (quint32 uid : Uids) {
-        auto it = byUid.find(uid);
-        if (it != byUid.end())
-            result << *it;
+    return InOrder(Uids, byUid);
+}
+
+void ImapClient::BeginUidFetch(const QList<quint32> &Uids, const QByteArray &Items)
+{
+    if (m_busy || m_fetch.active)
+        throw EImapError(EImapError::Busy, QStringLiteral("The IMAP client is busy with another command for ") +
+                                               ServerName());
+    throwIfLost();
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        throw EImapError(EImapError::NotConnected, QStringLiteral("Not connected to the IMAP server ") + ServerName());
+    m_untagged.clear();
+    m_untaggedBytes = 0;
+    m_fetch = PendingFetch();
+    m_fetch.active = true;
+    m_fetch.uids = Uids;
+    QByteArray lines;
+    for (const QList<quint32> &batch : Batches(Uids)) {
+        const QByteArray tag = "V" + QByteArray::number(++m_tagCounter);
+        const QByteArray command = "UID FETCH " + UidSet(batch) + ' ' + Items;
+        Q_EMIT LogSent(QString::fromUtf8(tag + ' ' + command));
+        lines += tag + ' ' + command + "\r\n";
+        m_fetch.tags << tag;
     }
-    return result;
+    send(lines);
+}
+
+QList<ImapFetched> ImapClient::EndUidFetch()
+{
+    beginCall();
+    const auto end = qScopeGuard([this] {
+        m_busy = false;
+        m_fetch = PendingFetch();
+    });
+    if (!m_fetch.active)
+        return {};
+    completeFetch();
+    if (m_fetch.refused)
+        throwRefusal(m_fetch.refusal);
+    QMap<quint32, ImapFetched> byUid;
+    CollectFetched(m_fetch.untagged, QSet<quint32>(m_fetch.uids.cbegin(), m_fetch.uids.cend()), byUid);
+    return InOrder(m_fetch.uids, byUid);
 }
 
 void ImapClient::UidStoreFlags(const QList<quint32> &Uids, const QStringList &Flags, bool Add)

@@ -7,7 +7,8 @@
 // (ConnectTimeoutMs for the connection, ReplyTimeoutMs of silence for each
 // reply) and ends at once when CancelRequested turns true. A call made while
 // another one waits (from a timer, say) fails at once as busy: commands never
-// nest.
+// nest. The one exception to "send and wait" is the pipelined fetch
+// (BeginUidFetch), whose replies are read while the caller works.
 //
 // Security: with ImplicitTls the connection is TLS from the first byte; with
 // StartTls the server must offer STARTTLS and the session goes on only once
@@ -139,6 +140,16 @@ public:
     // the UIDs, in the order of Uids; UIDs the server no longer has are left
     // out.
     QList<ImapFetched> UidFetch(const QList<quint32> &Uids, const QByteArray &Items);
+    // The same fetch, pipelined: BeginUidFetch sends its commands at once and
+    // returns; what the server sends for them is read whenever the event loop
+    // runs, while the caller works on what it fetched before. EndUidFetch
+    // waits for the rest and returns what UidFetch would (and raises as it
+    // would). One fetch may be under way at a time: a second BeginUidFetch
+    // raises Busy, sending nothing; any other command first waits until the
+    // fetch under way has completed, keeping its results for EndUidFetch.
+    void BeginUidFetch(const QList<quint32> &Uids, const QByteArray &Items);
+    bool FetchUnderWay() const { return m_fetch.active; }
+    QList<ImapFetched> EndUidFetch();
     // UID STORE: Add true adds the flags, false removes them.
     void UidStoreFlags(const QList<quint32> &Uids, const QStringList &Flags, bool Add);
     // Appends a message; the new UID when the server tells it (UIDPLUS), else 0.
@@ -187,6 +198,9 @@ private:
     void readCapabilities(const QByteArray &text);
     void mailboxPiece(QList<Piece> &pieces, const QString &name, const QByteArray &before);
     void resetConnection();
+    // Waits until every command of the fetch under way has its tagged reply.
+    void completeFetch();
+    [[noreturn]] void throwRefusal(const ImapResponse &Tagged);
 
     QSslSocket *m_socket = nullptr;
     NestedWaitSlot m_wait;
@@ -194,6 +208,18 @@ private:
     QSet<QString> m_capabilities;
     ImapSelected m_selected;
     QList<ImapResponse> m_untagged;
+    // The pipelined fetch under way: its commands' tags in the order sent;
+    // its untagged responses gather in m_untagged until it completes.
+    struct PendingFetch {
+        bool active = false;
+        bool complete = false;
+        QList<QByteArray> tags;
+        int answered = 0;
+        QList<quint32> uids;
+        ImapResponse refusal;   // the first tagged reply that was not OK
+        bool refused = false;
+        QList<ImapResponse> untagged;   // once complete
+    } m_fetch;
     qint64 m_untaggedBytes = 0;
     ImapResponse m_tagged;
     QByteArray m_tag;

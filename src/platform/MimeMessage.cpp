@@ -46,14 +46,38 @@ QString FromGChars(const char *s) { return s ? QString::fromUtf8(s) : QString();
 
 QString LowerAscii(const QString &s) { return LowerCase(s); }
 
-QString ToCrLf(QString text)
+// Every line break (CR LF, a lone CR, a lone LF) as CR LF, in one pass; text
+// whose breaks are all CR LF already is returned as it is.
+QString ToCrLf(const QString &text)
 {
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+    const QChar *d = text.constData();
+    const qsizetype n = text.size();
+    qsizetype lone = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] == QLatin1Char('\r')) {
+            if (i + 1 < n && d[i + 1] == QLatin1Char('\n'))
+                ++i;
+            else
+                ++lone;
+        } else if (d[i] == QLatin1Char('\n')) {
+            ++lone;
+        }
+    }
+    if (lone == 0)
         return text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return text;
+    QString out;
+    out.reserve(n + lone);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = d[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            out += QLatin1String("\r\n");
+            if (c == QLatin1Char('\r') && i + 1 < n && d[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 bool IsAscii(const QByteArray &bytes)

@@ -348,6 +348,76 @@ TEST_F(MailSoftwareTest, MailboxWithoutUidValidityEndsThePassAndClosesTheSession
     EXPECT_TRUE(server.Commands.last().contains("SELECT")) << server.Commands.last().constData();
 }
 
+TEST_F(MailSoftwareTest, ImapPassAsksForTheNextBatchBeforeStoringTheOneItHas)
+{
+    // 120 messages, read in batches of 50; the server no longer has the body
+    // of UID 77. Each message is stored as soon as it is read.
+    RetrievalRun::SetStoreGroup(1, 0);
+    const int total = 120;
+    const auto uidsOf = [](const QByteArray &set) {
+        QList<int> uids;
+        for (const QByteArray &range : set.split(',')) {
+            const QList<QByteArray> ends = range.split(':');
+            for (int uid = ends.first().toInt(); uid <= ends.last().toInt(); ++uid)
+                uids << uid;
+        }
+        return uids;
+    };
+    QList<QByteArray> bodyFetches;
+    QList<int> storedWhenAsked;
+    ScriptedImapServer server;
+    server.Reply = [&](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        const QList<QByteArray> words = command.split(' ');
+        const QByteArray name = words.value(0).toUpper();
+        if (name == "AUTHENTICATE" || name == "LOGOUT" || name == "CAPABILITY")
+            return ScriptedImapServer::Ok(tag);
+        if (name == "LIST")
+            return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n" + tag + " OK done\r\n"};
+        if (name == "SELECT")
+            return {"* " + QByteArray::number(total) + " EXISTS\r\n* OK [UIDVALIDITY 9] ok\r\n" + tag +
+                    " OK [READ-WRITE] done\r\n"};
+        if (words.value(1) == "SEARCH") {
+            QByteArray line = "* SEARCH";
+            for (int uid = 1; uid <= total; ++uid)
+                line += ' ' + QByteArray::number(uid);
+            return {line + "\r\n" + tag + " OK done\r\n"};
+        }
+        const bool bodies = command.contains("BODY.PEEK[]");
+        if (bodies) {
+            bodyFetches << words.value(2);
+            storedWhenAsked << inboxCount();
+        }
+        QList<QByteArray> reply;
+        for (int uid : uidsOf(words.value(2))) {
+            const QByteArray number = QByteArray::number(uid);
+            const QByteArray message = OrderMessage(uid, false);
+            if (bodies && uid != 77)
+                reply << "* " + number + " FETCH (UID " + number + " BODY[] {" + QByteArray::number(message.size()) +
+                             "}\r\n" + message + ")\r\n";
+            else if (!bodies) {
+                const QByteArray header = "Message-ID: <order" + number + "@example.com>\r\n\r\n";
+                reply << "* " + number + " FETCH (UID " + number + " FLAGS () RFC822.SIZE " +
+                             QByteArray::number(message.size()) + " BODY[HEADER.FIELDS (MESSAGE-ID)] {" +
+                             QByteArray::number(header.size()) + "}\r\n" + header + ")\r\n";
+            }
+        }
+        return reply << tag + " OK done\r\n";
+    };
+    server.ServeAccount(Options().ImapServer);
+
+    RunHiddenRetrieval(true);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(bodyFetches, (QList<QByteArray>{"1:50", "51:100", "101:120"}));
+    // Each batch was asked for before any message of the one before it was
+    // stored: the server's time overlaps the program's.
+    EXPECT_EQ(storedWhenAsked, (QList<int>{0, 0, 50}));
+    EXPECT_EQ(inboxCount(), total - 1);
+    EXPECT_FALSE(locate(QStringLiteral("Order 77")));
+    ASSERT_TRUE(locate(QStringLiteral("Order 101")));
+    EXPECT_TRUE(field("Body").contains(QLatin1String("Please send order 101")));
+    EXPECT_TRUE(server.Commands.last().contains("LOGOUT")) << server.Commands.last().constData();
+}
+
 TEST_F(MailSoftwareTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)
 {
     NEED_DOVECOT();

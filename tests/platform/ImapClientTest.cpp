@@ -9,6 +9,7 @@
 #include "platform/ImapClient.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -156,6 +157,99 @@ TEST_F(ImapScriptedTest, NoSecondCommandWhileOneWaits)
     EXPECT_EQ(client.UidSearch("ALL"), QList<quint32>{1});
     EXPECT_EQ(nested, QList<EImapError::Kind>{EImapError::Busy});
     EXPECT_TRUE(client.Connected());
+}
+
+TEST_F(ImapScriptedTest, PipelinedFetchIsSentAtOnceAndKeptApartFromLaterCommands)
+{
+    // Each FETCH answers for the UIDs of its set (one or two of 1..9), with
+    // an unsolicited EXPUNGE and flag change in between; UID 4 is refused.
+    Script([](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        const QList<QByteArray> words = command.split(' ');
+        if (words.value(1) == "SEARCH")
+            return {"* SEARCH 1 2 3\r\n", tag + " OK done\r\n"};
+        if (words.value(1) != "FETCH")
+            return {tag + " BAD what\r\n"};
+        if (words.value(2) == "4")
+            return {tag + " NO [UNAVAILABLE] gone\r\n"};
+        QList<QByteArray> reply;
+        QList<QByteArray> uids = words.value(2).split(',');
+        if (words.value(2) == "1:2")
+            uids = {"1", "2"};
+        if (words.value(2) == "6:7")
+            uids = {"6", "7"};
+        for (const QByteArray &uid : uids) {
+            const QByteArray body = "Subject: message " + uid + "\r\n\r\nbody " + uid + "\r\n";
+            reply << "* " + uid + " FETCH (UID " + uid + " BODY[] {" + QByteArray::number(body.size()) + "}\r\n" +
+                         body + ")\r\n";
+            reply << "* 9 EXPUNGE\r\n* 8 FETCH (UID 8 FLAGS (\\Seen))\r\n";
+        }
+        reply << tag + " OK done\r\n";
+        return reply;
+    });
+    client.Connect();
+    client.Select(QStringLiteral("INBOX"));
+
+    // Sent without waiting: the server has it before anyone asks for it.
+    const qsizetype before = server.Commands.size();
+    client.BeginUidFetch({1, 2}, "(UID BODY.PEEK[])");
+    EXPECT_TRUE(client.FetchUnderWay());
+    QElapsedTimer waited;
+    waited.start();
+    while (server.Commands.size() == before && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(server.Commands.size(), before + 1);
+    EXPECT_TRUE(server.Commands.last().endsWith("UID FETCH 1:2 (UID BODY.PEEK[])")) << server.Commands.last().constData();
+    // One fetch at a time: a second one is refused, sending nothing.
+    EXPECT_EQ(Failure([&] { client.BeginUidFetch({3}, "(UID BODY.PEEK[])"); }).kind(), EImapError::Busy);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.Commands.size(), before + 1);
+
+    // A later command waits for the fetch; neither takes the other's replies.
+    EXPECT_EQ(client.UidSearch("ALL"), (QList<quint32>{1, 2, 3}));
+    const QList<ImapFetched> fetched = client.EndUidFetch();
+    EXPECT_FALSE(client.FetchUnderWay());
+    ASSERT_EQ(fetched.size(), 2);
+    EXPECT_EQ(fetched[0].Uid, 1u);
+    EXPECT_EQ(fetched[0].Message, QByteArray("Subject: message 1\r\n\r\nbody 1\r\n"));
+    EXPECT_EQ(fetched[1].Uid, 2u);
+
+    // Fetched the same as UidFetch, however the caller's turns fall.
+    struct Case {
+        const char *name;
+        QList<quint32> uids;
+        bool searchBetween;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"one message", {5}, false, false},
+        {"search in between", {6, 7}, true, false},
+        {"refused", {4}, false, true},
+        {"refused, search in between", {4}, true, true},
+        {"nothing asked", {}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        client.BeginUidFetch(c.uids, "(UID BODY.PEEK[])");
+        if (c.searchBetween)
+            EXPECT_EQ(client.UidSearch("ALL").size(), 3);
+        if (c.refused) {
+            const EImapError e = Failure([&] { client.EndUidFetch(); });
+            EXPECT_EQ(e.kind(), EImapError::ServerRefused);
+            EXPECT_EQ(e.code(), QByteArray("UNAVAILABLE"));
+        } else {
+            const QList<ImapFetched> got = client.EndUidFetch();
+            ASSERT_EQ(got.size(), c.uids.size());
+            for (int i = 0; i < got.size(); ++i)
+                EXPECT_EQ(got[i].Message, "Subject: message " + QByteArray::number(c.uids[i]) + "\r\n\r\nbody " +
+                                              QByteArray::number(c.uids[i]) + "\r\n");
+        }
+        EXPECT_FALSE(client.FetchUnderWay());
+        EXPECT_TRUE(client.Connected());
+    }
+    // The session ends normally after a fetch that was begun and never taken.
+    client.BeginUidFetch({5}, "(UID BODY.PEEK[])");
+    client.Logout();
+    EXPECT_TRUE(server.Commands.last().endsWith("LOGOUT")) << server.Commands.last().constData();
 }
 
 TEST_F(ImapScriptedTest, GarbageEndsTheSession)

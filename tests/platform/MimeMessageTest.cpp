@@ -111,6 +111,32 @@ TEST(MimeMessageTest, EightBitTextInOtherCharacterSets)
     EXPECT_TRUE(m.Header.contains(QString::fromUtf8("Subject: Меню кафе")));
 }
 
+TEST(MimeMessageTest, EveryLineBreakOfADecodedTextIsCrLf)
+{
+    // Quoted-printable lets a body carry any break: each comes out as CR LF,
+    // and two breaks stay two.
+    const struct {
+        const char *encoded;
+        const char *text;
+    } cases[] = {
+        {"plain", "plain\r\n"},
+        {"a=0D=0Ab", "a\r\nb\r\n"},
+        {"a=0Db", "a\r\nb\r\n"},
+        {"a=0Ab", "a\r\nb\r\n"},
+        {"a=0A=0Db", "a\r\n\r\nb\r\n"},
+        {"a=0D=0D=0Ab", "a\r\n\r\nb\r\n"},
+        {"=0Aa=0D", "\r\na\r\n\r\n"},
+        {"a=0D=0A=0D=0Ab=0A=0Ac", "a\r\n\r\nb\r\n\r\nc\r\n"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray raw = QByteArray("From: a@example.com\r\nSubject: breaks\r\nMIME-Version: 1.0\r\n"
+                                          "Content-Type: text/plain; charset=utf-8\r\n"
+                                          "Content-Transfer-Encoding: quoted-printable\r\n\r\n") +
+                               c.encoded + "\r\n";
+        EXPECT_EQ(DecodeMimeMessage(raw).Body, QString::fromLatin1(c.text)) << c.encoded;
+    }
+}
+
 TEST(MimeMessageTest, MalformedMessagesDecodeAsFarAsTheyGo)
 {
     const MimeMessage bad = DecodeMimeMessage(Fixture("malformed.eml"));
