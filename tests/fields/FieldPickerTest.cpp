@@ -324,6 +324,10 @@ TEST_F(FieldPicker, TheTextPromptInsertsAFieldThroughThePopup)
         QTest::mouseClick(dlg->btnField, Qt::LeftButton);
         EXPECT_TRUE(popup.popInsertField->isVisible());
         EXPECT_TRUE(popup.InsertFieldTarget.data() == dlg->edtText);
+        // A focus change on the way to the picker may clear the selection
+        // (a line edit deselects on most kinds of focus loss): the field
+        // still takes the place of what was selected.
+        dlg->edtText->deselect();
         WhenShown<SelectFieldDialog>([](SelectFieldDialog *picker) {
             Pick(picker, QStringLiteral("Message Fields"), QStringLiteral("MESSAGE_SENDER_FIRST_NAME"));
             QTest::mouseClick(picker->btnOK, Qt::LeftButton);

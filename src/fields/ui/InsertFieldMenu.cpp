@@ -40,10 +40,26 @@ InsertFieldMenu::~InsertFieldMenu()
         delete popInsertField;
 }
 
+namespace {
+QLineEdit *TargetEdit(QWidget *Target)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(Target))
+        return combo->lineEdit();
+    return qobject_cast<QLineEdit *>(Target);
+}
+} // namespace
+
 void InsertFieldMenu::Show(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
 {
     InsertFieldTarget = Target;
     InsertFieldExtraNames = ExtraNames;
+    m_selectionStart = -1;
+    m_selectionLength = 0;
+    if (QLineEdit *edit = TargetEdit(Target); edit && edit->hasSelectedText()) {
+        m_textAtShow = edit->text();
+        m_selectionStart = edit->selectionStart();
+        m_selectionLength = edit->selectionLength();
+    }
     const QPoint at = Button ? Button->mapToGlobal(QPoint(0, Button->height())) : QCursor::pos();
     popInsertField->popup(at);
 }
@@ -52,26 +68,34 @@ void InsertFieldMenu::tbiInsertFieldClick()
 {
     QWidget *owner = InsertFieldTarget ? InsertFieldTarget->window() : nullptr;
     const PersonalizationField field = SelectField(InsertFieldExtraNames, ResponseWizardIsOpen(), owner);
-    if (FieldAssigned(field))
+    if (FieldAssigned(field)) {
+        restoreSelection();
         ReplaceSelectedText(InsertFieldTarget, FieldToToken(field));
+    }
 }
 
 void InsertFieldMenu::tbiConditionalTextClick()
 {
     QWidget *owner = InsertFieldTarget ? InsertFieldTarget->window() : nullptr;
     const QString block = ExecuteConditionalTextDialog(InsertFieldExtraNames, owner);
-    if (!block.isEmpty())
+    if (!block.isEmpty()) {
+        restoreSelection();
         ReplaceSelectedText(InsertFieldTarget, block);
+    }
 }
 
 void InsertFieldMenu::tbiFieldHelpClick() { ShowHelpTopic(HelpTopics::Fields); }
 
+void InsertFieldMenu::restoreSelection()
+{
+    QLineEdit *edit = TargetEdit(InsertFieldTarget);
+    if (edit && m_selectionStart >= 0 && !edit->hasSelectedText() && edit->text() == m_textAtShow)
+        edit->setSelection(m_selectionStart, m_selectionLength);
+}
+
 void ReplaceSelectedText(QWidget *Target, const QString &Text)
 {
-    QLineEdit *edit = qobject_cast<QLineEdit *>(Target);
-    if (auto *combo = qobject_cast<QComboBox *>(Target))
-        edit = combo->lineEdit();
-    if (edit)
+    if (QLineEdit *edit = TargetEdit(Target))
         edit->insert(Text);
 }
 

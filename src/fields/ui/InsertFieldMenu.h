@@ -31,6 +31,14 @@ public:
     void tbiInsertFieldClick();
     void tbiConditionalTextClick();
     void tbiFieldHelpClick();
+
+private:
+    // The target's selection when the menu was shown: the text goes in its
+    // place even when a focus change on the way to the picker has cleared it.
+    void restoreSelection();
+    QString m_textAtShow;
+    int m_selectionStart = -1;
+    int m_selectionLength = 0;
 };
 
 // Replaces the selected text (or inserts at the cursor) of an edit box or an
