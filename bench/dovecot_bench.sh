@@ -12,6 +12,29 @@
 DOVECOT=${DOVECOT:-/usr/sbin/dovecot}
 DOVECOT_PID=
 
+# bench_needs PEER PACKAGE: installs PACKAGE with apt-get when the peer's
+# command is missing and this runs as root, then stops with what is missing
+# unless dovecot, openssl, python3 and the peer are all there.
+bench_needs() {
+  local peer=$1 package=$2 tool
+  if ! command -v "$peer" >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    echo "Installing $package ..."
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$package" >/dev/null
+  fi
+  for tool in "$DOVECOT" openssl "${PYTHON:-python3}" "$peer"; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
+  done
+}
+
+# bench_build TARGET...: builds the helpers in BUILD_DIR (Release, benchmarks
+# on), unless NO_BUILD is set.
+bench_build() {
+  [ -z "${NO_BUILD:-}" ] || return 0
+  echo "Building $* in $BUILD_DIR ..."
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON >/dev/null
+  cmake --build "$BUILD_DIR" --target "$@" >/dev/null
+}
+
 bench_cleanup() {
   if [ -n "$DOVECOT_PID" ]; then
     kill "$DOVECOT_PID" 2>/dev/null || true

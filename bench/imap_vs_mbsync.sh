@@ -30,19 +30,8 @@ BUILD_DIR=${BUILD_DIR:-build-bench}
 PYTHON=${PYTHON:-/usr/bin/python3}
 . bench/dovecot_bench.sh
 
-if ! command -v mbsync >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-  echo "Installing isync (mbsync) ..."
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends isync >/dev/null
-fi
-for tool in "$DOVECOT" mbsync openssl "$PYTHON"; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
-done
-
-if [ -z "${NO_BUILD:-}" ]; then
-  echo "Building the retrieval helper in $BUILD_DIR ..."
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON >/dev/null
-  cmake --build "$BUILD_DIR" --target imap_retrieve_bench >/dev/null
-fi
+bench_needs mbsync isync
+bench_build imap_retrieve_bench
 HELPER="$BUILD_DIR/bench/imap_retrieve_bench"
 
 start_bench_dovecot imap-mbsync-bench imap

@@ -23,19 +23,8 @@ BUILD_DIR=${BUILD_DIR:-build-bench}
 PYTHON=${PYTHON:-/usr/bin/python3}
 . bench/dovecot_bench.sh
 
-if ! command -v fetchmail >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-  echo "Installing fetchmail ..."
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends fetchmail >/dev/null
-fi
-for tool in "$DOVECOT" fetchmail openssl "$PYTHON"; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
-done
-
-if [ -z "${NO_BUILD:-}" ]; then
-  echo "Building the retrieval helper in $BUILD_DIR ..."
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON >/dev/null
-  cmake --build "$BUILD_DIR" --target pop3_retrieve_bench >/dev/null
-fi
+bench_needs fetchmail fetchmail
+bench_build pop3_retrieve_bench
 HELPER="$BUILD_DIR/bench/pop3_retrieve_bench"
 
 start_bench_dovecot pop3-bench pop3
