@@ -38,8 +38,10 @@ public:
         if (peek().kind != Tok::End)
             fail(QStringLiteral("unexpected \"%1\"").arg(peek().text), peek().pos);
         r.params = m_params;
-        if (!m_ftsTerm.isEmpty() && WithoutOuterParentheses(r.sql) == WithoutOuterParentheses(m_ftsTerm))
+        if (isFtsTerm(r.sql)) {
             r.countSql = m_ftsCount;
+            r.scanSql = m_ftsScan;
+        }
         return r;
     }
 
@@ -254,6 +256,20 @@ private:
         while (isKeyword(peek(), "OR")) {
             take();
             terms << parseAnd();
+        }
+        // Full-text terms joined by OR (one search in several fields) ask the
+        // index once, with their MATCH expressions joined by OR: one pass
+        // over the words' entries instead of one a field, and a set that is
+        // counted and read in order like a single term.
+        bool allFts = terms.size() > 1;
+        for (const QString &t : terms)
+            allFts = allFts && isFtsTerm(t);
+        if (allFts) {
+            // Each such term bound its MATCH expression and nothing else, last.
+            QStringList matches;
+            for (int i = 0; i < terms.size(); ++i)
+                matches.prepend(QLatin1Char('(') + m_params.takeLast().toString() + QLatin1Char(')'));
+            return ftsTerm(matches.join(QStringLiteral(" OR ")));
         }
         return Balanced(terms, 0, terms.size(), QStringLiteral(" OR "));
     }
@@ -722,16 +738,32 @@ private:
             if (SameText(f, fieldName))
                 indexed = true;
         if (m_options.useFts5 && indexed) {
-            const QString fts = Database::QuoteName(FullText::FtsTableName(m_def.name));
-            // The index holds one row per record (its triggers keep it so):
-            // a filter of this term alone is counted there.
-            m_ftsCount = QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?").arg(fts);
-            m_ftsTerm = QStringLiteral("(\"Index\" IN (SELECT rowid FROM %1 WHERE %1 MATCH %2))")
-                            .arg(fts, bind(FullText::Fts5Query(searchWords, {fieldName})));
-            return m_ftsTerm;
+            return ftsTerm(FullText::Fts5Query(searchWords, {fieldName}));
         }
         const QString text = bind(words.text);
         return QStringLiteral("(vr_textsearch(%1, %2, %3) = 1)").arg(field.column, text, bind(rules.Encode()));
+    }
+
+    // The condition that a record is among the index's matches of Match
+    // (bound as the term's one parameter).
+    QString ftsTerm(const QString &match)
+    {
+        const QString fts = Database::QuoteName(FullText::FtsTableName(m_def.name));
+        // The index holds one row per record (its triggers keep it so): a
+        // filter of this term alone is counted there.
+        m_ftsCount = QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?").arg(fts);
+        const QString matches = QStringLiteral("IN (SELECT rowid FROM %1 WHERE %1 MATCH ?))").arg(fts);
+        m_ftsTerm = QStringLiteral("(\"Index\" ") + matches;
+        // A unary + keeps SQLite from looking the matches up by key.
+        m_ftsScan = QStringLiteral("(+\"Index\" ") + matches;
+        bind(match);
+        return m_ftsTerm;
+    }
+
+    // Whether a condition is a full-text term alone (one parameter, its MATCH).
+    bool isFtsTerm(const QString &sql) const
+    {
+        return !m_ftsTerm.isEmpty() && WithoutOuterParentheses(sql) == WithoutOuterParentheses(m_ftsTerm);
     }
 
     // A condition without the parentheses around all of it.
@@ -758,6 +790,7 @@ private:
     const FilterParser::Options m_options;
     QString m_ftsTerm;    // the last full-text term through the index
     QString m_ftsCount;   // the statement that counts its records
+    QString m_ftsScan;    // the term for a walk of another index
     QVector<Token> m_tokens;
     int m_at = 0;
     int m_depth = 0;

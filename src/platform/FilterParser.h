@@ -38,6 +38,13 @@ public:
         // statement (with the same params) that counts its records from the
         // index alone, without reading a record; "" otherwise.
         QString countSql;
+        // When the whole filter is one TEXTSEARCH through the FTS5 index: the
+        // same condition (same params) written so that SQLite tests each
+        // record for membership while it walks the index of the order it
+        // reads in, and stops when it has enough, instead of looking up every
+        // match and sorting them all; "" otherwise. Worth it only when the
+        // order has an index.
+        QString scanSql;
     };
 
     static Result Parse(const TableDef &def, const QString &filterText, const Options &options);

@@ -631,6 +631,7 @@ void Table::SetFilter(const QString &filterText)
     m_filterSql = r.sql;
     m_filterParams = r.params;
     m_filterCountSql = r.countSql;
+    m_filterScanSql = r.scanSql;
     // Setting the filter of a filtered table applies it again (also the same
     // text, whose dates or words may select other records now) and goes First.
     if (Active() && m_filtered) {
@@ -718,7 +719,25 @@ QString Table::whereSql(QVariantList &params) const
     if (!m_filtered || m_filterSql.isEmpty())
         return QString();
     params << m_filterParams;
-    return QStringLiteral(" WHERE (") + m_filterSql + QLatin1Char(')');
+    // A full-text search in an indexed order: SQLite walks that index and
+    // stops at the records asked for (the first screen reads as far as its
+    // last match), where it would otherwise look up and sort every match.
+    const QString &sql = !m_filterScanSql.isEmpty() && orderHasIndex() ? m_filterScanSql : m_filterSql;
+    return QStringLiteral(" WHERE (") + sql + QLatin1Char(')');
+}
+
+bool Table::orderHasIndex() const
+{
+    if (m_order.isEmpty())
+        return false;   // the primary order: the matches come by key already
+    const OrderPart &lead = m_order.first();
+    const FieldDef *fd = m_def.field(lead.field);
+    const bool text = fd && IsTextType(fd->type);
+    for (const IndexDef &ix : m_def.indexes)
+        if (!ix.fields.isEmpty() && SameText(ix.fields.first(), lead.field) &&
+            (!text || ix.caseInsensitive == lead.caseInsensitive))
+            return true;
+    return false;
 }
 
 // ---- keys and rows ----

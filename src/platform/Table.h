@@ -300,6 +300,8 @@ private:
     void moveToKey(qint64 key, const Values &vals);
     QString orderBySql(bool reversed = false) const;
     QString whereSql(QVariantList &params) const;
+    // Whether SQLite can read the records in the order along an index.
+    bool orderHasIndex() const;
     Values orderValues(const Row &row) const;
     // The condition for the records beyond the point (Vals, Key) in the order
     // (Forward) or before it.
@@ -365,6 +367,7 @@ private:
     QString m_filterSql;
     QVariantList m_filterParams;
     QString m_filterCountSql;   // counts the filtered set from the full-text index alone; "" when it cannot
+    QString m_filterScanSql;    // the full-text filter for a walk of the order's index; "" when none
     bool m_filtered = false;
     bool m_filterCaseInsensitive = true;
 

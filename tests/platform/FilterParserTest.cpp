@@ -121,6 +121,46 @@ TEST_F(FilterTest, FilterTextsSelectTheExpectedRecords)
     }
 }
 
+// One search in several fields (the History search's form) asks the index
+// once; a record matches when one field holds all the words, never when the
+// words are spread over fields. Whether through the index or without it, the
+// same records; counted from the index only when nothing else is joined to it.
+TEST_F(FilterTest, ASearchInSeveralFieldsFindsWhatOneFieldHoldsWhole)
+{
+    const struct {
+        const char *filter;
+        QVector<qint64> keys;
+        bool countedInIndex;
+    } cases[] = {
+        {"TEXTSEARCH('red* brown*' in Subject) OR TEXTSEARCH('red* brown*' in Body)", {}, true},
+        {"TEXTSEARCH('red*' in Subject) OR TEXTSEARCH('red*' in Body)", {1, 2, 5}, true},
+        {"TEXTSEARCH('quick fox' in Subject) OR TEXTSEARCH('quick fox' in Body)", {1}, true},
+        {"TEXTSEARCH('red*' in Subject) OR TEXTSEARCH('brown*' in Body) OR TEXTSEARCH('mail' in Body)", {1, 2, 5}, true},
+        {"TEXTSEARCH('big*' in Subject) OR (TEXTSEARCH('cars' in Body) OR TEXTSEARCH('cafe' in Body))", {1, 2, 5}, true},
+        {"(TEXTSEARCH('red*' in Subject) OR TEXTSEARCH('red*' in Body)) AND Status=3", {5}, false},
+        {"TEXTSEARCH('red*' in Subject) OR Status=3", {1, 2, 3, 5}, false},
+        {"TEXTSEARCH('the' in Subject) OR TEXTSEARCH('fox' in Body)", {1}, true},
+        {"TEXTSEARCH('' in Subject) OR TEXTSEARCH('fox' in Body)", {1}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filter);
+        const QString filter = QString::fromUtf8(c.filter);
+        EXPECT_EQ(viaSql(filter, true), c.keys);
+        EXPECT_EQ(viaSql(filter, false), c.keys);
+        EXPECT_EQ(viaTable(filter), c.keys);
+        FilterParser::Options o;
+        o.useFts5 = true;
+        const FilterParser::Result r = FilterParser::Parse(MsgDef(), filter, o);
+        EXPECT_EQ(!r.countSql.isEmpty(), c.countedInIndex);
+        EXPECT_EQ(!r.scanSql.isEmpty(), c.countedInIndex);
+        if (c.countedInIndex) {
+            EXPECT_EQ(r.sql.count(QStringLiteral("MATCH")), 1) << qPrintable(r.sql);
+            const SqlResult counted = db.Select(r.countSql, r.params);
+            EXPECT_EQ(counted.value(0, 0).toInt(), c.keys.size());
+        }
+    }
+}
+
 TEST_F(FilterTest, TextSearchFollowsTheWordRules)
 {
     const QVector<FilterCase> cases = {

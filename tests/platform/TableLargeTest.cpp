@@ -4,6 +4,8 @@
 #include "DbTestUtil.h"
 #include "platform/FilterParser.h"
 
+#include <sqlite3.h>
+
 using namespace dbtest;
 
 namespace {
@@ -276,7 +278,9 @@ TEST_F(LargeTableTest, CountsOfFullTextSearchesAgreeWithTheRecordsTheyFind)
         {"(TEXTSEARCH('ssubj1*' in Subject))", "Subject LIKE 'ssubj1%'", true},
         {"TEXTSEARCH('ssubj1*' in Subject) AND Status=1", "Subject LIKE 'ssubj1%' AND Status = 1", false},
         {"TEXTSEARCH('ssubj1*' in Subject) OR TEXTSEARCH('ssubj2*' in Subject)",
-         "Subject LIKE 'ssubj1%' OR Subject LIKE 'ssubj2%'", false},
+         "Subject LIKE 'ssubj1%' OR Subject LIKE 'ssubj2%'", true},
+        {"(TEXTSEARCH('ssubj1*' in Subject) OR TEXTSEARCH('ssubj2*' in Body)) AND Status=0",
+         "Subject LIKE 'ssubj1%' AND Status = 0", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.filter);
@@ -308,6 +312,97 @@ TEST_F(LargeTableTest, CountsOfFullTextSearchesAgreeWithTheRecordsTheyFind)
 }
 
 } // namespace
+
+namespace {
+
+// Records the statements that read keys in order from a table.
+class KeyReads {
+public:
+    explicit KeyReads(sqlite3 *db) : m_db(db) { sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &KeyReads::Traced, this); }
+    ~KeyReads() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    QStringList sql;
+
+private:
+    static int Traced(unsigned, void *self, void *statement, void *)
+    {
+        const QString text = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (text.startsWith(QLatin1String("SELECT \"Index\"")) && text.contains(QLatin1String(" ORDER BY ")))
+            static_cast<KeyReads *>(self)->sql << text;
+        return 0;
+    }
+    sqlite3 *m_db;
+};
+
+// SQLite's plan of a statement, one step a line.
+QString PlanOf(sqlite3 *db, const QString &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    QString steps;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        steps += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))) + QLatin1Char('\n');
+    sqlite3_finalize(st);
+    return steps;
+}
+
+} // namespace
+
+// A full-text search in an order whose dates are not those of the records'
+// keys: the first screen is read before anything is counted, it is the
+// start of the whole result in order, and in an order with an index it is
+// read along that index (no sort of every match) so that it costs no more
+// with many matches than the records before its last one.
+TEST_F(LargeTableTest, AFullTextSearchShowsTheStartOfItsResultBeforeItIsCounted)
+{
+    const QString search = QStringLiteral("TEXTSEARCH('ssubj1*' in Subject) OR TEXTSEARCH('ssubj1*' in Body)");
+    const QString where = QStringLiteral("Subject LIKE 'ssubj1%'");
+    const struct {
+        const char *index;
+        const char *fields;
+        const char *orderBy;
+        bool alongIndex;
+    } orders[] = {
+        {"ByDate", nullptr, "Date, \"Index\"", true},
+        {"ByDateReversed", nullptr, "Date DESC, \"Index\"", true},
+        {"BySubject", nullptr, "Subject COLLATE NOCASE, \"Index\"", true},
+        {nullptr, "Status;Date", "Status, Date, \"Index\"", true},
+        {nullptr, "Status DESC;Date", "Status DESC, Date, \"Index\"", false},
+        {nullptr, "Flag", "Flag, \"Index\"", false},
+        {"", nullptr, "\"Index\"", false},
+    };
+    for (const auto &o : orders) {
+        SCOPED_TRACE(o.orderBy);
+        t->SetFiltered(false);
+        if (o.fields)
+            t->SetIndexFieldNames(QString::fromLatin1(o.fields));
+        else
+            t->SetIndexName(QString::fromLatin1(o.index));
+        const QVector<qint64> expected = Expected(QString::fromLatin1(o.orderBy), where);
+        ASSERT_GT(expected.size(), 200);
+        KeyReads reads(db.NativeHandle());
+        t->SetFilter(search);
+        t->SetFiltered(true);
+        QVector<qint64> screen;
+        for (int recNo = 1; recNo <= 30; ++recNo)
+            screen << t->KeyAt(recNo);
+        EXPECT_EQ(screen, expected.mid(0, 30));
+        EXPECT_EQ(t->KnownRecordCount(), -1);
+        EXPECT_GE(t->LeadingRecords(), 30);
+        ASSERT_EQ(reads.sql.size(), 1);
+        const QString steps = PlanOf(db.NativeHandle(), reads.sql.first());
+        if (o.alongIndex) {
+            EXPECT_FALSE(steps.contains(QLatin1String("TEMP B-TREE"))) << qPrintable(steps);
+        }
+        // The rest follows in order, and the count agrees.
+        EXPECT_EQ(t->RecordCount(), expected.size());
+        EXPECT_EQ(KeysInOrder(*t), expected);
+        t->SetRecNo(expected.size() - 5);
+        EXPECT_EQ(t->CurrentKey(), expected.at(expected.size() - 6));
+        EXPECT_EQ(t->RecNoOfKey(expected.at(expected.size() / 2)), expected.size() / 2 + 1);
+    }
+}
 
 // A filter change reads no keys until the cursor is used: whatever comes
 // first after it acts on the new set as if the set had been read at once.
