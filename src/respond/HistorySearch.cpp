@@ -4,6 +4,7 @@
 #include "data/DatabaseTables.h"
 #include "data/FieldNames.h"
 #include "platform/Database.h"
+#include "platform/FilterParser.h"
 #include "platform/FullTextIndex.h"
 #include "records/Contacts.h"
 #include "shared/MailRecords.h"
@@ -33,9 +34,9 @@ QString Columns()
     return columns.join(QStringLiteral(", "));
 }
 
-// The MATCH expression of a text search over the full-text index: all words
-// within one of the fields (as the filter's TEXTSEARCH conditions joined by
-// OR); empty when the index cannot answer it.
+// The MATCH expression of a text search over the full-text index, as the
+// History grid's filter asks it (all words within one of the fields); empty
+// when the index cannot answer it alone.
 QString MatchExpression(const Database &db, const HistorySearch &search)
 {
     if (search.Words.isEmpty() || !db.HasFts5())
@@ -43,13 +44,11 @@ QString MatchExpression(const Database &db, const HistorySearch &search)
     const TableDef *def = db.TableDefinition(TableNames::History);
     if (!def)
         return QString();
-    const QVector<SearchWord> words = FullText::SearchWords(FullTextRules::FromDef(def->textIndex), search.Words);
-    if (words.isEmpty())
-        return QString();
-    QStringList perField;
-    for (const QString &field : TextSearchFields())
-        perField << QLatin1Char('(') + FullText::Fts5Query(words, {field}) + QLatin1Char(')');
-    return perField.join(QStringLiteral(" OR "));
+    FilterParser::Options options;
+    options.useFts5 = true;
+    const FilterParser::Result filter = FilterParser::Parse(*def, search.Filter, options);
+    // A filter the index counts alone is one full-text term: its one value is the MATCH.
+    return filter.countSql.isEmpty() ? QString() : filter.params.value(0).toString();
 }
 
 QVector<HistorySearchRow> Rows(const SqlResult &result)

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QPlainTextEdit>
@@ -358,6 +359,77 @@ TEST_F(MainViewsTest, AHistorySearchShowsItsFirstScreenAtOnceAndItsCountAndScrol
     EXPECT_EQ(model->RecordCount(), matches);
     EXPECT_EQ(Rows(W().dxgMessages), matches);
     EXPECT_FALSE(model->CountPending());
+}
+
+// Mail filed out of date order (older mail imported after newer): the first
+// screen of a search is the start of its whole result in the grid's date
+// order (the oldest at the top, where the grid stands), and the count that
+// follows keeps it. A second search before the first one's count came is
+// counted once, for its own matches.
+TEST_F(MainViewsTest, AHistorySearchShowsTheStartOfItsResultInDateOrderFirst)
+{
+    FixedClock clock(2024, 1, 15, 10);
+    constexpr int records = 400;
+    dmQV->tblHistory->StartTransaction();
+    for (int i = 0; i < records; ++i) {
+        const TDateTime date = EncodeDate(2024, 1, 1) + (i * 7919 % records) / 40.0;   // each date once, scattered
+        AddMessage(dmQV->tblHistory,
+                   {QStringLiteral("a%1@example.com").arg(i),
+                    (i % 3 == 0 ? QStringLiteral("small parcel %1") : QStringLiteral("big order %1")).arg(i), 0, date},
+                   QStringLiteral("HistoryCode"), 1);
+    }
+    dmQV->tblHistory->Commit();
+    auto expected = [](const char *like) {
+        const SqlResult r = dmQV->DBVdr().Select(
+            QStringLiteral("SELECT \"Index\" FROM \"History\" WHERE Subject LIKE ? ORDER BY \"Date\", \"Index\""),
+            {QString::fromLatin1(like)});
+        QVector<qint64> keys;
+        for (int i = 0; i < r.rowCount(); ++i)
+            keys << r.value(i, 0).toLongLong();
+        return keys;
+    };
+    const QVector<qint64> big = expected("big order%"), small = expected("small parcel%");
+    ASSERT_EQ(big.size(), 266);
+    W().resize(1000, 600);
+    W().show();
+    W().SetCurrentMode(4);
+    SelectHistoryFilterType(W().cmbHistoryFilter, hftTextSearch);
+    TableGridModel *model = W().MessagesModel();
+    QAbstractItemModelTester tester(model);
+    auto keysShown = [model](int rows) {
+        QVector<qint64> keys;
+        for (int row = 0; row < rows; ++row)
+            keys << model->KeyOfRow(row);
+        return keys;
+    };
+
+    W().cmbHistorySearch->setEditText(QStringLiteral("big"));
+    W().btnHistorySearch->click();
+    W().dxgMessages->viewport()->repaint();
+    ASSERT_TRUE(model->CountPending());
+    const int first = Rows(W().dxgMessages);
+    ASSERT_GT(first, 20);
+    const QVector<qint64> screen = keysShown(first);
+    EXPECT_EQ(screen, big.mid(0, first));
+    EXPECT_EQ(W().dxgMessages->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(W().dxgMessages->indexAt(QPoint(5, 5)).row(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->CountPending());
+    EXPECT_EQ(keysShown(Rows(W().dxgMessages)), big);
+    EXPECT_EQ(W().StatusText(), QStringLiteral(" 266 messages"));
+
+    // Another search while the count of the first is still to come.
+    QSignalSpy known(model, &TableGridModel::RecordCountKnown);
+    W().cmbHistorySearch->setEditText(QStringLiteral("big"));
+    W().btnHistorySearch->click();
+    ASSERT_TRUE(model->CountPending());
+    W().cmbHistorySearch->setEditText(QStringLiteral("small"));
+    W().btnHistorySearch->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(known.size(), 1);
+    EXPECT_FALSE(model->CountPending());
+    EXPECT_EQ(keysShown(Rows(W().dxgMessages)), small);
+    EXPECT_EQ(W().StatusText(), QStringLiteral(" 134 messages"));
 }
 
 namespace {
