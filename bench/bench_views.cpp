@@ -4,7 +4,11 @@
 // painted, the time to page through the grid from the first row to the last,
 // and the memory the program holds before and after that scroll; then a text
 // search of two prefix words until its first screen is painted and until its
-// count follows, beside raw FTS5 giving the newest 20 matches.
+// count follows, beside raw FTS5 giving the newest 20 matches of the words, and
+// beside raw FTS5 giving what the first screen shows: the same search (all
+// words in one of the four fields) and its oldest matches, as many as the
+// screen holds (the records' dates follow their keys here, so the key order
+// of the index is the grid's date order).
 //
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
 //   cmake --build build-rel --target bench_views && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_views
@@ -140,28 +144,46 @@ int main(int argc, char **argv)
             counted.push_back(all);
         }
     }
-    // The peer: FTS5 alone, the newest 20 matches of the same words.
-    std::vector<double> peer;
-    {
-        sqlite3 *h = dmQV->DBVdr().NativeHandle();
-        const QByteArray sql = QStringLiteral("SELECT rowid FROM \"%1\" WHERE \"%1\" MATCH ? ORDER BY rowid DESC LIMIT 20")
-                                   .arg(FullText::FtsTableName(QStringLiteral("History")))
-                                   .toUtf8();
-        const QByteArray match = words.toUtf8();
+    // The rows the first screen shows, at the top of the grid.
+    const QModelIndex lastShown = grid->indexAt(QPoint(1, grid->viewport()->height() - 1));
+    const int screenRows = lastShown.isValid() ? lastShown.row() + 1 : matches;
+    QVector<qint64> screenKeys;
+    for (int row = 0; row < screenRows; ++row)
+        screenKeys << w.MessagesModel()->KeyOfRow(row);
+
+    // The peers: FTS5 alone. A statement run Repetitions times (after one
+    // unmeasured run) with one text bound; the keys of its last run.
+    sqlite3 *h = dmQV->DBVdr().NativeHandle();
+    auto timeFts = [&](const QString &sql, const QString &match, QVector<qint64> &keys) {
+        const QByteArray statement = sql.toUtf8();
+        const QByteArray text = match.toUtf8();
+        std::vector<double> times;
         for (int r = 0; r < repetitions + 1; ++r) {
+            keys.clear();
             QElapsedTimer p;
             p.start();
             sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
-            sqlite3_bind_text(st, 1, match.constData(), int(match.size()), SQLITE_STATIC);
-            int rows = 0;
+            sqlite3_prepare_v2(h, statement.constData(), -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_STATIC);
             while (sqlite3_step(st) == SQLITE_ROW)
-                ++rows;
+                keys << sqlite3_column_int64(st, 0);
             sqlite3_finalize(st);
             if (r > 0)
-                peer.push_back(Ms(p));
+                times.push_back(Ms(p));
         }
-    }
+        return Median(times);
+    };
+    const QString fts = Database::QuoteName(FullText::FtsTableName(QStringLiteral("History")));
+    QVector<qint64> newestKeys, oldestKeys;
+    // The newest 20 matches of the words in any field.
+    const double peer = timeFts(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? ORDER BY rowid DESC LIMIT 20").arg(fts),
+                                words, newestKeys);
+    // The first screen's rows: the grid's own search as the index takes it.
+    QVariantList searchParams;
+    dmQV->DBVdr().FilterToSql(QStringLiteral("History"), dmQV->tblHistory->Filter(), searchParams);
+    const double screenPeer =
+        timeFts(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? ORDER BY rowid LIMIT %2").arg(fts).arg(screenRows),
+                searchParams.value(0).toString(), oldestKeys);
 
     std::printf("Mail History over %d History records (%d shown by the month filter)\n", Records, shown);
     std::printf("  choosing Mail History until the first screen is painted: first %.1f ms, then median %.1f ms "
@@ -171,10 +193,12 @@ int main(int argc, char **argv)
     std::printf("  11 jumps across the whole list: %.1f ms\n", jumps);
     std::printf("  resident memory: %.1f MB before the scroll, %.1f MB after it, %.1f MB after the jumps\n", before,
                 after, end);
-    std::printf("  text search \"%s\" (%d matches): first screen painted median %.1f ms, count followed %.1f ms; "
-                "raw FTS5 newest 20: %.1f ms (first screen %.2fx the peer)\n",
-                qPrintable(words), matches, Median(searches), Median(counted), Median(peer),
-                Median(searches) / Median(peer));
+    std::printf("  text search \"%s\" (%d matches): first screen painted median %.1f ms, count followed %.1f ms\n",
+                qPrintable(words), matches, Median(searches), Median(counted));
+    std::printf("    raw FTS5 newest 20 of the words: %.1f ms (first screen %.2fx)\n", peer, Median(searches) / peer);
+    std::printf("    raw FTS5 the first screen's %d rows (same search, same rows%s, same order): %.1f ms "
+                "(first screen %.2fx)\n",
+                screenRows, oldestKeys == screenKeys ? "" : " NOT", screenPeer, Median(searches) / screenPeer);
     ShutDown(objects);
     return prompter.shown == 0 ? 0 : 2;
 }
