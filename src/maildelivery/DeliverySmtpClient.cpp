@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QSslSocket>
 #include <QStringEncoder>
 
@@ -263,9 +264,22 @@ void DeliverySmtpClient::complete(int code)
     m_request = -1;
     if (code != 0 && m_errorMessage.isEmpty())
         m_errorMessage = m_lastResponse;
-    // Always after the current handler has returned.
+    if (m_inCoreEnd && m_postedDone == 0) {
+        // The core's end comes from the event loop: the command's end can
+        // go on at once. A command started from its handler is a call again.
+        m_inCoreEnd = false;
+        Q_EMIT RequestDone(request, code);
+        return;
+    }
+    // After the current call has returned, and after any end posted before.
+    ++m_postedDone;
     QMetaObject::invokeMethod(
-        this, [this, request, code] { Q_EMIT RequestDone(request, code); }, Qt::QueuedConnection);
+        this,
+        [this, request, code] {
+            --m_postedDone;
+            Q_EMIT RequestDone(request, code);
+        },
+        Qt::QueuedConnection);
 }
 
 void DeliverySmtpClient::onLine(const QString &direction, const QString &text)
@@ -332,6 +346,7 @@ void DeliverySmtpClient::onFinished(int request, int outcome)
     // that an abort left behind are not those of the running one.
     if (++m_coreFinished <= m_staleUpTo || m_request < 0)
         return;
+    const QScopedValueRollback<bool> inCoreEnd(m_inCoreEnd, true);
     const int code = failureCode(outcome);
     switch (m_request) {
     case smtpRcptTo:

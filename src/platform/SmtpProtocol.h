@@ -3,10 +3,17 @@
 //
 // Each request (connect and greeting, EHLO, HELO, STARTTLS, AUTH, MAIL,
 // RCPT, DATA, RSET, NOOP, QUIT) is started by a call that returns at once;
-// its end is the signal Finished, emitted exactly once per request and always
-// from the event loop, never from inside the call that started it. Nothing
-// here waits: whoever drives it runs the event loop (a client that must look
-// synchronous waits in a local loop; a delivery engine drives many at once).
+// its end is the signal Finished, emitted exactly once per request, in order,
+// and always from the event loop, never from inside the call that started it.
+// A request that ends on the server's reply (or another socket event) is
+// finished at the end of that event's handler, so that the next command can
+// go out in the same turn of the event loop; one that ends inside the call
+// that started it is finished from a posted call. Commands are written to
+// the socket at once (no wait for a turn of the event loop), and the
+// connection sends small segments without delay (TCP_NODELAY): every command
+// waits for its reply, so there is nothing to gather. Nothing here waits:
+// whoever drives it runs the event loop (a client that must look synchronous
+// waits in a local loop; a delivery engine drives many at once).
 //
 // Every request is bounded: its reply must be complete within TimeoutMs of
 // the command (of the last step of our own: a command line, the message
@@ -184,7 +191,22 @@ Q_SIGNALS:
     void ProtocolLine(const QString &direction, const QString &text);
 
 private:
+    // Marks the code of this object on the stack: a socket event's handler
+    // (event) or a request call. A request that ends while a socket event's
+    // handler is the outermost frame is finished when that frame returns.
+    class Frame {
+    public:
+        Frame(SmtpProtocol &protocol, bool event);
+        ~Frame() noexcept(false);
+        Frame(const Frame &) = delete;
+        Frame &operator=(const Frame &) = delete;
+
+    private:
+        SmtpProtocol &m_protocol;
+    };
+
     bool begin(Request request);
+    void writeNow(const QByteArray &bytes);
     void sendLine(const QByteArray &line, const QString &shown);
     void finish(Outcome outcome, const QString &detail = QString());
     void closeSocket();
@@ -230,4 +252,16 @@ private:
     QString m_userName;
     QString m_password;
     QByteArray m_wire;
+
+    // The frames of this object on the stack, and whether the outermost is a
+    // socket event's handler.
+    int m_depth = 0;
+    bool m_outerEvent = false;
+    // A request ended in the current socket event; Finished follows when its
+    // handler returns.
+    bool m_finishPending = false;
+    Request m_pendingRequest = Request::None;
+    Outcome m_pendingOutcome = Outcome::Success;
+    // Posted ends not yet delivered: a later end waits behind them.
+    int m_postedFinishes = 0;
 };
