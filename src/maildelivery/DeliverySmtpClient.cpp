@@ -49,6 +49,11 @@ void AddFolded(QStringList &out, QString line)
 // Data lines never exceed the limit: an overflowing line becomes lines of its own.
 void AddDataLine(QStringList &out, const QString &text)
 {
+    // Most lines have no line break of their own and fit as they are.
+    if (text.size() <= kMaxLine && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        out << text;
+        return;
+    }
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));

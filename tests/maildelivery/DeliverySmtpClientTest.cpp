@@ -93,3 +93,34 @@ TEST(DeliverySmtpClientTest, EndsComeOnceInOrderAndNeverInsideTheCallThatStarted
                            QStringLiteral("MAIL FROM:<ann@example.com>"), QStringLiteral("RSET"),
                            QStringLiteral("QUIT")}));
 }
+
+TEST(DeliverySmtpClientTest, BodyLinesAreSplitAtTheirOwnLineBreaksAndAt998Characters)
+{
+    const QString x998(998, QLatin1Char('x'));
+    struct Case {
+        const char *name;
+        QString line;
+        QStringList lines;
+    } cases[] = {
+        {"plain", QStringLiteral("Dear customer,"), {QStringLiteral("Dear customer,")}},
+        {"empty", QString(), {QString()}},
+        {"CR LF", QStringLiteral("one\r\ntwo"), {QStringLiteral("one"), QStringLiteral("two")}},
+        {"CR", QStringLiteral("one\rtwo"), {QStringLiteral("one"), QStringLiteral("two")}},
+        {"LF", QStringLiteral("one\ntwo\n"), {QStringLiteral("one"), QStringLiteral("two"), QString()}},
+        {"998", x998, {x998}},
+        {"999", x998 + QLatin1Char('y'), {x998, QStringLiteral("y")}},
+        {"long, then a break", x998 + x998 + QStringLiteral("z\r\nend"), {x998, x998, QStringLiteral("z"), QStringLiteral("end")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeliverySmtpClient client;
+        client.HdrFrom = QStringLiteral("ann@origin.test");
+        client.HdrTo = QStringLiteral("bob@example.test");
+        client.SetContentType(smtpPlainText);
+        client.MailMessage = QStringList{c.line};
+        const QStringList message = client.ComposeMessage();
+        const int blank = int(message.indexOf(QString()));
+        ASSERT_GT(blank, 0);
+        EXPECT_EQ(message.mid(blank + 1), c.lines);
+    }
+}
