@@ -7,8 +7,10 @@
 // and always from the event loop, never from inside the call that started it.
 // A request that ends on the server's reply (or another socket event) is
 // finished at the end of that event's handler, so that the next command can
-// go out in the same turn of the event loop; one that ends inside the call
-// that started it is finished from a posted call. Commands are written to
+// go out in the same turn of the event loop (a handler of Finished may start
+// the next request or Cancel, but frees this object only with deleteLater);
+// one that ends inside the call that started it is finished from a posted
+// call. Commands are written to
 // the socket at once (no wait for a turn of the event loop), and the
 // connection sends small segments without delay (TCP_NODELAY): every command
 // waits for its reply, so there is nothing to gather. Nothing here waits:
