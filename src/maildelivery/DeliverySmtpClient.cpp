@@ -12,7 +12,6 @@
 #include <QHostInfo>
 #include <QRandomGenerator>
 #include <QScopedValueRollback>
-#include <QSslSocket>
 #include <QStringEncoder>
 
 const QString PlaceholderRecipient = QStringLiteral("multiple.recipients@placeholder.invalid");
@@ -256,7 +255,6 @@ void DeliverySmtpClient::begin(SmtpRequest request, bool needConnection)
         throw SmtpException(QStringLiteral("SMTP component not connected"));
     m_request = request;
     m_errorMessage.clear();
-    m_socketError = 0;
     m_overlong = false;
     m_core->SetTimeoutMs(TimeoutMs);
 }
@@ -328,8 +326,11 @@ int DeliverySmtpClient::failureCode(int outcome)
         }
         return m_core->ReplyCode() > 0 ? m_core->ReplyCode() : 500;
     case O::HostNotFound: return socketText(StatusCode(DeliverySocketFailure::HostNotFound));
-    case O::ConnectFailed:
-        return socketText(m_socketError ? m_socketError : StatusCode(DeliverySocketFailure::ConnectionRefused));
+    case O::ConnectFailed: {
+        QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+        return socketText(m_core->SocketError(error) ? WSocketErrorFromQt(error)
+                                                     : StatusCode(DeliverySocketFailure::ConnectionRefused));
+    }
     case O::TimedOut: return socketText(StatusCode(DeliverySocketFailure::TimedOut));
     case O::InvalidMessage: m_lastResponse = QStringLiteral("500 ") + m_core->Detail(); return 500;
     default: return StatusCode(DeliverySocketFailure::Interrupted);
@@ -429,11 +430,6 @@ void DeliverySmtpClient::Connect()
 void DeliverySmtpClient::startConnection(const QString &address)
 {
     track(m_core->ConnectToHost(address, ResolvePort(Port), false));
-    // The core owns its socket; its error names a failed connection by number.
-    const QList<QSslSocket *> sockets = m_core->findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly);
-    if (!sockets.isEmpty())
-        connect(sockets.last(), &QSslSocket::errorOccurred, this,
-                [this](QAbstractSocket::SocketError e) { m_socketError = WSocketErrorFromQt(e); });
 }
 
 static QString GreetName(const QString &signOn)

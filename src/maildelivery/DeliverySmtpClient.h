@@ -24,7 +24,6 @@
 #include "platform/Errors.h"
 
 class SmtpProtocol;
-class QSslSocket;
 
 enum SmtpRequest { smtpConnect, smtpHelo, smtpMailFrom, smtpVrfy, smtpRcptTo, smtpData, smtpQuit, smtpRset,
                     smtpOpen, smtpMail, smtpEhlo, smtpAuth, smtpCustom };
@@ -147,7 +146,6 @@ private:
     QString m_errorMessage;
     QString m_lastResponse;
     QStringList m_mechanisms;
-    int m_socketError = 0;
     int m_lookupId = -1;
     int m_rcptPos = 0;
     int m_rcptAccepted = 0;

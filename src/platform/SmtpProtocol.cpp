@@ -150,17 +150,22 @@ SmtpProtocol::Frame::~Frame() noexcept(false)
     const Outcome outcome = p.m_pendingOutcome;
     if (std::uncaught_exceptions() > 0) {
         // Unwinding: the end goes out from the event loop instead.
-        ++p.m_postedFinishes;
-        QMetaObject::invokeMethod(
-            &p,
-            [&p, request, outcome] {
-                --p.m_postedFinishes;
-                Q_EMIT p.Finished(request, outcome);
-            },
-            Qt::QueuedConnection);
+        p.postFinished(request, outcome);
         return;
     }
     Q_EMIT p.Finished(request, outcome);
+}
+
+void SmtpProtocol::postFinished(Request request, Outcome outcome)
+{
+    ++m_postedFinishes;
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, outcome] {
+            --m_postedFinishes;
+            Q_EMIT Finished(request, outcome);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- requests ------------------------------------------------------------------
@@ -177,6 +182,8 @@ bool SmtpProtocol::begin(Request request)
     m_rawReply.clear();
     m_detail.clear();
     m_replyLines.clear();
+    m_socketFailed = false;
+    m_socketError = QAbstractSocket::UnknownSocketError;
     m_timer->start();
     return true;
 }
@@ -446,14 +453,7 @@ void SmtpProtocol::finish(Outcome outcome, const QString &detail)
         return;
     }
     // After the current call has returned, and after any end posted before.
-    ++m_postedFinishes;
-    QMetaObject::invokeMethod(
-        this,
-        [this, request, outcome] {
-            --m_postedFinishes;
-            Q_EMIT Finished(request, outcome);
-        },
-        Qt::QueuedConnection);
+    postFinished(request, outcome);
 }
 
 void SmtpProtocol::closeSocket()
@@ -535,6 +535,8 @@ void SmtpProtocol::onSocketError()
     if (!m_socket)
         return;
     const QAbstractSocket::SocketError error = m_socket->error();
+    m_socketFailed = true;
+    m_socketError = error;
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;   // the disconnected signal reports it
     const QString text = m_socket->errorString();

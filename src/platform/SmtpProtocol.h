@@ -33,6 +33,7 @@
 // store unless others are given) and match the host name; otherwise the
 // request ends with CertificateFailed and nothing more is sent.
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -182,6 +183,12 @@ public:
     int ReplyCode() const { return m_replyCode; }
     QString Reply() const { return m_reply; }
     QString Detail() const { return m_detail; }
+    // The socket's own error during the last request; false when there was none.
+    bool SocketError(QAbstractSocket::SocketError &error) const
+    {
+        error = m_socketError;
+        return m_socketFailed;
+    }
     // Why the server's certificate was refused beyond its errors (another
     // certificate than the trusted one, the user's refusal); empty otherwise.
     QString TrustRefusal() const { return m_trustRefusal; }
@@ -209,6 +216,8 @@ private:
 
     bool begin(Request request);
     void writeNow(const QByteArray &bytes);
+    // Finished from a posted call, behind any posted before.
+    void postFinished(Request request, Outcome outcome);
     void sendLine(const QByteArray &line, const QString &shown);
     void finish(Outcome outcome, const QString &detail = QString());
     void closeSocket();
@@ -240,6 +249,8 @@ private:
     QByteArray m_rawReply;   // the reply's last line as it came
     QString m_detail;
     QString m_lostReason;    // why the connection was closed between requests
+    bool m_socketFailed = false;
+    QAbstractSocket::SocketError m_socketError = QAbstractSocket::UnknownSocketError;
     QStringList m_replyLines;
     SmtpReplyReader m_reader;
     QList<QSslError> m_sslErrors;
