@@ -11,7 +11,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QRandomGenerator>
-#include <QSslSocket>
+#include <QScopedValueRollback>
 #include <QStringEncoder>
 
 const QString PlaceholderRecipient = QStringLiteral("multiple.recipients@placeholder.invalid");
@@ -48,6 +48,11 @@ void AddFolded(QStringList &out, QString line)
 // Data lines never exceed the limit: an overflowing line becomes lines of its own.
 void AddDataLine(QStringList &out, const QString &text)
 {
+    // Most lines have no line break of their own and fit as they are.
+    if (text.size() <= kMaxLine && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        out << text;
+        return;
+    }
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -250,7 +255,6 @@ void DeliverySmtpClient::begin(SmtpRequest request, bool needConnection)
         throw SmtpException(QStringLiteral("SMTP component not connected"));
     m_request = request;
     m_errorMessage.clear();
-    m_socketError = 0;
     m_overlong = false;
     m_core->SetTimeoutMs(TimeoutMs);
 }
@@ -263,9 +267,22 @@ void DeliverySmtpClient::complete(int code)
     m_request = -1;
     if (code != 0 && m_errorMessage.isEmpty())
         m_errorMessage = m_lastResponse;
-    // Always after the current handler has returned.
+    if (m_inCoreEnd && m_postedDone == 0) {
+        // The core's end comes from the event loop: the command's end can
+        // go on at once. A command started from its handler is a call again.
+        m_inCoreEnd = false;
+        Q_EMIT RequestDone(request, code);
+        return;
+    }
+    // After the current call has returned, and after any end posted before.
+    ++m_postedDone;
     QMetaObject::invokeMethod(
-        this, [this, request, code] { Q_EMIT RequestDone(request, code); }, Qt::QueuedConnection);
+        this,
+        [this, request, code] {
+            --m_postedDone;
+            Q_EMIT RequestDone(request, code);
+        },
+        Qt::QueuedConnection);
 }
 
 void DeliverySmtpClient::onLine(const QString &direction, const QString &text)
@@ -309,8 +326,11 @@ int DeliverySmtpClient::failureCode(int outcome)
         }
         return m_core->ReplyCode() > 0 ? m_core->ReplyCode() : 500;
     case O::HostNotFound: return socketText(StatusCode(DeliverySocketFailure::HostNotFound));
-    case O::ConnectFailed:
-        return socketText(m_socketError ? m_socketError : StatusCode(DeliverySocketFailure::ConnectionRefused));
+    case O::ConnectFailed: {
+        QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+        return socketText(m_core->SocketError(error) ? WSocketErrorFromQt(error)
+                                                     : StatusCode(DeliverySocketFailure::ConnectionRefused));
+    }
     case O::TimedOut: return socketText(StatusCode(DeliverySocketFailure::TimedOut));
     case O::InvalidMessage: m_lastResponse = QStringLiteral("500 ") + m_core->Detail(); return 500;
     default: return StatusCode(DeliverySocketFailure::Interrupted);
@@ -332,6 +352,7 @@ void DeliverySmtpClient::onFinished(int request, int outcome)
     // that an abort left behind are not those of the running one.
     if (++m_coreFinished <= m_staleUpTo || m_request < 0)
         return;
+    const QScopedValueRollback<bool> inCoreEnd(m_inCoreEnd, true);
     const int code = failureCode(outcome);
     switch (m_request) {
     case smtpRcptTo:
@@ -409,11 +430,6 @@ void DeliverySmtpClient::Connect()
 void DeliverySmtpClient::startConnection(const QString &address)
 {
     track(m_core->ConnectToHost(address, ResolvePort(Port), false));
-    // The core owns its socket; its error names a failed connection by number.
-    const QList<QSslSocket *> sockets = m_core->findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly);
-    if (!sockets.isEmpty())
-        connect(sockets.last(), &QSslSocket::errorOccurred, this,
-                [this](QAbstractSocket::SocketError e) { m_socketError = WSocketErrorFromQt(e); });
 }
 
 static QString GreetName(const QString &signOn)

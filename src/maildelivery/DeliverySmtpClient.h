@@ -1,8 +1,8 @@
 #pragma once
 // The SMTP client of the direct-delivery engine. It stands on the shared
 // protocol core (platform/SmtpProtocol): each command starts and returns at
-// once, and its end arrives through RequestDone (always from the event loop)
-// with 0 or a status code: the server's failing reply code, a socket
+// once, and its end arrives through RequestDone (always from the event loop,
+// never from inside the call that started it; in order) with 0 or a status code: the server's failing reply code, a socket
 // failure's code (DeliverySocketFailure: HostNotFound, ConnectionRefused,
 // TimedOut, or Interrupted when the connection closed before the command
 // completed), or 500 for AUTH problems.
@@ -24,7 +24,6 @@
 #include "platform/Errors.h"
 
 class SmtpProtocol;
-class QSslSocket;
 
 enum SmtpRequest { smtpConnect, smtpHelo, smtpMailFrom, smtpVrfy, smtpRcptTo, smtpData, smtpQuit, smtpRset,
                     smtpOpen, smtpMail, smtpEhlo, smtpAuth, smtpCustom };
@@ -147,7 +146,6 @@ private:
     QString m_errorMessage;
     QString m_lastResponse;
     QStringList m_mechanisms;
-    int m_socketError = 0;
     int m_lookupId = -1;
     int m_rcptPos = 0;
     int m_rcptAccepted = 0;
@@ -157,4 +155,8 @@ private:
     qint64 m_coreStarted = 0;
     qint64 m_coreFinished = 0;
     qint64 m_staleUpTo = 0;
+    // Inside the core's end of a request (from the event loop).
+    bool m_inCoreEnd = false;
+    // Ends posted and not yet delivered.
+    int m_postedDone = 0;
 };

@@ -6,6 +6,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -131,6 +132,42 @@ bool SmtpProtocol::ToWireData(const QByteArray &message, QByteArray &wire, int &
     return true;
 }
 
+// ---- frames ------------------------------------------------------------------------
+
+SmtpProtocol::Frame::Frame(SmtpProtocol &protocol, bool event) : m_protocol(protocol)
+{
+    if (m_protocol.m_depth++ == 0)
+        m_protocol.m_outerEvent = event;
+}
+
+SmtpProtocol::Frame::~Frame() noexcept(false)
+{
+    SmtpProtocol &p = m_protocol;
+    if (--p.m_depth > 0 || !p.m_finishPending)
+        return;
+    p.m_finishPending = false;
+    const Request request = p.m_pendingRequest;
+    const Outcome outcome = p.m_pendingOutcome;
+    if (std::uncaught_exceptions() > 0) {
+        // Unwinding: the end goes out from the event loop instead.
+        p.postFinished(request, outcome);
+        return;
+    }
+    Q_EMIT p.Finished(request, outcome);
+}
+
+void SmtpProtocol::postFinished(Request request, Outcome outcome)
+{
+    ++m_postedFinishes;
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, outcome] {
+            --m_postedFinishes;
+            Q_EMIT Finished(request, outcome);
+        },
+        Qt::QueuedConnection);
+}
+
 // ---- requests ------------------------------------------------------------------
 
 bool SmtpProtocol::begin(Request request)
@@ -145,6 +182,8 @@ bool SmtpProtocol::begin(Request request)
     m_rawReply.clear();
     m_detail.clear();
     m_replyLines.clear();
+    m_socketFailed = false;
+    m_socketError = QAbstractSocket::UnknownSocketError;
     m_timer->start();
     return true;
 }
@@ -152,9 +191,20 @@ bool SmtpProtocol::begin(Request request)
 void SmtpProtocol::sendLine(const QByteArray &line, const QString &shown)
 {
     Q_EMIT ProtocolLine(QStringLiteral("Sent"), shown);
-    m_socket->write(line + "\r\n");
     // The reply is awaited from this command on.
     m_timer->start();
+    writeNow(line + "\r\n");
+}
+
+// Into the socket now, not on the next turn of the event loop. A failure
+// of the socket on the way ends the request through onSocketError.
+void SmtpProtocol::writeNow(const QByteArray &bytes)
+{
+    if (!m_socket)
+        return;
+    m_socket->write(bytes);
+    if (m_socket)
+        m_socket->flush();
 }
 
 // Why a request found no connection: the reason it was closed, if known.
@@ -165,6 +215,7 @@ QString SmtpProtocol::notConnectedText() const
 
 bool SmtpProtocol::ConnectToHost(const QString &host, quint16 port, bool implicitTls)
 {
+    const Frame frame(*this, false);
     if (m_request != Request::None)
         return false;
     closeSocket();
@@ -219,6 +270,7 @@ bool SmtpProtocol::ConnectToHost(const QString &host, quint16 port, bool implici
 
 bool SmtpProtocol::Ehlo(const QString &name)
 {
+    const Frame frame(*this, false);
     if (!begin(Request::Ehlo))
         return false;
     if (!IsConnected())
@@ -232,6 +284,7 @@ bool SmtpProtocol::Ehlo(const QString &name)
 
 bool SmtpProtocol::Helo(const QString &name)
 {
+    const Frame frame(*this, false);
     if (!begin(Request::Helo))
         return false;
     if (!IsConnected())
@@ -245,6 +298,7 @@ bool SmtpProtocol::Helo(const QString &name)
 
 bool SmtpProtocol::StartTls()
 {
+    const Frame frame(*this, false);
     if (!begin(Request::StartTls))
         return false;
     if (!IsConnected())
@@ -258,6 +312,7 @@ bool SmtpProtocol::StartTls()
 
 bool SmtpProtocol::Authenticate(Mechanism mechanism, const QString &userName, const QString &password)
 {
+    const Frame frame(*this, false);
     if (!begin(Request::Auth))
         return false;
     m_mechanism = mechanism;
@@ -285,6 +340,7 @@ bool SmtpProtocol::Authenticate(Mechanism mechanism, const QString &userName, co
 
 bool SmtpProtocol::MailFrom(const QString &address)
 {
+    const Frame frame(*this, false);
     if (!begin(Request::MailFrom))
         return false;
     if (!IsConnected())
@@ -298,6 +354,7 @@ bool SmtpProtocol::MailFrom(const QString &address)
 
 bool SmtpProtocol::RcptTo(const QString &address)
 {
+    const Frame frame(*this, false);
     if (!begin(Request::RcptTo))
         return false;
     if (!IsConnected())
@@ -311,6 +368,7 @@ bool SmtpProtocol::RcptTo(const QString &address)
 
 bool SmtpProtocol::Data(const QByteArray &message)
 {
+    const Frame frame(*this, false);
     if (!begin(Request::Data))
         return false;
     int longLine = 0;
@@ -327,6 +385,7 @@ bool SmtpProtocol::Data(const QByteArray &message)
 
 bool SmtpProtocol::Rset()
 {
+    const Frame frame(*this, false);
     if (!begin(Request::Rset))
         return false;
     if (!IsConnected())
@@ -338,6 +397,7 @@ bool SmtpProtocol::Rset()
 
 bool SmtpProtocol::Noop()
 {
+    const Frame frame(*this, false);
     if (!begin(Request::Noop))
         return false;
     if (!IsConnected())
@@ -349,6 +409,7 @@ bool SmtpProtocol::Noop()
 
 bool SmtpProtocol::Quit()
 {
+    const Frame frame(*this, false);
     if (!begin(Request::Quit))
         return false;
     if (!IsConnected()) {
@@ -362,6 +423,7 @@ bool SmtpProtocol::Quit()
 
 void SmtpProtocol::Cancel()
 {
+    const Frame frame(*this, false);
     if (m_request != Request::None) {
         Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Cancelled"));
         finish(Outcome::Cancelled);
@@ -383,9 +445,15 @@ void SmtpProtocol::finish(Outcome outcome, const QString &detail)
     m_timer->stop();
     m_wire.clear();
     m_password.clear();
-    // Always after the current call or signal handler has returned.
-    QMetaObject::invokeMethod(
-        this, [this, request, outcome] { Q_EMIT Finished(request, outcome); }, Qt::QueuedConnection);
+    if (m_depth > 0 && m_outerEvent && m_postedFinishes == 0) {
+        // When the socket event's handler returns.
+        m_finishPending = true;
+        m_pendingRequest = request;
+        m_pendingOutcome = outcome;
+        return;
+    }
+    // After the current call has returned, and after any end posted before.
+    postFinished(request, outcome);
 }
 
 void SmtpProtocol::closeSocket()
@@ -413,6 +481,7 @@ void SmtpProtocol::progress()
 
 void SmtpProtocol::onTimeout()
 {
+    const Frame frame(*this, true);
     if (m_request == Request::None)
         return;
     Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Timed out"));
@@ -424,6 +493,9 @@ void SmtpProtocol::onTimeout()
 
 void SmtpProtocol::onConnected()
 {
+    const Frame frame(*this, true);
+    // Each command waits for its reply: nothing to gather into bigger segments.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     progress();
     if (m_request == Request::Connect)
         m_step = 1;
@@ -433,6 +505,7 @@ void SmtpProtocol::onConnected()
 
 void SmtpProtocol::onEncrypted()
 {
+    const Frame frame(*this, true);
     progress();
     Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Secure connection established (") +
                                                       m_socket->sessionCipher().protocolString() +
@@ -443,6 +516,7 @@ void SmtpProtocol::onEncrypted()
 
 void SmtpProtocol::onDisconnected()
 {
+    const Frame frame(*this, true);
     // Whatever arrived before the close is still a reply.
     onReadyRead();
     if (!m_socket)
@@ -457,9 +531,12 @@ void SmtpProtocol::onDisconnected()
 
 void SmtpProtocol::onSocketError()
 {
+    const Frame frame(*this, true);
     if (!m_socket)
         return;
     const QAbstractSocket::SocketError error = m_socket->error();
+    m_socketFailed = true;
+    m_socketError = error;
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;   // the disconnected signal reports it
     const QString text = m_socket->errorString();
@@ -484,6 +561,7 @@ void SmtpProtocol::onSocketError()
 
 void SmtpProtocol::onReadyRead()
 {
+    const Frame frame(*this, true);
     if (!m_socket)
         return;
     const QByteArray chunk = m_socket->readAll();
@@ -829,9 +907,10 @@ void SmtpProtocol::onReply()
             m_step = 1;
             Q_EMIT ProtocolLine(QStringLiteral("Status"),
                                 QStringLiteral("Sending the message (%1 bytes)").arg(m_wire.size()));
-            m_socket->write(m_wire);
+            const QByteArray wire = std::exchange(m_wire, {});
             Q_EMIT ProtocolLine(QStringLiteral("Sent"), QStringLiteral("."));
-            m_wire.clear();
+            // The reply is awaited from the message's end on (bytesWritten).
+            writeNow(wire);
             return;
         }
         finish(Positive(code) ? Outcome::Success : Outcome::Refused);

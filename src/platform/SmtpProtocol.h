@@ -3,10 +3,19 @@
 //
 // Each request (connect and greeting, EHLO, HELO, STARTTLS, AUTH, MAIL,
 // RCPT, DATA, RSET, NOOP, QUIT) is started by a call that returns at once;
-// its end is the signal Finished, emitted exactly once per request and always
-// from the event loop, never from inside the call that started it. Nothing
-// here waits: whoever drives it runs the event loop (a client that must look
-// synchronous waits in a local loop; a delivery engine drives many at once).
+// its end is the signal Finished, emitted exactly once per request, in order,
+// and always from the event loop, never from inside the call that started it.
+// A request that ends on the server's reply (or another socket event) is
+// finished at the end of that event's handler, so that the next command can
+// go out in the same turn of the event loop (a handler of Finished may start
+// the next request or Cancel, but frees this object only with deleteLater);
+// one that ends inside the call that started it is finished from a posted
+// call. Commands are written to
+// the socket at once (no wait for a turn of the event loop), and the
+// connection sends small segments without delay (TCP_NODELAY): every command
+// waits for its reply, so there is nothing to gather. Nothing here waits:
+// whoever drives it runs the event loop (a client that must look synchronous
+// waits in a local loop; a delivery engine drives many at once).
 //
 // Every request is bounded: its reply must be complete within TimeoutMs of
 // the command (of the last step of our own: a command line, the message
@@ -24,6 +33,7 @@
 // store unless others are given) and match the host name; otherwise the
 // request ends with CertificateFailed and nothing more is sent.
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -173,6 +183,12 @@ public:
     int ReplyCode() const { return m_replyCode; }
     QString Reply() const { return m_reply; }
     QString Detail() const { return m_detail; }
+    // The socket's own error during the last request; false when there was none.
+    bool SocketError(QAbstractSocket::SocketError &error) const
+    {
+        error = m_socketError;
+        return m_socketFailed;
+    }
     // Why the server's certificate was refused beyond its errors (another
     // certificate than the trusted one, the user's refusal); empty otherwise.
     QString TrustRefusal() const { return m_trustRefusal; }
@@ -184,7 +200,24 @@ Q_SIGNALS:
     void ProtocolLine(const QString &direction, const QString &text);
 
 private:
+    // Marks the code of this object on the stack: a socket event's handler
+    // (event) or a request call. A request that ends while a socket event's
+    // handler is the outermost frame is finished when that frame returns.
+    class Frame {
+    public:
+        Frame(SmtpProtocol &protocol, bool event);
+        ~Frame() noexcept(false);
+        Frame(const Frame &) = delete;
+        Frame &operator=(const Frame &) = delete;
+
+    private:
+        SmtpProtocol &m_protocol;
+    };
+
     bool begin(Request request);
+    void writeNow(const QByteArray &bytes);
+    // Finished from a posted call, behind any posted before.
+    void postFinished(Request request, Outcome outcome);
     void sendLine(const QByteArray &line, const QString &shown);
     void finish(Outcome outcome, const QString &detail = QString());
     void closeSocket();
@@ -216,6 +249,8 @@ private:
     QByteArray m_rawReply;   // the reply's last line as it came
     QString m_detail;
     QString m_lostReason;    // why the connection was closed between requests
+    bool m_socketFailed = false;
+    QAbstractSocket::SocketError m_socketError = QAbstractSocket::UnknownSocketError;
     QStringList m_replyLines;
     SmtpReplyReader m_reader;
     QList<QSslError> m_sslErrors;
@@ -230,4 +265,16 @@ private:
     QString m_userName;
     QString m_password;
     QByteArray m_wire;
+
+    // The frames of this object on the stack, and whether the outermost is a
+    // socket event's handler.
+    int m_depth = 0;
+    bool m_outerEvent = false;
+    // A request ended in the current socket event; Finished follows when its
+    // handler returns.
+    bool m_finishPending = false;
+    Request m_pendingRequest = Request::None;
+    Outcome m_pendingOutcome = Outcome::Success;
+    // Posted ends not yet delivered: a later end waits behind them.
+    int m_postedFinishes = 0;
 };
