@@ -17,7 +17,6 @@
 #include "data/DataModule.h"
 #include "data/MessageRecords.h"
 #include "fields/Responses.h"
-#include "htmledit/ui/HtmlEngineHost.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/DateTime.h"
@@ -27,6 +26,7 @@
 #include "respond/ui/MessageViewWindow.h"
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "respond/ui/RecipientsFrame.h"
+#include "respond/ui/EditorWarmUp.h"
 #include "respond/ui/RespondWindow.h"
 #include "respond/ui/ResponseComposer.h"
 #include "settings/LiveSettings.h"
@@ -263,11 +263,11 @@ int main(int argc, char **argv)
     Options().cmbMessageFormat = mfSameOrPlain;
     Options().chkContactsForResponses = true;
 
-    // "warm": the HTML engine started first, as the program starts it half a
-    // second after its main window shows, so that the first opening is the
-    // one a user meets.
+    // "warm": the program's warm-up first, as it runs half a second after
+    // the main window shows, so that the first opening is the one a user
+    // meets.
     if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("warm")) {
-        HtmlEngineHost::WarmUp();
+        WarmUpEditors();
         QElapsedTimer warm;
         warm.start();
         while (warm.elapsed() < 1500)

@@ -1,9 +1,9 @@
-#include "htmledit/ui/HtmlEngineHost.h"
 #include "platform/EngineSandbox.h"
 #include "platform/Errors.h"
 #include "platform/ProgramServices.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
+#include "respond/ui/EditorWarmUp.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/ProgramComposition.h"
 #include "shell/ui/MainWindowCommands.h"
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, window, [window] { window->show(); });
     // The HTML engine starts while the main window is looked at, so that the
     // first editor window opens without waiting for it.
-    QTimer::singleShot(500, window, [] { HtmlEngineHost::WarmUp(); });
+    QTimer::singleShot(500, window, [] { WarmUpEditors(); });
     const int result = app.exec();
     ShutDown(objects);
     return result;

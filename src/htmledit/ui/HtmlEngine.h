@@ -77,7 +77,12 @@ public:
     // isolated world of each document it loads.
     virtual HtmlEngineView *CreateView(QWidget *parent, HtmlEngineEvents *events, const QString &script) = 0;
     // Starts the engine and its render process ahead of the first view.
-    virtual void WarmUp() = 0;
+    // With a Script, also prepares a page running it for the next view of
+    // that script to take over (one at a time).
+    virtual void WarmUp(const QString &script) = 0;
+    // The engine's page prepared for the next view, until a view takes it
+    // over (nullptr then and before WarmUp).
+    virtual QObject *PreparedPage() const = 0;
     virtual HtmlEngineRequestCounts RequestCounts() const = 0;
     // The documents served under HtmlDocumentScheme(), by path.
     virtual void PutDocument(const QString &path, const QByteArray &data) = 0;
@@ -90,5 +95,5 @@ protected:
 // The module's one exported function: its engine, when it was built against
 // the same version of this seam (HtmlEngineSeamVersion), else nullptr.
 #define VR_HTML_ENGINE_ENTRY "VandorRelayHtmlEngine"
-constexpr int HtmlEngineSeamVersion = 1;
+constexpr int HtmlEngineSeamVersion = 2;
 using HtmlEngineEntry = HtmlEngine *(*)(int seamVersion);

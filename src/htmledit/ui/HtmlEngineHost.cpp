@@ -36,6 +36,13 @@ QString EditorScriptSource()
     return QString();
 }
 
+// Read once: every editor runs the same script.
+const QString &EditorScript()
+{
+    static const QString source = EditorScriptSource();
+    return source;
+}
+
 // The page of a control whose engine could not be loaded: an empty widget;
 // every load ends in failure and every call fails at once.
 class MissingEngineView : public QObject, public HtmlEngineView {
@@ -69,7 +76,7 @@ private:
 void HtmlEngineHost::WarmUp()
 {
     if (HtmlEngine *engine = HtmlEngineLoader::Program().Engine())
-        engine->WarmUp();
+        engine->WarmUp(EditorScript());
 }
 
 HtmlEngineRequestCounts HtmlEngineHost::RequestCounts()
@@ -89,10 +96,8 @@ HtmlEngineHost::HtmlEngineHost(QWidget *parent, HtmlEngine *engine) : QWidget(pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(SunkenBorderWidth, SunkenBorderWidth, SunkenBorderWidth, SunkenBorderWidth);
     if (m_module) {
-        m_module->WarmUp();
-        // Read once: every editor runs the same script.
-        static const QString source = EditorScriptSource();
-        m_engine = m_module->CreateView(this, this, source);
+        m_module->WarmUp(QString());
+        m_engine = m_module->CreateView(this, this, EditorScript());
     } else {
         m_engine = new MissingEngineView(this, this);
     }

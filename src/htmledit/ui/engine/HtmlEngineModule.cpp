@@ -23,6 +23,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -109,6 +110,8 @@ public:
         : QWebEnginePage(profile, parent), m_events(events)
     {
     }
+    // The page changes hands (a prepared page taken over by a view).
+    void SetEvents(HtmlEngineEvents *events) { m_events = events; }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
@@ -170,6 +173,7 @@ class HtmlScriptBridge : public QObject {
     Q_OBJECT
 public:
     HtmlScriptBridge(HtmlEngineEvents *events, QObject *parent) : QObject(parent), m_events(events) {}
+    void SetEvents(HtmlEngineEvents *events) { m_events = events; }
 public Q_SLOTS:
     // Handed on from our own event loop: the engine delivers the message
     // inside a task of its own, where a handler's synchronous call to the
@@ -198,18 +202,21 @@ QString ViewScript(const QString &editorScript, HtmlEngineEvents *events)
     return source + editorScript;
 }
 
-class View : public QObject, public HtmlEngineView {
-public:
-    // The view widget is Parent's child; the owner deletes this object
-    // before Parent goes, and the widget with it.
-    View(QWebEngineProfile *profile, QWidget *parent, HtmlEngineEvents *events, const QString &script)
-        : m_events(events)
-    {
-        m_view = new QWebEngineView(parent);
-        m_page = new EditorPage(profile, events, this);
-        m_view->setPage(m_page);
-        m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+// The page of an editor with its script and its channel to the program, not
+// yet shown in a view.
+struct EditorPageParts {
+    EditorPage *page = nullptr;
+    QWebChannel *channel = nullptr;
+    HtmlScriptBridge *bridge = nullptr;
+    QString script;
 
+    // Parts owned by Owner, reporting to Events.
+    static EditorPageParts Make(QWebEngineProfile *profile, QObject *owner, HtmlEngineEvents *events,
+                                const QString &script)
+    {
+        EditorPageParts parts;
+        parts.script = script;
+        parts.page = new EditorPage(profile, events, owner);
         QWebEngineScript editor;
         editor.setName(QStringLiteral("vrEditor"));
         // Built once: every view runs the same script.
@@ -218,12 +225,60 @@ public:
         editor.setInjectionPoint(QWebEngineScript::DocumentReady);
         editor.setWorldId(QWebEngineScript::ApplicationWorld);
         editor.setRunsOnSubFrames(false);
-        m_page->scripts().insert(editor);
+        parts.page->scripts().insert(editor);
 
-        m_channel = new QWebChannel(this);
-        m_bridge = new HtmlScriptBridge(events, this);
-        m_channel->registerObject(QStringLiteral("vrbridge"), m_bridge);
-        m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+        parts.channel = new QWebChannel(owner);
+        parts.bridge = new HtmlScriptBridge(events, owner);
+        parts.channel->registerObject(QStringLiteral("vrbridge"), parts.bridge);
+        parts.page->setWebChannel(parts.channel, QWebEngineScript::ApplicationWorld);
+        return parts;
+    }
+
+    // Hands the parts to Owner and Events.
+    void MoveTo(QObject *owner, HtmlEngineEvents *events)
+    {
+        page->setParent(owner);
+        channel->setParent(owner);
+        bridge->setParent(owner);
+        page->SetEvents(events);
+        bridge->SetEvents(events);
+    }
+
+    // Releases the parts (the page before the channel it uses).
+    void Release()
+    {
+        if (!page)
+            return;
+        page->setWebChannel(nullptr);
+        channel->deregisterObject(bridge);
+        delete page;
+        delete channel;
+        delete bridge;
+        page = nullptr;
+        channel = nullptr;
+        bridge = nullptr;
+    }
+};
+
+class View : public QObject, public HtmlEngineView {
+public:
+    // The view widget is Parent's child; the owner deletes this object
+    // before Parent goes, and the widget with it. The view shows the page
+    // of Prepared where it has one, else a new one.
+    View(QWebEngineProfile *profile, QWidget *parent, HtmlEngineEvents *events, const QString &script,
+         EditorPageParts prepared)
+        : m_events(events)
+    {
+        if (prepared.page)
+            prepared.MoveTo(this, events);
+        else
+            prepared = EditorPageParts::Make(profile, this, events, script);
+        m_page = prepared.page;
+        m_channel = prepared.channel;
+        m_bridge = prepared.bridge;
+        m_view = new QWebEngineView(parent);
+        m_view->setPage(m_page);
+        m_view->setContextMenuPolicy(Qt::CustomContextMenu);
 
         connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
             if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || info.isErrorPage())
@@ -300,35 +355,76 @@ public:
 private:
     HtmlEngineEvents *m_events;
     QWebEngineView *m_view = nullptr;
-    QWebEnginePage *m_page = nullptr;
+    EditorPage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
     HtmlScriptBridge *m_bridge = nullptr;
 };
 
-// The profile every view of the program shares (off the record) and the
-// spare page, released in that order's reverse when the application ends.
+const QString PreparedPath = QStringLiteral("/prepared");
+
+// What the page prepared for the next view reports while no view has it: it
+// loads its own document and nothing else.
+class PreparingEvents : public HtmlEngineEvents {
+public:
+    QUrl target;
+    bool NavigationRequested(const QUrl &url, bool mainFrame, bool linkClicked) override
+    {
+        return mainFrame && !linkClicked && url == target;
+    }
+    void LoadEnded(const QUrl &, bool) override {}
+    void ScriptMessage(const QString &, const QString &) override {}
+    void RenderProcessEnded(int, int) override {}
+    void MenuRequested(const QPoint &) override {}
+    void EngineLog(const QString &) override {}
+};
+
+void ReleaseTheEngine();
+
+// The profile every view of the program shares (off the record), the spare
+// page and the page prepared for the next view, released in that order's
+// reverse when the application ends.
 class Engine : public QObject, public HtmlEngine {
 public:
     Engine() : QObject(QCoreApplication::instance()) {}
     ~Engine() override
     {
+        // The pages go before their profile.
+        m_prepared.Release();
         delete m_spare;
         delete m_profile;
     }
 
     HtmlEngineView *CreateView(QWidget *parent, HtmlEngineEvents *events, const QString &script) override
     {
-        return new View(Profile(), parent, events, script);
+        EditorPageParts prepared;
+        if (m_prepared.page && m_prepared.script == script) {
+            std::swap(prepared, m_prepared);
+            RemoveDocument(PreparedPath);
+        }
+        return new View(Profile(), parent, events, script, prepared);
     }
 
-    void WarmUp() override
+    void WarmUp(const QString &script) override
     {
         Profile();
         // A spare whose process was lost starts a new one now, ahead of the
         // next view.
         if (m_spare && m_spare->lost)
             m_spare->Load();
+        if (script.isEmpty() || m_prepared.page)
+            return;
+        // The next view's page, its script set up in the render process and
+        // its channel open, showing an empty document until the view loads
+        // its own.
+        m_preparing.target.setScheme(HtmlDocumentScheme());
+        m_preparing.target.setHost(HtmlDocumentHost());
+        m_preparing.target.setPath(PreparedPath);
+        PutDocument(PreparedPath, QByteArrayLiteral("<html><head></head><body></body></html>"));
+        m_prepared = EditorPageParts::Make(m_profile, this, &m_preparing, script);
+        m_prepared.page->load(m_preparing.target);
     }
+
+    QObject *PreparedPage() const override { return m_prepared.page; }
 
     HtmlEngineRequestCounts RequestCounts() const override { return {RequestsTotal.load(), RequestsRefused.load()}; }
 
@@ -358,6 +454,10 @@ private:
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
         }
         m_profile = new QWebEngineProfile();
+        // The engine's own clean-up at the application's end (registered
+        // with the first profile) releases the profiles it knows; our pages
+        // and profile go before it, while everything they use is there.
+        qAddPostRoutine(ReleaseTheEngine);
         m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         m_profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(m_profile));
@@ -389,9 +489,13 @@ private:
 
     QWebEngineProfile *m_profile = nullptr;
     SparePage *m_spare = nullptr;
+    PreparingEvents m_preparing;
+    EditorPageParts m_prepared;
 };
 
 QPointer<Engine> TheEngine;
+
+void ReleaseTheEngine() { delete TheEngine.data(); }
 
 } // namespace
 
