@@ -21,17 +21,35 @@ const char *FolderOf(ImageList list)
     return "";
 }
 
-QHash<int, QMap<int, QIcon>> &lists()
+// An image of a list: the resource file it comes from, made into an icon
+// when first asked for (making one reads and parses its file, and the start
+// of the program needs few of the images).
+struct Image {
+    QString file;
+    QIcon icon;
+    bool made = false;
+
+    const QIcon &Made()
+    {
+        if (!made) {
+            made = true;
+            icon = QIcon(file);
+        }
+        return icon;
+    }
+};
+
+QHash<int, QMap<int, Image>> &lists()
 {
-    static QHash<int, QMap<int, QIcon>> l;
+    static QHash<int, QMap<int, Image>> l;
     return l;
 }
 
-// The list, with the resource images loaded on first use.
-QMap<int, QIcon> &list(ImageList which)
+// The list, with the resource images found on first use.
+QMap<int, Image> &list(ImageList which)
 {
     static QHash<int, bool> loaded;
-    QMap<int, QIcon> &m = lists()[int(which)];
+    QMap<int, Image> &m = lists()[int(which)];
     if (!loaded.value(int(which))) {
         loaded[int(which)] = true;
         InitImageResources();
@@ -41,14 +59,19 @@ QMap<int, QIcon> &list(ImageList which)
             bool ok = false;
             const int index = fi.completeBaseName().toInt(&ok);
             if (ok && !m.contains(index))
-                m.insert(index, QIcon(fi.filePath()));
+                m.insert(index, Image{fi.filePath(), QIcon(), false});
         }
     }
     return m;
 }
 }
 
-QIcon ImageRegistry::Icon(ImageList which, int index) { return list(which).value(index); }
+QIcon ImageRegistry::Icon(ImageList which, int index)
+{
+    auto &m = list(which);
+    const auto it = m.find(index);
+    return it == m.end() ? QIcon() : it->Made();
+}
 
 int ImageRegistry::Count(ImageList which)
 {
@@ -56,7 +79,10 @@ int ImageRegistry::Count(ImageList which)
     return m.isEmpty() ? 0 : m.lastKey() + 1;
 }
 
-void ImageRegistry::Register(ImageList which, int index, const QIcon &icon) { list(which)[index] = icon; }
+void ImageRegistry::Register(ImageList which, int index, const QIcon &icon)
+{
+    list(which)[index] = Image{QString(), icon, true};
+}
 
 QSize ImageRegistry::IconSize(ImageList which)
 {
@@ -65,7 +91,7 @@ QSize ImageRegistry::IconSize(ImageList which)
 
 bool ImageRegistry::HasImage(ImageList which, int index)
 {
-    const auto &m = list(which);
-    const auto it = m.constFind(index);
-    return it != m.constEnd() && !it->isNull();
+    auto &m = list(which);
+    const auto it = m.find(index);
+    return it != m.end() && !it->Made().isNull();
 }
