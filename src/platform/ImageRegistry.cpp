@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QIconEngine>
+#include <QPainter>
 #include <QMap>
 
 // The resources live in a static library; referencing their initialiser
@@ -21,9 +23,57 @@ const char *FolderOf(ImageList list)
     return "";
 }
 
+// An icon of an image file that reads the file only when it is first drawn
+// or measured. A plain icon of an SVG file reads and parses it when made, and
+// the program makes its menus' and toolbars' icons at start, before it shows
+// the few it draws first.
+class FileIconEngine : public QIconEngine {
+public:
+    explicit FileIconEngine(const QString &file) : m_file(file) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Real().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Real().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Real().pixmap(size, mode, state);
+    }
+    // Size is in device pixels already.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal) override
+    {
+        return Real().pixmap(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Real().availableSizes(mode, state);
+    }
+    // The program's own image files, which are all sound.
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("VandorRelayFileIcon"); }
+    QIconEngine *clone() const override { return new FileIconEngine(*this); }
+
+private:
+    QIcon &Real()
+    {
+        if (!m_read) {
+            m_read = true;
+            m_real = QIcon(m_file);
+        }
+        return m_real;
+    }
+
+    QString m_file;
+    QIcon m_real;
+    bool m_read = false;
+};
+
 // An image of a list: the resource file it comes from, made into an icon
-// when first asked for (making one reads and parses its file, and the start
-// of the program needs few of the images).
+// when first asked for.
 struct Image {
     QString file;
     QIcon icon;
@@ -33,7 +83,7 @@ struct Image {
     {
         if (!made) {
             made = true;
-            icon = QIcon(file);
+            icon = QIcon(new FileIconEngine(file));
         }
         return icon;
     }

@@ -1,5 +1,6 @@
 #include "platform/ImageRegistry.h"
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@ bool Draws(const QIcon &icon, QSize size)
 
 } // namespace
 
-// Every list gives its resource images by number, drawn at the list's size;
-// numbers without an image give an empty icon; the count is one past the last
-// number.
+// Every list gives its resource images by number, drawn at the list's size
+// and in every other way as icons made of their files; numbers without an
+// image give an empty icon; the count is one past the last number.
 TEST(ImageRegistryTest, ListsGiveTheirImagesByNumber)
 {
     struct Case {
@@ -44,7 +45,30 @@ TEST(ImageRegistryTest, ListsGiveTheirImagesByNumber)
         for (int i = 0; i < c.count; ++i) {
             SCOPED_TRACE(i);
             EXPECT_TRUE(ImageRegistry::HasImage(c.list, i));
-            EXPECT_TRUE(Draws(ImageRegistry::Icon(c.list, i), c.size));
+            const QIcon icon = ImageRegistry::Icon(c.list, i);
+            EXPECT_TRUE(Draws(icon, c.size));
+            // As an icon made of the file directly: every size, mode and
+            // scale, and drawn by a painter.
+            const QIcon plain(QStringLiteral(":/icons/%1/%2.svg").arg(QLatin1String(c.name)).arg(i, 2, 10, QLatin1Char('0')));
+            ASSERT_FALSE(plain.isNull());
+            EXPECT_FALSE(icon.isNull());
+            EXPECT_EQ(icon.availableSizes(), plain.availableSizes());
+            for (const QSize size : {c.size, QSize(40, 20)}) {
+                EXPECT_EQ(icon.actualSize(size), plain.actualSize(size));
+                for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Selected})
+                    EXPECT_EQ(icon.pixmap(size, mode).toImage(), plain.pixmap(size, mode).toImage());
+                EXPECT_EQ(icon.pixmap(size, 2.0).toImage(), plain.pixmap(size, 2.0).toImage());
+                EXPECT_EQ(icon.pixmap(size, 2.0).devicePixelRatio(), plain.pixmap(size, 2.0).devicePixelRatio());
+                QImage drawn(size, QImage::Format_ARGB32), expected(size, QImage::Format_ARGB32);
+                drawn.fill(Qt::white);
+                expected.fill(Qt::white);
+                QPainter a(&drawn), b(&expected);
+                icon.paint(&a, drawn.rect());
+                plain.paint(&b, expected.rect());
+                a.end();
+                b.end();
+                EXPECT_EQ(drawn, expected);
+            }
         }
         EXPECT_FALSE(ImageRegistry::HasImage(c.list, c.count));
         EXPECT_TRUE(ImageRegistry::Icon(c.list, c.count).isNull());
