@@ -82,6 +82,12 @@ TEST(PngImagePluginTest, ReadsPngFilesAsQtsOwnReaderAndLeavesOtherFormatsAlone)
         QImageReader scaled(path);
         scaled.setScaledSize(QSize(2, 2));
         EXPECT_EQ(scaled.read().size(), QSize(2, 2));
+        // From memory, told the format or not.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(QImage::fromData(bytes, "PNG"), expected);
+        EXPECT_EQ(QImage::fromData(bytes), expected);
         const QIcon icon(path);
         EXPECT_EQ(icon.availableSizes(), QList<QSize>{c.size});
         EXPECT_EQ(icon.pixmap(c.size).toImage().convertToFormat(QImage::Format_ARGB32),
