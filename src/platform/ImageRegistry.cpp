@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QIconEngine>
+#include <QPainter>
 #include <QMap>
 
 // The resources live in a static library; referencing their initialiser
@@ -21,17 +23,83 @@ const char *FolderOf(ImageList list)
     return "";
 }
 
-QHash<int, QMap<int, QIcon>> &lists()
+// An icon of an image file that reads the file only when it is first drawn
+// or measured. A plain icon of an SVG file reads and parses it when made, and
+// the program makes its menus' and toolbars' icons at start, before it shows
+// the few it draws first.
+class FileIconEngine : public QIconEngine {
+public:
+    explicit FileIconEngine(const QString &file) : m_file(file) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Real().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Real().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Real().pixmap(size, mode, state);
+    }
+    // Size is in device pixels already.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal) override
+    {
+        return Real().pixmap(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Real().availableSizes(mode, state);
+    }
+    // The program's own image files, which are all sound.
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("VandorRelayFileIcon"); }
+    QIconEngine *clone() const override { return new FileIconEngine(*this); }
+
+private:
+    QIcon &Real()
+    {
+        if (!m_read) {
+            m_read = true;
+            m_real = QIcon(m_file);
+        }
+        return m_real;
+    }
+
+    QString m_file;
+    QIcon m_real;
+    bool m_read = false;
+};
+
+// An image of a list: the resource file it comes from, made into an icon
+// when first asked for.
+struct Image {
+    QString file;
+    QIcon icon;
+    bool made = false;
+
+    const QIcon &Made()
+    {
+        if (!made) {
+            made = true;
+            icon = QIcon(new FileIconEngine(file));
+        }
+        return icon;
+    }
+};
+
+QHash<int, QMap<int, Image>> &lists()
 {
-    static QHash<int, QMap<int, QIcon>> l;
+    static QHash<int, QMap<int, Image>> l;
     return l;
 }
 
-// The list, with the resource images loaded on first use.
-QMap<int, QIcon> &list(ImageList which)
+// The list, with the resource images found on first use.
+QMap<int, Image> &list(ImageList which)
 {
     static QHash<int, bool> loaded;
-    QMap<int, QIcon> &m = lists()[int(which)];
+    QMap<int, Image> &m = lists()[int(which)];
     if (!loaded.value(int(which))) {
         loaded[int(which)] = true;
         InitImageResources();
@@ -41,14 +109,19 @@ QMap<int, QIcon> &list(ImageList which)
             bool ok = false;
             const int index = fi.completeBaseName().toInt(&ok);
             if (ok && !m.contains(index))
-                m.insert(index, QIcon(fi.filePath()));
+                m.insert(index, Image{fi.filePath(), QIcon(), false});
         }
     }
     return m;
 }
 }
 
-QIcon ImageRegistry::Icon(ImageList which, int index) { return list(which).value(index); }
+QIcon ImageRegistry::Icon(ImageList which, int index)
+{
+    auto &m = list(which);
+    const auto it = m.find(index);
+    return it == m.end() ? QIcon() : it->Made();
+}
 
 int ImageRegistry::Count(ImageList which)
 {
@@ -56,7 +129,10 @@ int ImageRegistry::Count(ImageList which)
     return m.isEmpty() ? 0 : m.lastKey() + 1;
 }
 
-void ImageRegistry::Register(ImageList which, int index, const QIcon &icon) { list(which)[index] = icon; }
+void ImageRegistry::Register(ImageList which, int index, const QIcon &icon)
+{
+    list(which)[index] = Image{QString(), icon, true};
+}
 
 QSize ImageRegistry::IconSize(ImageList which)
 {
@@ -65,7 +141,7 @@ QSize ImageRegistry::IconSize(ImageList which)
 
 bool ImageRegistry::HasImage(ImageList which, int index)
 {
-    const auto &m = list(which);
-    const auto it = m.constFind(index);
-    return it != m.constEnd() && !it->isNull();
+    auto &m = list(which);
+    const auto it = m.find(index);
+    return it != m.end() && !it->Made().isNull();
 }

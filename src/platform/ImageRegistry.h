@@ -16,8 +16,8 @@
 //             12 Delete Contact, 13 Responses, 14 Quick Text, 15 Options,
 //             16 Help, 17 Tutorial, 18 Support
 //   Reminder  the follow-up flag glyphs: 0..6 for flags 1..7, 7 for "no flag"
-// The images come from the program's resources (":/icons/<list>/<number>.svg")
-// the first time a list is asked for; Register replaces or adds one.
+// The images come from the program's resources (":/icons/<list>/<number>.svg"),
+// each read the first time it is asked for; Register replaces or adds one.
 enum class ImageList { Buttons, Grid, Tree, Toolbar, Reminder };
 
 class ImageRegistry {

@@ -3,15 +3,13 @@
 // engine's libraries; the first control that shows HTML (or the warm-up after
 // the main window shows) loads them.
 #include "htmledit/ui/HtmlEngine.h"
+#include "platform/ui/ModuleLoader.h"
 #include <QStringList>
-
-class QLibrary;
 
 class HtmlEngineLoader {
 public:
     // Looks for the module in Folders, in order.
     explicit HtmlEngineLoader(const QStringList &folders);
-    ~HtmlEngineLoader();
     HtmlEngineLoader(const HtmlEngineLoader &) = delete;
     HtmlEngineLoader &operator=(const HtmlEngineLoader &) = delete;
 
@@ -33,8 +31,7 @@ public:
 private:
     HtmlEngine *Load();
 
-    QStringList m_folders;
-    QLibrary *m_library = nullptr;
+    ModuleLoader m_module;
     HtmlEngine *m_engine = nullptr;
     bool m_tried = false;
     QString m_error;

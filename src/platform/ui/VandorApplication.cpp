@@ -1,6 +1,11 @@
 #include "platform/ui/VandorApplication.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
+#include <QtPlugin>
+
+// PNG files are read without loading every image format plugin
+// (PngImagePlugin).
+Q_IMPORT_PLUGIN(PngImagePlugin)
 
 namespace {
 VandorApplication::ExceptionHandler &installedHandler()

@@ -13,6 +13,7 @@
 #include "respond/HistorySearch.h"
 #include "respond/ui/MessageViewWindow.h"
 #include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/PdfViewerLoader.h"
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "records/Contacts.h"
 #include "data/DataModuleServices.h"
@@ -33,8 +34,6 @@
 #include <QTreeView>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTextEdit>
@@ -1194,11 +1193,7 @@ AttachmentViewerDockPanel::AttachmentViewerDockPanel(QWidget *parent) : QWidget(
     SetFiles({}, false);
 }
 
-AttachmentViewerDockPanel::~AttachmentViewerDockPanel()
-{
-    if (pdfPreview)
-        pdfPreview->setDocument(nullptr);
-}
+AttachmentViewerDockPanel::~AttachmentViewerDockPanel() = default;
 
 void AttachmentViewerDockPanel::SetFiles(const QStringList &files, bool loadNow)
 {
@@ -1307,16 +1302,16 @@ void AttachmentViewerDockPanel::ShowPreview()
                 break;
             }
             case AttachmentPreviewKind::Pdf: {
-                if (!pdfPreview) {
-                    m_pdf = new QPdfDocument(this);
-                    pdfPreview = new QPdfView(this);
+                // The viewer's module is loaded with the first PDF; without
+                // it (the user was told) PDF files show no preview.
+                if (!m_pdf) {
+                    m_pdf = PdfViewerLoader::Program().CreateViewer(this);
+                    if (!m_pdf)
+                        break;
+                    pdfPreview = m_pdf->Widget();
                     pdfPreview->setObjectName(QStringLiteral("pdfPreview"));
-                    pdfPreview->setPageMode(QPdfView::PageMode::MultiPage);
-                    pdfPreview->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-                    pdfPreview->setDocument(m_pdf);
                 }
-                m_pdf->close();
-                if (m_pdf->load(file) == QPdfDocument::Error::None) {
+                if (m_pdf->Load(file)) {
                     ShowIn(pdfPreview);
                     m_shown = AttachmentPreviewKind::Pdf;
                 }

@@ -19,8 +19,7 @@ class QTreeView;
 class HistorySearchModel;
 class ReadOnlyMessageView;
 class Table;
-class QPdfDocument;
-class QPdfView;
+class PdfViewer;
 class QScrollArea;
 class QTextEdit;
 class QToolButton;
@@ -231,7 +230,7 @@ public:
     QTextEdit *memPreview = nullptr;
     // Made when first needed (each holds an engine of its own).
     HtmlEditor *prfPreview = nullptr;
-    QPdfView *pdfPreview = nullptr;
+    QWidget *pdfPreview = nullptr;
     QMenu *popView = nullptr;
     QAction *tbipShrinkImagesOn = nullptr, *tbipShrinkImagesOff = nullptr, *tbipWordWrapOn = nullptr,
             *tbipWordWrapOff = nullptr;
@@ -270,7 +269,7 @@ private:
     bool m_shrinkImages = true;
     bool m_wordWrap = true;
     QImage m_image;
-    QPdfDocument *m_pdf = nullptr;
+    PdfViewer *m_pdf = nullptr;
     AttachmentPreviewKind m_shown = AttachmentPreviewKind::None;
     // A page for the HTML control that came while it was still starting.
     QString m_pendingHtml;
