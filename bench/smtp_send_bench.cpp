@@ -7,7 +7,9 @@
 // records of about 2 KB of English text (a database that holds them already
 // is used as it is), queues <count> replies of about 10 KB in its Outbox,
 // writes each one's wire form as <message folder>/NNNN.eml (for the
-// comparison), then times the sending run. Prints "sent=<n> seconds=<s>".
+// comparison), then times the sending run. Prints "sent=<n> seconds=<s>
+// cpu=<s>", the last the processor time the program spent in the run (user
+// and system), which a busy machine disturbs less than the elapsed time.
 #include "BenchSupport.h"
 #include "BenchText.h"
 #include "TestDataModuleHost.h"
@@ -28,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -141,13 +144,21 @@ int main(int argc, char **argv)
 
     BenchHost automationHost;
     AutomationTimers automation(automationHost);
+    const auto cpuSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     automation.SendAutomatedMessages(false);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpuBefore;
     const int left = dm.tblOutbox->RecordCount();
     const int filed = dm.DBVdr().SelectValue(QStringLiteral("SELECT count(*) FROM \"History\"")).toInt();
-    std::printf("sent=%d seconds=%.3f history=%d\n", count - left, seconds, filed);
+    std::printf("sent=%d seconds=%.3f cpu=%.3f history=%d\n", count - left, seconds, cpu, filed);
     FreeMailSendModule();
     dm.CloseDatabase();
     return left == 0 ? 0 : 1;

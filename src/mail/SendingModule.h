@@ -196,8 +196,9 @@ public:
     static const QString FileName;           // "vdr_send.ini"
     static const QString SentListFileName;   // "vdr_sent.txt"
     // Sent records wait for their commit until there are this many of them
-    // or the first of them has waited this long.
-    static constexpr int FilingGroupSize = 50;
+    // or the first of them has waited this long (each commit waits for the
+    // disk several times; a fast server fills a group well within the time).
+    static constexpr int FilingGroupSize = 100;
     static constexpr int FilingGroupMilliseconds = 500;
 
     // The part before the "@" of the current record's Message-ID: the same

@@ -4,6 +4,7 @@
 #include "platform/MimeMessage.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QMimeDatabase>
@@ -88,12 +89,29 @@ bool HasNulOrBareCr(const QByteArray &bytes)
 }
 
 // Texts are handed to the library with LF line ends; the writer puts the
-// wire's line ends back.
+// wire's line ends back. CR LF, a lone CR and a lone LF are one line end
+// each; one pass, and no copy of a text that has no CR.
 QString UnixLines(const QString &text)
 {
-    QString s = text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const qsizetype first = text.indexOf(QLatin1Char('\r'));
+    if (first < 0)
+        return text;
+    const qsizetype n = text.size();
+    const QChar *in = text.constData();
+    QString s(n, Qt::Uninitialized);
+    QChar *out = s.data();
+    std::copy(in, in + first, out);
+    qsizetype o = first;
+    for (qsizetype i = first; i < n; ++i) {
+        if (in[i] == QLatin1Char('\r')) {
+            out[o++] = QLatin1Char('\n');
+            if (i + 1 < n && in[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            out[o++] = in[i];
+        }
+    }
+    s.truncate(o);
     return s;
 }
 

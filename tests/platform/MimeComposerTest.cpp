@@ -451,6 +451,41 @@ TEST_F(MimeComposerTest, LineEndsMatchTheRoad)
     EXPECT_TRUE(ParseMessage(data).body.Find(QStringLiteral("text/html"))->text.contains(QLatin1String("two")));
 }
 
+// Every kind of line break in a body is one line on the wire, in a plain and
+// in an HTML part alike, and nothing else of the text changes.
+TEST_F(MimeComposerTest, EachLineBreakOfABodyIsOneWireLine)
+{
+    struct Case {
+        const char *name;
+        QString body;
+        QString expected; // the decoded part, lines joined with LF
+    };
+    const Case cases[] = {
+        {"no break", QStringLiteral("one line"), QStringLiteral("one line")},
+        {"CR LF", QStringLiteral("a\r\nb\r\nc"), QStringLiteral("a\nb\nc")},
+        {"LF", QStringLiteral("a\nb"), QStringLiteral("a\nb")},
+        {"lone CR", QStringLiteral("a\rb"), QStringLiteral("a\nb")},
+        {"CR CR LF", QStringLiteral("a\r\r\nb"), QStringLiteral("a\n\nb")},
+        {"LF CR", QStringLiteral("a\n\rb"), QStringLiteral("a\n\nb")},
+        {"mixed, break first", QStringLiteral("\r\nx\ry\nz\r\r"), QStringLiteral("\nx\ny\nz\n")},
+        {"non-ASCII around a CR", QStringLiteral("caf\u00e9\r\u00fcber"), QStringLiteral("caf\u00e9\n\u00fcber")},
+    };
+    for (const bool html : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (html ? " (HTML)" : " (plain)"));
+            MimeMessageSpec spec = Basic();
+            spec.Html = html;
+            spec.Body = c.body;
+            const ParsedMessage parsed = Compose(spec);
+            const ParsedPart *part = parsed.body.Find(html ? QStringLiteral("text/html") : QStringLiteral("text/plain"));
+            ASSERT_NE(part, nullptr);
+            QString text = part->text;
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            EXPECT_EQ(text, c.expected);
+        }
+    }
+}
+
 TEST_F(MimeComposerTest, AMissingAttachmentIsAnErrorNamingTheFile)
 {
     MimeMessageSpec spec = Basic();
