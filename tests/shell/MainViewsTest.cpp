@@ -263,6 +263,14 @@ TEST_F(MainViewsTest, RowColoursBoldAndImagesPerViewReadTheClockOnlyForOverdueRu
             EXPECT_GT(clock.reads, 0);
         else
             EXPECT_EQ(clock.reads, 0);
+        // VR_SCREENSHOT_DIR keeps a picture of each grid, its row selected.
+        if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR")) {
+            grid->resize(900, 160);
+            grid->selectionModel()->setCurrentIndex(m->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                           QItemSelectionModel::Rows);
+            EXPECT_TRUE(grid->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") +
+                                          QStringLiteral("/grid-rules-%1.png").arg(c.subject)));
+        }
     }
 }
 

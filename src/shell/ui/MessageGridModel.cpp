@@ -761,6 +761,16 @@ QString TableGridModel::CellText(int row, int column) const
     if (column < 0 || column >= m_columns.size())
         return QString();
     const GridColumn &c = m_columns[column];
+    switch (c.Kind) {
+    case GridCellKind::MessageGlyph:
+    case GridCellKind::Attachments:
+    case GridCellKind::Urgent:
+    case GridCellKind::Flag:
+    case GridCellKind::ContactGlyph:
+        return QString();   // an image cell: no text, nothing to read
+    default:
+        break;
+    }
     const QVariant v = value(row, column);
     const bool showAddress = Options().chkDisplayEmailInFromColumn;
     switch (c.Kind) {
