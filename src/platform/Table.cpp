@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int CacheCapacity = 256;
+// Records read together for a view: about a screen of rows.
+constexpr int RowsReadTogether = 40;
 // Keys read at a time when the cursor moves past its window, and the most it holds.
 constexpr int WindowChunk = 64;
 constexpr int MaxWindow = 1024;
@@ -1136,6 +1138,11 @@ const Table::Row *Table::rowForKey(qint64 key)
     for (int i = 0; i < row.size(); ++i)
         row[i] = st.Column(i);
     st.Reset();
+    return cacheRow(key, row);
+}
+
+const Table::Row *Table::cacheRow(qint64 key, const Row &row)
+{
     if (m_cache.size() >= CacheCapacity) {
         const int drop = CacheCapacity / 4;
         for (int i = 0; i < drop && !m_cacheOrder.isEmpty(); ++i)
@@ -1143,6 +1150,53 @@ const Table::Row *Table::rowForKey(qint64 key)
     }
     m_cacheOrder.append(key);
     return &m_cache.insert(key, row).value();
+}
+
+void Table::readRowsFrom(int recNo, qint64 key)
+{
+    if (key < 0 || !m_database)
+        return;
+    if (m_cacheStamp != m_database->ChangeCounter())
+        invalidateCache();
+    if (key == m_postedKey || m_cache.contains(key))
+        return;
+    // Only keys already read (the window, the view's page): a key read
+    // would cost what the records save.
+    const int start = windowStart();
+    QVector<qint64> keys;
+    for (int at = recNo - 1; at < recNo - 1 + RowsReadTogether; ++at) {
+        qint64 k = -1;
+        if (at >= start && at < start + m_keys.size())
+            k = m_keys.at(at - start);
+        else if (m_viewStart >= 0 && at >= m_viewStart && at < m_viewStart + m_viewKeys.size())
+            k = m_viewKeys.at(at - m_viewStart);
+        else
+            break;
+        if (k != m_postedKey && !m_cache.contains(k))
+            keys << k;
+    }
+    if (keys.size() < 2)
+        return;   // rowForKey reads the one record
+    if (m_rowsSql.isEmpty()) {
+        QStringList cols{Database::QuoteName(QStringLiteral("Index"))};
+        for (const FieldDef &f : m_def.fields)
+            cols << Database::QuoteName(f.name);
+        QStringList marks;
+        for (int i = 0; i < RowsReadTogether; ++i)
+            marks << QStringLiteral("?");
+        m_rowsSql = QStringLiteral("SELECT %1 FROM %2 WHERE \"Index\" IN (%3)")
+                        .arg(cols.join(QStringLiteral(", ")), Database::QuoteName(m_def.name), marks.join(QStringLiteral(", ")));
+    }
+    SqlStatement &st = cachedStatement(m_rowsSql, QStringLiteral("Cannot read the records of %1").arg(m_def.name));
+    for (int i = 0; i < RowsReadTogether; ++i)
+        st.BindInt64(i + 1, i < keys.size() ? keys.at(i) : -1);   // no record has a negative Index
+    while (st.Step()) {
+        Row row(m_def.fields.size());
+        for (int i = 0; i < row.size(); ++i)
+            row[i] = st.Column(i + 1);
+        cacheRow(st.ColumnInt64(0), row);
+    }
+    st.Reset();
 }
 
 const Table::Row *Table::currentRow()
@@ -2016,7 +2070,9 @@ QVariant Table::ValueAt(int recNo, int fieldIndex)
     ensureWindow();
     if (fieldIndex < 0 || fieldIndex >= m_def.fields.size())
         return QVariant();
-    const Row *row = rowForKey(KeyAt(recNo));
+    const qint64 key = KeyAt(recNo);
+    readRowsFrom(recNo, key);
+    const Row *row = rowForKey(key);
     return row ? row->value(fieldIndex) : QVariant();
 }
 

@@ -292,6 +292,10 @@ private:
     void ensureWindow() const;
     const Row *currentRow();
     const Row *rowForKey(qint64 key);
+    // Reads the record at RecNo (Key) together with the records after it
+    // whose keys are at hand, in one statement, when it is not read yet.
+    void readRowsFrom(int recNo, qint64 key);
+    const Row *cacheRow(qint64 key, const Row &row);
     QVariant readField(int index);
     void writeField(int index, const QVariant &value);
     QVariant normalizeValue(int index, const QVariant &value) const;
@@ -388,6 +392,7 @@ private:
 
     std::unordered_map<QString, std::unique_ptr<SqlStatement>> m_statements;
     QString m_rowSql;            // SELECT of one record by key
+    QString m_rowsSql;           // SELECT of the records of several keys
     mutable QHash<QString, int> m_fieldIndexes;   // names as callers spell them
     QHash<QByteArray, SqlStatement *> m_insertStatements;   // by the fields written; owned by m_statements
     QHash<QByteArray, SqlStatement *> m_updateStatements;

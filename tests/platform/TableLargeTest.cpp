@@ -490,3 +490,84 @@ TEST_F(LargeTableTest, WhateverComesFirstAfterAFilterChangeActsOnTheNewSet)
     t->SetFilter(QStringLiteral("Status=0"));
     EXPECT_EQ(scrolled, QList<qint64>{all.first()});
 }
+
+namespace {
+
+// Counts the statements that read whole records by key.
+class RecordReads {
+public:
+    explicit RecordReads(sqlite3 *db) : m_db(db) { sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &RecordReads::Traced, this); }
+    ~RecordReads() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    int count = 0;
+
+private:
+    static int Traced(unsigned, void *self, void *statement, void *)
+    {
+        const QString text = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (text.contains(QLatin1String("WHERE \"Index\" = ?")) || text.contains(QLatin1String("WHERE \"Index\" IN (")))
+            ++static_cast<RecordReads *>(self)->count;
+        return 0;
+    }
+    sqlite3 *m_db;
+};
+
+} // namespace
+
+// A view reads a screen of records by position, one field after another:
+// the records come in one statement (not one each), every value is that of
+// its own record, at the start of the set, away from the cursor's window and
+// where the window ends; a record just changed through the table shows its
+// new value, and a change made beside the table is read anew.
+TEST_F(LargeTableTest, AScreenOfRecordsByPositionIsReadInOneStatementWithEachRecordsValues)
+{
+    t->SetIndexName(QStringLiteral("ByDate"));
+    const QString orderBy = QStringLiteral("Date, \"Index\"");
+    const QVector<qint64> keys = Expected(orderBy);
+    const int subject = t->FieldByName("Subject").Index();
+    const int status = t->FieldByName("Status").Index();
+    auto stored = [&](qint64 key, const char *field) {
+        return db.Select(QStringLiteral("SELECT %1 FROM \"Msg\" WHERE \"Index\" = %2").arg(QLatin1String(field)).arg(key))
+            .value(0, 0);
+    };
+    const struct {
+        int first;        // record number of the screen's first row
+        int maxStatements;
+    } screens[] = {
+        {1, 1},
+        {1500, 1},
+        {50, 2},   // across the end of the window read at first
+        {Records - 20, 1},
+    };
+    for (const auto &s : screens) {
+        SCOPED_TRACE(s.first);
+        t->Refresh();
+        RecordReads reads(db.NativeHandle());
+        const int last = qMin(s.first + 29, Records);
+        for (int recNo = s.first; recNo <= last; ++recNo) {
+            const qint64 key = keys.at(recNo - 1);
+            EXPECT_EQ(t->KeyAt(recNo), key);
+            EXPECT_EQ(t->ValueAt(recNo, subject).toString(), stored(key, "Subject").toString()) << recNo;
+            EXPECT_EQ(t->ValueAt(recNo, status).toInt(), stored(key, "Status").toInt()) << recNo;
+        }
+        EXPECT_LE(reads.count, s.maxStatements);
+    }
+
+    // A screen already read; one record changed through the table, one beside it.
+    t->Refresh();
+    for (int recNo = 1; recNo <= 30; ++recNo)
+        t->ValueAt(recNo, subject);
+    t->SetRecNo(5);
+    t->Edit();
+    t->FieldByName("Subject").SetAsString(QStringLiteral("posted"));
+    t->Post();
+    const qint64 posted = t->CurrentKey();
+    const qint64 beside = keys.at(9);
+    db.ExecSql(QStringLiteral("UPDATE \"Msg\" SET Subject = 'beside' WHERE \"Index\" = %1").arg(beside));
+    for (int recNo = 1; recNo <= 30; ++recNo) {
+        const qint64 key = t->KeyAt(recNo);
+        const QString expected = key == posted ? QStringLiteral("posted")
+                                 : key == beside ? QStringLiteral("beside")
+                                                 : stored(key, "Subject").toString();
+        EXPECT_EQ(t->ValueAt(recNo, subject).toString(), expected) << recNo;
+    }
+}

@@ -176,6 +176,104 @@ TEST_F(MainViewsTest, EachViewShowsItsDefaultColumnsAndRowRules)
     EXPECT_FALSE(bold(0));
 }
 
+namespace {
+
+// A clock that stands still and counts how often it is read.
+class CountingClock : public Clock {
+public:
+    explicit CountingClock(TDateTime at) : m_now(at), m_scope(&ProgramServices::clock, this) {}
+    TDateTime now() const override
+    {
+        ++reads;
+        return m_now;
+    }
+    mutable int reads = 0;
+
+private:
+    TDateTime m_now;
+    ScopedService<Clock> m_scope;
+};
+
+} // namespace
+
+// The row rules of each view as the grid asks for them: the overdue colours
+// of the Inbox and Pending rows (which also make them bold), no colour
+// elsewhere, status images only in image columns; and the row rules read the
+// clock only where they compare a date with it, never in the History or the
+// Outbox.
+TEST_F(MainViewsTest, RowColoursBoldAndImagesPerViewReadTheClockOnlyForOverdueRules)
+{
+    const TDateTime now = EncodeDateTime(2024, 3, 20, 12, 0, 0);
+    CountingClock clock(now);
+    Options().SetReplyOverdueColor(0x00FF00);   // green (a stored BGR value)
+    Options().cmbReplyOverdueDelay = QStringLiteral("3 days");
+    Options().PendingMessageOverdueColor = 0xFF0000;   // blue
+    AddMessage(dmQV->tblInbox, {QStringLiteral("old@example.com"), QStringLiteral("old"), 1, now - 10});
+    AddMessage(dmQV->tblInbox, {QStringLiteral("new@example.com"), QStringLiteral("new"), 1, now - 1});
+    AddMessage(dmQV->tblInbox, {QStringLiteral("due@example.com"), QStringLiteral("due"), 3, now - 2, now - 1});
+    AddMessage(dmQV->tblInbox, {QStringLiteral("later@example.com"), QStringLiteral("later"), 3, now - 2, now + 5});
+    AddMessage(dmQV->tblOutbox, {QStringLiteral("me@example.com"), QStringLiteral("queued"), 0, now - 10});
+    AddMessage(dmQV->tblHistory, {QStringLiteral("c@example.com"), QStringLiteral("filed"), 0, now - 10},
+               QStringLiteral("HistoryCode"), 1);
+
+    const QColor none;
+    const struct {
+        int mode;
+        QString subject;
+        QColor colour;
+        bool bold;
+        bool readsClock;
+    } cases[] = {
+        {1, QStringLiteral("old"), QColor(0, 0xFF, 0), true, true},
+        {1, QStringLiteral("new"), none, false, true},
+        {2, QStringLiteral("due"), QColor(0, 0, 0xFF), true, true},
+        {2, QStringLiteral("later"), none, false, true},
+        {3, QStringLiteral("queued"), none, true, false},
+        {4, QStringLiteral("filed"), none, false, false},
+    };
+    QTreeView *grid = W().dxgMessages;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.subject.toStdString());
+        W().SetCurrentMode(c.mode);
+        auto *m = static_cast<TableGridModel *>(grid->model());
+        const int subject = m->ColumnByName(QStringLiteral("dxgMessagesSubject"));
+        int row = -1;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->CellText(r, subject) == c.subject)
+                row = r;
+        ASSERT_GE(row, 0);
+        clock.reads = 0;
+        for (int column = 0; column < m->columnCount(); ++column) {
+            const QModelIndex cell = m->index(row, column);
+            const GridCellKind kind = m->Columns()[column].Kind;
+            SCOPED_TRACE(m->Columns()[column].Name.toStdString());
+            EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), c.colour);
+            EXPECT_EQ(cell.data(Qt::FontRole).value<QFont>().bold(), c.bold);
+            const bool image = kind == GridCellKind::MessageGlyph || kind == GridCellKind::Attachments ||
+                               kind == GridCellKind::Urgent || kind == GridCellKind::Flag;
+            if (!image)
+                EXPECT_FALSE(cell.data(Qt::DecorationRole).isValid());
+            if (kind == GridCellKind::MessageGlyph)
+                EXPECT_TRUE(cell.data(Qt::DecorationRole).isValid());
+            // (A date's text depends on today's year: its column is left out.)
+            if (kind != GridCellKind::DueDate && kind != GridCellKind::Date)
+                cell.data(Qt::DisplayRole);
+        }
+        if (c.readsClock)
+            EXPECT_GT(clock.reads, 0);
+        else
+            EXPECT_EQ(clock.reads, 0);
+        // VR_SCREENSHOT_DIR keeps a picture of each grid, its row selected.
+        if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR")) {
+            grid->resize(900, 160);
+            grid->selectionModel()->setCurrentIndex(m->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                           QItemSelectionModel::Rows);
+            EXPECT_TRUE(grid->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") +
+                                          QStringLiteral("/grid-rules-%1.png").arg(c.subject)));
+        }
+    }
+}
+
 TEST(GridCellRules, TextsAndImages)
 {
     EXPECT_EQ(RecipientsCellText(QStringLiteral("\"Ann\" <ann@example.com>\r\nbob@example.com\r\n"), false),

@@ -84,15 +84,15 @@ public:
         }
         if (model && index.column() < model->Columns().size() &&
             IsGlyphKind(model->Columns()[index.column()].Kind)) {
-            QStyleOptionViewItem opt = option;
-            initStyleOption(&opt, index);
-            const bool selected = opt.state & QStyle::State_Selected;
-            painter->fillRect(opt.rect, selected ? opt.palette.highlight() : opt.palette.base());
+            // The view's option holds all an image cell draws (its place,
+            // selection and palette): only the image is asked of the model.
+            const bool selected = option.state & QStyle::State_Selected;
+            painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
             const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
             if (!icon.isNull()) {
                 const QSize size = ImageRegistry::IconSize(ImageList::Grid);
-                const QRect target(opt.rect.center().x() - size.width() / 2 + 1,
-                                   opt.rect.center().y() - size.height() / 2 + 1, size.width(), size.height());
+                const QRect target(option.rect.center().x() - size.width() / 2 + 1,
+                                   option.rect.center().y() - size.height() / 2 + 1, size.width(), size.height());
                 icon.paint(painter, target);
             }
             return;

@@ -715,6 +715,16 @@ int TableGridModel::glyphImage(int row, int column, bool &reminder) const
 {
     reminder = false;
     const GridColumn &c = m_columns[column];
+    switch (c.Kind) {
+    case GridCellKind::MessageGlyph:
+    case GridCellKind::Attachments:
+    case GridCellKind::Urgent:
+    case GridCellKind::Flag:
+    case GridCellKind::ContactGlyph:
+        break;
+    default:
+        return -1;   // a text cell: nothing to read
+    }
     const QVariant v = value(row, column);
     switch (c.Kind) {
     case GridCellKind::MessageGlyph: {
@@ -751,6 +761,16 @@ QString TableGridModel::CellText(int row, int column) const
     if (column < 0 || column >= m_columns.size())
         return QString();
     const GridColumn &c = m_columns[column];
+    switch (c.Kind) {
+    case GridCellKind::MessageGlyph:
+    case GridCellKind::Attachments:
+    case GridCellKind::Urgent:
+    case GridCellKind::Flag:
+    case GridCellKind::ContactGlyph:
+        return QString();   // an image cell: no text, nothing to read
+    default:
+        break;
+    }
     const QVariant v = value(row, column);
     const bool showAddress = Options().chkDisplayEmailInFromColumn;
     switch (c.Kind) {
@@ -806,16 +826,19 @@ bool TableGridModel::rowBold(int row) const
 
 QVariant TableGridModel::rowColour(int row) const
 {
+    // Only the Pending and Inbox rules colour rows, and only when their
+    // colour is set; the clock is read only when a date is compared with it.
+    if (m_view != GridViewKind::Pending && m_view != GridViewKind::Inbox)
+        return QVariant();
     const LiveSettings &options = Options();
-    const TDateTime now = Now();
     if (m_view == GridViewKind::Pending && options.PendingMessageOverdueColor != clNone) {
         const double due = fieldValue(row, QStringLiteral("PendingDueDate")).toDouble();
-        if (due > 0 && due < now)
+        if (due > 0 && due < Now())
             return ColourOf(options.PendingMessageOverdueColor);
     }
     if (m_view == GridViewKind::Inbox && options.GetReplyOverdueColor() != clNone) {
         const double date = fieldValue(row, QStringLiteral("Date")).toDouble();
-        if (date > 0 && date < now - options.GetReplyOverdueDays())
+        if (date > 0 && date < Now() - options.GetReplyOverdueDays())
             return ColourOf(options.GetReplyOverdueColor());
     }
     return QVariant();
