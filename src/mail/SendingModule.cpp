@@ -478,16 +478,17 @@ bool SendingModule::PrepareSmtpMessage(const QStringList &To, const QStringList 
                                        const SmtpAddress &Sender, const QString &IdLocalPart, PreparedSmtpMessage &Out)
 {
     try {
-        buildSmtpMessage(To, Cc, Bcc, Msg, Attachments, Sender, IdLocalPart, Out);
-        return true;
+        QString error;
+        return buildSmtpMessage(To, Cc, Bcc, Msg, Attachments, Sender, IdLocalPart, Out, error);
     } catch (const std::exception &) {
         return false;
     }
 }
 
-void SendingModule::buildSmtpMessage(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+bool SendingModule::buildSmtpMessage(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                                      const OutgoingMessage &Msg, const QStringList &Attachments,
-                                     const SmtpAddress &Sender, const QString &IdLocalPart, PreparedSmtpMessage &Out)
+                                     const SmtpAddress &Sender, const QString &IdLocalPart, PreparedSmtpMessage &Out,
+                                     QString &Error)
 {
     Out = PreparedSmtpMessage();
     MimeMessageSpec spec;
@@ -548,9 +549,7 @@ void SendingModule::buildSmtpMessage(const QStringList &To, const QStringList &C
             continue;
         spec.Attachments << MimeAttachment{file, embedded, contentId};
     }
-    QString error;
-    if (!ComposeMimeMessage(spec, Out.Data, error))
-        throw EVandorError(error);
+    return ComposeMimeMessage(spec, Out.Data, Error);
 }
 
 bool SendingModule::SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
@@ -566,14 +565,18 @@ bool SendingModule::SMTPSend(const QStringList &To, const QStringList &Cc, const
         AddToSendLog(QString());
         AddToSendLog(QStringLiteral("Sending Message with SMTP"));
         LastMessage.clear();
+        QString error;
+        bool ok = true;
         if (m_prepared && m_prepared->MessageIdLocalPart == m_messageIdLocalPart &&
             m_prepared->DateSecond == DateTimeToQDateTime(Now()).toSecsSinceEpoch())
             built = std::move(*m_prepared);
         else
-            buildSmtpMessage(To, Cc, Bcc, Msg, Attachments, Sender, m_messageIdLocalPart, built);
+            ok = buildSmtpMessage(To, Cc, Bcc, Msg, Attachments, Sender, m_messageIdLocalPart, built, error);
         m_prepared.reset();
         for (const QString &line : std::as_const(built.RecipientLog))
             AddToSendLog(line);
+        if (!ok)
+            throw EVandorError(error);
         LastMessage = built.Data;
     } catch (const std::exception &e) {
         // The message cannot be built as it is (an attachment gone, say).

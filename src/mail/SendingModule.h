@@ -175,10 +175,11 @@ private:
     bool sendRequestThroughHandler(const std::function<bool(SendingModule &, const SendRequest &)> &handler,
                                    const SendRequest &request, const QString &methodName);
     bool popLogin(const PopServerSettings &account, QString &error);
-    // The message and its envelope for the SMTP road; raises when it cannot be built.
-    void buildSmtpMessage(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+    // The message and its envelope for the SMTP road (the recipients' log
+    // lines also when it fails); false, with Error, when it cannot be built.
+    bool buildSmtpMessage(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                           const OutgoingMessage &Msg, const QStringList &Attachments, const SmtpAddress &Sender,
-                          const QString &IdLocalPart, PreparedSmtpMessage &Out);
+                          const QString &IdLocalPart, PreparedSmtpMessage &Out, QString &Error);
 
     QString m_messageIdLocalPart;   // of the message being sent
     std::optional<PreparedSmtpMessage> m_prepared;   // of the message being sent
