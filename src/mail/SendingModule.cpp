@@ -27,6 +27,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSslCertificate>
 #include "platform/ProgramServices.h"
@@ -190,6 +191,8 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
     const Routine routine("dmMailSend.SendMail");
     m_messageIdLocalPart = MessageIdLocalPart;
     MessageIdLocalPart.clear();
+    m_prepared = std::exchange(Prepared, std::nullopt);
+    const auto dropPrepared = qScopeGuard([this] { m_prepared.reset(); });
     LastFailure = SendFailure::Temporary;
     SMTP->OnProtocolLine = nullptr;
     if (Options().DebugLogging) {
@@ -470,79 +473,111 @@ void SendingModule::SMTPDisconnect()
     }
 }
 
+bool SendingModule::PrepareSmtpMessage(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+                                       const OutgoingMessage &Msg, const QStringList &Attachments,
+                                       const SmtpAddress &Sender, const QString &IdLocalPart, PreparedSmtpMessage &Out)
+{
+    try {
+        QString error;
+        return buildSmtpMessage(To, Cc, Bcc, Msg, Attachments, Sender, IdLocalPart, Out, error);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool SendingModule::buildSmtpMessage(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+                                     const OutgoingMessage &Msg, const QStringList &Attachments,
+                                     const SmtpAddress &Sender, const QString &IdLocalPart, PreparedSmtpMessage &Out,
+                                     QString &Error)
+{
+    Out = PreparedSmtpMessage();
+    MimeMessageSpec spec;
+    spec.TransferEncoding = Options().OverrideContentTransferEncoding;
+    spec.Html = Msg.HTMLFormat;
+    spec.Body = Msg.Body;
+    spec.PlainTextBody = Msg.PlainTextBody;
+    spec.Charset = Msg.CharSet;
+    spec.AlwaysMultipartHtml = Options().AlwaysSendMultipartHTML;
+    spec.From = MimeMailbox{Sender.Name, Sender.Address};
+
+    QSet<QString> seen;
+    auto addRecipients = [&](const QStringList &list, QList<MimeMailbox> &boxes, const QString &logText) {
+        for (const QString &item : list) {
+            const QString address = Trim(ExtractAddressPart(item));
+            if (address.isEmpty())
+                continue;
+            Out.RecipientLog << logText + address;
+            boxes << MimeMailbox{ExtractDisplayNamePart(item), address};
+            const QString key = BareAddressKey(item);
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                Out.Envelope << address;
+            }
+        }
+    };
+    addRecipients(To, spec.To, QStringLiteral("Adding Recipient: "));
+    addRecipients(Cc, spec.Cc, QStringLiteral("Adding CC Recipient: "));
+    addRecipients(Bcc, spec.Bcc, QStringLiteral("Adding BCC Recipient: "));
+
+    if (UpperCase(MailAgent).contains(QLatin1String("OUTLOOK"))) {
+        spec.ExtraHeaders << qMakePair(QStringLiteral("X-MSMail-Priority"),
+                                       Msg.Urgent ? QStringLiteral("High") : QStringLiteral("Normal"));
+        if (!Msg.Urgent)
+            spec.ExtraHeaders << qMakePair(QStringLiteral("X-Priority"), QStringLiteral("3"));
+        spec.ExtraHeaders << qMakePair(QStringLiteral("X-MimeOLE"),
+                                       QStringLiteral("Produced By Microsoft MimeOLE V6.00.2800.1409"));
+    }
+    spec.Mailer = MailAgent;
+    spec.Subject = Msg.Subject;
+    spec.InReplyTo = Msg.Threading.InReplyTo;
+    spec.References = Msg.Threading.References;
+    spec.Urgent = Msg.Urgent;
+    if (Options().ReadReceipt)
+        spec.ReadReceiptTo = MimeMailbox{Sender.Name, Sender.Address};
+    spec.MessageIdLocalPart = IdLocalPart;
+    Out.MessageIdLocalPart = IdLocalPart;
+    // The Date header is the clock's time of the building.
+    spec.Date = Now();
+    Out.DateSecond = DateTimeToQDateTime(spec.Date).toSecsSinceEpoch();
+
+    for (const QString &entry : Attachments) {
+        QString file;
+        bool embedded = false;
+        QString contentId;
+        ParseAttachmentReference(entry, file, embedded, contentId);
+        if (file.isEmpty())
+            continue;
+        spec.Attachments << MimeAttachment{file, embedded, contentId};
+    }
+    return ComposeMimeMessage(spec, Out.Data, Error);
+}
+
 bool SendingModule::SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
                            const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors,
                            bool ConnectEach)
 {
     const Routine routine("SMTPSend");
-    QByteArray data;
-    QStringList envelope;
-    // Building the message.
+    // Building the message (unless it was built ahead, for this second).
+    PreparedSmtpMessage built;
     try {
         const QString encoding = TransferEncodingSetting(Msg.HTMLFormat);
         Log(routine, QStringLiteral("ContentTransferEncoding: ") + encoding);
         AddToSendLog(QString());
         AddToSendLog(QStringLiteral("Sending Message with SMTP"));
-
-        MimeMessageSpec spec;
-        spec.TransferEncoding = Options().OverrideContentTransferEncoding;
-        spec.Html = Msg.HTMLFormat;
-        spec.Body = Msg.Body;
-        spec.PlainTextBody = Msg.PlainTextBody;
-        spec.Charset = Msg.CharSet;
-        spec.AlwaysMultipartHtml = Options().AlwaysSendMultipartHTML;
-        spec.From = MimeMailbox{Sender.Name, Sender.Address};
-
-        QSet<QString> seen;
-        auto addRecipients = [&](const QStringList &list, QList<MimeMailbox> &boxes, const QString &logText) {
-            for (const QString &item : list) {
-                const QString address = Trim(ExtractAddressPart(item));
-                if (address.isEmpty())
-                    continue;
-                AddToSendLog(logText + address);
-                boxes << MimeMailbox{ExtractDisplayNamePart(item), address};
-                const QString key = BareAddressKey(item);
-                if (!seen.contains(key)) {
-                    seen.insert(key);
-                    envelope << address;
-                }
-            }
-        };
-        addRecipients(To, spec.To, QStringLiteral("Adding Recipient: "));
-        addRecipients(Cc, spec.Cc, QStringLiteral("Adding CC Recipient: "));
-        addRecipients(Bcc, spec.Bcc, QStringLiteral("Adding BCC Recipient: "));
-
-        if (UpperCase(MailAgent).contains(QLatin1String("OUTLOOK"))) {
-            spec.ExtraHeaders << qMakePair(QStringLiteral("X-MSMail-Priority"),
-                                           Msg.Urgent ? QStringLiteral("High") : QStringLiteral("Normal"));
-            if (!Msg.Urgent)
-                spec.ExtraHeaders << qMakePair(QStringLiteral("X-Priority"), QStringLiteral("3"));
-            spec.ExtraHeaders << qMakePair(QStringLiteral("X-MimeOLE"),
-                                           QStringLiteral("Produced By Microsoft MimeOLE V6.00.2800.1409"));
-        }
-        spec.Mailer = MailAgent;
-        spec.Subject = Msg.Subject;
-        spec.InReplyTo = Msg.Threading.InReplyTo;
-        spec.References = Msg.Threading.References;
-        spec.Urgent = Msg.Urgent;
-        if (Options().ReadReceipt)
-            spec.ReadReceiptTo = MimeMailbox{Sender.Name, Sender.Address};
-        spec.MessageIdLocalPart = m_messageIdLocalPart;
-
-        for (const QString &entry : Attachments) {
-            QString file;
-            bool embedded = false;
-            QString contentId;
-            ParseAttachmentReference(entry, file, embedded, contentId);
-            if (file.isEmpty())
-                continue;
-            spec.Attachments << MimeAttachment{file, embedded, contentId};
-        }
-        QString error;
         LastMessage.clear();
-        if (!ComposeMimeMessage(spec, data, error))
+        QString error;
+        bool ok = true;
+        if (m_prepared && m_prepared->MessageIdLocalPart == m_messageIdLocalPart &&
+            m_prepared->DateSecond == DateTimeToQDateTime(Now()).toSecsSinceEpoch())
+            built = std::move(*m_prepared);
+        else
+            ok = buildSmtpMessage(To, Cc, Bcc, Msg, Attachments, Sender, m_messageIdLocalPart, built, error);
+        m_prepared.reset();
+        for (const QString &line : std::as_const(built.RecipientLog))
+            AddToSendLog(line);
+        if (!ok)
             throw EVandorError(error);
-        LastMessage = data;
+        LastMessage = built.Data;
     } catch (const std::exception &e) {
         // The message cannot be built as it is (an attachment gone, say).
         const QString text = ErrorText(e);
@@ -554,6 +589,8 @@ bool SendingModule::SMTPSend(const QStringList &To, const QStringList &Cc, const
                                          MsgKind::Error, mbOK);
         return false;
     }
+    const QByteArray &data = built.Data;
+    const QStringList &envelope = built.Envelope;
 
     // Sending it.
     bool ok = false;
@@ -576,6 +613,8 @@ bool SendingModule::SMTPSend(const QStringList &To, const QStringList &Cc, const
         }
         Log(routine, QStringLiteral("Connected=") + BooleanToStr(SMTP->Connected()));
         Log(routine, QStringLiteral("Send"));
+        SMTP->WhileAwaitingVerdict = WhileAwaitingVerdict;
+        const auto noWork = qScopeGuard([this] { SMTP->WhileAwaitingVerdict = nullptr; });
         ok = SMTP->Send(Sender.Address, envelope, data);
         if (!ok) {
             failure = SMTP->LastError();

@@ -15,9 +15,20 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class SmtpClient;
 class Table;
+
+// A message built for the SMTP road before its turn (SendingModule::
+// PrepareSmtpMessage): what SMTPSend would build for the same arguments.
+struct PreparedSmtpMessage {
+    QByteArray Data;
+    QStringList Envelope;
+    QStringList RecipientLog;     // the send log's lines naming the recipients
+    QString MessageIdLocalPart;   // the one it was built with
+    qint64 DateSecond = 0;        // its Date header, seconds since 1970
+};
 
 // Sending-method codes (Options' SendMethod).
 enum { smcMAPI = 1, smcOutlook = 3, smcSMTP = 4, smcSMTPServer = 5 };
@@ -90,6 +101,22 @@ public:
     // Automated sending sets it from the Outbox record, so that a record sent
     // again after a crash carries the Message-ID of its first copy.
     QString MessageIdLocalPart;
+    // Work for the wait for the server's verdict on a message sent through
+    // the SMTP client (SmtpClient::WhileAwaitingVerdict); must not raise.
+    std::function<void()> WhileAwaitingVerdict;
+    // A message built ahead by PrepareSmtpMessage for the next SendMail,
+    // which takes it and clears it. The SMTP road sends it instead of
+    // building the message again when it was built with the same Message-ID
+    // and its Date is still the clock's second; the caller hands it over
+    // only with the arguments it was built from.
+    std::optional<PreparedSmtpMessage> Prepared;
+    // Builds the message the SMTP road would send for these arguments, with
+    // that Message-ID local part, logging nothing. False when it cannot be
+    // built (the send then builds it again and reports why).
+    bool PrepareSmtpMessage(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+                            const OutgoingMessage &Msg, const QStringList &Attachments, const SmtpAddress &Sender,
+                            const QString &IdLocalPart, PreparedSmtpMessage &Out);
+
     // The message the last SMTPSend built, as it went to the server (the
     // mail-account road files a copy of it in the Sent folder).
     QByteArray LastMessage;
@@ -148,8 +175,14 @@ private:
     bool sendRequestThroughHandler(const std::function<bool(SendingModule &, const SendRequest &)> &handler,
                                    const SendRequest &request, const QString &methodName);
     bool popLogin(const PopServerSettings &account, QString &error);
+    // The message and its envelope for the SMTP road (the recipients' log
+    // lines also when it fails); false, with Error, when it cannot be built.
+    bool buildSmtpMessage(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+                          const OutgoingMessage &Msg, const QStringList &Attachments, const SmtpAddress &Sender,
+                          const QString &IdLocalPart, PreparedSmtpMessage &Out, QString &Error);
 
     QString m_messageIdLocalPart;   // of the message being sent
+    std::optional<PreparedSmtpMessage> m_prepared;   // of the message being sent
 };
 
 // The module; nullptr until CreateMailSendModule.

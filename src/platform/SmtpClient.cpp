@@ -51,6 +51,10 @@ SmtpClient::SmtpClient(QObject *parent) : QObject(parent)
     m_protocol = new SmtpProtocol(this);
     connect(m_protocol, &SmtpProtocol::Finished, this,
             [this](SmtpProtocol::Request, SmtpProtocol::Outcome outcome) { onFinished(outcome); });
+    connect(m_protocol, &SmtpProtocol::MessageWritten, this, [this] {
+        if (m_verdictWork)
+            m_verdictWork->start();
+    });
     connect(m_protocol, &SmtpProtocol::ProtocolLine, this, [this](const QString &direction, const QString &text) {
         if (OnProtocolLine)
             OnProtocolLine(direction, text);
@@ -62,6 +66,7 @@ SmtpClient::~SmtpClient()
     // The owner's callbacks may already be gone.
     OnProtocolLine = nullptr;
     CancelRequested = nullptr;
+    WhileAwaitingVerdict = nullptr;
     if (m_busy)
         m_protocol->Cancel();
     else
@@ -116,7 +121,7 @@ void SmtpClient::onFinished(SmtpProtocol::Outcome outcome)
         m_loop->quit();
 }
 
-bool SmtpClient::run(const std::function<bool()> &start)
+bool SmtpClient::run(const std::function<bool()> &start, bool verdictWork)
 {
     m_outcome = SmtpProtocol::Outcome::Cancelled;
     if (m_cancelled)
@@ -136,11 +141,24 @@ bool SmtpClient::run(const std::function<bool()> &start)
             });
             poll.start();
         }
+        // The caller's work while the server judges the message, once it
+        // has been written: from the loop, not from the socket's handler.
+        QTimer work;
+        if (verdictWork && WhileAwaitingVerdict) {
+            work.setSingleShot(true);
+            work.setInterval(0);
+            connect(&work, &QTimer::timeout, this, [this] {
+                if (!m_finished && !m_cancelled && WhileAwaitingVerdict)
+                    WhileAwaitingVerdict();
+            });
+            m_verdictWork = &work;
+        }
         m_loop = &loop;
         // User input is let through, so that a progress window's Cancel is
         // taken during the wait; the busy guard refuses any second call.
         loop.exec();
         m_loop = nullptr;
+        m_verdictWork = nullptr;
     }
     if (m_protocol->ReplyCode() != 0) {
         m_lastCode = m_protocol->ReplyCode();
@@ -458,7 +476,7 @@ bool SmtpClient::Send(const QString &from, const QStringList &recipients, const 
                                              : QStringLiteral(" refused the recipients ")) +
                       m_refused.join(QStringLiteral(", ")) + QStringLiteral("; the message was not sent"),
                   refusalCode);
-    if (!run([&] { return m_protocol->Data(message); }))
+    if (!run([&] { return m_protocol->Data(message); }, true))
         return endOfStep(QStringLiteral("message"));
     m_transactionUsed = false;
     m_lastError.clear();

@@ -18,6 +18,7 @@
 #include <functional>
 
 class QEventLoop;
+class QTimer;
 
 class SmtpClient : public QObject {
     Q_OBJECT
@@ -96,6 +97,13 @@ public:
     // "Status", the text (credentials masked). Only called when set.
     std::function<void(const QString &direction, const QString &text)> OnProtocolLine;
 
+    // Called at most once a Send, from the wait for the server's verdict on
+    // the message once the message has been handed to the connection, so
+    // that the caller's own work overlaps the server's. It must not call this
+    // client (a call fails as busy) and must not raise. Not called when the
+    // verdict comes first.
+    std::function<void()> WhileAwaitingVerdict;
+
     // The server as named in messages: "host" or "host:port" for a port
     // other than 25.
     QString ServerName() const;
@@ -106,7 +114,8 @@ private:
     bool beginCall();
     void endCall();
     // Starts one request of the protocol core and waits for its end.
-    bool run(const std::function<bool()> &start);
+    // VerdictWork: the request is the message's; WhileAwaitingVerdict may be called.
+    bool run(const std::function<bool()> &start, bool verdictWork = false);
     bool openSession(QString &error);
     bool greet(QString &error);
     bool readyForMessage(QString &error);
@@ -125,6 +134,9 @@ private:
     SmtpProtocol::Outcome m_outcome = SmtpProtocol::Outcome::Success;
     bool m_sessionReady = false;      // greeted, secured and logged in
     bool m_transactionUsed = false;   // a transaction was begun and not completed: RSET before the next
+    // Set while a Send's message request waits: started once the message
+    // is written, it calls WhileAwaitingVerdict from the wait.
+    QTimer *m_verdictWork = nullptr;
 
     QString m_lastError;
     Failure m_failure = Failure::None;

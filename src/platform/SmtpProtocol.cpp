@@ -911,6 +911,7 @@ void SmtpProtocol::onReply()
             Q_EMIT ProtocolLine(QStringLiteral("Sent"), QStringLiteral("."));
             // The reply is awaited from the message's end on (bytesWritten).
             writeNow(wire);
+            Q_EMIT MessageWritten();
             return;
         }
         finish(Positive(code) ? Outcome::Success : Outcome::Refused);

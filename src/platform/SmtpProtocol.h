@@ -198,6 +198,9 @@ Q_SIGNALS:
     // The dialogue line by line: direction "Sent" (credentials masked),
     // "Received" or "Status".
     void ProtocolLine(const QString &direction, const QString &text);
+    // The message of a Data request has been handed to the connection; its
+    // verdict is awaited.
+    void MessageWritten();
 
 private:
     // Marks the code of this object on the stack: a socket event's handler

@@ -23,6 +23,8 @@
 #include <QSet>
 #include <QTimer>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include "platform/ProgramServices.h"
 
 namespace {
@@ -513,7 +515,87 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
                                           QStringLiteral(" failed with the error: ") + CRLF + CRLF + text + wait);
             }
         };
-        QStringList to, cc, bcc, attachments;
+        // What the send of a record is made of, read from a cursor on it.
+        struct SendInputs {
+            qint64 key = -1;
+            TDateTime queued = 0;
+            QStringList to, cc, bcc, attachments;
+            OutgoingMessage message;
+            SmtpAddress sender;
+            PreparedSmtpMessage prepared;
+        };
+        const auto readInputs = [](Table &t, SendInputs &in) {
+            in.key = t.CurrentKey();
+            in.queued = t.FieldByName(FieldNames::Outbox::Date).AsFloat();
+            GetAttachmentSetEntries(t.FieldByName(FieldNames::Outbox::AttachmentSetIndex).AsInteger(),
+                                    in.attachments);
+            in.to = RecipientLines(t.FieldByName(FieldNames::Outbox::ToRecipients).AsString());
+            in.cc = RecipientLines(t.FieldByName(FieldNames::Outbox::CCRecipients).AsString());
+            in.bcc = RecipientLines(t.FieldByName(FieldNames::Outbox::BCCRecipients).AsString());
+            const SmtpAddress &always = Options().CCMessagesAddress;
+            if (HasSmtpAddress(always)) {
+                const QString formatted = FormatSmtpAddress(always);
+                switch (Options().CCMessagesField) {
+                case 0: in.to << formatted; break;
+                case 1: in.cc << formatted; break;
+                case 2: in.bcc << formatted; break;
+                default: break;
+                }
+            }
+            ReadMessageContent(t, in.message);
+            // The threading lines the reply was queued with.
+            in.message.Threading = ThreadingOfHeaderText(t.FieldByName(FieldNames::Message::Header).AsString());
+            in.sender = MakeSmtpAddress(t.FieldByName(FieldNames::Outbox::SenderEmail).AsString(),
+                                        t.FieldByName(FieldNames::Outbox::SenderFullName).AsString());
+        };
+        // While the server judges a message sent through the SMTP client, the
+        // next record is read and its message built, so that only its send
+        // remains once the verdict comes. Nothing is written ahead: a record
+        // read ahead that the run does not reach stays in the Outbox as it was.
+        std::optional<SendInputs> ahead;
+        std::unique_ptr<Table> aheadCursor;
+        const auto readAhead = [&] {
+            ahead.reset();
+            try {
+                if (!serverDown.isEmpty() || !connectionOK ||
+                    Services().appServices->ProcessingCancelled() == AppServices::Cancelled)
+                    return;
+                if (!aheadCursor) {
+                    aheadCursor = std::make_unique<Table>(outbox->GetDatabase(), outbox->TableName());
+                    if (!outbox->IndexName().isEmpty())
+                        aheadCursor->SetIndexName(outbox->IndexName());
+                    else if (!outbox->IndexFieldNames().isEmpty())
+                        aheadCursor->SetIndexFieldNames(outbox->IndexFieldNames());
+                    aheadCursor->Open();
+                }
+                Table &t = *aheadCursor;
+                if (!t.GotoKey(outbox->CurrentKey()))
+                    return;
+                t.Next();
+                TDateTime due = 0;
+                if (t.Eof() || sent.contains(t.CurrentKey()) || sendState.HeldBack(t) || sendState.Waiting(t, due))
+                    return;
+                SendInputs in;
+                readInputs(t, in);
+                if (!dmMailSend->PrepareSmtpMessage(in.to, in.cc, in.bcc, in.message, in.attachments, in.sender,
+                                                    sendState.MessageIdLocalPart(t), in.prepared))
+                    return;
+                ahead = std::move(in);
+                Log(Routine(routine), QStringLiteral("Next message prepared"));
+            } catch (...) {
+                // The record is read again at its turn, and what fails is
+                // reported then.
+                ahead.reset();
+            }
+        };
+        if (method == smSMTP && !Options().AlwaysUseMultiThreadSMTPEngine)
+            dmMailSend->WhileAwaitingVerdict = readAhead;
+        const auto noReadAhead = qScopeGuard([] {
+            if (dmMailSend) {
+                dmMailSend->WhileAwaitingVerdict = nullptr;
+                dmMailSend->Prepared.reset();
+            }
+        });
         outbox->First();
         while (!outbox->Eof()) {
             // A Cancel in the progress display or an Abort in the "Sending
@@ -525,10 +607,6 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             hourglass = ShowHourglass();
             Services().appServices->SetProcessingCancelled(AppServices::Running);
             ++position;
-            to.clear();
-            cc.clear();
-            bcc.clear();
-            attachments.clear();
             const qint64 key = outbox->CurrentKey();
             if (sent.contains(key) || sendState.HeldBack(*outbox)) {
                 outbox->Next();
@@ -557,26 +635,14 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
                 outbox->Next();
                 continue;
             }
-            GetAttachmentSetEntries(outbox->FieldByName(FieldNames::Outbox::AttachmentSetIndex).AsInteger(),
-                                    attachments);
-            to = RecipientLines(outbox->FieldByName(FieldNames::Outbox::ToRecipients).AsString());
-            cc = RecipientLines(outbox->FieldByName(FieldNames::Outbox::CCRecipients).AsString());
-            bcc = RecipientLines(outbox->FieldByName(FieldNames::Outbox::BCCRecipients).AsString());
-            const SmtpAddress &always = Options().CCMessagesAddress;
-            if (HasSmtpAddress(always)) {
-                const QString formatted = FormatSmtpAddress(always);
-                switch (Options().CCMessagesField) {
-                case 0: to << formatted; break;
-                case 1: cc << formatted; break;
-                case 2: bcc << formatted; break;
-                default: break;
-                }
-            }
-            OutgoingMessage message;
-            ReadMessageContent(*outbox, message);
-            // The threading lines the reply was queued with.
-            message.Threading =
-                ThreadingOfHeaderText(outbox->FieldByName(FieldNames::Message::Header).AsString());
+            // The record as read ahead, unless it changed since.
+            SendInputs inputs;
+            if (ahead && ahead->key == key &&
+                ahead->queued == outbox->FieldByName(FieldNames::Outbox::Date).AsFloat())
+                inputs = std::move(*ahead);
+            else
+                readInputs(*outbox, inputs);
+            ahead.reset();
             // Marked as failed in advance: a crash during the send leaves
             // the record marked (by the next run, from the sent list; in the
             // database when the list cannot be written).
@@ -605,14 +671,15 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
                     continue;
                 }
             }
-            const SmtpAddress sender =
-                MakeSmtpAddress(outbox->FieldByName(FieldNames::Outbox::SenderEmail).AsString(),
-                                outbox->FieldByName(FieldNames::Outbox::SenderFullName).AsString());
+            const SmtpAddress &sender = inputs.sender;
             // The same Message-ID for every send of the record: a copy sent
             // again after a crash is known as the same message.
             dmMailSend->MessageIdLocalPart = sendState.MessageIdLocalPart(*outbox);
-            const bool result =
-                dmMailSend->SendMessage(to, cc, bcc, message, attachments, sender, false, method, false);
+            if (!inputs.prepared.Data.isEmpty())
+                dmMailSend->Prepared = std::move(inputs.prepared);
+            const bool result = dmMailSend->SendMessage(inputs.to, inputs.cc, inputs.bcc, inputs.message,
+                                                        inputs.attachments, sender, false, method, false);
+            dmMailSend->Prepared.reset();
             if (result) {
                 sent.insert(key);
                 const bool noted = sendState.NoteSent(*outbox);

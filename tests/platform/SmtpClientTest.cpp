@@ -279,6 +279,38 @@ TEST(SmtpClientTest, AServerThatNeverConfirmsTheMessageFailsWithinTheTimeOut)
     EXPECT_EQ(server.Delivered(), 0);
 }
 
+// The caller's work runs once a Send, while the server's verdict on the
+// written message is awaited (the server here gives it only from that
+// work); a call from there is refused as busy, and a Send that never
+// writes its message calls nothing.
+TEST(SmtpClientTest, TheCallersWorkRunsOnceWhileTheVerdictIsAwaited)
+{
+    ScriptedSmtpServer::Script script;
+    script.stallAt = "end";
+    script.refuseRecipients << QStringLiteral("nobody@example.org");
+    ScriptedSmtpServer server(script);
+    SmtpClient client;
+    client.SetAccount(LocalAccount(server.Port()));
+    const QByteArray verdicts[] = {"250 2.0.0 OK queued", "554 5.6.0 Refused"};
+    int calls = 0;
+    bool nestedSent = true;
+    client.WhileAwaitingVerdict = [&] {
+        nestedSent = client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("carol@example.org")}, kMessage);
+        server.AnswerStalledMessage(verdicts[calls++ % 2]);
+    };
+    EXPECT_TRUE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage))
+        << client.LastError().toStdString();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(nestedSent);
+    EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage));
+    EXPECT_EQ(client.LastFailure(), SmtpClient::Failure::Permanent);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("nobody@example.org")}, kMessage));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(server.Delivered(), 1);
+    EXPECT_EQ(server.Commands().filter(QStringLiteral("carol@example.org")).size(), 0);
+}
+
 TEST(SmtpClientTest, AnUnreachableServerIsNamed)
 {
     int port = 0;

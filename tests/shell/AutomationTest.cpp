@@ -14,6 +14,7 @@
 #include "ScopedService.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QCoreApplication>
 #include <cstdio>
@@ -829,6 +830,123 @@ TEST_F(AutomationTest, ACancelDuringASendEndsTheRunAfterThatMessage)
     EXPECT_EQ(HistorySubjects(4), (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
     EXPECT_EQ(dm->tblOutbox->RecordCount(), 1);
     EXPECT_TRUE(cancelling.logContains(QStringLiteral("[SendAutomatedMessages] Cancelled")));
+}
+
+// Calls onPrepared each time the run has read and built the record after
+// the one whose verdict it awaits.
+class PreparationServices : public TestAppServices {
+public:
+    void AddToDebugLog(const QString &text, const QString &routine) override
+    {
+        TestAppServices::AddToDebugLog(text, routine);
+        if (text == QLatin1String("Next message prepared") && onPrepared)
+            onPrepared();
+    }
+    std::function<void()> onPrepared;
+};
+
+class AbortingSendErrorWindow : public ISendErrorWindow {
+public:
+    Answer Show(const QString &) override
+    {
+        Answer a;
+        a.Abort = true;
+        a.ShowErrors = true;
+        return a;
+    }
+};
+
+// While the server judges a message, the run reads and builds the next
+// record. When the run then stops, that record stays in the Outbox as the
+// stop leaves it: nothing of it reached the server, it is not in the
+// History, and the next run sends it once.
+TEST_F(AutomationTest, ARecordBuiltAheadOfAStoppedRunStaysInTheOutboxUnsent)
+{
+    struct Case {
+        const char *name;
+        QByteArray verdict;    // the server's answer to the second message; empty: none
+        bool cancel;           // the user cancels while the server judges it
+        bool abort;            // the user stops the run in the "Sending Error" window
+        bool secondSent;
+        int thirdAttempts;     // the stop marks the third record failed, or leaves it alone
+    };
+    const Case cases[] = {
+        {"cancelled", "250 2.0.0 OK queued", true, false, true, 0},
+        {"refused, the run aborted in the error window", "554 5.6.0 Refused", false, true, false, 0},
+        {"the server fell silent", "", false, false, false, 1},
+    };
+    AbortingSendErrorWindow window;
+    ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        PreparationServices acting;
+        ScriptedSmtpServer::Script script;
+        script.stallAt = "end";
+        script.stallFromMessage = 2;
+        ScriptedSmtpServer server(script);
+        UseServer(server.Port());
+        Options().SMTPTimeOut = c.verdict.isEmpty() ? 1 : 60;
+        Options().AlwaysShowSendingErrors = c.abort;
+        const QString one = QStringLiteral("One %1").arg(round);
+        const QString two = QStringLiteral("Two %1").arg(round);
+        const QString three = QStringLiteral("Three %1").arg(round);
+        Queue({QStringLiteral("bob@example.org")}, one);
+        const qint64 second = Queue({QStringLiteral("carol@example.org")}, two);
+        const qint64 third = Queue({QStringLiteral("dave@example.org")}, three);
+
+        bool thirdBuilt = false;
+        acting.onPrepared = [&] {
+            if (dm->tblOutbox->CurrentKey() != second)
+                return;
+            thirdBuilt = true;
+            if (c.cancel)
+                acting.SetProcessingCancelled(AppServices::Cancelled);
+            if (!c.verdict.isEmpty())
+                server.AnswerStalledMessage(c.verdict);
+        };
+        automation->SendAutomatedMessages(false);
+        ASSERT_TRUE(thirdBuilt);
+
+        EXPECT_EQ(server.Commands().filter(QRegularExpression(QStringLiteral("^MAIL FROM"))).size(), 2);
+        ASSERT_EQ(server.Messages().size(), 2);
+        for (const QByteArray &message : server.Messages())
+            EXPECT_FALSE(message.contains(three.toUtf8()));
+        EXPECT_EQ(server.Delivered(), c.secondSent ? 2 : 1);
+        const QStringList filed = HistorySubjects(4);
+        EXPECT_EQ(filed.filter(QRegularExpression(QStringLiteral(" %1$").arg(round))),
+                  c.secondSent ? QStringList({one, two}) : QStringList{one});
+        EXPECT_EQ(dm->tblOutbox->RecordCount(), c.secondSent ? 1 : 2);
+        const OutboxRow row = Row(third);
+        EXPECT_EQ(row.attempts, c.thirdAttempts);
+        if (c.thirdAttempts == 0) {
+            EXPECT_EQ(row.status, 0);
+            EXPECT_TRUE(row.lastError.isEmpty()) << row.lastError.toStdString();
+        } else {
+            // The silence of the second message's server is the third's reason.
+            EXPECT_EQ(Row(second).lastError.left(60), row.lastError.left(60));
+        }
+        if (!c.secondSent)
+            EXPECT_TRUE(Row(second).lastError.contains(c.verdict.isEmpty() ? QByteArray("did not answer")
+                                                                           : c.verdict))
+                << Row(second).lastError.toStdString();
+
+        // The next run sends it once, and files it once.
+        ScriptedSmtpServer good;
+        UseServer(good.Port());
+        Options().AlwaysShowSendingErrors = false;
+        automation->SendAutomatedMessages(false);
+        QStringList received;
+        for (const QByteArray &message : good.Messages())
+            received << ParseMessage(message).subject;
+        EXPECT_EQ(received.filter(three).size(), 1);
+        EXPECT_EQ(HistorySubjects(4).filter(three).size(), 1);
+        EXPECT_FALSE(dm->tblOutbox->GotoKey(third));
+
+        for (dm->tblOutbox->First(); !dm->tblOutbox->Eof();)
+            dm->tblOutbox->Delete();
+    }
 }
 
 // Notes the number of commits so far, and the sent list's last line, each

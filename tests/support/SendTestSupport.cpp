@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -168,6 +169,22 @@ public:
         return listen(address, 0) ? serverPort() : 0;
     }
 
+    void AnswerStalledMessage(const QByteArray &reply)
+    {
+        // An answer given before the message has ended waits for its end.
+        if (!m_stalledMessage) {
+            m_pendingAnswer = reply;
+            return;
+        }
+        m_stalledMessage->write(reply + "\r\n");
+        if (reply.startsWith('2')) {
+            ++m_sessions[m_stalledMessage.data()].accepted;
+            QMutexLocker lock(&m_shared->mutex);
+            ++m_shared->delivered;
+        }
+        m_stalledMessage.clear();
+    }
+
 protected:
     void incomingConnection(qintptr descriptor) override
     {
@@ -268,7 +285,18 @@ private:
                 return;
             }
             session.state = Session::Commands;
-            if (stall("end") || flood(socket, "end"))
+            int number = 0;
+            {
+                QMutexLocker lock(&m_shared->mutex);
+                number = int(m_shared->messages.size());
+            }
+            if (number >= m_script.stallFromMessage && stall("end")) {
+                m_stalledMessage = socket;
+                if (!m_pendingAnswer.isEmpty())
+                    AnswerStalledMessage(std::exchange(m_pendingAnswer, {}));
+                return;
+            }
+            if (flood(socket, "end"))
                 return;
             reply(m_script.endOfData);
             if (m_script.endOfData.startsWith('2')) {
@@ -369,6 +397,8 @@ private:
     QSslCertificate m_certificate;
     QSslKey m_key;
     QMap<QSslSocket *, Session> m_sessions;
+    QPointer<QSslSocket> m_stalledMessage;   // its end not answered
+    QByteArray m_pendingAnswer;
 };
 
 } // namespace
@@ -379,6 +409,7 @@ ScriptedSmtpServer::ScriptedSmtpServer(const Script &script, const QHostAddress 
     : m_shared(std::make_shared<Shared>()), m_address(address)
 {
     auto *worker = new ScriptedSmtpWorker(script, m_shared);
+    m_workerObject = worker;
     if (!script.ownThread) {
         m_worker.reset(worker);
         m_port = worker->Listen(address);
@@ -431,6 +462,13 @@ int ScriptedSmtpServer::Delivered() const
 {
     QMutexLocker lock(&m_shared->mutex);
     return m_shared->delivered;
+}
+
+void ScriptedSmtpServer::AnswerStalledMessage(const QByteArray &reply)
+{
+    auto *worker = static_cast<ScriptedSmtpWorker *>(m_workerObject);
+    QMetaObject::invokeMethod(worker, [worker, reply] { worker->AnswerStalledMessage(reply); },
+                              Qt::QueuedConnection);
 }
 
 int ScriptedSmtpServer::Connections() const

@@ -96,6 +96,9 @@ public:
         // "greeting", "EHLO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA",
         // "end" (of a message) or "QUIT": never answered.
         QByteArray stallAt;
+        // With stallAt "end": the first message (counted from 1 over all
+        // connections) whose end is not answered; the ones before are.
+        int stallFromMessage = 1;
         bool refuseEhlo = false;          // 502 to EHLO: the client must say HELO
         bool startTls = false;            // offer STARTTLS in clear text
         bool implicitTls = false;
@@ -133,12 +136,17 @@ public:
     int Delivered() const;               // messages ended with a 2xx answer
     int Connections() const;
     bool Stalled() const;                // the stall phase was reached
+    // Answers the end of the message the server stalls at (stallAt "end")
+    // with Reply, at once or, before that message has ended, at its end; a
+    // 2xx reply counts it as delivered. From any thread.
+    void AnswerStalledMessage(const QByteArray &reply);
 
     struct Shared;
 
 private:
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<QObject> m_worker;   // on the test's thread
+    QObject *m_workerObject = nullptr;   // on whichever thread
     QThread *m_thread = nullptr;
     QHostAddress m_address;
     quint16 m_port = 0;
