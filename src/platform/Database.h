@@ -238,6 +238,11 @@ private:
     void closeConnection();
     void registerSqliteExtensions();
     void restructureTable(const TableDef &def);
+    // The stored tables, columns, indexes and full-text tables, read at once.
+    struct StoredSchema;
+    StoredSchema readStoredSchema();
+    // True when restructureTable would find nothing to change.
+    bool storedAsDefined(const TableDef &def, const StoredSchema &stored) const;
     void refreshOpenTables();
     // After a failed statement: true when SQLite rolled back the running transaction.
     bool endedByFailure();
