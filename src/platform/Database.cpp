@@ -509,7 +509,7 @@ void Database::CreateOrRestructure(const QVector<TableDef> &defs, const Database
         ValidateDef(def);
     // A table already stored as defined (the usual case at every start) is
     // left without a transaction of its own.
-    const StoredSchema stored = readStoredSchema();
+    const StoredSchema stored = readStoredSchema(defs);
     for (int i = 0; i < defs.size(); ++i) {
         const TableDef &def = defs.at(i);
         if (progress && !progress(def.name, i * 100 / qMax(1, int(defs.size()))))
@@ -541,7 +541,7 @@ void Database::CreateOrRestructure(const QVector<TableDef> &defs, const Database
         progress(QString(), 100);
 }
 
-Database::StoredSchema Database::readStoredSchema()
+Database::StoredSchema Database::readStoredSchema(const QVector<TableDef> &defs)
 {
     StoredSchema out;
     QSqlQuery q(m_db);
@@ -549,9 +549,20 @@ Database::StoredSchema Database::readStoredSchema()
         while (q.next())
             out.objects.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                                 !q.value(3).isNull()});
+    // Only the tables defined: the columns of a full-text table are read by
+    // loading the table itself.
+    if (defs.isEmpty())
+        return out;
+    QStringList marks;
+    for (int i = 0; i < defs.size(); ++i)
+        marks << QStringLiteral("?");
     QSqlQuery c(m_db);
-    if (c.exec(QStringLiteral("SELECT m.name, p.name, p.type, p.pk FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
-                              "WHERE m.type='table' ORDER BY m.name, p.cid")))
+    c.prepare(QStringLiteral("SELECT m.name, p.name, p.type, p.pk FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
+                             "WHERE m.type='table' AND m.name COLLATE NOCASE IN (%1) ORDER BY m.name, p.cid")
+                  .arg(marks.join(QLatin1Char(','))));
+    for (const TableDef &def : defs)
+        c.addBindValue(def.name);
+    if (c.exec())
         while (c.next())
             out.columns[c.value(0).toString()].append({c.value(1).toString(), c.value(2).toString(), c.value(3).toInt() != 0});
     return out;

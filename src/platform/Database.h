@@ -238,9 +238,10 @@ private:
     void closeConnection();
     void registerSqliteExtensions();
     void restructureTable(const TableDef &def);
-    // The stored tables, columns, indexes and full-text tables, read at once.
+    // The stored tables, indexes and full-text tables and the columns of the
+    // tables of Defs, read at once.
     struct StoredSchema;
-    StoredSchema readStoredSchema();
+    StoredSchema readStoredSchema(const QVector<TableDef> &defs);
     // True when restructureTable would find nothing to change.
     bool storedAsDefined(const TableDef &def, const StoredSchema &stored) const;
     void refreshOpenTables();
