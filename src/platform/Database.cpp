@@ -487,6 +487,19 @@ QStringList Database::StoredColumns(const QString &tableName) const
     return cols;
 }
 
+struct Database::StoredSchema {
+    struct Object {
+        QString type, name, tableName, sql;
+        bool hasSql = false;
+    };
+    struct Column {
+        QString name, type;
+        bool pk = false;
+    };
+    QVector<Object> objects;                  // in the order of sqlite_master
+    QHash<QString, QVector<Column>> columns; // by the stored table name
+};
+
 void Database::CreateOrRestructure(const QVector<TableDef> &defs, const DatabaseProgress &progress)
 {
     requireOpen("create the tables");
@@ -494,10 +507,18 @@ void Database::CreateOrRestructure(const QVector<TableDef> &defs, const Database
         throw EDatabaseError(QStringLiteral("Tables cannot be restructured while a transaction is running"), DbErrorTransaction);
     for (const TableDef &def : defs)
         ValidateDef(def);
+    // A table already stored as defined (the usual case at every start) is
+    // left without a transaction of its own.
+    const StoredSchema stored = readStoredSchema(defs);
     for (int i = 0; i < defs.size(); ++i) {
         const TableDef &def = defs.at(i);
         if (progress && !progress(def.name, i * 100 / qMax(1, int(defs.size()))))
             throw EDatabaseError(QStringLiteral("Restructuring the database was cancelled"), DbErrorAborted);
+        if (storedAsDefined(def, stored)) {
+            RegisterTableDef(def);
+            NoteChange();
+            continue;
+        }
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
             RaiseQueryError(q, QStringLiteral("Cannot restructure the table %1").arg(def.name));
@@ -518,6 +539,95 @@ void Database::CreateOrRestructure(const QVector<TableDef> &defs, const Database
     m_prepared.clear();
     if (progress)
         progress(QString(), 100);
+}
+
+Database::StoredSchema Database::readStoredSchema(const QVector<TableDef> &defs)
+{
+    StoredSchema out;
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
+        while (q.next())
+            out.objects.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                                !q.value(3).isNull()});
+    // Only the tables defined: the columns of a full-text table are read by
+    // loading the table itself.
+    if (defs.isEmpty())
+        return out;
+    QStringList marks;
+    for (int i = 0; i < defs.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery c(m_db);
+    c.prepare(QStringLiteral("SELECT m.name, p.name, p.type, p.pk FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
+                             "WHERE m.type='table' AND m.name COLLATE NOCASE IN (%1) ORDER BY m.name, p.cid")
+                  .arg(marks.join(QLatin1Char(','))));
+    for (const TableDef &def : defs)
+        c.addBindValue(def.name);
+    if (c.exec())
+        while (c.next())
+            out.columns[c.value(0).toString()].append({c.value(1).toString(), c.value(2).toString(), c.value(3).toInt() != 0});
+    return out;
+}
+
+bool Database::storedAsDefined(const TableDef &def, const StoredSchema &stored) const
+{
+    // The table: stored under this very name, with a counter, the columns
+    // of the definition in order and of their types, the first the key.
+    const StoredSchema::Object *table = nullptr;
+    for (const StoredSchema::Object &o : stored.objects) {
+        if (o.type == QLatin1String("table") && o.name.compare(def.name, Qt::CaseInsensitive) == 0) {
+            table = &o;
+            break;
+        }
+    }
+    if (!table || table->sql.isEmpty() || table->name != def.name
+        || !table->sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+        return false;
+    const QVector<StoredSchema::Column> columns = stored.columns.value(table->name);
+    if (columns.size() != def.fields.size())
+        return false;
+    for (int i = 0; i < columns.size(); ++i) {
+        const FieldDef &f = def.fields.at(i);
+        if (columns[i].name != f.name || columns[i].type.compare(DeclType(f.type), Qt::CaseInsensitive) != 0
+            || columns[i].pk != (i == 0))
+            return false;
+    }
+    // The indexes: exactly those of the definition, each as it would be made.
+    QHash<QString, QString> wanted;
+    for (const IndexDef &ix : def.indexes)
+        wanted.insert(IndexSqlName(def, ix).toUpper(), CreateIndexSql(def, ix));
+    for (const StoredSchema::Object &o : stored.objects) {
+        if (o.type != QLatin1String("index") || !o.hasSql || o.tableName.compare(def.name, Qt::CaseInsensitive) != 0)
+            continue;
+        const auto it = wanted.find(o.name.toUpper());
+        if (it == wanted.end() || it.value() != o.sql)
+            return false;
+        wanted.erase(it);
+    }
+    if (!wanted.isEmpty())
+        return false;
+    if (!m_hasFts5)
+        return true;
+    // The full-text table and its triggers, as they would be made.
+    const QStringList ftsSql = FullText::CreateSql(def);
+    const QString fts = FullText::FtsTableName(def.name);
+    const QStringList ftsNames = {fts, fts + QStringLiteral("_ai"), fts + QStringLiteral("_ad"), fts + QStringLiteral("_au")};
+    QVector<const StoredSchema::Object *> present;
+    for (const StoredSchema::Object &o : stored.objects)
+        if (ftsNames.contains(o.name))
+            present.append(&o);
+    std::sort(present.begin(), present.end(), [](const StoredSchema::Object *a, const StoredSchema::Object *b) {
+        const bool aTable = a->type == QLatin1String("table"), bTable = b->type == QLatin1String("table");
+        if (aTable != bTable)
+            return aTable;
+        return a->name.toUtf8() < b->name.toUtf8();
+    });
+    QStringList presentFts;
+    for (const StoredSchema::Object *o : present)
+        presentFts << o->sql;
+    QStringList expectedSorted = ftsSql;
+    if (expectedSorted.size() == 4)
+        expectedSorted = {ftsSql.at(0), ftsSql.at(2), ftsSql.at(1), ftsSql.at(3)};
+    return presentFts == expectedSorted;
 }
 
 void Database::restructureTable(const TableDef &def)

@@ -238,6 +238,12 @@ private:
     void closeConnection();
     void registerSqliteExtensions();
     void restructureTable(const TableDef &def);
+    // The stored tables, indexes and full-text tables and the columns of the
+    // tables of Defs, read at once.
+    struct StoredSchema;
+    StoredSchema readStoredSchema(const QVector<TableDef> &defs);
+    // True when restructureTable would find nothing to change.
+    bool storedAsDefined(const TableDef &def, const StoredSchema &stored) const;
     void refreshOpenTables();
     // After a failed statement: true when SQLite rolled back the running transaction.
     bool endedByFailure();

@@ -3,6 +3,126 @@
 #include "platform/Text.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <time.h>
+
+// What tells one state of a file from another without reading it: a save
+// (ours renames a new file into place) changes the inode and the change
+// time, any write the size or the times.
+struct IniFile::Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    bool operator==(const Stamp &o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+            && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+    bool operator!=(const Stamp &o) const { return !(*this == o); }
+
+    bool coarseClock = true; // the file system's times may be seconds apart
+
+    // A file whose times are this close to the present may still be written
+    // to within the same tick of the file system's clock, so that a later
+    // state could carry the same stamp: it is read every time. The tick is a
+    // few milliseconds on local Linux file systems and up to two seconds on
+    // others (network shares, FAT). The file system's own clock is what counts
+    // here, not the program's.
+    bool Settled() const
+    {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const qint64 settleNs = coarseClock ? qint64(3000) * 1000000 : qint64(100) * 1000000;
+        auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+        const qint64 latest = qMax(ns(mtime), ns(ctime));
+        return latest + settleNs < ns(now);
+    }
+};
+
+struct IniFile::Parsed {
+    Stamp stamp;
+    QVector<Section> sections;
+    QHash<QString, int> sectionIndex;
+};
+
+namespace {
+constexpr int RememberedFiles = 32;
+
+QMutex &ParsedLock()
+{
+    static QMutex lock;
+    return lock;
+}
+} // namespace
+
+QHash<QString, IniFile::Parsed> &IniFile::parsedFiles()
+{
+    static QHash<QString, Parsed> files;
+    return files;
+}
+
+bool IniFile::stampOf(const QString &path, Stamp &out)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    out.dev = st.st_dev;
+    out.ino = st.st_ino;
+    out.size = st.st_size;
+    out.mtime = st.st_mtim;
+    out.ctime = st.st_ctim;
+    // File systems known to keep fine times.
+    struct statfs fs;
+    if (::statfs(QFile::encodeName(path).constData(), &fs) == 0) {
+        switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0xEF53UL:     // ext2, ext3, ext4
+        case 0x01021994UL: // tmpfs
+        case 0x9123683EUL: // btrfs
+        case 0x58465342UL: // xfs
+        case 0x794C7630UL: // overlayfs
+        case 0xF2F52010UL: // f2fs
+        case 0x2FC12FC1UL: // zfs
+            out.coarseClock = false;
+            break;
+        default:
+            out.coarseClock = true;
+        }
+    }
+    return true;
+}
+
+bool IniFile::recallParsed()
+{
+    Stamp stamp;
+    if (!stampOf(m_fileName, stamp))
+        return false;
+    QMutexLocker locker(&ParsedLock());
+    const auto it = parsedFiles().constFind(m_fileName);
+    if (it == parsedFiles().constEnd() || it->stamp != stamp)
+        return false;
+    m_sections = it->sections;
+    m_sectionIndex = it->sectionIndex;
+    return true;
+}
+
+void IniFile::rememberParsed(const Stamp &stamp) const
+{
+    QMutexLocker locker(&ParsedLock());
+    QHash<QString, Parsed> &files = parsedFiles();
+    if (!stamp.Settled()) {
+        files.remove(m_fileName);
+        return;
+    }
+    if (files.size() >= RememberedFiles && !files.contains(m_fileName))
+        files.clear();
+    files.insert(m_fileName, Parsed{stamp, m_sections, m_sectionIndex});
+}
 
 IniFile::IniFile(const QString &fileName) : m_fileName(fileName) { Load(); }
 
@@ -13,11 +133,18 @@ bool IniFile::Load()
     m_modified = false;
     if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
         return true;
+    if (recallParsed())
+        return true;
+    Stamp before, after;
+    const bool stamped = stampOf(m_fileName, before);
     QString text;
     if (!ReadTextFile(m_fileName, text))
         return false;
     SetText(text);
     m_modified = false;
+    // Remembered only when the file did not change while it was read.
+    if (stamped && stampOf(m_fileName, after) && before == after)
+        rememberParsed(after);
     return true;
 }
 
@@ -105,7 +232,18 @@ bool IniFile::UpdateFile()
 {
     if (m_fileName.isEmpty())
         return false;
-    if (!WriteTextFile(m_fileName, Text()))
+    // A file that holds these very bytes already is left as it is: the
+    // program saves its settings and the registry values at every exit, and
+    // most of them have not changed.
+    const QByteArray bytes = Text().toUtf8();
+    QFile present(m_fileName);
+    if (present.open(QIODevice::ReadOnly) && present.size() == bytes.size() && present.readAll() == bytes
+        && present.error() == QFileDevice::NoError) {
+        m_modified = false;
+        return true;
+    }
+    present.close();
+    if (!WriteBinaryFile(m_fileName, bytes))
         return false;
     m_modified = false;
     return true;

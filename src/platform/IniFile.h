@@ -24,7 +24,8 @@ public:
     void SetText(const QString &text);
     // The file's text as it would be written.
     QString Text() const;
-    // Writes the file atomically; false when it cannot be written (old file kept).
+    // Writes the file atomically; false when it cannot be written (old file
+    // kept). A file that already holds this text is not written again.
     bool UpdateFile();
     bool Modified() const { return m_modified; }
 
@@ -72,6 +73,15 @@ private:
     const Entry *findEntry(const QString &section, const QString &key) const;
     void indexSections();
     Section &appendSection(const QString &name);
+
+    // The parsed files as they were on disk, so that reading a file that has
+    // not changed since does not read and parse it again (IniFile.cpp).
+    struct Stamp;
+    struct Parsed;
+    static QHash<QString, Parsed> &parsedFiles();
+    static bool stampOf(const QString &path, Stamp &out);
+    bool recallParsed();
+    void rememberParsed(const Stamp &stamp) const;
 
     QString m_fileName;
     QVector<Section> m_sections;

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -295,4 +298,114 @@ TEST(IniFileLineBreaks, RawLineBreakCannotInjectKeysOrSections)
     EXPECT_EQ(back.ReadSections(), QStringList{QStringLiteral("Main")});
     EXPECT_EQ(back.ReadSection(QStringLiteral("Main")), QStringList{QStringLiteral("Note")});
     EXPECT_FALSE(back.ReadString(QStringLiteral("Main"), QStringLiteral("Note"), QString()).contains(QLatin1Char('\n')));
+}
+
+// A file that has not changed since it was last read is not parsed again;
+// whatever changes it afterwards, in place or by replacing it, is read, and
+// changes made to one loaded copy reach no other until saved.
+TEST_F(IniFileTest, RereadingSeesEveryChangeToTheFile)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &, const QDateTime &)> change;
+        QString expected;
+    };
+    auto setTime = [](const QString &file, const QDateTime &when) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    const std::vector<Case> cases = {
+        {"rewritten in place, same size, time put back",
+         [&](const QString &file, const QDateTime &old) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const QByteArray bytes = f.readAll().replace("V=1", "V=2");
+             f.seek(0);
+             f.write(bytes);
+             f.close();
+             setTime(file, old);
+         },
+         QStringLiteral("2")},
+        {"replaced by a file of the same size and time",
+         [&](const QString &file, const QDateTime &old) {
+             const QString other = file + QStringLiteral(".new");
+             WriteBytes(other, "[S]\r\nV=3\r\n");
+             setTime(other, old);
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+         },
+         QStringLiteral("3")},
+        {"grown", [&](const QString &file, const QDateTime &) { WriteBytes(file, "[S]\r\nV=14\r\n"); }, QStringLiteral("14")},
+        {"removed", [&](const QString &file, const QDateTime &) { ASSERT_TRUE(QFile::remove(file)); }, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".ini"));
+        WriteBytes(file, "[S]\r\nV=1\r\n");
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        setTime(file, old);
+        // Long enough for the file to count as settled on a local file system.
+        QThread::msleep(250);
+        IniFile first(file);
+        ASSERT_EQ(first.ReadString(QStringLiteral("S"), QStringLiteral("V"), QString()), QStringLiteral("1"));
+        first.WriteString(QStringLiteral("S"), QStringLiteral("V"), QStringLiteral("unsaved"));
+        first.WriteString(QStringLiteral("T"), QStringLiteral("W"), QStringLiteral("unsaved"));
+        IniFile second(file);
+        EXPECT_EQ(second.ReadString(QStringLiteral("S"), QStringLiteral("V"), QString()), QStringLiteral("1"));
+        EXPECT_FALSE(second.SectionExists(QStringLiteral("T"))) << "another copy's unsaved change";
+
+        c.change(file, old);
+        IniFile third(file);
+        EXPECT_EQ(third.ReadString(QStringLiteral("S"), QStringLiteral("V"), QString()), c.expected);
+        ASSERT_TRUE(second.Load());
+        EXPECT_EQ(second.ReadString(QStringLiteral("S"), QStringLiteral("V"), QString()), c.expected);
+    }
+}
+
+// A save that would write the bytes the file holds already leaves the file
+// untouched (no new file renamed into place, its time kept); any difference,
+// line ends included, is written.
+TEST_F(IniFileTest, SavingWhatTheFileHoldsLeavesItAlone)
+{
+    struct Case {
+        const char *name;
+        QByteArray before;
+        std::function<void(IniFile &, const QString &)> edit;
+        bool written;
+        QByteArray after;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", "[S]\r\nV=1\r\n", [](IniFile &, const QString &) {}, false, "[S]\r\nV=1\r\n"},
+        {"the same value written", "[S]\r\nV=1\r\n",
+         [](IniFile &ini, const QString &) { ini.WriteString(QStringLiteral("S"), QStringLiteral("V"), QStringLiteral("1")); }, false,
+         "[S]\r\nV=1\r\n"},
+        {"a value changed", "[S]\r\nV=1\r\n",
+         [](IniFile &ini, const QString &) { ini.WriteString(QStringLiteral("S"), QStringLiteral("V"), QStringLiteral("2")); }, true,
+         "[S]\r\nV=2\r\n"},
+        {"LF line ends", "[S]\nV=1\n", [](IniFile &, const QString &) {}, true, "[S]\r\nV=1\r\n"},
+        {"the file removed meanwhile", "[S]\r\nV=1\r\n", [](IniFile &, const QString &file) { QFile::remove(file); }, true,
+         "[S]\r\nV=1\r\n"},
+        {"the file changed meanwhile", "[S]\r\nV=1\r\n", [](IniFile &, const QString &file) { WriteBytes(file, "[S]\r\nV=9\r\n"); },
+         true, "[S]\r\nV=1\r\n"},
+    };
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".ini"));
+        WriteBytes(file, c.before);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        IniFile ini(file);
+        c.edit(ini, file);
+        EXPECT_TRUE(ini.UpdateFile());
+        EXPECT_FALSE(ini.Modified());
+        EXPECT_EQ(ReadBytes(file), c.after);
+        if (c.written)
+            EXPECT_NE(QFileInfo(file).lastModified(), old);
+        else
+            EXPECT_EQ(QFileInfo(file).lastModified(), old);
+    }
 }

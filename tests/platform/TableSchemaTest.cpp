@@ -144,3 +144,19 @@ TEST_F(SchemaTest, RefusesDefinitionsItCannotStoreSafely)
 }
 
 } // namespace
+
+// Opening a database whose tables are stored as defined writes nothing, so
+// that it opens while another copy of the program is in the middle of a write.
+TEST_F(SchemaTest, MatchingTablesOpenWhileAnotherConnectionWrites)
+{
+    db.CreateOrRestructure(QVector<TableDef>{MsgDef(), PeopleDef()});
+    const SqlResult before = db.Select("SELECT name, sql FROM sqlite_master ORDER BY name");
+    Database other;
+    other.Open(folder);
+    other.StartTransaction();
+    other.ExecSql(QStringLiteral("INSERT INTO \"Msg\" (\"Subject\") VALUES (?)"), {QStringLiteral("held")});
+    EXPECT_NO_THROW(db.CreateOrRestructure(QVector<TableDef>{MsgDef(), PeopleDef()}));
+    EXPECT_NE(db.TableDefinition("people"), nullptr);
+    other.Rollback();
+    EXPECT_EQ(db.Select("SELECT name, sql FROM sqlite_master ORDER BY name").rows, before.rows);
+}
