@@ -5,13 +5,10 @@
 // until its reply is merged. "memory [N [trim]]" measures instead what
 // opening and closing N respond windows and N View Message windows (50
 // unless given) leaves behind; "trim" reads memory after malloc_trim(0), so
-// that what the allocator keeps of freed memory does not count. "pause"
-// leaves the event loop running for two seconds before each window is
-// opened, as a user reads or writes between two windows; without it the
-// windows open one right after the other.
+// that what the allocator keeps of freed memory does not count.
 //
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
-//   cmake --build build-rel --target bench_respond && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_respond [REPETITIONS [warm [pause]]]
+//   cmake --build build-rel --target bench_respond && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_respond [REPETITIONS [warm]]
 //   ... bench_respond memory [N [trim]]
 
 #include "BenchProgram.h"
@@ -277,14 +274,6 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
-    const bool pause = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("pause");
-    const auto userPause = [pause] {
-        QElapsedTimer idle;
-        idle.start();
-        while (pause && idle.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
-
     if (memory) {
         const int windows = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 50;
         const bool trim = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("trim");
@@ -303,7 +292,6 @@ int main(int argc, char **argv)
         RespondRequest request;
         request.Mode = rmProcessAll;
         request.SourceTable = inbox;
-        userPause();
         QElapsedTimer t;
         t.start();
         {
@@ -363,7 +351,6 @@ int main(int argc, char **argv)
             inbox->Next();
         const qint64 index = inbox->FieldByName(FieldNames::Index).AsInteger();
         const QString words = inbox->FieldByName(FieldNames::Message::PlainTextBody).AsString().simplified().left(40);
-        userPause();
         QElapsedTimer t;
         t.start();
         MessageViewWindow *view = OpenMessageView(true, nullptr, true, false, index, inbox);

@@ -79,21 +79,6 @@ TEST(EditorStart, TheFirstEditorAfterTheWarmUpTakesOverThePreparedPage)
         EXPECT_TRUE(WaitFor([&] { return displays[i] > 0; })) << "no selection event";
     }
     EXPECT_EQ(sources[0], sources[1]);
-
-    // Once no editor has been made for a while, the next one's page is
-    // prepared again, and the next editor takes it over.
-    ASSERT_TRUE(WaitFor([&] { return PreparedPageReady(engine->PreparedPage()); }, 30000));
-    QPointer<QObject> again = engine->PreparedPage();
-    EXPECT_NE(again.data(), prepared.data());
-    HtmlEditor third;
-    EXPECT_EQ(third.engine()->Page(), again.data());
-    EXPECT_EQ(engine->PreparedPage(), nullptr);
-    third.resize(400, 300);
-    third.show();
-    ASSERT_TRUE(WaitFor([&] { return third.IsReady(); }, 30000));
-    third.SetTimeout(30);
-    ASSERT_TRUE(third.WriteDocumentSource(QStringLiteral("<p id=p>Hello world</p>")));
-    EXPECT_EQ(third.ReadRawSource(), sources[0]);
 }
 
 // Run by the next test in a process of its own: a warm-up whose page no

@@ -11,7 +11,6 @@
 #include <QMutex>
 #include <QPageLayout>
 #include <QPointer>
-#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -402,18 +401,6 @@ public:
             std::swap(prepared, m_prepared);
             RemoveDocument(PreparedPath);
         }
-        // Once no view has been made for a while (the user is reading or
-        // writing), the next view's page is prepared again.
-        if (!script.isEmpty()) {
-            m_nextScript = script;
-            if (!m_replenish) {
-                m_replenish = new QTimer(this);
-                m_replenish->setSingleShot(true);
-                m_replenish->setInterval(ReplenishAfterMs);
-                QObject::connect(m_replenish, &QTimer::timeout, this, [this] { WarmUp(m_nextScript); });
-            }
-            m_replenish->start();
-        }
         return new View(Profile(), parent, events, script, prepared);
     }
 
@@ -500,15 +487,10 @@ private:
         return m_profile;
     }
 
-    // A quiet second after the last view was made.
-    static constexpr int ReplenishAfterMs = 1000;
-
     QWebEngineProfile *m_profile = nullptr;
     SparePage *m_spare = nullptr;
     PreparingEvents m_preparing;
     EditorPageParts m_prepared;
-    QTimer *m_replenish = nullptr;
-    QString m_nextScript;
 };
 
 QPointer<Engine> TheEngine;
