@@ -1,7 +1,7 @@
 // A grid's quick text cells draw the very pixels the style draws for the
 // same cell: plain, cut short, selected, focused, coloured and bold, each
-// alignment, empty; cells it does not draw (an image, several lines) are
-// left to the style.
+// left or right alignment, empty; cells it does not draw (an image,
+// several lines, a centred text) are left to the style.
 
 #include "shell/ui/GridTextCell.h"
 #include <gtest/gtest.h>
@@ -109,7 +109,6 @@ TEST_F(GridTextCellTest, TextCellsMatchTheStylesPicture)
         {"bold cut short", longText, 120, Qt::AlignLeft | Qt::AlignVCenter, none, QColor(0, 0, 160), true},
         {"right", QStringLiteral("12 KB"), 70, Qt::AlignRight | Qt::AlignVCenter, none, {}, false},
         {"right cut short", longText, 70, Qt::AlignRight | Qt::AlignVCenter, none, {}, false},
-        {"centred", QStringLiteral("3"), 41, Qt::AlignHCenter | Qt::AlignVCenter, none, {}, false},
         {"top", QStringLiteral("Top line"), 90, Qt::AlignLeft | Qt::AlignTop, none, {}, false},
         {"empty", QString(), 100, Qt::AlignLeft | Qt::AlignVCenter, QStyle::State_Selected | QStyle::State_Active,
          {}, false},
@@ -163,6 +162,8 @@ TEST_F(GridTextCellTest, CellsItDoesNotDrawAreLeftToTheStyle)
     auto *twoLines = new QStandardItem(QStringLiteral("First line\nsecond line"));
     auto *tab = new QStandardItem(QStringLiteral("A\tB"));
     auto *rightToLeft = new QStandardItem(QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"));
+    auto *centred = new QStandardItem(QStringLiteral("3"));
+    centred->setTextAlignment(Qt::AlignCenter);
     auto *checked = new QStandardItem(QStringLiteral("Checked"));
     checked->setCheckable(true);
     checked->setCheckState(Qt::Checked);
@@ -170,6 +171,7 @@ TEST_F(GridTextCellTest, CellsItDoesNotDrawAreLeftToTheStyle)
                                      {"two lines", twoLines},
                                      {"tab", tab},
                                      {"right to left", rightToLeft},
+                                     {"centred", centred},
                                      {"check box", checked}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,11 +1,11 @@
 #include "shell/ui/GridTextCell.h"
 
 #include <QApplication>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
-#include <QTextLayout>
 #include <QWidget>
+#include <cmath>
 
 namespace {
 
@@ -58,7 +58,7 @@ bool PaintPlainTextCell(QPainter *painter, const QStyleOptionViewItem &option)
                     QStyleOptionViewItem::HasCheckIndicator))
         return false;
     if (option.direction != Qt::LeftToRight || (option.state & QStyle::State_Editing) ||
-        !IsPlainLine(option.text))
+        (option.displayAlignment & Qt::AlignHCenter) || !IsPlainLine(option.text))
         return false;
 
     painter->save();
@@ -72,29 +72,27 @@ bool PaintPlainTextCell(QPainter *painter, const QStyleOptionViewItem &option)
         painter->setPen(option.palette.color(group, (option.state & QStyle::State_Selected) ? QPalette::HighlightedText
                                                                                              : QPalette::Text));
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect textRect =
-            style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget).adjusted(margin, 0, -margin, 0);
-        // One layout of the text tells whether it fits and where the line
-        // goes; only a text that does not fit is cut and laid out again.
-        QTextOption textOption;
-        textOption.setWrapMode(QTextOption::ManualWrap);
-        textOption.setTextDirection(option.direction);
-        textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
-        QTextLayout layout(option.text, option.font);
-        layout.setTextOption(textOption);
-        const qreal width = LayOutLine(layout, textRect.width());
-        const QRect layoutRect = QStyle::alignedRect(option.direction, option.displayAlignment,
-                                                     layout.boundingRect().size().toSize(), textRect);
-        const QPointF position(textRect.x(), layoutRect.top());
+        // Without an image or a check box the text has the whole cell; the
+        // style's own text rectangle would lay the text out once more only to
+        // shrink the rectangle around it, which places it no differently.
+        const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+        // The line is placed as the style places it: its height (rounded
+        // up) aligned in the text rectangle, the text aligned in the line.
+        const QFontMetricsF metrics(option.font);
+        QString text = option.text;
+        qreal width = metrics.horizontalAdvance(text);
         if (width > textRect.width()) {
-            QTextLayout elided(QFontMetrics(option.font).elidedText(option.text, option.textElideMode, textRect.width()),
-                               option.font);
-            elided.setTextOption(textOption);
-            LayOutLine(elided, textRect.width());
-            elided.draw(painter, position);
-        } else {
-            layout.draw(painter, position);
+            text = QFontMetrics(option.font).elidedText(text, option.textElideMode, textRect.width());
+            width = metrics.horizontalAdvance(text);
         }
+        const int height = int(std::ceil(metrics.ascent() + metrics.descent()));
+        const Qt::Alignment align = QStyle::visualAlignment(option.direction, option.displayAlignment);
+        const QRect lineRect = QStyle::alignedRect(option.direction, align, QSize(textRect.width(), height), textRect);
+        qreal x = textRect.x();
+        if (align & Qt::AlignRight)
+            x += textRect.width() - width;
+        painter->setFont(option.font);
+        painter->drawText(QPointF(x, lineRect.top() + metrics.ascent()), text);
     }
 
     if (option.state & QStyle::State_HasFocus) {
