@@ -33,18 +33,6 @@ bool IsPlainLine(const QString &text)
     return true;
 }
 
-// Lays the text out as one line of the given width; returns the width the
-// text needs.
-qreal LayOutLine(QTextLayout &layout, int width)
-{
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(width);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    return line.naturalTextWidth();
-}
-
 } // namespace
 
 bool PaintPlainTextCell(QPainter *painter, const QStyleOptionViewItem &option)
