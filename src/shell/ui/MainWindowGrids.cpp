@@ -20,6 +20,7 @@
 #include "shared/ui/SpinEdit.h"
 #include "shell/ui/KindCombo.h"
 #include "shell/ui/GridWidgets.h"
+#include "shell/ui/GridTextCell.h"
 #include "shell/ui/MessageGridModel.h"
 #include "shell/ui/HistoryFilters.h"
 #include <QAction>
@@ -50,8 +51,8 @@ bool IsGlyphKind(GridCellKind kind)
            kind == GridCellKind::Urgent || kind == GridCellKind::Flag || kind == GridCellKind::ContactGlyph;
 }
 
-// Glyph cells show their image centred; other cells are drawn by the style
-// (which cuts long texts with "...").
+// Glyph cells show their image centred; other cells are drawn as the style
+// draws them (long texts cut with "..."), one-line texts the quick way.
 class GridCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -105,11 +106,22 @@ public:
             const double value = index.data(Qt::EditRole).toDouble();
             if (value != 0 && opt.rect.width() < opt.fontMetrics.horizontalAdvance(opt.text) + 3 + 6)
                 opt.text = DateToStr(value);
-            const QWidget *widget = opt.widget;
-            (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            PaintTextCell(painter, opt);
             return;
         }
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        PaintTextCell(painter, opt);
+    }
+
+private:
+    // A one-line text cell takes the quick way; anything else the style's.
+    static void PaintTextCell(QPainter *painter, const QStyleOptionViewItem &option)
+    {
+        if (PaintPlainTextCell(painter, option))
+            return;
+        const QWidget *widget = option.widget;
+        (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
     }
 };
 
