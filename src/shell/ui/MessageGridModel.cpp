@@ -153,6 +153,25 @@ int ContactGlyphImage(TDateTime UserSentDate, int AdminSentCount, TDateTime Now,
 
 TableGridModel::TableGridModel(QObject *parent) : QAbstractItemModel(parent) {}
 
+namespace {
+
+// The cells that show an image and no text.
+bool IsImageCell(GridCellKind kind)
+{
+    switch (kind) {
+    case GridCellKind::MessageGlyph:
+    case GridCellKind::Attachments:
+    case GridCellKind::Urgent:
+    case GridCellKind::Flag:
+    case GridCellKind::ContactGlyph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 QString ColumnMenuCaption(const GridColumn &Column)
 {
     switch (Column.Kind) {
@@ -715,16 +734,8 @@ int TableGridModel::glyphImage(int row, int column, bool &reminder) const
 {
     reminder = false;
     const GridColumn &c = m_columns[column];
-    switch (c.Kind) {
-    case GridCellKind::MessageGlyph:
-    case GridCellKind::Attachments:
-    case GridCellKind::Urgent:
-    case GridCellKind::Flag:
-    case GridCellKind::ContactGlyph:
-        break;
-    default:
+    if (!IsImageCell(c.Kind))
         return -1;   // a text cell: nothing to read
-    }
     const QVariant v = value(row, column);
     switch (c.Kind) {
     case GridCellKind::MessageGlyph: {
@@ -761,25 +772,11 @@ QString TableGridModel::CellText(int row, int column) const
     if (column < 0 || column >= m_columns.size())
         return QString();
     const GridColumn &c = m_columns[column];
-    switch (c.Kind) {
-    case GridCellKind::MessageGlyph:
-    case GridCellKind::Attachments:
-    case GridCellKind::Urgent:
-    case GridCellKind::Flag:
-    case GridCellKind::ContactGlyph:
+    if (IsImageCell(c.Kind))
         return QString();   // an image cell: no text, nothing to read
-    default:
-        break;
-    }
     const QVariant v = value(row, column);
     const bool showAddress = Options().chkDisplayEmailInFromColumn;
     switch (c.Kind) {
-    case GridCellKind::MessageGlyph:
-    case GridCellKind::Attachments:
-    case GridCellKind::Urgent:
-    case GridCellKind::Flag:
-    case GridCellKind::ContactGlyph:
-        return QString();
     case GridCellKind::Memo:
         return OneLine(v.toString());
     case GridCellKind::Date: {
@@ -804,7 +801,7 @@ QString TableGridModel::CellText(int row, int column) const
         return c.Field.isEmpty() ? QString() : DueDateCellText(v, Now());
     case GridCellKind::CustomField:
         return CustomFieldCellText(v.toString(), c.Caption);
-    case GridCellKind::Text:
+    default:   // plain text (image cells have returned above)
         break;
     }
     return v.toString();
