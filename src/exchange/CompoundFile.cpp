@@ -41,6 +41,10 @@ struct GsfLibrary {
     decltype(&gsf_output_is_closed) output_is_closed = nullptr;
     decltype(&gsf_outfile_msole_new) outfile_msole_new = nullptr;
     decltype(&gsf_outfile_new_child) outfile_new_child = nullptr;
+    // GObject's, found through libgsf, which is linked with GObject.
+    decltype(&g_object_ref) object_ref = nullptr;
+    decltype(&g_object_unref) object_unref = nullptr;
+    decltype(&g_type_check_instance_is_a) type_check_instance_is_a = nullptr;
     // Why the library could not be used; empty when it can.
     QString error;
 };
@@ -79,6 +83,9 @@ GsfLibrary LoadGsf()
     Resolve(library, "gsf_output_is_closed", g.output_is_closed, e);
     Resolve(library, "gsf_outfile_msole_new", g.outfile_msole_new, e);
     Resolve(library, "gsf_outfile_new_child", g.outfile_new_child, e);
+    Resolve(library, "g_object_ref", g.object_ref, e);
+    Resolve(library, "g_object_unref", g.object_unref, e);
+    Resolve(library, "g_type_check_instance_is_a", g.type_check_instance_is_a, e);
     if (e.isEmpty())
         g.init();
     return g;
@@ -99,7 +106,7 @@ const GsfLibrary &Gsf()
 // root); a stream is not one.
 bool IsInfile(GsfInput *element)
 {
-    return element && G_TYPE_CHECK_INSTANCE_TYPE(element, Gsf().infile_get_type());
+    return element && Gsf().type_check_instance_is_a(reinterpret_cast<GTypeInstance *>(element), Gsf().infile_get_type());
 }
 
 GsfInfile *AsInfile(GsfInput *element) { return reinterpret_cast<GsfInfile *>(element); }
@@ -119,7 +126,7 @@ GsfOutput *AsOutput(GsfOutfile *element) { return reinterpret_cast<GsfOutput *>(
 void Unref(void *object)
 {
     if (object)
-        g_object_unref(object);
+        Gsf().object_unref(object);
 }
 
 } // namespace
@@ -176,14 +183,14 @@ namespace {
 // itself gets one more); nullptr when a part is missing or not a storage.
 GsfInput *ElementAt(GsfInfile *Root, const QString &Path)
 {
-    GsfInput *current = reinterpret_cast<GsfInput *>(g_object_ref(Root));
+    auto *current = static_cast<GsfInput *>(Gsf().object_ref(Root));
     for (const QString &part : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         GsfInput *child = nullptr;
         if (IsInfile(current) && Gsf().infile_num_children(AsInfile(current)) >= 0) {
             const QByteArray utf8 = part.toUtf8();
             child = Gsf().infile_child_by_name(AsInfile(current), utf8.constData());
         }
-        g_object_unref(current);
+        Unref(current);
         if (!child)
             return nullptr;
         current = child;
@@ -211,7 +218,7 @@ QStringList CompoundFileReader::ChildNames(const QString &Path) const
                 names << QString::fromUtf8(name);
         }
     }
-    g_object_unref(element);
+    Unref(element);
     return names;
 }
 
@@ -223,7 +230,7 @@ bool CompoundFileReader::IsStorage(const QString &Path) const
     if (!element)
         return false;
     const bool storage = IsInfile(element) && Gsf().infile_num_children(AsInfile(element)) >= 0;
-    g_object_unref(element);
+    Unref(element);
     return storage;
 }
 
@@ -233,14 +240,14 @@ QByteArray CompoundFileReader::ReadStream(const QString &name) const
         throw EFileError(QStringLiteral("No structured-storage file is open"));
     GsfInput *child = name.isEmpty() ? nullptr : ElementAt(d->infile, name);
     if (child && IsInfile(child) && Gsf().infile_num_children(AsInfile(child)) >= 0) {
-        g_object_unref(child);
+        Unref(child);
         child = nullptr;
     }
     if (!child)
         throw EFileError(QStringLiteral("The stream \"%1\" cannot be opened").arg(name));
     const gsf_off_t size = Gsf().input_size(child);
     if (size < 0 || size > d->fileSize) {
-        g_object_unref(child);
+        Unref(child);
         throw EFileError(QStringLiteral("The stream \"%1\" is damaged").arg(name));
     }
     QByteArray data;
@@ -249,12 +256,12 @@ QByteArray CompoundFileReader::ReadStream(const QString &name) const
     while (done < data.size()) {
         const qsizetype chunk = qMin<qsizetype>(data.size() - done, 1 << 20);
         if (!Gsf().input_read(child, size_t(chunk), reinterpret_cast<guint8 *>(data.data() + done))) {
-            g_object_unref(child);
+            Unref(child);
             throw EFileError(QStringLiteral("The stream \"%1\" cannot be read").arg(name));
         }
         done += chunk;
     }
-    g_object_unref(child);
+    Unref(child);
     return data;
 }
 
@@ -290,7 +297,7 @@ struct CompoundFileWriter::Impl {
         bool ok = true;
         for (qsizetype i = storages.size() - 1; i >= 0; --i) {
             ok = Gsf().output_close(AsOutput(storages.at(i).second)) && ok;
-            g_object_unref(storages.at(i).second);
+            Unref(storages.at(i).second);
         }
         storages.clear();
         return ok;
@@ -340,7 +347,7 @@ void CompoundFileWriter::AddStream(const QString &name, const QByteArray &data)
         throw EFileError(QStringLiteral("The stream \"%1\" cannot be created").arg(name));
     const bool written = Gsf().output_write(child, size_t(data.size()), reinterpret_cast<const guint8 *>(data.constData()));
     const bool closed = Gsf().output_close(child);
-    g_object_unref(child);
+    Unref(child);
     if (!written || !closed)
         throw EFileError(QStringLiteral("The stream \"%1\" cannot be written").arg(name));
 }

@@ -9,7 +9,7 @@
 #include <QHostInfo>
 #include <QMimeDatabase>
 
-#include <gmime/gmime.h>
+#include "platform/GMimeLibrary.h"
 
 namespace {
 

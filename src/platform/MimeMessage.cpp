@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <mutex>
 
-// GMime (and GLib below it) is reached from this file only.
-#include <gmime/gmime.h>
+// GMime is reached from this file and the composer's only.
+#include "platform/GMimeLibrary.h"
 #include <iconv.h>
 
 namespace {
