@@ -376,11 +376,15 @@ void DataModule::openDatabase(const QString &folderArg, bool askWhenMissing, boo
         // (nothing is rewritten when they already match).
         Log(routine, QStringLiteral("Restructure"));
         bool differs = false;
-        for (const TableDef &def : AllTableDefs()) {
+        QStringList tableNames;
+        for (const TableDef &def : AllTableDefs())
+            tableNames << def.name;
+        const QVector<QStringList> storedColumns = m_db.StoredColumns(tableNames);
+        for (int i = 0; i < AllTableDefs().size() && !differs; ++i) {
             QStringList names;
-            for (const FieldDef &f : def.fields)
+            for (const FieldDef &f : AllTableDefs().at(i).fields)
                 names << f.name;
-            differs = differs || m_db.StoredColumns(def.name) != names;
+            differs = storedColumns.at(i) != names;
         }
         m_db.CreateOrRestructure(AllTableDefs(), differs ? DatabaseProgress([this](const QString &step, int pct) {
             if (Table *t = TableByName(step))

@@ -487,6 +487,38 @@ QStringList Database::StoredColumns(const QString &tableName) const
     return cols;
 }
 
+namespace {
+// "?,?,...": the placeholders of a list of Count bound values.
+QString BindMarks(qsizetype Count)
+{
+    QString marks;
+    for (qsizetype i = 0; i < Count; ++i)
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return marks;
+}
+} // namespace
+
+QVector<QStringList> Database::StoredColumns(const QStringList &tableNames) const
+{
+    QVector<QStringList> cols(tableNames.size());
+    if (!IsOpen() || tableNames.isEmpty())
+        return cols;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
+                             "WHERE m.name COLLATE NOCASE IN (%1) ORDER BY m.name, p.cid")
+                  .arg(BindMarks(tableNames.size())));
+    for (const QString &name : tableNames)
+        q.addBindValue(name);
+    if (!q.exec())
+        return cols;
+    QHash<QString, QStringList> stored; // by the upper-cased name: table names compare without case
+    while (q.next())
+        stored[q.value(0).toString().toUpper()] << q.value(1).toString();
+    for (int i = 0; i < tableNames.size(); ++i)
+        cols[i] = stored.value(tableNames.at(i).toUpper());
+    return cols;
+}
+
 struct Database::StoredSchema {
     struct Object {
         QString type, name, tableName, sql;
@@ -553,13 +585,10 @@ Database::StoredSchema Database::readStoredSchema(const QVector<TableDef> &defs)
     // loading the table itself.
     if (defs.isEmpty())
         return out;
-    QStringList marks;
-    for (int i = 0; i < defs.size(); ++i)
-        marks << QStringLiteral("?");
     QSqlQuery c(m_db);
     c.prepare(QStringLiteral("SELECT m.name, p.name, p.type, p.pk FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
                              "WHERE m.type='table' AND m.name COLLATE NOCASE IN (%1) ORDER BY m.name, p.cid")
-                  .arg(marks.join(QLatin1Char(','))));
+                  .arg(BindMarks(defs.size())));
     for (const TableDef &def : defs)
         c.addBindValue(def.name);
     if (c.exec())

@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "shell/ui/SplashScreen.h"
 #include <QDir>
+#include <QLabel>
 #include <QTimer>
 #include "platform/ui/VandorApplication.h"
 #include "shared/FileRoutines.h"
@@ -93,6 +94,12 @@ TEST_F(ShellTest, StartUpCreatesTheObjectsAndShowsTheSplashUnlessTheFirstParamet
         // without a switch.
         ASSERT_NE(dlgSplash, nullptr);
         EXPECT_EQ(dlgSplash->isVisible(), c.splashShown);
+        // Shown or not it has the picture's size; a shown one shows the picture.
+        EXPECT_EQ(dlgSplash->size(), QSize(416, 173));
+        if (c.splashShown) {
+            EXPECT_EQ(dlgSplash->Splash->geometry(), QRect(0, 0, 416, 173));
+            EXPECT_EQ(dlgSplash->Splash->pixmap().toImage(), SplashScreen::SplashPicture().toImage());
+        }
 
         objects.frmmain->show();
         EXPECT_EQ(dlgSplash, nullptr);

@@ -556,13 +556,17 @@ void MainWindowCommands::UpdateToolbarButtons()
     } catch (...) {
     }
     const QHash<QString, CommandState> states = CommandStates(c);
-    for (auto it = states.begin(); it != states.end(); ++it) {
-        for (QAction *action : m.findChildren<QAction *>(it.key())) {
-            action->setVisible(it->Visible);
-            action->setEnabled(it->Enabled);
-            if (action->isCheckable())
-                action->setChecked(it->Checked);
-        }
+    // One walk over the window's actions, not one per command: a command's
+    // name may be on several (a menu item and its toolbar button).
+    const QList<QAction *> actions = m.findChildren<QAction *>();
+    for (QAction *action : actions) {
+        const auto it = states.constFind(action->objectName());
+        if (it == states.cend())
+            continue;
+        action->setVisible(it->Visible);
+        action->setEnabled(it->Enabled);
+        if (action->isCheckable())
+            action->setChecked(it->Checked);
     }
 }
 

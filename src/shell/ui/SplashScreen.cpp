@@ -39,10 +39,11 @@ SplashScreen::SplashScreen(QWidget *parent)
     setObjectName(QStringLiteral("dlgSplash"));
     setWindowTitle(QStringLiteral("Vandor Relay"));
 
+    // The picture is drawn when the window is first shown: a start with a
+    // switch never shows it.
     Splash = new QLabel(this);
     Splash->setObjectName(QStringLiteral("Splash"));
-    Splash->setPixmap(SplashPicture());
-    Splash->adjustSize();
+    Splash->resize(PictureSize);
 
     // The grey copy lies under the other one as its shadow.
     lblversion2 = MakeVersionLabel(this, QStringLiteral("lblversion2"), QColor(0xB4, 0xB4, 0xB4));
@@ -58,7 +59,7 @@ SplashScreen::~SplashScreen()
 
 void SplashScreen::FormCreate()
 {
-    setFixedSize(Splash->pixmap().size());
+    setFixedSize(PictureSize);
     const QString version = GetAppProductVersion();
     lblversion->setText(version);
     lblversion2->setText(version);
@@ -75,9 +76,16 @@ void SplashScreen::ShowAndPaint()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void SplashScreen::showEvent(QShowEvent *event)
+{
+    if (Splash->pixmap().isNull())
+        Splash->setPixmap(SplashPicture());
+    QWidget::showEvent(event);
+}
+
 QPixmap SplashScreen::SplashPicture()
 {
-    QPixmap picture(416, 173);
+    QPixmap picture(PictureSize);
     QPainter p(&picture);
     QLinearGradient gradient(0, 0, 0, 173);
     gradient.setColorAt(0, QColor(0x00, 0x00, 0x51));

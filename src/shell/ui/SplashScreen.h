@@ -16,12 +16,16 @@ public:
     // Shows the window centred on the screen and paints it at once.
     void ShowAndPaint();
 
-    // The picture (416 x 173); the about box shows it too.
+    // The picture; the about box shows it too.
+    static constexpr QSize PictureSize{416, 173};
     static QPixmap SplashPicture();
 
     QLabel *Splash = nullptr;
     QLabel *lblversion = nullptr;
     QLabel *lblversion2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 // The splash window while it exists; nullptr once freed.
