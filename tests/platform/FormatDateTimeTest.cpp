@@ -263,6 +263,32 @@ TEST(StrToDateTimeTest, TwoDigitYearShortDatesReadBackTheDayWritten)
     SetGlobalFormatSettings(saved);
 }
 
+// A date written with its year in full reads back whatever the clock says:
+// writing it does not read the clock (a grid writes one a cell). A
+// two-digit year depends on the clock's year.
+TEST(FormatSettingsTest, ADateWithItsYearInFullIsWrittenWithoutReadingTheClock)
+{
+    FixedClock clock(2024, 6, 15);
+    const FormatSettings saved = GlobalFormatSettings();
+    const struct {
+        FormatSettings settings;
+        const char *date;
+        bool readsClock;
+    } cases[] = {
+        {Us(), "3/5/2024", false},
+        {FormatSettings::FromLocale(QLocale(QLocale::German, QLocale::Germany)), "05.03.24", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.date);
+        SetGlobalFormatSettings(c.settings);
+        clock.reads = 0;
+        EXPECT_EQ(DateToStr(kAfternoon), QString::fromLatin1(c.date));
+        EXPECT_TRUE(DateTimeToStr(kAfternoon).startsWith(QString::fromLatin1(c.date)));
+        EXPECT_EQ(clock.reads > 0, c.readsClock);
+    }
+    SetGlobalFormatSettings(saved);
+}
+
 TEST(FormatSettingsTest, UsEnglishIsTheWindowsDefault)
 {
     const FormatSettings fs = FormatSettings::UsEnglish();
