@@ -1,3 +1,4 @@
+#include "CountingClock.h"
 #include "FixedClock.h"
 #include "TestUtil.h"
 #include "platform/Errors.h"
@@ -268,7 +269,7 @@ TEST(StrToDateTimeTest, TwoDigitYearShortDatesReadBackTheDayWritten)
 // two-digit year depends on the clock's year.
 TEST(FormatSettingsTest, ADateWithItsYearInFullIsWrittenWithoutReadingTheClock)
 {
-    FixedClock clock(2024, 6, 15);
+    CountingClock clock(EncodeDate(2024, 6, 15));
     const FormatSettings saved = GlobalFormatSettings();
     const struct {
         FormatSettings settings;
