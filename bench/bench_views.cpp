@@ -11,7 +11,10 @@
 // of the index is the grid's date order).
 //
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
-//   cmake --build build-rel --target bench_views && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_views
+//   cmake --build build-rel --target bench_views && QT_QPA_PLATFORM=offscreen build-rel/bench/bench_views [N [search]]
+//
+// N repetitions of each timing (7); "search" times the text search alone,
+// without choosing the view and paging.
 
 #include "BenchProgram.h"
 #include "BenchSupport.h"
@@ -62,6 +65,7 @@ int main(int argc, char **argv)
     PrepareOffscreenRun(dir);
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
+    const bool searchOnly = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("search");
     ProgramComposition composition;
     PrintingPrompter prompter;
     StartUpObjects objects;
@@ -81,7 +85,7 @@ int main(int argc, char **argv)
     // Choosing Mail History until its first screen is painted.
     std::vector<double> switches;
     double first = 0;
-    for (int r = 0; r < repetitions + 1; ++r) {
+    for (int r = 0; r < (searchOnly ? 1 : repetitions + 1); ++r) {
         w.SetCurrentMode(1);
         QApplication::processEvents();
         QElapsedTimer t;
@@ -104,7 +108,7 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     int pages = 0;
-    for (int value = 0;; value += bar->pageStep()) {
+    for (int value = 0; !searchOnly; value += bar->pageStep()) {
         bar->setValue(qMin(value, bar->maximum()));
         grid->viewport()->repaint();
         ++pages;
@@ -116,7 +120,7 @@ int main(int argc, char **argv)
     // And back to the top in jumps, as a dragged scroll bar does.
     QElapsedTimer back;
     back.start();
-    for (int step = 10; step >= 0; --step) {
+    for (int step = 10; step >= 0 && !searchOnly; --step) {
         bar->setValue(bar->maximum() * step / 10);
         grid->viewport()->repaint();
     }
@@ -128,28 +132,46 @@ int main(int argc, char **argv)
     SelectHistoryFilterType(w.cmbHistoryFilter, hftTextSearch);
     w.cmbHistorySearch->setEditText(words);
     QApplication::processEvents();
-    std::vector<double> searches, counted;
+    std::vector<double> searches, counted, readies;
     int matches = 0;
+    int screenRows = 0;
+    TableGridModel *model = w.MessagesModel();
     for (int r = 0; r < repetitions + 1; ++r) {
+        // Until the rows of the first screen are read (every cell's text
+        // asked of the model, as the paint asks it), the paint left to the
+        // event loop; the first, unmeasured round finds how many rows the
+        // screen holds.
+        if (r > 0) {
+            QElapsedTimer s;
+            s.start();
+            w.btnHistorySearch->click();
+            for (int row = 0; row < screenRows; ++row)
+                for (int column = 0; column < model->columnCount(); ++column)
+                    model->data(model->index(row, column), Qt::DisplayRole);
+            readies.push_back(Ms(s));
+            QApplication::processEvents();
+        }
+        // Until the first screen is painted, then until the count follows.
         QElapsedTimer s;
         s.start();
         w.btnHistorySearch->click();
         grid->viewport()->repaint();
         const double painted = Ms(s);
         QApplication::processEvents();
-        matches = w.MessagesModel()->RecordCount();
+        matches = model->RecordCount();
         const double all = Ms(s);
         if (r > 0) {
             searches.push_back(painted);
             counted.push_back(all);
+        } else {
+            const QModelIndex lastShown = grid->indexAt(QPoint(1, grid->viewport()->height() - 1));
+            screenRows = lastShown.isValid() ? lastShown.row() + 1 : matches;
         }
     }
     // The rows the first screen shows, at the top of the grid.
-    const QModelIndex lastShown = grid->indexAt(QPoint(1, grid->viewport()->height() - 1));
-    const int screenRows = lastShown.isValid() ? lastShown.row() + 1 : matches;
     QVector<qint64> screenKeys;
     for (int row = 0; row < screenRows; ++row)
-        screenKeys << w.MessagesModel()->KeyOfRow(row);
+        screenKeys << model->KeyOfRow(row);
 
     // The peers: FTS5 alone. A statement run Repetitions times (after one
     // unmeasured run) with one text bound; the keys of its last run.
@@ -186,19 +208,24 @@ int main(int argc, char **argv)
                 searchParams.value(0).toString(), oldestKeys);
 
     std::printf("Mail History over %d History records (%d shown by the month filter)\n", Records, shown);
-    std::printf("  choosing Mail History until the first screen is painted: first %.1f ms, then median %.1f ms "
-                "(of %d)\n",
-                first, Median(switches), repetitions);
-    std::printf("  paging end to end: %d pages in %.0f ms (%.2f ms a page)\n", pages, scroll, scroll / pages);
-    std::printf("  11 jumps across the whole list: %.1f ms\n", jumps);
-    std::printf("  resident memory: %.1f MB before the scroll, %.1f MB after it, %.1f MB after the jumps\n", before,
-                after, end);
-    std::printf("  text search \"%s\" (%d matches): first screen painted median %.1f ms, count followed %.1f ms\n",
-                qPrintable(words), matches, Median(searches), Median(counted));
-    std::printf("    raw FTS5 newest 20 of the words: %.1f ms (first screen %.2fx)\n", peer, Median(searches) / peer);
+    if (!searchOnly) {
+        std::printf("  choosing Mail History until the first screen is painted: first %.1f ms, then median %.1f ms "
+                    "(of %d)\n",
+                    first, Median(switches), repetitions);
+        std::printf("  paging end to end: %d pages in %.0f ms (%.2f ms a page)\n", pages, scroll, scroll / pages);
+        std::printf("  11 jumps across the whole list: %.1f ms\n", jumps);
+        std::printf("  resident memory: %.1f MB before the scroll, %.1f MB after it, %.1f MB after the jumps\n", before,
+                    after, end);
+    }
+    std::printf("  text search \"%s\" (%d matches): the first screen's rows read median %.1f ms, first screen painted "
+                "%.1f ms, count followed %.1f ms\n",
+                qPrintable(words), matches, Median(readies), Median(searches), Median(counted));
+    std::printf("    raw FTS5 newest 20 of the words: %.1f ms (rows read %.2fx, painted %.2fx)\n", peer,
+                Median(readies) / peer, Median(searches) / peer);
     std::printf("    raw FTS5 the first screen's %d rows (same search, same rows%s, same order): %.1f ms "
-                "(first screen %.2fx)\n",
-                screenRows, oldestKeys == screenKeys ? "" : " NOT", screenPeer, Median(searches) / screenPeer);
+                "(rows read %.2fx, painted %.2fx)\n",
+                screenRows, oldestKeys == screenKeys ? "" : " NOT", screenPeer, Median(readies) / screenPeer,
+                Median(searches) / screenPeer);
     ShutDown(objects);
     return prompter.shown == 0 ? 0 : 2;
 }

@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -22,6 +23,15 @@ bool IsIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
 class Parser {
+    // A search through the index: its words in its fields, and the MATCH
+    // expression of that alone (the words within one field, for each field).
+    struct FtsSearch {
+        QVector<SearchWord> words;
+        QStringList fields;
+        QString match;
+        bool sameWords = true;   // every field searched for the same words
+    };
+
 public:
     Parser(const TableDef &def, const QString &text, const FilterParser::Options &options)
         : m_def(def), m_text(text), m_options(options)
@@ -38,7 +48,7 @@ public:
         if (peek().kind != Tok::End)
             fail(QStringLiteral("unexpected \"%1\"").arg(peek().text), peek().pos);
         r.params = m_params;
-        if (isFtsTerm(r.sql)) {
+        if (!m_ftsTerm.isEmpty() && WithoutOuterParentheses(r.sql) == WithoutOuterParentheses(m_ftsTerm)) {
             r.countSql = m_ftsCount;
             r.scanSql = m_ftsScan;
         }
@@ -266,10 +276,21 @@ private:
             allFts = allFts && isFtsTerm(t);
         if (allFts) {
             // Each such term bound its MATCH expression and nothing else, last.
-            QStringList matches;
-            for (int i = 0; i < terms.size(); ++i)
-                matches.prepend(QLatin1Char('(') + m_params.takeLast().toString() + QLatin1Char(')'));
-            return ftsTerm(matches.join(QStringLiteral(" OR ")));
+            QVector<FtsSearch> searches;
+            for (int i = 0; i < terms.size(); ++i) {
+                m_params.takeLast();
+                searches.prepend(m_ftsSearches.takeLast());
+            }
+            FtsSearch all = searches.first();
+            QStringList matches{QLatin1Char('(') + all.match + QLatin1Char(')')};
+            for (int i = 1; i < searches.size(); ++i) {
+                const FtsSearch &one = searches.at(i);
+                matches << QLatin1Char('(') + one.match + QLatin1Char(')');
+                all.sameWords = all.sameWords && one.sameWords && one.words == all.words;
+                all.fields << one.fields;
+            }
+            all.match = matches.join(QStringLiteral(" OR "));
+            return ftsTerm(all);
         }
         return Balanced(terms, 0, terms.size(), QStringLiteral(" OR "));
     }
@@ -738,33 +759,45 @@ private:
             if (SameText(f, fieldName))
                 indexed = true;
         if (m_options.useFts5 && indexed) {
-            return ftsTerm(FullText::Fts5Query(searchWords, {fieldName}));
+            return ftsTerm({searchWords, {fieldName}, FullText::Fts5Query(searchWords, {fieldName}), true});
         }
         const QString text = bind(words.text);
         return QStringLiteral("(vr_textsearch(%1, %2, %3) = 1)").arg(field.column, text, bind(rules.Encode()));
     }
 
-    // The condition that a record is among the index's matches of Match
-    // (bound as the term's one parameter).
-    QString ftsTerm(const QString &match)
+    // The condition that a record is among the index's matches of a search
+    // (its MATCH bound as the term's one parameter).
+    QString ftsTerm(const FtsSearch &search)
     {
         const QString fts = Database::QuoteName(FullText::FtsTableName(m_def.name));
+        QString match = search.match;
+        QString test;
+        if (m_options.oneMatchForFields && search.sameWords && search.fields.size() > 1) {
+            // The words in any of the fields, then the records where one of
+            // them holds them all: each word's entries are read once, not
+            // once a field.
+            QStringList fields;
+            for (const QString &f : search.fields)
+                if (!fields.contains(f, Qt::CaseInsensitive))
+                    fields << f;
+            match = FullText::Fts5Query(search.words, fields);
+            test = QStringLiteral(" AND vr_onecolumn(%1)").arg(fts);
+        }
         // The index holds one row per record (its triggers keep it so): a
         // filter of this term alone is counted there.
-        m_ftsCount = QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?").arg(fts);
-        const QString matches = QStringLiteral("IN (SELECT rowid FROM %1 WHERE %1 MATCH ?))").arg(fts);
+        m_ftsCount = QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?").arg(fts) + test;
+        const QString matches = QStringLiteral("IN (SELECT rowid FROM %1 WHERE %1 MATCH ?%2))").arg(fts, test);
         m_ftsTerm = QStringLiteral("(\"Index\" ") + matches;
         // A unary + keeps SQLite from looking the matches up by key.
         m_ftsScan = QStringLiteral("(+\"Index\" ") + matches;
+        m_ftsTerms.insert(WithoutOuterParentheses(m_ftsTerm));
+        m_ftsSearches << search;
         bind(match);
         return m_ftsTerm;
     }
 
     // Whether a condition is a full-text term alone (one parameter, its MATCH).
-    bool isFtsTerm(const QString &sql) const
-    {
-        return !m_ftsTerm.isEmpty() && WithoutOuterParentheses(sql) == WithoutOuterParentheses(m_ftsTerm);
-    }
+    bool isFtsTerm(const QString &sql) const { return m_ftsTerms.contains(WithoutOuterParentheses(sql)); }
 
     // A condition without the parentheses around all of it.
     static QString WithoutOuterParentheses(QString sql)
@@ -788,6 +821,8 @@ private:
     const TableDef &m_def;
     const QString m_text;
     const FilterParser::Options m_options;
+    QVector<FtsSearch> m_ftsSearches;   // of the full-text terms, in the order of their parameters
+    QSet<QString> m_ftsTerms;           // the full-text terms written, each alone
     QString m_ftsTerm;    // the last full-text term through the index
     QString m_ftsCount;   // the statement that counts its records
     QString m_ftsScan;    // the term for a walk of another index

@@ -29,6 +29,13 @@ public:
     struct Options {
         bool caseInsensitive = true;   // text comparisons without case (ASCII)
         bool useFts5 = true;           // TEXTSEARCH through the table's FTS5 index when it has one
+        // The same words searched in several fields (TEXTSEARCHes joined by
+        // OR) ask the index for records with the words in any of the fields
+        // and keep those where one field holds them all: each word's entries
+        // read once instead of once a field. The MATCH bound is then wider
+        // than the search, so a caller that puts it to the index alone
+        // (rather than the statements given here) leaves this off.
+        bool oneMatchForFields = false;
     };
 
     struct Result {

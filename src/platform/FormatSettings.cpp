@@ -548,12 +548,16 @@ int TwoDigitYearBase() { return ClockYear() - 50; }
 // them (day 0, the 1950s in 2026) is written with its year in full.
 FormatSettings ReadableSettings(TDateTime value, const FormatSettings &fs)
 {
+    // Years written in full read back whatever the clock says.
+    FormatSettings full = WithFullYears(fs);
+    if (full.ShortDateFormat == fs.ShortDateFormat)
+        return fs;
     int y, m, d;
     DecodeDate(ClampDateTime(value), y, m, d);
     const int base = TwoDigitYearBase();
     if (y >= base && y < base + 100)
         return fs;
-    return WithFullYears(fs);
+    return full;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <sqlite3.h>
 #include <cstring>
 #include <memory>
@@ -239,6 +240,37 @@ void TextSearchFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int(ctx, FullText::Matches(prep->rules, text, prep->words) ? 1 : 0);
 }
 
+// vr_onecolumn(<index>): 1 when one column of the record holds every phrase
+// of its match (in the columns the match looks in), else 0.
+void OneColumnFunction(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ctx, int argc, sqlite3_value **)
+{
+    if (argc != 0) {
+        sqlite3_result_error(ctx, "vr_onecolumn takes the index alone", -1);
+        return;
+    }
+    const int count = api->xColumnCount(fts);
+    QVarLengthArray<bool, 64> common(count);
+    std::fill(common.begin(), common.end(), true);
+    const int phrases = api->xPhraseCount(fts);
+    for (int i = 0; i < phrases; ++i) {
+        QVarLengthArray<bool, 64> columns(count);
+        std::fill(columns.begin(), columns.end(), false);
+        Fts5PhraseIter it;
+        int column = -1;
+        const int rc = api->xPhraseFirstColumn(fts, i, &it, &column);
+        if (rc != SQLITE_OK) {
+            sqlite3_result_error_code(ctx, rc);
+            return;
+        }
+        for (; column >= 0; api->xPhraseNextColumn(fts, &it, &column))
+            if (column < count)
+                columns[column] = true;
+        for (int c = 0; c < count; ++c)
+            common[c] = common[c] && columns[c];
+    }
+    sqlite3_result_int(ctx, std::find(common.begin(), common.end(), true) != common.end() ? 1 : 0);
+}
+
 fts5_api *Fts5Api(sqlite3 *db)
 {
     fts5_api *api = nullptr;
@@ -454,7 +486,8 @@ bool FullText::RegisterWithSqlite(sqlite3 *db)
     if (!api)
         return false;
     static fts5_tokenizer tokenizer = {&VrCreate, &VrDelete, &VrTokenize};
-    return api->xCreateTokenizer(api, "vrwords", nullptr, &tokenizer, nullptr) == SQLITE_OK;
+    return api->xCreateTokenizer(api, "vrwords", nullptr, &tokenizer, nullptr) == SQLITE_OK &&
+           api->xCreateFunction(api, "vr_onecolumn", nullptr, &OneColumnFunction, nullptr) == SQLITE_OK;
 }
 
 FullTextBulkWrite::FullTextBulkWrite(Database &Db, const QString &TableName) : m_db(Db), m_table(TableName)

@@ -628,6 +628,7 @@ void Table::SetFilter(const QString &filterText)
     FilterParser::Options o;
     o.caseInsensitive = m_filterCaseInsensitive;
     o.useFts5 = m_database && m_database->HasFts5();
+    o.oneMatchForFields = true;   // the cursor runs only the statements the parser gives
     const FilterParser::Result r = FilterParser::Parse(m_def, filterText, o);   // raises, keeping the old filter
     m_filter = filterText;
     m_filterSql = r.sql;

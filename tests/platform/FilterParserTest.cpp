@@ -39,22 +39,26 @@ protected:
     }
 
     // The keys a filter selects through a cursor.
-    QVector<qint64> viaTable(const QString &filter)
+    QVector<qint64> viaTable(const QString &filter, const QString &table = QStringLiteral("Msg"))
     {
-        Table t(&db, QStringLiteral("Msg"));
+        Table t(&db, table);
         t.SetFilter(filter);
         t.SetFiltered(true);
         t.Open();
         return KeysInOrder(t);
     }
 
-    // The keys a filter selects as a WHERE condition, with or without the FTS5 index.
-    QVector<qint64> viaSql(const QString &filter, bool useFts5)
+    // The keys a filter selects as a WHERE condition, with or without the
+    // FTS5 index (and with or without one MATCH for several fields).
+    QVector<qint64> viaSql(const QString &filter, bool useFts5, bool oneMatch = false, const TableDef &def = MsgDef())
     {
         FilterParser::Options o;
         o.useFts5 = useFts5;
-        const FilterParser::Result r = FilterParser::Parse(MsgDef(), filter, o);
-        const SqlResult rows = db.Select(QStringLiteral("SELECT \"Index\" FROM \"Msg\" WHERE ") + r.sql + QStringLiteral(" ORDER BY \"Index\""), r.params);
+        o.oneMatchForFields = oneMatch;
+        const FilterParser::Result r = FilterParser::Parse(def, filter, o);
+        const SqlResult rows = db.Select(QStringLiteral("SELECT \"Index\" FROM %1 WHERE ").arg(Database::QuoteName(def.name)) + r.sql +
+                                             QStringLiteral(" ORDER BY \"Index\""),
+                                         r.params);
         QVector<qint64> keys;
         for (const QVariantList &row : rows.rows)
             keys << row.first().toLongLong();
@@ -123,8 +127,10 @@ TEST_F(FilterTest, FilterTextsSelectTheExpectedRecords)
 
 // One search in several fields (the History search's form) asks the index
 // once; a record matches when one field holds all the words, never when the
-// words are spread over fields. Whether through the index or without it, the
-// same records; counted from the index only when nothing else is joined to it.
+// words are spread over fields. Whether through the index or without it, with
+// the index asked for the words in any of the fields and one field tested in
+// the statement or not, the same records; counted from the index only when
+// nothing else is joined to it.
 TEST_F(FilterTest, ASearchInSeveralFieldsFindsWhatOneFieldHoldsWhole)
 {
     const struct {
@@ -134,7 +140,13 @@ TEST_F(FilterTest, ASearchInSeveralFieldsFindsWhatOneFieldHoldsWhole)
     } cases[] = {
         {"TEXTSEARCH('red* brown*' in Subject) OR TEXTSEARCH('red* brown*' in Body)", {}, true},
         {"TEXTSEARCH('red*' in Subject) OR TEXTSEARCH('red*' in Body)", {1, 2, 5}, true},
+        {"TEXTSEARCH('big* red*' in Subject) OR TEXTSEARCH('big* red*' in Body)", {1, 5}, true},
+        {"TEXTSEARCH('big red' in Subject) OR TEXTSEARCH('big red' in Body)", {1}, true},
+        {"TEXTSEARCH('purple*' in Subject) OR TEXTSEARCH('purple*' in Body)", {}, true},
         {"TEXTSEARCH('quick fox' in Subject) OR TEXTSEARCH('quick fox' in Body)", {1}, true},
+        {"TEXTSEARCH('quick the' in Subject) OR TEXTSEARCH('quick the' in Body)", {}, true},
+        {"TEXTSEARCH('red* quick' in Subject) OR TEXTSEARCH('red* quick' in Body)", {}, true},
+        {"(TEXTSEARCH('big*' in Subject) OR TEXTSEARCH('big*' in Body)) OR TEXTSEARCH('big*' in Subject)", {1, 5}, true},
         {"TEXTSEARCH('red*' in Subject) OR TEXTSEARCH('brown*' in Body) OR TEXTSEARCH('mail' in Body)", {1, 2, 5}, true},
         {"TEXTSEARCH('big*' in Subject) OR (TEXTSEARCH('cars' in Body) OR TEXTSEARCH('cafe' in Body))", {1, 2, 5}, true},
         {"(TEXTSEARCH('red*' in Subject) OR TEXTSEARCH('red*' in Body)) AND Status=3", {5}, false},
@@ -146,18 +158,86 @@ TEST_F(FilterTest, ASearchInSeveralFieldsFindsWhatOneFieldHoldsWhole)
         SCOPED_TRACE(c.filter);
         const QString filter = QString::fromUtf8(c.filter);
         EXPECT_EQ(viaSql(filter, true), c.keys);
+        EXPECT_EQ(viaSql(filter, true, true), c.keys);
         EXPECT_EQ(viaSql(filter, false), c.keys);
         EXPECT_EQ(viaTable(filter), c.keys);
-        FilterParser::Options o;
-        o.useFts5 = true;
-        const FilterParser::Result r = FilterParser::Parse(MsgDef(), filter, o);
-        EXPECT_EQ(!r.countSql.isEmpty(), c.countedInIndex);
-        EXPECT_EQ(!r.scanSql.isEmpty(), c.countedInIndex);
-        if (c.countedInIndex) {
-            EXPECT_EQ(r.sql.count(QStringLiteral("MATCH")), 1) << qPrintable(r.sql);
-            const SqlResult counted = db.Select(r.countSql, r.params);
-            EXPECT_EQ(counted.value(0, 0).toInt(), c.keys.size());
+        for (const bool oneMatch : {false, true}) {
+            FilterParser::Options o;
+            o.useFts5 = true;
+            o.oneMatchForFields = oneMatch;
+            const FilterParser::Result r = FilterParser::Parse(MsgDef(), filter, o);
+            EXPECT_EQ(!r.countSql.isEmpty(), c.countedInIndex);
+            EXPECT_EQ(!r.scanSql.isEmpty(), c.countedInIndex);
+            if (c.countedInIndex) {
+                EXPECT_EQ(r.sql.count(QStringLiteral("MATCH")), 1) << qPrintable(r.sql);
+                const SqlResult counted = db.Select(r.countSql, r.params);
+                EXPECT_EQ(counted.value(0, 0).toInt(), c.keys.size());
+                const SqlResult scanned =
+                    db.Select(QStringLiteral("SELECT \"Index\" FROM \"Msg\" WHERE %1 ORDER BY \"Date\"").arg(r.scanSql), r.params);
+                QVector<qint64> keys;
+                for (const QVariantList &row : scanned.rows)
+                    keys << row.first().toLongLong();
+                std::sort(keys.begin(), keys.end());
+                EXPECT_EQ(keys, c.keys);
+            }
+            // Without the one MATCH for several fields the bound value is
+            // the search alone, as callers that put it to the index take it.
+            if (c.countedInIndex && !oneMatch) {
+                const QString fts = Database::QuoteName(QStringLiteral("Msg_fts"));
+                const SqlResult counted =
+                    db.Select(QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?").arg(fts), {r.params.value(0)});
+                EXPECT_EQ(counted.value(0, 0).toInt(), c.keys.size());
+            }
         }
+    }
+}
+
+// A search in some of the fields of the full-text index finds nothing in the
+// others, also when the index is asked for the words in any of the searched
+// fields at once.
+TEST_F(FilterTest, ASearchInSomeIndexedFieldsLeavesTheOthersOut)
+{
+    TableDef notes = MsgDef();
+    notes.name = QStringLiteral("Notes");
+    notes.textIndex.fields = {QStringLiteral("SenderEmail"), QStringLiteral("Subject"), QStringLiteral("Body")};
+    db.CreateOrRestructure(QVector<TableDef>{MsgDef(), PeopleDef(), notes});
+    Table t(&db, QStringLiteral("Notes"));
+    t.Open();
+    const char *records[][3] = {
+        {"red@x.com", "brown", ""},     // 1: red only in the field left out
+        {"a@x.com", "red brown", ""},   // 2
+        {"b@x.com", "brown", "red fox"},    // 3: the words in two fields
+        {"red@y.com", "", "red brown"},   // 4
+        {"red.brown@z.com", "red", "brown"},   // 5: the words whole only in the field left out
+    };
+    for (const auto &r : records) {
+        t.Append();
+        t.FieldByName("SenderEmail").SetAsString(QString::fromLatin1(r[0]));
+        t.FieldByName("Subject").SetAsString(QString::fromLatin1(r[1]));
+        t.FieldByName("Body").SetAsString(QString::fromLatin1(r[2]));
+        t.Post();
+    }
+    const struct {
+        const char *filter;
+        QVector<qint64> keys;
+    } cases[] = {
+        {"TEXTSEARCH('red* brown' in Subject) OR TEXTSEARCH('red* brown' in Body)", {2, 4}},
+        {"TEXTSEARCH('red*' in Subject) OR TEXTSEARCH('red*' in Body)", {2, 3, 4, 5}},
+        {"TEXTSEARCH('red' in SenderEmail) OR TEXTSEARCH('red' in Body)", {1, 3, 4, 5}},
+        {"TEXTSEARCH('red brown' in SenderEmail) OR TEXTSEARCH('red brown' in Subject)", {2, 5}},
+        {"TEXTSEARCH('x*' in Subject) OR TEXTSEARCH('x*' in Body)", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filter);
+        const QString filter = QString::fromUtf8(c.filter);
+        EXPECT_EQ(viaSql(filter, false, false, notes), c.keys);
+        EXPECT_EQ(viaSql(filter, true, false, notes), c.keys);
+        EXPECT_EQ(viaSql(filter, true, true, notes), c.keys);
+        EXPECT_EQ(viaTable(filter, notes.name), c.keys);
+        FilterParser::Options o;
+        o.oneMatchForFields = true;
+        const FilterParser::Result r = FilterParser::Parse(notes, filter, o);
+        EXPECT_EQ(db.Select(r.countSql, r.params).value(0, 0).toInt(), c.keys.size());
     }
 }
 

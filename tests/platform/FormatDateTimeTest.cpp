@@ -1,3 +1,4 @@
+#include "CountingClock.h"
 #include "FixedClock.h"
 #include "TestUtil.h"
 #include "platform/Errors.h"
@@ -259,6 +260,32 @@ TEST(StrToDateTimeTest, TwoDigitYearShortDatesReadBackTheDayWritten)
         EXPECT_DOUBLE_EQ(StrToDate(DateToStr(c.value)), std::floor(c.value)) << c.name;
         EXPECT_NEAR(StrToDateTime(DateTimeToStr(c.value)), c.value, 1e-8)
             << c.name << ": " << DateTimeToStr(c.value).toStdString();
+    }
+    SetGlobalFormatSettings(saved);
+}
+
+// A date written with its year in full reads back whatever the clock says:
+// writing it does not read the clock (a grid writes one a cell). A
+// two-digit year depends on the clock's year.
+TEST(FormatSettingsTest, ADateWithItsYearInFullIsWrittenWithoutReadingTheClock)
+{
+    CountingClock clock(EncodeDate(2024, 6, 15));
+    const FormatSettings saved = GlobalFormatSettings();
+    const struct {
+        FormatSettings settings;
+        const char *date;
+        bool readsClock;
+    } cases[] = {
+        {Us(), "3/5/2024", false},
+        {FormatSettings::FromLocale(QLocale(QLocale::German, QLocale::Germany)), "05.03.24", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.date);
+        SetGlobalFormatSettings(c.settings);
+        clock.reads = 0;
+        EXPECT_EQ(DateToStr(kAfternoon), QString::fromLatin1(c.date));
+        EXPECT_TRUE(DateTimeToStr(kAfternoon).startsWith(QString::fromLatin1(c.date)));
+        EXPECT_EQ(clock.reads > 0, c.readsClock);
     }
     SetGlobalFormatSettings(saved);
 }

@@ -1,3 +1,4 @@
+#include "CountingClock.h"
 #include "MainViewsFixture.h"
 #include "platform/Database.h"
 #include "platform/FormatSettings.h"
@@ -175,26 +176,6 @@ TEST_F(MainViewsTest, EachViewShowsItsDefaultColumnsAndRowRules)
     ASSERT_EQ(Rows(grid), 1);
     EXPECT_FALSE(bold(0));
 }
-
-namespace {
-
-// A clock that stands still and counts how often it is read.
-class CountingClock : public Clock {
-public:
-    explicit CountingClock(TDateTime at) : m_now(at), m_scope(&ProgramServices::clock, this) {}
-    TDateTime now() const override
-    {
-        ++reads;
-        return m_now;
-    }
-    mutable int reads = 0;
-
-private:
-    TDateTime m_now;
-    ScopedService<Clock> m_scope;
-};
-
-} // namespace
 
 // The row rules of each view as the grid asks for them: the overdue colours
 // of the Inbox and Pending rows (which also make them bold), no colour

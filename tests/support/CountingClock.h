@@ -1,0 +1,20 @@
+#pragma once
+#include "ScopedService.h"
+#include "platform/Clock.h"
+
+// A clock that stands still and counts how often it is read; it is the
+// program's clock while it lives (and puts the previous one back).
+class CountingClock : public Clock {
+public:
+    explicit CountingClock(TDateTime at) : m_now(at), m_scope(&ProgramServices::clock, this) {}
+    TDateTime now() const override
+    {
+        ++reads;
+        return m_now;
+    }
+    mutable int reads = 0;
+
+private:
+    TDateTime m_now;
+    ScopedService<Clock> m_scope;
+};
