@@ -7,10 +7,10 @@
 // the opened library.
 #include "exchange/CompoundFile.h"
 #include "platform/Errors.h"
+#include "platform/SystemLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -45,48 +45,34 @@ struct GsfLibrary {
     decltype(&g_object_ref) object_ref = nullptr;
     decltype(&g_object_unref) object_unref = nullptr;
     decltype(&g_type_check_instance_is_a) type_check_instance_is_a = nullptr;
-    // Why the library could not be used; empty when it can.
+    // Why the library cannot be used; empty when it can.
     QString error;
 };
-
-template <typename F>
-bool Resolve(QLibrary &library, const char *name, F &to, QString &error)
-{
-    to = reinterpret_cast<F>(library.resolve(name));
-    if (!to && error.isEmpty())
-        error = QStringLiteral("%1 has no %2").arg(library.fileName(), QString::fromLatin1(name));
-    return to != nullptr;
-}
 
 GsfLibrary LoadGsf()
 {
     GsfLibrary g;
-    // The library stays loaded for the rest of the run.
-    static QLibrary library(QStringLiteral("gsf-1"), 114);
-    if (!library.load()) {
-        g.error = library.errorString();
-        return g;
-    }
-    QString &e = g.error;
-    Resolve(library, "gsf_init", g.init, e);
-    Resolve(library, "gsf_infile_get_type", g.infile_get_type, e);
-    Resolve(library, "gsf_input_stdio_new", g.input_stdio_new, e);
-    Resolve(library, "gsf_input_size", g.input_size, e);
-    Resolve(library, "gsf_input_read", g.input_read, e);
-    Resolve(library, "gsf_infile_msole_new", g.infile_msole_new, e);
-    Resolve(library, "gsf_infile_num_children", g.infile_num_children, e);
-    Resolve(library, "gsf_infile_name_by_index", g.infile_name_by_index, e);
-    Resolve(library, "gsf_infile_child_by_name", g.infile_child_by_name, e);
-    Resolve(library, "gsf_output_stdio_new", g.output_stdio_new, e);
-    Resolve(library, "gsf_output_write", g.output_write, e);
-    Resolve(library, "gsf_output_close", g.output_close, e);
-    Resolve(library, "gsf_output_is_closed", g.output_is_closed, e);
-    Resolve(library, "gsf_outfile_msole_new", g.outfile_msole_new, e);
-    Resolve(library, "gsf_outfile_new_child", g.outfile_new_child, e);
-    Resolve(library, "g_object_ref", g.object_ref, e);
-    Resolve(library, "g_object_unref", g.object_unref, e);
-    Resolve(library, "g_type_check_instance_is_a", g.type_check_instance_is_a, e);
-    if (e.isEmpty())
+    static SystemLibrary library(QStringLiteral("gsf-1"), 114);
+    library.Find("gsf_init", g.init);
+    library.Find("gsf_infile_get_type", g.infile_get_type);
+    library.Find("gsf_input_stdio_new", g.input_stdio_new);
+    library.Find("gsf_input_size", g.input_size);
+    library.Find("gsf_input_read", g.input_read);
+    library.Find("gsf_infile_msole_new", g.infile_msole_new);
+    library.Find("gsf_infile_num_children", g.infile_num_children);
+    library.Find("gsf_infile_name_by_index", g.infile_name_by_index);
+    library.Find("gsf_infile_child_by_name", g.infile_child_by_name);
+    library.Find("gsf_output_stdio_new", g.output_stdio_new);
+    library.Find("gsf_output_write", g.output_write);
+    library.Find("gsf_output_close", g.output_close);
+    library.Find("gsf_output_is_closed", g.output_is_closed);
+    library.Find("gsf_outfile_msole_new", g.outfile_msole_new);
+    library.Find("gsf_outfile_new_child", g.outfile_new_child);
+    library.Find("g_object_ref", g.object_ref);
+    library.Find("g_object_unref", g.object_unref);
+    library.Find("g_type_check_instance_is_a", g.type_check_instance_is_a);
+    g.error = library.Error();
+    if (g.error.isEmpty())
         g.init();
     return g;
 }

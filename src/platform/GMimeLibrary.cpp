@@ -2,7 +2,7 @@
 #include "platform/GMimeLibrary.h"
 #include "platform/Errors.h"
 
-#include <QLibrary>
+#include "platform/SystemLibrary.h"
 
 namespace {
 
@@ -15,19 +15,12 @@ struct Opened {
 Opened Open()
 {
     Opened o;
-    // Stays loaded for the rest of the run.
-    static QLibrary library(QStringLiteral("gmime-3.0"), 0);
-    if (!library.load()) {
-        o.error = library.errorString();
-        return o;
-    }
     // The GObject routines are found through GMime, which is linked with GObject.
-#define VR_GMIME_RESOLVE(name)                                                                                   \
-    o.routines.name##_ = reinterpret_cast<decltype(o.routines.name##_)>(library.resolve(#name));                 \
-    if (!o.routines.name##_ && o.error.isEmpty())                                                                \
-        o.error = QStringLiteral("%1 has no %2").arg(library.fileName(), QStringLiteral(#name));
-    VR_GMIME_ROUTINES(VR_GMIME_RESOLVE)
-#undef VR_GMIME_RESOLVE
+    static SystemLibrary library(QStringLiteral("gmime-3.0"), 0);
+#define VR_GMIME_FIND(name) library.Find(#name, o.routines.name##_);
+    VR_GMIME_ROUTINES(VR_GMIME_FIND)
+#undef VR_GMIME_FIND
+    o.error = library.Error();
     if (o.error.isEmpty())
         o.routines.g_mime_init_(); // reference-counted by the library
     return o;
