@@ -143,6 +143,7 @@ void HtmlEngineHost::paintEvent(QPaintEvent *event)
 
 void HtmlEngineHost::NavigateTo(const QUrl &url)
 {
+    ++m_pageChanges;
     m_target = url;
     m_navigationAllowed = true;
     m_engine->Load(url);
@@ -188,6 +189,7 @@ void HtmlEngineHost::LoadEnded(const QUrl &url, bool ok)
     // not pass for the end of the document's load.
     if (url != m_target)
         return;
+    ++m_pageChanges;
     try {
         DocumentLoaded(ok);
     } catch (const std::exception &e) {
@@ -216,6 +218,7 @@ void HtmlEngineHost::RenderProcessEnded(int status, int exitCode)
     Log(Routine("TProfOleControl"),
         QStringLiteral("ERROR: the page's render process ended (status %1, exit code %2)").arg(status).arg(exitCode));
     ++m_renderGeneration;
+    ++m_pageChanges;
     FailPendingCalls();
     try {
         RenderProcessLost();
@@ -245,6 +248,7 @@ bool HtmlEngineHost::WaitForPage(const std::function<bool()> &Done, int TimeoutM
 void HtmlEngineHost::DeliverScriptEvent(const QString &kind, const QJsonObject &data, bool arrived)
 {
     if (arrived) {
+        ++m_pageChanges;
         try {
             ScriptEventArrived(kind, data);
         } catch (const std::exception &e) {
@@ -285,6 +289,12 @@ QJsonValue HtmlEngineHost::CallScript(const QString &op, const QJsonObject &args
 {
     if (ok)
         *ok = false;
+    // The editor script's questions; every other call may change the page.
+    static const QStringList questions = {QStringLiteral("snapshot"), QStringLiteral("selectedText"),
+                                          QStringLiteral("document"), QStringLiteral("dom"),
+                                          QStringLiteral("source")};
+    if (!questions.contains(op))
+        ++m_pageChanges;
     QJsonObject request{{QStringLiteral("op"), op}, {QStringLiteral("args"), args}};
     if (quiet)
         request.insert(QStringLiteral("quiet"), true);

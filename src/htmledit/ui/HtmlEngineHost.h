@@ -74,6 +74,10 @@ public:
 
     // The last document address the control loaded.
     QUrl LoadedUrl() const { return m_target; }
+    // Counts what may have changed the page: loads, lost render processes,
+    // events of the page and every call that is more than a question. An
+    // answer read while it stood still holds while it still does.
+    quint64 PageChanges() const { return m_pageChanges; }
 
 protected:
     // A control over Engine; nullptr gives the blank control of a missing engine.
@@ -129,5 +133,6 @@ private:
     void DeliverScriptEvent(const QString &kind, const QJsonObject &data, bool arrived = true);
     void DeliverDeferredEvents();
     quint64 m_renderGeneration = 0;
+    quint64 m_pageChanges = 0;
     bool m_sunkenBorder = true;
 };
