@@ -1,7 +1,9 @@
 #include "htmledit/ui/HtmlEngineHost.h"
 #include "htmledit/ui/HtmlEngineLoader.h"
 #include "platform/Errors.h"
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QFile>
 #include <QJsonDocument>
 #include <QPainter>
@@ -22,6 +24,11 @@ static void InitEditorResources()
 }
 
 namespace {
+
+// The event loop levels of the synchronous waits of every control, innermost
+// last, and the controls whose load ended inside one of them.
+QList<int> WaitLevels;
+QList<QPointer<HtmlEngineHost>> EndedLoads;
 
 // The width of the sunken border around the document.
 constexpr int SunkenBorderWidth = 2;
@@ -189,6 +196,18 @@ void HtmlEngineHost::LoadEnded(const QUrl &url, bool ok)
     // not pass for the end of the document's load.
     if (url != m_target)
         return;
+    // Delivered by another control's wait for its page: our handlers'
+    // calls would nest inside that wait and hold it (and all that waits
+    // below it) until they are done. They run once the waits are over, in
+    // the order the loads ended.
+    if (m_waits.isEmpty() && !WaitLevels.isEmpty() && QThread::currentThread()->loopLevel() == WaitLevels.last()) {
+        m_endedLoad = url;
+        m_endedLoadOk = ok;
+        if (!EndedLoads.contains(this))
+            EndedLoads.append(this);
+        return;
+    }
+    m_endedLoad.clear();
     ++m_pageChanges;
     try {
         DocumentLoaded(ok);
@@ -238,7 +257,7 @@ bool HtmlEngineHost::WaitForPage(const std::function<bool()> &Done, int TimeoutM
     timer.start(TimeoutMs);
     m_waits.append(&loop);
     m_pageWaits.append({&loop, Done});
-    const int how = loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const int how = RunWait(loop);
     m_pageWaits.removeLast();
     m_waits.removeAll(&loop);
     DeliverDeferredEvents();
@@ -274,6 +293,27 @@ void HtmlEngineHost::DeliverDeferredEvents()
     while (m_waits.isEmpty() && !m_deferredEvents.isEmpty()) {
         const auto event = m_deferredEvents.takeFirst();
         DeliverScriptEvent(event.first, event.second, false);
+    }
+}
+
+int HtmlEngineHost::RunWait(QEventLoop &loop)
+{
+    WaitLevels.append(QThread::currentThread()->loopLevel() + 1);
+    const int how = loop.exec(QEventLoop::ExcludeUserInputEvents);
+    WaitLevels.removeLast();
+    if (WaitLevels.isEmpty() && !EndedLoads.isEmpty())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &HtmlEngineHost::DeliverEndedLoads,
+                                  Qt::QueuedConnection);
+    return how;
+}
+
+void HtmlEngineHost::DeliverEndedLoads()
+{
+    while (WaitLevels.isEmpty() && !EndedLoads.isEmpty()) {
+        const QPointer<HtmlEngineHost> host = EndedLoads.takeFirst();
+        // A load started since replaced the one that ended.
+        if (host && !host->m_endedLoad.isEmpty())
+            host->LoadEnded(host->m_endedLoad, host->m_endedLoadOk);
     }
 }
 
@@ -323,7 +363,7 @@ QJsonValue HtmlEngineHost::CallScript(const QString &op, const QJsonObject &args
         connect(&timer, &QTimer::timeout, &loop, [&loop] { loop.exit(2); });
         timer.start(m_scriptTimeoutMs);
         m_waits.append(&loop);
-        const int how = loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const int how = RunWait(loop);
         m_waits.removeAll(&loop);
         if (how == 2)
             Log(Routine("TProfOleControl"), QStringLiteral("ERROR: the editor script did not answer \"%1\"").arg(op));

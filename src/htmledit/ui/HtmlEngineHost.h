@@ -115,6 +115,10 @@ private:
     void MenuRequested(const QPoint &pos) override;
     void EngineLog(const QString &line) override;
     void FailPendingCalls();
+    // Runs the event loop of a synchronous wait, and hands on the loads of
+    // other controls that ended during it once no wait is left.
+    int RunWait(QEventLoop &loop);
+    static void DeliverEndedLoads();
 
     HtmlEngine *m_module = nullptr;
     HtmlEngineView *m_engine = nullptr;
@@ -134,5 +138,8 @@ private:
     void DeliverDeferredEvents();
     quint64 m_renderGeneration = 0;
     quint64 m_pageChanges = 0;
+    // The end of our load, held while another control's wait delivered it.
+    QUrl m_endedLoad;
+    bool m_endedLoadOk = false;
     bool m_sunkenBorder = true;
 };
