@@ -133,6 +133,32 @@ TEST_F(EditorLoads, AnEditorWhoseLoadEndsWhileAnotherWaitsStartsOnceTheWaitIsOve
     EXPECT_TRUE(second.ReadRawSource().contains(QStringLiteral("Second")));
 }
 
+TEST_F(EditorLoads, AnEditorInADialogOpenedDuringAWaitComesUp)
+{
+    // Only the wait's own loop holds a load's end back: a dialog opened
+    // while a call waits runs a loop of its own, and its editor comes up.
+    bool inWait = false;
+    bool ready = false;
+    QTimer::singleShot(0, [&] {
+        inWait = editor->IsWaitingForScript();
+        HtmlEditor second;
+        QEventLoop dialog;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (second.IsReady())
+                dialog.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(30000, &dialog, &QEventLoop::quit);
+        dialog.exec();
+        ready = second.IsReady();
+    });
+    bool ok = false;
+    editor->CallScript(QStringLiteral("document"), {}, &ok);
+    EXPECT_TRUE(inWait);
+    EXPECT_TRUE(ready);
+}
+
 TEST_F(EditorLoads, LargeDocumentsAreWrittenWhole)
 {
     // Beyond the size inline content is limited to (2 MB); hidden, so that the

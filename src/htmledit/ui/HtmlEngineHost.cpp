@@ -311,9 +311,12 @@ void HtmlEngineHost::DeliverEndedLoads()
 {
     while (WaitLevels.isEmpty() && !EndedLoads.isEmpty()) {
         const QPointer<HtmlEngineHost> host = EndedLoads.takeFirst();
-        // A load started since replaced the one that ended.
-        if (host && !host->m_endedLoad.isEmpty())
-            host->LoadEnded(host->m_endedLoad, host->m_endedLoadOk);
+        // Not handed on meanwhile (a load started since replaces it: its
+        // target is no longer the control's).
+        if (host && !host->m_endedLoad.isEmpty()) {
+            const QUrl url = host->m_endedLoad;
+            host->LoadEnded(url, host->m_endedLoadOk);
+        }
     }
 }
 
