@@ -99,6 +99,66 @@ TEST_F(EditorBrowsing, BrowseModeSwitchesBothWays)
 
 using EditorLoads = EditorTest;
 
+TEST_F(EditorLoads, AnEditorWhoseLoadEndsWhileAnotherWaitsStartsOnceTheWaitIsOver)
+{
+    // A window opens several editors at once: the handlers of one that
+    // comes up while another waits for its page must not run inside that
+    // wait (holding it, and the editor behind it, until they are done).
+    HtmlEditor second;
+    int created = 0;
+    bool inWait = false;
+    int createdInWait = 0;
+    QObject::connect(&second, &HtmlEditor::OnCreate, [&] {
+        ++created;
+        createdInWait += inWait;
+    });
+    bool pageLoaded = false;
+    QObject::connect(EnginePage(&second), &QWebEnginePage::loadFinished, [&] { pageLoaded = true; });
+    QElapsedTimer limit;
+    limit.start();
+    while (!pageLoaded && limit.elapsed() < 30000) {
+        bool ok = false;
+        inWait = true;
+        editor->CallScript(QStringLiteral("document"), {}, &ok);
+        inWait = false;
+        ASSERT_TRUE(ok);
+    }
+    ASSERT_TRUE(pageLoaded);
+    EXPECT_EQ(createdInWait, 0);
+    EXPECT_FALSE(second.IsReady());
+    // Its start comes with the next turn of the event loop.
+    ASSERT_TRUE(WaitFor([&] { return second.IsReady(); }, 30000));
+    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(second.WriteDocumentSource(QStringLiteral("<p>Second</p>")));
+    EXPECT_TRUE(second.ReadRawSource().contains(QStringLiteral("Second")));
+}
+
+TEST_F(EditorLoads, AnEditorInADialogOpenedDuringAWaitComesUp)
+{
+    // Only the wait's own loop holds a load's end back: a dialog opened
+    // while a call waits runs a loop of its own, and its editor comes up.
+    bool inWait = false;
+    bool ready = false;
+    QTimer::singleShot(0, [&] {
+        inWait = editor->IsWaitingForScript();
+        HtmlEditor second;
+        QEventLoop dialog;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (second.IsReady())
+                dialog.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(30000, &dialog, &QEventLoop::quit);
+        dialog.exec();
+        ready = second.IsReady();
+    });
+    bool ok = false;
+    editor->CallScript(QStringLiteral("document"), {}, &ok);
+    EXPECT_TRUE(inWait);
+    EXPECT_TRUE(ready);
+}
+
 TEST_F(EditorLoads, LargeDocumentsAreWrittenWhole)
 {
     // Beyond the size inline content is limited to (2 MB); hidden, so that the

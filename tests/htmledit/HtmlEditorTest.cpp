@@ -278,6 +278,44 @@ TEST_F(EditorCommands, OneSnapshotCarriesTheToolbarState)
     EXPECT_TRUE(s.designMode);
 }
 
+TEST_F(EditorCommands, OneReadingOfTheToolbarStateAnswersUntilThePageChanges)
+{
+    Write(QStringLiteral("<p id=p>Hello world</p>"));
+    int displays = 0;
+    QObject::connect(editor, &HtmlEditorBase::OnDisplayChanged, [&] { ++displays; });
+    Select(QStringLiteral("p"), 0, 5);
+    ASSERT_TRUE(WaitFor([&] { return displays > 0; }));
+    // The page counts the readings it is asked for (until its next load).
+    RunProbe(editor, QStringLiteral("window.__readings=0;var call=window.__vrEditor.call;"
+                                    "window.__vrEditor.call=function(r){if(r.op==='snapshot')++window.__readings;"
+                                    "return call.apply(this,arguments);};true"));
+    auto readings = [&] { return RunProbe(editor, QStringLiteral("window.__readings")).toInt(); };
+
+    // A toolbar update's questions, one after the other: one reading.
+    EXPECT_TRUE(editor->CanBold());
+    EXPECT_TRUE(editor->CanCopy());
+    EXPECT_TRUE(editor->CanAlignCenter());
+    EXPECT_FALSE(editor->IsBold());
+    EXPECT_EQ(editor->GetBlockFormat(), QStringLiteral("Normal"));
+    EXPECT_EQ(readings(), 1);
+
+    // The editor's own command changes the page: the next question reads
+    // it again.
+    EXPECT_TRUE(editor->Bold());
+    EXPECT_TRUE(editor->IsBold());
+    EXPECT_EQ(readings(), 2);
+
+    // A change made behind the editor's back: once the event loop has run,
+    // the next question reads the page again.
+    RunProbe(editor, QStringLiteral("document.execCommand('bold');true"));
+    EXPECT_FALSE(editor->IsBold());
+
+    // A new document is read afresh.
+    Write(QStringLiteral("<h2 id=h>Title</h2>"));
+    Select(QStringLiteral("h"));
+    EXPECT_EQ(editor->GetBlockFormat(), QStringLiteral("Heading 2"));
+}
+
 using EditorEvents = EditorTest;
 
 TEST_F(EditorEvents, ChangesAndSelectionsComeBackAsEvents)

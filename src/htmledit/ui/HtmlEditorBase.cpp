@@ -111,8 +111,12 @@ bool HtmlEditorBase::StateOn(const char *name)
 
 HtmlEditorState HtmlEditorBase::GetEditorState()
 {
+    if (m_lastStateHeld && m_lastStateAt == PageChanges() && !IsLoading())
+        return m_lastState;
     HtmlEditorState s;
     bool ok = false;
+    // An event of the page during the call leaves the answer unheld.
+    const quint64 changes = PageChanges();
     const QJsonObject o = Call(QStringLiteral("snapshot"), {}, &ok).toObject();
     if (!ok)
         return s;
@@ -133,6 +137,13 @@ HtmlEditorState HtmlEditorBase::GetEditorState()
     s.linkHref = link.toObject().value(QStringLiteral("href")).toString();
     s.linkTarget = link.toObject().value(QStringLiteral("target")).toString();
     s.designMode = o.value(QStringLiteral("designMode")).toBool();
+    m_lastState = s;
+    m_lastStateAt = changes;
+    if (!m_lastStateHeld) {
+        m_lastStateHeld = true;
+        // Whatever the user or the page does next comes through the event loop.
+        QMetaObject::invokeMethod(this, [this] { m_lastStateHeld = false; }, Qt::QueuedConnection);
+    }
     return s;
 }
 

@@ -50,6 +50,8 @@ public:
     ~HtmlEditorBase() override;
 
     // ---- the toolbar state in one call ----
+    // One reading answers every question asked before the event loop runs
+    // again or the page changes (a toolbar update asks some twenty).
     HtmlEditorState GetEditorState();
 
     // ---- undo, clipboard, selection ----
@@ -300,4 +302,9 @@ private:
     int m_updateCount = 0;
     bool m_inChangeHandler = false;
     QStringList m_blockFormats;
+    // The last toolbar state read, and the page's change count it was read
+    // at; it answers until the page changes or the event loop runs again.
+    HtmlEditorState m_lastState;
+    quint64 m_lastStateAt = 0;
+    bool m_lastStateHeld = false;
 };

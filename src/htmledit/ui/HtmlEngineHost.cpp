@@ -1,7 +1,9 @@
 #include "htmledit/ui/HtmlEngineHost.h"
 #include "htmledit/ui/HtmlEngineLoader.h"
 #include "platform/Errors.h"
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QFile>
 #include <QJsonDocument>
 #include <QPainter>
@@ -22,6 +24,11 @@ static void InitEditorResources()
 }
 
 namespace {
+
+// The event loop levels of the synchronous waits of every control, innermost
+// last, and the controls whose load ended inside one of them.
+QList<int> WaitLevels;
+QList<QPointer<HtmlEngineHost>> EndedLoads;
 
 // The width of the sunken border around the document.
 constexpr int SunkenBorderWidth = 2;
@@ -143,6 +150,7 @@ void HtmlEngineHost::paintEvent(QPaintEvent *event)
 
 void HtmlEngineHost::NavigateTo(const QUrl &url)
 {
+    ++m_pageChanges;
     m_target = url;
     m_navigationAllowed = true;
     m_engine->Load(url);
@@ -188,6 +196,19 @@ void HtmlEngineHost::LoadEnded(const QUrl &url, bool ok)
     // not pass for the end of the document's load.
     if (url != m_target)
         return;
+    // Delivered by another control's wait for its page: our handlers'
+    // calls would nest inside that wait and hold it (and all that waits
+    // below it) until they are done. They run once the waits are over, in
+    // the order the loads ended.
+    if (m_waits.isEmpty() && !WaitLevels.isEmpty() && QThread::currentThread()->loopLevel() == WaitLevels.last()) {
+        m_endedLoad = url;
+        m_endedLoadOk = ok;
+        if (!EndedLoads.contains(this))
+            EndedLoads.append(this);
+        return;
+    }
+    m_endedLoad.clear();
+    ++m_pageChanges;
     try {
         DocumentLoaded(ok);
     } catch (const std::exception &e) {
@@ -216,6 +237,7 @@ void HtmlEngineHost::RenderProcessEnded(int status, int exitCode)
     Log(Routine("TProfOleControl"),
         QStringLiteral("ERROR: the page's render process ended (status %1, exit code %2)").arg(status).arg(exitCode));
     ++m_renderGeneration;
+    ++m_pageChanges;
     FailPendingCalls();
     try {
         RenderProcessLost();
@@ -235,7 +257,7 @@ bool HtmlEngineHost::WaitForPage(const std::function<bool()> &Done, int TimeoutM
     timer.start(TimeoutMs);
     m_waits.append(&loop);
     m_pageWaits.append({&loop, Done});
-    const int how = loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const int how = RunWait(loop);
     m_pageWaits.removeLast();
     m_waits.removeAll(&loop);
     DeliverDeferredEvents();
@@ -245,6 +267,7 @@ bool HtmlEngineHost::WaitForPage(const std::function<bool()> &Done, int TimeoutM
 void HtmlEngineHost::DeliverScriptEvent(const QString &kind, const QJsonObject &data, bool arrived)
 {
     if (arrived) {
+        ++m_pageChanges;
         try {
             ScriptEventArrived(kind, data);
         } catch (const std::exception &e) {
@@ -273,6 +296,30 @@ void HtmlEngineHost::DeliverDeferredEvents()
     }
 }
 
+int HtmlEngineHost::RunWait(QEventLoop &loop)
+{
+    WaitLevels.append(QThread::currentThread()->loopLevel() + 1);
+    const int how = loop.exec(QEventLoop::ExcludeUserInputEvents);
+    WaitLevels.removeLast();
+    if (WaitLevels.isEmpty() && !EndedLoads.isEmpty())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &HtmlEngineHost::DeliverEndedLoads,
+                                  Qt::QueuedConnection);
+    return how;
+}
+
+void HtmlEngineHost::DeliverEndedLoads()
+{
+    while (WaitLevels.isEmpty() && !EndedLoads.isEmpty()) {
+        const QPointer<HtmlEngineHost> host = EndedLoads.takeFirst();
+        // Not handed on meanwhile (a load started since replaces it: its
+        // target is no longer the control's).
+        if (host && !host->m_endedLoad.isEmpty()) {
+            const QUrl url = host->m_endedLoad;
+            host->LoadEnded(url, host->m_endedLoadOk);
+        }
+    }
+}
+
 void HtmlEngineHost::FailPendingCalls()
 {
     const auto waits = m_waits;
@@ -285,6 +332,12 @@ QJsonValue HtmlEngineHost::CallScript(const QString &op, const QJsonObject &args
 {
     if (ok)
         *ok = false;
+    // The editor script's questions; every other call may change the page.
+    static const QStringList questions = {QStringLiteral("snapshot"), QStringLiteral("selectedText"),
+                                          QStringLiteral("document"), QStringLiteral("dom"),
+                                          QStringLiteral("source")};
+    if (!questions.contains(op))
+        ++m_pageChanges;
     QJsonObject request{{QStringLiteral("op"), op}, {QStringLiteral("args"), args}};
     if (quiet)
         request.insert(QStringLiteral("quiet"), true);
@@ -313,7 +366,7 @@ QJsonValue HtmlEngineHost::CallScript(const QString &op, const QJsonObject &args
         connect(&timer, &QTimer::timeout, &loop, [&loop] { loop.exit(2); });
         timer.start(m_scriptTimeoutMs);
         m_waits.append(&loop);
-        const int how = loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const int how = RunWait(loop);
         m_waits.removeAll(&loop);
         if (how == 2)
             Log(Routine("TProfOleControl"), QStringLiteral("ERROR: the editor script did not answer \"%1\"").arg(op));

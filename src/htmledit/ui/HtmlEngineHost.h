@@ -74,6 +74,10 @@ public:
 
     // The last document address the control loaded.
     QUrl LoadedUrl() const { return m_target; }
+    // Counts what may have changed the page: loads, lost render processes,
+    // events of the page and every call that is more than a question. An
+    // answer read while it stood still holds while it still does.
+    quint64 PageChanges() const { return m_pageChanges; }
 
 protected:
     // A control over Engine; nullptr gives the blank control of a missing engine.
@@ -111,6 +115,10 @@ private:
     void MenuRequested(const QPoint &pos) override;
     void EngineLog(const QString &line) override;
     void FailPendingCalls();
+    // Runs the event loop of a synchronous wait, and hands on the loads of
+    // other controls that ended during it once no wait is left.
+    int RunWait(QEventLoop &loop);
+    static void DeliverEndedLoads();
 
     HtmlEngine *m_module = nullptr;
     HtmlEngineView *m_engine = nullptr;
@@ -129,5 +137,9 @@ private:
     void DeliverScriptEvent(const QString &kind, const QJsonObject &data, bool arrived = true);
     void DeliverDeferredEvents();
     quint64 m_renderGeneration = 0;
+    quint64 m_pageChanges = 0;
+    // The end of our load, held while another control's wait delivered it.
+    QUrl m_endedLoad;
+    bool m_endedLoadOk = false;
     bool m_sunkenBorder = true;
 };
