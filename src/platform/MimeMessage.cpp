@@ -1,5 +1,6 @@
 #include "platform/MimeMessage.h"
 
+#include "platform/Errors.h"
 #include "platform/Text.h"
 
 #include <QDateTime>
@@ -863,4 +864,12 @@ QString CharsetToken(const QString &name)
             return QString();
     }
     return cs;
+}
+
+void PrepareMimeLibrary()
+{
+    try {
+        EnsureGMime();
+    } catch (const EVandorError &) {
+    }
 }

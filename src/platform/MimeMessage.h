@@ -65,6 +65,11 @@ QString CharsetToken(const QString &name);
 void DecodeMimeMessage(const QByteArray &Raw, MimeMessage &Message, const std::function<void()> &Between = {});
 MimeMessage DecodeMimeMessage(const QByteArray &Raw);
 
+// Opens the mail library ahead of the first message read or written (it is
+// opened then otherwise); safe from any thread. A library that cannot be
+// opened is reported by the first reading or writing, not here.
+void PrepareMimeLibrary();
+
 // A display name as it may stand before "<address>" in a list of addresses:
 // in double quotes (inner quotes and backslashes escaped, line breaks made
 // blanks) when it holds any of RFC 5322's specials ( ) < > [ ] : ; @ \ , . "
