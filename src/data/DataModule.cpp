@@ -373,25 +373,14 @@ void DataModule::openDatabase(const QString &folderArg, bool askWhenMissing, boo
         Log(routine, QStringLiteral("ChDir"));
 
         // A database of an earlier version is brought to the current tables
-        // (nothing is rewritten when they already match).
+        // (nothing is rewritten when they already match; the progress shows
+        // only when a table is rewritten).
         Log(routine, QStringLiteral("Restructure"));
-        bool differs = false;
-        QStringList tableNames;
-        for (const TableDef &def : AllTableDefs())
-            tableNames << def.name;
-        const QVector<QStringList> storedColumns = m_db.StoredColumns(tableNames);
-        for (int i = 0; i < AllTableDefs().size() && !differs; ++i) {
-            QStringList names;
-            for (const FieldDef &f : AllTableDefs().at(i).fields)
-                names << f.name;
-            differs = storedColumns.at(i) != names;
-        }
-        m_db.CreateOrRestructure(AllTableDefs(), differs ? DatabaseProgress([this](const QString &step, int pct) {
-            if (Table *t = TableByName(step))
-                QVTableRestructureProgress(t, pct);
-            return true;
-        })
-                                                         : DatabaseProgress());
+        m_db.CreateOrRestructure(AllTableDefs(), DatabaseProgress([this](const QString &step, int pct) {
+                                     if (Table *t = TableByName(step))
+                                         QVTableRestructureProgress(t, pct);
+                                     return true;
+                                 }));
 
         Log(routine, QStringLiteral("OpenAllTables"));
         try {

@@ -542,9 +542,12 @@ void Database::CreateOrRestructure(const QVector<TableDef> &defs, const Database
     // A table already stored as defined (the usual case at every start) is
     // left without a transaction of its own.
     const StoredSchema stored = readStoredSchema(defs);
+    // Progress is reported, for every table, only when one is restructured.
+    const bool restructuring =
+        std::any_of(defs.begin(), defs.end(), [&](const TableDef &def) { return !storedAsDefined(def, stored); });
     for (int i = 0; i < defs.size(); ++i) {
         const TableDef &def = defs.at(i);
-        if (progress && !progress(def.name, i * 100 / qMax(1, int(defs.size()))))
+        if (progress && restructuring && !progress(def.name, i * 100 / qMax(1, int(defs.size()))))
             throw EDatabaseError(QStringLiteral("Restructuring the database was cancelled"), DbErrorAborted);
         if (storedAsDefined(def, stored)) {
             RegisterTableDef(def);
@@ -569,7 +572,7 @@ void Database::CreateOrRestructure(const QVector<TableDef> &defs, const Database
     // Statements prepared against the old structures are dropped.
     qDeleteAll(m_prepared);
     m_prepared.clear();
-    if (progress)
+    if (progress && restructuring)
         progress(QString(), 100);
 }
 

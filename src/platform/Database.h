@@ -130,7 +130,9 @@ public:
     // definitions (see above). Rows are kept; new columns read empty. A table
     // created now whose def has firstAutoInc > 1 gives its first record that
     // Index; an existing table keeps its auto-increment counter. Each table is
-    // done in its own transaction (no transaction may be running).
+    // done in its own transaction (no transaction may be running). Progress
+    // is told of every table in turn when one or more are rewritten, and not
+    // at all when all are stored as defined.
     void CreateOrRestructure(const QVector<TableDef> &defs, const DatabaseProgress &progress = DatabaseProgress());
     void CreateOrRestructure(const TableDef &def) { CreateOrRestructure(QVector<TableDef>{def}); }
     // Makes a definition known without touching the file (the table must exist

@@ -45,6 +45,28 @@ TEST_F(SchemaTest, CreatesTablesIndexesAndCounters)
     EXPECT_EQ(db.SelectValue("PRAGMA journal_mode").toString(), QStringLiteral("delete"));
 }
 
+TEST_F(SchemaTest, ProgressIsToldOfEveryTableOnlyWhenOneIsRewritten)
+{
+    QStringList steps;
+    const DatabaseProgress note = [&steps](const QString &step, int) {
+        steps << step;
+        return true;
+    };
+    // New tables are created: every table in turn, then the end (no step).
+    db.CreateOrRestructure(QVector<TableDef>{MsgDef(), PeopleDef()}, note);
+    EXPECT_EQ(steps, (QStringList{"Msg", "People", ""}));
+    // All stored as defined (every later start): no progress at all.
+    steps.clear();
+    db.CreateOrRestructure(QVector<TableDef>{MsgDef(), PeopleDef()}, note);
+    EXPECT_TRUE(steps.isEmpty()) << steps.join(',').toStdString();
+    // One table gains a column: every table in turn again.
+    TableDef people = PeopleDef();
+    people.fields.append(FieldDef{QStringLiteral("Nickname"), FieldType::String});
+    db.CreateOrRestructure(QVector<TableDef>{MsgDef(), people}, note);
+    EXPECT_EQ(steps, (QStringList{"Msg", "People", ""}));
+    EXPECT_TRUE(db.StoredColumns("People").contains(QStringLiteral("Nickname")));
+}
+
 TEST_F(SchemaTest, OlderTableGainsItsMissingColumnsAndKeepsRowsAndCounter)
 {
     db.ExecSql("CREATE TABLE \"Msg\" (\"Index\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Date\" REAL, \"SenderEmail\" TEXT, \"Subject\" TEXT)");
