@@ -498,27 +498,6 @@ QString BindMarks(qsizetype Count)
 }
 } // namespace
 
-QVector<QStringList> Database::StoredColumns(const QStringList &tableNames) const
-{
-    QVector<QStringList> cols(tableNames.size());
-    if (!IsOpen() || tableNames.isEmpty())
-        return cols;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
-                             "WHERE m.name COLLATE NOCASE IN (%1) ORDER BY m.name, p.cid")
-                  .arg(BindMarks(tableNames.size())));
-    for (const QString &name : tableNames)
-        q.addBindValue(name);
-    if (!q.exec())
-        return cols;
-    QHash<QString, QStringList> stored; // by the upper-cased name: table names compare without case
-    while (q.next())
-        stored[q.value(0).toString().toUpper()] << q.value(1).toString();
-    for (int i = 0; i < tableNames.size(); ++i)
-        cols[i] = stored.value(tableNames.at(i).toUpper());
-    return cols;
-}
-
 struct Database::StoredSchema {
     struct Object {
         QString type, name, tableName, sql;

@@ -144,8 +144,6 @@ public:
     bool TableExists(const QString &tableName) const;
     // The stored column names of a table, in order (empty when missing).
     QStringList StoredColumns(const QString &tableName) const;
-    // The same for several tables from one read, in the order of the names.
-    QVector<QStringList> StoredColumns(const QStringList &tableNames) const;
     // Whether SQLite's FTS5 is available (full-text searches use it when so).
     bool HasFts5() const { return m_hasFts5; }
 

@@ -230,24 +230,6 @@ TEST_F(DatabaseTest, StatementsBindTheirValues)
     EXPECT_EQ(db.ExecSql(QStringLiteral("DELETE FROM \"Msg\" WHERE \"Status\" = ?"), {3}), 1);
 }
 
-TEST_F(DatabaseTest, StoredColumnsOfSeveralTablesComeInTheOrderAskedAndAsOneTableReadsThem)
-{
-    db.ExecSql(QStringLiteral("CREATE TABLE \"Extra\" (\"B\" TEXT, \"A\" INTEGER)"));
-    const QStringList names{QStringLiteral("People"), QStringLiteral("missing"), QStringLiteral("msg"),
-                            QStringLiteral("Msg_BySubject"), QStringLiteral("EXTRA")};
-    const QVector<QStringList> columns = db.StoredColumns(names);
-    ASSERT_EQ(columns.size(), names.size());
-    for (int i = 0; i < names.size(); ++i) {
-        SCOPED_TRACE(names.at(i).toStdString());
-        EXPECT_EQ(columns.at(i), db.StoredColumns(names.at(i)));
-    }
-    EXPECT_EQ(columns.at(2).size(), MsgDef().fields.size());
-    EXPECT_TRUE(columns.at(1).isEmpty());
-    EXPECT_TRUE(columns.at(3).isEmpty());
-    EXPECT_EQ(columns.at(4), (QStringList{"B", "A"}));
-    EXPECT_TRUE(db.StoredColumns(QStringList()).isEmpty());
-}
-
 // ---- bad input ----
 
 TEST(DatabaseFiles, AFileThatIsNotADatabaseIsRefusedAndLeftAlone)
