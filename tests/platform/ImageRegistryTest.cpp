@@ -1,4 +1,5 @@
 #include "platform/ImageRegistry.h"
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -101,7 +102,13 @@ TEST(ImageRegistryTest, ListsGiveTheirImagesByNumber)
         EXPECT_TRUE(ImageRegistry::Icon(c.list, -1).isNull());
     }
     // Every image file of the resources was compared.
-    EXPECT_EQ(images, 102);
+    int files = 0;
+    for (const Case &c : cases)
+        files += int(QDir(QStringLiteral(":/icons/") + QLatin1String(c.name))
+                         .entryList({QStringLiteral("*.svg")}, QDir::Files)
+                         .size());
+    EXPECT_EQ(images, files);
+    EXPECT_GT(files, 0);
 }
 
 // A registered icon replaces the resource image at its number.
