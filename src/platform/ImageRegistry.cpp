@@ -1,5 +1,6 @@
 #include "platform/ImageRegistry.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIconEngine>
@@ -8,7 +9,11 @@
 
 // The resources live in a static library; referencing their initialiser
 // keeps them linked in.
-static void InitImageResources() { Q_INIT_RESOURCE(resources); }
+static void InitImageResources()
+{
+    Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(icon_pixmaps);
+}
 
 namespace {
 const char *FolderOf(ImageList list)
@@ -27,26 +32,46 @@ const char *FolderOf(ImageList list)
 // or measured. A plain icon of an SVG file reads and parses it when made, and
 // the program makes its menus' and toolbars' icons at start, before it shows
 // the few it draws first.
+//
+// The build renders each SVG file into PNG files beside it in the resources
+// (":/icons/tree/02-16.png" for ":/icons/tree/02.svg" at 16 pixels), at the
+// sizes the program draws, just as the SVG would be drawn. A pixmap of such a
+// size comes from its PNG file, so that the program draws its icons without
+// loading Qt Svg; another size is drawn from the SVG file.
 class FileIconEngine : public QIconEngine {
 public:
     explicit FileIconEngine(const QString &file) : m_file(file) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const QSize device = rect.size() * ratio;
+        if (HasPixmapFile(device)) {
+            // As an icon of the SVG file draws: its pixmap, of its own aspect,
+            // centred in the rectangle.
+            const QPixmap pm = pixmap(device, mode, state);
+            const QSize shown = (QSizeF(pm.size()) / ratio).toSize();
+            painter->drawPixmap(CentredRect(rect, shown), pm);
+            return;
+        }
         Real().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
+        if (HasPixmapFile(size))
+            return pixmap(size, mode, state).size();
         return Real().actualSize(size, mode, state);
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
+        if (HasPixmapFile(size))
+            return FilePixmap(size.width(), mode, state);
         return Real().pixmap(size, mode, state);
     }
     // Size is in device pixels already.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal) override
     {
-        return Real().pixmap(size, mode, state);
+        return pixmap(size, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
@@ -58,6 +83,48 @@ public:
     QIconEngine *clone() const override { return new FileIconEngine(*this); }
 
 private:
+    static QRect CentredRect(const QRect &rect, const QSize &size)
+    {
+        const QSize shown = size.boundedTo(rect.size());
+        return QRect(QPoint(rect.x() + (rect.width() - shown.width()) / 2,
+                            rect.y() + (rect.height() - shown.height()) / 2),
+                     shown);
+    }
+
+    QString PixmapFile(int size) const
+    {
+        QString file = m_file;
+        file.chop(4); // ".svg"
+        return file + QLatin1Char('-') + QString::number(size) + QStringLiteral(".png");
+    }
+    bool HasPixmapFile(const QSize &size)
+    {
+        if (size.width() != size.height() || size.width() <= 0 || !m_file.endsWith(QLatin1String(".svg")))
+            return false;
+        const auto it = m_hasFile.constFind(size.width());
+        if (it != m_hasFile.constEnd())
+            return *it;
+        const bool has = QFile::exists(PixmapFile(size.width()));
+        m_hasFile.insert(size.width(), has);
+        return has;
+    }
+    // The pixmap of the PNG file, in the mode asked for (a disabled icon
+    // greyed as the style greys any icon's pixmap).
+    QPixmap FilePixmap(int size, QIcon::Mode mode, QIcon::State state)
+    {
+        const int key = size * 8 + int(mode) * 2 + int(state);
+        const auto it = m_pixmaps.constFind(key);
+        if (it != m_pixmaps.constEnd())
+            return *it;
+        // No format named: the suffix picks the program's own PNG reader
+        // (PngImagePlugin), where a format named would have Qt ask every
+        // image format plugin installed.
+        QPixmap pm(PixmapFile(size));
+        if (mode != QIcon::Normal && !pm.isNull())
+            pm = QIcon(pm).pixmap(pm.size(), 1.0, mode, state);
+        m_pixmaps.insert(key, pm);
+        return pm;
+    }
     QIcon &Real()
     {
         if (!m_read) {
@@ -70,6 +137,8 @@ private:
     QString m_file;
     QIcon m_real;
     bool m_read = false;
+    QHash<int, bool> m_hasFile;
+    QHash<int, QPixmap> m_pixmaps;
 };
 
 // An image of a list: the resource file it comes from, made into an icon

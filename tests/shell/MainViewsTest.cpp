@@ -10,6 +10,8 @@
 #include "shell/ui/MessageGridModel.h"
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "shell/ui/HistoryFilters.h"
+#include "records/Contacts.h"
+#include "records/ui/ContactCombos.h"
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QAbstractItemModelTester>
@@ -319,6 +321,62 @@ TEST(HistoryFilters, MonthAndYearRanges)
         GetMonthFilterText(c.month, c.year, text);
         EXPECT_EQ(text, QString::fromLatin1(c.text));
     }
+}
+
+// The filter bars of Mail History and Contacts are filled when first needed,
+// not at start (the first screen shows neither): by a command that reaches a
+// bar before its view was shown (History) or by the view (Contacts). Either
+// way the bar holds all its controls and shows as ever.
+TEST_F(MainViewsTest, FilterBarsAreFilledWhenACommandOrTheirViewFirstNeedsThem)
+{
+    FixedClock clock(2024, 1, 15, 10);
+    const struct {
+        const char *panel;
+        QStringList controls;
+        std::function<void()> firstCommand;
+        int mode;
+    } cases[] = {
+        {"pnlSentItemsFilter",
+         {"cmbHistoryFilter", "cmbHistoryMonth", "spnHistoryYear", "cmbHistorySearch", "btnHistorySearch",
+          "tbiActivityOlder", "tbiActivityNewer"},
+         [this] { W().tbiActivityOlderClick(); }, 4},
+        {"pnlContactsFilter",
+         {"cmbContactsFilter", "lblContactsLast", "spnContactsRecentValue", "cmbContactsRecentPeriod",
+          "cmbContactsSearch", "btnContactsSearch"},
+         nullptr, 5},
+    };
+    W().show();
+    ASSERT_EQ(W().GetCurrentMode(), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.panel);
+        auto *panel = W().findChild<QWidget *>(QString::fromLatin1(c.panel));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->findChildren<QWidget *>().size(), 0);
+        if (c.firstCommand)
+            c.firstCommand();
+        W().SetCurrentMode(c.mode);
+        for (const QString &name : c.controls)
+            EXPECT_NE(panel->findChild<QWidget *>(name), nullptr) << name.toStdString();
+        EXPECT_TRUE(panel->isVisibleTo(&W()));
+        // Laid out at its full height above the grid.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_GT(panel->height(), 0);
+        EXPECT_GE(panel->height(), panel->sizeHint().height());
+        // "Display:" and the kinds of filter.
+        auto *display = panel->findChild<QLabel *>();
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->text(), QStringLiteral("Display:"));
+        EXPECT_TRUE(display->isVisibleTo(&W()));
+        EXPECT_TRUE(panel->findChild<QWidget *>(c.controls.first())->isVisibleTo(&W()));
+    }
+    EXPECT_EQ(W().cmbHistoryMonth->currentText(), QStringLiteral("January"));
+    EXPECT_EQ(W().spnHistoryYear->Value(), 2024);
+    EXPECT_EQ(GetHistoryFilterType(W().cmbHistoryFilter, -1), hftMonth);
+    // The contacts bar starts at the recent contacts, its period shown.
+    EXPECT_EQ(GetComboItemNumber(W().cmbContactsFilter, -1), cfkRecent);
+    EXPECT_TRUE(W().lblContactsLast->isVisibleTo(&W()));
+    EXPECT_TRUE(W().cmbContactsRecentPeriod->isVisibleTo(&W()));
+    EXPECT_FALSE(W().cmbContactsSearch->isVisibleTo(&W()));
 }
 
 TEST_F(MainViewsTest, HistoryBarFiltersByMonthStepsAndSearches)

@@ -397,6 +397,9 @@ private:
     QTreeView *MakeGrid(QWidget *parent, const char *name);
     void BuildHistoryFilterBar(QWidget *parent);
     void BuildContactsFilterBar(QWidget *parent);
+    // Fill the filter bars with their controls, once.
+    void FillHistoryFilterBar();
+    void FillContactsFilterBar();
     QVector<GridColumn> MessageColumns(GridViewKind view) const;
     QVector<GridColumn> ContactColumns() const;
     // Binds the message grid to a table; BeforeCount runs after the grid let

@@ -375,6 +375,7 @@ void MainWindow::SetupOutboxView()
 
 void MainWindow::SetupHistoryView()
 {
+    FillHistoryFilterBar();
     Hourglass hourglass = ShowHourglass();
     if (cmbHistoryMonth->currentIndex() < 0) {
         const QSignalBlocker blocker(cmbHistoryMonth);
@@ -402,6 +403,7 @@ void MainWindow::SetupHistoryView()
 
 void MainWindow::SetupContactsView()
 {
+    FillContactsFilterBar();
     if (cmbContactsFilter->currentIndex() < 0 ||
         (!dmQV->tblContacts->Filtered() && GetComboItemNumber(cmbContactsFilter, -1) != cfkAll))
         SetComboItemNumber(cmbContactsFilter, cfkRecent);
@@ -613,14 +615,11 @@ void AddSearchControls(QWidget *Bar, QHBoxLayout *Layout, const QString &BoxName
     QObject::connect(Button, &QPushButton::clicked, Context, search);
 }
 
-// The start of a filter bar: its panel, "Display:" and the box of the kinds
-// of filter (the numbers of Kinds, none chosen yet).
-QHBoxLayout *StartFilterBar(QWidget *Parent, const QString &PanelName, QWidget *&Panel, KindCombo::CaptionFn Caption,
-                            KindCombo::ImageFn Image, QComboBox *&Box, const QString &KindName,
-                            const QString &KindHint, const QStringList &Kinds)
+// The start of a filter bar in its panel: "Display:" and the box of the
+// kinds of filter (the numbers of Kinds, none chosen yet).
+QHBoxLayout *StartFilterBar(QWidget *Panel, KindCombo::CaptionFn Caption, KindCombo::ImageFn Image, QComboBox *&Box,
+                            const QString &KindName, const QString &KindHint, const QStringList &Kinds)
 {
-    Panel = new QWidget(Parent);
-    Panel->setObjectName(PanelName);
     auto *bar = new QHBoxLayout(Panel);
     bar->setContentsMargins(4, 3, 4, 3);
     bar->addWidget(new QLabel(QStringLiteral("Display:"), Panel));
@@ -648,13 +647,36 @@ SpinEdit *FilterNumberBox(QWidget *Bar, QHBoxLayout *Layout, const QString &Name
     return box;
 }
 
+// A panel given its controls after it was laid out, perhaps shown: its size
+// is asked for anew, and the controls show with it as they would have had
+// they been made before it showed (those hidden on purpose stay so).
+void ControlsAdded(QWidget *Panel)
+{
+    Panel->updateGeometry();
+    if (!Panel->isVisible())
+        return;
+    for (QWidget *control : Panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!control->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            control->show();
+}
+
 } // namespace
 
+// The filter bars are filled the first time their view or one of their
+// commands needs them: the first screen shows neither.
 void MainWindow::BuildHistoryFilterBar(QWidget *parent)
 {
-    auto *bar = StartFilterBar(parent, QStringLiteral("pnlSentItemsFilter"), pnlSentItemsFilter, HistoryFilterTypeCaption,
-                               HistoryFilterTypeImage, cmbHistoryFilter, QStringLiteral("cmbHistoryFilter"),
-                               QStringLiteral("History display option"),
+    pnlSentItemsFilter = new QWidget(parent);
+    pnlSentItemsFilter->setObjectName(QStringLiteral("pnlSentItemsFilter"));
+    pnlSentItemsFilter->hide();
+}
+
+void MainWindow::FillHistoryFilterBar()
+{
+    if (cmbHistoryFilter || !pnlSentItemsFilter)
+        return;
+    auto *bar = StartFilterBar(pnlSentItemsFilter, HistoryFilterTypeCaption, HistoryFilterTypeImage, cmbHistoryFilter,
+                               QStringLiteral("cmbHistoryFilter"), QStringLiteral("History display option"),
                                {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
     cmbHistoryMonth = new QComboBox(pnlSentItemsFilter);
     cmbHistoryMonth->setObjectName(QStringLiteral("cmbHistoryMonth"));
@@ -681,20 +703,27 @@ void MainWindow::BuildHistoryFilterBar(QWidget *parent)
     tbiActivityNewer->setArrowType(Qt::RightArrow);
     tbiActivityNewer->setToolTip(QStringLiteral("Display the next month"));
     bar->addWidget(tbiActivityNewer);
-    pnlSentItemsFilter->hide();
 
     connect(cmbHistoryFilter, &QComboBox::currentIndexChanged, this, [this] { cmbHistoryFilterChange(); });
     connect(cmbHistoryMonth, &QComboBox::currentIndexChanged, this, [this] { cmbHistoryFilterChange(); });
     connect(spnHistoryYear, &QLineEdit::textChanged, this, [this] { cmbHistoryFilterChange(); });
     connect(tbiActivityOlder, &QToolButton::clicked, this, [this] { tbiActivityOlderClick(); });
     connect(tbiActivityNewer, &QToolButton::clicked, this, [this] { tbiActivityNewerClick(); });
+    ControlsAdded(pnlSentItemsFilter);
 }
 
 void MainWindow::BuildContactsFilterBar(QWidget *parent)
 {
-    auto *bar = StartFilterBar(parent, QStringLiteral("pnlContactsFilter"), pnlContactsFilter, ContactKindCaption,
-                               ContactKindImage, cmbContactsFilter, QStringLiteral("cmbContactsFilter"),
-                               QStringLiteral("Contact display option"),
+    pnlContactsFilter = new QWidget(parent);
+    pnlContactsFilter->setObjectName(QStringLiteral("pnlContactsFilter"));
+}
+
+void MainWindow::FillContactsFilterBar()
+{
+    if (cmbContactsFilter || !pnlContactsFilter)
+        return;
+    auto *bar = StartFilterBar(pnlContactsFilter, ContactKindCaption, ContactKindImage, cmbContactsFilter,
+                               QStringLiteral("cmbContactsFilter"), QStringLiteral("Contact display option"),
                                {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("5")});
     lblContactsLast = new QLabel(QStringLiteral("Last"), pnlContactsFilter);
     lblContactsLast->setObjectName(QStringLiteral("lblContactsLast"));
@@ -714,6 +743,7 @@ void MainWindow::BuildContactsFilterBar(QWidget *parent)
     connect(cmbContactsFilter, &QComboBox::currentIndexChanged, this, [this] { cmbContactsFilterChange(); });
     connect(spnContactsRecentValue, &QLineEdit::textChanged, this, [this] { cmbContactsFilterChange(); });
     connect(cmbContactsRecentPeriod, &QComboBox::currentIndexChanged, this, [this] { cmbContactsFilterChange(); });
+    ControlsAdded(pnlContactsFilter);
 }
 
 namespace {
@@ -767,6 +797,7 @@ void ApplyViewFilter(const char *RoutineName, Apply apply)
 
 void MainWindow::cmbHistoryFilterChange()
 {
+    FillHistoryFilterBar();
     const int type = GetHistoryFilterType(cmbHistoryFilter, -1);
     const bool month = type == hftMonth;
     for (QWidget *w : std::initializer_list<QWidget *>{cmbHistoryMonth, spnHistoryYear, tbiActivityOlder,
@@ -780,10 +811,15 @@ void MainWindow::cmbHistoryFilterChange()
     UpdateFolderCounts();
 }
 
-void MainWindow::cmbHistorySearchChange() { EnableSearchButton(cmbHistorySearch, btnHistorySearch); }
+void MainWindow::cmbHistorySearchChange()
+{
+    FillHistoryFilterBar();
+    EnableSearchButton(cmbHistorySearch, btnHistorySearch);
+}
 
 void MainWindow::btnHistorySearchClick()
 {
+    FillHistoryFilterBar();
     SearchClicked(
         cmbHistorySearch, [this] { AddHistorySearchText(cmbHistoryFilter, cmbHistorySearch); },
         [this] {
@@ -794,8 +830,9 @@ void MainWindow::btnHistorySearchClick()
 
 void MainWindow::ApplyHistoryViewFilter()
 {
-    if (!dmQV || !dmQV->DatabaseOpen() || !cmbHistoryFilter)
+    if (!dmQV || !dmQV->DatabaseOpen() || !pnlSentItemsFilter)
         return;
+    FillHistoryFilterBar();
     const int position = cmbHistoryMonth->currentIndex();
     const int month = position == 12 ? HistoryWholeYear : position + 1;
     ApplyViewFilter("ApplyHistoryViewFilter", [&] {
@@ -805,6 +842,7 @@ void MainWindow::ApplyHistoryViewFilter()
 
 void MainWindow::tbiActivityNewerClick()
 {
+    FillHistoryFilterBar();
     const int position = cmbHistoryMonth->currentIndex();
     const QSignalBlocker monthBlocker(cmbHistoryMonth);
     const QSignalBlocker yearBlocker(spnHistoryYear);
@@ -822,6 +860,7 @@ void MainWindow::tbiActivityNewerClick()
 
 void MainWindow::tbiActivityOlderClick()
 {
+    FillHistoryFilterBar();
     const int position = cmbHistoryMonth->currentIndex();
     const QSignalBlocker monthBlocker(cmbHistoryMonth);
     const QSignalBlocker yearBlocker(spnHistoryYear);
@@ -839,6 +878,7 @@ void MainWindow::tbiActivityOlderClick()
 
 void MainWindow::cmbContactsFilterChange()
 {
+    FillContactsFilterBar();
     const int kind = GetComboItemNumber(cmbContactsFilter, -1);
     const bool recent = kind == cfkRecent;
     lblContactsLast->setVisible(recent);
@@ -854,10 +894,15 @@ void MainWindow::cmbContactsFilterChange()
     UpdateFolderCounts();
 }
 
-void MainWindow::cmbContactsSearchChange() { EnableSearchButton(cmbContactsSearch, btnContactsSearch); }
+void MainWindow::cmbContactsSearchChange()
+{
+    FillContactsFilterBar();
+    EnableSearchButton(cmbContactsSearch, btnContactsSearch);
+}
 
 void MainWindow::btnContactsSearchClick()
 {
+    FillContactsFilterBar();
     SearchClicked(
         cmbContactsSearch, [this] { AddToSearchHistory(cmbContactsFilter, cmbContactsSearch); },
         [this] {
@@ -868,8 +913,9 @@ void MainWindow::btnContactsSearchClick()
 
 void MainWindow::ApplyContactsViewFilter()
 {
-    if (!dmQV || !dmQV->DatabaseOpen())
+    if (!dmQV || !dmQV->DatabaseOpen() || !pnlContactsFilter)
         return;
+    FillContactsFilterBar();
     // The host tells the data module's query progress that contacts are filtered.
     m_host.SetFilteringContacts(true);
     const auto filtered = qScopeGuard([this] { m_host.SetFilteringContacts(false); });

@@ -450,6 +450,11 @@ void MainWindow::ShowCurrentMode(bool Force)
 
     static const char *pages[7] = {"tabInformation", "tabMessages", "tabMessages", "tabMessages",
                                    "tabMessages", "tabRespondents", "tabHelp"};
+    // A filter bar is filled before its page shows.
+    if (mode == mmHistory)
+        FillHistoryFilterBar();
+    else if (mode == mmContacts)
+        FillContactsFilterBar();
     if (QWidget *page = tbcDatabase->findChild<QWidget *>(QString::fromLatin1(pages[mode])))
         tbcDatabase->setCurrentWidget(page);
     chtMAIN->setVisible(!Options().DisableStatistics);
