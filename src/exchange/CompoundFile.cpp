@@ -82,9 +82,8 @@ const GsfLibrary &Gsf()
 {
     static const GsfLibrary gsf = LoadGsf();
     if (!gsf.error.isEmpty())
-        throw EFileError(QStringLiteral("Structured-storage files (Excel workbooks, .msg files) cannot be read or "
-                                        "written: the library libgsf could not be loaded (%1)")
-                             .arg(gsf.error));
+        SystemLibrary::RaiseNotLoaded(QStringLiteral("Structured-storage files (Excel workbooks, .msg files)"),
+                                      QStringLiteral("libgsf"), gsf.error);
     return gsf;
 }
 

@@ -1,7 +1,5 @@
 #define VR_GMIME_LIBRARY_ITSELF
 #include "platform/GMimeLibrary.h"
-#include "platform/Errors.h"
-
 #include "platform/SystemLibrary.h"
 
 namespace {
@@ -32,8 +30,6 @@ const GMimeLibrary &GMime()
 {
     static const Opened opened = Open();
     if (!opened.error.isEmpty())
-        throw EFileError(QStringLiteral("Mail messages cannot be read or written: the library libgmime could not be "
-                                        "loaded (%1)")
-                             .arg(opened.error));
+        SystemLibrary::RaiseNotLoaded(QStringLiteral("Mail messages"), QStringLiteral("libgmime"), opened.error);
     return opened.routines;
 }

@@ -21,6 +21,10 @@ public:
     }
     QString Error() const { return m_error; }
 
+    // Throws EFileError: What ("Mail messages") cannot be read or written
+    // because the library Library ("libgmime") could not be loaded, and why.
+    [[noreturn]] static void RaiseNotLoaded(const QString &what, const QString &library, const QString &error);
+
 private:
     QFunctionPointer Routine(const char *name);
 

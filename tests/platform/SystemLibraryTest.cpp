@@ -1,4 +1,5 @@
 #include "platform/SystemLibrary.h"
+#include "platform/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,16 @@ TEST(SystemLibraryTest, ALibraryThatIsNotThereFindsNothingAndSaysWhy)
     none.Find("zlibVersion", routine);
     EXPECT_EQ(routine, nullptr);
     EXPECT_TRUE(none.Error().contains(QStringLiteral("vandor-relay-no-such-library"))) << none.Error().toStdString();
+
+    // What the user is told by the reading or writing that needed it.
+    try {
+        SystemLibrary::RaiseNotLoaded(QStringLiteral("Mail messages"), QStringLiteral("libgmime"), none.Error());
+        FAIL() << "nothing was raised";
+    } catch (const EFileError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Mail messages cannot be read or written: the library libgmime could not "
+                                              "be loaded (%1)")
+                                   .arg(none.Error()));
+    }
 }
 
 } // namespace
