@@ -1,6 +1,7 @@
 #include "platform/MimeComposer.h"
 #include "platform/MessageThreading.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/MimeMessage.h"
 
 #include <QFile>
@@ -12,15 +13,6 @@
 #include "platform/GMimeLibrary.h"
 
 namespace {
-
-void EnsureGMime()
-{
-    static bool initialised = false;
-    if (!initialised) {
-        g_mime_init();   // reference-counted by the library
-        initialised = true;
-    }
-}
 
 // Owns one GObject reference.
 template <class T> class GRef {
@@ -405,7 +397,14 @@ bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString
 {
     Result.clear();
     Error.clear();
-    EnsureGMime();
+    // The mail library, opened and set up on first use: a library that
+    // cannot be opened is this message's error.
+    try {
+        GMime();
+    } catch (const EVandorError &e) {
+        Error = e.message();
+        return false;
+    }
 
     // What the headers are built from is checked before anything is read.
     const QString localPart = Spec.MessageIdLocalPart.trimmed();

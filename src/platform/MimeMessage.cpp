@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <cerrno>
-#include <mutex>
 
 // GMime is reached from this file and the composer's only.
 #include "platform/GMimeLibrary.h"
@@ -20,12 +19,6 @@ void BetweenSteps()
 {
     if (g_between && *g_between)
         (*g_between)();
-}
-
-void EnsureGMime()
-{
-    static std::once_flag once;
-    std::call_once(once, []() { g_mime_init(); });
 }
 
 // Owns one GObject reference.
@@ -735,7 +728,9 @@ bool HeaderSaysUrgent(GMimeObject *object)
 void DecodeMimeMessage(const QByteArray &Raw, MimeMessage &Message, const std::function<void()> &Between)
 {
     Message = MimeMessage();
-    EnsureGMime();
+    // The mail library is opened and set up on first use (EFileError when
+    // it cannot be).
+    GMime();
     // A decoding started from Between (the window's events) has its own.
     const std::function<void()> *outer = g_between;
     g_between = &Between;
@@ -869,7 +864,7 @@ QString CharsetToken(const QString &name)
 void PrepareMimeLibrary()
 {
     try {
-        EnsureGMime();
+        GMime();
     } catch (const EVandorError &) {
     }
 }
