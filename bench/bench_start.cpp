@@ -85,6 +85,7 @@ int Program(int argc, char **argv, const QString &Dir, bool Warm)
 {
     SetDataEnvironment(Dir);
     VandorApplication app(argc, argv);
+    VandorApplication::ReadFontsInBackground();
     ProgramComposition composition;
     PrintingPrompter prompter;
     RegistryStore::SetFolder(Dir + QStringLiteral("/registry"));

@@ -2,7 +2,11 @@
 #include "data/DataModuleServices.h"
 #include "platform/IniFile.h"
 #include "shell/ui/SplashScreen.h"
+#include "shell/ui/MessageGridModel.h"
 #include <QDir>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QTimer>
 #include "platform/ui/VandorApplication.h"
@@ -308,6 +312,10 @@ TEST_F(ShellTest, ACorruptDatabaseAtStartUpIsReportedAndEndsTheRun)
                                        "Unexpected database creation error"));
     EXPECT_EQ(prompter.calls().last().kind, MsgKind::Warning);
     EXPECT_EQ(dlgSplash, nullptr);
+    // The failed open put the window back on the Message Center before its
+    // views were built: they show it.
+    ASSERT_NE(objects.frmmain->trvMode, nullptr);
+    EXPECT_EQ(objects.frmmain->trvMode->currentItem(), objects.frmmain->trvMode->topLevelItem(0));
     // Nothing was repaired or replaced without the user's consent.
     EXPECT_EQ(FileBytes(UserFolder() + QStringLiteral("vdr_data.db")), damaged);
 
@@ -316,6 +324,41 @@ TEST_F(ShellTest, ACorruptDatabaseAtStartUpIsReportedAndEndsTheRun)
     EXPECT_TRUE(RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Orvelt\\Vandor Relay"),
                                           QStringLiteral("EXEPath"))
                     .isEmpty());
+}
+
+TEST_F(ShellTest, TheContactFieldColumnsTheDatabaseOpenLoadsAreShownOnceTheWindowIsBuilt)
+{
+    Start({QStringLiteral("/NEW")});
+    ASSERT_TRUE(objects.ok);
+    ShutDown(objects);
+    // The contact fields shown as columns are kept beside the database.
+    ASSERT_TRUE(WriteTextFile(UserFolder() + QStringLiteral("vdr_vizc.ddt"), QStringLiteral("Region\r\nTier\r\n")));
+
+    Start({QStringLiteral("/NEW")});
+    ASSERT_TRUE(objects.ok);
+    MainWindow &main = *objects.frmmain;
+    EXPECT_EQ(main.Host().CustomFieldColumns(), (QStringList{QStringLiteral("Region"), QStringLiteral("Tier")}));
+    EXPECT_EQ(main.trvMode->topLevelItemCount(), 3);
+    main.SetCurrentMode(MainWindow::mmContacts);
+    QTreeView *grid = main.dxgRespondents;
+    auto *model = static_cast<TableGridModel *>(grid->model());
+    const struct {
+        const char *column;
+        bool shown;
+        const char *caption;
+    } cases[] = {
+        {"dxgRespondentsCustomField1", true, "Region"},
+        {"dxgRespondentsCustomField2", true, "Tier"},
+        {"dxgRespondentsCustomField3", false, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const int column = model->ColumnByName(QString::fromLatin1(c.column));
+        ASSERT_GE(column, 0);
+        EXPECT_EQ(!grid->header()->isSectionHidden(column), c.shown);
+        if (c.shown)
+            EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), QString::fromLatin1(c.caption));
+    }
 }
 
 TEST_F(ShellTest, AnExceptionThatEscapesAnEventHandlerIsLoggedAndShown)

@@ -1,6 +1,8 @@
 #include "platform/ui/VandorApplication.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
+#include <QFontDatabase>
+#include <QThreadPool>
 #include <QtPlugin>
 
 // PNG files are read without loading every image format plugin
@@ -27,6 +29,15 @@ int &BeforeTheApplication(int &argc)
 } // namespace
 
 VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(BeforeTheApplication(argc), argv) {}
+
+void VandorApplication::ReadFontsInBackground()
+{
+    // The font database's functions are thread-safe: a widget that needs a
+    // font before the list is complete waits for this thread instead of
+    // reading the fonts a second time. The application object waits for the
+    // thread pool when it ends.
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+}
 
 bool VandorApplication::notify(QObject *receiver, QEvent *event)
 {

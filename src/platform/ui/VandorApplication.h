@@ -25,4 +25,8 @@ public:
     static void SetExceptionHandler(ExceptionHandler handler);
     // The text shown for an escaped exception.
     static QString ExceptionMessage(const std::exception *e);
+    // Reads the system's fonts on another thread, so that the first widget
+    // that measures a text does not wait for them while the start does work
+    // without fonts. Call once the application object exists.
+    static void ReadFontsInBackground();
 };

@@ -60,6 +60,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 #include "platform/ProgramServices.h"
 
 MainWindow *frmmain = nullptr;
@@ -112,6 +113,18 @@ MainWindow::MainWindow(const QStringList &Params, QWidget *parent)
     m_automation->MakeRetrievalWindow = MakeGetMessagesWindow;
     ShowOptionsDialog = [this] { ::ShowOptionsDialog(-1, this); };
 
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            AppEvActivate();
+    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { WMQueryEndSession(); });
+    // The pages, menus and commands are built by FormCreate, which runs after
+    // construction (StartUp calls it), so that the steps it calls reach the
+    // overrides of a derived window.
+}
+
+void MainWindow::BuildWindow()
+{
     tbcDatabase = new QTabWidget(this);
     tbcDatabase->setObjectName(QStringLiteral("tbcDatabase"));
     const char *pages[] = {"tabInformation", "tabMessages", "tabRespondents", "tabHelp"};
@@ -129,14 +142,6 @@ MainWindow::MainWindow(const QStringList &Params, QWidget *parent)
     connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
     BuildViews();
     m_commands = new MainWindowCommands(*this);
-
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            AppEvActivate();
-    });
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { WMQueryEndSession(); });
-    // FormCreate runs after construction (StartUp calls it), so that the
-    // steps it calls reach the overrides of a derived window.
 }
 
 MainWindow::~MainWindow()
@@ -164,29 +169,49 @@ void MainWindow::ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QS
 
 void MainWindow::FormCreate()
 {
+    PrepareForDatabase();
+    BuildAfterDatabase();
+}
+
+void MainWindow::PrepareForDatabase()
+{
     try {
         m_readingPaneStatus = 0;
-        BuildModeTree();
-        tbcDatabase->tabBar()->hide();
-        SetEditResponsesTags();
         EnsureFolderExists(Folders::GetUserAppDataFolder(true), false);
         DebugLog()->SetAppendSeconds(true);
         DebugLog()->SetFilename(GetDebugLogFolder() + DebugLogFileName);
-        ClearGridLayoutState();
         m_host.Settings().State().SettingsSaveable = false;
-        setAcceptDrops(true);
         AddToDebugLog(QStringLiteral("Version: ") + GetAppProductVersion(), QStringLiteral("FormCreate"));
         VandorApplication::SetExceptionHandler([this](const std::exception *e) { AppException(e); });
-        CaptureGridColumnLists();
         SetCustomFieldColumns(QStringList());
-        AlignInfoPanel();
         m_helpFile = GetHelpFolder() + WelcomePage;
-        InstallIdleHandler();
         ClearSettingsFolderCache();
+    } catch (const std::exception &e) {
+        LogError(Routine("FormCreate"), e);
+    }
+}
+
+void MainWindow::BuildAfterDatabase()
+{
+    try {
+        BuildWindow();
+        BuildModeTree();
+        tbcDatabase->tabBar()->hide();
+        SetEditResponsesTags();
+        ClearGridLayoutState();
+        setAcceptDrops(true);
+        CaptureGridColumnLists();
+        AlignInfoPanel();
+        InstallIdleHandler();
         SetGlyphColumnWidths();
     } catch (const std::exception &e) {
         LogError(Routine("FormCreate"), e);
     }
+    // What the database's open told the window before it had its views.
+    if (std::exchange(m_unshownDatabaseCommands, false))
+        EnableDatabaseCommands(m_databaseCommandsEnabled);
+    if (std::exchange(m_unshownCustomFieldColumns, false))
+        UpdateCustomFieldColumns();
 }
 
 QString MainWindow::ParamStr(int index) const { return index >= 1 ? m_params.value(index - 1) : QString(); }
@@ -592,7 +617,10 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     ExitRequested = false;
 
     objects.frmmain = MakeMainWindow ? MakeMainWindow(Params) : new MainWindow(Params);
-    objects.frmmain->FormCreate();
+    // The window's pages are built once the database is open: the first text
+    // measured reads the system's fonts, which meanwhile are read on another
+    // thread (the open needs none).
+    objects.frmmain->PrepareForDatabase();
 
     objects.splash = new SplashScreen;
     dlgSplash = objects.splash;
@@ -616,6 +644,7 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
                                      MsgKind::Warning, mbOK);
         objects.ok = false;
     }
+    objects.frmmain->BuildAfterDatabase();
     if (!objects.ok)
         objects.frmmain->AbandonShutdownSteps();
     objects.splash = dlgSplash;

@@ -82,7 +82,14 @@ public:
     ~MainWindow() override;
 
     // ---- Start-up and shutdown ----
+    // Both steps below, for a window without a database.
     void FormCreate();
+    // Before the database opens: the debug log, the exception handler and
+    // what the open reports to. Builds no widget.
+    void PrepareForDatabase();
+    // Once the database was opened (or failed to open): the pages, menus and
+    // commands, then what the open told the window before it had them.
+    void BuildAfterDatabase();
     void FormShow();
     // True when the window may close.
     bool FormCloseQuery();
@@ -393,6 +400,7 @@ public:
     void ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames);
 
 private:
+    void BuildWindow();
     void BuildViews();
     QTreeView *MakeGrid(QWidget *parent, const char *name);
     void BuildHistoryFilterBar(QWidget *parent);
@@ -425,6 +433,9 @@ private:
     QString m_helpFile;
     int m_readingPaneStatus = 0;
     bool m_databaseCommandsEnabled = false;
+    // Told by the database's open before the views were built; shown once built.
+    bool m_unshownDatabaseCommands = false;
+    bool m_unshownCustomFieldColumns = false;
     bool m_abandoned = false;
     bool m_destroyed = false;
     Hourglass m_closingHourglass;

@@ -568,6 +568,7 @@ void MainWindow::UpdateCustomFieldColumns()
 {
     // The host keeps the names (at most three); the grid shows them.
     const QStringList names = m_host.CustomFieldColumns();
+    m_unshownCustomFieldColumns = !m_contactsModel;
     if (!m_contactsModel || m_contactsModel->Columns().isEmpty())
         return;
     for (int slot = 2; slot >= 0; --slot) {

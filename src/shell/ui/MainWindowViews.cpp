@@ -671,11 +671,14 @@ void MainWindow::ShowStatusProgress(bool Visible, int Position, int Total)
         if (Position > Total)
             Position = Total;
         int percent = 0;
-        if (Total > 0) {
+        if (Total > 0)
             percent = int(qint64(Position) * 100 / Total);
-            pbrStatus->setValue(percent);
+        // The database's open runs statements before the bar is built.
+        if (pbrStatus) {
+            if (Total > 0)
+                pbrStatus->setValue(percent);
+            pbrStatus->setVisible(Visible);
         }
-        pbrStatus->setVisible(Visible);
         m_host.SetApplicationTitleText(AppTitle + QStringLiteral(" (Searching - ") + QString::number(percent) +
                                        QStringLiteral("%)"));
     } catch (...) {
@@ -691,6 +694,7 @@ void MainWindow::hidestatusprogress()
 void MainWindow::EnableDatabaseCommands(bool databaseOpen)
 {
     m_databaseCommandsEnabled = databaseOpen;
+    m_unshownDatabaseCommands = !trvMode;
     if (!databaseOpen)
         SetCurrentMode(mmMessageCenter);
 }
