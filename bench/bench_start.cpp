@@ -85,7 +85,7 @@ int Program(int argc, char **argv, const QString &Dir, bool Warm)
 {
     SetDataEnvironment(Dir);
     VandorApplication app(argc, argv);
-    VandorApplication::ReadFontsInBackground();
+    app.ReadFontsInBackground();
     ProgramComposition composition;
     PrintingPrompter prompter;
     RegistryStore::SetFolder(Dir + QStringLiteral("/registry"));

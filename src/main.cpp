@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     // Before the HTML engine exists: as root it needs its sandbox turned off.
     const QString sandboxNote = EngineSandbox::DisableForRoot();
     VandorApplication app(argc, argv);
-    VandorApplication::ReadFontsInBackground();
+    app.ReadFontsInBackground();
     ProgramComposition composition;
     composition.Install(Services());
     const QString refusal = StartRefusal(Services());

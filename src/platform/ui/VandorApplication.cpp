@@ -2,7 +2,6 @@
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include <QFontDatabase>
-#include <QThreadPool>
 #include <QtPlugin>
 
 // PNG files are read without loading every image format plugin
@@ -30,13 +29,22 @@ int &BeforeTheApplication(int &argc)
 
 VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(BeforeTheApplication(argc), argv) {}
 
+VandorApplication::~VandorApplication()
+{
+    // Before the font database goes with the application object: a run that
+    // ends at once (a second copy handing its parameters over) may still be
+    // reading the fonts.
+    if (m_fontReader.joinable())
+        m_fontReader.join();
+}
+
 void VandorApplication::ReadFontsInBackground()
 {
     // The font database's functions are thread-safe: a widget that needs a
     // font before the list is complete waits for this thread instead of
-    // reading the fonts a second time. The application object waits for the
-    // thread pool when it ends.
-    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+    // reading the fonts a second time. The thread ends once they are read.
+    if (!m_fontReader.joinable())
+        m_fontReader = std::thread([] { QFontDatabase::families(); });
 }
 
 bool VandorApplication::notify(QObject *receiver, QEvent *event)

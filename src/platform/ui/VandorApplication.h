@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <exception>
 #include <functional>
+#include <thread>
 
 // The application object. Its notify() is the program's exception handler: an
 // exception that escapes an event handler is logged and shown, never let
@@ -13,6 +14,7 @@ public:
     using ExceptionHandler = std::function<void(const std::exception *)>;
 
     VandorApplication(int &argc, char **argv);
+    ~VandorApplication() override;
     bool notify(QObject *receiver, QEvent *event) override;
 
     // What notify() does with an escaped exception (exposed for tests): the
@@ -25,8 +27,12 @@ public:
     static void SetExceptionHandler(ExceptionHandler handler);
     // The text shown for an escaped exception.
     static QString ExceptionMessage(const std::exception *e);
-    // Reads the system's fonts on another thread, so that the first widget
-    // that measures a text does not wait for them while the start does work
-    // without fonts. Call once the application object exists.
-    static void ReadFontsInBackground();
+    // Reads the system's fonts on a thread of its own, so that the first
+    // widget that measures a text does not wait for them while the start does
+    // work without fonts. The application object waits for the thread when it
+    // ends.
+    void ReadFontsInBackground();
+
+private:
+    std::thread m_fontReader;
 };
