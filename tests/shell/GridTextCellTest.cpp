@@ -1,6 +1,6 @@
 // A grid's quick text cells draw the very pixels the style draws for the
 // same cell: plain, cut short, selected, focused, coloured and bold, each
-// left or right alignment, empty; cells it does not draw (an image,
+// left or right alignment, empty, also when the caller has measured the text; cells it does not draw (an image,
 // several lines, a centred text) are left to the style.
 
 #include "shell/ui/GridTextCell.h"
@@ -62,7 +62,8 @@ protected:
 
     // The cell at (0,0) drawn by the style and by the quick path, with the
     // state and size the view gives it.
-    bool Render(const QStyleOptionViewItem &base, QImage *standard, QImage *quick)
+    // KnownWidth is handed on as the caller's measure of the text.
+    bool Render(const QStyleOptionViewItem &base, QImage *standard, QImage *quick, qreal KnownWidth = -1)
     {
         const QModelIndex index = model.index(0, 0);
         *standard = Blank(base.rect.size());
@@ -74,7 +75,7 @@ protected:
         QStyleOptionViewItem option = base;
         delegate.initStyleOption(&option, index);
         QPainter painter(quick);
-        return PaintPlainTextCell(&painter, option);
+        return PaintPlainTextCell(&painter, option, KnownWidth);
     }
 
     QStyleOptionViewItem Option(int width, QStyle::State extra, int height = 18) const
@@ -139,6 +140,14 @@ TEST_F(GridTextCellTest, TextCellsMatchTheStylesPicture)
             QImage standard, quick;
             ASSERT_TRUE(Render(Option(c.width, c.extra, height), &standard, &quick));
             EXPECT_TRUE(standard == quick);
+            // The same picture when the caller has measured the text (its
+            // width rounded to whole pixels, plus one), fitting or not.
+            QStyleOptionViewItem measured = Option(c.width, c.extra, height);
+            delegate.initStyleOption(&measured, model.index(0, 0));
+            QImage known;
+            ASSERT_TRUE(Render(Option(c.width, c.extra, height), &standard, &known,
+                               measured.fontMetrics.horizontalAdvance(c.text) + 1));
+            EXPECT_TRUE(standard == known);
             if (standard != quick && !qEnvironmentVariableIsEmpty("VR_SCREENSHOT_DIR")) {
                 const QString base = qEnvironmentVariable("VR_SCREENSHOT_DIR") + QLatin1String("/cell-") +
                                      QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')) +

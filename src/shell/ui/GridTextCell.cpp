@@ -35,7 +35,7 @@ bool IsPlainLine(const QString &text)
 
 } // namespace
 
-bool PaintPlainTextCell(QPainter *painter, const QStyleOptionViewItem &option)
+bool PaintPlainTextCell(QPainter *painter, const QStyleOptionViewItem &option, qreal KnownWidth)
 {
     const QWidget *widget = option.widget;
     const QStyle *style = widget ? widget->style() : QApplication::style();
@@ -66,19 +66,18 @@ bool PaintPlainTextCell(QPainter *painter, const QStyleOptionViewItem &option)
         const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
         // The line is placed as the style places it: its height (rounded
         // up) aligned in the text rectangle, the text aligned in the line.
+        // A text that fits comes back from the elision as it is, measured
+        // once; a text known to fit is not measured at all.
         const QFontMetricsF metrics(option.font);
-        QString text = option.text;
-        qreal width = metrics.horizontalAdvance(text);
-        if (width > textRect.width()) {
-            text = QFontMetrics(option.font).elidedText(text, option.textElideMode, textRect.width());
-            width = metrics.horizontalAdvance(text);
-        }
+        const QString text = KnownWidth >= 0 && KnownWidth <= textRect.width()
+                                 ? option.text
+                                 : QFontMetrics(option.font).elidedText(option.text, option.textElideMode, textRect.width());
         const int height = int(std::ceil(metrics.ascent() + metrics.descent()));
         const Qt::Alignment align = QStyle::visualAlignment(option.direction, option.displayAlignment);
         const QRect lineRect = QStyle::alignedRect(option.direction, align, QSize(textRect.width(), height), textRect);
         qreal x = textRect.x();
         if (align & Qt::AlignRight)
-            x += textRect.width() - width;
+            x += textRect.width() - metrics.horizontalAdvance(text);
         painter->setFont(option.font);
         painter->drawText(QPointF(x, lineRect.top() + metrics.ascent()), text);
     }

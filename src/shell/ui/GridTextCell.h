@@ -12,5 +12,6 @@ class QPainter;
 // cells this reproduces; returns false, having drawn nothing, for anything
 // else (an image, a check box, wrapped, multi-line or centred text,
 // right-to-left text, a style sheet or another style), which the caller
-// hands to the style.
-bool PaintPlainTextCell(QPainter *painter, const QStyleOptionViewItem &option);
+// hands to the style. KnownWidth, when not negative, is at least the text's
+// width, measured by the caller: a text it shows to fit is not measured again.
+bool PaintPlainTextCell(QPainter *painter, const QStyleOptionViewItem &option, qreal KnownWidth = -1);

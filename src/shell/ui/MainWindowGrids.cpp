@@ -104,9 +104,15 @@ public:
             QStyleOptionViewItem opt = option;
             initStyleOption(&opt, index);
             const double value = index.data(Qt::EditRole).toDouble();
-            if (value != 0 && opt.rect.width() < opt.fontMetrics.horizontalAdvance(opt.text) + 3 + 6)
+            const int width = opt.fontMetrics.horizontalAdvance(opt.text);
+            if (value != 0 && opt.rect.width() < width + 3 + 6) {
                 opt.text = DateToStr(value);
-            PaintTextCell(painter, opt);
+                PaintTextCell(painter, opt);
+            } else {
+                // The width is rounded to whole pixels: the text is narrower
+                // than one more.
+                PaintTextCell(painter, opt, width + 1);
+            }
             return;
         }
         QStyleOptionViewItem opt = option;
@@ -116,9 +122,9 @@ public:
 
 private:
     // A one-line text cell takes the quick way; anything else the style's.
-    static void PaintTextCell(QPainter *painter, const QStyleOptionViewItem &option)
+    static void PaintTextCell(QPainter *painter, const QStyleOptionViewItem &option, qreal KnownWidth = -1)
     {
-        if (PaintPlainTextCell(painter, option))
+        if (PaintPlainTextCell(painter, option, KnownWidth))
             return;
         const QWidget *widget = option.widget;
         (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
