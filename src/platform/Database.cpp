@@ -482,12 +482,12 @@ QStringList Database::StoredColumns(const QString &tableName) const
     QStringList cols;
     if (!IsOpen())
         return cols;
-    SqlStatement st = SqlStatement::TryPrepare(NativeHandle(), QStringLiteral("SELECT name FROM pragma_table_info(?)"));
-    if (!st.IsValid())
-        return cols;
-    st.BindText(1, tableName);
-    while (st.TryStep() == SQLITE_ROW)
-        cols << st.ColumnText(0);
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    q.addBindValue(tableName);
+    if (q.exec())
+        while (q.next())
+            cols << q.value(0).toString();
     return cols;
 }
 
