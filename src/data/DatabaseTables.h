@@ -10,18 +10,18 @@
 
 // SQLite names of the tables, in creation order.
 namespace TableNames {
-inline const QString History = QStringLiteral("History");
-inline const QString Inbox = QStringLiteral("Inbox");
-inline const QString Responses = QStringLiteral("Responses");
-inline const QString Contacts = QStringLiteral("Contacts");
-inline const QString Stats = QStringLiteral("Stats");
-inline const QString Outbox = QStringLiteral("Outbox");
-inline const QString Products = QStringLiteral("Products");
-inline const QString Issues = QStringLiteral("Issues");
-inline const QString QuickText = QStringLiteral("QuickText");
-inline const QString Profiles = QStringLiteral("Profiles");
-inline const QString Attachments = QStringLiteral("Attachments");
-inline const QString Bayes = QStringLiteral("Bayes");
+extern const QString History;
+extern const QString Inbox;
+extern const QString Responses;
+extern const QString Contacts;
+extern const QString Stats;
+extern const QString Outbox;
+extern const QString Products;
+extern const QString Issues;
+extern const QString QuickText;
+extern const QString Profiles;
+extern const QString Attachments;
+extern const QString Bayes;
 }
 
 // The longest subject the message tables hold.

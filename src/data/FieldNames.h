@@ -3,229 +3,231 @@
 
 // Column names of the twelve tables, one namespace per table, in the stored
 // order of the fields. History, Inbox and Outbox share the message columns.
+// Made once, in FieldNames.cpp (with the table names), before the program's
+// other objects.
 namespace FieldNames {
 
 // Columns that several tables hold under the same name, for code that serves
 // any of those tables (locating by Index or by name).
-inline const QString Index = QStringLiteral("Index");
-inline const QString Name = QStringLiteral("Name");
-inline const QString CustomFields = QStringLiteral("CustomFields");
+extern const QString Index;
+extern const QString Name;
+extern const QString CustomFields;
 
 // The columns History, Inbox and Outbox share.
 namespace Message {
 using FieldNames::Index;
-inline const QString Date = QStringLiteral("Date");
-inline const QString ToRecipients = QStringLiteral("ToRecipients");
-inline const QString CCRecipients = QStringLiteral("CCRecipients");
-inline const QString BCCRecipients = QStringLiteral("BCCRecipients");
-inline const QString SenderEmail = QStringLiteral("SenderEmail");
-inline const QString SenderFullName = QStringLiteral("SenderFullName");
-inline const QString Subject = QStringLiteral("Subject");
-inline const QString Body = QStringLiteral("Body");
-inline const QString PlainTextBody = QStringLiteral("PlainTextBody");
-inline const QString HTMLFormat = QStringLiteral("HTMLFormat");
-inline const QString HTMLBasePath = QStringLiteral("HTMLBasePath");
-inline const QString CharSet = QStringLiteral("CharSet");
-inline const QString AttachmentSetIndex = QStringLiteral("AttachmentSetIndex");
-inline const QString AttachmentCount = QStringLiteral("AttachmentCount");
-inline const QString MessageSize = QStringLiteral("MessageSize");
-inline const QString Urgent = QStringLiteral("Urgent");
-inline const QString Profile = QStringLiteral("Profile");
-inline const QString Header = QStringLiteral("Header");
-inline const QString Flag = QStringLiteral("Flag");
-inline const QString OriginalMessage = QStringLiteral("OriginalMessage");
-inline const QString InternalMessageID = QStringLiteral("InternalMessageID");
+extern const QString Date;
+extern const QString ToRecipients;
+extern const QString CCRecipients;
+extern const QString BCCRecipients;
+extern const QString SenderEmail;
+extern const QString SenderFullName;
+extern const QString Subject;
+extern const QString Body;
+extern const QString PlainTextBody;
+extern const QString HTMLFormat;
+extern const QString HTMLBasePath;
+extern const QString CharSet;
+extern const QString AttachmentSetIndex;
+extern const QString AttachmentCount;
+extern const QString MessageSize;
+extern const QString Urgent;
+extern const QString Profile;
+extern const QString Header;
+extern const QString Flag;
+extern const QString OriginalMessage;
+extern const QString InternalMessageID;
 } // namespace Message
 
 namespace History {
 using namespace Message;
-inline const QString UserID = QStringLiteral("UserID");
-inline const QString ResponseID = QStringLiteral("ResponseID");
-inline const QString IssueID = QStringLiteral("IssueID");
-inline const QString HistoryCode = QStringLiteral("HistoryCode");
-inline const QString HistoryDate = QStringLiteral("HistoryDate");
-inline const QString SearchHit = QStringLiteral("SearchHit");
+extern const QString UserID;
+extern const QString ResponseID;
+extern const QString IssueID;
+extern const QString HistoryCode;
+extern const QString HistoryDate;
+extern const QString SearchHit;
 } // namespace History
 
 namespace Inbox {
 using namespace Message;
-inline const QString Found = QStringLiteral("Found");
-inline const QString MessageID = QStringLiteral("MessageID");
-inline const QString Status = QStringLiteral("Status");
-inline const QString SortOrder = QStringLiteral("SortOrder");
-inline const QString PendingDueDate = QStringLiteral("PendingDueDate");
-inline const QString PendingComments = QStringLiteral("PendingComments");
-inline const QString CheckSum = QStringLiteral("CheckSum");
+extern const QString Found;
+extern const QString MessageID;
+extern const QString Status;
+extern const QString SortOrder;
+extern const QString PendingDueDate;
+extern const QString PendingComments;
+extern const QString CheckSum;
 } // namespace Inbox
 
 namespace Responses {
 using FieldNames::Index;
 using FieldNames::Name;
-inline const QString Description = QStringLiteral("Description");
-inline const QString FieldName = QStringLiteral("FieldName");
-inline const QString Type = QStringLiteral("Type");
-inline const QString PlainBody = QStringLiteral("PlainBody");
-inline const QString PlainBodySubject = QStringLiteral("PlainBodySubject");
-inline const QString PlainBodyType = QStringLiteral("PlainBodyType");
-inline const QString HTMLBody = QStringLiteral("HTMLBody");
-inline const QString HTMLBodySubject = QStringLiteral("HTMLBodySubject");
-inline const QString HTMLBodyType = QStringLiteral("HTMLBodyType");
-inline const QString AppendOriginalMessage = QStringLiteral("AppendOriginalMessage");
-inline const QString Attachments = QStringLiteral("Attachments");
-inline const QString WebFormFields = QStringLiteral("WebFormFields");
-inline const QString WebFormDelimiter = QStringLiteral("WebFormDelimiter");
-inline const QString WebFormEmail = QStringLiteral("WebFormEmail");
-inline const QString WebFormFullName = QStringLiteral("WebFormFullName");
-inline const QString WebFormSubject = QStringLiteral("WebFormSubject");
-inline const QString RelevantProfiles = QStringLiteral("RelevantProfiles");
-inline const QString RelevantProducts = QStringLiteral("RelevantProducts");
-inline const QString Rules = QStringLiteral("Rules");
-inline const QString RulesUsage = QStringLiteral("RulesUsage");
-inline const QString Shortcut = QStringLiteral("Shortcut");
-inline const QString CreationDate = QStringLiteral("CreationDate");
-inline const QString LastUsedDate = QStringLiteral("LastUsedDate");
-inline const QString UsageCount = QStringLiteral("UsageCount");
-inline const QString BayesTokenCount = QStringLiteral("BayesTokenCount");
-inline const QString SearchHit = QStringLiteral("SearchHit");
+extern const QString Description;
+extern const QString FieldName;
+extern const QString Type;
+extern const QString PlainBody;
+extern const QString PlainBodySubject;
+extern const QString PlainBodyType;
+extern const QString HTMLBody;
+extern const QString HTMLBodySubject;
+extern const QString HTMLBodyType;
+extern const QString AppendOriginalMessage;
+extern const QString Attachments;
+extern const QString WebFormFields;
+extern const QString WebFormDelimiter;
+extern const QString WebFormEmail;
+extern const QString WebFormFullName;
+extern const QString WebFormSubject;
+extern const QString RelevantProfiles;
+extern const QString RelevantProducts;
+extern const QString Rules;
+extern const QString RulesUsage;
+extern const QString Shortcut;
+extern const QString CreationDate;
+extern const QString LastUsedDate;
+extern const QString UsageCount;
+extern const QString BayesTokenCount;
+extern const QString SearchHit;
 } // namespace Responses
 
 namespace Contacts {
 using FieldNames::Index;
-inline const QString Email = QStringLiteral("Email");
-inline const QString Email2 = QStringLiteral("Email2");
-inline const QString Email3 = QStringLiteral("Email3");
-inline const QString Email4 = QStringLiteral("Email4");
-inline const QString Email5 = QStringLiteral("Email5");
-inline const QString Phone = QStringLiteral("Phone");
-inline const QString Mobile = QStringLiteral("Mobile");
-inline const QString Fax = QStringLiteral("Fax");
-inline const QString FullName = QStringLiteral("FullName");
-inline const QString FirstName = QStringLiteral("FirstName");
-inline const QString LastName = QStringLiteral("LastName");
-inline const QString Company = QStringLiteral("Company");
-inline const QString Address = QStringLiteral("Address");
-inline const QString Country = QStringLiteral("Country");
+extern const QString Email;
+extern const QString Email2;
+extern const QString Email3;
+extern const QString Email4;
+extern const QString Email5;
+extern const QString Phone;
+extern const QString Mobile;
+extern const QString Fax;
+extern const QString FullName;
+extern const QString FirstName;
+extern const QString LastName;
+extern const QString Company;
+extern const QString Address;
+extern const QString Country;
 using FieldNames::CustomFields;
-inline const QString RecordDate = QStringLiteral("RecordDate");
-inline const QString Comments = QStringLiteral("Comments");
-inline const QString BounceCount = QStringLiteral("BounceCount");
-inline const QString LastBounce = QStringLiteral("LastBounce");
-inline const QString AdminSentDate = QStringLiteral("AdminSentDate");
-inline const QString AdminSentCount = QStringLiteral("AdminSentCount");
-inline const QString UserSentDate = QStringLiteral("UserSentDate");
-inline const QString UserSentCount = QStringLiteral("UserSentCount");
-inline const QString Status = QStringLiteral("Status");
-inline const QString SearchHit = QStringLiteral("SearchHit");
+extern const QString RecordDate;
+extern const QString Comments;
+extern const QString BounceCount;
+extern const QString LastBounce;
+extern const QString AdminSentDate;
+extern const QString AdminSentCount;
+extern const QString UserSentDate;
+extern const QString UserSentCount;
+extern const QString Status;
+extern const QString SearchHit;
 } // namespace Contacts
 
 namespace Stats {
 using FieldNames::Index;
-inline const QString Date = QStringLiteral("Date");
-inline const QString Week = QStringLiteral("Week");
-inline const QString Month = QStringLiteral("Month");
-inline const QString Quarter = QStringLiteral("Quarter");
-inline const QString Year = QStringLiteral("Year");
-inline const QString Type = QStringLiteral("Type");
-inline const QString IDForType = QStringLiteral("IDForType");
-inline const QString Replied = QStringLiteral("Replied");
-inline const QString Forwarded = QStringLiteral("Forwarded");
-inline const QString Archived = QStringLiteral("Archived");
-inline const QString Deleted = QStringLiteral("Deleted");
+extern const QString Date;
+extern const QString Week;
+extern const QString Month;
+extern const QString Quarter;
+extern const QString Year;
+extern const QString Type;
+extern const QString IDForType;
+extern const QString Replied;
+extern const QString Forwarded;
+extern const QString Archived;
+extern const QString Deleted;
 } // namespace Stats
 
 namespace Outbox {
 using namespace Message;
-inline const QString ResponseID = QStringLiteral("ResponseID");
-inline const QString Status = QStringLiteral("Status");
-inline const QString SendAttempts = QStringLiteral("SendAttempts");
-inline const QString LastError = QStringLiteral("LastError");
+extern const QString ResponseID;
+extern const QString Status;
+extern const QString SendAttempts;
+extern const QString LastError;
 } // namespace Outbox
 
 namespace Products {
 using FieldNames::Index;
 using FieldNames::Name;
-inline const QString Description = QStringLiteral("Description");
-inline const QString WebPage = QStringLiteral("WebPage");
-inline const QString ImageFilename = QStringLiteral("ImageFilename");
-inline const QString SearchAs = QStringLiteral("SearchAs");
+extern const QString Description;
+extern const QString WebPage;
+extern const QString ImageFilename;
+extern const QString SearchAs;
 using FieldNames::CustomFields;
-inline const QString Active = QStringLiteral("Active");
-inline const QString SearchHit = QStringLiteral("SearchHit");
+extern const QString Active;
+extern const QString SearchHit;
 } // namespace Products
 
 namespace Issues {
 using FieldNames::Index;
-inline const QString Date = QStringLiteral("Date");
-inline const QString UserID = QStringLiteral("UserID");
-inline const QString Description = QStringLiteral("Description");
-inline const QString Comments = QStringLiteral("Comments");
-inline const QString Status = QStringLiteral("Status");
-inline const QString SearchHit = QStringLiteral("SearchHit");
+extern const QString Date;
+extern const QString UserID;
+extern const QString Description;
+extern const QString Comments;
+extern const QString Status;
+extern const QString SearchHit;
 } // namespace Issues
 
 namespace QuickText {
 using FieldNames::Index;
 using FieldNames::Name;
-inline const QString Path = QStringLiteral("Path");
-inline const QString Description = QStringLiteral("Description");
-inline const QString FieldName = QStringLiteral("FieldName");
-inline const QString Type = QStringLiteral("Type");
-inline const QString PlainBody = QStringLiteral("PlainBody");
-inline const QString PlainBodyType = QStringLiteral("PlainBodyType");
-inline const QString HTMLBody = QStringLiteral("HTMLBody");
-inline const QString HTMLBodyType = QStringLiteral("HTMLBodyType");
-inline const QString Attachments = QStringLiteral("Attachments");
-inline const QString RelevantProfiles = QStringLiteral("RelevantProfiles");
-inline const QString RelevantProducts = QStringLiteral("RelevantProducts");
-inline const QString Keywords = QStringLiteral("Keywords");
-inline const QString Shortcut = QStringLiteral("Shortcut");
-inline const QString AutoText = QStringLiteral("AutoText");
-inline const QString LastUsedDate = QStringLiteral("LastUsedDate");
-inline const QString UsageCount = QStringLiteral("UsageCount");
-inline const QString SearchHit = QStringLiteral("SearchHit");
+extern const QString Path;
+extern const QString Description;
+extern const QString FieldName;
+extern const QString Type;
+extern const QString PlainBody;
+extern const QString PlainBodyType;
+extern const QString HTMLBody;
+extern const QString HTMLBodyType;
+extern const QString Attachments;
+extern const QString RelevantProfiles;
+extern const QString RelevantProducts;
+extern const QString Keywords;
+extern const QString Shortcut;
+extern const QString AutoText;
+extern const QString LastUsedDate;
+extern const QString UsageCount;
+extern const QString SearchHit;
 } // namespace QuickText
 
 namespace Profiles {
 using FieldNames::Index;
 using FieldNames::Name;
-inline const QString Description = QStringLiteral("Description");
-inline const QString Priority = QStringLiteral("Priority");
-inline const QString Email = QStringLiteral("Email");
-inline const QString FullName = QStringLiteral("FullName");
-inline const QString Company = QStringLiteral("Company");
-inline const QString Website = QStringLiteral("Website");
-inline const QString Signature = QStringLiteral("Signature");
-inline const QString HTMLSignature = QStringLiteral("HTMLSignature");
-inline const QString CustomHTMLSignature = QStringLiteral("CustomHTMLSignature");
+extern const QString Description;
+extern const QString Priority;
+extern const QString Email;
+extern const QString FullName;
+extern const QString Company;
+extern const QString Website;
+extern const QString Signature;
+extern const QString HTMLSignature;
+extern const QString CustomHTMLSignature;
 using FieldNames::CustomFields;
-inline const QString Folder = QStringLiteral("Folder");
-inline const QString Rules = QStringLiteral("Rules");
-inline const QString Active = QStringLiteral("Active");
-inline const QString StationeryFile = QStringLiteral("StationeryFile");
-inline const QString AcknowledgeReceipt = QStringLiteral("AcknowledgeReceipt");
-inline const QString AcknowlegeFile = QStringLiteral("AcknowlegeFile");
-inline const QString SearchHit = QStringLiteral("SearchHit");
+extern const QString Folder;
+extern const QString Rules;
+extern const QString Active;
+extern const QString StationeryFile;
+extern const QString AcknowledgeReceipt;
+extern const QString AcknowlegeFile;
+extern const QString SearchHit;
 } // namespace Profiles
 
 namespace Attachments {
 using FieldNames::Index;
-inline const QString AttachmentSetIndex = QStringLiteral("AttachmentSetIndex");
-inline const QString Date = QStringLiteral("Date");
-inline const QString OriginalFilename = QStringLiteral("OriginalFilename");
-inline const QString SavedFilename = QStringLiteral("SavedFilename");
-inline const QString CIDName = QStringLiteral("CIDName");
-inline const QString Embedded = QStringLiteral("Embedded");
-inline const QString Size = QStringLiteral("Size");
+extern const QString AttachmentSetIndex;
+extern const QString Date;
+extern const QString OriginalFilename;
+extern const QString SavedFilename;
+extern const QString CIDName;
+extern const QString Embedded;
+extern const QString Size;
 } // namespace Attachments
 
 namespace Bayes {
 using FieldNames::Index;
-inline const QString ResponseIndex = QStringLiteral("ResponseIndex");
-inline const QString Word = QStringLiteral("Word");
-inline const QString Count = QStringLiteral("Count");
+extern const QString ResponseIndex;
+extern const QString Word;
+extern const QString Count;
 } // namespace Bayes
 
 } // namespace FieldNames
 
 // What a RelevantProducts column holds for an item that serves every product.
-inline const QString AnyProductText = QStringLiteral("Any_Product");
+extern const QString AnyProductText;

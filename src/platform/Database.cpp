@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/FilterParser.h"
 #include "platform/FullTextIndex.h"
+#include "platform/SqlStatement.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
 
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <utility>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -98,8 +98,7 @@ QString DeclType(FieldType t)
 
 void CheckIdentifier(const QString &name, const QString &what)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!re.match(name).hasMatch())
+    if (!IsPlainIdentifier(name))
         throw EDatabaseError(QStringLiteral("Invalid %1 name \"%2\"").arg(what, name), DbErrorGeneral);
 }
 
@@ -446,6 +445,11 @@ void Database::refreshOpenTables()
 void Database::RegisterTableDef(const TableDef &def)
 {
     ValidateDef(def);
+    rememberDef(def);
+}
+
+void Database::rememberDef(const TableDef &def)
+{
     for (TableDef &d : m_defs) {
         if (SameText(d.name, def.name)) {
             d = def;
@@ -508,7 +512,12 @@ struct Database::StoredSchema {
         bool pk = false;
     };
     QVector<Object> objects;                  // in the order of sqlite_master
-    QHash<QString, QVector<Column>> columns; // by the stored table name
+    // The stored tables whose CREATE text is the very text their definition
+    // makes: SQLite reads the columns from that text, so they are as defined.
+    QSet<QString> createdAsDefined;
+    // The columns of the other stored tables of the definitions, by the
+    // stored table name.
+    QHash<QString, QVector<Column>> columns;
 };
 
 void Database::CreateOrRestructure(const QVector<TableDef> &defs, const DatabaseProgress &progress)
@@ -521,15 +530,17 @@ void Database::CreateOrRestructure(const QVector<TableDef> &defs, const Database
     // A table already stored as defined (the usual case at every start) is
     // left without a transaction of its own.
     const StoredSchema stored = readStoredSchema(defs);
+    QVector<bool> asDefined(defs.size());
+    for (int i = 0; i < defs.size(); ++i)
+        asDefined[i] = storedAsDefined(defs.at(i), stored);
     // Progress is reported, for every table, only when one is restructured.
-    const bool restructuring =
-        std::any_of(defs.begin(), defs.end(), [&](const TableDef &def) { return !storedAsDefined(def, stored); });
+    const bool restructuring = asDefined.contains(false);
     for (int i = 0; i < defs.size(); ++i) {
         const TableDef &def = defs.at(i);
         if (progress && restructuring && !progress(def.name, i * 100 / qMax(1, int(defs.size()))))
             throw EDatabaseError(QStringLiteral("Restructuring the database was cancelled"), DbErrorAborted);
-        if (storedAsDefined(def, stored)) {
-            RegisterTableDef(def);
+        if (asDefined.at(i)) {
+            rememberDef(def);
             NoteChange();
             continue;
         }
@@ -545,7 +556,7 @@ void Database::CreateOrRestructure(const QVector<TableDef> &defs, const Database
             r.exec(QStringLiteral("ROLLBACK"));
             throw;
         }
-        RegisterTableDef(def);
+        rememberDef(def);
         NoteChange();
     }
     // Statements prepared against the old structures are dropped.
@@ -558,21 +569,40 @@ void Database::CreateOrRestructure(const QVector<TableDef> &defs, const Database
 Database::StoredSchema Database::readStoredSchema(const QVector<TableDef> &defs)
 {
     StoredSchema out;
-    QSqlQuery q(m_db);
-    if (q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
-        while (q.next())
-            out.objects.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                                !q.value(3).isNull()});
-    // Only the tables defined: the columns of a full-text table are read by
-    // loading the table itself.
-    if (defs.isEmpty())
+    SqlStatement master = SqlStatement::TryPrepare(NativeHandle(), QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
+    if (master.IsValid()) {
+        out.objects.reserve(128);
+        while (master.TryStep() == SQLITE_ROW)
+            out.objects.append({master.ColumnText(0), master.ColumnText(1), master.ColumnText(2), master.ColumnText(3),
+                                !master.ColumnIsNull(3)});
+    }
+    // The columns of a defined table are read only when its CREATE text is
+    // not the defined one (a table made by an earlier version, or by hand);
+    // the columns of a full-text table are read by loading the table itself.
+    QStringList toRead;
+    for (const TableDef &def : defs) {
+        const StoredSchema::Object *table = nullptr;
+        for (const StoredSchema::Object &o : out.objects) {
+            if (o.type == QLatin1String("table") && o.name.compare(def.name, Qt::CaseInsensitive) == 0) {
+                table = &o;
+                break;
+            }
+        }
+        if (!table)
+            continue;
+        if (table->hasSql && table->name == def.name && table->sql == CreateTableSql(def, def.name))
+            out.createdAsDefined.insert(table->name);
+        else
+            toRead << def.name;
+    }
+    if (toRead.isEmpty())
         return out;
     QSqlQuery c(m_db);
     c.prepare(QStringLiteral("SELECT m.name, p.name, p.type, p.pk FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
                              "WHERE m.type='table' AND m.name COLLATE NOCASE IN (%1) ORDER BY m.name, p.cid")
-                  .arg(BindMarks(defs.size())));
-    for (const TableDef &def : defs)
-        c.addBindValue(def.name);
+                  .arg(BindMarks(toRead.size())));
+    for (const QString &name : toRead)
+        c.addBindValue(name);
     if (c.exec())
         while (c.next())
             out.columns[c.value(0).toString()].append({c.value(1).toString(), c.value(2).toString(), c.value(3).toInt() != 0});
@@ -593,14 +623,16 @@ bool Database::storedAsDefined(const TableDef &def, const StoredSchema &stored) 
     if (!table || table->sql.isEmpty() || table->name != def.name
         || !table->sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
         return false;
-    const QVector<StoredSchema::Column> columns = stored.columns.value(table->name);
-    if (columns.size() != def.fields.size())
-        return false;
-    for (int i = 0; i < columns.size(); ++i) {
-        const FieldDef &f = def.fields.at(i);
-        if (columns[i].name != f.name || columns[i].type.compare(DeclType(f.type), Qt::CaseInsensitive) != 0
-            || columns[i].pk != (i == 0))
+    if (!stored.createdAsDefined.contains(table->name)) {
+        const QVector<StoredSchema::Column> columns = stored.columns.value(table->name);
+        if (columns.size() != def.fields.size())
             return false;
+        for (int i = 0; i < columns.size(); ++i) {
+            const FieldDef &f = def.fields.at(i);
+            if (columns[i].name != f.name || columns[i].type.compare(DeclType(f.type), Qt::CaseInsensitive) != 0
+                || columns[i].pk != (i == 0))
+                return false;
+        }
     }
     // The indexes: exactly those of the definition, each as it would be made.
     QHash<QString, QString> wanted;

@@ -240,8 +240,10 @@ private:
     void closeConnection();
     void registerSqliteExtensions();
     void restructureTable(const TableDef &def);
-    // The stored tables, indexes and full-text tables and the columns of the
-    // tables of Defs, read at once.
+    // RegisterTableDef for a definition already validated.
+    void rememberDef(const TableDef &def);
+    // The stored tables, indexes and full-text tables, and the columns of
+    // those tables of Defs whose CREATE text is not the defined one.
     struct StoredSchema;
     StoredSchema readStoredSchema(const QVector<TableDef> &defs);
     // True when restructureTable would find nothing to change.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <QHash>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QVarLengthArray>
 #include <sqlite3.h>
 #include <cstring>
@@ -285,8 +284,7 @@ fts5_api *Fts5Api(sqlite3 *db)
 
 QString CheckedName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!re.match(name).hasMatch())
+    if (!IsPlainIdentifier(name))
         throw EDatabaseError(QStringLiteral("Invalid name for the full-text index: %1").arg(name), 1);
     return name;
 }

@@ -91,6 +91,19 @@ QString Copy(const QString &s, int index, int count)
     return s.mid(index - 1, count);
 }
 
+bool IsPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        if (!letter && (i == 0 || c < u'0' || c > u'9'))
+            return false;
+    }
+    return true;
+}
+
 QString IntToStr(qint64 value) { return QString::number(value); }
 
 bool TryStrToInt(const QString &s, int &value)

@@ -31,6 +31,9 @@ int Pos(const QString &sub, const QString &s, int from = 1);
 int PosText(const QString &sub, const QString &s, int from = 1);
 // Count characters from 1-based Index; out-of-range parts are cut off.
 QString Copy(const QString &s, int index, int count);
+// True for a name a letter or "_" starts and only ASCII letters, digits and
+// "_" follow (a name that is safe to put into SQL as it is).
+bool IsPlainIdentifier(const QString &name);
 
 // Numbers in the program's plain decimal form.
 QString IntToStr(qint64 value);

@@ -6,6 +6,9 @@
 
 namespace records {
 
+// Made before the program's other objects, which may be built from it.
+const QString CRLF2 __attribute__((init_priority(101))) = QStringLiteral("\r\n\r\n");
+
 NameIndexCache::NameIndexCache(Table *DataModule::*TableOf, bool (DataModule::*LocateByIndex)(qint64),
                                  bool (DataModule::*LocateByName)(const QString &),
                                  quint64 (DataModule::*StampOf)() const)

@@ -25,7 +25,7 @@ inline DataModule &DM()
 }
 
 
-inline const QString CRLF2 = QStringLiteral("\r\n\r\n");
+extern const QString CRLF2;
 
 // The last look-up of a named record table (profiles, products): one Index
 // and its name, so that a list of names or indexes reads each record once.

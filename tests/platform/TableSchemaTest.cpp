@@ -151,6 +151,57 @@ TEST_F(SchemaTest, TableWithoutItsFieldsDoesNotOpenUntilRestructured)
     EXPECT_TRUE(t.Active());
 }
 
+// A stored table is taken as stored as defined without reading its columns
+// only when its CREATE text is the very text the definition makes; any other
+// text has its columns compared one by one. Tables rewritten here get the
+// defined text back.
+TEST_F(SchemaTest, TableWhoseStoredTextDiffersIsJudgedByItsColumns)
+{
+    db.CreateOrRestructure(PeopleDef());
+    const QString defined = sqlOf("People");
+    const QString index = sqlOf("People_ByEmail");
+    ASSERT_FALSE(index.isEmpty());
+    const struct {
+        const char *create;
+        bool rewritten;
+    } cases[] = {
+        {"CREATE TABLE \"People\" (\"Index\" INTEGER PRIMARY KEY AUTOINCREMENT, \"email\" TEXT, \"FullName\" TEXT)", true},
+        {"CREATE TABLE \"People\" (\"Index\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Email\" TEXT, \"FullName\" INTEGER)", true},
+        {"CREATE TABLE \"People\" (\"Index\" INTEGER PRIMARY KEY AUTOINCREMENT, \"FullName\" TEXT, \"Email\" TEXT)", true},
+        {"CREATE TABLE \"People\" (\"Index\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Email\" TEXT, \"FullName\" TEXT, \"Extra\" TEXT)", true},
+        {"CREATE TABLE \"People\" (\"Index\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Email\" TEXT)", true},
+        {"CREATE TABLE \"People\" (\"Index\" INTEGER PRIMARY KEY, \"Email\" TEXT, \"FullName\" TEXT)", true},
+        {"CREATE TABLE \"People\" (\"Index\" TEXT PRIMARY KEY, \"Email\" TEXT, \"FullName\" TEXT, \"AUTOINCREMENT\" TEXT)", true},
+        // The same columns written otherwise: left as it is.
+        {"CREATE TABLE People (  \"Index\" INTEGER PRIMARY KEY AUTOINCREMENT,Email text, FullName TEXT )", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.create);
+        db.ExecSql(QStringLiteral("DROP TABLE \"People\""));
+        db.ExecSql(QString::fromLatin1(c.create));
+        db.ExecSql(index);
+        db.ExecSql(QStringLiteral("INSERT INTO \"People\" (\"Index\", \"Email\") VALUES (10001, 'a@x.com')"));
+        QStringList steps;
+        db.CreateOrRestructure(QVector<TableDef>{PeopleDef()}, [&steps](const QString &step, int) {
+            steps << step;
+            return true;
+        });
+        EXPECT_EQ(!steps.isEmpty(), c.rewritten);
+        if (c.rewritten) {
+            EXPECT_EQ(sqlOf("People"), defined);
+            EXPECT_EQ(sqlOf("People_ByEmail"), index);
+        } else {
+            EXPECT_EQ(sqlOf("People"), QString::fromLatin1(c.create));
+        }
+        EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT group_concat(name || ' ' || upper(type) || ' ' || pk, ', ') "
+                                                "FROM pragma_table_info('People')"))
+                      .toString(),
+                  QStringLiteral("Index INTEGER 1, Email TEXT 0, FullName TEXT 0"));
+        EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT \"Email\" FROM \"People\" WHERE \"Index\" = 10001")).toString(),
+                  QStringLiteral("a@x.com"));
+    }
+}
+
 TEST_F(SchemaTest, RefusesDefinitionsItCannotStoreSafely)
 {
     TableDef bad = PeopleDef();

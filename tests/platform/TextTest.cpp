@@ -60,6 +60,23 @@ TEST(TextTest, PositionsAndCopiesAreOneBased)
             << c.index << "," << c.count;
 }
 
+// Names put into SQL as they are: ASCII letters, digits and "_", no digit first.
+TEST(TextTest, PlainIdentifiers)
+{
+    const struct {
+        QString name;
+        bool plain;
+    } cases[] = {
+        {QStringLiteral("Index"), true},          {QStringLiteral("_x9"), true},
+        {QStringLiteral("Msg_ByDate2"), true},    {QString(), false},
+        {QStringLiteral("9Lives"), false},        {QStringLiteral("Two words"), false},
+        {QStringLiteral("Name\n"), false},        {QStringLiteral("a\"b"), false},
+        {QStringLiteral("Caf\u00e9"), false},      {QStringLiteral("x-y"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsPlainIdentifier(c.name), c.plain) << c.name.toStdString();
+}
+
 TEST(TextTest, Integers)
 {
     struct Case { const char *text; bool ok; int value; };
