@@ -220,12 +220,28 @@ TEST_F(FilterTest, ASearchInSomeIndexedFieldsLeavesTheOthersOut)
     const struct {
         const char *filter;
         QVector<qint64> keys;
+        bool countedInIndex = true;
     } cases[] = {
         {"TEXTSEARCH('red* brown' in Subject) OR TEXTSEARCH('red* brown' in Body)", {2, 4}},
         {"TEXTSEARCH('red*' in Subject) OR TEXTSEARCH('red*' in Body)", {2, 3, 4, 5}},
         {"TEXTSEARCH('red' in SenderEmail) OR TEXTSEARCH('red' in Body)", {1, 3, 4, 5}},
         {"TEXTSEARCH('red brown' in SenderEmail) OR TEXTSEARCH('red brown' in Subject)", {2, 5}},
         {"TEXTSEARCH('x*' in Subject) OR TEXTSEARCH('x*' in Body)", {}},
+        // the first and the last field, not the one between them
+        {"TEXTSEARCH('red brown' in SenderEmail) OR TEXTSEARCH('red brown' in Body)", {4, 5}},
+        {"TEXTSEARCH('brown' in Body) OR TEXTSEARCH('brown' in SenderEmail)", {4, 5}},
+        // every field of the index: the words whole in any one of them
+        {"TEXTSEARCH('red brown' in Body) OR TEXTSEARCH('red brown' in SenderEmail) OR "
+         "TEXTSEARCH('red brown' in Subject)", {2, 4, 5}},
+        {"TEXTSEARCH('fox brown' in Body) OR TEXTSEARCH('fox brown' in SenderEmail) OR "
+         "TEXTSEARCH('fox brown' in Subject)", {}},
+        // a field named twice is searched once
+        {"TEXTSEARCH('red*' in Subject) OR TEXTSEARCH('red*' in subject)", {2, 5}},
+        // the search turned round and joined to other conditions
+        {"NOT (TEXTSEARCH('red* brown' in Subject) OR TEXTSEARCH('red* brown' in Body))", {1, 3, 5}, false},
+        {"(TEXTSEARCH('red' in SenderEmail) OR TEXTSEARCH('red' in Body)) AND NOT "
+         "(TEXTSEARCH('fox' in Subject) OR TEXTSEARCH('fox' in Body))", {1, 4, 5}, false},
+        {"(TEXTSEARCH('fox' in Subject) OR TEXTSEARCH('fox' in Body)) OR SenderEmail = 'a@x.com'", {2, 3}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.filter);
@@ -237,7 +253,55 @@ TEST_F(FilterTest, ASearchInSomeIndexedFieldsLeavesTheOthersOut)
         FilterParser::Options o;
         o.oneMatchForFields = true;
         const FilterParser::Result r = FilterParser::Parse(notes, filter, o);
-        EXPECT_EQ(db.Select(r.countSql, r.params).value(0, 0).toInt(), c.keys.size());
+        EXPECT_EQ(!r.countSql.isEmpty(), c.countedInIndex);
+        if (c.countedInIndex)
+            EXPECT_EQ(db.Select(r.countSql, r.params).value(0, 0).toInt(), c.keys.size());
+    }
+}
+
+// The index's test of one column: which records of a match have every word
+// in one column, of all the columns or of those in the mask.
+TEST_F(FilterTest, TheOneColumnTestKeepsTheRecordsOneMaskedColumnHoldsWhole)
+{
+    const QString fts = Database::QuoteName(QStringLiteral("Msg_fts"));
+    const struct {
+        const char *match;
+        const char *test;   // after the index's name
+        QVector<qint64> keys;
+    } cases[] = {
+        // Subject is column 0 (bit 1), Body column 1 (bit 2)
+        {"\"big\" AND \"red\"", "", {1}},
+        {"\"big\" AND \"red\"", ", 1", {1}},
+        {"\"big\" AND \"red\"", ", 2", {}},
+        {"\"big\" AND \"red\"", ", 3", {1}},
+        {"\"big\" AND \"red\"", ", 0", {}},
+        {"\"red\" AND \"quick\"", "", {}},     // the words in two columns
+        {"\"red\" AND \"quick\"", ", 3", {}},
+        {"\"quick\" AND \"fox\"", ", 1", {}},
+        {"\"quick\" AND \"fox\"", ", 2", {1}},
+        {"\"quick\" AND \"fox\"", ", 6", {1}},   // bits past the last column count for nothing
+        {"\"red\" *", ", 1", {1, 2, 5}},
+        {"\"red\" *", ", 2", {}},
+        {"\"car\" * AND \"red\"", ", 1", {2}},
+        {"\"car\" * AND \"red\"", ", 2", {}},
+        {"\"car\" *", ", 2", {2}},
+        {"{Subject} : (\"big\" AND \"red\")", "", {1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.match) + c.test);
+        const SqlResult rows = db.Select(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND vr_onecolumn(%1%2) ORDER BY rowid")
+                                             .arg(fts, QString::fromLatin1(c.test)),
+                                         {QString::fromUtf8(c.match)});
+        QVector<qint64> keys;
+        for (const QVariantList &row : rows.rows)
+            keys << row.first().toLongLong();
+        EXPECT_EQ(keys, c.keys);
+    }
+    for (const char *wrong : {", 'Subject'", ", 1, 2", ", NULL"}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_THROW(db.Select(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH '\"red\"' AND vr_onecolumn(%1%2)")
+                                   .arg(fts, QString::fromLatin1(wrong))),
+                     EDatabaseError);
     }
 }
 
