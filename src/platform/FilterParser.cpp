@@ -772,18 +772,16 @@ private:
         const QString fts = Database::QuoteName(FullText::FtsTableName(m_def.name));
         QString match = search.match;
         QString test;
-        if (m_options.oneMatchForFields && search.sameWords && search.fields.size() > 1 && m_def.textIndex.fields.size() <= 64) {
-            // The words anywhere in the record, then the records where one of
-            // the searched fields holds them all: each word's entries are
-            // read once, and the index merges them without sorting out
-            // columns (the test reads which columns hold each word).
-            quint64 columns = 0;
+        if (m_options.oneMatchForFields && search.sameWords && search.fields.size() > 1) {
+            // The words in any of the fields, then the records where one of
+            // them holds them all: each word's entries are read once, not
+            // once a field.
+            QStringList fields;
             for (const QString &f : search.fields)
-                for (int c = 0; c < m_def.textIndex.fields.size(); ++c)
-                    if (SameText(m_def.textIndex.fields.at(c), f))
-                        columns |= quint64(1) << c;
-            match = FullText::Fts5Query(search.words, {});
-            test = QStringLiteral(" AND vr_onecolumn(%1, %2)").arg(fts).arg(columns);
+                if (!fields.contains(f, Qt::CaseInsensitive))
+                    fields << f;
+            match = FullText::Fts5Query(search.words, fields);
+            test = QStringLiteral(" AND vr_onecolumn(%1)").arg(fts);
         }
         // The index holds one row per record (its triggers keep it so): a
         // filter of this term alone is counted there.

@@ -239,23 +239,21 @@ void TextSearchFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int(ctx, FullText::Matches(prep->rules, text, prep->words) ? 1 : 0);
 }
 
-// vr_onecolumn(<index> [, columns]): 1 when one column of the record holds
-// every phrase of its match, else 0. Columns, a bit for each column (bit 0 the
-// first; an index of up to 64 columns), names the columns that count; without
-// it every column the match looks in counts.
-void OneColumnFunction(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// vr_onecolumn(<index>): 1 when one column of the record holds every phrase
+// of its match (in the columns the match looks in), else 0.
+void OneColumnFunction(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *ctx, int argc, sqlite3_value **)
 {
-    if (argc > 1 || (argc == 1 && sqlite3_value_type(argv[0]) != SQLITE_INTEGER)) {
-        sqlite3_result_error(ctx, "vr_onecolumn takes the index and a mask of its columns", -1);
+    if (argc != 0) {
+        sqlite3_result_error(ctx, "vr_onecolumn takes the index alone", -1);
         return;
     }
-    const int count = std::min(api->xColumnCount(fts), 64);
-    const quint64 searched = argc == 1 ? quint64(sqlite3_value_int64(argv[0])) : ~quint64(0);
-    // The columns that still may hold every phrase read so far.
-    quint64 common = count == 64 ? searched : searched & ((quint64(1) << count) - 1);
+    const int count = api->xColumnCount(fts);
+    QVarLengthArray<bool, 64> common(count);
+    std::fill(common.begin(), common.end(), true);
     const int phrases = api->xPhraseCount(fts);
-    for (int i = 0; i < phrases && common; ++i) {
-        quint64 columns = 0;
+    for (int i = 0; i < phrases; ++i) {
+        QVarLengthArray<bool, 64> columns(count);
+        std::fill(columns.begin(), columns.end(), false);
         Fts5PhraseIter it;
         int column = -1;
         const int rc = api->xPhraseFirstColumn(fts, i, &it, &column);
@@ -265,10 +263,11 @@ void OneColumnFunction(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_co
         }
         for (; column >= 0; api->xPhraseNextColumn(fts, &it, &column))
             if (column < count)
-                columns |= quint64(1) << column;
-        common &= columns;
+                columns[column] = true;
+        for (int c = 0; c < count; ++c)
+            common[c] = common[c] && columns[c];
     }
-    sqlite3_result_int(ctx, common ? 1 : 0);
+    sqlite3_result_int(ctx, std::find(common.begin(), common.end(), true) != common.end() ? 1 : 0);
 }
 
 fts5_api *Fts5Api(sqlite3 *db)

@@ -55,8 +55,8 @@ QString RebuildSql(const TableDef &def);
 QStringList DropSql(const QString &tableName);
 
 // Registers on a connection: the "vrwords" FTS5 tokenizer and the FTS5
-// function vr_onecolumn(<index> [, columnMask]) (whether one column of a match,
-// of those in the mask, holds all its words) when FTS5 is there (returns whether it is), and the SQL function
+// function vr_onecolumn(<index>) (whether one column of a match holds all its
+// words) when FTS5 is there (returns whether it is), and the SQL function
 // vr_textsearch(text, searchText, encodedRules) used without an index.
 bool RegisterWithSqlite(sqlite3 *db);
 }

@@ -259,52 +259,6 @@ TEST_F(FilterTest, ASearchInSomeIndexedFieldsLeavesTheOthersOut)
     }
 }
 
-// The index's test of one column: which records of a match have every word
-// in one column, of all the columns or of those in the mask.
-TEST_F(FilterTest, TheOneColumnTestKeepsTheRecordsOneMaskedColumnHoldsWhole)
-{
-    const QString fts = Database::QuoteName(QStringLiteral("Msg_fts"));
-    const struct {
-        const char *match;
-        const char *test;   // after the index's name
-        QVector<qint64> keys;
-    } cases[] = {
-        // Subject is column 0 (bit 1), Body column 1 (bit 2)
-        {"\"big\" AND \"red\"", "", {1}},
-        {"\"big\" AND \"red\"", ", 1", {1}},
-        {"\"big\" AND \"red\"", ", 2", {}},
-        {"\"big\" AND \"red\"", ", 3", {1}},
-        {"\"big\" AND \"red\"", ", 0", {}},
-        {"\"red\" AND \"quick\"", "", {}},     // the words in two columns
-        {"\"red\" AND \"quick\"", ", 3", {}},
-        {"\"quick\" AND \"fox\"", ", 1", {}},
-        {"\"quick\" AND \"fox\"", ", 2", {1}},
-        {"\"quick\" AND \"fox\"", ", 6", {1}},   // bits past the last column count for nothing
-        {"\"red\" *", ", 1", {1, 2, 5}},
-        {"\"red\" *", ", 2", {}},
-        {"\"car\" * AND \"red\"", ", 1", {2}},
-        {"\"car\" * AND \"red\"", ", 2", {}},
-        {"\"car\" *", ", 2", {2}},
-        {"{Subject} : (\"big\" AND \"red\")", "", {1}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.match) + c.test);
-        const SqlResult rows = db.Select(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? AND vr_onecolumn(%1%2) ORDER BY rowid")
-                                             .arg(fts, QString::fromLatin1(c.test)),
-                                         {QString::fromUtf8(c.match)});
-        QVector<qint64> keys;
-        for (const QVariantList &row : rows.rows)
-            keys << row.first().toLongLong();
-        EXPECT_EQ(keys, c.keys);
-    }
-    for (const char *wrong : {", 'Subject'", ", 1, 2", ", NULL"}) {
-        SCOPED_TRACE(wrong);
-        EXPECT_THROW(db.Select(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH '\"red\"' AND vr_onecolumn(%1%2)")
-                                   .arg(fts, QString::fromLatin1(wrong))),
-                     EDatabaseError);
-    }
-}
-
 TEST_F(FilterTest, TextSearchFollowsTheWordRules)
 {
     const QVector<FilterCase> cases = {
