@@ -1,10 +1,9 @@
 #include "platform/ImageRegistry.h"
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QResource>
 #include <QMap>
 
 // The resources live in a static library; referencing their initialiser
@@ -141,6 +140,13 @@ private:
     QHash<int, QPixmap> m_pixmaps;
 };
 
+// A folder of the resources, with the names it holds.
+class ResourceFolder : private QResource {
+public:
+    explicit ResourceFolder(const QString &path) : QResource(path) {}
+    QStringList Names() const { return isValid() && isDir() ? children() : QStringList(); }
+};
+
 // An image of a list: the resource file it comes from, made into an icon
 // when first asked for.
 struct Image {
@@ -172,13 +178,19 @@ QMap<int, Image> &list(ImageList which)
     if (!loaded.value(int(which))) {
         loaded[int(which)] = true;
         InitImageResources();
-        const QDir dir(QStringLiteral(":/icons/") + QLatin1String(FolderOf(which)));
-        const QFileInfoList files = dir.entryInfoList(QStringList() << QStringLiteral("*.svg"), QDir::Files);
-        for (const QFileInfo &fi : files) {
+        // The folder's names are read from the resource tree at once and its
+        // SVG files picked by their suffix: a directory listing would look up
+        // every entry again (is it hidden, a file?) and a name filter compile
+        // a wildcard regular expression each time. The folders hold only
+        // image files named by their number, distinct in a folder.
+        const QString folder = QStringLiteral(":/icons/") + QLatin1String(FolderOf(which));
+        for (const QString &name : ResourceFolder(folder).Names()) {
+            if (!name.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+                continue;
             bool ok = false;
-            const int index = fi.completeBaseName().toInt(&ok);
+            const int index = QStringView(name).chopped(4).toInt(&ok);
             if (ok && !m.contains(index))
-                m.insert(index, Image{fi.filePath(), QIcon(), false});
+                m.insert(index, Image{folder + QLatin1Char('/') + name, QIcon(), false});
         }
     }
     return m;
