@@ -518,6 +518,15 @@ struct Database::StoredSchema {
     // The columns of the other stored tables of the definitions, by the
     // stored table name.
     QHash<QString, QVector<Column>> columns;
+
+    // The stored table of this name, in any case; null when there is none.
+    const Object *Table(const QString &name) const
+    {
+        for (const Object &o : objects)
+            if (o.type == QLatin1String("table") && o.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &o;
+        return nullptr;
+    }
 };
 
 void Database::CreateOrRestructure(const QVector<TableDef> &defs, const DatabaseProgress &progress)
@@ -581,13 +590,7 @@ Database::StoredSchema Database::readStoredSchema(const QVector<TableDef> &defs)
     // the columns of a full-text table are read by loading the table itself.
     QStringList toRead;
     for (const TableDef &def : defs) {
-        const StoredSchema::Object *table = nullptr;
-        for (const StoredSchema::Object &o : out.objects) {
-            if (o.type == QLatin1String("table") && o.name.compare(def.name, Qt::CaseInsensitive) == 0) {
-                table = &o;
-                break;
-            }
-        }
+        const StoredSchema::Object *table = out.Table(def.name);
         if (!table)
             continue;
         if (table->hasSql && table->name == def.name && table->sql == CreateTableSql(def, def.name))
@@ -613,13 +616,7 @@ bool Database::storedAsDefined(const TableDef &def, const StoredSchema &stored) 
 {
     // The table: stored under this very name, with a counter, the columns
     // of the definition in order and of their types, the first the key.
-    const StoredSchema::Object *table = nullptr;
-    for (const StoredSchema::Object &o : stored.objects) {
-        if (o.type == QLatin1String("table") && o.name.compare(def.name, Qt::CaseInsensitive) == 0) {
-            table = &o;
-            break;
-        }
-    }
+    const StoredSchema::Object *table = stored.Table(def.name);
     if (!table || table->sql.isEmpty() || table->name != def.name
         || !table->sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
         return false;
