@@ -51,6 +51,7 @@ public:
         if (!m_ftsTerm.isEmpty() && WithoutOuterParentheses(r.sql) == WithoutOuterParentheses(m_ftsTerm)) {
             r.countSql = m_ftsCount;
             r.scanSql = m_ftsScan;
+            r.keysSql = m_ftsKeys;
         }
         return r;
     }
@@ -786,6 +787,7 @@ private:
         // The index holds one row per record (its triggers keep it so): a
         // filter of this term alone is counted there.
         m_ftsCount = QStringLiteral("SELECT count(*) FROM %1 WHERE %1 MATCH ?").arg(fts) + test;
+        m_ftsKeys = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(fts) + test;
         const QString matches = QStringLiteral("IN (SELECT rowid FROM %1 WHERE %1 MATCH ?%2))").arg(fts, test);
         m_ftsTerm = QStringLiteral("(\"Index\" ") + matches;
         // A unary + keeps SQLite from looking the matches up by key.
@@ -826,6 +828,7 @@ private:
     QString m_ftsTerm;    // the last full-text term through the index
     QString m_ftsCount;   // the statement that counts its records
     QString m_ftsScan;    // the term for a walk of another index
+    QString m_ftsKeys;    // the statement that lists its keys from the index
     QVector<Token> m_tokens;
     int m_at = 0;
     int m_depth = 0;

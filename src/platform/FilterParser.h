@@ -52,6 +52,13 @@ public:
         // match and sorting them all; "" otherwise. Worth it only when the
         // order has an index.
         QString scanSql;
+        // When the whole filter is one TEXTSEARCH through the FTS5 index: a
+        // statement (same params) that lists the keys of its records from the
+        // index alone, to which " ORDER BY rowid [DESC] LIMIT ?" may be
+        // appended: the index then stops at the keys asked for. Its keys may
+        // include one whose record is gone (the index is not a constraint);
+        // "" otherwise.
+        QString keysSql;
     };
 
     static Result Parse(const TableDef &def, const QString &filterText, const Options &options);

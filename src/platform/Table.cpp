@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <sqlite3.h>
 
 namespace {
@@ -635,6 +636,7 @@ void Table::SetFilter(const QString &filterText)
     m_filterParams = r.params;
     m_filterCountSql = r.countSql;
     m_filterScanSql = r.scanSql;
+    m_filterKeysSql = r.keysSql;
     // Setting the filter of a filtered table applies it again (also the same
     // text, whose dates or words may select other records now) and goes First.
     if (Active() && m_filtered) {
@@ -871,10 +873,14 @@ void Table::loadEdge(bool tail)
 {
     QVector<qint64> keys;
     QVector<Values> vals;
-    QVariantList params;
-    whereSql(params);
-    params << qint64(WindowChunk + 1);
-    runKeyQuery(keySelectSql(QString(), tail), params, keys, vals);
+    if (!edgeInKeyOrder(tail, keys, vals)) {
+        keys.clear();
+        vals.clear();
+        QVariantList params;
+        whereSql(params);
+        params << qint64(WindowChunk + 1);
+        runKeyQuery(keySelectSql(QString(), tail), params, keys, vals);
+    }
     const bool more = keys.size() > WindowChunk;
     if (more) {
         keys.resize(WindowChunk);
@@ -891,6 +897,111 @@ void Table::loadEdge(bool tail)
     m_winStart = m_atHead ? 0 : (m_count >= 0 ? m_count - int(m_keys.size()) : -1);
     m_viewKeys.clear();
     m_viewStart = -1;
+}
+
+// A full-text search alone gives its first screen without reading every
+// match: the index lists its matches by key and stops at a window's worth.
+// In the primary order those are the window. In the order of one indexed
+// field that is not text they are when no record beyond the last key read
+// sorts before the last of them, as when records are added in the order of
+// their dates; the field's index tells that by walking the records that sort
+// before it, up to a bound (rare words are cheaper read in full).
+bool Table::edgeInKeyOrder(bool tail, QVector<qint64> &keys, QVector<Values> &vals)
+{
+    constexpr int ProofWalk = 4096;
+    if (!m_filtered || m_filterKeysSql.isEmpty() || m_order.size() > 1)
+        return false;
+    const OrderPart *lead = m_order.isEmpty() ? nullptr : &m_order.first();
+    if (lead) {
+        const FieldDef *fd = m_def.field(lead->field);
+        if (!fd || IsTextType(fd->type) || !orderHasIndex())
+            return false;
+    }
+    const QString context = QStringLiteral("Cannot read the table %1").arg(m_def.name);
+    const QString table = Database::QuoteName(m_def.name);
+    // The order as read: its field up or down, and the keys the same way.
+    const bool down = lead ? lead->descending != tail : tail;
+    const QString column = lead ? Database::QuoteName(lead->field) : QStringLiteral("NULL");
+    {
+        // The keys the index lists first, each with its record's value of
+        // the order's field: a key whose record is gone (the index is no
+        // constraint) leaves the window to the full read.
+        SqlStatement &st = cachedStatement(
+            QStringLiteral("SELECT k.rowid, r.\"Index\", %1 FROM (%2 ORDER BY rowid%3 LIMIT ?) AS k "
+                           "LEFT JOIN %4 AS r ON r.\"Index\" = k.rowid")
+                .arg(lead ? QStringLiteral("r.") + column : column, m_filterKeysSql, down ? QStringLiteral(" DESC") : QString(), table),
+            context);
+        st.Bind(m_filterParams);
+        st.BindInt64(int(m_filterParams.size()) + 1, WindowChunk + 1);
+        bool usable = true;
+        while (usable && st.Step()) {
+            Values v(m_order.size());
+            if (lead)
+                v[0] = st.Column(2);
+            // Numbers alone compare here as SQLite orders them.
+            usable = !st.ColumnIsNull(1) &&
+                     (!lead || v[0].typeId() == QMetaType::LongLong || v[0].typeId() == QMetaType::Double);
+            keys.append(st.ColumnInt64(0));
+            vals.append(std::move(v));
+        }
+        st.Reset();
+        if (!usable)
+            return false;
+    }
+    if (lead && keys.size() > WindowChunk) {
+        // The edge of what was read: the last key, and the value that sorts
+        // last among those read. Beyond that key a record must not sort
+        // before that value; nor on a par with it when the order breaks
+        // ties by key the other way than the keys were read. Going up, an
+        // empty value sorts before every other.
+        const qint64 lastKey = down ? *std::min_element(keys.cbegin(), keys.cend())
+                                    : *std::max_element(keys.cbegin(), keys.cend());
+        QVariant edge = vals.constFirst().constFirst();
+        for (const Values &v : std::as_const(vals)) {
+            const int c = CompareStored(v.constFirst(), edge, false);
+            if (down ? c < 0 : c > 0)
+                edge = v.constFirst();
+        }
+        const bool tiesByKeyAlike = tail == down;
+        const QString before = down ? (tiesByKeyAlike ? QStringLiteral(">") : QStringLiteral(">="))
+                                    : (tiesByKeyAlike ? QStringLiteral("<") : QStringLiteral("<="));
+        const QString empty = down ? QStringLiteral("0")
+                                   : QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 IS NULL AND \"Index\" > ?3)")
+                                         .arg(table, column);
+        SqlStatement &walk = cachedStatement(
+            QStringLiteral("SELECT count(*), %1(\"Index\"), %2 FROM (SELECT \"Index\" FROM %3 WHERE %4 %5 ?1 "
+                           "ORDER BY %4%6 LIMIT ?2)")
+                .arg(down ? QStringLiteral("min") : QStringLiteral("max"), empty, table, column, before,
+                     down ? QStringLiteral(" DESC") : QString()),
+            context);
+        walk.Bind(1, edge);
+        walk.BindInt64(2, ProofWalk);
+        if (!down)
+            walk.BindInt64(3, lastKey);
+        walk.Step();
+        const qint64 walked = walk.ColumnInt64(0);
+        const bool beyond = walked > 0 && (down ? walk.ColumnInt64(1) < lastKey : walk.ColumnInt64(1) > lastKey);
+        const bool emptyBeyond = walk.ColumnInt64(2) != 0;
+        walk.Reset();
+        if (walked >= ProofWalk || beyond || emptyBeyond)
+            return false;
+    }
+    // In the order as read.
+    QVector<int> places(keys.size());
+    std::iota(places.begin(), places.end(), 0);
+    std::sort(places.begin(), places.end(), [&](int a, int b) {
+        const int c = compareOrder(vals.at(a), keys.at(a), vals.at(b), keys.at(b));
+        return tail ? c > 0 : c < 0;
+    });
+    QVector<qint64> sortedKeys;
+    QVector<Values> sortedVals;
+    for (int i : std::as_const(places)) {
+        sortedKeys.append(keys.at(i));
+        sortedVals.append(vals.at(i));
+    }
+    keys = std::move(sortedKeys);
+    vals = std::move(sortedVals);
+    return true;
 }
 
 int Table::loadAround(const Values &vals, qint64 key, bool includeKey)

@@ -316,6 +316,10 @@ private:
     // Up to Limit records beyond the point, nearest first; true when there are more.
     bool fetchBeyond(const Values &vals, qint64 key, bool forward, int limit, QVector<qint64> &keys, QVector<Values> &out);
     void loadEdge(bool tail);
+    // The first WindowChunk + 1 records of the order (of the reversed order
+    // when Tail), read from the full-text index by key; false when that
+    // cannot be shown to be the order's first records.
+    bool edgeInKeyOrder(bool tail, QVector<qint64> &keys, QVector<Values> &vals);
     // A window around the point; returns the place of the point in it (the
     // point's own key is in the window when IncludeKey).
     int loadAround(const Values &vals, qint64 key, bool includeKey);
@@ -372,6 +376,7 @@ private:
     QVariantList m_filterParams;
     QString m_filterCountSql;   // counts the filtered set from the full-text index alone; "" when it cannot
     QString m_filterScanSql;    // the full-text filter for a walk of the order's index; "" when none
+    QString m_filterKeysSql;    // lists the full-text filter's keys from the index alone; "" when it cannot
     bool m_filtered = false;
     bool m_filterCaseInsensitive = true;
 

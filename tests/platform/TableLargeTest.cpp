@@ -370,7 +370,7 @@ TEST_F(LargeTableTest, AFullTextSearchShowsTheStartOfItsResultBeforeItIsCounted)
         {nullptr, "Status;Date", "Status, Date, \"Index\"", true},
         {nullptr, "Status DESC;Date", "Status DESC, Date, \"Index\"", false},
         {nullptr, "Flag", "Flag, \"Index\"", false},
-        {"", nullptr, "\"Index\"", false},
+        {"", nullptr, "\"Index\"", false},   // by key: the index's own order
     };
     for (const auto &o : orders) {
         SCOPED_TRACE(o.orderBy);
@@ -390,8 +390,12 @@ TEST_F(LargeTableTest, AFullTextSearchShowsTheStartOfItsResultBeforeItIsCounted)
         EXPECT_EQ(screen, expected.mid(0, 30));
         EXPECT_EQ(t->KnownRecordCount(), -1);
         EXPECT_GE(t->LeadingRecords(), 30);
-        ASSERT_EQ(reads.sql.size(), 1);
-        const QString steps = PlanOf(db.NativeHandle(), reads.sql.first());
+        // In the primary order the index lists the first screen's keys
+        // itself; in any other (these dates do not follow the keys) one
+        // statement reads them.
+        const bool byKey = o.index && !*o.index;
+        ASSERT_EQ(reads.sql.size(), byKey ? 0 : 1);
+        const QString steps = byKey ? QString() : PlanOf(db.NativeHandle(), reads.sql.first());
         if (o.alongIndex) {
             EXPECT_FALSE(steps.contains(QLatin1String("TEMP B-TREE"))) << qPrintable(steps);
         }
@@ -401,6 +405,69 @@ TEST_F(LargeTableTest, AFullTextSearchShowsTheStartOfItsResultBeforeItIsCounted)
         t->SetRecNo(expected.size() - 5);
         EXPECT_EQ(t->CurrentKey(), expected.at(expected.size() - 6));
         EXPECT_EQ(t->RecNoOfKey(expected.at(expected.size() / 2)), expected.size() / 2 + 1);
+    }
+}
+
+// Records added in the order of their dates, as History's are: a full-text
+// search in date order (either way) reads its first screen from the index by
+// key, without reading every match. Wherever a record sorts before the edge
+// of what was read although its key lies beyond it (an early date written
+// late, an empty date, a tie broken the other way), or the index lists a key
+// whose record is gone, the cursor reads the whole result instead: each
+// case gives the same records, in the same order, both ways.
+TEST_F(LargeTableTest, AFullTextSearchInDateOrderReadsItsFirstScreenByKeyWhenTheDatesFollowTheKeys)
+{
+    const QString search = QStringLiteral("TEXTSEARCH('ssubj1*' in Subject) OR TEXTSEARCH('ssubj1*' in Body)");
+    const QString where = QStringLiteral("Subject LIKE 'ssubj1%'");
+    const struct {
+        const char *dates;   // how the records' dates are set
+        bool byKey;          // whether the first screens are read by key
+    } cases[] = {
+        {"UPDATE Msg SET Date = 45000 + \"Index\" / 8.0", true},
+        // Ties of three: in the reversed order a tie at the edge of the
+        // screen is broken against the keys.
+        {"UPDATE Msg SET Date = 45000 + (\"Index\" / 3)", false},
+        {"UPDATE Msg SET Date = 45000 + \"Index\" / 8.0; UPDATE Msg SET Date = 44000 WHERE \"Index\" = 2000", false},
+        {"UPDATE Msg SET Date = 45000 + \"Index\" / 8.0; UPDATE Msg SET Date = NULL WHERE \"Index\" = 2000", false},
+        {"UPDATE Msg SET Date = 45000 + \"Index\" / 8.0; "
+         "INSERT INTO Msg_fts(rowid, Subject) VALUES (99999, 'ssubj1stale')",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dates);
+        t->SetFiltered(false);
+        for (const QString &statement : QString::fromLatin1(c.dates).split(QStringLiteral("; ")))
+            db.ExecSql(statement);
+        // The primary order is the index's own: read by key whatever the dates.
+        const struct {
+            const char *index;
+            const char *orderBy;
+        } orders[] = {{"ByDate", "Date, \"Index\""}, {"ByDateReversed", "Date DESC, \"Index\""}, {"", "\"Index\""}};
+        for (const auto &o : orders) {
+            SCOPED_TRACE(o.orderBy);
+            t->SetFiltered(false);
+            t->SetIndexName(QString::fromLatin1(o.index));
+            const QVector<qint64> expected = Expected(QString::fromLatin1(o.orderBy), where);
+            ASSERT_GT(expected.size(), 200);
+            KeyReads reads(db.NativeHandle());
+            t->SetFilter(search);
+            t->SetFiltered(true);
+            QVector<qint64> screen;
+            for (int recNo = 1; recNo <= 30; ++recNo)
+                screen << t->KeyAt(recNo);
+            EXPECT_EQ(screen, expected.mid(0, 30));
+            if (c.byKey || !*o.index)
+                EXPECT_TRUE(reads.sql.isEmpty()) << qPrintable(reads.sql.join(QLatin1Char('\n')));
+            EXPECT_EQ(t->KnownRecordCount(), -1);
+            // The last screen, the whole result both ways, and the count.
+            t->Last();
+            EXPECT_EQ(t->CurrentKey(), expected.constLast());
+            EXPECT_EQ(Backwards(), expected);
+            EXPECT_EQ(KeysInOrder(*t), expected);
+            // (The count is the index's own: it holds a row per record.)
+            if (!QByteArray(c.dates).contains("stale"))
+                EXPECT_EQ(t->RecordCount(), expected.size());
+        }
     }
 }
 
