@@ -45,6 +45,18 @@ protected:
         return keys;
     }
 
+    // Filters the table and reads its first 30 keys by position, as a grid's
+    // first screen does.
+    QVector<qint64> FilterAndReadFirstScreen(const QString &filter)
+    {
+        t->SetFilter(filter);
+        t->SetFiltered(true);
+        QVector<qint64> screen;
+        for (int recNo = 1; recNo <= 30; ++recNo)
+            screen << t->KeyAt(recNo);
+        return screen;
+    }
+
     QVector<qint64> Backwards()
     {
         QVector<qint64> keys;
@@ -382,12 +394,7 @@ TEST_F(LargeTableTest, AFullTextSearchShowsTheStartOfItsResultBeforeItIsCounted)
         const QVector<qint64> expected = Expected(QString::fromLatin1(o.orderBy), where);
         ASSERT_GT(expected.size(), 200);
         KeyReads reads(db.NativeHandle());
-        t->SetFilter(search);
-        t->SetFiltered(true);
-        QVector<qint64> screen;
-        for (int recNo = 1; recNo <= 30; ++recNo)
-            screen << t->KeyAt(recNo);
-        EXPECT_EQ(screen, expected.mid(0, 30));
+        EXPECT_EQ(FilterAndReadFirstScreen(search), expected.mid(0, 30));
         EXPECT_EQ(t->KnownRecordCount(), -1);
         EXPECT_GE(t->LeadingRecords(), 30);
         // In the primary order the index lists the first screen's keys
@@ -450,12 +457,7 @@ TEST_F(LargeTableTest, AFullTextSearchInDateOrderReadsItsFirstScreenByKeyWhenThe
             const QVector<qint64> expected = Expected(QString::fromLatin1(o.orderBy), where);
             ASSERT_GT(expected.size(), 200);
             KeyReads reads(db.NativeHandle());
-            t->SetFilter(search);
-            t->SetFiltered(true);
-            QVector<qint64> screen;
-            for (int recNo = 1; recNo <= 30; ++recNo)
-                screen << t->KeyAt(recNo);
-            EXPECT_EQ(screen, expected.mid(0, 30));
+            EXPECT_EQ(FilterAndReadFirstScreen(search), expected.mid(0, 30));
             if (c.byKey || !*o.index)
                 EXPECT_TRUE(reads.sql.isEmpty()) << qPrintable(reads.sql.join(QLatin1Char('\n')));
             EXPECT_EQ(t->KnownRecordCount(), -1);
