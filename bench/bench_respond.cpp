@@ -243,8 +243,6 @@ int main(int argc, char **argv)
 {
     QTemporaryDir dir;
     PrepareOffscreenRun(dir);
-    // The engine is loaded after the application object, as in the program.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
     const bool memory = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("memory");

@@ -207,8 +207,6 @@ int main(int argc, char **argv)
     // The engine's sandbox refuses to run as root.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // The engine is loaded after the application object, as in the program.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--first")))
         return RunFirst(false);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <stdexcept>
 #include "platform/ProgramServices.h"
@@ -111,6 +112,16 @@ TEST(VandorApplicationTest, AnEscapedExceptionIsLoggedAndShown)
         EXPECT_EQ(call.kind, MsgKind::Error);
         EXPECT_EQ(call.buttons, MsgButtons(mbOK));
     }
+}
+
+// The application object leaves OpenGL to the HTML engine's first use: asking
+// for shared contexts before it is made brings up the OpenGL driver at every
+// start, the longest single step of it on a desktop.
+TEST(VandorApplicationTest, TheApplicationObjectDoesNotBringUpOpenGL)
+{
+    ASSERT_NE(qobject_cast<VandorApplication *>(QCoreApplication::instance()), nullptr);
+    EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
 }
 
 // An exception thrown by a slot that the event loop called is caught by the

@@ -1,8 +1,51 @@
 #include "htmledit/ui/HtmlEngineLoader.h"
+#include <QCoreApplication>
+#include <QOpenGLContext>
+
+// Qt Gui's setter of the context that every OpenGL context of the program
+// shares its resources with. Qt Gui exports it without declaring it in a
+// public header; the engine's own libraries declare it the same way.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 namespace {
 
 const char *const ModuleName = "vandor-relay-htmlengine.so";
+
+QOpenGLContext *sharedContext = nullptr;
+
+void DeleteSharedContext()
+{
+    if (QOpenGLContext::globalShareContext() == sharedContext)
+        qt_gl_set_global_share_context(nullptr);
+    delete sharedContext;
+    sharedContext = nullptr;
+}
+
+// The engine draws pages with OpenGL in contexts that share their resources
+// with the windows'. That shared context is made here, just before the
+// engine's libraries are loaded, instead of with the application object:
+// bringing up OpenGL (the driver and its libraries) took more time at start
+// than the rest of the main window. No window has an OpenGL context before
+// the engine's first view, so every one made after this shares with it. On a
+// display without OpenGL (offscreen) the context cannot be made and the engine
+// draws its pages in software.
+void ShareGraphicsContextsWithTheEngine()
+{
+    if (QOpenGLContext::globalShareContext() || sharedContext)
+        return;
+    sharedContext = new QOpenGLContext;
+    sharedContext->setFormat(QSurfaceFormat::defaultFormat());
+    if (!sharedContext->create()) {
+        delete sharedContext;
+        sharedContext = nullptr;
+        return;
+    }
+    qt_gl_set_global_share_context(sharedContext);
+    // Run while the application object still has its display.
+    qAddPostRoutine(DeleteSharedContext);
+}
 
 } // namespace
 
@@ -35,6 +78,7 @@ HtmlEngine *HtmlEngineLoader::Engine()
 
 HtmlEngine *HtmlEngineLoader::Load()
 {
+    ShareGraphicsContextsWithTheEngine();
     const auto entry = reinterpret_cast<HtmlEngineEntry>(m_module.Entry());
     if (!entry) {
         m_error = m_module.Error();

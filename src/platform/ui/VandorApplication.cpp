@@ -16,18 +16,10 @@ VandorApplication::ExceptionHandler &installedHandler()
 }
 }
 
-namespace {
-// The HTML engine is loaded after the application object exists (see
-// HtmlEngineLoader); the graphics contexts it shares with the windows must be
-// asked for before.
-int &BeforeTheApplication(int &argc)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return argc;
-}
-} // namespace
-
-VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(BeforeTheApplication(argc), argv) {}
+// OpenGL is not brought up with the application object: the main window
+// paints without it, and the HTML engine's loader makes the context it shares
+// with the windows when the engine is first needed (HtmlEngineLoader).
+VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 VandorApplication::~VandorApplication()
 {
