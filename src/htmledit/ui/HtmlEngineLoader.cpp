@@ -28,20 +28,17 @@ void DeleteSharedContext()
 // engine's libraries are loaded, instead of with the application object:
 // bringing up OpenGL (the driver and its libraries) took more time at start
 // than the rest of the main window. No window has an OpenGL context before
-// the engine's first view, so every one made after this shares with it. On a
-// display without OpenGL (offscreen) the context cannot be made and the engine
-// draws its pages in software.
+// the engine's first view, so every one made after this shares with it.
+// Where OpenGL is missing (the offscreen display) the context cannot be made;
+// it is set all the same, as the application object sets its own: the engine
+// then draws its pages in software, where without one it fails as it starts.
 void ShareGraphicsContextsWithTheEngine()
 {
     if (QOpenGLContext::globalShareContext() || sharedContext)
         return;
     sharedContext = new QOpenGLContext;
     sharedContext->setFormat(QSurfaceFormat::defaultFormat());
-    if (!sharedContext->create()) {
-        delete sharedContext;
-        sharedContext = nullptr;
-        return;
-    }
+    sharedContext->create();
     qt_gl_set_global_share_context(sharedContext);
     // Run while the application object still has its display.
     qAddPostRoutine(DeleteSharedContext);
