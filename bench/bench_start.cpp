@@ -218,8 +218,9 @@ int main(int argc, char **argv)
             load[0] = 0;
         std::fclose(f);
     }
-    std::printf("start to the main window painted, %d History records (median of %d, load average %.2f):\n", Records,
-                runs, load[0]);
+    const QByteArray display = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "offscreen" : qgetenv("QT_QPA_PLATFORM");
+    std::printf("start to the main window painted, %d History records (median of %d, load average %.2f, display %s):\n",
+                Records, runs, load[0], display.constData());
     std::printf("  program %.1f ms, bare QMainWindow %.1f ms: %.2fx\n", Median(shown), Median(bareShown),
                 Median(shown) / Median(bareShown));
     std::printf("  shared objects loaded: program %d, bare %d\n", program.objects, bare.objects);

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The start and exit benchmark (bench_start) on an X display instead of the
+# offscreen one: a private Xvfb screen, the program and the bare window each
+# through Qt's X11 platform (xcb), as a desktop user starts them. The
+# offscreen display has no OpenGL and no X server to talk to, so it hides
+# what the program would bring up with them.
+#
+#   bench/start_on_x_display.sh [RUNS]      (BUILD_DIR=build-bench, RUNS=11; NO_BUILD=1 uses the programs as built)
+#
+# Xvfb (package xvfb) is installed with apt-get when it is missing and this
+# runs as root; otherwise the script says what is missing and stops.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+RUNS=${1:-11}
+BUILD_DIR=${BUILD_DIR:-build-bench}
+
+if ! command -v Xvfb >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  echo "Installing xvfb ..."
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends xvfb >/dev/null
+fi
+command -v Xvfb >/dev/null || { echo "missing: Xvfb (package xvfb)" >&2; exit 2; }
+
+if [ -z "${NO_BUILD:-}" ]; then
+  echo "Building bench_start and bench_bare_window in $BUILD_DIR ..."
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON >/dev/null
+  cmake --build "$BUILD_DIR" --target bench_start bench_bare_window >/dev/null
+fi
+
+# A free display number.
+d=80
+while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
+Xvfb ":$d" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB_PID=$!
+trap 'kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$d" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$d" ] || { echo "Xvfb did not start on :$d" >&2; exit 1; }
+
+DISPLAY=":$d" QT_QPA_PLATFORM=xcb "$BUILD_DIR/bench/bench_start" "$RUNS"
