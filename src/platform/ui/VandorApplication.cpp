@@ -2,7 +2,6 @@
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include <QFontDatabase>
-#include <QThreadPool>
 #include <QtPlugin>
 
 // PNG files are read without loading every image format plugin
@@ -20,18 +19,7 @@ VandorApplication::ExceptionHandler &installedHandler()
 // OpenGL is not brought up with the application object: the main window
 // paints without it, and the HTML engine's loader makes the context it shares
 // with the windows when the engine is first needed (HtmlEngineLoader).
-VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(argc, argv)
-{
-    // Qt's raster painting hands a fill that spans more than about a hundred
-    // pixel rows (the side of a frame, a long separator) to the global thread
-    // pool in pieces, and the pool starts up to one thread per processor for
-    // them: the main window's first paint started eight threads on an
-    // eight-processor machine to draw a few lines, and woke them for every
-    // such line. Two threads draw fills of this size as fast, and one of them
-    // stays free while the other runs the editor's warm-up (EditorWarmUp).
-    QThreadPool *pool = QThreadPool::globalInstance();
-    pool->setMaxThreadCount(qMin(pool->maxThreadCount(), 2));
-}
+VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 VandorApplication::~VandorApplication()
 {
