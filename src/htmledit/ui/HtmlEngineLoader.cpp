@@ -34,7 +34,7 @@ void DeleteSharedContext()
 // then draws its pages in software, where without one it fails as it starts.
 void ShareGraphicsContextsWithTheEngine()
 {
-    if (QOpenGLContext::globalShareContext() || sharedContext)
+    if (QOpenGLContext::globalShareContext())
         return;
     sharedContext = new QOpenGLContext;
     sharedContext->setFormat(QSurfaceFormat::defaultFormat());
