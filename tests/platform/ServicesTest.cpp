@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QWidget>
 #include <stdexcept>
 #include "platform/ProgramServices.h"
 
@@ -122,6 +124,47 @@ TEST(VandorApplicationTest, TheApplicationObjectDoesNotBringUpOpenGL)
     ASSERT_NE(qobject_cast<VandorApplication *>(QCoreApplication::instance()), nullptr);
     EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
     EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
+}
+
+// A window's first paint draws its long fills with two threads of Qt's pool at
+// most; the pool has its own count back once that paint is over, and when the
+// window goes before it painted.
+TEST(VandorApplicationTest, FillThreadsAreLimitedUntilTheWindowHasPainted)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int count = pool->maxThreadCount();
+    // As on a machine of eight processors, whatever this one has.
+    pool->setMaxThreadCount(8);
+
+    QWidget window;
+    window.resize(300, 200);
+    VandorApplication::LimitFillThreadsUntilPainted(&window);
+    EXPECT_EQ(pool->maxThreadCount(), 2);
+    struct PaintWatch : QObject {
+        int threadsAtPaint = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && threadsAtPaint == 0)
+                threadsAtPaint = QThreadPool::globalInstance()->maxThreadCount();
+            return false;
+        }
+    } watch;
+    window.installEventFilter(&watch);
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while ((watch.threadsAtPaint == 0 || pool->maxThreadCount() != 8) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(watch.threadsAtPaint, 2);
+    EXPECT_EQ(pool->maxThreadCount(), 8);
+
+    auto *unpainted = new QWidget;
+    VandorApplication::LimitFillThreadsUntilPainted(unpainted);
+    EXPECT_EQ(pool->maxThreadCount(), 2);
+    delete unpainted;
+    EXPECT_EQ(pool->maxThreadCount(), 8);
+
+    pool->setMaxThreadCount(count);
 }
 
 // An exception thrown by a slot that the event loop called is caught by the

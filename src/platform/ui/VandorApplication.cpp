@@ -2,6 +2,9 @@
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include <QFontDatabase>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWidget>
 #include <QtPlugin>
 
 // PNG files are read without loading every image format plugin
@@ -14,6 +17,38 @@ VandorApplication::ExceptionHandler &installedHandler()
     static VandorApplication::ExceptionHandler handler;
     return handler;
 }
+
+// Qt's raster painting hands a fill of more than about a hundred spans (the
+// side of a frame, a long separator) to the global thread pool in pieces and
+// waits for them, and the pool starts a thread for each piece up to one per
+// processor. A window's first paint thus started a thread per processor
+// (eight here) to draw a few frame lines: creating them cost the start more
+// than they saved. Two threads draw such fills as fast. Later windows find
+// the pool as Qt sized it.
+class FillThreadLimit : public QObject {
+public:
+    explicit FillThreadLimit(QWidget *window) : QObject(window), m_count(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(qMin(m_count, 2));
+        window->installEventFilter(this);
+    }
+    ~FillThreadLimit() override { QThreadPool::globalInstance()->setMaxThreadCount(m_count); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The count comes back once the paint under way has ended.
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, this, &QObject::deleteLater);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const int m_count;
+    bool m_painted = false;
+};
 }
 
 // OpenGL is not brought up with the application object: the main window
@@ -37,6 +72,11 @@ void VandorApplication::ReadFontsInBackground()
     // reading the fonts a second time. The thread ends once they are read.
     if (!m_fontReader.joinable())
         m_fontReader = std::thread([] { QFontDatabase::families(); });
+}
+
+void VandorApplication::LimitFillThreadsUntilPainted(QWidget *window)
+{
+    new FillThreadLimit(window);
 }
 
 bool VandorApplication::notify(QObject *receiver, QEvent *event)
