@@ -20,6 +20,7 @@
 #include "data/DataModule.h"
 #include "htmledit/ui/HtmlEngineHost.h"
 #include "platform/Clock.h"
+#include "platform/StartHeap.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
@@ -83,6 +84,7 @@ int Prepare(int argc, char **argv, const QString &Dir)
 // does half a second later, and the exit is asked for once it runs.
 int Program(int argc, char **argv, const QString &Dir, bool Warm)
 {
+    PrefaultStartHeap();
     SetDataEnvironment(Dir);
     VandorApplication app(argc, argv);
     app.ReadFontsInBackground();

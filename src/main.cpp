@@ -1,6 +1,7 @@
 #include "platform/EngineSandbox.h"
 #include "platform/Errors.h"
 #include "platform/ProgramServices.h"
+#include "platform/StartHeap.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/VandorApplication.h"
 #include "respond/ui/EditorWarmUp.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char **argv)
 {
+    PrefaultStartHeap();
     // Before the HTML engine exists: as root it needs its sandbox turned off.
     const QString sandboxNote = EngineSandbox::DisableForRoot();
     VandorApplication app(argc, argv);
