@@ -7,8 +7,15 @@
 #
 #   bench/start_on_x_display.sh [RUNS]      (BUILD_DIR=build-bench, RUNS=11; NO_BUILD=1 uses the programs as built)
 #
-# Xvfb (package xvfb) is installed with apt-get when it is missing and this
-# runs as root; otherwise the script says what is missing and stops.
+# A desktop session has a D-Bus session bus, which Qt's X11 platform asks at
+# start (accessibility, the desktop's settings). Without one the D-Bus library
+# forks the program to launch a bus, and every page the program has written is
+# then copied at its next write: a cost no desktop user meets. Both programs
+# run under one private session bus (dbus-run-session) unless one is given.
+#
+# Xvfb (package xvfb) and dbus-run-session (package dbus-bin) are installed
+# with apt-get when they are missing and this runs as root; otherwise the
+# script says what is missing and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +27,13 @@ if ! command -v Xvfb >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/de
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends xvfb >/dev/null
 fi
 command -v Xvfb >/dev/null || { echo "missing: Xvfb (package xvfb)" >&2; exit 2; }
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  if ! command -v dbus-run-session >/dev/null && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    echo "Installing dbus-bin ..."
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends dbus-bin dbus-daemon >/dev/null
+  fi
+  command -v dbus-run-session >/dev/null || { echo "missing: dbus-run-session (package dbus-bin)" >&2; exit 2; }
+fi
 
 if [ -z "${NO_BUILD:-}" ]; then
   echo "Building bench_start and bench_bare_window in $BUILD_DIR ..."
@@ -36,4 +50,8 @@ trap 'kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$d" ] && break; sleep 0.1; done
 [ -e "/tmp/.X11-unix/X$d" ] || { echo "Xvfb did not start on :$d" >&2; exit 1; }
 
-DISPLAY=":$d" QT_QPA_PLATFORM=xcb "$BUILD_DIR/bench/bench_start" "$RUNS"
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  DISPLAY=":$d" QT_QPA_PLATFORM=xcb "$BUILD_DIR/bench/bench_start" "$RUNS"
+else
+  DISPLAY=":$d" QT_QPA_PLATFORM=xcb dbus-run-session -- "$BUILD_DIR/bench/bench_start" "$RUNS"
+fi
