@@ -127,9 +127,10 @@ TEST(VandorApplicationTest, TheApplicationObjectDoesNotBringUpOpenGL)
 }
 
 // A window's first paint draws its long fills with two threads of Qt's pool at
-// most; the pool has its own count back once that paint is over, and when the
-// window goes before it painted.
-TEST(VandorApplicationTest, FillThreadsAreLimitedUntilTheWindowHasPainted)
+// most, from its showing on; the pool has its own count back once that paint
+// is over, and when the window goes before it painted. A window never shown
+// leaves the pool alone.
+TEST(VandorApplicationTest, FillThreadsAreLimitedForTheWindowsFirstPaint)
 {
     QThreadPool *pool = QThreadPool::globalInstance();
     const int count = pool->maxThreadCount();
@@ -138,8 +139,8 @@ TEST(VandorApplicationTest, FillThreadsAreLimitedUntilTheWindowHasPainted)
 
     QWidget window;
     window.resize(300, 200);
-    VandorApplication::LimitFillThreadsUntilPainted(&window);
-    EXPECT_EQ(pool->maxThreadCount(), 2);
+    VandorApplication::LimitFillThreadsForFirstPaint(&window);
+    EXPECT_EQ(pool->maxThreadCount(), 8);
     struct PaintWatch : QObject {
         int threadsAtPaint = 0;
         bool eventFilter(QObject *, QEvent *event) override
@@ -151,6 +152,7 @@ TEST(VandorApplicationTest, FillThreadsAreLimitedUntilTheWindowHasPainted)
     } watch;
     window.installEventFilter(&watch);
     window.show();
+    EXPECT_EQ(pool->maxThreadCount(), 2);
     QElapsedTimer waited;
     waited.start();
     while ((watch.threadsAtPaint == 0 || pool->maxThreadCount() != 8) && waited.elapsed() < 5000)
@@ -159,9 +161,16 @@ TEST(VandorApplicationTest, FillThreadsAreLimitedUntilTheWindowHasPainted)
     EXPECT_EQ(pool->maxThreadCount(), 8);
 
     auto *unpainted = new QWidget;
-    VandorApplication::LimitFillThreadsUntilPainted(unpainted);
+    VandorApplication::LimitFillThreadsForFirstPaint(unpainted);
+    unpainted->show();
     EXPECT_EQ(pool->maxThreadCount(), 2);
     delete unpainted;
+    EXPECT_EQ(pool->maxThreadCount(), 8);
+
+    auto *unshown = new QWidget;
+    VandorApplication::LimitFillThreadsForFirstPaint(unshown);
+    EXPECT_EQ(pool->maxThreadCount(), 8);
+    delete unshown;
     EXPECT_EQ(pool->maxThreadCount(), 8);
 
     pool->setMaxThreadCount(count);

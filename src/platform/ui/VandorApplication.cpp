@@ -23,22 +23,27 @@ VandorApplication::ExceptionHandler &installedHandler()
 // waits for them, and the pool starts a thread for each piece up to one per
 // processor. A window's first paint thus started a thread per processor
 // (eight here) to draw a few frame lines: creating them cost the start more
-// than they saved. Two threads draw such fills as fast. Later windows find
-// the pool as Qt sized it.
+// than they saved. Two threads draw such fills as fast. The limit holds from
+// the window's first showing to the end of its first paint; later windows
+// find the pool as Qt sized it.
 class FillThreadLimit : public QObject {
 public:
-    explicit FillThreadLimit(QWidget *window) : QObject(window), m_count(QThreadPool::globalInstance()->maxThreadCount())
+    explicit FillThreadLimit(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+    ~FillThreadLimit() override
     {
-        QThreadPool::globalInstance()->setMaxThreadCount(qMin(m_count, 2));
-        window->installEventFilter(this);
+        if (m_count > 0)
+            QThreadPool::globalInstance()->setMaxThreadCount(m_count);
     }
-    ~FillThreadLimit() override { QThreadPool::globalInstance()->setMaxThreadCount(m_count); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The count comes back once the paint under way has ended.
-        if (event->type() == QEvent::Paint && !m_painted) {
+        if (event->type() == QEvent::Show && m_count == 0) {
+            QThreadPool *pool = QThreadPool::globalInstance();
+            m_count = pool->maxThreadCount();
+            pool->setMaxThreadCount(qMin(m_count, 2));
+        } else if (event->type() == QEvent::Paint && m_count > 0 && !m_painted) {
+            // The count comes back once the paint under way has ended.
             m_painted = true;
             QTimer::singleShot(0, this, &QObject::deleteLater);
         }
@@ -46,7 +51,7 @@ protected:
     }
 
 private:
-    const int m_count;
+    int m_count = 0;   // the pool's own, once the window shows
     bool m_painted = false;
 };
 }
@@ -74,7 +79,7 @@ void VandorApplication::ReadFontsInBackground()
         m_fontReader = std::thread([] { QFontDatabase::families(); });
 }
 
-void VandorApplication::LimitFillThreadsUntilPainted(QWidget *window)
+void VandorApplication::LimitFillThreadsForFirstPaint(QWidget *window)
 {
     new FillThreadLimit(window);
 }

@@ -32,9 +32,10 @@ public:
     // work without fonts. The application object waits for the thread when it
     // ends.
     void ReadFontsInBackground();
-    // Until Window has painted once, Qt's global thread pool keeps at most
-    // two threads; then it has its count back (also when Window goes first).
-    static void LimitFillThreadsUntilPainted(QWidget *window);
+    // From Window's first showing until it has painted once, Qt's global
+    // thread pool keeps at most two threads; then it has its count back (also
+    // when Window goes before it painted).
+    static void LimitFillThreadsForFirstPaint(QWidget *window);
 
 private:
     std::thread m_fontReader;
