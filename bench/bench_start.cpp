@@ -20,9 +20,9 @@
 #include "data/DataModule.h"
 #include "htmledit/ui/HtmlEngineHost.h"
 #include "platform/Clock.h"
-#include "platform/StartHeap.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "platform/StartHeap.h"
 #include "platform/ui/VandorApplication.h"
 #include "shared/DatePeriods.h"
 
