@@ -491,6 +491,28 @@ QStringList Database::StoredColumns(const QString &tableName) const
     return cols;
 }
 
+bool Database::HasStoredColumn(const QString &tableName, const QString &column) const
+{
+    if (!IsOpen())
+        return false;
+    if (sqlite3 *h = HandleOf(m_db)) {
+        const QByteArray table = tableName.toUtf8();
+        const QByteArray name = column.toUtf8();
+        if (sqlite3_table_column_metadata(h, nullptr, table.constData(), column.isEmpty() ? nullptr : name.constData(),
+                                          nullptr, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        // Another copy of the program may have changed the schema since it
+        // was read: a statement reads it again before the answer is no.
+    }
+    const QStringList stored = StoredColumns(tableName);
+    if (column.isEmpty())
+        return !stored.isEmpty();
+    for (const QString &s : stored)
+        if (SameText(s, column))
+            return true;
+    return false;
+}
+
 namespace {
 // "?,?,...": the placeholders of a list of Count bound values.
 QString BindMarks(qsizetype Count)

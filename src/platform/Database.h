@@ -144,6 +144,10 @@ public:
     bool TableExists(const QString &tableName) const;
     // The stored column names of a table, in order (empty when missing).
     QStringList StoredColumns(const QString &tableName) const;
+    // Whether the file holds the table and, when Column is given, that column
+    // (names compared without case). Answered from the schema SQLite has
+    // read, without preparing a statement.
+    bool HasStoredColumn(const QString &tableName, const QString &column = QString()) const;
     // Whether SQLite's FTS5 is available (full-text searches use it when so).
     bool HasFts5() const { return m_hasFts5; }
 

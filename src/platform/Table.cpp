@@ -415,17 +415,11 @@ void Table::Open()
         return;
     if (!m_database || !m_database->IsOpen())
         throw EDatabaseError(QStringLiteral("Cannot open the table %1: the database is not open").arg(m_def.name), DbErrorNotOpen);
-    const QStringList stored = m_database->StoredColumns(m_def.name);
-    if (stored.isEmpty())
+    if (!m_database->HasStoredColumn(m_def.name))
         throw EDatabaseError(QStringLiteral("Cannot open the table %1: the database has no such table").arg(m_def.name), DbErrorNoTable);
-    for (const FieldDef &f : m_def.fields) {
-        bool found = false;
-        for (const QString &s : stored)
-            if (SameText(s, f.name))
-                found = true;
-        if (!found)
+    for (const FieldDef &f : m_def.fields)
+        if (!m_database->HasStoredColumn(m_def.name, f.name))
             throw EDatabaseError(QStringLiteral("Cannot open the table %1: it has no field %2").arg(m_def.name, f.name), DbErrorField);
-    }
     // The order and filter may have been set while closed.
     if (!m_indexFieldNames.isEmpty())
         SetIndexFieldNames(m_indexFieldNames);

@@ -138,6 +138,38 @@ TEST_F(SchemaTest, RunningTwiceChangesNothing)
     EXPECT_EQ(db.Select("SELECT * FROM \"Msg\"").rowCount(), 1);
 }
 
+TEST_F(SchemaTest, StoredColumnsAreKnownWithoutCaseAndAfterAnotherCopyChangesTheSchema)
+{
+    db.CreateOrRestructure(MsgDef());
+    struct Case {
+        const char *table;
+        const char *column;
+        bool stored;
+    } cases[] = {{"Msg", "", true},          {"msg", "", true},          {"Msg", "Subject", true},
+                 {"MSG", "subject", true},   {"Msg", "Nosuch", false},   {"Nosuch", "", false},
+                 {"Nosuch", "Subject", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(db.HasStoredColumn(QString::fromLatin1(c.table), QString::fromLatin1(c.column)), c.stored)
+            << c.table << "." << c.column;
+
+    // A second copy adds a column and a table after this one read the schema.
+    Database other;
+    other.Open(folder);
+    other.ExecSql("ALTER TABLE \"Msg\" ADD COLUMN \"Later\" TEXT");
+    other.ExecSql("CREATE TABLE \"Added\" (\"Index\" INTEGER PRIMARY KEY)");
+    EXPECT_TRUE(db.HasStoredColumn(QStringLiteral("Msg"), QStringLiteral("Later")));
+    EXPECT_TRUE(db.HasStoredColumn(QStringLiteral("Added")));
+    TableDef later = MsgDef();
+    later.fields.append(FieldDef{QStringLiteral("Later"), FieldType::String});
+    db.RegisterTableDef(later);
+    Table t(&db, QStringLiteral("Msg"));
+    t.Open();
+    EXPECT_TRUE(t.Active());
+
+    Database closed;
+    EXPECT_FALSE(closed.HasStoredColumn(QStringLiteral("Msg")));
+}
+
 TEST_F(SchemaTest, TableWithoutItsFieldsDoesNotOpenUntilRestructured)
 {
     db.ExecSql("CREATE TABLE \"Msg\" (\"Index\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Subject\" TEXT)");
