@@ -803,10 +803,22 @@ QString FitBeforeEllipsis(const QFontMetrics &fm, const QString &Text, int MaxWi
     Fits = fm.horizontalAdvance(Text) <= MaxWidth;
     if (Fits)
         return Text;
-    QString t = Text;
-    while (!t.isEmpty() && fm.horizontalAdvance(t + kEllipsis) > MaxWidth)
-        t.chop(1);
-    return t;
+    // A longer start is never narrower, so the lengths are halved down to the
+    // longest that fits: a long text in a narrow panel is measured a dozen
+    // times instead of once for each character cut.
+    qsizetype fitting = 0;          // fits with the ellipsis (or is empty)
+    qsizetype over = Text.size();   // does not
+    while (over - fitting > 1) {
+        const qsizetype middle = fitting + (over - fitting) / 2;
+        if (fm.horizontalAdvance(Text.left(middle) + kEllipsis) <= MaxWidth)
+            fitting = middle;
+        else
+            over = middle;
+    }
+    // A character outside the basic plane is kept whole or not at all.
+    if (fitting > 0 && Text.at(fitting - 1).isHighSurrogate())
+        --fitting;
+    return Text.left(fitting);
 }
 }
 

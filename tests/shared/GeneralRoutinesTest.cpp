@@ -738,6 +738,27 @@ TEST(GeneralRoutinesUi, ShortenTextToWidth)
     // Nothing fits: just the ellipsis.
     EXPECT_EQ(ShortenTextToWidth(fm, text, 1), Q("..."));
 
+    // At every width the cut keeps the longest start that fits before the
+    // ellipsis, and never half of a character outside the basic plane.
+    for (const QString &t : {text, Q("Re: \U0001F600\U0001F600 order 4471 \U0001F4E6 shipped")}) {
+        for (int width = 1; width <= fm.horizontalAdvance(t) + 1; ++width) {
+            const QString cut = ShortenTextToMetrics(fm, t, width);
+            if (cut == t) {
+                EXPECT_LE(fm.horizontalAdvance(t), width);
+                continue;
+            }
+            ASSERT_TRUE(cut.endsWith(Q("..."))) << cut.toStdString();
+            const QString start = cut.chopped(3);
+            ASSERT_TRUE(t.startsWith(start));
+            EXPECT_FALSE(!start.isEmpty() && start.back().isHighSurrogate()) << width;
+            if (!start.isEmpty())
+                EXPECT_LE(fm.horizontalAdvance(cut), width) << width;
+            // One more character (a whole pair where it is one) would not fit.
+            const qsizetype next = start.size() + (t.at(start.size()).isHighSurrogate() ? 2 : 1);
+            EXPECT_GT(fm.horizontalAdvance(t.left(next) + Q("...")), width) << width;
+        }
+    }
+
     QLabel label;
     label.setFont(font);
     EXPECT_EQ(ShortenTextToWindow(&label, text, room), Q("Hello, ..."));
