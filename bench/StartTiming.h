@@ -26,10 +26,10 @@ inline int LoadedObjects()
 }
 
 // Notes the first paint of a window once that paint has been handled, and
-// ends the event loop unless told to go on.
+// ends the event loop.
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(QWidget *window, bool quit = true) : m_quit(quit) { window->installEventFilter(this); }
+    explicit FirstPaint(QWidget *window) { window->installEventFilter(this); }
     double at = 0;
     int objects = 0;
 
@@ -41,22 +41,16 @@ protected:
             QTimer::singleShot(0, this, [this] {
                 at = MonotonicMs();
                 objects = LoadedObjects();
-                if (m_quit)
-                    QCoreApplication::quit();
+                QCoreApplication::quit();
             });
         }
         return QObject::eventFilter(watched, event);
     }
-
-private:
-    bool m_quit;
 };
 
-// The line the driver reads: painted at, exit asked at, shared objects, and
-// where the window has a part that follows its first paint, when that part
-// painted.
-inline void ReportStart(double Shown, double ExitAsked, int Objects, double Following = 0)
+// The line the driver reads: painted at, exit asked at, shared objects.
+inline void ReportStart(double Shown, double ExitAsked, int Objects)
 {
-    std::printf("%.3f %.3f %d %.3f\n", Shown, ExitAsked, Objects, Following);
+    std::printf("%.3f %.3f %d\n", Shown, ExitAsked, Objects);
     std::fflush(stdout);
 }

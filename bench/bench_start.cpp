@@ -27,7 +27,6 @@
 #include "shared/DatePeriods.h"
 
 #include <QApplication>
-#include <QChartView>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
@@ -102,10 +101,7 @@ int Program(int argc, char **argv, const QString &Dir, bool Warm)
         return 1;
     MainWindow *window = objects.frmmain;
     window->RunSetUpWizardDialog = [](bool) { return SetUpWizardResult(); };
-    // The Message Center's chart follows the window's first paint: the run
-    // ends once it has painted too.
-    FirstPaint painted(window, false);
-    FirstPaint chartPainted(window->chtMAIN->viewport());
+    FirstPaint painted(window);
     QTimer::singleShot(0, window, [window] { window->show(); });
     app.exec();
     const double shown = painted.at;
@@ -115,15 +111,14 @@ int Program(int argc, char **argv, const QString &Dir, bool Warm)
         QTimer::singleShot(1500, &app, &QCoreApplication::quit);
         app.exec();
     }
-    const double exitAsked = Warm ? MonotonicMs() : std::max(shown, chartPainted.at);
+    const double exitAsked = Warm ? MonotonicMs() : shown;
     ShutDown(objects);
-    ReportStart(shown, exitAsked, loaded, chartPainted.at);
+    ReportStart(shown, exitAsked, loaded);
     return prompter.shown == 0 ? 0 : 2;
 }
 
 struct Run {
     double shown = 0; // start to the window painted
-    double chart = 0; // start to the Message Center's chart painted (the program)
     double exit = 0;  // the exit asked for to the process gone
     int objects = 0;  // shared objects loaded when it painted
 };
@@ -160,14 +155,13 @@ bool Child(const std::string &Program, const std::vector<std::string> &Args, Run
     int status = 0;
     waitpid(pid, &status, 0);
     const double ended = MonotonicMs();
-    double shown = 0, exitAsked = 0, chart = 0;
-    if (std::sscanf(text.c_str(), "%lf %lf %d %lf", &shown, &exitAsked, &Out.objects, &chart) != 4 || shown <= 0 || !WIFEXITED(status) ||
+    double shown = 0, exitAsked = 0;
+    if (std::sscanf(text.c_str(), "%lf %lf %d", &shown, &exitAsked, &Out.objects) != 3 || shown <= 0 || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s did not run to its end (%s)\n", Program.c_str(), text.c_str());
         return false;
     }
     Out.shown = shown - started;
-    Out.chart = chart > 0 ? chart - started : 0;
     Out.exit = ended - exitAsked;
     return true;
 }
@@ -208,7 +202,7 @@ int main(int argc, char **argv)
     // A first start of each warms the file cache.
     if (!Child(bareWindow, {"bench_bare_window"}, ignored) || !Child(self, {"bench_start", "program", path}, ignored))
         return 1;
-    std::vector<double> bareShown, bareExit, shown, charts, exits, warmExits;
+    std::vector<double> bareShown, bareExit, shown, exits, warmExits;
     Run bare, program, warm;
     for (int r = 0; r < runs; ++r) {
         if (!Child(bareWindow, {"bench_bare_window"}, bare) || !Child(self, {"bench_start", "program", path}, program) ||
@@ -218,7 +212,6 @@ int main(int argc, char **argv)
         bareShown.push_back(bare.shown);
         bareExit.push_back(bare.exit);
         shown.push_back(program.shown);
-        charts.push_back(program.chart);
         exits.push_back(program.exit);
     }
     double load[3] = {0, 0, 0};
@@ -232,8 +225,6 @@ int main(int argc, char **argv)
                 Records, runs, load[0], display.constData());
     std::printf("  program %.1f ms, bare QMainWindow %.1f ms: %.2fx\n", Median(shown), Median(bareShown),
                 Median(shown) / Median(bareShown));
-    std::printf("  the Message Center's chart, drawn after the window's first paint: painted at %.1f ms (%.2fx)\n",
-                Median(charts), Median(charts) / Median(bareShown));
     std::printf("  shared objects loaded: program %d, bare %d\n", program.objects, bare.objects);
     std::printf("  exit (painted to the process gone): program %.1f ms, bare %.1f ms\n", Median(exits),
                 Median(bareExit));
